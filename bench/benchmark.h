@@ -1,0 +1,28 @@
+// What a benchmark program is made of. scripts/bench runs each benchmark under callgrind.
+#pragma once
+
+#include "base/types.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Benchmark {
+    std::string name; ///< begins with the name of its source file: "cpu/z80" in cpu.cpp
+    std::string unit; ///< of work: "instruction", "pixel", "frame"
+    double budget;    ///< host instructions per unit; 0 for none
+    /// Sets up, works between start_counting and stop_counting, and returns the units of work done meanwhile.
+    std::function<u64()> run;
+};
+
+/// Each benchmark program defines this.
+std::vector<Benchmark> benchmarks();
+
+void start_counting();
+void stop_counting();
+
+/// Host seconds that passed while counting.
+double counted_seconds();
+
+/// Adds a text to the benchmark's line. It is taken from a second run outside callgrind, so it may tell of time.
+void remark(std::string text);

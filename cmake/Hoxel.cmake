@@ -1,0 +1,37 @@
+# The few commands that the folders' own CMakeLists.txt files are written in.
+
+# Enters every folder below this one that has a CMakeLists.txt.
+function(hoxel_subfolders)
+    file(GLOB lists CONFIGURE_DEPENDS */CMakeLists.txt)
+    foreach(list IN LISTS lists)
+        cmake_path(GET list PARENT_PATH folder)
+        add_subdirectory(${folder})
+    endforeach()
+endfunction()
+
+# Adds source files to the emulator, which is one library: everything but the SDL host and main.
+function(hoxel_sources)
+    target_sources(hoxel_emulator PRIVATE ${ARGN})
+endfunction()
+
+# Adds source files to what tests, benchmarks and fuzz targets share.
+function(hoxel_test_support)
+    target_sources(hoxel_support PRIVATE ${ARGN})
+endfunction()
+
+# A program in build/tests that runs the emulator on the headless host.
+function(hoxel_test_program name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE "$<LINK_GROUP:RESCAN,hoxel_support,hoxel_emulator>")
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+endfunction()
+
+# The GoogleTest program build/tests/NAME_test. CTest runs each of its tests in a process of its own.
+function(hoxel_test name)
+    hoxel_test_program(${name}_test ${ARGN})
+    target_link_libraries(${name}_test PRIVATE GTest::gmock GTest::gtest_main)
+    # Test code runs once: optimising it costs more than it saves.
+    target_compile_options(${name}_test PRIVATE -O0)
+    gtest_discover_tests(${name}_test TEST_PREFIX ${name}/ NO_PRETTY_VALUES DISCOVERY_MODE PRE_TEST
+                         DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+endfunction()

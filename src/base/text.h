@@ -1,0 +1,32 @@
+// Formatting, comparing and cutting text.
+#pragma once
+
+#include "base/types.h"
+
+#include <cstdarg>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+[[gnu::format(printf, 1, 2)]] std::string strprintf(const char* format, ...);
+[[gnu::format(printf, 1, 0)]] std::string vstrprintf(const char* format, std::va_list arguments);
+
+// Case is that of ASCII, whatever the locale.
+std::string to_lower(std::string_view text);
+std::string to_upper(std::string_view text);
+bool equal_ignoring_case(std::string_view a, std::string_view b);
+
+/// Without the white space at both ends.
+std::string_view trim(std::string_view text);
+
+/// The fields between separators, empty ones included.
+std::vector<std::string_view> split(std::string_view text, char separator);
+
+inline std::string_view as_text(std::span<const u8> bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+inline std::span<const u8> as_bytes(std::string_view text) {
+    return {reinterpret_cast<const u8*>(text.data()), text.size()};
+}
