@@ -16,7 +16,7 @@ template <typename T, std::size_t size> constexpr std::array<T, size> tabulate(a
 template <typename First, typename... More> constexpr auto join(const First& first, const More&... more) {
     using Row = std::remove_cvref_t<decltype(first[0])>;
     std::array<Row, (sizeof(First) + ... + sizeof(More)) / sizeof(Row)> rows{};
-    auto next = std::copy(std::begin(first), std::end(first), rows.begin());
+    [[maybe_unused]] auto next = std::copy(std::begin(first), std::end(first), rows.begin());
     ((next = std::copy(std::begin(more), std::end(more), next)), ...);
     return rows;
 }
