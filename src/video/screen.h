@@ -1,0 +1,52 @@
+// The core's side of the screen: opening it, drawing it band by band, and handing each frame on.
+#pragma once
+
+#include "base/types.h"
+
+#include <memory>
+
+struct ArtworkCallbacks;
+struct GfxSet;
+
+struct PerformanceInfo {
+    double game_speed_percent = 100;
+    double frames_per_second = 0; ///< those that were drawn
+    int vector_updates_last_second = 0;
+    int partial_updates_this_frame = 0;
+};
+
+/// What the updates of this frame have done so far.
+enum class FrameDrawing { NOT_YET, CHANGED, UNCHANGED };
+
+/// Whoever draws over the screen sets this to CHANGED.
+inline FrameDrawing skip_this_frame = FrameDrawing::NOT_YET;
+
+/// For how many more frames the user interface needs the whole screen shown.
+inline u8 ui_dirty = 0;
+
+/// Starts the palette, decodes the graphics and creates the display, the screen bitmap and the user interface's font.
+/// A failure leaves the video closed.
+bool video_open(const ArtworkCallbacks& artwork_callbacks, std::unique_ptr<GfxSet> (*build_ui_font)());
+void video_close();
+
+/// On a raster screen the area is cut to the screen bitmap. An empty area is ignored.
+void set_visible_area(int min_x, int max_x, int min_y, int max_y);
+
+/// Has the screen bitmap blackened before the next frame is drawn.
+void schedule_full_refresh();
+
+/// Starts a new frame at the top of the screen.
+void reset_partial_updates();
+
+/// Draws the lines not yet drawn in this frame, up to and including `scanline`.
+void force_partial_update(int scanline);
+
+/// Draws the rest of the frame.
+void draw_screen();
+
+/// Hands the frame to the host, through the palette and the artwork.
+void update_video_and_audio();
+
+void set_led_status(int led, bool on);
+
+const PerformanceInfo& kalp_get_performance_info();
