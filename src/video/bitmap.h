@@ -1,0 +1,119 @@
+// The drawing surface, and the calls that plot, read and fill its pixels. All of them clip.
+#pragma once
+
+#include <algorithm>
+#include <cassert>
+#include <cstddef>
+#include <vector>
+
+#include "base/rect.h"
+#include "base/types.h"
+
+/// The clip rectangle of a call that is limited by its bitmap alone.
+inline constexpr Rect NO_CLIP = {.min_x = -0x1000000, .max_x = 0x1000000, .min_y = -0x1000000, .max_y = 0x1000000};
+
+/// A picture of 8-bit (depth 8), 16-bit (depths 15 and 16) or 32-bit (depth 32) pixels, all 0 at first.
+/// A guard border surrounds it, so that code working on rows may run a little past any edge.
+class Bitmap {
+public:
+    static constexpr int GUARD = 16;
+    static constexpr int MAX_SIZE = 0xFFFF;
+
+    Bitmap() = default;
+    /// The sign of `depth` is ignored. An unknown depth or an impossible size is logged and gives an empty bitmap.
+    Bitmap(int width, int height, int depth);
+    Bitmap(const Bitmap&) = default;
+    Bitmap(Bitmap&& other) noexcept { swap(other); }
+    Bitmap& operator=(Bitmap other) noexcept {
+        swap(other);
+        return *this;
+    }
+    ~Bitmap() = default;
+
+    /// True for a bitmap without storage: it has no rows, and drawing into it does nothing.
+    bool empty() const { return storage_.empty(); }
+    int width() const { return shape_.width; }
+    int height() const { return shape_.height; }
+    int depth() const { return shape_.depth; }
+    int bytes_per_pixel() const { return shape_.bytes_per_pixel; }
+    /// The distance from one row to the next.
+    int row_pixels() const { return shape_.row_pixels; }
+    int row_bytes() const { return shape_.row_pixels * shape_.bytes_per_pixel; }
+
+    Rect bounds() const { return Rect::sized(0, 0, width(), height()); }
+
+    /// The picture with its guard border.
+    Rect storage_bounds() const { return Rect::sized(-GUARD, -GUARD, shape_.row_pixels, shape_.rows); }
+
+    /// True when (x, y) lies in the picture or its guard border.
+    bool holds(int x, int y) const {
+        return unsigned(x) + GUARD < unsigned(shape_.row_pixels) && unsigned(y) + GUARD < unsigned(shape_.rows);
+    }
+
+    /// The address of pixel (0, y); columns -GUARD to width() + GUARD - 1 may be used. Any `y` is safe: rows beyond
+    /// the guard border are its outermost ones. `Pixel` must suit the depth; the default suits an indexed screen.
+    template <typename Pixel = u16> Pixel* row(int y) {
+        return reinterpret_cast<Pixel*>(storage_.data()) + row_start<Pixel>(y);
+    }
+    template <typename Pixel = u16> const Pixel* row(int y) const {
+        return reinterpret_cast<const Pixel*>(storage_.data()) + row_start<Pixel>(y);
+    }
+
+private:
+    struct Shape {
+        int width = 0;
+        int height = 0;
+        int depth = 0;
+        int bytes_per_pixel = 0;
+        int row_pixels = 0; // these two include the guard border
+        int rows = 0;
+    };
+
+    template <typename Pixel> std::ptrdiff_t row_start(int y) const {
+        assert(sizeof(Pixel) == std::size_t(shape_.bytes_per_pixel));
+        const std::ptrdiff_t stored_row = std::clamp(y, -GUARD, height() + GUARD - 1) + GUARD;
+        return stored_row * shape_.row_pixels + GUARD;
+    }
+
+    void swap(Bitmap& other) noexcept {
+        std::swap(shape_, other.shape_);
+        storage_.swap(other.storage_);
+    }
+
+    Shape shape_;
+    std::vector<u8> storage_;
+};
+
+/// Calls `action` with a value of the bitmap's pixel type, which settles the depth outside a pixel loop:
+/// `with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) { Pixel* line = bitmap.row<Pixel>(y); ... });`
+template <typename Action> auto with_pixel_type(const Bitmap& bitmap, Action action) {
+    if (bitmap.bytes_per_pixel() == 2) return action(u16{});
+    if (bitmap.bytes_per_pixel() == 4) return action(u32{});
+    return action(u8{});
+}
+
+/// A bitmap at the depth of the running machine's screen.
+Bitmap bitmap_alloc(int width, int height);
+
+/// Stores as many low bits of `pen` as the bitmap holds. Does nothing beyond the guard border.
+inline void plot_pixel(Bitmap& bitmap, int x, int y, Pen pen) {
+    if (!bitmap.holds(x, y)) return;
+    with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) { bitmap.row<Pixel>(y)[x] = Pixel(pen); });
+}
+
+inline void plot_pixel2(Bitmap& first, Bitmap& second, int x, int y, Pen pen) {
+    plot_pixel(first, x, y, pen);
+    plot_pixel(second, x, y, pen);
+}
+
+/// Gives 0 beyond the guard border.
+inline Pen read_pixel(const Bitmap& bitmap, int x, int y) {
+    if (!bitmap.holds(x, y)) return 0;
+    return with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) -> Pen { return bitmap.row<Pixel>(y)[x]; });
+}
+
+/// `plot_pixel` for each pixel of a box.
+void plot_box(Bitmap& bitmap, int x, int y, int width, int height, Pen pen);
+
+/// Fills the part of the picture that lies inside `clip`.
+void fillbitmap(Bitmap& bitmap, Pen pen, const Rect& clip = NO_CLIP);
