@@ -1,0 +1,20 @@
+// The host's sound output: one frame of signed 16-bit samples for each emulated frame.
+#pragma once
+
+#include "base/types.h"
+
+#include <span>
+
+/// Opens the output, sets the machine's sample rate to the one in use (0 with the sound off), and returns how many
+/// samples a frame is to have on each side.
+int osd_start_audio_stream(bool stereo);
+/// Takes a frame, with left and right interleaved in stereo, and returns how many samples the next is to have.
+int osd_update_audio_stream(std::span<const s16> samples);
+void osd_stop_audio_stream();
+
+/// Switches the output off for a pause or a notice, and on again.
+void osd_sound_enable(bool enable);
+
+/// In decibels, from -32 to 0.
+void osd_set_mastervolume(int attenuation);
+int osd_get_mastervolume();
