@@ -1,0 +1,33 @@
+// The cartridge slot, and a loader for cartridges that are plain dumps.
+#pragma once
+
+#include "media/image.h"
+
+/// Makes `device` a cartridge slot: read only, loaded before the driver's init routine, resetting the machine when
+/// it is changed. Flags that it has already, such as DEVICE_MUST_BE_LOADED, stay.
+DeviceDescriptor cartslot_specify(DeviceDescriptor device);
+
+enum CartridgeFlag : u32 {
+    CARTRIDGE_POWER_OF_TWO = 0x01,  ///< other sizes are refused
+    CARTRIDGE_MIRROR = 0x02,        ///< a short file is repeated up to the maximum size
+    CARTRIDGE_LITTLE_ENDIAN = 0x04, ///< the file's words have their low byte first
+    CARTRIDGE_16BIT = 0x08,
+    CARTRIDGE_32BIT = 0x10,
+};
+
+/// Where a plain dump goes, and what it must look like.
+struct CartridgeLayout {
+    int region = 0;
+    u32 offset = 0;
+    u32 min_size = 0;
+    u32 max_size = 0;
+    u32 flags = 0;
+};
+
+/// Fills `max_size` bytes of the region: with the file, then with zeros or mirrors. A refused file changes nothing.
+bool cartslot_load_generic(ImageSlot& image, std::span<const u8> file, const CartridgeLayout& layout);
+
+/// The same as a device's loader: `.load = cartslot_loader<CartridgeLayout{REGION_CPU1, 0x8000, 1, 32_KiB}>`.
+template <CartridgeLayout layout> bool cartslot_loader(ImageSlot& image, std::span<const u8> file) {
+    return cartslot_load_generic(image, file, layout);
+}

@@ -1,0 +1,92 @@
+// Image slots: the places where a device holds a file.
+#pragma once
+
+#include "base/text.h"
+#include "media/device.h"
+
+#include <memory>
+
+/// Text for the user: to the run's output hook, or to standard output.
+[[gnu::format(printf, 1, 2)]] void dorv_printf(const char* format, ...);
+
+// Finding slots. Any index is safe, a guest's too: one outside the device gives a slot that stays empty.
+
+ImageSlot& image_from_devtype_and_index(DeviceType type, int index);
+ImageSlot& image_from_device_and_index(const DeviceDescriptor& device, int index);
+ImageSlot& image_from_absolute_index(int index);
+
+inline ImageSlot& cartridge_slot(int index = 0) { return image_from_devtype_and_index(DEVICE_CARTRIDGE, index); }
+inline ImageSlot& floppy_slot(int index = 0) { return image_from_devtype_and_index(DEVICE_FLOPPY, index); }
+inline ImageSlot& harddisk_slot(int index = 0) { return image_from_devtype_and_index(DEVICE_HARDDISK, index); }
+inline ImageSlot& cassette_slot(int index = 0) { return image_from_devtype_and_index(DEVICE_CASSETTE, index); }
+inline ImageSlot& printer_slot(int index = 0) { return image_from_devtype_and_index(DEVICE_PRINTER, index); }
+
+DeviceType image_devtype(const ImageSlot& image);
+int image_index_in_device(const ImageSlot& image);
+inline int image_index_in_devtype(const ImageSlot& image) { return image_index_in_device(image); }
+int image_absolute_index(const ImageSlot& image);
+/// The running system's device of the slot's type, or null.
+const DeviceDescriptor* image_device(const ImageSlot& image);
+bool image_slotexists(const ImageSlot& image);
+
+// Mounting. A failure is explained to the user and leaves the slot empty. An empty name only unloads.
+
+bool image_load(ImageSlot& image, std::string name);
+/// Never replaces a file that exists, except on a device that only writes.
+bool image_create(ImageSlot& image, std::string name, int format = 0, ResolvedOptions* create_options = nullptr);
+void image_unload(ImageSlot& image);
+void image_unload_all(bool early);
+
+/// For a loader that will not take its file: tells the user "NAME: why" and returns false.
+[[gnu::format(printf, 2, 3)]] bool image_refuse(ImageSlot& image, const char* format, ...);
+/// Tells the user "NAME: what" about a mounted image, on the screen too, as when a write fails.
+[[gnu::format(printf, 2, 3)]] void image_complain(const ImageSlot& image, const char* format, ...);
+
+void image_set_open_mode_callback(ImageSlot& image, ImageOpenMode (*choose)(const ImageSlot&));
+ImageOpenMode image_get_open_mode(const ImageSlot& image);
+
+// The mounted file. Texts are empty where there is nothing to tell.
+
+bool image_exists(const ImageSlot& image);
+FileHandle* image_fp(const ImageSlot& image);
+u32 image_length(const ImageSlot& image);
+bool image_is_writable(const ImageSlot& image);
+bool image_has_been_created(const ImageSlot& image);
+void image_make_readonly(ImageSlot& image);
+
+const std::string& image_filename(const ImageSlot& image);
+std::string image_basename(const ImageSlot& image);
+/// The extension, without its dot.
+std::string image_filetype(const ImageSlot& image);
+inline bool image_has_extension(const ImageSlot& image, std::string_view list) {
+    return findextension(list, image_filetype(image));
+}
+/// The directory that holds the file, or the archive it is in.
+std::string image_filedir(const ImageSlot& image);
+
+// What the software database knows of the file. Writable images have CRC 0 and no entry.
+
+u32 image_crc(ImageSlot& image);
+const std::string& image_longname(ImageSlot& image);
+const std::string& image_manufacturer(ImageSlot& image);
+const std::string& image_year(ImageSlot& image);
+const std::string& image_playable(ImageSlot& image);
+const std::string& image_extrainfo(ImageSlot& image);
+
+/// Reads the battery file named after the image, and clears what it does not fill. False when there is none.
+bool image_battery_load(const ImageSlot& image, std::span<u8> memory);
+bool image_battery_save(const ImageSlot& image, std::span<const u8> memory);
+
+/// Memory for a mounted image. It outlasts the image, to the end of the run, so a bank left pointing at it is harmless.
+std::span<u8> image_malloc(ImageSlot& image, std::size_t size, u8 fill = 0);
+
+std::shared_ptr<void>& image_tag(ImageSlot& image, const void* tag);
+
+/// A device's own record for a slot, one for each type `State`: made on first use, kept across loads, and gone with
+/// the run.
+template <typename State> State& image_state(ImageSlot& image) {
+    static char tag;
+    std::shared_ptr<void>& state = image_tag(image, &tag);
+    if (!state) state = std::make_shared<State>();
+    return *static_cast<State*>(state.get());
+}
