@@ -1,0 +1,60 @@
+// The table of all processor types.
+#include "core/cpu_interface.h"
+
+constinit std::array<const CpuCoreInterface*, CPU_COUNT> cpuintrf = {
+    &dummy_interface,
+    &dummy_interface, // Z80
+    &dummy_interface, // Z180
+    &dummy_interface, // 8080
+    &dummy_interface, // 6502
+    &dummy_interface, // 65C02
+    &dummy_interface, // 65SC02
+    &dummy_interface, // 6509
+    &dummy_interface, // 6510
+    &dummy_interface, // 6510T
+    &dummy_interface, // 7501
+    &dummy_interface, // 8502
+    &dummy_interface, // N2A03
+    &dummy_interface, // 4510
+    &dummy_interface, // HuC6280
+    &dummy_interface, // 8086
+    &dummy_interface, // 8088
+    &dummy_interface, // 80186
+    &dummy_interface, // 80286
+    &dummy_interface, // V20
+    &dummy_interface, // V30
+    &dummy_interface, // 8039
+    &dummy_interface, // 8048
+    &dummy_interface, // 6800
+    &dummy_interface, // 6803
+    &dummy_interface, // 6808
+    &dummy_interface, // HD63701
+    &dummy_interface, // NSC8105
+    &dummy_interface, // 6805
+    &dummy_interface, // HD6309
+    &dummy_interface, // 6809
+    &dummy_interface, // 68000
+    &dummy_interface, // 68010
+    &dummy_interface, // 68EC020
+    &dummy_interface, // 68020
+    &dummy_interface, // S2650
+    &dummy_interface, // TI-990/10
+    &dummy_interface, // TMS9900
+    &dummy_interface, // TMS9980A
+    &dummy_interface, // TMS9995
+    &dummy_interface, // MIPS
+    &dummy_interface, // Jaguar GPU
+    &dummy_interface, // Jaguar DSP
+    &dummy_interface, // ARM
+    &dummy_interface, // SH-2
+    &dummy_interface, // 65C816
+    &dummy_interface, // SPC700
+    &dummy_interface, // APEXC
+    &dummy_interface, // CDP1802
+    &dummy_interface, // CP1600
+    &dummy_interface, // F8
+    &dummy_interface, // PDP-1
+    &dummy_interface, // Saturn
+    &dummy_interface, // SC61860
+    &dummy_interface, // Game Boy
+};

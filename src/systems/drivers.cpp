@@ -1,0 +1,20 @@
+// The lists of all systems, put together from the families' own.
+#include "systems/families.h"
+
+namespace {
+
+const std::initializer_list<const Family*> families = {};
+
+std::vector<const SystemDriver*> gather(DriverList Family::*list) {
+    std::vector<const SystemDriver*> records;
+    for (const Family* family : families) records.insert(records.end(), (family->*list).begin(), (family->*list).end());
+    return records;
+}
+
+const auto runnable = gather(&Family::runnable);
+const auto identification_only = gather(&Family::identification_only);
+
+} // namespace
+
+const DriverList drivers = runnable;
+const DriverList test_drivers = identification_only;

@@ -1,0 +1,9 @@
+// The list of families. Each one's models.cpp defines its `Family`.
+#pragma once
+
+#include "core/driver.h"
+
+struct Family {
+    DriverList runnable;
+    DriverList identification_only;
+};
