@@ -1,0 +1,142 @@
+// Reading and writing an open typed file, whether it is on the host or in memory.
+#include "files/file.h"
+
+#include "base/text.h"
+
+#include <algorithm>
+
+namespace {
+
+void swap_pairs(std::span<u8> bytes) {
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        std::swap(bytes[i], bytes[i + 1]);
+    }
+}
+
+} // namespace
+
+FilePtr kalp_fopen_memory(std::span<const u8> contents) {
+    auto file = std::make_unique<FileHandle>();
+    file->data.assign(contents.begin(), contents.end());
+    return file;
+}
+
+bool kalp_fseek(FileHandle& file, s64 offset, SeekFrom origin) {
+    u64 target = static_cast<u64>(offset);
+    if (origin != SeekFrom::START) {
+        target += origin == SeekFrom::CURRENT ? kalp_ftell(file) : kalp_fsize(file);
+    }
+    if (static_cast<s64>(target) < 0) {
+        return false;
+    }
+    file.eof = false;
+    if (file.kind == FILE_HOST) {
+        return osd_fseek(*file.file, static_cast<s64>(target));
+    }
+    file.offset = target;
+    return true;
+}
+
+u64 kalp_ftell(const FileHandle& file) { return file.kind == FILE_HOST ? osd_ftell(*file.file) : file.offset; }
+
+u64 kalp_fsize(const FileHandle& file) { return file.kind == FILE_HOST ? osd_fsize(*file.file) : file.data.size(); }
+
+bool kalp_feof(const FileHandle& file) { return file.kind == FILE_HOST ? osd_feof(*file.file) : file.eof; }
+
+std::size_t kalp_fread(FileHandle& file, std::span<u8> buffer) {
+    std::size_t count = 0;
+    if (file.kind == FILE_HOST) {
+        count = osd_fread(*file.file, buffer);
+    } else if (file.offset < file.data.size()) {
+        count = std::min<u64>(buffer.size(), file.data.size() - file.offset);
+        std::copy_n(&file.data[file.offset], count, buffer.begin());
+        file.offset += count;
+    }
+    if (count < buffer.size()) {
+        file.eof = true;
+    }
+    return count;
+}
+
+bool kalp_fread_at(FileHandle& file, u64 offset, std::span<u8> buffer) {
+    return kalp_fseek(file, static_cast<s64>(offset)) && kalp_fread(file, buffer) == buffer.size();
+}
+
+std::vector<u8> kalp_fread_all(FileHandle& file, std::size_t limit) {
+    std::vector<u8> contents(std::min<u64>(kalp_fsize(file), limit));
+    kalp_fseek(file, 0);
+    contents.resize(kalp_fread(file, contents));
+    return contents;
+}
+
+std::size_t kalp_fread_swap(FileHandle& file, std::span<u8> buffer) {
+    const std::size_t count = kalp_fread(file, buffer);
+    swap_pairs(buffer.first(count));
+    return count;
+}
+
+int kalp_fgetc(FileHandle& file) {
+    u8 byte = 0;
+    return kalp_fread(file, {&byte, 1}) == 1 ? byte : -1;
+}
+
+int kalp_ungetc(int character, FileHandle& file) {
+    if (file.eof) {
+        file.eof = false;
+        return -1;
+    }
+    return kalp_fseek(file, -1, SeekFrom::CURRENT) ? character : -1;
+}
+
+bool kalp_fgets(FileHandle& file, std::string& line, std::size_t limit) {
+    line.clear();
+    while (line.size() < limit) {
+        const int character = kalp_fgetc(file);
+        if (character < 0) {
+            break;
+        }
+        if (character == '\r') {
+            if (const int next = kalp_fgetc(file); next != '\n') {
+                kalp_ungetc(next, file);
+            }
+            return true;
+        }
+        if (character == '\n') {
+            return true;
+        }
+        line += static_cast<char>(character);
+    }
+    return !line.empty();
+}
+
+HashString kalp_fhash(const FileHandle& file) {
+    return file.kind == FILE_HOST ? HashString() : hash_compute(file.data, file.hash_functions);
+}
+
+std::size_t kalp_fwrite(FileHandle& file, std::span<const u8> data) {
+    return file.kind == FILE_HOST ? osd_fwrite(*file.file, data) : 0;
+}
+
+bool kalp_fwrite_at(FileHandle& file, u64 offset, std::span<const u8> data) {
+    return kalp_fseek(file, static_cast<s64>(offset)) && kalp_fwrite(file, data) == data.size();
+}
+
+std::size_t kalp_fwrite_swap(FileHandle& file, std::span<const u8> data) {
+    std::vector<u8> swapped(data.begin(), data.end());
+    swap_pairs(swapped);
+    return kalp_fwrite(file, swapped);
+}
+
+std::size_t kalp_fputs(FileHandle& file, std::string_view text) { return kalp_fwrite(file, as_bytes(text)); }
+
+std::size_t kalp_vfprintf(FileHandle& file, const char* format, std::va_list arguments) {
+    return kalp_fputs(file, vstrprintf(format, arguments));
+}
+
+std::size_t kalp_fprintf(FileHandle& file, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    const std::size_t count = kalp_vfprintf(file, format, arguments);
+    va_end(arguments);
+    return count;
+}

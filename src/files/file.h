@@ -1,0 +1,118 @@
+// Typed files. A caller names the kind of file, the system and the file; this layer chooses the search path and the
+// extension, looks inside zip archives, and hides where the bytes come from.
+#pragma once
+
+#include "base/types.h"
+#include "files/hash.h"
+#include "host/files.h"
+
+#include <cstdarg>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum FileKind {
+    FILE_HOST,   ///< an open host file
+    FILE_RAM,    ///< a whole file held in memory; read-only
+    FILE_ZIPPED, ///< a zip member held in memory; read-only
+};
+
+/// An open file. It closes itself; use it through the calls below.
+struct FileHandle {
+    FileKind kind = FILE_RAM;
+    HostFilePtr file;
+    std::vector<u8> data;
+    u64 offset = 0;
+    bool eof = false;
+    unsigned hash_functions = 0;
+};
+using FilePtr = std::unique_ptr<FileHandle>;
+
+/// The read-write modes are for FT_SOFTWARE; every other type takes them as WRITE.
+enum class FileMode {
+    READ,
+    WRITE,             ///< creates the file or empties it (but FT_CHEAT and FT_DIFF keep their contents)
+    READ_WRITE,        ///< the file must exist
+    READ_WRITE_CREATE, ///< keeps an existing file's contents
+};
+
+// Opening
+
+/// Null when the file is not found or the type does not allow the mode. Pass "" for a name that is not given:
+///   system and file:  FT_ROM, FT_SOFTWARE, FT_DIFF, FT_SAMPLE, FT_ARTWORK, FT_CTRLR, FT_NVRAM
+///   system alone:     FT_HISCORE, FT_CFG, FT_INPUT, FT_INI, FT_CRC, FT_NVRAM
+///   file alone:       FT_STATE, FT_MEMCARD, FT_SNAPSHOT, FT_HISCORE_DB, FT_SYSINFO, FT_CHEAT, FT_LANGUAGE
+/// A software image read as "folder/archive.zip/member" comes out of that archive.
+FilePtr kalp_fopen(std::string_view system, std::string_view file, FileType type, FileMode mode = FileMode::READ);
+
+/// Opens a ROM. In an archive it is also found by the CRC of its expected hash.
+FilePtr kalp_fopen_rom(std::string_view system, std::string_view file, std::string_view expected_hash);
+
+/// A read-only file over the given bytes.
+FilePtr kalp_fopen_memory(std::span<const u8> contents);
+
+struct FileChecksum {
+    u32 length = 0;
+    HashString hash;
+};
+
+/// Searches like kalp_fopen_rom, but takes a zip member's length and CRC from the archive's directory.
+std::optional<FileChecksum> kalp_fchecksum(std::string_view system, std::string_view file,
+                                           std::string_view expected_hash);
+
+/// True when the name exists in the type's search path: as it is, as an archive, or with the type's extension.
+bool kalp_faccess(std::string_view name, FileType type);
+
+// Position
+
+/// Fails, and stays where it was, when the position would be negative. A position beyond the end is allowed.
+bool kalp_fseek(FileHandle& file, s64 offset, SeekFrom origin = SeekFrom::START);
+u64 kalp_ftell(const FileHandle& file);
+u64 kalp_fsize(const FileHandle& file);
+
+/// A host file is at its end as soon as the position is; a file in memory once a read has run short.
+bool kalp_feof(const FileHandle& file);
+
+// Reading
+
+/// Returns the number of bytes read.
+std::size_t kalp_fread(FileHandle& file, std::span<u8> buffer);
+
+/// Seeks and reads; true when the whole buffer was filled.
+bool kalp_fread_at(FileHandle& file, u64 offset, std::span<u8> buffer);
+
+/// The whole file from its start, or its first `limit` bytes.
+std::vector<u8> kalp_fread_all(FileHandle& file, std::size_t limit = std::size_t{1} << 30);
+
+/// Reads, and exchanges the bytes of each pair.
+std::size_t kalp_fread_swap(FileHandle& file, std::span<u8> buffer);
+
+/// The next byte, or -1 at the end.
+int kalp_fgetc(FileHandle& file);
+
+/// Steps back over the byte just read. Returns `character`, or -1 when there was nothing to step back over.
+int kalp_ungetc(int character, FileHandle& file);
+
+/// Reads a line that ends in CR, LF or CR LF; the line end is not stored. A line longer than `limit` comes in pieces.
+/// False at the end of the file.
+bool kalp_fgets(FileHandle& file, std::string& line, std::size_t limit = std::size_t{1} << 20);
+
+/// The checksums of a file in memory (ROMs and zip members); empty for a host file.
+HashString kalp_fhash(const FileHandle& file);
+
+// Writing. Each call returns the number of bytes written; nothing is buffered, so a full count means success.
+
+std::size_t kalp_fwrite(FileHandle& file, std::span<const u8> data);
+
+/// Seeks and writes; true when everything was written.
+bool kalp_fwrite_at(FileHandle& file, u64 offset, std::span<const u8> data);
+
+/// Writes with the bytes of each pair exchanged.
+std::size_t kalp_fwrite_swap(FileHandle& file, std::span<const u8> data);
+
+std::size_t kalp_fputs(FileHandle& file, std::string_view text);
+[[gnu::format(printf, 2, 0)]] std::size_t kalp_vfprintf(FileHandle& file, const char* format, std::va_list arguments);
+[[gnu::format(printf, 2, 3)]] std::size_t kalp_fprintf(FileHandle& file, const char* format, ...);

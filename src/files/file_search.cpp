@@ -1,0 +1,279 @@
+// Finding a typed file: along its search path, first in the system's directory and then in the system's archive.
+#include "files/file.h"
+
+#include "base/log.h"
+#include "base/text.h"
+#include "files/zip.h"
+#include "host/options.h"
+
+#include <limits>
+
+namespace {
+
+enum OpenFlags : unsigned {
+    OPEN_READ = 0x01,
+    OPEN_WRITE = 0x02,       ///< also keeps the search out of archives
+    OPEN_HASH = 0x04,        ///< a file in a directory is loaded whole
+    OPEN_ABSOLUTE = 0x40,    ///< an absolute file name is accepted
+    OPEN_ZIP_PATH = 0x80,    ///< the name may run through an archive
+    OPEN_CREATE_DIR = 0x100, ///< the system's directory is created where it is missing
+    OPEN_MUST_EXIST = 0x200,
+};
+
+constexpr unsigned REFUSED = 0;
+constexpr unsigned OPEN_UPDATE = OPEN_READ | OPEN_WRITE;
+
+enum class Names { SYSTEM_AND_FILE, SYSTEM, FILE };
+
+struct TypeRules {
+    std::string_view extension;
+    Names names;
+    unsigned read_flags;
+    unsigned write_flags;
+};
+
+// clang-format off
+constexpr TypeRules TYPE_RULES[FT_COUNT] = {
+    {"",    Names::FILE,            REFUSED,                                   REFUSED},                     // FT_NONE
+    {"",    Names::SYSTEM_AND_FILE, OPEN_READ | OPEN_HASH,                     REFUSED},                     // FT_ROM
+    {"",    Names::SYSTEM_AND_FILE, OPEN_READ | OPEN_ABSOLUTE | OPEN_ZIP_PATH, OPEN_WRITE | OPEN_ABSOLUTE},  // FT_SOFTWARE
+    {"dif", Names::SYSTEM_AND_FILE, OPEN_UPDATE,                               OPEN_UPDATE},                 // FT_DIFF
+    {"wav", Names::SYSTEM_AND_FILE, OPEN_READ,                                 REFUSED},                     // FT_SAMPLE
+    {"png", Names::SYSTEM_AND_FILE, OPEN_READ,                                 REFUSED},                     // FT_ARTWORK
+    {"nv",  Names::SYSTEM_AND_FILE, OPEN_READ,                                 OPEN_WRITE | OPEN_CREATE_DIR},// FT_NVRAM
+    {"hi",  Names::SYSTEM,          OPEN_READ,                                 OPEN_WRITE},                  // FT_HISCORE
+    {"",    Names::FILE,            OPEN_READ | OPEN_ABSOLUTE,                 REFUSED},                     // FT_HISCORE_DB
+    {"cfg", Names::SYSTEM,          OPEN_READ,                                 OPEN_WRITE},                  // FT_CFG
+    {"inp", Names::SYSTEM,          OPEN_READ,                                 OPEN_WRITE},                  // FT_INPUT
+    {"sta", Names::FILE,            OPEN_READ | OPEN_ABSOLUTE,                 OPEN_WRITE | OPEN_ABSOLUTE},  // FT_STATE
+    {"mem", Names::FILE,            OPEN_READ,                                 OPEN_WRITE},                  // FT_MEMCARD
+    {"png", Names::FILE,            REFUSED,                                   OPEN_WRITE},                  // FT_SNAPSHOT
+    {"",    Names::FILE,            OPEN_READ | OPEN_ABSOLUTE,                 REFUSED},                     // FT_SYSINFO
+    {"",    Names::FILE,            OPEN_READ | OPEN_ABSOLUTE,                 OPEN_UPDATE | OPEN_ABSOLUTE}, // FT_CHEAT
+    {"lng", Names::FILE,            OPEN_READ,                                 REFUSED},                     // FT_LANGUAGE
+    {"ini", Names::SYSTEM_AND_FILE, OPEN_READ,                                 OPEN_WRITE},                  // FT_CTRLR
+    {"ini", Names::SYSTEM,          OPEN_READ,                                 OPEN_WRITE},                  // FT_INI
+    {"crc", Names::SYSTEM,          OPEN_READ,                                 OPEN_WRITE},                  // FT_CRC
+};
+// clang-format on
+
+/// One file being looked for, and the entry of the search path that the search has reached.
+struct Search {
+    FileType type;
+    std::string_view system;
+    std::string_view file;
+    std::string_view expected_hash;
+    unsigned flags;
+    int path_index = 0;
+
+    PathInfo info(std::string_view name) const { return osd_get_path_info(type, path_index, name); }
+    HostFilePtr open(std::string_view name, const char* mode) const { return osd_fopen(type, path_index, name, mode); }
+};
+
+std::string make_search_name(std::string_view system, std::string_view file, std::string_view extension) {
+    if (osd_is_absolute_path(file)) {
+        return std::string(file);
+    }
+    std::string name(system);
+    if (!system.empty() && !file.empty()) {
+        name += '/';
+    }
+    name += file;
+    if (!extension.empty() && file.find('.') == file.npos) {
+        name += '.';
+        name += extension;
+    }
+    return name;
+}
+
+FilePtr in_memory(FileKind kind, std::vector<u8> data, unsigned hash_functions) {
+    auto handle = std::make_unique<FileHandle>();
+    handle->kind = kind;
+    handle->data = std::move(data);
+    handle->hash_functions = hash_functions;
+    return handle;
+}
+
+FilePtr load_whole_file(const Search& search, std::string_view name) {
+    const HostFilePtr file = search.open(name, "rb");
+    if (!file || osd_fsize(*file) > std::numeric_limits<u32>::max()) {
+        return nullptr;
+    }
+    std::vector<u8> data(osd_fsize(*file));
+    if (osd_fread(*file, data) != data.size()) {
+        return nullptr;
+    }
+    return in_memory(FILE_RAM, std::move(data), 0);
+}
+
+FilePtr open_host_file(const Search& search, std::string_view name) {
+    HostFilePtr file;
+    if ((search.flags & OPEN_UPDATE) != OPEN_UPDATE) {
+        file = search.open(name, search.flags & OPEN_WRITE ? "wb" : "rb");
+    } else if (search.info(name) != PathInfo::MISSING) {
+        file = search.open(name, "r+b");
+    } else if (!(search.flags & OPEN_MUST_EXIST)) {
+        file = search.open(name, "w+b");
+    }
+    if (!file) {
+        return nullptr;
+    }
+    auto handle = std::make_unique<FileHandle>();
+    handle->kind = FILE_HOST;
+    handle->file = std::move(file);
+    return handle;
+}
+
+/// Takes "folder/archive.zip/member" apart by walking up to the first part that exists.
+FilePtr open_through_archive(const Search& search, std::string_view name) {
+    std::string archive(name);
+    while (!archive.empty() && search.info(archive) == PathInfo::MISSING) {
+        archive = osd_dirname(archive);
+        while (!archive.empty() && osd_is_path_separator(archive.back())) {
+            archive.pop_back();
+        }
+    }
+    if (archive.empty() || archive == name || search.info(archive) != PathInfo::FILE) {
+        return nullptr;
+    }
+    std::string_view member = name.substr(archive.size());
+    while (!member.empty() && osd_is_path_separator(member[0])) {
+        member.remove_prefix(1);
+    }
+    auto data = load_zipped_file(search.type, search.path_index, archive, member);
+    return data ? in_memory(FILE_ZIPPED, std::move(*data), 0) : nullptr;
+}
+
+FilePtr open_in_directory(const Search& search) {
+    if (!search.system.empty() && !osd_is_absolute_path(search.file)) {
+        if ((search.flags & OPEN_CREATE_DIR) && search.info(search.system) == PathInfo::MISSING) {
+            osd_create_directory(search.type, search.path_index, search.system);
+        }
+        if (search.info(search.system) != PathInfo::DIRECTORY) {
+            return nullptr;
+        }
+    }
+    const std::string name = make_search_name(search.system, search.file, TYPE_RULES[search.type].extension);
+    FilePtr handle = search.flags & OPEN_HASH ? load_whole_file(search, name) : open_host_file(search, name);
+    if (!handle && (search.flags & OPEN_ZIP_PATH)) {
+        handle = open_through_archive(search, name);
+    }
+    return handle;
+}
+
+/// The name of the system's archive, if this entry of the path has one that the search may use.
+std::optional<std::string> system_archive(const Search& search) {
+    if ((search.flags & OPEN_WRITE) || osd_is_absolute_path(search.file)) {
+        return std::nullopt;
+    }
+    std::string archive = make_search_name(search.system, "", "zip");
+    if (search.info(archive) != PathInfo::FILE) {
+        return std::nullopt;
+    }
+    return archive;
+}
+
+FilePtr open_in_archive(const Search& search) {
+    const auto archive = system_archive(search);
+    if (!archive) {
+        return nullptr;
+    }
+    const std::string member = make_search_name("", search.file, TYPE_RULES[search.type].extension);
+    const std::optional<u32> crc = hash_data_extract_crc(search.expected_hash);
+    auto data = load_zipped_file(search.type, search.path_index, *archive, member);
+    if (!data && crc) {
+        data = load_zipped_file(search.type, search.path_index, *archive, strprintf("%08x", *crc));
+    }
+    if (!data) {
+        return nullptr;
+    }
+    const unsigned functions = options.crc_only && crc ? HASH_CRC : hash_data_used_functions(search.expected_hash);
+    return in_memory(FILE_ZIPPED, std::move(*data), functions);
+}
+
+FilePtr generic_fopen(Search search) {
+    const bool absolute = osd_is_absolute_path(search.file);
+    if (absolute && !(search.flags & OPEN_ABSOLUTE)) {
+        return nullptr;
+    }
+    const int path_count = absolute ? 1 : osd_get_path_count(search.type);
+    for (; search.path_index < path_count; ++search.path_index) {
+        if (FilePtr handle = open_in_directory(search)) {
+            return handle;
+        }
+        if (FilePtr handle = open_in_archive(search)) {
+            return handle;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+FilePtr kalp_fopen(std::string_view system, std::string_view file, FileType type, FileMode mode) {
+    if (type <= FT_NONE || type >= FT_COUNT) {
+        logerror("kalp_fopen(): unknown filetype %02x\n", type);
+        return nullptr;
+    }
+    const TypeRules& rules = TYPE_RULES[type];
+    unsigned flags = mode == FileMode::READ ? rules.read_flags : rules.write_flags;
+    if (flags == REFUSED) {
+        logerror("kalp_fopen: type %02x %s not supported\n", type, mode == FileMode::READ ? "read" : "write");
+        return nullptr;
+    }
+    if (type == FT_SOFTWARE && mode == FileMode::READ_WRITE) {
+        flags |= OPEN_READ | OPEN_MUST_EXIST;
+    } else if (type == FT_SOFTWARE && mode == FileMode::READ_WRITE_CREATE) {
+        flags |= OPEN_READ;
+    }
+
+    if (rules.names == Names::SYSTEM || (type == FT_NVRAM && file.empty())) {
+        return generic_fopen({type, "", system, "", flags});
+    }
+    return generic_fopen({type, rules.names == Names::FILE ? "" : system, file, "", flags});
+}
+
+FilePtr kalp_fopen_rom(std::string_view system, std::string_view file, std::string_view expected_hash) {
+    return generic_fopen({FT_ROM, system, file, expected_hash, OPEN_READ | OPEN_HASH});
+}
+
+std::optional<FileChecksum> kalp_fchecksum(std::string_view system, std::string_view file,
+                                           std::string_view expected_hash) {
+    if (osd_is_absolute_path(file)) {
+        return std::nullopt;
+    }
+    const u32 expected_crc = hash_data_extract_crc(expected_hash).value_or(0);
+    Search search{FT_ROM, system, file, expected_hash, OPEN_READ | OPEN_HASH};
+    for (; search.path_index < osd_get_path_count(FT_ROM); ++search.path_index) {
+        if (const FilePtr handle = open_in_directory(search)) {
+            return FileChecksum{static_cast<u32>(kalp_fsize(*handle)), kalp_fhash(*handle)};
+        }
+        const auto archive = system_archive(search);
+        if (!archive) {
+            continue;
+        }
+        if (const auto entry = checksum_zipped_file(FT_ROM, search.path_index, *archive, file, expected_crc)) {
+            FileChecksum checksum{entry->uncompressed_size, {}};
+            hash_data_insert_crc(checksum.hash, entry->crc);
+            return checksum;
+        }
+    }
+    return std::nullopt;
+}
+
+bool kalp_faccess(std::string_view name, FileType type) {
+    const std::string_view extension = TYPE_RULES[type].extension;
+    const std::string forms[] = {
+        std::string(name),
+        std::string(name) + ".zip",
+        make_search_name("", extension.empty() ? name : name.substr(0, name.find('.')), extension),
+    };
+    for (int path_index = 0; path_index < osd_get_path_count(type); ++path_index) {
+        for (const std::string& form : forms) {
+            if (osd_get_path_info(type, path_index, form) != PathInfo::MISSING) {
+                return true;
+            }
+        }
+    }
+    return false;
+}

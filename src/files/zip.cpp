@@ -1,0 +1,284 @@
+// Reading zip archives, and the cache of their directories.
+#include "files/zip.h"
+
+#include "base/byte_reader.h"
+#include "base/log.h"
+#include "files/hash.h"
+
+#include <zlib.h>
+
+bool gUnzipQuiet = false;
+
+namespace {
+
+constexpr std::string_view END_RECORD_SIGNATURE = "PK\5\6";
+constexpr std::size_t END_RECORD_SIZE = 22;
+constexpr std::size_t LONGEST_COMMENT = 0xFFFF;
+constexpr std::size_t LOCAL_HEADER_SIZE = 30;
+constexpr u16 METHOD_STORED = 0;
+constexpr u16 METHOD_DEFLATED = 8;
+constexpr u8 NEWEST_VERSION = 20;
+constexpr u64 BEST_DEFLATE_RATIO = 1032;
+constexpr std::size_t CACHE_SLOTS = 5;
+
+constexpr char ADVICE_FILESYSTEM[] = "Your filesystem seems to be corrupt, please check it";
+constexpr char ADVICE_CORRUPT[] = "The zipfile seems to be corrupt, please check it";
+constexpr char ADVICE_UNSUPPORTED[] = "The format of this zipfile is not supported, please recompress it";
+
+struct CachedArchive {
+    std::string host_path;
+    std::unique_ptr<ZipFile> zip;
+};
+
+/// The archive used last comes first.
+std::vector<CachedArchive> cache;
+
+void errormsg(const char* message, const char* advice, const ZipFile& zip) {
+    if (!gUnzipQuiet) std::printf("Error in zipfile %s\n%s\n", zip.name.c_str(), advice);
+    logerror("Error in zipfile %s: %s\n", zip.name.c_str(), message);
+}
+
+bool resume(ZipFile& zip) {
+    if (!zip.file) zip.file = osd_fopen(zip.type, zip.path_index, zip.name, "rb");
+    return zip.file != nullptr;
+}
+
+/// Sizes come from the archive, so nothing is allocated before the file is known to hold that much.
+bool read_block(HostFile& file, u64 size, std::vector<u8>& data) {
+    if (osd_ftell(file) + size > osd_fsize(file)) return false;
+    data.resize(size);
+    return osd_fread(file, data) == size;
+}
+
+/// Finds the end-of-central-directory record, which a comment of any length may follow.
+std::optional<std::vector<u8>> read_ecd(HostFile& file) {
+    const u64 length = osd_fsize(file);
+    for (u64 window = 1024;; window *= 2) {
+        const u64 size = std::min(window, length);
+        std::vector<u8> tail;
+        if (size < END_RECORD_SIZE || !osd_fseek(file, length - size) || !read_block(file, size, tail)) break;
+        const std::size_t start = as_text(tail).rfind(END_RECORD_SIGNATURE, size - END_RECORD_SIZE);
+        if (start != std::string_view::npos) return std::vector<u8>(tail.begin() + start, tail.end());
+        if (size == length || size > END_RECORD_SIZE + LONGEST_COMMENT) break;
+        logerror("Retry reading of zip ecd for %d bytes\n", static_cast<int>(std::min(2 * window, length)));
+    }
+    return std::nullopt;
+}
+
+bool read_directory(ZipFile& zip) {
+    const auto fail = [&](const char* message, const char* advice) {
+        errormsg(message, advice, zip);
+        return false;
+    };
+    if (!resume(zip)) return fail("Opening for reading", ADVICE_FILESYSTEM);
+    if (osd_fsize(*zip.file) == 0) return fail("Empty file", ADVICE_CORRUPT);
+    const auto end_record = read_ecd(*zip.file);
+    if (!end_record) return fail("Reading ECD (end of central directory)", ADVICE_CORRUPT);
+
+    ByteReader reader(*end_record);
+    zip.disk_number = reader.skip(END_RECORD_SIGNATURE.size()).le16();
+    const u16 directory_disk = reader.le16();
+    const u16 entries_here = reader.le16();
+    const u16 total_entries = reader.le16();
+    const u32 directory_size = reader.le32();
+    const u32 directory_offset = reader.le32();
+    if (zip.disk_number != directory_disk || entries_here != total_entries || total_entries == 0)
+        return fail("Cannot span disks", ADVICE_UNSUPPORTED);
+    if (!osd_fseek(*zip.file, directory_offset)) return fail("Seeking to central directory", ADVICE_CORRUPT);
+    if (!read_block(*zip.file, directory_size, zip.directory)) return fail("Reading central directory", ADVICE_CORRUPT);
+    return true;
+}
+
+/// Feeds the stream until it ends; `unread` counts the member's stored bytes that are still in the file.
+bool run_inflater(z_stream& stream, HostFile& file, u32& unread) {
+    std::array<u8, 16_KiB> input;
+    for (int result = Z_OK; result != Z_STREAM_END;) {
+        const std::size_t count = osd_fread(file, slice(input, 0, unread));
+        if (count == 0) {
+            logerror("inflate error: compressed size too small\n");
+            return false;
+        }
+        unread -= count;
+        stream.next_in = input.data();
+        stream.avail_in = count;
+        result = inflate(&stream, Z_NO_FLUSH);
+        if (result == Z_OK && stream.avail_in > 0) result = Z_BUF_ERROR; // more output than the directory says
+        if (result != Z_OK && result != Z_STREAM_END) {
+            logerror("inflate error: %d\n", result);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool inflate_member(HostFile& file, const ZipEntry& entry, std::vector<u8>& data) {
+    u32 unread = entry.compressed_size;
+    if (entry.uncompressed_size > std::min<u64>(unread, osd_fsize(file)) * BEST_DEFLATE_RATIO) {
+        logerror("inflate error: compressed size too small\n");
+        return false;
+    }
+    z_stream stream{};
+    if (const int result = inflateInit2(&stream, -MAX_WBITS); result != Z_OK) {
+        logerror("inflateInit error: %d\n", result);
+        return false;
+    }
+    u8 nowhere = 0; // zlib wants an address even for no output
+    data.resize(entry.uncompressed_size);
+    stream.next_out = data.empty() ? &nowhere : data.data();
+    stream.avail_out = entry.uncompressed_size;
+    const bool ended = run_inflater(stream, file, unread);
+    inflateEnd(&stream);
+    if (ended && (stream.avail_out > 0 || unread > 0)) {
+        logerror("zip size mismatch. %i\n", unread);
+        return false;
+    }
+    return ended;
+}
+
+const char* unsupported_feature(const ZipFile& zip, const ZipEntry& entry) {
+    if (entry.method != METHOD_DEFLATED) return "Compression method unsupported";
+    if (entry.version_needed > NEWEST_VERSION) return "Version too new";
+    if (entry.system_needed != 0) return "OS not supported";
+    if (entry.disk_number != zip.disk_number) return "Cannot span disks";
+    return nullptr;
+}
+
+bool entry_name_matches(std::string_view name, std::string_view wanted) {
+    return equal_ignoring_case(name, wanted) || equal_ignoring_case(name.substr(name.rfind('/') + 1), wanted);
+}
+
+template <typename Test> std::optional<ZipEntry> find_entry(ZipFile& zip, Test is_wanted) {
+    rewindzip(zip);
+    std::optional<ZipEntry> entry = readzip(zip);
+    while (entry && !is_wanted(*entry)) entry = readzip(zip);
+    return entry;
+}
+
+/// The archive is left suspended, in the first slot.
+ZipFile* zip_cache_open(FileType type, int path_index, std::string_view name) {
+    std::string host_path = osd_compose_path(type, path_index, name);
+    const auto hit = std::ranges::find_if(cache, [&](const CachedArchive& slot) {
+        return slot.host_path == host_path && slot.zip->type == type && slot.zip->path_index == path_index;
+    });
+    if (hit != cache.end()) {
+        std::rotate(cache.begin(), hit, hit + 1);
+    } else {
+        auto zip = openzip(type, path_index, name);
+        if (!zip) return nullptr;
+        suspendzip(*zip);
+        if (cache.size() == CACHE_SLOTS) cache.pop_back();
+        cache.insert(cache.begin(), {std::move(host_path), std::move(zip)});
+    }
+    return cache.front().zip.get();
+}
+
+} // namespace
+
+std::unique_ptr<ZipFile> openzip(FileType type, int path_index, std::string_view name) {
+    auto zip = std::make_unique<ZipFile>();
+    zip->name = name;
+    zip->type = type;
+    zip->path_index = path_index;
+    return read_directory(*zip) ? std::move(zip) : nullptr;
+}
+
+std::optional<ZipEntry> readzip(ZipFile& zip) {
+    if (zip.position >= zip.directory.size()) return std::nullopt;
+    ByteReader reader(zip.directory);
+    ZipEntry entry;
+    reader.seek(zip.position).skip(6); // signature and creator
+    entry.version_needed = reader.byte();
+    entry.system_needed = reader.byte();
+    reader.skip(2); // flags
+    entry.method = reader.le16();
+    reader.skip(4); // time and date
+    entry.crc = reader.le32();
+    entry.compressed_size = reader.le32();
+    entry.uncompressed_size = reader.le32();
+    const u16 name_length = reader.le16();
+    const u16 extra_length = reader.le16();
+    const u16 comment_length = reader.le16();
+    entry.disk_number = reader.le16();
+    reader.skip(6); // attributes
+    entry.header_offset = reader.le32();
+    entry.name = reader.text(name_length);
+    if (!reader.ok()) {
+        errormsg("Invalid filename length in directory", ADVICE_CORRUPT, zip);
+        return std::nullopt;
+    }
+    zip.position = reader.position() + extra_length + comment_length;
+    return entry;
+}
+
+void rewindzip(ZipFile& zip) { zip.position = 0; }
+
+void suspendzip(ZipFile& zip) { zip.file.reset(); }
+
+bool seekcompresszip(ZipFile& zip, const ZipEntry& entry) {
+    if (!resume(zip)) return false;
+    std::vector<u8> header;
+    if (!osd_fseek(*zip.file, entry.header_offset) || !read_block(*zip.file, LOCAL_HEADER_SIZE, header)) {
+        errormsg("Reading header", ADVICE_CORRUPT, zip);
+        return false;
+    }
+    ByteReader reader(header);
+    const u16 name_length = reader.seek(26).le16();
+    const u16 extra_length = reader.le16();
+    return osd_fseek(*zip.file, name_length + extra_length, SeekFrom::CURRENT);
+}
+
+bool readcompresszip(ZipFile& zip, const ZipEntry& entry, std::vector<u8>& data) {
+    if (!seekcompresszip(zip, entry)) return false;
+    if (read_block(*zip.file, entry.compressed_size, data)) return true;
+    errormsg("Reading compressed data", ADVICE_CORRUPT, zip);
+    return false;
+}
+
+ZipError readuncompresszip(ZipFile& zip, const ZipEntry& entry, std::vector<u8>& data) {
+    const auto damaged = [&](const char* message) {
+        errormsg(message, ADVICE_CORRUPT, zip);
+        return ZipError::DAMAGED;
+    };
+    if (entry.method == METHOD_STORED) {
+        if (entry.compressed_size != entry.uncompressed_size)
+            return damaged("Wrong uncompressed size in store compression");
+        if (!readcompresszip(zip, entry, data)) return ZipError::READ_FAILED;
+    } else if (const char* feature = unsupported_feature(zip, entry)) {
+        errormsg(feature, ADVICE_UNSUPPORTED, zip);
+        return ZipError::UNSUPPORTED;
+    } else {
+        if (!seekcompresszip(zip, entry)) return ZipError::READ_FAILED;
+        if (!inflate_member(*zip.file, entry, data)) return damaged("Inflating compressed data");
+    }
+    return compute_crc32(data) == entry.crc ? ZipError::NONE : damaged("Wrong CRC");
+}
+
+std::optional<std::vector<u8>> load_zipped_file(FileType type, int path_index, std::string_view archive,
+                                                std::string_view member) {
+    ZipFile* zip = zip_cache_open(type, path_index, archive);
+    if (!zip) return std::nullopt;
+    const auto entry = find_entry(*zip, [&](const ZipEntry& candidate) {
+        return entry_name_matches(candidate.name, member) ||
+               (candidate.crc != 0 && strprintf("%08x", candidate.crc) == member);
+    });
+    if (!entry) return std::nullopt;
+    std::vector<u8> data;
+    if (readuncompresszip(*zip, *entry, data) != ZipError::NONE) {
+        cache.erase(cache.begin());
+        return std::nullopt;
+    }
+    suspendzip(*zip);
+    return data;
+}
+
+std::optional<ZipEntry> checksum_zipped_file(FileType type, int path_index, std::string_view archive,
+                                             std::string_view member, u32 crc) {
+    ZipFile* zip = zip_cache_open(type, path_index, archive);
+    if (!zip) return std::nullopt;
+    auto entry =
+        find_entry(*zip, [&](const ZipEntry& candidate) { return entry_name_matches(candidate.name, member); });
+    if (!entry && crc != 0) entry = find_entry(*zip, [&](const ZipEntry& candidate) { return candidate.crc == crc; });
+    return entry;
+}
+
+void unzip_cache_clear() { cache.clear(); }

@@ -1,0 +1,65 @@
+// Zip archives on a single disk, with stored and deflated members.
+#pragma once
+
+#include "host/files.h"
+
+/// One member, as the central directory describes it.
+struct ZipEntry {
+    u8 version_needed = 0;
+    u8 system_needed = 0;
+    u16 method = 0;
+    u32 crc = 0;
+    u32 compressed_size = 0;
+    u32 uncompressed_size = 0;
+    u16 disk_number = 0;
+    u32 header_offset = 0;
+    std::string name;
+};
+
+/// An open archive. It closes itself.
+struct ZipFile {
+    std::string name;
+    FileType type = FT_NONE;
+    int path_index = 0;
+    HostFilePtr file; ///< null while suspended
+    u16 disk_number = 0;
+    std::vector<u8> directory;
+    std::size_t position = 0; ///< of the next entry in the directory
+};
+
+enum class ZipError { NONE, READ_FAILED, UNSUPPORTED, DAMAGED };
+
+/// Problems with an archive are printed and logged; this leaves only the log.
+extern bool gUnzipQuiet;
+
+/// Opens an archive in one entry of a search path; with FT_NONE the name is a plain host name.
+std::unique_ptr<ZipFile> openzip(FileType type, int path_index, std::string_view name);
+
+/// The next member; nothing at the end of the directory or at a damaged entry.
+std::optional<ZipEntry> readzip(ZipFile& zip);
+void rewindzip(ZipFile& zip);
+
+/// Closes the host file and keeps the directory. The next read opens the file again.
+void suspendzip(ZipFile& zip);
+
+/// Leaves the host file at the member's stored bytes.
+bool seekcompresszip(ZipFile& zip, const ZipEntry& entry);
+
+/// The member's bytes as they are stored.
+bool readcompresszip(ZipFile& zip, const ZipEntry& entry, std::vector<u8>& data);
+
+/// The member's contents, checked against its size and CRC.
+ZipError readuncompresszip(ZipFile& zip, const ZipEntry& entry, std::vector<u8>& data);
+
+// These go through a cache that holds the directories of the five archives used last. A member's name matches, in
+// either case, as a whole or by its last component.
+
+/// `member` may also be a CRC as eight lower-case digits.
+std::optional<std::vector<u8>> load_zipped_file(FileType type, int path_index, std::string_view archive,
+                                                std::string_view member);
+
+/// The entry of the member with this name or, failing that, with this CRC (0 for none).
+std::optional<ZipEntry> checksum_zipped_file(FileType type, int path_index, std::string_view archive,
+                                             std::string_view member, u32 crc);
+
+void unzip_cache_clear();

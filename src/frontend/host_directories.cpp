@@ -1,0 +1,137 @@
+// Directories and path names on a POSIX host: one tree, no drives, and '\' accepted beside '/'.
+#include "host/files.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool same_letter(char a, char b) { return std::toupper(static_cast<u8>(a)) == std::toupper(static_cast<u8>(b)); }
+
+/// A '*' runs to the first occurrence of the character that follows it and is never reconsidered.
+bool matches_filter(std::string_view pattern, std::string_view name) {
+    for (; !pattern.empty(); pattern.remove_prefix(1)) {
+        if (name.empty()) {
+            return false;
+        }
+        if (pattern == "*") {
+            return true;
+        }
+        if (pattern[0] == '*') {
+            while (!name.empty() && !same_letter(name[0], pattern[1])) {
+                name.remove_prefix(1);
+            }
+            while (name.size() > 1 && same_letter(name[1], pattern[1])) {
+                name.remove_prefix(1);
+            }
+        } else if (pattern[0] == '?' || same_letter(pattern[0], name[0])) {
+            name.remove_prefix(1);
+        } else {
+            return false;
+        }
+    }
+    return name.empty();
+}
+
+std::size_t basename_start(std::string_view path) {
+    const std::size_t separator = path.find_last_of("/\\");
+    return separator == path.npos ? 0 : separator + 1;
+}
+
+void report_system_error(const char* what, const std::string& path) {
+    const int error = errno;
+    std::fprintf(stderr, "%s %s", what, path.c_str());
+    errno = error;
+    std::perror(" ");
+}
+
+} // namespace
+
+std::optional<HostDirectory> osd_dir_open(std::string_view path, std::string_view filter) {
+    DIR* stream = opendir(std::string(path).c_str());
+    if (!stream) {
+        return std::nullopt;
+    }
+    HostDirectory directory;
+    while (const dirent* entry = readdir(stream)) {
+        struct stat status;
+        if (fstatat(dirfd(stream), entry->d_name, &status, 0) != 0) {
+            continue;
+        }
+        const bool is_directory = S_ISDIR(status.st_mode);
+        if (is_directory || matches_filter(filter, entry->d_name)) {
+            directory.entries.push_back({entry->d_name, is_directory});
+        }
+    }
+    closedir(stream);
+    return directory;
+}
+
+std::optional<DirectoryEntry> osd_dir_get_entry(HostDirectory& directory) {
+    if (directory.next >= directory.entries.size()) {
+        return std::nullopt;
+    }
+    return directory.entries[directory.next++];
+}
+
+bool osd_change_directory(std::string_view path) { return chdir(std::string(path).c_str()) == 0; }
+
+std::string osd_get_cwd() {
+    std::array<char, PATH_MAX> buffer;
+    const char* path = getcwd(buffer.data(), buffer.size());
+    return std::string(path ? path : ".") + '/';
+}
+
+int osd_num_devices() { return 0; }
+
+void osd_change_device(std::string_view) {}
+
+std::string osd_get_device_name(int) { return {}; }
+
+bool check_and_create_dir(std::string_view path) {
+    const std::string name(path);
+    struct stat status;
+    if (stat(name.c_str(), &status) == 0) {
+        if (!S_ISDIR(status.st_mode)) {
+            std::fprintf(stderr, "Error %s exists but isn't a dir\n", name.c_str());
+        }
+        return S_ISDIR(status.st_mode);
+    }
+    if (errno != ENOENT) {
+        report_system_error("Error opening", name);
+        return false;
+    }
+    if (mkdir(name.c_str(), 0775) != 0) {
+        report_system_error("Error creating dir", name);
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> get_home_dir() {
+    const passwd* user = getpwuid(getuid());
+    if (!user) {
+        std::fputs("Who are you? Not found in passwd database!!\n", stderr);
+        return std::nullopt;
+    }
+    return user->pw_dir;
+}
+
+std::string osd_dirname(std::string_view path) { return std::string(path.substr(0, basename_start(path))); }
+
+std::string osd_basename(std::string_view path) { return std::string(path.substr(basename_start(path))); }
+
+const char* osd_path_separator() { return "/"; }
+
+bool osd_is_path_separator(char character) { return character == '/' || character == '\\'; }
+
+bool osd_is_absolute_path(std::string_view path) {
+    return !path.empty() && (osd_is_path_separator(path[0]) || path[0] == '.');
+}

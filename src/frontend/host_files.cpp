@@ -1,0 +1,204 @@
+// Search paths and open files on a POSIX host.
+#include "host/files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static_assert(sizeof(off_t) == 8, "disk images need 64-bit file offsets");
+
+std::array<std::string, FT_COUNT> search_paths;
+
+struct HostFile {
+    int descriptor = -1;
+    u64 length = 0;
+    u64 position = 0;
+
+    // Small reads are served from here.
+    u64 cache_start = 0;
+    std::size_t cache_count = 0;
+    std::array<u8, 4096> cache;
+};
+
+namespace {
+
+constexpr std::size_t DIRECT_READ_SIZE = 2048;
+constexpr u64 LAST_POSITION = std::numeric_limits<s64>::max();
+
+bool is_variable_character(char character) {
+    return std::isalnum(static_cast<u8>(character)) || character == '_' || character == '-';
+}
+
+std::string expand_variables(std::string_view text) {
+    std::string result;
+    for (auto next = text.begin(); next != text.end();) {
+        const char character = *next++;
+        const auto name_end = character == '$' ? std::find_if_not(next, text.end(), is_variable_character) : next;
+        if (name_end == next) {
+            result += character;
+        } else if (const char* value = std::getenv(std::string(next, name_end).c_str())) {
+            result += value;
+        }
+        next = name_end;
+    }
+    return result;
+}
+
+std::string path_entry(FileType type, int index) {
+    std::string_view rest = search_paths[type];
+    for (; index > 0; --index) {
+        const std::size_t colon = rest.find(':');
+        if (colon == rest.npos) {
+            return {};
+        }
+        rest.remove_prefix(colon + 1);
+    }
+    return expand_variables(rest.substr(0, rest.find(':')));
+}
+
+void create_parent_directories(std::string_view path) {
+    for (std::size_t end = 1; end < path.size(); ++end) {
+        if (path[end] == '/' && path[end - 1] != '/' && !check_and_create_dir(path.substr(0, end))) {
+            return;
+        }
+    }
+}
+
+int open_flags(std::string_view mode) {
+    const bool create = mode.starts_with('w');
+    const int one_way = create ? O_WRONLY : O_RDONLY;
+    const int access = mode.find('+') != mode.npos ? O_RDWR : one_way;
+    return access | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
+}
+
+/// Repeats pread or pwrite at the file's position until all is done or nothing more moves.
+template <auto call, typename Byte> std::size_t transfer(const HostFile& file, std::span<Byte> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto offset = static_cast<off_t>(file.position + done);
+        const ssize_t count = call(file.descriptor, bytes.data() + done, bytes.size() - done, offset);
+        if (count > 0) {
+            done += count;
+        } else if (count == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    return done;
+}
+
+std::size_t read_from_cache(HostFile& file, std::span<u8> buffer) {
+    const u64 offset = file.position - file.cache_start;
+    if (offset >= file.cache_count) {
+        return 0;
+    }
+    const std::size_t count = std::min<u64>(buffer.size(), file.cache_count - offset);
+    std::copy_n(file.cache.begin() + offset, count, buffer.begin());
+    file.position += count;
+    return count;
+}
+
+} // namespace
+
+int osd_get_path_count(FileType type) { return 1 + static_cast<int>(std::ranges::count(search_paths[type], ':')); }
+
+std::string osd_compose_path(FileType type, int path_index, std::string_view name) {
+    std::string path = osd_is_absolute_path(name) ? std::string() : path_entry(type, path_index);
+    if (!path.empty() && !osd_is_path_separator(path.back())) {
+        path += '/';
+    }
+    path += name;
+    std::ranges::replace(path, '\\', '/');
+    return path;
+}
+
+PathInfo osd_get_path_info(FileType type, int path_index, std::string_view name) {
+    struct stat status;
+    if (stat(osd_compose_path(type, path_index, name).c_str(), &status) != 0) {
+        return PathInfo::MISSING;
+    }
+    return S_ISDIR(status.st_mode) ? PathInfo::DIRECTORY : PathInfo::FILE;
+}
+
+bool osd_create_directory(FileType type, int path_index, std::string_view name) {
+    const std::string path = osd_compose_path(type, path_index, name);
+    create_parent_directories(path);
+    return check_and_create_dir(path);
+}
+
+HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std::string_view mode) {
+    const std::string path = osd_compose_path(type, path_index, name);
+    const int flags = open_flags(mode);
+    int descriptor = open(path.c_str(), flags, 0666);
+    if (descriptor < 0 && errno == ENOENT && (flags & O_CREAT)) {
+        create_parent_directories(path);
+        descriptor = open(path.c_str(), flags, 0666);
+    }
+    if (descriptor < 0) {
+        return nullptr;
+    }
+
+    HostFilePtr file(std::make_unique<HostFile>().release());
+    file->descriptor = descriptor;
+    struct stat status;
+    if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+        return nullptr;
+    }
+    // Seeking, unlike the status, also measures block devices.
+    file->length = std::max<off_t>(lseek(descriptor, 0, SEEK_END), 0);
+    return file;
+}
+
+void osd_fclose(HostFile* file) {
+    const std::unique_ptr<HostFile> owned(file);
+    close(owned->descriptor);
+}
+
+bool osd_fseek(HostFile& file, s64 offset, SeekFrom origin) {
+    u64 position = static_cast<u64>(offset);
+    if (origin != SeekFrom::START) {
+        position += origin == SeekFrom::CURRENT ? file.position : file.length;
+    }
+    if (position > LAST_POSITION) {
+        return false;
+    }
+    file.position = position;
+    return true;
+}
+
+u64 osd_ftell(const HostFile& file) { return file.position; }
+
+u64 osd_fsize(const HostFile& file) { return file.length; }
+
+bool osd_feof(const HostFile& file) { return file.position >= file.length; }
+
+std::size_t osd_fread(HostFile& file, std::span<u8> buffer) {
+    const std::size_t cached = read_from_cache(file, buffer);
+    const std::span<u8> rest = buffer.subspan(cached);
+    if (rest.empty()) {
+        return cached;
+    }
+    if (rest.size() >= DIRECT_READ_SIZE) {
+        const std::size_t count = transfer<pread>(file, rest);
+        file.position += count;
+        return cached + count;
+    }
+    file.cache_start = file.position;
+    file.cache_count = transfer<pread>(file, std::span<u8>(file.cache));
+    return cached + read_from_cache(file, rest);
+}
+
+std::size_t osd_fwrite(HostFile& file, std::span<const u8> data) {
+    file.cache_count = 0;
+    const std::size_t count = transfer<pwrite>(file, data);
+    file.position += count;
+    if (count > 0) {
+        file.length = std::max(file.length, file.position);
+    }
+    return count;
+}

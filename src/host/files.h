@@ -1,0 +1,131 @@
+// What the host provides for files: search paths, open files, directories and path names.
+#pragma once
+
+#include "base/types.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// The kinds of file. Each has its own search path and default extension.
+enum FileType {
+    FT_NONE, ///< a plain host name, relative to the working directory
+    FT_ROM,
+    FT_SOFTWARE,
+    FT_DIFF,
+    FT_SAMPLE,
+    FT_ARTWORK,
+    FT_NVRAM,
+    FT_HISCORE,
+    FT_HISCORE_DB,
+    FT_CFG,
+    FT_INPUT,
+    FT_STATE,
+    FT_MEMCARD,
+    FT_SNAPSHOT,
+    FT_SYSINFO,
+    FT_CHEAT,
+    FT_LANGUAGE,
+    FT_CTRLR,
+    FT_INI,
+    FT_CRC,
+    FT_COUNT
+};
+
+// Search paths
+
+/// The search path of each file type: directories separated by ':', in which "$NAME" stands for an environment
+/// variable. The path options point straight at these, and tests assign to them. An empty one is the working directory.
+extern std::array<std::string, FT_COUNT> search_paths;
+
+int osd_get_path_count(FileType type);
+
+/// The host's name for `name` in one entry of a search path. An absolute name ignores the entry.
+std::string osd_compose_path(FileType type, int path_index, std::string_view name);
+
+enum class PathInfo { MISSING, FILE, DIRECTORY };
+PathInfo osd_get_path_info(FileType type, int path_index, std::string_view name);
+
+bool osd_create_directory(FileType type, int path_index, std::string_view name);
+
+// Open files
+
+struct HostFile;
+void osd_fclose(HostFile* file);
+
+struct HostFileCloser {
+    void operator()(HostFile* file) const { osd_fclose(file); }
+};
+using HostFilePtr = std::unique_ptr<HostFile, HostFileCloser>;
+
+enum class SeekFrom { START, CURRENT, END };
+
+/// Opens with a stdio mode: "rb", "wb", "r+b" or "w+b". The "w" modes create the directories that are missing.
+HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std::string_view mode);
+
+/// Any position from 0 up is accepted, also beyond the end; a negative one is refused and changes nothing.
+bool osd_fseek(HostFile& file, s64 offset, SeekFrom origin = SeekFrom::START);
+u64 osd_ftell(const HostFile& file);
+u64 osd_fsize(const HostFile& file);
+bool osd_feof(const HostFile& file);
+std::size_t osd_fread(HostFile& file, std::span<u8> buffer);
+
+/// Writes are not buffered, so a short count is the only sign of failure that a caller has to look for.
+std::size_t osd_fwrite(HostFile& file, std::span<const u8> data);
+
+// Directories
+
+struct DirectoryEntry {
+    std::string name;
+    bool is_directory = false;
+};
+
+struct HostDirectory {
+    std::vector<DirectoryEntry> entries;
+    std::size_t next = 0;
+};
+
+/// Lists, in the host's order, all subdirectories ("." and ".." too) and the files that match a pattern of '*' and '?'.
+std::optional<HostDirectory> osd_dir_open(std::string_view path, std::string_view filter);
+std::optional<DirectoryEntry> osd_dir_get_entry(HostDirectory& directory);
+
+bool osd_change_directory(std::string_view path);
+
+/// The working directory, followed by a separator.
+std::string osd_get_cwd();
+
+/// Drives, for hosts that have them.
+int osd_num_devices();
+void osd_change_device(std::string_view name);
+std::string osd_get_device_name(int index);
+
+/// Creates the directory if it is missing; says on standard error why it could not.
+bool check_and_create_dir(std::string_view path);
+std::optional<std::string> get_home_dir();
+
+// Path names
+
+/// The path up to and including its last separator; empty if it has none.
+std::string osd_dirname(std::string_view path);
+std::string osd_basename(std::string_view path);
+const char* osd_path_separator();
+bool osd_is_path_separator(char character);
+
+/// True for names that no search path applies to: those that start with a separator or with '.'.
+bool osd_is_absolute_path(std::string_view path);
+
+// Hooks for loading
+
+/// Announces the next ROM, or with an empty name the end of loading. False asks to pass the ROM over.
+bool osd_display_loading_rom_message(std::string_view name);
+
+struct ImageSlot;
+
+/// The host's own file selector; nothing when it has none.
+std::optional<std::string> osd_select_file(ImageSlot* image);
+void osd_image_load_status_changed(ImageSlot* image, bool is_final_unload);
+void osd_begin_final_unloading();

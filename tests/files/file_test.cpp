@@ -1,0 +1,216 @@
+// Hash strings, host files, the typed file layer and zip archives.
+#include "base/bits.h"
+#include "base/text.h"
+#include "files/file.h"
+#include "files/zip.h"
+#include "host/options.h"
+#include "support/scratch.h"
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+using testing::UnorderedElementsAre;
+
+namespace {
+
+constexpr char ABC_HASH[] = "c:352441c2#s:a9993e364706816aba3e25717850c26c9cd0d89d#m:900150983cd24fb0d6963f7d28e17f72#";
+
+struct Files : testing::Test {
+    ScratchFolder scratch;
+
+    ~Files() override {
+        search_paths = {};
+        options = {};
+        unzip_cache_clear();
+    }
+};
+
+std::string contents(const FilePtr& file) { return file ? std::string(as_text(kalp_fread_all(*file))) : "(missing)"; }
+
+void run(const std::string& command) { ASSERT_EQ(shell(command).exit_code, 0) << command; }
+
+TEST_F(Files, HashesAgreeWithPublishedValuesAndOutsideTools) {
+    EXPECT_EQ(hash_compute(as_bytes("abc")), ABC_HASH);
+    const std::vector<u8> data = random_bytes(100'001, 1);
+    write_file("data", data);
+    EXPECT_EQ(hash_compute(data, HASH_SHA1 | HASH_MD5), "s:" + shell("sha1sum data").output.substr(0, 40) +
+                                                            "#m:" + shell("md5sum data").output.substr(0, 32) + "#");
+}
+
+TEST(Hash, ComparesOnlyWhatBothHold) {
+    EXPECT_EQ(hash_data_compare(ABC_HASH, ABC_HASH), HashMatch::EQUAL);
+    EXPECT_EQ(hash_data_compare("$BD$c:352441C2#", ABC_HASH), HashMatch::PARTLY_COMPARABLE);
+    EXPECT_EQ(hash_data_compare("c:352441c2#", ABC_HASH, HASH_CRC), HashMatch::EQUAL);
+    EXPECT_EQ(hash_data_compare("c:352441c2#", ABC_HASH, HASH_MD5), HashMatch::DIFFERENT);
+    EXPECT_EQ(hash_data_compare("c:352441c3#", ABC_HASH), HashMatch::DIFFERENT);
+    EXPECT_EQ(hash_data_compare("c:3524", "c:3524"), HashMatch::DIFFERENT);
+}
+
+TEST(Hash, FieldsAreCheckedReplacedAndPrinted) {
+    HashString hash = "c:1234567#$BD$";
+    EXPECT_TRUE(hash_data_is_malformed(hash, HASH_CRC));
+    EXPECT_EQ(hash_data_print(hash), "CRC(00000000)");
+    hash_data_insert_crc(hash, 0x00AB12EF);
+    EXPECT_EQ(hash, "c:00ab12ef#$BD$");
+    EXPECT_THAT(*hash_data_extract_binary_checksum(hash, HASH_CRC), ElementsAre(0x00, 0xAB, 0x12, 0xEF));
+    EXPECT_EQ(hash_data_print(ABC_HASH, HASH_CRC | HASH_MD5), "CRC(352441c2) MD5(900150983cd24fb0d6963f7d28e17f72)");
+
+    for (const char* good : {"", "c:#", "$BD$", "$ND$m:AB#", ABC_HASH}) EXPECT_TRUE(hash_verify_string(good)) << good;
+    for (const char* bad : {"x:00#", "$XD$", "c:123456789#", "c:12", "c:1g#", "c"})
+        EXPECT_FALSE(hash_verify_string(bad)) << bad;
+}
+
+TEST_F(Files, SearchPathsAreSplitAndExpanded) {
+    search_paths[FT_ROM] = "$HOME/x::a\\:$NO_SUCH-VARIABLE/$$";
+    EXPECT_EQ(osd_get_path_count(FT_ROM), 4);
+    EXPECT_EQ(osd_compose_path(FT_ROM, 0, "n"), scratch.path() + "/x/n");
+    EXPECT_EQ(osd_compose_path(FT_ROM, 1, "n"), "n");
+    EXPECT_EQ(osd_compose_path(FT_ROM, 2, "n"), "a/n");
+    EXPECT_EQ(osd_compose_path(FT_ROM, 3, "n"), "/$$/n");
+    EXPECT_EQ(osd_compose_path(FT_ROM, 0, "../n"), "../n");
+}
+
+TEST_F(Files, DirectoriesListSubfoldersAndMatchingFiles) {
+    for (const char* name : {"d/game.DSK", "d/a.b.dsk", "d/other.bin", "d/sub/x"}) write_file(name, "x");
+    run("ln -s nowhere d/dangling.dsk");
+    std::vector<std::string> names;
+    auto directory = osd_dir_open("d", "*.dsk");
+    while (const auto entry = osd_dir_get_entry(*directory))
+        names.push_back(entry->name + (entry->is_directory ? "/" : ""));
+    EXPECT_THAT(names, UnorderedElementsAre("./", "../", "sub/", "game.DSK"));
+    EXPECT_FALSE(osd_dir_open("missing", "*"));
+    EXPECT_FALSE(check_and_create_dir("d/other.bin"));
+}
+
+TEST_F(Files, HostFilesReachBeyondFourGigabytesAndReadWhatWasWritten) {
+    const FilePtr file = kalp_fopen("", "./new/folder/big", FT_SOFTWARE, FileMode::READ_WRITE_CREATE);
+    ASSERT_TRUE(file);
+    constexpr u64 FAR = 5'000'000'000;
+    ASSERT_TRUE(kalp_fwrite_at(*file, FAR, as_bytes("abcd")));
+    EXPECT_EQ(kalp_fsize(*file), FAR + 4);
+    std::array<u8, 4> read;
+    ASSERT_TRUE(kalp_fread_at(*file, FAR, read));
+    ASSERT_TRUE(kalp_fwrite_at(*file, FAR + 1, as_bytes("X")));
+    kalp_fseek(*file, -4, SeekFrom::END);
+    EXPECT_EQ(kalp_fread_swap(*file, read), 4u);
+    EXPECT_EQ(as_text(read), "Xadc");
+    EXPECT_TRUE(kalp_feof(*file));
+    EXPECT_FALSE(kalp_fseek(*file, -1));
+    EXPECT_EQ(kalp_ftell(*file), FAR + 4);
+}
+
+TEST_F(Files, SmallAndLargeReadsMix) {
+    const std::vector<u8> data = random_bytes(40'000, 2);
+    write_file("data", data);
+    const FilePtr file = kalp_fopen("", "data", FT_SOFTWARE);
+    std::vector<u8> result;
+    for (std::size_t size = 1; !kalp_feof(*file); size = size * 7 % 5003) {
+        std::vector<u8> piece(size);
+        piece.resize(kalp_fread(*file, piece));
+        result.insert(result.end(), piece.begin(), piece.end());
+    }
+    EXPECT_EQ(result, data);
+}
+
+TEST_F(Files, LinesEndInAnyOfThreeWays) {
+    const std::string text = "AB\r\nCD\n\nlonger\rZ";
+    write_file("cheat.dat", text);
+    for (const FilePtr& file : {kalp_fopen("", "./cheat.dat", FT_CHEAT), kalp_fopen_memory(as_bytes(text))}) {
+        std::vector<std::string> lines;
+        for (std::string line; kalp_fgets(*file, line, 4);) lines.push_back(line);
+        EXPECT_THAT(lines, ElementsAre("AB", "CD", "", "long", "er", "Z"));
+    }
+}
+
+TEST_F(Files, TypesChooseNamesAndDirections) {
+    search_paths[FT_NVRAM] = "$HOME/state/nv";
+    kalp_fputs(*kalp_fopen("sys", "", FT_NVRAM, FileMode::WRITE), "one");
+    kalp_fprintf(*kalp_fopen("sys", "cart", FT_NVRAM, FileMode::WRITE), "%d", 2);
+    EXPECT_EQ(read_text_file("state/nv/sys.nv"), "one");
+    EXPECT_EQ(read_text_file("state/nv/sys/cart.nv"), "2");
+    EXPECT_TRUE(kalp_faccess("sys.other", FT_NVRAM));
+
+    write_file("sys/file", "kept");
+    EXPECT_FALSE(kalp_fopen("sys", "file", FT_ROM, FileMode::WRITE));
+    EXPECT_FALSE(kalp_fopen("", "./sys/file", FT_ROM));
+    EXPECT_FALSE(kalp_fopen("", "sys", FT_SOFTWARE));
+    EXPECT_FALSE(kalp_fopen("sys", "absent", FT_SOFTWARE, FileMode::READ_WRITE));
+    EXPECT_FALSE(file_exists("sys/absent"));
+    EXPECT_EQ(contents(kalp_fopen("sys", "file", FT_SOFTWARE, FileMode::READ_WRITE_CREATE)), "kept");
+    for (const FileType type : {FT_CHEAT, FT_HISCORE_DB, FT_SYSINFO})
+        EXPECT_EQ(contents(kalp_fopen("", "./sys/file", type)), "kept");
+}
+
+TEST_F(Files, RomsComeFromTheFirstFolderOrArchiveThatHasThem) {
+    search_paths[FT_ROM] = "first:second";
+    write_file("first/sys/both.rom", "folder");
+    write_file("second/sys/early.rom", "second");
+    write_file("both.rom", "archive");
+    write_file("sub/EARLY.ROM", "first");
+    write_file("renamed", "abc");
+    run("zip first/sys.zip both.rom sub/EARLY.ROM renamed");
+
+    EXPECT_EQ(contents(kalp_fopen_rom("sys", "both.rom", "")), "folder");
+    EXPECT_EQ(contents(kalp_fopen_rom("sys", "early.rom", "")), "first");
+    EXPECT_EQ(contents(kalp_fopen_rom("sys", "abc.rom", "")), "(missing)");
+    EXPECT_EQ(kalp_fhash(*kalp_fopen_rom("sys", "abc.rom", ABC_HASH)), ABC_HASH);
+    EXPECT_EQ(kalp_fchecksum("sys", "abc.rom", ABC_HASH)->hash, "c:352441c2#");
+    EXPECT_EQ(kalp_fchecksum("sys", "both.rom", "")->length, 6u);
+    options.crc_only = true;
+    EXPECT_EQ(kalp_fhash(*kalp_fopen_rom("sys", "abc.rom", ABC_HASH)), "c:352441c2#");
+}
+
+TEST_F(Files, SoftwareNamesRunThroughArchives) {
+    std::string text;
+    for (const u8 byte : random_bytes(200'000, 3)) text += static_cast<char>('a' + byte % 8);
+    write_file("disks/game.bin", text);
+    write_file("empty", "");
+    write_file("comment", std::string(5000, 'c'));
+    // More archives than the cache holds, each used twice.
+    for (int level = 0; level < 7; ++level)
+        run(strprintf("zip -z -%d pack%d.zip disks/game.bin empty < comment", level, level));
+    for (int use = 0; use < 14; ++use) {
+        const std::string archive = strprintf("./pack%d.zip/", use % 7);
+        EXPECT_TRUE(contents(kalp_fopen("", archive + "disks/game.bin", FT_SOFTWARE)) == text);
+        EXPECT_TRUE(contents(kalp_fopen("", archive + "GAME.BIN", FT_SOFTWARE)) == text);
+        EXPECT_EQ(contents(kalp_fopen("", archive + "empty", FT_SOFTWARE)), "");
+    }
+    EXPECT_FALSE(kalp_fopen("", "./pack0.zip/game.bin", FT_SOFTWARE, FileMode::WRITE));
+}
+
+TEST_F(Files, DamagedArchivesAreRefused) {
+    write_file("member", std::string(1000, 'x'));
+    run("zip -X good.zip member");
+    const std::vector<u8> good = read_file("good.zip");
+    const std::size_t entry = as_text(good).find("PK\1\2");
+    const struct {
+        std::size_t offset;
+        u16 value;
+        ZipError expected;
+    } cases[] = {
+        {entry + 6, 20, ZipError::NONE},
+        {entry + 6, 45, ZipError::UNSUPPORTED},     // version needed
+        {entry + 10, 12, ZipError::UNSUPPORTED},    // method
+        {entry + 10, 0, ZipError::DAMAGED},         // stored, but the sizes differ
+        {entry + 16, 0, ZipError::DAMAGED},         // CRC
+        {entry + 20, 3, ZipError::DAMAGED},         // compressed size
+        {entry + 24, 999, ZipError::DAMAGED},       // size
+        {entry + 24, 1001, ZipError::DAMAGED},      // size
+        {entry + 26, 0xFFFF, ZipError::DAMAGED},    // a size of 4 GB
+        {entry + 42, 60000, ZipError::READ_FAILED}, // local header
+    };
+    for (const auto& [offset, value, expected] : cases) {
+        std::vector<u8> archive = good;
+        store_le<u16>(&archive[offset], value);
+        write_file("bad.zip", archive);
+        const auto zip = openzip(FT_NONE, 0, "bad.zip");
+        std::vector<u8> data;
+        EXPECT_EQ(readuncompresszip(*zip, *readzip(*zip), data), expected) << offset - entry << ' ' << value;
+    }
+    for (const std::size_t length : {std::size_t{0}, std::size_t{10}, good.size() - 1}) {
+        write_file("bad.zip", std::span(good).first(length));
+        EXPECT_FALSE(openzip(FT_NONE, 0, "bad.zip"));
+    }
+}
+
+} // namespace
