@@ -50,16 +50,7 @@ Bitmap::Bitmap(int width, int height, int depth) {
 }
 
 void plot_box(Bitmap& bitmap, int x, int y, int width, int height, Pen pen) {
-    if (width <= 0 || height <= 0) return;
-    const Rect limit = bitmap.storage_bounds();
-    const auto last = [](int first, int count, int most) { return int(std::min<s64>(s64(first) + count - 1, most)); };
-    const Rect area = {
-        .min_x = std::max(x, limit.min_x),
-        .max_x = last(x, width, limit.max_x),
-        .min_y = std::max(y, limit.min_y),
-        .max_y = last(y, height, limit.max_y),
-    };
-    fill_area(bitmap, area, pen);
+    fill_area(bitmap, visible_part(bitmap.storage_bounds(), x, y, width, height), pen);
 }
 
 void fillbitmap(Bitmap& bitmap, Pen pen, const Rect& clip) { fill_area(bitmap, bitmap.bounds() & clip, pen); }

@@ -12,6 +12,13 @@
 /// The clip rectangle of a call that is limited by its bitmap alone.
 inline constexpr Rect NO_CLIP = {.min_x = -0x1000000, .max_x = 0x1000000, .min_y = -0x1000000, .max_y = 0x1000000};
 
+/// The part of a box that lies inside `limit`, wherever the box is.
+constexpr Rect visible_part(const Rect& limit, int x, int y, int width, int height) {
+    if (x > limit.max_x || y > limit.max_y || width <= 0 || height <= 0) return {};
+    const auto last = [](int first, int count, int most) { return int(std::min<s64>(s64(first) + count - 1, most)); };
+    return {std::max(x, limit.min_x), last(x, width, limit.max_x), std::max(y, limit.min_y), last(y, height, limit.max_y)};
+}
+
 /// A picture of 8-bit (depth 8), 16-bit (depths 15 and 16) or 32-bit (depth 32) pixels, all 0 at first.
 /// A guard border surrounds it, so that code working on rows may run a little past any edge.
 class Bitmap {
