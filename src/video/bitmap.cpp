@@ -2,6 +2,7 @@
 #include "video/bitmap.h"
 
 #include "base/log.h"
+#include "core/machine.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ Bitmap::Bitmap(int width, int height, int depth) {
     };
     storage_.resize(std::size_t(shape_.rows) * row_bytes());
 }
+
+Bitmap bitmap_alloc(int width, int height) { return {width, height, Machine->screen_depth}; }
 
 void plot_box(Bitmap& bitmap, int x, int y, int width, int height, Pen pen) {
     fill_area(bitmap, visible_part(bitmap.storage_bounds(), x, y, width, height), pen);

@@ -5,7 +5,7 @@
 
 #include "core/machine.h"
 #include "core/message.h"
-#include "core/scheduler.h"
+#include "core/frame_timing.h"
 #include "video/pixel_rules.h"
 
 namespace drawing {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/types.h"
+#include "core/regions.h"
 
 inline constexpr int MAX_GFX_PLANES = 8;
 inline constexpr int MAX_GFX_SIZE = 256;
@@ -43,7 +44,7 @@ struct GfxDecodeLayout {
 
 /// A line of a machine's decode list; line i becomes graphics set i.
 struct GfxDecodeEntry {
-    int region = 0;
+    RegionCode region = REGION_NONE;
     u32 start = 0;
     const GfxDecodeLayout* layout = nullptr;
     u32 colortable_start = 0;

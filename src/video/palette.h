@@ -6,6 +6,7 @@
 #include <span>
 
 #include "base/types.h"
+#include "core/machine.h"
 #include "host/display.h"
 
 /// A colour as 0x00RRGGBB.
@@ -40,7 +41,11 @@ void palette_set_colors(u32 first, std::span<const u8> triples);
 Rgb palette_get_color(u32 index);
 
 /// The pen of a palette index, or that of entry 0 for an index beyond the palette.
-Pen palette_get_pen(u32 index);
+inline Pen palette_get_pen(u32 index) {
+    const std::span<const Pen> pens = Machine->pens;
+    if (index < pens.size()) return pens[index];
+    return pens.empty() ? 0 : pens[0];
+}
 
 /// Brightness and factors run from 0 to 4.0; 1.0 is normal.
 void palette_set_brightness(u32 index, double brightness);
