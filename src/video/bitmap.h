@@ -16,7 +16,8 @@ inline constexpr Rect NO_CLIP = {.min_x = -0x1000000, .max_x = 0x1000000, .min_y
 constexpr Rect visible_part(const Rect& limit, int x, int y, int width, int height) {
     if (x > limit.max_x || y > limit.max_y || width <= 0 || height <= 0) return {};
     const auto last = [](int first, int count, int most) { return int(std::min<s64>(s64(first) + count - 1, most)); };
-    return {std::max(x, limit.min_x), last(x, width, limit.max_x), std::max(y, limit.min_y), last(y, height, limit.max_y)};
+    return {std::max(x, limit.min_x), last(x, width, limit.max_x), std::max(y, limit.min_y),
+            last(y, height, limit.max_y)};
 }
 
 /// A picture of 8-bit (depth 8), 16-bit (depths 15 and 16) or 32-bit (depth 32) pixels, all 0 at first.

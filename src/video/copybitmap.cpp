@@ -117,7 +117,8 @@ struct Mapping {
 /// Without rotation every row shows the same columns: narrows the area to the first stretch that meets the source.
 void narrow_to_source(Mapping& mapping, u32 source_width) {
     Rect& area = mapping.area;
-    for (; !area.empty() && mapping.start.x >> 16 >= source_width; ++area.min_x) mapping.start.x += mapping.per_column.x;
+    for (; !area.empty() && mapping.start.x >> 16 >= source_width; ++area.min_x)
+        mapping.start.x += mapping.per_column.x;
     int end = area.min_x;
     for (u32 x = mapping.start.x; end <= area.max_x && x >> 16 < source_width; x += mapping.per_column.x) ++end;
     area.max_x = end - 1;
@@ -200,11 +201,13 @@ void copyscrollbitmap(Bitmap& destination, const Bitmap& source, std::span<const
             for (int y = top; y < destination.height(); y += height) place(x, y, clip);
         }
     } else if (rows <= 1 && columns > rows) {
-        scroll_bands(column_scroll, row_scroll, height, width,
-                     [&](int y, int x, int first, int last) { place(x, y, {first, last, clip.min_y, clip.max_y}); });
+        scroll_bands(column_scroll, row_scroll, height, width, [&](int y, int x, int first, int last) {
+            place(x, y, {first, last, clip.min_y, clip.max_y});
+        });
     } else if (columns <= 1) {
-        scroll_bands(row_scroll, column_scroll, width, height,
-                     [&](int x, int y, int first, int last) { place(x, y, {clip.min_x, clip.max_x, first, last}); });
+        scroll_bands(row_scroll, column_scroll, width, height, [&](int x, int y, int first, int last) {
+            place(x, y, {clip.min_x, clip.max_x, first, last});
+        });
     }
 }
 

@@ -3,9 +3,9 @@
 
 #include <functional>
 
+#include "core/frame_timing.h"
 #include "core/machine.h"
 #include "core/message.h"
-#include "core/frame_timing.h"
 #include "video/pixel_rules.h"
 
 namespace drawing {

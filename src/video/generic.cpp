@@ -66,7 +66,9 @@ bool video_start_generic_bitmapped() {
     return !tmpbitmap.empty();
 }
 
-void video_update_generic_bitmapped(Bitmap& bitmap, const Rect&) { copybitmap(bitmap, tmpbitmap, Machine->visible_area); }
+void video_update_generic_bitmapped(Bitmap& bitmap, const Rect&) {
+    copybitmap(bitmap, tmpbitmap, Machine->visible_area);
+}
 
 void videoram_mark_all_dirty() { std::fill(dirtybuffer.begin(), dirtybuffer.end(), 1); }
 
@@ -112,8 +114,10 @@ void generic_video_open() {
 
 void generic_video_close() {
     forget(videoram, colorram, spriteram, spriteram_2, spriteram_3, buffered_spriteram, buffered_spriteram_2);
-    forget(videoram16, colorram16, spriteram16, spriteram16_2, spriteram16_3, buffered_spriteram16, buffered_spriteram16_2);
-    forget(videoram32, colorram32, spriteram32, spriteram32_2, spriteram32_3, buffered_spriteram32, buffered_spriteram32_2);
+    forget(videoram16, colorram16, spriteram16, spriteram16_2, spriteram16_3, buffered_spriteram16,
+           buffered_spriteram16_2);
+    forget(videoram32, colorram32, spriteram32, spriteram32_2, spriteram32_3, buffered_spriteram32,
+           buffered_spriteram32_2);
     forget(videoram_size, dirtybuffer, dirtybuffer16, dirtybuffer32, tmpbitmap);
     forget(flip_screen_x, flip_screen_y, attribute_changed);
 }

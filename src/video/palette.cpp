@@ -262,7 +262,8 @@ void palette_set_color(u32 index, Rgb color) {
     } else if (index < state.total_colors) {
         palette_store_entry(index, color, NORMAL);
     } else {
-        logerror("error: palette_set_color() called with color %d, but only %d allocated.\n", index, state.total_colors);
+        logerror("error: palette_set_color() called with color %d, but only %d allocated.\n", index,
+                 state.total_colors);
     }
 }
 

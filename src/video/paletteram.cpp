@@ -10,7 +10,9 @@ namespace {
 
 // The output of the usual resistor ladders for the low three and the low four bits.
 u8 ladder3(u32 value) { return bit(value, 0) * 0x21 + bit(value, 1) * 0x47 + bit(value, 2) * 0x97; }
-u8 ladder4(u32 value) { return bit(value, 0) * 0x0E + bit(value, 1) * 0x1F + bit(value, 2) * 0x43 + bit(value, 3) * 0x8F; }
+u8 ladder4(u32 value) {
+    return bit(value, 0) * 0x0E + bit(value, 1) * 0x1F + bit(value, 2) * 0x43 + bit(value, 3) * 0x8F;
+}
 
 /// Two bits that drive the upper resistors of a three-bit ladder.
 u8 ladder2(u32 value) { return ladder3(value << 1); }
@@ -28,7 +30,8 @@ Rgb deep_color(Rgb color) {
 
 Rgb scaled_nibbles(u32 nibbles, u32 intensity) {
     const u32 factor = intensity == 0 ? 0 : intensity + 2;
-    return deep_color(make_rgb(bits(nibbles, 8, 4) * factor, bits(nibbles, 4, 4) * factor, bits(nibbles, 0, 4) * factor));
+    return deep_color(
+        make_rgb(bits(nibbles, 8, 4) * factor, bits(nibbles, 4, 4) * factor, bits(nibbles, 0, 4) * factor));
 }
 
 } // namespace
@@ -45,14 +48,17 @@ Rgb IIBBGGRR(u32 value) {
 }
 
 Rgb BBGGRRII(u32 value) {
-    return make_rgb(with_intensity(value >> 2, value), with_intensity(value >> 4, value), with_intensity(value >> 6, value));
+    return make_rgb(with_intensity(value >> 2, value), with_intensity(value >> 4, value),
+                    with_intensity(value >> 6, value));
 }
 
 Rgb IIIIRRRRGGGGBBBB(u32 value) { return scaled_nibbles(value, bits(value, 12, 4)); }
 Rgb RRRRGGGGBBBBIIII(u32 value) { return scaled_nibbles(value >> 4, bits(value, 0, 4)); }
 
 Rgb RRRRGGGGBBBBRGBx(u32 value) {
-    const auto channel = [value](int nibble) { return expand_channel<5>(bits(value, 4 * nibble, 4) << 1 | bit(value, nibble)); };
+    const auto channel = [value](int nibble) {
+        return expand_channel<5>(bits(value, 4 * nibble, 4) << 1 | bit(value, nibble));
+    };
     return make_rgb(channel(3), channel(2), channel(1));
 }
 
@@ -68,6 +74,8 @@ void palette_init_black_and_white(std::span<u16>, std::span<const u8>) {
 
 void palette_init_RRRR_GGGG_BBBB(std::span<u16>, std::span<const u8> color_prom) {
     const u32 count = Machine->description->palette_size;
-    const auto level = [color_prom](u32 offset) { return palette_ram::ladder4(offset < color_prom.size() ? color_prom[offset] : 0); };
+    const auto level = [color_prom](u32 offset) {
+        return palette_ram::ladder4(offset < color_prom.size() ? color_prom[offset] : 0);
+    };
     for (u32 i = 0; i < count; ++i) palette_set_color(i, level(i), level(i + count), level(i + 2 * count));
 }

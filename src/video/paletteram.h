@@ -27,7 +27,8 @@ using Layout = Rgb (*)(u32 value);
 
 /// Three channels of one width, given by the position of their lowest bits.
 template <int bits, int red, int green, int blue> Rgb linear(u32 value) {
-    return make_rgb(expand_channel<bits>(value >> red), expand_channel<bits>(value >> green), expand_channel<bits>(value >> blue));
+    return make_rgb(expand_channel<bits>(value >> red), expand_channel<bits>(value >> green),
+                    expand_channel<bits>(value >> blue));
 }
 
 Rgb RRRGGGBB(u32 value);
@@ -90,37 +91,49 @@ inline constexpr auto paletteram_BBGGRRII_w = palette_ram::byte_w<palette_ram::B
 
 inline constexpr auto paletteram_xxxxBBBBGGGGRRRR_w = palette_ram::pair_w<palette_ram::xxxxBBBBGGGGRRRR, 1>;
 inline constexpr auto paletteram_xxxxBBBBGGGGRRRR_swap_w = palette_ram::pair_w<palette_ram::xxxxBBBBGGGGRRRR, 0>;
-inline constexpr auto paletteram_xxxxBBBBGGGGRRRR_split1_w = palette_ram::split_w<palette_ram::xxxxBBBBGGGGRRRR, paletteram>;
-inline constexpr auto paletteram_xxxxBBBBGGGGRRRR_split2_w = palette_ram::split_w<palette_ram::xxxxBBBBGGGGRRRR, paletteram_2>;
+inline constexpr auto paletteram_xxxxBBBBGGGGRRRR_split1_w =
+    palette_ram::split_w<palette_ram::xxxxBBBBGGGGRRRR, paletteram>;
+inline constexpr auto paletteram_xxxxBBBBGGGGRRRR_split2_w =
+    palette_ram::split_w<palette_ram::xxxxBBBBGGGGRRRR, paletteram_2>;
 inline constexpr auto paletteram16_xxxxBBBBGGGGRRRR_word_w = palette_ram::word_w<palette_ram::xxxxBBBBGGGGRRRR>;
 
 inline constexpr auto paletteram_xxxxBBBBRRRRGGGG_w = palette_ram::pair_w<palette_ram::xxxxBBBBRRRRGGGG, 1>;
 inline constexpr auto paletteram_xxxxBBBBRRRRGGGG_swap_w = palette_ram::pair_w<palette_ram::xxxxBBBBRRRRGGGG, 0>;
-inline constexpr auto paletteram_xxxxBBBBRRRRGGGG_split1_w = palette_ram::split_w<palette_ram::xxxxBBBBRRRRGGGG, paletteram>;
-inline constexpr auto paletteram_xxxxBBBBRRRRGGGG_split2_w = palette_ram::split_w<palette_ram::xxxxBBBBRRRRGGGG, paletteram_2>;
+inline constexpr auto paletteram_xxxxBBBBRRRRGGGG_split1_w =
+    palette_ram::split_w<palette_ram::xxxxBBBBRRRRGGGG, paletteram>;
+inline constexpr auto paletteram_xxxxBBBBRRRRGGGG_split2_w =
+    palette_ram::split_w<palette_ram::xxxxBBBBRRRRGGGG, paletteram_2>;
 inline constexpr auto paletteram16_xxxxBBBBRRRRGGGG_word_w = palette_ram::word_w<palette_ram::xxxxBBBBRRRRGGGG>;
 
-inline constexpr auto paletteram_xxxxRRRRBBBBGGGG_split1_w = palette_ram::split_w<palette_ram::xxxxRRRRBBBBGGGG, paletteram>;
-inline constexpr auto paletteram_xxxxRRRRBBBBGGGG_split2_w = palette_ram::split_w<palette_ram::xxxxRRRRBBBBGGGG, paletteram_2>;
+inline constexpr auto paletteram_xxxxRRRRBBBBGGGG_split1_w =
+    palette_ram::split_w<palette_ram::xxxxRRRRBBBBGGGG, paletteram>;
+inline constexpr auto paletteram_xxxxRRRRBBBBGGGG_split2_w =
+    palette_ram::split_w<palette_ram::xxxxRRRRBBBBGGGG, paletteram_2>;
 
 inline constexpr auto paletteram_xxxxRRRRGGGGBBBB_w = palette_ram::pair_w<palette_ram::xxxxRRRRGGGGBBBB, 1>;
 inline constexpr auto paletteram_xxxxRRRRGGGGBBBB_swap_w = palette_ram::pair_w<palette_ram::xxxxRRRRGGGGBBBB, 0>;
 inline constexpr auto paletteram16_xxxxRRRRGGGGBBBB_word_w = palette_ram::word_w<palette_ram::xxxxRRRRGGGGBBBB>;
 
 inline constexpr auto paletteram_RRRRGGGGBBBBxxxx_swap_w = palette_ram::pair_w<palette_ram::RRRRGGGGBBBBxxxx, 0>;
-inline constexpr auto paletteram_RRRRGGGGBBBBxxxx_split1_w = palette_ram::split_w<palette_ram::RRRRGGGGBBBBxxxx, paletteram>;
-inline constexpr auto paletteram_RRRRGGGGBBBBxxxx_split2_w = palette_ram::split_w<palette_ram::RRRRGGGGBBBBxxxx, paletteram_2>;
+inline constexpr auto paletteram_RRRRGGGGBBBBxxxx_split1_w =
+    palette_ram::split_w<palette_ram::RRRRGGGGBBBBxxxx, paletteram>;
+inline constexpr auto paletteram_RRRRGGGGBBBBxxxx_split2_w =
+    palette_ram::split_w<palette_ram::RRRRGGGGBBBBxxxx, paletteram_2>;
 inline constexpr auto paletteram16_RRRRGGGGBBBBxxxx_word_w = palette_ram::word_w<palette_ram::RRRRGGGGBBBBxxxx>;
 
 inline constexpr auto paletteram_BBBBGGGGRRRRxxxx_swap_w = palette_ram::pair_w<palette_ram::BBBBGGGGRRRRxxxx, 0>;
-inline constexpr auto paletteram_BBBBGGGGRRRRxxxx_split1_w = palette_ram::split_w<palette_ram::BBBBGGGGRRRRxxxx, paletteram>;
-inline constexpr auto paletteram_BBBBGGGGRRRRxxxx_split2_w = palette_ram::split_w<palette_ram::BBBBGGGGRRRRxxxx, paletteram_2>;
+inline constexpr auto paletteram_BBBBGGGGRRRRxxxx_split1_w =
+    palette_ram::split_w<palette_ram::BBBBGGGGRRRRxxxx, paletteram>;
+inline constexpr auto paletteram_BBBBGGGGRRRRxxxx_split2_w =
+    palette_ram::split_w<palette_ram::BBBBGGGGRRRRxxxx, paletteram_2>;
 inline constexpr auto paletteram16_BBBBGGGGRRRRxxxx_word_w = palette_ram::word_w<palette_ram::BBBBGGGGRRRRxxxx>;
 
 inline constexpr auto paletteram_xBBBBBGGGGGRRRRR_w = palette_ram::pair_w<palette_ram::xBBBBBGGGGGRRRRR, 1>;
 inline constexpr auto paletteram_xBBBBBGGGGGRRRRR_swap_w = palette_ram::pair_w<palette_ram::xBBBBBGGGGGRRRRR, 0>;
-inline constexpr auto paletteram_xBBBBBGGGGGRRRRR_split1_w = palette_ram::split_w<palette_ram::xBBBBBGGGGGRRRRR, paletteram>;
-inline constexpr auto paletteram_xBBBBBGGGGGRRRRR_split2_w = palette_ram::split_w<palette_ram::xBBBBBGGGGGRRRRR, paletteram_2>;
+inline constexpr auto paletteram_xBBBBBGGGGGRRRRR_split1_w =
+    palette_ram::split_w<palette_ram::xBBBBBGGGGGRRRRR, paletteram>;
+inline constexpr auto paletteram_xBBBBBGGGGGRRRRR_split2_w =
+    palette_ram::split_w<palette_ram::xBBBBBGGGGGRRRRR, paletteram_2>;
 inline constexpr auto paletteram16_xBBBBBGGGGGRRRRR_word_w = palette_ram::word_w<palette_ram::xBBBBBGGGGGRRRRR>;
 
 inline constexpr auto paletteram_xRRRRRGGGGGBBBBB_w = palette_ram::pair_w<palette_ram::xRRRRRGGGGGBBBBB, 1>;

@@ -42,9 +42,7 @@ constexpr bool is_raw(TransparencyMode mode) {
            mode == transblend_raw;
 }
 
-constexpr bool is_alpha(TransparencyMode mode) {
-    return mode == alphaone || mode == alpha || mode == alpharange;
-}
+constexpr bool is_alpha(TransparencyMode mode) { return mode == alphaone || mode == alpha || mode == alpharange; }
 
 /// The part of the element's box that may be drawn.
 inline Rect visible_part(const Request& request, int width, int height) {
@@ -146,7 +144,9 @@ template <typename PixelType, Priority priority> struct Target {
         }
     }
 
-    Pen blend(std::ptrdiff_t x, Pen pen) const { return WIDE ? alpha_mix32(pixels[x], pen) : alpha_mix15(pixels[x], pen); }
+    Pen blend(std::ptrdiff_t x, Pen pen) const {
+        return WIDE ? alpha_mix32(pixels[x], pen) : alpha_mix15(pixels[x], pen);
+    }
     Pen blend_at(std::ptrdiff_t x, Pen pen, u8 level) const {
         return WIDE ? alpha_mix32_at(pixels[x], pen, level) : alpha_mix15_at(pixels[x], pen, level);
     }

@@ -64,11 +64,13 @@ template <typename Value> void extract_scanline(const Bitmap& bitmap, int x, int
 
 } // namespace
 
-void draw_scanline8(Bitmap& bitmap, int x, int y, std::span<const u8> source, std::span<const Pen> pens, int transparent) {
+void draw_scanline8(Bitmap& bitmap, int x, int y, std::span<const u8> source, std::span<const Pen> pens,
+                    int transparent) {
     draw_scanline(bitmap, x, y, source, pens, transparent);
 }
 
-void pdraw_scanline8(Bitmap& bitmap, int x, int y, std::span<const u8> source, std::span<const Pen> pens, int transparent, int priority) {
+void pdraw_scanline8(Bitmap& bitmap, int x, int y, std::span<const u8> source, std::span<const Pen> pens,
+                     int transparent, int priority) {
     pdraw_scanline(bitmap, x, y, source, pens, transparent, priority);
 }
 
@@ -76,11 +78,13 @@ void extract_scanline8(const Bitmap& bitmap, int x, int y, std::span<u8> destina
     extract_scanline(bitmap, x, y, destination);
 }
 
-void draw_scanline16(Bitmap& bitmap, int x, int y, std::span<const u16> source, std::span<const Pen> pens, int transparent) {
+void draw_scanline16(Bitmap& bitmap, int x, int y, std::span<const u16> source, std::span<const Pen> pens,
+                     int transparent) {
     draw_scanline(bitmap, x, y, source, pens, transparent);
 }
 
-void pdraw_scanline16(Bitmap& bitmap, int x, int y, std::span<const u16> source, std::span<const Pen> pens, int transparent, int priority) {
+void pdraw_scanline16(Bitmap& bitmap, int x, int y, std::span<const u16> source, std::span<const Pen> pens,
+                      int transparent, int priority) {
     pdraw_scanline(bitmap, x, y, source, pens, transparent, priority);
 }
 
@@ -88,15 +92,16 @@ void extract_scanline16(const Bitmap& bitmap, int x, int y, std::span<u16> desti
     extract_scanline(bitmap, x, y, destination);
 }
 
-void draw_scanline32(Bitmap& bitmap, int x, int y, std::span<const u32> source, std::span<const Pen> pens, int transparent) {
+void draw_scanline32(Bitmap& bitmap, int x, int y, std::span<const u32> source, std::span<const Pen> pens,
+                     int transparent) {
     draw_scanline(bitmap, x, y, source, pens, transparent);
 }
 
-void pdraw_scanline32(Bitmap& bitmap, int x, int y, std::span<const u32> source, std::span<const Pen> pens, int transparent, int priority) {
+void pdraw_scanline32(Bitmap& bitmap, int x, int y, std::span<const u32> source, std::span<const Pen> pens,
+                      int transparent, int priority) {
     pdraw_scanline(bitmap, x, y, source, pens, transparent, priority);
 }
 
 void extract_scanline32(const Bitmap& bitmap, int x, int y, std::span<u32> destination) {
     extract_scanline(bitmap, x, y, destination);
 }
-

@@ -42,7 +42,8 @@ template <int count> struct Edge {
     }
 };
 
-template <int count> void emit_span(TriangleSpan& span, const Edge<count>& left, const Edge<0>& right, const Rect& clip) {
+template <int count>
+void emit_span(TriangleSpan& span, const Edge<count>& left, const Edge<0>& right, const Rect& clip) {
     const s32 start = left.x >> 16;
     span.start_x = std::max(start, clip.min_x);
     span.end_x = std::min((right.x >> 16) - 1, clip.max_x);

@@ -27,7 +27,7 @@ struct TriangleSpan {
 struct TriangleSetup {
     s32 first_row = 0;
     s32 last_row = 0;
-    std::array<s64, MAX_TRIANGLE_PARAMS> gradient{}; ///< from one pixel to the next; 16 fractional bits
+    std::array<s64, MAX_TRIANGLE_PARAMS> gradient{};    ///< from one pixel to the next; 16 fractional bits
     std::array<TriangleSpan, MAX_TRIANGLE_ROWS> span{}; ///< from `first_row` on; rows that do not fit are left out
 };
 
