@@ -73,9 +73,7 @@ private:
 };
 
 /// The interface record that a slot was added with.
-template <typename Record> const Record& sound_record(const SoundSlot& slot) {
-    return *static_cast<const Record*>(slot.interface);
-}
+template <typename Record> const Record& sound_record(const SoundSlot& slot) { return *slot.interface.as<Record>(); }
 
 /// Sound that a machine generates itself. A machine has one such slot at most.
 struct CustomSoundInterface {

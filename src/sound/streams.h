@@ -28,7 +28,11 @@ void streams_sh_start();
 void streams_sh_update();
 void streams_sh_stop();
 
+/// The name alone for the only one of its kind, and numbered from 1 among several.
+std::string stream_name(const char* kind, int index, int count);
+
 /// Opens a stream on a new mixer channel and returns that channel's number. It cannot fail, whatever the rate.
+/// Without a name, the channel goes by its number.
 int stream_init(const std::string& name, MixerLevel level, int sample_rate, int parameter, StreamCallback generate);
 /// Opens streams that one routine generates together, on consecutive channels, and returns the first.
 int stream_init_multi(std::initializer_list<StreamChannel> channels, int sample_rate, int parameter,

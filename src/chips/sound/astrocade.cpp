@@ -1,0 +1,123 @@
+// The Astrocade's sound generator. It counts in whole output samples, so high tones are coarsely tuned.
+#include "chips/sound/astrocade.h"
+
+#include "base/bits.h"
+#include "chips/sound/random_bytes.h"
+#include "core/cpu.h"
+#include "core/machine.h"
+#include "sound/streams.h"
+
+#include <algorithm>
+
+namespace {
+
+enum Register { MASTER, TONE_A, TONE_B, TONE_C, VIBRATO, VOLUME_C, VOLUMES_A_B, NOISE_VOLUME, BLOCK_TRANSFER };
+
+constexpr int Z80_BC = 4; // the processor's code for that pair
+
+/// Changes sign after `size` + 1 samples.
+struct Divider {
+    int count = 0;
+    int sign = 1;
+
+    void tick(int size) {
+        if (count++ < size) return;
+        count = 0;
+        sign = -sign;
+    }
+};
+
+struct Tone {
+    int frequency = 0, volume = 0;
+    Divider divider;
+};
+
+struct AstrocadeChip {
+    int stream = NO_STREAM;
+    int clocks_per_sample = 1;
+
+    int master = 0;
+    std::array<Tone, 3> tones;
+
+    int vibrato_depth = 0, vibrato_speed = 0;
+    Divider vibrato;
+
+    bool noise_modulates = false, noise_is_heard = false;
+    u8 noise_volume = 0; ///< a mask when it modulates
+    Divider noise;
+    u8 noise_value = 0;
+    RandomBytes random;
+};
+
+std::array<AstrocadeChip, MAX_ASTROCADE> chips;
+
+int modulated_master(AstrocadeChip& chip) {
+    if (!chip.noise_modulates) return chip.vibrato.sign < 0 ? (chip.master - chip.vibrato_depth) & 0xFF : chip.master;
+
+    if (chip.noise.count == 0) chip.noise_value = chip.random.next();
+    const int master = (chip.master - (chip.noise_volume & chip.noise_value)) & 0xFF;
+    chip.noise.tick(2 * master / chip.clocks_per_sample);
+    return master;
+}
+
+void generate(int which, std::span<s16> samples) {
+    AstrocadeChip& chip = chips[which];
+    if (!chip.noise_is_heard && std::ranges::none_of(chip.tones, &Tone::volume)) {
+        std::ranges::fill(samples, s16{0});
+        return;
+    }
+    const int vibrato_size = 32768 * chip.vibrato_speed / chip.clocks_per_sample;
+    for (s16& sample : samples) {
+        const int master = modulated_master(chip);
+        int level = chip.noise_is_heard && bit(chip.random.next(), 0) ? chip.noise_volume >> 4 : 0;
+        for (Tone& tone : chip.tones) {
+            level += tone.divider.sign * tone.volume;
+            tone.divider.tick(master * tone.frequency / chip.clocks_per_sample);
+        }
+        chip.vibrato.tick(vibrato_size);
+        sample = static_cast<s16>(level * 256);
+    }
+}
+
+} // namespace
+
+bool astrocade_sh_start(const SoundSlot& slot) {
+    const auto& record = sound_record<AstrocadeInterface>(slot);
+    const double frames_per_second = Machine->description->frame_rate;
+    const int samples_per_frame = static_cast<int>(Machine->sample_rate / frames_per_second);
+    const int samples_per_second = std::max(static_cast<int>(samples_per_frame * frames_per_second), 1);
+
+    chips = {};
+    for (int i = 0; i < record.mixing_levels.size(); ++i) {
+        chips[i].clocks_per_sample = std::max(record.clock / samples_per_second, 1);
+        chips[i].stream = stream_init("", record.mixing_levels[i], Machine->sample_rate, i, generate);
+    }
+    return true;
+}
+
+void astrocade_sound_w(int which, Offset offset, u8 data) {
+    AstrocadeChip& chip = chips[which];
+    stream_update(chip.stream);
+
+    if (offset == BLOCK_TRANSFER) offset = bits(activecpu_get_reg(Z80_BC), 8, 3);
+    switch (offset) {
+    case MASTER: chip.master = data + 1; break;
+    case TONE_A:
+    case TONE_B:
+    case TONE_C: chip.tones[offset - TONE_A].frequency = data + 1; break;
+    case VIBRATO:
+        chip.vibrato_depth = data & 0x3F;
+        chip.vibrato_speed = 1 << (data >> 6);
+        break;
+    case VOLUME_C:
+        chip.tones[2].volume = data & 0x0F;
+        chip.noise_modulates = bit(data, 4);
+        chip.noise_is_heard = bit(data, 5);
+        break;
+    case VOLUMES_A_B:
+        chip.tones[0].volume = data & 0x0F;
+        chip.tones[1].volume = data >> 4;
+        break;
+    case NOISE_VOLUME: chip.noise_volume = data; break;
+    }
+}
