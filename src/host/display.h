@@ -5,6 +5,7 @@
 #include "base/types.h"
 
 #include <array>
+#include <memory>
 #include <span>
 
 class Bitmap;
@@ -58,5 +59,8 @@ bool osd_skip_this_frame();
 
 /// Shows a frame, plays its sound and waits until the next one is due.
 void osd_update_video_and_audio(DisplayUpdate& update);
+
+/// A copy of the bitmap turned as the display turns it, with `area` to match; null when the display is upright.
+std::unique_ptr<Bitmap> osd_override_snapshot(const Bitmap& bitmap, Rect& area);
 
 void osd_pause(bool paused);

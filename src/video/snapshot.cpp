@@ -1,0 +1,54 @@
+// Screen snapshots.
+#include "video/snapshot.h"
+
+#include "base/text.h"
+#include "core/machine.h"
+#include "files/file.h"
+#include "video/artwork.h"
+#include "video/bitmap.h"
+#include "video/palette.h"
+#include "video/png.h"
+
+#include <utility>
+
+namespace {
+
+/// A copy of `area`, stretched so that its pixels are about square.
+Bitmap cut_out(const Bitmap& bitmap, const Rect& area) {
+    const u32 flags = Machine->description->video_flags;
+    int scale_x = flags & VIDEO_PIXEL_ASPECT_RATIO_2_1 ? 2 : 1;
+    int scale_y = flags & VIDEO_PIXEL_ASPECT_RATIO_1_2 ? 2 : 1;
+    if (Machine->driver->flags & ORIENTATION_SWAP_XY) std::swap(scale_x, scale_y);
+
+    Bitmap copy(area.width() * scale_x, area.height() * scale_y, bitmap.depth());
+    for (int y = 0; y < copy.height(); ++y) {
+        for (int x = 0; x < copy.width(); ++x) {
+            plot_pixel(copy, x, y, read_pixel(bitmap, area.min_x + x / scale_x, area.min_y + y / scale_y));
+        }
+    }
+    return copy;
+}
+
+} // namespace
+
+bool save_screen_snapshot_as(FileHandle& file, const Bitmap& bitmap) {
+    const RgbComponents own_components = direct_rgb_components;
+    const Bitmap* picture = &bitmap;
+    Rect area = Machine->display_area;
+    artwork_override_screenshot_params(picture, area, direct_rgb_components);
+    const std::unique_ptr<Bitmap> turned = osd_override_snapshot(*picture, area);
+    if (turned) picture = turned.get();
+
+    const bool is_vector = Machine->description->video_flags & VIDEO_TYPE_VECTOR;
+    const bool written = is_vector ? png_write_bitmap(file, *picture) : png_write_bitmap(file, cut_out(*picture, area));
+    direct_rgb_components = own_components;
+    return written;
+}
+
+bool save_screen_snapshot(const Bitmap& bitmap) {
+    const std::string system{Machine->driver->name};
+    std::string name = system.substr(0, 8);
+    while (kalp_faccess(name, FT_SNAPSHOT)) name = strprintf("%.4s%04d", system.c_str(), snapno++);
+    const FilePtr file = kalp_fopen("", name, FT_SNAPSHOT, FileMode::WRITE);
+    return file && save_screen_snapshot_as(*file, bitmap);
+}
