@@ -1,0 +1,154 @@
+// Artwork description files: "tag:" lines that begin a piece, each followed by "key = value" lines.
+#include "base/bits.h"
+#include "base/log.h"
+#include "base/text.h"
+#include "core/machine.h"
+#include "files/file.h"
+#include "host/options.h"
+#include "video/artwork/piece.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace artwork {
+namespace {
+
+constexpr std::size_t MAX_LINE_LENGTH = 998;
+
+/// At this factor the faintest value is already at its limit.
+constexpr float MAX_FACTOR = 255;
+
+bool parse_layer(const std::string& value, Layer& layer) {
+    constexpr std::string_view NAMES[] = {"backdrop", "overlay", "bezel", "marquee", "panel", "side", "flyer"};
+    const auto* name = std::ranges::find(NAMES, value);
+    if (name == std::end(NAMES)) return false;
+    layer = Layer(int(Layer::BACKDROP) + (name - NAMES));
+    return true;
+}
+
+template <typename Field> bool parse_integer(const std::string& value, Field& field) {
+    char* end = nullptr;
+    const long number = std::strtol(value.c_str(), &end, 10);
+    if (end == value.c_str()) return false;
+    field = Field(std::clamp<long>(number, INT_MIN, INT_MAX));
+    return true;
+}
+
+/// The finite numbers, separated by commas, at the start of a value.
+template <std::size_t count> std::optional<std::array<float, count>> parse_numbers(const std::string& value) {
+    std::array<float, count> numbers{};
+    const char* next = value.c_str();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0 && *next++ != ',') return std::nullopt;
+        char* end = nullptr;
+        numbers[i] = std::strtof(next, &end);
+        if (end == next || !std::isfinite(numbers[i])) return std::nullopt;
+        next = end;
+    }
+    return numbers;
+}
+
+bool parse_factor(const std::string& value, float& factor) {
+    const auto numbers = parse_numbers<1>(value);
+    if (numbers) factor = std::clamp(numbers->front(), 0.0f, MAX_FACTOR);
+    return numbers.has_value();
+}
+
+bool parse_position(const std::string& value, ArtworkPiece& piece) {
+    const auto numbers = parse_numbers<4>(value);
+    if (numbers) std::tie(piece.left, piece.top, piece.right, piece.bottom) = std::tuple_cat(*numbers);
+    return numbers.has_value();
+}
+
+bool set_property(ArtworkPiece& piece, const std::string& key, const std::string& value) {
+    if (key == "layer") return parse_layer(value, piece.layer);
+    if (key == "priority") return parse_integer(value, piece.priority);
+    if (key == "visible") return parse_integer(value, piece.visible);
+    if (key == "alpha") return parse_factor(value, piece.alpha);
+    if (key == "brightness") return parse_factor(value, piece.brightness);
+    if (key == "position") return parse_position(value, piece);
+    if (key != "file" && key != "alphafile") return false;
+    (key == "file" ? piece.file_name : piece.alpha_file_name) = value;
+    return true;
+}
+
+void parse_description(FileHandle& file, std::vector<ArtworkPiece>& pieces) {
+    const std::size_t builtin_count = pieces.size();
+    for (std::string whole_line; kalp_fgets(file, whole_line, MAX_LINE_LENGTH);) {
+        const std::string_view line = trim(std::string_view(whole_line).substr(0, whole_line.find("//")));
+        if (line.empty()) continue;
+        if (line.ends_with(':')) {
+            pieces.push_back({.tag = std::string(trim(line.substr(0, line.size() - 1)))});
+            continue;
+        }
+        std::string key{line};
+        if (const auto equals = line.find('='); equals != line.npos && pieces.size() > builtin_count) {
+            key = to_lower(trim(line.substr(0, equals)));
+            if (set_property(pieces.back(), key, to_lower(trim(line.substr(equals + 1))))) continue;
+        }
+        logerror("Invalid line in .ART file:\n%s\n", key.c_str());
+    }
+}
+
+/// What is wrong with a piece, or null.
+const char* fault_of(const ArtworkPiece& piece) {
+    if (piece.file_name.empty() && piece.source_image.empty()) return "no file";
+    if (piece.layer == Layer::NONE) return "no layer";
+    if (piece.left == 0 && piece.right == 0) return "no position";
+    if (piece.right <= piece.left || piece.bottom <= piece.top) return "invalid position data";
+    return nullptr;
+}
+
+bool validate(std::span<const ArtworkPiece> pieces) {
+    const auto faulty = std::find_if(pieces.rbegin(), pieces.rend(), fault_of);
+    if (faulty == pieces.rend()) return true;
+    logerror("Artwork piece '%s' has %s!\n", faulty->tag.c_str(), fault_of(*faulty));
+    return false;
+}
+
+} // namespace
+
+void normalize_position(ArtworkPiece& piece, ScreenSize screen) {
+    const float largest = std::max({std::abs(piece.left), std::abs(piece.right), std::abs(piece.top), std::abs(piece.bottom)});
+    if (largest <= LARGEST_FRACTION) return;
+    piece.left /= float(screen.width);
+    piece.right /= float(screen.width);
+    piece.top /= float(screen.height);
+    piece.bottom /= float(screen.height);
+}
+
+std::optional<std::vector<ArtworkPiece>> load_pieces(const SystemDriver& driver, ScreenSize screen,
+                                                     std::span<const BuiltinOverlay> overlays,
+                                                     const ArtworkCallbacks& callbacks) {
+    std::vector<ArtworkPiece> pieces;
+    if (options.use_artwork == 0) return pieces;
+
+    for (const BuiltinOverlay& overlay : overlays) {
+        pieces.push_back({.tag = "overlay", .layer = Layer::OVERLAY, .priority = int(pieces.size())});
+        if (!paint_overlay(pieces.back(), overlay, screen)) return std::nullopt;
+    }
+    const SystemDriver* owner = &driver;
+    if (const FilePtr file = callbacks.load(owner)) {
+        parse_description(*file, pieces);
+        if (!validate(pieces)) return std::nullopt;
+    }
+
+    std::erase_if(pieces, [](const ArtworkPiece& piece) { return !bit(options.use_artwork, piece.group()); });
+    std::ranges::stable_sort(pieces, {}, [](const ArtworkPiece& piece) { return std::pair(piece.layer, piece.priority); });
+    for (ArtworkPiece& piece : pieces) {
+        normalize_position(piece, screen);
+        if (owner && !piece.file_name.empty()) load_images(piece, owner->name);
+    }
+    return pieces;
+}
+
+} // namespace artwork
+
+FilePtr artwork_load_artwork_file(const SystemDriver*& driver) {
+    for (; driver; driver = driver->parent) {
+        if (*driver->name == '\0') continue;
+        if (FilePtr file = kalp_fopen(driver->name, std::string(driver->name) + ".art", FT_ARTWORK)) return file;
+    }
+    return nullptr;
+}

@@ -1,0 +1,156 @@
+// The source images of artwork pieces: read from PNG files, or painted for the built-in overlays.
+#include "base/bits.h"
+#include "base/log.h"
+#include "files/file.h"
+#include "video/artwork/piece.h"
+#include "video/artwork/pixels.h"
+#include "video/png.h"
+
+#include <cmath>
+
+namespace artwork {
+namespace {
+
+constexpr u32 OPAQUE = 0xFF000000;
+
+/// Built-in overlays are painted this much finer than the screen.
+constexpr int OVERSAMPLING = 2;
+
+bool is_supported(const PngInfo& png) {
+    if (png.bit_depth > 8) {
+        logerror("Unsupported bit depth %d (8 bit max)\n", png.bit_depth);
+    } else if (png.interlace_method != 0) {
+        logerror("Interlace unsupported\n");
+    } else if (png.color_type == PNG_GREY_ALPHA) {
+        logerror("Unsupported color type %d\n", png.color_type);
+    } else if (!size_fits(png.width, png.height)) {
+        logerror("Unsupported image size %u x %u\n", png.width, png.height);
+    } else {
+        return true;
+    }
+    return false;
+}
+
+u32 source_pixel(const PngInfo& png, const u8* samples) {
+    const auto color_at = [](const u8* triple) { return make_rgb(triple[0], triple[1], triple[2]); };
+    switch (png.color_type) {
+    case PNG_PALETTE: {
+        const std::size_t index = samples[0];
+        const u32 opacity = index < png.transparency.size() ? png.transparency[index] : 255;
+        return opacity << 24 | color_at(&png.palette[3 * index]);
+    }
+    case PNG_GREY: return OPAQUE | samples[0] * 255 / low_mask(png.bit_depth) * 0x010101;
+    case PNG_RGB: return OPAQUE | color_at(samples);
+    default: return u32{samples[3]} << 24 | color_at(samples);
+    }
+}
+
+Bitmap read_image(FileHandle& file) {
+    PngInfo png;
+    if (!png_read_file(file, png) || !is_supported(png)) return {};
+    png_expand_buffer_8bit(png);
+    if (png.color_type == PNG_PALETTE && std::ranges::max(png.image) >= png.palette_count()) return {};
+
+    Bitmap image(int(png.width), int(png.height), 32);
+    const u8* samples = png.image.data();
+    for (int y = 0; y < image.height(); ++y) {
+        for (u32& pixel : std::span(image.row<u32>(y), png.width)) {
+            pixel = source_pixel(png, samples);
+            samples += png.bytes_per_pixel;
+        }
+    }
+    return image;
+}
+
+/// Empty when it cannot be loaded.
+Bitmap load_image(std::string_view system, const std::string& name) {
+    const FilePtr file = kalp_fopen(system, name, FT_ARTWORK);
+    Bitmap image = file ? read_image(*file) : Bitmap();
+    if (image.empty()) logerror("Can't load PNG file: %s\n", name.c_str());
+    return image;
+}
+
+/// The midpoint method.
+void draw_disk(Bitmap& image, int radius, u32 color) {
+    const int center_x = image.width() / 2, center_y = image.height() / 2;
+    const auto fill_rows = [&](int half_width, int half_height) {
+        for (const int row : {center_y - half_height, center_y + half_height - 1}) {
+            fillbitmap(image, color, Rect::sized(center_x - half_width, row, 2 * half_width, 1));
+        }
+    };
+    for (int x = 0, y = radius, error = 1 - radius; x < y;) {
+        ++x;
+        if (error >= 0) error -= 2 * --y;
+        error += 2 * x + 1;
+        fill_rows(x, y);
+        fill_rows(y, x);
+    }
+}
+
+bool paint_plain(ArtworkPiece& piece, double width, double height, u32 color) {
+    if (!size_fits(width * OVERSAMPLING, height * OVERSAMPLING)) {
+        logerror("Artwork piece '%s' has invalid position data!\n", piece.tag.c_str());
+        return false;
+    }
+    piece.source_image = Bitmap(int(width * OVERSAMPLING + 0.5), int(height * OVERSAMPLING + 0.5), 32);
+    fillbitmap(piece.source_image, color);
+    return true;
+}
+
+bool paint_rectangle(ArtworkPiece& piece, const BuiltinOverlay& overlay, ScreenSize screen) {
+    piece.left = overlay.left;
+    piece.top = overlay.top;
+    piece.right = overlay.right;
+    piece.bottom = overlay.bottom;
+    normalize_position(piece, screen);
+    const double width = (double{piece.right} - piece.left) * screen.width;
+    const double height = (double{piece.bottom} - piece.top) * screen.height;
+    return paint_plain(piece, width, height, overlay.color);
+}
+
+bool paint_disk(ArtworkPiece& piece, const BuiltinOverlay& overlay, ScreenSize screen) {
+    double x = overlay.x, y = overlay.y, radius = overlay.radius;
+    if (std::max({std::abs(x), std::abs(y), std::abs(radius)}) > LARGEST_FRACTION) {
+        x /= screen.width;
+        y /= screen.height;
+        radius /= screen.width;
+    }
+    const double vertical_radius = radius * screen.width / screen.height;
+    piece.left = float(x - radius);
+    piece.right = float(x + radius);
+    piece.top = float(y - vertical_radius);
+    piece.bottom = float(y + vertical_radius);
+
+    const double side = (double{piece.right} - piece.left) * screen.width;
+    if (!paint_plain(piece, side, side, WHITE)) return false;
+    draw_disk(piece.source_image, int(radius * screen.width * OVERSAMPLING + 0.5), overlay.color);
+    return true;
+}
+
+} // namespace
+
+void load_images(ArtworkPiece& piece, std::string_view system) {
+    Bitmap& image = piece.source_image;
+    image = load_image(system, piece.file_name);
+    if (image.empty() || piece.alpha_file_name.empty()) return;
+
+    const Bitmap alpha = load_image(system, piece.alpha_file_name);
+    if (alpha.empty()) return;
+    if (alpha.bounds() != image.bounds()) {
+        logerror("Alpha PNG must match original's dimensions: %s\n", piece.alpha_file_name.c_str());
+        return;
+    }
+    for (int y = 0; y < image.height(); ++y) {
+        u32* pixels = image.row<u32>(y);
+        const u32* opacities = alpha.row<u32>(y);
+        for (int x = 0; x < image.width(); ++x) pixels[x] = brightness_of(opacities[x]) << 24 | (pixels[x] & RGB_MASK);
+    }
+}
+
+bool paint_overlay(ArtworkPiece& piece, const BuiltinOverlay& overlay, ScreenSize screen) {
+    piece.brightest_wins = overlay.brightest_wins;
+    return overlay.shape == OverlayShape::DISK ? paint_disk(piece, overlay, screen)
+                                               : paint_rectangle(piece, overlay, screen);
+}
+
+} // namespace artwork

@@ -1,0 +1,86 @@
+// One picture of a system's artwork, from its description to its pixels at the size of the display.
+#pragma once
+
+#include "video/artwork.h"
+#include "video/bitmap.h"
+
+#include <optional>
+#include <string>
+
+namespace artwork {
+
+enum class Layer { NONE, BACKDROP, OVERLAY, BEZEL, MARQUEE, PANEL, SIDE, FLYER };
+
+/// The layers from the bezel up are all treated alike. These are also the bit numbers of the artwork option.
+enum LayerGroup { BACKDROPS, OVERLAYS, BEZELS, GROUP_COUNT };
+
+/// Whether a bitmap of this size is one that artwork may ask for.
+constexpr bool size_fits(double width, double height) {
+    constexpr double MAX_PIXELS = 4096 * 4096;
+    const auto fits = [](double length) { return length >= 0 && length <= Bitmap::MAX_SIZE; };
+    return fits(width) && fits(height) && width * height <= MAX_PIXELS;
+}
+
+/// The columns of a row that are worth visiting, in a few spans from left to right.
+class SpanList {
+public:
+    struct Span {
+        int first, last;
+    };
+
+    /// Widens a span that the new one overlaps, or the nearest one when the list is full.
+    void add(int first, int last);
+
+    bool empty() const { return count == 0; }
+    const Span* begin() const { return spans.data(); }
+    const Span* end() const { return spans.data() + count; }
+
+private:
+    std::array<Span, 4> spans{};
+    std::size_t count = 0;
+};
+
+struct ArtworkPiece {
+    std::string tag;
+    Layer layer = Layer::NONE;
+    int priority = 0;
+    bool visible = true;
+    bool brightest_wins = false;
+    float alpha = 1, brightness = 1;
+    float left = 0, top = 0, right = 0, bottom = 0; ///< the screen runs from 0 to 1
+    std::string file_name, alpha_file_name;
+    Bitmap source_image; ///< empty when it could not be loaded
+
+    Rect place;  ///< the display pixels of the prepared image
+    Rect bounds; ///< those of them that are drawn
+    Bitmap prepared_image, tint_image;
+    std::vector<SpanList> row_spans; ///< where the prepared image is not wholly transparent
+    bool over_game = false;
+
+    LayerGroup group() const {
+        if (layer == Layer::BACKDROP) return BACKDROPS;
+        return layer == Layer::OVERLAY ? OVERLAYS : BEZELS;
+    }
+};
+
+/// Numbers beyond this in a position make all of it a position in pixels.
+constexpr float LARGEST_FRACTION = 4;
+
+/// Turns a position in pixels into one in fractions of the screen.
+void normalize_position(ArtworkPiece& piece, ScreenSize screen);
+
+/// The pieces that the options allow, with their images, from back to front. Nothing when the description is faulty.
+std::optional<std::vector<ArtworkPiece>> load_pieces(const SystemDriver& driver, ScreenSize screen,
+                                                     std::span<const BuiltinOverlay> overlays,
+                                                     const ArtworkCallbacks& callbacks);
+
+/// Reads the source image from the artwork of the named system.
+void load_images(ArtworkPiece& piece, std::string_view system);
+
+/// Gives a piece the position and the source image of a built-in overlay.
+bool paint_overlay(ArtworkPiece& piece, const BuiltinOverlay& overlay, ScreenSize screen);
+
+/// Scales the source image to `place`, and sets `bounds`.
+void prepare_piece(ArtworkPiece& piece);
+
+} // namespace artwork
