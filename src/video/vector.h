@@ -54,4 +54,4 @@ void vector_set_intensity(float correction);
 float vector_get_intensity();
 
 /// A renderer that sees each frame's points first, and returns false when it has drawn them itself.
-void vector_register_aux_renderer(bool (*renderer)(std::span<const VectorPoint> points));
+void vector_register_aux_renderer(bool (*aux_renderer)(std::span<const VectorPoint> points));
