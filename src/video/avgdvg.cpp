@@ -53,7 +53,8 @@ std::optional<u16> word_at(u32 address) {
     if (bank > 1) return std::nullopt;
     const bool paged = bank == 1 && generator.has_paged_rom();
     ByteReader memory(paged ? memory_region(REGION_CPU1) : vectorram);
-    memory.seek((paged ? PAGED_ROM_START + generator.rom_page * BANK_SIZE : bank * BANK_SIZE) + 2 * address % BANK_SIZE);
+    memory.seek((paged ? PAGED_ROM_START + generator.rom_page * BANK_SIZE : bank * BANK_SIZE) +
+                2 * address % BANK_SIZE);
     const u16 word = generator.type == STARWARS ? memory.be16() : memory.le16();
     return memory.ok() ? std::optional(word) : std::nullopt;
 }
@@ -134,12 +135,14 @@ struct DvgRun : Run {
 
     void long_vector(u16 first, u16 second) {
         if (!running) return;
-        const int dx = with_sign(bits(second, 0, 10), bit(second, 10)), dy = with_sign(bits(first, 0, 10), bit(first, 10));
+        const int dx = with_sign(bits(second, 0, 10), bit(second, 10)),
+                  dy = with_sign(bits(first, 0, 10), bit(first, 10));
         draw(dx, dy, second >> 12, first >> 12);
     }
 
     void short_vector(u16 word) {
-        const int dx = with_sign(bits(word, 0, 2) << 8, bit(word, 2)), dy = with_sign(bits(word, 8, 2) << 8, bit(word, 10));
+        const int dx = with_sign(bits(word, 0, 2) << 8, bit(word, 2)),
+                  dy = with_sign(bits(word, 8, 2) << 8, bit(word, 10));
         draw(dx, dy, bits(word, 4, 4), 2 + bit(word, 11) + 2 * bit(word, 3));
     }
 

@@ -30,7 +30,8 @@ bool read_signature(ByteReader& file) {
         logerror("Unable to read PNG signature (EOF)\n");
         return false;
     }
-    if (found != SIGNATURE) logerror("PNG signature mismatch found: %s expected: %s\n", found.c_str(), SIGNATURE.data());
+    if (found != SIGNATURE)
+        logerror("PNG signature mismatch found: %s expected: %s\n", found.c_str(), SIGNATURE.data());
     return found == SIGNATURE;
 }
 

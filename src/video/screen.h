@@ -3,8 +3,6 @@
 
 #include "base/types.h"
 
-#include <memory>
-
 struct ArtworkCallbacks;
 struct GfxSet;
 
@@ -24,9 +22,12 @@ inline FrameDrawing skip_this_frame = FrameDrawing::NOT_YET;
 /// For how many more frames the user interface needs the whole screen shown.
 inline u8 ui_dirty = 0;
 
-/// Starts the palette, decodes the graphics and creates the display, the screen bitmap and the user interface's font.
-/// A failure leaves the video closed.
-bool video_open(const ArtworkCallbacks& artwork_callbacks, std::unique_ptr<GfxSet> (*build_ui_font)());
+/// Asks for the priority bitmap to be cleared when the frame has been drawn.
+inline bool gbPriorityBitmapIsDirty = false;
+
+/// Starts the palette, decodes the graphics, creates the display and the screen bitmap, and has the user interface
+/// build its font, which it keeps. A failure leaves the video closed.
+bool video_open(const ArtworkCallbacks& artwork_callbacks, GfxSet* (*build_ui_font)());
 void video_close();
 
 /// On a raster screen the area is cut to the screen bitmap. An empty area is ignored.
@@ -40,6 +41,9 @@ void reset_partial_updates();
 
 /// Draws the lines not yet drawn in this frame, up to and including `scanline`.
 void force_partial_update(int scanline);
+
+/// For a `video_update` that had nothing new to draw.
+void screen_unchanged();
 
 /// Draws the rest of the frame.
 void draw_screen();

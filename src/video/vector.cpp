@@ -147,7 +147,8 @@ template <typename Pixel, bool steep> struct LineDrawer {
     const VectorPoint& point;
 
     u32 next_color() const {
-        return scale_rgb32(point.color_callback ? point.color_callback() : point.color, renderer.gamma[point.intensity]);
+        return scale_rgb32(point.color_callback ? point.color_callback() : point.color,
+                           renderer.gamma[point.intensity]);
     }
 
     void blend(int along, int across, u32 color) const {
@@ -178,7 +179,8 @@ template <typename Pixel, bool steep> struct LineDrawer {
     void draw_smooth(Position from, Position to) const {
         const s64 sixteenths = std::abs(to.x - from.x) >> 12;
         const s64 slope = sixteenths == 0 ? ONE : std::clamp((to.y - from.y) * 16 / sixteenths, -ONE, ONE);
-        const s64 width = renderer.beam_width * renderer.secants[std::abs(slope) * SECANT_STEPS / ONE] >> SECANT_FRACTION_BITS;
+        const s64 width =
+            renderer.beam_width * renderer.secants[std::abs(slope) * SECANT_STEPS / ONE] >> SECANT_FRACTION_BITS;
         s64 edge = renderer.beam_width == ONE ? from.y : from.y - width / 2;
 
         const int last_x = int(to.x >> 16), step = from.x <= to.x ? 1 : -1;
@@ -202,7 +204,9 @@ template <typename Pixel, bool steep> struct LineDrawer {
 };
 
 Position on_bitmap(s32 x, s32 y) {
-    const auto scaled = [](s32 value, double factor) { return s64(std::clamp<double>(value * factor, INT32_MIN, INT32_MAX)); };
+    const auto scaled = [](s32 value, double factor) {
+        return s64(std::clamp<double>(value * factor, INT32_MIN, INT32_MAX));
+    };
     return {scaled(x, renderer.scale_x), scaled(y, renderer.scale_y)};
 }
 
@@ -232,7 +236,8 @@ void erase_last_frame(Bitmap& bitmap) {
         fillbitmap(bitmap, 0);
         renderer.dirty.overflowed = true;
     } else {
-        for (const u32 position : renderer.lit.pixels) plot_pixel(bitmap, int(position & 0xFFFF), int(position >> 16), 0);
+        for (const u32 position : renderer.lit.pixels)
+            plot_pixel(bitmap, int(position & 0xFFFF), int(position >> 16), 0);
     }
     renderer.lit.clear();
 }

@@ -23,7 +23,8 @@ void blend_piece(Bitmap& destination, const ArtworkPiece& piece, const Rect& cli
         u32* line = destination.row<u32>(y);
         for (const auto [first, last] : piece.row_spans[y - piece.place.min_y]) {
             const int end = std::min(left + last, area.max_x) + 1;
-            for (int x = std::max(left + first, area.min_x); x < end; ++x) line[x] = alpha_over(line[x], source[x - left]);
+            for (int x = std::max(left + first, area.min_x); x < end; ++x)
+                line[x] = alpha_over(line[x], source[x - left]);
         }
     }
 }
@@ -149,15 +150,17 @@ void render_screen(Composition& composition, const DisplayUpdate& frame, bool wi
     const Rect source = frame.visible_area & frame.screen->bounds();
     const Rect& screen = composition.screen;
     const int scale = composition.resolution;
-    const Rect area = Rect::sized(screen.min_x, screen.min_y, source.width() * scale, source.height() * scale) & screen &
-                      composition.picture.bounds();
+    const Rect area = Rect::sized(screen.min_x, screen.min_y, source.width() * scale, source.height() * scale) &
+                      screen & composition.picture.bounds();
 
     const auto pieces = with_artwork ? std::span(composition.pieces) : std::span<ArtworkPiece>();
     const auto has = [&](LayerGroup group) { return std::ranges::count(pieces, group, &ArtworkPiece::group) > 0; };
     // A bezel is blended over every pixel under it, so all of those must be fresh.
-    const bool listed = (frame.changed_flags & DISPLAY_VECTOR_PIXELS_CHANGED) && std::ranges::none_of(pieces, covers_screen);
+    const bool listed =
+        (frame.changed_flags & DISPLAY_VECTOR_PIXELS_CHANGED) && std::ranges::none_of(pieces, covers_screen);
 
-    constexpr std::array RENDERERS = {render<false, false>, render<false, true>, render<true, false>, render<true, true>};
+    constexpr std::array RENDERERS = {render<false, false>, render<false, true>, render<true, false>,
+                                      render<true, true>};
     RENDERERS[2 * has(BACKDROPS) + has(OVERLAYS)](composition, frame, source, area, listed);
     for (const ArtworkPiece& piece : pieces) {
         if (covers_screen(piece)) blend_piece(composition.picture, piece, area);

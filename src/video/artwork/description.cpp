@@ -110,7 +110,8 @@ bool validate(std::span<const ArtworkPiece> pieces) {
 } // namespace
 
 void normalize_position(ArtworkPiece& piece, ScreenSize screen) {
-    const float largest = std::max({std::abs(piece.left), std::abs(piece.right), std::abs(piece.top), std::abs(piece.bottom)});
+    const float largest =
+        std::max({std::abs(piece.left), std::abs(piece.right), std::abs(piece.top), std::abs(piece.bottom)});
     if (largest <= LARGEST_FRACTION) return;
     piece.left /= float(screen.width);
     piece.right /= float(screen.width);
@@ -135,7 +136,8 @@ std::optional<std::vector<ArtworkPiece>> load_pieces(const SystemDriver& driver,
     }
 
     std::erase_if(pieces, [](const ArtworkPiece& piece) { return !bit(options.use_artwork, piece.group()); });
-    std::ranges::stable_sort(pieces, {}, [](const ArtworkPiece& piece) { return std::pair(piece.layer, piece.priority); });
+    std::ranges::stable_sort(pieces, {},
+                             [](const ArtworkPiece& piece) { return std::pair(piece.layer, piece.priority); });
     for (ArtworkPiece& piece : pieces) {
         normalize_position(piece, screen);
         if (owner && !piece.file_name.empty()) load_images(piece, owner->name);

@@ -129,8 +129,8 @@ bool lay_out(Composition& composition, DisplayParams& params) {
         logerror("Artwork display is too large\n");
         return false;
     }
-    composition.screen = Rect::sized(int(nearest(-extent.left * screen->width)), int(nearest(-extent.top * screen->height)),
-                                     screen->width, screen->height);
+    composition.screen = Rect::sized(int(nearest(-extent.left * screen->width)),
+                                     int(nearest(-extent.top * screen->height)), screen->width, screen->height);
     return std::ranges::all_of(composition.pieces,
                                [&](ArtworkPiece& piece) { return place_piece(piece, extent, composition.screen); });
 }

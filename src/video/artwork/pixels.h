@@ -23,7 +23,9 @@ constexpr u32 premultiplied_pixel(u32 opacity, Rgb color) {
 }
 
 /// The colour of an overlay in full light.
-constexpr u32 tint_pixel(u32 opacity, Rgb color) { return (brightness_of(color) * opacity >> 8) << 24 | (color & RGB_MASK); }
+constexpr u32 tint_pixel(u32 opacity, Rgb color) {
+    return (brightness_of(color) * opacity >> 8) << 24 | (color & RGB_MASK);
+}
 
 /// Adds byte to byte, up to 255.
 constexpr u32 saturating_add(u32 a, u32 b) {
@@ -42,6 +44,8 @@ constexpr u32 alpha_over(u32 below, u32 above) {
 }
 
 /// The screen's light, measured by its green, takes an overlay from its unlit colour toward its full one.
-constexpr u32 overlay_tint(Rgb light, u32 unlit, u32 full) { return unlit + scale_rgb32(full - unlit, rgb_green(light)); }
+constexpr u32 overlay_tint(Rgb light, u32 unlit, u32 full) {
+    return unlit + scale_rgb32(full - unlit, rgb_green(light));
+}
 
 } // namespace artwork

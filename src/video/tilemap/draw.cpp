@@ -126,7 +126,8 @@ void paint_area(Bitmap& target, const Drawing& drawing, const Rect& area, Origin
 
     for (int lines = area.height(); lines > 0; --lines) {
         std::ptrdiff_t x = 0;
-        for (; x + BLOCK <= width; x += BLOCK) paint_pixels<BLOCK, tested>(pixels + x, values + x, flags + x, test, rule);
+        for (; x + BLOCK <= width; x += BLOCK)
+            paint_pixels<BLOCK, tested>(pixels + x, values + x, flags + x, test, rule);
         for (; x < width; ++x) paint_pixels<1, tested>(pixels + x, values + x, flags + x, test, rule);
         pixels += target_pitch;
         values += pitch;
@@ -138,7 +139,8 @@ template <bool tested> void paint_run(const Drawing& drawing, const Rect& area, 
     if (drawing.destination) {
         with_rule(drawing, [&](auto rule) { paint_area<tested>(*drawing.destination, drawing, area, origin, rule); });
     }
-    if (drawing.priority != 0) paint_area<tested>(priority_bitmap, drawing, area, origin, MarkPriority{drawing.priority});
+    if (drawing.priority != 0)
+        paint_area<tested>(priority_bitmap, drawing, area, origin, MarkPriority{drawing.priority});
 }
 
 /// How many of a tile's pixels are drawn.
@@ -225,8 +227,10 @@ Rect oriented(Rect rect, const Bitmap& bitmap) {
     rect = rect & NO_CLIP;
     if (rect.empty()) return {};
     if (Machine->orientation & ORIENTATION_SWAP_XY) rect = {rect.min_y, rect.max_y, rect.min_x, rect.max_x};
-    if (Machine->orientation & ORIENTATION_FLIP_X) rect = {last_x - rect.max_x, last_x - rect.min_x, rect.min_y, rect.max_y};
-    if (Machine->orientation & ORIENTATION_FLIP_Y) rect = {rect.min_x, rect.max_x, last_y - rect.max_y, last_y - rect.min_y};
+    if (Machine->orientation & ORIENTATION_FLIP_X)
+        rect = {last_x - rect.max_x, last_x - rect.min_x, rect.min_y, rect.max_y};
+    if (Machine->orientation & ORIENTATION_FLIP_Y)
+        rect = {rect.min_x, rect.max_x, last_y - rect.max_y, last_y - rect.min_y};
     return rect;
 }
 
@@ -294,7 +298,8 @@ void tilemap_draw(Bitmap* destination, const Rect* clip, Tilemap* tilemap, u32 f
     if (!has_supported_depth(destination) || !tilemap->enabled) return;
     begin_rendering(*tilemap);
     const Rect area = (clip ? oriented(*clip, priority_bitmap) : tilemap->pixmap.bounds()) & drawable_area(destination);
-    const Drawing drawing{*tilemap, destination, flag_test(*tilemap, flags), u8(priority), (flags & TILEMAP_ALPHA) != 0};
+    const Drawing drawing{*tilemap, destination, flag_test(*tilemap, flags), u8(priority),
+                          (flags & TILEMAP_ALPHA) != 0};
 
     const Scroll& horizontal = tilemap->horizontal_scroll();
     const Scroll& vertical = tilemap->vertical_scroll();

@@ -32,7 +32,8 @@ void map_cells(Tilemap& tilemap) {
             if (tilemap.orientation & ORIENTATION_FLIP_Y) row = tilemap.rows - 1 - row;
             const u32 index = row * tilemap.cols + col;
 
-            const std::size_t offset = tilemap.scan(logical_col, logical_row, tilemap.logical_cols, tilemap.logical_rows);
+            const std::size_t offset =
+                tilemap.scan(logical_col, logical_row, tilemap.logical_cols, tilemap.logical_rows);
             if (offset >= tilemap.memory_to_cache.size()) tilemap.memory_to_cache.resize(offset + 1, NO_TILE);
             tilemap.memory_to_cache[offset] = index;
             tilemap.cache_to_memory[index] = Offset(offset);
@@ -46,9 +47,11 @@ void place_band(Tilemap& tilemap, Scroll& scroll, int band) {
 
     // The priority bitmap has the size of the screen.
     const bool horizontal = &scroll == &tilemap.horizontal_scroll();
-    const int spare = horizontal ? priority_bitmap.width() - tilemap.width() : priority_bitmap.height() - tilemap.height();
+    const int spare =
+        horizontal ? priority_bitmap.width() - tilemap.width() : priority_bitmap.height() - tilemap.height();
     if (tilemap.orientation & (horizontal ? ORIENTATION_FLIP_X : ORIENTATION_FLIP_Y)) placement = spare - placement;
-    if (tilemap.orientation & (horizontal ? ORIENTATION_FLIP_Y : ORIENTATION_FLIP_X)) band = scroll.band_count - 1 - band;
+    if (tilemap.orientation & (horizontal ? ORIENTATION_FLIP_Y : ORIENTATION_FLIP_X))
+        band = scroll.band_count - 1 - band;
     if (band >= 0) scroll.placements[band] = int(placement);
 }
 
@@ -99,7 +102,8 @@ Tilemap* tilemap_create(TileInfoCallback tile_info_callback, TilemapScan scan, T
                         int tile_height, int cols, int rows) {
     const auto fits = [](s64 count, s64 size) { return count > 0 && size > 0 && count * size <= Bitmap::MAX_SIZE; };
     if (!fits(cols, tile_width) || !fits(rows, tile_height)) {
-        fatal_error("tilemap_create: %d x %d tiles of %d x %d pixels are impossible\n", cols, rows, tile_width, tile_height);
+        fatal_error("tilemap_create: %d x %d tiles of %d x %d pixels are impossible\n", cols, rows, tile_width,
+                    tile_height);
     }
     const bool swapped = Machine->orientation & ORIENTATION_SWAP_XY;
     Tilemap& tilemap = *all_tilemaps.emplace_back(std::make_unique<Tilemap>(Tilemap{

@@ -1,0 +1,230 @@
+// The core's side of the screen.
+#include "video/screen.h"
+
+#include "base/bits.h"
+#include "core/frame_timing.h"
+#include "core/machine.h"
+#include "core/regions.h"
+#include "host/clock.h"
+#include "host/options.h"
+#include "video/artwork.h"
+#include "video/drawgfx.h"
+#include "video/generic.h"
+#include "video/palette.h"
+#include "video/vector.h"
+
+#include <utility>
+
+namespace {
+
+/// The speed figures are averages over at least this many frames.
+constexpr int FRAMES_PER_MEASUREMENT = 12;
+
+struct Screen {
+    Bitmap bitmap;
+    std::array<GfxSet, MAX_GFX_SETS> gfx_sets;
+
+    int next_scanline = 0;
+    bool update_was_unchanged = false;
+    bool full_refresh_pending = false;
+    bool visible_area_changed = false;
+    u32 leds = 0;
+    u8 shown_leds = 0;
+
+    PerformanceInfo performance;
+    s64 measurement_start = 0;
+    int frames = 0, drawn_frames = 0;
+};
+
+Screen screen;
+
+bool is_vector() { return Machine->description->video_flags & VIDEO_TYPE_VECTOR; }
+
+void decode_graphics() {
+    const auto list = Machine->description->gfx_decode_list;
+    for (std::size_t i = 0; i < std::min(list.size(), screen.gfx_sets.size()); ++i) {
+        screen.gfx_sets[i] =
+            decode_gfx_entry(list[i], memory_region(RegionCode(list[i].region)), Machine->pen_colortable);
+        Machine->gfx_sets[i] = &screen.gfx_sets[i];
+    }
+}
+
+/// The largest screen of the same shape that the vector options allow.
+ScreenSize fit_vector_screen(ScreenSize size) {
+    const s64 width = std::max(size.width, 1), height = std::max(size.height, 1);
+    const bool height_limits = options.vector_height * width <= options.vector_width * height;
+    const s64 fitted_width = height_limits ? width * options.vector_height / height : options.vector_width;
+    const s64 fitted_height = height_limits ? options.vector_height : height * options.vector_width / width;
+    return {int(fitted_width) & ~3, int(fitted_height) & ~3};
+}
+
+DisplayParams display_params(ScreenSize shown) {
+    const MachineDescription& machine = *Machine->description;
+    const bool has_aspect = machine.aspect_width != 0 && machine.aspect_height != 0;
+    const ScreenSize default_aspect = machine.video_flags & VIDEO_NO_DEFAULT_ASPECT ? shown : ScreenSize{4, 3};
+    return {
+        .width = shown.width,
+        .height = shown.height,
+        .aspect_width = has_aspect ? machine.aspect_width : default_aspect.width,
+        .aspect_height = has_aspect ? machine.aspect_height : default_aspect.height,
+        .depth = Machine->screen_depth,
+        .colors = palette_get_total_colors_with_ui(),
+        .frame_rate = machine.frame_rate,
+        .video_flags = machine.video_flags,
+        .orientation = Machine->orientation,
+    };
+}
+
+bool create_screen(const ArtworkCallbacks& artwork_callbacks) {
+    const MachineDescription& machine = *Machine->description;
+    ScreenSize size{machine.screen_width, machine.screen_height};
+    if (is_vector()) size = fit_vector_screen(size);
+    const Rect whole = Rect::sized(0, 0, size.width, size.height);
+    const Rect shown = is_vector() ? whole : machine.initial_visible_area & whole;
+    if (shown.empty()) return false;
+
+    DisplayParams params = display_params({shown.width(), shown.height()});
+    if (!artwork_create_display(params, direct_rgb_components, artwork_callbacks)) return false;
+    if (is_vector()) size = fit_vector_screen(size); // artwork may have taken some of the room
+
+    screen.bitmap = Bitmap(size.width, size.height, Machine->screen_depth);
+    Machine->screen_bitmap = &screen.bitmap;
+    Machine->visible_area = {};
+    const auto [min_x, max_x, min_y, max_y] = machine.initial_visible_area;
+    set_visible_area(min_x, max_x, min_y, max_y);
+    return !screen.bitmap.bounds().empty();
+}
+
+bool start_video(const ArtworkCallbacks& artwork_callbacks, GfxSet* (*build_ui_font)()) {
+    if (!palette_start()) return false;
+    decode_graphics();
+    if (!create_screen(artwork_callbacks)) return false;
+    generic_video_open();
+    Machine->ui_font = build_ui_font();
+    if (!Machine->ui_font) return false;
+
+    palette_init();
+    set_vh_global_attribute(nullptr, 0);
+    screen.measurement_start = osd_cycles();
+    screen.performance.frames_per_second = Machine->description->frame_rate;
+    return true;
+}
+
+void draw_band(const Rect& clip) {
+    screen.update_was_unchanged = false;
+    if (Machine->description->video_update) Machine->description->video_update(screen.bitmap, clip);
+    if (!screen.update_was_unchanged)
+        skip_this_frame = FrameDrawing::CHANGED;
+    else if (skip_this_frame == FrameDrawing::NOT_YET)
+        skip_this_frame = FrameDrawing::UNCHANGED;
+    ++screen.performance.partial_updates_this_frame;
+}
+
+void measure_speed(bool skipped) {
+    ++screen.frames;
+    if (skipped) return;
+    ++screen.drawn_frames;
+    if (screen.frames < FRAMES_PER_MEASUREMENT) return;
+
+    const s64 now = osd_cycles();
+    const double seconds = double(now - screen.measurement_start) / double(osd_cycles_per_second());
+    if (seconds <= 0) return;
+    screen.performance.game_speed_percent = screen.frames / seconds * 100 / Machine->description->frame_rate;
+    screen.performance.frames_per_second = screen.drawn_frames / seconds;
+    screen.measurement_start = now;
+    screen.frames = screen.drawn_frames = 0;
+}
+
+} // namespace
+
+bool video_open(const ArtworkCallbacks& artwork_callbacks, GfxSet* (*build_ui_font)()) {
+    screen = {};
+    skip_this_frame = FrameDrawing::NOT_YET;
+    ui_dirty = 0;
+    gbPriorityBitmapIsDirty = false;
+    pdrawgfx_shadow_lowpri = false;
+    if (start_video(artwork_callbacks, build_ui_font)) return true;
+    video_close();
+    return false;
+}
+
+void video_close() {
+    artwork_close_display();
+    generic_video_close();
+    palette_stop();
+    Machine->gfx_sets = {};
+    Machine->ui_font = nullptr;
+    Machine->screen_bitmap = nullptr;
+    screen = {};
+}
+
+void set_visible_area(int min_x, int max_x, int min_y, int max_y) {
+    if (!Machine->screen_bitmap) return;
+    // The visible area of a vector screen is in units of the beam, not in pixels.
+    const Rect area = Rect{min_x, max_x, min_y, max_y} & (is_vector() ? NO_CLIP : screen.bitmap.bounds());
+    if (area.empty() || area == Machine->visible_area) return;
+    screen.visible_area_changed = true;
+    Machine->visible_area = area;
+    Machine->display_area = is_vector() ? screen.bitmap.bounds() : area;
+    cpu_compute_scanline_timing();
+}
+
+void schedule_full_refresh() { screen.full_refresh_pending = true; }
+
+void reset_partial_updates() {
+    screen.next_scanline = 0;
+    screen.performance.partial_updates_this_frame = 0;
+}
+
+void force_partial_update(int scanline) {
+    if (scanline < screen.next_scanline || osd_skip_this_frame()) return;
+    if (screen.full_refresh_pending && screen.next_scanline == 0) {
+        fillbitmap(screen.bitmap, get_black_pen());
+        screen.full_refresh_pending = false;
+    }
+    Rect clip = Machine->visible_area;
+    clip.min_y = std::max(clip.min_y, screen.next_scanline);
+    clip.max_y = std::min(clip.max_y, scanline);
+    if (!clip.empty()) draw_band(clip);
+    screen.next_scanline = std::min(scanline, NO_CLIP.max_y) + 1;
+}
+
+void screen_unchanged() { screen.update_was_unchanged = true; }
+
+void draw_screen() {
+    force_partial_update(Machine->visible_area.max_y);
+    if (std::exchange(gbPriorityBitmapIsDirty, false)) fillbitmap(priority_bitmap, 0);
+}
+
+void update_video_and_audio() {
+    const bool skipped = osd_skip_this_frame();
+    DisplayUpdate update = {
+        .screen = &screen.bitmap,
+        .update_area = Machine->display_area,
+        .visible_area = Machine->display_area,
+        .led_state = u8(screen.leds),
+    };
+    u32& flags = update.changed_flags;
+    set_bits(flags, DISPLAY_NOTHING_DRAWN,
+             std::exchange(skip_this_frame, FrameDrawing::NOT_YET) == FrameDrawing::UNCHANGED);
+    set_bits(flags, DISPLAY_BITMAP_CHANGED, !skipped);
+    set_bits(flags, DISPLAY_VISIBLE_AREA_CHANGED, std::exchange(screen.visible_area_changed, false));
+    set_bits(flags, DISPLAY_LED_STATE_CHANGED, screen.leds != std::exchange(screen.shown_leds, update.led_state));
+    if (is_vector() && !screen.full_refresh_pending && ui_dirty == 0 && !skipped) {
+        if (const auto pixels = vector_dirty_list()) {
+            update.vector_list = *pixels;
+            flags |= DISPLAY_VECTOR_PIXELS_CHANGED;
+        }
+    }
+    palette_update_display(update);
+    artwork_update_video_and_audio(update);
+
+    measure_speed(skipped);
+    if (ui_dirty > 0) --ui_dirty;
+}
+
+void set_led_status(int led, bool on) {
+    if (led >= 0 && led < 32) set_bits(screen.leds, 1u << led, on);
+}
+
+const PerformanceInfo& kalp_get_performance_info() { return screen.performance; }
