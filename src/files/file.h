@@ -21,7 +21,8 @@ enum FileKind {
 };
 
 /// An open file. It closes itself; use it through the calls below.
-struct FileHandle {
+class FileHandle {
+public:
     FileKind kind = FILE_RAM;
     HostFilePtr file;
     std::vector<u8> data;

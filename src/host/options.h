@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-struct FileHandle;
+class FileHandle;
 enum DeviceType : u8;
 
 struct ImageFileOption {
