@@ -12,6 +12,15 @@ int osd_start_audio_stream(bool stereo);
 int osd_update_audio_stream(std::span<const s16> samples);
 void osd_stop_audio_stream();
 
+/// The three calls above as a record, so that the mixer's frames can go elsewhere.
+struct SoundOutput {
+    int (*start)(bool stereo) = nullptr;
+    int (*update)(std::span<const s16> samples) = nullptr;
+    void (*stop)() = nullptr;
+};
+inline constexpr SoundOutput host_sound_output = {osd_start_audio_stream, osd_update_audio_stream,
+                                                  osd_stop_audio_stream};
+
 /// Switches the output off for a pause or a notice, and on again.
 void osd_sound_enable(bool enable);
 

@@ -6,7 +6,6 @@
 #include "base/spans.h"
 #include "base/text.h"
 #include "core/machine.h"
-#include "host/audio.h"
 #include "sound/resampler.h"
 #include "sound/sound.h"
 #include "sound/sums.h"
@@ -50,7 +49,8 @@ struct Mixer {
     int samples_this_frame = 0;
     std::array<std::vector<s32>, 2> sums; ///< from the start of this frame; the right side only in stereo
     int sums_in_use = 0;                  ///< all later ones are zero
-    std::vector<s16> output;
+    std::vector<s16> frame;
+    SoundOutput output;
 } mixer;
 
 /// From the settings file, for as long as they fit the channels that this run allocates.
@@ -152,16 +152,16 @@ std::span<const s16> clip_frame() {
     const std::size_t count = mixer.samples_this_frame;
     const s32* left = mixer.sums[LEFT].data();
     const s32* right = mixer.sums[RIGHT].data();
-    s16* output = mixer.output.data();
+    s16* frame = mixer.frame.data();
     if (!mixer.stereo) {
-        std::transform(left, left + count, output, clip_sample);
-        return {output, count};
+        std::transform(left, left + count, frame, clip_sample);
+        return {frame, count};
     }
     for (std::size_t i = 0; i < count; ++i) {
-        output[2 * i] = clip_sample(left[i]);
-        output[2 * i + 1] = clip_sample(right[i]);
+        frame[2 * i] = clip_sample(left[i]);
+        frame[2 * i + 1] = clip_sample(right[i]);
     }
-    return {output, 2 * count};
+    return {frame, 2 * count};
 }
 
 /// Moves what was mixed beyond the finished frame to the start of the next.
@@ -178,15 +178,15 @@ void carry_over() {
 
 } // namespace
 
-void mixer_sh_start() {
-    mixer = {};
+void mixer_sh_start(const SoundOutput& output) {
+    mixer = {.output = output};
     mixer.stereo = Machine->description->sound_flags & SOUND_SUPPORTS_STEREO;
-    mixer.samples_this_frame = std::max(osd_start_audio_stream(mixer.stereo), 0);
+    mixer.samples_this_frame = std::max(output.start(mixer.stereo), 0);
 
     const int length = mixer.samples_this_frame + SPARE_SUMS;
     mixer.sums[LEFT].resize(length);
     mixer.sums[RIGHT].resize(mixer.stereo ? length : 0);
-    mixer.output.resize(2 * length);
+    mixer.frame.resize(2 * length);
 }
 
 void mixer_sh_update() {
@@ -194,13 +194,13 @@ void mixer_sh_update() {
         mix_sample_until(channel, mixer.samples_this_frame);
         channel.frame_position = std::max(channel.frame_position - mixer.samples_this_frame, 0);
     }
-    const int wanted_next = osd_update_audio_stream(clip_frame());
+    const int wanted_next = mixer.output.update(clip_frame());
     carry_over();
     mixer.samples_this_frame = std::clamp(wanted_next, 0, sums_length() - 1);
 }
 
 void mixer_sh_stop() {
-    osd_stop_audio_stream();
+    mixer.output.stop();
     for (MixerChannel& channel : mixer.channels) channel.is_playing = false;
     saved_levels.reset();
 }

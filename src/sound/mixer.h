@@ -2,15 +2,15 @@
 // or plays a sample from memory. Calls with a number that is no channel's do nothing.
 #pragma once
 
-#include "base/types.h"
+#include "host/audio.h"
 #include "sound/mixer_level.h"
 
 #include <span>
 
 constexpr int MIXER_MAX_CHANNELS = 16;
 
-/// Opens the host's output.
-void mixer_sh_start();
+/// Opens the output.
+void mixer_sh_start(const SoundOutput& output);
 void mixer_sh_update();
 void mixer_sh_stop();
 

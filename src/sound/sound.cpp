@@ -52,10 +52,10 @@ void custom_sh_update() {
     if (sound.custom.update) sound.custom.update();
 }
 
-bool sound_start() {
+bool sound_start(const SoundOutput& output) {
     sound = {.frame_timer = timer_alloc(), .frames_per_second = Machine->description->frame_rate};
     soundlatch_start();
-    mixer_sh_start();
+    mixer_sh_start(output);
     streams_sh_start();
 
     const auto slots = slots_in_use();

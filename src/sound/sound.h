@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/machine_description.h"
+#include "host/audio.h"
 #include "sound/mixer_level.h"
 
 #include <array>
@@ -87,9 +88,9 @@ bool custom_sh_start(const SoundSlot& slot);
 void custom_sh_stop();
 void custom_sh_update();
 
-/// Opens the host's output, which settles the machine's sample rate, and starts the chips of every slot.
+/// Opens the output, which settles the machine's sample rate, and starts the chips of every slot.
 /// A start that fails closes the output again and needs no `sound_stop`.
-bool sound_start();
+bool sound_start(const SoundOutput& output = host_sound_output);
 /// Completes the frame's sound and hands it to the host.
 void sound_update();
 void sound_reset();
