@@ -38,6 +38,7 @@ struct StateSection {
 
 private:
     template <typename T> void add_values(std::string_view name, T* values, std::size_t count) const {
+        if (count == 0) return;
         if constexpr (!std::is_scalar_v<T>)
             add_values(name, std::data(*values), count * std::size(*values));
         else if constexpr (sizeof(T) == 8 && !std::is_floating_point_v<T>)

@@ -11,7 +11,7 @@
 #include <vector>
 
 class Bitmap;
-class FileHandle;
+struct FileHandle;
 class ResolvedOptions;
 struct ImageSlot;
 struct OptionGuideEntry;

@@ -1,0 +1,199 @@
+// The machine's CPUs and their turns on the cores. A core holds the registers of one CPU at a time; they are copied
+// out only when another CPU of the same family needs it.
+#include "base/log.h"
+#include "core/address_space.h"
+#include "core/cpu_interface.h"
+#include "core/cpu_internal.h"
+
+namespace {
+
+constexpr int max_context_depth = 16;
+
+struct CpuRecord {
+    const CpuCoreInterface* core = &dummy_interface;
+    int family = 0; ///< the first CPU that uses the same core
+    std::vector<u8> context;
+};
+
+struct {
+    std::array<CpuRecord, MAX_CPU> cpus;
+    std::array<int, MAX_CPU> live; ///< by family: whose registers the core holds
+    std::array<int, max_context_depth> stack;
+    int depth = 0;
+} state;
+
+int dummy_icount;
+
+void take_core(int cpu) {
+    CpuRecord& incoming = state.cpus[cpu];
+    int& live = state.live[incoming.family];
+    const auto [registers, size] = incoming.core->context;
+    std::memcpy(state.cpus[live].context.data(), registers, size);
+    std::memcpy(registers, incoming.context.data(), size);
+    live = cpu;
+}
+
+void activate(int cpu) {
+    activecpu = cpu;
+    if (cpu < 0) return;
+    if (cpu != memory_system::memory.context) memory_set_context(cpu);
+    if (state.live[state.cpus[cpu].family] != cpu) take_core(cpu);
+}
+
+/// What `call` answers with the CPU active, or a zero for a CPU the machine lacks.
+template <typename Call> auto with_cpu(int cpu, const char* caller, Call call) {
+    using Result = decltype(call(dummy_interface));
+    if (!valid_cpu(cpu, caller)) return Result();
+    const CpuScope scope(cpu);
+    return call(*state.cpus[cpu].core);
+}
+
+const CpuCoreInterface& active_core(const char* caller) {
+    return have_active_cpu(caller) ? *state.cpus[activecpu].core : dummy_interface;
+}
+
+const CpuCoreInterface& core_of(int cpu, const char* caller) {
+    return valid_cpu(cpu, caller) ? *state.cpus[cpu].core : dummy_interface;
+}
+
+Offset pc_byte(const CpuCoreInterface& core) {
+    const u32 pc = core.get_reg(REG_PC);
+    return core.program_base + (core.address_shift < 0 ? pc << -core.address_shift : pc >> core.address_shift);
+}
+
+} // namespace
+
+constinit const CpuCoreInterface dummy_interface = {
+    .family = "no CPU",
+    .version = "0.0",
+    .source_file = "src/cpuintrf",
+    .icount = &dummy_icount,
+    .init = [] {},
+    .reset = [](RecordRef) {},
+    .execute = [](int cycles) { return cycles; },
+    .get_reg = [](int) { return u32{0}; },
+    .set_reg = [](int, u32) {},
+    .set_irq_line = [](int, bool) {},
+    .dasm =
+        [](std::string& text, Offset) {
+            text = "???";
+            return 1;
+        },
+};
+
+void cpuintrf_init() {
+    for (int type = 0; type < CPU_COUNT; ++type) {
+        const CpuCoreInterface& core = *cpuintrf[type];
+        if (core.type != type && &core != &dummy_interface)
+            fatal_error("CPU #%d [%s] wrong ID %d: check enum CPU_... in src/cpuintrf!\n", type, core.name, core.type);
+    }
+    state = {};
+    activecpu = executingcpu = -1;
+    totalcpu = 0;
+    cpuintrf_set_dasm_override(nullptr);
+}
+
+bool cpuintrf_init_cpu(int cpu, CpuType type) {
+    const CpuCoreInterface& core = get_cpu_interface(type);
+    if (core.context.size == 0) {
+        logerror("CPU #%d claims to need no context buffer!\n", cpu);
+        return false;
+    }
+
+    CpuRecord& record = state.cpus[cpu];
+    record = {.core = &core, .context = std::vector<u8>(core.context.size)};
+    while (state.cpus[record.family].core->context.data != core.context.data) ++record.family;
+    if (record.family == cpu) state.live[cpu] = cpu;
+
+    totalcpu = cpu + 1;
+    const CpuScope scope(cpu);
+    core.init();
+    return true;
+}
+
+void cpuintrf_exit_cpu(int cpu) {
+    with_cpu(cpu, __func__, [](auto& core) {
+        if (core.exit) core.exit();
+    });
+}
+
+void cpuintrf_push_context(int cpu) {
+    if (state.depth == max_context_depth) fatal_error("CPU contexts are nested too deeply\n");
+    state.stack[state.depth++] = activecpu;
+    activate(cpu < totalcpu ? cpu : -1);
+}
+
+void cpuintrf_pop_context() { activate(state.stack[--state.depth]); }
+
+int cpunum_execute(int cpu, int cycles) {
+    activate(cpu); // between slices no CPU is active, so there is nothing to come back to
+    executingcpu = cpu;
+    memory_system::begin_slice();
+    const int ran = state.cpus[cpu].core->execute(cycles);
+    activecpu = executingcpu = -1;
+    return ran;
+}
+
+void cpunum_reset(int cpu, RecordRef parameter) {
+    with_cpu(cpu, __func__, [&](auto& core) {
+        cpu_setopbase(0);
+        core.reset(parameter);
+    });
+}
+
+const CpuCoreInterface& activecpu_interface() { return active_core(__func__); }
+const CpuCoreInterface& cpunum_interface(int cpu) { return core_of(cpu, __func__); }
+
+u32 activecpu_get_reg(int code) { return active_core(__func__).get_reg(code); }
+void activecpu_set_reg(int code, u32 value) { active_core(__func__).set_reg(code, value); }
+Offset activecpu_get_pc_byte() { return pc_byte(active_core(__func__)); }
+int activecpu_get_icount() { return have_active_cpu(__func__) ? *state.cpus[activecpu].core->icount : 0; }
+void activecpu_set_irq_line(int line, bool asserted) { active_core(__func__).set_irq_line(line, asserted); }
+
+void activecpu_adjust_icount(int delta) {
+    if (have_active_cpu(__func__)) *state.cpus[activecpu].core->icount += delta;
+}
+
+void activecpu_reset_banking() {
+    if (have_active_cpu(__func__)) cpu_setopbase(activecpu_get_pc_byte());
+}
+
+u32 cpunum_get_reg(int cpu, int code) {
+    return with_cpu(cpu, __func__, [&](auto& core) { return core.get_reg(code); });
+}
+
+void cpunum_set_reg(int cpu, int code, u32 value) {
+    with_cpu(cpu, __func__, [&](auto& core) { core.set_reg(code, value); });
+}
+
+Offset cpunum_get_pc_byte(int cpu) { return with_cpu(cpu, __func__, pc_byte); }
+
+std::span<const u8> cpunum_get_cycle_table(int cpu, int which) {
+    return with_cpu(cpu, __func__, [&](auto& core) {
+        return core.get_cycle_table ? core.get_cycle_table(which) : std::span<const u8>{};
+    });
+}
+
+void cpunum_set_cycle_tbl(int cpu, int which, std::span<const u8> table) {
+    with_cpu(cpu, __func__, [&](auto& core) {
+        if (core.set_cycle_table) core.set_cycle_table(which, table);
+    });
+}
+
+u8 cpunum_read_byte(int cpu, Offset address) {
+    return with_cpu(cpu, __func__, [&](auto& core) { return core.bus.memory_read(address); });
+}
+
+void cpunum_write_byte(int cpu, Offset address, u8 data) {
+    with_cpu(cpu, __func__, [&](auto& core) { core.bus.memory_write(address, data); });
+}
+
+int cpunum_address_bits(int cpu) { return valid_cpu(cpu, __func__) ? state.cpus[cpu].core->address_bits : 0; }
+Offset cpunum_address_mask(int cpu) { return low_mask(cpunum_address_bits(cpu)); }
+int cpunum_databus_width(int cpu) { return valid_cpu(cpu, __func__) ? state.cpus[cpu].core->bus.databus_width : 0; }
+
+const char* cputype_name(CpuType type) {
+    if (type < CPU_COUNT) return get_cpu_interface(type).name;
+    logerror("cputype_name() called with invalid cpu type!\n");
+    return "";
+}

@@ -1,0 +1,299 @@
+// The main loop. In each slice every CPU runs, one after the other, up to the next timer; then the timers fire.
+#include "core/scheduler.h"
+
+#include "base/log.h"
+#include "core/cpu_interface.h"
+#include "core/cpu_internal.h"
+#include "core/hooks.h"
+#include "core/machine.h"
+#include "core/state.h"
+#include "core/timer.h"
+#include "core/tracking.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr int trigger_slice = -1000;
+constexpr int trigger_interrupt = -2000; // plus the CPU's number
+constexpr int trigger_yield_time = -3000;
+constexpr int trigger_spin_time = -4000;
+
+/// A CPU that has yielded for minutes makes up for it in several slices.
+constexpr double max_slice_cycles = 1 << 30;
+
+struct Suspension {
+    u32 reasons = 0;
+    bool eat_cycles = false;
+};
+
+struct CpuExecState {
+    Suspension suspend = {SUSPEND_REASON_RESET};
+    Suspension next_suspend; ///< from the next slice on
+    int trigger = 0;
+    int* icount = nullptr;
+    u64 total_cycles = 0;
+    double local_time = 0;
+    double clock_scale = 1;
+};
+
+struct {
+    std::array<CpuExecState, MAX_CPU> cpus;
+    int cycles_running = 0; ///< what the executing CPU was given, less what was stolen
+    int cycles_stolen = 0;
+    bool reset_requested = false, quit_requested = false;
+    u8 spin_triggers = 0, yield_triggers = 0;
+    Timer boost_timer, boost_end_timer;
+} state;
+
+const CpuSlot& slot_of(int cpu) { return Machine->description->cpus[cpu]; }
+
+int cycles_until(int cpu, double target) {
+    return static_cast<int>(std::min((target - state.cpus[cpu].local_time) * sec_to_cycles[cpu], max_slice_cycles));
+}
+
+int cycles_into_slice(int cpu) { return cpu == executingcpu ? state.cycles_running - *state.cpus[cpu].icount : 0; }
+
+void end_slice_early() {
+    if (executingcpu >= 0) activecpu_abort_timeslice();
+}
+
+void wait_for_trigger(const char* caller, int trigger, bool eat_cycles) {
+    if (!have_executing_cpu(caller)) return;
+    cpunum_suspend(executingcpu, SUSPEND_REASON_TRIGGER, eat_cycles);
+    state.cpus[executingcpu].trigger = trigger;
+}
+
+/// One cycle of the second-fastest CPU: a finer interleave would change nothing.
+double minimum_boost_slice() {
+    std::array<double, MAX_CPU> cycle_times;
+    cycle_times.fill(TIME_NEVER);
+    std::copy_n(cycles_to_sec, totalcpu, cycle_times.begin());
+    std::ranges::sort(cycle_times);
+    return cycle_times[totalcpu > 1 ? 1 : 0];
+}
+
+// A line change travels to the end of the slice as a timer's parameter.
+int pack_line_change(int cpu, IrqLineState line) { return make_word(line, cpu); }
+
+void change_reset_line(int change) {
+    const int cpu = low_byte(change), line = high_byte(change);
+    if (line == ASSERT_LINE) return cpunum_suspend(cpu, SUSPEND_REASON_RESET, true);
+
+    const bool held = (state.cpus[cpu].suspend.reasons | state.cpus[cpu].next_suspend.reasons) & SUSPEND_REASON_RESET;
+    if (line == PULSE_LINE || (line == CLEAR_LINE && held)) cpunum_reset(cpu, slot_of(cpu).reset_param);
+    cpunum_resume(cpu, SUSPEND_REASON_RESET);
+}
+
+void change_halt_line(int change) {
+    const int cpu = low_byte(change), line = high_byte(change);
+    if (line == ASSERT_LINE) cpunum_suspend(cpu, SUSPEND_REASON_HALT, true);
+    if (line == CLEAR_LINE) cpunum_resume(cpu, SUSPEND_REASON_HALT);
+}
+
+} // namespace
+
+bool cpu_init() {
+    cpuintrf_init();
+    state = {};
+    for (int cpu = 0; const CpuSlot& slot : Machine->description->cpus) {
+        state_save_set_current_tag(cpu + 1);
+        state.cpus[cpu].icount = get_cpu_interface(slot.cpu_type).icount;
+        sec_to_cycles[cpu] = slot.clock_hz;
+        cycles_to_sec[cpu] = time_in_hz(slot.clock_hz);
+        if (!cpuintrf_init_cpu(cpu++, slot.cpu_type)) return false;
+    }
+    state_save_set_current_tag(0);
+    frame_timing_register_state();
+    cpuint_init();
+    return true;
+}
+
+void cpu_exit() {
+    for (int cpu = 0; cpu < totalcpu; ++cpu) cpuintrf_exit_cpu(cpu);
+    totalcpu = 0;
+}
+
+void cpu_run() {
+    while (!state.quit_requested) {
+        cpu_begin_pass();
+        while (!state.quit_requested && !state.reset_requested) {
+            cpu_loadsave_update();
+            cpu_timeslice();
+        }
+        cpu_end_pass();
+    }
+}
+
+void cpu_begin_pass() {
+    const MachineDescription& machine = *Machine->description;
+    logerror("Machine reset\n");
+    begin_resource_tracking();
+    run_hooks.before_reset();
+
+    timer_pulse(time_in_hz(double{machine.frame_rate} * std::max(machine.slices_per_frame, 1)), trigger_slice,
+                cpu_trigger);
+    state.boost_timer = timer_alloc();
+    state.boost_end_timer = timer_alloc([](int) { timer_enable(state.boost_timer, false); });
+    frame_timing_begin_pass();
+    run_hooks.sound_reset();
+
+    for (int cpu = 0; cpu < totalcpu; ++cpu) {
+        if ((slot_of(cpu).flags & CPU_AUDIO_CPU) && Machine->sample_rate == 0)
+            cpunum_suspend(cpu, SUSPEND_REASON_DISABLE, true);
+        else
+            cpunum_resume(cpu, SUSPEND_ANY_REASON);
+        cpuint_reset_cpu(cpu);
+        state.cpus[cpu].local_time = 0;
+        state.cpus[cpu].total_cycles = 0;
+    }
+
+    if (machine.machine_init) machine.machine_init();
+    for (int cpu = 0; cpu < totalcpu; ++cpu) cpunum_reset(cpu, slot_of(cpu).reset_param);
+    frame_timing_first_frame();
+    state.reset_requested = false;
+}
+
+void cpu_end_pass() {
+    run_hooks.end_of_pass();
+    if (Machine->description->machine_stop) Machine->description->machine_stop();
+    end_resource_tracking();
+}
+
+int cpu_run_cycles(int cpu, int cycles) {
+    state.cycles_running = *state.cpus[cpu].icount = cycles;
+    state.cycles_stolen = 0;
+    int ran = cpunum_execute(cpu, cycles);
+    ran -= state.cycles_stolen;
+    state.cpus[cpu].total_cycles += ran;
+    return ran;
+}
+
+void cpu_timeslice() {
+    double target = timer_time_until_next_timer();
+    const int count = totalcpu;
+    for (int cpu = 0; cpu < count; ++cpu) state.cpus[cpu].suspend = state.cpus[cpu].next_suspend;
+
+    for (int cpu = 0; cpu < count; ++cpu) {
+        CpuExecState& exec = state.cpus[cpu];
+        const int cycles = exec.suspend.reasons ? 0 : cycles_until(cpu, target);
+        if (cycles <= 0) continue;
+        exec.local_time += cpu_run_cycles(cpu, cycles) * cycles_to_sec[cpu];
+        // A CPU that stops early ends the slice there for those after it.
+        if (exec.local_time < target && exec.local_time > 0) target = exec.local_time;
+    }
+
+    for (int cpu = 0; cpu < count; ++cpu) {
+        CpuExecState& exec = state.cpus[cpu];
+        if (exec.suspend.reasons && exec.suspend.eat_cycles && exec.local_time < target) {
+            const int cycles = cycles_until(cpu, target);
+            exec.total_cycles += cycles;
+            exec.local_time += cycles * cycles_to_sec[cpu];
+        }
+        exec.suspend = exec.next_suspend;
+        exec.local_time -= target;
+    }
+    timer_adjust_global_time(target);
+}
+
+void machine_reset() { state.reset_requested = true; }
+void machine_quit() { state.quit_requested = true; }
+
+void cpunum_suspend(int cpu, u32 reasons, bool eat_cycles) {
+    if (!valid_cpu(cpu, __func__)) return;
+    end_slice_early();
+    Suspension& next = state.cpus[cpu].next_suspend;
+    next = {next.reasons | reasons, eat_cycles};
+}
+
+void cpunum_resume(int cpu, u32 reasons) {
+    if (!valid_cpu(cpu, __func__)) return;
+    end_slice_early();
+    state.cpus[cpu].next_suspend.reasons &= ~reasons;
+}
+
+bool cpunum_is_suspended(int cpu, u32 reasons) {
+    return valid_cpu(cpu, __func__) && (state.cpus[cpu].next_suspend.reasons & reasons);
+}
+
+void cpunum_set_reset_line(int cpu, IrqLineState line) {
+    if (valid_cpu(cpu, __func__)) timer_set(TIME_NOW, pack_line_change(cpu, line), change_reset_line);
+}
+
+void cpunum_set_halt_line(int cpu, IrqLineState line) {
+    if (valid_cpu(cpu, __func__)) timer_set(TIME_NOW, pack_line_change(cpu, line), change_halt_line);
+}
+
+void cpu_spinuntil_trigger(int trigger) { wait_for_trigger(__func__, trigger, true); }
+void cpu_yielduntil_trigger(int trigger) { wait_for_trigger(__func__, trigger, false); }
+void cpu_spinuntil_int() { wait_for_trigger(__func__, trigger_interrupt + executingcpu, true); }
+void cpu_yielduntil_int() { wait_for_trigger(__func__, trigger_interrupt + executingcpu, false); }
+void cpu_spin() { cpu_spinuntil_trigger(trigger_slice); }
+void cpu_yield() { cpu_yielduntil_trigger(trigger_slice); }
+
+void cpu_spinuntil_time(double duration) {
+    const int trigger = trigger_spin_time + state.spin_triggers++;
+    cpu_spinuntil_trigger(trigger);
+    cpu_triggertime(duration, trigger);
+}
+
+void cpu_yielduntil_time(double duration) {
+    const int trigger = trigger_yield_time + state.yield_triggers++;
+    cpu_yielduntil_trigger(trigger);
+    cpu_triggertime(duration, trigger);
+}
+
+void cpu_trigger(int trigger) {
+    end_slice_early();
+    for (int cpu = 0; cpu < totalcpu; ++cpu) {
+        CpuExecState& exec = state.cpus[cpu];
+        // A CPU that began to wait in this very slice must not miss its trigger.
+        if (exec.trigger != trigger || !(exec.suspend.reasons | exec.next_suspend.reasons)) continue;
+        exec.next_suspend.reasons &= ~SUSPEND_REASON_TRIGGER;
+        exec.trigger = 0;
+    }
+}
+
+void cpu_triggertime(double duration, int trigger) { timer_set(duration, trigger, cpu_trigger); }
+void cpu_triggerint(int cpu) { cpu_trigger(trigger_interrupt + cpu); }
+
+double cpunum_get_clockscale(int cpu) { return valid_cpu(cpu, __func__) ? state.cpus[cpu].clock_scale : 1; }
+
+void cpunum_set_clockscale(int cpu, double scale) {
+    if (!valid_cpu(cpu, __func__)) return;
+    state.cpus[cpu].clock_scale = scale;
+    sec_to_cycles[cpu] = scale * slot_of(cpu).clock_hz;
+    cycles_to_sec[cpu] = time_in_hz(sec_to_cycles[cpu]);
+}
+
+void cpu_boost_interleave(double slice, double duration) {
+    slice = std::max(slice, minimum_boost_slice());
+    timer_adjust(state.boost_timer, slice, 0, slice);
+    timer_adjust(state.boost_end_timer, duration);
+}
+
+int cycles_currently_ran() { return have_executing_cpu(__func__) ? cycles_into_slice(executingcpu) : 0; }
+int cycles_left_to_run() { return have_executing_cpu(__func__) ? *state.cpus[executingcpu].icount : 0; }
+
+void activecpu_eat_cycles(int cycles) { activecpu_adjust_icount(-std::min(cycles, activecpu_get_icount())); }
+
+void activecpu_abort_timeslice() {
+    if (!have_executing_cpu(__func__)) return;
+    int& icount = *state.cpus[executingcpu].icount;
+    const int stolen = icount + 1;
+    state.cycles_stolen += stolen;
+    state.cycles_running -= stolen;
+    icount = -1;
+}
+
+u64 activecpu_gettotalcycles64() {
+    return have_executing_cpu("cpu_gettotalcycles") ? cpunum_gettotalcycles64(executingcpu) : 0;
+}
+
+u64 cpunum_gettotalcycles64(int cpu) {
+    return valid_cpu(cpu, "cpu_gettotalcycles") ? state.cpus[cpu].total_cycles + cycles_into_slice(cpu) : 0;
+}
+
+double cpunum_get_localtime(int cpu) {
+    return valid_cpu(cpu, __func__) ? state.cpus[cpu].local_time + cycles_into_slice(cpu) * cycles_to_sec[cpu] : 0;
+}

@@ -1,0 +1,211 @@
+// The timer queue: a fixed pool, and a ring of the armed timers in the order of their expiry.
+#include "core/timer.h"
+
+#include "base/log.h"
+#include "core/cpu.h"
+#include "core/scheduler.h"
+#include "core/tracking.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace {
+
+constexpr int max_timers = 256;
+constexpr double same_time = 1e-9; ///< times closer than this count as equal
+constexpr int whole_run = -1;      ///< in place of a tracking level
+
+/// Times are kept relative to an epoch that follows the clock, so that they stay exact however long a run lasts.
+constexpr double epoch_length = 4;
+
+struct Entry {
+    Entry* next = nullptr; ///< in the ring while armed, in the free list while free
+    Entry* previous = nullptr;
+    TimerCallback callback = nullptr;
+    int param = 0;
+    int level = 0;
+    u32 generation = 0; ///< 0 while free
+    bool armed = false;
+    bool temporary = false;
+    double period = 0, start = 0, expire = TIME_NEVER;
+};
+
+struct {
+    std::array<Entry, max_timers> pool;
+    Entry ring; ///< stands before the earliest timer and after the latest
+    Entry* free = nullptr;
+    double epoch = 0;
+    double slice_start = 0;
+    double event_time = 0;   ///< the expiry of the timer being fired, else the start of the slice
+    Entry* firing = nullptr; ///< until its callback arms or removes it
+} queue;
+
+u32 last_generation = 0; // outlives a run, so that the handles of one run mean nothing in the next
+
+double now() { return activecpu >= 0 ? queue.slice_start + cpunum_get_localtime(activecpu) : queue.event_time; }
+
+Entry* find(Timer timer) {
+    Entry& entry = queue.pool[timer.slot % max_timers];
+    return timer.generation && entry.generation == timer.generation ? &entry : nullptr;
+}
+
+void disarm(Entry& entry) {
+    if (!entry.armed) return;
+    entry.armed = false;
+    entry.previous->next = entry.next;
+    entry.next->previous = entry.previous;
+}
+
+/// Behind all that expire at the same time.
+void arm(Entry& entry) {
+    disarm(entry);
+    const double limit = entry.expire + same_time;
+    Entry* later = queue.ring.next;
+    while (later->expire <= limit) later = later->next;
+
+    entry.armed = true;
+    entry.next = later;
+    entry.previous = later->previous;
+    later->previous->next = &entry;
+    later->previous = &entry;
+}
+
+Entry* allocate(TimerCallback callback, int level) {
+    Entry* entry = queue.free;
+    if (!entry) return nullptr;
+    queue.free = entry->next;
+    if (++last_generation == 0) ++last_generation;
+    *entry = {.callback = callback, .level = level, .generation = last_generation};
+    return entry;
+}
+
+void release(Entry& entry) {
+    disarm(entry);
+    if (queue.firing == &entry) queue.firing = nullptr;
+    entry.generation = 0;
+    entry.next = queue.free;
+    queue.free = &entry;
+}
+
+void adjust(Entry& entry, double duration, int param, double period) {
+    if (queue.firing == &entry) queue.firing = nullptr;
+    entry.param = param;
+    // Guests choose the divisors behind these figures: nothing they lead to may stop the clock or leave the ring.
+    entry.period = period > 0 ? std::clamp(period, 2 * same_time, TIME_NEVER) : 0;
+    entry.start = now();
+    entry.expire = entry.start + (duration < TIME_NEVER ? duration : TIME_NEVER);
+    arm(entry);
+    if (executingcpu >= 0 && queue.ring.next == &entry) activecpu_abort_timeslice();
+}
+
+void fire(Entry& entry) {
+    if (entry.period == 0) disarm(entry);
+    queue.firing = &entry;
+    queue.event_time = entry.expire;
+    if (entry.callback) entry.callback(entry.param);
+    if (!queue.firing) return;
+
+    queue.firing = nullptr;
+    if (entry.temporary) return release(entry);
+    entry.start = entry.expire;
+    entry.expire += entry.period;
+    if (entry.armed) arm(entry);
+}
+
+void move_epoch() {
+    for (Entry& entry : queue.pool) {
+        entry.start -= epoch_length;
+        entry.expire -= epoch_length;
+    }
+    queue.slice_start -= epoch_length;
+    queue.epoch += epoch_length;
+}
+
+} // namespace
+
+Timer::operator bool() const { return find(*this); }
+
+void timer_init() {
+    queue = {};
+    queue.ring = {.next = &queue.ring, .previous = &queue.ring, .expire = std::numeric_limits<double>::infinity()};
+    std::for_each(queue.pool.rbegin(), queue.pool.rend(), release);
+}
+
+void timer_free() {
+    for (Entry& entry : queue.pool)
+        if (entry.generation && entry.level == get_tracking_level()) release(entry);
+}
+
+Timer timer_alloc(TimerCallback callback, TimerLife life) {
+    Entry* entry = allocate(callback, life == TimerLife::run ? whole_run : get_tracking_level());
+    if (!entry) return {};
+    entry->start = now();
+    return {static_cast<u32>(entry - queue.pool.data()), entry->generation};
+}
+
+void timer_remove(Timer timer) {
+    if (Entry* entry = find(timer))
+        release(*entry);
+    else
+        logerror("timer_remove: removed an inactive timer!\n");
+}
+
+void timer_adjust(Timer timer, double duration, int param, double period) {
+    if (Entry* entry = find(timer)) adjust(*entry, duration, param, period);
+}
+
+void timer_reset(Timer timer, double duration) {
+    if (Entry* entry = find(timer)) adjust(*entry, duration, entry->param, entry->period);
+}
+
+bool timer_enable(Timer timer, bool enable) {
+    Entry* entry = find(timer);
+    if (!entry) return false;
+    const bool was_armed = entry->armed;
+    enable ? arm(*entry) : disarm(*entry);
+    return was_armed;
+}
+
+void timer_set(double duration, int param, TimerCallback callback) {
+    if (Entry* entry = allocate(callback, get_tracking_level())) {
+        entry->temporary = true;
+        adjust(*entry, duration, param, 0);
+    }
+}
+
+void timer_pulse(double period, int param, TimerCallback callback) {
+    timer_adjust(timer_alloc(callback), period, param, period);
+}
+
+double timer_get_time() { return queue.epoch + now(); }
+
+double timer_timeelapsed(Timer timer) {
+    const Entry* entry = find(timer);
+    return entry ? now() - entry->start : 0;
+}
+
+double timer_timeleft(Timer timer) {
+    const Entry* entry = find(timer);
+    return entry ? entry->expire - now() : TIME_NEVER;
+}
+
+double timer_starttime(Timer timer) {
+    const Entry* entry = find(timer);
+    return entry ? queue.epoch + entry->start : 0;
+}
+
+double timer_firetime(Timer timer) {
+    const Entry* entry = find(timer);
+    return entry ? queue.epoch + entry->expire : TIME_NEVER;
+}
+
+double timer_time_until_next_timer() { return std::max(queue.ring.next->expire - queue.slice_start, 0.0); }
+
+void timer_adjust_global_time(double delta) {
+    queue.slice_start += delta;
+    const double due = queue.slice_start + same_time;
+    while (queue.ring.next->expire < due) fire(*queue.ring.next);
+    if (queue.slice_start >= epoch_length) move_epoch();
+    queue.event_time = queue.slice_start;
+}

@@ -1,0 +1,173 @@
+// Time as CPUs, timers, interrupts and frames share it.
+#include "core/frame_timing.h"
+#include "core/hooks.h"
+#include "core/interrupts.h"
+#include "core/random.h"
+#include "core/scheduler.h"
+#include "core/timer.h"
+#include "scripted_cpu.h"
+#include "support/bench_machine.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+namespace {
+
+using testing::ElementsAre;
+
+std::vector<int> fired;
+void record(int param) { fired.push_back(param); }
+
+class TwoCpus : public testing::Test {
+protected:
+    static constexpr int instruction = ScriptedCore::cycles_per_instruction;
+
+    TwoCpus() { fired.clear(); }
+
+    static void construct(MachineDescription& machine) {
+        machine_add_cpu(machine, {.cpu_type = ScriptedCore::type,
+                                  .clock_hz = 1'000'000,
+                                  .vblank_routine = irq0_line_hold,
+                                  .vblanks_per_frame = 2});
+        machine_add_cpu(machine, {.cpu_type = ScriptedCore::type, .clock_hz = 3'500'000, .vblanks_per_frame = 3});
+        machine.vblank_duration_us = 2500;
+        machine.set_screen(256, 200);
+    }
+
+    ScriptedCore core;
+    BenchMachine machine{construct};
+};
+
+TEST_F(TwoCpus, KeepTheirClocksAndTheirOwnRegisters) {
+    timer_pulse(time_in_hz(1000), 0, record);
+    machine.run_for(10);
+    EXPECT_NEAR(cpunum_gettotalcycles64(0), 10e6, instruction);
+    EXPECT_NEAR(cpunum_gettotalcycles64(1), 35e6, instruction);
+    EXPECT_NEAR(cpunum_get_reg(0, ScriptedCore::REG_COUNT), 10e6 / instruction, 1);
+    EXPECT_NEAR(cpunum_get_reg(1, ScriptedCore::REG_COUNT), 35e6 / instruction, 1);
+    EXPECT_EQ(fired.size(), 10'000u);
+    EXPECT_NEAR(timer_get_time(), 10, 1e-8);
+    EXPECT_EQ(ScriptedCore::vectors_taken.size(), 2 * 600u) << "one interrupt for each hold";
+}
+
+TEST_F(TwoCpus, SpinningLosesInstructionsAndYieldingMakesUpForThem) {
+    ScriptedCore::on_instruction = [] {
+        if (activecpu_get_reg(ScriptedCore::REG_COUNT) == 1)
+            activecpu ? cpu_yielduntil_time(0.5) : cpu_spinuntil_time(0.5);
+    };
+    machine.run_for(0.25);
+    EXPECT_NEAR(cpunum_gettotalcycles(0), 250'000, instruction);
+    EXPECT_EQ(cpunum_gettotalcycles(1), u32{instruction});
+    machine.run_for(0.75);
+    EXPECT_NEAR(cpunum_get_reg(0, ScriptedCore::REG_COUNT), 0.5e6 / instruction, 2);
+    EXPECT_NEAR(cpunum_get_reg(1, ScriptedCore::REG_COUNT), 3.5e6 / instruction, 2);
+}
+
+TEST_F(TwoCpus, AnInterruptFromOneReachesTheOtherAtOnceWithItsWholeVector) {
+    static double taken_at;
+    cpu_interrupt_enable(0, false);
+    ScriptedCore::on_instruction = [] {
+        if (activecpu == 0 && activecpu_gettotalcycles() == 1000)
+            cpu_set_irq_line_and_vector(1, 0, HOLD_LINE, 0xCD1234);
+        if (ScriptedCore::vectors_taken.empty()) taken_at = timer_get_time();
+    };
+    machine.run_for(0.01);
+    EXPECT_THAT(ScriptedCore::vectors_taken, ElementsAre(0xCD1234));
+    EXPECT_NEAR(taken_at, 1000e-6, 10e-6);
+}
+
+TEST_F(TwoCpus, TheResetLineHoldsACpuAndResetsItOnRelease) {
+    cpunum_set_reset_line(0, ASSERT_LINE);
+    machine.run_for(0.1);
+    EXPECT_EQ(machine.reg(ScriptedCore::REG_COUNT), 0u);
+    ScriptedCore::resets = 0;
+    cpunum_set_reset_line(0, CLEAR_LINE);
+    machine.run_for(0.001);
+    EXPECT_EQ(ScriptedCore::resets, 1);
+    EXPECT_THAT(ScriptedCore::vectors_taken, ElementsAre()) << "no vertical blank was delivered meanwhile";
+    EXPECT_NEAR(machine.reg(ScriptedCore::REG_COUNT), 1000 / instruction, 1);
+}
+
+TEST_F(TwoCpus, TheBeamCrossesTheVisibleLinesAndThenBlanks) {
+    const double line = (1 / 60.0 - 2500e-6) / 200;
+    machine.run_for(1 / 60.0 + 100.5 * line);
+    EXPECT_EQ(cpu_getcurrentframe(), 1);
+    EXPECT_EQ(cpu_getscanline(), 100);
+    EXPECT_NEAR(cpu_gethorzbeampos(), 128, 1);
+    EXPECT_FALSE(cpu_getvblank());
+    EXPECT_NEAR(cpu_getscanlinetime(100), 1 / 60.0 - line / 2, 1e-9);
+    machine.run_for(cpu_getscanlinetime(201));
+    EXPECT_TRUE(cpu_getvblank());
+}
+
+TEST_F(TwoCpus, AnArmedWatchdogResetsTheMachineAfterThreeSeconds) {
+    machine.description.machine_init = [] { watchdog_reset_w(0, 0); };
+    machine.description.machine_stop = [] {
+        record(cpu_getcurrentframe());
+        machine_quit();
+    };
+    cpu_run();
+    EXPECT_THAT(fired, ElementsAre(180));
+}
+
+TEST_F(TwoCpus, ADumpShowsRegistersAndTheNextOpcode) {
+    machine.set_reg(ScriptedCore::REG_COUNT, 0x2A);
+    EXPECT_EQ(cpunum_dump_state(0), "CPU #0 [Scripted]\nN:002A \n0000: $00\n\n");
+}
+
+TEST(Timers, FireInOrderAndKeepTheOrderOfArmingWhenTimesAreEqual) {
+    BenchMachine machine;
+    fired.clear();
+    timer_set(0.002, 3, record);
+    timer_set(0.001 + 0.5e-9, 1, record);
+    timer_set(0.001, 2, record);
+    const Timer once = timer_alloc(record), stopped = timer_alloc(record), confused = timer_alloc(record);
+    timer_adjust(once, 0.003, 4);
+    timer_adjust(stopped, 0.001, -1, 0.001);
+    timer_adjust(confused, NAN, -2, NAN);
+    EXPECT_TRUE(timer_enable(stopped, false));
+    machine.run_for(0.1);
+    EXPECT_THAT(fired, ElementsAre(1, 2, 3, 4));
+    EXPECT_FALSE(timer_enable(once, false));
+}
+
+TEST(Timers, HandlesThatOutliveTheirTimerAreHarmless) {
+    BenchMachine machine;
+    fired.clear();
+    static Timer self;
+    self = timer_alloc([](int) { timer_remove(self); });
+    timer_adjust(self, 0.001, 0, 0.001);
+    machine.run_for(0.01);
+    EXPECT_FALSE(self);
+
+    const Timer of_pass = timer_alloc(record), of_run = timer_alloc(record, TimerLife::run);
+    machine.reset();
+    while (timer_alloc(record)) continue; // whichever slot the handles name is in use again
+    timer_adjust(of_pass, 0, 1);
+    timer_adjust(self, 0, 2);
+    timer_adjust(of_run, 0, 3);
+    timer_adjust_global_time(0);
+    EXPECT_THAT(fired, ElementsAre(3));
+}
+
+TEST(Description, DerivedMachinesPatchByTag) {
+    MachineDescription machine;
+    for (const char* tag : {"a", "b", "c"}) machine_add_cpu(machine, {.tag = tag, .cpu_type = CPU_Z80});
+    machine_remove_cpu(machine, "b");
+    machine_find_cpu(machine, "b").clock_hz = 1;
+    machine_find_cpu(machine, "c").clock_hz = 2;
+    ASSERT_EQ(machine.cpus.size(), 2u);
+    EXPECT_EQ(machine.cpus[0].clock_hz, 0);
+    EXPECT_EQ(machine.cpus[1].clock_hz, 2);
+    for (int more = 0; more < MAX_CPU; ++more) machine_add_cpu(machine, {});
+    EXPECT_EQ(std::ssize(machine.cpus), MAX_CPU);
+}
+
+TEST(Random, IsTheReferenceMersenneTwister) {
+    kalp_srand(DEFAULT_RANDOM_SEED);
+    for (int skipped = 1; skipped < 10'000; ++skipped) kalp_rand();
+    EXPECT_EQ(kalp_rand(), 4123659995u);
+}
+
+} // namespace
