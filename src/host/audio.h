@@ -9,6 +9,7 @@
 /// samples a frame is to have on each side.
 int osd_start_audio_stream(bool stereo);
 /// Takes a frame, with left and right interleaved in stereo, and returns how many samples the next is to have.
+/// The number goes up and down by one, so that it averages out at the sample rate.
 int osd_update_audio_stream(std::span<const s16> samples);
 void osd_stop_audio_stream();
 

@@ -7,8 +7,10 @@
 #include <array>
 #include <memory>
 #include <span>
+#include <string>
 
 class Bitmap;
+struct PerformanceInfo;
 
 // A rotation is a swap followed by a flip.
 constexpr int ORIENTATION_FLIP_X = 0x01;
@@ -64,3 +66,6 @@ void osd_update_video_and_audio(DisplayUpdate& update);
 std::unique_ptr<Bitmap> osd_override_snapshot(const Bitmap& bitmap, Rect& area);
 
 void osd_pause(bool paused);
+
+/// The text of the speed display, in one or two lines.
+std::string osd_get_fps_text(const PerformanceInfo& performance);

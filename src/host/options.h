@@ -53,6 +53,7 @@ struct RunOptions {
     char savegame = 0; ///< the state slot to load at the start, or 0
     bool crc_only = false;
     std::string bios;
+    std::string cheat_file = "cheat.dat"; ///< the name of the cheat database
     u32 ram = 0; ///< in bytes; 0 for the system's default
     std::vector<ImageFileOption> image_files;
 

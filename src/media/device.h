@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/types.h"
+#include "host/files.h"
 
 #include <any>
 #include <optional>
@@ -51,8 +52,6 @@ enum ImageOpenMode : u8 {
     IMAGE_RW_OR_READ_OR_CREATE,
     IMAGE_READ_OR_WRITE,
 };
-
-enum class SeekFrom { Start, Current, End };
 
 /// Takes a whole file. To turn it down: `return image_refuse(image, "why");`. The bytes stay valid for the run.
 using ImageLoader = bool (*)(ImageSlot& image, std::span<const u8> file);

@@ -1,0 +1,104 @@
+// The blitter: one template over the pixels of the image and of the surface.
+#include "frontend/blit/blit.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace frontend {
+namespace {
+
+template <typename Pixel> LineBuffers<Pixel> line_buffers;
+
+u32 color_of(u16 pen, const u32* lookup) { return lookup[pen]; }
+u32 color_of(u32 color, const u32*) { return color; }
+
+/// `Scale` is an int, or a constant for the scales that deserve a loop of their own.
+template <typename Source, typename Target, typename Scale>
+void widen(Target* row, const Source* line, int count, Scale scale, const u32* lookup) {
+    const int copies = scale;
+#pragma GCC unroll 8
+    for (const Source* end = line + count; line != end; ++line) {
+        const auto pixel = static_cast<Target>(color_of(*line, lookup));
+#pragma GCC unroll 4
+        for (int copy = 0; copy < copies; ++copy) *row++ = pixel;
+    }
+}
+
+template <int scale> constexpr std::integral_constant<int, scale> fixed;
+
+/// Fills the first `width` pixels of a row.
+template <typename Source, typename Target>
+void draw_row(Target* row, int width, const Source* line, int scale, const u32* lookup) {
+    const int whole = width / scale;
+    switch (scale) {
+    case 1:
+        if constexpr (sizeof(Source) == sizeof(u32))
+            std::copy_n(line, whole, row);
+        else
+            widen(row, line, whole, fixed<1>, lookup);
+        break;
+    case 2: widen(row, line, whole, fixed<2>, lookup); break;
+    case 3: widen(row, line, whole, fixed<3>, lookup); break;
+    case 4: widen(row, line, whole, fixed<4>, lookup); break;
+    default: widen(row, line, whole, scale, lookup); break;
+    }
+    if (const int cut = width % scale) widen(row + whole * scale, line + whole, 1, cut, lookup);
+}
+
+/// The row of the surface where visible line `y` begins.
+int first_row_of(int y, const BlitSettings& settings) {
+    if (!settings.arbheight) return y * settings.heightscale;
+    const auto stretched = [&](int line) { return line * settings.arbheight / settings.visual.height(); };
+    return stretched(settings.visual.min_y + y) - stretched(settings.visual.min_y);
+}
+
+template <typename Source, typename Target>
+void draw_enlarged(const Surface& surface, SourceLines<Source>& lines, const BlitSettings& settings,
+                   const u32* lookup) {
+    const int width = std::min(settings.picture_size().width, surface.width);
+    const int dark_rows = settings.scanlines && settings.heightscale > 1 && !settings.arbheight ? 1 : 0;
+
+    for (int y = 0; y < settings.visual.height(); ++y) {
+        const int top = first_row_of(y, settings);
+        const int end = std::min(first_row_of(y + 1, settings) - dark_rows, surface.height);
+        if (top >= end) continue;
+
+        Target* first = surface.row<Target>(top);
+        draw_row(first, width, lines[y], settings.widthscale, lookup);
+        for (int row = top + 1; row < end; ++row) std::memcpy(surface.row<Target>(row), first, width * sizeof(Target));
+    }
+}
+
+template <typename Source, typename Target>
+void draw(const Surface& surface, const SourceImage& image, const BlitSettings& settings, const u32* lookup) {
+    SourceLines<Source> lines(image, settings.orientation, settings.visual, line_buffers<Source>);
+    draw_enlarged<Source, Target>(surface, lines, settings, lookup);
+}
+
+auto* blitter_for(int image_depth, int surface_depth) {
+    struct Blitter {
+        int image_depth, surface_depth;
+        void (*draw)(const Surface&, const SourceImage&, const BlitSettings&, const u32*);
+    };
+    static constexpr Blitter blitters[] = {
+        {16, 16, draw<u16, u16>},
+        {16, 24, draw<u16, PackedPixel>},
+        {16, 32, draw<u16, u32>},
+        {32, 32, draw<u32, u32>},
+    };
+    const auto* found = std::ranges::find_if(blitters, [=](const Blitter& blitter) {
+        return blitter.image_depth == image_depth && blitter.surface_depth == surface_depth;
+    });
+    return found == std::end(blitters) ? nullptr : found->draw;
+}
+
+} // namespace
+
+bool can_blit(int image_depth, int surface_depth) { return blitter_for(image_depth, surface_depth) != nullptr; }
+
+void blit(const Surface& surface, const SourceImage& image, const BlitSettings& settings, const u32* lookup) {
+    const auto blitter = blitter_for(image.depth, surface.depth);
+    if (blitter && !settings.visual.empty()) blitter(surface, image, settings, lookup);
+}
+
+} // namespace frontend

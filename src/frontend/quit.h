@@ -1,0 +1,16 @@
+// Ending a run from the host's side.
+#pragma once
+
+namespace frontend {
+
+enum class QuitReason { NONE, NORMAL, FAILURE };
+
+/// Why the run is to end.
+inline QuitReason quit_reason = QuitReason::NONE;
+
+/// Has the run end in order, with everything saved.
+inline void request_quit(QuitReason reason = QuitReason::NORMAL) {
+    if (reason > quit_reason) quit_reason = reason;
+}
+
+} // namespace frontend

@@ -1,0 +1,89 @@
+// The option registry: tables of options, set from their defaults, configuration files and the command line.
+// Whatever fails has said why on standard error.
+#pragma once
+
+#include "frontend/config.h"
+
+#include <span>
+#include <string_view>
+#include <variant>
+
+namespace frontend {
+
+/// A value never replaces one of higher priority.
+enum class Priority { DEFAULT, CONFIG_FILE, COMMAND_LINE };
+
+/// No option, but a title in the help.
+struct Section {};
+/// An option without an argument that stores a fixed number.
+struct SetInt {
+    int* variable;
+    int value;
+};
+// Options that store nothing and only run their handler.
+struct Function {};
+struct FunctionWithArgument {};
+
+/// What an option sets, and with that its type.
+using OptionTarget = std::variant<Section, bool*, int*, float*, std::string*, OutputFile*, SetInt, Function,
+                                  FunctionWithArgument>;
+
+/// Any number is accepted when both ends are equal.
+struct OptionRange {
+    double min = 0, max = 0;
+};
+
+struct OptionRegistry;
+
+/// What a handler is told, once the value has been stored.
+struct OptionChange {
+    OptionRegistry& registry;
+    const char* name;
+    const std::string& argument;
+    Priority priority;
+};
+
+struct OptionRecord {
+    const char* name = nullptr;
+    const char* short_name = nullptr;
+    OptionTarget target;
+    const char* default_text = nullptr;
+    const char* help = nullptr;
+    OptionRange range;
+    bool (*handler)(const OptionChange&) = nullptr;
+    bool cumulative = false; ///< each use adds to the others, whatever their priority
+};
+
+struct RegisteredOption : OptionRecord {
+    Priority priority = Priority::DEFAULT; ///< of the value held
+};
+
+struct OptionRegistry {
+    std::vector<RegisteredOption> options; ///< in the order of the help
+};
+
+/// Adds a table and sets its defaults.
+bool rc_register(OptionRegistry& registry, std::span<const OptionRecord> table);
+
+/// The first option with that long or short name, or null.
+RegisteredOption* rc_get_option(OptionRegistry& registry, std::string_view name);
+
+bool rc_set_option(OptionRegistry& registry, std::string_view name, const std::string& text, Priority priority);
+
+/// `arguments` do not include the program's name. Those that are no options go to `take_plain_argument`.
+bool rc_parse_commandline(OptionRegistry& registry, std::span<const std::string> arguments,
+                          bool (*take_plain_argument)(const std::string&));
+
+/// Reads a configuration file, if there is one. Bad lines are reported and skipped.
+void rc_load(OptionRegistry& registry, const std::string& path);
+void rc_read(OptionRegistry& registry, std::string_view text, const std::string& file_name);
+
+/// Reads a controller file, whose values may be quoted. The first bad line ends it.
+bool osd_rc_read(OptionRegistry& registry, std::string_view text, const std::string& file_name);
+
+/// Writes all values in the form of a configuration file.
+void rc_write(const OptionRegistry& registry, std::FILE* file, const char* title);
+void rc_print_help(const OptionRegistry& registry, std::FILE* file);
+void rc_print_man_options(const OptionRegistry& registry, std::FILE* file);
+
+} // namespace frontend

@@ -1,0 +1,200 @@
+// The program, from its arguments to its exit code.
+#include "frontend/startup.h"
+
+#include "base/byte_writer.h"
+#include "base/log.h"
+#include "base/version.h"
+#include "files/file.h"
+#include "frontend/audio/device_mixer.h"
+#include "frontend/columns.h"
+#include "frontend/display.h"
+#include "frontend/option_tables.h"
+#include "frontend/quit.h"
+#include "frontend/selection.h"
+#include "frontend/streams.h"
+#include "frontend/sysdep.h"
+#include "host/options.h"
+#include "media/startup.h"
+#include "run/run_game.h"
+
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+
+namespace frontend {
+namespace {
+
+constexpr std::size_t RECORDING_HEADER_SIZE = 32; ///< the system's name, padded with zeros
+constexpr std::size_t MAX_IMAGES = 32;
+
+/// The files that `options` points to during the run.
+struct RunFiles {
+    FilePtr playback, record, language;
+};
+
+void show_usage(const OptionRegistry& registry) {
+    std::fputs("Usage: hoxel <system> [game] [options]\nOptions:\n", stdout_file);
+    rc_print_help(registry, stdout_file);
+    std::fputs("\nFiles:\n\nConfig Files are parsed in the following order:\n", stdout_file);
+    fprint_columns(stdout_file, "./hoxelrc", "Global configuration config file");
+    fprint_columns(stdout_file, "./hoxel-SDLrc", "Global per display method config file");
+    fprint_columns(stdout_file, "./rc/<game>rc", "Global per game config file");
+    std::fputs("\nhoxel - an emulator of home computers and consoles\n"
+               "Made by the hoxel developers\n"
+               "The SDL port of hoxel is maintained by them too\n",
+               stdout_file);
+}
+
+bool create_working_directories() {
+    for (const std::string name : {".", "cfg", "mem", "sta", "nvram", "diff", "rc", "hi", "inp"}) {
+        if (!check_and_create_dir("./" + name)) return false;
+    }
+    return true;
+}
+
+/// The first names the system. The others are images, which find their devices by their extensions.
+bool take_plain_argument(const std::string& argument) {
+    if (config.startup.system_name.empty()) {
+        config.startup.system_name = argument;
+        return true;
+    }
+    if (options.image_files.size() < MAX_IMAGES) return register_device(DEVICE_CARTRIDGE, argument);
+    std::fputs("error: too many image names specified!\n", stderr);
+    return false;
+}
+
+/// The exit code, when the options ask for something other than a run.
+std::optional<int> answer_command(const OptionRegistry& registry) {
+    const StartupConfig& startup = config.startup;
+    if (startup.answered) return EXIT_SUCCESS;
+    if (startup.showconfig)
+        rc_write(registry, stdout_file, "hoxel running parameters");
+    else if (startup.manhelp)
+        rc_print_man_options(registry, stdout_file);
+    else if (startup.version)
+        std::fprintf(stdout_file, "%s\n", title().c_str());
+    else if (startup.help)
+        show_usage(registry);
+    else
+        return std::nullopt;
+    return EXIT_SUCCESS;
+}
+
+/// A recording that names a known system overrules the command line.
+bool open_playback(FilePtr& file, DriverList systems) {
+    const std::string& name = config.input.playbackname;
+    if (name.empty()) return true;
+    file = kalp_fopen(name, "", FT_INPUT);
+    if (!file) {
+        std::fprintf(stderr, "failed to open %s for playback\n", name.c_str());
+        return false;
+    }
+
+    std::array<u8, RECORDING_HEADER_SIZE> header{};
+    kalp_fread(*file, header);
+    if (!std::isalnum(header[0])) return kalp_fseek(*file, 0);
+
+    const std::string_view recorded = as_text(header).substr(0, as_text(header).find('\0'));
+    for (const SystemDriver* system : systems) {
+        if (recorded != system->name) continue;
+        config.startup.system_name = system->name;
+        std::printf("Playing back previously recorded game %s (%s) [press return]\n", system->name, system->description);
+        std::fflush(stdout);
+        std::getchar();
+        break;
+    }
+    return true;
+}
+
+bool open_recording(FilePtr& file, const SystemDriver& system) {
+    const std::string& name = config.input.recordname;
+    if (name.empty()) return true;
+    ByteWriter header;
+    header.text(std::string_view(system.name).substr(0, RECORDING_HEADER_SIZE - 1)).pad_to(RECORDING_HEADER_SIZE);
+    file = kalp_fopen(name, "", FT_INPUT, FileMode::WRITE);
+    if (file && kalp_fwrite(*file, header.data) == header.data.size()) return true;
+    std::fprintf(stderr_file, "failed to open %s for recording\n", name.c_str());
+    return false;
+}
+
+const SystemDriver* choose_system(const OptionRegistry& registry, DriverList systems) {
+    const std::string& name = config.startup.system_name;
+    if (name.empty()) {
+        show_usage(registry);
+        return nullptr;
+    }
+    if (const SystemDriver* exact = find_system(systems, name)) return exact;
+
+    const SystemDriver* closest = config.startup.fuzzycmp ? find_closest_system(systems, name) : nullptr;
+    if (closest)
+        std::fprintf(stdout_file, "fuzzy name compare, running %s\n", closest->name);
+    else
+        std::fprintf(stderr_file, "\"%s\" not supported\n", name.c_str());
+    return closest;
+}
+
+bool run_system(OptionRegistry& registry, DriverList systems, bool have_display) {
+    RunFiles files;
+    if (!open_playback(files.playback, systems)) return false;
+    const SystemDriver* system = choose_system(registry, systems);
+    if (!system) return false;
+
+    if (config.startup.loadconfig) rc_load(registry, strprintf("./rc/%src", system->name));
+    assign_images_to_devices(*system, options.image_files);
+    if (!have_display || !open_recording(files.record, *system)) return false;
+    files.language = kalp_fopen("", config.startup.language, FT_LANGUAGE);
+    options.playback_file = files.playback.get();
+    options.record_file = files.record.get();
+    options.language_file = files.language.get();
+
+    if (options.color_depth == 0 && sysdep_screen_depth() < 16) options.color_depth = 8;
+    osd_video_initpre(*system);
+    return run_game(*system) && quit_reason != QuitReason::FAILURE;
+}
+
+int configure_and_run(std::span<const std::string> arguments, DriverList systems, bool have_display) {
+    if (sysdep_mixer_plugins.empty()) std::fputs("warning: no mixer plugins available\n", stderr);
+    OptionRegistry registry = create_options();
+    options.printf_output = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr_file); };
+
+    if (!get_home_dir() || !create_working_directories()) return EXIT_FAILURE;
+    const bool parsed = rc_parse_commandline(registry, arguments, take_plain_argument);
+    if (config.startup.answered) return EXIT_SUCCESS;
+    if (!parsed) return EXIT_FAILURE;
+    if (config.startup.loadconfig) {
+        rc_load(registry, "./hoxelrc");
+        rc_load(registry, "./hoxel-SDLrc");
+    }
+
+    if (const auto exit_code = answer_command(registry)) return *exit_code;
+    return run_system(registry, systems, have_display) ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+void config_exit() {
+    stdout_file = stdout;
+    stderr_file = stderr;
+    log_file = nullptr;
+    options = {};
+    config = {};
+    quit_reason = QuitReason::NONE;
+}
+
+} // namespace
+
+std::string title() { return strprintf("%s (%s) version %s", program_name, "SDL", build_version); }
+
+int hoxel_main(std::span<const std::string> arguments, DriverList systems) {
+    // Help and listings work without a display. Opening one may need rights that are given up straight afterwards.
+    const bool have_display = sysdep_init();
+    int exit_code = EXIT_FAILURE;
+    if (setuid(getuid()) == 0)
+        exit_code = configure_and_run(arguments, systems, have_display);
+    else
+        std::perror("setuid");
+    sysdep_close();
+    config_exit();
+    return exit_code;
+}
+
+} // namespace frontend
