@@ -35,7 +35,8 @@ bool apply_keyword(const OptionChange& change) {
     if (keyword.kind == KeywordKind::CODE) {
         if (sequence.size() > 1)
             std::fprintf(stderr, "error: can't map \"%s\" to \"%s\"\n", change.name, change.argument.c_str());
-        for (DefaultPortEntry& entry : default_table) std::ranges::replace(entry.seq.codes, keyword.value, sequence.first());
+        for (DefaultPortEntry& entry : default_table)
+            std::ranges::replace(entry.seq.codes, keyword.value, sequence.first());
         return true;
     }
 
@@ -48,7 +49,8 @@ bool apply_keyword(const OptionChange& change) {
 OptionRegistry keyword_options() {
     OptionRegistry registry;
     for (const InputKeywordEntry& keyword : input_keywords())
-        registry.options.push_back({{.name = keyword.name.c_str(), .target = FunctionWithArgument{}, .handler = apply_keyword}});
+        registry.options.push_back(
+            {{.name = keyword.name.c_str(), .target = FunctionWithArgument{}, .handler = apply_keyword}});
     rc_register(registry, ctrlr_input_opts2);
     return registry;
 }

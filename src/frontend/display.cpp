@@ -138,7 +138,8 @@ void count_frame() {
 }
 
 SourceImage image_of(const Bitmap& bitmap) {
-    const void* pixels = with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) -> const void* { return bitmap.row<Pixel>(0); });
+    const void* pixels =
+        with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) -> const void* { return bitmap.row<Pixel>(0); });
     return {pixels, bitmap.row_pixels(), size_of(bitmap), bitmap.bytes_per_pixel() * 8};
 }
 
@@ -200,7 +201,8 @@ bool osd_create_display(const DisplayParams& params, RgbComponents& rgb_componen
     if (display.image_depth == 16) std::fputs("Using 16bpp video mode\n", stderr);
     display.palette = sysdep_palette_create(display.surface->depth, params.depth == 15);
     display.pacer = start_pacing(params.frame_rate);
-    rgb_components = params.depth == 32 ? RgbComponents{0xFF0000, 0x00FF00, 0x0000FF} : RgbComponents{0x7C00, 0x03E0, 0x001F};
+    rgb_components =
+        params.depth == 32 ? RgbComponents{0xFF0000, 0x00FF00, 0x0000FF} : RgbComponents{0x7C00, 0x03E0, 0x001F};
     return true;
 }
 
@@ -241,10 +243,10 @@ void osd_pause(bool) {}
 
 std::string osd_get_fps_text(const PerformanceInfo& performance) {
     const PacingConfig& pacing = config.pacing;
-    std::string text =
-        strprintf("%s%s%s%2d%4d%%%4d/%d fps", pacing.throttle ? "T " : "", pacing.throttle && pacing.sleep_idle ? "S " : "",
-                  pacing.autoframeskip ? "auto" : "fskp", pacing.frameskip, rounded(performance.game_speed_percent),
-                  rounded(performance.frames_per_second), rounded(Machine->description->frame_rate));
+    std::string text = strprintf(
+        "%s%s%s%2d%4d%%%4d/%d fps", pacing.throttle ? "T " : "", pacing.throttle && pacing.sleep_idle ? "S " : "",
+        pacing.autoframeskip ? "auto" : "fskp", pacing.frameskip, rounded(performance.game_speed_percent),
+        rounded(performance.frames_per_second), rounded(Machine->description->frame_rate));
     if (Machine->description->video_flags & VIDEO_TYPE_VECTOR)
         text += strprintf("\n %d vector updates", performance.vector_updates_last_second);
     else if (performance.partial_updates_this_frame > 1)

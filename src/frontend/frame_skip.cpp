@@ -33,7 +33,8 @@ void wait_for_pattern(PatternSkipper& skipper, int periods, double frame_rate, b
     constexpr s64 CLOCK_JUMP = 500'000;
     constexpr s64 WAKE_EARLY = 1000;
     const s64 after_last_frame = skipper.frame_base + static_cast<s64>(periods * SECOND / frame_rate);
-    const s64 after_last_cycle = skipper.measured[skipper.position] + static_cast<s64>(SKIP_CYCLE * SECOND / frame_rate);
+    const s64 after_last_cycle =
+        skipper.measured[skipper.position] + static_cast<s64>(SKIP_CYCLE * SECOND / frame_rate);
     const s64 target = std::min(after_last_frame, after_last_cycle);
 
     if (const s64 now = uclock(); target - now > CLOCK_JUMP) {
@@ -74,7 +75,8 @@ bool dos_skip_next_frame(PatternSkipper& skipper, PacingConfig& settings, double
         const s64 now = uclock();
         if (skipper.position == 0) measure_speed(skipper, now, frame_rate);
         skipper.frame_base = now;
-        for (int frames = 0; frames < periods; ++frames) skipper.measured[position_before(skipper.position, frames)] = now;
+        for (int frames = 0; frames < periods; ++frames)
+            skipper.measured[position_before(skipper.position, frames)] = now;
 
         if (settings.throttle && settings.autoframeskip && skipper.position == 0) adjust_level(skipper, settings);
     }

@@ -52,7 +52,8 @@ constexpr OptionRecord plugin_options[] = {
     section("Digital sound related"),
     {"dsp-plugin", "dp", &config.sound.dsp_plugin, NONE, "Select which plugin to use for digital sound"},
     {"list-dsp-plugins", "ldp", Function{}, NONE, "List available sound-dsp plugins", ANY, list_dsp_plugins},
-    {"timer", "ti", &config.sound.timer, "0", "Use / don't use timer-based audio (normally it will be used automagically when necessary)"},
+    {"timer", "ti", &config.sound.timer, "0",
+     "Use / don't use timer-based audio (normally it will be used automagically when necessary)"},
 
     section("Sound mixer related"),
     {"sound-mixer-plugin", "smp", &config.sound.mixer_plugin, NONE, "Select which plugin to use for the sound mixer"},
@@ -63,10 +64,24 @@ constexpr OptionRecord sound_options[] = {
     section("Sound Related"),
     {"sound", "snd", &config.sound.enabled, "1", "Enable/disable sound (if available)", ANY, settle_sample_rate},
     {"samples", "sam", &options.use_samples, "1", "Use/don't use samples (if available)"},
-    {"fakesound", "fsnd", SetInt{&config.sound.fakesound, 1}, NONE, "Generate sound even when sound is disabled, this is needed for some games which won't run without sound", ANY, settle_sample_rate},
-    {"samplefreq", "sf", &config.sound.samplefreq, "22050", "Set the playback sample-frequency/rate", {8000, 48000}, settle_sample_rate},
+    {"fakesound", "fsnd", SetInt{&config.sound.fakesound, 1}, NONE,
+     "Generate sound even when sound is disabled, this is needed for some games which won't run without sound", ANY,
+     settle_sample_rate},
+    {"samplefreq",
+     "sf",
+     &config.sound.samplefreq,
+     "22050",
+     "Set the playback sample-frequency/rate",
+     {8000, 48000},
+     settle_sample_rate},
     {"bufsize", "bs", &config.sound.bufsize, "3.0", "Number of frames of sound to buffer", {1, 30}},
-    {"volume", "v", &config.sound.volume, "-3", "Set volume to <int> db, (-32 (soft) - 0(loud) )", {-32, 0}, note_volume},
+    {"volume",
+     "v",
+     &config.sound.volume,
+     "-3",
+     "Set volume to <int> db, (-32 (soft) - 0(loud) )",
+     {-32, 0},
+     note_volume},
     {"audiodevice", "ad", &config.sound.audiodevice, NONE, "Use an alternative audiodevice"},
     {"mixerdevice", "md", &config.sound.mixerdevice, NONE, "Use an alternative mixerdevice"},
 };
@@ -88,7 +103,8 @@ bool set_both_scales(const OptionChange& change) {
 
 bool set_vector_size(const OptionChange& change) {
     int width = 0, height = 0;
-    const bool valid = std::sscanf(change.argument.c_str(), "%9dx%9d", &width, &height) == 2 && width >= 0 && height >= 0;
+    const bool valid =
+        std::sscanf(change.argument.c_str(), "%9dx%9d", &width, &height) == 2 && width >= 0 && height >= 0;
     options.vector_width = valid ? width : 0;
     options.vector_height = valid ? height : 0;
     return valid || refuse(change);
@@ -106,12 +122,19 @@ bool set_flicker(const OptionChange&) {
 
 constexpr OptionRecord video_options[] = {
     section("Video Related"),
-    {"bpp", "b", &options.color_depth, "0", "Specify the colordepth the core should render, one of: auto(0), 8, 16", ANY, check_color_depth},
+    {"bpp", "b", &options.color_depth, "0", "Specify the colordepth the core should render, one of: auto(0), 8, 16",
+     ANY, check_color_depth},
     {"arbheight", "ah", &config.video.arbheight, "0", "Scale video to exactly this height (0 = disable)", {0, 4096}},
     {"heightscale", "hs", &config.video.heightscale, "1", "Set Y-Scale aspect ratio", {1, MAX_SCALE}},
     {"widthscale", "ws", &config.video.widthscale, "1", "Set X-Scale aspect ratio", {1, MAX_SCALE}},
-    {"scale", "s", FunctionWithArgument{}, NONE, "Set X-Y Scale to the same aspect ratio. For vector games scale (and also width- and heightscale) may have value's like 1.5 and even 0.5. For scaling of regular games this will be rounded to an int", ANY, set_both_scales},
-    {"effect", "ef", &config.video.effect, NONE,
+    {"scale", "s", FunctionWithArgument{}, NONE,
+     "Set X-Y Scale to the same aspect ratio. For vector games scale (and also width- and heightscale) may have "
+     "value's like 1.5 and even 0.5. For scaling of regular games this will be rounded to an int",
+     ANY, set_both_scales},
+    {"effect",
+     "ef",
+     &config.video.effect,
+     NONE,
      "Video effect:\n"
      "0 = none (default)\n"
      "1 = scale2x (smooth scaling effect)\n"
@@ -122,15 +145,20 @@ constexpr OptionRecord video_options[] = {
      "6 = lq2x (2x low  quality magnification filter)\n"
      "7 = hq2x (2x high quality magnification filter)\n",
      {0, 7}},
-    {"autodouble", "adb", &config.video.autodouble, "1", "Enable/disable automatic scale doubling for 1:2 pixel aspect ratio games"},
+    {"autodouble", "adb", &config.video.autodouble, "1",
+     "Enable/disable automatic scale doubling for 1:2 pixel aspect ratio games"},
     {"scanlines", "sl", &config.video.scanlines, "0", "Enable/disable displaying simulated scanlines"},
-    {"artwork", "art", &config.video.artwork, "1", "Use additional game artwork (sets default for specific options below)"},
+    {"artwork", "art", &config.video.artwork, "1",
+     "Use additional game artwork (sets default for specific options below)"},
     {"use_backdrops", "backdrop", &config.video.use_backdrops, "1", "Use backdrop artwork"},
     {"use_overlays", "overlay", &config.video.use_overlays, "1", "Use overlay artwork"},
     {"use_bezels", "bezel", &config.video.use_bezels, "1", "Use bezel artwork"},
     {"artwork_crop", "artcrop", &options.artwork_crop, "0", "Crop artwork to game screen only."},
     {"artwork_resolution", "artres", &options.artwork_resolution, "0", "Artwork resolution (0 for auto)"},
-    {"frameskipper", "fsr", &config.pacing.frameskipper, "1",
+    {"frameskipper",
+     "fsr",
+     &config.pacing.frameskipper,
+     "1",
      "Select which frameskip and throttle routines to use:\n"
      "0 = fixed patterns of twelve frames\n"
      "1 = enhanced, reacts to every late frame",
@@ -139,8 +167,18 @@ constexpr OptionRecord video_options[] = {
     {"frames_to_run", "ftr", &config.pacing.frames_to_run, "0", "Sets the number of frames to run within the game"},
     {"sleepidle", "si", &config.pacing.sleep_idle, "0", "Enable/disable sleep during idle"},
     {"autoframeskip", "afs", &config.pacing.autoframeskip, "1", "Enable/disable autoframeskip"},
-    {"maxautoframeskip", "mafs", &config.pacing.max_autoframeskip, "8", "Set highest allowed frameskip for autoframeskip", {0, MAX_FRAMESKIP}},
-    {"frameskip", "fs", &config.pacing.frameskip, "0", "Set frameskip when not using autoframeskip", {0, MAX_FRAMESKIP}},
+    {"maxautoframeskip",
+     "mafs",
+     &config.pacing.max_autoframeskip,
+     "8",
+     "Set highest allowed frameskip for autoframeskip",
+     {0, MAX_FRAMESKIP}},
+    {"frameskip",
+     "fs",
+     &config.pacing.frameskip,
+     "0",
+     "Set frameskip when not using autoframeskip",
+     {0, MAX_FRAMESKIP}},
     {"brightness", "brt", &options.brightness, "1.0", "Set the brightness correction (0.5 - 2.0)", {0.5, 2}},
     {"pause_brightness", "pbrt", &options.pause_brightness, "0.65", "Additional pause brightness", {0.5, 2}},
     {"gamma", "gc", &options.gamma, "1.0", "Set the gamma correction (0.5 - 2.0)", {0.5, 2}},
@@ -153,7 +191,9 @@ constexpr OptionRecord video_options[] = {
     {"flipy", "fy", &config.video.flipy, "0", "Flip screen upside-down"},
 
     section("Vector Games Related"),
-    {"vectorres", "vres", &config.video.vectorres, NONE, "Always scale vectorgames to XresxYres, keeping their aspect ratio. This overrides the scale options", ANY, set_vector_size},
+    {"vectorres", "vres", &config.video.vectorres, NONE,
+     "Always scale vectorgames to XresxYres, keeping their aspect ratio. This overrides the scale options", ANY,
+     set_vector_size},
     {"beam", "B", &config.video.beam, "1.0", "Set the beam size for vector games", {1, 16}, set_beam},
     {"flicker", "f", &config.video.flicker, "0.0", "Set the flicker for vector games", {0, 100}, set_flicker},
     {"intensity", NONE, &options.vector_intensity, "1.5", "Set intensity in vector games", {0.5, 3}},
@@ -166,7 +206,8 @@ constexpr OptionRecord video_options[] = {
 /// It always fails, which ends start-up.
 bool sdl_list_modes(const OptionChange&) {
     const std::vector<Size> modes = sysdep_list_modes();
-    std::puts(modes.empty() ? "This option only works in a full-screen mode (eg: linux's framebuffer)" : "Modes available:");
+    std::puts(modes.empty() ? "This option only works in a full-screen mode (eg: linux's framebuffer)"
+                            : "Modes available:");
     for (int index = 0; const auto [width, height] : modes) std::printf("\t%d) Mode %d x %d\n", index++, width, height);
     return false;
 }
@@ -188,17 +229,27 @@ constexpr OptionRecord display_options[] = {
     {"fullscreen", NONE, &config.screen.fullscreen, "0", "Start fullscreen"},
     {"doublebuf", NONE, &config.screen.doublebuf, "0", "Use double buffering to reduce flicker/tearing"},
     {"listmodes", NONE, Function{}, NONE, "List all posible fullscreen modes", ANY, sdl_list_modes},
-    {"vidmode_w", NONE, &config.screen.vidmode_w, "-1", "Horizontal resolution to force a video mode (see the output of -listmodes)"},
-    {"vidmode_h", NONE, &config.screen.vidmode_h, "-1", "Vertical resolution to force a video mode (see the output of -listmodes)"},
+    {"vidmode_w", NONE, &config.screen.vidmode_w, "-1",
+     "Horizontal resolution to force a video mode (see the output of -listmodes)"},
+    {"vidmode_h", NONE, &config.screen.vidmode_h, "-1",
+     "Vertical resolution to force a video mode (see the output of -listmodes)"},
     {"modenumber", NONE, &config.screen.modenumber, "-1", "Modenumber is deprecated, use -vidmode_w and -vidmode_h"},
-    {.name = "sdlmapkey", .short_name = "sdlmk", .target = FunctionWithArgument{}, .help = "Set a specific key mapping, see hoxanrc.dist", .handler = sdlmapkey_handler, .cumulative = true},
+    {.name = "sdlmapkey",
+     .short_name = "sdlmk",
+     .target = FunctionWithArgument{},
+     .help = "Set a specific key mapping, see hoxanrc.dist",
+     .handler = sdlmapkey_handler,
+     .cumulative = true},
 };
 
 // Input
 
 constexpr OptionRecord input_options[] = {
     section("Input Related"),
-    {"joytype", "jt", &config.input.joytype, "0",
+    {"joytype",
+     "jt",
+     &config.input.joytype,
+     "0",
      "Select type of joystick support to use:\n"
      "0 No joystick\n"
      "1 i386 style joystick driver (if compiled in)\n"
@@ -236,13 +287,15 @@ constexpr OptionRecord file_options[] = {
     {"inipath", NONE, &search_paths[FT_INI], "./ini", "Search path for ini files"},
     {"cfg_directory", NONE, &search_paths[FT_CFG], "$HOME/.hoxel/cfg", "Directory to save configurations"},
     {"nvram_directory", NONE, &search_paths[FT_NVRAM], "$HOME/.hoxel/nvram", "Directory to save nvram contents"},
-    {"memcard_directory", NONE, &search_paths[FT_MEMCARD], "$HOME/.hoxel/memcard", "Directory to save memory card contents"},
+    {"memcard_directory", NONE, &search_paths[FT_MEMCARD], "$HOME/.hoxel/memcard",
+     "Directory to save memory card contents"},
     {"input_directory", NONE, &search_paths[FT_INPUT], "$HOME/.hoxel/inp", "Directory to save input device logs"},
     {"hiscore_directory", NONE, &search_paths[FT_HISCORE], "$HOME/.hoxel/hi", "Directory to save hiscores"},
     {"state_directory", NONE, &search_paths[FT_STATE], "$HOME/.hoxel/sta", "Directory to save states"},
     {"artwork_directory", NONE, &search_paths[FT_ARTWORK], "./artwork", "Directory for Artwork (Overlays etc.)"},
     {"snapshot_directory", NONE, &search_paths[FT_SNAPSHOT], "./snap", "Directory for screenshots (.png format)"},
-    {"diff_directory", NONE, &search_paths[FT_DIFF], "$HOME/.hoxel/diff", "Directory for hard drive image difference files"},
+    {"diff_directory", NONE, &search_paths[FT_DIFF], "$HOME/.hoxel/diff",
+     "Directory for hard drive image difference files"},
     {"ctrlr_directory", NONE, &search_paths[FT_CTRLR], "./ctrlr", "Directory to save controller definitions"},
     {"cheat_file", NONE, &options.cheat_file, "./cheat.dat", "Cheat filename"},
     {"hiscore_file", NONE, &db_filename, "./hiscore.dat"},
@@ -250,14 +303,17 @@ constexpr OptionRecord file_options[] = {
     {"dorvinfo_file", NONE, &kalpinfo_filename, "./dorvinfo.dat"},
     {"record", "rec", &config.input.recordname, NONE, "Set a file to record keypresses into"},
     {"playback", "pb", &config.input.playbackname, NONE, "Set a file to playback keypresses from"},
-    {"stdout-file", "out", &config.startup.stdout_redirection, NONE, "Set a file to redirect stdout to", ANY, redirect_streams},
-    {"stderr-file", "err", &config.startup.stderr_redirection, NONE, "Set a file to redirect stderr to", ANY, redirect_streams},
+    {"stdout-file", "out", &config.startup.stdout_redirection, NONE, "Set a file to redirect stdout to", ANY,
+     redirect_streams},
+    {"stderr-file", "err", &config.startup.stderr_redirection, NONE, "Set a file to redirect stderr to", ANY,
+     redirect_streams},
     {"log", "L", &config.startup.log, NONE, "Set a file to log debug info to", ANY, redirect_streams},
 };
 
 // The run
 
-template <DeviceType type> constexpr OptionRecord device_option(const char* name, const char* short_name, const char* help) {
+template <DeviceType type>
+constexpr OptionRecord device_option(const char* name, const char* short_name, const char* help) {
     const auto attach = [](const OptionChange& change) { return register_device(type, change.argument); };
     return {name, short_name, &config.startup.images[type], NONE, help, ANY, attach};
 }
@@ -286,9 +342,11 @@ constexpr OptionRecord run_options[] = {
     device_option<DEVICE_PARALLEL>("parallel", "parl", "Attach software to parallel device"),
     device_option<DEVICE_SNAPSHOT>("snapshot", "dump", "Attach software to snapshot device"),
     device_option<DEVICE_QUICKLOAD>("quickload", "quik", "Attach software to quickload device"),
-    {"ramsize", "ram", &config.startup.ramsize, NONE, "Specifies size of RAM (if supported by driver)", ANY, set_ram_size},
+    {"ramsize", "ram", &config.startup.ramsize, NONE, "Specifies size of RAM (if supported by driver)", ANY,
+     set_ram_size},
     {"language", "lang", &config.startup.language, "english", "Select the language for the menus and osd"},
-    {"fuzzycmp", "fc", &config.startup.fuzzycmp, "1", "Enable/disable use of fuzzy gamename matching when there is no exact match"},
+    {"fuzzycmp", "fc", &config.startup.fuzzycmp, "1",
+     "Enable/disable use of fuzzy gamename matching when there is no exact match"},
     {"cheat", "c", &options.cheats_on, "0", "Enable/disable cheat subsystem"},
     {"skip_disclaimer", NONE, &options.skip_disclaimer, "0", "Skip displaying the disclaimer screen"},
     {"skip_gameinfo", NONE, &options.skip_gameinfo, "0", "Skip displaying the game info screen"},
@@ -300,7 +358,8 @@ constexpr OptionRecord general_options[] = {
     section("General Options"),
     {"loadconfig", "lcf", &config.startup.loadconfig, "1", "Load (don't load) configfiles"},
     {"showconfig", "sc", SetInt{&config.startup.showconfig, 1}, NONE, "Display running parameters in rc style"},
-    {"manhelp", "mh", SetInt{&config.startup.manhelp, 1}, NONE, "Print commandline help in man format, useful for manpage creation"},
+    {"manhelp", "mh", SetInt{&config.startup.manhelp, 1}, NONE,
+     "Print commandline help in man format, useful for manpage creation"},
     {"version", "V", SetInt{&config.startup.version, 1}, NONE, "Display version"},
     {"help", "?", SetInt{&config.startup.help, 1}, NONE, "Show this help"},
 };
@@ -311,7 +370,7 @@ OptionRegistry create_options() {
     config = {};
     options = {};
     const std::span<const OptionRecord> tables[] = {plugin_options, video_options, display_options, sound_options,
-                                                    input_options, file_options, run_options, general_options};
+                                                    input_options,  file_options,  run_options,     general_options};
     OptionRegistry registry;
     for (const auto table : tables) rc_register(registry, table);
     return registry;

@@ -25,8 +25,8 @@ struct Function {};
 struct FunctionWithArgument {};
 
 /// What an option sets, and with that its type.
-using OptionTarget = std::variant<Section, bool*, int*, float*, std::string*, OutputFile*, SetInt, Function,
-                                  FunctionWithArgument>;
+using OptionTarget =
+    std::variant<Section, bool*, int*, float*, std::string*, OutputFile*, SetInt, Function, FunctionWithArgument>;
 
 /// Any number is accepted when both ends are equal.
 struct OptionRange {

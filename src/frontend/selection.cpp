@@ -66,7 +66,8 @@ void assign_images_to_devices(const SystemDriver& system, std::span<ImageFileOpt
         const std::string extension = extension_of(image.name);
         for (const DeviceDescriptor& device : declared.devices) {
             if (extension.empty() || !findextension(device.extensions, extension)) continue;
-            logerror("Extension match %s [%s] for %s\n", device_typename(device.type), extension.c_str(), image.name.c_str());
+            logerror("Extension match %s [%s] for %s\n", device_typename(device.type), extension.c_str(),
+                     image.name.c_str());
             image.type = device.type;
         }
     }

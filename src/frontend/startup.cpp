@@ -99,7 +99,8 @@ bool open_playback(FilePtr& file, DriverList systems) {
     for (const SystemDriver* system : systems) {
         if (recorded != system->name) continue;
         config.startup.system_name = system->name;
-        std::printf("Playing back previously recorded game %s (%s) [press return]\n", system->name, system->description);
+        std::printf("Playing back previously recorded game %s (%s) [press return]\n", system->name,
+                    system->description);
         std::fflush(stdout);
         std::getchar();
         break;

@@ -54,7 +54,7 @@ struct RunOptions {
     bool crc_only = false;
     std::string bios;
     std::string cheat_file = "cheat.dat"; ///< the name of the cheat database
-    u32 ram = 0; ///< in bytes; 0 for the system's default
+    u32 ram = 0;                          ///< in bytes; 0 for the system's default
     std::vector<ImageFileOption> image_files;
 
     /// Receives the device layer's text for the user; null means standard output.

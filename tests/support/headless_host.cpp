@@ -39,7 +39,8 @@ std::optional<DspDevice> open_recorder(const DspRequest& request) {
     if (!headless.setup.has_sound) return std::nullopt;
     headless.sound.rate = request.rate;
     headless.sound.channels = request.format.channels;
-    return DspDevice{.rate = request.rate, .format = request.format, .get_freespace = queued_sound_frames, .write = record_sound};
+    return DspDevice{
+        .rate = request.rate, .format = request.format, .get_freespace = queued_sound_frames, .write = record_sound};
 }
 
 constexpr DspPlugin dsp_plugins[] = {{"recorder", "Keeps all sound in memory", open_recorder}};

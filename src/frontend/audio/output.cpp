@@ -55,7 +55,9 @@ void frontend::feed_sound_device() {
     if (output.dsp) sound_stream_update(output.stream, *output.dsp);
 }
 
-int frontend::queued_sound_frames() { return output.dsp ? sound_stream_pending(output.stream) / output.dsp->channels : 0; }
+int frontend::queued_sound_frames() {
+    return output.dsp ? sound_stream_pending(output.stream) / output.dsp->channels : 0;
+}
 
 int osd_start_audio_stream(bool stereo) {
     osd_stop_audio_stream();

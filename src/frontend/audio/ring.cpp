@@ -9,7 +9,8 @@ SoundRing make_sound_ring(const DspRequest& request) {
     constexpr int SMALLEST_RING = 5880;
     constexpr int FETCHES_PER_RING = 6;
     const int frame_bytes = request.format.frame_bytes();
-    const int frames = std::max(SMALLEST_RING / frame_bytes, 2 * static_cast<int>(request.rate * request.buffer_seconds));
+    const int frames =
+        std::max(SMALLEST_RING / frame_bytes, 2 * static_cast<int>(request.rate * request.buffer_seconds));
     return {
         .bytes = std::vector<u8>(frames * frame_bytes),
         .frame_bytes = frame_bytes,

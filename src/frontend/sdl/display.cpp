@@ -1,0 +1,101 @@
+// The display on SDL: a window or the full screen, and the surface that the blitter draws on.
+#include "frontend/config.h"
+#include "frontend/startup.h"
+#include "frontend/sysdep.h"
+
+#include <SDL.h>
+
+#include <utility>
+
+namespace frontend {
+namespace {
+
+struct SdlDisplay {
+    SDL_Surface* screen_surface = nullptr; ///< SDL owns it
+    SDL_Surface* offscreen_surface = nullptr;
+    int cursor_state = SDL_ENABLE;
+    std::vector<SDL_Color> colors; ///< of an 8-bit screen
+    bool color_warning_shown = false;
+} sdl;
+
+Uint32 mode_flags() {
+    return SDL_HWSURFACE | (config.screen.fullscreen ? SDL_FULLSCREEN : 0) |
+           (config.screen.doublebuf ? SDL_DOUBLEBUF : 0);
+}
+
+} // namespace
+
+int sysdep_screen_depth() {
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    return info ? info->vfmt->BitsPerPixel : 0;
+}
+
+std::vector<Size> sysdep_list_modes() {
+    constexpr std::intptr_t ANY_SIZE = -1;
+    std::vector<Size> modes;
+    SDL_Rect** listed = SDL_ListModes(nullptr, SDL_FULLSCREEN);
+    if (!listed || reinterpret_cast<std::intptr_t>(listed) == ANY_SIZE) return modes;
+    for (; *listed; ++listed) modes.push_back({(*listed)->w, (*listed)->h});
+    return modes;
+}
+
+std::optional<Surface> sysdep_create_display(Size mode, Size picture, int depth) {
+    sysdep_display_close();
+    sdl.screen_surface = SDL_SetVideoMode(mode.width, mode.height, depth, mode_flags());
+    if (!sdl.screen_surface) {
+        std::fputs("SDL: Error: Setting video mode failed\n", stderr);
+        return std::nullopt;
+    }
+    std::fprintf(stderr, "SDL: Info: Video mode set as %d x %d, depth %d\n", mode.width, mode.height, depth);
+    SDL_Flip(sdl.screen_surface); // wipes what a larger picture has left in the window
+
+    const auto [red, green, blue] = pixel_masks(depth);
+    SDL_Surface* surface =
+        SDL_CreateRGBSurface(SDL_SWSURFACE, picture.width, picture.height, depth, red, green, blue, 0);
+    if (!surface) return std::nullopt;
+    sdl.offscreen_surface = surface;
+
+    SDL_EventState(SDL_KEYUP, SDL_ENABLE);
+    SDL_EventState(SDL_KEYDOWN, SDL_ENABLE);
+    SDL_EnableUNICODE(1);
+    sdl.cursor_state = SDL_ShowCursor(SDL_DISABLE);
+    SDL_WM_SetCaption(title().c_str(), nullptr);
+    return Surface{static_cast<u8*>(surface->pixels), surface->pitch, surface->w, surface->h, depth};
+}
+
+void sysdep_update_display(int x, int y) {
+    // The blit clips this to what it has drawn.
+    SDL_Rect place{static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
+    if (SDL_BlitSurface(sdl.offscreen_surface, nullptr, sdl.screen_surface, &place) < 0)
+        std::fputs("SDL: Warn: Unsuccessful blitting\n", stderr);
+
+    if (config.screen.doublebuf)
+        SDL_Flip(sdl.screen_surface);
+    else if (!(sdl.screen_surface->flags & SDL_HWSURFACE))
+        SDL_UpdateRects(sdl.screen_surface, 1, &place);
+}
+
+void sysdep_display_close() {
+    if (!sdl.offscreen_surface) return;
+    SDL_FreeSurface(std::exchange(sdl.offscreen_surface, nullptr));
+    SDL_ShowCursor(sdl.cursor_state);
+    sdl.colors.clear();
+}
+
+void sysdep_display_alloc_palette(int colors) {
+    std::fprintf(stderr, "SDL: sysdep_display_alloc_palette(%d);\n", colors);
+    if (sdl.offscreen_surface->format->BitsPerPixel != 8) return;
+    sdl.colors.assign(colors, {.r = 0xFF});
+    SDL_SetColors(sdl.offscreen_surface, sdl.colors.data(), 0, colors - 1);
+    std::fprintf(stderr, "SDL: Info: Palette with %d colors allocated\n", colors);
+}
+
+void sysdep_display_set_pen(int pen, u8 red, u8 green, u8 blue) {
+    if (pen < 0 || pen >= std::ssize(sdl.colors) || pen >= sdl.offscreen_surface->format->palette->ncolors) return;
+    sdl.colors[pen] = {red, green, blue};
+    if (!SDL_SetColors(sdl.offscreen_surface, &sdl.colors[pen], pen, 1) &&
+        !std::exchange(sdl.color_warning_shown, true))
+        std::puts("Color allocation failed, or > 8 bit display");
+}
+
+} // namespace frontend
