@@ -17,7 +17,10 @@ ControlCode joyoscode_to_code(u32 host_code);
 u32 code_to_savecode(ControlCode code);
 ControlCode savecode_to_code(u32 saved);
 
-/// Never null; "n/a" for a code that the host lacks.
+/// The name of a code that the host lacks.
+inline constexpr char UNAVAILABLE_CODE_NAME[] = "n/a";
+
+/// Never null.
 const char* code_name(ControlCode code);
 
 bool code_pressed(ControlCode code);

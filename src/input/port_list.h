@@ -17,6 +17,11 @@ struct InputPort {
     std::array<char32_t, 3> text{};
 };
 
+inline constexpr int ANALOG_SENSITIVITY_SHIFT = 8;
+inline constexpr int ANALOG_KEY_DELTA_SHIFT = 16;
+inline constexpr PortType ANALOG_SENSITIVITY_MASK = 0xFF << ANALOG_SENSITIVITY_SHIFT;
+inline constexpr PortType ANALOG_KEY_DELTA_MASK = 0xFF << ANALOG_KEY_DELTA_SHIFT;
+
 /// Expands a machine's table into entries.
 std::vector<InputPort> input_port_expand(std::span<const PortDefinitionEntry> definitions);
 

@@ -38,6 +38,8 @@ struct ControlSequence {
     constexpr bool operator==(const ControlSequence&) const = default;
 };
 
+inline constexpr ControlSequence NO_KEYS;
+
 bool seq_pressed(const ControlSequence& sequence);
 
 /// As the menus show it: "F11 not LSHIFT", "None".

@@ -14,6 +14,7 @@ using AcceptCharHandler = bool (*)(char32_t character);
 /// Sets typing up for the running system, with its own routines if it has any. Follows input_port_allocate and the
 /// start of the timers. Only computers can be typed into.
 void inputx_init(QueueCharsHandler queue_chars = nullptr, AcceptCharHandler accept_char = nullptr);
+/// Part of input_port_free.
 void inputx_close();
 
 bool inputx_can_post();

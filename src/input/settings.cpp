@@ -1,0 +1,76 @@
+// Loads the settings files when a machine starts and writes them when it stops.
+#include "input/settings.h"
+
+#include "core/machine.h"
+#include "files/file.h"
+#include "input/analog.h"
+#include "input/ports.h"
+#include "input/settings_file.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr char DEFAULT_KEYS_NAME[] = "default";
+constexpr size_t LARGEST_FILE = 1_MiB;
+
+/// The default keys before the user's choices were applied. Empty while no settings are loaded.
+std::vector<DefaultPortEntry> inputport_defaults_backup;
+
+std::vector<u8> read_settings(const char* name) {
+    const FilePtr file = kalp_fopen(name, "", FT_CFG);
+    return file ? kalp_fread_all(*file, LARGEST_FILE) : std::vector<u8>{};
+}
+
+void write_settings(const char* name, const ByteWriter& contents) {
+    const FilePtr file = kalp_fopen(name, "", FT_CFG, FileMode::WRITE);
+    if (!file || kalp_fwrite(*file, contents.data) != contents.data.size()) {
+        std::fprintf(stderr, "warning: could not save the settings in %s.cfg\n", name);
+    }
+}
+
+void load_default_keys() {
+    inputport_defaults_init();
+    inputport_defaults_backup.assign(inputport_defaults().begin(), inputport_defaults().end());
+    const std::vector<u8> bytes = read_settings(DEFAULT_KEYS_NAME);
+    if (auto file = config_open(ConfigKind::DEFAULT_KEYS, bytes))
+        config_read_default_ports(*file, inputport_defaults());
+}
+
+bool load_system_settings() {
+    const std::vector<u8> bytes = read_settings(Machine->driver->name);
+    auto file = config_open(ConfigKind::SYSTEM, bytes);
+    if (file && config_read_ports(*file, input_ports_default(), input_ports())) {
+        coin_state = config_read_coin_and_ticket_counters(*file);
+        const MixerConfig levels = config_read_mixer_config(*file);
+        mixer_load_config(levels);
+    }
+    return file.has_value();
+}
+
+} // namespace
+
+bool load_input_port_settings() {
+    load_default_keys();
+    const bool has_run_before = load_system_settings();
+    init_analog_seq();
+    update_input_ports();
+    return has_run_before;
+}
+
+void save_input_port_settings() {
+    if (inputport_defaults_backup.empty()) return;
+
+    ByteWriter default_keys = config_create(ConfigKind::DEFAULT_KEYS);
+    config_write_default_ports(default_keys, inputport_defaults_backup, inputport_defaults());
+    write_settings(DEFAULT_KEYS_NAME, default_keys);
+    inputport_defaults_backup.clear();
+
+    MixerConfig levels;
+    mixer_save_config(levels);
+    ByteWriter system = config_create(ConfigKind::SYSTEM);
+    config_write_ports(system, input_ports_default(), input_ports());
+    config_write_coin_and_ticket_counters(system, coin_state);
+    config_write_mixer_config(system, levels);
+    write_settings(Machine->driver->name, system);
+}
