@@ -61,6 +61,7 @@ TYPED_TEST(EveryBus, AgreesWithAFirstRowWinsModel) {
 
     const auto in = [](Offset address, Offset start, Offset end) { return address >= start && address <= end; };
     const auto mapped = [&](Offset address) { return address < 0x2000 || in(address, 0x3000, 0x307F); };
+    Device<Word>::words.clear();
     std::map<Offset, u8> model;
     std::mt19937 random;
 

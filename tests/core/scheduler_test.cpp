@@ -70,7 +70,7 @@ TEST_F(TwoCpus, AnInterruptFromOneReachesTheOtherAtOnceWithItsWholeVector) {
     ScriptedCore::on_instruction = [] {
         if (activecpu == 0 && activecpu_gettotalcycles() == 1000)
             cpu_set_irq_line_and_vector(1, 0, HOLD_LINE, 0xCD1234);
-        if (ScriptedCore::vectors_taken.empty()) taken_at = timer_get_time();
+        if (activecpu == 1 && ScriptedCore::vectors_taken.empty()) taken_at = timer_get_time();
     };
     machine.run_for(0.01);
     EXPECT_THAT(ScriptedCore::vectors_taken, ElementsAre(0xCD1234));
