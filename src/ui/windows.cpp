@@ -1,0 +1,221 @@
+// Menus and text windows.
+#include "ui/windows.h"
+
+#include "base/text.h"
+#include "ui/draw.h"
+#include "ui/strings.h"
+
+namespace {
+
+constexpr std::string_view ELLIPSIS = "...";
+
+// Columns that a menu line needs besides its texts.
+constexpr int ITEM_MARGIN = 3;
+constexpr int VALUE_MARGIN = 5;
+
+/// With fewer rows than this, arrows for "more above" and "more below" would crowd out the content.
+constexpr int ROWS_FOR_ARROWS = 3;
+
+int length(std::string_view text) { return int(text.size()); }
+
+int screen_columns() { return ui_width() / uirotcharwidth; }
+
+/// A box in the middle of the screen whose rows are one and a half characters apart.
+struct Window {
+    int columns;
+    int rows;
+
+    int height() const { return (3 * rows + 1) * uirotcharheight / 2; }
+    int left() const { return std::max((ui_width() - columns * uirotcharwidth) / 2, 0); }
+    int top() const { return (ui_height() - height()) / 2; }
+
+    /// Text stands half a character in from the frame.
+    int column_x(int column) const { return left() + column * uirotcharwidth + uirotcharwidth / 2; }
+    int row_y(int row) const { return top() + (3 * row + 1) * uirotcharheight / 2; }
+
+    void draw_frame(Bitmap& bitmap) const { ui_drawbox(bitmap, left(), top(), columns * uirotcharwidth, height()); }
+
+    void draw_line(Bitmap& bitmap, int row, std::string_view line) const {
+        if (line.starts_with('\t')) {
+            ui_text(bitmap, line.substr(1), (ui_width() - ui_text_width(line)) / 2, row_y(row));
+        } else {
+            ui_text(bitmap, line, column_x(0), row_y(row));
+        }
+    }
+
+    void draw_symbol(Bitmap& bitmap, int row, UiString symbol) const {
+        ui_text_centered(bitmap, ui_getstring(symbol), row_y(row));
+    }
+};
+
+int menu_columns(std::span<const MenuItem> items) {
+    int widest = 0;
+    for (const MenuItem& item : items) {
+        const int columns = length(item.text) + (item.value ? length(*item.value) + VALUE_MARGIN : ITEM_MARGIN);
+        if (columns <= screen_columns()) widest = std::max(widest, columns);
+
+        // A value that is too long gives way to the ellipsis, which still needs its room.
+        const int shortened = length(item.text) + length(ELLIPSIS) + VALUE_MARGIN;
+        if (columns > screen_columns() && item.value) widest = std::max(widest, std::min(shortened, screen_columns()));
+    }
+    return widest > 0 ? widest : screen_columns();
+}
+
+bool value_fits(const Window& window, const MenuItem& item) {
+    return length(item.text) + length(*item.value) + VALUE_MARGIN <= window.columns;
+}
+
+std::string_view shown_value(const Window& window, const MenuItem& item) {
+    return value_fits(window, item) ? *item.value : ELLIPSIS;
+}
+
+int value_x(const Window& window, const MenuItem& item) {
+    return window.column_x(window.columns - length(shown_value(window, item)) - 2);
+}
+
+void draw_item(Bitmap& bitmap, const Window& window, int row, const MenuItem& item) {
+    const int y = window.row_y(row);
+    if (!item.value) return ui_text_centered(bitmap, item.text, y);
+    ui_text(bitmap, item.text, window.column_x(1), y);
+    const UiColor color = item.inverse ? UI_COLOR_INVERSE : UI_COLOR_NORMAL;
+    ui_text(bitmap, shown_value(window, item), value_x(window, item), y, color);
+}
+
+void draw_selection(Bitmap& bitmap, const Window& window, int row, const MenuItem& item, MenuMarkers markers) {
+    const auto mark = [&](UiString symbol, int x) { ui_text(bitmap, ui_getstring(symbol), x, window.row_y(row)); };
+    const int right_x = window.column_x(window.columns - 2);
+
+    mark(STR_RIGHT_ARROW, window.column_x(0));
+    if (!item.value || markers == MARKERS_NONE) return mark(STR_LEFT_ARROW, right_x);
+    if (markers & MARKER_LEFT) mark(STR_LEFT_TRIANGLE, value_x(window, item) - uirotcharwidth - 1);
+    if (markers & MARKER_RIGHT) mark(STR_RIGHT_TRIANGLE, right_x);
+}
+
+/// The whole of a shortened value, below its row if there is room and otherwise above.
+void draw_value_popup(Bitmap& bitmap, const Window& window, int row, std::string_view text) {
+    const int columns = screen_columns() - 2;
+    const int pitch = 3 * uirotcharheight / 2;
+    const TextSize size = ui_measure_wrapped_text(text, columns);
+    const int width = size.width + uirotcharwidth;
+    const int height = size.height + uirotcharheight;
+    const int left = ui_width() - width;
+    const int below = window.top() + (row + 1) * pitch;
+    const int top = below + height > ui_height() ? below - pitch - height : below;
+
+    ui_drawbox(bitmap, left, top, width, height);
+    for (int y = top + uirotcharheight / 2; !text.empty(); y += pitch) {
+        ui_text(bitmap, ui_wrap_next_line(text, columns), left + uirotcharwidth / 2, y);
+    }
+}
+
+/// Unlike ui_wrap_next_line, this also breaks a full last line.
+std::string_view take_message_line(std::string_view& text, int columns) {
+    if (length(text) != columns || text.find('\n') != text.npos) return ui_wrap_next_line(text, columns);
+    const std::string_view line = text.substr(0, text.rfind(' '));
+    text.remove_prefix(std::min(line.size() + 1, text.size()));
+    return line;
+}
+
+} // namespace
+
+int ui_menu_lines() { return std::max(ui_height() / (3 * uirotcharheight / 2) - 1, 1); }
+
+void ui_displaymenu(Bitmap& bitmap, std::span<const MenuItem> items, int selected, MenuMarkers markers) {
+    if (items.empty()) return;
+    const int count = int(items.size());
+    selected = std::clamp(selected, 0, count - 1);
+    const Window window = {menu_columns(items), std::min(count, ui_menu_lines())};
+    const int first = std::clamp(selected - window.rows / 2, 0, count - window.rows);
+    const bool has_arrows = window.rows >= ROWS_FOR_ARROWS;
+
+    window.draw_frame(bitmap);
+    for (int row = 0; row < window.rows; ++row) {
+        if (has_arrows && row == 0 && first > 0) {
+            window.draw_symbol(bitmap, row, STR_UP_ARROW);
+        } else if (has_arrows && row == window.rows - 1 && first + window.rows < count) {
+            window.draw_symbol(bitmap, row, STR_DOWN_ARROW);
+        } else {
+            draw_item(bitmap, window, row, items[first + row]);
+        }
+    }
+
+    const MenuItem& item = items[selected];
+    draw_selection(bitmap, window, selected - first, item, markers);
+    if (item.value && !value_fits(window, item)) draw_value_popup(bitmap, window, selected - first, *item.value);
+}
+
+void ui_displaymessagewindow(Bitmap& bitmap, std::string_view text) {
+    const int columns = screen_columns() - 1;
+    const size_t most_lines = std::max((2 * ui_height() - uirotcharheight) / (3 * uirotcharheight), 1);
+    std::vector<std::string_view> lines;
+    int longest = 0;
+    while (!text.empty() && lines.size() < most_lines) {
+        lines.push_back(take_message_line(text, columns));
+        longest = std::max(longest, length(lines.back()));
+    }
+
+    const Window window = {longest + 1, int(lines.size())};
+    window.draw_frame(bitmap);
+    for (int row = 0; row < window.rows; ++row) window.draw_line(bitmap, row, lines[row]);
+}
+
+void ui_draw_message_line(Bitmap& bitmap, std::string_view text) {
+    if (ui_text_width(text) > ui_width()) return ui_displaymessagewindow(bitmap, text);
+    const int width = ui_text_width(text) + 2 * uirotcharwidth;
+    ui_drawbox(bitmap, (ui_width() - width) / 2, ui_height() - 3 * uirotcharheight, width, 2 * uirotcharheight);
+    ui_text_centered(bitmap, text, ui_height() - 5 * uirotcharheight / 2);
+}
+
+void ui_draw_scroll_box(Bitmap& bitmap, int& scroll, int columns, int rows, std::string_view text) {
+    const Window window = {std::max(columns, 1) + 1, std::max(rows, 1)};
+    const std::vector<std::string_view> lines = split(text, '\n');
+    const int count = int(lines.size()) - 1;
+    const bool has_arrows = window.rows >= ROWS_FOR_ARROWS;
+    scroll = count <= window.rows ? 0 : std::clamp(scroll, 0, count - window.rows + has_arrows);
+
+    window.draw_frame(bitmap);
+    int row = 0;
+    if (has_arrows && scroll > 0) window.draw_symbol(bitmap, row++, STR_UP_ARROW);
+    for (int line = scroll; line < count && row < window.rows; ++line, ++row) {
+        if (has_arrows && row == window.rows - 1 && line < count - 1) {
+            window.draw_symbol(bitmap, row, STR_DOWN_ARROW);
+        } else {
+            window.draw_line(bitmap, row, lines[line]);
+        }
+    }
+}
+
+void ui_wrap_text_in_place(std::string& text, int columns) {
+    size_t line_start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            line_start = i + 1;
+        } else if (i - line_start >= size_t(std::max(columns, 1))) {
+            const size_t space = text.rfind(' ', i);
+            if (space == text.npos || space < line_start) return;
+            text[space] = '\n';
+            line_start = space + 1;
+        }
+    }
+}
+
+std::string_view ui_wrap_next_line(std::string_view& text, int columns) {
+    const size_t width = std::max(columns, 1);
+    const std::string_view reach = text.substr(0, width + 1);
+
+    size_t end = reach.find('\n');
+    if (end == reach.npos && reach.size() > width) {
+        end = reach.rfind(' ');
+        if (end == 0) end = reach.npos;
+    }
+    const std::string_view line = text.substr(0, std::min(end, width));
+    text.remove_prefix(end == reach.npos ? line.size() : end + 1);
+    return line;
+}
+
+TextSize ui_measure_wrapped_text(std::string_view text, int columns) {
+    int widest = 0;
+    int lines = 0;
+    for (; !text.empty(); ++lines) widest = std::max(widest, ui_text_width(ui_wrap_next_line(text, columns)));
+    return {widest, uirotcharheight + uirotcharheight * std::max(lines - 1, 0) * 3 / 2};
+}
