@@ -1,10 +1,13 @@
 // The table of all processor types.
 #include "core/cpu_interface.h"
+#include "cpu/z180/z180.h"
+#include "cpu/z80/z80.h"
+#include "cpu/z80gb/z80gb.h"
 
 constinit std::array<const CpuCoreInterface*, CPU_COUNT> cpuintrf = {
     &dummy_interface,
-    &dummy_interface, // Z80
-    &dummy_interface, // Z180
+    &z80_interface,
+    &z180_interface,
     &dummy_interface, // 8080
     &dummy_interface, // 6502
     &dummy_interface, // 65C02
@@ -56,5 +59,5 @@ constinit std::array<const CpuCoreInterface*, CPU_COUNT> cpuintrf = {
     &dummy_interface, // PDP-1
     &dummy_interface, // Saturn
     &dummy_interface, // SC61860
-    &dummy_interface, // Game Boy
+    &z80gb_interface,
 };

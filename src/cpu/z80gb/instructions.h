@@ -1,0 +1,219 @@
+// The instructions of the Game Boy's processor. Its operands, and all that only moves data, are the Z80's.
+#pragma once
+
+#include "core/bus.h"
+#include "cpu/z80/operands.h"
+#include "cpu/z80gb/arithmetic.h"
+#include "cpu/z80gb/cycles.h"
+#include "cpu/z80gb/io.h"
+#include "cpu/z80gb/z80gb.h"
+
+#include <algorithm>
+
+namespace z80gb {
+
+using namespace z80::addressing;
+using z80::RL, z80::RLC, z80::RR, z80::RRC;
+
+/// The registers and the bus. Code is read like data, so it follows the cartridge's bank switches at once.
+struct GameBoy : Z80GBContext {
+    static constexpr bool READS_HIGH_BYTE_FIRST = true;
+    /// What the step that is running has cost so far.
+    static inline int instruction_cycles = 0;
+
+    static u8 read(u16 address) { return cpu_readmem16(address); }
+    static void write(u16 address, u8 value) { cpu_writemem16(address, value); }
+    static u8 argument_at(u16 address) { return read(address); }
+};
+
+using Instruction = void (*)(GameBoy&);
+
+inline u8 pending_interrupts() { return gb_ram[GB_IE] & gb_ram[GB_IF] & low_mask(Z80GB_IRQ_COUNT); }
+
+// Addressing modes that the Z80 lacks
+
+template <int amount> struct SteppingHL {
+    static u16 of(GameBoy& cpu) { return std::exchange(cpu.hl, cpu.hl + amount); }
+};
+using MUp = At<SteppingHL<+1>>;
+using MDown = At<SteppingHL<-1>>;
+
+template <class Index> struct InHighPage {
+    static u16 of(GameBoy& cpu) { return make_word(0xFF, Index::of(cpu)); }
+};
+template <class Index> using HighPage = At<InHighPage<Index>>;
+
+struct OffsetSP {
+    static u16 of(GameBoy& cpu) { return offset_sp(cpu, fetch_byte(cpu)); }
+};
+
+// Flags and bits
+
+inline void push_af(GameBoy& cpu) { push_word(cpu, make_word(cpu.a(), cpu.f() & ALL_FLAGS)); }
+
+inline void pop_af(GameBoy& cpu) {
+    cpu.af = pop_word(cpu);
+    cpu.f() &= ALL_FLAGS;
+}
+
+inline void scf(GameBoy& cpu) { cpu.f() = (cpu.f() & FLAG_Z) | FLAG_C; }
+
+inline void ccf(GameBoy& cpu) { cpu.f() = (cpu.f() & FLAG_Z) | flag_if(!carry(cpu), FLAG_C); }
+
+template <u8 opcode> [[gnu::flatten]] void bit_instruction(GameBoy& cpu) {
+    constexpr z80::BitOpcode instruction{opcode};
+    auto&& operand = ByteOperand<opcode>::of(cpu);
+    if constexpr (instruction.kind() == z80::BitOpcode::SHIFT) {
+        constexpr z80::Shift kind = instruction.shift() == z80::SLL ? z80::SWAP : instruction.shift();
+        operand = shift<kind>(cpu, operand);
+    } else if constexpr (instruction.kind() == z80::BitOpcode::TEST) {
+        test_bit(cpu, instruction.mask(), operand);
+    } else {
+        operand = instruction.force_bit(operand);
+    }
+}
+
+inline constexpr auto bit_map = make_opcode_map([](auto opcode) -> Instruction { return bit_instruction<opcode.value>; });
+
+inline void bit_prefix(GameBoy& cpu) {
+    const u8 opcode = fetch_byte(cpu);
+    cpu.instruction_cycles += z80gb_cycles_cb[opcode];
+    bit_map[opcode](cpu);
+}
+
+// Jumps, calls and returns. A branch that is not taken steps over its operand without reading it.
+
+enum Condition { NZ, Z, NC, CY };
+
+template <Condition condition> bool holds(GameBoy& cpu) {
+    constexpr u8 flag = condition < NC ? FLAG_Z : FLAG_C;
+    return ((cpu.f() & flag) != 0) == (condition == Z || condition == CY);
+}
+
+template <Condition condition, class Target> void jump_if(GameBoy& cpu) {
+    if (holds<condition>(cpu)) {
+        cpu.pc = Target::of(cpu);
+        cpu.instruction_cycles += TAKEN_JUMP_CYCLES;
+    } else {
+        cpu.pc += std::is_same_v<Target, Word> ? 2 : 1;
+    }
+}
+
+inline void call_address(GameBoy& cpu, u16 target) {
+    push_word(cpu, cpu.pc);
+    cpu.pc = target;
+}
+
+inline void call(GameBoy& cpu) { call_address(cpu, fetch_word(cpu)); }
+
+template <Condition condition> void call_if(GameBoy& cpu) {
+    if (holds<condition>(cpu)) {
+        call(cpu);
+        cpu.instruction_cycles += TAKEN_CALL_CYCLES;
+    } else {
+        cpu.pc += 2;
+    }
+}
+
+template <u16 address> void rst(GameBoy& cpu) { call_address(cpu, address); }
+
+template <Condition condition> void ret_if(GameBoy& cpu) {
+    if (holds<condition>(cpu)) {
+        cpu.pc = pop_word(cpu);
+        cpu.instruction_cycles += TAKEN_RETURN_CYCLES;
+    }
+}
+
+// Interrupts
+
+inline void ei(GameBoy& cpu) { cpu.ime = true; }
+
+inline void di(GameBoy& cpu) { cpu.ime = false; }
+
+inline void reti(GameBoy& cpu) {
+    cpu.pc = pop_word(cpu);
+    cpu.ime = true;
+}
+
+/// Runs again and again until an enabled interrupt is requested, each time skipping to the next moment at which one
+/// can be: the timer's overflow or the end of the slice.
+inline void halt(GameBoy& cpu) {
+    cpu.halted = !pending_interrupts();
+    if (!cpu.halted) return;
+    --cpu.pc;
+    const u32 until_overflow = (0x100u << gb_timer_shift) - gb_timer_count;
+    const auto idle = static_cast<int>(std::min<s64>(until_overflow, z80gb_ICount));
+    cpu.instruction_cycles = std::max(cpu.instruction_cycles, whole_machine_cycles(idle));
+}
+
+// STOP, at 10, and the eleven undefined opcodes do nothing.
+// clang-format off
+inline constexpr OpcodeMap<Instruction> main_map = {
+    /* 00 */ nop,                      load<BC, Word>,           load<At<BC>, A>,          step_pair<BC, +1>,
+    /* 04 */ modify<inc, B>,           modify<dec, B>,           load<B, Byte>,            modify<rotate<RLC>, A>,
+    /* 08 */ load<WordAt<Word>, SP>,   alu<add_to_hl, BC>,       load<A, At<BC>>,          step_pair<BC, -1>,
+    /* 0C */ modify<inc, C>,           modify<dec, C>,           load<C, Byte>,            modify<rotate<RRC>, A>,
+    /* 10 */ nop,                      load<DE, Word>,           load<At<DE>, A>,          step_pair<DE, +1>,
+    /* 14 */ modify<inc, D>,           modify<dec, D>,           load<D, Byte>,            modify<rotate<RL>, A>,
+    /* 18 */ load<PC, Relative>,       alu<add_to_hl, DE>,       load<A, At<DE>>,          step_pair<DE, -1>,
+    /* 1C */ modify<inc, E>,           modify<dec, E>,           load<E, Byte>,            modify<rotate<RR>, A>,
+    /* 20 */ jump_if<NZ, Relative>,    load<HL, Word>,           load<MUp, A>,             step_pair<HL, +1>,
+    /* 24 */ modify<inc, H>,           modify<dec, H>,           load<H, Byte>,            modify<daa, A>,
+    /* 28 */ jump_if<Z, Relative>,     alu<add_to_hl, HL>,       load<A, MUp>,             step_pair<HL, -1>,
+    /* 2C */ modify<inc, L>,           modify<dec, L>,           load<L, Byte>,            modify<cpl, A>,
+    /* 30 */ jump_if<NC, Relative>,    load<SP, Word>,           load<MDown, A>,           step_pair<SP, +1>,
+    /* 34 */ modify<inc, M>,           modify<dec, M>,           load<M, Byte>,            scf,
+    /* 38 */ jump_if<CY, Relative>,    alu<add_to_hl, SP>,       load<A, MDown>,           step_pair<SP, -1>,
+    /* 3C */ modify<inc, A>,           modify<dec, A>,           load<A, Byte>,            ccf,
+    /* 40 */ load<B, B>,               load<B, C>,               load<B, D>,               load<B, E>,
+    /* 44 */ load<B, H>,               load<B, L>,               load<B, M>,               load<B, A>,
+    /* 48 */ load<C, B>,               load<C, C>,               load<C, D>,               load<C, E>,
+    /* 4C */ load<C, H>,               load<C, L>,               load<C, M>,               load<C, A>,
+    /* 50 */ load<D, B>,               load<D, C>,               load<D, D>,               load<D, E>,
+    /* 54 */ load<D, H>,               load<D, L>,               load<D, M>,               load<D, A>,
+    /* 58 */ load<E, B>,               load<E, C>,               load<E, D>,               load<E, E>,
+    /* 5C */ load<E, H>,               load<E, L>,               load<E, M>,               load<E, A>,
+    /* 60 */ load<H, B>,               load<H, C>,               load<H, D>,               load<H, E>,
+    /* 64 */ load<H, H>,               load<H, L>,               load<H, M>,               load<H, A>,
+    /* 68 */ load<L, B>,               load<L, C>,               load<L, D>,               load<L, E>,
+    /* 6C */ load<L, H>,               load<L, L>,               load<L, M>,               load<L, A>,
+    /* 70 */ load<M, B>,               load<M, C>,               load<M, D>,               load<M, E>,
+    /* 74 */ load<M, H>,               load<M, L>,               halt,                     load<M, A>,
+    /* 78 */ load<A, B>,               load<A, C>,               load<A, D>,               load<A, E>,
+    /* 7C */ load<A, H>,               load<A, L>,               load<A, M>,               load<A, A>,
+    /* 80 */ alu<add, B>,              alu<add, C>,              alu<add, D>,              alu<add, E>,
+    /* 84 */ alu<add, H>,              alu<add, L>,              alu<add, M>,              alu<add, A>,
+    /* 88 */ alu<adc, B>,              alu<adc, C>,              alu<adc, D>,              alu<adc, E>,
+    /* 8C */ alu<adc, H>,              alu<adc, L>,              alu<adc, M>,              alu<adc, A>,
+    /* 90 */ alu<sub, B>,              alu<sub, C>,              alu<sub, D>,              alu<sub, E>,
+    /* 94 */ alu<sub, H>,              alu<sub, L>,              alu<sub, M>,              alu<sub, A>,
+    /* 98 */ alu<sbc, B>,              alu<sbc, C>,              alu<sbc, D>,              alu<sbc, E>,
+    /* 9C */ alu<sbc, H>,              alu<sbc, L>,              alu<sbc, M>,              alu<sbc, A>,
+    /* A0 */ alu<bit_and, B>,          alu<bit_and, C>,          alu<bit_and, D>,          alu<bit_and, E>,
+    /* A4 */ alu<bit_and, H>,          alu<bit_and, L>,          alu<bit_and, M>,          alu<bit_and, A>,
+    /* A8 */ alu<bit_xor, B>,          alu<bit_xor, C>,          alu<bit_xor, D>,          alu<bit_xor, E>,
+    /* AC */ alu<bit_xor, H>,          alu<bit_xor, L>,          alu<bit_xor, M>,          alu<bit_xor, A>,
+    /* B0 */ alu<bit_or, B>,           alu<bit_or, C>,           alu<bit_or, D>,           alu<bit_or, E>,
+    /* B4 */ alu<bit_or, H>,           alu<bit_or, L>,           alu<bit_or, M>,           alu<bit_or, A>,
+    /* B8 */ alu<cp, B>,               alu<cp, C>,               alu<cp, D>,               alu<cp, E>,
+    /* BC */ alu<cp, H>,               alu<cp, L>,               alu<cp, M>,               alu<cp, A>,
+    /* C0 */ ret_if<NZ>,               pop<BC>,                  jump_if<NZ, Word>,        load<PC, Word>,
+    /* C4 */ call_if<NZ>,              push<BC>,                 alu<add, Byte>,           rst<0x00>,
+    /* C8 */ ret_if<Z>,                pop<PC>,                  jump_if<Z, Word>,         bit_prefix,
+    /* CC */ call_if<Z>,               call,                     alu<adc, Byte>,           rst<0x08>,
+    /* D0 */ ret_if<NC>,               pop<DE>,                  jump_if<NC, Word>,        nop,
+    /* D4 */ call_if<NC>,              push<DE>,                 alu<sub, Byte>,           rst<0x10>,
+    /* D8 */ ret_if<CY>,               reti,                     jump_if<CY, Word>,        nop,
+    /* DC */ call_if<CY>,              nop,                      alu<sbc, Byte>,           rst<0x18>,
+    /* E0 */ load<HighPage<Byte>, A>,  pop<HL>,                  load<HighPage<C>, A>,     nop,
+    /* E4 */ nop,                      push<HL>,                 alu<bit_and, Byte>,       rst<0x20>,
+    /* E8 */ load<SP, OffsetSP>,       load<PC, HL>,             load<At<Word>, A>,        nop,
+    /* EC */ nop,                      nop,                      alu<bit_xor, Byte>,       rst<0x28>,
+    /* F0 */ load<A, HighPage<Byte>>,  pop_af,                   load<A, HighPage<C>>,     di,
+    /* F4 */ nop,                      push_af,                  alu<bit_or, Byte>,        rst<0x30>,
+    /* F8 */ load<HL, OffsetSP>,       load<SP, HL>,             load<A, At<Word>>,        ei,
+    /* FC */ nop,                      nop,                      alu<cp, Byte>,            rst<0x38>,
+};
+// clang-format on
+
+} // namespace z80gb

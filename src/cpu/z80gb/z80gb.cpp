@@ -1,0 +1,150 @@
+// The Game Boy's processor: its execute loop with the interrupts and the timer, and its entry in the table.
+#include "cpu/z80gb/z80gb.h"
+
+#include "base/text.h"
+#include "cpu/z80gb/instructions.h"
+
+int z80gb_ICount = 0;
+
+namespace z80gb {
+namespace {
+
+constexpr u16 FIRST_HANDLER = 0x0040;
+constexpr int HANDLER_SPACING = 8;
+
+/// Shown in a dump, but not a register that can be read.
+constexpr int IRQ_STATE_CODE = 7;
+
+GameBoy cpu;
+
+[[gnu::noinline]] void z80gb_enter_interrupt() {
+    const int line = std::countr_zero(pending_interrupts());
+    activecpu_acknowledge_irq(line);
+    if (cpu.halted) ++cpu.pc;
+    cpu.halted = false;
+    cpu.ime = false;
+    set_bits(gb_ram[GB_IF], 1 << line, false);
+    cpu.instruction_cycles += INTERRUPT_CYCLES;
+    call_address(cpu, FIRST_HANDLER + HANDLER_SPACING * line);
+}
+
+void advance_timers(int cycles) {
+    gb_divcount += cycles;
+    if (!(gb_ram[GB_TAC] & GB_TAC_RUNNING)) return;
+    gb_timer_count += cycles;
+    if (gb_timer_count >> gb_timer_shift > 0xFF) {
+        gb_timer_count = gb_ram[GB_TMA] << gb_timer_shift;
+        gb_ram[GB_IF] |= 1 << Z80GB_IRQ_TIMER;
+    }
+}
+
+/// An interrupt entry and the first instruction of its handler are one step.
+void step() {
+    cpu.instruction_cycles = 0;
+    if (cpu.ime && pending_interrupts()) z80gb_enter_interrupt();
+    const u8 opcode = fetch_byte(cpu);
+    cpu.instruction_cycles += z80gb_cycles_op[opcode];
+    dispatch<main_map>(opcode, cpu);
+    advance_timers(cpu.instruction_cycles);
+    z80gb_ICount -= cpu.instruction_cycles;
+}
+
+[[gnu::flatten]] int z80gb_execute(int cycles) {
+    z80gb_ICount = cycles;
+    do {
+        step();
+    } while (z80gb_ICount > 0);
+    return cycles - z80gb_ICount;
+}
+
+void z80gb_init() {
+    cpu = {};
+    gb_spare_ram = {};
+}
+
+/// The registers as the boot program leaves them.
+void z80gb_reset(RecordRef parameter) {
+    const u16* af = parameter.as<u16>();
+    cpu.af = af ? *af : 0x01B0;
+    cpu.bc = 0x0013;
+    cpu.de = 0x00D8;
+    cpu.hl = 0x014D;
+    cpu.sp = 0xFFFE;
+    cpu.pc = 0x0100;
+    cpu.ime = cpu.halted = false;
+}
+
+u16* register_of(int code) {
+    switch (code) {
+    case REG_PC:
+    case Z80GB_PC: return &cpu.pc;
+    case REG_SP:
+    case Z80GB_SP: return &cpu.sp;
+    case Z80GB_AF: return &cpu.af;
+    case Z80GB_BC: return &cpu.bc;
+    case Z80GB_DE: return &cpu.de;
+    case Z80GB_HL: return &cpu.hl;
+    default: return nullptr;
+    }
+}
+
+u32 z80gb_get_reg(int code) {
+    const u16* pair = register_of(code);
+    return pair ? *pair : 0;
+}
+
+void z80gb_set_reg(int code, u32 value) {
+    u16* pair = register_of(code);
+    if (pair) *pair = static_cast<u16>(value);
+    if (pair == &cpu.pc) cpu.halted = false;
+    if (code == REG_PC) cpu_change_pc(cpu.pc);
+}
+
+void z80gb_set_irq_line(int line, bool asserted) {
+    if (line < 0 || line >= Z80GB_IRQ_COUNT) return;
+    cpu.irq_state = asserted;
+    set_bits(gb_ram[GB_IF], 1 << line, asserted);
+}
+
+constexpr RegisterText register_texts[] = {
+    {Z80GB_PC, "PC:%04X"}, {Z80GB_SP, "SP:%04X"}, {Z80GB_AF, "AF:%04X"},
+    {Z80GB_BC, "BC:%04X"}, {Z80GB_DE, "DE:%04X"}, {Z80GB_HL, "HL:%04X"},
+};
+
+constexpr u8 register_layout[] = {
+    Z80GB_PC, Z80GB_SP, Z80GB_AF, Z80GB_BC, Z80GB_DE, Z80GB_HL, LAYOUT_NEW_LINE, IRQ_STATE_CODE,
+};
+
+} // namespace
+} // namespace z80gb
+
+using namespace z80gb;
+
+void z80gb_burn(int cycles) {
+    if (cycles > 0) z80gb_ICount -= whole_machine_cycles(cycles);
+}
+
+void z80gb_clear_pending_interrupts() { gb_ram[GB_IF] = 0; }
+
+constinit const CpuCoreInterface z80gb_interface = {
+    .type = CPU_Z80GB,
+    .name = "Z80GB",
+    .family = "Nintendo Z80",
+    .source_file = "cpu/z80gb/z80gb",
+    .context = CpuContext(&cpu),
+    .icount = &z80gb_ICount,
+    .init = z80gb_init,
+    .reset = z80gb_reset,
+    .execute = z80gb_execute,
+    .get_reg = z80gb_get_reg,
+    .set_reg = z80gb_set_reg,
+    .set_irq_line = z80gb_set_irq_line,
+    .irq_line_count = Z80GB_IRQ_COUNT,
+    .default_irq_vector = 0xFF,
+    .max_inst_len = 4,
+    .registers = register_texts,
+    .register_text = [](int code) { return code == IRQ_STATE_CODE ? strprintf("IRQ:%X", cpu.irq_state) : ""; },
+    .flags_text = [] { return flag_letters(cpu.f(), "ZNHC3210"); },
+    .reg_layout = register_layout,
+    .win_layout = z80::window_layout,
+};
