@@ -5,9 +5,7 @@
 #include "cpu/z80gb/z80gb.h"
 
 constinit std::array<const CpuCoreInterface*, CPU_COUNT> cpuintrf = {
-    &dummy_interface,
-    &z80_interface,
-    &z180_interface,
+    &dummy_interface, &z80_interface, &z180_interface,
     &dummy_interface, // 8080
     &dummy_interface, // 6502
     &dummy_interface, // 65C02

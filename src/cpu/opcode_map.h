@@ -16,7 +16,8 @@ template <class Rule> constexpr auto make_opcode_map(Rule rule) {
     return [rule]<std::size_t... opcode>(std::index_sequence<opcode...>) {
         using Entry = decltype(rule(std::integral_constant<u8, 0>{}));
         return OpcodeMap<Entry>{rule(std::integral_constant<u8, opcode>{})...};
-    }(std::make_index_sequence<256>{});
+    }
+    (std::make_index_sequence<256>{});
 }
 
 template <const auto& map, std::size_t... each, class... Arguments>

@@ -14,8 +14,8 @@ inline constexpr auto flags_sz =
     tabulate<u8, 256>([](unsigned result) { return (result & (FLAG_S | FLAGS_53)) | flag_if(result == 0, FLAG_Z); });
 inline constexpr auto flags_sz_bit =
     tabulate<u8, 256>([](unsigned result) { return flags_sz[result] | flag_if(result == 0, FLAG_PV); });
-inline constexpr auto flags_szp =
-    tabulate<u8, 256>([](unsigned result) { return flags_sz[result] | flag_if(std::popcount(result) % 2 == 0, FLAG_PV); });
+inline constexpr auto flags_szp = tabulate<u8, 256>(
+    [](unsigned result) { return flags_sz[result] | flag_if(std::popcount(result) % 2 == 0, FLAG_PV); });
 inline constexpr auto flags_inc = tabulate<u8, 256>([](unsigned result) {
     return flags_sz[result] | flag_if(result == 0x80, FLAG_PV) | flag_if((result & 0x0F) == 0x00, FLAG_H);
 });
@@ -31,14 +31,10 @@ inline constexpr auto flags_add = tabulate<u8, 512>([](unsigned carries) {
 });
 inline constexpr auto flags_sub = tabulate<u8, 512>([](unsigned borrows) { return flags_add[borrows] | FLAG_N; });
 
-inline u8 carry(Registers& cpu) {
-    return cpu.f() & FLAG_C;
-}
+inline u8 carry(Registers& cpu) { return cpu.f() & FLAG_C; }
 
 /// For the many instructions that set every flag but the carry.
-inline void set_flags_but_carry(Registers& cpu, u8 flags) {
-    cpu.f() = carry(cpu) | flags;
-}
+inline void set_flags_but_carry(Registers& cpu, u8 flags) { cpu.f() = carry(cpu) | flags; }
 
 inline u8 sum(Registers& cpu, u8 left, u8 right, u8 carry_in) {
     const unsigned result = left + right + carry_in;
@@ -54,33 +50,19 @@ inline u8 difference(Registers& cpu, u8 left, u8 right, u8 borrow_in) {
 
 // The accumulator with an operand
 
-inline void add(Registers& cpu, u8 value) {
-    cpu.a() = sum(cpu, cpu.a(), value, 0);
-}
+inline void add(Registers& cpu, u8 value) { cpu.a() = sum(cpu, cpu.a(), value, 0); }
 
-inline void adc(Registers& cpu, u8 value) {
-    cpu.a() = sum(cpu, cpu.a(), value, carry(cpu));
-}
+inline void adc(Registers& cpu, u8 value) { cpu.a() = sum(cpu, cpu.a(), value, carry(cpu)); }
 
-inline void sub(Registers& cpu, u8 value) {
-    cpu.a() = difference(cpu, cpu.a(), value, 0);
-}
+inline void sub(Registers& cpu, u8 value) { cpu.a() = difference(cpu, cpu.a(), value, 0); }
 
-inline void sbc(Registers& cpu, u8 value) {
-    cpu.a() = difference(cpu, cpu.a(), value, carry(cpu));
-}
+inline void sbc(Registers& cpu, u8 value) { cpu.a() = difference(cpu, cpu.a(), value, carry(cpu)); }
 
-inline void bit_and(Registers& cpu, u8 value) {
-    cpu.f() = flags_szp[cpu.a() &= value] | FLAG_H;
-}
+inline void bit_and(Registers& cpu, u8 value) { cpu.f() = flags_szp[cpu.a() &= value] | FLAG_H; }
 
-inline void bit_xor(Registers& cpu, u8 value) {
-    cpu.f() = flags_szp[cpu.a() ^= value];
-}
+inline void bit_xor(Registers& cpu, u8 value) { cpu.f() = flags_szp[cpu.a() ^= value]; }
 
-inline void bit_or(Registers& cpu, u8 value) {
-    cpu.f() = flags_szp[cpu.a() |= value];
-}
+inline void bit_or(Registers& cpu, u8 value) { cpu.f() = flags_szp[cpu.a() |= value]; }
 
 // One operand
 
@@ -94,9 +76,7 @@ inline u8 dec(Registers& cpu, u8 value) {
     return value;
 }
 
-inline u8 neg(Registers& cpu, u8 value) {
-    return difference(cpu, 0, value, 0);
-}
+inline u8 neg(Registers& cpu, u8 value) { return difference(cpu, 0, value, 0); }
 
 inline u8 cpl(Registers& cpu, u8 value) {
     const u8 result = ~value;
@@ -146,12 +126,8 @@ inline u16 add_words(Registers& cpu, u16 left, u16 right) {
     return static_cast<u16>(result);
 }
 
-inline u16 adc_words(Registers& cpu, u16 left, u16 right) {
-    return chain_bytes<sum>(cpu, left, right);
-}
+inline u16 adc_words(Registers& cpu, u16 left, u16 right) { return chain_bytes<sum>(cpu, left, right); }
 
-inline u16 sbc_words(Registers& cpu, u16 left, u16 right) {
-    return chain_bytes<difference>(cpu, left, right);
-}
+inline u16 sbc_words(Registers& cpu, u16 left, u16 right) { return chain_bytes<difference>(cpu, left, right); }
 
 } // namespace z80

@@ -11,9 +11,7 @@ constexpr int Z80_INT_REQUEST = 0x01;
 constexpr int Z80_INT_IN_SERVICE = 0x02;
 
 /// A device reports a new state by asserting line 0 with this as the vector. `device` is its place in the chain.
-constexpr int z80_daisy_vector(int device, int state) {
-    return device << 8 | state;
-}
+constexpr int z80_daisy_vector(int device, int state) { return device << 8 | state; }
 
 struct Z80DaisyChainEntry {
     void (*reset)(int param) = nullptr;

@@ -175,11 +175,13 @@ template <class Cpu, int row> constexpr std::array<Instruction<Cpu>, 8> extended
         load<I, A>, load_r, load_a_special<I>, load_a_special<R>, rrd, rld, undefined_extended, undefined_extended,
     };
     if constexpr (row % 2 == 0) {
-        return {in<Operand, BC>, out<BC, Operand>, alu16<sbc_words, HL, Pair>, load<WordAt<Word>, Pair>,
-                modify<neg, A>,  retn,             im<modes[row % 4]>,         specials[row]};
+        return {in<Operand, BC>,          out<BC, Operand>, alu16<sbc_words, HL, Pair>,
+                load<WordAt<Word>, Pair>, modify<neg, A>,   retn,
+                im<modes[row % 4]>,       specials[row]};
     } else {
-        return {in<Operand, BC>, out<BC, Operand>, alu16<adc_words, HL, Pair>, load<Pair, WordAt<Word>>,
-                modify<neg, A>,  reti,             im<modes[row % 4]>,         specials[row]};
+        return {in<Operand, BC>,          out<BC, Operand>, alu16<adc_words, HL, Pair>,
+                load<Pair, WordAt<Word>>, modify<neg, A>,   reti,
+                im<modes[row % 4]>,       specials[row]};
     }
 }
 

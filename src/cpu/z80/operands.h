@@ -139,22 +139,14 @@ template <class To, class From> void load(auto& cpu) {
     target = From::of(cpu);
 }
 
-template <class Pair> void push(auto& cpu) {
-    push_word(cpu, Pair::of(cpu));
-}
+template <class Pair> void push(auto& cpu) { push_word(cpu, Pair::of(cpu)); }
 
-template <class Pair> void pop(auto& cpu) {
-    Pair::of(cpu) = pop_word(cpu);
-}
+template <class Pair> void pop(auto& cpu) { Pair::of(cpu) = pop_word(cpu); }
 
-template <class Pair, int amount> void step_pair(auto& cpu) {
-    Pair::of(cpu) += amount;
-}
+template <class Pair, int amount> void step_pair(auto& cpu) { Pair::of(cpu) += amount; }
 
 /// Combines an operand with the accumulator.
-template <auto operation, class Operand> void alu(auto& cpu) {
-    operation(cpu, Operand::of(cpu));
-}
+template <auto operation, class Operand> void alu(auto& cpu) { operation(cpu, Operand::of(cpu)); }
 
 /// Reads an operand once, and writes it back once.
 template <auto operation, class Operand> void modify(auto& cpu) {

@@ -58,9 +58,9 @@ struct Registers : MainRegisters {
     u8 iff1 = 0, iff2 = 0;
     u8 halt = RUNNING;
     u8 nmi_state = 0;
-    bool after_ei = false;              ///< the instruction after an enabling EI has yet to finish
+    bool after_ei = false;               ///< the instruction after an enabling EI has yet to finish
     s8 delayed_interrupt = NO_INTERRUPT; ///< what will be entered when it has
-    int extra_cycles = 0;               ///< owed for interrupt entries, and charged where a slice begins or ends
+    int extra_cycles = 0;                ///< owed for interrupt entries, and charged where a slice begins or ends
     DaisyChain daisy;
 
     u8 refresh() const { return (r & 0x7F) | (r2 & 0x80); }

@@ -73,7 +73,8 @@ template <u8 opcode> [[gnu::flatten]] void bit_instruction(GameBoy& cpu) {
     }
 }
 
-inline constexpr auto bit_map = make_opcode_map([](auto opcode) -> Instruction { return bit_instruction<opcode.value>; });
+inline constexpr auto bit_map =
+    make_opcode_map([](auto opcode) -> Instruction { return bit_instruction<opcode.value>; });
 
 inline void bit_prefix(GameBoy& cpu) {
     const u8 opcode = fetch_byte(cpu);

@@ -8,7 +8,14 @@
 enum Z80GBRegister { Z80GB_PC = 1, Z80GB_SP, Z80GB_AF, Z80GB_BC, Z80GB_DE, Z80GB_HL };
 
 /// The lines are the bits of IF and IE, in the order of their priority.
-enum Z80GBInterrupt { Z80GB_IRQ_VBLANK, Z80GB_IRQ_LCD, Z80GB_IRQ_TIMER, Z80GB_IRQ_SERIAL, Z80GB_IRQ_JOYPAD, Z80GB_IRQ_COUNT };
+enum Z80GBInterrupt {
+    Z80GB_IRQ_VBLANK,
+    Z80GB_IRQ_LCD,
+    Z80GB_IRQ_TIMER,
+    Z80GB_IRQ_SERIAL,
+    Z80GB_IRQ_JOYPAD,
+    Z80GB_IRQ_COUNT
+};
 
 struct Z80GBContext : z80::MainRegisters {
     bool ime = false;       ///< the interrupt master enable

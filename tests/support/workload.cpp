@@ -1,0 +1,51 @@
+// Runs guests/workload.c on the processors that have a C compiler.
+#include "support/workload.h"
+
+#include "support/guests.h"
+
+#include <stdint.h> // here, so that the guest's include of it adds nothing to the namespace
+
+namespace host {
+#include "guests/workload.c" // NOLINT(bugprone-suspicious-include): the same source, as the host compiles it
+}
+
+namespace {
+
+constexpr u64 CYCLE_LIMIT = 200'000'000;
+
+constexpr Workload table[] = {
+    {"z80", CPU_Z80, "workload_z80", 0x0000, 0xB000, 45},
+    {"z180", CPU_Z180, "workload_z180", 0x0000, 0xB000, 45},
+    {"z80gb", CPU_Z80GB, "workload_sm83", 0x0000, 0xB000, 45},
+};
+
+} // namespace
+
+std::span<const Workload> workloads() { return table; }
+
+std::vector<u8> expected_workload_result() {
+    std::vector<u8> mailbox(host::WORKLOAD_RESULT_SIZE + 1);
+    host::workload(mailbox.data());
+    mailbox.pop_back();
+    return mailbox;
+}
+
+bool load_workload(BenchMachine& bench, const Workload& workload) {
+    const std::vector<u8> image = read_guest(workload.guest);
+    if (image.empty()) return false;
+    bench.poke(workload.load_address, image);
+    bench.reset();
+    if (workload.start) workload.start(bench);
+    return true;
+}
+
+WorkloadPass run_workload(BenchMachine& bench, const Workload& workload, int slice_cycles) {
+    WorkloadPass pass;
+    while (bench.peek(workload.mailbox + host::WORKLOAD_RESULT_SIZE) != host::WORKLOAD_DONE) {
+        if (pass.cycles > CYCLE_LIMIT || pass.slices > CYCLE_LIMIT) return pass;
+        pass.cycles += bench.execute(slice_cycles);
+        ++pass.slices;
+    }
+    pass.result = bench.peek(workload.mailbox, host::WORKLOAD_RESULT_SIZE);
+    return pass;
+}
