@@ -1,0 +1,67 @@
+// Element drawing, copies and scanlines on a 16-bit screen.
+#include "benchmark.h"
+
+#include "video/drawgfx.h"
+
+#include <numeric>
+
+namespace {
+
+constexpr int WIDTH = 320;
+constexpr int HEIGHT = 200;
+constexpr int FRAMES = 5;
+
+template <typename Draw> u64 count_frames(Draw draw) {
+    Bitmap screen(WIDTH, HEIGHT, 16);
+    start_counting();
+    for (int frame = 0; frame < FRAMES; ++frame) draw(screen);
+    stop_counting();
+    return u64(FRAMES) * WIDTH * HEIGHT;
+}
+
+/// Screens full of 8 x 8 tiles of noise, in which one pixel in 16 is transparent: hardly any work can be skipped.
+u64 tiles(TransparencyMode mode, bool flip) {
+    constexpr GfxDecodeLayout layout = {8, 8, 256, 4, {0, 1, 2, 3}, gfx_steps(4), gfx_steps(32), 256};
+    std::vector<u8> patterns(256 * 32);
+    u32 noise = 1;
+    for (u8& byte : patterns) byte = u8((noise = noise * 1664525 + 1013904223) >> 24);
+    std::array<Pen, 256> pens{};
+    std::iota(pens.rbegin(), pens.rend(), 0);
+    const GfxSet set = decode_gfx_entry({.layout = &layout, .color_code_count = 16}, patterns, pens);
+    return count_frames([&](Bitmap& screen) {
+        const Rect clip = screen.bounds();
+        for (int y = 0; y < HEIGHT; y += 8) {
+            for (int x = 0; x < WIDTH; x += 8) drawgfx(screen, &set, x + y / 8, x / 8, flip, flip, x, y, clip, mode, 0);
+        }
+    });
+}
+
+u64 copies(TransparencyMode mode) {
+    Bitmap source(WIDTH, HEIGHT, 16);
+    fillbitmap(source, 1);
+    return count_frames([&](Bitmap& screen) { copybitmap(screen, source, false, false, 0, 0, NO_CLIP, mode, 0); });
+}
+
+u64 scanlines(int pen_count) {
+    const std::vector<u8> line(WIDTH, 1);
+    const std::vector<Pen> pens(pen_count, 2);
+    return count_frames([&](Bitmap& screen) {
+        for (int y = 0; y < HEIGHT; ++y) draw_scanline8(screen, 0, y, line, pens);
+    });
+}
+
+} // namespace
+
+std::vector<Benchmark> benchmarks() {
+    using enum TransparencyMode;
+    return {
+        {"drawing/element_opaque", "pixel", 8, [] { return tiles(opaque, false); }},
+        {"drawing/element_transpen", "pixel", 8, [] { return tiles(transpen, false); }},
+        {"drawing/element_transpen_flip", "pixel", 8, [] { return tiles(transpen, true); }},
+        {"drawing/copy_opaque", "pixel", 0, [] { return copies(opaque); }},
+        {"drawing/copy_transpen", "pixel", 0, [] { return copies(transpen); }},
+        {"drawing/fill", "pixel", 0, [] { return count_frames([](Bitmap& screen) { fillbitmap(screen, 0x123); }); }},
+        {"drawing/scanline", "pixel", 0, [] { return scanlines(0); }},
+        {"drawing/scanline_pens", "pixel", 0, [] { return scanlines(16); }},
+    };
+}

@@ -1,0 +1,342 @@
+// Graphics decoding, and element drawing against a model that takes one pixel at a time.
+#include <gmock/gmock.h>
+
+#include <climits>
+
+#include "core/frame_timing.h"
+#include "video/palette_bench.h"
+
+using enum TransparencyMode;
+using testing::ElementsAre;
+
+namespace {
+
+std::vector<u8> first_pixels(const GfxSet& set, u32 element, int count) {
+    return {set.pixels(element), set.pixels(element) + count};
+}
+
+constexpr GfxDecodeLayout TWO_HALVES = {
+    .width = 4,
+    .height = 2,
+    .element_count = region_fraction(1, 2),
+    .planes = 2,
+    .plane_offsets = {region_fraction(1, 2), 0},
+    .x_offsets = gfx_steps(1),
+    .y_offsets = gfx_steps(4),
+    .element_increment = 8,
+};
+
+TEST(Decoding, CombinesPlanesFromSharesOfTheRegion) {
+    std::vector<u8> region = {0b0101'1000, 0x00, 0b0011'0001, 0x00};
+    const std::array<Pen, 12> colors{};
+    GfxSet set = decode_gfx_entry({.layout = &TWO_HALVES, .colortable_start = 4, .color_code_count = 2}, region, colors);
+    ASSERT_EQ(set.element_count, 2u);
+    EXPECT_THAT(first_pixels(set, 0, 8), ElementsAre(0, 1, 2, 3, 1, 0, 0, 2));
+    EXPECT_THAT(set.pens_used, ElementsAre(0b1111, 0b0001));
+    EXPECT_EQ(set.colortable.data(), &colors[4]);
+
+    // The upper plane now lies past the end of the data.
+    const GfxDecodeLayout layout = resolve_region_fractions(TWO_HALVES, region.size());
+    region[0] = 0xFF;
+    decodechar(set, 0, std::span(region).first(2), layout);
+    decodechar(set, 2, region, layout);
+    EXPECT_THAT(first_pixels(set, 0, 8), testing::Each(1));
+    EXPECT_THAT(set.pens_used, ElementsAre(0b0010, 0b0001));
+}
+
+TEST(Decoding, RawSetsBorrowTheElementsThatFit) {
+    const std::vector<u8> data = {0xEE, 0x21, 0x11, 0x00, 0x0F, 0x33};
+    const GfxSet set = decodegfx(data, {2, 2, 100, 4, {GFX_RAW}, {8}, {8}, 16});
+    EXPECT_TRUE(set.packed);
+    EXPECT_EQ(set.pixels(0), &data[1]);
+    EXPECT_THAT(set.pens_used, ElementsAre(0x0006, 0x8001));
+    EXPECT_EQ(decodegfx(data, {2, 2, 100, 4, {GFX_RAW}, {800}, {8}, 16}).element_count, 0u);
+    EXPECT_EQ(decodegfx(data, {300, 2, 1, 4}).element_count, 0u);
+}
+
+struct Call {
+    u32 code, color;
+    bool flip_x, flip_y;
+    int x, y;
+    Rect clip;
+    TransparencyMode mode;
+    u32 value;
+    int scale_x = UNIT_SCALE, scale_y = UNIT_SCALE;
+    std::optional<u32> mask;
+};
+
+/// What a call does to the pixel and the priority byte at one place.
+struct Place {
+    const Call& call;
+    bool wide, zoomed;
+    u32 pixel, level;
+
+    bool hidden() const { return *call.mask >> (level & 31) & 1; }
+
+    u32 shadow(u32 pen) const {
+        if (wide) return palette_shadow_table[(pen >> 19 & 31) << 10 | (pen >> 11 & 31) << 5 | (pen >> 3 & 31)];
+        return pen < palette_shadow_table.size() ? palette_shadow_table[pen] : pen;
+    }
+
+    u32 mix(u32 pen, u32 pen_weight, u32 old_weight) const {
+        const int bits = wide ? 8 : 5;
+        u32 sum = 0;
+        for (int shift = 0; shift < 3 * bits; shift += bits) {
+            const u32 most = (1 << bits) - 1;
+            sum |= ((pen >> shift & most) * pen_weight / 256 + (pixel >> shift & most) * old_weight / 256) << shift;
+        }
+        return sum;
+    }
+
+    void store(u32 pen, u32 mark = 31) {
+        if (!call.mask) {
+            pixel = pen;
+        } else if (zoomed && call.mode != pen_table && call.mode != pen_table_raw) {
+            if (!hidden()) pixel = pen;
+            level = 31;
+        } else if (!wide) {
+            if (!hidden()) pixel = level & 0x80 ? shadow(pen) : pen;
+            level = (level & 127) | mark;
+        } else if (!hidden()) {
+            pixel = pen;
+            level = (level & 127) | 31;
+        }
+    }
+
+    void darken() {
+        const u32 mark = pdrawgfx_shadow_lowpri ? 0 : 0x80;
+        if (!call.mask) {
+            pixel = shadow(pixel);
+        } else if (wide) {
+            if (hidden() || level & 0x80) return;
+            pixel = shadow(pixel);
+            level |= 0x80;
+        } else if (zoomed) {
+            if (!hidden()) pixel = shadow(pixel);
+            level |= mark;
+        } else {
+            store(shadow(pixel), mark);
+        }
+    }
+};
+
+class ElementModel : public testing::TestWithParam<int> {
+protected:
+    static constexpr int WIDTH = 19, HEIGHT = 5, ELEMENTS = 4, CODES = 3, FIRST_ENTRY = 16, ALPHA_LEVEL = 100;
+
+    const int depth = GetParam();
+    Dice dice;
+    PaletteBench palette{depth == 8 ? 16 : depth, 64, VIDEO_SHADOW_COLORS,
+                         [](MachineDescription& machine) { machine.color_table_len = 64; }};
+    std::vector<u8> nibbles = std::vector<u8>(ELEMENTS * HEIGHT * 10);
+    GfxSet decoded, packed;
+
+    ElementModel() {
+        for (int i = 0; i < 64; ++i) {
+            Machine->pens[i] = dice.any() & (depth == 32 ? 0xFFFFFF : 0x7FFF);
+            Machine->driver_colortable[i] = dice.any() % 6;
+        }
+        for (int i = 0; i < 64; ++i) Machine->pen_colortable[i] = Machine->pens[Machine->driver_colortable[i]];
+        for (int i = 0; i < 16; ++i) {
+            gfx_drawmode_table[i] = i % 4;
+            gfx_alpharange_table[i] = i * 17;
+        }
+        alpha_active = true;
+        alpha_level_select(ALPHA_LEVEL);
+
+        // Element 0 is all pen 0 and element 1 has none of it, so that both shortcuts are taken.
+        for (std::size_t i = 50; i < nibbles.size(); ++i) nibbles[i] = dice.any() | (i < 100 ? 0x44 : 0);
+        GfxDecodeLayout layout = {WIDTH, HEIGHT, ELEMENTS, 4, {0, 1, 2, 3}, {}, gfx_steps(80), 400};
+        for (int x = 0; x < WIDTH; ++x) layout.x_offsets[x] = (x ^ 1) * 4;
+        const GfxDecodeLayout raw = {WIDTH - 1, HEIGHT, ELEMENTS, 4, {GFX_RAW}, {0}, {80}, 400};
+        decoded = decode_gfx_entry({{}, 0, &layout, FIRST_ENTRY, CODES}, nibbles, Machine->pen_colortable);
+        packed = decode_gfx_entry({{}, 0, &raw, FIRST_ENTRY, CODES}, nibbles, Machine->pen_colortable);
+    }
+
+    void model_pixel(Place& place, u32 source) const {
+        const Call& call = place.call;
+        const u32 entry = FIRST_ENTRY + call.color % CODES * 16 + source;
+        const u32 pen = Machine->pen_colortable[entry];
+        const u32 raw = call.color + source;
+        const bool visible = source != call.value;
+        const u32 mixed = place.mix(pen, ALPHA_LEVEL + 1, 255 - ALPHA_LEVEL);
+        const u32 range = gfx_alpharange_table[source];
+        const u32 action = gfx_drawmode_table[source];
+        const auto store_if = [&](bool drawn, u32 value) { drawn ? place.store(value) : void(); };
+        switch (call.mode) {
+        case opaque: return place.store(pen);
+        case opaque_raw: return place.store(raw);
+        case transpen: return store_if(visible, pen);
+        case transpen_raw: return store_if(visible, raw);
+        case transmask: return store_if(!(call.value >> source & 1), pen);
+        case transmask_raw: return store_if(!(call.value >> source & 1), raw);
+        case transcolor:
+            return store_if(place.zoomed ? pen != Machine->pens[call.value] : Machine->driver_colortable[entry] != call.value, pen);
+        case transblend_raw: return store_if(visible, place.pixel | raw);
+        case alphaone: return store_if(depth > 8 && source != (call.value & 255), source == call.value >> 8 ? mixed : pen);
+        case alpha: return store_if(depth > 8 && visible, mixed);
+        case alpharange: return store_if(depth > 8 && visible, range == 255 ? pen : place.mix(pen, range, 255 - range));
+        default:
+            if (!visible && !(place.zoomed && place.wide)) return;
+            store_if(action == 1, call.mode == pen_table ? pen : raw);
+            if (action == 2 || (action == 3 && place.zoomed && place.wide)) place.darken();
+        }
+    }
+
+    void model(Bitmap& screen, Bitmap& levels, int source_width, const Call& call) const {
+        const int width = (call.scale_x * source_width + 0x8000) >> 16;
+        const int height = (call.scale_y * HEIGHT + 0x8000) >> 16;
+        for (int j = 0; j < height; ++j) {
+            for (int i = 0; i < width; ++i) {
+                const int x = call.x + i, y = call.y + j;
+                if (!call.clip.contains(x, y) || !screen.bounds().contains(x, y)) continue;
+                if (call.mask && !levels.bounds().contains(x, y)) continue;
+                const int column = (call.flip_x ? width - 1 - i : i) * ((source_width << 16) / width) >> 16;
+                const int row = (call.flip_y ? height - 1 - j : j) * ((HEIGHT << 16) / height) >> 16;
+                const u8 byte = nibbles[call.code % ELEMENTS * 50 + row * 10 + column / 2];
+                Place place = {call, depth == 32, call.scale_x != UNIT_SCALE, read_pixel(screen, x, y), read_pixel(levels, x, y)};
+                model_pixel(place, column % 2 ? byte >> 4 : byte & 15);
+                plot_pixel(screen, x, y, place.pixel);
+                plot_pixel(levels, x, y, place.level);
+            }
+        }
+    }
+
+    Call random_call(TransparencyMode mode, bool zoomed) {
+        Call call = {dice.any(), dice.any() % 300, dice.coin(), dice.coin(), dice.between(-22, 32),
+                     dice.between(-6, 13), dice.clip(), mode, dice.coin() ? 0 : dice.any() % 6};
+        if (mode == transmask || mode == transmask_raw) call.value = dice.coin() ? 1 : dice.any();
+        if (mode == alphaone) call.value |= dice.any() % 16 << 8;
+        if (zoomed) {
+            call.scale_x = dice.between(0x400, 0x30000) | 1;
+            call.scale_y = dice.between(0x400, 0x30000);
+        }
+        if (dice.coin()) call.mask = dice.any();
+        return call;
+    }
+
+    void compare(const GfxSet& set, TransparencyMode mode, bool zoomed) {
+        for (int round = 0; round < 150; ++round) {
+            Bitmap screen = dice.noise(30, 12, depth, dice.coin() ? 63 : ~0u);
+            priority_bitmap = dice.noise(22, 11, 8); // smaller, and with another row length
+            pdrawgfx_shadow_lowpri = dice.coin();
+            const Call call = random_call(mode, zoomed);
+            Bitmap expected = screen, expected_levels = priority_bitmap;
+            model(expected, expected_levels, set.width, call);
+
+            const auto& [code, color, flip_x, flip_y, x, y, clip, _, value, scale_x, scale_y, mask] = call;
+            if (mask) {
+                mdrawgfxzoom(screen, &set, code, color, flip_x, flip_y, x, y, clip, mode, value, scale_x, scale_y, *mask);
+            } else if (zoomed) {
+                drawgfxzoom(screen, &set, code, color, flip_x, flip_y, x, y, clip, mode, value, scale_x, scale_y);
+            } else {
+                drawgfx(screen, &set, code, color, flip_x, flip_y, x, y, clip, mode, value);
+            }
+            SCOPED_TRACE(testing::Message() << "mode " << int(mode) << " packed " << set.packed << " round " << round);
+            ASSERT_TRUE(same_pixels(screen, expected));
+            ASSERT_TRUE(same_pixels(priority_bitmap, expected_levels));
+        }
+    }
+};
+
+TEST_P(ElementModel, PlainDrawingAgrees) {
+    for (int mode = 0; mode <= int(alpharange); ++mode) {
+        if (mode != int(transblend)) compare(decoded, TransparencyMode(mode), false);
+    }
+    for (const auto mode : {opaque, opaque_raw, transpen, transpen_raw, transcolor}) compare(packed, mode, false);
+    EXPECT_EQ(pending_message.text, "");
+}
+
+TEST_P(ElementModel, ZoomedDrawingAgrees) {
+    for (const auto mode : {opaque, transpen, transpen_raw, transmask, transcolor, pen_table, pen_table_raw,
+                            transblend_raw, alphaone, alpha, alpharange}) {
+        compare(decoded, mode, true);
+    }
+    compare(packed, transpen, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depth, ElementModel, testing::Values(8, 15, 16, 32));
+
+/// One row with the pixel values 0 to 3, drawn through the pens of a machine without a colour table.
+class Element : public testing::Test {
+protected:
+    static constexpr Pen UNDER = 99;
+    PaletteBench palette{16, 6};
+    Bitmap screen{4, 1, 16};
+    const std::array<u8, 2> data = {0x10, 0x32};
+    const GfxDecodeLayout layout = {4, 1, 1, 2, {2, 3}, {4, 0, 12, 8}, {0}, 16};
+    GfxSet set = decode_gfx_entry({.layout = &layout, .color_code_count = 2}, data, Machine->pens);
+
+    std::vector<u16> row() { return {screen.row(0), screen.row(0) + 4}; }
+    std::vector<u16> drawn(TransparencyMode mode, u32 value, u32 color = 0) {
+        fillbitmap(screen, UNDER);
+        drawgfx(screen, &set, 0, color, false, false, 0, 0, NO_CLIP, mode, value);
+        return row();
+    }
+};
+
+TEST_F(Element, MissingTablesAreNotRead) {
+    EXPECT_THAT(drawn(opaque, 0, 1), ElementsAre(4, 5, 0, 0));
+    EXPECT_THAT(drawn(transcolor, 5, 1), ElementsAre(4, UNDER, 0, 0));
+    EXPECT_THAT(drawn(transpen, 33), ElementsAre(0, 1, 2, 3));
+    gfx_drawmode_table = {DRAWMODE_DRAW, DRAWMODE_SHADOW, DRAWMODE_DRAW};
+    EXPECT_THAT(drawn(pen_table, 0), ElementsAre(UNDER, UNDER, 2, UNDER));
+}
+
+TEST_F(Element, WithoutTranslucencyTheBlendedPenFlickers) {
+    EXPECT_THAT(drawn(alphaone, 0x0200), ElementsAre(UNDER, 1, 2, 3));
+    palette.bench.run_for(1.5 / 60);
+    ASSERT_EQ(cpu_getcurrentframe(), 1);
+    EXPECT_THAT(drawn(alphaone, 0x0200), ElementsAre(UNDER, 1, UNDER, 3));
+    EXPECT_THAT(drawn(alpha, 0x101), ElementsAre(0, UNDER, 2, 3));
+}
+
+TEST_F(Element, TheFirstOneDrawnWithPriorityStaysInFront) {
+    priority_bitmap = Bitmap(4, 1, 8);
+    pdrawgfx(screen, &set, 0, 10, false, false, 0, 0, NO_CLIP, transpen_raw, 0, 0);
+    pdrawgfx(screen, &set, 0, 20, false, false, 0, 0, NO_CLIP, opaque_raw, 0, 0);
+    pdrawgfxzoom(screen, &set, 0, 30, false, false, 0, 0, NO_CLIP, transpen_raw, 9, 0x20000, 0x20000, 0);
+    EXPECT_THAT(row(), ElementsAre(20, 11, 12, 13));
+    priority_bitmap = {};
+    pdrawgfx(screen, &set, 0, 40, true, false, 0, 0, NO_CLIP, opaque_raw, 0, ~0u);
+    EXPECT_THAT(row(), ElementsAre(43, 42, 41, 40));
+}
+
+TEST_F(Element, ImpossibleRequestsDrawNothing) {
+    const auto refused = [&](TransparencyMode mode, const char* message) {
+        pending_message = {};
+        EXPECT_THAT(drawn(mode, 1), testing::Each(UNDER));
+        EXPECT_EQ(pending_message.text, message);
+    };
+    refused(transblend, "drawgfx pen mode not supported");
+    for (const int far : {INT_MIN, INT_MAX}) {
+        drawgfx(screen, &set, 0, 0, true, true, far, far);
+        drawgfxzoom(screen, &set, 0, 0, true, true, far, 0, NO_CLIP, opaque, 0, INT_MAX, INT_MAX);
+    }
+    drawgfxzoom(screen, &set, 0, 0, false, false, 3, 0, NO_CLIP, opaque, 0, -0x20000, 0x10000);
+    drawgfxzoom(screen, &set, 0, 0, false, false, 0, 0, NO_CLIP, transmask_raw, 0, 0x20000, 0x10000);
+    EXPECT_THAT(row(), testing::Each(UNDER));
+    EXPECT_EQ(pending_message.text, "drawgfxzoom unsupported trans 05");
+
+    set.color_code_count = 0;
+    refused(opaque, "");
+    set = decodegfx(data, {4, 1, 1, 4, {GFX_RAW}, {0}, {16}, 16});
+    refused(opaque, "drawgfx() gfx->colortable == 0");
+    refused(transmask_raw, "drawgfx pen mode not supported");
+    set.element_count = 0;
+    refused(opaque_raw, "");
+    drawgfx(screen, nullptr, 0, 0, false, false, 0, 0);
+    EXPECT_EQ(pending_message.text, "drawgfx() gfx == 0");
+}
+
+TEST(Alpha, TheEndLevelsAreExact) {
+    alpha_level_select(0);
+    EXPECT_EQ(alpha_mix32(0xFF123456, 0xABCDEF), 0x123456u);
+    alpha_level_select(128);
+    EXPECT_EQ(alpha_mix15(0x7FFF, 0x7FFF), 0x7BDEu);
+    alpha_init();
+    EXPECT_EQ(alpha_mix32(0x123456, 0xABCDEF), 0xABCDEFu);
+    EXPECT_EQ(alpha_mix15(0x1234, 0xFEDC), 0x7EDCu);
+}
+
+} // namespace
