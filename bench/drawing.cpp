@@ -1,4 +1,4 @@
-// Element drawing, copies and scanlines on a 16-bit screen.
+// Element drawing, copies and scanlines, on a 16-bit screen unless the name says otherwise.
 #include "benchmark.h"
 
 #include "video/drawgfx.h"
@@ -11,8 +11,8 @@ constexpr int WIDTH = 320;
 constexpr int HEIGHT = 200;
 constexpr int FRAMES = 5;
 
-template <typename Draw> u64 count_frames(Draw draw) {
-    Bitmap screen(WIDTH, HEIGHT, 16);
+template <typename Draw> u64 count_frames(Draw draw, int depth = 16) {
+    Bitmap screen(WIDTH, HEIGHT, depth);
     start_counting();
     for (int frame = 0; frame < FRAMES; ++frame) draw(screen);
     stop_counting();
@@ -20,7 +20,7 @@ template <typename Draw> u64 count_frames(Draw draw) {
 }
 
 /// Screens full of 8 x 8 tiles of noise, in which one pixel in 16 is transparent: hardly any work can be skipped.
-u64 tiles(TransparencyMode mode, bool flip) {
+u64 tiles(TransparencyMode mode, bool flip, int depth = 16) {
     constexpr GfxDecodeLayout layout = {8, 8, 256, 4, {0, 1, 2, 3}, gfx_steps(4), gfx_steps(32), 256};
     std::vector<u8> patterns(256 * 32);
     u32 noise = 1;
@@ -33,7 +33,7 @@ u64 tiles(TransparencyMode mode, bool flip) {
         for (int y = 0; y < HEIGHT; y += 8) {
             for (int x = 0; x < WIDTH; x += 8) drawgfx(screen, &set, x + y / 8, x / 8, flip, flip, x, y, clip, mode, 0);
         }
-    });
+    }, depth);
 }
 
 u64 copies(TransparencyMode mode) {
@@ -58,6 +58,8 @@ std::vector<Benchmark> benchmarks() {
         {"drawing/element_opaque", "pixel", 8, [] { return tiles(opaque, false); }},
         {"drawing/element_transpen", "pixel", 8, [] { return tiles(transpen, false); }},
         {"drawing/element_transpen_flip", "pixel", 8, [] { return tiles(transpen, true); }},
+        {"drawing/element_transpen_raw", "pixel", 8, [] { return tiles(transpen_raw, false); }},
+        {"drawing/element_transpen_32", "pixel", 8, [] { return tiles(transpen, false, 32); }},
         {"drawing/copy_opaque", "pixel", 0, [] { return copies(opaque); }},
         {"drawing/copy_transpen", "pixel", 0, [] { return copies(transpen); }},
         {"drawing/fill", "pixel", 0, [] { return count_frames([](Bitmap& screen) { fillbitmap(screen, 0x123); }); }},

@@ -39,7 +39,6 @@ template <typename Pixel, typename Rule> void combine(const Copy& copy, Rule rul
     const std::ptrdiff_t width = copy.area.width();
     const auto walk = [&]<int step>(std::integral_constant<int, step>) {
         for_each_row<Pixel>(copy, [=](Pixel* to, const Pixel* from) {
-#pragma GCC unroll 4
             for (std::ptrdiff_t x = 0; x < width; ++x) to[x] = Pixel(rule(to[x], from[step * x]));
         });
     };

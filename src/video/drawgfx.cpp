@@ -1,7 +1,5 @@
-// Drawing of graphics elements at their own size, and the crosshair.
+// Drawing of graphics elements at their own size, in any mode and with priority, and the crosshair.
 #include "video/drawgfx.h"
-
-#include <functional>
 
 #include "core/frame_timing.h"
 #include "core/machine.h"
@@ -11,7 +9,6 @@
 namespace drawing {
 namespace {
 
-constexpr int GROUP = 8;
 constexpr int CROSSHAIR_ARM = 5;
 
 /// Working space for the one element being drawn.
@@ -30,40 +27,15 @@ struct Block {
     std::ptrdiff_t source_stride;
 };
 
-// Nearly every tile and sprite is drawn by these rules, so only they are worth unrolling.
-template <typename Rule> constexpr bool IS_COMMON = false;
-template <typename Colors> constexpr bool IS_COMMON<Opaque<Colors>> = true;
-template <typename Colors> constexpr bool IS_COMMON<TransparentPen<Colors>> = true;
-
 /// `step` is -1 for a mirrored element.
 template <typename Row, int step, typename Rule>
 [[gnu::noinline]] void blockmove(const Request& request, const Block& block, Rule rule) {
-    const std::ptrdiff_t width = block.area.width();
-    const std::ptrdiff_t stride = block.source_stride;
-    const int height = block.area.height();
-
-    // Draws `count` columns from top to bottom; a constant count leaves no loop within a row.
-    const auto draw_strip = [&](std::ptrdiff_t left, auto count) {
-        Row target(request.destination, block.area.min_x + int(left), block.area.min_y, request.priority_mask);
-        const u8* source = block.source + step * left;
-        for (int rows = height;;) {
-            if constexpr (std::is_integral_v<decltype(count)>) {
-                for (std::ptrdiff_t x = 0; x < count; ++x) rule(target, x, source[step * x]);
-            } else {
-#pragma GCC unroll 8
-                for (std::ptrdiff_t x = 0; x < GROUP; ++x) rule(target, x, source[step * x]);
-            }
-            if (--rows == 0) break;
-            source += stride;
-            target.next_row();
-        }
-    };
-
-    std::ptrdiff_t left = 0;
-    if constexpr (Row::PLAIN && IS_COMMON<Rule>) {
-        for (; left + GROUP <= width; left += GROUP) draw_strip(left, std::integral_constant<int, GROUP>{});
+    Row target(request.destination, block.area.min_x, block.area.min_y, request.priority_mask);
+    const auto [area, first, stride] = block;
+    for (std::ptrdiff_t y = 0; y < area.height(); ++y, target.next_row()) {
+        const u8* source = first + y * stride;
+        for (std::ptrdiff_t x = 0; x < area.width(); ++x) rule(target, x, source[step * x]);
     }
-    if (left < width) draw_strip(left, width - left);
 }
 
 Block visible_block(const Request& request, const Rect& area) {
@@ -105,11 +77,10 @@ bool is_supported(TransparencyMode mode, const GfxSet& set) {
 
 /// The palette index behind each pen of a colour code. Without a colour table entry i stands for index i.
 const u32* palette_indexes(const GfxSet& set, u32 color) {
-    const std::span<const Pen> remapped = Machine->pen_colortable;
-    const Pen* start = set.colortable.data();
-    const bool shared = !std::less{}(start, remapped.data()) && std::less{}(start, remapped.data() + remapped.size());
+    const std::size_t start = position_in(Machine->pen_colortable, set.colortable.data());
+    const bool shared = start < Machine->pen_colortable.size();
     const std::span<const u16> table = shared ? Machine->driver_colortable : std::span<u16>{};
-    std::size_t entry = (shared ? start - remapped.data() : 0) + std::size_t(color) * set.colors_per_code;
+    std::size_t entry = (shared ? start : 0) + std::size_t(color) * set.colors_per_code;
     for (u32 pixel = 0; pixel < set.pixel_limit; ++pixel, ++entry) {
         scratch.keys[pixel] = entry < table.size() ? table[entry] : u32(entry);
     }
@@ -155,7 +126,7 @@ ElementRows unpacked_rows(const GfxSet& set, u32 code) {
     return {scratch.pixels.data(), set.width};
 }
 
-void drawgfx_dispatch(Request& request) {
+void drawgfx_dispatch(Request request) {
     if (!normalise(request)) return;
     const GfxSet& set = *request.set;
     const Rect area = visible_part(request, set.width, set.height);
@@ -179,12 +150,6 @@ void drawgfx_dispatch(Request& request) {
 }
 
 } // namespace drawing
-
-void drawgfx(Bitmap& destination, const GfxSet* set, u32 code, u32 color, bool flip_x, bool flip_y, int x, int y,
-             const Rect& clip, TransparencyMode mode, u32 value) {
-    drawing::Request request = {destination, set, code, color, flip_x, flip_y, x, y, clip, mode, value};
-    drawing::drawgfx_dispatch(request);
-}
 
 void mdrawgfx(Bitmap& destination, const GfxSet* set, u32 code, u32 color, bool flip_x, bool flip_y, int x, int y,
               const Rect& clip, TransparencyMode mode, u32 value, u32 priority_mask) {

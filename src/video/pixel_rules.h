@@ -58,6 +58,11 @@ inline const Pen* pens_of_code(const GfxSet& set, u32 color) {
     return first + set.pixel_limit <= set.colortable.size() ? &set.colortable[first] : padded_pens(set, first);
 }
 
+/// Where `pen` lies in `table`; at or past its size when it lies elsewhere.
+inline std::size_t position_in(std::span<const Pen> table, const Pen* pen) {
+    return (std::uintptr_t(pen) - std::uintptr_t(table.data())) / sizeof(Pen);
+}
+
 /// The rows of an element, one byte for each pixel.
 struct ElementRows {
     const u8* first;
@@ -89,8 +94,9 @@ template <typename PixelType, Priority priority> struct Target {
     std::ptrdiff_t stride;
     u8* levels = nullptr;
     std::ptrdiff_t levels_stride = 0;
-    u32 mask;
+    u32 mask = 0;
 
+    Target(Pixel* first, std::ptrdiff_t row_pixels) : pixels(first), stride(row_pixels) {}
     Target(Bitmap& bitmap, int x, int y, u32 priority_mask)
         : pixels(bitmap.row<Pixel>(y) + x), stride(bitmap.row_pixels()), mask(priority_mask) {
         if constexpr (!PLAIN) {
@@ -291,6 +297,6 @@ template <typename Pixel, bool zoomed, typename Walk> void with_rule(const Paint
 }
 
 /// Draws an element at its own size.
-void drawgfx_dispatch(Request& request);
+void drawgfx_dispatch(Request request);
 
 } // namespace drawing

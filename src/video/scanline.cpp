@@ -11,6 +11,13 @@ Rect stored_part(const Bitmap& bitmap, int x, int y, std::size_t length) {
     return bitmap.empty() ? Rect{} : visible_part(bitmap.storage_bounds(), x, y, width, 1);
 }
 
+/// Finding the highest value costs far less than checking each one.
+template <typename Value> Value highest(std::span<const Value> values) {
+    Value most = 0;
+    for (const Value value : values) most = std::max(most, value);
+    return most;
+}
+
 template <typename Pixel, typename Value, typename Convert>
 void store_run(Pixel* line, std::span<const Value> source, int transparent, Convert convert) {
     const std::size_t length = source.size();
@@ -35,7 +42,7 @@ void draw_scanline(Bitmap& bitmap, int x, int y, std::span<const Value> source, 
         Pixel* line = bitmap.row<Pixel>(y) + part.min_x;
         if (pens.empty()) {
             store_run(line, values, transparent, [](Value value) { return value; });
-        } else if (pens.size() > std::numeric_limits<Value>::max()) {
+        } else if (pens.size() > std::numeric_limits<Value>::max() || pens.size() > highest(values)) {
             store_run(line, values, transparent, [pens](Value value) { return pens[value]; });
         } else {
             store_run(line, values, transparent, [pens](Value value) { return pens[value < pens.size() ? value : 0]; });

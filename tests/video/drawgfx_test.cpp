@@ -129,7 +129,7 @@ protected:
     PaletteBench palette{depth == 8 ? 16 : depth, 64, VIDEO_SHADOW_COLORS,
                          [](MachineDescription& machine) { machine.color_table_len = 64; }};
     std::vector<u8> nibbles = std::vector<u8>(ELEMENTS * HEIGHT * 10);
-    GfxSet decoded, packed;
+    GfxSet decoded, packed, tiles;
 
     ElementModel() {
         for (int i = 0; i < 64; ++i) {
@@ -151,6 +151,8 @@ protected:
         const GfxDecodeLayout raw = {WIDTH - 1, HEIGHT, ELEMENTS, 4, {GFX_RAW}, {0}, {80}, 400};
         decoded = decode_gfx_entry({{}, 0, &layout, FIRST_ENTRY, CODES}, nibbles, Machine->pen_colortable);
         packed = decode_gfx_entry({{}, 0, &raw, FIRST_ENTRY, CODES}, nibbles, Machine->pen_colortable);
+        layout.width = 16;
+        tiles = decode_gfx_entry({{}, 0, &layout, FIRST_ENTRY, CODES}, nibbles, Machine->pen_colortable);
     }
 
     void model_pixel(Place& place, u32 source) const {
@@ -220,7 +222,12 @@ protected:
             Bitmap screen = dice.noise(30, 12, depth, dice.coin() ? 63 : ~0u);
             priority_bitmap = dice.noise(22, 11, 8); // smaller, and with another row length
             pdrawgfx_shadow_lowpri = dice.coin();
-            const Call call = random_call(mode, zoomed);
+            Call call = random_call(mode, zoomed);
+            if (&set == &tiles) { // mostly whole, and otherwise just over an edge
+                call.x = dice.between(-1, 15);
+                call.y = dice.between(-1, 8);
+                call.clip = {dice.between(-4, 1), dice.between(28, 33), dice.between(-4, 1), dice.between(10, 15)};
+            }
             Bitmap expected = screen, expected_levels = priority_bitmap;
             model(expected, expected_levels, set.width, call);
 
@@ -244,6 +251,7 @@ TEST_P(ElementModel, PlainDrawingAgrees) {
         if (mode != int(transblend)) compare(decoded, TransparencyMode(mode), false);
     }
     for (const auto mode : {opaque, opaque_raw, transpen, transpen_raw, transcolor}) compare(packed, mode, false);
+    for (const auto mode : {opaque, opaque_raw, transpen, transpen_raw}) compare(tiles, mode, false);
     EXPECT_EQ(pending_message.text, "");
 }
 
@@ -327,6 +335,21 @@ TEST_F(Element, ImpossibleRequestsDrawNothing) {
     refused(opaque_raw, "");
     drawgfx(screen, nullptr, 0, 0, false, false, 0, 0);
     EXPECT_EQ(pending_message.text, "drawgfx() gfx == 0");
+}
+
+TEST(Tile, TakesTheMachinesPensOnEveryKindOfScreen) {
+    for (const int depth : {15, 16, 32}) {
+        PaletteBench palette(depth, 5);
+        const GfxDecodeLayout layout = {8, 1, 1, 1, {0}, gfx_steps(1), {0}, 8};
+        const GfxSet set = decode_gfx_entry({.layout = &layout, .color_code_count = 3}, std::array<u8, 1>{0x40}, Machine->pens);
+        Bitmap screen(16, 1, depth);
+        drawgfx(screen, &set, 0, 1, false, false, 0, 0, NO_CLIP, transpen, 0x10000);
+        drawgfx(screen, &set, 0, 2, false, false, 8, 0);
+        EXPECT_EQ(read_pixel(screen, 0, 0), Machine->pens[2]);
+        EXPECT_EQ(read_pixel(screen, 1, 0), Machine->pens[3]);
+        EXPECT_EQ(read_pixel(screen, 8, 0), Machine->pens[4]);
+        EXPECT_EQ(read_pixel(screen, 9, 0), 0u);
+    }
 }
 
 TEST(Alpha, TheEndLevelsAreExact) {

@@ -1,0 +1,121 @@
+// `drawgfx` itself. Nearly every call draws a whole character or tile, opaque or with one transparent pen; those take
+// a short way here, eight pixels at a time, and all others the general one.
+#include "base/bits.h"
+#include "video/pixel_rules.h"
+
+namespace drawing {
+namespace {
+
+constexpr int GROUP = 8;
+
+using Group [[gnu::vector_size(2 * GROUP)]] = u16;
+
+// In all that follows `step` is -1 for a mirrored element.
+
+template <int step> Group group_values(const u8* source) {
+    using Halves [[gnu::vector_size(2 * GROUP)]] = u64;
+    using Bytes [[gnu::vector_size(2 * GROUP)]] = u8;
+    const Halves values = {step > 0 ? load_le<u64>(source) : load_be<u64>(source - (GROUP - 1)), 0};
+    return Group(__builtin_shufflevector(Bytes(values), Bytes{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+}
+
+template <int step> Group group_pens(const u8* source, Based colors) { return group_values<step>(source) + u16(colors.base); }
+
+template <int step> Group group_pens(const u8* source, LookedUp colors) {
+    Group pens = {};
+#pragma GCC unroll 8
+    for (int x = 0; x < GROUP; ++x) pens[x] = load_le<u16>(reinterpret_cast<const u8*>(&colors.pens[source[step * x]]));
+    return pens;
+}
+
+template <int step, typename Row, typename Rule> void draw_group(Row& target, const u8* source, Rule rule) {
+#pragma GCC unroll 8
+    for (int x = 0; x < GROUP; ++x) rule(target, x, source[step * x]);
+}
+
+// 16-bit pixels, which nearly all screens have, are drawn without branches.
+using Row16 = Target<u16, Priority::none>;
+
+template <int step, typename Colors> void draw_group(Row16& target, const u8* source, Opaque<Colors> rule) {
+    const Group pens = group_pens<step>(source, rule.colors);
+    std::memcpy(target.pixels, &pens, sizeof pens);
+}
+
+template <int step, typename Colors> void draw_group(Row16& target, const u8* source, TransparentPen<Colors> rule) {
+    Group shown;
+    std::memcpy(&shown, target.pixels, sizeof shown);
+    const auto kept = Group(group_values<step>(source) == u16(std::min(rule.transparent, 0xFFFFu)));
+    shown = (shown & kept) | (group_pens<step>(source, rule.colors) & ~kept);
+    std::memcpy(target.pixels, &shown, sizeof shown);
+}
+
+template <int step, typename Row, typename Rule>
+[[gnu::noinline, gnu::flatten]] void draw_groups(const GfxSet& set, typename Row::Pixel* pixels, std::ptrdiff_t stride,
+                                                 ElementRows source, Rule rule) {
+    for (int left = 0; left < set.width; left += GROUP) {
+        Row target(pixels + left, stride);
+        std::ptrdiff_t offset = step > 0 ? left : set.width - 1 - left;
+        for (int rows = set.height; rows != 0; --rows, offset += source.stride, target.next_row()) {
+            draw_group<step>(target, source.first + offset, rule);
+        }
+    }
+}
+
+bool is_whole_tile(const Request& request) {
+    const GfxSet* set = request.set;
+    if (!set || set->packed || set->width % GROUP != 0 || set->element_count == 0) return false;
+    const auto fits = [](int first, int size, int limit, int clip_min, int clip_max) {
+        return first >= 0 && first <= limit - size && first >= clip_min && first + size - 1 <= clip_max;
+    };
+    const Rect& clip = request.clip;
+    return fits(request.x, set->width, request.destination.width(), clip.min_x, clip.max_x) &&
+           fits(request.y, set->height, request.destination.height(), clip.min_y, clip.max_y);
+}
+
+template <typename Colors> void draw_tile(const Request& request, Colors colors, bool transparent) {
+    const GfxSet& set = *request.set;
+    ElementRows source = {set.pixels(request.code % set.element_count), set.row_stride};
+    if (request.flip_y) source = {source.first + (set.height - 1) * source.stride, -source.stride};
+    with_pixel_type(request.destination, [&]<typename Pixel>(Pixel) {
+        using Row = Target<Pixel, Priority::none>;
+        const std::ptrdiff_t stride = request.destination.row_pixels();
+        Pixel* pixels = request.destination.row<Pixel>(0) + request.y * stride + request.x;
+        const auto draw = [&](auto rule) {
+            if (request.flip_x) return draw_groups<-1, Row>(set, pixels, stride, source, rule);
+            draw_groups<1, Row>(set, pixels, stride, source, rule);
+        };
+        if (transparent) return draw(TransparentPen<Colors>{colors, request.value});
+        draw(Opaque<Colors>{colors});
+    });
+}
+
+/// False when the request needs the general way.
+bool try_tile(const Request& request) {
+    if (request.mode < opaque || request.mode > transpen_raw || !is_whole_tile(request)) return false;
+    const GfxSet& set = *request.set;
+    Pen base = request.color;
+    if (!is_raw(request.mode)) {
+        if (set.color_code_count == 0) return false;
+        const std::size_t first = std::size_t(request.color % set.color_code_count) * set.colors_per_code;
+        if (first + set.pixel_limit > set.colortable.size()) return false;
+        // On an indexed screen pen i is i, so looking up the machine's own pens is adding their position.
+        const std::size_t position = position_in(Machine->pens, &set.colortable[first]);
+        if (position >= Machine->pens.size() || Machine->screen_depth != 16) {
+            draw_tile(request, LookedUp{&set.colortable[first]}, request.mode == transpen);
+            return true;
+        }
+        base = Pen(position);
+    }
+    draw_tile(request, Based{base}, request.mode >= transpen);
+    return true;
+}
+
+} // namespace
+} // namespace drawing
+
+[[gnu::flatten]] void drawgfx(Bitmap& destination, const GfxSet* set, u32 code, u32 color, bool flip_x, bool flip_y, int x, int y,
+             const Rect& clip, TransparencyMode mode, u32 value) {
+    // The first request is never stored in memory, as it would be if the two were one.
+    if (drawing::try_tile({destination, set, code, color, flip_x, flip_y, x, y, clip, mode, value})) return;
+    drawing::drawgfx_dispatch({destination, set, code, color, flip_x, flip_y, x, y, clip, mode, value});
+}
