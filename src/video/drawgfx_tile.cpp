@@ -49,16 +49,24 @@ template <int step, typename Colors> void draw_group(Row16& target, const u8* so
     std::memcpy(target.pixels, &shown, sizeof shown);
 }
 
+/// A set that has elements is never 0 pixels wide or high.
 template <int step, typename Row, typename Rule>
 [[gnu::noinline, gnu::flatten]] void draw_groups(const GfxSet& set, typename Row::Pixel* pixels, std::ptrdiff_t stride,
                                                  ElementRows source, Rule rule) {
-    for (int left = 0; left < set.width; left += GROUP) {
+    const std::ptrdiff_t width = set.width;
+    const int height = set.height;
+    std::ptrdiff_t left = 0;
+    do {
         Row target(pixels + left, stride);
-        std::ptrdiff_t offset = step > 0 ? left : set.width - 1 - left;
-        for (int rows = set.height; rows != 0; --rows, offset += source.stride, target.next_row()) {
+        std::ptrdiff_t offset = step > 0 ? left : width - 1 - left;
+        int rows = height;
+        do {
             draw_group<step>(target, source.first + offset, rule);
-        }
-    }
+            offset += source.stride;
+            target.next_row();
+        } while (--rows != 0);
+        left += GROUP;
+    } while (left != width);
 }
 
 bool is_whole_tile(const Request& request) {
