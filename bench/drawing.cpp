@@ -28,12 +28,15 @@ u64 tiles(TransparencyMode mode, bool flip, int depth = 16) {
     std::array<Pen, 256> pens{};
     std::iota(pens.rbegin(), pens.rend(), 0);
     const GfxSet set = decode_gfx_entry({.layout = &layout, .color_code_count = 16}, patterns, pens);
-    return count_frames([&](Bitmap& screen) {
-        const Rect clip = screen.bounds();
-        for (int y = 0; y < HEIGHT; y += 8) {
-            for (int x = 0; x < WIDTH; x += 8) drawgfx(screen, &set, x + y / 8, x / 8, flip, flip, x, y, clip, mode, 0);
-        }
-    }, depth);
+    return count_frames(
+        [&](Bitmap& screen) {
+            const Rect clip = screen.bounds();
+            for (int y = 0; y < HEIGHT; y += 8) {
+                for (int x = 0; x < WIDTH; x += 8)
+                    drawgfx(screen, &set, x + y / 8, x / 8, flip, flip, x, y, clip, mode, 0);
+            }
+        },
+        depth);
 }
 
 u64 copies(TransparencyMode mode) {

@@ -67,6 +67,12 @@ public:
         return reinterpret_cast<const Pixel*>(storage_.data()) + row_start<Pixel>(y);
     }
 
+    /// The address of pixel (0, 0), for code that has clipped its own coordinates.
+    template <typename Pixel> Pixel* origin() {
+        assert(sizeof(Pixel) == std::size_t(shape_.bytes_per_pixel));
+        return reinterpret_cast<Pixel*>(storage_.data()) + GUARD * (std::ptrdiff_t(shape_.row_pixels) + 1);
+    }
+
 private:
     struct Shape {
         int width = 0;

@@ -16,10 +16,13 @@ template <int step> Group group_values(const u8* source) {
     using Halves [[gnu::vector_size(2 * GROUP)]] = u64;
     using Bytes [[gnu::vector_size(2 * GROUP)]] = u8;
     const Halves values = {step > 0 ? load_le<u64>(source) : load_be<u64>(source - (GROUP - 1)), 0};
-    return Group(__builtin_shufflevector(Bytes(values), Bytes{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+    return Group(
+        __builtin_shufflevector(Bytes(values), Bytes{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
 }
 
-template <int step> Group group_pens(const u8* source, Based colors) { return group_values<step>(source) + u16(colors.base); }
+template <int step> Group group_pens(const u8* source, Based colors) {
+    return group_values<step>(source) + u16(colors.base);
+}
 
 template <int step> Group group_pens(const u8* source, LookedUp colors) {
     Group pens = {};
@@ -87,7 +90,7 @@ template <typename Colors> void draw_tile(const Request& request, Colors colors,
     with_pixel_type(request.destination, [&]<typename Pixel>(Pixel) {
         using Row = Target<Pixel, Priority::none>;
         const std::ptrdiff_t stride = request.destination.row_pixels();
-        Pixel* pixels = request.destination.row<Pixel>(0) + request.y * stride + request.x;
+        Pixel* pixels = request.destination.origin<Pixel>() + request.y * stride + request.x;
         const auto draw = [&](auto rule) {
             if (request.flip_x) return draw_groups<-1, Row>(set, pixels, stride, source, rule);
             draw_groups<1, Row>(set, pixels, stride, source, rule);
@@ -121,8 +124,8 @@ bool try_tile(const Request& request) {
 } // namespace
 } // namespace drawing
 
-[[gnu::flatten]] void drawgfx(Bitmap& destination, const GfxSet* set, u32 code, u32 color, bool flip_x, bool flip_y, int x, int y,
-             const Rect& clip, TransparencyMode mode, u32 value) {
+[[gnu::flatten]] void drawgfx(Bitmap& destination, const GfxSet* set, u32 code, u32 color, bool flip_x, bool flip_y,
+                              int x, int y, const Rect& clip, TransparencyMode mode, u32 value) {
     // The first request is never stored in memory, as it would be if the two were one.
     if (drawing::try_tile({destination, set, code, color, flip_x, flip_y, x, y, clip, mode, value})) return;
     drawing::drawgfx_dispatch({destination, set, code, color, flip_x, flip_y, x, y, clip, mode, value});

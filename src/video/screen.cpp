@@ -161,11 +161,12 @@ void video_close() {
 void set_visible_area(int min_x, int max_x, int min_y, int max_y) {
     if (!Machine->screen_bitmap) return;
     // The visible area of a vector screen is in units of the beam, not in pixels.
-    const Rect area = Rect{min_x, max_x, min_y, max_y} & (is_vector() ? NO_CLIP : screen.bitmap.bounds());
+    const Rect whole = Machine->screen_bitmap->bounds();
+    const Rect area = Rect{min_x, max_x, min_y, max_y} & (is_vector() ? NO_CLIP : whole);
     if (area.empty() || area == Machine->visible_area) return;
     screen.visible_area_changed = true;
     Machine->visible_area = area;
-    Machine->display_area = is_vector() ? screen.bitmap.bounds() : area;
+    Machine->display_area = is_vector() ? whole : area;
     cpu_compute_scanline_timing();
 }
 

@@ -29,7 +29,8 @@ constexpr GfxDecodeLayout TWO_HALVES = {
 TEST(Decoding, CombinesPlanesFromSharesOfTheRegion) {
     std::vector<u8> region = {0b0101'1000, 0x00, 0b0011'0001, 0x00};
     const std::array<Pen, 12> colors{};
-    GfxSet set = decode_gfx_entry({.layout = &TWO_HALVES, .colortable_start = 4, .color_code_count = 2}, region, colors);
+    GfxSet set =
+        decode_gfx_entry({.layout = &TWO_HALVES, .colortable_start = 4, .color_code_count = 2}, region, colors);
     ASSERT_EQ(set.element_count, 2u);
     EXPECT_THAT(first_pixels(set, 0, 8), ElementsAre(0, 1, 2, 3, 1, 0, 0, 2));
     EXPECT_THAT(set.pens_used, ElementsAre(0b1111, 0b0001));
@@ -173,9 +174,11 @@ protected:
         case transmask: return store_if(!(call.value >> source & 1), pen);
         case transmask_raw: return store_if(!(call.value >> source & 1), raw);
         case transcolor:
-            return store_if(place.zoomed ? pen != Machine->pens[call.value] : Machine->driver_colortable[entry] != call.value, pen);
+            return store_if(
+                place.zoomed ? pen != Machine->pens[call.value] : Machine->driver_colortable[entry] != call.value, pen);
         case transblend_raw: return store_if(visible, place.pixel | raw);
-        case alphaone: return store_if(depth > 8 && source != (call.value & 255), source == call.value >> 8 ? mixed : pen);
+        case alphaone:
+            return store_if(depth > 8 && source != (call.value & 255), source == call.value >> 8 ? mixed : pen);
         case alpha: return store_if(depth > 8 && visible, mixed);
         case alpharange: return store_if(depth > 8 && visible, range == 255 ? pen : place.mix(pen, range, 255 - range));
         default:
@@ -196,7 +199,8 @@ protected:
                 const int column = (call.flip_x ? width - 1 - i : i) * ((source_width << 16) / width) >> 16;
                 const int row = (call.flip_y ? height - 1 - j : j) * ((HEIGHT << 16) / height) >> 16;
                 const u8 byte = nibbles[call.code % ELEMENTS * 50 + row * 10 + column / 2];
-                Place place = {call, depth == 32, call.scale_x != UNIT_SCALE, read_pixel(screen, x, y), read_pixel(levels, x, y)};
+                Place place = {call, depth == 32, call.scale_x != UNIT_SCALE, read_pixel(screen, x, y),
+                               read_pixel(levels, x, y)};
                 model_pixel(place, column % 2 ? byte >> 4 : byte & 15);
                 plot_pixel(screen, x, y, place.pixel);
                 plot_pixel(levels, x, y, place.level);
@@ -205,8 +209,15 @@ protected:
     }
 
     Call random_call(TransparencyMode mode, bool zoomed) {
-        Call call = {dice.any(), dice.any() % 300, dice.coin(), dice.coin(), dice.between(-22, 32),
-                     dice.between(-6, 13), dice.clip(), mode, dice.coin() ? 0 : dice.any() % 6};
+        Call call = {dice.any(),
+                     dice.any() % 300,
+                     dice.coin(),
+                     dice.coin(),
+                     dice.between(-22, 32),
+                     dice.between(-6, 13),
+                     dice.clip(),
+                     mode,
+                     dice.coin() ? 0 : dice.any() % 6};
         if (mode == transmask || mode == transmask_raw) call.value = dice.coin() ? 1 : dice.any();
         if (mode == alphaone) call.value |= dice.any() % 16 << 8;
         if (zoomed) {
@@ -233,7 +244,8 @@ protected:
 
             const auto& [code, color, flip_x, flip_y, x, y, clip, _, value, scale_x, scale_y, mask] = call;
             if (mask) {
-                mdrawgfxzoom(screen, &set, code, color, flip_x, flip_y, x, y, clip, mode, value, scale_x, scale_y, *mask);
+                mdrawgfxzoom(screen, &set, code, color, flip_x, flip_y, x, y, clip, mode, value, scale_x, scale_y,
+                             *mask);
             } else if (zoomed) {
                 drawgfxzoom(screen, &set, code, color, flip_x, flip_y, x, y, clip, mode, value, scale_x, scale_y);
             } else {
@@ -341,7 +353,8 @@ TEST(Tile, TakesTheMachinesPensOnEveryKindOfScreen) {
     for (const int depth : {15, 16, 32}) {
         PaletteBench palette(depth, 5);
         const GfxDecodeLayout layout = {8, 1, 1, 1, {0}, gfx_steps(1), {0}, 8};
-        const GfxSet set = decode_gfx_entry({.layout = &layout, .color_code_count = 3}, std::array<u8, 1>{0x40}, Machine->pens);
+        const GfxSet set =
+            decode_gfx_entry({.layout = &layout, .color_code_count = 3}, std::array<u8, 1>{0x40}, Machine->pens);
         Bitmap screen(16, 1, depth);
         drawgfx(screen, &set, 0, 1, false, false, 0, 0, NO_CLIP, transpen, 0x10000);
         drawgfx(screen, &set, 0, 2, false, false, 8, 0);

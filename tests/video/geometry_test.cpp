@@ -61,9 +61,9 @@ TEST_F(MathBox, DividesWithSigns) {
             load(0x0F, dividend >> 16);
             load(0x15, divisor);
             command(0x0C, 15);
-            // The hardware negates some dividends one high word wrong, which 32768 / divisor bounds.
-            const int slack = dividend < 0 ? 32768 / std::abs(divisor) + 1 : 0;
-            EXPECT_NEAR(command(0x14), dividend / (2 * divisor), slack) << dividend << " / " << divisor;
+            // The box negates a dividend whose low word is positive with a carry too many.
+            const int taken = dividend < 0 && s16(dividend) > 0 ? dividend - 0x10000 : dividend;
+            EXPECT_EQ(command(0x14), taken / (2 * divisor)) << dividend << " / " << divisor;
         }
     }
 }
@@ -85,7 +85,8 @@ constexpr Rect SCREEN = {0, 100, 0, 100};
 
 TEST(Triangle, InterpolatesAcrossAClippedTriangle) {
     // The parameters are 10x + 3y and 100y.
-    const TriangleSetup* setup = setup_triangle_1({2, 1, {23, 100}}, {9, 5, {105, 500}}, {4, 9, {67, 900}}, {4, 6, 3, 6});
+    const TriangleSetup* setup =
+        setup_triangle_1({2, 1, {23, 100}}, {9, 5, {105, 500}}, {4, 9, {67, 900}}, {4, 6, 3, 6});
     ASSERT_TRUE(setup);
     EXPECT_EQ(setup->first_row, 3);
     EXPECT_EQ(setup->last_row, 6);
@@ -117,7 +118,8 @@ TEST(Triangle, NeighboursCoverEachPixelOnce) {
             }
         }
         ASSERT_EQ(covered.size(), 27u * 23);
-        for (const auto& [at, times] : covered) ASSERT_TRUE(times == 1 && (Rect{3, 29, 2, 24}.contains(at.first, at.second)));
+        for (const auto& [at, times] : covered)
+            ASSERT_TRUE(times == 1 && (Rect{3, 29, 2, 24}.contains(at.first, at.second)));
     }
 }
 

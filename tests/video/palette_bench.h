@@ -19,7 +19,8 @@ struct PaletteBench {
               if (patch) patch(machine);
           }) {
         Machine->screen_depth = depth;
-        direct_rgb_components = depth == 32 ? RgbComponents{0xFF0000, 0xFF00, 0xFF} : RgbComponents{0x7C00, 0x3E0, 0x1F};
+        direct_rgb_components =
+            depth == 32 ? RgbComponents{0xFF0000, 0xFF00, 0xFF} : RgbComponents{0x7C00, 0x3E0, 0x1F};
         pending_message = {};
         started = palette_start();
         if (started) palette_init();
@@ -57,7 +58,8 @@ struct Dice {
 inline testing::AssertionResult same_pixels(const Bitmap& actual, const Bitmap& expected) {
     const Rect all = expected.storage_bounds();
     const auto row_bytes = [&](const Bitmap& bitmap, int y) {
-        return with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) -> const void* { return bitmap.row<Pixel>(y) + all.min_x; });
+        return with_pixel_type(bitmap,
+                               [&]<typename Pixel>(Pixel) -> const void* { return bitmap.row<Pixel>(y) + all.min_x; });
     };
     for (int y = all.min_y; y <= all.max_y; ++y) {
         if (std::memcmp(row_bytes(actual, y), row_bytes(expected, y), expected.row_bytes()) == 0) continue;

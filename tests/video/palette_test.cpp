@@ -154,8 +154,8 @@ protected:
 
 TEST_F(PaletteRam, LayoutsDecode) {
     const std::tuple<WriteHandler8, u8, Rgb> byte_cases[] = {
-        {paletteram_RRRGGGBB_w, 0b001'010'11, 0x2147DE}, {paletteram_BBBGGGRR_w, 0b100'111'01, 0x55FF97},
-        {paletteram_BBGGGRRR_w, 0b01'100'011, 0x689747}, {paletteram_IIBBGGRR_w, 0b11'10'00'01, 0x7700BB},
+        {paletteram_RRRGGGBB_w, 0b001'010'11, 0x2147DE},  {paletteram_BBBGGGRR_w, 0b100'111'01, 0x55FF97},
+        {paletteram_BBGGGRRR_w, 0b01'100'011, 0x689747},  {paletteram_IIBBGGRR_w, 0b11'10'00'01, 0x7700BB},
         {paletteram_BBGGRRII_w, 0b11'01'00'11, 0x3377FF},
     };
     for (const auto& [write, data, color] : byte_cases) {
@@ -201,7 +201,9 @@ TEST_F(PaletteRam, EntriesAreGatheredFromTheBus) {
 
 class GenericVideo : public testing::Test {
 protected:
-    PaletteBench palette{16, 2, VIDEO_BUFFERS_SPRITERAM, [](auto& machine) { machine.set_screen(256, 16, {0, 239, 2, 15}); }};
+    PaletteBench palette{16, 2, VIDEO_BUFFERS_SPRITERAM, [](auto& machine) {
+                             machine.set_screen(256, 16, {0, 239, 2, 15});
+                         }};
     ~GenericVideo() override { generic_video_close(); }
 };
 
