@@ -3,8 +3,7 @@
 
 #include "base/text.h"
 #include "media/device.h"
-
-#include <memory>
+#include "media/tag_pool.h"
 
 /// Text for the user: to the run's output hook, or to standard output.
 [[gnu::format(printf, 1, 2)]] void dorv_printf(const char* format, ...);
@@ -80,13 +79,8 @@ bool image_battery_save(const ImageSlot& image, std::span<const u8> memory);
 /// Memory for a mounted image. It outlasts the image, to the end of the run, so a bank left pointing at it is harmless.
 std::span<u8> image_malloc(ImageSlot& image, std::size_t size, u8 fill = 0);
 
-std::shared_ptr<void>& image_tag(ImageSlot& image, const void* tag);
+TagPool& image_tags(ImageSlot& image);
 
 /// A device's own record for a slot, one for each type `State`: made on first use, kept across loads, and gone with
 /// the run.
-template <typename State> State& image_state(ImageSlot& image) {
-    static char tag;
-    std::shared_ptr<void>& state = image_tag(image, &tag);
-    if (!state) state = std::make_shared<State>();
-    return *static_cast<State*>(state.get());
-}
+template <typename State> State& image_state(ImageSlot& image) { return image_tags(image).get<State>(); }

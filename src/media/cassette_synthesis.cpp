@@ -1,0 +1,62 @@
+// Makes waveforms from the bytes of tape files.
+#include "media/cassette_synthesis.h"
+
+#include "base/bits.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr s8 SQUARE_WAVE[] = {-128, 127};
+constexpr s8 SINE_WAVE[] = {0, 48, 89, 117, 127, 117, 89, 48, 0, -48, -89, -117, -127, -117, -89, -48};
+
+std::span<const s8> cycle_of(const CassetteModulation& modulation) {
+    if (modulation.shape == CassetteModulation::SINE) return SINE_WAVE;
+    return SQUARE_WAVE;
+}
+
+} // namespace
+
+WaveWriter& WaveWriter::level(s16 value, s64 count) {
+    too_long |= count > MAX_SYNTHESISED_SAMPLES - written;
+    if (too_long || count <= 0) return *this;
+    tape.fill(0, written, written + count, s32{value} << 16);
+    written += count;
+    return *this;
+}
+
+WaveWriter& WaveWriter::samples(std::span<const s16> values) {
+    for (const s16 value : values) level(value);
+    return *this;
+}
+
+bool cassette_legacy_construct(CassetteImage& tape, std::span<const u8> file, CassetteLegacyWave fill_wave) {
+    WaveWriter wave(tape);
+    return fill_wave(wave, file) && wave.ok();
+}
+
+CassetteOptions cassette_modulation_identify(const CassetteModulation& modulation) {
+    const double highest = std::max(modulation.zero.high, modulation.one.high);
+    const double frequency = highest * static_cast<double>(cycle_of(modulation).size()) * 2;
+    return {.channels = 1, .bits_per_sample = 8, .sample_frequency = static_cast<int>(frequency)};
+}
+
+bool cassette_put_modulated_data(CassetteImage& tape, double& time, std::span<const u8> data,
+                                 const CassetteModulation& modulation) {
+    for (const u8 byte : data) {
+        if (time * tape.info().sample_frequency > MAX_SYNTHESISED_SAMPLES) return false;
+        for (int position = 0; position < 8; ++position) {
+            const double period = 1 / (bit(byte, position) ? modulation.one : modulation.zero).canonical;
+            if (!cassette_put_samples(tape, 0, time, period, cycle_of(modulation))) return false;
+            time += period;
+        }
+    }
+    return true;
+}
+
+bool cassette_put_modulated_filler(CassetteImage& tape, double& time, u8 byte, std::size_t count,
+                                   const CassetteModulation& modulation) {
+    for (std::size_t i = 0; i < count; ++i)
+        if (!cassette_put_modulated_data(tape, time, {&byte, 1}, modulation)) return false;
+    return true;
+}

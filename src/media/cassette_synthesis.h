@@ -1,0 +1,67 @@
+// For tape formats that hold bytes rather than sound: two ways to make the waveform.
+#pragma once
+
+#include "media/cassette_image.h"
+
+/// A file that would make a longer tape is refused: 25 minutes at 44,100 Hz.
+constexpr s64 MAX_SYNTHESISED_SAMPLES = s64{1} << 26;
+
+// The first way: the format writes the samples itself, one run of a level after another.
+
+/// Appends 16-bit samples to a tape. It takes no more once the tape is too long, and the load then fails.
+class WaveWriter {
+public:
+    explicit WaveWriter(CassetteImage& image) : tape(image) {}
+
+    WaveWriter& level(s16 value, s64 count = 1);
+    WaveWriter& silence(s64 count) { return level(0, count); }
+    WaveWriter& samples(std::span<const s16> values);
+
+    s64 position() const { return written; }
+    /// A loop whose count comes from the file should stop when this turns false.
+    bool ok() const { return !too_long; }
+
+private:
+    CassetteImage& tape;
+    s64 written = 0;
+    bool too_long = false;
+};
+
+/// Writes a whole tape, leader and trailer included. False when the file is not valid.
+using CassetteLegacyWave = bool (*)(WaveWriter& wave, std::span<const u8> file);
+
+constexpr CassetteOptions cassette_legacy_identify(int sample_frequency) { return {1, 16, sample_frequency}; }
+bool cassette_legacy_construct(CassetteImage& tape, std::span<const u8> file, CassetteLegacyWave fill_wave);
+
+/// `constexpr CassetteFormat example_format = cassette_legacy_format<4800, fill_wave>("tap");`
+template <int sample_frequency, CassetteLegacyWave fill_wave>
+constexpr CassetteFormat cassette_legacy_format(std::string_view extensions) {
+    return {
+        .extensions = extensions,
+        .identify = [](std::span<const u8>) { return std::optional(cassette_legacy_identify(sample_frequency)); },
+        .load = [](CassetteImage& tape,
+                   std::span<const u8> file) { return cassette_legacy_construct(tape, file, fill_wave); },
+    };
+}
+
+// The second way: each bit is one cycle of one of two tones, least significant bit first.
+
+struct CassetteModulation {
+    enum Shape { SQUARE, SINE };
+    struct Tone {
+        double low, canonical, high; ///< in Hz
+    };
+
+    Shape shape = SQUARE;
+    Tone zero{};
+    Tone one{};
+};
+
+CassetteOptions cassette_modulation_identify(const CassetteModulation& modulation);
+
+// Each writes at `time` on channel 0 and moves `time` on. False when the tape has become too long.
+
+bool cassette_put_modulated_data(CassetteImage& tape, double& time, std::span<const u8> data,
+                                 const CassetteModulation& modulation);
+bool cassette_put_modulated_filler(CassetteImage& tape, double& time, u8 byte, std::size_t count,
+                                   const CassetteModulation& modulation);
