@@ -1,6 +1,7 @@
 // The cartridge slot, and a loader for cartridges that are plain dumps.
 #pragma once
 
+#include "core/regions.h"
 #include "media/image.h"
 
 /// Makes `device` a cartridge slot: read only, loaded before the driver's init routine, resetting the machine when
@@ -17,7 +18,7 @@ enum CartridgeFlag : u32 {
 
 /// Where a plain dump goes, and what it must look like.
 struct CartridgeLayout {
-    int region = 0;
+    RegionCode region = REGION_CPU1;
     u32 offset = 0;
     u32 min_size = 0;
     u32 max_size = 0;

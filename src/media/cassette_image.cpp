@@ -64,7 +64,8 @@ bool CassetteImage::fill(int channel, s64 first, s64 end, s32 value) {
 const CassetteFormat* cassette_identify(std::span<const u8> file, std::string_view extension,
                                         CassetteFormatList formats) {
     for (const CassetteFormat* format : formats)
-        if ((extension.empty() || findextension(format->extensions, extension)) && format->identify(file)) return format;
+        if ((extension.empty() || findextension(format->extensions, extension)) && format->identify(file))
+            return format;
     return nullptr;
 }
 

@@ -4,7 +4,6 @@
 #include "base/types.h"
 #include "files/file.h"
 
-
 /// A database that is open for reading or for writing.
 struct CrcFile {
     struct Entry {

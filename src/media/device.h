@@ -3,6 +3,7 @@
 
 #include "base/types.h"
 #include "host/files.h"
+#include "media/option_resolution.h"
 
 #include <any>
 #include <optional>
@@ -13,9 +14,7 @@
 
 class Bitmap;
 struct FileHandle;
-class ResolvedOptions;
 struct ImageSlot;
-struct OptionGuideEntry;
 struct SystemDriver;
 
 enum DeviceType : u8 {
@@ -93,7 +92,7 @@ struct DeviceDescriptor {
     void (*display)(ImageSlot&, Bitmap&) = nullptr; ///< for every slot, once a frame
 
     std::any settings{}; ///< belongs to the generic device that made this descriptor
-    const std::span<const OptionGuideEntry>* create_option_guide = nullptr;
+    OptionGuide create_option_guide{};
     std::vector<CreateFormat> create_formats{};
 };
 

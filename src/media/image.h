@@ -38,8 +38,10 @@ void image_unload_all(bool early);
 
 /// For a loader that will not take its file: tells the user "NAME: why" and returns false.
 [[gnu::format(printf, 2, 3)]] bool image_refuse(ImageSlot& image, const char* format, ...);
-/// Tells the user "NAME: what" about a mounted image, on the screen too, as when a write fails.
+/// Tells the user "NAME: what" about a mounted image, on the screen too.
 [[gnu::format(printf, 2, 3)]] void image_complain(const ImageSlot& image, const char* format, ...);
+/// Says that what the guest wrote is not in the file; only the first time for each mounted image.
+void image_write_failed(ImageSlot& image);
 
 void image_set_open_mode_callback(ImageSlot& image, ImageOpenMode (*choose)(const ImageSlot&));
 ImageOpenMode image_get_open_mode(const ImageSlot& image);

@@ -89,7 +89,8 @@ std::optional<int> enumeration_value(OptionGuide rows, std::string_view name) {
 
 OptionResolutionError set_number(ResolvedOptions::Entry& entry, std::string_view option_spec, std::string_view text) {
     const OptionGuideEntry& row = entry.rows.front();
-    std::optional<int> value = row.kind == OptionKind::INTEGER ? leading_number(text) : enumeration_value(entry.rows, text);
+    std::optional<int> value =
+        row.kind == OptionKind::INTEGER ? leading_number(text) : enumeration_value(entry.rows, text);
     if (!value) return INVALID_PARAMETER;
 
     const auto list = parse_value_list(option_spec, static_cast<char>(row.parameter));

@@ -12,7 +12,9 @@ const BasicDiskGeometry& geometry_of(FloppyImage& floppy) { return floppy_tag<Ba
 
 std::optional<u64> sector_position(FloppyImage& floppy, int head, int track, int sector) {
     const BasicDiskGeometry& disk = geometry_of(floppy);
-    const auto on_track = [&](s64 id) { return id >= disk.first_sector_id && id - disk.first_sector_id < disk.sectors; };
+    const auto on_track = [&](s64 id) {
+        return id >= disk.first_sector_id && id - disk.first_sector_id < disk.sectors;
+    };
     if (disk.translate_sector && on_track(sector)) sector = disk.translate_sector(floppy, sector);
     if (head < 0 || head >= disk.heads || track < 0 || track >= disk.tracks || !on_track(sector)) return std::nullopt;
     const u64 track_index = static_cast<u64>(track) * disk.heads + head;
@@ -51,7 +53,9 @@ FloppyError get_indexed_sector_info(FloppyImage& floppy, int head, int track, in
 }
 
 BasicDiskGeometry default_geometry(const FloppyFormat& format) {
-    const auto option = [&](char letter) { return option_resolution_getdefault(format.option_spec, letter).value_or(0); };
+    const auto option = [&](char letter) {
+        return option_resolution_getdefault(format.option_spec, letter).value_or(0);
+    };
     return {.heads = option('H'),
             .tracks = option('T'),
             .sectors = option('S'),

@@ -1,0 +1,131 @@
+// Floppy drives for plain sector dumps. Transfers go straight to the file.
+#include "media/basicdsk_device.h"
+
+#include "base/log.h"
+#include "base/spans.h"
+#include "files/file.h"
+
+#include <bit>
+
+namespace {
+
+struct RawDisk {
+    RawDiskGeometry geometry;
+    RawSectorOffset offset_of = nullptr;
+    std::vector<bool> deleted; // for each sector
+};
+
+struct Extent {
+    u64 offset;
+    u64 room; // up to the end of the disk
+};
+
+RawDisk& disk_of(ImageSlot& drive) { return image_state<RawDisk>(drive); }
+
+int logical_track(const RawDiskGeometry& disk, FloppyTrack place) { return place.track / (disk.double_step ? 2 : 1); }
+
+/// Counts through the whole disk; nothing for a sector that it does not have.
+std::optional<u32> sector_number(const RawDiskGeometry& disk, int track, int head, int sector) {
+    const int end_id = disk.first_sector_id + disk.sectors;
+    if (track < 0 || track >= disk.tracks)
+        logerror("basicdsk track %d >= %d\n", track, disk.tracks);
+    else if (head < 0 || head >= disk.heads)
+        logerror("basicdsk head %d >= %d\n", head, disk.heads);
+    else if (sector < disk.first_sector_id || sector >= end_id)
+        logerror("basicdsk sector %d\n", end_id);
+    else
+        return (track * disk.heads + head) * disk.sectors + sector - disk.first_sector_id;
+    return std::nullopt;
+}
+
+std::optional<Extent> find_sector(const RawDisk& raw, FloppyTrack place, int sector) {
+    const RawDiskGeometry& disk = raw.geometry;
+    const int track = logical_track(disk, place);
+    const auto number = sector_number(disk, track, place.side, sector);
+    if (!number) return std::nullopt;
+
+    const u64 offset = raw.offset_of ? raw.offset_of(disk, track, place.side, sector)
+                                     : u64{*number} * disk.sector_length + disk.offset;
+    const u64 end = disk.offset + disk.size();
+    logerror("basicdsk seek track:%d head:%d sector:%d-> offset #0x%08lX\n", track, place.side, sector, offset);
+    if (offset < end) return Extent{offset, end - offset};
+    logerror("basicdsk seek offset %ld >= %ld\n", offset, end);
+    return std::nullopt;
+}
+
+int get_sectors_per_track(ImageSlot& drive, FloppyTrack place) {
+    const RawDiskGeometry& disk = disk_of(drive).geometry;
+    return place.side >= 0 && place.side < disk.heads && logical_track(disk, place) < disk.tracks ? disk.sectors : 0;
+}
+
+SectorId get_id(ImageSlot& drive, FloppyTrack place, int index) {
+    const RawDisk& raw = disk_of(drive);
+    const int track = logical_track(raw.geometry, place);
+    const int sector = raw.geometry.first_sector_id + index;
+    const auto number = sector_number(raw.geometry, track, place.side, sector);
+    const bool deleted = number && *number < raw.deleted.size() && raw.deleted[*number];
+    return {.C = static_cast<u8>(track),
+            .H = static_cast<u8>(place.side),
+            .R = static_cast<u8>(sector),
+            .N = static_cast<u8>(std::bit_width(raw.geometry.sector_length / 256u)),
+            .data_id = sector,
+            .flags = deleted ? SECTOR_DELETED_DATA : 0u};
+}
+
+void read_sector_data(ImageSlot& drive, FloppyTrack place, int sector, std::span<u8> buffer) {
+    if (const auto extent = find_sector(disk_of(drive), place, sector))
+        kalp_fread_at(*image_fp(drive), extent->offset, slice(buffer, 0, extent->room));
+}
+
+void write_sector_data(ImageSlot& drive, FloppyTrack place, int sector, std::span<const u8> data, bool deleted) {
+    const RawDisk& raw = disk_of(drive);
+    const auto extent = find_sector(raw, place, sector);
+    if (!extent) return;
+    if (image_is_writable(drive) && !kalp_fwrite_at(*image_fp(drive), extent->offset, slice(data, 0, extent->room)))
+        image_write_failed(drive);
+    basicdsk_set_ddam(drive, logical_track(raw.geometry, place), place.side, sector, deleted);
+}
+
+} // namespace
+
+const FloppyDriveInterface basicdsk_floppy_interface = {
+    .get_sectors_per_track = get_sectors_per_track,
+    .get_id = get_id,
+    .read_sector_data = read_sector_data,
+    .write_sector_data = write_sector_data,
+};
+
+void device_init_basicdsk_floppy(ImageSlot& drive) { floppy_drive_init(drive, basicdsk_floppy_interface); }
+
+bool device_load_basicdsk_floppy(ImageSlot& drive, FileHandle&) {
+    disk_of(drive).deleted.clear();
+    floppy_drive_set_disk_image_interface(drive, basicdsk_floppy_interface);
+    return true;
+}
+
+void basicdsk_set_geometry(ImageSlot& drive, const RawDiskGeometry& geometry) {
+    RawDisk& raw = disk_of(drive);
+    raw.geometry = geometry;
+    raw.deleted.assign(geometry.tracks * geometry.heads * geometry.sectors, false);
+    floppy_drive_set_geometry_absolute(drive, geometry.tracks * (geometry.double_step ? 2 : 1), geometry.heads);
+}
+
+void basicdsk_set_calcoffset(ImageSlot& drive, RawSectorOffset offset_of) { disk_of(drive).offset_of = offset_of; }
+
+void basicdsk_set_ddam(ImageSlot& drive, int track, int head, int sector, bool deleted) {
+    RawDisk& raw = disk_of(drive);
+    if (raw.deleted.empty()) return;
+    logerror("basicdsk_set_ddam: T:$%02x H:%d S:$%02x = %d\n", track, head, sector, deleted);
+    if (const auto number = sector_number(raw.geometry, track, head, sector)) raw.deleted[*number] = deleted;
+}
+
+DeviceDescriptor basicdsk_floppy_specify(int count, std::string_view extensions, bool (*load)(ImageSlot&, FileHandle&),
+                                         ImageOpenMode open_mode) {
+    return {.type = DEVICE_FLOPPY,
+            .count = count,
+            .extensions = std::string(extensions),
+            .open_mode = open_mode,
+            .init = device_init_basicdsk_floppy,
+            .load_file = load,
+            .status = floppy_status};
+}

@@ -1,0 +1,163 @@
+// The tape deck. The tape is only moved on when someone asks about it, by the time that has passed since.
+#include "media/cassette.h"
+
+#include "core/machine.h"
+#include "core/timer.h"
+#include "files/file.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+constexpr double FULL_SCALE = std::numeric_limits<s32>::max();
+constexpr u64 MAX_FILE_SIZE = 1024_MiB;
+
+struct Deck {
+    std::optional<CassetteImage> tape;
+    const CassetteFormat* format = nullptr;
+    CassetteState state = CASSETTE_STOPPED;
+    double position = 0; // at the last update
+    double last_update = 0;
+    s32 level = 0;
+
+    CassetteState mode() const { return state & CASSETTE_MODE_MASK; }
+    bool moving() const { return tape && mode() != CASSETTE_STOPPED && !(state & CASSETTE_MOTOR_DISABLED); }
+};
+
+Deck& deck_of(ImageSlot& image) { return image_state<Deck>(image); }
+
+const CassetteConfig& config_of(const ImageSlot& image) {
+    return std::any_cast<const CassetteConfig&>(image_device(image)->settings);
+}
+
+/// The deck, brought up to date.
+Deck& update(ImageSlot& image) {
+    Deck& deck = deck_of(image);
+    // One CPU's time may lie before another's within a slice; the tape does not go back for that.
+    const double now = std::max(timer_get_time(), deck.last_update);
+    if (deck.moving()) {
+        const double elapsed = now - deck.last_update;
+        if (deck.mode() == CASSETTE_RECORD) cassette_put_sample(*deck.tape, 0, deck.position, elapsed, deck.level);
+        deck.position += elapsed;
+        if (deck.mode() == CASSETTE_PLAY) deck.level = cassette_get_sample(*deck.tape, 0, deck.position);
+    }
+    deck.last_update = now;
+    return deck;
+}
+
+bool save_tape(ImageSlot& image, Deck& deck) {
+    deck.tape->modified = false;
+    return kalp_fwrite_at(*image_fp(image), 0, deck.format->save(*deck.tape));
+}
+
+bool create_tape(ImageSlot& image, Deck& deck) {
+    deck.format = &wavfile_format;
+    deck.tape.emplace(config_of(image).create_options);
+    if (save_tape(image, deck)) return true;
+    deck.tape.reset();
+    return image_refuse(image, "the file could not be written");
+}
+
+bool open_tape(ImageSlot& image, Deck& deck, FileHandle& file) {
+    if (kalp_fsize(file) > MAX_FILE_SIZE) return image_refuse(image, "the file is too large");
+    const std::vector<u8> contents = kalp_fread_all(file);
+    deck.format = cassette_identify(contents, image_filetype(image), config_of(image).formats);
+    if (!deck.format)
+        return image_refuse(image, "not a tape in a format that this system reads (%s)",
+                            image_device(image)->extensions.c_str());
+    deck.tape = cassette_open(contents, *deck.format);
+    if (!deck.tape) return image_refuse(image, "the tape is damaged or too long");
+    if (!deck.format->save) image_make_readonly(image);
+    return true;
+}
+
+bool load(ImageSlot& image, FileHandle& file) {
+    Deck& deck = update(image);
+    if (!(image_has_been_created(image) ? create_tape(image, deck) : open_tape(image, deck, file))) return false;
+    deck.state = (deck.state & ~CASSETTE_MODE_MASK) | (config_of(image).default_state & CASSETTE_MODE_MASK);
+    deck.position = 0;
+    return true;
+}
+
+void unload(ImageSlot& image) {
+    Deck& deck = update(image);
+    if (deck.tape->modified && !(image_is_writable(image) && save_tape(image, deck))) image_write_failed(image);
+    deck.tape.reset();
+    deck.state &= ~CASSETTE_MODE_MASK;
+    deck.position = 0;
+    deck.level = 0;
+}
+
+void draw_counter(ImageSlot& image, Bitmap& bitmap) {
+    constexpr int FIRST_REEL_SYMBOL = 2, RECORD_SYMBOL = 14, PLAY_SYMBOL = 16; // in the user interface's font
+    const Deck& deck = deck_of(image);
+    if (!deck.moving() || !device_ui_hooks.draw_text) return;
+
+    const int position = static_cast<int>(cassette_get_position(image));
+    const int length = static_cast<int>(cassette_get_length(image));
+    const int reel = FIRST_REEL_SYMBOL + 2 * (position / 4 % 4);
+    const std::string text = strprintf("%c%c %c %02d:%02d (%04d) [%02d:%02d (%04d)]", reel, reel + 1,
+                                       deck.mode() == CASSETTE_PLAY ? PLAY_SYMBOL : RECORD_SYMBOL, position / 60,
+                                       position % 60, position, length / 60, length % 60, length);
+    const int x = 1 + image_index_in_device(image) * 16 * Machine->ui_font_width;
+    device_ui_hooks.draw_text(bitmap, text, x, Machine->ui_area_height - 9);
+}
+
+} // namespace
+
+DeviceDescriptor cassette_device_specify(const CassetteConfig& config) {
+    DeviceDescriptor device = {
+        .type = DEVICE_CASSETTE,
+        .count = config.count,
+        .open_mode = IMAGE_RW_OR_READ_OR_CREATE,
+        .init = [](ImageSlot& image) { deck_of(image).state = config_of(image).default_state; },
+        .load_file = load,
+        .unload = unload,
+        .input = [](ImageSlot& image) { return update(image).level >> 16; },
+        .output = [](ImageSlot& image, int value) { cassette_output(image, value / 32767.0); },
+        .display = draw_counter,
+        .settings = config,
+    };
+    for (const CassetteFormat* format : config.formats) specify_extension(device.extensions, format->extensions);
+    return device;
+}
+
+CassetteState cassette_get_state(ImageSlot& deck) { return deck_of(deck).state; }
+
+void cassette_change_state(ImageSlot& deck, CassetteState state, CassetteState mask) {
+    const CassetteState old_state = cassette_get_state(deck);
+    const CassetteState new_state = (old_state & ~mask) | (state & mask);
+    if (new_state != old_state) update(deck).state = new_state;
+}
+
+void cassette_set_state(ImageSlot& deck, CassetteState state) { cassette_change_state(deck, state, ~CassetteState{0}); }
+
+double cassette_input(ImageSlot& deck) { return std::max(update(deck).level / FULL_SCALE, -1.0); }
+
+void cassette_output(ImageSlot& deck, double level) {
+    if (deck_of(deck).mode() != CASSETTE_RECORD) return;
+    update(deck).level = static_cast<s32>(std::clamp(level, -1.0, 1.0) * FULL_SCALE);
+}
+
+CassetteImage* cassette_get_image(ImageSlot& deck) {
+    std::optional<CassetteImage>& tape = deck_of(deck).tape;
+    return tape ? &*tape : nullptr;
+}
+
+double cassette_get_position(ImageSlot& deck) {
+    const Deck& state = deck_of(deck);
+    return state.position + (state.moving() ? std::max(timer_get_time() - state.last_update, 0.0) : 0);
+}
+
+double cassette_get_length(ImageSlot& deck) {
+    const CassetteImage* tape = cassette_get_image(deck);
+    return tape ? static_cast<double>(tape->info().sample_count) / tape->info().sample_frequency : 0;
+}
+
+void cassette_seek(ImageSlot& deck, double time, SeekFrom origin) {
+    Deck& state = update(deck);
+    if (origin == SeekFrom::CURRENT) time += state.position;
+    if (origin == SeekFrom::END) time += cassette_get_length(deck);
+    state.position = std::max(time, 0.0);
+}

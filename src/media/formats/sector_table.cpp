@@ -1,0 +1,100 @@
+// The drive's view of a table of sectors. Transfers go straight to the file.
+#include "media/formats/sector_table.h"
+
+#include "base/bits.h"
+#include "base/log.h"
+#include "base/spans.h"
+#include "files/file.h"
+
+namespace {
+
+/// More than any of these formats can make use of.
+constexpr std::size_t MAX_FILE_SIZE = 40_MiB;
+
+std::span<SectorRecord> sectors_of(ImageSlot& drive, FloppyTrack place) {
+    auto& tracks = image_state<SectorTable>(drive).tracks;
+    const int index = place.track * 2 + (place.side & 1);
+    if (place.side < 0 || place.side > 1 || index >= std::ssize(tracks)) return {};
+    return tracks[index];
+}
+
+SectorRecord* find_sector(ImageSlot& drive, FloppyTrack place, int data_id) {
+    const SectorTable& table = image_state<SectorTable>(drive);
+    const int track_count = static_cast<int>(table.tracks.size() + 1) / 2;
+    const std::span<SectorRecord> sectors = sectors_of(drive, place);
+    if (place.track >= track_count) {
+        logerror("%s track %d >= %d\n", table.log_name, place.track, track_count);
+    } else if (place.side >= 2) {
+        logerror("%s head %d >= %d\n", table.log_name, place.side, 2);
+    } else if (data_id < 0 || data_id >= std::ssize(sectors)) {
+        logerror("%s sector %zu\n", table.log_name, sectors.size());
+    } else {
+        logerror("%s seek track:%d head:%d sector:%d-> offset #0x%08X\n", table.log_name, place.track, place.side,
+                 data_id, sectors[data_id].offset);
+        return &sectors[data_id];
+    }
+    return nullptr;
+}
+
+/// Like a real controller, a read may run on beyond its sector; some protected disks count on that.
+void read_sector_data(ImageSlot& drive, FloppyTrack place, int data_id, std::span<u8> buffer) {
+    if (const SectorRecord* sector = find_sector(drive, place, data_id))
+        kalp_fread_at(*image_fp(drive), sector->offset,
+                      slice(buffer, 0, image_state<SectorTable>(drive).end - sector->offset));
+}
+
+bool store_mark(FileHandle& file, const SectorRecord& sector, bool deleted) {
+    if (!sector.mark_mask) return true;
+    u8 status = 0;
+    if (!kalp_fread_at(file, sector.mark_offset, {&status, 1})) return false;
+    set_bits(status, sector.mark_mask, deleted);
+    return kalp_fwrite_at(file, sector.mark_offset, {&status, 1});
+}
+
+void write_sector_data(ImageSlot& drive, FloppyTrack place, int data_id, std::span<const u8> data, bool deleted) {
+    SectorRecord* sector = find_sector(drive, place, data_id);
+    if (!sector || !image_is_writable(drive)) return;
+    sector->id.flags = deleted ? SECTOR_DELETED_DATA : 0u;
+    FileHandle& file = *image_fp(drive);
+    if (!kalp_fwrite_at(file, sector->offset, slice(data, 0, sector->length)) || !store_mark(file, *sector, deleted))
+        image_write_failed(drive);
+}
+
+constexpr FloppyDriveInterface INTERFACE = {
+    .get_sectors_per_track = [](ImageSlot& drive, FloppyTrack place) -> int { return sectors_of(drive, place).size(); },
+    .get_id = [](ImageSlot& drive, FloppyTrack place, int index) { return sectors_of(drive, place)[index].id; },
+    .read_sector_data = read_sector_data,
+    .write_sector_data = write_sector_data,
+};
+
+} // namespace
+
+bool SectorTable::add(int track_index, SectorRecord sector) {
+    cut_short |= u64{sector.offset} + sector.length > end;
+    if (sector.offset > end || (sector.offset == end && sector.length)) return false;
+    if (track_index >= std::ssize(tracks)) tracks.resize(track_index + 1);
+    sector.length = std::min<u64>(sector.length, end - sector.offset);
+    sector.id.data_id = static_cast<int>(tracks[track_index].size());
+    tracks[track_index].push_back(sector);
+    return true;
+}
+
+bool sector_table_load(ImageSlot& drive, FileHandle& file, SectorTable (*parse)(std::span<const u8> file)) {
+    const SectorTable& table = image_state<SectorTable>(drive) = parse(kalp_fread_all(file, MAX_FILE_SIZE));
+    if (std::ranges::all_of(table.tracks, [](const auto& track) { return track.empty(); }))
+        image_complain(drive, "no tracks found; the disk is unformatted");
+    else if (table.cut_short)
+        image_complain(drive, "the file is cut short; some sectors are missing");
+    floppy_drive_set_disk_image_interface(drive, INTERFACE);
+    return true;
+}
+
+DeviceDescriptor sector_table_specify(int count, std::string_view extensions, bool (*load)(ImageSlot&, FileHandle&)) {
+    return {.type = DEVICE_FLOPPY,
+            .count = count,
+            .extensions = std::string(extensions),
+            .open_mode = IMAGE_RW_OR_READ,
+            .init = [](ImageSlot& drive) { floppy_drive_init(drive); },
+            .load_file = load,
+            .status = floppy_status};
+}

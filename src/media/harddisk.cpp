@@ -1,0 +1,65 @@
+// Hard disks, and their link to an IDE controller.
+#include "media/harddisk.h"
+
+namespace {
+
+struct MountedDisk {
+    ChdPtr chd;
+    HardDiskPtr disk;
+};
+
+MountedDisk& disk_of(ImageSlot& image) { return image_state<MountedDisk>(image); }
+
+void plug_in(const IdeConnection& ide, ChdFile* disk) {
+    ide.attach(ide.controller, disk);
+    ide.reset(ide.controller);
+}
+
+} // namespace
+
+bool device_load_dorv_hd(ImageSlot& image, FileHandle& file) {
+    ChdPtr chd = chd_open(file, image_is_writable(image));
+    // A disk that is marked read-only may well lie in a file that is not.
+    if (!chd && image_is_writable(image) && (chd = chd_open(file, false))) image_make_readonly(image);
+    if (!chd) return image_refuse(image, "not a compressed hard disk, or a damaged one");
+
+    HardDiskPtr disk = hard_disk_open(chd.get());
+    if (!disk) return image_refuse(image, "the disk has no usable geometry");
+    disk_of(image) = {std::move(chd), std::move(disk)};
+    return true;
+}
+
+void device_unload_dorv_hd(ImageSlot& image) {
+    disk_of(image).disk.reset();
+    disk_of(image).chd.reset();
+}
+
+DeviceDescriptor dorv_hd_specify(int count, std::string_view extensions) {
+    return {.type = DEVICE_HARDDISK,
+            .count = count,
+            .extensions = std::string(extensions),
+            .open_mode = IMAGE_RW_OR_READ,
+            .load_file = device_load_dorv_hd,
+            .unload = device_unload_dorv_hd};
+}
+
+HardDiskFile* dorv_hd_get_hard_disk_file(ImageSlot& image) { return disk_of(image).disk.get(); }
+ChdFile* dorv_hd_get_chd_file(ImageSlot& image) { return disk_of(image).chd.get(); }
+
+bool dorv_hd_is_writable(ImageSlot& image) {
+    const ChdFile* chd = dorv_hd_get_chd_file(image);
+    return chd && image_is_writable(image) && (chd_get_header(*chd).flags & CHD_WRITEABLE);
+}
+
+void ide_hd_init(const IdeConnection& ide) { plug_in(ide, nullptr); }
+
+bool ide_hd_load(ImageSlot& image, const IdeConnection& ide) {
+    if (!device_load_dorv_hd(image, *image_fp(image))) return false;
+    plug_in(ide, dorv_hd_get_chd_file(image));
+    return true;
+}
+
+void ide_hd_unload(ImageSlot& image, const IdeConnection& ide) {
+    plug_in(ide, nullptr);
+    device_unload_dorv_hd(image);
+}

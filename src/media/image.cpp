@@ -1,0 +1,212 @@
+// Image slots: finding them, and what they tell of the files they hold.
+#include "media/image.h"
+
+#include "base/log.h"
+#include "core/driver.h"
+#include "core/message.h"
+#include "core/timer.h"
+#include "host/options.h"
+#include "media/crc_file.h"
+#include "media/slot.h"
+#include "media/utilities.h"
+
+#include <zlib.h>
+
+media::Run media::run;
+
+using media::run;
+using media::SLOTS_PER_TYPE;
+using media::SoftwareInfo;
+
+namespace {
+
+void tell_user(const ImageSlot& image, const std::string& text) {
+    dorv_printf("%s: %s\n", image.mount.name.c_str(), text.c_str());
+    if (timer_get_time() > 0) usrintf_showmessage_secs(5, "%s: %s", image_basename(image).c_str(), text.c_str());
+}
+
+int position_of(const ImageSlot& image) { return static_cast<int>(&image - run.slots.data()); }
+
+/// Leaves the file's position alone, since its device may be using it.
+u32 compute_crc(ImageSlot& image) {
+    FileHandle& file = *image.mount.file;
+    const u64 position = kalp_ftell(file);
+    u32 crc = 0;
+    if (image.device->partialcrc) {
+        crc = image.device->partialcrc(kalp_fread_all(file));
+    } else {
+        std::vector<u8> piece(64_KiB);
+        kalp_fseek(file, 0);
+        while (const std::size_t count = kalp_fread(file, piece)) crc = crc32(crc, piece.data(), count);
+    }
+    kalp_fseek(file, position);
+    return crc;
+}
+
+const SystemDriver* next_relative(const SystemDriver& system) {
+    for (const SystemDriver* relative : {system.parent, system.compatible_parent})
+        if (relative && !(relative->flags & NOT_A_DRIVER)) return relative;
+    return nullptr;
+}
+
+std::string database_line(u32 crc) {
+    constexpr int MAX_RELATIVES = 16; // two systems may each run the other's software
+    const std::string key = strprintf("%08x", crc);
+    const SystemDriver* system = run.driver;
+    for (int tried = 0; system && tried < MAX_RELATIVES; ++tried, system = next_relative(*system)) {
+        auto database = crcfile_open(system->name, system->name, FT_CRC);
+        std::string line = database ? crcfile_load_string(*database, system->name, 0, key) : "";
+        if (line.empty()) continue;
+        logerror("found CRC %s= %s\n", key.c_str(), line.c_str());
+        return line;
+    }
+    return {};
+}
+
+SoftwareInfo look_up(u32 crc) {
+    const std::string line = database_line(crc);
+    std::vector<std::string_view> fields = split(line, '|');
+    std::erase(fields, "");
+    fields.resize(5);
+    const auto trimmed = [&](int field) { return std::string(trim(fields[field])); };
+    return {crc, trimmed(0), trimmed(1), trimmed(2), trimmed(3), std::string(fields[4])};
+}
+
+const SoftwareInfo& software_info(ImageSlot& image) {
+    static const SoftwareInfo unknown;
+    if (!image.mount.file || image.mount.writable) return unknown;
+    if (!image.mount.software) image.mount.software = look_up(compute_crc(image));
+    return *image.mount.software;
+}
+
+FilePtr open_battery_file(const ImageSlot& image, FileMode mode) {
+    const std::string name = strip_extension(image_basename(image));
+    return name.empty() ? nullptr : kalp_fopen(run.driver->name, name, FT_NVRAM, mode);
+}
+
+} // namespace
+
+void dorv_printf(const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    const std::string text = vstrprintf(format, arguments);
+    va_end(arguments);
+    if (options.printf_output)
+        options.printf_output(text);
+    else
+        std::fputs(text.c_str(), stdout);
+}
+
+bool image_refuse(ImageSlot& image, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    tell_user(image, vstrprintf(format, arguments));
+    va_end(arguments);
+    image.mount.explained = true;
+    return false;
+}
+
+void image_complain(const ImageSlot& image, const char* format, ...) {
+    std::va_list arguments;
+    va_start(arguments, format);
+    tell_user(image, vstrprintf(format, arguments));
+    va_end(arguments);
+}
+
+void image_write_failed(ImageSlot& image) {
+    if (!image.mount.write_failed) tell_user(image, "the file could not be written");
+    image.mount.write_failed = true;
+}
+
+ImageSlot& image_from_devtype_and_index(DeviceType type, int index) {
+    return run.slots[type * SLOTS_PER_TYPE + std::min<unsigned>(index, MAX_DEVICE_SLOTS)];
+}
+
+ImageSlot& image_from_device_and_index(const DeviceDescriptor& device, int index) {
+    return image_from_devtype_and_index(device.type, index);
+}
+
+ImageSlot& image_from_absolute_index(int index) {
+    if (index < 0 || index >= DEVICE_TYPE_COUNT * MAX_DEVICE_SLOTS) return run.slots.back();
+    return image_from_devtype_and_index(static_cast<DeviceType>(index / MAX_DEVICE_SLOTS), index % MAX_DEVICE_SLOTS);
+}
+
+DeviceType image_devtype(const ImageSlot& image) {
+    return static_cast<DeviceType>(position_of(image) / SLOTS_PER_TYPE);
+}
+int image_index_in_device(const ImageSlot& image) { return position_of(image) % SLOTS_PER_TYPE; }
+
+int image_absolute_index(const ImageSlot& image) {
+    const int index = image_index_in_device(image);
+    return index < MAX_DEVICE_SLOTS ? image_devtype(image) * MAX_DEVICE_SLOTS + index : -1;
+}
+
+const DeviceDescriptor* image_device(const ImageSlot& image) { return image.device; }
+
+bool image_slotexists(const ImageSlot& image) {
+    return image.device && image_index_in_device(image) < image.device->count;
+}
+
+void image_set_open_mode_callback(ImageSlot& image, ImageOpenMode (*choose)(const ImageSlot&)) {
+    image.open_mode_callback = choose;
+}
+
+ImageOpenMode image_get_open_mode(const ImageSlot& image) {
+    if (image.open_mode_callback) return image.open_mode_callback(image);
+    return image.device ? image.device->open_mode : IMAGE_READ;
+}
+
+bool image_exists(const ImageSlot& image) { return !image.mount.name.empty(); }
+FileHandle* image_fp(const ImageSlot& image) { return image.mount.file.get(); }
+bool image_is_writable(const ImageSlot& image) { return image.mount.writable; }
+bool image_has_been_created(const ImageSlot& image) { return image.mount.created; }
+void image_make_readonly(ImageSlot& image) { image.mount.writable = false; }
+
+u32 image_length(const ImageSlot& image) {
+    return image.mount.file ? std::min<u64>(kalp_fsize(*image.mount.file), UINT32_MAX) : 0;
+}
+
+const std::string& image_filename(const ImageSlot& image) { return image.mount.name; }
+std::string image_basename(const ImageSlot& image) { return osd_basename(image.mount.name); }
+
+std::string image_filetype(const ImageSlot& image) {
+    const std::string name = image_basename(image);
+    const std::size_t dot = name.rfind('.');
+    return dot == name.npos ? "" : name.substr(dot + 1);
+}
+
+std::string image_filedir(const ImageSlot& image) {
+    std::string path = image.mount.name;
+    for (std::size_t cut; (cut = path.find_last_of("\\/:")) != path.npos;) {
+        path.resize(cut);
+        if (osd_get_path_info(FT_SOFTWARE, 0, path) == PathInfo::DIRECTORY) break;
+    }
+    return path;
+}
+
+u32 image_crc(ImageSlot& image) { return software_info(image).crc; }
+const std::string& image_longname(ImageSlot& image) { return software_info(image).longname; }
+const std::string& image_manufacturer(ImageSlot& image) { return software_info(image).manufacturer; }
+const std::string& image_year(ImageSlot& image) { return software_info(image).year; }
+const std::string& image_playable(ImageSlot& image) { return software_info(image).playable; }
+const std::string& image_extrainfo(ImageSlot& image) { return software_info(image).extrainfo; }
+
+bool image_battery_load(const ImageSlot& image, std::span<u8> memory) {
+    if (memory.empty()) return false;
+    std::ranges::fill(memory, 0);
+    const FilePtr file = open_battery_file(image, FileMode::READ);
+    if (file) kalp_fread(*file, memory);
+    return file != nullptr;
+}
+
+bool image_battery_save(const ImageSlot& image, std::span<const u8> memory) {
+    if (memory.empty() || !image_exists(image)) return false;
+    const FilePtr file = open_battery_file(image, FileMode::WRITE);
+    if (file && kalp_fwrite(*file, memory) == memory.size()) return true;
+    image_complain(image, "its battery file could not be written");
+    return false;
+}
+
+std::span<u8> image_malloc(ImageSlot&, std::size_t size, u8 fill) { return run.image_memory.emplace_back(size, fill); }
+
+TagPool& image_tags(ImageSlot& image) { return image.tags; }

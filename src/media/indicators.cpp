@@ -1,0 +1,53 @@
+// LEDs, segments and status texts.
+#include "media/indicators.h"
+
+#include "base/bits.h"
+#include "core/machine.h"
+#include "media/slot.h"
+#include "video/drawgfx.h"
+
+namespace {
+
+/// Only has a bitmap while the registered routines run.
+struct StatusArea {
+    Bitmap* bitmap = nullptr;
+    int top = 0;
+} status_area;
+
+} // namespace
+
+void draw_led(Bitmap& bitmap, std::string_view pattern, u32 value, int x, int y) {
+    int column = 0;
+    for (const char symbol : pattern) {
+        if (symbol == '\r') {
+            column = 0;
+            ++y;
+            continue;
+        }
+        if (symbol == '1') plot_pixel(bitmap, x + column, y, value);
+        if (symbol >= 'a') plot_pixel(bitmap, x + column, y, Machine->pens[bit(value, symbol - 'a')]);
+        ++column;
+    }
+}
+
+void statetext_add_function(void (*show_lines)()) {
+    auto& routines = media::run.status_texts;
+    if (std::ranges::count(routines, show_lines) == 0) routines.push_back(show_lines);
+}
+
+void statetext_display(Bitmap& bitmap) {
+    status_area = {&bitmap, Machine->ui_area_y + Machine->ui_area_height - Machine->ui_font_height};
+    for (const auto show_lines : media::run.status_texts) show_lines();
+    status_area = {};
+}
+
+void statetext_display_text(std::string_view text) {
+    if (!status_area.bitmap || !Machine->ui_font) return;
+    const int width = Machine->ui_font_width, height = Machine->ui_font_height;
+    const int per_line = std::max(Machine->ui_area_width / width, 1);
+    const int length = static_cast<int>(text.size());
+    status_area.top -= (length + per_line - 1) / per_line * height;
+    for (int i = 0; i < length; ++i)
+        drawgfx(*status_area.bitmap, Machine->ui_font, static_cast<u8>(text[i]), 0, false, false,
+                Machine->ui_area_x + i % per_line * width, status_area.top + i / per_line * height);
+}

@@ -1,0 +1,166 @@
+// Mounting and unmounting: opens an image file as its device wishes, and hands it over.
+#include "base/byte_reader.h"
+#include "base/log.h"
+#include "core/driver.h"
+#include "core/scheduler.h"
+#include "core/timer.h"
+#include "media/slot.h"
+
+using media::run;
+
+namespace {
+
+using enum FileMode;
+
+/// The longest file that a device may take whole.
+constexpr u64 MAX_WHOLE_FILE = 1024_MiB;
+
+/// What image_create was asked for; a plain load that ends up creating its file takes the defaults.
+struct Creation {
+    bool requested = false;
+    int format = 0;
+    ResolvedOptions* options = nullptr;
+};
+
+std::vector<FileMode> modes_to_try(ImageOpenMode open_mode, bool creating) {
+    switch (open_mode) {
+    case IMAGE_WRITE: return {WRITE};
+    case IMAGE_RW_CREATE: return {READ_WRITE_CREATE};
+    case IMAGE_RW_OR_READ_OR_CREATE:
+        if (creating) return {READ_WRITE_CREATE};
+        return {READ_WRITE, READ, READ_WRITE_CREATE};
+    default: break;
+    }
+    if (creating) return {};
+    switch (open_mode) {
+    case IMAGE_RW: return {READ_WRITE};
+    case IMAGE_RW_OR_READ: return {READ_WRITE, READ};
+    case IMAGE_READ_OR_WRITE: return {READ, WRITE};
+    default: return {READ};
+    }
+}
+
+bool is_on_disk(const std::string& name) {
+    const std::string path = osd_is_absolute_path(name) ? name : run.driver->name + (osd_path_separator() + name);
+    for (int entry = 0; entry < osd_get_path_count(FT_SOFTWARE); ++entry)
+        if (osd_get_path_info(FT_SOFTWARE, entry, path) != PathInfo::MISSING) return true;
+    return false;
+}
+
+/// Nothing unless the file is a zip archive.
+std::optional<std::string> first_zip_member(FileHandle& file) {
+    constexpr int NAME_LENGTH_OFFSET = 26, NAME_OFFSET = 30;
+    const std::vector<u8> start = kalp_fread_all(file, NAME_OFFSET + 0xFFFF);
+    ByteReader header(start);
+    if (!header.match("PK\x03\x04")) return std::nullopt;
+    const u16 length = header.seek(NAME_LENGTH_OFFSET).le16();
+    return std::string(header.seek(NAME_OFFSET).text(length));
+}
+
+/// An archive stands for its first member.
+bool image_fopen(ImageSlot& image, FileMode mode) {
+    media::Mount& mount = image.mount;
+    const bool creating = mode == WRITE || mode == READ_WRITE_CREATE;
+    logerror("image_fopen: trying %s for system %s\n", mount.name.c_str(), run.driver->name);
+    FilePtr file = kalp_fopen(run.driver->name, mount.name, FT_SOFTWARE, mode);
+    if (!file) return false;
+
+    if (!creating) {
+        if (const auto member = first_zip_member(*file)) {
+            const std::string name = mount.name + osd_path_separator() + *member;
+            file = member->empty() ? nullptr : kalp_fopen(run.driver->name, name, FT_SOFTWARE, mode);
+            if (!file) return false;
+            mount.name = name;
+        }
+        kalp_fseek(*file, 0);
+        logerror("image_fopen: found image %s for system %s\n", mount.name.c_str(), run.driver->name);
+    }
+    mount.file = std::move(file);
+    mount.writable = mode != READ;
+    mount.created = creating;
+    return true;
+}
+
+bool open_image(ImageSlot& image, bool creating) {
+    const ImageOpenMode open_mode = image_get_open_mode(image);
+    const std::vector<FileMode> modes = modes_to_try(open_mode, creating);
+    if (modes.empty()) return image_refuse(image, "this device cannot create files");
+
+    const bool exists = is_on_disk(image.mount.name);
+    for (FileMode mode : modes) {
+        // Only a device that does nothing but write may replace a file that is there.
+        if (exists && mode == READ_WRITE_CREATE) mode = READ_WRITE;
+        if (exists && mode == WRITE && open_mode != IMAGE_WRITE) continue;
+        if (image_fopen(image, mode)) return true;
+    }
+    if (exists) return image_refuse(image, "the file could not be opened");
+    const bool could_create = modes.back() == WRITE || modes.back() == READ_WRITE_CREATE;
+    return image_refuse(image, could_create ? "the file could not be created" : "no such file");
+}
+
+bool give_to_device(ImageSlot& image, const Creation& creation) {
+    const DeviceDescriptor& device = *image.device;
+    FileHandle& file = *image.mount.file;
+    if (image.mount.created && device.create) return device.create(image, file, creation.format, creation.options);
+
+    std::vector<u8> contents;
+    if (!image.mount.created && (device.verify || device.load)) {
+        if (kalp_fsize(file) > MAX_WHOLE_FILE) return image_refuse(image, "the file is too large");
+        contents = kalp_fread_all(file);
+        if (contents.size() != kalp_fsize(file)) return image_refuse(image, "the file could not be read");
+        kalp_fseek(file, 0);
+        if (device.verify && !device.verify(contents)) return false;
+    }
+    if (device.load_file && !device.load_file(image, file)) return false;
+    return !device.load || device.load(image, run.image_memory.emplace_back(std::move(contents)));
+}
+
+bool mount_image(ImageSlot& image, std::string name, const Creation& creation) {
+    image_unload(image);
+    if (name.empty()) return true;
+    image.mount.name = std::move(name);
+    osd_image_load_status_changed(&image, false);
+
+    if (!image_slotexists(image))
+        image_refuse(image, "the system has no such device");
+    else
+        image.mount.loaded = open_image(image, creation.requested) && give_to_device(image, creation);
+
+    if (!image.mount.loaded) {
+        media::explain_refusal(image);
+        image.mount = {};
+        osd_image_load_status_changed(&image, false);
+        return false;
+    }
+    if ((image.device->flags & DEVICE_RESET_ON_LOAD) && timer_get_time() > 0) machine_reset();
+    return true;
+}
+
+void unmount_image(ImageSlot& image, bool final) {
+    if (!image.mount.loaded) return;
+    image.mount.loaded = false;
+    if (image.device->unload) image.device->unload(image);
+    image.mount = {};
+    osd_image_load_status_changed(&image, final);
+}
+
+} // namespace
+
+void media::explain_refusal(ImageSlot& image) {
+    if (!image.mount.explained)
+        image_refuse(image, "not a valid %s image for this system", device_typename(image_devtype(image)));
+}
+
+bool image_load(ImageSlot& image, std::string name) { return mount_image(image, std::move(name), {}); }
+
+bool image_create(ImageSlot& image, std::string name, int format, ResolvedOptions* create_options) {
+    return mount_image(image, std::move(name), {.requested = true, .format = format, .options = create_options});
+}
+
+void image_unload(ImageSlot& image) { unmount_image(image, false); }
+
+void image_unload_all(bool early) {
+    if (!early) osd_begin_final_unloading();
+    for (ImageSlot* image : run.slots_in_use)
+        if (early == ((image->device->flags & DEVICE_LOAD_EARLY) != 0)) unmount_image(*image, true);
+}

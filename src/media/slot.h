@@ -1,0 +1,60 @@
+// The inside of an image slot, and what the image layer keeps for a run. Only this folder sees them.
+#pragma once
+
+#include "files/file.h"
+#include "media/image.h"
+
+#include <array>
+
+namespace media {
+
+/// What the software database knows of a file.
+struct SoftwareInfo {
+    u32 crc = 0;
+    std::string longname, manufacturer, year, playable, extrainfo;
+};
+
+/// All that a slot forgets when it is emptied.
+struct Mount {
+    std::string name;
+    FilePtr file;
+    bool writable = false;
+    bool created = false;
+    bool loaded = false;    ///< its device has accepted it
+    bool explained = false; ///< the user has been told what is wrong with it
+    bool write_failed = false;
+    std::optional<SoftwareInfo> software;
+};
+
+} // namespace media
+
+struct ImageSlot {
+    const DeviceDescriptor* device = nullptr; ///< of the slot's type
+    ImageOpenMode (*open_mode_callback)(const ImageSlot&) = nullptr;
+    media::Mount mount;
+    TagPool tags;
+};
+
+namespace media {
+
+/// Every type has one slot more than any device can use, for the indexes that are out of range.
+constexpr int SLOTS_PER_TYPE = MAX_DEVICE_SLOTS + 1;
+
+struct Run {
+    const SystemDriver* driver = nullptr;
+    DeviceConfigBlock config;
+    std::array<ImageSlot, DEVICE_TYPE_COUNT * SLOTS_PER_TYPE> slots;
+    std::vector<ImageSlot*> slots_in_use; ///< in the order of the devices
+    std::vector<std::vector<u8>> image_memory;
+    std::vector<u8> ram;
+    u32 saved_ram_size = 0; ///< a copy, so that a state file cannot change the real one
+    std::vector<std::string> artwork_names;
+    std::vector<void (*)()> status_texts;
+};
+
+extern Run run;
+
+/// Tells the user that a loader has turned its file down, unless the loader has said why.
+void explain_refusal(ImageSlot& image);
+
+} // namespace media

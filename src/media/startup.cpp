@@ -1,0 +1,122 @@
+// Sets the devices up for a run, mounts the images that the user named, and takes it all down again.
+#include "media/startup.h"
+
+#include "base/log.h"
+#include "base/version.h"
+#include "core/driver.h"
+#include "host/options.h"
+#include "input/typing.h"
+#include "media/ram.h"
+#include "media/slot.h"
+
+using media::run;
+
+namespace {
+
+constexpr std::size_t MAX_IMAGE_NAMES = 32;
+
+void set_up_slots() {
+    for (const DeviceDescriptor& device : run.config.devices) {
+        if (device_find(device.type) != &device) continue;
+        for (int index = 0; index < media::SLOTS_PER_TYPE; ++index) {
+            ImageSlot& image = image_from_device_and_index(device, index);
+            image.device = &device;
+            if (index < device.count) run.slots_in_use.push_back(&image);
+        }
+    }
+    for (ImageSlot* image : run.slots_in_use)
+        if (image->device->init) image->device->init(*image);
+}
+
+bool load_images(const DeviceDescriptor& device, std::span<const std::string> names, bool early) {
+    const char* type_name = device_typename(device.type);
+    if ((device.flags & DEVICE_MUST_BE_LOADED) && std::ssize(names) != device.count) {
+        dorv_printf("Driver requires that device %s must have an image to load\n", type_name);
+        return false;
+    }
+    if (early != ((device.flags & DEVICE_LOAD_EARLY) != 0)) return true;
+    for (int index = 0; index < std::ssize(names); ++index) {
+        if (image_load(image_from_device_and_index(device, index), names[index])) continue;
+        dorv_printf("Driver reports load for %s device failed\n", type_name);
+        dorv_printf("Ensure image is valid and exists and (if needed) can be created\n");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool register_device(int type, std::string_view name) {
+    if (type < 0 || type >= DEVICE_TYPE_COUNT) {
+        dorv_printf("register_device() failed! - device type [%d] is not valid\n", type);
+        return false;
+    }
+    if (options.image_files.size() >= MAX_IMAGE_NAMES) {
+        dorv_printf("Too many image names specified!\n");
+        return false;
+    }
+    options.image_files.push_back({std::string(name), static_cast<DeviceType>(type)});
+    logerror("Image [%s] Registered for Device [%s]\n", options.image_files.back().name.c_str(), device_typename(type));
+    return true;
+}
+
+bool devices_init(const SystemDriver& driver) {
+    ram_exit();
+    run = {.driver = &driver, .config = device_config(driver)};
+    dorv_path = osd_get_cwd();
+    inputx_init(run.config.queue_chars, run.config.accept_char);
+
+    for (const ImageFileOption& image : options.image_files) {
+        if (device_find(image.type)) continue;
+        dorv_printf(" ERROR: Device [%s] is not supported by this system\n", device_typename(image.type));
+        return false;
+    }
+    if (!ram_init(driver)) return false;
+    set_up_slots();
+    devices_inited = true;
+    return true;
+}
+
+bool devices_initialload(const SystemDriver&, bool early) {
+    logerror("Distributing Images to Devices...\n");
+    std::array<std::vector<std::string>, DEVICE_TYPE_COUNT> names;
+    for (const ImageFileOption& image : options.image_files) {
+        if (std::ssize(names[image.type]) == device_count(image.type)) {
+            dorv_printf(" Too many devices of type %d\n", image.type);
+            return false;
+        }
+        names[image.type].push_back(image.name);
+    }
+    for (const DeviceDescriptor& device : run.config.devices)
+        if (device_find(device.type) == &device && !load_images(device, names[device.type], early)) return false;
+    return true;
+}
+
+void devices_exit() {
+    image_unload_all(false);
+    image_unload_all(true);
+    for (ImageSlot* image : run.slots_in_use)
+        if (image->device->exit) image->device->exit(*image);
+    inputx_close();
+    ram_exit();
+    run = {};
+    devices_inited = false;
+}
+
+void showdorvdisclaimer() {
+    dorv_printf("%s reproduces computers and consoles, and needs dumps of their firmware and software to do so.\n"
+                "Such dumps are protected works. They are not distributed with this program, and only those\n"
+                "who own the media that they were taken from may use them.\n",
+                program_name);
+}
+
+void showdorvinfo() {
+    dorv_printf("%s %s - a multi-system emulator\nMade by the %s authors\n\n", program_name, build_version,
+                program_name);
+    showdorvdisclaimer();
+    dorv_printf("\nUsage: %s SYSTEM [-DEVICE SOFTWARE]...\n\n"
+                "  -list         lists the systems\n"
+                "  -listdevices  lists the devices of each system\n"
+                "  -help         lists every option\n",
+                program_name);
+}
