@@ -114,7 +114,11 @@ HashString kalp_fhash(const FileHandle& file) {
 }
 
 std::size_t kalp_fwrite(FileHandle& file, std::span<const u8> data) {
-    return file.kind == FILE_HOST ? osd_fwrite(*file.file, data) : 0;
+    if (file.kind == FILE_HOST) return osd_fwrite(*file.file, data);
+    if (file.kind != FILE_BUFFER) return 0;
+    file.data.resize(std::max<u64>(file.data.size(), file.offset + data.size()));
+    file.offset += copy_bytes(slice(file.data, file.offset), data);
+    return data.size();
 }
 
 bool kalp_fwrite_at(FileHandle& file, u64 offset, std::span<const u8> data) {

@@ -18,6 +18,7 @@ enum FileKind {
     FILE_HOST,   ///< an open host file
     FILE_RAM,    ///< a whole file held in memory; read-only
     FILE_ZIPPED, ///< a zip member held in memory; read-only
+    FILE_BUFFER, ///< in memory only, and growing as it is written
 };
 
 /// An open file. It closes itself; use it through the calls below.

@@ -1,0 +1,196 @@
+// The run of a system: the one place that knows in which order everything starts, and so in which it stops.
+#include "run/run_game.h"
+
+#include "base/log.h"
+#include "core/coins.h"
+#include "core/frame_timing.h"
+#include "core/machine.h"
+#include "core/memory.h"
+#include "core/message.h"
+#include "core/nvram.h"
+#include "core/random.h"
+#include "core/rom_load.h"
+#include "core/scheduler.h"
+#include "core/state.h"
+#include "core/timer.h"
+#include "core/tracking.h"
+#include "files/file.h"
+#include "host/host.h"
+#include "host/options.h"
+#include "input/codes.h"
+#include "input/port_list.h"
+#include "input/settings.h"
+#include "media/device_artwork.h"
+#include "media/startup.h"
+#include "run/frame.h"
+#include "sound/sound.h"
+#include "ui/draw.h"
+#include "ui/notices.h"
+#include "ui/strings.h"
+#include "ui/user_interface.h"
+#include "video/alpha.h"
+#include "video/artwork.h"
+#include "video/screen.h"
+#include "video/tilemap.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+constexpr int default_vector_width = 640, default_vector_height = 480;
+
+/// Undoes a step when its scope is left, whichever way.
+struct Finally {
+    void (*undo)();
+    ~Finally() {
+        if (undo) undo();
+    }
+};
+
+/// Only the first failure of a run, which says the most, reaches the user.
+bool report_failure(const char* message) {
+    if (!std::exchange(bailing, true)) std::puts(message);
+    return false;
+}
+
+bool log_failure(const char* step) {
+    logerror("%s failed\n", step);
+    return false;
+}
+
+int screen_depth(u32 video_flags) {
+    if (!(video_flags & VIDEO_RGB_DIRECT)) return 16;
+    if (options.color_depth == 15 || options.color_depth == 32) return options.color_depth;
+    return video_flags & VIDEO_NEEDS_6BITS_PER_GUN ? 32 : 15;
+}
+
+/// Leaves nothing of an earlier run.
+void set_up_machine(const SystemDriver& driver, const MachineDescription& description) {
+    *Machine = {.driver = &driver,
+                .description = &description,
+                .screen_depth = screen_depth(description.video_flags),
+                .sample_rate = options.sample_rate,
+                .ui_orientation = options.ui_orientation};
+    bailing = he_did_cheat = false;
+    pending_message = {};
+    coin_state = {};
+    generic_nvram = {};
+    kalp_srand(DEFAULT_RANDOM_SEED);
+    install_run_hooks();
+
+    alpha_active = description.video_flags & VIDEO_RGB_DIRECT;
+    if (alpha_active) alpha_init();
+    if (options.vector_width == 0) options.vector_width = default_vector_width;
+    if (options.vector_height == 0) options.vector_height = default_vector_height;
+
+    options.savegame ? cpu_loadsave_schedule(LOADSAVE_LOAD, options.savegame) : cpu_loadsave_reset();
+}
+
+/// After a ROM warning. Control-C gives up.
+bool wait_for_key() {
+    ControlCode key = CODE_NONE;
+    while ((key == CODE_NONE || key == KEYCODE_LCONTROL) && !osd_quit_requested()) key = code_read_async();
+    return !osd_quit_requested() && !(code_pressed(KEYCODE_LCONTROL) && code_pressed(KEYCODE_C));
+}
+
+bool init_machine(bool& has_run_before) {
+    const SystemDriver& driver = *Machine->driver;
+    uistring_init(options.language_file);
+    code_init();
+    input_port_allocate(driver.input_port_list);
+    if (!driver.rom_list.empty() && !rom_load(driver.rom_list, wait_for_key)) return log_failure("readroms");
+
+    timer_init();
+    cpu_init_refresh_timer();
+    if (!cpu_init()) return false;
+    if (!devices_init(driver) || !devices_initialload(driver, true)) return log_failure("devices_init");
+    has_run_before = load_input_port_settings();
+
+    memory_init();
+    if (driver.init) driver.init();
+    return devices_initialload(driver, false) || log_failure("devices_initialload");
+}
+
+/// Also after an initialisation that failed half-way, so that what was mounted is put away in order.
+void shutdown_machine() {
+    devices_exit();
+    cpu_exit();
+    memory_shutdown();
+    free_memory_regions();
+    chd_close_all();
+    input_port_free();
+    code_close();
+    state_save_reset();
+}
+
+/// False when the user would rather leave.
+bool show_notices(bool has_run_before) {
+    artwork_enable(false);
+    if (!has_run_before && !options.skip_disclaimer && showcopyright(artwork_get_ui_bitmap())) return false;
+    if (showgamewarnings(artwork_get_ui_bitmap())) return false;
+    return options.skip_gameinfo || !showgameinfo(artwork_get_ui_bitmap());
+}
+
+void load_nvram() {
+    if (const auto handler = Machine->description->nvram_handler)
+        handler(kalp_fopen(Machine->driver->name, "", FT_NVRAM).get(), false);
+}
+
+/// The file is touched only once there is something to put into it.
+void save_nvram() {
+    FileHandle contents = {.kind = FILE_BUFFER};
+    if (const auto handler = Machine->description->nvram_handler) handler(&contents, true);
+    if (contents.data.empty()) return;
+
+    const FilePtr file = kalp_fopen(Machine->driver->name, "", FT_NVRAM, FileMode::WRITE);
+    if (!file || kalp_fwrite(*file, contents.data) != contents.data.size())
+        std::puts("Unable to save the battery-backed memory");
+}
+
+void emulate(bool has_run_before) {
+    if (!show_notices(has_run_before)) return;
+    init_user_interface();
+    artwork_enable(true);
+    if (Machine->driver->rom_list.empty()) options.cheats_on = false;
+
+    load_nvram();
+    cpu_run();
+    save_nvram();
+    save_input_port_settings();
+}
+
+bool run_machine(bool has_run_before) {
+    const MachineDescription& description = *Machine->description;
+    if (!video_open(dorv_artwork_callbacks, builduifont)) return report_failure("Unable to start video emulation");
+    const Finally close_video{video_close};
+    tilemap_init();
+    const Finally close_tilemaps{tilemap_close};
+
+    if (description.video_start && !description.video_start()) return report_failure("Unable to start video emulation");
+    const Finally stop_video{description.video_stop};
+    if (!sound_start()) return report_failure("Unable to start audio emulation");
+    const Finally stop_sound{sound_stop};
+
+    dispose_memory_regions();
+    emulate(has_run_before);
+    return true;
+}
+
+} // namespace
+
+bool run_game(const SystemDriver& driver) {
+    static MachineDescription description; // `Machine` stays valid when the run is over
+    const TrackingScope host_level;
+    description = expand_machine_driver(driver.machine_constructor);
+    set_up_machine(driver, description);
+
+    if (!osd_init()) return report_failure("Unable to initialize system");
+    const Finally leave_host{osd_exit};
+    const TrackingScope machine_level;
+    const Finally shut_down{shutdown_machine};
+
+    bool has_run_before = false;
+    if (!init_machine(has_run_before)) return report_failure("Unable to initialize machine emulation");
+    return run_machine(has_run_before) || report_failure("Unable to start machine emulation");
+}
