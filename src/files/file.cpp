@@ -1,6 +1,7 @@
 // Reading and writing an open typed file, whether it is on the host or in memory.
 #include "files/file.h"
 
+#include "base/spans.h"
 #include "base/text.h"
 
 #include <algorithm>
