@@ -6,6 +6,7 @@
 #include "files/datafile.h"
 #include "frontend/audio/device_mixer.h"
 #include "frontend/keyboard.h"
+#include "frontend/listings/listings.h"
 #include "frontend/streams.h"
 #include "frontend/sysdep.h"
 #include "host/files.h"
@@ -369,8 +370,9 @@ constexpr OptionRecord general_options[] = {
 OptionRegistry create_options() {
     config = {};
     options = {};
+    listing_options = {};
     const std::span<const OptionRecord> tables[] = {plugin_options, video_options, display_options, sound_options,
-                                                    input_options,  file_options,  run_options,     general_options};
+                                                    input_options,  file_options,  run_options, listing_option_table, general_options};
     OptionRegistry registry;
     for (const auto table : tables) rc_register(registry, table);
     return registry;

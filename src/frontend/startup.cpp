@@ -8,6 +8,7 @@
 #include "frontend/audio/device_mixer.h"
 #include "frontend/columns.h"
 #include "frontend/display.h"
+#include "frontend/listings/listings.h"
 #include "frontend/option_tables.h"
 #include "frontend/quit.h"
 #include "frontend/selection.h"
@@ -169,6 +170,8 @@ int configure_and_run(std::span<const std::string> arguments, DriverList systems
     }
 
     if (const auto exit_code = answer_command(registry)) return *exit_code;
+    if (const auto exit_code = frontend_list(config.startup.system_name, systems)) return *exit_code;
+    if (const auto exit_code = frontend_ident(config.startup.system_name, systems)) return *exit_code;
     return run_system(registry, systems, have_display) ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
