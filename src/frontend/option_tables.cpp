@@ -371,8 +371,9 @@ OptionRegistry create_options() {
     config = {};
     options = {};
     listing_options = {};
-    const std::span<const OptionRecord> tables[] = {plugin_options, video_options, display_options, sound_options,
-                                                    input_options,  file_options,  run_options, listing_option_table, general_options};
+    const std::span<const OptionRecord> tables[] = {plugin_options, video_options,        display_options,
+                                                    sound_options,  input_options,        file_options,
+                                                    run_options,    listing_option_table, general_options};
     OptionRegistry registry;
     for (const auto table : tables) rc_register(registry, table);
     return registry;

@@ -1,7 +1,10 @@
-// Hash strings, host files, the typed file layer and zip archives.
+// Hash strings, host files, typed files, zip archives, the WAV writer and the history databases.
 #include "base/bits.h"
+#include "base/spans.h"
 #include "base/text.h"
+#include "files/datafile.h"
 #include "files/file.h"
+#include "files/wav_writer.h"
 #include "files/zip.h"
 #include "host/options.h"
 #include "support/scratch.h"
@@ -22,6 +25,7 @@ struct Files : testing::Test {
         search_paths = {};
         options = {};
         unzip_cache_clear();
+        datafile_cache_clear();
     }
 };
 
@@ -211,6 +215,34 @@ TEST_F(Files, DamagedArchivesAreRefused) {
         write_file("bad.zip", std::span(good).first(length));
         EXPECT_FALSE(openzip(FT_NONE, 0, "bad.zip"));
     }
+}
+
+TEST_F(Files, SoxReadsBackARecording) {
+    auto wav = wav_open("out.wav", 22050, 2);
+    wav_add_data_16lr(*wav, std::vector<s16>{1, 3}, std::vector<s16>{-2, 4});
+    wav_add_data_32(*wav, std::vector<s32>{100'000, -100'000, 1000, -3}, 1);
+    ASSERT_TRUE(wav_close(std::move(*wav)));
+    EXPECT_EQ(shell("soxi -r out.wav; soxi -s out.wav").output, "22050\n4\n");
+    run("sox out.wav -t s16 out.raw");
+    std::vector<u8> raw = read_file("out.raw");
+    EXPECT_THAT(words_of<s16>(raw), ElementsAre(1, -2, 3, 4, 32767, -32768, 500, -2));
+    EXPECT_FALSE(wav_close(*wav_open("/dev/full", 22050, 1)));
+}
+
+TEST_F(Files, HistoryIsReflowedAndFallsBackOnTheParent) {
+    const std::string history = "$info=other, Parent\n$bio\n\nOne line ,\nand more.\n\nCosts $5\n\n$end\n\n"
+                                "$info=clone\n$other\n\nnot this\n\n$info=last\n$bio\n\nlast\n";
+    const std::string_view family[] = {"clone", "parent"};
+    write_file("kalpinfo.dat", "$info=clone\n$kalp\n\nNotes");
+    for (const char* line_end : {"\n", "\r", "\r\n"}) {
+        std::string text;
+        for (const char character : history) text += character == '\n' ? line_end : std::string(1, character);
+        write_file("history.dat", text);
+        datafile_cache_clear();
+        EXPECT_EQ(load_history(family, 1000), "\nOne line, and more. \nCosts $5 \n\nNotes ");
+    }
+    EXPECT_EQ(load_history(std::span(family).last(1), 58), "\nOne line,  ...[TRUNCATED]");
+    EXPECT_EQ(load_history({}, 1000), std::nullopt);
 }
 
 } // namespace

@@ -75,8 +75,9 @@ bool works(const SystemDriver& system) { return !(system.flags & (GAME_NOT_WORKI
 const char* working_cell(const Visit& visit) {
     if (works(visit.system)) return YES;
     const SystemDriver* head = is_clone(visit.system) ? visit.system.parent : &visit.system;
-    const bool variant_works = std::ranges::any_of(
-        visit.all, [&](const SystemDriver* other) { return (other == head || other->parent == head) && works(*other); });
+    const bool variant_works = std::ranges::any_of(visit.all, [&](const SystemDriver* other) {
+        return (other == head || other->parent == head) && works(*other);
+    });
     return variant_works ? " No(1) " : NO;
 }
 

@@ -117,7 +117,8 @@ Outcome list_sample_folders(const Visit& visit) {
     Outcome outcome = Outcome::NOTHING_TO_SHOW;
     const char* name = visit.system.name;
     for (const SampleList& list : sample_lists(visit.machine))
-        if (!list.entries.empty()) outcome = show(stdout, "%-10s%s\n", name, list.is_shared() ? list.shared_set() : name);
+        if (!list.entries.empty())
+            outcome = show(stdout, "%-10s%s\n", name, list.is_shared() ? list.shared_set() : name);
     return outcome;
 }
 
@@ -264,7 +265,8 @@ void list_checksums(DriverList systems, HashFunction function) {
 void list_clones(DriverList systems, std::string_view pattern) {
     std::fputs("Name:    Clone of:\n", stdout_file);
     for (const SystemDriver* system : systems) {
-        if (is_clone(*system) && (strwildcmp(pattern, system->name) == 0 || strwildcmp(pattern, system->parent->name) == 0))
+        if (is_clone(*system) &&
+            (strwildcmp(pattern, system->name) == 0 || strwildcmp(pattern, system->parent->name) == 0))
             std::fprintf(stdout_file, "%-8s %-8s\n", system->name, system->parent->name);
     }
 }
@@ -292,7 +294,8 @@ std::vector<const SystemDriver*> in_listing_order(DriverList systems) {
     std::vector<const SystemDriver*> sorted(systems.begin(), systems.end());
     if (listing_options.order != SORT_NONE) {
         const auto key = listing_options.order == SORT_BY_NAME ? &SystemDriver::name : &SystemDriver::description;
-        std::ranges::stable_sort(sorted, {}, [&](const SystemDriver* system) { return std::string_view(system->*key); });
+        std::ranges::stable_sort(sorted, {},
+                                 [&](const SystemDriver* system) { return std::string_view(system->*key); });
     }
     return sorted;
 }

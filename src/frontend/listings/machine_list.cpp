@@ -51,7 +51,8 @@ std::string in_quotes(std::string_view text) {
 }
 
 std::string as_word(std::string word) {
-    std::ranges::replace_if(word, [](u8 byte) { return std::isspace(byte) || std::strchr("\"()", byte); }, '_');
+    std::ranges::replace_if(
+        word, [](u8 byte) { return std::isspace(byte) || std::strchr("\"()", byte); }, '_');
     return word;
 }
 
@@ -71,15 +72,22 @@ struct Writer {
     void attribute(const std::string& name, std::string_view value, const std::string& as_text) {
         put(' ' + name + "=\"" + xml_escaped(value) + '"', as_text);
     }
-    void attribute(const std::string& name, const std::string& value) { attribute(name, value, ' ' + name + ' ' + value); }
+    void attribute(const std::string& name, const std::string& value) {
+        attribute(name, value, ' ' + name + ' ' + value);
+    }
     void number(const std::string& name, int value) { attribute(name, std::to_string(value)); }
-    void word(const std::string& name, const std::string& value) { attribute(name, value, ' ' + name + ' ' + as_word(value)); }
+    void word(const std::string& name, const std::string& value) {
+        attribute(name, value, ' ' + name + ' ' + as_word(value));
+    }
 
     /// An attribute of the system itself, which the text form gives a line.
-    void heading(const std::string& name, const std::string& value) { attribute(name, value, '\t' + name + ' ' + value + '\n'); }
+    void heading(const std::string& name, const std::string& value) {
+        attribute(name, value, '\t' + name + ' ' + value + '\n');
+    }
 
     void content(const std::string& element, std::string_view value, const std::string& as_text) {
-        put("\t\t<" + element + '>' + xml_escaped(value) + "</" + element + ">\n", '\t' + element + ' ' + as_text + '\n');
+        put("\t\t<" + element + '>' + xml_escaped(value) + "</" + element + ">\n",
+            '\t' + element + ' ' + as_text + '\n');
     }
     void content(const std::string& element, std::string_view value) { content(element, value, in_quotes(value)); }
 };
@@ -280,11 +288,13 @@ void write_dip_switches(Writer& out, std::span<const PortDefinitionEntry> ports)
         out.open("dipswitch");
         out.attribute("name", name_of(*dip), " name " + in_quotes(name_of(*dip)));
         out.begin_children();
-        for (auto setting = dip + 1; setting != ports.end() && port_kind(setting->type) == DIPSWITCH_SETTING; ++setting) {
+        for (auto setting = dip + 1; setting != ports.end() && port_kind(setting->type) == DIPSWITCH_SETTING;
+             ++setting) {
             const std::string quoted_name = in_quotes(name_of(*setting));
             out.put("\t\t\t<dipvalue", "");
             out.attribute("name", name_of(*setting), " entry " + quoted_name);
-            if (setting->default_value == dip->default_value) out.attribute("default", "yes", " default " + quoted_name);
+            if (setting->default_value == dip->default_value)
+                out.attribute("default", "yes", " default " + quoted_name);
             out.put("/>\n", "");
         }
         out.end_children("dipswitch");

@@ -64,7 +64,8 @@ TEST_F(Emitter, ShortAndLongFormsMeanTheSame) {
     drc_append_standard_epilogue(drc, 100, -4, true);
     drc_append_standard_epilogue(drc, 200, 128, false);
     drc_append_standard_epilogue(drc, 0, 0, true);
-    for (const std::vector<u8>& code : {std::vector<u8>{0x80}, {0xFE, 0xFF}, {0x80, 0, 9}, {1, 0, 0, 0}, {1, 2, 3, 4, 5}})
+    for (const std::vector<u8>& code :
+         {std::vector<u8>{0x80}, {0xFE, 0xFF}, {0x80, 0, 9}, {1, 0, 0, 0}, {1, 2, 3, 4, 5}})
         drc_append_verify_code(drc, 0x3000, code);
     drc_append_save_call_restore(drc, 0x4000, 256);
     drc_append_set_fp_rounding(drc, X86Register::ECX);
@@ -89,9 +90,9 @@ TEST_F(Emitter, SequencesAreLinkedReplacedAndForgotten) {
     drc_register_code_at_cache_top(drc, 0x20010);
     for (const u32 pc : {0x20014, 0x40000, 0x40004, 0x40080}) drc_append_fixed_dispatcher(drc, pc);
     const std::string slot = with("mov eax,DWORD PTR ds:0x%x", drc.level1.address + 8);
-    EXPECT_THAT(appended(), ElementsAre(with("jmp DWORD PTR ds:0x%x", drc.level1.entries[1] + 0x14), slot,
-                                        "jmp DWORD PTR [eax]", slot, "jmp DWORD PTR [eax+0x4]", slot,
-                                        "jmp DWORD PTR [eax+0x80]"));
+    EXPECT_THAT(appended(),
+                ElementsAre(with("jmp DWORD PTR ds:0x%x", drc.level1.entries[1] + 0x14), slot, "jmp DWORD PTR [eax]",
+                            slot, "jmp DWORD PTR [eax+0x4]", slot, "jmp DWORD PTR [eax+0x80]"));
     const X86Address branch = drc.cache_top;
     drc_append_tentative_fixed_dispatcher(drc, 0x20010);
     drc_end_sequence(drc);

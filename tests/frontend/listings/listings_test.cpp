@@ -118,8 +118,12 @@ struct Listings : testing::Test {
 };
 
 TEST(Wildcards, MatchTheFirstEightCharacters) {
-    for (const auto& [pattern, name] : {std::pair{"", "any"}, {"C*", "coco"}, {"a?c", "abc"}, {"ab?", "ab"},
-                                        {"a*ignored", "a"}, {"longnameX", "longnameY"}})
+    for (const auto& [pattern, name] : {std::pair{"", "any"},
+                                        {"C*", "coco"},
+                                        {"a?c", "abc"},
+                                        {"ab?", "ab"},
+                                        {"a*ignored", "a"},
+                                        {"longnameX", "longnameY"}})
         EXPECT_EQ(strwildcmp(pattern, name), 0) << pattern;
     for (const auto& [pattern, name] : {std::pair{"c*", "acorn"}, {"a?c", "abcd"}, {"abc", "ab"}, {"ab", "abc"}})
         EXPECT_NE(strwildcmp(pattern, name), 0) << pattern;
@@ -142,7 +146,8 @@ TEST_F(Listings, EachModePrintsItsLines) {
         {LIST_DEVICES, 0, "Displayed: 1, Skipped: 2,"},
         {LIST_ROM_SIZES, 0, "home    \t1982 \t13\n"},
         {LIST_PALETTE_SIZES, 0, "home    \t1982 \t16\n"},
-        {LIST_ROMS, 0, "renamed.rom        4 BAD CRC(ed82cd11)\nextra.rom          2 CRC(00000002)\nlost.rom           2 NO GOOD"},
+        {LIST_ROMS, 0,
+         "renamed.rom        4 BAD CRC(ed82cd11)\nextra.rom          2 CRC(00000002)\nlost.rom           2 NO GOOD"},
         {LIST_CRC, 0, "ed82cd11 renamed.rom  Arcade\n"},
         {LIST_MD5, 0, "900150983cd24fb0d6963f7d28e17f72 hd.chd       Arcade\n"},
         {LIST_SAMPLES, 0, "*shared\nbang.wav\n\nfizz\n"},
@@ -151,7 +156,9 @@ TEST_F(Listings, EachModePrintsItsLines) {
         {VERIFY_SAMPLE_SETS, 0, "Not found: 1\n"},
         {LIST_DUPLICATE_CRC, 2, "CRC(ed82cd11)\n  abcd.rom     home    \n  renamed.rom  arcade  \n"},
         {LIST_WRONG_ORIENTATION, 2, "arcade 100x200\n"},
-        {LIST_WRONG_MERGE, 2, "CRC(ed82cd11)\n    abcd.rom     home    \nextra.rom:\n  home    : CRC(cbf43926)\n  arcade  : CRC(00000002)\n"},
+        {LIST_WRONG_MERGE, 2,
+         "CRC(ed82cd11)\n    abcd.rom     home    \nextra.rom:\n  home    : CRC(cbf43926)\n  arcade  : "
+         "CRC(00000002)\n"},
         {LIST_WRONG_FPS, 2, "home      320 x 256   60.000000Hz\nbare "},
         {LIST_CLONES, 0, "Name:    Clone of:\narcade   home    \n"},
         {LIST_CPU, 0, "1981\t0\t0\t0\n1982\t1\t0\t0\n"},
@@ -180,7 +187,8 @@ TEST_F(Listings, TheMachineListIsValidXml) {
     const ShellResult lint = shell("xmllint --valid --noout list.xml");
     EXPECT_EQ(lint.exit_code, 0) << lint.output;
     for (const char* text : {
-             "\t<machine name=\"home\">\n\t\t<description>The Home &quot;Caf&#233;&quot; &lt;1&gt; (PAL)</description>\n",
+             "\t<machine name=\"home\">\n\t\t<description>The Home &quot;Caf&#233;&quot; &lt;1&gt; "
+             "(PAL)</description>\n",
              "<rom name=\"abcd.rom\" bios=\"first\" size=\"4\" crc=\"ed82cd11\" region=\"cpu1\" offset=\"0\"/>",
              "<input players=\"2\" control=\"joy4way\" buttons=\"3\" coins=\"6\"/>",
              "<dipvalue name=\"PAL\"/>\n\t\t\t<dipvalue name=\"NTSC\" default=\"yes\"/>\n\t\t</dipswitch>",
@@ -197,7 +205,8 @@ TEST_F(Listings, TheMachineListIsValidXml) {
              "\thistory \"\\nA <b> & c \"\n",
              "\tdipswitch ( name \"Video\" entry \"PAL\" entry \"NTSC\" default \"NTSC\" )\n",
              "\tdevice ( name floppydisk ext \"dsk\" )\n)\n\n",
-             "\trom ( name renamed.rom merge abcd.rom size 4 crc ed82cd11 region gfx1 flags baddump flags dispose offs a )",
+             "\trom ( name renamed.rom merge abcd.rom size 4 crc ed82cd11 region gfx1 flags baddump flags dispose offs "
+             "a )",
              "\tchip ( type cpu flags audio name Z80 clock 1000 )\n",
          })
         EXPECT_THAT(info, HasSubstr(text));

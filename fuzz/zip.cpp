@@ -1,0 +1,26 @@
+// Zip archives: every member is listed and unpacked.
+#include "fuzz.h"
+
+#include "files/zip.h"
+#include "support/scratch.h"
+
+std::vector<std::vector<u8>> fuzz_seeds() {
+    const ScratchFolder scratch;
+    write_file("stored", "abc");
+    write_file("folder/deflated", std::string(300, 'x'));
+    shell("zip -X seed.zip stored folder/deflated");
+    return {read_file("seed.zip")};
+}
+
+void fuzz_one(std::span<const u8> input) {
+    static const ScratchFolder scratch;
+    const std::string path = scratch.path() + "/input.zip";
+    write_file(path, input);
+    gUnzipQuiet = true;
+    if (const auto zip = openzip(FT_NONE, 0, path)) {
+        std::vector<u8> data;
+        while (const auto entry = readzip(*zip)) readuncompresszip(*zip, *entry, data);
+    }
+    load_zipped_file(FT_NONE, 0, path, "deflated");
+    unzip_cache_clear();
+}

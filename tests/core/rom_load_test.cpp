@@ -1,0 +1,185 @@
+// ROM lists, their disks, and high scores.
+#include "base/text.h"
+#include "core/high_scores.h"
+#include "core/rom_load.h"
+#include "files/zip.h"
+#include "host/options.h"
+#include "support/bench_machine.h"
+#include "support/disk_image.h"
+#include "support/scratch.h"
+
+#include <gmock/gmock.h>
+
+using testing::HasSubstr;
+
+namespace {
+
+constexpr RomHash CHECK = crc(0xCBF43926); // of "123456789"
+constexpr RomHash ABCD = crc(0xED82CD11);  // of "abcd"
+constexpr RomModule REGION = rom_region(REGION_USER1, 12, 0, '.');
+
+struct RomLoad : testing::Test {
+    ScratchFolder scratch;
+    BenchMachine bench;
+    SystemDriver parent = {.name = "parent"};
+    std::string report;
+
+    RomLoad() {
+        bench.driver.parent = &parent;
+        write_file("bench/abcd", "abcd");
+        write_file("digits", "123456789");
+        shell("zip parent.zip digits");
+    }
+
+    ~RomLoad() override {
+        chd_close_all();
+        unzip_cache_clear();
+        options = {};
+        bailing = false;
+    }
+
+    bool load(const std::vector<RomModule>& list, bool (*wait_for_key)() = nullptr) {
+        testing::internal::CaptureStdout();
+        const bool loaded = rom_load(list, wait_for_key);
+        report = testing::internal::GetCapturedStdout();
+        return loaded;
+    }
+
+    static std::string region() { return std::string(as_text(memory_region(REGION_USER1))); }
+};
+
+TEST_F(RomLoad, EntriesLayFilesOut) {
+    const std::pair<std::vector<RomModule>, const char*> cases[] = {
+        {{REGION, rom_file("digits", 1, 9, CHECK)}, ".123456789.."},
+        {{REGION, rom_file("other name", 0, 9, CHECK)}, "123456789..."},
+        {{REGION, rom_file("abcd", 1, 4, ABCD, ROM_16_BYTE)}, ".a.b.c.d...."},
+        {{REGION, rom_file("abcd", 0, 4, ABCD, {.group_size = 2, .skip = 2, .reverse = true})}, "ba..dc......"},
+        {{REGION, rom_file("abcd", 0, 1, ABCD, ROM_16_BYTE), rom_continue(7, 3), rom_reload(2, 2)}, "a.a.b..b.c.d"},
+        {{REGION, rom_file("abcd", 0, 4, ABCD, {.bit_width = 3, .bit_shift = 4})}, "\x1E.>N........"},
+        {{REGION, rom_fill(0, 2, '+'), rom_copy(REGION_USER1, 1, 8, 2), rom_fill(11, 1, '!')}, "++......+..!"},
+        {{rom_region(REGION_USER1, 6, ROMREGION_32BIT | ROMREGION_BIG_ENDIAN, '.'), rom_file("abcd", 0, 4, ABCD)},
+         "dcba.."},
+        {{rom_region(REGION_USER1, 4, ROMREGION_INVERT), rom_file("abcd", 0, 4, ABCD)}, "\x9E\x9D\x9C\x9B"},
+        {{rom_region(REGION_USER1, 4, ROMREGION_SOUND_ONLY), rom_file("absent", 0, 4, crc(1))}, ""},
+    };
+    Machine->sample_rate = 0;
+    for (const auto& [list, expected] : cases) {
+        free_memory_region(REGION_USER1);
+        EXPECT_TRUE(load(list));
+        EXPECT_EQ(region(), expected);
+        EXPECT_EQ(report, "");
+    }
+}
+
+TEST_F(RomLoad, OnlyTheChosenBiosIsLoaded) {
+    constexpr BiosEntry choices[] = {{0, "old", ""}, {1, "new", ""}};
+    bench.driver.bios_list = choices;
+    for (const auto& [option, expected] :
+         {std::pair{"", "123456789.12"}, {"new", "abcd........"}, {"1", "abcd........"}}) {
+        options.bios = option;
+        EXPECT_TRUE(load({REGION, rom_file("digits", 0, 4, CHECK, {.bios = 0}), rom_continue(4, 5), rom_reload(10, 2),
+                          rom_file("abcd", 0, 4, ABCD, {.bios = 1})}));
+        EXPECT_EQ(region(), expected);
+    }
+}
+
+TEST_F(RomLoad, WrongFilesWarnAndMissingOnesFail) {
+    EXPECT_TRUE(load({REGION, rom_file("abcd", 0, 6, crc(0x1234)), rom_file("gone", 8, 2, crc(1), ROM_OPTIONAL),
+                      rom_file("unknown", 10, 2, NO_DUMP)}));
+    EXPECT_EQ(region().substr(0, 8), "abcd....");
+    EXPECT_EQ(report, "abcd         WRONG LENGTH (expected: 00000006 found: 00000004)\n"
+                      "abcd         WRONG CHECKSUMS:\n    EXPECTED: CRC(00001234)\n       FOUND: CRC(ed82cd11)\n"
+                      "OPTIONAL gone         NOT FOUND\n"
+                      "unknown      NOT FOUND (NO GOOD DUMP KNOWN)\n"
+                      "WARNING: the game might not run correctly.\n");
+
+    options.no_prompts = false;
+    EXPECT_FALSE(load({REGION, rom_file("abcd", 0, 4, bad_dump(ABCD.crc))}, [] { return false; }));
+    EXPECT_THAT(report, HasSubstr("ROM NEEDS REDUMP\nWARNING: the game might not run correctly.\nPress any key"));
+
+    EXPECT_FALSE(load({REGION, rom_file("gone", 0, 2, crc(1))}));
+    EXPECT_EQ(report, "gone         NOT FOUND\nERROR: required files are missing, the game cannot be run.\n");
+    EXPECT_TRUE(bailing);
+    EXPECT_EQ(region(), "");
+}
+
+TEST_F(RomLoad, MistakesInTheListFail) {
+    const std::pair<RomModule, const char*> cases[] = {
+        {rom_file("abcd", 6, 4, ABCD, ROM_16_BYTE), "abcd out of memory region space"},
+        {rom_file("abcd", 0xFFFFFFFE, 4, ABCD), "abcd out of memory region space"},
+        {rom_file("abcd", 0, 3, ABCD, ROM_32_WORD), "abcd length not an even multiple"},
+        {rom_continue(0, 1), "ROM_CONTINUE not preceded"},
+        {rom_fill(12, 1, 0), "FILL out of memory"},
+        {rom_copy(REGION_USER2, 0, 0, 1), "COPY from an invalid region"},
+        {rom_copy(REGION_USER1, 12, 0, 1), "COPY out of source"},
+    };
+    for (const auto& [entry, message] : cases) {
+        EXPECT_FALSE(load({REGION, entry}));
+        EXPECT_THAT(report, HasSubstr(message));
+    }
+}
+
+TEST_F(RomLoad, DisksKeepTheirWritesInADifferenceFileThatIsNeverReplaced) {
+    write_file("raw", random_bytes(8192, 1));
+    write_disk_image("parent/hd.chd", read_file("raw"));
+    const std::string md5 = shell("md5sum raw").output.substr(0, 32);
+    const std::vector<RomModule> list = {rom_region(REGION_DISKS, 1, ROMREGION_DISK),
+                                         rom_disk("hd.img", 2, {.md5 = md5})};
+    ASSERT_TRUE(load(list));
+    EXPECT_EQ(report, "");
+    const std::vector<u8> written = random_bytes(4096, 2);
+    EXPECT_EQ(chd_write(*get_disk_handle(2), 1, 1, written), 1u);
+
+    ASSERT_TRUE(load(list));
+    std::vector<u8> hunk(4096);
+    chd_read(*get_disk_handle(2), 1, 1, hunk);
+    EXPECT_TRUE(hunk == written);
+
+    std::vector<u8> damaged = read_file("hd.dif");
+    damaged[0] ^= 1;
+    write_file("hd.dif", damaged);
+    EXPECT_FALSE(load(list));
+    EXPECT_THAT(report, HasSubstr("hd.dif      : CAN'T OPEN DIFF FILE"));
+    EXPECT_TRUE(read_file("hd.dif") == damaged);
+}
+
+TEST(HighScores, AreSavedAndRestoredOnlyOnceTheGameHasSetThemUp) {
+    const ScratchFolder scratch;
+    BenchMachine bench(CPU_Z80);
+    db_filename = "./scores.dat";
+    write_file("scores.dat", "other:\n0:0:1:1:1\n\nbench:\nclone:\n0:100:3:aa:bb\r\n0:200:2:Cc\n;end\n0:300:1:1:1\n");
+    const auto start_pass = [&](bool game_sets_up) {
+        hs_open("bench");
+        hs_init();
+        hs_update();
+        if (!game_sets_up) return;
+        bench.poke(0x100, {0xAA, 0x00, 0xBB});
+        bench.poke(0x200, {0xCC, 0x00});
+        hs_update();
+    };
+
+    start_pass(true);
+    bench.poke(0x101, {0x42});
+    hs_close();
+    const std::vector<u8> saved = {0xAA, 0x42, 0xBB, 0xCC, 0x00};
+    EXPECT_EQ(read_file("bench.hi"), saved);
+
+    start_pass(false);
+    hs_close();
+    EXPECT_EQ(read_file("bench.hi"), saved);
+
+    start_pass(true);
+    EXPECT_EQ(bench.peek(0x101), 0x42);
+    bench.poke(0x101, {0x99});
+    he_did_cheat = true;
+    hs_close();
+    he_did_cheat = false;
+    EXPECT_EQ(read_file("bench.hi"), saved);
+
+    write_file("scores.dat", "bench:\n0:100:1:aa:aa\n0:200:ffffff00:cc:0\n");
+    start_pass(true);
+    hs_close();
+    EXPECT_EQ(read_file("bench.hi"), saved);
+}
+
+} // namespace

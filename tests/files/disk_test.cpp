@@ -1,0 +1,201 @@
+// Compressed hard disks and their sectors.
+#include "base/byte_writer.h"
+#include "files/hard_disk.h"
+#include "support/disk_image.h"
+#include "support/scratch.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Bytes = std::vector<u8>;
+using enum ChdError;
+
+constexpr u32 HUNK = 4096;
+constexpr u32 MAP = 120;
+
+/// Zeros, noise, a pattern, the same noise twice more, text, and half a hunk of other noise.
+Bytes raw_disk() {
+    ByteWriter disk;
+    const Bytes noise = random_bytes(HUNK, 1);
+    disk.fill(HUNK).bytes(noise);
+    for (u32 i = 0; i < HUNK / 8; ++i) disk.text("pattern!");
+    disk.bytes(noise).bytes(noise).text("some text").pad_to(6 * HUNK, '.').bytes(random_bytes(HUNK / 2, 2));
+    return disk.data;
+}
+
+Bytes read_all(ChdFile& disk) {
+    const ChdHeader& header = chd_get_header(disk);
+    Bytes data(header.total_hunks * header.hunk_bytes);
+    EXPECT_EQ(chd_read(disk, 0, header.total_hunks, data), header.total_hunks);
+    data.resize(header.logical_bytes);
+    return data;
+}
+
+std::string metadata_text(ChdFile& disk, u32 tag, u32 index) {
+    const auto block = chd_get_metadata(disk, tag, index);
+    return block ? std::string(as_text(block->data)) : "(none)";
+}
+
+struct Disks : testing::Test {
+    ScratchFolder scratch;
+    Bytes raw = raw_disk();
+
+    Disks() { use_plain_disk_names(); }
+};
+
+TEST_F(Disks, CompressedDisksVerifyAndReadBack) {
+    write_file("raw", raw);
+    const std::string sums =
+        "m:" + shell("md5sum raw").output.substr(0, 32) + "#s:" + shell("sha1sum raw").output.substr(0, 40) + "#";
+    const std::pair<ChdCompression, std::string> cases[] = {
+        {ChdCompression::NONE, "2222222"},
+        {ChdCompression::ZLIB, "1212211"},
+        {ChdCompression::ZLIB_PLUS, "3234411"},
+    };
+    for (const auto& [compression, entry_types] : cases) {
+        write_disk_image("disk", raw, HUNK, compression);
+        const Bytes file = read_file("disk");
+        for (u32 hunk = 0; hunk < 7; ++hunk) EXPECT_EQ(file[MAP + 16 * hunk + 15], entry_types[hunk] - '0') << hunk;
+
+        const ChdPtr disk = chd_open("disk", false);
+        EXPECT_TRUE(read_all(*disk) == raw);
+        EXPECT_EQ(chd_get_hash(*disk), sums);
+        Md5Digest md5;
+        Sha1Digest sha1;
+        ASSERT_EQ(chd_verify(*disk, nullptr, md5, sha1), NONE);
+        EXPECT_EQ(md5, chd_get_header(*disk).md5);
+        EXPECT_EQ(sha1, chd_get_header(*disk).sha1);
+    }
+    EXPECT_FALSE(chd_open("disk", true));
+    EXPECT_EQ(chd_get_last_error(), FILE_NOT_WRITEABLE);
+}
+
+TEST_F(Disks, SectorsWrittenThroughADifferenceFileLeaveTheParentAlone) {
+    write_disk_image("parent", raw);
+    const Bytes parent_file = read_file("parent");
+    const ChdPtr parent = chd_open("parent", false);
+    ASSERT_EQ(chd_create("child", 0, 0, ChdCompression::NONE, parent.get()), NONE);
+    const Bytes sectors = random_bytes(3 * 512, 3);
+    {
+        const ChdPtr child = chd_open("child", true, parent.get());
+        const HardDiskPtr disk = hard_disk_open(child.get());
+        ASSERT_TRUE(disk);
+        EXPECT_EQ(hard_disk_get_info(*disk).sectors, 4u);
+        EXPECT_EQ(hard_disk_write(*disk, 15, 3, sectors), 3u);
+        Bytes back(sectors.size());
+        EXPECT_EQ(hard_disk_read(*disk, 15, 3, back), 3u);
+        EXPECT_EQ(back, sectors);
+        EXPECT_EQ(hard_disk_read(*disk, 55, 3, back), 1u);
+        EXPECT_EQ(chd_get_last_error(), HUNK_OUT_OF_RANGE);
+        EXPECT_EQ(hard_disk_read(*disk, 0, 1, std::span(back).first(511)), 0u);
+    }
+    std::ranges::copy(sectors, raw.begin() + 15 * 512);
+    EXPECT_TRUE(read_all(*chd_open("child", false, parent.get())) == raw);
+    EXPECT_TRUE(read_file("parent") == parent_file);
+
+    EXPECT_FALSE(chd_open("child", false));
+    EXPECT_EQ(chd_get_last_error(), REQUIRES_PARENT);
+    write_disk_image("stranger", raw);
+    EXPECT_FALSE(chd_open("child", false, chd_open("stranger", false).get()));
+    EXPECT_EQ(chd_get_last_error(), INVALID_PARENT);
+}
+
+TEST_F(Disks, ChildrenReadHunksThatTheParentNeverWrote) {
+    chd_create("parent", 2 * HUNK, HUNK, ChdCompression::ZLIB);
+    ChdHeader header = chd_get_header(*chd_open("parent", false));
+    header.md5[0] = 1;
+    ASSERT_EQ(chd_set_header("parent", header), NONE);
+    ++header.total_hunks;
+    EXPECT_EQ(chd_set_header("parent", header), INVALID_PARAMETER);
+
+    const ChdPtr parent = chd_open("parent", false);
+    ASSERT_EQ(chd_create("child", 0, 0, ChdCompression::NONE, parent.get()), NONE);
+    EXPECT_TRUE(read_all(*chd_open("child", false, parent.get())) == Bytes(2 * HUNK));
+}
+
+TEST_F(Disks, RewritingAHunkNeverChangesAnother) {
+    constexpr u32 SIZE = 64, COUNT = 12;
+    const Bytes choices[] = {Bytes(SIZE), random_bytes(SIZE, 1), random_bytes(SIZE, 2),
+                             ByteWriter().text("squeezable").pad_to(SIZE).data};
+    chd_create("disk", SIZE * COUNT, SIZE, ChdCompression::ZLIB_PLUS);
+    Bytes model(SIZE * COUNT);
+    ChdPtr disk = chd_open("disk", true);
+    for (const u8 step : random_bytes(400, 4)) {
+        const u32 hunk = step / 4 % COUNT;
+        ASSERT_EQ(chd_write(*disk, hunk, 1, choices[step % 4]), 1u);
+        std::ranges::copy(choices[step % 4], model.begin() + hunk * SIZE);
+        if (step % 7 == 0) disk = chd_open("disk", true);
+        ASSERT_TRUE(read_all(*disk) == model);
+    }
+}
+
+TEST_F(Disks, MetadataShrinksInPlaceAndGrowsAtTheHead) {
+    chd_create("disk", HUNK, HUNK, ChdCompression::NONE);
+    ChdPtr disk = chd_open("disk", true);
+    for (const u32 tag : {1, 2, 3}) chd_set_metadata(*disk, tag, CHD_NEW_METADATA, as_bytes("first"));
+    chd_set_metadata(*disk, 1, 0, as_bytes("1"));
+    chd_set_metadata(*disk, 2, 0, as_bytes("the second"));
+    chd_set_metadata(*disk, 2, 0, as_bytes("the second, longer"));
+    EXPECT_EQ(chd_set_metadata(*disk, 4, 0, Bytes(4097)), INVALID_METADATA_SIZE);
+    disk = chd_open("disk", true);
+    u32 index = 0;
+    for (const char* text : {"the second, longer", "first", "1", "(none)"})
+        EXPECT_EQ(metadata_text(*disk, CHD_TAG_ANY, index++), text);
+
+    for (const char* geometry : {"CYLS:1,HEADS:1,SECS:8,BPS:0", "CYLS:1,HEADS:1,SECS:8,BPS:8192", "CYLS:1,HEADS:1"}) {
+        chd_set_metadata(*disk, CHD_TAG_GEOMETRY, 0, as_bytes(geometry));
+        EXPECT_FALSE(hard_disk_open(disk.get())) << geometry;
+    }
+}
+
+TEST_F(Disks, VersionOneFilesAreReadWithTheGeometryOfTheirHeader) {
+    const Bytes data = random_bytes(1024, 5);
+    ByteWriter file;
+    file.text("KComprHD").be32(76).be32(1).be32(0).be32(1).be32(2).be32(1).be32(1).be32(1).be32(2).pad_to(76);
+    file.be64(u64{1024} << 44 | 92).text("EndOfLis").bytes(data);
+    write_file("old", file.data);
+    const ChdPtr disk = chd_open("old", false);
+    ASSERT_TRUE(disk);
+    EXPECT_TRUE(read_all(*disk) == data);
+    EXPECT_EQ(metadata_text(*disk, CHD_TAG_ANY, 0), std::string("CYLS:1,HEADS:1,SECS:2,BPS:512") + '\0');
+    EXPECT_EQ(chd_create("child", 0, 0, ChdCompression::NONE, disk.get()), UNSUPPORTED_VERSION);
+}
+
+TEST_F(Disks, DamageGivesAnError) {
+    write_disk_image("disk", raw);
+    const Bytes good = read_file("disk");
+    constexpr u32 METADATA = MAP + 8 * 16;
+    const struct {
+        const char* what;
+        u32 offset;
+        u32 value;
+        ChdError expected;
+    } cases[] = {
+        {"nothing", 12, 3, METADATA_NOT_FOUND},
+        {"magic", 0, 0, INVALID_DATA},
+        {"version", 12, 4, UNSUPPORTED_VERSION},
+        {"hunk size", 76, 0x10000, INVALID_PARAMETER},
+        {"map longer than the file", 24, 0xFFFFFFFF, READ_ERROR},
+        {"end marker", MAP + 7 * 16, 0, INVALID_FILE},
+        {"CRC", MAP + 16 + 8, 0, DECOMPRESSION_ERROR},
+        {"offset beyond the file", MAP + 16, 1, READ_ERROR},
+        {"reference to itself", MAP + 3 * 16 + 4, 3, HUNK_OUT_OF_RANGE},
+        {"reference beyond the disk", MAP + 3 * 16, 1, HUNK_OUT_OF_RANGE},
+        {"parent reference without a parent", MAP + 12, 5, REQUIRES_PARENT},
+        {"unknown entry type", MAP + 12, 0x1F, DECOMPRESSION_ERROR},
+        {"stored length above the hunk size", MAP + 5 * 16 + 12, 0xFFFF0001, DECOMPRESSION_ERROR},
+        {"metadata loop", METADATA + 12, METADATA, INVALID_DATA},
+    };
+    for (const auto& [what, offset, value, expected] : cases) {
+        Bytes bytes = good;
+        store_be<u32>(&bytes[offset], value);
+        const FilePtr file = kalp_fopen_memory(bytes);
+        const ChdPtr disk = chd_open(*file, false);
+        Bytes data(7 * HUNK);
+        if (disk && chd_read(*disk, 0, 7, data) == 7) chd_get_metadata(*disk, CHD_TAG_ANY, 1);
+        EXPECT_EQ(chd_get_last_error(), expected) << what;
+    }
+}
+
+} // namespace
