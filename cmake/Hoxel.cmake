@@ -14,6 +14,12 @@ function(hoxel_sources)
     target_sources(hoxel_emulator PRIVATE ${ARGN})
 endfunction()
 
+# The same for files whose time goes into loops over samples, which GCC only vectorises and unswitches at -O3.
+function(hoxel_loop_sources)
+    hoxel_sources(${ARGN})
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY hoxel_emulator PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-O3>)
+endfunction()
+
 # Adds source files to what tests, benchmarks and fuzz targets share.
 function(hoxel_test_support)
     target_sources(hoxel_support PRIVATE ${ARGN})

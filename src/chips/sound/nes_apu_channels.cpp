@@ -35,10 +35,26 @@ void set_volume_control(Envelope& envelope, LengthCounter& length, u8 data, Timi
     length.held = bit(data, 5);
 }
 
+// A playing channel is generated in runs. The counters of a run's first sample may bring a change; those of the others
+// only count down, all at once, which leaves nothing but the wave to the loop over the samples.
+
+struct Run {
+    int samples = 0;
+    bool wave_moves = true;
+};
+
+/// The samples, up to `limit`, that a length counter and an envelope will let pass without a change.
+int steady_samples(const LengthCounter& length, int limit) {
+    return length.held ? limit : std::min(limit, length.samples);
+}
+int steady_samples(const Envelope& envelope, const LengthCounter& length, int limit) {
+    return std::min(steady_samples(length, limit), envelope.phase / 4);
+}
+
 /// The envelope is clocked four times a frame, and repeats while the length counter is held.
-void count_sample(Envelope& envelope, LengthCounter& length) {
-    if (!length.held) --length.samples;
-    for (envelope.phase -= 4; envelope.phase < 0; envelope.phase += envelope.delay)
+void count(Envelope& envelope, LengthCounter& length, int samples) {
+    if (!length.held) length.samples -= samples;
+    for (envelope.phase -= 4 * samples; envelope.phase < 0; envelope.phase += envelope.delay)
         envelope.steps = length.held ? (envelope.steps + 1) & 0x0F : std::min(envelope.steps + 1, 15);
 }
 
@@ -51,31 +67,48 @@ void average_steps(Output& output, const Envelope& envelope, int period, Timing 
     output.level = sum * 256 * (envelope.is_constant ? envelope.volume : 15 - envelope.steps) / steps;
 }
 
-void advance(ApuSquare& square, Timing timing) {
-    count_sample(square.envelope, square.length);
-    if (square.period < 8 || (!square.sweeps_down && square.period > period_limits[square.sweep_shift])) return;
+/// The sweep is clocked twice a frame.
+Run begin_run(ApuSquare& square, int limit) {
+    count(square.envelope, square.length, 1);
+    int more = steady_samples(square.envelope, square.length, limit - 1);
 
-    if (square.sweeps) { // twice a frame
-        for (square.sweep_phase -= 2; square.sweep_phase < 0; square.sweep_phase += square.sweep_delay) {
+    const bool in_range =
+        square.period >= 8 && (square.sweeps_down || square.period <= period_limits[square.sweep_shift]);
+    if (in_range && square.sweeps) {
+        more = std::clamp(square.sweep_phase / 2 - 1, 0, more);
+        for (square.sweep_phase -= 2 * (1 + more); square.sweep_phase < 0; square.sweep_phase += square.sweep_delay) {
             const int change = square.period >> square.sweep_shift;
             square.period += square.sweeps_down ? -change - square.sweep_borrow : change;
         }
     }
+    count(square.envelope, square.length, more);
+    return {1 + more, in_range};
+}
+
+void move_wave(ApuSquare& square, Timing timing) {
     average_steps(square.output, square.envelope, square.period + 1, timing, [&] {
         square.duty_step = (square.duty_step + 1) & 0x0F;
         return square.duty_step < square.duty;
     });
 }
 
-void advance(ApuTriangle& triangle, Timing timing) {
+Run begin_run(ApuTriangle& triangle, int limit) {
+    int samples = limit;
     if (triangle.is_counting) {
-        if (triangle.linear_count > 0) --triangle.linear_count;
-        if (!triangle.length.held) --triangle.length.samples;
+        samples = steady_samples(triangle.length, limit);
+        if (triangle.linear_count > 0) {
+            samples = std::clamp(triangle.linear_count - 1, 1, samples);
+            triangle.linear_count -= samples;
+        }
+        if (!triangle.length.held) triangle.length.samples -= samples;
     } else if (!triangle.length.held && triangle.latency != 0) {
+        samples = 1;
         triangle.is_counting = --triangle.latency == 0;
     }
-    if (triangle.linear_count == 0 || triangle.period < 3) return;
+    return {samples, triangle.linear_count != 0 && triangle.period >= 3};
+}
 
+void move_wave(ApuTriangle& triangle, Timing timing) {
     Output& output = triangle.output;
     for (output.phase -= timing.cycles_per_sample; output.phase < 0; output.phase += (triangle.period + 1) * CYCLE) {
         triangle.step = (triangle.step + 1) & 0x1F;
@@ -83,8 +116,14 @@ void advance(ApuTriangle& triangle, Timing timing) {
     }
 }
 
-void advance(ApuNoise& noise, Timing timing) {
-    count_sample(noise.envelope, noise.length);
+Run begin_run(ApuNoise& noise, int limit) {
+    count(noise.envelope, noise.length, 1);
+    const int more = steady_samples(noise.envelope, noise.length, limit - 1);
+    count(noise.envelope, noise.length, more);
+    return {1 + more};
+}
+
+void move_wave(ApuNoise& noise, Timing timing) {
     average_steps(noise.output, noise.envelope, noise.period, timing, [&] {
         const u32 before = noise.shifter;
         noise.shifter = before >> 1 | ((before ^ before >> noise.tap) & 1) << 14;
@@ -102,11 +141,15 @@ void finish(ApuDmc& dmc) {
     dmc.enabled = false;
     if (!dmc.irq_enabled) return;
     dmc.irq_occurred = true;
+    if (dmc.cpu >= get_cpu_count()) return;
     const CpuScope scope(dmc.cpu);
     n2a03_irq();
 }
 
-void advance(ApuDmc& dmc, Timing timing) {
+Run begin_run(ApuDmc&, int limit) { return {limit}; }
+
+void move_wave(ApuDmc& dmc, Timing timing) {
+    if (dmc.bits_left == 0) return;
     for (dmc.output.phase -= timing.cycles_per_sample; dmc.output.phase < 0;) {
         dmc.output.phase += dmc.period * CYCLE;
         const int position = dmc.bits_left & 7;
@@ -137,10 +180,15 @@ int weighted(const auto& noise_or_dmc) { return 3 * noise_or_dmc.output.level >>
 template <typename Channel> int add_samples(Channel& stored, Timing timing, std::span<int> sums) {
     if (!is_playing(stored) && stored.output.has_settled()) return weighted(stored);
     Channel channel = stored; // a copy, which the compiler can keep in registers
-    for (int& sum : sums) {
-        channel.output.decay();
-        if (is_playing(channel)) advance(channel, timing);
-        sum += weighted(channel);
+    while (!sums.empty()) {
+        const int limit = static_cast<int>(sums.size());
+        const Run run = is_playing(channel) ? begin_run(channel, limit) : Run{limit, false};
+        for (int& sum : sums.first(run.samples)) {
+            channel.output.decay();
+            if (run.wave_moves) move_wave(channel, timing);
+            sum += weighted(channel);
+        }
+        sums = sums.subspan(run.samples);
     }
     stored = channel;
     return 0;

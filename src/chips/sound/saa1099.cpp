@@ -104,42 +104,57 @@ void clock_envelope(Group& group) {
     refresh_outputs(group);
 }
 
-/// The middle channel's edges clock the envelope.
-void advance_tone(Group& group, int index, double sample_rate, Stereo& sum) {
-    Saa1099Channel& channel = group.channels[index];
-    for (channel.counter -= channel.rate; channel.counter < 0; channel.counter += sample_rate) {
-        channel.retune();
-        channel.high = !channel.high;
-        if (index == 1 && !group.envelope.external_clock) clock_envelope(group);
+/// Moves on by a sample and returns the tones' sum. The middle channel's edges clock the envelope.
+Stereo advance_tones(Group& group, double sample_rate) {
+    Stereo sum;
+    for (Saa1099Channel& channel : group.channels) {
+        for (channel.counter -= channel.rate; channel.counter < 0; channel.counter += sample_rate) {
+            channel.retune();
+            channel.high = !channel.high;
+            if (&channel == &group.channels[1] && !group.envelope.external_clock) clock_envelope(group);
+        }
+        if (channel.high) sum += channel.tone_output;
     }
-    if (channel.high) sum += channel.tone_output;
+    return sum;
 }
 
-void advance_noise(Group& group, double rate, double sample_rate, Stereo& sum) {
-    u32& shifter = group.noise_shifter;
-    if (bit(shifter, 0)) sum += group.noise_output;
-    for (group.noise_counter -= rate; group.noise_counter < 0; group.noise_counter += sample_rate)
-        shifter = shifter << 1 | (bit(shifter, 14) == bit(shifter, 6));
+/// Moves on by as many samples as pass without an edge, up to `limit`, and returns their number.
+int skip_to_next_edge(Group& group, int limit) {
+    int samples = limit;
+    for (const Saa1099Channel& channel : group.channels)
+        samples = std::min(samples, static_cast<int>(channel.counter / channel.rate));
+    for (Saa1099Channel& channel : group.channels) channel.counter -= samples * channel.rate;
+    return samples;
 }
 
+void add_noise(Group& group, double sample_rate, std::span<Stereo> sums) {
+    const double rate =
+        group.noise_setting == NOISE_FOLLOWS_TONE ? group.channels[0].rate : 62500 >> group.noise_setting;
+    const Stereo output = group.noise_output;
+    u32 shifter = group.noise_shifter;
+    double counter = group.noise_counter;
+    for (Stereo& sum : sums) {
+        if (bit(shifter, 0)) sum += output;
+        for (counter -= rate; counter < 0; counter += sample_rate)
+            shifter = shifter << 1 | (~(shifter >> 14 ^ shifter >> 6) & 1);
+    }
+    group.noise_shifter = shifter;
+    group.noise_counter = counter;
+}
+
+// Nothing but the noise changes between two edges, and that stands still while no channel plays it.
 void add_group(Group& group, std::span<Stereo> sums) {
     const double sample_rate = Machine->sample_rate;
     const bool has_noise = std::ranges::any_of(group.channels, &Saa1099Channel::noise_on);
-    const bool has_tone = std::ranges::any_of(group.channels, &Saa1099Channel::tone_on);
     for (Saa1099Channel& channel : group.channels)
         if (channel.rate == 0) channel.retune();
-    const double noise_rate =
-        group.noise_setting == NOISE_FOLLOWS_TONE ? group.channels[0].rate : 62500 >> group.noise_setting;
 
-    if (!has_tone && !has_noise) {
-        for (Stereo& sum : sums) advance_tone(group, 1, sample_rate, sum); // silent, but the envelope runs on
-        return;
-    }
-    for (Stereo& total : sums) {
-        Stereo sum = total;
-        for (int index = 0; index < 3; ++index) advance_tone(group, index, sample_rate, sum);
-        if (has_noise) advance_noise(group, noise_rate, sample_rate, sum);
-        total = sum;
+    while (!sums.empty()) {
+        const Stereo tones = advance_tones(group, sample_rate);
+        const auto run = sums.first(1 + skip_to_next_edge(group, static_cast<int>(sums.size()) - 1));
+        for (Stereo& sum : run) sum += tones;
+        if (has_noise) add_noise(group, sample_rate, run);
+        sums = sums.subspan(run.size());
     }
 }
 
