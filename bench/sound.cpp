@@ -1,0 +1,128 @@
+// What a sample of output costs, mixer included: each chip with all its voices sounding, and silent.
+#include "benchmark.h"
+
+#include "base/spans.h"
+#include "chips/sound/astrocade.h"
+#include "chips/sound/ay8910.h"
+#include "chips/sound/beep.h"
+#include "chips/sound/k051649.h"
+#include "chips/sound/nes_apu.h"
+#include "chips/sound/okim6295.h"
+#include "chips/sound/pokey.h"
+#include "chips/sound/qsound.h"
+#include "chips/sound/saa1099.h"
+#include "chips/sound/sn76496.h"
+#include "chips/sound/tia_sound.h"
+#include "chips/sound/tms5220.h"
+#include "support/scratch.h"
+#include "support/sound_bench.h"
+
+namespace {
+
+constexpr int RATE = 44100, FRAMES = 60;
+constexpr double TONE_CHIP_BUDGET = 150;
+
+using Registers = std::initializer_list<std::pair<int, int>>;
+
+void program(auto write, Registers registers) {
+    for (const auto& [number, value] : registers) write(number, value);
+}
+
+void play_beep() { beep_set_state(0, true); }
+
+void play_sn76496() {
+    for (const u8 byte : {0x8E, 0x0F, 0xA9, 0x0C, 0xCF, 0x07, 0xE4, 0x90, 0xB0, 0xD0, 0xF0}) SN76496_0_w(0, byte);
+}
+
+// One channel has the noise and one the envelope.
+void play_ay8910() {
+    program(bound<AYWriteReg, 0>, {{0, 254}, {2, 201}, {4, 127}, {6, 16}, {7, 0x18}, {8, 15}, {9, 16}, {10, 15}});
+    program(bound<AYWriteReg, 0>, {{12, 4}, {13, 10}});
+}
+
+void play_saa1099() {
+    const auto write = [](int number, int value) {
+        saa1099_control_port_0_w(0, number);
+        saa1099_write_port_0_w(0, value);
+    };
+    for (int i = 0; i < 6; ++i) program(write, {{i, 0xFF}, {8 + i, 40 * i}, {0x10 + i / 2, 0x34}});
+    program(write, {{0x14, 0x3F}, {0x15, 0x09}, {0x16, 0x12}, {0x18, 0x8A}, {0x19, 0x86}, {0x1C, 1}});
+}
+
+void play_astrocade() {
+    program(astrocade_sound1_w, {{0, 70}, {1, 27}, {2, 22}, {3, 18}, {4, 0x45}, {5, 0x3F}, {6, 0xFF}, {7, 0x81}});
+}
+
+void play_k051649() {
+    for (int i = 0; i < 128; ++i) K051649_waveform_w(i, i * 8);
+    for (int i = 0; i < 5; ++i) {
+        K051649_frequency_w(2 * i, 250 - 30 * i);
+        K051649_volume_w(i, 15);
+    }
+    K051649_keyonoff_w(0, 0x1F);
+}
+
+void play_pokey() {
+    program(pokey1_w, {{0, 72}, {1, 0xA8}, {2, 57}, {3, 0xA8}, {4, 35}, {5, 0xC8}, {6, 10}, {7, 0x88}});
+}
+
+void play_tia() { program(tia_sound_w, {{0x15, 4}, {0x16, 8}, {0x17, 20}, {0x18, 3}, {0x19, 15}, {0x1A, 15}}); }
+
+void play_nes() {
+    program(NESPSG_0_w, {{0x10, 0x4A}, {0x13, 0xFF}, {0x15, 0x1F}, {0, 0xBF}, {2, 253}, {3, 0}, {4, 0xA7}, {6, 169}});
+    program(NESPSG_0_w, {{7, 0}, {8, 0xFF}, {0x0A, 253}, {0x0B, 0}, {0x0C, 0x3F}, {0x0E, 8}, {0x0F, 0}});
+}
+
+void play_tms5220() { tms5220_data_w(0, 0x50); }
+
+void play_okim6295() {
+    copy_bytes(memory_region(REGION_SOUND1), std::array<u8, 6>{0, 1, 0, 0, 0xFF, 0xFF});
+    for (const u8 byte : {0x80, 0xF0}) OKIM6295_data_0_w(0, byte);
+}
+
+void play_qsound() {
+    for (int i = 0; i < 16; ++i) {
+        program(qsound_set_command, {{8 * i + 2, 0x800 + 0x100 * i}, {8 * i + 4, 0x1000}, {8 * i + 5, 0x1000}});
+        program(qsound_set_command, {{0x80 + i, 0x20}, {8 * i + 6, 0x400}});
+    }
+}
+
+u64 measure(const SoundSlot& slot, bool stereo, void (*play)()) {
+    SoundBench bench(RATE, [&](MachineDescription& machine) {
+        machine_add_sound(machine, slot);
+        if (stereo) in_stereo(machine);
+        copy_bytes(new_memory_region(REGION_SOUND1, 64_KiB), random_bytes(64_KiB, 1));
+    });
+    if (play) play();
+    if (const bool is_heard = bench.listen(2).part(1.9).swing() != 0; is_heard != (play != nullptr))
+        remark("not playing as it should");
+
+    start_counting();
+    for (int i = 0; i < FRAMES; ++i) sound_update();
+    stop_counting();
+    return FRAMES * (RATE / 60);
+}
+
+} // namespace
+
+std::vector<Benchmark> benchmarks() {
+    std::vector<Benchmark> list;
+    const auto add = [&](const std::string& name, auto record, void (*play)(), double budget, bool stereo = false) {
+        const auto run = [=](void (*start)()) { return measure({"chip", record.sound_type, &record}, stereo, start); };
+        list.push_back({"sound/" + name, "sample", budget, [=] { return run(play); }});
+        list.push_back({"sound/" + name + "-silent", "sample", 0, [=] { return run(nullptr); }});
+    };
+    add("beep", BeepInterface{{50}}, play_beep, TONE_CHIP_BUDGET);
+    add("sn76496", Sn76496Interface{{{3579545, 100}}}, play_sn76496, TONE_CHIP_BUDGET);
+    add("ay8910", Ay8910Interface{1789773, {{30}}}, play_ay8910, TONE_CHIP_BUDGET);
+    add("saa1099", Saa1099Interface{{{50, 50}}}, play_saa1099, TONE_CHIP_BUDGET, true);
+    add("astrocade", AstrocadeInterface{1789773, {100}}, play_astrocade, TONE_CHIP_BUDGET);
+    add("k051649", K051649Interface{1789773, 25}, play_k051649, TONE_CHIP_BUDGET);
+    add("pokey", PokeyInterface{1789790, {{100}}}, play_pokey, TONE_CHIP_BUDGET);
+    add("tia", TiaInterface{31400, 100}, play_tia, TONE_CHIP_BUDGET);
+    add("nes", NesInterface{0, {{100}}}, play_nes, TONE_CHIP_BUDGET);
+    add("tms5220", Tms5220Interface{680000, 50, nullptr, [](int) { return 10; }}, play_tms5220, 0);
+    add("okim6295", Okim6295Interface{{{7576, REGION_SOUND1, 30}}}, play_okim6295, 0);
+    add("qsound", QSoundInterface{4000000, REGION_SOUND1, 100, 100}, play_qsound, 0, true);
+    return list;
+}
