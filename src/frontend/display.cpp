@@ -16,6 +16,8 @@
 #include "host/clock.h"
 #include "host/display.h"
 #include "host/options.h"
+#include "ui/draw.h"
+#include "ui/user_interface.h"
 #include "video/bitmap.h"
 #include "video/screen.h"
 
@@ -124,6 +126,7 @@ void apply_visible_area(const Bitmap& bitmap, const Rect& area) {
     BlitSettings settings = display.blit;
     settings.visual = align_columns(display_orientation.turn(area & bitmap.bounds(), size_of(bitmap)));
     if (!settings.visual.empty()) resize_display(settings);
+    set_ui_visarea(area.min_x, area.min_y, area.max_x, area.max_y);
 }
 
 /// The first second is left out of the count, as the machine is still starting.
@@ -219,7 +222,7 @@ bool osd_skip_this_frame() { return display.skip_frame; }
 
 void osd_update_video_and_audio(DisplayUpdate& update) {
     const u32 changed = update.changed_flags;
-    const bool menu_open = false;
+    const bool menu_open = setup_active();
     handle_hot_keys();
 
     const bool skipped = display.skip_frame;

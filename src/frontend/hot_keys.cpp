@@ -3,6 +3,7 @@
 #include "frontend/display.h"
 #include "input/codes.h"
 #include "input/defaults.h"
+#include "ui/user_interface.h"
 
 namespace frontend {
 namespace {
@@ -14,6 +15,7 @@ void step_frameskip(int step) {
     const int setting = ((pacing.autoframeskip ? AUTOMATIC : pacing.frameskip) + step + SETTINGS) % SETTINGS;
     pacing.autoframeskip = setting == AUTOMATIC;
     pacing.frameskip = pacing.autoframeskip ? 0 : setting;
+    ui_show_fps_temp(2);
     restart_frame_count();
 }
 
