@@ -247,7 +247,6 @@ void palette_stop() {
 
 int palette_get_total_colors_with_ui() { return int(std::min(state.total_colors + UI_PENS, MAX_ENTRIES)); }
 
-std::span<const Rgb> palette_raw_colors() { return slice(state.raw_colors, 0, MAX_ENTRIES); }
 std::span<const Rgb> palette_adjusted_colors() { return slice(state.adjusted_colors, 0, MAX_ENTRIES); }
 
 void palette_update_display(DisplayUpdate& update) {

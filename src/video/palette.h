@@ -91,10 +91,7 @@ void palette_stop();
 
 int palette_get_total_colors_with_ui();
 
-/// Indexed screens: the colour of every pen as it was set, the copies and the user interface's pens included.
-std::span<const Rgb> palette_raw_colors();
-
-/// The same as they are shown, after brightness, shadow and gamma.
+/// Indexed screens: the colour of every pen as it is shown, the copies and the user interface's pens included.
 std::span<const Rgb> palette_adjusted_colors();
 
 /// Adds the adjusted colours and their dirty bits to the frame's record. Whoever applies the bits clears them.

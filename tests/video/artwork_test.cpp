@@ -1,0 +1,294 @@
+// Artwork, from description files to the picture that the host shows.
+#include "files/file.h"
+#include "host/options.h"
+#include "support/log_capture.h"
+#include "support/png_file.h"
+#include "support/scratch.h"
+#include "support/screen_machine.h"
+#include "video/artwork/piece.h"
+#include "video/artwork/pixels.h"
+#include "video/png.h"
+#include "video/screen.h"
+#include "video/snapshot.h"
+#include "video/vector.h"
+
+#include <cmath>
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+/// The screen is 32 x 16 pixels.
+struct Artwork : testing::Test {
+    Artwork() { search_paths[FT_ARTWORK] = search_paths[FT_SNAPSHOT] = "."; }
+
+    /// Adds a piece of one colour, whose image has as many pixels as it covers.
+    void add(const std::string& layer, const Rect& place, u32 color, const std::string& more = "") {
+        const std::string name = layer + std::to_string(++piece_count) + ".png";
+        write_file("bench/" + name, rgba_png(place.width(), place.height(), {color}));
+        description +=
+            strprintf("%s:\nlayer=%s\nfile=%s\nposition=%d,%d,%d,%d\n%s\n", layer.c_str(), layer.c_str(), name.c_str(),
+                      place.min_x, place.min_y, place.max_x + 1, place.max_y + 1, more.c_str());
+    }
+
+    bool open(int depth = 16, const BenchMachine::Setup& patch = {}, const ArtworkCallbacks& callbacks = {}) {
+        if (!description.empty()) write_file("bench/bench.art", description);
+        machine.reset();
+        const auto setup = [&](MachineDescription& machine_description) {
+            options.use_artwork = 7;
+            if (patch) patch(machine_description);
+        };
+        return machine.emplace(depth, setup, callbacks).opened;
+    }
+
+    static void plot(int x, int y, Rgb color) {
+        const u32 index = 1 + x;
+        palette_set_color(index, color);
+        plot_pixel(*Machine->screen_bitmap, x, y, Machine->pens[index]);
+    }
+
+    Picture frame() { return machine->show_frame(); }
+
+    static constexpr Rect SCREEN = {0, 31, 0, 15};
+    ScratchFolder folder;
+    std::string description;
+    int piece_count = 0;
+    std::optional<ScreenMachine> machine;
+};
+
+TEST_F(Artwork, WithoutItFramesPassThroughUncopied) {
+    add("bezel", SCREEN, 0xFFFFFFFF);
+    ASSERT_TRUE(open(16, [](MachineDescription&) { options.use_artwork = 3; }));
+    DisplayUpdate update{.changed_flags = DISPLAY_BITMAP_CHANGED, .screen = Machine->screen_bitmap};
+    artwork_update_video_and_audio(update);
+    EXPECT_EQ(update.screen, Machine->screen_bitmap);
+    EXPECT_EQ(&artwork_get_ui_bitmap(), Machine->screen_bitmap);
+}
+
+TEST_F(Artwork, BackdropsAddAndBezelsCoverAtEveryDepth) {
+    add("bezel", {16, 39, 0, 15}, 0x800000FF);
+    add("backdrop", {-8, 31, -4, 15}, 0xFF402010);
+    for (const int depth : {15, 16, 32}) {
+        ASSERT_TRUE(open(depth));
+        plot(0, 0, 0xFF0084);
+        plot(20, 0, 0x00FF00);
+        frame();
+        const Picture picture = frame();
+        EXPECT_EQ(picture.width, 48);
+        EXPECT_EQ(picture.height, 20);
+        EXPECT_EQ(picture.at(0, 0), 0x3F1F0Fu); // even where it is clear, the bezel layer passes only 255/256
+        EXPECT_EQ(picture.at(9, 4), 0x402010u);
+        EXPECT_EQ(picture.at(8, 4), 0xFF2094u) << depth;
+        EXPECT_EQ(picture.at(28, 4), make_rgb(0x40 * 127 / 256, 255 * 127 / 256, 128 + 0x10 * 127 / 256));
+        EXPECT_EQ(picture.at(47, 19), 0x000080u);
+        EXPECT_EQ(picture.at(47, 0), 0u);
+    }
+}
+
+TEST_F(Artwork, OverlaysTintTheScreenAndStackLikeFilters) {
+    add("overlay", {0, 15, 0, 15}, 0x20FFFF00);
+    add("overlay", {8, 23, 0, 15}, 0x2000FFFF);
+    ASSERT_TRUE(open());
+    for (const int x : {0, 8, 24}) plot(x, 0, 0xFFFFFF);
+    plot(1, 0, 0x808080);
+    const Picture picture = frame();
+    EXPECT_EQ(picture.at(0, 0), 0xFEFE00u);
+    EXPECT_EQ(picture.at(1, 0), 0x8F8F00u); // half way from 0x20 to 0xFF
+    EXPECT_EQ(picture.at(2, 0), 0x202000u);
+    EXPECT_EQ(picture.at(8, 0), 0x00FE00u);
+    EXPECT_EQ(picture.at(9, 0), 0x004000u);
+    EXPECT_EQ(picture.at(24, 0), 0xFEFEFEu);
+}
+
+TEST_F(Artwork, BuiltinOverlaysServeOneDisplay) {
+    constexpr BuiltinOverlay OVERLAYS[] = {
+        {.color = 0xFFFF0000, .right = 8, .bottom = 16},
+        {.shape = OverlayShape::DISK, .color = 0xFF0000FF, .x = 24, .y = 8, .radius = 6},
+    };
+    artwork_set_overlay(OVERLAYS);
+    ASSERT_TRUE(open());
+    const Picture picture = frame();
+    EXPECT_EQ(picture.at(7, 15), 0xFF0000u);
+    EXPECT_EQ(picture.at(8, 15), 0u);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 16; x < 32; ++x) {
+            const double distance = std::hypot(x + 0.5 - 24, y + 0.5 - 8);
+            if (std::abs(distance - 6) < 1) continue;
+            EXPECT_EQ(picture.at(x, y), distance < 6 ? 0x0000FFu : 0u) << x << ' ' << y;
+        }
+    }
+    ASSERT_TRUE(open());
+    EXPECT_EQ(frame().at(7, 15), 0u);
+}
+
+TEST_F(Artwork, PiecesAreOrderedHiddenAndSwitchedOff) {
+    add("marquee", {8, 15, 0, 7}, 0xFF0000FF, "priority=-5");
+    add("bezel", {0, 15, 0, 7}, 0xFF00FF00, "priority=2");
+    add("bezel", {-8, 15, 0, 7}, 0xFFFF0000, "  PRIORITY = 1 // lower");
+    ASSERT_TRUE(open());
+    plot(9, 0, 0x123456);
+    const auto samples = [&] {
+        const Picture picture = frame();
+        return std::vector{picture.at(0, 0), picture.at(9, 0), picture.at(17, 0)};
+    };
+    EXPECT_THAT(samples(), ElementsAre(0xFF0000, 0x00FF00, 0x0000FF));
+    artwork_enable(false);
+    EXPECT_THAT(samples(), ElementsAre(0, 0, 0x123456));
+    artwork_enable(true);
+    artwork_show("marquee", false);
+    EXPECT_THAT(samples(), ElementsAre(0xFF0000, 0x00FF00, 0x00FF00));
+    artwork_show("bezel", false);
+    EXPECT_THAT(samples(), ElementsAre(0, 0, 0x123456));
+}
+
+TEST_F(Artwork, TheUserInterfaceLastsOneFrameAndIsInSnapshots) {
+    add("bezel", {-8, -1, 0, 15}, 0xFF00FF00);
+    ASSERT_TRUE(open());
+    plot_box(artwork_get_ui_bitmap(), 0, 3, 1, 2, get_white_pen());
+    artwork_mark_ui_dirty(-5, 3, 0, 99);
+    const Picture with_ui = frame();
+    EXPECT_EQ(with_ui.at(0, 4), 0xFFFFFFu);
+    EXPECT_EQ(with_ui.at(0, 5), 0x00FF00u);
+
+    PngInfo snapshot;
+    snapno = 0; // the artwork folder has taken the plain name
+    ASSERT_TRUE(save_screen_snapshot(artwork_get_ui_bitmap()) && png_read(read_file("benc0000.png"), snapshot));
+    EXPECT_EQ(snapshot.width, 40u);
+    EXPECT_THAT(std::vector(snapshot.image.begin(), snapshot.image.begin() + 3), ElementsAre(0, 255, 0));
+    EXPECT_EQ(frame().at(0, 4), 0x00FF00u);
+}
+
+TEST_F(Artwork, DoublesTheScreenAndCutsOneThatGrows) {
+    const auto activate = [](const DisplayParams&) { return (options.artwork_resolution = 5) > 0; };
+    ASSERT_TRUE(open(16,
+                     [](MachineDescription& m) {
+                         m.initial_visible_area = {0, 15, 0, 7};
+                     },
+                     {.activate = activate}));
+    plot(15, 7, 0xABCDEF);
+    set_visible_area(0, 31, 0, 15);
+    const Picture picture = frame();
+    EXPECT_EQ(picture.width, 32);
+    EXPECT_EQ(std::ranges::count(picture.pixels, 0xABCDEFu), 4);
+    EXPECT_EQ(picture.at(30, 14), 0xABCDEFu);
+}
+
+TEST_F(Artwork, AVectorScreenShrinksAndABezelOverItStaysTranslucent) {
+    write_file("bench/glass.png", rgba_png(64, 24, {0x80FF0000}));
+    for (const std::string layer : {"backdrop", "bezel"}) {
+        description = "glass:\nlayer=" + layer + "\nfile=glass.png\nposition=-1,0,1,1";
+        ASSERT_TRUE(open(32, [](MachineDescription& m) {
+            m.video_flags |= VIDEO_TYPE_VECTOR;
+            m.set_screen(64, 48, {0, 32, 0, 24});
+            m.video_update = video_update_vector;
+            options.vector_width = 64;
+            options.vector_height = 48;
+        }));
+        ASSERT_TRUE(video_start_vector());
+        EXPECT_EQ(Machine->display_area, Rect::sized(0, 0, 32, 24));
+        frame();
+        vector_add_point(5 << 16, 6 << 16, 0, 0);
+        vector_add_point(5 << 16, 6 << 16, 0x00FF00, 255);
+        EXPECT_EQ(frame().at(37, 6), layer == "bezel" ? 0x807E00u : 0x80FE00u);
+        vector_clear_list();
+        const Picture picture = frame();
+        EXPECT_EQ(picture.at(37, 6), 0x800000u) << layer;
+        EXPECT_THAT(picture.pixels, testing::Each(testing::AnyOf(0x7F0000, 0x800000))) << layer;
+    }
+}
+
+TEST_F(Artwork, IsFoundUnderTheParent) {
+    static constexpr SystemDriver PARENT = {.name = "parent"};
+    write_file("parent/parent.art", "a:\r\nLayer = Bezel\r\nfile = Red.PNG\r\nposition = 0, 0, 1, 1");
+    write_file("parent/red.png", rgba_png(32, 16, {0xFFFF0000}));
+    ASSERT_TRUE(open(16, [](MachineDescription&) { const_cast<SystemDriver*>(Machine->driver)->parent = &PARENT; }));
+    EXPECT_EQ(frame().at(5, 5), 0xFF0000u);
+}
+
+TEST_F(Artwork, FaultyDescriptionsAreLogged) {
+    struct Case {
+        std::string text;
+        bool opens;
+        const char* message;
+    };
+    write_file("bench/i.png", rgba_png(300, 1, {0xFFFFFFFF}));
+    const std::string piece = "p:\nlayer=bezel\nfile=i.png\n";
+    const Case cases[] = {
+        {"p:\nlayer=bezel", false, "Artwork piece 'p' has no file!\n"},
+        {"p:\nfile=i.png\nlayer=be zel", false, "Artwork piece 'p' has no layer!\n"},
+        {piece + "position=0,0,0,1", false, "Artwork piece 'p' has no position!\n"},
+        {piece + "position=0,0,inf,1", false, "Invalid line in .ART file:\nposition\n"},
+        {piece + "position=.5,0,.2,1", false, "Artwork piece 'p' has invalid position data!\n"},
+        {piece + "position=0,0,1e30,1", false, "too large"},
+        {piece + "position=0,0,60000,60000", false, "too large"},
+        {piece + "position=0,0,.001,1\nalpha=nan", true, "Invalid line in .ART file:\nalpha\n"},
+        {piece + "position=0,0,.03,1\nbrightness=1e30", true, "from (0,0)-(0,15) to (0,0)-(0,15)\n"},
+        {"layer=bezel", true, "Invalid line in .ART file:\nlayer=bezel\n"},
+        {piece + "position=0,0,1,1\nfile=none.png", true, "Can't load PNG file: none.png\n"},
+    };
+    for (const Case& c : cases) {
+        const LogCapture log;
+        description = c.text;
+        EXPECT_EQ(open(), c.opens) << c.text;
+        EXPECT_THAT(log.text(), HasSubstr(c.message));
+        if (machine->opened) frame();
+    }
+}
+
+TEST_F(Artwork, ConvertsEveryKindOfImage) {
+    const std::vector<PngChunk> palette = {{"PLTE", {1, 2, 3, 4, 5, 6}}, {"tRNS", {0x40}}};
+    const PngFile grey{.width = 2, .bit_depth = 2, .rows = {0, 0b01'11'0000}};
+    const PngFile rgb{.width = 2, .color_type = 2, .rows = {0, 255, 0, 0, 0, 255, 0}};
+    const auto load = [](const PngFile& image, const PngFile* alpha = nullptr) {
+        write_file("bench/image.png", image.bytes());
+        if (alpha) write_file("bench/alpha.png", alpha->bytes());
+        artwork::ArtworkPiece piece{.file_name = "image.png", .alpha_file_name = alpha ? "alpha.png" : ""};
+        artwork::load_images(piece, "bench");
+        std::vector<u32> pixels;
+        for (int x = 0; x < piece.source_image.width(); ++x) pixels.push_back(read_pixel(piece.source_image, x, 0));
+        return pixels;
+    };
+    EXPECT_THAT(load({.width = 2, .color_type = 3, .chunks = palette, .rows = {0, 0, 1}}),
+                ElementsAre(0x40010203, 0xFF040506));
+    EXPECT_THAT(load(grey), ElementsAre(0xFF555555, 0xFFFFFFFF));
+    EXPECT_THAT(load(rgb, &grey), ElementsAre(0x55FF0000, 0xFF00FF00));
+    EXPECT_THAT(load(grey, &rgb), ElementsAre(0x38555555, 0xB4FFFFFF)); // 22.2 % and 70.7 %
+    EXPECT_THAT(load({.rows = {0, 1}}, &rgb), ElementsAre(0xFF010101));
+    for (const PngFile& refused :
+         {PngFile{.color_type = 3, .chunks = palette, .rows = {0, 2}}, PngFile{.interlace = 1, .rows = {0, 2}},
+          PngFile{.bit_depth = 16, .rows = {0, 1, 2}}, PngFile{.color_type = 4, .rows = {0, 1, 2}}}) {
+        EXPECT_THAT(load(refused), ElementsAre());
+    }
+}
+
+TEST(ArtworkPiece, IsInterpolatedAndTrimmed) {
+    artwork::ArtworkPiece piece{.brightness = 2, .source_image = Bitmap(5, 1, 32), .place = {10, 19, 7, 7}};
+    plot_pixel(piece.source_image, 1, 0, 0xFF000000);
+    plot_pixel(piece.source_image, 2, 0, 0xFF10C000);
+    artwork::prepare_piece(piece);
+    EXPECT_EQ(piece.bounds, (Rect{11, 16, 7, 7}));
+    EXPECT_EQ(read_pixel(piece.prepared_image, 3, 0), 0x00086000u); // a quarter of the way, twice as bright
+    EXPECT_EQ(read_pixel(piece.prepared_image, 4, 0), 0x0018FF00u);
+}
+
+TEST(ArtworkPiece, AFullSpanListWidensItsNearestSpan) {
+    artwork::SpanList list;
+    for (const int first : {50, 10, 70, 30}) list.add(first, first + 10);
+    list.add(44, 46);
+    list.add(0, 0);
+    std::vector<int> ends;
+    for (const auto [first, last] : list) ends.insert(ends.end(), {first, last});
+    EXPECT_THAT(ends, ElementsAre(0, 20, 30, 46, 50, 60, 70, 80));
+}
+
+TEST(ArtworkPixels, AdditionSaturatesInEachByte) {
+    for (u32 a = 0; a < 256; ++a) {
+        for (u32 b = 0; b < 256; ++b) {
+            ASSERT_EQ(artwork::saturating_add(a * 0x01010001, b * 0x01010001), std::min(a + b, 255u) * 0x01010001);
+        }
+    }
+}
+
+} // namespace

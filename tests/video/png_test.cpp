@@ -1,0 +1,183 @@
+// The PNG reader, and snapshots as outside tools see them.
+#include "files/file.h"
+#include "support/log_capture.h"
+#include "support/png_file.h"
+#include "support/scratch.h"
+#include "support/screen_machine.h"
+#include "video/bitmap.h"
+#include "video/palette.h"
+#include "video/png.h"
+#include "video/snapshot.h"
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+TEST(PngReader, ReversesEveryFilter) {
+    const PngFile file{.width = 3, .height = 5, .rows = {0, 10, 20,  30,  // as it is
+                                                         1, 5,  255, 2,   // plus the left
+                                                         2, 1,  1,   94,  // plus the one above
+                                                         3, 7,  3,   1,   // plus their mean
+                                                         4, 1,  1,   1}}; // plus above, left, above
+    PngInfo info;
+    ASSERT_TRUE(png_read(file.bytes(), info));
+    EXPECT_THAT(info.image, ElementsAre(10, 20, 30, 5, 4, 6, 6, 5, 100, 10, 10, 56, 11, 12, 57));
+}
+
+TEST(PngReader, ReadsWhatAnotherEncoderWrites) {
+    const ScratchFolder folder;
+    ASSERT_EQ(shell("convert -size 37x23 -seed 1 plasma: -depth 8 rgb:image.rgb").exit_code, 0);
+    ASSERT_EQ(shell("convert -size 37x23 -depth 8 rgb:image.rgb -quality 95 png24:image.png").exit_code, 0);
+    PngInfo info;
+    ASSERT_TRUE(png_read(read_file("image.png"), info));
+    EXPECT_EQ(info.image, read_file("image.rgb"));
+}
+
+TEST(PngReader, ExpandsPackedPixelsAndDropsUnusedColors) {
+    const std::vector<PngChunk> chunks = {
+        {"PLTE", {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3}}, {"tRNS", {9, 8}}, {"ODDS", {1}}};
+    const PngFile file{
+        .width = 5, .bit_depth = 2, .color_type = 3, .chunks = chunks, .rows = {0, 0b01'11'11'01, 0b11'000000}};
+    PngInfo info;
+    ASSERT_TRUE(png_read(file.bytes(), info));
+    png_expand_buffer_8bit(info);
+    EXPECT_THAT(info.image, ElementsAre(1, 3, 3, 1, 3));
+    png_delete_unused_colors(info);
+    EXPECT_THAT(info.image, ElementsAre(0, 1, 1, 0, 1));
+    EXPECT_THAT(info.palette, ElementsAre(1, 1, 1, 3, 3, 3));
+    EXPECT_THAT(info.transparency, ElementsAre(8));
+}
+
+TEST(PngReader, RefusesDamagedFiles) {
+    const std::vector<u8> good = PngFile{.rows = {0, 7}}.bytes();
+    const auto changed = [&](std::size_t at) {
+        std::vector<u8> file = good;
+        file[at] ^= 1;
+        return file;
+    };
+    const std::pair<std::vector<u8>, const char*> cases[] = {
+        {changed(1), "PNG signature mismatch found"},
+        {changed(17), "CRC check failed while reading PNG chunk IHDR\n"},
+        {changed(8), "Unexpected EOF in PNG file\n"},
+        {PngFile{.height = 2, .rows = {0, 7}}.bytes(), "Error while inflating image\n"},
+        {PngFile{.width = 60000, .height = 60000, .rows = {0, 7}}.bytes(), "Error while inflating image\n"},
+        {PngFile{.width = ~0u, .height = ~0u, .bit_depth = 16, .color_type = 6}.bytes(), "too large"},
+        {PngFile{.width = 0, .rows = {0}}.bytes(), "invalid PNG header"},
+        {PngFile{.bit_depth = 0, .rows = {0}}.bytes(), "invalid PNG header"},
+        {PngFile{.bit_depth = 2, .color_type = 2, .rows = {0, 7}}.bytes(), "invalid PNG header"},
+        {PngFile{.color_type = 200, .rows = {0, 7}}.bytes(), "invalid PNG header"},
+        {PngFile{.chunks = {{"pHYs", {1, 2}}}, .rows = {0, 7}}.bytes(), "pHYs is too short"},
+    };
+    PngInfo info;
+    for (const auto& [file, message] : cases) {
+        const LogCapture log;
+        EXPECT_FALSE(png_read(file, info)) << message;
+        EXPECT_THAT(log.text(), HasSubstr(message));
+    }
+    for (std::size_t length = 0; length <= good.size(); ++length) {
+        EXPECT_EQ(png_read(std::span(good).first(length), info), length == good.size());
+    }
+}
+
+TEST(PngReader, FindsTheScreenLocation) {
+    PngInfo info;
+    const auto scan = [&](std::string_view text) {
+        const PngFile file{.chunks = {{"tEXt", ByteWriter().text("Screen").byte(0).text(text).data}}};
+        return png_read_info(*kalp_fopen_memory(file.bytes()), info);
+    };
+    EXPECT_FALSE(scan("1 2 3"));
+    EXPECT_TRUE(scan("0 319 010 0xEF"));
+    EXPECT_THAT(info.screen_location, ElementsAre(0, 319, 8, 239));
+}
+
+struct Snapshot : testing::Test {
+    Snapshot() { search_paths[FT_SNAPSHOT] = "."; }
+
+    /// The report of pngcheck, and the pixels as ImageMagick reads them.
+    std::pair<std::string, std::vector<u32>> take() {
+        shell("rm -f bench.png");
+        EXPECT_TRUE(save_screen_snapshot(*Machine->screen_bitmap));
+        const ShellResult check = shell("pngcheck -t bench.png");
+        EXPECT_EQ(check.exit_code, 0) << check.output;
+        shell("convert bench.png -depth 8 rgb:bench.rgb");
+        const std::vector<u8> bytes = read_file("bench.rgb");
+        std::vector<u32> pixels;
+        for (std::size_t i = 0; i + 2 < bytes.size(); i += 3)
+            pixels.push_back(make_rgb(bytes[i], bytes[i + 1], bytes[i + 2]));
+        return {check.output, pixels};
+    }
+
+    ScratchFolder folder;
+};
+
+TEST_F(Snapshot, HoldsTheVisibleAreaInTheSmallestFormat) {
+    struct Case {
+        int depth, palette_size, colors_shown;
+        const char* format;
+    };
+    constexpr Case CASES[] = {
+        {16, 256, 2, "1-bit palette"},  {16, 256, 3, "2-bit palette"}, {16, 256, 16, "4-bit palette"},
+        {16, 256, 17, "8-bit palette"}, {16, 257, 2, "24-bit RGB"},    {15, 256, 20, "24-bit RGB"},
+        {32, 256, 20, "24-bit RGB"},
+    };
+    for (const Case& c : CASES) {
+        ScreenMachine machine(c.depth, [&](MachineDescription& description) {
+            description.palette_size = c.palette_size;
+            description.initial_visible_area = Rect::sized(3, 2, 11, 5);
+        });
+        machine.driver.maker = "Acme";
+        std::vector<u32> expected;
+        for (int i = 0; i < 11 * 5; ++i) {
+            const int index = 3 + 7 * (i % c.colors_shown);
+            expected.push_back(make_rgb(expand_channel<5>(index), expand_channel<5>(~index), 0xFF));
+            palette_set_color(index, expected.back());
+            plot_pixel(*Machine->screen_bitmap, 3 + i % 11, 2 + i / 11, Machine->pens[index]);
+        }
+        const auto [report, pixels] = take();
+        EXPECT_THAT(report, HasSubstr(std::string("11x5, ") + c.format));
+        EXPECT_THAT(report, testing::ContainsRegex("System:.*Acme Test bench.*Software:"));
+        EXPECT_EQ(pixels, expected) << c.depth << ' ' << c.format;
+    }
+}
+
+TEST_F(Snapshot, ShowsShadowsAndTheUserInterfaceAndSquaresWidePixels) {
+    const ScreenMachine machine(16, [](MachineDescription& description) {
+        description.video_flags = VIDEO_SHADOW_COLORS | VIDEO_PIXEL_ASPECT_RATIO_2_1;
+        description.set_screen(2, 1);
+    });
+    palette_set_color(1, 200, 0, 0);
+    plot_pixel(*Machine->screen_bitmap, 0, 0, palette_shadow_table[1]);
+    plot_pixel(*Machine->screen_bitmap, 1, 0, get_white_pen());
+    const Rgb shadow = make_rgb(200 * 153 / 256, 0, 0);
+    EXPECT_THAT(take().second, ElementsAre(shadow, shadow, 0xFFFFFF, 0xFFFFFF));
+}
+
+TEST_F(Snapshot, TakesTheFirstFreeName) {
+    ScreenMachine machine;
+    machine.driver.name = "longname1";
+    snapno = 0;
+    write_file("long0000.png", "taken");
+    for (int i = 0; i < 2; ++i) EXPECT_TRUE(save_screen_snapshot(*Machine->screen_bitmap));
+    EXPECT_EQ(shell("ls").output, "long0000.png\nlong0001.png\nlongname.png\n");
+    EXPECT_EQ(read_text_file("long0000.png"), "taken");
+    EXPECT_FALSE(save_screen_snapshot_as(*kalp_fopen_memory({}), *Machine->screen_bitmap));
+}
+
+TEST_F(Snapshot, CapturesFramesAsMng) {
+    const ScreenMachine machine(16, [](MachineDescription& description) { description.frame_rate = 59.94f; });
+    const Bitmap& screen = *Machine->screen_bitmap;
+    const FilePtr file = kalp_fopen("", "film.mng", FT_SNAPSHOT, FileMode::WRITE);
+    EXPECT_FALSE(mng_capture_frame(*file, screen));
+    EXPECT_TRUE(mng_capture_start(*file, screen) && mng_capture_frame(*file, screen) &&
+                mng_capture_frame(*file, screen));
+    EXPECT_TRUE(mng_capture_stop(*file));
+    EXPECT_FALSE(mng_capture_status());
+    const ShellResult check = shell("pngcheck -v film.mng*");
+    EXPECT_EQ(check.exit_code, 0) << check.output;
+    EXPECT_THAT(check.output, HasSubstr("59 ticks per second"));
+}
+
+} // namespace
