@@ -89,9 +89,6 @@ void attach_memory(MappedRange& range, std::span<u8> block, int data_bits);
 /// The CPU's next fetch builds a new window.
 void close_window(int cpu);
 
-/// Calls the active CPU's `OpbaseHandler`, if it has one.
-void begin_slice();
-
 void reset_banks();
 void forget_bank_ranges(const AddressSpace& space);
 

@@ -24,7 +24,7 @@ struct {
 
 int dummy_icount;
 
-void take_core(int cpu) {
+[[gnu::noinline]] void take_core(int cpu) {
     CpuRecord& incoming = state.cpus[cpu];
     int& live = state.live[incoming.family];
     const auto [registers, size] = incoming.core->context;
@@ -33,7 +33,7 @@ void take_core(int cpu) {
     live = cpu;
 }
 
-void activate(int cpu) {
+inline void activate(int cpu) {
     activecpu = cpu;
     if (cpu < 0) return;
     if (cpu != memory_system::memory.context) memory_set_context(cpu);
@@ -128,7 +128,7 @@ void cpuintrf_pop_context() { activate(state.stack[--state.depth]); }
 int cpunum_execute(int cpu, int cycles) {
     activate(cpu); // between slices no CPU is active, so there is nothing to come back to
     executingcpu = cpu;
-    memory_system::begin_slice();
+    if (memory_system::memory.cpus[cpu].opbase_handler) activecpu_reset_banking();
     const int ran = state.cpus[cpu].core->execute(cycles);
     activecpu = executingcpu = -1;
     return ran;

@@ -33,10 +33,6 @@ void memory_system::close_window(int cpu) {
     memory.cpus[cpu].window_range = nullptr;
 }
 
-void memory_system::begin_slice() {
-    if (memory.cpus[activecpu].opbase_handler) activecpu_reset_banking();
-}
-
 void cpu_setopbase(Offset address) {
     if (memory.context < 0) return;
     CpuMemory& owner = memory.cpus[memory.context];
