@@ -7,14 +7,13 @@ namespace frontend {
 
 SoundRing make_sound_ring(const DspRequest& request) {
     constexpr int SMALLEST_RING = 5880;
-    constexpr int FETCHES_PER_RING = 6;
     const int frame_bytes = request.format.frame_bytes();
-    const int frames =
-        std::max(SMALLEST_RING / frame_bytes, 2 * static_cast<int>(request.rate * request.buffer_seconds));
+    const int reserve = static_cast<int>(request.rate * request.buffer_seconds);
     return {
-        .bytes = std::vector<u8>(frames * frame_bytes),
+        .bytes = std::vector<u8>(std::max(SMALLEST_RING, 2 * reserve * frame_bytes)),
+        .reserve = static_cast<std::size_t>(reserve * frame_bytes),
         .frame_bytes = frame_bytes,
-        .fetch_frames = static_cast<int>(std::bit_floor<unsigned>(std::min(frames / FETCHES_PER_RING, 4096))),
+        .fetch_frames = static_cast<int>(std::bit_floor<unsigned>(std::clamp(reserve / 3, 64, 4096))),
     };
 }
 
@@ -28,7 +27,7 @@ int sound_ring_write(SoundRing& ring, std::span<const u8> bytes) {
     std::copy_n(bytes.begin(), before_wrap, ring.bytes.begin() + position);
     std::copy_n(bytes.begin() + before_wrap, count - before_wrap, ring.bytes.begin());
     ring.fill += count;
-    ring.playing |= ring.fill >= size / 2;
+    ring.playing |= ring.fill >= ring.reserve;
     return static_cast<int>(bytes.size()) / ring.frame_bytes;
 }
 

@@ -1,0 +1,179 @@
+// Options, configuration files and start-up, through the whole program.
+#include "frontend/columns.h"
+#include "frontend/config.h"
+#include "frontend/selection.h"
+#include "host/options.h"
+#include "media/device.h"
+#include "support/run_program.h"
+#include "support/scratch.h"
+#include "test_card.h"
+
+#include <gmock/gmock.h>
+
+using namespace frontend;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+class Options : public testing::Test {
+protected:
+    Options() { unsetenv("COLUMNS"); }
+
+    static RunResult run(std::vector<std::string> arguments, const HostSetup& host = {}) {
+        return run_program(
+            {.arguments = std::move(arguments), .systems = {&driver_card}, .host = host, .capture_output = true});
+    }
+
+    /// Runs the test card, and calls `look` while it does.
+    static void while_running(std::vector<std::string> arguments, const std::function<void()>& look) {
+        const RunResult result = run_program(
+            {.arguments = std::move(arguments), .system = &driver_card, .frames = 1, .on_frame = [&](int) { look(); }});
+        EXPECT_EQ(result.frames, 1);
+    }
+
+    ScratchFolder folder;
+};
+
+} // namespace
+
+TEST_F(Options, BadCommandLinesEndWithAMessageAndCode1) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"-frobnicate"}, "error: unknown option -frobnicate\n"},
+        {{"-nosamplefreq"}, "error: unknown option -nosamplefreq\n"},
+        {{"--samplefreq"}, "error: --samplefreq requires an argument\n"},
+        {{"-sf", "22050Hz"}, "error: invalid value for samplefreq: 22050Hz\n"},
+        {{"-frameskip", "12"}, "error: invalid value for frameskip: 12\n"},
+        {{"-ftr", "4294967297"}, "error: invalid value for frames_to_run: 4294967297\n"},
+        {{"-gamma", "nan"}, "error: invalid value for gamma: nan\n"},
+        {{"-bpp", "24"}, "error: invalid value for bpp: 24\n"},
+        {{"-scale", "9"}, "error: invalid value for widthscale: 9\n"},
+        {{"-vectorres", "800"}, "error: invalid value for vectorres: 800\n"},
+        {{"-ram", "lots"}, "Cannot recognize the RAM option lots; aborting\n"},
+        {{"-sdlmapkey", "0x143,0x01"}, "Invalid keymapping 0x143,0x01. Ignoring...\n"},
+        {{"-log", "no/such/log"}, "error: couldn't open file: no/such/log\n"},
+        {{"-nofuzzycmp", "chart"}, "\"chart\" not supported\n"},
+        {{"card", "-playback", "lost"}, "failed to open lost for playback\n"},
+        {{"card", "-record", "a", "-input_directory", "/dev/null"}, "failed to open a for recording\n"},
+        {std::vector<std::string>(34, "card"), "error: too many image names specified!\n"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const RunResult result = run(arguments);
+        EXPECT_EQ(result.exit_code, 1) << message;
+        EXPECT_EQ(result.frames, 0) << message;
+        EXPECT_THAT(result.errors, HasSubstr(message));
+    }
+}
+
+TEST_F(Options, CommandsAnswerWithoutRunning) {
+    const struct {
+        std::vector<std::string> arguments;
+        int exit_code;
+        const char* output;
+    } cases[] = {
+        {{}, 1, "Usage: hoxel <system> [game] [options]\nOptions:\n\n*** Digital sound related ***\n"},
+        {{"card", "-?"}, 0, "\n-[no]sound / -[no]snd          Enable/disable sound (if available) "},
+        {{"-version"}, 0, "hoxel (SDL) version "},
+        {{"-manhelp"}, 0, ".It Fl samplefreq , sf Ar int\nSet the playback sample-frequency/rate\n"},
+        {{"-showconfig", "-sf", "0x5622"}, 0, "\nsamplefreq              22050\n"},
+        {{"-showconfig"}, 0, "\n# audiodevice           <NULL> (not set)\n"},
+        {{"-list-dsp-plugins", "-frobnicate"}, 0, "Digital sound plugins:\n\nrecorder "},
+        {{"-listmodes"}, 1, "Modes available:\n\t0) Mode 800 x 600\n\t1) Mode 640 x 480\n"},
+        {{"card"}, 1, ""},
+    };
+    for (const auto& [arguments, exit_code, output] : cases) {
+        const RunResult result = run(arguments, {.has_display = false, .modes = {{800, 600}, {640, 480}}});
+        EXPECT_EQ(result.exit_code, exit_code) << output;
+        EXPECT_EQ(result.frames, 0);
+        EXPECT_THAT(result.output, HasSubstr(output));
+    }
+    EXPECT_TRUE(file_exists("nvram") && file_exists("rc"));
+}
+
+TEST_F(Options, EachLevelOverridesTheOnesBefore) {
+    write_file("hoxelrc", "widthscale 2\nheightscale 2\nframeskip 2\nramsize 16k\nsdlmapkey 0x61,0x30\n");
+    write_file("hoxel-SDLrc", "heightscale 3\nframeskip 3\n");
+    write_file("rc/cardrc", "frameskip 4\nramsize 32k\nautoframeskip 1\n");
+    while_running({"-ram", "48k", "-noautoframeskip", "-sdlmk", "0x62,0x1e"}, [] {
+        EXPECT_EQ(config.video.widthscale, 2);
+        EXPECT_EQ(config.video.heightscale, 3);
+        EXPECT_EQ(config.pacing.frameskip, 4);
+        EXPECT_FALSE(config.pacing.autoframeskip);
+        EXPECT_EQ(options.ram, 48_KiB);
+        EXPECT_EQ(config.screen.key_mappings.size(), 2);
+    });
+    while_running({"-noloadconfig"}, [] { EXPECT_EQ(config.video.heightscale, 1); });
+}
+
+TEST_F(Options, BadConfigurationLinesAreReportedAndSkipped) {
+    write_file("hoxelrc", "# comment\n\nloud 1\nsound\nsound 0 please\nvolume 3\n\tsamples 0 # off\r\nbeam 16");
+    const RunResult result = run({"-showconfig"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_THAT(result.errors, HasSubstr("info: trying to parse: ./hoxelrc\n"
+                                         "error: ./hoxelrc(3): unknown option loud, ignoring line\n"
+                                         "error: ./hoxelrc(4): sound requires an argument, ignoring line\n"
+                                         "error: ./hoxelrc(5): trailing garbage: \"please\", ignoring line\n"
+                                         "error: invalid value for volume: 3\n   ignoring line\n"
+                                         "info: trying to parse: ./hoxel-SDLrc\n"));
+    EXPECT_THAT(result.output, HasSubstr("\nsound                   1\nsamples                 0\n"));
+    EXPECT_THAT(result.output, HasSubstr("\nbeam                    16.000000\n"));
+}
+
+TEST_F(Options, TheShownConfigurationReadsBackAsItself) {
+    run({"-showconfig", "-out", "shown", "-scale", "3", "-nomouse", "-gamma", "1.25", "-flop", "a.dsk", "-ram", "32k"});
+    const std::string shown = read_text_file("shown");
+    EXPECT_THAT(shown, HasSubstr("\nheightscale             3\n"));
+    write_file("hoxelrc", shown);
+    const RunResult result = run({"-showconfig"});
+    EXPECT_EQ(result.output, shown);
+    EXPECT_THAT(result.errors, Not(HasSubstr("error")));
+}
+
+TEST_F(Options, HandlersFillTheRunsOptions) {
+    while_running(
+        {"-beam", "16", "-flicker", "100", "-vectorres", "800x600", "-ror", "-nobezel", "-nosound", "-fakesound"}, [] {
+            EXPECT_EQ(options.beam, 0x100000);
+            EXPECT_EQ(options.vector_flicker, 255);
+            EXPECT_EQ(options.vector_width, 600);
+            EXPECT_EQ(options.use_artwork & 7, 3);
+            EXPECT_EQ(options.sample_rate, 8000);
+        });
+}
+
+TEST_F(Options, ASystemIsFoundByNameOrByDescription) {
+    EXPECT_THAT(run({"CARD"}).output, Not(HasSubstr("fuzzy")));
+    EXPECT_THAT(run({"testcard"}).output, HasSubstr("fuzzy name compare, running card\n"));
+
+    const SystemDriver parent{.name = "parent", .description = "Home Computer"};
+    const SystemDriver clone{.parent = &parent, .name = "clone", .description = "Home Computer II"};
+    const SystemDriver broken{.parent = &parent, .description = "Home Computer III", .flags = GAME_NOT_WORKING};
+    const SystemDriver other{.name = "other", .description = "Home Console"};
+    const SystemDriver* systems[] = {&parent, &clone, &broken, &other};
+    EXPECT_EQ(find_closest_system(systems, "home"), &clone);
+    EXPECT_EQ(find_closest_system(systems, "hcons"), &other);
+    EXPECT_EQ(find_closest_system(systems, "computer iii"), &broken);
+}
+
+TEST_F(Options, ImagesFindTheirDevicesByExtension) {
+    std::vector<ImageFileOption> images = {
+        {"a.DSK", DEVICE_CARTRIDGE}, {"b.dsk.gz", DEVICE_CARTRIDGE}, {"c.bin", DEVICE_CARTRIDGE},
+        {"d.rom", DEVICE_FLOPPY},    {"e.tap", DEVICE_CARTRIDGE},    {"dsk", DEVICE_CARTRIDGE},
+    };
+    assign_images_to_devices(driver_card, images);
+    for (std::size_t i = 0; i < images.size(); ++i)
+        EXPECT_EQ(images[i].type, i < 4 ? DEVICE_FLOPPY : DEVICE_CARTRIDGE) << i;
+
+    write_file("disk.dsk", "contents");
+    while_running({"./disk.dsk", "-log", "log"}, [] {});
+    EXPECT_THAT(read_text_file("log"), HasSubstr("Extension match floppydisk [dsk] for ./disk.dsk\n"));
+}
+
+TEST_F(Options, ColumnsWrapAtBlanksAndLineFeeds) {
+    setenv("COLUMNS", "21", 1);
+    testing::internal::CaptureStdout();
+    fprint_columns(stdout, "unbreakable", "one two three\nfour");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "unbreak one two     \n"
+                                                      "able    three       \n"
+                                                      "        four        \n");
+    unsetenv("COLUMNS");
+}

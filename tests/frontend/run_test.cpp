@@ -1,0 +1,327 @@
+// The display, the sound and the controls of a running machine.
+#include "base/byte_writer.h"
+#include "core/cpu.h"
+#include "frontend/config.h"
+#include "frontend/joysticks.h"
+#include "frontend/keyboard.h"
+#include "frontend/quit.h"
+#include "host/display.h"
+#include "host/input.h"
+#include "input/ports.h"
+#include "support/run_program.h"
+#include "support/scratch.h"
+#include "support/sound_measure.h"
+#include "test_card.h"
+#include "video/bitmap.h"
+#include "video/screen.h"
+
+#include <gmock/gmock.h>
+
+using namespace frontend;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+using Corners = std::array<u32, 4>;
+
+Corners corners_of(const Picture& picture) {
+    const int right = picture.width - 1, bottom = picture.height - 1;
+    return {picture.at(0, 0), picture.at(right, 0), picture.at(0, bottom), picture.at(right, bottom)};
+}
+
+Size size_of(const Picture& picture) { return {picture.width, picture.height}; }
+
+template <u32 flags> void construct_with_video_flags(MachineDescription& machine) {
+    construct_test_card(machine);
+    machine.video_flags = flags;
+}
+
+SystemDriver card_with(MachineConstructor constructor, u32 flags = 0) {
+    SystemDriver driver = driver_card;
+    driver.machine_constructor = constructor;
+    driver.flags = flags;
+    return driver;
+}
+
+class Running : public testing::Test {
+protected:
+    static RunResult run(RunScript script) {
+        if (!script.system) script.system = &driver_card;
+        return run_program(script);
+    }
+
+    /// The first port in each frame, a digit for each.
+    static std::string port_trace(RunScript script) {
+        std::string trace;
+        script.on_frame = [&trace, more = script.on_frame](int frame) {
+            trace += static_cast<char>('0' + readinputport(0));
+            if (more) more(frame);
+        };
+        run(script);
+        return trace;
+    }
+
+    ScratchFolder folder;
+    const HostSetup with_joystick{.joysticks = {{.axes = 2, .buttons = 16}}};
+};
+
+} // namespace
+
+TEST_F(Running, ThePictureIsTurnedAsTheSystemAndTheOptionsSay) {
+    constexpr u32 VERTICAL = ORIENTATION_SWAP_XY | ORIENTATION_FLIP_X;
+    constexpr Corners UPRIGHT{RED, GREEN, BLUE, WHITE}, CLOCKWISE{BLUE, RED, WHITE, GREEN};
+    const struct {
+        u32 flags;
+        std::vector<std::string> arguments;
+        Corners corners;
+    } cases[] = {
+        {0, {"-autoror"}, UPRIGHT},
+        {0, {"-flipx"}, {GREEN, RED, WHITE, BLUE}},
+        {0, {"-flipy"}, {BLUE, WHITE, RED, GREEN}},
+        {0, {"-ror"}, CLOCKWISE},
+        {0, {"-rol"}, {GREEN, WHITE, RED, BLUE}},
+        {VERTICAL, {}, CLOCKWISE},
+        {VERTICAL, {"-autoror"}, {WHITE, BLUE, GREEN, RED}},
+        {VERTICAL, {"-autorol"}, UPRIGHT},
+        {VERTICAL, {"-norotate", "-ror"}, CLOCKWISE},
+    };
+    for (const auto& [flags, arguments, corners] : cases) {
+        const SystemDriver system = card_with(construct_test_card, flags);
+        EXPECT_EQ(corners_of(run({.arguments = arguments, .system = &system}).picture), corners)
+            << flags << testing::PrintToString(arguments);
+    }
+}
+
+TEST_F(Running, ASnapshotIsTurnedLikeTheDisplay) {
+    const RunResult result = run({.arguments = {"-ror"}, .presses = {{2, KEYCODE_F12}}});
+    const std::string pixels = shell("convert snap/card.png -depth 8 rgb:-").output;
+    ByteWriter expected;
+    for (const u32 color : result.picture.pixels) expected.byte(color >> 16).be16(color);
+    EXPECT_TRUE(pixels == as_text(expected.data));
+}
+
+TEST_F(Running, EveryPairOfDepthsShowsTheColoursAndAChangeOfPalette) {
+    constexpr u32 DIRECT_32 = VIDEO_RGB_DIRECT | VIDEO_NEEDS_6BITS_PER_GUN;
+    const SystemDriver direct_15 = card_with(construct_with_video_flags<VIDEO_RGB_DIRECT>);
+    const SystemDriver direct_32 = card_with(construct_with_video_flags<DIRECT_32>);
+    for (const int depth : {15, 16, 24, 32}) {
+        for (const SystemDriver* system : {&driver_card, &direct_15, &direct_32}) {
+            const RunResult result = run({.system = system,
+                                          .presses = {{5, KEYCODE_LCONTROL, 9}},
+                                          .host = {.screen_depth = depth},
+                                          .capture_output = true});
+            if (depth == 15 || (system == &direct_32 && depth != 32)) {
+                EXPECT_EQ(result.exit_code, 1);
+                EXPECT_THAT(result.errors, HasSubstr(strprintf("SDL: Unsupported Vid_depth=%d in depth=", depth)));
+            } else {
+                EXPECT_EQ(corners_of(result.picture), (Corners{YELLOW, GREEN, BLUE, WHITE})) << depth;
+            }
+        }
+    }
+}
+
+TEST_F(Running, ThePictureIsScaledAndCentredInItsMode) {
+    const SystemDriver tall = card_with(construct_with_video_flags<VIDEO_PIXEL_ASPECT_RATIO_1_2>);
+    EXPECT_EQ(size_of(run({.system = &tall}).picture), (Size{64, 96}));
+    EXPECT_EQ(size_of(run({.arguments = {"-ror"}, .system = &tall}).picture), (Size{96, 64}));
+    EXPECT_EQ(size_of(run({.arguments = {"-noautodouble"}, .system = &tall}).picture), (Size{64, 48}));
+
+    run({.arguments = {"-scale", "2", "-arbheight", "300"}, .host = {.modes = {{640, 480}, {320, 240}}}});
+    EXPECT_EQ(headless.mode, (Size{640, 480}));
+    EXPECT_EQ(headless.picture_x, (640 - 128) / 2);
+    EXPECT_EQ(headless.picture_y, (480 - 300) / 2);
+}
+
+TEST_F(Running, TheDisplayFollowsTheVisibleAreaInStepsOfEightColumns) {
+    const std::pair<Rect, Size> cases[] = {
+        {{3, 60, 0, 9}, {64, 10}}, {{4, 59, 5, 47}, {48, 43}}, {{4, 11, 0, 0}, {8, 1}}, {{0, 1, 0, 1}, {2, 2}}};
+    for (const auto& [area, size] : cases) {
+        const auto change_area = [area = area](int frame) {
+            if (frame == 3) set_visible_area(area.min_x, area.max_x, area.min_y, area.max_y);
+        };
+        EXPECT_EQ(size_of(run({.on_frame = change_area}).picture), size);
+    }
+}
+
+TEST_F(Running, HotKeysChangeScaleFrameSkipAndThrottle) {
+    const Picture scaled =
+        run({.frames = 30,
+             .presses = {{1, KEYCODE_LSHIFT, 30}, {3, KEYCODE_PGDN, 1}, {6, KEYCODE_PGUP, 1}, {10, KEYCODE_INSERT, 1}}})
+            .picture;
+    EXPECT_EQ(size_of(scaled), (Size{3 * CARD_WIDTH, 2 * CARD_HEIGHT}));
+
+    std::vector<std::string> texts;
+    run({.frames = 48,
+         .presses = {{5, KEYCODE_F9},
+                     {13, KEYCODE_F8},
+                     {21, KEYCODE_F8},
+                     {28, KEYCODE_RSHIFT, 8},
+                     {29, KEYCODE_F10},
+                     {41, KEYCODE_F10}},
+         .on_frame = [&](int frame) {
+             if (frame % 8 == 0)
+                 texts.push_back(osd_get_fps_text({.game_speed_percent = 99.5, .frames_per_second = 5}));
+         }});
+    EXPECT_THAT(texts,
+                ElementsAre("T fskp 0 100%   5/60 fps", "T auto 0 100%   5/60 fps", "T fskp11 100%   5/60 fps",
+                            "T S fskp11 100%   5/60 fps", "T S fskp11 100%   5/60 fps", "fskp11 100%   5/60 fps"));
+}
+
+TEST_F(Running, ThrottledFramesTakeTheirTimeAndSkippedOnesAreNotShown) {
+    s64 start = 0;
+    int shown = 0;
+    run({.arguments = {"-noautoframeskip", "-frameskip", "3"}, .frames = 624, .on_frame = [&](int frame) {
+             if (frame == 24) std::tie(start, shown) = std::pair(headless.now, headless.frames_shown);
+             if (frame != 624) return;
+             EXPECT_NEAR(headless.now - start, 10'000'000, 100);
+             EXPECT_EQ(headless.frames_shown - shown, 450);
+         }});
+}
+
+TEST_F(Running, AFrameBudgetEndsTheRunInOrderEvenOnAComputer) {
+    const SystemDriver computer = card_with(construct_test_card, GAME_COMPUTER);
+    const RunResult result =
+        run({.arguments = {"-frames_to_run", "1"}, .system = &computer, .frames = 200, .capture_output = true});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_NEAR(result.frames, 62, 1);
+    EXPECT_THAT(result.errors, testing::ContainsRegex("Average FPS: (59.9|60.0).* \\(1 frames\\)"));
+    EXPECT_TRUE(file_exists(".hoxel/nvram/card.nv"));
+}
+
+TEST_F(Running, ClosingTheWindowSavesWhateverIsOnTheScreen) {
+    for (int runs = 0; const ControlCode key : {KEYCODE_Z, KEYCODE_P, KEYCODE_TAB, KEYCODE_F4, KEYCODE_F7}) {
+        const RunResult result = run({.frames = 20, .presses = {{2, KEYCODE_LCONTROL, 3}, {10, key}}});
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_THAT(read_file(".hoxel/nvram/card.nv"), ElementsAre(3 * ++runs));
+    }
+    const RunResult at_a_notice = run({.on_notice = [](int) { request_quit(); }});
+    EXPECT_EQ(at_a_notice.exit_code, 0);
+    EXPECT_EQ(at_a_notice.frames, 0);
+}
+
+TEST_F(Running, SoundHasItsPitchAndLengthAndFallsSilentInAPause) {
+    for (const char* timing : {"-timer", "-notimer"}) {
+        const SoundRecording sound = run({.arguments = {timing}, .frames = 600}).sound;
+        EXPECT_NEAR(sound.samples.size(), 220500, timing == std::string("-timer") ? 400 : 1);
+        EXPECT_NEAR(Track(sound.rate, sound.samples).pitch(), 1000, 0.5);
+    }
+    const RunResult paused = run({.frames = 90, .presses = {{30, KEYCODE_P}, {60, KEYCODE_P}}});
+    EXPECT_NEAR(paused.sound.samples.size(), 22050, 800);
+
+    const RunResult deaf = run({.presses = {{2, KEYCODE_P, 1}, {5, KEYCODE_P, 1}}, .host = {.has_sound = false}});
+    EXPECT_EQ(deaf.exit_code, 0);
+    EXPECT_TRUE(run({.arguments = {"-nosound"}}).sound.samples.empty());
+}
+
+TEST_F(Running, KeysAndJoysticksReachThePortsAndARecordingPlaysThemBack) {
+    const auto move_stick = [](int frame) {
+        constexpr int positions[] = {0, 0, 0, 0, 0, 0, -16384, -16385, 32767, 0, 0};
+        joystick_set_axis(0, 0, positions[frame]);
+        joystick_set_button(0, 0, frame == 9);
+        joystick_set_button(6, 0, true);
+    };
+    const std::string live = port_trace({.arguments = {"-joytype", "7", "-record", "session"},
+                                         .presses = {{1, KEYCODE_A, 2}, {2, KEYCODE_LEFT, 2}},
+                                         .on_frame = move_stick,
+                                         .host = with_joystick});
+    EXPECT_EQ(live, "0462000201");
+    EXPECT_EQ(read_text_file(".hoxel/inp/session.inp").substr(0, 32), "card" + std::string(28, '\0'));
+
+    // The recording names its system, and waits for Return.
+    ASSERT_TRUE(std::freopen("/dev/null", "r", stdin));
+    const SystemDriver other{.name = "other"};
+    EXPECT_EQ(port_trace({.arguments = {"-playback", "session"}, .system = &other, .systems = {&driver_card}}), live);
+}
+
+TEST_F(Running, MouseAnalogAxesAndGamePadsAreRead) {
+    run({.arguments = {"-joytype", "7", "-analogstick", "-usbpspad"},
+         .frames = 2,
+         .on_frame =
+             [](int frame) {
+                 if (frame == 1) {
+                     headless.mouse = {.buttons = 0x81, .x = 5, .y = -3};
+                     joystick_set_axis(0, 1, -20000);
+                     joystick_set_button(0, 15, true);
+                     return;
+                 }
+                 EXPECT_EQ(readinputport(0) & CARD_LEFT, CARD_LEFT);
+                 EXPECT_THAT(osd_analogjoy_read(0, {}), ElementsAre(0, -20000, 0, 0));
+                 EXPECT_EQ(osd_trak_read(0).y, -3);
+                 EXPECT_EQ(osd_trak_read(1).y, 0);
+                 EXPECT_STREQ(osd_get_joy_list()[199].name, "Mouse 1 button 8");
+                 EXPECT_TRUE(osd_is_joy_pressed(199) && !osd_is_joy_pressed(198) && !osd_is_joy_pressed(200));
+             },
+         .host = with_joystick});
+}
+
+TEST_F(Running, RapidFireIsSetInItsMenuAndKept) {
+    const std::vector<std::string> arguments = {"-joytype", "7", "-rapidfire"};
+    const auto hold_button = [](int frame) { joystick_set_button(0, 0, frame >= 3 && frame < 11); };
+    const auto trace = [&] {
+        return port_trace({.arguments = arguments, .frames = 13, .on_frame = hold_button, .host = with_joystick});
+    };
+    const auto use_menu = [&](std::vector<ControlCode> keys) {
+        Bitmap bitmap(CARD_WIDTH, CARD_HEIGHT, 16);
+        int page_value = 1;
+        run({.arguments = arguments, .frames = 2 * static_cast<int>(keys.size()), .on_frame = [&](int frame) {
+                 headless_key(keys[(frame - 1) / 2], frame % 2);
+                 page_value = setrapidfire(bitmap, page_value);
+             }});
+    };
+    EXPECT_EQ(trace(), "0001111111100");
+    use_menu({KEYCODE_ENTER});
+    EXPECT_EQ(trace(), "0001001100100");
+    use_menu({KEYCODE_ENTER, KEYCODE_LEFT, KEYCODE_LEFT, KEYCODE_DOWN, KEYCODE_ENTER, KEYCODE_ENTER, KEYCODE_ENTER});
+    // Like any button that is down when the machine starts, it counts only after its first release.
+    EXPECT_EQ(trace(), "0000010101011");
+
+    // The second button has become the switch; the first charges at speed 128.
+    const std::vector<u8> file = read_file("cfg/card.rpf");
+    ASSERT_EQ(file.size(), 176);
+    EXPECT_THAT(std::vector(file.begin(), file.begin() + 12), ElementsAre(1, 0, 0, 0, 128, 2, 0, 0, 64, 0, 0, 0));
+    const auto switch_off = [](int frame) {
+        joystick_set_button(0, 0, frame <= 2);
+        joystick_set_button(0, 1, frame == 5);
+    };
+    EXPECT_EQ(port_trace({.arguments = arguments, .frames = 7, .on_frame = switch_off, .host = with_joystick}),
+              "0001100");
+}
+
+TEST_F(Running, ControllerFilesChangeTheDefaultKeysFromGeneralToSpecific) {
+    write_file("ctrlr/default.ini", "KEYCODE_LEFT KEYCODE_J\nP1_BUTTON1 KEYCODE_Q\n");
+    write_file("ctrlr/pad/default.ini", "ctrlrname 'Big Pad' # a comment\r\nP1_BUTTON1 KEYCODE_W\n");
+    write_file("ctrlr/pad/cards.ini", "KEYCODE_J \"KEYCODE_H KEYCODE_G\"\nthrottle 0\nKEYCODE_H KEYCODE_G\n");
+    write_file("ctrlr/pad/card.ini", "P1_BUTTON1 \"KEYCODE_E | KEYCODE_R\"\n");
+    RunScript script{.frames = 8};
+    for (int frame = 1;
+         const ControlCode key : {KEYCODE_LEFT, KEYCODE_J, KEYCODE_H, KEYCODE_Q, KEYCODE_W, KEYCODE_E, KEYCODE_R})
+        script.presses.push_back({frame++, key, 1});
+
+    script.arguments = {"-ctrlr", "STANDARD"};
+    EXPECT_EQ(port_trace(script), "00201000");
+    script.arguments = {"-ctrlr", "pad"};
+    EXPECT_EQ(port_trace(script), "00020011");
+    script.capture_output = true;
+    EXPECT_THAT(run(script).errors, HasSubstr("trying to parse ctrlr file pad/cards.ini\n"
+                                              "error: can't map \"KEYCODE_J\" to \"KEYCODE_H KEYCODE_G\"\n"
+                                              "error: unknown option throttle, on line 2 of file: cards\n"
+                                              "problem parsing ctrlr file pad/cards.ini\n"));
+}
+
+TEST_F(Running, MemoryIsReadAtTheEndHoweverTheRunEnds) {
+    const auto count = [](int frame) { cpunum_write_byte(0, 0x8001, frame); };
+    EXPECT_THAT(run({.peeks = {{0, 0x8000, 2}}, .on_frame = count}).memory, ElementsAre(ElementsAre(0, 10)));
+    EXPECT_THAT(run({.presses = {{5, KEYCODE_ESC}}, .peeks = {{0, 0x8001}}, .on_frame = count}).memory,
+                ElementsAre(ElementsAre(5)));
+}
+
+TEST(Keyboard, QueuesALimitedNumberOfEvents) {
+    headless_reset();
+    for (int event = 0; event < 257; ++event) hoxan_keyboard_register_event({event % 2 == 0, 30, U'a'});
+    EXPECT_TRUE(osd_is_key_pressed(30));
+    for (int event = 0; event < 257; ++event)
+        EXPECT_EQ(osd_readkey_unicode(false), event % 2 == 0 && event < 256 ? U'a' : 0);
+    EXPECT_EQ(osd_readkey_unicode(true), 0);
+    EXPECT_FALSE(osd_is_key_pressed(30));
+}
