@@ -1,0 +1,54 @@
+// Firmware and images of seeded random bytes, with which any system can be started.
+#include "random_software.h"
+
+#include "base/spans.h"
+#include "base/text.h"
+#include "core/rom_files.h"
+#include "support/scratch.h"
+
+namespace {
+
+constexpr u32 usual_image_size = 16_KiB;
+
+/// For the families whose loader refuses plain noise: the least that makes it a cartridge.
+struct ImageShape {
+    std::string_view source_file;
+    u32 size;
+    void (*make_valid)(std::span<u8> image) = [](std::span<u8>) {};
+};
+
+const std::vector<ImageShape> image_shapes = {};
+
+std::vector<u8> random_image(const SystemDriver& system, u32 seed) {
+    for (const ImageShape& shape : image_shapes) {
+        if (shape.source_file != system.source_file) continue;
+        std::vector<u8> image = random_bytes(shape.size, seed);
+        shape.make_valid(image);
+        return image;
+    }
+    return random_bytes(usual_image_size, seed);
+}
+
+} // namespace
+
+std::string random_image_name(const DeviceDescriptor& device) {
+    return strprintf("%s.%s", device_brieftypename(device.type),
+                     std::string(extension_names(device.extensions).at(0)).c_str());
+}
+
+std::vector<std::string> make_random_software(const SystemDriver& system, u32 seed) {
+    for (const RomFile& file : rom_files(system.rom_list))
+        write_file(strprintf("bios/%s/%s", system.name, file.name), random_bytes(file.length, ++seed));
+
+    std::vector<std::string> arguments;
+    for (const DeviceDescriptor& device : device_config(system).devices) {
+        const bool required = device.flags & DEVICE_MUST_BE_LOADED;
+        const bool console_slot = device.type == DEVICE_CARTRIDGE && !(system.flags & GAME_COMPUTER);
+        if (!required && !console_slot) continue;
+        write_file(random_image_name(device), random_image(system, ++seed));
+        for (int slot = 0; slot < (required ? device.count : 1); ++slot)
+            arguments.insert(arguments.end(),
+                             {strprintf("-%s", device_typename(device.type)), random_image_name(device)});
+    }
+    return arguments;
+}
