@@ -131,8 +131,9 @@ TEST(Palette, ALoadedStateBringsBackColorsWithLimitedBrightness) {
     palette_set_color(0, 0x1020FF);
     palette_set_brightness(0, 0x1A5 / 256.0);
     std::vector<u8> file = state_save_capture();
-    const auto brightness = std::ranges::search(file, std::array<u8, 2>{0xA5, 0x01});
-    ASSERT_FALSE(brightness.empty());
+    const std::array<u8, 2> stored = {0xA5, 0x01};
+    const auto brightness = std::search(file.begin(), file.end(), stored.begin(), stored.end());
+    ASSERT_NE(brightness, file.end());
     brightness[1] = 0xFF;
     palette_set_color(0, 0);
     ASSERT_TRUE(state_save_restore(file));
