@@ -5,7 +5,7 @@
 #include "chips/sound/polynomial.h"
 
 #include <algorithm>
-#include <vector>
+#include <utility>
 
 namespace pokey {
 namespace {
@@ -18,13 +18,12 @@ constexpr u64 NEVER = UINT64_MAX;
 
 constexpr auto polynomial_9 = make_polynomial<9>(8, 1, 0x180);
 
-std::span<const u16, low_mask(17)> polynomial_17() {
-    static const auto states = [] {
-        std::vector<u16> table(low_mask(17));
-        fill_polynomial(table, 16, 1, 0x1C000);
-        return table;
-    }();
-    return std::span(states).first<low_mask(17)>();
+/// Too long to make at compile time.
+const auto& polynomial_17() {
+    static std::array<u16, low_mask(17)> states;
+    static bool is_filled = false;
+    if (!std::exchange(is_filled, true)) fill_polynomial(states, 16, 1, 0x1C000);
+    return states;
 }
 
 int divisor_of(const Audio& audio, int index) {

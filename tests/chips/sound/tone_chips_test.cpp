@@ -323,13 +323,17 @@ TEST(Pokey, PotsKeyboardAndRandomNumbers) {
     pokey1_w(SKRES, 0);
     EXPECT_EQ(quad_pokey_r(0x27), 0xFB);
 
-    program(pokey1_w, {{AUDCTL, 0x80}, {SKCTL, 0}});
-    EXPECT_EQ(pokey1_r(IRQST), 0xFF);
-    EXPECT_EQ(pokey1_r(RANDOM), 0xFF);
-    pokey1_w(SKCTL, 3);
-    for (const int expected : {0x80, 0x40, 0xA0, 0x50}) {
-        bench.run_for(1.0 / POKEY_CLOCK);
-        EXPECT_EQ(pokey1_r(RANDOM), expected ^ 0xFF);
+    // Out of reset, the 9-bit and the 17-bit counter each run through their first values.
+    using Bytes = std::array<int, 4>;
+    for (const auto& [audctl, bytes] : {std::pair{0x80, Bytes{0x80, 0x40, 0xA0, 0x50}}, {0, {0, 0x80, 0x40, 0x20}}}) {
+        program(pokey1_w, {{AUDCTL, audctl}, {SKCTL, 0}});
+        EXPECT_EQ(pokey1_r(IRQST), 0xFF);
+        EXPECT_EQ(pokey1_r(RANDOM), 0xFF);
+        pokey1_w(SKCTL, 3);
+        for (const int expected : bytes) {
+            bench.run_for(1.0 / POKEY_CLOCK);
+            EXPECT_EQ(pokey1_r(RANDOM), expected ^ 0xFF);
+        }
     }
 }
 
