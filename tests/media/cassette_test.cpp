@@ -1,0 +1,134 @@
+// The tape deck, WAV files and synthesised tapes.
+#include "base/bits.h"
+#include "media/cassette.h"
+#include "media/cassette_synthesis.h"
+#include "support/media_bench.h"
+#include "support/wav_file.h"
+#include "video/bitmap.h"
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+/// Each byte is one second of its own level; 0xFF is an endless silence.
+bool fill_steps(WaveWriter& wave, std::span<const u8> file) {
+    for (const u8 byte : file) byte == 0xFF ? wave.silence(s64{1} << 40) : wave.level(byte << 8, 100);
+    return !file.empty();
+}
+
+constexpr CassetteFormat STEP_FORMAT = cassette_legacy_format<100, fill_steps>("cas");
+constexpr const CassetteFormat* FORMATS[] = {&wavfile_format, &STEP_FORMAT};
+
+void one_deck(DeviceConfigBlock& config) { config.add(cassette_device_specify({.formats = FORMATS})); }
+
+TEST(Cassette, ARecordedToneHasItsPitchInSox) {
+    MediaBench bench(one_deck);
+    ImageSlot& deck = cassette_slot();
+    ASSERT_TRUE(image_load(deck, "./tape.wav"));
+    EXPECT_TRUE(cassette_open(read_file("tape.wav"), wavfile_format)) << "a blank tape is a valid file";
+    cassette_set_state(deck, CASSETTE_RECORD);
+    for (int half = 0; half < 2400; ++half) {
+        device_output(deck, half % 2 ? -32768 : 32767);
+        bench.machine.run_for(1.0 / 2400);
+    }
+    image_unload(deck);
+
+    ASSERT_EQ(shell("sox tape.wav -t raw -e signed -b 8 -r 48000 -D tape.raw vol 0.5").exit_code, 0);
+    const std::vector<u8> sound = read_file("tape.raw");
+    int falls = 0;
+    for (std::size_t i = 1; i < sound.size(); ++i) falls += bit(sound[i], 7) && !bit(sound[i - 1], 7);
+    EXPECT_NEAR(sound.size(), 48000, 2);
+    EXPECT_NEAR(falls, 1200, 1);
+}
+
+TEST(Cassette, TheTapeOnlyMovesWhileTheMotorRuns) {
+    MediaBench bench(one_deck);
+    ImageSlot& deck = cassette_slot();
+    ASSERT_TRUE(bench.mount(deck, "steps.cas", std::vector<u8>{1, 2, 0x90}));
+    EXPECT_FALSE(image_is_writable(deck));
+    bench.machine.run_for(1.5);
+    cassette_set_motor(deck, false);
+    bench.machine.run_for(10);
+    EXPECT_EQ(device_input(deck), 0x200);
+    cassette_set_motor(deck, true);
+    cassette_output(deck, 1);
+    bench.machine.run_for(1);
+    EXPECT_NEAR(cassette_get_position(deck), 2.5, 1e-6);
+    EXPECT_NEAR(cassette_input(deck), -0x70 / 128.0, 1e-6);
+
+    cassette_seek(deck, -100, SeekFrom::CURRENT);
+    EXPECT_EQ(device_input(deck), 0x100);
+    cassette_seek(deck, 62.9, SeekFrom::END);
+    EXPECT_EQ(device_input(deck), 0);
+    EXPECT_EQ(cassette_get_length(deck), 3);
+
+    static std::string counter;
+    device_ui_hooks.draw_text = [](Bitmap&, std::string_view text, int, int) { counter = text; };
+    Bitmap screen;
+    devices_display(screen);
+    device_ui_hooks = {};
+    EXPECT_EQ(counter, "\2\3 \x10 01:05 (0065) [00:03 (0003)]");
+}
+
+TEST(Cassette, BadTapesAreRefusedAndLeftAlone) {
+    MediaBench bench(one_deck);
+    const auto patched = [](std::initializer_list<std::pair<int, u32>> words) {
+        std::vector<u8> file = wav_file(std::vector<s16>(10, 5), 8000);
+        for (const auto& [offset, value] : words) store_le<u32>(&file[offset], value);
+        return file;
+    };
+    const std::pair<const char*, std::vector<u8>> cases[] = {
+        {"no-channels.wav", patched({{20, 1}, {28, 0}})},
+        {"huge-frames.wav", patched({{20, 0x2000'0001}, {28, 8000 * 0x4000}})},
+        {"no-rate.wav", patched({{24, 0}, {28, 0}})},
+        {"compressed.wav", patched({{20, 0x1'0002}})},
+        {"long-data.wav", patched({{40, 0x7FFFFFFF}})},
+        {"cut.wav", patched({{4, 1000}})},
+        {"empty.wav", {}},
+        {"other.txt", patched({})},
+        {"endless.cas", {1, 0xFF}},
+    };
+    for (const auto& [name, file] : cases) {
+        EXPECT_FALSE(bench.mount(cassette_slot(), name, file));
+        EXPECT_THAT(bench.messages(), HasSubstr(name));
+        EXPECT_EQ(read_file(name), file);
+    }
+    EXPECT_TRUE(bench.mount(cassette_slot(), "good.wav", patched({})));
+}
+
+TEST(Cassette, WavFilesOfSoxLoadExactly) {
+    const ScratchFolder folder;
+    ASSERT_EQ(shell("sox -D -n -r 22050 -c 2 -b 16 a.wav synth 13 sine 441 sine 100").exit_code, 0);
+    const auto tape = cassette_open(read_file("a.wav"), wavfile_format);
+    ASSERT_TRUE(tape);
+    ASSERT_TRUE(cassette_dump(*tape, "b.wav"));
+    EXPECT_TRUE(read_file("a.wav") == read_file("b.wav"));
+
+    const auto bytes = cassette_open(wav_file(std::vector<s16>{0, 0x7F00, -0x8000}, 3, 8), wavfile_format);
+    std::array<s8, 6> samples{};
+    cassette_get_samples<s8>(bytes.value(), CASSETTE_ALL_CHANNELS, 0, 1, samples);
+    EXPECT_THAT(samples, ElementsAre(0, 0, 127, 127, -128, -128));
+}
+
+TEST(Cassette, ModulatedBytesDecodeByCycleLength) {
+    constexpr CassetteModulation MODULATION = {CassetteModulation::SINE, {600, 1200, 1500}, {1500, 2400, 3000}};
+    CassetteImage tape(cassette_modulation_identify(MODULATION));
+    ASSERT_EQ(tape.info().sample_frequency, 96000);
+    const std::vector<u8> data = random_bytes(300, 1);
+    double time = 0;
+    ASSERT_TRUE(cassette_put_modulated_data(tape, time, data, MODULATION));
+
+    std::vector<u8> decoded(data.size());
+    for (int i = 0, cycle_start = 0, bit_number = 0; i < tape.info().sample_count; ++i) {
+        if (tape.sample(0, i) >= 0 || tape.sample(0, i + 1) < 0) continue;
+        decoded.at(bit_number / 8) |= (i - cycle_start < 60) << bit_number % 8;
+        ++bit_number;
+        cycle_start = i;
+    }
+    EXPECT_EQ(decoded, data);
+}
+
+} // namespace

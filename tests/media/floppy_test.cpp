@@ -1,0 +1,303 @@
+// Floppy drives, the format framework, and the raw, PC, dsk and d88 formats.
+#include "media/basicdsk_device.h"
+#include "media/floppy_device.h"
+#include "media/formats/basicdsk.h"
+#include "media/formats/d88.h"
+#include "media/formats/dsk.h"
+#include "media/formats/pc_dsk.h"
+#include "support/media_bench.h"
+
+#include <gmock/gmock.h>
+
+using testing::Each;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+constexpr FloppyFormat SAMPLE_FORMAT[] = {
+    {"sample", "dsk", "", basicdsk_identify_default, basicdsk_construct_default, "H[2]T[2]S[3]L[256]F[1]"}};
+
+template <RawDiskGeometry geometry> void raw_drive(DeviceConfigBlock& config) {
+    config.add(basicdsk_floppy_specify(1, "dsk", basicdsk_loader<geometry>));
+}
+void framework_drive(DeviceConfigBlock& config) { config.add(floppy_device_specify(1, SAMPLE_FORMAT)); }
+void pc_drive(DeviceConfigBlock& config) { config.add(floppy_device_specify(1, floppyoptions_pc)); }
+void dsk_drive(DeviceConfigBlock& config) { config.add(dsk_floppy_specify(1)); }
+void d88_drive(DeviceConfigBlock& config) { config.add(d88image_floppy_specify(1)); }
+
+void seek_to(int track) { floppy_drive_seek(floppy_slot(), track - floppy_drive_get_current_track(floppy_slot())); }
+
+Bytes read_sector(int side, int data_id, std::size_t length = 256) {
+    Bytes data(length, 0xEE);
+    floppy_drive_read_sector_data(floppy_slot(), side, data_id, data);
+    return data;
+}
+
+/// The ids of one turn of the disk.
+std::vector<SectorId> one_turn(int side) {
+    std::vector<SectorId> ids;
+    while (const auto id = floppy_drive_get_next_id(floppy_slot(), side)) {
+        ids.push_back(*id);
+        if (floppy_drive_get_flag_state(floppy_slot(), FLOPPY_INDEX)) break;
+    }
+    return ids;
+}
+
+Bytes with_header(std::size_t length, Bytes disk) {
+    disk.insert(disk.begin(), length, 0xAA);
+    return disk;
+}
+
+struct Disk {
+    const char* name;
+    MediaBench::Constructor device;
+    Bytes file;
+};
+
+std::vector<Disk> every_kind_of_disk() {
+    return {{"raw", raw_drive<RawDiskGeometry{2, 2, 3, 256, 1}>, sample_raw_disk()},
+            {"raw with a header", raw_drive<RawDiskGeometry{2, 2, 3, 256, 1, 700}>, with_header(700, sample_raw_disk())},
+            {"framework", framework_drive, sample_raw_disk()},
+            {"dsk", dsk_drive, sample_dsk_disk(false)},
+            {"extended dsk", dsk_drive, sample_dsk_disk(true)},
+            {"d88", d88_drive, sample_d88_disk()}};
+}
+
+TEST(Floppies, EverySectorIsWhereItsIdSays) {
+    for (const Disk& disk : every_kind_of_disk()) {
+        SCOPED_TRACE(disk.name);
+        MediaBench bench(disk.device);
+        ASSERT_TRUE(bench.mount(floppy_slot(), "a.dsk", disk.file));
+        for (int surface = 0; surface < 4; ++surface) {
+            const int track = surface / 2, side = surface % 2;
+            seek_to(track);
+            const auto ids = one_turn(side);
+            ASSERT_EQ(ids.size(), 3);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_THAT((Bytes{ids[i].C, ids[i].H, ids[i].R, ids[i].N}), ElementsAre(track, side, i + 1, 1));
+                EXPECT_EQ(read_sector(side, ids[i].data_id), sample_sector(track, side, i + 1));
+            }
+        }
+        EXPECT_TRUE(one_turn(2).empty());
+        EXPECT_EQ(bench.messages(), "");
+    }
+}
+
+TEST(Floppies, AWriteChangesItsSectorAndNothingElse) {
+    for (const Disk& disk : every_kind_of_disk()) {
+        SCOPED_TRACE(disk.name);
+        MediaBench bench(disk.device);
+        ImageSlot& drive = floppy_slot();
+        seek_to(1); // the head stays where it is when a disk goes in
+        ASSERT_TRUE(bench.mount(drive, "a.dsk", disk.file));
+        const Bytes data = random_bytes(1000, 1); // too long, for the last sector of the disk
+        floppy_drive_write_sector_data(drive, 1, one_turn(1).at(2).data_id, data, false);
+        for (const int absent : {-1, 4, 200}) floppy_drive_write_sector_data(drive, 0, absent, data, true);
+        floppy_drive_write_sector_data(drive, 2, 1, data, true);
+        image_unload(drive);
+
+        Bytes expected = disk.file;
+        std::copy_n(data.begin(), 256, expected.end() - 256);
+        EXPECT_EQ(read_file("a.dsk"), expected);
+    }
+}
+
+TEST(Floppies, AZippedDiskIsWriteProtected) {
+    for (const Disk& disk : every_kind_of_disk()) {
+        MediaBench bench(disk.device);
+        write_file("a.dsk", disk.file);
+        shell("zip a.zip a.dsk");
+        const Bytes archive = read_file("a.zip");
+        ASSERT_TRUE(image_load(floppy_slot(), "./a.zip")) << disk.name;
+        EXPECT_TRUE(floppy_status(floppy_slot(), 0) & FLOPPY_WRITE_PROTECTED);
+        exercise_floppy_drive(floppy_slot());
+        image_unload(floppy_slot());
+        EXPECT_EQ(read_file("a.zip"), archive);
+        EXPECT_EQ(bench.messages(), "");
+    }
+}
+
+TEST(Floppies, ALongWriteStopsAtTheEndOfASectorWithAHeader) {
+    for (const Disk& disk : {Disk{"dsk", dsk_drive, sample_dsk_disk(true)}, Disk{"d88", d88_drive, sample_d88_disk()}}) {
+        MediaBench bench(disk.device);
+        bench.mount(floppy_slot(), "a.dsk", disk.file);
+        floppy_drive_write_sector_data(floppy_slot(), 0, 2, Bytes(600, 0x77), true);
+        EXPECT_EQ(one_turn(0).at(2).flags, SECTOR_DELETED_DATA);
+        EXPECT_EQ(std::ranges::count(read_file("a.dsk"), 0x77), 256) << disk.name;
+    }
+}
+
+TEST(Floppies, DamagedDisksAreReportedAndKeepWhatIsThere) {
+    MediaBench bench(dsk_drive);
+    Bytes file = sample_dsk_disk(false);
+    file.resize(256 + 1024 + 256 + 300);
+    ASSERT_TRUE(bench.mount(floppy_slot(), "cut.dsk", file));
+    EXPECT_THAT(bench.messages(), HasSubstr("cut short"));
+    EXPECT_EQ(one_turn(1).size(), 2);
+    exercise_floppy_drive(floppy_slot());
+    EXPECT_EQ(read_file("cut.dsk").size(), file.size());
+
+    file = random_bytes(5000, 2);
+    ASSERT_TRUE(bench.mount(floppy_slot(), "foreign.dsk", file));
+    EXPECT_THAT(bench.messages(), HasSubstr("no tracks"));
+    exercise_floppy_drive(floppy_slot());
+    EXPECT_EQ(read_file("foreign.dsk"), file);
+}
+
+TEST(Floppies, DskformDisksMountAndDsktransReadsWhatWasWritten) {
+    for (const std::string type : {"dsk", "edsk"}) {
+        MediaBench bench(dsk_drive);
+        ASSERT_EQ(shell("dskform -type " + type + " -format cpcdata a.dsk").exit_code, 0);
+        ASSERT_TRUE(image_load(floppy_slot(), "./a.dsk"));
+        seek_to(39);
+        const auto ids = one_turn(0);
+        ASSERT_EQ(ids.size(), 9);
+        const Bytes data = random_bytes(512, 3);
+        const SectorId last = *std::ranges::find(ids, 0xC9, &SectorId::R);
+        EXPECT_THAT(read_sector(0, last.data_id, 512), Each(0xE5));
+        floppy_drive_write_sector_data(floppy_slot(), 0, last.data_id, data, false);
+        image_unload(floppy_slot());
+
+        ASSERT_EQ(shell("dsktrans -format cpcdata -otype raw a.dsk a.raw").exit_code, 0);
+        const Bytes raw = read_file("a.raw");
+        ASSERT_EQ(raw.size(), 40 * 9 * 512);
+        EXPECT_EQ(Bytes(raw.end() - 512, raw.end()), data);
+    }
+}
+
+TEST(Floppies, DeletedMarksAndDoubleSteps) {
+    MediaBench bench(raw_drive<RawDiskGeometry{2, 2, 3, 256, 1, 0, true}>);
+    bench.mount(floppy_slot(), "a.dsk", sample_raw_disk());
+    seek_to(100);
+    EXPECT_EQ(floppy_drive_get_current_track(floppy_slot()), 3);
+    EXPECT_EQ(read_sector(0, 2), sample_sector(1, 0, 2));
+    EXPECT_THAT(read_sector(0, 0), Each(0xEE));
+    floppy_drive_write_sector_data(floppy_slot(), 1, 2, Bytes(256), true);
+    const auto ids = one_turn(1);
+    EXPECT_THAT((std::vector{ids.at(0).flags, ids.at(1).flags, ids.at(2).flags}), ElementsAre(0, SECTOR_DELETED_DATA, 0));
+}
+
+TEST(FloppyDrive, MotorReadyAndIndex) {
+    MediaBench bench(dsk_drive);
+    ImageSlot& drive = floppy_slot();
+    static int pulses, changes;
+    pulses = changes = 0;
+    floppy_drive_set_index_pulse_callback(drive, [](ImageSlot&) { ++pulses; });
+    floppy_drive_set_ready_state_change_callback(drive, [](ImageSlot&, bool) { ++changes; });
+    const auto switch_on = [&] {
+        floppy_drive_set_motor_state(drive, true);
+        floppy_drive_set_ready_state(drive, true, true);
+        bench.machine.run_for(0.999);
+    };
+    switch_on();
+    EXPECT_EQ(floppy_status(drive), FLOPPY_WRITE_PROTECTED);
+    bench.mount(drive, "a.dsk", sample_dsk_disk(false));
+    floppy_drive_seek(drive, -5);
+    switch_on();
+    EXPECT_EQ(floppy_status(drive), FLOPPY_MOTOR_ON | FLOPPY_READY | FLOPPY_TRACK_0);
+    EXPECT_EQ(pulses, 300);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST(FloppyFramework, PcDisksAreCreatedAndKnownByTheirSize) {
+    MediaBench bench(pc_drive);
+    ImageSlot& drive = floppy_slot();
+    ASSERT_TRUE(image_load(drive, "./default.img"));
+    EXPECT_EQ(read_file("default.img"), Bytes(80 * 9 * 512, 0xFF));
+
+    ResolvedOptions choice = option_resolution_create(floppy_option_guide, floppyoptions_pc[0].option_spec);
+    option_resolution_add_param(choice, "heads", "2");
+    ASSERT_TRUE(image_create(drive, "./720.IMG", 0, &choice));
+    ASSERT_TRUE(image_load(drive, "./720.IMG"));
+    FloppyImage& disk = *floppy_device_get_image(drive);
+    EXPECT_EQ(floppy_get_tracks_per_disk(disk), 80);
+    EXPECT_EQ(floppy_get_sector_count(disk, 1, 79), 9);
+
+    EXPECT_FALSE(bench.mount(drive, "720.txt", read_file("720.IMG")));
+    EXPECT_FALSE(bench.mount(drive, "odd.img", Bytes(1000, 1)));
+    EXPECT_THAT(bench.messages(), HasSubstr("odd.img: not a disk in a format that this system reads (dsk ima img)"));
+    EXPECT_EQ(read_file("odd.img"), Bytes(1000, 1));
+}
+
+TEST(FloppyFramework, TransfersRunOverSectorsAndFailuresAreReported) {
+    MediaBench bench(framework_drive);
+    Bytes file = random_bytes(12 * 256, 4);
+    bench.mount(floppy_slot(), "a.dsk", file);
+    FloppyImage& disk = *floppy_device_get_image(floppy_slot());
+    Bytes data = random_bytes(400, 5), read(400);
+    EXPECT_EQ(floppy_write_sector(disk, 1, 0, 1, 300, data), FloppyError::SUCCESS);
+    std::ranges::copy(data, file.begin() + 3 * 256 + 300);
+    EXPECT_EQ(read_file("a.dsk"), file);
+    EXPECT_EQ(floppy_read_sector(disk, 1, 0, 2, 44, read), FloppyError::SUCCESS);
+    EXPECT_EQ(read, data);
+    EXPECT_EQ(floppy_read_sector(disk, 0, 0, 3, 0, read), FloppyError::SEEK);
+
+    const FilePtr unwritable = kalp_fopen_memory(file);
+    for (const bool read_only : {false, true}) {
+        FloppyImage other;
+        ASSERT_EQ(floppy_open(other, *unwritable, "", SAMPLE_FORMAT[0], read_only), FloppyError::SUCCESS);
+        EXPECT_EQ(floppy_write_sector(other, 0, 0, 1, 0, data), read_only ? FloppyError::READ_ONLY : FloppyError::NO_SPACE);
+    }
+}
+
+FloppyError construct_four_byte_tracks(FloppyImage& floppy, const FloppyFormat&, const ResolvedOptions*) {
+    floppy_callbacks(floppy) = {
+        .read_track =
+            [](FloppyImage& image, int, int track, u64 offset, std::span<u8> buffer) {
+                floppy_image_read(image, buffer, track * 4 + offset);
+                return FloppyError::SUCCESS;
+            },
+        .write_track = [](FloppyImage& image, int, int track, u64 offset,
+                          std::span<const u8> data) { return floppy_image_write(image, data, track * 4 + offset); },
+        .get_track_size = [](FloppyImage&, int, int) { return 4u; },
+    };
+    return FloppyError::SUCCESS;
+}
+
+TEST(FloppyFramework, TheBestVoteWinsAndCachedTracksAreWrittenBack) {
+    static constexpr auto sure = [](FloppyImage&, const FloppyFormat&) { return 100; };
+    static constexpr FloppyFormat FORMATS[] = {{"modest", "", "", nullptr, construct_four_byte_tracks},
+                                               {"first", "dsk", "", sure, construct_four_byte_tracks},
+                                               {"second", "dsk", "", sure, construct_four_byte_tracks}};
+    MediaBench bench([](DeviceConfigBlock& config) { config.add(floppy_device_specify(1, FORMATS)); });
+    bench.mount(floppy_slot(), "a.dsk", as_bytes("abcd"));
+    FloppyImage& disk = *floppy_device_get_image(floppy_slot());
+    EXPECT_EQ(disk.format->name, "first");
+
+    std::span<u8> track;
+    floppy_load_track(disk, 0, 0, false, track);
+    floppy_write_track(disk, 0, 0, as_bytes("efgh"));
+    floppy_load_track(disk, 0, 0, true, track);
+    track[0] = 'E';
+    floppy_load_track(disk, 0, 2, true, track);
+    track[1] = 'X';
+    image_unload(floppy_slot());
+    EXPECT_EQ(read_text_file("a.dsk"), "Efgh\xFF\xFF\xFF\xFF\xFFX\xFF\xFF");
+}
+
+TEST(CreateOptions, ValuesAreCheckedAgainstTheirLists) {
+    using enum OptionResolutionError;
+    const struct {
+        const char *option_spec, *text;
+        OptionResolutionError error;
+        int value;
+    } cases[] = {
+        {"H[1]T40/[80]", "40", SUCCESS, 40}, {"T40/[80]", "60", OUT_OF_RANGE, 80}, {"T40/[80]", "20", OUT_OF_RANGE, 80},
+        {"T40/[80]", "100", SUCCESS, 100},   {"T1-[18]-255", "7", SUCCESS, 7},     {"T40/[80]", "-1", SUCCESS, 80},
+        {"T40", "-5", NOT_SPECIFIED, -1},    {"H[1]", "1", UNKNOWN_PARAMETER, -1}, {"T[1-2]", "1", SYNTAX, -1},
+        {"T1--2", "1", SYNTAX, -1},          {"TH1", "1", SYNTAX, -1},
+    };
+    for (const auto& [option_spec, text, error, value] : cases) {
+        ResolvedOptions options = option_resolution_create(floppy_option_guide, option_spec);
+        EXPECT_EQ(option_resolution_add_param(options, "tracks", text), error) << option_spec << " " << text;
+        option_resolution_finish(options);
+        EXPECT_EQ(option_resolution_lookup_int(options, 'T'), value) << option_spec << " " << text;
+    }
+    EXPECT_THAT(option_resolution_listranges("S1-[18]-255/300", 'S').value(),
+                ElementsAre(OptionRange{1, 255}, OptionRange{300, 300}));
+}
+
+} // namespace

@@ -1,0 +1,319 @@
+// Devices and slots: start-up, open modes, the software database, cartridges, quickloads, hard disks and artwork.
+#include "core/state.h"
+#include "host/options.h"
+#include "media/cartslot.h"
+#include "media/crc_file.h"
+#include "media/device_artwork.h"
+#include "media/harddisk.h"
+#include "media/ram.h"
+#include "media/snapquick.h"
+#include "media/startup.h"
+#include "support/media_bench.h"
+
+#include <gmock/gmock.h>
+
+using testing::Each;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+std::vector<std::string> events;
+
+bool note_load(ImageSlot& image, std::span<const u8> file) {
+    events.push_back(device_brieftypename(image_devtype(image)) + (":" + std::string(as_text(file))));
+    return as_text(file) != "bad";
+}
+
+void note_unload(ImageSlot& image) { events.push_back("-" + image_basename(image)); }
+
+void computer(DeviceConfigBlock& config) {
+    events.clear();
+    config.add({.type = DEVICE_FLOPPY, .count = 2, .open_mode = IMAGE_RW_OR_READ, .load = note_load, .unload = note_unload});
+    config.add(cartslot_specify({.extensions = "bin rom", .load = note_load, .unload = note_unload}));
+    config.add(snapquick_specify(DEVICE_QUICKLOAD, "prg", note_load, 0.5));
+    config.add_ram({16_KiB, 1_MiB}, 16_KiB);
+}
+
+int resets = 0;
+
+TEST(Devices, LoadInTwoPhasesAndUnloadInReverse) {
+    MediaBench bench(computer);
+    write_file("bench/a.dsk", "A");
+    write_file("game.bin", "G");
+    ASSERT_EQ(shell("zip game.zip game.bin").exit_code, 0);
+    register_device(DEVICE_FLOPPY, "a.dsk");
+    register_device(DEVICE_CARTRIDGE, bench.folder.path() + "/game.zip");
+
+    ASSERT_TRUE(bench.restart());
+    EXPECT_EQ(image_filename(cartridge_slot()), bench.folder.path() + "/game.zip/game.bin");
+    EXPECT_EQ(image_filedir(cartridge_slot()), bench.folder.path());
+    EXPECT_TRUE(image_has_extension(cartridge_slot(), "rom BIN"));
+    EXPECT_TRUE(image_is_writable(floppy_slot()));
+    devices_exit();
+    EXPECT_THAT(events, ElementsAre("cart:G", "flop:A", "-a.dsk", "-game.bin"));
+}
+
+TEST(Devices, StartUpExplainsWhatIsWrong) {
+    MediaBench bench(computer);
+    write_file("good", "good");
+    write_file("bad", "bad");
+    const struct {
+        std::vector<ImageFileOption> images;
+        u32 ram;
+        const char* message;
+    } cases[] = {
+        {{{"./good", DEVICE_CASSETTE}}, 0, " ERROR: Device [cassette] is not supported by this system\n"},
+        {{3, {"./good", DEVICE_FLOPPY}}, 0, " Too many devices of type 1\n"},
+        {{{"./none", DEVICE_FLOPPY}}, 0, "./none: no such file\nDriver reports load for floppydisk device failed\n"},
+        {{{"./bad", DEVICE_CARTRIDGE}}, 0, "./bad: not a valid cartridge image"},
+        {{}, 3000, "3000 is not a valid RAM option for driver 'bench' (valid choices are 16k or 1m)\n"},
+    };
+    for (const auto& [images, ram, message] : cases) {
+        options.image_files = images;
+        options.ram = ram;
+        EXPECT_FALSE(bench.restart()) << message;
+        EXPECT_THAT(bench.messages(), HasSubstr(message));
+    }
+
+    options.ram = 0;
+    options.image_files = {{"./good", DEVICE_FLOPPY}};
+    bench.machine.driver.device_config_constructor = [](DeviceConfigBlock& config) {
+        computer(config);
+        config.find(DEVICE_FLOPPY)->flags |= DEVICE_MUST_BE_LOADED;
+    };
+    EXPECT_FALSE(bench.restart());
+    EXPECT_EQ(bench.messages(), "Driver requires that device floppydisk must have an image to load\n");
+}
+
+TEST(Devices, NamesAndSlots) {
+    MediaBench bench(computer);
+    EXPECT_EQ(device_typeid("FLOP"), DEVICE_FLOPPY);
+    EXPECT_EQ(device_typeid("disk"), std::nullopt);
+    EXPECT_EQ(device_typename_id(floppy_slot(1)), "Floppy Disk #2");
+    EXPECT_EQ(device_typename_id(cartridge_slot()), "Cartridge");
+    EXPECT_EQ(device_file_extension(DEVICE_CARTRIDGE, 1), "rom");
+    EXPECT_EQ(device_file_extension(DEVICE_CARTRIDGE, 2), "");
+    EXPECT_EQ(&image_from_absolute_index(6), &floppy_slot(1));
+    for (const int index : {-1, 2, 5, 1000}) {
+        EXPECT_FALSE(bench.mount(floppy_slot(index), "a.dsk", as_bytes("A")));
+        EXPECT_EQ(image_devtype(floppy_slot(index)), DEVICE_FLOPPY);
+    }
+    EXPECT_THAT(events, ElementsAre());
+}
+
+TEST(Devices, OnlyAFileThatWasNotThereIsCreated) {
+    MediaBench bench(computer);
+    static ImageOpenMode mode;
+    ImageSlot& slot = floppy_slot();
+    image_set_open_mode_callback(slot, [](const ImageSlot&) { return mode; });
+    const std::string broken_zip = std::string("PK\3\4") + std::string(40, '\1');
+
+    for (const ImageOpenMode each : {IMAGE_RW_CREATE, IMAGE_RW_OR_READ_OR_CREATE, IMAGE_READ_OR_WRITE}) {
+        mode = each;
+        ASSERT_TRUE(image_load(slot, strprintf("./new%d", mode)));
+        EXPECT_TRUE(image_has_been_created(slot));
+        ASSERT_TRUE(bench.mount(slot, "old", as_bytes("old")));
+        EXPECT_FALSE(image_has_been_created(slot));
+        EXPECT_FALSE(bench.mount(slot, "broken.zip", as_bytes(broken_zip)));
+        EXPECT_FALSE(image_exists(slot));
+        EXPECT_EQ(read_text_file("broken.zip"), broken_zip);
+    }
+    for (const ImageOpenMode each : {IMAGE_READ, IMAGE_RW, IMAGE_RW_OR_READ, IMAGE_READ_OR_WRITE}) {
+        mode = each;
+        EXPECT_FALSE(image_create(slot, "./never"));
+    }
+    EXPECT_FALSE(file_exists("never"));
+}
+
+TEST(Devices, ChangingACartridgeResetsARunningMachine) {
+    MediaBench bench(computer);
+    ASSERT_TRUE(bench.mount(cartridge_slot(), "a.bin", as_bytes("A")));
+    resets = 0;
+    bench.machine.run_for(0.1);
+    EXPECT_FALSE(machine_reset_pending());
+    EXPECT_FALSE(bench.mount(cartridge_slot(), "a.bin", as_bytes("bad")));
+    EXPECT_TRUE(bench.mount(floppy_slot(), "a.dsk", as_bytes("A")));
+    EXPECT_FALSE(machine_reset_pending());
+    EXPECT_TRUE(bench.mount(cartridge_slot(), "a.bin", as_bytes("A")));
+    EXPECT_TRUE(machine_reset_pending());
+}
+
+TEST(Devices, QuickloadFiresOnceAfterItsDelay) {
+    MediaBench bench(computer);
+    ImageSlot& slot = image_from_devtype_and_index(DEVICE_QUICKLOAD, 0);
+    EXPECT_FALSE(bench.mount(slot, "empty.prg", {}));
+    ASSERT_TRUE(bench.mount(slot, "cancelled.prg", as_bytes("C")));
+    bench.machine.run_for(0.3);
+    ASSERT_TRUE(bench.mount(slot, "a.prg", as_bytes("A")));
+    bench.machine.reset();
+    bench.machine.run_for(0.49);
+    EXPECT_THAT(events, ElementsAre());
+    bench.machine.run_for(0.02);
+    EXPECT_THAT(events, ElementsAre("quik:A"));
+    EXPECT_FALSE(image_exists(slot));
+
+    ASSERT_TRUE(bench.mount(slot, "b.prg", as_bytes("bad")));
+    bench.machine.run_for(1);
+    EXPECT_THAT(bench.messages(), HasSubstr("b.prg: not a valid quickload image"));
+}
+
+TEST(Images, TheDatabaseOfAParentNamesACartridge) {
+    MediaBench bench(computer);
+    const SystemDriver parent = {.name = "parent"};
+    bench.machine.driver.parent = &parent;
+    write_file("bench.crc", "[bench]\n00000001=Other\n");
+    write_file("parent.crc", "[x]\nCBF43926=Wrong\n[PARENT] ; games\r\n\r\n#\nCBF43926 = Digits || Maker |1983|OK| 1 2\n");
+
+    ImageSlot& slot = cartridge_slot();
+    ASSERT_TRUE(bench.mount(slot, "digits.bin", as_bytes("123456789")));
+    kalp_fseek(*image_fp(slot), 4);
+    EXPECT_EQ(image_crc(slot), 0xCBF43926); // the check value of CRC-32
+    EXPECT_EQ(kalp_ftell(*image_fp(slot)), 4);
+    EXPECT_EQ(image_longname(slot), "Digits");
+    EXPECT_EQ(image_manufacturer(slot), "Maker");
+    EXPECT_EQ(image_extrainfo(slot), " 1 2");
+
+    ASSERT_TRUE(bench.mount(floppy_slot(), "digits.dsk", as_bytes("123456789")));
+    EXPECT_EQ(image_crc(floppy_slot()), 0);
+}
+
+TEST(Images, DatabaseValuesSurviveWritingAndReading) {
+    const ScratchFolder folder;
+    std::vector<u32> bytes(40);
+    for (u32 i = 0; i < bytes.size(); ++i) bytes[i] = i * 6;
+    const std::string text = "[a\\b]\n12 \xE9";
+    {
+        auto file = crcfile_create("db", "db", FT_CRC);
+        ASSERT_TRUE(file);
+        crcfile_save_numbers(*file, "one", 0, "long", bytes, 1);
+        crcfile_save_numbers(*file, "two", 3, "short", std::vector<u32>{0x1F, 0x20}, 2);
+        crcfile_save_string(*file, "two", 3, "text", text);
+    }
+    EXPECT_THAT(read_text_file("db.crc"), HasSubstr("long.0020=C0 C6 CC D2 D8 DE E4 EA \n\n[two.3]\nshort=001F 0020\n"));
+    auto file = crcfile_open("db", "db", FT_CRC);
+    EXPECT_EQ(crcfile_load_string(*file, "two", 3, "TEXT"), text);
+    EXPECT_EQ(crcfile_load_numbers(*file, "one", 0, "long"), bytes);
+    EXPECT_EQ(crcfile_load_string(*file, "one", 0, "text"), "");
+}
+
+TEST(Images, BatteryMemorySurvivesIntoTheNextRun) {
+    MediaBench bench(computer);
+    write_file("game.bin", "G");
+    register_device(DEVICE_CARTRIDGE, "./game.bin");
+    ASSERT_TRUE(bench.restart());
+    Bytes memory(3, 9);
+    EXPECT_FALSE(image_battery_load(cartridge_slot(), memory));
+    EXPECT_THAT(memory, Each(0));
+    EXPECT_TRUE(image_battery_save(cartridge_slot(), Bytes{1, 2}));
+    EXPECT_FALSE(image_battery_save(cartridge_slot(), {}));
+    EXPECT_TRUE(file_exists("bench/game.nv"));
+
+    ASSERT_TRUE(bench.restart());
+    memory.assign(3, 9);
+    EXPECT_TRUE(image_battery_load(cartridge_slot(), memory));
+    EXPECT_THAT(memory, ElementsAre(1, 2, 0));
+}
+
+TEST(Ram, SizesAsText) {
+    const std::pair<const char*, u32> cases[] = {{"64k", 65536}, {"64Kb", 65536}, {"65536", 65536}, {"1M", 1 << 20},
+                                                 {"64 k", 0},    {"k", 0},        {"", 0},          {"4097m", 0}};
+    for (const auto& [text, size] : cases) EXPECT_EQ(ram_parse_string(text), size) << text;
+}
+
+TEST(Ram, IsPartOfSavedStates) {
+    MediaBench bench(computer);
+    ASSERT_EQ(dorv_ram.size(), 16_KiB);
+    dorv_ram[100] = 7;
+    const Bytes state = state_save_capture();
+    machine_hard_reset();
+    EXPECT_EQ(dorv_ram[100], 0xCD);
+    ASSERT_TRUE(state_save_restore(state));
+    EXPECT_EQ(dorv_ram[100], 7);
+}
+
+TEST(Cartridges, GenericLoaderRules) {
+    MediaBench bench(computer);
+    const Bytes untouched(7, 9);
+    const struct {
+        Bytes file;
+        u32 flags;
+        Bytes region;
+        u32 max_size = 6;
+    } cases[] = {
+        {{1, 2, 3}, 0, {9, 1, 2, 3, 0, 0, 0}},
+        {{1, 2, 3, 4}, CARTRIDGE_MIRROR | CARTRIDGE_16BIT, {9, 2, 1, 4, 3, 2, 1}},
+        {{1, 2, 3, 4}, CARTRIDGE_32BIT, {9, 4, 3, 2, 1, 0, 0}},
+        {{1, 2}, CARTRIDGE_16BIT | CARTRIDGE_LITTLE_ENDIAN, {9, 1, 2, 0, 0, 0, 0}},
+        {{1, 2, 3}, CARTRIDGE_POWER_OF_TWO, untouched},
+        {{1, 2, 3}, CARTRIDGE_16BIT, untouched},
+        {{1, 2, 3}, 0, untouched, 2},
+        {{1, 2, 3}, 0, untouched, 7},
+        {{}, CARTRIDGE_MIRROR, untouched},
+    };
+    for (const auto& [file, flags, expected, max_size] : cases) {
+        const std::span<u8> region = new_memory_region(REGION_USER1, 7);
+        std::ranges::fill(region, 9);
+        const bool loaded = cartslot_load_generic(cartridge_slot(), file, {REGION_USER1, 1, 0, max_size, flags});
+        EXPECT_EQ(loaded, expected != untouched);
+        EXPECT_EQ(bench.messages().empty(), loaded);
+        EXPECT_EQ(Bytes(region.begin(), region.end()), expected);
+    }
+}
+
+TEST(HardDisks, TheControllerAlwaysSeesTheDiskInTheSlot) {
+    static ChdFile* attached;
+    static constexpr IdeConnection IDE = {0, [](int, ChdFile* disk) { attached = disk; }, [](int) {}};
+    MediaBench bench([](DeviceConfigBlock& config) {
+        DeviceDescriptor& device = config.add(dorv_hd_specify(1));
+        device.load_file = [](ImageSlot& image, FileHandle&) { return ide_hd_load(image, IDE); };
+        device.unload = [](ImageSlot& image) { ide_hd_unload(image, IDE); };
+    });
+    chd_set_interface({[](std::string_view name, FileMode mode) { return kalp_fopen("", name, FT_SOFTWARE, mode); }});
+    ASSERT_EQ(chd_create("./disk.hd", 8192, 4096, ChdCompression::ZLIB), ChdError::NONE);
+    ImageSlot& slot = harddisk_slot();
+    EXPECT_FALSE(image_load(slot, "./disk.hd"));
+    EXPECT_THAT(bench.messages(), HasSubstr("geometry"));
+    chd_set_metadata(*chd_open("./disk.hd", true), CHD_TAG_GEOMETRY, 0, as_bytes("CYLS:2,HEADS:2,SECS:4,BPS:512"));
+
+    const Bytes sector = random_bytes(512, 1);
+    ASSERT_TRUE(image_load(slot, "./disk.hd"));
+    EXPECT_EQ(attached, dorv_hd_get_chd_file(slot));
+    EXPECT_TRUE(dorv_hd_is_writable(slot));
+    EXPECT_EQ(hard_disk_write(*dorv_hd_get_hard_disk_file(slot), 9, 1, sector), 1);
+    image_unload(slot);
+    EXPECT_EQ(attached, nullptr);
+
+    ASSERT_EQ(shell("zip disk.zip disk.hd").exit_code, 0);
+    ASSERT_TRUE(image_load(slot, "./disk.zip"));
+    EXPECT_FALSE(dorv_hd_is_writable(slot));
+    Bytes read(512);
+    hard_disk_read(*dorv_hd_get_hard_disk_file(slot), 9, 1, read);
+    EXPECT_EQ(read, sector);
+}
+
+TEST(Artwork, ACartridgeChoosesTheDescription) {
+    MediaBench bench(computer);
+    const auto description = [&] {
+        const SystemDriver* driver = &bench.machine.driver;
+        const FilePtr file = dorv_artwork_callbacks.load(driver);
+        return file ? driver->name + (":" + std::string(as_text(kalp_fread_all(*file)))) : "";
+    };
+    write_file("bench/bench.art", "own");
+    write_file("root/mine.art", "default");
+    EXPECT_EQ(description(), "bench:own");
+    bench.mount(cartridge_slot(), "game.bin", as_bytes("G"));
+    artwork_use_device_art(cartridge_slot(), "mine");
+    EXPECT_EQ(description(), "root:default");
+    write_file("bench/game.art", "game");
+    EXPECT_EQ(description(), "bench:game");
+
+    write_file("bench/ctrlr.ini", "BUTTON1 (1,2)-(4,8)\nBUTTON2 (4,2)-(4,8)\n// BUTTON3 (1,2)-(4,8)\nX (1,2)-(4,8)\n");
+    const auto spots = artwork_get_inputscreen_customizations(InputScreen::CONTROLLER).hot_spots;
+    ASSERT_EQ(spots.size(), 1);
+    EXPECT_EQ(spots[0].area, Rect::sized(1, 2, 3, 6));
+}
+
+} // namespace
