@@ -4,6 +4,7 @@
 #include "core/driver.h"
 #include "core/scheduler.h"
 #include "core/timer.h"
+#include "files/zip.h"
 #include "media/slot.h"
 
 using media::run;
@@ -86,6 +87,7 @@ bool open_image(ImageSlot& image, bool creating) {
     const std::vector<FileMode> modes = modes_to_try(open_mode, creating);
     if (modes.empty()) return image_refuse(image, "this device cannot create files");
 
+    unzip_cache_clear(); // the user may have changed an archive, or the directory, since the last mount
     const bool exists = is_on_disk(image.mount.name);
     for (FileMode mode : modes) {
         // Only a device that does nothing but write may replace a file that is there.

@@ -58,12 +58,13 @@ struct Disk {
 };
 
 std::vector<Disk> every_kind_of_disk() {
-    return {{"raw", raw_drive<RawDiskGeometry{2, 2, 3, 256, 1}>, sample_raw_disk()},
-            {"raw with a header", raw_drive<RawDiskGeometry{2, 2, 3, 256, 1, 700}>, with_header(700, sample_raw_disk())},
-            {"framework", framework_drive, sample_raw_disk()},
-            {"dsk", dsk_drive, sample_dsk_disk(false)},
-            {"extended dsk", dsk_drive, sample_dsk_disk(true)},
-            {"d88", d88_drive, sample_d88_disk()}};
+    return {
+        {"raw", raw_drive<RawDiskGeometry{2, 2, 3, 256, 1}>, sample_raw_disk()},
+        {"raw with a header", raw_drive<RawDiskGeometry{2, 2, 3, 256, 1, 700}>, with_header(700, sample_raw_disk())},
+        {"framework", framework_drive, sample_raw_disk()},
+        {"dsk", dsk_drive, sample_dsk_disk(false)},
+        {"extended dsk", dsk_drive, sample_dsk_disk(true)},
+        {"d88", d88_drive, sample_d88_disk()}};
 }
 
 TEST(Floppies, EverySectorIsWhereItsIdSays) {
@@ -121,7 +122,8 @@ TEST(Floppies, AZippedDiskIsWriteProtected) {
 }
 
 TEST(Floppies, ALongWriteStopsAtTheEndOfASectorWithAHeader) {
-    for (const Disk& disk : {Disk{"dsk", dsk_drive, sample_dsk_disk(true)}, Disk{"d88", d88_drive, sample_d88_disk()}}) {
+    for (const Disk& disk :
+         {Disk{"dsk", dsk_drive, sample_dsk_disk(true)}, Disk{"d88", d88_drive, sample_d88_disk()}}) {
         MediaBench bench(disk.device);
         bench.mount(floppy_slot(), "a.dsk", disk.file);
         floppy_drive_write_sector_data(floppy_slot(), 0, 2, Bytes(600, 0x77), true);
@@ -177,7 +179,8 @@ TEST(Floppies, DeletedMarksAndDoubleSteps) {
     EXPECT_THAT(read_sector(0, 0), Each(0xEE));
     floppy_drive_write_sector_data(floppy_slot(), 1, 2, Bytes(256), true);
     const auto ids = one_turn(1);
-    EXPECT_THAT((std::vector{ids.at(0).flags, ids.at(1).flags, ids.at(2).flags}), ElementsAre(0, SECTOR_DELETED_DATA, 0));
+    EXPECT_THAT((std::vector{ids.at(0).flags, ids.at(1).flags, ids.at(2).flags}),
+                ElementsAre(0, SECTOR_DELETED_DATA, 0));
 }
 
 TEST(FloppyDrive, MotorReadyAndIndex) {
@@ -239,7 +242,8 @@ TEST(FloppyFramework, TransfersRunOverSectorsAndFailuresAreReported) {
     for (const bool read_only : {false, true}) {
         FloppyImage other;
         ASSERT_EQ(floppy_open(other, *unwritable, "", SAMPLE_FORMAT[0], read_only), FloppyError::SUCCESS);
-        EXPECT_EQ(floppy_write_sector(other, 0, 0, 1, 0, data), read_only ? FloppyError::READ_ONLY : FloppyError::NO_SPACE);
+        EXPECT_EQ(floppy_write_sector(other, 0, 0, 1, 0, data),
+                  read_only ? FloppyError::READ_ONLY : FloppyError::NO_SPACE);
     }
 }
 
@@ -285,10 +289,17 @@ TEST(CreateOptions, ValuesAreCheckedAgainstTheirLists) {
         OptionResolutionError error;
         int value;
     } cases[] = {
-        {"H[1]T40/[80]", "40", SUCCESS, 40}, {"T40/[80]", "60", OUT_OF_RANGE, 80}, {"T40/[80]", "20", OUT_OF_RANGE, 80},
-        {"T40/[80]", "100", SUCCESS, 100},   {"T1-[18]-255", "7", SUCCESS, 7},     {"T40/[80]", "-1", SUCCESS, 80},
-        {"T40", "-5", NOT_SPECIFIED, -1},    {"H[1]", "1", UNKNOWN_PARAMETER, -1}, {"T[1-2]", "1", SYNTAX, -1},
-        {"T1--2", "1", SYNTAX, -1},          {"TH1", "1", SYNTAX, -1},
+        {"H[1]T40/[80]", "40", SUCCESS, 40},
+        {"T40/[80]", "60", OUT_OF_RANGE, 80},
+        {"T40/[80]", "20", OUT_OF_RANGE, 80},
+        {"T40/[80]", "100", SUCCESS, 100},
+        {"T1-[18]-255", "7", SUCCESS, 7},
+        {"T40/[80]", "-1", SUCCESS, 80},
+        {"T40", "-5", NOT_SPECIFIED, -1},
+        {"H[1]", "1", UNKNOWN_PARAMETER, -1},
+        {"T[1-2]", "1", SYNTAX, -1},
+        {"T1--2", "1", SYNTAX, -1},
+        {"TH1", "1", SYNTAX, -1},
     };
     for (const auto& [option_spec, text, error, value] : cases) {
         ResolvedOptions options = option_resolution_create(floppy_option_guide, option_spec);

@@ -1,5 +1,7 @@
 // Devices and slots: start-up, open modes, the software database, cartridges, quickloads, hard disks and artwork.
+#include "core/scheduler.h"
 #include "core/state.h"
+#include "core/timer.h"
 #include "host/options.h"
 #include "media/cartslot.h"
 #include "media/crc_file.h"
@@ -31,13 +33,12 @@ void note_unload(ImageSlot& image) { events.push_back("-" + image_basename(image
 
 void computer(DeviceConfigBlock& config) {
     events.clear();
-    config.add({.type = DEVICE_FLOPPY, .count = 2, .open_mode = IMAGE_RW_OR_READ, .load = note_load, .unload = note_unload});
+    config.add(
+        {.type = DEVICE_FLOPPY, .count = 2, .open_mode = IMAGE_RW_OR_READ, .load = note_load, .unload = note_unload});
     config.add(cartslot_specify({.extensions = "bin rom", .load = note_load, .unload = note_unload}));
     config.add(snapquick_specify(DEVICE_QUICKLOAD, "prg", note_load, 0.5));
     config.add_ram({16_KiB, 1_MiB}, 16_KiB);
 }
-
-int resets = 0;
 
 TEST(Devices, LoadInTwoPhasesAndUnloadInReverse) {
     MediaBench bench(computer);
@@ -130,15 +131,19 @@ TEST(Devices, OnlyAFileThatWasNotThereIsCreated) {
 
 TEST(Devices, ChangingACartridgeResetsARunningMachine) {
     MediaBench bench(computer);
-    ASSERT_TRUE(bench.mount(cartridge_slot(), "a.bin", as_bytes("A")));
-    resets = 0;
-    bench.machine.run_for(0.1);
-    EXPECT_FALSE(machine_reset_pending());
-    EXPECT_FALSE(bench.mount(cartridge_slot(), "a.bin", as_bytes("bad")));
-    EXPECT_TRUE(bench.mount(floppy_slot(), "a.dsk", as_bytes("A")));
-    EXPECT_FALSE(machine_reset_pending());
-    EXPECT_TRUE(bench.mount(cartridge_slot(), "a.bin", as_bytes("A")));
-    EXPECT_TRUE(machine_reset_pending());
+    write_file("good", "good");
+    write_file("bad", "bad");
+    static std::vector<double> reset_times;
+    reset_times.clear();
+    bench.machine.description.machine_init = [] { reset_times.push_back(timer_get_time()); };
+    const auto at = [](double time, TimerCallback action) { timer_adjust(timer_alloc(action, TimerLife::run), time); };
+    at(0, [](int) { image_load(cartridge_slot(), "./good"); });
+    at(1, [](int) { image_load(cartridge_slot(), "./bad"); });
+    at(2, [](int) { image_load(floppy_slot(), "./good"); });
+    at(3, [](int) { image_load(cartridge_slot(), "./good"); });
+    at(4, [](int) { machine_quit(); });
+    cpu_run();
+    EXPECT_THAT(reset_times, ElementsAre(0, testing::DoubleNear(3, 0.02)));
 }
 
 TEST(Devices, QuickloadFiresOnceAfterItsDelay) {
@@ -165,7 +170,8 @@ TEST(Images, TheDatabaseOfAParentNamesACartridge) {
     const SystemDriver parent = {.name = "parent"};
     bench.machine.driver.parent = &parent;
     write_file("bench.crc", "[bench]\n00000001=Other\n");
-    write_file("parent.crc", "[x]\nCBF43926=Wrong\n[PARENT] ; games\r\n\r\n#\nCBF43926 = Digits || Maker |1983|OK| 1 2\n");
+    write_file("parent.crc",
+               "[x]\nCBF43926=Wrong\n[PARENT] ; games\r\n\r\n#\nCBF43926 = Digits || Maker |1983|OK| 1 2\n");
 
     ImageSlot& slot = cartridge_slot();
     ASSERT_TRUE(bench.mount(slot, "digits.bin", as_bytes("123456789")));
@@ -192,7 +198,8 @@ TEST(Images, DatabaseValuesSurviveWritingAndReading) {
         crcfile_save_numbers(*file, "two", 3, "short", std::vector<u32>{0x1F, 0x20}, 2);
         crcfile_save_string(*file, "two", 3, "text", text);
     }
-    EXPECT_THAT(read_text_file("db.crc"), HasSubstr("long.0020=C0 C6 CC D2 D8 DE E4 EA \n\n[two.3]\nshort=001F 0020\n"));
+    EXPECT_THAT(read_text_file("db.crc"),
+                HasSubstr("long.0020=C0 C6 CC D2 D8 DE E4 EA \n\n[two.3]\nshort=001F 0020\n"));
     auto file = crcfile_open("db", "db", FT_CRC);
     EXPECT_EQ(crcfile_load_string(*file, "two", 3, "TEXT"), text);
     EXPECT_EQ(crcfile_load_numbers(*file, "one", 0, "long"), bytes);

@@ -27,7 +27,8 @@ using Bytes = std::vector<u8>;
 /// Input ports 0 to 2 hold these values while it lives.
 struct FixedInputs {
     FixedInputs(u16 first, u16 second, u16 third) {
-        for (const u16 value : {first, second, third}) table.insert(table.end(), {port_start(value), port_unused(0xFFFF)});
+        for (const u16 value : {first, second, third})
+            table.insert(table.end(), {port_start(value), port_unused(0xFFFF)});
         code_init();
         input_port_allocate(table);
         update_input_ports();
@@ -236,7 +237,8 @@ struct Drawing : testing::Test {
 };
 
 TEST_F(Drawing, TerminalFollowsItsCellsAndCursor) {
-    TextTerminal terminal = terminal_create(0, ' ', 8, [](int) -> int { return '_'; }, 3, 3);
+    TextTerminal terminal = terminal_create(
+        0, ' ', 8, [](int) -> int { return '_'; }, 3, 3);
     const auto drawn = [&] {
         terminal_draw(screen, screen.bounds(), terminal);
         return picture();
