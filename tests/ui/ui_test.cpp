@@ -1,0 +1,416 @@
+// The on-screen interface, worked by scripted keys and read back from the pictures that the host shows.
+#include "base/byte_writer.h"
+#include "core/machine.h"
+#include "core/message.h"
+#include "core/regions.h"
+#include "core/timer.h"
+#include "files/file.h"
+#include "frontend/quit.h"
+#include "host/audio.h"
+#include "host/files.h"
+#include "input/port_list.h"
+#include "input/ports.h"
+#include "media/cartslot.h"
+#include "media/cassette.h"
+#include "sound/mixer.h"
+#include "sound/sound.h"
+#include "support/scratch.h"
+#include "support/user_script.h"
+#include "ui/glyphs.h"
+#include "ui/page.h"
+#include "ui/user_interface.h"
+#include "video/drawgfx.h"
+#include "video/palette.h"
+#include "video/tilemap.h"
+
+#include <gmock/gmock.h>
+#include <set>
+
+using namespace testing;
+
+namespace {
+
+constexpr u32 BACKGROUND = 0x204080;
+
+int resets = 0;
+
+constexpr GfxDecodeLayout tile_layout = {8, 8, 256, 1, {0}, gfx_steps(1), gfx_steps(8), 64};
+constexpr GfxDecodeEntry gfx_list[] = {{REGION_GFX1, 0, &tile_layout, 0, 2}};
+constexpr RomModule roms[] = {rom_region(REGION_GFX1, 0x800)};
+
+constexpr CustomSoundInterface two_channels = {
+    .start = [](const SoundSlot&) {
+        mixer_set_name(mixer_allocate_channel(40), "Tone");
+        mixer_set_name(mixer_allocate_channel(80), "Noise");
+        return true;
+    },
+};
+
+void construct(MachineDescription& machine) {
+    machine.set_screen(320, 240);
+    machine.palette_size = 300;
+    machine.color_table_len = 4;
+    machine.gfx_decode_list = gfx_list;
+    machine.palette_init = [](std::span<u16>, std::span<const u8>) {
+        for (int i = 0; i < 300; ++i) palette_set_color(i, u8(0x20 + i * 16), u8(0x40 + i), 0x80);
+    };
+    machine.machine_init = [] { ++resets; };
+    machine.video_update = [](Bitmap& bitmap, const Rect& clip) { fillbitmap(bitmap, Machine->pens[0], clip); };
+    machine_add_sound(machine, "custom", two_channels);
+}
+
+void configure_devices(DeviceConfigBlock& config) {
+    config.add(cartslot_specify({.extensions = "rom", .load = [](ImageSlot&, std::span<const u8>) { return true; }}));
+    config.add(cassette_device_specify({.count = 2, .default_state = CASSETTE_STOPPED}));
+}
+
+constexpr PortDefinitionEntry ports[] = {
+    port_start(),
+    port_bit(0x01, P1_BUTTON1),
+    port_key(0x02, "Break", KEYCODE_END),
+    port_start(),
+    dip_switch(0x03, 0x01, "Lives"),
+    dip_setting(0x01, "3"),
+    dip_setting(0x02, "5"),
+    dip_setting(0x03, "Endless").with(IPF_CHEAT),
+    config_switch(0x0C, 0x0C, "Monitor"),
+    config_setting(0x04, "Green"),
+    config_setting(0x08, "Colour"),
+    port_start(),
+    port_analog(0xFF, 0x80, P1_PADDLE, {.key_delta = 2}),
+};
+
+class Ui : public Test {
+protected:
+    ScratchFolder folder;
+    UserScript user;
+    SystemDriver system = {
+        .name = "panel",
+        .description = "Test Panel",
+        .year = "1984",
+        .maker = "Nobody",
+        .machine_constructor = construct,
+        .input_port_list = ports,
+        .rom_list = roms,
+        .device_config_constructor = configure_devices,
+    };
+
+    void run(std::vector<std::string> arguments = {}) {
+        EXPECT_EQ(user.run({.arguments = arguments, .system = &system}).exit_code, 0);
+        EXPECT_TRUE(user.finished()) << screen_text();
+        user = {};
+    }
+
+    void expect_text(const std::string& text) {
+        user.then([text] { EXPECT_THAT(screen_text(), HasSubstr(text)); });
+    }
+
+    void expect_clean_screen() {
+        user.then([] { EXPECT_TRUE(std::ranges::count(headless_picture().pixels, BACKGROUND) == 320 * 240); });
+    }
+
+    void expect_port(int port, int value) {
+        user.then([=] { EXPECT_EQ(readinputport(port), value); });
+    }
+
+    /// The different pages shown before the machine starts, for a user who presses a key every few frames.
+    std::vector<std::string> notices(std::vector<ControlCode> keys, RunScript script = {}) {
+        std::vector<std::string> pages;
+        script.system = &system;
+        script.on_notice = [&](int frame) {
+            const std::string text = screen_text();
+            if (!text.empty() && (pages.empty() || pages.back() != text)) pages.push_back(text);
+            const size_t key = frame / 4;
+            if (key < keys.size()) headless_key(keys[key], frame % 4 == 1);
+            if (key > keys.size() + 1) frontend::request_quit();
+        };
+        frames_run = run_program(script).frames;
+        return pages;
+    }
+
+    int frames_run = 0;
+};
+
+TEST_F(Ui, NoticesWaitForTheirAnswers) {
+    const auto legal = AllOf(HasSubstr("forbidden by copyright law."), HasSubstr("\"Test"));
+    const auto warning = AllOf(HasSubstr("known problems"), HasSubstr("The game lacks sound."));
+    const auto machine = AllOf(HasSubstr("1984 Nobody"), HasSubstr("320 x 240 (H) 60.000000 Hz"));
+    const auto images = AllOf(HasSubstr("Cartridge: ---"), HasSubstr("Press Any Key"));
+    system.flags = GAME_NO_SOUND;
+
+    EXPECT_THAT(notices({KEYCODE_K, KEYCODE_O, KEYCODE_ESC, KEYCODE_K}), ElementsAre(legal));
+    EXPECT_EQ(frames_run, 0);
+    EXPECT_THAT(notices({KEYCODE_O, KEYCODE_K, KEYCODE_LEFT, KEYCODE_RIGHT, KEYCODE_X, KEYCODE_ESC}),
+                ElementsAre(legal, warning, machine, images));
+    EXPECT_EQ(frames_run, 10);
+
+    system.flags |= GAME_NOT_WORKING;
+    EXPECT_THAT(notices({}), ElementsAre(AllOf(HasSubstr("DOESN'T WORK PROPERLY"), Not(HasSubstr("lacks sound")))))
+        << "the legal notice is for the first run only";
+}
+
+TEST_F(Ui, TranslationsAreShownAndNeverUsedAsFormats) {
+    write_file("test.lng", "[LangInfo]\r\nVersion = 2\r\nLanguage=Test\r\n[Strings]\r\n; comment\r\n"
+                           "IF YOU ARE NOT LEGALLY ENTITLED TO PLAY \"%s\" ON THIS EMULATOR, PRESS ESC.\r\n"
+                           "%n%d caf\xE9 %s %s\r\n[empty slot]\r\n[leer]\r\nOff\r\nAus\r\n[strings]\r\nOn\r\nAn\r\n");
+    EXPECT_THAT(notices({}, {.arguments = {"-language", "test"}}), ElementsAre(HasSubstr("%n%d caf\xE9 Test Panel %s")));
+    EXPECT_STREQ(ui_getstring(STR_EMPTY_SLOT), "[leer]");
+    EXPECT_STREQ(ui_getstring(STR_OFF), "Aus");
+    EXPECT_STREQ(ui_getstring(STR_ON), "On");
+    EXPECT_EQ(ui_language_info().language, "Test");
+    EXPECT_EQ(ui_language_info().version, 0);
+
+    uistring_init(kalp_fopen_memory(as_bytes("[Strings]\nOn\n" + std::string(300, 'x') + "\nOff")).get());
+    EXPECT_EQ(ui_getstring(STR_ON), std::string(254, 'x'));
+    EXPECT_STREQ(ui_getstring(STR_OFF), "Off");
+}
+
+TEST_F(Ui, PauseFreezesTimeAndShiftStepsOneFrame) {
+    double time = 0;
+    const auto expect_frames_passed = [&](int frames) {
+        user.then([&time, frames] { EXPECT_NEAR((timer_get_time() - time) * 60, frames, 0.01); });
+    };
+    user.tap(KEYCODE_P).then([&] { time = timer_get_time(); }).wait(5);
+    expect_frames_passed(0);
+    user.tap_with(KEYCODE_RSHIFT, KEYCODE_P).wait(5);
+    expect_frames_passed(1);
+
+    user.tap(KEYCODE_F7);
+    expect_text("Select position to load from");
+    user.tap(KEYCODE_ESC);
+    expect_text("Load cancelled");
+    user.then([] { EXPECT_NE(headless_picture().at(0, 0), BACKGROUND) << "still dimmed"; });
+    expect_frames_passed(1);
+
+    user.tap(KEYCODE_P).wait(120);
+    expect_clean_screen();
+    user.tap_with(KEYCODE_LSHIFT, KEYCODE_F7).hold(KEYCODE_3_PAD).wait(1);
+    expect_text("Save to position 3");
+    run({"-pause_brightness", "0.5"});
+}
+
+TEST_F(Ui, EscapeLeavesTheMenuAndThenTheRun) {
+    user.tap({KEYCODE_TAB, KEYCODE_ESC});
+    expect_clean_screen();
+    user.tap(KEYCODE_ESC).wait(100);
+    const RunResult result = user.run({.system = &system});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_LT(result.frames, 15);
+}
+
+TEST_F(Ui, SwitchPagesChangeThePorts) {
+    user.tap(KEYCODE_TAB).choose("Dip Switches");
+    expect_text("Lives 3\x10");
+    user.tap(KEYCODE_RIGHT, 2);
+    expect_text("Lives \x11 5\n");
+    user.tap(KEYCODE_TAB);
+    expect_clean_screen();
+    expect_port(1, 0x0E);
+
+    user.tap(KEYCODE_TAB);
+    expect_text("Lives");
+    user.choose("Return to Main Menu").choose("Configuration");
+    expect_text("Monitor \x11 INVALID\x10");
+    user.tap({KEYCODE_RIGHT, KEYCODE_ESC}).then([] { resets = 0; }).choose("Reset Machine").choose("Return to Machine");
+    expect_port(1, 0x06);
+    user.then([] { EXPECT_EQ(resets, 1); }).tap(KEYCODE_TAB);
+    expect_text("\x1A Input (general)");
+    run();
+}
+
+TEST_F(Ui, AnalogPageTunesAControl) {
+    user.tap(KEYCODE_TAB).choose("Analog Controls").tap(KEYCODE_LEFT, 3);
+    user.tap({KEYCODE_DOWN, KEYCODE_RIGHT, KEYCODE_DOWN, KEYCODE_RIGHT, KEYCODE_DOWN});
+    expect_text("Paddle Key/Joy Speed 1\n");
+    expect_text("Paddle Reverse On\n");
+    expect_text("Paddle Sensitivity 101%\n");
+    run();
+}
+
+TEST_F(Ui, KeysAreAssignedAddedToAndCleared) {
+    constexpr int SETTLED = 45;
+    user.tap(KEYCODE_TAB).choose("Input (this machine)").choose("P1 Button 1").tap(KEYCODE_F7).wait(SETTLED);
+    user.tap({KEYCODE_ENTER, KEYCODE_B, KEYCODE_A, KEYCODE_A}).wait(SETTLED);
+    user.then([] { EXPECT_EQ(seq_name(input_ports()[1].seq), "F7 or B not A"); });
+    user.choose("Break").tap(KEYCODE_A, 2).wait(SETTLED);
+    user.then([] { EXPECT_EQ(input_ports()[2].seq, ControlSequence{CODE_DEFAULT}) << "'not A' alone is refused"; });
+
+    user.tap(KEYCODE_ESC).choose("Input (general)").choose("Pause").tap(KEYCODE_SPACE).wait(SETTLED);
+    user.choose("Reset Game").tap(KEYCODE_ESC);
+    expect_text("Pause SPACE");
+    expect_text("Reset Game None");
+    user.tap(KEYCODE_TAB).hold(KEYCODE_B).wait(2);
+    expect_port(0, 0x01);
+    run();
+}
+
+TEST_F(Ui, SlidersMoveTheirValues) {
+    user.tap(KEYCODE_TILDE).then([] { osd_set_mastervolume(-31); }).tap(KEYCODE_LEFT, 2);
+    expect_text("Volume -32dB");
+    user.tap({KEYCODE_DOWN, KEYCODE_LEFT}).tap_with(KEYCODE_RCONTROL, KEYCODE_RIGHT).tap_with(KEYCODE_RCONTROL, KEYCODE_LEFT);
+    expect_text("Tone Volume 35%");
+    user.tap(KEYCODE_RIGHT).hold(KEYCODE_LALT).tap(KEYCODE_RIGHT, 3);
+    expect_text("ALL CHANNELS Relative 50%");
+    user.release(KEYCODE_LALT).tap(KEYCODE_DOWN);
+    expect_text("Noise Volume 100%");
+    user.tap(KEYCODE_DOWN).tap(KEYCODE_LEFT, 4);
+    expect_text("Brightness 80%");
+    user.tap(KEYCODE_RIGHT, 5).tap(KEYCODE_DOWN);
+    expect_text("Gamma 1.00");
+    user.tap(KEYCODE_TAB).then([] { EXPECT_FALSE(onscrd_active()); }).tap({KEYCODE_TILDE, KEYCODE_TILDE});
+    expect_clean_screen();
+    run();
+
+    user.then([] { EXPECT_EQ(mixer_get_mixing_level(1), 100); });
+    run();
+}
+
+TEST_F(Ui, ViewerShowsPaletteColourTableGraphicsAndTilemaps) {
+    system.machine_constructor = [](MachineDescription& machine) {
+        construct(machine);
+        machine.video_start = [] {
+ const auto tile = [](Offset offset) { set_tile_info(0, offset, 0); };
+ return tilemap_create(tile, tilemap_scan_rows, TILEMAP_OPAQUE, 8, 8, 32, 16) != nullptr;
+};
+    };
+    user.tap(KEYCODE_F4);
+    expect_text("PALETTE");
+    user.then([] { EXPECT_EQ(headless_picture().at(18 + 8, 24 + 8), 0x305180u) << "colour 17"; }).tap(KEYCODE_PGDN, 2);
+    user.then([] { EXPECT_EQ(headless_picture().at(18 + 8, 24), 0x304180u) << "colour 257"; }).tap(KEYCODE_RIGHT);
+    expect_text("CLUT");
+    user.tap(KEYCODE_RIGHT).tap(KEYCODE_UP, 3).tap_with(KEYCODE_LCONTROL, KEYCODE_PGDN).tap(KEYCODE_PGDN);
+    expect_text("GFXSET 0 COLOR 1 CODE 28-FF");
+    user.tap(KEYCODE_RIGHT, 2).tap_with(KEYCODE_LSHIFT, KEYCODE_D).tap(KEYCODE_PGUP);
+    expect_text("TILEMAP 0 (256x128) X:255 Y:60");
+    user.tap(KEYCODE_ESC);
+    expect_clean_screen();
+    run();
+}
+
+TEST_F(Ui, FileManagerMountsAndUnmounts) {
+    write_file("software/panel/more/b.rom", "B");
+    write_file("software/panel/more/c.txt", "C");
+    write_file("a.rom", "A");
+    const auto expect_cartridge = [this](std::string name) {
+        user.then([name] { EXPECT_EQ(image_basename(cartridge_slot()), name); });
+    };
+
+    user.tap(KEYCODE_TAB).choose("File Manager").choose("Cartridge").choose("more");
+    expect_text("c.txt [FILE]");
+    user.tap_with(KEYCODE_LCONTROL, KEYCODE_UP).choose("File Specification").tap({KEYCODE_BACKSPACE, KEYCODE_R});
+    user.tap_with(KEYCODE_LSHIFT, KEYCODE_8).tap(KEYCODE_ENTER);
+    expect_text("*.r*");
+    user.then([] { EXPECT_THAT(screen_text(), Not(HasSubstr("c.txt"))); }).choose("b.rom");
+    expect_cartridge("b.rom");
+    user.then([this] { EXPECT_EQ(osd_get_cwd(), folder.path() + '/'); });
+
+    user.tap(KEYCODE_ENTER).choose("[empty slot]");
+    expect_cartridge("");
+    user.tap_with(KEYCODE_LSHIFT, KEYCODE_ENTER).tap(KEYCODE_P).tap_with(KEYCODE_LCONTROL, KEYCODE_Y);
+    user.tap({KEYCODE_A, KEYCODE_SLASH, KEYCODE_STOP, KEYCODE_R, KEYCODE_O, KEYCODE_M, KEYCODE_ENTER});
+    expect_cartridge("a.rom");
+    user.tap(KEYCODE_ESC).choose("Image Information");
+    expect_text("Cartridge: a.rom");
+    run();
+}
+
+TEST_F(Ui, TapeControlWorksTheDecks) {
+    constexpr u32 FIVE_SECONDS = 5 * 8000;
+    ByteWriter wav;
+    wav.text("RIFF").le32(36 + FIVE_SECONDS).text("WAVEfmt ").le32(16).le16(1).le16(1).le32(8000).le32(8000).le16(1);
+    write_file("tape.wav", wav.le16(8).text("data").le32(FIVE_SECONDS).fill(FIVE_SECONDS, 0x80).data);
+
+    user.tap(KEYCODE_TAB).choose("Tape Control").tap(KEYCODE_LEFT);
+    expect_text("Cassette #2 ---");
+    user.tap(KEYCODE_ENTER).choose("Fast Forward").tap(KEYCODE_ENTER, 2).choose("Rewind");
+    expect_text("stopped 0002/0005");
+    user.choose("Play").tap(KEYCODE_TAB).wait(70).tap(KEYCODE_TAB);
+    expect_text("playing 0003/0005");
+    run({"-cassette", "tape.wav"});
+}
+
+TEST_F(Ui, HistoryScrolls) {
+    user.tap(KEYCODE_TAB).choose("Machine Usage & History");
+    expect_text("System Info not available");
+    run();
+
+    std::string history = "$info=panel\n$bio\n";
+    for (int line = 1; line <= 40; ++line) history += strprintf("Line %d of the story\n", line);
+    write_file("story.dat", history + "$end\n");
+    user.tap(KEYCODE_TAB).choose("Machine Usage & History");
+    expect_text("Line 1 of");
+    user.tap(KEYCODE_PGDN, 6);
+    expect_text("Line 40 of");
+    expect_text("Return to Main Menu");
+    user.tap(KEYCODE_ENTER);
+    expect_text("Reset Machine");
+    run({"-sysinfo_file", "story.dat"});
+}
+
+TEST_F(Ui, ComputerKeepsTheKeyboardUntilTheInterfaceIsSwitchedOn) {
+    system.flags = GAME_COMPUTER;
+    user.wait(2);
+    expect_text("Mode: FULL Emulation");
+    user.tap({KEYCODE_TAB, KEYCODE_ESC}).wait(30);
+    expect_clean_screen();
+    user.tap(KEYCODE_SCRLOCK);
+    expect_text("Mode: PARTIAL Emulation");
+    user.wait(30).tap(KEYCODE_TAB);
+    expect_text("Input (general)");
+    run();
+}
+
+TEST_F(Ui, SpeedCounterAndMessagesComeAndGo) {
+    user.tap(KEYCODE_F11);
+    expect_text("fps");
+    user.tap(KEYCODE_F11).then([] { usrintf_showmessage_secs(1, "%s", "Hello"); }).wait(60);
+    expect_text("Hello");
+    user.wait(1);
+    expect_clean_screen();
+    run();
+}
+
+TEST_F(Ui, TextIsUprightOnATurnedScreen) {
+    for (const char* turn : {"-ror", "-rol", "-flipx", "-flipy"}) {
+        user.tap(KEYCODE_TAB);
+        expect_text("\x1A Input (general) \x1B\n");
+        run({turn});
+    }
+}
+
+TEST_F(Ui, EveryPageSurvivesATinyScreen) {
+    system.machine_constructor = [](MachineDescription& machine) {
+        construct(machine);
+        machine.set_screen(96, 16);
+    };
+    user.tap({KEYCODE_TAB, KEYCODE_DOWN, KEYCODE_DOWN});
+    expect_text("Configuration");
+    user.tap(KEYCODE_UP, 2);
+    for (int page = 0; page < 9; ++page) user.tap({KEYCODE_ENTER, KEYCODE_DOWN, KEYCODE_ESC, KEYCODE_DOWN});
+    expect_text("Reset Machine");
+    user.tap({KEYCODE_TILDE, KEYCODE_F4, KEYCODE_RIGHT, KEYCODE_RIGHT, KEYCODE_F4});
+    run();
+}
+
+TEST(UiText, WrappingBreaksAtSpacesAndCutsLongWords) {
+    std::string_view text = "one two three\n\nunbreakable x";
+    std::vector<std::string_view> lines;
+    while (!text.empty()) lines.push_back(ui_wrap_next_line(text, 7));
+    EXPECT_THAT(lines, ElementsAre("one two", "three", "", "unbreak", "able x"));
+
+    std::string story = "one two three four\nfive six";
+    ui_wrap_text_in_place(story, 7);
+    EXPECT_EQ(story, "one two\nthree\nfour\nfive\nsix");
+}
+
+TEST(UiText, EveryPrintableCharacterHasAShapeOfItsOwn) {
+    const std::set<int> blank = {32, 128, 129, 141, 142, 143, 144, 157, 158, 160};
+    std::set<u64> shapes;
+    for (int code = 32; code < GLYPH_COUNT; ++code) {
+        const u64 shape = load_be<u64>(&ui_glyph_rows[code * GLYPH_HEIGHT]);
+        EXPECT_TRUE(blank.contains(code) ? shape == 0 : shape != 0 && shapes.insert(shape).second) << code;
+    }
+    EXPECT_EQ(load_be<u64>(&ui_glyph_rows['A' * GLYPH_HEIGHT]), 0x708888F888888800u);
+}
+
+} // namespace
