@@ -27,12 +27,17 @@ void construct(MachineDescription& machine) {
     machine.vblank_duration_us = 1000;
 }
 
+Values seen;
+
+void note_port(int port) { seen.push_back(readinputport(port)); }
+
 class Input : public Test {
 protected:
     ScratchFolder folder;
     UserScript user;
     SystemDriver system = {.name = "panel", .description = "Panel", .machine_constructor = construct};
-    Values seen;
+
+    Input() { seen.clear(); }
 
     /// Runs the script so far, and clears it.
     void run(std::span<const PortDefinitionEntry> ports, std::vector<std::string> arguments = {}) {
@@ -43,9 +48,14 @@ protected:
         user = {};
     }
 
-    /// Notes a port's value after each of the next frames.
-    void watch(int frames, int port = 0) {
-        for (int i = 0; i < frames; ++i) user.wait(1).then([this, port] { seen.push_back(readinputport(port)); });
+    /// Notes the first port's value after each of the next frames.
+    void watch(int frames) {
+        for (int i = 0; i < frames; ++i) user.wait(1).then([] { note_port(0); });
+    }
+
+    /// An analog control completes a frame's move only when the next vertical blank ends.
+    void watch_analog(int frames, int port) {
+        for (int i = 0; i < frames; ++i) user.wait(1).then([port] { timer_set(time_in_usec(1001), port, note_port); });
     }
 };
 
@@ -138,9 +148,10 @@ TEST_F(Input, AnalogControlsMoveByTheirKeys) {
     for (const auto& [what, control, key, expected] : cases) {
         seen.clear();
         user.hold(key);
-        watch(3);
+        watch_analog(3, 0);
         user.release(key);
-        watch(2);
+        watch_analog(2, 0);
+        user.wait(1);
         run(std::array{port_start(), control});
         EXPECT_EQ(seen, expected) << what;
     }
@@ -158,7 +169,8 @@ TEST_F(Input, AnalogReadHalfwayThroughAFrameGivesTheMidpoint) {
 TEST_F(Input, RecordingPlaysBackWithoutKeys) {
     const auto watch_both = [this] {
         watch(3);
-        watch(3, 2);
+        watch_analog(3, 2);
+        user.wait(1);
     };
     user.hold(KEYCODE_C).hold(KEYCODE_RIGHT);
     watch_both();
@@ -204,7 +216,7 @@ TEST_F(Input, SequencesAreTestedNamedAndParsed) {
 }
 
 TEST_F(Input, HeldKeyRepeatsAfterALongerFirstWait) {
-    user.hold(KEYCODE_Q).then([this] {
+    user.hold(KEYCODE_Q).then([] {
         for (int call = 1; call <= 20; ++call) {
             if (code_pressed_memory_repeat(KEYCODE_Q, 3)) seen.push_back(call);
         }
@@ -232,7 +244,7 @@ TEST_F(Input, SettingsSurviveARestartUntilTheDefinitionsChange) {
     });
     run(buttons);
 
-    user.hold(KEYCODE_Z).hold(KEYCODE_RIGHT).wait(1).then([] {
+    user.hold(KEYCODE_Z).hold(KEYCODE_RIGHT).wait(1).release(KEYCODE_RIGHT).wait(1).then([] {
         EXPECT_EQ(readinputport(0), 0x00);
         EXPECT_EQ(readinputport(1), 0x02);
         EXPECT_EQ(readinputport(2), 0x80 - 2);
@@ -314,7 +326,7 @@ TEST_F(Input, TypedTextArrivesThroughTheKeyMatrix) {
     system.flags = GAME_COMPUTER;
     user.then([] { inputx_post_utf8("Eé!?½\r\n\n"); });
     for (int frame = 0; frame < 100; ++frame) {
-        user.wait(1).then([this] { seen.push_back((readinputport(0) ^ 0x0F) | readinputport(1)); });
+        user.wait(1).then([] { seen.push_back((readinputport(0) ^ 0x0F) | readinputport(1)); });
     }
     run(matrix);
 

@@ -290,7 +290,7 @@ TEST_F(Ui, ViewerShowsPaletteColourTableGraphicsAndTilemaps) {
 TEST_F(Ui, FileManagerMountsAndUnmounts) {
     write_file("software/panel/more/b.rom", "B");
     write_file("software/panel/more/c.txt", "C");
-    write_file("a.rom", "A");
+    write_file("software/panel/a.rom", "A");
     const auto expect_cartridge = [this](std::string name) {
         user.then([name] { EXPECT_EQ(image_basename(cartridge_slot()), name); });
     };
@@ -326,7 +326,7 @@ TEST_F(Ui, TapeControlWorksTheDecks) {
     expect_text("stopped 0002/0005");
     user.choose("Play").tap(KEYCODE_TAB).wait(70).tap(KEYCODE_TAB);
     expect_text("playing 0003/0005");
-    run({"-cassette", "tape.wav"});
+    run({"-cassette", "./tape.wav"});
 }
 
 TEST_F(Ui, HistoryScrolls) {
@@ -371,10 +371,11 @@ TEST_F(Ui, SpeedCounterAndMessagesComeAndGo) {
 }
 
 TEST_F(Ui, TextIsUprightOnATurnedScreen) {
-    for (const char* turn : {"-ror", "-rol", "-flipx", "-flipy"}) {
+    for (u32 orientation = 1; orientation < 8; ++orientation) {
+        system.flags = orientation;
         user.tap(KEYCODE_TAB);
         expect_text("\x1A Input (general) \x1B\n");
-        run({turn});
+        run();
     }
 }
 
