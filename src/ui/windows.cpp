@@ -77,8 +77,12 @@ void draw_item(Bitmap& bitmap, const Window& window, int row, const MenuItem& it
     const int y = window.row_y(row);
     if (!item.value) return ui_text_centered(bitmap, item.text, y);
     ui_text(bitmap, item.text, window.column_x(1), y);
-    const UiColor color = item.inverse ? UI_COLOR_INVERSE : UI_COLOR_NORMAL;
-    ui_text(bitmap, shown_value(window, item), value_x(window, item), y, color);
+
+    const std::string_view value = shown_value(window, item);
+    const int x = value_x(window, item);
+    // Glyphs touch the top and left of their cells; in black, they need a white rim there.
+    if (item.inverse) ui_drawbox(bitmap, x - 1, y - 1, ui_text_width(value) + 1, uirotcharheight + 1);
+    ui_text(bitmap, value, x, y, item.inverse ? UI_COLOR_INVERSE : UI_COLOR_NORMAL);
 }
 
 void draw_selection(Bitmap& bitmap, const Window& window, int row, const MenuItem& item, MenuMarkers markers) {

@@ -1,7 +1,10 @@
 // Codes, sequences, ports, settings and typed text, on small machines run by the real program.
+#include "core/cpu.h"
 #include "core/frame_timing.h"
 #include "core/machine.h"
+#include "core/regions.h"
 #include "core/timer.h"
+#include "frontend/joysticks.h"
 #include "host/input.h"
 #include "input/codes.h"
 #include "input/keywords.h"
@@ -37,13 +40,17 @@ protected:
     UserScript user;
     SystemDriver system = {.name = "panel", .description = "Panel", .machine_constructor = construct};
 
+    HostSetup host;
+
     Input() { seen.clear(); }
 
     /// Runs the script so far, and clears it.
     void run(std::span<const PortDefinitionEntry> ports, std::vector<std::string> arguments = {}) {
         system.input_port_list = ports;
         arguments.insert(arguments.end(), {"-cfg_directory", "cfg"});
-        EXPECT_EQ(user.run({.arguments = arguments, .system = &system}).exit_code, 0);
+        // A playback waits for Return on standard input.
+        ASSERT_TRUE(std::freopen("/dev/null", "r", stdin));
+        EXPECT_EQ(user.run({.arguments = arguments, .system = &system, .host = host}).exit_code, 0);
         EXPECT_TRUE(user.finished());
         user = {};
     }
@@ -164,6 +171,50 @@ TEST_F(Input, AnalogReadHalfwayThroughAFrameGivesTheMidpoint) {
     user.hold(KEYCODE_RIGHT).then(read_later).wait(2);
     run(ports);
     EXPECT_NEAR(halfway, 50, 1);
+}
+
+TEST_F(Input, AnalogControlsFollowTheHostsStickAndMouse) {
+    static constexpr PortDefinitionEntry ports[] = {
+        port_start(),
+        port_analog(0xFFFF, 1000, P1_AD_STICK_X, {.minimum = 200, .maximum = 3000}),
+        port_start(),
+        port_analog(0xFFFF, 1000, P1_AD_STICK_X, {.minimum = 200, .maximum = 3000, .sensitivity = 50}),
+        port_start(),
+        port_analog(0xFF, 3, P1_TRACKBALL_Y),
+    };
+    for (const int deflection : {16384, -16384}) {
+        user.then([deflection] { frontend::joystick_set_axis(0, 0, deflection); }).wait(3).then([] {
+            note_port(0);
+            note_port(1);
+        });
+    }
+    user.then([] { headless.mouse.y = -5; }).wait(3).then([] { note_port(2); });
+    host.joysticks = {{.axes = 2}};
+    run(ports, {"-joytype", "7", "-analogstick"});
+    EXPECT_THAT(seen, ElementsAre(2000, 1500, 600, 800, 0xFE)) << "sensitivity 50 squares the deflection";
+}
+
+TEST_F(Input, ResetKeyRestartsTheCpuOncePerPressAndInPlayback) {
+    static constexpr PortDefinitionEntry ports[] = {port_start(), port_key(1, "Reset", KEYCODE_R).with(IPF_RESETCPU)};
+    static constexpr ReadRange8 read_map[] = {{0x0000, 0x00FF, HANDLER_RAM}};
+    static constexpr WriteRange8 write_map[] = {{0x0000, 0x00FF, HANDLER_RAM}};
+    static constexpr RomModule roms[] = {rom_region(REGION_CPU1, 0x10000)};
+    system.rom_list = roms;
+    system.machine_constructor = [](MachineDescription& machine) {
+        construct(machine);
+        machine_add_cpu(machine, {.cpu_type = CPU_Z80, .clock_hz = 100000, .read_map = read_map, .write_map = write_map});
+    };
+    system.init = [] {
+        constexpr u8 count_starts[0x11] = {0x21, 0x10, 0x00, 0x34, 0x76}; // ld hl,16; inc (hl); halt
+        copy_bytes(memory_region(REGION_CPU1), count_starts);
+    };
+    const auto note_starts = [] { seen.push_back(cpunum_read_byte(0, 0x10)); };
+
+    user.tap(KEYCODE_R, 2).then(note_starts);
+    run(ports, {"-record", "take"});
+    user.wait(8).then(note_starts);
+    run(ports, {"-playback", "take"});
+    EXPECT_THAT(seen, ElementsAre(3, 3));
 }
 
 TEST_F(Input, RecordingPlaysBackWithoutKeys) {

@@ -134,9 +134,14 @@ protected:
 TEST_F(Ui, NoticesWaitForTheirAnswers) {
     const auto legal = AllOf(HasSubstr("forbidden by copyright law."), HasSubstr("\"Test"));
     const auto warning = AllOf(HasSubstr("known problems"), HasSubstr("The game lacks sound."));
-    const auto machine = AllOf(HasSubstr("1984 Nobody"), HasSubstr("320 x 240 (H) 60.000000 Hz"));
+    const auto machine = AllOf(HasSubstr("1984 Nobody"), HasSubstr("Z80 3.579545 MHz\n"), HasSubstr("Z80 500.000 kHz (sound)"), HasSubstr("320 x 240 (H) 60.000000 Hz"));
     const auto images = AllOf(HasSubstr("Cartridge: ---"), HasSubstr("Press Any Key"));
     system.flags = GAME_NO_SOUND;
+    system.machine_constructor = [](MachineDescription& description) {
+        construct(description);
+        machine_add_cpu(description, {.cpu_type = CPU_Z80, .clock_hz = 3579545});
+        machine_add_cpu(description, {.cpu_type = CPU_Z80, .clock_hz = 500000, .flags = CPU_AUDIO_CPU});
+    };
 
     EXPECT_THAT(notices({KEYCODE_K, KEYCODE_O, KEYCODE_ESC, KEYCODE_K}), ElementsAre(legal));
     EXPECT_EQ(frames_run, 0);
