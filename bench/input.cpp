@@ -54,7 +54,10 @@ u64 quiet_frames() {
         .system = &computer,
         .frames = QUIET_FRAME,
         .presses = {{2, KEYCODE_SCRLOCK}},
-        .on_frame = [](int frame) { if (frame == QUIET_FRAME) run_quiet_frames(); },
+        .on_frame =
+            [](int frame) {
+                if (frame == QUIET_FRAME) run_quiet_frames();
+            },
         .capture_output = true,
     });
     return FRAMES;

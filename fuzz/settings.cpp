@@ -68,7 +68,8 @@ void fuzz_one(std::span<const u8> input) {
         config_read_default_ports(*file, defaults);
         for (const DefaultPortEntry& row : defaults) seq_name(row.seq);
     }
-    if (auto file = config_open(ConfigKind::SYSTEM, input); file && config_read_ports(*file, input_ports_default(), input_ports())) {
+    if (auto file = config_open(ConfigKind::SYSTEM, input);
+        file && config_read_ports(*file, input_ports_default(), input_ports())) {
         config_read_coin_and_ticket_counters(*file);
         config_read_mixer_config(*file);
     }

@@ -11,7 +11,7 @@
 #include <vector>
 
 class Bitmap;
-struct FileHandle;
+class FileHandle;
 struct GfxDecodeEntry;
 enum SoundType : u8;
 

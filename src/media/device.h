@@ -13,7 +13,7 @@
 #include <vector>
 
 class Bitmap;
-struct FileHandle;
+class FileHandle;
 struct ImageSlot;
 struct SystemDriver;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-struct FileHandle;
+class FileHandle;
 
 // clang-format off
 enum UiString {

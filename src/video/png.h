@@ -9,7 +9,7 @@
 #include <vector>
 
 class Bitmap;
-struct FileHandle;
+class FileHandle;
 
 enum PngColorType : u8 {
     PNG_GREY = 0,

@@ -2,7 +2,7 @@
 #pragma once
 
 class Bitmap;
-struct FileHandle;
+class FileHandle;
 
 /// The number that the next numbered snapshot tries first.
 inline int snapno = 0;

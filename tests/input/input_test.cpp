@@ -130,7 +130,8 @@ TEST_F(Input, VblankBitIsInvertedForTheLengthOfTheBlank) {
     static constexpr PortDefinitionEntry ports[] = {port_start(ACTIVE_LOW), port_bit(0x80, IPT_VBLANK)};
     static int samples_in_blank;
     samples_in_blank = 0;
-    user.then([] { timer_pulse(time_in_usec(97), 0, [](int) { samples_in_blank += readinputport(0) == 0; }); }).wait(10);
+    user.then([] { timer_pulse(time_in_usec(97), 0, [](int) { samples_in_blank += readinputport(0) == 0; }); })
+        .wait(10);
     run(ports);
     EXPECT_NEAR(samples_in_blank, 10 * 1000 / 97, 4);
 }
@@ -175,12 +176,9 @@ TEST_F(Input, AnalogReadHalfwayThroughAFrameGivesTheMidpoint) {
 
 TEST_F(Input, AnalogControlsFollowTheHostsStickAndMouse) {
     static constexpr PortDefinitionEntry ports[] = {
-        port_start(),
-        port_analog(0xFFFF, 1000, P1_AD_STICK_X, {.minimum = 200, .maximum = 3000}),
-        port_start(),
-        port_analog(0xFFFF, 1000, P1_AD_STICK_X, {.minimum = 200, .maximum = 3000, .sensitivity = 50}),
-        port_start(),
-        port_analog(0xFF, 3, P1_TRACKBALL_Y),
+        port_start(), port_analog(0xFFFF, 1000, P1_AD_STICK_X, {.minimum = 200, .maximum = 3000}),
+        port_start(), port_analog(0xFFFF, 1000, P1_AD_STICK_X, {.minimum = 200, .maximum = 3000, .sensitivity = 50}),
+        port_start(), port_analog(0xFF, 3, P1_TRACKBALL_Y),
     };
     for (const int deflection : {16384, -16384}) {
         user.then([deflection] { frontend::joystick_set_axis(0, 0, deflection); }).wait(3).then([] {
@@ -202,7 +200,8 @@ TEST_F(Input, ResetKeyRestartsTheCpuOncePerPressAndInPlayback) {
     system.rom_list = roms;
     system.machine_constructor = [](MachineDescription& machine) {
         construct(machine);
-        machine_add_cpu(machine, {.cpu_type = CPU_Z80, .clock_hz = 100000, .read_map = read_map, .write_map = write_map});
+        machine_add_cpu(machine,
+                        {.cpu_type = CPU_Z80, .clock_hz = 100000, .read_map = read_map, .write_map = write_map});
     };
     system.init = [] {
         constexpr u8 count_starts[0x11] = {0x21, 0x10, 0x00, 0x34, 0x76}; // ld hl,16; inc (hl); halt
@@ -263,7 +262,8 @@ TEST_F(Input, SequencesAreTestedNamedAndParsed) {
     run(buttons);
 
     const PortDefinitionEntry fire[] = {port_start(), port_key(1, "Fire", {KEYCODE_SPACE, JOYCODE_2_BUTTON3})};
-    EXPECT_EQ(input_port_expand(fire)[1].seq, (ControlSequence{KEYCODE_SPACE, CODE_OR, JOYCODE_2_BUTTON3, CODE_OR, 174}));
+    EXPECT_EQ(input_port_expand(fire)[1].seq,
+              (ControlSequence{KEYCODE_SPACE, CODE_OR, JOYCODE_2_BUTTON3, CODE_OR, 174}));
 }
 
 TEST_F(Input, HeldKeyRepeatsAfterALongerFirstWait) {

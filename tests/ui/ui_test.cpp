@@ -39,11 +39,12 @@ constexpr GfxDecodeEntry gfx_list[] = {{REGION_GFX1, 0, &tile_layout, 0, 2}};
 constexpr RomModule roms[] = {rom_region(REGION_GFX1, 0x800)};
 
 constexpr CustomSoundInterface two_channels = {
-    .start = [](const SoundSlot&) {
-        mixer_set_name(mixer_allocate_channel(40), "Tone");
-        mixer_set_name(mixer_allocate_channel(80), "Noise");
-        return true;
-    },
+    .start =
+        [](const SoundSlot&) {
+            mixer_set_name(mixer_allocate_channel(40), "Tone");
+            mixer_set_name(mixer_allocate_channel(80), "Noise");
+            return true;
+        },
 };
 
 void construct(MachineDescription& machine) {
@@ -134,7 +135,8 @@ protected:
 TEST_F(Ui, NoticesWaitForTheirAnswers) {
     const auto legal = AllOf(HasSubstr("forbidden by copyright law."), HasSubstr("\"Test"));
     const auto warning = AllOf(HasSubstr("known problems"), HasSubstr("The game lacks sound."));
-    const auto machine = AllOf(HasSubstr("1984 Nobody"), HasSubstr("Z80 3.579545 MHz\n"), HasSubstr("Z80 500.000 kHz (sound)"), HasSubstr("320 x 240 (H) 60.000000 Hz"));
+    const auto machine = AllOf(HasSubstr("1984 Nobody"), HasSubstr("Z80 3.579545 MHz\n"),
+                               HasSubstr("Z80 500.000 kHz (sound)"), HasSubstr("320 x 240 (H) 60.000000 Hz"));
     const auto images = AllOf(HasSubstr("Cartridge: ---"), HasSubstr("Press Any Key"));
     system.flags = GAME_NO_SOUND;
     system.machine_constructor = [](MachineDescription& description) {
@@ -158,7 +160,8 @@ TEST_F(Ui, TranslationsAreShownAndNeverUsedAsFormats) {
     write_file("test.lng", "[LangInfo]\r\nVersion = 2\r\nLanguage=Test\r\n[Strings]\r\n; comment\r\n"
                            "IF YOU ARE NOT LEGALLY ENTITLED TO PLAY \"%s\" ON THIS EMULATOR, PRESS ESC.\r\n"
                            "%n%d caf\xE9 %s %s\r\n[empty slot]\r\n[leer]\r\nOff\r\nAus\r\n[strings]\r\nOn\r\nAn\r\n");
-    EXPECT_THAT(notices({}, {.arguments = {"-language", "test"}}), ElementsAre(HasSubstr("%n%d caf\xE9 Test Panel %s")));
+    EXPECT_THAT(notices({}, {.arguments = {"-language", "test"}}),
+                ElementsAre(HasSubstr("%n%d caf\xE9 Test Panel %s")));
     EXPECT_STREQ(ui_getstring(STR_EMPTY_SLOT), "[leer]");
     EXPECT_STREQ(ui_getstring(STR_OFF), "Aus");
     EXPECT_STREQ(ui_getstring(STR_ON), "On");
@@ -252,7 +255,9 @@ TEST_F(Ui, KeysAreAssignedAddedToAndCleared) {
 TEST_F(Ui, SlidersMoveTheirValues) {
     user.tap(KEYCODE_TILDE).then([] { osd_set_mastervolume(-31); }).tap(KEYCODE_LEFT, 2);
     expect_text("Volume -32dB");
-    user.tap({KEYCODE_DOWN, KEYCODE_LEFT}).tap_with(KEYCODE_RCONTROL, KEYCODE_RIGHT).tap_with(KEYCODE_RCONTROL, KEYCODE_LEFT);
+    user.tap({KEYCODE_DOWN, KEYCODE_LEFT})
+        .tap_with(KEYCODE_RCONTROL, KEYCODE_RIGHT)
+        .tap_with(KEYCODE_RCONTROL, KEYCODE_LEFT);
     expect_text("Tone Volume 35%");
     user.tap(KEYCODE_RIGHT).hold(KEYCODE_LALT).tap(KEYCODE_RIGHT, 3);
     expect_text("ALL CHANNELS Relative 50%");
@@ -274,9 +279,9 @@ TEST_F(Ui, ViewerShowsPaletteColourTableGraphicsAndTilemaps) {
     system.machine_constructor = [](MachineDescription& machine) {
         construct(machine);
         machine.video_start = [] {
- const auto tile = [](Offset offset) { set_tile_info(0, offset, 0); };
- return tilemap_create(tile, tilemap_scan_rows, TILEMAP_OPAQUE, 8, 8, 32, 16) != nullptr;
-};
+            const auto tile = [](Offset offset) { set_tile_info(0, offset, 0); };
+            return tilemap_create(tile, tilemap_scan_rows, TILEMAP_OPAQUE, 8, 8, 32, 16) != nullptr;
+        };
     };
     user.tap(KEYCODE_F4);
     expect_text("PALETTE");
