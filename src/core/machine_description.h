@@ -11,7 +11,7 @@
 #include <vector>
 
 class Bitmap;
-class FileHandle;
+struct FileHandle;
 struct GfxDecodeEntry;
 enum SoundType : u8;
 

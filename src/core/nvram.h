@@ -5,7 +5,7 @@
 
 #include <span>
 
-class FileHandle;
+struct FileHandle;
 
 /// Set by the machine, or by the `base` of a row in its write map.
 inline std::span<u8> generic_nvram;

@@ -22,8 +22,7 @@ enum FileKind {
 };
 
 /// An open file. It closes itself; use it through the calls below.
-class FileHandle {
-public:
+struct FileHandle {
     FileKind kind = FILE_RAM;
     HostFilePtr file;
     std::vector<u8> data;

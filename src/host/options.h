@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-class FileHandle;
+struct FileHandle;
 enum DeviceType : u8;
 
 struct ImageFileOption {

@@ -13,7 +13,7 @@
 #include <vector>
 
 class Bitmap;
-class FileHandle;
+struct FileHandle;
 struct ImageSlot;
 struct SystemDriver;
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-class FileHandle;
+struct FileHandle;
 
 // clang-format off
 enum UiString {

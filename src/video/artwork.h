@@ -7,7 +7,7 @@
 #include <memory>
 #include <string_view>
 
-class FileHandle;
+struct FileHandle;
 struct SystemDriver;
 
 /// Opens the description file of `driver` or of its nearest parent that has one, and leaves `driver` on that record,

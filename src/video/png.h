@@ -9,7 +9,7 @@
 #include <vector>
 
 class Bitmap;
-class FileHandle;
+struct FileHandle;
 
 enum PngColorType : u8 {
     PNG_GREY = 0,

@@ -2,7 +2,7 @@
 #pragma once
 
 class Bitmap;
-class FileHandle;
+struct FileHandle;
 
 /// The number that the next numbered snapshot tries first.
 inline int snapno = 0;
