@@ -1,5 +1,7 @@
 // Draws a tilemap's pixmap on the screen: scrolled, rotated and zoomed, or for the viewer.
+#include "base/bits.h"
 #include "base/log.h"
+#include "base/spans.h"
 #include "core/machine.h"
 #include "video/drawgfx.h"
 #include "video/tilemap/layer.h"
@@ -65,24 +67,22 @@ struct AddOffset {
 template <typename DirectPixel, bool blends, bool checked> struct LookUp {
     using Pixel = DirectPixel;
     std::span<const Pen> table;
-    u16 offset;
 
     Pixel operator()(Pixel below, u16 value) const {
-        const std::size_t index = std::size_t{value} + offset;
-        const Pen pen = checked && index >= table.size() ? 0 : table[index];
+        const Pen pen = checked && value >= table.size() ? 0 : table[value];
         if constexpr (blends) return Pixel(sizeof(Pixel) == 2 ? alpha_mix15(below, pen) : alpha_mix32(below, pen));
         return Pixel(pen);
     }
 };
 
 template <typename Pixel> void with_lookup_rule(const Drawing& drawing, u16 offset, auto action) {
-    const std::span<const Pen> table = Machine->pen_colortable;
+    const std::span<const Pen> table = slice(Machine->pen_colortable, offset);
     if (drawing.blends)
-        action(LookUp<Pixel, true, true>{table, offset});
-    else if (std::size_t{drawing.tilemap.highest_value} + offset < table.size())
-        action(LookUp<Pixel, false, false>{table, offset});
+        action(LookUp<Pixel, true, true>{table});
+    else if (drawing.tilemap.highest_value < table.size())
+        action(LookUp<Pixel, false, false>{table});
     else
-        action(LookUp<Pixel, false, true>{table, offset});
+        action(LookUp<Pixel, false, true>{table});
 }
 
 /// Calls `action` with the rule for the destination. The tiles that it draws must have been rendered.
@@ -97,15 +97,38 @@ void with_rule(const Drawing& drawing, auto action) {
 
 // ---- Scrolled drawing.
 
-/// The fixed count lets the compiler treat the pixels all at once.
+/// Pixels are painted this many at a time.
+constexpr int BLOCK = 8;
+
 template <int count, bool tested, typename Rule>
-void paint_pixels(typename Rule::Pixel* __restrict pixels, const u16* __restrict values, const u8* __restrict flags,
+void paint_pixels(typename Rule::Pixel* pixels, const u16* values, const u8* __restrict flags,
                   FlagTest test, Rule rule) {
     using Pixel = typename Rule::Pixel;
+#pragma GCC unroll 8
     for (int i = 0; i < count; ++i) {
         const Pixel drawn = !tested || test.passes(flags[i]) ? Pixel(~0u) : 0;
         pixels[i] = (rule(pixels[i], values[i]) & drawn) | (pixels[i] & ~drawn);
     }
+}
+
+/// A block of 16-bit pixels fills one vector register.
+template <int count, bool tested>
+    requires(count == BLOCK)
+void paint_pixels(u16* pixels, const u16* values, const u8* flags, FlagTest test, AddOffset rule) {
+    using Words = u16 __attribute__((vector_size(2 * BLOCK)));
+    using Bytes = u8 __attribute__((vector_size(2 * BLOCK)));
+    using Halves = u64 __attribute__((vector_size(2 * BLOCK)));
+    Words block;
+    std::memcpy(&block, values, sizeof block);
+    block += rule.offset;
+    if constexpr (tested) {
+        Words below;
+        std::memcpy(&below, pixels, sizeof below);
+        const auto bytes = Bytes(Halves{load_le<u64>(flags)});
+        const auto doubled = Words(__builtin_shufflevector(bytes, bytes, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
+        block = (doubled & u16{test.mask}) == u16{test.value} ? block : below;
+    }
+    std::memcpy(pixels, &block, sizeof block);
 }
 
 /// Where a copy of the layer has its top left corner.
@@ -116,19 +139,24 @@ struct Origin {
 /// `area` is a part of the layer.
 template <bool tested, typename Rule>
 void paint_area(Bitmap& target, const Drawing& drawing, const Rect& area, Origin origin, Rule rule) {
-    constexpr int BLOCK = 8;
     const Tilemap& tilemap = drawing.tilemap;
     auto* pixels = target.row<typename Rule::Pixel>(origin.y + area.min_y) + (origin.x + area.min_x);
     const u16* values = tilemap.pixmap.row<u16>(area.min_y) + area.min_x;
     const u8* flags = tilemap.transparency_bitmap.row<u8>(area.min_y) + area.min_x;
     const std::ptrdiff_t width = area.width(), target_pitch = target.row_pixels(), pitch = tilemap.pixmap.row_pixels();
     const FlagTest test = drawing.test;
+    // Painting a pixel twice does no harm, unless it is blended.
+    const std::ptrdiff_t last_block = width - BLOCK;
+    const bool ends_in_overlap = width > BLOCK && width % BLOCK != 0 && !drawing.blends;
 
     for (int lines = area.height(); lines > 0; --lines) {
         std::ptrdiff_t x = 0;
-        for (; x + BLOCK <= width; x += BLOCK)
-            paint_pixels<BLOCK, tested>(pixels + x, values + x, flags + x, test, rule);
-        for (; x < width; ++x) paint_pixels<1, tested>(pixels + x, values + x, flags + x, test, rule);
+        for (; x <= last_block; x += BLOCK) paint_pixels<BLOCK, tested>(pixels + x, values + x, flags + x, test, rule);
+        if (ends_in_overlap) {
+            paint_pixels<BLOCK, tested>(pixels + last_block, values + last_block, flags + last_block, test, rule);
+        } else {
+            for (; x < width; ++x) paint_pixels<1, tested>(pixels + x, values + x, flags + x, test, rule);
+        }
         pixels += target_pitch;
         values += pitch;
         flags += pitch;
@@ -143,33 +171,38 @@ template <bool tested> void paint_run(const Drawing& drawing, const Rect& area, 
         paint_area<tested>(priority_bitmap, drawing, area, origin, MarkPriority{drawing.priority});
 }
 
-/// How many of a tile's pixels are drawn.
-enum class Coverage { NONE, SOME, ALL };
+/// Whether all pixels pass the test, in as many neighbouring tiles as `Bytes` has bytes.
+template <typename Bytes> bool are_solid(const u8* summaries, const u8* common_flags, FlagTest test) {
+    constexpr Bytes EACH = Bytes(~u64{0} / 0xFF);
+    const Bytes uncertain = load_le<Bytes>(summaries) & EACH * (test.mask | TILE_DIRTY);
+    return uncertain == 0 && (load_le<Bytes>(common_flags) & EACH * test.mask) == EACH * test.value;
+}
 
-/// Draws lines of the layer that lie in one row of tiles. Neighbours of equal coverage are drawn together.
+/// Draws lines of the layer that lie in one row of tiles. Only a tile of mixed flags is tested pixel by pixel, and
+/// neighbours of one sort are drawn together.
 void draw_tile_row(const Drawing& drawing, const Rect& lines, Origin origin) {
     Tilemap& tilemap = drawing.tilemap;
-    Rect run = lines;
-    Coverage run_coverage = Coverage::NONE;
-    const auto end_run = [&](int end_x) {
-        run.max_x = end_x - 1;
-        if (run_coverage == Coverage::SOME) paint_run<true>(drawing, run, origin);
-        if (run_coverage == Coverage::ALL) paint_run<false>(drawing, run, origin);
-        run.min_x = end_x;
-    };
+    const FlagTest test = drawing.test;
+    const int row_start = lines.min_y / tilemap.tile_height * tilemap.cols;
+    const u8* const summaries = &tilemap.transparency_data[row_start];
+    const u8* const common_flags = &tilemap.common_flags[row_start];
+    const int end_col = lines.max_x / tilemap.tile_width + 1;
 
-    const u8* flags = tilemap.transparency_bitmap.row<u8>(lines.min_y);
-    const int first_col = lines.min_x / tilemap.tile_width;
-    int index = lines.min_y / tilemap.tile_height * tilemap.cols + first_col;
-    for (int x = first_col * tilemap.tile_width; x <= lines.max_x; x += tilemap.tile_width, ++index) {
-        if (tilemap.transparency_data[index] == TILE_DIRTY) render_tile(tilemap, index);
-        Coverage coverage = drawing.test.passes(flags[x]) ? Coverage::ALL : Coverage::NONE;
-        if (tilemap.transparency_data[index] & drawing.test.mask) coverage = Coverage::SOME;
-        if (coverage == run_coverage) continue;
-        end_run(std::max(x, lines.min_x));
-        run_coverage = coverage;
+    for (int col = lines.min_x / tilemap.tile_width; col < end_col;) {
+        const int first = col++;
+        const auto run = [&] {
+            return lines & Rect{first * tilemap.tile_width, col * tilemap.tile_width - 1, lines.min_y, lines.max_y};
+        };
+        if (summaries[first] == TILE_DIRTY) render_tile(tilemap, row_start + first);
+        if (summaries[first] & test.mask) {
+            while (col < end_col && (summaries[col] & test.mask)) ++col;
+            paint_run<true>(drawing, run(), origin);
+        } else if (test.passes(common_flags[first])) {
+            while (col + 8 <= end_col && are_solid<u64>(summaries + col, common_flags + col, test)) col += 8;
+            while (col < end_col && are_solid<u8>(summaries + col, common_flags + col, test)) ++col;
+            paint_run<false>(drawing, run(), origin);
+        }
     }
-    end_run(lines.max_x + 1);
 }
 
 void draw_copy(const Drawing& drawing, const Rect& clip, Origin origin) {

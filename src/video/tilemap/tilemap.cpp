@@ -125,6 +125,7 @@ Tilemap* tilemap_create(TileInfoCallback tile_info_callback, TilemapScan scan, T
     tilemap.pixmap = Bitmap(tilemap.width(), tilemap.height(), 16);
     tilemap.transparency_bitmap = Bitmap(tilemap.width(), tilemap.height(), 8);
     tilemap.transparency_data.assign(tile_count, TILE_DIRTY);
+    tilemap.common_flags.resize(tile_count);
     tilemap.row_buffer.resize(tilemap.tile_width);
     map_cells(tilemap);
     place_all_bands(tilemap);

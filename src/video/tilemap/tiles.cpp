@@ -33,7 +33,8 @@ const u8* source_row(Tilemap& tilemap, int row) {
 }
 
 /// `color_of(pen)` gives a pixel's value, and `layers_of(pen, color, pixel number)` the layers it is opaque in.
-void render_pixels(Tilemap& tilemap, int index, auto color_of, auto layers_of) {
+/// Kept apart from its siblings, each loop finds enough registers.
+[[gnu::noinline]] void render_pixels(Tilemap& tilemap, int index, auto color_of, auto layers_of) {
     const int width = tilemap.tile_width, height = tilemap.tile_height;
     const u32 flips = cached_flips(tilemap, tile_info.flags);
     const std::ptrdiff_t step = flips & TILE_FLIP_X ? -1 : 1;
@@ -48,11 +49,12 @@ void render_pixels(Tilemap& tilemap, int index, auto color_of, auto layers_of) {
         const int y = top + (flips & TILE_FLIP_Y ? height - 1 - row : row);
         u16* values = tilemap.pixmap.row<u16>(y) + first_x;
         u8* flags = tilemap.transparency_bitmap.row<u8>(y) + first_x;
-        for (int x = 0; x < width; ++x) {
-            const u32 color = color_of(pens[x]);
-            const u8 layers = layers_of(pens[x], color, row * width + x);
-            values[x * step] = u16(color);
-            flags[x * step] = category | layers;
+        for (std::ptrdiff_t x = 0, to = 0; x < width; ++x, to += step) {
+            const u8 pen = pens[x];
+            const u32 color = color_of(pen);
+            const u8 layers = layers_of(pen, color, row * width + int(x));
+            values[to] = u16(color);
+            flags[to] = category | layers;
             highest = std::max(highest, u16(color));
             in_any |= layers;
             in_all &= layers;
@@ -60,6 +62,7 @@ void render_pixels(Tilemap& tilemap, int index, auto color_of, auto layers_of) {
     }
     tilemap.highest_value = highest;
     tilemap.transparency_data[index] = in_any ^ in_all;
+    tilemap.common_flags[index] = category | in_all;
 }
 
 constexpr u8 front_if(bool opaque) { return opaque ? OPAQUE_IN_FRONT : 0; }
