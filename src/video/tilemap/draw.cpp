@@ -101,8 +101,8 @@ void with_rule(const Drawing& drawing, auto action) {
 constexpr int BLOCK = 8;
 
 template <int count, bool tested, typename Rule>
-void paint_pixels(typename Rule::Pixel* pixels, const u16* values, const u8* __restrict flags,
-                  FlagTest test, Rule rule) {
+void paint_pixels(typename Rule::Pixel* pixels, const u16* values, const u8* __restrict flags, FlagTest test,
+                  Rule rule) {
     using Pixel = typename Rule::Pixel;
 #pragma GCC unroll 8
     for (int i = 0; i < count; ++i) {
@@ -113,8 +113,8 @@ void paint_pixels(typename Rule::Pixel* pixels, const u16* values, const u8* __r
 
 /// A block of 16-bit pixels fills one vector register.
 template <int count, bool tested>
-    requires(count == BLOCK)
-void paint_pixels(u16* pixels, const u16* values, const u8* flags, FlagTest test, AddOffset rule) {
+requires(count == BLOCK) void paint_pixels(u16* pixels, const u16* values, const u8* flags, FlagTest test,
+                                           AddOffset rule) {
     using Words = u16 __attribute__((vector_size(2 * BLOCK)));
     using Bytes = u8 __attribute__((vector_size(2 * BLOCK)));
     using Halves = u64 __attribute__((vector_size(2 * BLOCK)));
@@ -125,7 +125,8 @@ void paint_pixels(u16* pixels, const u16* values, const u8* flags, FlagTest test
         Words below;
         std::memcpy(&below, pixels, sizeof below);
         const auto bytes = Bytes(Halves{load_le<u64>(flags)});
-        const auto doubled = Words(__builtin_shufflevector(bytes, bytes, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
+        const auto doubled =
+            Words(__builtin_shufflevector(bytes, bytes, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
         block = (doubled & u16{test.mask}) == u16{test.value} ? block : below;
     }
     std::memcpy(pixels, &block, sizeof block);

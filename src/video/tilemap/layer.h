@@ -67,7 +67,7 @@ struct Tilemap {
     Bitmap transparency_bitmap;
     std::vector<u8> transparency_data; ///< for each tile, the flags in which its pixels differ
     std::vector<u8> common_flags;      ///< and those that they all have
-    std::vector<u8> row_buffer; ///< the pens of one row of a tile, when they cannot be read in place
+    std::vector<u8> row_buffer;        ///< the pens of one row of a tile, when they cannot be read in place
     bool all_dirty = false, all_rendered = false;
 
     int width() const { return cols * tile_width; }

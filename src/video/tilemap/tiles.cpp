@@ -33,8 +33,7 @@ const u8* source_row(Tilemap& tilemap, int row) {
 }
 
 /// `color_of(pen)` gives a pixel's value, and `layers_of(pen, color, pixel number)` the layers it is opaque in.
-/// Kept apart from its siblings, each loop finds enough registers.
-[[gnu::noinline]] void render_pixels(Tilemap& tilemap, int index, auto color_of, auto layers_of) {
+void render_pixels(Tilemap& tilemap, int index, auto color_of, auto layers_of) {
     const int width = tilemap.tile_width, height = tilemap.tile_height;
     const u32 flips = cached_flips(tilemap, tile_info.flags);
     const std::ptrdiff_t step = flips & TILE_FLIP_X ? -1 : 1;
