@@ -11,6 +11,7 @@
 #include "media/snapquick.h"
 #include "media/startup.h"
 #include "support/media_bench.h"
+#include "support/run_program.h"
 
 #include <gmock/gmock.h>
 
@@ -55,6 +56,36 @@ TEST(Devices, LoadInTwoPhasesAndUnloadInReverse) {
     EXPECT_TRUE(image_is_writable(floppy_slot()));
     devices_exit();
     EXPECT_THAT(events, ElementsAre("cart:G", "flop:A", "-a.dsk", "-game.bin"));
+}
+
+TEST(Devices, EveryTypeMountsFromTheCommandLinePlainOrZipped) {
+    const SystemDriver system = {
+        .name = "twelve",
+        .machine_constructor =
+            [](MachineDescription& machine) {
+                machine.set_screen(320, 240);
+                machine.palette_size = 2;
+            },
+        .init = [] { events.push_back("init"); },
+        .device_config_constructor =
+            [](DeviceConfigBlock& config) {
+                config.add(cartslot_specify({.load = note_load}));
+                for (int type = DEVICE_FLOPPY; type < DEVICE_TYPE_COUNT; ++type)
+                    config.add({.type = DeviceType(type), .open_mode = IMAGE_RW_OR_READ, .load = note_load});
+            },
+    };
+    const ScratchFolder folder;
+    write_file("image.bin", "X");
+    shell("zip image.zip image.bin");
+    for (const char* file : {"./image.bin", "./image.zip"}) {
+        RunScript script = {.system = &system, .frames = 1};
+        for (int type = 0; type < DEVICE_TYPE_COUNT; ++type)
+            script.arguments.insert(script.arguments.end(), {std::string("-") + device_typename(type), file});
+        events.clear();
+        EXPECT_EQ(run_program(script).exit_code, 0);
+        EXPECT_THAT(events, ElementsAre("cart:X", "init", "flop:X", "hard:X", "cyln:X", "cass:X", "pcrd:X", "ptap:X",
+                                        "prin:X", "serl:X", "parl:X", "dump:X", "quik:X"));
+    }
 }
 
 TEST(Devices, StartUpExplainsWhatIsWrong) {
