@@ -1,6 +1,8 @@
 // From installed handlers to the tables that accesses use.
 #include "core/address_space.h"
 
+#include "core/page_cache.h"
+
 #include <algorithm>
 
 namespace memory_system {
@@ -34,6 +36,7 @@ void attach_memory(MappedRange& range, std::span<u8> block, int data_bits) {
     const u64 bytes = std::min<u64>(block.size(), u64{range.end - range.start} + 1);
     range.memory = block.data();
     range.direct_bytes = static_cast<u32>(bytes) & ~u32(data_bits / 8 - 1);
+    forget_cached_pages();
 }
 
 void AddressSpace::create(int owner, Direction way, bool is_port, int address_bits, int data_bits) {
@@ -92,6 +95,7 @@ void AddressSpace::rebuild() {
         page = after;
     }
     close_window(cpu);
+    forget_cached_pages();
 }
 
 } // namespace memory_system

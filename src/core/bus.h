@@ -33,7 +33,9 @@ struct OpcodeWindow {
     Offset start = 0;
     u32 size = 0;
 
-    bool holds(Offset address, u32 bytes = 1) const { return u64{address - start} + bytes <= size; }
+    bool holds(Offset address, u32 bytes = 1) const {
+        return bytes == 1 ? address - start < size : u64{address - start} + bytes <= size;
+    }
 };
 
 struct ActiveBus {
@@ -123,7 +125,7 @@ void cpu_setopbase(Offset address);
 }
 
 /// Moves the window if that helps. Code that no memory holds is read through the bus.
-u32 fetch_outside_window(Offset address, u32 bytes, bool is_opcode);
+[[gnu::cold]] u32 fetch_outside_window(Offset address, u32 bytes, bool is_opcode);
 
 /// The `T` at a byte address as host memory holds it; a core on a big-endian bus that fetches less than a word passes
 /// the address through `Bus::host_offset`.

@@ -5,6 +5,7 @@
 #include "core/cpu.h"
 #include "core/cpu_interface.h"
 #include "core/machine.h"
+#include "core/page_cache.h"
 
 using namespace memory_system;
 
@@ -142,6 +143,7 @@ void memory_init() {
 
 void memory_shutdown() {
     active_bus = no_bus;
+    forget_cached_pages();
     reset_banks();
     memory = {};
 }
@@ -153,6 +155,7 @@ void memory_set_context(int cpu) {
 
     if (memory.context >= 0) memory.cpus[memory.context].window = active_bus.window;
     active_bus = {next.read.table, next.write.table, next.port_read.table, next.port_write.table, next.window};
+    forget_cached_pages();
     memory.context = cpu;
 }
 

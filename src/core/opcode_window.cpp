@@ -3,6 +3,7 @@
 #include "base/spans.h"
 #include "core/address_space.h"
 #include "core/cpu.h"
+#include "core/page_cache.h"
 
 #include <utility>
 
@@ -31,6 +32,7 @@ bool still_without_window(Offset address) {
 void memory_system::close_window(int cpu) {
     (cpu == memory.context ? active_bus.window : memory.cpus[cpu].window) = {};
     memory.cpus[cpu].window_range = nullptr;
+    page_cache.logical_window = {};
 }
 
 void cpu_setopbase(Offset address) {
@@ -85,6 +87,7 @@ void memory_set_opcode_window(Offset start, std::span<const u8> code) {
     if (memory.context < 0) return;
     active_bus.window = {code.data(), code.data(), start, static_cast<u32>(code.size())};
     memory.cpus[memory.context].window_range = nullptr;
+    page_cache.logical_window = {};
 }
 
 void memory_set_opcode_base(int cpu, std::span<u8> opcodes) {

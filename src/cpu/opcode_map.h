@@ -1,4 +1,4 @@
-// Opcode maps: tables with one instruction for each opcode byte, and the dispatcher that turns one into a switch.
+// Opcode maps: tables with one instruction for each opcode byte, and their dispatcher.
 #pragma once
 
 #include "base/types.h"
@@ -20,15 +20,16 @@ template <class Rule> constexpr auto make_opcode_map(Rule rule) {
     (std::make_index_sequence<256>{});
 }
 
-template <const auto& map, std::size_t... each, class... Arguments>
-[[gnu::always_inline]] inline void dispatch_among(std::index_sequence<each...>, u8 opcode, Arguments&... arguments) {
-    const bool found = ((opcode == each && (std::get<each>(map)(arguments...), true)) || ...);
-    if (!found) __builtin_unreachable();
-}
+/// One instruction as one function, with its operands in line and its registers at fixed addresses.
+template <auto instruction, auto&... arguments> [[gnu::flatten]] void run_flattened() { instruction(arguments...); }
 
-/// Does what `map[opcode](arguments...)` does, but by direct calls. In a `[[gnu::flatten]]` execute loop the compiler
-/// makes one switch of it, with every instruction in line.
-template <const auto& map, class... Arguments>
-[[gnu::always_inline]] inline void dispatch(u8 opcode, Arguments&... arguments) {
-    dispatch_among<map>(std::make_index_sequence<256>{}, opcode, arguments...);
+template <const auto& map, auto&... arguments>
+inline constexpr auto flattened_map = make_opcode_map([](auto opcode) -> void (*)() {
+    return run_flattened<map[opcode.value], arguments...>;
+});
+
+/// Does what `map[opcode](arguments...)` does, for arguments that are static objects. That takes fewer host
+/// instructions than one switch with everything in line, and far less time to compile.
+template <const auto& map, auto&... arguments> [[gnu::always_inline]] inline void dispatch(u8 opcode) {
+    flattened_map<map, arguments...>[opcode]();
 }

@@ -2,7 +2,7 @@
 #include "cpu/z180/on_chip.h"
 
 #include "base/bits.h"
-#include "core/bus.h"
+#include "core/page_cache.h"
 
 namespace z180 {
 namespace {
@@ -69,8 +69,9 @@ void OnChip::mmu_recompute() {
     const unsigned common_start = io[CBAR] >> 4;
     for (unsigned page = 0; page < mmu.size(); ++page) {
         const unsigned base = page < bank_start ? 0 : page < common_start ? io[BBR] : io[CBR];
-        mmu[page] = (base + page) % 256 * 4_KiB;
+        mmu[page] = (base + page) % 256 * PAGE_BYTES;
     }
+    forget_cached_pages();
 }
 
 u8 OnChip::port_read(u16 port) {

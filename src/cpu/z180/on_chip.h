@@ -24,6 +24,9 @@ enum OnChipRegister : u8 {
 // clang-format on
 constexpr int REGISTER_COUNT = 64;
 
+/// What the MMU moves as one.
+constexpr Offset PAGE_BYTES = 4_KiB;
+
 constexpr u8 DSTAT_DME = 0x01; ///< the master enable of both DMA channels
 constexpr u8 DSTAT_DIE0 = 0x04;
 constexpr u8 DSTAT_DIE1 = 0x08;
@@ -42,14 +45,14 @@ constexpr u32 INPUT_LINES = 0xFF07;
 
 struct OnChip {
     std::array<u8, REGISTER_COUNT> io{};
-    std::array<u32, 16> mmu{}; ///< where each logical page of 4 KB begins in physical memory
+    std::array<u32, 16> mmu{}; ///< where each logical page begins in physical memory
     u32 io_lines = 0;
     u8 timer_read_latch = 0; ///< a bit for each timer whose high byte is latched
     std::array<u8, 2> timer_high_latch{};
 
     void reset();
     void mmu_recompute();
-    Offset translate(u16 address) const { return mmu[address >> 12] | (address & 0x0FFF); }
+    Offset translate(u16 address) const { return mmu[address / PAGE_BYTES] + address % PAGE_BYTES; }
 
     /// Any port. An access to the on-chip page is seen outside the chip as well.
     u8 port_read(u16 port);

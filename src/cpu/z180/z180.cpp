@@ -1,6 +1,8 @@
 // The Zilog Z180: its bus, its execute loop, its interrupt sources and its entry in the table of processors.
 #include "cpu/z180/z180.h"
 
+#include "core/page_cache.h"
+#include "cpu/z180/code_window.h"
 #include "cpu/z180/cycles.h"
 #include "cpu/z180/instructions.h"
 #include "cpu/z180/on_chip.h"
@@ -19,19 +21,23 @@ struct Z180Context : Registers {
 struct Z180 : Z180Context {
     static constexpr z80::Traits traits = {.name = "Z180", .nop_cycles = 3, .z180_flags = true};
     static constexpr bool READS_HIGH_BYTE_FIRST = false;
+    static Z180 live;
     static constexpr int& icount = z180_icount;
     static inline z80::CycleTables cycles = standard_cycles;
+    static inline int cycles_set_aside = 0;
 
-    u8 read(u16 address) const { return cpu_readmem20(chip.translate(address)); }
-    void write(u16 address, u8 value) const { cpu_writemem20(chip.translate(address), value); }
+    static Offset translate(u16 address) { return live.chip.translate(address); }
+    static u8 read(u16 address) { return cached_read(address, translate); }
+    static void write(u16 address, u8 value) { cached_write(address, value, translate); }
     u8 in(u16 port) { return chip.port_read(port); }
-    void out(u16 port, u8 value) { chip.port_write(port, value); }
-    u8 opcode_at(u16 address) const { return cpu_fetch_op(chip.translate(address)); }
-    u8 argument_at(u16 address) const { return cpu_fetch_arg(chip.translate(address)); }
+    void out(u16 port, u8 value);
+    static const OpcodeWindow& window() { return page_cache.logical_window; }
+    u8 opcode_at(u16 address) const { return fetch_code(chip, address, true); }
+    u8 argument_at(u16 address) const { return fetch_code(chip, address, false); }
 
     void jump(u16 target) {
         pc = target;
-        cpu_change_pc(chip.translate(target));
+        change_pc(chip, target);
     }
 
     s8 waiting_interrupt() const {
@@ -47,16 +53,30 @@ struct Z180 : Z180Context {
         call_through_table(*this, (chip.io[IL] & 0xE0) + 2 * (source - Z180_INT1));
     }
 
-    void run_extended(u8 opcode);
+    static void run_extended(u8 opcode);
 
     u8 port_block_flags(u8 value, int direction, u8) { return z180::port_block_flags(b(), c(), value, direction); }
 };
 
-Z180 cpu;
+constinit Z180 Z180::live;
+constexpr Z180& cpu = Z180::live;
 
 constexpr auto extended_map = make_opcode_map([](auto opcode) { return extended_instruction<Z180, opcode.value>(); });
 
-void Z180::run_extended(u8 opcode) { extended_map[opcode](*this); }
+void Z180::run_extended(u8 opcode) { dispatch<extended_map, live>(opcode); }
+
+/// The plain execute loop does not look for DMA, so the write that starts it takes the loop's cycles away for a moment.
+[[gnu::noinline]] void Z180::out(u16 port, u8 value) {
+    const bool was_enabled = chip.dma_enabled();
+    chip.port_write(port, value);
+    if (chip.dma_enabled() && !was_enabled && icount > 0) cycles_set_aside += std::exchange(icount, 0);
+}
+
+/// Runs an instruction, or many, and returns any cycles that were set aside meanwhile.
+void run_whole(auto run) {
+    run();
+    cpu.icount += std::exchange(cpu.cycles_set_aside, 0);
+}
 
 void serve_dma0() {
     if (dma0_run(cpu.chip, cpu.icount)) enter_interrupt(cpu, Z180_INT_DMA0);
@@ -67,27 +87,25 @@ void serve_dma1() {
 }
 
 /// Channel 0 has one burst, or else both channels steal cycles after each instruction for as long as they may.
-[[gnu::noinline]] void run_with_dma() {
-    if (cpu.chip.dma_bursting()) return serve_dma0();
-    do {
-        step(cpu);
+/// One more instruction follows either.
+void run_with_dma() {
+    if (cpu.chip.dma_bursting()) {
         serve_dma0();
-        serve_dma1();
-    } while (cpu.chip.dma_enabled() && cpu.icount > 0);
+    } else {
+        do {
+            run_whole([] { step(cpu); });
+            serve_dma0();
+            serve_dma1();
+        } while (cpu.chip.dma_enabled() && cpu.icount > 0);
+    }
+    if (cpu.icount > 0) run_whole([] { step(cpu); });
 }
 
-[[gnu::flatten]] int z180_execute(int cycles) {
+int z180_execute(int cycles) {
     return run_slice(cpu, cycles, [] {
         if (cpu.halt == z80::SLEEPING) return slp(cpu);
-        if (cpu.after_ei) {
-            run_after_ei(cpu);
-            if (cpu.icount <= 0) return;
-        }
-        do {
-            if (cpu.chip.dma_enabled()) [[unlikely]]
-                run_with_dma();
-            if (cpu.icount > 0) step_in_line(cpu);
-        } while (cpu.icount > 0);
+        if (cpu.after_ei) run_whole([] { run_after_ei(cpu); });
+        while (cpu.icount > 0) cpu.chip.dma_enabled() ? run_with_dma() : run_whole(z80::run_instructions<Z180>);
     });
 }
 
@@ -174,7 +192,7 @@ using namespace z180;
 
 u8 cpu_readmemz180(Offset address) { return cpu.read(address); }
 void cpu_writememz180(Offset address, u8 data) { cpu.write(address, data); }
-void cpu_setOPbasez180(Offset address) { cpu_change_pc(cpu.chip.translate(address)); }
+void cpu_setOPbasez180(Offset address) { change_pc(cpu.chip, address); }
 
 u8 z180_internal_r(Offset offset) { return cpu.chip.io[offset % REGISTER_COUNT]; }
 void z180_internal_w(Offset offset, u8 data) { cpu.chip.store(offset % REGISTER_COUNT, data); }

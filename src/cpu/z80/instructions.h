@@ -1,9 +1,10 @@
 // The instructions of the Z80 and the Z180, each a template over its operands.
 //
 // A member of the family is a struct that adds to its `Registers`:
+//   live                                        its one instance
 //   traits, icount, cycles                      what it is, its cycle counter and its `CycleTables`
 //   read, write, in, out                        memory and ports
-//   opcode_at, argument_at, jump                the instruction stream
+//   window, opcode_at, argument_at, jump        the instruction stream
 //   waiting_interrupt, enter_handler            its maskable interrupts
 //   run_extended, port_block_flags              its ED group
 #pragma once
@@ -20,6 +21,13 @@ struct Traits {
     int nop_cycles;
     /// Where the Z180 has its own rules for flags 5 and 3: in sums of words, in CP and in RRCA.
     bool z180_flags;
+};
+
+/// Stands where an opcode names (HL) but cannot mean it: it reads as zero, and drops what is written to it.
+struct Nothing {
+    static Nothing of(auto&) { return {}; }
+    operator u8() const { return 0; }
+    void operator=(u8) const {}
 };
 
 // Arithmetic
@@ -74,7 +82,7 @@ void rld(auto& cpu) {
 
 // Bits
 
-template <u8 opcode> [[gnu::flatten]] void bit_instruction(auto& cpu) {
+template <u8 opcode> void bit_instruction(auto& cpu) {
     constexpr BitOpcode instruction{opcode};
     auto&& operand = ByteOperand<opcode>::of(cpu);
     if constexpr (instruction.kind() == BitOpcode::TEST) {
@@ -84,25 +92,18 @@ template <u8 opcode> [[gnu::flatten]] void bit_instruction(auto& cpu) {
     }
 }
 
-/// The operand is always in memory. If the opcode names a register, that gets a copy of the result.
-template <class Index> void indexed_bit_instruction(auto& cpu) {
-    const u16 address = Displaced<Index>::of(cpu);
-    const BitOpcode instruction{fetch_byte(cpu)};
-    cpu.icount -= cpu.cycles.tables[Z80_TABLE_XYCB][instruction.opcode];
-
-    u8 value = cpu.read(address);
-    if (instruction.kind() == BitOpcode::TEST) {
+/// The operand is always the byte at `ea`. If the opcode names a register, that gets a copy of the result.
+template <u8 opcode> void indexed_bit_instruction(auto& cpu) {
+    constexpr BitOpcode instruction{opcode};
+    const u8 value = cpu.read(cpu.ea);
+    if constexpr (instruction.kind() == BitOpcode::TEST) {
         test_bit(cpu, instruction, value);
-        cpu.f() = (cpu.f() & ~FLAGS_53) | (high_byte(address) & FLAGS_53);
-        return;
+        cpu.f() = (cpu.f() & ~FLAGS_53) | (high_byte(cpu.ea) & FLAGS_53);
+    } else {
+        const u8 result = change_bits(cpu, instruction, value);
+        ByteOperand<opcode, Nothing>::of(cpu) = result;
+        cpu.write(cpu.ea, result);
     }
-    value = change_bits(cpu, instruction, value);
-    if (!instruction.names_memory()) {
-        const std::array copies{&B::of(cpu), &C::of(cpu), &D::of(cpu), &E::of(cpu),
-                                &H::of(cpu), &L::of(cpu), &value,      &A::of(cpu)};
-        *copies[instruction.opcode & 7] = value;
-    }
-    cpu.write(address, value);
 }
 
 // Exchanges and the special registers
@@ -201,13 +202,6 @@ template <Condition condition> void ret_if(auto& cpu) {
 }
 
 // Ports
-
-/// Where a port instruction's opcode names (HL), it writes zero or drops what it reads.
-struct Nothing {
-    static Nothing of(auto&) { return {}; }
-    operator u8() const { return 0; }
-    void operator=(u8) const {}
-};
 
 void in_a(auto& cpu) {
     const u8 port = fetch_byte(cpu);

@@ -5,9 +5,21 @@
 #include "core/cpu.h"
 #include "cpu/z80/instructions.h"
 
+#include <atomic>
+
 namespace z80 {
 
 template <class Cpu> using Instruction = void (*)(Cpu&);
+
+template <const auto& map, Z80CycleTable table, class Cpu> [[gnu::cold, gnu::noinline]] void run_next_slowly(Cpu& cpu) {
+    dispatch<map, Cpu::live>(fetch_opcode(cpu, table));
+}
+
+/// Fetches an opcode and runs it. Setting the rare fetch outside the window apart leaves the usual one with no call.
+template <const auto& map, Z80CycleTable table, class Cpu> void run_next(Cpu& cpu) {
+    if (!cpu.window().holds(cpu.pc)) return run_next_slowly<map, table>(cpu);
+    dispatch<map, Cpu::live>(fetch_opcode(cpu, table));
+}
 
 template <class X, class Cpu> void bit_prefix(Cpu& cpu);
 template <class Index, class Cpu> void index_prefix(Cpu& cpu);
@@ -89,15 +101,17 @@ template <class Cpu, class X, class XM> constexpr OpcodeMap<Instruction<Cpu>> ma
 
 template <class Cpu> constexpr auto main_map = make_main_map<Cpu, HL, M>();
 
-/// Runs one instruction in line, for the execute loop.
-template <class Cpu> void step_in_line(Cpu& cpu) {
+template <class Cpu> void step(Cpu& cpu) {
     cpu.prev_pc = cpu.pc;
-    dispatch<main_map<Cpu>>(fetch_opcode(cpu, Z80_TABLE_OP), cpu);
+    run_next<main_map<Cpu>, Z80_TABLE_OP>(cpu);
 }
 
-template <class Cpu> [[gnu::noinline]] void step(Cpu& cpu) {
-    cpu.prev_pc = cpu.pc;
-    main_map<Cpu>[fetch_opcode(cpu, Z80_TABLE_OP)](cpu);
+/// The execute loop. The counter is read anew for each instruction, since handlers change it.
+template <class Cpu> [[gnu::noinline, gnu::flatten]] void run_instructions() {
+    while (Cpu::icount > 0) {
+        std::atomic_signal_fence(std::memory_order_seq_cst); // in memory it is tested and charged in fewer steps
+        step(Cpu::live);
+    }
 }
 
 // CB
@@ -105,11 +119,19 @@ template <class Cpu> [[gnu::noinline]] void step(Cpu& cpu) {
 template <class Cpu>
 constexpr auto bit_map = make_opcode_map([](auto opcode) -> Instruction<Cpu> { return bit_instruction<opcode.value>; });
 
+template <class Cpu>
+constexpr auto indexed_bit_map = make_opcode_map([](auto opcode) -> Instruction<Cpu> {
+    return indexed_bit_instruction<opcode.value>;
+});
+
 template <class X, class Cpu> void bit_prefix(Cpu& cpu) {
     if constexpr (std::is_same_v<X, HL>) {
-        bit_map<Cpu>[fetch_opcode(cpu, Z80_TABLE_CB)](cpu);
+        run_next<bit_map<Cpu>, Z80_TABLE_CB>(cpu);
     } else {
-        indexed_bit_instruction<X>(cpu);
+        cpu.ea = Displaced<X>::of(cpu);
+        const u8 opcode = fetch_byte(cpu);
+        cpu.icount -= cpu.cycles.tables[Z80_TABLE_XYCB][opcode];
+        dispatch<indexed_bit_map<Cpu>, Cpu::live>(opcode);
     }
 }
 
@@ -132,31 +154,26 @@ constexpr auto index_map = tabulate<Instruction<Cpu>, 256>([](u8 opcode) -> Inst
     return is_index_instruction(opcode) ? indexed[opcode] : ignore_prefix<Cpu>;
 });
 
-/// An index instruction refreshes once more than it has opcodes.
-template <class Index, class Cpu> void index_prefix(Cpu& cpu) {
-    ++cpu.r;
-    index_map<Cpu, Index>[fetch_opcode(cpu, Z80_TABLE_XY)](cpu);
-}
+template <class Index, class Cpu> void index_prefix(Cpu& cpu) { run_next<index_map<Cpu, Index>, Z80_TABLE_XY>(cpu); }
 
-template <class Cpu> void ignore_prefix(Cpu& cpu) {
+template <class Cpu> [[gnu::noinline]] void ignore_prefix(Cpu& cpu) {
     u8 opcode = cpu.opcode_at(cpu.pc - 1);
     while (true) {
+        --cpu.r; // it was no index instruction after all
         if (logging()) {
             logerror("%s #%d ill. opcode $%02x $%02x\n", cpu.traits.name, activecpu, opcode, cpu.opcode_at(cpu.pc));
         }
-        if (opcode != OP_PREFIX_IX && opcode != OP_PREFIX_IY) {
-            --cpu.r;
-            return main_map<Cpu>[opcode](cpu);
-        }
+        if (opcode != OP_PREFIX_IX && opcode != OP_PREFIX_IY) return dispatch<main_map<Cpu>, Cpu::live>(opcode);
         if (cpu.icount <= 0) {
             // Only the last prefix of a run counts, so the next slice can begin afresh with this one.
-            cpu.r -= 2;
+            --cpu.r;
             --cpu.pc;
             return;
         }
-        const auto& map = opcode == OP_PREFIX_IX ? index_map<Cpu, IX> : index_map<Cpu, IY>;
-        opcode = fetch_opcode(cpu, Z80_TABLE_XY);
-        if (is_index_instruction(opcode)) return map[opcode](cpu);
+        const u8 prefix = std::exchange(opcode, fetch_opcode(cpu, Z80_TABLE_XY));
+        if (!is_index_instruction(opcode)) continue;
+        if (prefix == OP_PREFIX_IX) return dispatch<index_map<Cpu, IX>, Cpu::live>(opcode);
+        return dispatch<index_map<Cpu, IY>, Cpu::live>(opcode);
     }
 }
 

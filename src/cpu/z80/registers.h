@@ -51,8 +51,9 @@ struct Registers : MainRegisters {
     u16 ix = 0xFFFF, iy = 0xFFFF;
     u16 af2 = 0, bc2 = 0, de2 = 0, hl2 = 0;
     u16 prev_pc = 0;
-    u8 r = 0;  ///< counts as a whole byte, though only seven bits show
-    u8 r2 = 0; ///< bit 7 of R as last loaded
+    u16 ea = 0; ///< the operand address of an indexed bit instruction, which comes before its opcode
+    u8 r = 0;   ///< counts as a whole byte, though only seven bits show
+    u8 r2 = 0;  ///< bit 7 of R as last loaded
     u8 i = 0;
     u8 im = 0;
     u8 iff1 = 0, iff2 = 0;

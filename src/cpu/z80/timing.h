@@ -63,9 +63,9 @@ int extra_cost(auto& cpu, u8 opcode) { return cpu.cycles.tables[Z80_TABLE_EX][op
 
 /// Fetches an opcode, refreshes, and pays for the instruction in advance.
 u8 fetch_opcode(auto& cpu, Z80CycleTable table) {
-    const u16 address = cpu.pc++;
-    ++cpu.r;
-    const u8 opcode = cpu.opcode_at(address);
+    const u8 opcode = cpu.opcode_at(cpu.pc);
+    ++cpu.pc;
+    cpu.r += table == Z80_TABLE_XY ? 2 : 1; // an index instruction refreshes once more than it has opcodes
     cpu.icount -= cpu.cycles.tables[table][opcode];
     return opcode;
 }

@@ -1,6 +1,7 @@
 // The Zilog Z80: its bus, its execute loop and its entry in the table of processors.
 #include "cpu/z80/z80.h"
 
+#include "core/page_cache.h"
 #include "cpu/z80/cycles.h"
 #include "cpu/z80/opcodes.h"
 #include "cpu/z80/register_codes.h"
@@ -17,13 +18,15 @@ struct Z80Context : Registers {
 struct Z80 : Z80Context {
     static constexpr Traits traits = {.name = "Z80", .nop_cycles = 4, .z180_flags = false};
     static constexpr bool READS_HIGH_BYTE_FIRST = false;
+    static Z80 live;
     static constexpr int& icount = z80_ICount;
     static inline CycleTables cycles = standard_cycles;
 
-    static u8 read(u16 address) { return cpu_readmem16(address); }
-    static void write(u16 address, u8 value) { cpu_writemem16(address, value); }
+    static u8 read(u16 address) { return cached_read(address); }
+    static void write(u16 address, u8 value) { cached_write(address, value); }
     static u8 in(u16 port) { return cpu_readport16(port); }
     static void out(u16 port, u8 value) { cpu_writeport16(port, value); }
+    static const OpcodeWindow& window() { return active_bus.window; }
     static u8 opcode_at(u16 address) { return cpu_fetch_op(address); }
     static u8 argument_at(u16 address) { return cpu_fetch_arg(address); }
 
@@ -35,7 +38,7 @@ struct Z80 : Z80Context {
     s8 waiting_interrupt() const { return irq_state || daisy.requesting() ? INT0 : NO_INTERRUPT; }
     void enter_handler(s8) { enter_int0(*this); }
 
-    void run_extended(u8 opcode);
+    static void run_extended(u8 opcode);
 
     u8 port_block_flags(u8 value, int, u8 addend) {
         const unsigned total = value + addend;
@@ -43,16 +46,17 @@ struct Z80 : Z80Context {
     }
 };
 
-Z80 cpu;
+constinit Z80 Z80::live;
+constexpr Z80& cpu = Z80::live;
 
 constexpr auto extended_map = make_opcode_map([](auto opcode) { return extended_instruction<Z80, opcode.value>(); });
 
-void Z80::run_extended(u8 opcode) { extended_map[opcode](*this); }
+void Z80::run_extended(u8 opcode) { dispatch<extended_map, live>(opcode); }
 
-[[gnu::flatten]] int z80_execute(int cycles) {
+int z80_execute(int cycles) {
     return run_slice(cpu, cycles, [] {
         cpu.after_ei ? run_after_ei(cpu) : step(cpu);
-        while (cpu.icount > 0) step_in_line(cpu);
+        run_instructions<Z80>();
     });
 }
 

@@ -1,7 +1,7 @@
 // The instructions of the Game Boy's processor. Its operands, and all that only moves data, are the Z80's.
 #pragma once
 
-#include "core/bus.h"
+#include "core/page_cache.h"
 #include "cpu/z80/operands.h"
 #include "cpu/z80gb/arithmetic.h"
 #include "cpu/z80gb/cycles.h"
@@ -21,10 +21,12 @@ struct GameBoy : Z80GBContext {
     /// What the step that is running has cost so far.
     static inline int instruction_cycles = 0;
 
-    static u8 read(u16 address) { return cpu_readmem16(address); }
-    static void write(u16 address, u8 value) { cpu_writemem16(address, value); }
+    static u8 read(u16 address) { return cached_read(address); }
+    static void write(u16 address, u8 value) { cached_write(address, value); }
     static u8 argument_at(u16 address) { return read(address); }
 };
+
+inline constinit GameBoy live;
 
 using Instruction = void (*)(GameBoy&);
 
@@ -60,7 +62,7 @@ inline void scf(GameBoy& cpu) { cpu.f() = (cpu.f() & FLAG_Z) | FLAG_C; }
 
 inline void ccf(GameBoy& cpu) { cpu.f() = (cpu.f() & FLAG_Z) | flag_if(!carry(cpu), FLAG_C); }
 
-template <u8 opcode> [[gnu::flatten]] void bit_instruction(GameBoy& cpu) {
+template <u8 opcode> void bit_instruction(GameBoy& cpu) {
     constexpr z80::BitOpcode instruction{opcode};
     auto&& operand = ByteOperand<opcode>::of(cpu);
     if constexpr (instruction.kind() == z80::BitOpcode::SHIFT) {
@@ -79,7 +81,7 @@ inline constexpr auto bit_map =
 inline void bit_prefix(GameBoy& cpu) {
     const u8 opcode = fetch_byte(cpu);
     cpu.instruction_cycles += z80gb_cycles_cb[opcode];
-    bit_map[opcode](cpu);
+    dispatch<bit_map, live>(opcode);
 }
 
 // Jumps, calls and returns. A branch that is not taken steps over its operand without reading it.

@@ -15,7 +15,7 @@ constexpr int HANDLER_SPACING = 8;
 /// Shown in a dump, but not a register that can be read.
 constexpr int IRQ_STATE_CODE = 7;
 
-GameBoy cpu;
+constexpr GameBoy& cpu = live;
 
 [[gnu::noinline]] void z80gb_enter_interrupt() {
     const int line = std::countr_zero(pending_interrupts());
@@ -24,7 +24,6 @@ GameBoy cpu;
     cpu.halted = false;
     cpu.ime = false;
     set_bits(gb_ram[GB_IF], 1 << line, false);
-    cpu.instruction_cycles += INTERRUPT_CYCLES;
     call_address(cpu, FIRST_HANDLER + HANDLER_SPACING * line);
 }
 
@@ -38,13 +37,11 @@ void advance_timers(int cycles) {
     }
 }
 
-/// An interrupt entry and the first instruction of its handler are one step.
-void step() {
-    cpu.instruction_cycles = 0;
-    if (cpu.ime && pending_interrupts()) z80gb_enter_interrupt();
+/// An interrupt entry and the first instruction of its handler are one step, charged together.
+void step(int entry_cycles) {
     const u8 opcode = fetch_byte(cpu);
-    cpu.instruction_cycles += z80gb_cycles_op[opcode];
-    dispatch<main_map>(opcode, cpu);
+    cpu.instruction_cycles = entry_cycles + z80gb_cycles_op[opcode];
+    dispatch<main_map, live>(opcode);
     advance_timers(cpu.instruction_cycles);
     z80gb_ICount -= cpu.instruction_cycles;
 }
@@ -52,7 +49,12 @@ void step() {
 [[gnu::flatten]] int z80gb_execute(int cycles) {
     z80gb_ICount = cycles;
     do {
-        step();
+        if (cpu.ime && pending_interrupts()) [[unlikely]] {
+            z80gb_enter_interrupt();
+            step(INTERRUPT_CYCLES);
+        } else {
+            step(0);
+        }
     } while (z80gb_ICount > 0);
     return cycles - z80gb_ICount;
 }

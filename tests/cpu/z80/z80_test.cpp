@@ -4,6 +4,8 @@
 #include "base/log.h"
 #include "core/cpu.h"
 #include "core/interrupts.h"
+#include "core/memory.h"
+#include "core/regions.h"
 #include "core/state.h"
 #include "support/bench_machine.h"
 
@@ -227,6 +229,42 @@ TEST(Z80, LogsUndefinedOpcodes) {
     bench.execute(4 + 8);
     std::fclose(std::exchange(log_file, nullptr));
     EXPECT_STREQ(text.data(), "Z80 #0 ill. opcode $3c $ed\nZ80 #0 ill. opcode $ed $77\n");
+}
+
+TEST(Z80, DataAndCodeFollowABankSwitchAtOnce) {
+    static std::array<u8, 0x100> first, second;
+    static constexpr ReadRange8 read_map[] = {{0x2000, 0x20FF, HANDLER_BANK1}, {0x0000, 0xFFFF, HANDLER_RAM}};
+    static constexpr WriteRange8 write_map[] = {{0x2000, 0x20FF, HANDLER_BANK1},
+                                                {0x3080, 0x3080, [](Offset, u8) { cpu_setbank(1, second); }},
+                                                {0x0000, 0xFFFF, HANDLER_RAM}};
+    for (const CpuType type : {CPU_Z80, CPU_Z180}) {
+        first = {0x34, 0x32, 0x00, 0x30, 0x32, 0x80, 0x30}; // INC (HL); LD (3000),A; LD (3080),A
+        second = {0, 0, 0, 0, 0, 0, 0, 0x34, 0x34, HALT};   // INC (HL) twice
+        BenchMachine bench(type, [](MachineDescription& machine) {
+            machine.cpus[0].read_map = read_map;
+            machine.cpus[0].write_map = write_map;
+        });
+        cpu_setbank(1, first);
+        bench.set_reg(REG_PC, 0x2000);
+        bench.set_reg(Z80_HL, 0x20FF);
+        bench.execute(100);
+        EXPECT_EQ(first.back(), 1);
+        EXPECT_EQ(second.back(), 2);
+    }
+}
+
+TEST(Z80, TwoOfThemKeepToTheirOwnMemory) {
+    BenchMachine bench(CPU_Z80, [](MachineDescription& machine) {
+        machine_add_cpu(machine, CpuSlot(machine.cpus[0])).tag = "second";
+        new_memory_region(REGION_CPU2, 64_KiB);
+    });
+    for (int cpu = 0; cpu < 2; ++cpu) {
+        const u8 program[] = {0x3E, u8(10 + cpu), 0x32, 0x00, 0x40, HALT}; // LD A,n; LD (4000),A
+        std::ranges::copy(program, memory_find_base(cpu, 0).begin());
+    }
+    bench.run_for(0.001);
+    EXPECT_EQ(memory_find_base(0, 0x4000)[0], 10);
+    EXPECT_EQ(memory_find_base(1, 0x4000)[0], 11);
 }
 
 TEST(Z80, AMachinesCycleTableLastsForItsRun) {

@@ -1,0 +1,42 @@
+// A shorter way to memory for the cores of processors with 16-bit addresses and an 8-bit bus. It remembers where in
+// host memory each page of 256 bytes was last found, until a bank, a map or the active CPU changes.
+#pragma once
+
+#include "core/bus.h"
+
+#include <array>
+
+struct PageCache {
+    /// What is added to an address to reach its byte in host memory. 0 for a page that has not been used yet, or is
+    /// not plain memory throughout.
+    std::array<std::uintptr_t, 256> read{}, write{};
+    /// For a core with an MMU, which may keep here a part of the opcode window, moved to its logical addresses.
+    OpcodeWindow logical_window;
+};
+
+extern PageCache page_cache;
+
+/// The memory system calls this by itself. A core with an MMU does when its mapping changes.
+void forget_cached_pages();
+
+/// From a logical address to a physical one. It must move whole pages; null for a processor without an MMU.
+using AddressTranslation = Offset (*)(u16 address);
+
+// Go through the bus, and cache the page if it can be.
+[[gnu::cold]] u8 read_uncached(u16 address, AddressTranslation translate);
+[[gnu::cold]] void write_uncached(u16 address, u8 data, AddressTranslation translate);
+
+/// Does what `cpu_readmem16` does.
+[[gnu::always_inline]] inline u8 cached_read(u16 address, AddressTranslation translate = nullptr) {
+    if (const std::uintptr_t distance = page_cache.read[high_byte(address)]) [[likely]]
+        return *reinterpret_cast<const u8*>(address + distance);
+    return read_uncached(address, translate);
+}
+
+/// Does what `cpu_writemem16` does.
+[[gnu::always_inline]] inline void cached_write(u16 address, u8 data, AddressTranslation translate = nullptr) {
+    if (const std::uintptr_t distance = page_cache.write[high_byte(address)]) [[likely]]
+        *reinterpret_cast<u8*>(address + distance) = data;
+    else
+        write_uncached(address, data, translate);
+}
