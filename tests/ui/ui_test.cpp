@@ -389,6 +389,20 @@ TEST_F(Ui, TextIsUprightOnATurnedScreen) {
     }
 }
 
+TEST_F(Ui, CharactersDoubleInADirectionOf420Pixels) {
+    system.machine_constructor = [](MachineDescription& machine) {
+        construct(machine);
+        machine.set_screen(420, 419);
+    };
+    user.tap(KEYCODE_TAB).then([] {
+        const Picture wide = headless_picture();
+        Picture halved = {wide.width / 2, wide.height};
+        for (size_t i = 0; i < wide.pixels.size(); i += 2) halved.pixels.push_back(wide.pixels[i]);
+        EXPECT_THAT(picture_text(halved), HasSubstr("Machine Usage & History"));
+    });
+    run();
+}
+
 TEST_F(Ui, EveryPageSurvivesATinyScreen) {
     system.machine_constructor = [](MachineDescription& machine) {
         construct(machine);
