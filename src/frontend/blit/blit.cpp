@@ -1,6 +1,8 @@
 // The blitter: one template over the pixels of the image and of the surface.
 #include "frontend/blit/blit.h"
 
+#include "base/bits.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,37 +14,45 @@ template <typename Pixel> LineBuffers<Pixel> line_buffers;
 u32 color_of(u16 pen, const u32* lookup) { return lookup[pen]; }
 u32 color_of(u32 color, const u32*) { return color; }
 
+template <typename Target> void put(Target* place, u32 color) { *place = static_cast<Target>(color); }
+
+/// One store instead of three. It spills into the next pixel, which must be written afterwards.
+void put(PackedPixel* place, u32 color) { store_le<u32>(reinterpret_cast<u8*>(place), color); }
+
 /// `Scale` is an int, or a constant for the scales that deserve a loop of their own.
 template <typename Source, typename Target, typename Scale>
 void widen(Target* row, const Source* line, int count, Scale scale, const u32* lookup) {
     const int copies = scale;
-#pragma GCC unroll 8
+#pragma GCC unroll 16
     for (const Source* end = line + count; line != end; ++line) {
-        const auto pixel = static_cast<Target>(color_of(*line, lookup));
-#pragma GCC unroll 4
-        for (int copy = 0; copy < copies; ++copy) *row++ = pixel;
+        const u32 color = color_of(*line, lookup);
+#pragma GCC unroll 6
+        for (int copy = 0; copy < copies; ++copy) put(row++, color);
     }
 }
 
 template <int scale> constexpr std::integral_constant<int, scale> fixed;
 
-/// Fills the first `width` pixels of a row.
+/// Fills the first `width` pixels of a row, and no byte more.
 template <typename Source, typename Target>
 void draw_row(Target* row, int width, const Source* line, int scale, const u32* lookup) {
-    const int whole = width / scale;
+    // The last source pixel comes separately: it may be cut, and nothing may spill after it.
+    const int last = (width - 1) / scale;
     switch (scale) {
     case 1:
         if constexpr (sizeof(Source) == sizeof(u32))
-            std::copy_n(line, whole, row);
+            std::copy_n(line, last, row);
         else
-            widen(row, line, whole, fixed<1>, lookup);
+            widen(row, line, last, fixed<1>, lookup);
         break;
-    case 2: widen(row, line, whole, fixed<2>, lookup); break;
-    case 3: widen(row, line, whole, fixed<3>, lookup); break;
-    case 4: widen(row, line, whole, fixed<4>, lookup); break;
-    default: widen(row, line, whole, scale, lookup); break;
+    case 2: widen(row, line, last, fixed<2>, lookup); break;
+    case 3: widen(row, line, last, fixed<3>, lookup); break;
+    case 4: widen(row, line, last, fixed<4>, lookup); break;
+    case 5: widen(row, line, last, fixed<5>, lookup); break;
+    case 6: widen(row, line, last, fixed<6>, lookup); break;
+    default: widen(row, line, last, scale, lookup); break;
     }
-    if (const int cut = width % scale) widen(row + whole * scale, line + whole, 1, cut, lookup);
+    std::fill(row + last * scale, row + width, static_cast<Target>(color_of(line[last], lookup)));
 }
 
 /// The row of the surface where visible line `y` begins.
@@ -98,7 +108,7 @@ bool can_blit(int image_depth, int surface_depth) { return blitter_for(image_dep
 
 void blit(const Surface& surface, const SourceImage& image, const BlitSettings& settings, const u32* lookup) {
     const auto blitter = blitter_for(image.depth, surface.depth);
-    if (blitter && !settings.visual.empty()) blitter(surface, image, settings, lookup);
+    if (blitter && !settings.visual.empty() && surface.width > 0) blitter(surface, image, settings, lookup);
 }
 
 } // namespace frontend

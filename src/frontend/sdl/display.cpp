@@ -27,7 +27,10 @@ Uint32 mode_flags() {
 
 int sysdep_screen_depth() {
     const SDL_VideoInfo* info = SDL_GetVideoInfo();
-    return info ? info->vfmt->BitsPerPixel : 0;
+    if (!info) return 0;
+    // A driver without a screen of its own claims 8 bits, and takes any depth.
+    const int depth = info->vfmt->BitsPerPixel;
+    return depth == 8 && SDL_VideoModeOK(1, 1, 32, SDL_SWSURFACE) == 32 ? 32 : depth;
 }
 
 std::vector<Size> sysdep_list_modes() {
