@@ -114,9 +114,13 @@ void resize_display(const BlitSettings& settings) {
     hoxan_keyboard_clear();
 }
 
-/// Moves both sides to the nearest multiple of 8. That may take in a little of the bitmap's guard border.
+constexpr int COLUMN_STEP = 8;
+static_assert(COLUMN_STEP < Bitmap::GUARD);
+
+/// Moves both sides to the nearest step. That may take in a little of the bitmap's guard border.
 Rect align_columns(const Rect& area) {
-    const Rect aligned{(area.min_x + 4) & ~7, ((area.max_x + 4) & ~7) - 1, area.min_y, area.max_y};
+    const auto nearest = [](int x) { return (x + COLUMN_STEP / 2) / COLUMN_STEP * COLUMN_STEP; };
+    const Rect aligned{nearest(area.min_x), nearest(area.max_x) - 1, area.min_y, area.max_y};
     return aligned.empty() ? area : aligned;
 }
 
@@ -147,6 +151,11 @@ SourceImage image_of(const Bitmap& bitmap) {
 }
 
 void show(const Bitmap& bitmap) {
+    // The visible area was announced earlier, and need not have been meant for this bitmap.
+    const Rect& visual = display.blit.visual;
+    const auto [width, height] = display_orientation.turn(size_of(bitmap));
+    if (visual.max_x >= width + COLUMN_STEP || visual.max_y >= height) return;
+
     const Surface& surface = *display.surface;
     blit(surface, image_of(bitmap), display.blit, display.palette.lookup.data());
     sysdep_update_display((display.mode.width - surface.width) >> 1, (display.mode.height - surface.height) >> 1);

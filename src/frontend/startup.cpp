@@ -27,7 +27,6 @@ namespace frontend {
 namespace {
 
 constexpr std::size_t RECORDING_HEADER_SIZE = 32; ///< the system's name, padded with zeros
-constexpr std::size_t MAX_IMAGES = 32;
 
 /// The files that `options` points to during the run.
 struct RunFiles {
@@ -60,7 +59,7 @@ bool take_plain_argument(const std::string& argument) {
         config.startup.system_name = argument;
         return true;
     }
-    if (options.image_files.size() < MAX_IMAGES) return register_device(DEVICE_CARTRIDGE, argument);
+    if (options.image_files.size() < MAX_IMAGE_NAMES) return register_device(DEVICE_CARTRIDGE, argument);
     std::fputs("error: too many image names specified!\n", stderr);
     return false;
 }

@@ -13,8 +13,6 @@ using media::run;
 
 namespace {
 
-constexpr std::size_t MAX_IMAGE_NAMES = 32;
-
 void set_up_slots() {
     for (const DeviceDescriptor& device : run.config.devices) {
         if (device_find(device.type) != &device) continue;

@@ -9,6 +9,8 @@ inline bool devices_inited = false;
 /// The working directory at the start of the run, with its trailing separator.
 inline std::string dorv_path;
 
+constexpr std::size_t MAX_IMAGE_NAMES = 32;
+
 /// Adds an image to those that the next run starts with.
 bool register_device(int type, std::string_view name);
 

@@ -204,7 +204,7 @@ TEST_F(Running, SoundHasItsPitchAndLengthAndFallsSilentInAPause) {
     for (const char* timing : {"-timer", "-notimer"}) {
         const SoundRecording sound = run({.arguments = {timing}, .frames = 600}).sound;
         EXPECT_NEAR(sound.samples.size(), 220500, timing == std::string("-timer") ? 400 : 1);
-        EXPECT_NEAR(Track(sound.rate, sound.samples).pitch(), 1000, 0.5);
+        EXPECT_NEAR(Track::from_interleaved(sound.samples, sound.rate).pitch(), 1000, 0.5);
     }
     const RunResult paused = run({.frames = 90, .presses = {{30, KEYCODE_P}, {60, KEYCODE_P}}});
     EXPECT_NEAR(paused.sound.samples.size(), 22050, 800);

@@ -9,7 +9,7 @@ bool oldest_is_played(const SoundStream& stream) {
 }
 
 void release_oldest(SoundStream& stream) {
-    std::ranges::rotate(stream.buffers, stream.buffers.begin() + 1);
+    std::rotate(stream.buffers.begin(), stream.buffers.begin() + 1, stream.buffers.end());
     --stream.filled;
     stream.position = 0;
 }
