@@ -4,7 +4,9 @@
 #include "base/byte_writer.h"
 #include "base/log.h"
 #include "base/version.h"
+#include "files/datafile.h"
 #include "files/file.h"
+#include "files/zip.h"
 #include "frontend/audio/device_mixer.h"
 #include "frontend/columns.h"
 #include "frontend/display.h"
@@ -181,6 +183,8 @@ void config_exit() {
     options = {};
     config = {};
     quit_reason = QuitReason::NONE;
+    unzip_cache_clear();
+    datafile_cache_clear();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/rom_load.h"
 #include "files/zip.h"
 #include "host/options.h"
+#include "scripted_cpu.h"
 #include "support/bench_machine.h"
 #include "support/disk_image.h"
 #include "support/scratch.h"
@@ -141,6 +142,17 @@ TEST_F(RomLoad, DisksKeepTheirWritesInADifferenceFileThatIsNeverReplaced) {
     EXPECT_FALSE(load(list));
     EXPECT_THAT(report, HasSubstr("hd.dif      : CAN'T OPEN DIFF FILE"));
     EXPECT_TRUE(read_file("hd.dif") == damaged);
+}
+
+TEST(RomLoadForACpu, TheCpuReadsItsRomInTheOrderOfTheFile) {
+    const ScratchFolder scratch;
+    const ScriptedCore core(cpu_bus<Bus16be>(16));
+    const BenchMachine bench(ScriptedCore::type);
+    write_file("bench/abcd", "abcd");
+    constexpr RomModule list[] = {rom_region(REGION_CPU1, 0x10000), rom_file("abcd", 0, 4, ABCD)};
+    ASSERT_TRUE(rom_load(list));
+    EXPECT_EQ(as_text(memory_region(REGION_CPU1).first(4)), "badc");
+    EXPECT_EQ(as_text(bench.peek(0, 4)), "abcd");
 }
 
 TEST(HighScores, AreSavedAndRestoredOnlyOnceTheGameHasSetThemUp) {

@@ -158,7 +158,7 @@ void write_rom(Writer& out, const SystemDriver& system, const RomFile& rom) {
 void write_roms_and_disks(Writer& out, const SystemDriver& system) {
     std::vector<RomFile> files = rom_files(system.rom_list);
     // The document type wants the disks last.
-    if (out.xml) std::ranges::stable_partition(files, [](const RomFile& file) { return !file.is_disk(); });
+    if (out.xml) std::stable_partition(files.begin(), files.end(), [](const RomFile& file) { return !file.is_disk(); });
     for (const RomFile& file : files) {
         out.open(file.is_disk() ? "disk" : "rom");
         if (*file.name != '\0') out.attribute("name", file.name);

@@ -9,6 +9,7 @@
 #include "input/port_definitions.h"
 #include "media/device.h"
 #include "support/disk_image.h"
+#include "support/run_program.h"
 #include "support/scratch.h"
 
 #include <gmock/gmock.h>
@@ -40,7 +41,7 @@ void construct_noisy(MachineDescription& machine) {
 
 constexpr BiosEntry bios_list[] = {{0, "first", "First & best"}};
 constexpr RomModule parent_roms[] = {
-    rom_region(REGION_CPU1, 16),
+    rom_region(REGION_CPU1, 0x10000),
     rom_file("abcd.rom", 0, 3, crc(ABCD_CRC), {.bios = 0}),
     rom_continue(8, 1),
     rom_file("extra.rom", 0, 9, crc(DIGITS_CRC), ROM_OPTIONAL),
@@ -97,6 +98,7 @@ struct Listings : testing::Test {
 
     ~Listings() override {
         listing_options = {};
+        search_paths = {};
         options = {};
         unzip_cache_clear();
         datafile_cache_clear();
@@ -245,6 +247,22 @@ TEST_F(Listings, RomSetsAreVerified) {
     EXPECT_THAT(list(VERIFY_ROMS, "home"),
                 HasSubstr("INCORRECT CHECKSUM:\n\tEXPECTED: CRC(ed82cd11)\n\t   FOUND: CRC(9be3e0a3) SHA1("));
     EXPECT_EQ(exit_code, 2);
+}
+
+TEST_F(Listings, WrongFirmwareRunsWithAWarningButFailsVerification) {
+    write_file("bios/home/abcd.rom", "1234");
+    const auto run = [](std::vector<std::string> arguments) {
+        return run_program(
+            {.arguments = arguments, .systems = {&parent, &variant}, .frames = 1, .capture_output = true});
+    };
+    const RunResult played = run({"home"});
+    EXPECT_EQ(played.exit_code, 0);
+    EXPECT_THAT(played.output, HasSubstr("abcd.rom     WRONG CHECKSUMS:"));
+    EXPECT_THAT(played.errors, HasSubstr("loading rom 0: abcd.rom    \nloading rom 1: extra.rom   \ndone\n"));
+
+    EXPECT_EQ(run({"-verifyroms", "home"}).exit_code, 2);
+    EXPECT_EQ(run({"-ik", "bios/home"}).output, "UNKNOWN   bios/home\n");
+    EXPECT_THAT(run({"-list", "-sortname"}).output, HasSubstr("arcade    home"));
 }
 
 TEST_F(Listings, SamplesComeFromTheOwnOrTheSharedSet) {
