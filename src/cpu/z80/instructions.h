@@ -92,7 +92,7 @@ template <u8 opcode> void bit_instruction(auto& cpu) {
     }
 }
 
-/// The operand is always the byte at `ea`. If the opcode names a register, that gets a copy of the result.
+/// The operand is the byte at `ea`.
 template <u8 opcode> void indexed_bit_instruction(auto& cpu) {
     constexpr BitOpcode instruction{opcode};
     const u8 value = cpu.read(cpu.ea);
@@ -100,10 +100,17 @@ template <u8 opcode> void indexed_bit_instruction(auto& cpu) {
         test_bit(cpu, instruction, value);
         cpu.f() = (cpu.f() & ~FLAGS_53) | (high_byte(cpu.ea) & FLAGS_53);
     } else {
-        const u8 result = change_bits(cpu, instruction, value);
-        ByteOperand<opcode, Nothing>::of(cpu) = result;
-        cpu.write(cpu.ea, result);
+        cpu.write(cpu.ea, change_bits(cpu, instruction, value));
     }
+}
+
+/// The undocumented forms, whose opcode names a register: that gets a copy of the result.
+[[gnu::noinline]] void indexed_bit_instruction_with_copy(auto& cpu, BitOpcode instruction) {
+    u8 result = change_bits(cpu, instruction, cpu.read(cpu.ea));
+    const std::array copies{&B::of(cpu), &C::of(cpu), &D::of(cpu), &E::of(cpu),
+                            &H::of(cpu), &L::of(cpu), &result,     &A::of(cpu)};
+    *copies[instruction.opcode & 7] = result;
+    cpu.write(cpu.ea, result);
 }
 
 // Exchanges and the special registers

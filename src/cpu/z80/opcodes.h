@@ -121,16 +121,19 @@ constexpr auto bit_map = make_opcode_map([](auto opcode) -> Instruction<Cpu> { r
 
 template <class Cpu>
 constexpr auto indexed_bit_map = make_opcode_map([](auto opcode) -> Instruction<Cpu> {
-    return indexed_bit_instruction<opcode.value>;
+    return indexed_bit_instruction<(opcode.value & ~7) | 6>;
 });
 
 template <class X, class Cpu> void bit_prefix(Cpu& cpu) {
     if constexpr (std::is_same_v<X, HL>) {
         run_next<bit_map<Cpu>, Z80_TABLE_CB>(cpu);
     } else {
-        cpu.ea = Displaced<X>::of(cpu);
-        const u8 opcode = fetch_byte(cpu);
+        const u16 operands = fetch_word(cpu);
+        const u8 opcode = high_byte(operands);
+        cpu.ea = X::of(cpu) + static_cast<s8>(operands);
         cpu.icount -= cpu.cycles.tables[Z80_TABLE_XYCB][opcode];
+        if (const BitOpcode instruction{opcode}; !instruction.names_memory() && instruction.kind() != BitOpcode::TEST)
+            return indexed_bit_instruction_with_copy(cpu, instruction);
         dispatch<indexed_bit_map<Cpu>, Cpu::live>(opcode);
     }
 }

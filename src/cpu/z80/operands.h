@@ -17,24 +17,33 @@ u8 fetch_byte(auto& cpu) {
     return value;
 }
 
-template <class Cpu> u16 join_bytes(auto low, auto high) {
+template <class Cpu> u16 read_word(Cpu& cpu, u16 address) {
     if constexpr (Cpu::READS_HIGH_BYTE_FIRST) {
-        const u8 first = high();
-        return make_word(first, low());
+        const u8 high = cpu.read(address + 1);
+        return make_word(high, cpu.read(address));
     } else {
-        const u8 first = low();
-        return make_word(high(), first);
+        const u8 low = cpu.read(address);
+        return make_word(cpu.read(address + 1), low);
     }
 }
 
-template <class Cpu> u16 fetch_word(Cpu& cpu) {
-    const u16 at = cpu.pc;
-    cpu.pc += 2;
-    return join_bytes<Cpu>([&] { return cpu.argument_at(at); }, [&] { return cpu.argument_at(at + 1); });
+[[gnu::cold, gnu::noinline]] u16 fetch_word_bytewise(auto& cpu, u16 at) {
+    const u8 low = cpu.argument_at(at);
+    return make_word(cpu.argument_at(at + 1), low);
 }
 
-template <class Cpu> u16 read_word(Cpu& cpu, u16 address) {
-    return join_bytes<Cpu>([&] { return cpu.read(address); }, [&] { return cpu.read(address + 1); });
+/// A member without an opcode window reads its code like data.
+u16 fetch_word(auto& cpu) {
+    const u16 at = cpu.pc;
+    cpu.pc += 2;
+    if constexpr (requires { cpu.window(); }) {
+        const auto& window = cpu.window();
+        if (window.holds(at, 2)) [[likely]]
+            return load_le<u16>(window.arguments + (at - window.start));
+        return fetch_word_bytewise(cpu, at);
+    } else {
+        return read_word(cpu, at);
+    }
 }
 
 void write_word(auto& cpu, u16 address, u16 value) {
