@@ -1,23 +1,18 @@
 // The table of all processor types.
 #include "core/cpu_interface.h"
+#include "cpu/h6280/h6280.h"
+#include "cpu/m6502/m4510.h"
+#include "cpu/m6502/m6502.h"
+#include "cpu/m6502/m6509.h"
 #include "cpu/z180/z180.h"
 #include "cpu/z80/z80.h"
 #include "cpu/z80gb/z80gb.h"
 
 constinit std::array<const CpuCoreInterface*, CPU_COUNT> cpuintrf = {
-    &dummy_interface, &z80_interface, &z180_interface,
+    &dummy_interface, &z80_interface,    &z180_interface,
     &dummy_interface, // 8080
-    &dummy_interface, // 6502
-    &dummy_interface, // 65C02
-    &dummy_interface, // 65SC02
-    &dummy_interface, // 6509
-    &dummy_interface, // 6510
-    &dummy_interface, // 6510T
-    &dummy_interface, // 7501
-    &dummy_interface, // 8502
-    &dummy_interface, // N2A03
-    &dummy_interface, // 4510
-    &dummy_interface, // HuC6280
+    &m6502_interface, &m65c02_interface, &m65sc02_interface, &m6509_interface, &m6510_interface, &m6510t_interface,
+    &m7501_interface, &m8502_interface,  &n2a03_interface,   &m4510_interface, &h6280_interface,
     &dummy_interface, // 8086
     &dummy_interface, // 8088
     &dummy_interface, // 80186

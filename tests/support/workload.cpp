@@ -13,10 +13,19 @@ namespace {
 
 constexpr u64 CYCLE_LIMIT = 200'000'000;
 
+/// The images for the 6502 family have no vectors.
+void start_above_stack(BenchMachine& bench) { bench.set_reg(REG_PC, 0x0200); }
+
 constexpr Workload table[] = {
     {"z80", CPU_Z80, "workload_z80", 0x0000, 0xB000, 45},
     {"z180", CPU_Z180, "workload_z180", 0x0000, 0xB000, 45},
     {"z80gb", CPU_Z80GB, "workload_sm83", 0x0000, 0xB000, 45},
+    {"m6502", CPU_M6502, "workload_6502", 0x0200, 0xB000, 45, start_above_stack},
+    {"m6510", CPU_M6510, "workload_6502", 0x0200, 0xB000, 45, start_above_stack},
+    {"m6509", CPU_M6509, "workload_6502", 0xF0200, 0xFB000, 45, start_above_stack},
+    {"m65c02", CPU_M65C02, "workload_65c02", 0x0200, 0xB000, 45, start_above_stack},
+    {"m4510", CPU_M4510, "workload_65c02", 0x0200, 0xB000, 45, start_above_stack},
+    {"h6280", CPU_H6280, "workload_huc6280", 0x0200, 0xB000, 45, start_above_stack},
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 // What the 2A03's sound unit needs of the processor that it shares a chip with.
 #pragma once
 
-/// Interrupts the active CPU.
+/// Requests an interrupt of the 6502 whose registers are loaded. It is entered at the next instruction boundary, or
+/// lost if interrupts are disabled then.
 void n2a03_irq();

@@ -1,9 +1,23 @@
 // The one table of excuses. Each is as narrow as the difference that it allows.
 #include "cpu/vectors/excuses.h"
 
+#include <algorithm>
+#include <bit>
+#include <string>
+
 namespace {
 
 bool repeats(const VectorCase& vector) { return vector.after("pc") == vector.before("pc"); }
+
+bool in_decimal_mode(const VectorCase& vector) { return vector.before("p") & 0x08; }
+
+/// The mask of a HuC6280's TMA, which follows the opcode, has no bit or several.
+bool selects_no_single_page(const VectorCase& vector) {
+    const u16 operand = vector.before("pc") + 1;
+    const Offset address = vector.before("mpr" + std::to_string(operand >> 13)) << 13 | (operand & 0x1FFF);
+    const auto mask = std::ranges::find(vector.memory, address, &AddressedByte::address);
+    return mask != vector.memory.end() && !std::has_single_bit(mask->value);
+}
 
 constexpr const char* Z80_INDEX_GROUPS =
     "[df]d_[0-3f]9 [df]d_2[1-6a-e] [df]d_3[4-6] [df]d_[457-9ab][c-e] [df]d_[4589ab][4-6] [df]d_6? [df]d_7[0-57] "
@@ -26,6 +40,15 @@ const Excuse table[] = {
 
     // Game Boy
     {"sm83", "fb", "ime", 1, "EI enables at once; the chip does so one instruction later"},
+
+    // HuC6280
+    {"huc6280", "08", "memory", 0x10, "B is kept as a bit of P; the chip has none, and PHP always pushes it set"},
+    {"huc6280", "28 40", "p", 0x10, "B is kept as a bit of P; the chip has none for PLP and RTI to load"},
+    {"huc6280", "[67ef][159d] [7f]2", "p", 0x40, "V has no meaning in decimal arithmetic; the chip leaves it alone", 0,
+     in_decimal_mode},
+    {"huc6280", "43", "a", 0xFF,
+     "TMA is defined for one page; for several the chip ORs them, for none it reads a latch", 0,
+     selects_no_single_page},
 };
 
 } // namespace

@@ -1,0 +1,128 @@
+// The operations of the 6502 family and their flags.
+#pragma once
+
+#include "cpu/m6502/registers.h"
+
+#include <array>
+
+namespace m6502 {
+
+inline constexpr auto flags_nz = [] {
+    std::array<u8, 256> flags{};
+    for (int value = 0; value < 256; ++value) flags[value] = (value & FLAG_N) | flag_if(value == 0, FLAG_Z);
+    return flags;
+}();
+
+inline u8 set_nz(Registers& cpu, u8 value) {
+    cpu.set_flags(FLAG_N | FLAG_Z, flags_nz[value]);
+    return value;
+}
+
+inline u8 set_nzc(Registers& cpu, u8 value, bool carry) {
+    cpu.set_flags(FLAG_N | FLAG_Z | FLAG_C, flags_nz[value] | flag_if(carry, FLAG_C));
+    return value;
+}
+
+/// Sets the flags of a comparison and returns the difference.
+inline u8 difference(Registers& cpu, u8 left, u8 right) { return set_nzc(cpu, left - right, left >= right); }
+
+/// Z tells whether `value` has none of the bits of `mask`.
+inline void test_bits(Registers& cpu, u8 value, u8 mask) { cpu.set_flags(FLAG_Z, flag_if(!(value & mask), FLAG_Z)); }
+
+/// The same, with the two top bits of `value` copied into N and V.
+inline void test_and_copy_bits(Registers& cpu, u8 value, u8 mask) {
+    test_bits(cpu, value, mask);
+    cpu.set_flags(FLAG_N | FLAG_V, value & (FLAG_N | FLAG_V));
+}
+
+// Addition and subtraction
+
+constexpr u8 overflow_flag(u8 left, u8 right, unsigned sum) { return ((left ^ sum) & (right ^ sum) & 0x80) >> 1; }
+
+inline void add_binary(Registers& cpu, u8 value) {
+    const unsigned sum = cpu.a + value + cpu.carry();
+    const u8 flags = flags_nz[low_byte(sum)] | overflow_flag(cpu.a, value, sum) | sum >> 8;
+    cpu.set_flags(FLAG_N | FLAG_V | FLAG_Z | FLAG_C, flags);
+    cpu.a = sum;
+}
+
+/// The NMOS chips take Z from the binary sum, and N, like V, from the sum before its high digit is adjusted.
+[[gnu::noinline]] inline void add_decimal(Registers& cpu, u8 value, bool cmos) {
+    unsigned low = (cpu.a & 0x0F) + (value & 0x0F) + cpu.carry();
+    unsigned high = (cpu.a & 0xF0) + (value & 0xF0);
+    cpu.set_flags(FLAG_Z, flag_if(low_byte(low + high) == 0, FLAG_Z));
+    if (low > 9) {
+        low += 6;
+        high += 0x10;
+    }
+    cpu.set_flags(FLAG_N | FLAG_V, (high & FLAG_N) | overflow_flag(cpu.a, value, high));
+    if (high > 0x90) high += 0x60;
+    cpu.set_flags(FLAG_C, flag_if(high > 0xFF, FLAG_C));
+    cpu.a = (high & 0xF0) | (low & 0x0F);
+    if (cmos) set_nz(cpu, cpu.a);
+}
+
+/// The NMOS chips take all flags from the binary difference.
+[[gnu::noinline]] inline void subtract_decimal(Registers& cpu, u8 value, bool cmos) {
+    int low = (cpu.a & 0x0F) - (value & 0x0F) - !cpu.carry();
+    int high = (cpu.a & 0xF0) - (value & 0xF0);
+    if (low < 0) {
+        low -= 6;
+        high -= 0x10;
+    }
+    if (high < 0) high -= 0x60;
+    add_binary(cpu, ~value);
+    cpu.a = (high & 0xF0) | (low & 0x0F);
+    if (cmos) set_nz(cpu, cpu.a);
+}
+
+bool is_decimal(const auto& cpu) { return (cpu.p & FLAG_D) && cpu.traits().has_decimal_mode; }
+
+// Operations that use an operand
+
+inline constexpr auto adc = [](auto& cpu, u8 value) {
+    if (is_decimal(cpu)) [[unlikely]]
+        add_decimal(cpu, value, cpu.traits().cmos);
+    else
+        add_binary(cpu, value);
+};
+
+inline constexpr auto sbc = [](auto& cpu, u8 value) {
+    if (is_decimal(cpu)) [[unlikely]]
+        subtract_decimal(cpu, value, cpu.traits().cmos);
+    else
+        add_binary(cpu, ~value);
+};
+
+inline constexpr auto ora = [](Registers& cpu, u8 value) { cpu.a = set_nz(cpu, cpu.a | value); };
+inline constexpr auto ana = [](Registers& cpu, u8 value) { cpu.a = set_nz(cpu, cpu.a & value); }; ///< AND
+inline constexpr auto eor = [](Registers& cpu, u8 value) { cpu.a = set_nz(cpu, cpu.a ^ value); };
+inline constexpr auto cmp = [](Registers& cpu, u8 value) { difference(cpu, cpu.a, value); };
+inline constexpr auto cpx = [](Registers& cpu, u8 value) { difference(cpu, cpu.x, value); };
+inline constexpr auto cpy = [](Registers& cpu, u8 value) { difference(cpu, cpu.y, value); };
+inline constexpr auto bit_test = [](Registers& cpu, u8 value) { test_and_copy_bits(cpu, value, cpu.a); };
+
+// Operations that change an operand
+
+inline constexpr auto asl = [](Registers& cpu, u8 value) { return set_nzc(cpu, value << 1, bit(value, 7)); };
+inline constexpr auto lsr = [](Registers& cpu, u8 value) { return set_nzc(cpu, value >> 1, bit(value, 0)); };
+inline constexpr auto rol = [](Registers& cpu, u8 value) {
+    return set_nzc(cpu, value << 1 | cpu.carry(), bit(value, 7));
+};
+inline constexpr auto ror = [](Registers& cpu, u8 value) {
+    return set_nzc(cpu, value >> 1 | cpu.carry() << 7, bit(value, 0));
+};
+inline constexpr auto inc = [](Registers& cpu, u8 value) { return set_nz(cpu, value + 1); };
+inline constexpr auto dec = [](Registers& cpu, u8 value) { return set_nz(cpu, value - 1); };
+
+inline constexpr auto tsb = [](Registers& cpu, u8 value) -> u8 {
+    test_bits(cpu, value, cpu.a);
+    return value | cpu.a;
+};
+
+inline constexpr auto trb = [](Registers& cpu, u8 value) -> u8 {
+    test_bits(cpu, value, cpu.a);
+    return value & ~cpu.a;
+};
+
+} // namespace m6502

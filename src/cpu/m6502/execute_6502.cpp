@@ -1,0 +1,17 @@
+// The execute loop of the 6502 and the N2A03.
+#include "cpu/m6502/cycles.h"
+#include "cpu/m6502/opcodes.h"
+#include "cpu/m6502/variants.h"
+
+namespace m6502 {
+namespace {
+
+constexpr auto instructions = documented_map<M6502Context>(illegal);
+
+} // namespace
+
+[[gnu::flatten]] int execute_6502(int cycles) {
+    return run_slice<IrqTiming::before>(live, cycles, [] { step<live, instructions, cycles_6502>(); });
+}
+
+} // namespace m6502

@@ -1,0 +1,34 @@
+// The execute loop of the 65C02 and the 65SC02.
+#include "cpu/m6502/cycles.h"
+#include "cpu/m6502/opcodes.h"
+#include "cpu/m6502/variants.h"
+
+namespace m6502 {
+namespace {
+
+constexpr u8 OPCODE_BSR = 0x63;
+constexpr int BSR_CYCLES = 6;
+
+/// Unlike the other forms of BIT it leaves N and V alone.
+void bit_immediate(M6502Context& cpu) { test_bits(cpu, fetch_byte(cpu), cpu.a); }
+
+void bsr_on_65sc02(M6502Context& cpu) {
+    if (cpu.variant_number != VARIANT_65SC02) return illegal(cpu);
+    cpu.icount -= BSR_CYCLES - cycles_65c02[OPCODE_BSR];
+    bsr_long(cpu);
+}
+
+constexpr auto instructions = [] {
+    auto map = cmos_map<M6502Context>(illegal);
+    map[0x89] = bit_immediate;
+    map[OPCODE_BSR] = bsr_on_65sc02;
+    return map;
+}();
+
+} // namespace
+
+[[gnu::flatten]] int execute_65c02(int cycles) {
+    return run_slice<IrqTiming::after>(live, cycles, [] { step<live, instructions, cycles_65c02>(); });
+}
+
+} // namespace m6502

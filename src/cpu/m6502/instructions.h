@@ -1,0 +1,165 @@
+// The documented instructions of the 6502, and those that the CMOS processors add.
+//
+// An instruction starts with its opcode fetched and the cycles of its table charged. Besides what `Registers` has,
+// it asks of `cpu` only `interrupts_enabled()`, for when it has cleared I, and `is_undisturbed()`.
+#pragma once
+
+#include "cpu/m6502/arithmetic.h"
+#include "cpu/m6502/operands.h"
+
+namespace m6502 {
+
+constexpr u16 NMI_VECTOR = 0xFFFA;
+constexpr u16 RESET_VECTOR = 0xFFFC;
+constexpr u16 IRQ_VECTOR = 0xFFFE;
+
+// Data
+
+template <auto target, class Mode> void load(auto& cpu) { cpu.*target = set_nz(cpu, operand<Mode>(cpu)); }
+
+template <auto source, class Mode> void store(auto& cpu) {
+    const Offset address = Mode::address(cpu);
+    write_physical(address, cpu.*source);
+}
+
+template <class Mode> void stz(auto& cpu) { write_physical(Mode::address(cpu), cpu.z); }
+
+template <auto operation, class Mode> void use(auto& cpu) { operation(cpu, operand<Mode>(cpu)); }
+
+template <auto operation, class Mode> void modify(auto& cpu) {
+    const Offset address = Mode::address(cpu);
+    write_physical(address, operation(cpu, read_physical(address)));
+}
+
+template <auto operation, auto target> void change(auto& cpu) { cpu.*target = operation(cpu, cpu.*target); }
+template <auto source, auto target> void transfer(auto& cpu) { cpu.*target = set_nz(cpu, cpu.*source); }
+template <auto source> void push_from(auto& cpu) { push(cpu, cpu.*source); }
+template <auto target> void pull_into(auto& cpu) { cpu.*target = set_nz(cpu, pull(cpu)); }
+
+void txs(auto& cpu) { cpu.s = cpu.x; }
+void nop(auto&) {}
+
+/// RMB and SMB
+template <int position, bool value> void put_bit(auto& cpu) {
+    const Offset address = Zp::address(cpu);
+    u8 byte = read_physical(address);
+    set_bits(byte, 1 << position, value);
+    write_physical(address, byte);
+}
+
+// Flags
+
+template <u8 flag> void set(auto& cpu) { cpu.p |= flag; }
+template <u8 flag> void clear(auto& cpu) { cpu.p &= ~flag; }
+
+void cli(auto& cpu) {
+    if (!(cpu.p & FLAG_I)) return;
+    cpu.p &= ~FLAG_I;
+    cpu.interrupts_enabled();
+}
+
+void plp(auto& cpu) {
+    const u8 before = cpu.p;
+    cpu.restore_status(pull(cpu));
+    if (before & ~cpu.p & FLAG_I) cpu.interrupts_enabled();
+}
+
+// Branches
+
+void bra(auto& cpu) {
+    const auto distance = static_cast<s8>(fetch_byte(cpu));
+    const u16 target = cpu.pc + distance;
+    cpu.icount -= cpu.penalties.taken_branch;
+    if ((target ^ cpu.pc) > 0xFF) cpu.icount -= cpu.penalties.branch_to_other_page;
+    cpu.ea = target;
+    jump_to(cpu, target);
+}
+
+void branch_if(auto& cpu, bool taken) {
+    if (taken)
+        bra(cpu);
+    else
+        ++cpu.pc;
+}
+
+template <u8 flag, bool value> void branch(auto& cpu) { branch_if(cpu, ((cpu.p & flag) != 0) == value); }
+
+/// BBR and BBS
+template <int position, bool value> void branch_on_bit(auto& cpu) {
+    branch_if(cpu, bit(operand<Zp>(cpu), position) == value);
+}
+
+// Jumps
+
+/// A jump to itself can only be left by an interrupt, so the rest of the slice is skipped.
+void finish_jmp(auto& cpu, u16 target) {
+    if (target == cpu.prev_pc && cpu.is_undisturbed() && cpu.icount > 0) cpu.icount = 0;
+    cpu.set_ea(target);
+    jump_to(cpu, target);
+}
+
+void jmp(auto& cpu) { finish_jmp(cpu, fetch_word(cpu)); }
+
+/// The NMOS chips do not carry into the high byte of the pointer.
+void jmp_indirect_in_page(auto& cpu) {
+    const u16 pointer = fetch_word(cpu);
+    finish_jmp(cpu, read_word_in_page(cpu, pointer & 0xFF00, low_byte(pointer)));
+}
+
+void jmp_through(auto& cpu, u16 pointer) {
+    if (low_byte(pointer) == 0xFF) cpu.icount += cpu.penalties.index_into_other_page;
+    finish_jmp(cpu, read_word(cpu, pointer));
+}
+
+void jmp_indirect(auto& cpu) { jmp_through(cpu, fetch_word(cpu)); }
+
+void jmp_indexed(auto& cpu) {
+    const u16 table = fetch_word(cpu);
+    jmp_through(cpu, index_pointer(cpu, table, cpu.x));
+}
+
+// Calls and returns
+
+/// The operand of a call, between whose two bytes the return address is pushed.
+u16 begin_call(auto& cpu) {
+    const u8 low = fetch_byte(cpu);
+    push_word(cpu, cpu.pc);
+    return make_word(fetch_byte(cpu), low);
+}
+
+void jsr(auto& cpu) {
+    const u16 target = begin_call(cpu);
+    cpu.set_ea(target);
+    jump_to(cpu, target);
+}
+
+/// A 16-bit distance counts from the instruction's last byte.
+void jump_by(auto& cpu, u16 distance) {
+    cpu.ea = cpu.pc - 1 + distance;
+    jump_to(cpu, cpu.ea);
+}
+
+void bsr_long(auto& cpu) { jump_by(cpu, begin_call(cpu)); }
+void rts(auto& cpu) { resume_at(cpu, pull_word(cpu) + 1); }
+
+void rti(auto& cpu) {
+    cpu.restore_status(pull(cpu));
+    resume_at(cpu, pull_word(cpu));
+    if (!(cpu.p & FLAG_I)) cpu.interrupts_enabled();
+}
+
+/// What BRK and the interrupts have in common. The stacked B flag tells them apart.
+void call_handler(auto& cpu, u16 vector, u8 break_flag) {
+    push_word(cpu, cpu.pc);
+    push(cpu, (cpu.p & ~FLAG_B) | break_flag);
+    cpu.set_flags(flag_if(cpu.traits().cmos, FLAG_D), FLAG_I);
+    cpu.pc = read_word(cpu, vector);
+}
+
+void brk(auto& cpu) {
+    ++cpu.pc;
+    call_handler(cpu, IRQ_VECTOR, FLAG_B);
+    follow_pc(cpu);
+}
+
+} // namespace m6502

@@ -1,0 +1,92 @@
+// The interrupt lines of the 6502, the 6509 and the 4510, and the execute loop that watches them.
+#pragma once
+
+#include "core/cpu_interface.h"
+#include "cpu/m6502/instructions.h"
+
+#include <utility>
+
+namespace m6502 {
+
+constexpr int INTERRUPT_CYCLES = 7;
+
+/// IRQ is not polled. It is looked at once when it is asserted, and again when an instruction clears I.
+struct RegistersWithLines : Registers {
+    bool pending = false;   ///< IRQ is to be looked at at the next instruction boundary
+    bool after_cli = false; ///< the last instruction cleared I while IRQ was asserted
+    bool nmi_state = false;
+    bool irq_state = false;
+    bool so_state = false;
+
+    void interrupts_enabled() { after_cli |= irq_state; }
+    bool is_undisturbed() const { return !pending && !after_cli; }
+    static bool holds_off_irq() { return false; }
+
+    void set_irq(bool asserted) {
+        irq_state = asserted;
+        pending |= asserted;
+    }
+
+    void set_overflow_line(bool asserted) {
+        if (so_state && !asserted) p |= FLAG_V;
+        so_state = asserted;
+    }
+};
+
+void enter_interrupt(auto& cpu, u16 vector) {
+    cpu.icount -= INTERRUPT_CYCLES;
+    cpu.set_ea(vector);
+    call_handler(cpu, vector, 0);
+}
+
+/// An NMI is entered at once.
+void set_nmi(auto& cpu, bool asserted) {
+    const bool rises = asserted && !cpu.nmi_state;
+    cpu.nmi_state = asserted;
+    if (!rises) return;
+    enter_interrupt(cpu, NMI_VECTOR);
+    follow_pc(cpu);
+}
+
+/// Enters a pending IRQ, or drops it if I is set.
+[[gnu::noinline]] void look_at_irq(auto& cpu) {
+    if (cpu.holds_off_irq()) return;
+    if (!(cpu.p & FLAG_I)) {
+        enter_interrupt(cpu, IRQ_VECTOR);
+        activecpu_acknowledge_irq(0);
+        follow_pc(cpu);
+    }
+    cpu.pending = false;
+}
+
+/// Starts at the reset vector. The NMOS chips leave D as it is.
+void restart(auto& cpu) {
+    cpu.s = 0xFF;
+    cpu.p = (cpu.p & flag_if(!cpu.traits().cmos, FLAG_D)) | FLAG_R | FLAG_B | FLAG_I | FLAG_Z;
+    cpu.pending = cpu.after_cli = false;
+    jump_to(cpu, read_word(cpu, RESET_VECTOR));
+}
+
+/// On which side of an instruction an IRQ is entered that was pending before it.
+enum class IrqTiming { before, after };
+
+/// Calls `step` for each instruction of a slice, and returns the cycles that passed.
+template <IrqTiming timing> int run_slice(auto& cpu, int cycles, auto step) {
+    cpu.icount = cycles;
+    follow_pc(cpu);
+    do {
+        cpu.prev_pc = cpu.pc;
+        if (timing == IrqTiming::before && cpu.pending) look_at_irq(cpu);
+        for (;;) {
+            step();
+            if (cpu.icount <= 0 || !cpu.is_undisturbed()) [[unlikely]]
+                break;
+            cpu.prev_pc = cpu.pc;
+        }
+        if (cpu.pending && (timing == IrqTiming::after || !cpu.after_cli)) look_at_irq(cpu);
+        if (std::exchange(cpu.after_cli, false)) cpu.pending |= cpu.irq_state;
+    } while (cpu.icount > 0);
+    return cycles - cpu.icount;
+}
+
+} // namespace m6502

@@ -1,0 +1,59 @@
+// What every member of the 6502 family has, and the ways in which members differ.
+#pragma once
+
+#include "base/bits.h"
+
+namespace m6502 {
+
+constexpr u8 FLAG_C = 0x01;
+constexpr u8 FLAG_Z = 0x02;
+constexpr u8 FLAG_I = 0x04;
+constexpr u8 FLAG_D = 0x08;
+constexpr u8 FLAG_B = 0x10;
+constexpr u8 FLAG_R = 0x20; ///< always set on the 6502; the 4510 and the HuC6280 each give it a use
+constexpr u8 FLAG_V = 0x40;
+constexpr u8 FLAG_N = 0x80;
+
+constexpr u8 flag_if(bool condition, u8 flag) { return condition ? flag : 0; }
+
+struct Traits {
+    /// Interrupts and reset clear D, and N and Z are valid after decimal arithmetic.
+    bool cmos = false;
+    bool has_decimal_mode = true;
+};
+
+/// The cycles that an instruction takes beyond those in its table.
+struct Penalties {
+    int taken_branch;
+    int branch_to_other_page;
+    int index_into_other_page; ///< only where the index is added to a pointer
+};
+
+/// A member's `Cpu` derives from this, adds its `icount` and its `traits()`, and hides what it does differently.
+struct Registers {
+    u16 pc = 0;
+    u8 a = 0, x = 0, y = 0, s = 0, p = 0;
+    u8 zp = 0;       ///< the last offset used in the zero page
+    u16 ea = 0;      ///< the last effective address
+    u16 prev_pc = 0; ///< where the running instruction began
+
+    /// What STZ stores and (zp) adds. Only the 4510 has a register for it.
+    static constexpr u8 z = 0;
+    static constexpr Penalties penalties = {.taken_branch = 1, .branch_to_other_page = 1, .index_into_other_page = 1};
+
+    static Offset physical(u16 address) { return address; }
+    static u16 zero_page() { return 0x0000; }
+    static u16 stack_page() { return 0x0100; }
+
+    void move_stack(int step) { s += step; }
+    void set_pc(u16 address) { pc = address; }
+    void set_ea(u16 address) { ea = address; }
+    void set_zp(u8 offset) { zp = offset; }
+    void restore_status(u8 pulled) { p = pulled | FLAG_R | FLAG_B; }
+
+    /// Replaces the flags of `mask`.
+    void set_flags(u8 mask, u8 flags) { p = (p & ~mask) | flags; }
+    bool carry() const { return p & FLAG_C; }
+};
+
+} // namespace m6502
