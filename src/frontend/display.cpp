@@ -5,9 +5,9 @@
 #include "core/machine.h"
 #include "core/timer.h"
 #include "frontend/audio/output.h"
-#include "frontend/blit/blit.h"
 #include "frontend/blit/host_palette.h"
 #include "frontend/blit/modes.h"
+#include "frontend/effects/effects.h"
 #include "frontend/frame_skip.h"
 #include "frontend/joysticks.h"
 #include "frontend/keyboard.h"
@@ -80,6 +80,17 @@ void double_scale_for_oblong_pixels(const DisplayParams& params) {
     (tall ? display.blit.heightscale : display.blit.widthscale) *= 2;
 }
 
+EffectKind chosen_effect() { return static_cast<EffectKind>(config.video.effect); }
+
+/// An effect's block overrides the scale, whichever configuration file gave either.
+void fix_scale_for_effect() {
+    if (chosen_effect() == EFFECT_NONE) return;
+    const Size block = effect_block(chosen_effect());
+    config.video.widthscale = block.width;
+    config.video.heightscale = block.height;
+    if (std::exchange(config.video.arbheight, 0)) std::puts("Using effects -- disabling arbitrary scaling");
+}
+
 /// Opens the host's display for the present blit settings.
 bool open_host_display() {
     display.surface.reset();
@@ -98,8 +109,12 @@ bool open_host_display() {
 
     display.mode = *mode;
     display.surface = sysdep_create_display(*mode, picture, depth);
-    if (display.surface) sysdep_display_alloc_palette(HOST_PEN_COUNT);
-    return display.surface.has_value();
+    if (!display.surface) return false;
+    if (chosen_effect() != EFFECT_NONE)
+        std::printf("Initializing video effect %d: bitmap depth = %d, display depth = %d\n", config.video.effect,
+                    display.image_depth, depth);
+    sysdep_display_alloc_palette(HOST_PEN_COUNT);
+    return true;
 }
 
 /// Takes new blit settings, and opens the display anew if they change the picture's size.
@@ -157,7 +172,7 @@ void show(const Bitmap& bitmap) {
     if (visual.max_x >= width + COLUMN_STEP || visual.max_y >= height) return;
 
     const Surface& surface = *display.surface;
-    blit(surface, image_of(bitmap), display.blit, display.palette.lookup.data());
+    blit_with_effect(chosen_effect(), surface, image_of(bitmap), display.blit, display.palette.lookup.data());
     sysdep_update_display((display.mode.width - surface.width) >> 1, (display.mode.height - surface.height) >> 1);
 }
 
@@ -166,6 +181,7 @@ int rounded(double value) { return static_cast<int>(std::min(value + 0.5, 1e9));
 } // namespace
 
 void frontend::osd_video_initpre(const SystemDriver& driver) {
+    fix_scale_for_effect();
     const VideoConfig& video = config.video;
     const int of_system = driver.flags & (BOTH_FLIPS | ORIENTATION_SWAP_XY);
     display_orientation = chosen_orientation(of_system);

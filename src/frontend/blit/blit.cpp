@@ -79,36 +79,14 @@ void draw_enlarged(const Surface& surface, SourceLines<Source>& lines, const Bli
     }
 }
 
-template <typename Source, typename Target>
-void draw(const Surface& surface, const SourceImage& image, const BlitSettings& settings, const u32* lookup) {
-    SourceLines<Source> lines(image, settings.orientation, settings.visual, line_buffers<Source>);
-    draw_enlarged<Source, Target>(surface, lines, settings, lookup);
-}
-
-auto* blitter_for(int image_depth, int surface_depth) {
-    struct Blitter {
-        int image_depth, surface_depth;
-        void (*draw)(const Surface&, const SourceImage&, const BlitSettings&, const u32*);
-    };
-    static constexpr Blitter blitters[] = {
-        {16, 16, draw<u16, u16>},
-        {16, 24, draw<u16, PackedPixel>},
-        {16, 32, draw<u16, u32>},
-        {32, 32, draw<u32, u32>},
-    };
-    const auto* found = std::ranges::find_if(blitters, [=](const Blitter& blitter) {
-        return blitter.image_depth == image_depth && blitter.surface_depth == surface_depth;
-    });
-    return found == std::end(blitters) ? nullptr : found->draw;
-}
-
 } // namespace
 
-bool can_blit(int image_depth, int surface_depth) { return blitter_for(image_depth, surface_depth) != nullptr; }
-
 void blit(const Surface& surface, const SourceImage& image, const BlitSettings& settings, const u32* lookup) {
-    const auto blitter = blitter_for(image.depth, surface.depth);
-    if (blitter && !settings.visual.empty() && surface.width > 0) blitter(surface, image, settings, lookup);
+    if (settings.visual.empty() || surface.width <= 0) return;
+    with_pixel_types(image.depth, surface.depth, [&]<typename Source, typename Target>() {
+        SourceLines<Source> lines(image, settings.orientation, settings.visual, line_buffers<Source>);
+        draw_enlarged<Source, Target>(surface, lines, settings, lookup);
+    });
 }
 
 } // namespace frontend
