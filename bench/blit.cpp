@@ -14,7 +14,8 @@ constexpr int FRAMES = 10;
 
 constexpr int PITCH = SCREEN.width + 2;
 
-/// With a margin of one pixel. Half of its 8 by 8 tiles are sky; the others are runs of four colours, as drawn tiles are.
+/// With a margin of one pixel. Half of its 8 by 8 tiles are sky; the others are runs of four colours, as drawn tiles
+/// are.
 template <typename Pixel> std::vector<Pixel> game_like_picture() {
     constexpr u16 colors[] = {0x2A5F, 0x0000, 0x7E60, 0x5904, 0x7FFF};
     std::vector<Pixel> pixels(PITCH * (SCREEN.height + 2));
@@ -27,7 +28,8 @@ template <typename Pixel> std::vector<Pixel> game_like_picture() {
 }
 
 template <typename Pixel>
-Benchmark blitting(const std::string& name, double budget, int depth, BlitSettings settings = {}, EffectKind effect = EFFECT_NONE) {
+Benchmark blitting(const std::string& name, double budget, int depth, BlitSettings settings = {},
+                   EffectKind effect = EFFECT_NONE) {
     const auto run = [=]() mutable {
         const std::vector<Pixel> pixels = game_like_picture<Pixel>();
         const SourceImage image{&pixels[PITCH + 1], PITCH, SCREEN, sizeof(Pixel) * 8};
@@ -39,7 +41,8 @@ Benchmark blitting(const std::string& name, double budget, int depth, BlitSettin
         const Surface surface{memory.data(), width * depth / 8, width, height, depth};
 
         start_counting();
-        for (int frame = 0; frame < FRAMES; ++frame) blit_with_effect(effect, surface, image, settings, palette.lookup.data());
+        for (int frame = 0; frame < FRAMES; ++frame)
+            blit_with_effect(effect, surface, image, settings, palette.lookup.data());
         stop_counting();
         return u64{FRAMES} * SCREEN.width * SCREEN.height;
     };
@@ -48,7 +51,8 @@ Benchmark blitting(const std::string& name, double budget, int depth, BlitSettin
 
 Benchmark enlarging(const std::string& name, double budget, EffectKind effect, int depth = 32) {
     const Size block = effect_block(effect);
-    return blitting<u16>(name + "-" + std::to_string(depth), budget, depth, {.widthscale = block.width, .heightscale = block.height}, effect);
+    return blitting<u16>(name + "-" + std::to_string(depth), budget, depth,
+                         {.widthscale = block.width, .heightscale = block.height}, effect);
 }
 
 } // namespace

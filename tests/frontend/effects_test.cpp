@@ -29,11 +29,13 @@ Grid enlarge(EffectKind effect, const Grid& picture, int depth, std::optional<Si
 
     const auto [width, height] = surface_size.value_or(Size{size.width * block.width, size.height * block.height});
     std::vector<u8> memory(width * height * depth / 8);
-    blit_with_effect(effect, {memory.data(), width * depth / 8, width, height, depth}, {&pens[pitch + 1], pitch, size, 16},
-                     {.visual = Rect::sized(0, 0, size.width, size.height), .heightscale = block.height}, lookup.data());
+    blit_with_effect(
+        effect, {memory.data(), width * depth / 8, width, height, depth}, {&pens[pitch + 1], pitch, size, 16},
+        {.visual = Rect::sized(0, 0, size.width, size.height), .heightscale = block.height}, lookup.data());
 
     Grid result(height, std::vector<u32>(width));
-    for (int at = 0; at < width * height; ++at) std::memcpy(&result[at / width][at % width], &memory[at * depth / 8], depth / 8);
+    for (int at = 0; at < width * height; ++at)
+        std::memcpy(&result[at / width][at % width], &memory[at * depth / 8], depth / 8);
     return result;
 }
 
@@ -45,7 +47,9 @@ Grid random_picture(std::vector<u32> colors, u32 seed) {
     return picture;
 }
 
-Grid dot(u32 centre, u32 around) { return {{around, around, around}, {around, centre, around}, {around, around, around}}; }
+Grid dot(u32 centre, u32 around) {
+    return {{around, around, around}, {around, centre, around}, {around, around, around}};
+}
 Grid flat(u32 color, int width, int height) { return Grid(height, std::vector<u32>(width, color)); }
 
 Grid mirrored(Grid grid) {
@@ -112,7 +116,8 @@ TEST(Effects, AreCutToTheSurfaceAndPackedForThreeBytesAPixel) {
         EXPECT_TRUE(enlarge(effect, picture, 24) == expected) << effect;
         expected.resize(31);
         for (auto& row : expected) row.resize(47);
-        for (const int depth : {24, 32}) EXPECT_TRUE(enlarge(effect, picture, depth, Size{47, 31}) == expected) << effect;
+        for (const int depth : {24, 32})
+            EXPECT_TRUE(enlarge(effect, picture, depth, Size{47, 31}) == expected) << effect;
     }
 }
 

@@ -3,7 +3,7 @@
 
 #include "frontend/blit/surface.h"
 
-#include <bit>
+#include <type_traits>
 
 namespace frontend {
 
@@ -23,16 +23,21 @@ template <typename Pixel> struct ColorMath {
     /// Keeps one channel and halves the others.
     static constexpr Pixel tint(Pixel pixel, u32 channel) { return (pixel & channel) | (half(pixel) & ~channel); }
 
-    /// The mean with the given weights, whose sum is a power of two up to 16. Without green between them, red and
-    /// blue have room to be summed in one word.
-    template <u32 weight_a, u32 weight_b, u32 weight_c = 0> static constexpr Pixel blend(Pixel a, Pixel b, Pixel c = 0) {
-        constexpr u32 total = weight_a + weight_b + weight_c;
-        static_assert(std::has_single_bit(total) && total <= 16);
-        const auto mean = [&](u32 group) {
-            return (weight_a * (a & group) + weight_b * (b & group) + weight_c * (c & group)) / total & group;
-        };
-        return mean(masks.green) | mean(masks.red | masks.blue);
+    /// With green moved out from between red and blue, each channel has room for the sum of 16.
+    using Spread = std::conditional_t<sizeof(Pixel) == 2, u32, u64>;
+    static constexpr int GREEN_SHIFT = 8 * sizeof(Pixel);
+
+    static constexpr Spread spread(Pixel pixel) {
+        return (pixel & (masks.red | masks.blue)) | Spread{pixel & masks.green} << GREEN_SHIFT;
     }
+
+    /// Drops what a division has left between the channels.
+    static constexpr Pixel gather(Spread channels) {
+        channels &= spread(ALL);
+        return static_cast<Pixel>(channels | channels >> GREEN_SHIFT);
+    }
+
+    static constexpr Pixel mean(Pixel a, Pixel b) { return gather((spread(a) + spread(b)) / 2); }
 };
 
 } // namespace frontend

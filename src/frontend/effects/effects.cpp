@@ -10,9 +10,18 @@ namespace {
 template <typename Source, typename Pixel> struct Workspace {
     LineBuffers<Source> turned;
     std::array<ColorLine<Pixel>, 3> colors;
-    std::vector<u8> patterns;
+    std::vector<u16> patterns;
     std::array<std::vector<Pixel>, 3> spare_rows;
 };
+
+template <typename Pixel> void copy_row(Pixel* to, const Pixel* from, int count) { std::copy_n(from, count, to); }
+
+/// Each store spills into the next pixel, so the last one is made byte by byte.
+void copy_row(PackedPixel* to, const u32* from, int count) {
+#pragma GCC unroll 16
+    for (int x = 0; x < count - 1; ++x) store_le<u32>(reinterpret_cast<u8*>(to + x), from[x]);
+    to[count - 1] = PackedPixel(from[count - 1]);
+}
 
 /// One frame. `Pixel` is what the effect computes in, `Target` what the surface holds.
 template <typename Source, typename Target> class EffectPass {
@@ -28,12 +37,13 @@ public:
         const int width = count * block.width;
         for (auto& row : work.spare_rows) row.resize(width);
         work.patterns.resize(count);
-        if (effect == EFFECT_LQ2X || effect == EFFECT_HQ2X) {
+        if (interpolates()) {
             convert(-1);
             convert(0);
         }
 
-        for (int y = 0, top = 0; y < settings.visual.height() && top < surface.height; ++y, top += settings.heightscale) {
+        for (int y = 0, top = 0; y < settings.visual.height() && top < surface.height;
+             ++y, top += settings.heightscale) {
             const int height = std::min(block.height, surface.height - top);
             const bool fits = std::is_same_v<Pixel, Target> && width <= surface.width && height == block.height;
             BlockRows<Pixel> rows{};
@@ -42,12 +52,13 @@ public:
 
             draw_line(rows, y);
             for (int row = 0; !fits && row < height; ++row)
-                std::transform(rows[row], rows[row] + std::min(width, surface.width), surface.row<Target>(top + row),
-                               [](Pixel pixel) { return Target(pixel); });
+                copy_row(surface.row<Target>(top + row), rows[row], std::min(width, surface.width));
         }
     }
 
 private:
+    bool interpolates() const { return effect == EFFECT_LQ2X || effect == EFFECT_HQ2X; }
+
     Pixel color_of(Source value) const {
         if constexpr (sizeof(Source) == sizeof(u32))
             return value;
@@ -62,7 +73,9 @@ private:
         ColorLine<Pixel>& line = color_line(y);
         line.colors.resize(count + 2);
         const Source* source = lines[y];
-        std::transform(source - 1, source + count + 1, line.colors.data(), [this](Source value) { return color_of(value); });
+        std::transform(source - 1, source + count + 1, line.colors.data(),
+                       [this](Source value) { return color_of(value); });
+        if (interpolates()) line.spread_out();
         if (effect == EFFECT_HQ2X) line.measure();
         return line.colors.data() + 1;
     }
@@ -81,7 +94,8 @@ private:
         case EFFECT_LQ2X: return interpolate<true>(rows, y);
         case EFFECT_HQ2X: return interpolate<false>(rows, y);
         default:
-            return scale2x(rows, lines[y - 1], lines[y], lines[y + 1], count, [this](Source value) { return color_of(value); });
+            return scale2x(rows, lines[y - 1], lines[y], lines[y + 1], count,
+                           [this](Source value) { return color_of(value); });
         }
     }
 
@@ -99,7 +113,7 @@ private:
 void blit_with_effect(EffectKind effect, const Surface& surface, const SourceImage& image, const BlitSettings& settings,
                       const u32* lookup) {
     if (effect == EFFECT_NONE) return blit(surface, image, settings, lookup);
-    if (settings.visual.empty()) return;
+    if (settings.visual.empty() || surface.width <= 0) return;
     with_pixel_types(image.depth, surface.depth, [&]<typename Source, typename Target>() {
         EffectPass<Source, Target>(effect, image, settings, lookup).draw(surface);
     });

@@ -40,7 +40,7 @@ template <typename Pixel> void scan2(BlockRows<Pixel> rows, const Pixel* line, i
 template <typename Pixel> void scan3(BlockRows<Pixel> rows, const Pixel* line, int count) {
     using Math = ColorMath<Pixel>;
     for (int x = 0; x < count; ++x) {
-        const Pixel columns[] = {line[x], line[x], Math::template blend<1, 1>(line[x], line[x + 1])};
+        const Pixel columns[] = {line[x], line[x], Math::mean(line[x], line[x + 1])};
         for (int column = 0; column < 3; ++column) {
             rows[0][3 * x + column] = Math::dark(columns[column]);
             rows[1][3 * x + column] = columns[column];
