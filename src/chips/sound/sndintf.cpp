@@ -3,6 +3,8 @@
 #include "chips/sound/ay8910.h"
 #include "chips/sound/beep.h"
 #include "chips/sound/dac.h"
+#include "chips/sound/fm/ym2413.h"
+#include "chips/sound/fm/ym3812.h"
 #include "chips/sound/k051649.h"
 #include "chips/sound/nes_apu.h"
 #include "chips/sound/okim6295.h"
@@ -58,8 +60,10 @@ constexpr std::array<SoundChipInterface, SOUND_COUNT> sndintf = {{
     {SOUND_YM2610,    "YM2610"},
     {SOUND_YM2610B,   "YM2610B"},
     {SOUND_YM2612,    "YM2612"},
-    {SOUND_YM2413,    "YM2413"},
-    {SOUND_YM3812,    "YM3812"},
+    {SOUND_YM2413,    "YM2413",    chip_count<Ym2413Interface>, first_clock<Ym2413Interface>,
+                                   YM2413_sh_start, YM2413_sh_stop, nullptr, YM2413_sh_reset},
+    {SOUND_YM3812,    "YM3812",    chip_count<Ym3812Interface>, first_clock<Ym3812Interface>,
+                                   YM3812_sh_start, YM3812_sh_stop},
     {SOUND_SN76496,   "SN76496",   chip_count<Sn76496Interface>, first_clock<Sn76496Interface>, SN76496_sh_start},
     {SOUND_POKEY,     "Pokey",     chip_count<PokeyInterface>, first_clock<PokeyInterface>, pokey_sh_start},
     {SOUND_NES,       "Nintendo",  chip_count<NesInterface>, nullptr, NESPSG_sh_start},

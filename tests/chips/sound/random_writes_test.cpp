@@ -5,6 +5,8 @@
 #include "chips/sound/ay8910.h"
 #include "chips/sound/beep.h"
 #include "chips/sound/dac.h"
+#include "chips/sound/fm/ym2413.h"
+#include "chips/sound/fm/ym3812.h"
 #include "chips/sound/k051649.h"
 #include "chips/sound/nes_apu.h"
 #include "chips/sound/okim6295.h"
@@ -79,6 +81,8 @@ const Chip chips[] = {
      }},
     {"qsound", slot(QSoundInterface{4000000, REGION_SOUND1, 50, 50}),
      write_one_of<qsound_data_h_w, qsound_data_l_w, qsound_cmd_w>},
+    {"ym2413", slot(Ym2413Interface{3579545, {{50, 50}}}), bound<YM2413Write, 0>},
+    {"ym3812", slot(Ym3812Interface{3579545, {{50}}}), bound<YM3812Write, 0>},
     {"psx_spu", slot(PsxSpuInterface{}),
      [](Offset offset, u8 data) { psx_spu_w(offset, psx_spu_r(data, 0) + kalp_rand(), 0); }, true},
 };
