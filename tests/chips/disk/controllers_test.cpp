@@ -1,0 +1,221 @@
+// The disk controllers, driven through their registers on real images.
+#include "chips/disk/nec765.h"
+#include "chips/disk/wd179x.h"
+#include "core/timer.h"
+#include "files/file.h"
+#include "media/basicdsk_device.h"
+#include "media/formats/dsk.h"
+#include "support/media_bench.h"
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+bool irq, drq;
+
+void raw_drive(DeviceConfigBlock& config) {
+    config.add(basicdsk_floppy_specify(1, "dsk", basicdsk_loader<RawDiskGeometry{2, 2, 3, 256, 1}>));
+}
+void dsk_drive(DeviceConfigBlock& config) { config.add(dsk_floppy_specify(1)); }
+
+Bytes file_in(ImageSlot& slot) { return kalp_fread_all(*image_fp(slot)); }
+
+/// The place of a sector's entry in the first track of the sample dsk file: C, H, R, N, ST1, ST2.
+constexpr int dsk_entry(int sector) { return 0x118 + 8 * (sector - 1); }
+
+struct Wd179x : testing::Test {
+    void start(const Bytes& disk, MediaBench::Constructor device = raw_drive) {
+        bench.emplace(device);
+        ASSERT_TRUE(bench->mount(floppy_slot(), "disk.dsk", disk));
+        irq = drq = false;
+        wd179x_init(WD_TYPE_179X, [](Wd179xEvent event) {
+            (event <= WD179X_IRQ_SET ? irq : drq) = event == WD179X_IRQ_SET || event == WD179X_DRQ_SET;
+        });
+    }
+
+    /// Serves data requests until the interrupt, writing from `out` if there is any. Returns the status.
+    u8 command(u8 code, const Bytes& out = {}) {
+        in.clear();
+        wd179x_w(0, code);
+        for (std::size_t sent = 0, waited = 0; !irq && waited < 40000; ++waited) {
+            if (drq && out.empty()) in.push_back(wd179x_r(3));
+            if (drq) wd179x_w(3, sent < out.size() ? out[sent++] : 0x4E);
+            bench->machine.run_for(16e-6);
+        }
+        EXPECT_TRUE(irq);
+        return wd179x_r(0);
+    }
+
+    std::optional<MediaBench> bench;
+    Bytes in;
+};
+
+TEST_F(Wd179x, SeeksReadsAndWrites) {
+    start(sample_raw_disk());
+    EXPECT_EQ(command(0x0C) & 0x15, 0x04);
+    wd179x_w(3, 1);
+    EXPECT_EQ(command(0x1C) & 0x15, 0);
+    wd179x_set_side(1);
+    wd179x_w(2, 2);
+    const double began = timer_get_time();
+    EXPECT_EQ(command(0x80) & 0x7F, 0);
+    EXPECT_EQ(in, sample_sector(1, 1, 2));
+    EXPECT_GT(timer_get_time() - began, 256 * 32e-6);
+
+    EXPECT_EQ(command(0xA0, Bytes(256, 0x99)) & 0x7F, 0);
+    Bytes expected = sample_raw_disk();
+    std::fill_n(expected.begin() + 10 * 256, 256, 0x99);
+    EXPECT_EQ(file_in(floppy_slot()), expected);
+
+    wd179x_w(2, 4);
+    EXPECT_EQ(command(0x80) & 0x7F, 0x10);
+    EXPECT_EQ(command(0x5C) & 0x10, 0x10) << "there is no track 2 to verify";
+}
+
+TEST_F(Wd179x, ReadsAddressesAndTracks) {
+    start(sample_raw_disk());
+    command(0xC0);
+    EXPECT_THAT(in, ElementsAre(0, 0, 1, 1, 0xFA, 0x0C)); // the well-known CRC of this id
+    command(0x00);
+    wd179x_r(0);
+    EXPECT_EQ(command(0xE0) & 0x1F, 0);
+    EXPECT_EQ(in.size(), 6144u);
+}
+
+TEST_F(Wd179x, WriteTrackFormatsOrReportsAFault) {
+    start(sample_raw_disk());
+    const auto track_with = [](u8 sector) {
+        Bytes track = {0x4E, 0, 0xF5, 0xFE, 0, 0, sector, 1, 0xF7, 0x4E, 0, 0xF5, 0xFB};
+        track.insert(track.end(), 256, 0xE5);
+        return track;
+    };
+    EXPECT_EQ(command(0xF0, track_with(2)) & 0x7F, 0);
+    EXPECT_EQ(command(0xF0, track_with(9)) & 0x7F, 0x20);
+    Bytes expected = sample_raw_disk();
+    std::fill_n(expected.begin() + 256, 256, 0xE5);
+    EXPECT_EQ(file_in(floppy_slot()), expected);
+}
+
+TEST_F(Wd179x, OnlyAWriteCommandOnAWritableDiskWrites) {
+    start(sample_raw_disk());
+    wd179x_w(2, 1);
+    wd179x_w(0, 0x80);
+    bench->machine.run_for(100e-6);
+    for (int count = 0; count < 300; ++count) wd179x_w(3, 0xFF);
+
+    wd179x_w(0, 0xA0);
+    wd179x_w(0, 0xD0);
+    bench->machine.run_for(0.01);
+    EXPECT_FALSE(irq || drq);
+
+    floppy_status(floppy_slot(), FLOPPY_WRITE_PROTECTED);
+    EXPECT_EQ(command(0xA0, Bytes(256)) & 0x7F, 0x40);
+    EXPECT_EQ(file_in(floppy_slot()), sample_raw_disk());
+}
+
+TEST_F(Wd179x, ReportsDeletedAndOversizedSectors) {
+    Bytes disk = sample_dsk_disk(true);
+    disk[dsk_entry(1) + 5] = 0x40;
+    disk[dsk_entry(2) + 3] = 6;
+    start(disk, dsk_drive);
+    wd179x_w(2, 1);
+    EXPECT_EQ(command(0x80) & 0x7F, 0x20);
+    wd179x_w(2, 2);
+    EXPECT_EQ(command(0x80) & 0x7F, 0x10);
+}
+
+struct Nec765 : testing::Test {
+    void start(const Bytes& disk, bool dma) {
+        ASSERT_TRUE(bench.mount(floppy_slot(), "disk.dsk", disk));
+        floppy_drive_set_ready_state(floppy_slot(), true, false);
+        nec765_init({.interrupt = [](bool level) { irq = level; }, .dma_drq = [](bool level, bool) { drq = level; }});
+        send({0x03, 0xD0, !dma});
+    }
+
+    void send(const Bytes& bytes) {
+        for (const u8 byte : bytes) nec765_data_w(0, byte);
+    }
+
+    /// The bytes that the chip offers while its status is this.
+    Bytes take(u8 status) {
+        Bytes bytes;
+        for (;;) {
+            bench.machine.run_for(100e-6);
+            if ((nec765_status_r(0) & 0xF0) != status) return bytes;
+            bytes.push_back(nec765_data_r(0));
+        }
+    }
+    Bytes data() { return take(0xF0); }
+    Bytes result(const Bytes& command = {}) {
+        send(command);
+        return take(0xD0);
+    }
+
+    MediaBench bench{dsk_drive};
+};
+
+TEST_F(Nec765, SeeksAndReadsByPolling) {
+    start(sample_dsk_disk(false), false);
+    send({0x07, 0});
+    bench.machine.run_for(0.01);
+    EXPECT_THAT(result({0x08}), ElementsAre(0x20, 0));
+    EXPECT_THAT(result({0x08}), ElementsAre(0x80));
+    EXPECT_THAT(result({0x04, 0}), ElementsAre(0x38));
+
+    send({0x0F, 0, 1});
+    bench.machine.run_for(0.0029);
+    EXPECT_FALSE(irq);
+    bench.machine.run_for(0.0002);
+    EXPECT_THAT(result({0x08}), ElementsAre(0x20, 1));
+
+    send({0xC6, 0, 1, 0, 3, 1, 3, 0x2A, 0xFF}); // from the last sector of side 0 over all of side 1
+    const Bytes read = data();
+    ASSERT_EQ(read.size(), 4 * 256u);
+    EXPECT_EQ(read.front(), sample_sector(1, 0, 3)[0]);
+    EXPECT_EQ(read.back(), sample_sector(1, 1, 3)[0]);
+    EXPECT_TRUE(irq);
+    EXPECT_THAT(result(), ElementsAre(0x04, 0, 0, 1, 1, 3, 1));
+    EXPECT_FALSE(irq);
+
+    EXPECT_THAT(result({0x46, 0, 7, 0, 1, 1, 3, 0x2A, 0xFF}), ElementsAre(0x40, 0x04, 0x10, 7, 0, 1, 1));
+}
+
+TEST_F(Nec765, ATerminalCountAfterASectorLeavesTheNextAlone) {
+    start(sample_dsk_disk(false), true);
+    send({0x45, 0, 0, 0, 1, 1, 3, 0x2A, 0xFF});
+    for (int count = 0; count < 256 && drq; ++count) nec765_dack_w(0, 0x77);
+    nec765_set_tc_state(true);
+    nec765_set_tc_state(false);
+    EXPECT_THAT(result(), ElementsAre(0, 0, 0, 0, 0, 2, 1));
+
+    send({0x46, 0, 0, 0, 1, 1, 2, 0x2A, 0xFF});
+    Bytes read;
+    while (drq) read.push_back(nec765_dack_r(0));
+    Bytes expected = sample_sector(0, 0, 2);
+    expected.insert(expected.begin(), 256, 0x77);
+    EXPECT_EQ(read, expected);
+}
+
+TEST_F(Nec765, EndsAbnormallyOnWhatItCannotDo) {
+    Bytes disk = sample_dsk_disk(true);
+    disk[dsk_entry(1) + 5] = 0x40;
+    disk[dsk_entry(2) + 3] = 9;
+    start(disk, false);
+    send({0x46, 0, 0, 0, 1, 1, 1, 0x2A, 0xFF});
+    EXPECT_EQ(data().size(), 256u);
+    EXPECT_THAT(result(), ElementsAre(0x40, 0, 0x40, 0, 0, 1, 1)) << "a deleted last sector";
+    EXPECT_THAT(result({0x46, 0, 0, 0, 2, 9, 2, 0x2A, 0xFF}), ElementsAre(0x40, 0x04, 0, 0, 0, 2, 9));
+
+    floppy_status(floppy_slot(), FLOPPY_WRITE_PROTECTED);
+    EXPECT_THAT(result({0x45, 0, 0, 0, 3, 1, 3, 0x2A, 0xFF}), ElementsAre(0x40, 0x02, 0, 0, 0, 3, 1));
+    EXPECT_EQ(file_in(floppy_slot()), disk);
+
+    floppy_drive_seek(floppy_slot(), 20);
+    EXPECT_THAT(result({0x4A, 0}), ElementsAre(0x40, 0x05, 0, 0, 0, 0, 0)) << "an empty track";
+}
+
+} // namespace
