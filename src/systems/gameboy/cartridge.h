@@ -1,0 +1,21 @@
+// Game Boy cartridges: their files, their bank controllers and their battery-backed RAM.
+#pragma once
+
+#include "media/image.h"
+#include "systems/gameboy/cartridge_header.h"
+
+namespace gameboy {
+
+/// A refused file changes nothing.
+bool device_load_gb_cart(ImageSlot& image, std::span<const u8> file);
+
+/// Of the cartridge loaded last.
+const CartridgeHeader& cartridge_header();
+
+/// Selects the first banks, and puts the controller's registers into the write map. The RAM keeps what it holds.
+void reset_cartridge();
+
+/// Does nothing for a cartridge without a battery, or one that has been taken out.
+void save_battery(ImageSlot& image);
+
+} // namespace gameboy

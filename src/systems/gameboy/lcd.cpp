@@ -1,0 +1,123 @@
+// The LCD controller's line timing and registers, and the picture of the monochrome models.
+#include "systems/gameboy/lcd.h"
+
+#include "core/bus.h"
+#include "core/interrupts.h"
+#include "core/timer.h"
+#include "cpu/z80gb/z80gb.h"
+#include "systems/gameboy/line_renderer.h"
+#include "systems/gameboy/machine.h"
+#include "video/palette.h"
+
+namespace gameboy {
+namespace {
+
+enum Mode : u8 { HORIZONTAL_BLANK, VERTICAL_BLANK, SEARCHING_SPRITES, DRAWING };
+
+enum Status : u8 {
+    STAT_MODE = 0x03,
+    STAT_COINCIDENCE = 0x04,
+    STAT_ON_HORIZONTAL_BLANK = 0x08,
+    STAT_ON_VERTICAL_BLANK = 0x10,
+    STAT_ON_SEARCH = 0x20,
+    STAT_ON_COINCIDENCE = 0x40,
+    STAT_READ_ONLY = STAT_MODE | STAT_COINCIDENCE,
+};
+
+// From the start of a line.
+constexpr double DRAWING_BEGINS = time_in_usec(19), DRAWING_ENDS = time_in_usec(60);
+
+constexpr Shades PLAIN_SHADES = {0, 1, 2, 3};
+constexpr Rgb original_colors[] = {0xFFFB87, 0xB1AE4E, 0x84804E, 0x4E4E4E};
+constexpr Rgb pocket_colors[] = {0xC4CFA1, 0x8B956D, 0x6B7353, 0x414141};
+
+void set_mode(Mode mode) { gb_ram[STAT] = (gb_ram[STAT] & ~STAT_MODE) | mode; }
+
+void interrupt_if_enabled(Status source) {
+    if (gb_ram[STAT] & source) cpu_set_irq_line(0, Z80GB_IRQ_LCD, HOLD_LINE);
+}
+
+void begin_drawing(int) { set_mode(DRAWING); }
+
+void begin_horizontal_blank(int) {
+    set_mode(HORIZONTAL_BLANK);
+    interrupt_if_enabled(STAT_ON_HORIZONTAL_BLANK);
+    if (lcd.model.horizontal_blank) lcd.model.horizontal_blank();
+}
+
+void begin_line(int line) {
+    const bool coincides = line == gb_ram[LYC];
+    set_bits(gb_ram[STAT], STAT_COINCIDENCE, coincides);
+    if (coincides) interrupt_if_enabled(STAT_ON_COINCIDENCE);
+
+    if (line < LCD_HEIGHT) {
+        set_mode(SEARCHING_SPRITES);
+        interrupt_if_enabled(STAT_ON_SEARCH);
+        timer_set(DRAWING_BEGINS, 0, begin_drawing);
+        timer_set(DRAWING_ENDS, 0, begin_horizontal_blank);
+    } else if (line == LCD_HEIGHT) {
+        cpu_set_irq_line(0, Z80GB_IRQ_VBLANK, HOLD_LINE);
+        set_mode(VERTICAL_BLANK);
+        interrupt_if_enabled(STAT_ON_VERTICAL_BLANK);
+    }
+}
+
+void copy_sprite_table(u8 page) {
+    for (u8 i = 0; i < SPRITE_COUNT * sizeof(Sprite); ++i) gb_ram[SPRITE_TABLE + i] = cpu_readmem16(make_word(page, i));
+}
+
+/// A shade is its own pen.
+struct MonochromeScreen : PlainVideoRam {
+    static constexpr int left = 0, top = 0;
+
+    static Pens pens_of(Shades shades) { return {shades[0], shades[1], shades[2], shades[3]}; }
+    static Pens background_pens(int, u8) { return pens_of(lcd.background_shades); }
+    static Pens sprite_pens(const Sprite& sprite) { return pens_of(lcd.sprite_shades[sprite.shade_set()]); }
+};
+
+} // namespace
+
+void reset_lcd(const LcdModel& model) {
+    lcd = {.model = model};
+    for (const Register cleared : {STAT, SCY, SCX, LY, LYC, WY, WX}) gb_ram[cleared] = 0;
+    for (const auto [address, value] : {Setting{LCDC, 0x91}, {BGP, 0xFC}, {OBP0, 0xFC}, {OBP1, 0xFC}})
+        gb_video_w(address - LCDC, value);
+    // Whatever the palette registers say, until the program writes them.
+    lcd.background_shades = PLAIN_SHADES;
+    lcd.sprite_shades.fill(PLAIN_SHADES);
+}
+
+void gb_scanline_interrupt() {
+    const int line = gb_ram[LY];
+    if (line < LCD_HEIGHT) lcd.model.refresh_scanline();
+    if (gb_ram[LCDC] & LCDC_ON) {
+        begin_line(line);
+        gb_ram[LY] = (line + 1) % LINES_PER_FRAME;
+    }
+    serial_step();
+}
+
+void gb_video_w(Offset offset, u8 data) {
+    switch (LCDC + offset) {
+    case LCDC: lcd.layout = data; break;
+    case STAT: data = (data & ~STAT_READ_ONLY) | (gb_ram[STAT] & STAT_READ_ONLY); break;
+    case LY: data = 0; break;
+    case DMA: return copy_sprite_table(data);
+    case BGP: lcd.background_shades = unpack_shades(data); break;
+    case OBP0: lcd.sprite_shades[0] = unpack_shades(data); break;
+    case OBP1: lcd.sprite_shades[1] = unpack_shades(data); break;
+    }
+    gb_ram[LCDC + offset] = data;
+}
+
+void gb_refresh_scanline() { LineRenderer<MonochromeScreen>().draw(); }
+
+void palette_init_gb(std::span<u16>, std::span<const u8>) { palette_set_colors(0, original_colors); }
+void palette_init_gbpocket(std::span<u16>, std::span<const u8>) { palette_set_colors(0, pocket_colors); }
+
+void set_all_colors() {
+    for (int color = 0; color < COLOR_COUNT; ++color)
+        palette_set_color(color, bits(color, 0, 5) * 8, bits(color, 5, 5) * 8, bits(color, 10, 5) * 8);
+}
+
+} // namespace gameboy

@@ -1,0 +1,316 @@
+// The Game Boy's sound generator. All of its times are counted in output samples.
+#include "systems/gameboy/sound.h"
+
+#include "base/bits.h"
+#include "core/machine.h"
+#include "core/random.h"
+#include "sound/streams.h"
+#include "systems/gameboy/registers.h"
+
+namespace gameboy {
+namespace {
+
+constexpr u8 NRX4_USE_LENGTH = 0x40, NRX4_TRIGGER = 0x80;
+constexpr u8 NR52_POWER = 0x80;
+constexpr int MAX_FREQUENCY = 0x7FF, MAX_VOLUME = 15;
+constexpr int OUTPUT_GAIN = 64;
+
+constexpr Setting boot_settings[] = {
+    {NR52, 0xF1}, {NR10, 0x80}, {NR11, 0xBF}, {NR12, 0xF3}, {NR14, 0x3F}, {NR21, 0x3F},
+    {NR22, 0x00}, {NR24, 0xBF}, {NR30, 0x7F}, {NR31, 0xFF}, {NR32, 0x9F}, {NR34, 0xBF},
+    {NR41, 0xFF}, {NR42, 0x00}, {NR43, 0x00}, {NR44, 0xBF}, {NR50, 0x77}, {NR51, 0xF3},
+};
+
+/// The samples in `count` periods of a clock.
+u32 samples_in(u32 count, u32 clock_hz) { return count * Machine->sample_rate / clock_hz; }
+
+/// The samples in a cycle, in 16.16 fixed point.
+u32 tone_period(u32 clock_hz, int frequency) { return 0x10000 / (clock_hz / (2048 - frequency)) * Machine->sample_rate; }
+
+/// From a channel's fourth and fifth registers.
+int frequency_at(u16 address) { return load_le<u16>(gb_ram + address) & MAX_FREQUENCY; }
+
+/// Comes due every `period` samples, or never when that is 0.
+struct Interval {
+    u32 period = 0, count = 0;
+
+    bool due() {
+        if (period == 0 || ++count < period) return false;
+        count = 0;
+        return true;
+    }
+};
+
+struct Envelope {
+    int volume = 0, direction = 0;
+    Interval interval;
+
+    void set(u8 nrx2) {
+        volume = nrx2 >> 4;
+        direction = bit(nrx2, 3) ? +1 : -1;
+        interval.period = samples_in(nrx2 & 7, 64);
+    }
+
+    void restart(u8 nrx2) {
+        volume = nrx2 >> 4;
+        interval.count = 0;
+    }
+
+    void step() {
+        if (interval.due()) volume = std::clamp(volume + direction, 0, MAX_VOLUME);
+    }
+};
+
+/// What all four channels have.
+struct Channel {
+    bool active = false;
+    u32 phase = 0, period = 0;
+    bool length_enable = false;
+    u32 length_limit = 0, length_count = 0;
+
+    void set_length(int value, int full) { length_limit = samples_in(full - value % full, 256); }
+
+    /// Returns whether the write starts a note.
+    bool control(u8 nrx4) {
+        length_enable = nrx4 & NRX4_USE_LENGTH;
+        if (!(nrx4 & NRX4_TRIGGER)) return false;
+        if (!active) phase = 0;
+        active = true;
+        length_count = 0;
+        return true;
+    }
+
+    void step_length() {
+        if (length_enable && length_limit != 0 && ++length_count >= length_limit) active = false;
+    }
+
+    /// Steps through a cycle of the period. True at the sample `edge`, and when the cycle begins anew.
+    bool reaches_edge(u32 edge) {
+        if (++phase == edge) return true;
+        if (phase <= period >> 16) return false;
+        phase = 0;
+        return true;
+    }
+};
+
+struct Square : Channel {
+    Envelope envelope;
+    int frequency = 0, duty = 0;
+    u32 falling_edge = 0;
+    int output = 0;
+
+    // Only the first channel has a register for these.
+    Interval sweep;
+    int sweep_shift = 0;
+    bool sweep_down = false;
+
+    void place_edge() {
+        constexpr float duty_divisors[] = {8, 4, 2, 1.33f};
+        falling_edge = static_cast<u32>(static_cast<float>(period) / duty_divisors[duty]) >> 16;
+    }
+
+    void tune(int value) {
+        frequency = value;
+        period = tone_period(131072, frequency);
+        place_edge();
+    }
+
+    void set_sweep(u8 nr10) {
+        sweep_shift = nr10 & 7;
+        sweep_down = bit(nr10, 3);
+        sweep.period = samples_in(bits(nr10, 4, 3), 64);
+    }
+
+    void set_duty_and_length(u8 nrx1) {
+        duty = nrx1 >> 6;
+        place_edge();
+        set_length(nrx1, 64);
+    }
+
+    void restart(u8 nrx2) {
+        envelope.restart(nrx2);
+        output = +1;
+        sweep.count = 0;
+    }
+
+    void step_sweep() {
+        const int change = frequency >> sweep_shift;
+        tune(sweep_down ? frequency - change : std::min(frequency + change, MAX_FREQUENCY));
+        if (sweep_down && frequency == 0) active = false;
+    }
+
+    int next_sample() {
+        const int sample = output * envelope.volume;
+        if (reaches_edge(falling_edge)) output = -output;
+        envelope.step();
+        if (sweep.due()) step_sweep();
+        return sample;
+    }
+};
+
+struct Wave : Channel {
+    static constexpr int STEPS = 32;
+
+    int level = 0; ///< silent, full, half, quarter
+    int position = 0;
+    // A cycle's samples do not divide by 32: its first steps last one sample longer.
+    int extra_sample = 0;
+    u32 steps_taken = 0;
+
+    void tune() { period = tone_period(65536, frequency_at(NR33)); }
+
+    void begin_cycle() {
+        extra_sample = 1;
+        steps_taken = 0;
+    }
+
+    void write_control(u8 nr34) {
+        const bool was_active = active;
+        tune();
+        if (!control(nr34)) return;
+        if (!was_active) position = 0;
+        begin_cycle();
+    }
+
+    int next_sample() {
+        const int nibble = bits(gb_ram[WAVE_RAM + position / 2], position % 2 ? 0 : 4, 4);
+        const u32 cycle = period >> 16;
+        if (static_cast<int>(++phase) >= static_cast<int>(cycle / STEPS) + extra_sample) {
+            phase = 0;
+            if (steps_taken++ == cycle % STEPS) --extra_sample;
+            position = (position + 1) % STEPS;
+            if (position == 0) begin_cycle();
+        }
+        return level == 0 ? 0 : (nibble - 8) >> (level - 1);
+    }
+};
+
+struct Noise : Channel {
+    Envelope envelope;
+    u16 shift_register = 0;
+    int width = 15;
+    u8 output = 0;
+
+    void set_clock(u8 nr43) {
+        const double divider = nr43 & 7 ? nr43 & 7 : 0.5;
+        const double hertz = 524288 / divider / (2 << (nr43 >> 4));
+        period = static_cast<u32>(std::min<double>(Machine->sample_rate * 65536.0 / hertz, UINT32_MAX));
+        width = bit(nr43, 3) ? 7 : 15;
+    }
+
+    void restart(u8 nr42) {
+        envelope.restart(nr42);
+        output = low_byte(kalp_rand());
+        shift_register = 0x7FFF;
+    }
+
+    int next_sample() {
+        const int sample = output & envelope.volume;
+        if (reaches_edge(period >> 17)) {
+            const int feedback = bit(shift_register, 0) != bit(shift_register, 1);
+            shift_register = (shift_register >> 1 | feedback << (width - 1)) & low_mask(width);
+            output = low_byte(shift_register);
+        }
+        envelope.step();
+        return sample;
+    }
+};
+
+struct Generator {
+    int stream = NO_STREAM;
+    bool powered = false;
+    Square square1, square2;
+    Wave wave;
+    Noise noise;
+} sound;
+
+/// Adds a channel to the sides that NR51 sends it to.
+void mix(auto& channel, int number, StreamOutputs outputs) {
+    const int left_gain = bit(gb_ram[NR51], number + 4) * bits(gb_ram[NR50], 0, 3) * OUTPUT_GAIN;
+    const int right_gain = bit(gb_ram[NR51], number) * bits(gb_ram[NR50], 4, 3) * OUTPUT_GAIN;
+    const std::span<s16> left = outputs[0], right = outputs[1];
+    for (std::size_t i = 0; i < left.size() && channel.active; ++i) {
+        const int sample = channel.next_sample();
+        channel.step_length();
+        left[i] += sample * left_gain;
+        right[i] += sample * right_gain;
+    }
+    set_bits(gb_ram[NR52], 1 << number, channel.active);
+}
+
+void gameboy_update(int, StreamOutputs outputs) {
+    for (const std::span<s16> side : outputs) std::ranges::fill(side, 0);
+    mix(sound.square1, 0, outputs);
+    mix(sound.square2, 1, outputs);
+    mix(sound.wave, 2, outputs);
+    mix(sound.noise, 3, outputs);
+}
+
+void set_power(bool on) {
+    sound.powered = on;
+    if (on) return;
+    sound.square1.active = sound.square2.active = sound.wave.active = sound.noise.active = false;
+    gb_ram[NR52] = 0;
+}
+
+void write_register(u16 address, u8 data) {
+    auto& [stream, powered, square1, square2, wave, noise] = sound;
+    switch (address) {
+    case NR10: return square1.set_sweep(data);
+    case NR11: return square1.set_duty_and_length(data);
+    case NR12: return square1.envelope.set(data);
+    case NR13: return square1.tune(frequency_at(NR13));
+    case NR14:
+        if (square1.control(data)) square1.restart(gb_ram[NR12]);
+        return square1.tune(frequency_at(NR13));
+
+    case NR21: return square2.set_duty_and_length(data);
+    case NR22: return square2.envelope.set(data);
+    case NR23: return square2.tune(frequency_at(NR23));
+    case NR24:
+        if (square2.control(data)) square2.restart(gb_ram[NR22]);
+        return square2.tune(frequency_at(NR23));
+
+    case NR30: wave.active = bit(data, 7); return;
+    case NR31: return wave.set_length(data, 256);
+    case NR32: wave.level = bits(data, 5, 2); return;
+    case NR33: return wave.tune();
+    case NR34: return wave.write_control(data);
+
+    case NR41: return noise.set_length(data, 64);
+    case NR42: return noise.envelope.set(data);
+    case NR43: return noise.set_clock(data);
+    case NR44:
+        if (noise.control(data)) noise.restart(gb_ram[NR42]);
+        return;
+
+    case NR52: return set_power(data & NR52_POWER);
+    }
+}
+
+} // namespace
+
+bool gameboy_sh_start(const SoundSlot&) {
+    const StreamChannel left = {"GameBoy", mixer_level(50, MIXER_PAN_LEFT)};
+    const StreamChannel right = {"GameBoy", mixer_level(50, MIXER_PAN_RIGHT)};
+    sound = {.stream = stream_init_multi({left, right}, Machine->sample_rate, 0, gameboy_update)};
+    return true;
+}
+
+void reset_sound() {
+    for (const auto [address, value] : boot_settings) gb_sound_w(address - NR10, value);
+}
+
+void gb_sound_w(Offset offset, u8 data) {
+    constexpr int REGISTERS_PER_CHANNEL = 5;
+    const u16 address = NR10 + offset;
+    stream_update(sound.stream);
+    if (!sound.powered && address != NR52) return;
+
+    gb_ram[address] = data;
+    write_register(address, data);
+    const bool is_control = address <= NR44 && offset % REGISTERS_PER_CHANNEL == NR14 - NR10;
+    if (is_control && (data & NRX4_TRIGGER)) gb_ram[NR52] |= 1 << offset / REGISTERS_PER_CHANNEL;
+}
+
+} // namespace gameboy
