@@ -3,7 +3,11 @@
 
 namespace {
 
-const std::initializer_list<const Family*> families = {};
+// clang-format off
+constexpr const Family* families[] = {
+    &gameboy_family,
+};
+// clang-format on
 
 std::vector<const SystemDriver*> gather(DriverList Family::*list) {
     std::vector<const SystemDriver*> records;

@@ -7,3 +7,5 @@ struct Family {
     DriverList runnable;
     DriverList identification_only;
 };
+
+extern const Family gameboy_family;

@@ -1,5 +1,6 @@
 // The program in a real window, on an X server of its own.
 #include "base/text.h"
+#include "support/gameboy_cartridge.h"
 #include "support/scratch.h"
 
 #include <gmock/gmock.h>
@@ -126,21 +127,21 @@ TEST_F(RealWindow, ShowsTheTestCardInHighColourAndLargerThanTheScreen) {
 }
 
 TEST_F(RealWindow, PlaysACartridgeAndKeepsItsBatteryFile) {
-    if (shell(HOXEL_PROGRAM " -list gameboy").exit_code != 0) GTEST_SKIP() << "the program has no Game Boy";
-
     std::vector<u8> cartridge(32_KiB);
     const auto place = [&](int address, std::initializer_list<u8> bytes) {
         std::ranges::copy(bytes, &cartridge[address]);
     };
     place(0x100, {0x00, 0xC3, 0x50, 0x01});       // jp 150h
-    place(0x147, {0x03, 0x00, 0x02});             // MBC1 with a battery, 32K of ROM, 8K of RAM
     place(0x150, {0x3E, 0x0A, 0xEA, 0x00, 0x00}); // enable the RAM
     place(0x155, {0x3E, 0x10, 0xE0, 0x00});       // select the buttons
     place(0x159, {0xF0, 0x00, 0x1F, 0x3F, 0x9F}); // A = FFh while button A is down, else 0
     place(0x15E, {0xE0, 0x47, 0xEA, 0x00, 0xA0}); // to the background's palette and the RAM
     place(0x163, {0x18, 0xF0});                   // jr 155h
+    seal_gameboy_cartridge(cartridge, 0x03, 2); // MBC1 with a battery, 8K of RAM
     write_file("game.gb", cartridge);
 
     play(24, HOXEL_PROGRAM " gameboy -cart ./game.gb");
-    EXPECT_THAT(shell("find .hoxel/nvram -type f -size +0").output, testing::HasSubstr("game"));
+    EXPECT_EQ(at_rest, 0xFFFB87);
+    EXPECT_EQ(firing, 0x4E4E4E);
+    EXPECT_EQ(read_file(".hoxel/nvram/gameboy/game.nv").size(), 8_KiB);
 }

@@ -4,6 +4,7 @@
 #include "base/spans.h"
 #include "base/text.h"
 #include "core/rom_files.h"
+#include "support/gameboy_cartridge.h"
 #include "support/scratch.h"
 
 namespace {
@@ -17,7 +18,9 @@ struct ImageShape {
     void (*make_valid)(std::span<u8> image) = [](std::span<u8>) {};
 };
 
-const std::vector<ImageShape> image_shapes = {};
+const std::vector<ImageShape> image_shapes = {
+    {"systems/gb", 128_KiB, [](std::span<u8> image) { seal_gameboy_cartridge(image, 0x1B, 3); }},
+};
 
 std::vector<u8> random_image(const SystemDriver& system, u32 seed) {
     for (const ImageShape& shape : image_shapes) {

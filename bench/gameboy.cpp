@@ -1,0 +1,16 @@
+// The Game Boys with a busy processor, a full background, a window, 40 sprites and four sound channels.
+#include "whole_program.h"
+
+#include "support/guests.h"
+
+namespace {
+
+Benchmark busy(const std::string& system) {
+    return whole_program("gameboy/" + system, 1'300'000, [=] {
+        return std::vector<std::string>{system, "-cart", guest_path("gameboy_busy")};
+    });
+}
+
+} // namespace
+
+std::vector<Benchmark> benchmarks() { return {busy("gameboy"), busy("supergb"), busy("gbcolor")}; }
