@@ -25,7 +25,8 @@ inline Benchmark whole_program(std::string name, double budget, std::function<st
             if (frame == warm_up) start_counting();
             if (frame == last_frame) stop_counting();
         };
-        if (run_program({.arguments = arguments, .frames = last_frame, .on_frame = count}).frames != last_frame) return 0;
+        if (run_program({.arguments = arguments, .frames = last_frame, .on_frame = count}).frames != last_frame)
+            return 0;
 
         rusage usage{};
         getrusage(RUSAGE_SELF, &usage);

@@ -137,7 +137,7 @@ TEST_F(RealWindow, PlaysACartridgeAndKeepsItsBatteryFile) {
     place(0x159, {0xF0, 0x00, 0x1F, 0x3F, 0x9F}); // A = FFh while button A is down, else 0
     place(0x15E, {0xE0, 0x47, 0xEA, 0x00, 0xA0}); // to the background's palette and the RAM
     place(0x163, {0x18, 0xF0});                   // jr 155h
-    seal_gameboy_cartridge(cartridge, 0x03, 2); // MBC1 with a battery, 8K of RAM
+    seal_gameboy_cartridge(cartridge, 0x03, 2);   // MBC1 with a battery, 8K of RAM
     write_file("game.gb", cartridge);
 
     play(24, HOXEL_PROGRAM " gameboy -cart ./game.gb");

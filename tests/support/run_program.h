@@ -4,7 +4,7 @@
 //     const ScratchFolder folder;
 //     write_file("game.bin", program);
 //     const RunResult run = run_program({
-//         .arguments = {"example", "-cart", "game.bin"},
+//         .arguments = {"example", "-cart", "./game.bin"},
 //         .frames = 60,
 //         .presses = {{10, KEYCODE_SPACE}},
 //         .peeks = {{0, 0x2000, 2}},

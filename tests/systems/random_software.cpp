@@ -35,7 +35,7 @@ std::vector<u8> random_image(const SystemDriver& system, u32 seed) {
 } // namespace
 
 std::string random_image_name(const DeviceDescriptor& device) {
-    return strprintf("%s.%s", device_brieftypename(device.type),
+    return strprintf("./%s.%s", device_brieftypename(device.type),
                      std::string(extension_names(device.extensions).at(0)).c_str());
 }
 

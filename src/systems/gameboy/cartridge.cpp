@@ -74,7 +74,8 @@ struct ControllerRegisters {
 /// The RAM is always enabled.
 constexpr ControllerRegisters registers_of(Controller controller) {
     switch (controller) {
-    case Controller::MBC1: return {HANDLER_NOP, gb_rom_bank_select_mbc1, gb_ram_bank_select_mbc1, gb_mem_mode_select_mbc1};
+    case Controller::MBC1:
+        return {HANDLER_NOP, gb_rom_bank_select_mbc1, gb_ram_bank_select_mbc1, gb_mem_mode_select_mbc1};
     case Controller::MBC2: return {.rom_bank = gb_rom_bank_select_mbc2};
     case Controller::MBC3: return {HANDLER_NOP, gb_rom_bank_select_mbc3, gb_ram_bank_select, HANDLER_NOP};
     case Controller::MBC5: return {HANDLER_NOP, gb_rom_bank_select_mbc5, gb_ram_bank_select};

@@ -25,7 +25,9 @@ constexpr Setting boot_settings[] = {
 u32 samples_in(u32 count, u32 clock_hz) { return count * Machine->sample_rate / clock_hz; }
 
 /// The samples in a cycle, in 16.16 fixed point.
-u32 tone_period(u32 clock_hz, int frequency) { return 0x10000 / (clock_hz / (2048 - frequency)) * Machine->sample_rate; }
+u32 tone_period(u32 clock_hz, int frequency) {
+    return 0x10000 / (clock_hz / (2048 - frequency)) * Machine->sample_rate;
+}
 
 /// From a channel's fourth and fifth registers.
 int frequency_at(u16 address) { return load_le<u16>(gb_ram + address) & MAX_FREQUENCY; }

@@ -67,7 +67,8 @@ std::span<const u8> transfer_area() { return {gb_ram + TRANSFER_AREA, TRANSFER_S
 // ---- Colours.
 
 void load_colors(int first_entry, int count, const u8* words) {
-    for (int i = 0; i < count; ++i) Machine->pen_colortable[first_entry + i] = load_le<u16>(words + 2 * i) % COLOR_COUNT;
+    for (int i = 0; i < count; ++i)
+        Machine->pen_colortable[first_entry + i] = load_le<u16>(words + 2 * i) % COLOR_COUNT;
 }
 
 /// The two share their colour 0.
@@ -156,7 +157,8 @@ void recall_attribute_file(u8 control, bool apply) {
 // ---- Commands.
 
 void receive_border_map() {
-    std::span<const u8> map = transfer_area().first(TRANSFER_SIZE / 2), colors = transfer_area().last(TRANSFER_SIZE / 2);
+    std::span<const u8> map = transfer_area().first(TRANSFER_SIZE / 2),
+                        colors = transfer_area().last(TRANSFER_SIZE / 2);
     if (super_display.shifted_border) std::swap(map, colors);
     copy_bytes(super_display.border_map, map);
     load_colors(FIRST_BORDER_COLOR, BORDER_COLORS, colors.data());
@@ -172,9 +174,7 @@ void carry_out(int command) {
     case PAINT_LINES: return paint_lines();
     case PAINT_DIVISION: return paint_division();
     case PAINT_CELLS: return paint_cells();
-    case RECALL_PALETTES:
-        recall_palettes();
-        return recall_attribute_file(packet[9], bit(packet[9], 7));
+    case RECALL_PALETTES: recall_palettes(); return recall_attribute_file(packet[9], bit(packet[9], 7));
     case RECALL_ATTRIBUTE_FILE: return recall_attribute_file(packet[1], true);
     case SEND_PALETTES: copy_bytes(unit.palette_store, transfer_area()); break;
     case SEND_ATTRIBUTE_FILES: copy_bytes(unit.attribute_files, transfer_area()); break;

@@ -18,7 +18,9 @@ struct SuperScreen : PlainVideoRam {
         const Pen* pens = &Machine->pen_colortable[4 * super_display.cell_palettes[gb_ram[LY] / 8][column / 8]];
         return {u16(pens[shades[0]]), u16(pens[shades[1]]), u16(pens[shades[2]]), u16(pens[shades[3]])};
     }
-    static Pens background_pens(int column, u8) { return pens_at(std::min(column, LCD_WIDTH - 1), lcd.background_shades); }
+    static Pens background_pens(int column, u8) {
+        return pens_at(std::min(column, LCD_WIDTH - 1), lcd.background_shades);
+    }
     static Pens sprite_pens(const Sprite& sprite) {
         return pens_at(std::max(sprite.left(), 0), lcd.sprite_shades[sprite.shade_set()]);
     }
@@ -30,8 +32,10 @@ void draw_border_tile(int left, int top, u16 entry) {
     const Pen* pens = &Machine->pen_colortable[16 * palette];
 
     for (int y = 0; y < 8; ++y) {
-        const u8* planes = &super_display.border_tiles[tile * BORDER_TILE_BYTES + 2 * (entry & BORDER_FLIP_Y ? 7 - y : y)];
-        const PixelRow row = mirrored_if(entry & BORDER_FLIP_X, merge_planes(planes[0], planes[1], planes[16], planes[17]));
+        const u8* planes =
+            &super_display.border_tiles[tile * BORDER_TILE_BYTES + 2 * (entry & BORDER_FLIP_Y ? 7 - y : y)];
+        const PixelRow row =
+            mirrored_if(entry & BORDER_FLIP_X, merge_planes(planes[0], planes[1], planes[16], planes[17]));
         u16* pixels = tmpbitmap.row(top + y) + left;
 #pragma GCC unroll 8
         for (int x = 0; x < 8; ++x) pixels[x] = pens[pixel_at(row, x)];
