@@ -5,6 +5,7 @@
 #include "cpu/m6502/registers.h"
 
 #include <array>
+#include <utility>
 
 namespace h6280 {
 
@@ -14,8 +15,10 @@ constexpr int PAGE_COUNT = 8;
 constexpr int PAGE_BITS = 13;
 
 struct H6280Context : m6502::Registers {
-    /// The page registers, each as what it adds to the addresses of its 8 KB.
-    std::array<Offset, PAGE_COUNT> page_offsets{};
+    std::array<u8, PAGE_COUNT> page_registers{};
+
+    /// Set by whatever may need the execute loop to look closer: T, the timer, or a jump to itself.
+    bool needs_attention = false;
 
     u8 interrupt_disable = 0;
     bool nmi_line = false;
@@ -32,9 +35,11 @@ struct H6280Context : m6502::Registers {
     static constexpr m6502::Penalties penalties = {
         .taken_branch = 2, .branch_to_other_page = 0, .index_into_other_page = 0};
 
-    Offset physical(u16 address) const { return address + page_offsets[address >> PAGE_BITS]; }
-    u8 page_register(int page) const { return physical(page << PAGE_BITS) >> PAGE_BITS; }
-    void set_page_register(int page, u8 bank) { page_offsets[page] = (bank - page) << PAGE_BITS; }
+    static Offset translation(u16 address);
+
+    void set_page_register(int page, u8 bank) {
+        if (std::exchange(page_registers[page], bank) != bank) forget_cached_pages();
+    }
 
     static u16 zero_page() { return 0x2000; }
     static u16 stack_page() { return 0x2100; }
@@ -43,7 +48,15 @@ struct H6280Context : m6502::Registers {
     static void set_ea(u16) {}
     static void set_zp(u8) {}
 
-    void restore_status(u8 pulled) { p = pulled; }
+    void restore_status(u8 pulled) {
+        p = pulled;
+        needs_attention = true;
+    }
+
+    void pc_changed() {
+        if (pc == prev_pc) [[unlikely]]
+            needs_attention = true;
+    }
 
     /// Enters the handler of the most urgent line that is asserted and not disabled. The lines are never polled.
     void interrupts_enabled();

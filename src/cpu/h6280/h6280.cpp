@@ -28,6 +28,7 @@ void enter_handler(H6280Context& cpu, u16 vector) {
     cpu.interrupt_cycles += ENTRY_CYCLES;
     call_handler(cpu, vector, 0);
     cpu.p &= ~(FLAG_T | FLAG_B);
+    cpu.needs_attention = true;
 }
 
 void h6280_set_irq_line(int line, bool asserted) {
@@ -39,7 +40,7 @@ void h6280_set_irq_line(int line, bool asserted) {
     }
 }
 
-[[gnu::noinline]] void count_timer(int cycles) {
+void count_timer(int cycles) {
     // A timer that nobody acknowledges counts on for ever, and may wrap.
     live.timer_count = static_cast<int>(static_cast<u32>(live.timer_count) - cycles);
     if (live.timer_count > 0 || !live.timer_armed) return;
@@ -51,31 +52,42 @@ void h6280_set_irq_line(int line, bool asserted) {
 /// ORA, AND, EOR and ADC, in all their modes.
 constexpr bool obeys_t(u8 opcode) { return opcode < 0x80 && ((opcode & 0x03) == 0x01 || (opcode & 0x1F) == 0x12); }
 
-[[gnu::noinline]] void step_with_t(H6280Context& cpu) {
-    cpu.p &= ~FLAG_T;
-    const u8 opcode = fetch_opcode(cpu);
-    cpu.icount -= cycle_table[opcode];
-    if (!obeys_t(opcode)) return instructions[opcode](cpu);
+void run(u8 opcode) { run_opcode<live, instructions, cycle_table>(opcode); }
 
-    const u16 address = cpu.zero_page() | cpu.x;
-    const u8 accumulator = std::exchange(cpu.a, read(cpu, address));
-    instructions[opcode](cpu);
-    write(cpu, address, std::exchange(cpu.a, accumulator));
+void step_with_t() {
+    live.p &= ~FLAG_T;
+    const u8 opcode = opcode_at(live, live.pc);
+    if (!obeys_t(opcode)) return run(opcode);
+
+    const u16 address = live.zero_page() | live.x;
+    const u8 accumulator = std::exchange(live.a, read(live, address));
+    run(opcode);
+    write(live, address, std::exchange(live.a, accumulator));
 }
 
-[[gnu::flatten]] int h6280_execute(int cycles) {
+/// Runs instructions until one needs attention, and returns the cycles that the last of them took.
+[[gnu::flatten]] int run_instructions() {
+    int mark = h6280_ICount;
+    if (live.p & FLAG_T) {
+        live.prev_pc = live.pc;
+        step_with_t();
+        return mark - h6280_ICount;
+    }
+    live.needs_attention = live.timer_running;
+    do {
+        mark = h6280_ICount;
+        live.prev_pc = live.pc;
+        step<live, instructions, cycle_table>();
+    } while (h6280_ICount > 0 && !live.needs_attention);
+    return mark - h6280_ICount;
+}
+
+int h6280_execute(int cycles) {
     h6280_ICount = cycles - std::exchange(live.interrupt_cycles, 0);
     do {
-        const int mark = h6280_ICount;
-        live.prev_pc = live.pc;
-        if (live.p & FLAG_T) [[unlikely]]
-            step_with_t(live);
-        else
-            step<live, instructions, cycle_table>();
-        if (live.timer_running) [[unlikely]]
-            count_timer(mark - h6280_ICount);
-
-        if (live.pc == live.prev_pc) [[unlikely]] {
+        const int taken = run_instructions();
+        if (live.timer_running) count_timer(taken);
+        if (live.pc == live.prev_pc) {
             // Only an interrupt ends such a loop.
             h6280_ICount = std::min(h6280_ICount, 0);
             live.interrupt_cycles = 0;
@@ -88,7 +100,7 @@ constexpr bool obeys_t(u8 opcode) { return opcode < 0x80 && ((opcode & 0x03) == 
 
 void h6280_reset(RecordRef) {
     live = {};
-    for (int page = 0; page < PAGE_COUNT; ++page) live.set_page_register(page, 0);
+    forget_cached_pages();
     live.p = FLAG_I | FLAG_Z;
     live.s = 0xFF;
     live.pc = read_word(live, VECTOR_RESET);
@@ -112,6 +124,7 @@ u32 h6280_get_reg(int code) {
 }
 
 void h6280_set_reg(int code, u32 value) {
+    live.needs_attention = true;
     switch (code) {
     case H6280_INTERRUPT_DISABLE: set_interrupt_disable(value); break;
     case H6280_TIMER_RUNNING: live.timer_running = value; break;
@@ -148,6 +161,10 @@ constexpr u8 register_layout[] = {
 constexpr u8 taller_window_layout[] = {25, 0, 55, 4, 0, 0, 24, 22, 25, 5, 55, 8, 25, 14, 55, 8, 0, 23, 80, 1};
 
 } // namespace
+
+Offset H6280Context::translation(u16 address) {
+    return live.page_registers[address >> PAGE_BITS] << PAGE_BITS | bits(address, 0, PAGE_BITS);
+}
 
 [[gnu::noinline]] void H6280Context::interrupts_enabled() {
     if (p & FLAG_I) return;
@@ -192,6 +209,7 @@ void H6280_timer_w(Offset offset, u8 data) {
     } else if (offset == 1) {
         if (bit(data, 0) && !live.timer_running) live.timer_count = live.timer_reload;
         live.timer_running = bit(data, 0);
+        live.needs_attention = true;
     }
 }
 

@@ -30,7 +30,7 @@ inline void tam(H6280Context& cpu) {
 
 /// Of several pages the highest is read.
 inline void tma(H6280Context& cpu) {
-    if (const u8 pages = fetch_byte(cpu)) cpu.a = cpu.page_register(std::bit_width(pages) - 1);
+    if (const u8 pages = fetch_byte(cpu)) cpu.a = cpu.page_registers[std::bit_width(pages) - 1];
 }
 
 template <class Mode> void tst(H6280Context& cpu) {
@@ -40,14 +40,15 @@ template <class Mode> void tst(H6280Context& cpu) {
 
 /// TSB and TRB set N and V as BIT does.
 template <auto operation, class Mode> void test_and_modify(H6280Context& cpu) {
-    const Offset address = Mode::address(cpu);
-    const u8 value = read_physical(address);
+    const u16 address = Mode::address(cpu);
+    const u8 value = read(cpu, address);
     bit_test(cpu, value);
-    write_physical(address, operation(cpu, value));
+    write(cpu, address, operation(cpu, value));
 }
 
 inline void set_t(H6280Context& cpu) {
     cpu.p |= FLAG_T;
+    cpu.needs_attention = true;
     logerror("%04x: WARNING H6280 SET\n", cpu.pc);
 }
 
@@ -61,19 +62,20 @@ inline void pull_status(H6280Context& cpu) {
 inline void call(H6280Context& cpu) {
     const u16 target = fetch_word(cpu);
     push_word(cpu, cpu.pc - 1);
-    cpu.pc = target;
+    jump_to(cpu, target);
 }
 
 inline void bsr(H6280Context& cpu) {
     push_word(cpu, cpu.pc);
     const auto distance = static_cast<s8>(fetch_byte(cpu));
-    cpu.pc += distance;
+    jump_to(cpu, cpu.pc + distance);
 }
 
 inline void break_to_irq2(H6280Context& cpu) {
     logerror("BRK %04x\n", cpu.pc);
     ++cpu.pc;
     call_handler(cpu, VECTOR_IRQ2, FLAG_B);
+    follow_pc(cpu);
 }
 
 // Block transfers

@@ -13,10 +13,10 @@ void jam(M6502Context& cpu) {
 
 /// The chip writes the old value back before the new one, and programs acknowledge interrupts with that write.
 template <auto operation, class Mode> void rewrite(M6502Context& cpu) {
-    const Offset address = Mode::address(cpu);
-    const u8 value = read_physical(address);
-    write_physical(address, value);
-    write_physical(address, operation(cpu, value));
+    const u16 address = Mode::address(cpu);
+    const u8 value = read(cpu, address);
+    write(cpu, address, value);
+    write(cpu, address, operation(cpu, value));
 }
 
 template <auto operation> constexpr void add_rewriting(InstructionMap<M6502Context>& map, u8 row) {

@@ -18,17 +18,24 @@ constexpr u16 IRQ_VECTOR = 0xFFFE;
 template <auto target, class Mode> void load(auto& cpu) { cpu.*target = set_nz(cpu, operand<Mode>(cpu)); }
 
 template <auto source, class Mode> void store(auto& cpu) {
-    const Offset address = Mode::address(cpu);
-    write_physical(address, cpu.*source);
+    const u16 address = Mode::address(cpu);
+    write(cpu, address, cpu.*source);
 }
 
-template <class Mode> void stz(auto& cpu) { write_physical(Mode::address(cpu), cpu.z); }
+template <class Mode> void stz(auto& cpu) { write(cpu, Mode::address(cpu), cpu.z); }
 
 template <auto operation, class Mode> void use(auto& cpu) { operation(cpu, operand<Mode>(cpu)); }
 
+template <auto operation> [[gnu::noinline]] void modify_uncached(auto& cpu, u16 address) {
+    write(cpu, address, operation(cpu, read(cpu, address)));
+}
+
 template <auto operation, class Mode> void modify(auto& cpu) {
-    const Offset address = Mode::address(cpu);
-    write_physical(address, operation(cpu, read_physical(address)));
+    const u16 address = Mode::address(cpu);
+    const std::uintptr_t from = page_cache.read[high_byte(address)], to = page_cache.write[high_byte(address)];
+    if (!from || !to) [[unlikely]]
+        return modify_uncached<operation>(cpu, address);
+    *cached_byte(to, address) = operation(cpu, *cached_byte(from, address));
 }
 
 template <auto operation, auto target> void change(auto& cpu) { cpu.*target = operation(cpu, cpu.*target); }
@@ -41,10 +48,10 @@ void nop(auto&) {}
 
 /// RMB and SMB
 template <int position, bool value> void put_bit(auto& cpu) {
-    const Offset address = Zp::address(cpu);
-    u8 byte = read_physical(address);
+    const u16 address = Zp::address(cpu);
+    u8 byte = read(cpu, address);
     set_bits(byte, 1 << position, value);
-    write_physical(address, byte);
+    write(cpu, address, byte);
 }
 
 // Flags

@@ -11,15 +11,18 @@ namespace m6502 {
 constexpr int INTERRUPT_CYCLES = 7;
 
 /// IRQ is not polled. It is looked at once when it is asserted, and again when an instruction clears I.
-struct RegistersWithLines : Registers {
+struct IrqRequest {
     bool pending = false;   ///< IRQ is to be looked at at the next instruction boundary
     bool after_cli = false; ///< the last instruction cleared I while IRQ was asserted
+};
+
+struct RegistersWithLines : Registers, IrqRequest {
     bool nmi_state = false;
     bool irq_state = false;
     bool so_state = false;
 
     void interrupts_enabled() { after_cli |= irq_state; }
-    bool is_undisturbed() const { return !pending && !after_cli; }
+    bool is_undisturbed() const { return std::bit_cast<u16, IrqRequest>(*this) == 0; }
     static bool holds_off_irq() { return false; }
 
     void set_irq(bool asserted) {
@@ -77,11 +80,10 @@ template <IrqTiming timing> int run_slice(auto& cpu, int cycles, auto step) {
     do {
         cpu.prev_pc = cpu.pc;
         if (timing == IrqTiming::before && cpu.pending) look_at_irq(cpu);
-        for (;;) {
-            step();
-            if (cpu.icount <= 0 || !cpu.is_undisturbed()) [[unlikely]]
-                break;
+        step();
+        while (cpu.icount > 0 && cpu.is_undisturbed()) {
             cpu.prev_pc = cpu.pc;
+            step();
         }
         if (cpu.pending && (timing == IrqTiming::after || !cpu.after_cli)) look_at_irq(cpu);
         if (std::exchange(cpu.after_cli, false)) cpu.pending |= cpu.irq_state;

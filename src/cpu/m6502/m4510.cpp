@@ -14,18 +14,8 @@ constexpr u16 MAP_HIGH_AT_RESET = 0x8200; // the top 8 KB at 2E000
 
 M4510Context live;
 
-/// MAP takes the next instruction with it, so that no interrupt finds a mapping half set up. If that is a MAP too,
-/// only IRQ is held off: the slice must be able to end.
-void step_over_map() {
-    bool is_second = false;
-    do {
-        live.after_map = false;
-        step<live, instructions, cycles_4510>();
-    } while (live.after_map && !std::exchange(is_second, true));
-}
-
 [[gnu::flatten]] int m4510_execute(int cycles) {
-    return run_slice<IrqTiming::before>(live, cycles, [] { step_over_map(); });
+    return run_slice<IrqTiming::before>(live, cycles, [] { step<live, instructions, cycles_4510>(); });
 }
 
 /// The vector is read before anything is mapped.
@@ -33,7 +23,7 @@ void m4510_reset(RecordRef) {
     live.set_mapping(0, 0);
     live.z = live.b = 0;
     live.sph = 0x01;
-    live.after_map = false;
+    live.between_maps = false;
     restart(live);
     live.set_mapping(0, MAP_HIGH_AT_RESET);
     follow_pc(live);
@@ -49,7 +39,7 @@ void m4510_set_irq_line(int line, bool asserted) {
 u32 m4510_get_reg(int code) {
     if (code >= M4510_BLOCK0 && code <= M4510_BLOCK7) return live.block_offset[code - M4510_BLOCK0];
     switch (code) {
-    case REG_PC: return live.physical(live.pc);
+    case REG_PC: return live.translation(live.pc);
     case M4510_S: return live.sp();
     case M4510_Z: return live.z;
     case M4510_B: return live.b;
@@ -95,6 +85,11 @@ constexpr u8 register_layout[] = {
 // clang-format on
 
 } // namespace
+
+Offset M4510Context::translation(u16 address) { return address + live.block_offset[address >> 13]; }
+
+void run_next_instruction() { step<live, instructions, cycles_4510>(); }
+
 } // namespace m6502::csg
 
 using namespace m6502::csg;

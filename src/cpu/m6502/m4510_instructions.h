@@ -10,12 +10,13 @@ namespace m6502::csg {
 
 constexpr u8 FLAG_E = FLAG_R; ///< keeps the stack within its page
 constexpr u8 OPCODE_TYS = 0x2B;
+constexpr u8 OPCODE_MAP = 0x5C;
 
 struct M4510Context : RegistersWithLines {
     u8 z = 0;
     u8 b = 0;   ///< the page that serves as zero page
     u8 sph = 0; ///< the high byte of the stack pointer
-    bool after_map = false;
+    bool between_maps = false;
     u16 map_low = 0, map_high = 0;
     std::array<Offset, 8> block_offset{}; ///< added to the addresses of each 8 KB
 
@@ -23,7 +24,7 @@ struct M4510Context : RegistersWithLines {
     static constexpr Penalties penalties = {.taken_branch = 0, .branch_to_other_page = 0, .index_into_other_page = 1};
     static constexpr Traits traits() { return {.cmos = true}; }
 
-    Offset physical(u16 address) const { return address + block_offset[address >> 13]; }
+    static Offset translation(u16 address);
     u16 zero_page() const { return b << 8; }
     u16 stack_page() const { return sph << 8; }
     u16 sp() const { return make_word(sph, s); }
@@ -39,9 +40,16 @@ struct M4510Context : RegistersWithLines {
         sph = high_byte(value);
     }
 
-    void move_stack(int step) { set_sp(along_stack(sp(), step)); }
+    void move_stack(int step) {
+        const int sum = s + step;
+        if (sum != low_byte(sum) && !(p & FLAG_E)) [[unlikely]]
+            sph += sum >> 8;
+        s = sum;
+    }
+
     void restore_status(u8 pulled) { p = (pulled & ~FLAG_E) | (p & FLAG_E) | FLAG_B; }
-    bool holds_off_irq() const { return after_map; }
+    bool map_is_next() { return opcode_at(*this, pc) == OPCODE_MAP; }
+    bool holds_off_irq() { return between_maps && map_is_next(); }
 
     /// Each word has an offset in pages in its low twelve bits, and above them a bit for each block that takes it.
     void set_mapping(u16 low, u16 high) {
@@ -51,6 +59,7 @@ struct M4510Context : RegistersWithLines {
             const u16 word = block < 4 ? low : high;
             block_offset[block] = bit(word, 12 + block % 4) ? bits(word, 0, 12) << 8 : 0;
         }
+        forget_cached_pages();
     }
 };
 
@@ -60,7 +69,7 @@ constexpr auto SPH = &M4510Context::sph;
 
 /// (d,SP),Y
 struct StackY {
-    static Offset address(M4510Context& cpu) {
+    static u16 address(M4510Context& cpu) {
         const u16 place = cpu.along_stack(cpu.sp(), fetch_byte(cpu));
         const u8 low = read(cpu, place);
         const u16 pointer = make_word(read(cpu, cpu.along_stack(place, 1)), low);
@@ -138,16 +147,21 @@ inline void tys(M4510Context& cpu) { cpu.sph = cpu.y; }
 /// No interrupt may find half a stack pointer, so a TYS that follows is run at once.
 inline void txs_then_tys(M4510Context& cpu) {
     txs(cpu);
-    if (cpu_fetch_op(cpu.physical(cpu.pc)) != OPCODE_TYS) return;
+    if (opcode_at(cpu, cpu.pc) != OPCODE_TYS) return;
     ++cpu.pc;
     cpu.icount -= cycles_4510[OPCODE_TYS];
     tys(cpu);
 }
 
+void run_next_instruction();
+
+/// MAP takes the next instruction with it, so that no interrupt finds a mapping half set up. If that is a MAP too,
+/// only IRQ is held off: the slice must be able to end.
 inline void map_memory(M4510Context& cpu) {
     cpu.set_mapping(make_word(cpu.x, cpu.a), make_word(cpu.z, cpu.y));
-    cpu.after_map = true;
     follow_pc(cpu);
+    cpu.between_maps = cpu.map_is_next();
+    if (!cpu.between_maps) run_next_instruction();
 }
 
 inline constexpr auto instructions = [] {

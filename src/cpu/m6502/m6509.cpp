@@ -24,7 +24,11 @@ struct M6509Context : RegistersWithLines {
     static constexpr int& icount = m6509_ICount;
     static constexpr Traits traits() { return {}; }
 
-    Offset physical(u16 address) const { return program_bank | address; }
+    static Offset translation(u16 address);
+
+    void set_program_bank(Offset bank) {
+        if (std::exchange(program_bank, bank) != bank) forget_cached_pages();
+    }
 
     void set_pc(u16 address) {
         pc = address;
@@ -44,16 +48,31 @@ struct M6509Context : RegistersWithLines {
 
 M6509Context live;
 
+Offset M6509Context::translation(u16 address) { return live.program_bank | address; }
+
 constexpr Offset bank_start(u8 number) { return number << BANK_SHIFT; }
 
-/// (zp),Y with its pointer in the program bank and its data in the indirect bank
-struct FarIndY {
-    static Offset address(M6509Context& cpu) {
-        IndY::address(cpu);
-        cpu.ea_bank = cpu.indirect_bank;
-        return cpu.ea_bank | cpu.ea;
-    }
-};
+// LDA (zp),Y and STA (zp),Y have their pointer in the program bank and their data in the indirect bank.
+
+u16 far_address(M6509Context& cpu) {
+    const u16 address = IndY::address(cpu);
+    cpu.ea_bank = cpu.indirect_bank;
+    return address;
+}
+
+void load_far(M6509Context& cpu) {
+    const u16 address = far_address(cpu);
+    const bool is_near = cpu.indirect_bank == cpu.program_bank;
+    cpu.a = set_nz(cpu, is_near ? read(cpu, address) : cpu_readmem20(cpu.indirect_bank | address));
+}
+
+void store_far(M6509Context& cpu) {
+    const u16 address = far_address(cpu);
+    if (cpu.indirect_bank == cpu.program_bank)
+        write(cpu, address, cpu.a);
+    else
+        cpu_writemem20(cpu.indirect_bank | address, cpu.a);
+}
 
 void jam(M6509Context& cpu) {
     const Offset address = cpu.pc_bank | --cpu.pc;
@@ -62,8 +81,8 @@ void jam(M6509Context& cpu) {
 
 constexpr auto instructions = [] {
     auto map = undocumented_map<M6509Context>(jam);
-    map[0x91] = store<A, FarIndY>;
-    map[0xB1] = load<A, FarIndY>;
+    map[0x91] = store_far;
+    map[0xB1] = load_far;
     return map;
 }();
 
@@ -72,7 +91,8 @@ constexpr auto instructions = [] {
 }
 
 void m6509_reset(RecordRef) {
-    live.program_bank = live.indirect_bank = bank_start(LAST_BANK);
+    live.indirect_bank = bank_start(LAST_BANK);
+    live.set_program_bank(bank_start(LAST_BANK));
     restart(live);
 }
 
@@ -109,7 +129,7 @@ void m6509_set_reg(int code, u32 value) {
     case M6509_NMI_STATE: set_nmi(live, value); break;
     case M6509_IRQ_STATE: live.set_irq(value); break;
     case M6509_SO_STATE: live.set_overflow_line(value); break;
-    case M6509_PROGRAM_BANK: live.program_bank = bank_start(value); break;
+    case M6509_PROGRAM_BANK: live.set_program_bank(bank_start(value)); break;
     case M6509_INDIRECT_BANK: live.indirect_bank = bank_start(value); break;
     default: set_register(live, code, value);
     }
@@ -154,7 +174,7 @@ u8 m6509_read_00000(Offset) { return live.program_bank >> BANK_SHIFT; }
 u8 m6509_read_00001(Offset) { return live.indirect_bank >> BANK_SHIFT; }
 
 void m6509_write_00000(Offset, u8 data) {
-    live.program_bank = bank_start(data & LAST_BANK);
+    live.set_program_bank(bank_start(data & LAST_BANK));
     jump_to(live, live.pc);
 }
 

@@ -120,11 +120,32 @@ template <class Cpu> constexpr InstructionMap<Cpu> cmos_map(Instruction<Cpu> non
     return map;
 }
 
+template <auto instruction, int cycles, class Cpu> void timed(Cpu& cpu) {
+    ++cpu.pc;
+    cpu.icount -= cycles;
+    instruction(cpu);
+}
+
+/// A map whose instructions first step over their opcode and charge their cycles.
+template <class Cpu, const InstructionMap<Cpu>& map, const OpcodeMap<u8>& cycles>
+inline constexpr auto timed_map = make_opcode_map([](auto opcode) -> Instruction<Cpu> {
+    return timed<map[opcode.value], cycles[opcode.value], Cpu>;
+});
+
+template <auto& cpu, const auto& map, const OpcodeMap<u8>& cycles> void run_opcode(u8 opcode) {
+    dispatch<timed_map<std::remove_reference_t<decltype(cpu)>, map, cycles>, cpu>(opcode);
+}
+
+template <auto& cpu, const auto& map, const OpcodeMap<u8>& cycles> [[gnu::noinline]] void step_outside_window() {
+    run_opcode<cpu, map, cycles>(opcode_at(cpu, cpu.pc));
+}
+
 /// Runs the instruction at PC.
 template <auto& cpu, const auto& map, const OpcodeMap<u8>& cycles> void step() {
-    const u8 opcode = fetch_opcode(cpu);
-    cpu.icount -= cycles[opcode];
-    dispatch<map, cpu>(opcode);
+    const OpcodeWindow& window = code_window(cpu.translation);
+    if (!window.holds(cpu.pc)) [[unlikely]]
+        return step_outside_window<cpu, map, cycles>();
+    run_opcode<cpu, map, cycles>(window.opcodes[cpu.pc - window.start]);
 }
 
 } // namespace m6502

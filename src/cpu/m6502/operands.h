@@ -1,21 +1,25 @@
 // How the 6502 family reaches memory: fetches, the stack and the addressing modes.
 #pragma once
 
-#include "core/bus.h"
+#include "cpu/code_window.h"
 #include "cpu/m6502/registers.h"
 
 namespace m6502 {
 
-inline u8 read_physical(Offset address) { return Bus8::read<u8>(address); }
-inline void write_physical(Offset address, u8 value) { Bus8::write<u8>(address, value); }
+u8 read(auto& cpu, u16 address) { return cached_read(address, cpu.translation); }
+void write(auto& cpu, u16 address, u8 value) { cached_write(address, value, cpu.translation); }
 
-u8 read(auto& cpu, u16 address) { return read_physical(cpu.physical(address)); }
-void write(auto& cpu, u16 address, u8 value) { write_physical(cpu.physical(address), value); }
-
-u16 read_word(auto& cpu, u16 address) {
-    const u8 low = read(cpu, address);
-    return make_word(read(cpu, address + 1), low);
+/// By an entry of the page cache, for instructions that save time by looking a page up only once.
+inline u8* cached_byte(std::uintptr_t distance, std::uintptr_t address) {
+    return reinterpret_cast<u8*>(distance + address);
 }
+
+[[gnu::noinline]] u16 read_pair(auto& cpu, u16 low_address, u16 high_address) {
+    const u8 low = read(cpu, low_address);
+    return make_word(read(cpu, high_address), low);
+}
+
+u16 read_word(auto& cpu, u16 address) { return read_pair(cpu, address, address + 1); }
 
 void write_word(auto& cpu, u16 address, u16 value) {
     write(cpu, address, low_byte(value));
@@ -24,21 +28,43 @@ void write_word(auto& cpu, u16 address, u16 value) {
 
 /// The two bytes at an offset in a page, which the second does not leave.
 u16 read_word_in_page(auto& cpu, u16 page, u8 offset) {
-    const u8 low = read(cpu, page | offset);
-    return make_word(read(cpu, page | low_byte(offset + 1)), low);
+    const std::uintptr_t distance = page_cache.read[high_byte(page)];
+    if (distance && offset != 0xFF) [[likely]]
+        return load_le<u16>(cached_byte(distance, page) + offset);
+    return read_pair(cpu, page | offset, page | low_byte(offset + 1));
 }
 
 // The instruction stream
 
-u8 fetch_opcode(auto& cpu) { return cpu_fetch_op(cpu.physical(cpu.pc++)); }
-u8 fetch_byte(auto& cpu) { return cpu_fetch_arg(cpu.physical(cpu.pc++)); }
+u8 opcode_at(auto& cpu, u16 address) { return fetch_code(address, true, cpu.translation); }
 
-u16 fetch_word(auto& cpu) {
+[[gnu::noinline]] u8 fetch_byte_outside_window(auto& cpu) { return fetch_code_slowly(cpu.pc++, false, cpu.translation); }
+
+u8 fetch_byte(auto& cpu) {
+    const OpcodeWindow& window = code_window(cpu.translation);
+    if (!window.holds(cpu.pc)) [[unlikely]]
+        return fetch_byte_outside_window(cpu);
+    return window.arguments[cpu.pc++ - window.start];
+}
+
+[[gnu::noinline]] u16 fetch_word_by_bytes(auto& cpu) {
     const u8 low = fetch_byte(cpu);
     return make_word(fetch_byte(cpu), low);
 }
 
-void follow_pc(auto& cpu) { cpu_change_pc(cpu.physical(cpu.pc)); }
+u16 fetch_word(auto& cpu) {
+    const OpcodeWindow& window = code_window(cpu.translation);
+    if (!window.holds(cpu.pc, 2)) [[unlikely]]
+        return fetch_word_by_bytes(cpu);
+    const u16 word = load_le<u16>(window.arguments + (cpu.pc - window.start));
+    cpu.pc += 2;
+    return word;
+}
+
+void follow_pc(auto& cpu) {
+    cpu.pc_changed();
+    change_logical_pc(cpu.pc, cpu.translation);
+}
 
 /// Goes on at an address from the stack or from a vector.
 void resume_at(auto& cpu, u16 address) {
@@ -64,14 +90,31 @@ u8 pull(auto& cpu) {
     return read(cpu, cpu.stack_page() | cpu.s);
 }
 
-void push_word(auto& cpu, u16 value) {
+[[gnu::noinline]] void push_word_by_bytes(auto& cpu, u16 value) {
     push(cpu, high_byte(value));
     push(cpu, low_byte(value));
 }
 
-u16 pull_word(auto& cpu) {
+[[gnu::noinline]] u16 pull_word_by_bytes(auto& cpu) {
     const u8 low = pull(cpu);
     return make_word(pull(cpu), low);
+}
+
+void push_word(auto& cpu, u16 value) {
+    const std::uintptr_t distance = page_cache.write[high_byte(cpu.stack_page())];
+    if (!distance || cpu.s < 2) [[unlikely]]
+        return push_word_by_bytes(cpu, value);
+    cpu.s -= 2;
+    store_le<u16>(cached_byte(distance, cpu.stack_page()) + cpu.s + 1, value);
+}
+
+u16 pull_word(auto& cpu) {
+    const std::uintptr_t distance = page_cache.read[high_byte(cpu.stack_page())];
+    if (!distance || cpu.s > 0xFD) [[unlikely]]
+        return pull_word_by_bytes(cpu);
+    const u16 value = load_le<u16>(cached_byte(distance, cpu.stack_page()) + cpu.s + 1);
+    cpu.s += 2;
+    return value;
 }
 
 // Registers as operands
@@ -82,14 +125,14 @@ constexpr auto Y = &Registers::y;
 constexpr auto S = &Registers::s;
 constexpr auto P = &Registers::p;
 
-// Addressing modes. Each one's `address` takes the operand bytes and gives a physical address.
+// Addressing modes. Each one's `address` takes its operand bytes.
 
-Offset effective(auto& cpu, u16 address) {
+u16 effective(auto& cpu, u16 address) {
     cpu.set_ea(address);
-    return cpu.physical(address);
+    return address;
 }
 
-Offset in_zero_page(auto& cpu, u8 offset) {
+u16 in_zero_page(auto& cpu, u8 offset) {
     cpu.set_zp(offset);
     return effective(cpu, cpu.zero_page() | offset);
 }
@@ -107,33 +150,33 @@ u16 index_pointer(auto& cpu, u16 pointer, u8 index) {
 struct Imm {};
 
 struct Zp {
-    static Offset address(auto& cpu) { return in_zero_page(cpu, fetch_byte(cpu)); }
+    static u16 address(auto& cpu) { return in_zero_page(cpu, fetch_byte(cpu)); }
 };
 
 template <auto index> struct ZpIndexed {
-    static Offset address(auto& cpu) { return in_zero_page(cpu, fetch_byte(cpu) + cpu.*index); }
+    static u16 address(auto& cpu) { return in_zero_page(cpu, fetch_byte(cpu) + cpu.*index); }
 };
 using ZpX = ZpIndexed<X>;
 using ZpY = ZpIndexed<Y>;
 
 struct Abs {
-    static Offset address(auto& cpu) { return effective(cpu, fetch_word(cpu)); }
+    static u16 address(auto& cpu) { return effective(cpu, fetch_word(cpu)); }
 };
 
 template <auto index> struct AbsIndexed {
-    static Offset address(auto& cpu) { return effective(cpu, fetch_word(cpu) + cpu.*index); }
+    static u16 address(auto& cpu) { return effective(cpu, fetch_word(cpu) + cpu.*index); }
 };
 using AbsX = AbsIndexed<X>;
 using AbsY = AbsIndexed<Y>;
 
 /// (zp,X)
 struct IndX {
-    static Offset address(auto& cpu) { return effective(cpu, zero_page_pointer(cpu, fetch_byte(cpu) + cpu.x)); }
+    static u16 address(auto& cpu) { return effective(cpu, zero_page_pointer(cpu, fetch_byte(cpu) + cpu.x)); }
 };
 
 /// (zp),Y
 struct IndY {
-    static Offset address(auto& cpu) {
+    static u16 address(auto& cpu) {
         const u16 pointer = zero_page_pointer(cpu, fetch_byte(cpu));
         return effective(cpu, index_pointer(cpu, pointer, cpu.y));
     }
@@ -141,7 +184,7 @@ struct IndY {
 
 /// (zp) of the CMOS processors, which on the 4510 is (zp),Z
 struct Ind {
-    static Offset address(auto& cpu) {
+    static u16 address(auto& cpu) {
         const u16 pointer = zero_page_pointer(cpu, fetch_byte(cpu));
         return effective(cpu, index_pointer(cpu, pointer, cpu.z));
     }
@@ -151,7 +194,7 @@ template <class Mode> u8 operand(auto& cpu) {
     if constexpr (std::is_same_v<Mode, Imm>)
         return fetch_byte(cpu);
     else
-        return read_physical(Mode::address(cpu));
+        return read(cpu, Mode::address(cpu));
 }
 
 } // namespace m6502

@@ -1,7 +1,7 @@
 // What every member of the 6502 family has, and the ways in which members differ.
 #pragma once
 
-#include "base/bits.h"
+#include "core/page_cache.h"
 
 namespace m6502 {
 
@@ -41,11 +41,13 @@ struct Registers {
     static constexpr u8 z = 0;
     static constexpr Penalties penalties = {.taken_branch = 1, .branch_to_other_page = 1, .index_into_other_page = 1};
 
-    static Offset physical(u16 address) { return address; }
+    static constexpr AddressTranslation translation = nullptr;
+
     static u16 zero_page() { return 0x0000; }
     static u16 stack_page() { return 0x0100; }
 
     void move_stack(int step) { s += step; }
+    static void pc_changed() {}
     void set_pc(u16 address) { pc = address; }
     void set_ea(u16 address) { ea = address; }
     void set_zp(u8 offset) { zp = offset; }

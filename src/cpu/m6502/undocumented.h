@@ -7,13 +7,13 @@ namespace m6502 {
 
 /// Changes a byte of memory and then uses it, as two documented instructions would.
 template <auto changing, auto using_result, class Mode> void combined(auto& cpu) {
-    const Offset address = Mode::address(cpu);
-    const u8 result = changing(cpu, read_physical(address));
+    const u16 address = Mode::address(cpu);
+    const u8 result = changing(cpu, read(cpu, address));
     using_result(cpu, result);
-    write_physical(address, result);
+    write(cpu, address, result);
 }
 
-template <class Mode> void sax(auto& cpu) { write_physical(Mode::address(cpu), cpu.a & cpu.x); }
+template <class Mode> void sax(auto& cpu) { write(cpu, Mode::address(cpu), cpu.a & cpu.x); }
 
 /// The bits of A that ANE and LXA read as set, whatever they hold.
 constexpr u8 FLOATING_BITS = 0xEE;
@@ -50,8 +50,8 @@ inline constexpr auto arr = [](Registers& cpu, u8 value) {
 
 /// The byte collides on the chip's bus with the high byte of the address plus one.
 template <class Mode> void store_masked(auto& cpu, u8 value) {
-    const Offset address = Mode::address(cpu);
-    write_physical(address, value & (high_byte(cpu.ea) + 1));
+    const u16 address = Mode::address(cpu);
+    write(cpu, address, value & (high_byte(cpu.ea) + 1));
 }
 
 template <class Mode> void sha(auto& cpu) { store_masked<Mode>(cpu, cpu.a & cpu.x); }

@@ -2,7 +2,7 @@
 #include "cpu/z180/z180.h"
 
 #include "core/page_cache.h"
-#include "cpu/z180/code_window.h"
+#include "cpu/code_window.h"
 #include "cpu/z180/cycles.h"
 #include "cpu/z180/instructions.h"
 #include "cpu/z180/on_chip.h"
@@ -32,12 +32,12 @@ struct Z180 : Z180Context {
     u8 in(u16 port) { return chip.port_read(port); }
     void out(u16 port, u8 value);
     static const OpcodeWindow& window() { return page_cache.logical_window; }
-    u8 opcode_at(u16 address) const { return fetch_code(chip, address, true); }
-    u8 argument_at(u16 address) const { return fetch_code(chip, address, false); }
+    u8 opcode_at(u16 address) const { return fetch_code(address, true, translate); }
+    u8 argument_at(u16 address) const { return fetch_code(address, false, translate); }
 
     void jump(u16 target) {
         pc = target;
-        change_pc(chip, target);
+        change_logical_pc(target, translate);
     }
 
     s8 waiting_interrupt() const {
@@ -192,7 +192,7 @@ using namespace z180;
 
 u8 cpu_readmemz180(Offset address) { return cpu.read(address); }
 void cpu_writememz180(Offset address, u8 data) { cpu.write(address, data); }
-void cpu_setOPbasez180(Offset address) { change_pc(cpu.chip, address); }
+void cpu_setOPbasez180(Offset address) { change_logical_pc(address, Z180::translate); }
 
 u8 z180_internal_r(Offset offset) { return cpu.chip.io[offset % REGISTER_COUNT]; }
 void z180_internal_w(Offset offset, u8 data) { cpu.chip.store(offset % REGISTER_COUNT, data); }
