@@ -38,7 +38,9 @@ u16 read_word_in_page(auto& cpu, u16 page, u8 offset) {
 
 u8 opcode_at(auto& cpu, u16 address) { return fetch_code(address, true, cpu.translation); }
 
-[[gnu::noinline]] u8 fetch_byte_outside_window(auto& cpu) { return fetch_code_slowly(cpu.pc++, false, cpu.translation); }
+[[gnu::noinline]] u8 fetch_byte_outside_window(auto& cpu) {
+    return fetch_code_slowly(cpu.pc++, false, cpu.translation);
+}
 
 u8 fetch_byte(auto& cpu) {
     const OpcodeWindow& window = code_window(cpu.translation);

@@ -8,7 +8,7 @@ h6280::H6280Context& context() { return *static_cast<h6280::H6280Context*>(h6280
 
 template <int page> constexpr VectorRegister page_register(const char* name) {
     return {.name = name,
-            .get = [] { return u32{context().page_register(page)}; },
+            .get = [] { return u32{context().page_registers[page]}; },
             .set = [](u32 value) { context().set_page_register(page, value); }};
 }
 

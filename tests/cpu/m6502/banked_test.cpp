@@ -1,0 +1,206 @@
+// The members of the 6502 family that reach beyond 64 KB: the 6509, the 4510, and what vectors leave of the HuC6280.
+#include "cpu/m6502/bench.h"
+
+#include "core/cpu.h"
+#include "cpu/h6280/h6280.h"
+#include "cpu/m6502/m4510.h"
+#include "cpu/m6502/m6509.h"
+
+namespace {
+
+using namespace m6502;
+
+// 6509
+
+constexpr WriteRange8 bank_register_map[] = {
+    {0xF0000, 0xF0000, m6509_write_00000}, {0xF0001, 0xF0001, m6509_write_00001}, {0x00000, 0xFFFFF, HANDLER_RAM}};
+
+TEST(M6509, ReachesTheIndirectBankOnlyByLdaAndStaAndRunsOnInANewProgramBank) {
+    Bench6502 bench(CPU_M6509, [](MachineDescription& machine) { machine.cpus[0].write_map = bank_register_map; });
+    bench.poke(0xF0010, {0x00, 0x20});
+    bench.poke(0xF2000, {0x0F});
+    bench.poke(0x12000, {0x50});
+    bench.poke(0x30000 + START + 14, {0xAE, 0x00, 0x20}); // LDX 2000
+    bench.poke(0x32000, {0x33});
+    bench.run({
+        0xA9,
+        0x21,
+        0x85,
+        0x01, // indirect bank 1
+        0xB1,
+        0x10,
+        0x11,
+        0x10, // LDA (10),Y; ORA (10),Y
+        0x91,
+        0x10, // STA (10),Y
+        0xA9,
+        0x23,
+        0x85,
+        0x00, // program bank 3
+        NOP,
+    });
+    EXPECT_EQ(bench.peek(0x12000), 0x5F);
+    EXPECT_EQ(bench.peek(0xF2000), 0x0F);
+    EXPECT_EQ(bench.x(), 0x33);
+    EXPECT_EQ(bench.reg(REG_PC), 0x30000 + START + 17);
+}
+
+TEST(M6509, ShowsTheStackOfTheProgramBank) {
+    Bench6502 bench(CPU_M6509);
+    bench.poke(0xF01F0, {0x34, 0x12});
+    bench.set_reg(REG_SP, 0xEE);
+    EXPECT_EQ(bench.reg(REG_SP_CONTENTS - 1), 0x1234);
+    bench.set_reg(REG_SP_CONTENTS - 9, 0xFFFF);
+    EXPECT_EQ(bench.peek(0xF0200), 0);
+}
+
+// 4510
+
+constexpr u8 MAP = 0x5C, EOM = 0xEA, CLE = 0x02, TXS = 0x9A, TYS = 0x2B;
+
+TEST(M4510, MapMovesCodeAndDataUntilTheNextReset) {
+    Bench6502 bench(CPU_M4510);
+    bench.poke(0xFFFC, {0x23, 0xE1});
+    bench.poke(0x14000 + START + 5, {EOM, 0x8D, 0x00, 0x20, 0x8E, 0x00, 0x40}); // STA 2000; STX 4000
+    bench.run({0xA9, 0x40, 0xA2, 0x31, MAP});                                   // blocks 0 and 1 at 14000
+    bench.execute(8);
+    EXPECT_EQ(bench.peek(0x16000), 0x40);
+    EXPECT_EQ(bench.peek(0x04000), 0x31);
+
+    for (int resets = 0; resets < 2; ++resets) {
+        bench.reset();
+        EXPECT_EQ(bench.reg(REG_PC), 0x2E123);
+        EXPECT_EQ(bench.reg(M4510_BLOCK0), 0);
+    }
+}
+
+TEST(M4510, AnInstructionMayStraddleTwoMappings) {
+    Bench6502 bench(CPU_M4510);
+    bench.poke(0x0DFFD, {NOP, 0xAD, 0x34}); // LDA 1234
+    bench.poke(0x2E000, {0x12});
+    bench.poke(0x1234, {0x77});
+    bench.set_reg(REG_PC, 0xDFFD);
+    bench.execute(1 + 4);
+    EXPECT_EQ(bench.a(), 0x77);
+}
+
+TEST(M4510, NoIrqSplitsMapOrTxsFromWhatFollows) {
+    for (const Bytes& program : {Bytes{MAP, EOM}, Bytes{MAP, MAP, MAP, EOM}, Bytes{TXS, TYS}}) {
+        Bench6502 bench(CPU_M4510);
+        bench.run({MAP, EOM}); // unmaps the vectors
+        bench.poke(0xFFFE, {0x00, 0x08});
+        bench.poke(0x0800, {NOP});
+        bench.set_reg(M4510_P, FLAG_R);
+        bench.set_reg(M4510_X, 0x0F); // a stack for TXS, and no block for MAP
+        bench.load(program);
+        bench.execute();
+        bench.set_irq_line(M4510_IRQ_LINE, HOLD_LINE);
+        while (bench.pc() < 0x0800) bench.execute();
+        EXPECT_EQ(bench.reg(REG_SP_CONTENTS - 1), START + program.size());
+    }
+}
+
+TEST(M4510, TheStackLeavesItsPageOnlyAfterCle) {
+    Bench6502 bench(CPU_M4510);
+    bench.set_reg(M4510_S, 0x3000);
+    bench.run({0x48});
+    EXPECT_EQ(bench.reg(M4510_S), 0x30FF);
+
+    bench.set_reg(M4510_S, 0x3001);
+    bench.poke(0x1234, {0x77});
+    bench.poke(0x0800, {0xE2, 0x03, 0x62, 0x02});         // LDA (3,SP),Y; RTN #2
+    bench.run({CLE, 0xF4, 0x12, 0x34, 0x20, 0x00, 0x08}); // PHW #3412, low byte first; JSR 0800
+    EXPECT_EQ(bench.reg(M4510_S), 0x2FFD);
+    bench.execute(6 + 7);
+    EXPECT_EQ(bench.a(), 0x77);
+    EXPECT_EQ(bench.pc(), START + 7);
+    EXPECT_EQ(bench.reg(M4510_S), 0x3001);
+}
+
+// HuC6280. After a reset every page is the first 8 KB.
+
+constexpr u8 SET = 0xF4;
+
+struct HudsonBench : Bench6502 {
+    /// The handlers of IRQ2, IRQ1, the timer and NMI are at 0800, 0810, 0820 and 0830.
+    explicit HudsonBench(const Setup& patch = {}) : Bench6502(CPU_H6280, patch) {
+        poke(0x1FF6, {0x00, 0x08, 0x10, 0x08, 0x20, 0x08, 0x30, 0x08});
+    }
+};
+
+TEST(HuC6280, TransfersBlocks) {
+    const struct {
+        u8 opcode;
+        u8 first; ///< in both blocks
+        Bytes result;
+    } cases[] = {{0x73, 0, {1, 2, 3, 0}},
+                 {0xC3, 3, {0, 2, 3, 4}},
+                 {0xD3, 0, {3, 0, 0, 0}},
+                 {0xE3, 0, {3, 2, 0, 0}},
+                 {0xF3, 0, {1, 2, 1, 0}}};
+    for (const auto& row : cases) {
+        HudsonBench bench;
+        bench.poke(0x1000, {1, 2, 3, 4});
+        bench.run({0xA9, 0x80, 0x53, 0x04}); // page 2 at 100000
+        EXPECT_EQ(bench.run({row.opcode, row.first, 0x10, row.first, 0x40, 3, 0}), 17 + 6 * 3);
+        EXPECT_EQ(bench.peek(0x100000, 4), row.result) << int{row.opcode};
+    }
+    EXPECT_EQ(HudsonBench().run({0x73, 0, 0, 0, 0, 0, 0}), 17 + 6 * 0x10000);
+}
+
+Bytes port_writes;
+constexpr WriteRange8 port_map[] = {{0, 3, [](Offset port, u8 data) { port_writes.push_back(port << 4 | data); }}};
+
+TEST(HuC6280, StoresToTheVideoPorts) {
+    HudsonBench bench([](MachineDescription& machine) { machine.cpus[0].port_write_map = port_map; });
+    bench.run({0x03, 5, 0x13, 6, 0x23, 7});
+    EXPECT_EQ(port_writes, (Bytes{0x05, 0x26, 0x37}));
+}
+
+TEST(HuC6280, SetRedirectsOneInstructionEvenAcrossAnInterrupt) {
+    for (const bool interrupted : {false, true}) {
+        HudsonBench bench;
+        bench.poke(0x0830, {0x09, 0x40, RTI}); // ORA #40
+        bench.load({SET, 0x09, 0x01, 0x09, 0x02, 0x80, 0xFE});
+        if (interrupted) {
+            bench.execute();
+            bench.set_irq_line(IRQ_LINE_NMI, PULSE_LINE);
+        }
+        EXPECT_EQ(bench.execute(1000), 1000);
+        EXPECT_EQ(bench.peek(0x0000), 0x01);
+        EXPECT_EQ(bench.a(), interrupted ? 0x42 : 0x02);
+    }
+}
+
+TEST(HuC6280, ServesItsLinesByPriorityAndMask) {
+    HudsonBench bench;
+    bench.poke(0x0810, {RTI});
+    bench.set_irq_line(H6280_IRQ2, HOLD_LINE);
+    bench.set_irq_line(H6280_IRQ1, HOLD_LINE);
+    const CpuScope scope(0);
+    EXPECT_EQ(H6280_irq_status_r(1), 0x03);
+    bench.load({CLI});
+    EXPECT_EQ(bench.execute(), 2 + 7);
+    EXPECT_EQ(bench.pc(), 0x0810);
+    H6280_irq_status_w(0, 0x01);
+    bench.execute();
+    EXPECT_EQ(bench.pc(), START + 1);
+    H6280_irq_status_w(0, 0x00);
+    EXPECT_EQ(bench.pc(), 0x0800);
+}
+
+constexpr WriteRange8 timer_map[] = {{0x0C00, 0x0C01, H6280_timer_w}, {0x000000, 0x1FFFFF, HANDLER_RAM}};
+
+TEST(HuC6280, TheTimerExpiresOnceAfterItsPeriod) {
+    HudsonBench bench([](MachineDescription& machine) { machine.cpus[0].write_map = timer_map; });
+    bench.poke(0x0820, {0x80, 0xFE});
+    bench.load({CLI, 0xA9, 0x01, 0x8D, 0x00, 0x0C, 0x8D, 0x01, 0x0C, INX, NOP, NOP, 0x80, 0xFB});
+    bench.execute(100'000);
+    EXPECT_EQ(bench.pc(), 0x0820);
+    // The store that starts it takes 5 of the 2048 cycles, and each round of the loop 10.
+    EXPECT_EQ(bench.x(), 205);
+    EXPECT_EQ(bench.reg(H6280_TIMER_RUNNING), 0);
+    EXPECT_EQ(bench.reg(H6280_IRQT_STATE), 0);
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+// The 6502 and its close relatives. The operations that they share with the HuC6280 are judged by its vectors.
+#include "cpu/m6502/bench.h"
+
+#include "core/cpu.h"
+#include "core/state.h"
+#include "cpu/m6502/n2a03.h"
+#include "support/log_capture.h"
+
+#include <random>
+
+namespace {
+
+using namespace m6502;
+using testing::HasSubstr;
+
+constexpr u16 HANDLER = 0x0800;
+
+int packed(int number) { return number / 10 * 16 + number % 10; }
+
+TEST(M6502, DecimalSumsAndDifferencesAgreeWithArithmetic) {
+    for (const CpuType type : {CPU_M6502, CPU_M6510, CPU_M6509, CPU_M65C02, CPU_M65SC02, CPU_M4510, CPU_H6280}) {
+        Bench6502 bench(type);
+        const bool cmos = type != CPU_M6502 && type != CPU_M6510 && type != CPU_M6509;
+        for (int number = 0; number < 4 * 100 * 100; ++number) {
+            const int left = number % 100, right = number / 100 % 100;
+            const bool carry = bit(number / 10000, 0), subtracts = bit(number / 10000, 1);
+            const int total = subtracts ? 100 + left - right - !carry : left + right + carry;
+            bench.set_reg(M6502_A, packed(left));
+            bench.set_reg(M6502_P, FLAG_D | carry);
+            bench.run({u8(subtracts ? 0xE9 : 0x69), u8(packed(right))});
+            ASSERT_EQ(bench.a(), packed(total % 100)) << cputype_name(type) << " case " << number;
+            ASSERT_EQ(bench.flags(FLAG_C), total >= 100) << cputype_name(type) << " case " << number;
+            const int nz = flag_if(total % 100 == 0, FLAG_Z) | flag_if(total % 100 >= 80, FLAG_N);
+            ASSERT_TRUE(!cmos || bench.flags(FLAG_N | FLAG_Z) == nz) << cputype_name(type) << " case " << number;
+        }
+    }
+}
+
+TEST(M6502, InstructionsGiveTheirResultsInTheirTime) {
+    constexpr u8 N = FLAG_N, V = FLAG_V, D = FLAG_D, Z = FLAG_Z, C = FLAG_C;
+    struct State {
+        u8 a, x, flags;
+    };
+    // Y is 20. The pointer at 10 holds 12F0, that at FF wraps and holds 1310, and 1310 holds 81.
+    const struct {
+        const char* name;
+        CpuType type;
+        Bytes program;
+        State before, after;
+        int cycles;
+        u8 at_1310 = 0x81;
+    } cases[] = {
+        {"NMOS decimal flags", CPU_M6502, {0x69, 0x01}, {0x99, 0, D}, {0x00, 0, N | D | C}, 2},
+        {"NMOS decimal overflow", CPU_M6502, {0x69, 0x80}, {0x80, 0, D}, {0x60, 0, V | D | Z | C}, 2},
+        {"no decimal ADC", CPU_N2A03, {0x69, 0x01}, {0x09, 0, D}, {0x0A, 0, D}, 2},
+        {"no decimal SBC", CPU_N2A03, {0xE9, 0x01}, {0x10, 0, D | C}, {0x0F, 0, D | C}, 2},
+        {"LDA (zp),Y into another page", CPU_M6502, {0xB1, 0x10}, {}, {0x81, 0, N}, 6},
+        {"STA (zp),Y into another page", CPU_M6502, {0x91, 0x10}, {7}, {7}, 7, 7},
+        {"LDA abs,X into another page", CPU_M6502, {0xBD, 0xFF, 0x12}, {0, 0x11}, {0x81, 0x11, N}, 4},
+        {"LDA (zp,X) wraps", CPU_M6502, {0xA1, 0xFE}, {0, 1}, {0x81, 1, N}, 6},
+        {"undefined opcodes skip no operand", CPU_M6502, {0x04, INX}, {}, {0, 1}, 4},
+        {"BIT #", CPU_M65C02, {0x89, 0xC0}, {}, {0, 0, Z}, 2},
+        {"TSB", CPU_M65C02, {0x0C, 0x10, 0x13}, {0x42}, {0x42, 0, Z}, 2, 0xC3},
+        {"LDA (zp)", CPU_M65SC02, {0xB2, 0xFF}, {}, {0x81, 0, N}, 3},
+        {"BBS taken", CPU_M65C02, {0xFF, 0x10, 0x01, INX}, {}, {}, 8},
+        {"BBR not taken", CPU_M65C02, {0x7F, 0x10, 0x01, INX}, {}, {0, 1}, 7 + 2},
+        {"NOP abs,X", CPU_M6510, {0x1C, INX, INX}, {}, {}, 2},
+        {"LAX", CPU_M6510, {0xB3, 0x10}, {}, {0x81, 0x81, N}, 6},
+        {"SAX", CPU_M7501, {0x8F, 0x10, 0x13}, {0x0F, 0x3C}, {0x0F, 0x3C}, 4, 0x0C},
+        {"SHX", CPU_M8502, {0x9E, 0xF0, 0x12}, {0, 0xFF}, {0, 0xFF}, 2, 0x14},
+        {"TAS", CPU_M6510, {0x9B, 0xF0, 0x12, 0xBA}, {0xF7, 0x3F}, {0xF7, 0x37}, 5 + 2, 0x14},
+        {"ANC", CPU_M6510, {0x0B, 0x80}, {0xFF}, {0x80, 0, N | C}, 2},
+        {"ALR", CPU_M6510, {0x4B, 0x03}, {0xFF}, {0x01, 0, C}, 2},
+        {"ARR", CPU_M6510, {0x6B, 0xFF}, {0x40}, {0x20, 0, V}, 2},
+        {"ARR with carry", CPU_M6510, {0x6B, 0xFF}, {0xFF, 0, C}, {0xFF, 0, N | C}, 2},
+        {"decimal ARR", CPU_M6510, {0x6B, 0xFF}, {0x99, 0, D}, {0xA2, 0, V | D | C}, 2},
+        {"ANE", CPU_M6510, {0x8B, 0xFF}, {0, 0xFF}, {0xEE, 0xFF, N}, 2},
+        {"LXA", CPU_M6510, {0xAB, 0x0F}, {}, {0x0E, 0x0E}, 2},
+        {"SBX", CPU_M6510T, {0xCB, 0x02}, {0x0F, 0xF3}, {0x0F, 0x01, C}, 2},
+        {"NEG", CPU_M4510, {0x42}, {0x01, 0, C}, {0xFF, 0, N | C}, 2},
+        {"ASR", CPU_M4510, {0x43}, {0x81}, {0xC0, 0, N | C}, 2},
+        {"STZ stores Z", CPU_M4510, {0xA3, 0x5A, 0x9C, 0x10, 0x13}, {}, {}, 2 + 4, 0x5A},
+        {"LDA (zp),Z", CPU_M4510, {0xA3, 0x20, 0xB2, 0x10}, {}, {0x81, 0, N}, 2 + 6},
+        {"the base page", CPU_M4510, {0x5B, 0xA6, 0x10}, {0x13}, {0x13, 0x81, N}, 1 + 3},
+        {"ROW", CPU_M4510, {0xEB, 0x0F, 0x13}, {0, 0, C}, {0, 0, C}, 6, 0x02},
+        {"DEW", CPU_M4510, {0x5B, 0xC3, 0x0F}, {0x13}, {0x13, 0, N}, 1 + 6, 0x80},
+        {"long branches", CPU_M4510, {0xF3, 0x00, 0x10, 0xD3, 0x02, 0x00, INX}, {}, {}, 3 + 3},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        Bench6502 bench(row.type);
+        bench.poke(0x10, {0xF0, 0x12});
+        bench.poke(0xFF, {0x10});
+        bench.poke(0x00, {0x13});
+        bench.poke(0x1310, {0x81});
+        bench.set_reg(M6502_A, row.before.a);
+        bench.set_reg(M6502_X, row.before.x);
+        bench.set_reg(M6502_Y, 0x20);
+        bench.set_reg(M6502_P, row.before.flags);
+        EXPECT_EQ(bench.run(row.program), row.cycles);
+        EXPECT_EQ(bench.a(), row.after.a);
+        EXPECT_EQ(bench.x(), row.after.x);
+        EXPECT_EQ(bench.flags(0xFF), row.after.flags);
+        EXPECT_EQ(bench.peek(0x1310), row.at_1310);
+    }
+}
+
+TEST(M6502, JumpsGoWhereTheyShould) {
+    // The word at 10FF is 2234, or 1134 if its high byte comes from the same page. X is 0F.
+    const struct {
+        const char* name;
+        CpuType type;
+        Bytes program;
+        u16 target;
+        int cycles;
+        u16 pushed = 0;
+    } cases[] = {
+        {"NMOS JMP (abs)", CPU_M6502, {0x6C, 0xFF, 0x10}, 0x1134, 5},
+        {"CMOS JMP (abs)", CPU_M65C02, {0x6C, 0xFF, 0x10}, 0x2234, 4},
+        {"branch within the page", CPU_M6502, {0x90, 0x10}, START + 0x12, 3},
+        {"branch into another page", CPU_M6502, {0x90, 0xF0}, START - 0x0E, 4},
+        {"BSR", CPU_M65SC02, {0x63, 0x10, 0x00}, START + 0x12, 6, START + 2},
+        {"no BSR", CPU_M65C02, {0x63, 0x10, 0x00}, START + 1, 2},
+        {"JSR (abs)", CPU_M4510, {0x22, 0xFF, 0x10}, 0x2234, 7, START + 2},
+        {"JSR (abs,X) with a carry", CPU_M4510, {0x23, 0xF1, 0x0F}, 0x0011, 7, START + 2},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        Bench6502 bench(row.type);
+        bench.poke(0x1000, {0x11});
+        bench.poke(0x10FF, {0x34, 0x22});
+        bench.set_reg(M6502_X, 0x0F);
+        bench.load(row.program);
+        EXPECT_EQ(bench.execute(), row.cycles);
+        EXPECT_EQ(bench.pc(), row.target);
+        EXPECT_EQ(make_word(bench.peek(0x1FF), bench.peek(0x1FE)), row.pushed);
+    }
+}
+
+TEST(M6502, CallsWrapWithinTheStackPage) {
+    Bench6502 bench(CPU_M6502);
+    bench.poke(HANDLER, {0x60});
+    for (const int s : {2, 1, 0, 0xFF}) {
+        bench.set_reg(REG_SP, s);
+        bench.run({0x20, low_byte(HANDLER), high_byte(HANDLER)});
+        EXPECT_EQ(make_word(bench.peek(0x100 + s), bench.peek(0x100 + low_byte(s - 1))), START + 2);
+        bench.execute();
+        EXPECT_EQ(bench.pc(), START + 3);
+        EXPECT_EQ(bench.reg(REG_SP), s);
+    }
+}
+
+TEST(M6510, CombinedOpcodesDoWhatTwoDocumentedOnesDo) {
+    Bench6502 bench(CPU_M6510);
+    std::mt19937 random;
+    for (int round = 0; round < 3000; ++round) {
+        // In each row of 32 opcodes, 07 is combined of 06 and 05.
+        constexpr u8 rows[] = {0x00, 0x20, 0x40, 0x60, 0xC0, 0xE0};
+        const u8 row = rows[round % 6], a = random(), p = random(), value = random();
+        const auto outcome = [&](const Bytes& program) {
+            bench.set_reg(M6502_A, a);
+            bench.set_reg(M6502_P, p);
+            bench.poke(0x10, {value});
+            bench.run(program);
+            return std::array<int, 3>{bench.a(), bench.flags(0xFF), bench.peek(0x10)};
+        };
+        ASSERT_EQ(outcome({u8(row + 7), 0x10}), outcome({u8(row + 6), 0x10, u8(row + 5), 0x10})) << int{row};
+    }
+}
+
+Bytes writes;
+constexpr WriteRange8 recording_map[] = {{0xD019, 0xD019, [](Offset, u8 data) { writes.push_back(data); }},
+                                         {0x0000, 0xFFFF, HANDLER_RAM}};
+
+TEST(M6510, WritesTheOldValueBeforeTheNew) {
+    for (const CpuType type : {CPU_M6510, CPU_M6502}) {
+        Bench6502 bench(type, [](MachineDescription& machine) { machine.cpus[0].write_map = recording_map; });
+        writes.clear();
+        bench.run({0xEE, 0x19, 0xD0});
+        EXPECT_EQ(writes, type == CPU_M6510 ? (Bytes{0, 1}) : Bytes{1});
+    }
+}
+
+TEST(M6510, StaysOnAJamOpcode) {
+    Bench6502 bench(CPU_M6510);
+    const LogCapture log;
+    bench.load({0xB2});
+    EXPECT_EQ(bench.execute(100), 100);
+    EXPECT_EQ(bench.pc(), START);
+    EXPECT_THAT(log.text(), HasSubstr("M6510 KILL opcode 0400: b2\n"));
+}
+
+/// Both handlers are a NOP and an RTI.
+struct InterruptBench : Bench6502 {
+    InterruptBench(CpuType type, const Bytes& program, u8 flags, const Setup& patch = {}) : Bench6502(type, patch) {
+        poke(0xFFFA, {low_byte(HANDLER), high_byte(HANDLER), 0, 0, low_byte(HANDLER), high_byte(HANDLER)});
+        poke(HANDLER, {NOP, RTI});
+        load(program);
+        set_reg(M6502_P, FLAG_R | FLAG_B | flags);
+    }
+
+    int pushed_status() const { return peek(0x1FD); }
+    int pushed_pc() const { return make_word(peek(0x1FF), peek(0x1FE)); }
+};
+
+TEST(M6502, EntersAPendingIrqBeforeAnInstructionAndThe65C02AfterIt) {
+    for (const CpuType type : {CPU_M6502, CPU_M65C02}) {
+        InterruptBench bench(type, {INX}, 0);
+        bench.set_irq_line(M6502_IRQ_LINE, HOLD_LINE);
+        EXPECT_EQ(bench.execute(), 7 + 2);
+        EXPECT_EQ(bench.pushed_pc(), type == CPU_M6502 ? START : START + 1);
+        EXPECT_EQ(bench.pushed_status(), FLAG_R);
+        EXPECT_EQ(bench.reg(M6502_IRQ_STATE), 0);
+    }
+}
+
+TEST(M6502, KeepsAMaskedIrqOnlyWhileItsLineIsAsserted) {
+    for (const IrqLineState state : {ASSERT_LINE, PULSE_LINE}) {
+        InterruptBench bench(CPU_M6502, {NOP, CLI, INX, 0x4C, 0x03, 0x04}, FLAG_I);
+        bench.set_irq_line(M6502_IRQ_LINE, state);
+        bench.execute(1000);
+        // An asserted line is entered again after each RTI, so the program never gets to the INX.
+        EXPECT_EQ(bench.x(), state == ASSERT_LINE ? 0 : 1);
+        EXPECT_EQ(bench.pushed_pc(), state == ASSERT_LINE ? START + 2 : 0);
+    }
+}
+
+TEST(M6502, OnlyCmosChipsClearDecimalMode) {
+    for (const CpuType type : {CPU_M6502, CPU_M65C02, CPU_M65SC02}) {
+        const int expected = flag_if(type == CPU_M6502, FLAG_D);
+        InterruptBench bench(type, {0x00}, FLAG_D);
+        bench.execute();
+        EXPECT_EQ(bench.flags(FLAG_D), expected);
+        EXPECT_EQ(bench.pushed_pc(), START + 2);
+        EXPECT_EQ(bench.pushed_status(), FLAG_R | FLAG_B | FLAG_D);
+
+        bench.set_reg(M6502_P, FLAG_D | FLAG_I);
+        bench.set_irq_line(IRQ_LINE_NMI, ASSERT_LINE);
+        bench.set_irq_line(IRQ_LINE_NMI, ASSERT_LINE);
+        EXPECT_EQ(bench.reg(REG_SP), 0xFF - 2 * 3);
+        EXPECT_EQ(bench.flags(FLAG_D), expected);
+
+        bench.set_reg(M6502_P, 0xFF);
+        bench.reset();
+        EXPECT_EQ(bench.flags(0xFF), 0x36 | expected);
+    }
+}
+
+TEST(M6502, SetsOverflowWhenThatLineIsReleased) {
+    Bench6502 bench(CPU_M6502);
+    bench.set_irq_line(M6502_SET_OVERFLOW, ASSERT_LINE);
+    EXPECT_EQ(bench.flags(FLAG_V), 0);
+    bench.set_irq_line(M6502_SET_OVERFLOW, CLEAR_LINE);
+    EXPECT_EQ(bench.flags(FLAG_V), FLAG_V);
+}
+
+constexpr ReadRange8 interrupting_map[] = {{0x4015, 0x4015, [](Offset) -> u8 { return n2a03_irq(), 0x80; }},
+                                           {0x0000, 0xFFFF, HANDLER_RAM}};
+
+TEST(N2A03, FinishesTheInstructionThatTheSoundUnitInterrupts) {
+    InterruptBench bench(CPU_N2A03, {0xAD, 0x15, 0x40}, 0,
+                         [](MachineDescription& machine) { machine.cpus[0].read_map = interrupting_map; });
+    EXPECT_EQ(bench.execute(), 4 + 7);
+    EXPECT_EQ(bench.pushed_pc(), START + 3);
+    EXPECT_EQ(bench.pushed_status(), FLAG_N | FLAG_R);
+}
+
+TEST(M6502, ALoadedStateResumesWithItsPendingIrq) {
+    InterruptBench bench(CPU_M6502, {INX}, 0);
+    bench.set_irq_line(M6502_IRQ_LINE, PULSE_LINE);
+    const Bytes state = state_save_capture();
+    bench.execute(100);
+    ASSERT_TRUE(state_save_restore(state));
+    bench.execute();
+    EXPECT_EQ(bench.pc(), HANDLER + 1);
+    EXPECT_EQ(bench.reg(REG_SP), 0xFC);
+    EXPECT_EQ(bench.x(), 0);
+}
+
+} // namespace
