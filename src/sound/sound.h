@@ -60,8 +60,10 @@ template <typename Chip, int capacity> class ChipList {
 public:
     constexpr ChipList() = default;
     constexpr ChipList(std::initializer_list<Chip> list) {
-        for (const Chip& chip : list) chips.at(count++) = chip;
+        for (const Chip& chip : list) push_back(chip);
     }
+
+    constexpr void push_back(const Chip& chip) { chips.at(count++) = chip; }
 
     constexpr int size() const { return count; }
     constexpr const Chip& operator[](int which) const { return chips[which]; }

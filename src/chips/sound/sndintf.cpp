@@ -3,7 +3,10 @@
 #include "chips/sound/ay8910.h"
 #include "chips/sound/beep.h"
 #include "chips/sound/dac.h"
+#include "chips/sound/fm/ym2151.h"
+#include "chips/sound/fm/ym2203.h"
 #include "chips/sound/fm/ym2413.h"
+#include "chips/sound/fm/ym2612.h"
 #include "chips/sound/fm/ym3812.h"
 #include "chips/sound/k051649.h"
 #include "chips/sound/nes_apu.h"
@@ -54,12 +57,15 @@ constexpr std::array<SoundChipInterface, SOUND_COUNT> sndintf = {{
     {SOUND_DAC,       "DAC",       chip_count<DacInterface>, nullptr, DAC_sh_start},
     {SOUND_AY8910,    "AY-3-8910", chip_count<Ay8910Interface>, first_clock<Ay8910Interface>,
                                    AY8910_sh_start, AY8910_sh_stop, nullptr, AY8910_sh_reset},
-    {SOUND_YM2203,    "YM2203"},
-    {SOUND_YM2151,    "YM2151"},
+    {SOUND_YM2203,    "YM2203",    chip_count<Ym2203Interface>, first_clock<Ym2203Interface>,
+                                   YM2203_sh_start, YM2203_sh_stop, nullptr, YM2203_sh_reset},
+    {SOUND_YM2151,    "YM2151",    chip_count<Ym2151Interface>, first_clock<Ym2151Interface>,
+                                   YM2151_sh_start, YM2151_sh_stop, nullptr, YM2151_sh_reset},
     {SOUND_YM2608,    "YM2608"},
     {SOUND_YM2610,    "YM2610"},
     {SOUND_YM2610B,   "YM2610B"},
-    {SOUND_YM2612,    "YM2612"},
+    {SOUND_YM2612,    "YM2612",    chip_count<Ym2612Interface>, first_clock<Ym2612Interface>,
+                                   YM2612_sh_start, YM2612_sh_stop, nullptr, YM2612_sh_reset},
     {SOUND_YM2413,    "YM2413",    chip_count<Ym2413Interface>, first_clock<Ym2413Interface>,
                                    YM2413_sh_start, YM2413_sh_stop, nullptr, YM2413_sh_reset},
     {SOUND_YM3812,    "YM3812",    chip_count<Ym3812Interface>, first_clock<Ym3812Interface>,

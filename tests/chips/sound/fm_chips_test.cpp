@@ -1,11 +1,19 @@
 // The FM chips, judged by their sound and their timers against their data sheets' figures.
+#include "base/spans.h"
+#include "chips/sound/fm/ym2151.h"
+#include "chips/sound/fm/ym2203.h"
 #include "chips/sound/fm/ym2413.h"
+#include "chips/sound/fm/ym2612.h"
 #include "chips/sound/fm/ym3812.h"
+#include "core/state.h"
 #include "core/timer.h"
 #include "host/options.h"
+#include "support/scratch.h"
 #include "support/sound_bench.h"
 
 #include <gmock/gmock.h>
+
+#include <cmath>
 
 using testing::ElementsAre;
 
@@ -148,6 +156,208 @@ TEST(Ym3812, TimersRaiseFlagsUnlessMasked) {
     bench.run_for(0.01);
     EXPECT_EQ(YM3812_status_port_0_r(0), 0xA6);
     EXPECT_THAT(irq_times, ElementsAre(near(288.0 / NTSC), near(100e-6 + 16 * 1152.0 / NTSC)));
+}
+
+/// The fourth operator alone, as a sine at full level with a quick release.
+template <auto write> void play_opn(int channel, int block, int f_number) {
+    const int first = channel / 3 * 0x100 + channel % 3;
+    program<write>({{0x3C + first, 1}, {0x5C + first, 0x1F}, {0x8C + first, 0x0F}, {0xB0 + first, 7}});
+    program<write>({{0xA4 + first, block << 3 | f_number >> 8}, {0xA0 + first, f_number}});
+    program<write>({{0x28, 0x80 | (channel + channel / 3)}});
+}
+
+constexpr int FULL_SWING = 2 * 8168;
+
+constexpr auto opn = program<YM2203Write>;
+constexpr int OPN_CLOCK = 3993600;
+constexpr Ym2203Interface ym2203 = {OPN_CLOCK, {{100, {30, constant_r<0x5A>}, note_irq}}};
+
+TEST_P(FmChip, Ym2203PlaysFmAndSsgAtThePrescalersPitch) {
+    SoundBench bench(rate, ym2203);
+    play_opn<YM2203Write>(1, 4, 1040);
+    const Track loud = settled(bench);
+    EXPECT_THAT(loud.pitch(), near(440.1));
+    EXPECT_THAT(loud.level(), near(8168 / std::sqrt(2)));
+    opn({{0x4D, 8}, {0x2E, 0}});
+    const Track soft = settled(bench);
+    EXPECT_THAT(soft.pitch(), near(880.2));
+    EXPECT_THAT(soft.level(), near(loud.level() / 2));
+
+    sound_reset();
+    opn({{0, 250}, {7, 0x3E}, {8, 15}});
+    EXPECT_THAT(settled(bench).pitch(), near(OPN_CLOCK / 2 / 16 / 250.0));
+    YM2203_control_port_0_w(0, 14);
+    EXPECT_EQ(YM2203_read_port_0_r(0), 0x5A);
+}
+
+TEST(Ym2203, ThirdChannelHasAPitchForEachOperator) {
+    SoundBench bench(44100, ym2203);
+    play_opn<YM2203Write>(2, 4, 1040);
+    opn({{0x27, 0x40}, {0xAC, 0x1C}, {0xA8, 0x10}, {0xAC, 0x2C}, {0xA9, 0x10}, {0xAC, 0x34}, {0xAA, 0x10}});
+    for (const int first : {2, 6, 10}) opn({{0x30 + first, 1}, {0x50 + first, 0x1F}, {0x80 + first, 0x0F}});
+    for (const auto& [key, pitch] : Registers{{0x10, 880}, {0x20, 1760}, {0x40, 220}, {0x80, 440}}) {
+        opn({{0x28, key | 2}});
+        EXPECT_THAT(settled(bench).pitch(), near(pitch));
+    }
+}
+
+TEST(Ym2203, AlgorithmsChooseTheCarriers) {
+    SoundBench bench(44100, ym2203);
+    play_opn<YM2203Write>(0, 4, 1040);
+    for (const int first : {0, 4, 8}) opn({{0x30 + first, 1}, {0x50 + first, 0x1F}, {0x80 + first, 0x0F}});
+    // By algorithm, as key bits: the operators that are heard, and those that modulate the fourth directly.
+    constexpr int carriers[] = {8, 8, 8, 8, 10, 14, 14, 15}, modulators[] = {4, 4, 5, 6, 4, 1, 0, 0};
+    for (int algorithm = 0; algorithm < 8; ++algorithm) {
+        for (const int key : {1, 2, 4}) {
+            opn({{0xB0, algorithm}, {0x28, key << 4}});
+            EXPECT_EQ(settled(bench, 0.05).swing() != 0, (carriers[algorithm] & key) != 0) << algorithm << key;
+            opn({{0x28, (key | 8) << 4}});
+            EXPECT_EQ(settled(bench, 0.05).pitch() > 600, (modulators[algorithm] & key) != 0) << algorithm << key;
+        }
+    }
+}
+
+TEST(Ym2203, SsgEnvelopeRepeatsUnlessItHolds) {
+    SoundBench bench(44100, ym2203);
+    opn({{0x6C, 0x10}, {0x7C, 0x10}, {0x9C, 8}});
+    play_opn<YM2203Write>(0, 4, 1040);
+    EXPECT_GT(bench.listen(2).part(1).swing(), 0.9 * FULL_SWING);
+    opn({{0x9C, 9}});
+    EXPECT_EQ(bench.listen(2).part(1).swing(), 0);
+    opn({{0x9C, 11}});
+    EXPECT_THAT(bench.listen(2).part(1).level(), near(8168 / std::sqrt(2)));
+}
+
+TEST(Ym2203, TimersInterruptAndWritesKeepItBusy) {
+    SoundBench bench(0, ym2203);
+    irq_times.clear();
+    opn({{0x24, 0xE7}, {0x25, 1}, {0x26, 0xF0}, {0x27, 0x05}});
+    EXPECT_EQ(YM2203_status_port_0_r(0), 0x80);
+    bench.run_for(0.002);
+    EXPECT_EQ(YM2203_status_port_0_r(0), 0x01);
+    opn({{0x27, 0x1A}});
+    bench.run_for(0.005);
+    EXPECT_EQ(YM2203_status_port_0_r(0), 0x02);
+    EXPECT_THAT(irq_times, ElementsAre(near(72.0 * 99 / OPN_CLOCK, 0.1), near(0.002 + 72.0 * 256 / OPN_CLOCK, 0.1)));
+}
+
+constexpr MixerLevel LEFT = mixer_level(100, MIXER_PAN_LEFT), RIGHT = mixer_level(100, MIXER_PAN_RIGHT);
+
+constexpr auto opn2 = program<YM2612Write>;
+constexpr Ym2612Interface ym2612 = {7670442, {{LEFT, RIGHT, note_irq}}};
+
+TEST_P(FmChip, Ym2612PansModulatesAndPlaysItsDac) {
+    SoundBench bench(rate, ym2612, in_stereo);
+    play_opn<YM2612Write>(5, 4, 1083);
+    opn2({{0x1B6, 0x80}});
+    EXPECT_THAT(settled(bench).pitch(), near(440.1));
+    EXPECT_EQ(bench.right_side().part(0.05).swing(), 0);
+
+    // The data sheet's deepest tremolo is 11.8 dB, and its deepest vibrato 80 cents each way.
+    opn2({{0x22, 8}, {0x13E, 2}, {0x16E, 0x80}, {0x1B6, 0xB0}});
+    EXPECT_NEAR(decibels(spread(settled(bench, 0.6), &Track::level), 1), 11.8, 0.8);
+    opn2({{0x1B6, 0x87}});
+    EXPECT_NEAR(1200 * std::log2(spread(settled(bench, 0.6), &Track::pitch)), 160, 10);
+
+    // Data for the part that is not selected is dropped.
+    opn2({{0x2B, 0x80}, {0x2A, 0xFF}});
+    YM2612_data_port_0_B_w(0, 0);
+    EXPECT_THAT(settled(bench).samples, testing::Each(32512));
+}
+
+/// A note at 440 Hz is sounding on the left, and timer A is running.
+void check_state_returns(SoundBench& bench, void (*release)(), void (*acknowledge)()) {
+    bench.run_for(0.1);
+    const auto state = state_save_capture();
+    sound_reset();
+    EXPECT_EQ(settled(bench).swing(), 0);
+
+    ASSERT_TRUE(state_save_restore(state));
+    irq_times.clear();
+    acknowledge();
+    EXPECT_THAT(settled(bench).pitch(), near(440));
+    EXPECT_EQ(irq_times.size(), 1);
+    release();
+    EXPECT_EQ(settled(bench).swing(), 0);
+
+    // The sanitizers judge these.
+    for (u32 seed = 0; seed < 30; ++seed) {
+        auto damaged = state;
+        copy_bytes(std::span(damaged).subspan(24), random_bytes(damaged.size() - 24, seed));
+        ASSERT_TRUE(state_save_restore(damaged));
+        bench.run_for(0.04);
+    }
+}
+
+TEST(Ym2612, ResumesFromAState) {
+    SoundBench bench(22050, ym2612, in_stereo);
+    play_opn<YM2612Write>(4, 4, 1083);
+    opn2({{0x1A5, 0}, {0x27, 0x05}});
+    check_state_returns(
+        bench,
+        [] {
+            opn2({{0x28, 5}});
+        },
+        [] {
+            opn2({{0x27, 0x15}});
+        });
+}
+
+constexpr auto opm = program<YM2151_word_w>;
+u8 opm_pins;
+constexpr Ym2151Interface ym2151 = {NTSC, {{LEFT, RIGHT, note_irq, [](Offset, u8 data) { opm_pins = data; }}}};
+
+void play_ym2151() { opm({{0x27, 0x47}, {0x2F, 0x4A}, {0x5F, 1}, {0x9F, 0x1F}, {0xFF, 0x0F}, {8, 0x47}}); }
+
+TEST_P(FmChip, Ym2151PlaysNotesAndNoise) {
+    SoundBench bench(rate, ym2151, in_stereo);
+    play_ym2151();
+    const Track note = settled(bench);
+    EXPECT_THAT(note.pitch(), near(440, 0.1));
+    EXPECT_THAT(note.swing(), near(FULL_SWING));
+    EXPECT_EQ(bench.right_side().swing(), 0);
+
+    // An octave, half a semitone, and the 600 cents of the first coarse detune.
+    opm({{0x2F, 0x5A}, {0x37, 0x80}, {0xDF, 0x40}});
+    EXPECT_THAT(settled(bench).pitch(), near(880 * std::exp2(650 / 1200.0), 0.2));
+
+    // A square vibrato of 100 cents each way.
+    opm({{0x18, 0xC0}, {0x19, 0xFF}, {0x1B, 0x81}, {0x3F, 0x50}});
+    EXPECT_NEAR(1200 * std::log2(spread(settled(bench, 0.6), &Track::pitch)), 200, 5);
+    EXPECT_EQ(opm_pins, 2);
+
+    opm({{0x0F, 0x9F}});
+    const Track noise = settled(bench);
+    EXPECT_THAT(noise.level(), near(2046));
+    EXPECT_GT(noise.pitch(), 4000);
+}
+
+TEST(Ym2151, TimersInterruptAndStrikeTheKeys) {
+    SoundBench bench(22050, ym2151, in_stereo);
+    irq_times.clear();
+    play_ym2151();
+    opm({{8, 7}, {0x10, 0xE7}, {0x11, 1}, {0x12, 0xF0}, {0x14, 0x05}});
+    bench.run_for(0.002);
+    EXPECT_EQ(YM2151_status_port_0_r(0), 1);
+    opm({{0x14, 0x1A}});
+    EXPECT_EQ(settled(bench).swing(), 0);
+    EXPECT_THAT(irq_times, ElementsAre(near(64.0 * 99 / NTSC, 0.1), near(0.002 + 1024.0 * 16 / NTSC, 0.1)));
+    opm({{0x14, 0x81}});
+    EXPECT_THAT(settled(bench).repetition_rate(400, 700), near(NTSC / 64.0 / 99));
+}
+
+TEST(Ym2151, ResumesFromAState) {
+    SoundBench bench(22050, ym2151, in_stereo);
+    play_ym2151();
+    opm({{0x14, 0x05}});
+    check_state_returns(
+        bench,
+        [] {
+            opm({{8, 7}});
+        },
+        [] {
+            opm({{0x14, 0x15}});
+        });
 }
 
 } // namespace

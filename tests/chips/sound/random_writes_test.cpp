@@ -5,7 +5,10 @@
 #include "chips/sound/ay8910.h"
 #include "chips/sound/beep.h"
 #include "chips/sound/dac.h"
+#include "chips/sound/fm/ym2151.h"
+#include "chips/sound/fm/ym2203.h"
 #include "chips/sound/fm/ym2413.h"
+#include "chips/sound/fm/ym2612.h"
 #include "chips/sound/fm/ym3812.h"
 #include "chips/sound/k051649.h"
 #include "chips/sound/nes_apu.h"
@@ -83,6 +86,10 @@ const Chip chips[] = {
      write_one_of<qsound_data_h_w, qsound_data_l_w, qsound_cmd_w>},
     {"ym2413", slot(Ym2413Interface{3579545, {{50, 50}}}), bound<YM2413Write, 0>},
     {"ym3812", slot(Ym3812Interface{3579545, {{50}}}), bound<YM3812Write, 0>},
+    {"ym2151", slot(Ym2151Interface{3579545, {{50, 50}}}), masked<bound<YM2151_word_w, 0>, 1>},
+    {"ym2203", slot(Ym2203Interface{3993600, {{50, {20}}}}),
+     write_one_of<bound<YM2203Write, 0>, reading<bound<YM2203Read, 0>>>},
+    {"ym2612", slot(Ym2612Interface{7670442, {{50, 50}}}), bound<YM2612Write, 0>},
     {"psx_spu", slot(PsxSpuInterface{}),
      [](Offset offset, u8 data) { psx_spu_w(offset, psx_spu_r(data, 0) + kalp_rand(), 0); }, true},
 };

@@ -1,0 +1,38 @@
+// Yamaha YM2151 (OPM): eight FM channels in stereo, a low-frequency oscillator, noise, two timers and two output pins.
+#pragma once
+
+#include "core/handlers.h"
+#include "sound/sound.h"
+
+constexpr int MAX_YM2151 = 2;
+
+struct Ym2151Wiring {
+    MixerLevel left_level = 0;
+    MixerLevel right_level = 0;
+    void (*irq)(bool active) = nullptr;
+    WriteHandler8 port_write = nullptr; ///< gets pins CT1 and CT2 in bits 0 and 1, at offset 0
+};
+
+struct Ym2151Interface {
+    static constexpr SoundType sound_type = SOUND_YM2151;
+    int clock = 0;
+    ChipList<Ym2151Wiring, MAX_YM2151> chips;
+};
+
+bool YM2151_sh_start(const SoundSlot& slot);
+void YM2151_sh_stop();
+void YM2151_sh_reset();
+
+// A chip that is not there ignores writes and reads as 0.
+void YM2151_register_port_w(int which, Offset, u8 data);
+void YM2151_data_port_w(int which, Offset, u8 data);
+u8 YM2151_status_port_r(int which, Offset);
+
+/// Both ports: the register's number goes to offset 0.
+inline void YM2151_word_w(int which, Offset offset, u8 data) {
+    (offset == 0 ? YM2151_register_port_w : YM2151_data_port_w)(which, 0, data);
+}
+
+inline constexpr auto YM2151_register_port_0_w = bound<YM2151_register_port_w, 0>;
+inline constexpr auto YM2151_data_port_0_w = bound<YM2151_data_port_w, 0>;
+inline constexpr auto YM2151_status_port_0_r = bound<YM2151_status_port_r, 0>;

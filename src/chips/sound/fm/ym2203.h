@@ -1,0 +1,35 @@
+// Yamaha YM2203 (OPN): three FM channels, and an AY-3-8910 as its SSG section behind the same two ports.
+#pragma once
+
+#include "chips/sound/ay8910.h"
+
+constexpr int MAX_YM2203 = 4;
+
+struct Ym2203Wiring {
+    MixerLevel fm_level = 0;
+    Ay8910Wiring ssg;
+    void (*irq)(bool active) = nullptr;
+};
+
+struct Ym2203Interface {
+    static constexpr SoundType sound_type = SOUND_YM2203;
+    int clock = 0;
+    ChipList<Ym2203Wiring, MAX_YM2203> chips;
+};
+
+bool YM2203_sh_start(const SoundSlot& slot);
+void YM2203_sh_stop();
+void YM2203_sh_reset();
+
+/// An even port selects a register and an odd one writes to it.
+void YM2203Write(int which, Offset port, u8 data);
+/// An even port gives the status and an odd one the selected SSG register.
+u8 YM2203Read(int which, Offset port);
+
+template <Offset port> void YM2203_port_w(int which, Offset, u8 data) { YM2203Write(which, port, data); }
+template <Offset port> u8 YM2203_port_r(int which, Offset) { return YM2203Read(which, port); }
+
+inline constexpr auto YM2203_control_port_0_w = bound<YM2203_port_w<0>, 0>;
+inline constexpr auto YM2203_write_port_0_w = bound<YM2203_port_w<1>, 0>;
+inline constexpr auto YM2203_status_port_0_r = bound<YM2203_port_r<0>, 0>;
+inline constexpr auto YM2203_read_port_0_r = bound<YM2203_port_r<1>, 0>;

@@ -1,0 +1,40 @@
+// Yamaha YM2612 (OPN2): six FM channels in stereo, the last of which can be an 8-bit DAC instead.
+#pragma once
+
+#include "core/handlers.h"
+#include "sound/sound.h"
+
+constexpr int MAX_YM2612 = 2;
+
+struct Ym2612Wiring {
+    MixerLevel left_level = 0;
+    MixerLevel right_level = 0;
+    void (*irq)(bool active) = nullptr;
+};
+
+struct Ym2612Interface {
+    static constexpr SoundType sound_type = SOUND_YM2612;
+    int clock = 0;
+    ChipList<Ym2612Wiring, MAX_YM2612> chips;
+};
+
+bool YM2612_sh_start(const SoundSlot& slot);
+void YM2612_sh_stop();
+void YM2612_sh_reset();
+void YM2612ResetChip(int which);
+
+/// Ports 0 and 1 are the address and the data of part A, and 2 and 3 those of part B, which has channels 4-6.
+void YM2612Write(int which, Offset port, u8 data);
+/// Every port gives the status.
+u8 YM2612Read(int which, Offset port);
+
+template <Offset port> void YM2612_port_w(int which, Offset, u8 data) { YM2612Write(which, port, data); }
+template <Offset port> u8 YM2612_port_r(int which, Offset) { return YM2612Read(which, port); }
+
+inline constexpr auto YM2612_control_port_0_A_w = bound<YM2612_port_w<0>, 0>;
+inline constexpr auto YM2612_data_port_0_A_w = bound<YM2612_port_w<1>, 0>;
+inline constexpr auto YM2612_control_port_0_B_w = bound<YM2612_port_w<2>, 0>;
+inline constexpr auto YM2612_data_port_0_B_w = bound<YM2612_port_w<3>, 0>;
+inline constexpr auto YM2612_status_port_0_A_r = bound<YM2612_port_r<0>, 0>;
+inline constexpr auto YM2612_read_port_0_r = bound<YM2612_port_r<1>, 0>;
+inline constexpr auto YM2612_status_port_0_B_r = bound<YM2612_port_r<2>, 0>;
