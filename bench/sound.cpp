@@ -5,6 +5,12 @@
 #include "chips/sound/astrocade.h"
 #include "chips/sound/ay8910.h"
 #include "chips/sound/beep.h"
+#include "chips/sound/fm/ym2151.h"
+#include "chips/sound/fm/ym2203.h"
+#include "chips/sound/fm/ym2413.h"
+#include "chips/sound/fm/ym2608.h"
+#include "chips/sound/fm/ym2612.h"
+#include "chips/sound/fm/ym3812.h"
 #include "chips/sound/k051649.h"
 #include "chips/sound/nes_apu.h"
 #include "chips/sound/okim6295.h"
@@ -20,7 +26,7 @@
 namespace {
 
 constexpr int RATE = 44100, FRAMES = 60;
-constexpr double TONE_CHIP_BUDGET = 150;
+constexpr double TONE_CHIP_BUDGET = 150, FM_CHIP_BUDGET = 1500;
 
 using Registers = std::initializer_list<std::pair<int, int>>;
 
@@ -87,6 +93,56 @@ void play_qsound() {
     }
 }
 
+/// Registers from 0x100 up are behind the second pair of ports.
+template <auto write> void write_fm(int number, int value) {
+    write(0, number >> 8 << 1, number);
+    write(0, number >> 8 << 1 | 1, value);
+}
+
+// Every FM operator has feedback or a modulator, tremolo, vibrato and an envelope that is still falling.
+
+void play_ym2413() {
+    constexpr auto write = write_fm<YM2413Write>;
+    program(write, {{0, 0xE1}, {1, 0xE1}, {2, 0x10}, {3, 5}, {4, 0xF1}, {5, 0xF1}, {6, 0xF0}, {7, 0xF0}});
+    for (int i = 0; i < 9; ++i) program(write, {{0x10 + i, 20 * i}, {0x20 + i, 0x19}});
+}
+
+void play_ym3812() {
+    constexpr auto write = write_fm<YM3812Write>;
+    for (int i = 0; i < 0x16; ++i) program(write, {{0x20 + i, 0xE1}, {0x60 + i, 0xF1}, {0x80 + i, 0xF0}});
+    for (int i = 0; i < 9; ++i) program(write, {{0xC0 + i, 0x0A}, {0xA0 + i, 20 * i}, {0xB0 + i, 0x32}});
+    write(0xBD, 0xFF);
+}
+
+void play_ym2151() {
+    constexpr auto write = write_fm<YM2151_word_w>;
+    program(write, {{0x18, 0xD0}, {0x19, 0x20}, {0x19, 0xA0}, {0x1B, 2}});
+    for (int i = 0; i < 32; ++i)
+        program(write, {{0x40 + i, 0x11}, {0x80 + i, 0x1F}, {0xA0 + i, 0x83}, {0xE0 + i, 0xF0}});
+    for (int i = 0; i < 8; ++i)
+        program(write, {{0x20 + i, 0xE8 + i}, {0x28 + i, 0x40 + i}, {0x38 + i, 0x41}, {8, 0x78 + i}});
+}
+
+template <auto port_write, int channels> void play_opn() {
+    constexpr auto write = write_fm<port_write>;
+    program(write, {{0x22, 0x0B}, {0x29, 0x80}});
+    for (int channel = 0; channel < channels; ++channel) {
+        const int first = channel / 3 * 0x100 + channel % 3;
+        for (int i = first; i < first + 16; i += 4)
+            program(write, {{0x30 + i, 0x11}, {0x50 + i, 0x1F}, {0x60 + i, 0x83}, {0x80 + i, 0xF0}});
+        program(write, {{0xA4 + first, 0x24}, {0xA0 + first, 30 * channel}, {0xB0 + first, 0x28 + channel}});
+        program(write, {{0xB4 + first, 0xD4}, {0x28, 0xF0 + channel + channel / 3}});
+    }
+}
+
+void play_ym2610b() {
+    constexpr auto write = write_fm<YM2610Write>;
+    play_opn<YM2610Write, 6>();
+    program(write, {{0x11, 0xC0}, {0x14, 0xFF}, {0x1A, 0x80}, {0x1B, 0x80}, {0x10, 0x90}});
+    for (int i = 0; i < 6; ++i) write(0x120 + i, 0xFF);
+    program(write, {{0x101, 0x30}, {0x100, 0x3F}});
+}
+
 u64 measure(const SoundSlot& slot, bool stereo, void (*play)()) {
     SoundBench bench(RATE, [&](MachineDescription& machine) {
         machine_add_sound(machine, slot);
@@ -124,5 +180,13 @@ std::vector<Benchmark> benchmarks() {
     add("tms5220", Tms5220Interface{680000, 50, nullptr, [](int) { return 10; }}, play_tms5220, 0);
     add("okim6295", Okim6295Interface{{{7576, REGION_SOUND1, 30}}}, play_okim6295, 0);
     add("qsound", QSoundInterface{4000000, REGION_SOUND1, 100, 100}, play_qsound, 0, true);
+    add("ym2413", Ym2413Interface{3579545, {{50, 50}}}, play_ym2413, FM_CHIP_BUDGET);
+    add("ym3812", Ym3812Interface{3579545, {{50}}}, play_ym3812, FM_CHIP_BUDGET);
+    add("ym2151", Ym2151Interface{3579545, {{50, 50}}}, play_ym2151, FM_CHIP_BUDGET, true);
+    add("ym2203", Ym2203Interface{3993600, {{50, {20}}}}, play_opn<YM2203Write, 3>, FM_CHIP_BUDGET);
+    add("ym2612", Ym2612Interface{7670442, {{50, 50}}}, play_opn<YM2612Write, 6>, FM_CHIP_BUDGET, true);
+    add("ym2608", Ym2608Interface{8000000, {{50, 50, {20}}}}, play_opn<YM2608Write, 6>, FM_CHIP_BUDGET, true);
+    add("ym2610b", Ym2610BInterface{8000000, {{50, 50, {20}, nullptr, REGION_SOUND1, REGION_SOUND1}}}, play_ym2610b,
+        FM_CHIP_BUDGET, true);
     return list;
 }

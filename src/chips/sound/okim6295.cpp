@@ -4,6 +4,7 @@
 #include "base/byte_reader.h"
 #include "base/log.h"
 #include "base/tables.h"
+#include "chips/sound/adpcm_steps.h"
 #include "chips/sound/interpolator.h"
 #include "core/machine.h"
 #include "core/state.h"
@@ -12,17 +13,11 @@
 namespace {
 
 constexpr int VOICES_PER_CHIP = 4;
-constexpr int LAST_STEP = 48;
 constexpr s32 NO_PHRASE = -1;
 
-constexpr int geometric(double first, double ratio, int index) {
-    while (index-- > 0) first *= ratio;
-    return static_cast<int>(first);
-}
-
 /// By step and nibble.
-constexpr auto differences = tabulate<s16, (LAST_STEP + 1) * 16>([](int index) {
-    const int size = geometric(16, 1.1, index / 16);
+constexpr auto differences = tabulate<s16, (ADPCM_LAST_STEP + 1) * 16>([](int index) {
+    const int size = adpcm_step_size(index / 16);
     const int magnitude = bit(index, 2) * size + bit(index, 1) * (size / 2) + bit(index, 0) * (size / 4) + size / 8;
     return bit(index, 3) ? -magnitude : magnitude;
 });
@@ -58,7 +53,7 @@ struct AdpcmVoice {
         if (!playing) return 0;
         const int code = bits(rom[base + nibble / 2], nibble % 2 == 0 ? 4 : 0, 4);
         signal = std::clamp(signal + differences[step * 16 + code], -2048, 2047);
-        step = std::clamp(step + step_changes[code & 7], 0, LAST_STEP);
+        step = std::clamp(step + step_changes[code & 7], 0, ADPCM_LAST_STEP);
         ++nibble;
         check_end();
         return static_cast<s16>(s64{signal} * volume >> 4);
@@ -88,7 +83,7 @@ void generate(int index, std::span<s16> samples) {
 
 void after_state_load() {
     for (AdpcmVoice& voice : pool.voices) {
-        voice.step = std::clamp(voice.step, 0, LAST_STEP);
+        voice.step = std::clamp(voice.step, 0, ADPCM_LAST_STEP);
         voice.signal = std::clamp(voice.signal, -2048, 2047);
         voice.interpolator.sanitise();
         voice.check_end();

@@ -6,6 +6,7 @@
 #include "chips/sound/fm/ym2151.h"
 #include "chips/sound/fm/ym2203.h"
 #include "chips/sound/fm/ym2413.h"
+#include "chips/sound/fm/ym2608.h"
 #include "chips/sound/fm/ym2612.h"
 #include "chips/sound/fm/ym3812.h"
 #include "chips/sound/k051649.h"
@@ -61,9 +62,12 @@ constexpr std::array<SoundChipInterface, SOUND_COUNT> sndintf = {{
                                    YM2203_sh_start, YM2203_sh_stop, nullptr, YM2203_sh_reset},
     {SOUND_YM2151,    "YM2151",    chip_count<Ym2151Interface>, first_clock<Ym2151Interface>,
                                    YM2151_sh_start, YM2151_sh_stop, nullptr, YM2151_sh_reset},
-    {SOUND_YM2608,    "YM2608"},
-    {SOUND_YM2610,    "YM2610"},
-    {SOUND_YM2610B,   "YM2610B"},
+    {SOUND_YM2608,    "YM2608",    chip_count<Ym2608Interface>, first_clock<Ym2608Interface>,
+                                   YM2608_sh_start, YM2608_sh_stop, nullptr, YM2608_sh_reset},
+    {SOUND_YM2610,    "YM2610",    chip_count<Ym2610Interface>, first_clock<Ym2610Interface>,
+                                   YM2610_sh_start, YM2610_sh_stop, nullptr, YM2610_sh_reset},
+    {SOUND_YM2610B,   "YM2610B",   chip_count<Ym2610BInterface>, first_clock<Ym2610BInterface>,
+                                   YM2610B_sh_start, YM2610_sh_stop, nullptr, YM2610_sh_reset},
     {SOUND_YM2612,    "YM2612",    chip_count<Ym2612Interface>, first_clock<Ym2612Interface>,
                                    YM2612_sh_start, YM2612_sh_stop, nullptr, YM2612_sh_reset},
     {SOUND_YM2413,    "YM2413",    chip_count<Ym2413Interface>, first_clock<Ym2413Interface>,

@@ -3,6 +3,7 @@
 #include "chips/sound/fm/ym2151.h"
 #include "chips/sound/fm/ym2203.h"
 #include "chips/sound/fm/ym2413.h"
+#include "chips/sound/fm/ym2608.h"
 #include "chips/sound/fm/ym2612.h"
 #include "chips/sound/fm/ym3812.h"
 #include "core/state.h"
@@ -358,6 +359,113 @@ TEST(Ym2151, ResumesFromAState) {
         [] {
             opm({{0x14, 0x15}});
         });
+}
+
+constexpr int OPNA_CLOCK = 8'000'000;
+constexpr Ym2608Wiring opna_wiring = {LEFT, RIGHT, {30}, note_irq, REGION_SOUND1, REGION_SOUND1};
+constexpr Ym2608Interface ym2608 = {OPNA_CLOCK, {opna_wiring}};
+constexpr Ym2610Interface ym2610 = {OPNA_CLOCK, {opna_wiring}};
+constexpr Ym2610BInterface ym2610b = {OPNA_CLOCK, {opna_wiring}};
+constexpr auto opna = program<YM2608Write>, opnb = program<YM2610Write>;
+
+/// Both kinds of ADPCM make a triangle wave of this, 32 nibbles long.
+constexpr u8 triangle_byte(int index) { return index % 16 < 8 ? 0x33 : 0xBB; }
+
+void with_samples(MachineDescription& machine) {
+    in_stereo(machine);
+    for (int i = 0; u8 & byte : new_memory_region(REGION_SOUND1, 0x1000)) byte = triangle_byte(i++);
+}
+
+TEST_P(FmChip, LargeOpnChipsSoundTheChannelsTheyHave) {
+    const auto check = [&](
+                           const auto& record, auto play, u8 sounding, void (*prepare)() = [] {}) {
+        SoundBench bench(rate, record, with_samples);
+        for (int channel = 0; channel < 6; ++channel) {
+            sound_reset();
+            prepare();
+            play(channel, 4, 1038);
+            const double pitch = 1038 * std::exp2(4 - 21) * OPNA_CLOCK / 144;
+            EXPECT_THAT(settled(bench).pitch(), near(sounding >> channel & 1 ? pitch : 0)) << channel;
+        }
+    };
+    check(ym2608, play_opn<YM2608Write>, 0b00'0111);
+    check(ym2608, play_opn<YM2608Write>, 0b11'1111, [] { opna({{0x29, 0x80}}); });
+    check(ym2610, play_opn<YM2610Write>, 0b11'0110);
+    check(ym2610b, play_opn<YM2610Write>, 0b11'1111);
+}
+
+TEST(Ym2608, HasSixDrumsThatDieAway) {
+    SoundBench bench(44100, ym2608, with_samples);
+    for (int drum = 0; const int bytes : {447, 639, 5951, 383, 639, 127}) {
+        opna({{0x11, 0x3F}, {0x18 + drum, 0x9F}, {0x10, 1 << drum}});
+        const Track track = bench.listen(1);
+        const double length = 2 * bytes * 432.0 / OPNA_CLOCK;
+        EXPECT_THAT(track.sounding_time(), near(length, 2)) << drum;
+        EXPECT_GT(track.part(0, length / 4).level(), 1500) << drum;
+        EXPECT_LT(track.part(0.75 * length, length / 4).level(), 500) << drum;
+        EXPECT_EQ(bench.right_side().swing(), 0);
+        ++drum;
+    }
+}
+
+TEST(Ym2608, DeltaTWritesAndReadsOnlyItsMemory) {
+    SoundBench bench(22050, ym2608, with_samples);
+    opna({{0x110, 0x13}, {0x101, 0xC2}, {0x102, 2}, {0x104, 3}, {0x100, 0x60}, {0x108, 0x12}, {0x108, 0x34}});
+    EXPECT_EQ(memory_region(REGION_SOUND1)[65], 0x34);
+    opna({{0x100, 0x20}});
+    YM2608Write(0, 2, 8);
+    for (const u8 byte : {0, 0, 0x12, 0x34, 0x33}) EXPECT_EQ(YM2608Read(0, 3), byte);
+    EXPECT_EQ(YM2608Read(0, 2), 0x08);
+
+    // The start lies above the end, 32 bytes before the memory's.
+    opna({{0x102, 0x7F}, {0x100, 0x60}});
+    for (int i = 0; i < 32; ++i) opna({{0x108, 0}});
+    EXPECT_EQ(YM2608Read(0, 2), 0x08);
+    opna({{0x108, 0}});
+    EXPECT_EQ(YM2608Read(0, 2), 0x0C);
+}
+
+TEST(Ym2608, DeltaTAsksTheProgramForEachByte) {
+    SoundBench bench(44100, ym2608, with_samples);
+    opna({{0x110, 0x17}, {0x10A, 0x04}, {0x10B, 0xFF}, {0x100, 0x80}});
+    int fed = 0;
+    const Track track = bench.listen_to(3000, 200e-6, [&](int) {
+        opna({{0x10B, 0xFF}});
+        if (YM2608Read(0, 2) == 0x28) opna({{0x108, triangle_byte(fed++)}});
+    });
+    EXPECT_THAT(track.pitch(), near(OPNA_CLOCK / 144.0 / 64 / 32));
+}
+
+TEST(Ym2608, ResumesFromAState) {
+    SoundBench bench(22050, ym2608, with_samples);
+    opna({{0x29, 0x81}, {0x27, 0x05}});
+    play_opn<YM2608Write>(4, 4, 1038);
+    check_state_returns(
+        bench,
+        [] {
+            opna({{0x28, 5}});
+        },
+        [] {
+            opna({{0x27, 0x15}});
+        });
+}
+
+TEST_P(FmChip, Ym2610PlaysSamplesToTheirEnds) {
+    SoundBench bench(rate, ym2610, with_samples);
+    // The end of this one lies beyond the memory.
+    opnb({{0x101, 0x3F}, {0x10A, 0x9F}, {0x112, 8}, {0x122, 0x20}, {0x100, 0x04}});
+    opnb({{0x11, 0x40}, {0x12, 1}, {0x14, 8}, {0x1A, 0x40}, {0x1B, 0xFF}, {0x10, 0x80}});
+    const Track left = bench.listen(0.5), right = bench.right_side();
+    EXPECT_THAT(left.part(0, 0.2).pitch(), near(OPNA_CLOCK / 432.0 / 32));
+    EXPECT_THAT(left.sounding_time(), near(4096 * 432.0 / OPNA_CLOCK));
+    EXPECT_THAT(right.part(0, 0.2).pitch(), near(OPNA_CLOCK / 576.0 / 32));
+    EXPECT_THAT(right.sounding_time(), near(4094 * 576.0 / OPNA_CLOCK));
+    EXPECT_EQ(YM2610Read(0, 2), 0x84);
+
+    opnb({{0x1C, 0x84}, {0x1C, 0x04}, {0x100, 0x04}, {0x10, 0x90}});
+    bench.listen(1);
+    EXPECT_GT(bench.right_side().part(0.9).swing(), 0);
+    EXPECT_EQ(YM2610Read(0, 2), 0);
 }
 
 } // namespace

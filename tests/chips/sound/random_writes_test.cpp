@@ -8,6 +8,7 @@
 #include "chips/sound/fm/ym2151.h"
 #include "chips/sound/fm/ym2203.h"
 #include "chips/sound/fm/ym2413.h"
+#include "chips/sound/fm/ym2608.h"
 #include "chips/sound/fm/ym2612.h"
 #include "chips/sound/fm/ym3812.h"
 #include "chips/sound/k051649.h"
@@ -52,6 +53,14 @@ template <auto... handlers> void write_one_of(Offset offset, u8 data) {
 template <auto read> void reading(Offset offset, u8) { read(offset); }
 template <auto write, Offset mask> void masked(Offset offset, u8 data) { write(offset & mask, data); }
 
+/// Half of the writes go to the low registers, where the samples are controlled.
+template <auto write, auto read> void write_opna(Offset offset, u8 data) {
+    const Offset part = kalp_rand() & 2;
+    write(0, part, kalp_rand() % 2 ? offset % 0x30 : offset);
+    write(0, part + 1, data);
+    read(0, kalp_rand() % 4);
+}
+
 const Chip chips[] = {
     {"dac", slot(DacInterface{{50, 50}}), write_one_of<DAC_0_data_w, DAC_1_signed_data_w>},
     {"speaker", slot(SpeakerInterface{{50}}), [](Offset, u8 data) { speaker_level_w(0, static_cast<s8>(data)); }},
@@ -90,6 +99,11 @@ const Chip chips[] = {
     {"ym2203", slot(Ym2203Interface{3993600, {{50, {20}}}}),
      write_one_of<bound<YM2203Write, 0>, reading<bound<YM2203Read, 0>>>},
     {"ym2612", slot(Ym2612Interface{7670442, {{50, 50}}}), bound<YM2612Write, 0>},
+    {"ym2608", slot(Ym2608Interface{8000000, {{50, 50, {20}, nullptr, REGION_SOUND1}}}),
+     write_opna<YM2608Write, YM2608Read>},
+    {"ym2610", slot(Ym2610Interface{8000000, {{50, 50, {20}, nullptr, REGION_SOUND1, REGION_SOUND1}}}),
+     write_opna<YM2610Write, YM2610Read>},
+    {"ym2610b", slot(Ym2610BInterface{8000000, {{50, 50}}}), write_opna<YM2610Write, YM2610Read>},
     {"psx_spu", slot(PsxSpuInterface{}),
      [](Offset offset, u8 data) { psx_spu_w(offset, psx_spu_r(data, 0) + kalp_rand(), 0); }, true},
 };
