@@ -377,21 +377,20 @@ void with_samples(MachineDescription& machine) {
 }
 
 TEST_P(FmChip, LargeOpnChipsSoundTheChannelsTheyHave) {
-    const auto check = [&](
-                           const auto& record, auto play, u8 sounding, void (*prepare)() = [] {}) {
+    const auto check = [&](const auto& record, auto play, u8 sounding, Registers mode) {
         SoundBench bench(rate, record, with_samples);
         for (int channel = 0; channel < 6; ++channel) {
             sound_reset();
-            prepare();
+            opna(mode);
             play(channel, 4, 1038);
             const double pitch = 1038 * std::exp2(4 - 21) * OPNA_CLOCK / 144;
             EXPECT_THAT(settled(bench).pitch(), near(sounding >> channel & 1 ? pitch : 0)) << channel;
         }
     };
-    check(ym2608, play_opn<YM2608Write>, 0b00'0111);
-    check(ym2608, play_opn<YM2608Write>, 0b11'1111, [] { opna({{0x29, 0x80}}); });
-    check(ym2610, play_opn<YM2610Write>, 0b11'0110);
-    check(ym2610b, play_opn<YM2610Write>, 0b11'1111);
+    check(ym2608, play_opn<YM2608Write>, 0b00'0111, {});
+    check(ym2608, play_opn<YM2608Write>, 0b11'1111, {{0x29, 0x80}});
+    check(ym2610, play_opn<YM2610Write>, 0b11'0110, {});
+    check(ym2610b, play_opn<YM2610Write>, 0b11'1111, {});
 }
 
 TEST(Ym2608, HasSixDrumsThatDieAway) {

@@ -102,7 +102,11 @@ RestMask OpnEngine::tick(Channel& channel, u32 counter) {
 
 /// A repeating or inverted envelope is heard again after it has reached silence.
 bool OpnEngine::Channel::is_idle() const {
-    return is_silent() && std::ranges::none_of(ssg_envelopes, &SsgEnvelope::enabled);
+    for (int name = M1; name <= C2; ++name) {
+        const SsgEnvelope& shape = ssg_envelopes[name];
+        if (shape.enabled && (shape.inverted || operators[name].state == SUSTAIN)) return false;
+    }
+    return is_silent();
 }
 
 Block OpnEngine::run_clocks(std::span<Moment> moments) {
