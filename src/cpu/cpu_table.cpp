@@ -4,6 +4,7 @@
 #include "cpu/m6502/m4510.h"
 #include "cpu/m6502/m6502.h"
 #include "cpu/m6502/m6509.h"
+#include "cpu/m68000/m68000.h"
 #include "cpu/z180/z180.h"
 #include "cpu/z80/z80.h"
 #include "cpu/z80gb/z80gb.h"
@@ -29,10 +30,10 @@ constinit std::array<const CpuCoreInterface*, CPU_COUNT> cpuintrf = {
     &dummy_interface, // 6805
     &dummy_interface, // HD6309
     &dummy_interface, // 6809
-    &dummy_interface, // 68000
-    &dummy_interface, // 68010
-    &dummy_interface, // 68EC020
-    &dummy_interface, // 68020
+    &m68000_interface,
+    &m68010_interface,
+    &m68ec020_interface,
+    &m68020_interface,
     &dummy_interface, // S2650
     &dummy_interface, // TI-990/10
     &dummy_interface, // TMS9900
