@@ -10,10 +10,10 @@
 #include "cpu/z80gb/z80gb.h"
 
 constinit std::array<const CpuCoreInterface*, CPU_COUNT> cpuintrf = {
-    &dummy_interface, &z80_interface,    &z180_interface,
+    &dummy_interface,  &z80_interface,    &z180_interface,
     &dummy_interface, // 8080
-    &m6502_interface, &m65c02_interface, &m65sc02_interface, &m6509_interface, &m6510_interface, &m6510t_interface,
-    &m7501_interface, &m8502_interface,  &n2a03_interface,   &m4510_interface, &h6280_interface,
+    &m6502_interface,  &m65c02_interface, &m65sc02_interface,  &m6509_interface,  &m6510_interface, &m6510t_interface,
+    &m7501_interface,  &m8502_interface,  &n2a03_interface,    &m4510_interface,  &h6280_interface,
     &dummy_interface, // 8086
     &dummy_interface, // 8088
     &dummy_interface, // 80186
@@ -30,10 +30,7 @@ constinit std::array<const CpuCoreInterface*, CPU_COUNT> cpuintrf = {
     &dummy_interface, // 6805
     &dummy_interface, // HD6309
     &dummy_interface, // 6809
-    &m68000_interface,
-    &m68010_interface,
-    &m68ec020_interface,
-    &m68020_interface,
+    &m68000_interface, &m68010_interface, &m68ec020_interface, &m68020_interface,
     &dummy_interface, // S2650
     &dummy_interface, // TI-990/10
     &dummy_interface, // TMS9900

@@ -37,7 +37,9 @@ template <int direction> struct ToAddress {
     }
 };
 
-template <int direction> void quick_to_address(u32 opcode) { address_register(opcode) += direction * quick_data(opcode); }
+template <int direction> void quick_to_address(u32 opcode) {
+    address_register(opcode) += direction * quick_data(opcode);
+}
 
 template <class Subtraction> struct Negate {
     template <class T, Access access> static void run(u32 opcode) {
@@ -47,7 +49,9 @@ template <class Subtraction> struct Negate {
 };
 
 struct Not {
-    template <class T, Access access> static void run(u32 opcode) { modify<Eor, T, access>(opcode, static_cast<T>(~0u)); }
+    template <class T, Access access> static void run(u32 opcode) {
+        modify<Eor, T, access>(opcode, static_cast<T>(~0u));
+    }
 };
 
 /// Unlike the chip, does not read the operand first.

@@ -26,7 +26,9 @@ void move_quick(u32 opcode) { dx(opcode) = test(extended<u8>(opcode)); }
 
 // MOVEM. Bit 0 of the list is D0, except before a predecrement, where it is A7.
 
-template <class T> void charge_transfers(int count) { charge(count * (sizeof(T) == 4 ? cpu.traits.movem_per_long : 4)); }
+template <class T> void charge_transfers(int count) {
+    charge(count * (sizeof(T) == 4 ? cpu.traits.movem_per_long : 4));
+}
 
 /// Hands the numbers of the list's bits to `transfer`, the lowest first.
 template <class T> void for_each_listed(u32 list, auto transfer) {
@@ -85,7 +87,8 @@ template <class T> void load_peripheral(u32 opcode) {
 
 template <class T> void store_peripheral(u32 opcode) {
     const u32 address = displaced(address_register(opcode));
-    for (u32 byte = 0; byte < sizeof(T); ++byte) write<u8>(address + 2 * byte, dx(opcode) >> 8 * (sizeof(T) - 1 - byte));
+    for (u32 byte = 0; byte < sizeof(T); ++byte)
+        write<u8>(address + 2 * byte, dx(opcode) >> 8 * (sizeof(T) - 1 - byte));
 }
 
 struct LoadAddress {

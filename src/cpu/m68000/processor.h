@@ -98,9 +98,7 @@ template <class T> constexpr bool sign_of(T value) { return static_cast<Signed<T
 template <class T> constexpr u32 extended(T value) { return static_cast<Signed<T>>(value); }
 
 /// Replaces only as much of a register as the operand is wide.
-template <class T> void set_low(u32& reg, std::type_identity_t<T> value) {
-    reg = (reg & ~low_mask(WIDTH<T>)) | value;
-}
+template <class T> void set_low(u32& reg, std::type_identity_t<T> value) { reg = (reg & ~low_mask(WIDTH<T>)) | value; }
 
 // The status register
 

@@ -19,6 +19,38 @@ bool selects_no_single_page(const VectorCase& vector) {
     return mask != vector.memory.end() && !std::has_single_bit(mask->value);
 }
 
+u32 m68k_opcode(const VectorCase& vector) {
+    const auto byte = [&](Offset at) { return std::ranges::find(vector.memory, at, &AddressedByte::address)->value; };
+    return byte(vector.before("pc")) << 8 | byte(vector.before("pc") + 1);
+}
+
+u32 m68k_data_register(const VectorCase& vector, u32 field) { return vector.before("d" + std::to_string(field & 7)); }
+
+bool m68k_traps(const VectorCase& vector) { return !vector.changed_memory.empty(); }
+
+bool m68k_branches_by_minus_one(const VectorCase& vector) { return (m68k_opcode(vector) & 0xFF) == 0xFF; }
+
+bool m68k_shifts_negative_beyond_width(const VectorCase& vector) {
+    const u32 opcode = m68k_opcode(vector), width = 8 << (opcode >> 6 & 3);
+    const bool count_in_register = width <= 32 && (opcode & 0x20);
+    return count_in_register && m68k_data_register(vector, opcode >> 9) % 64 > width &&
+           (m68k_data_register(vector, opcode) >> (width - 1) & 1);
+}
+
+bool m68k_has_digit_above_nine(const VectorCase& vector) {
+    const auto above_nine = [](u32 byte) { return (byte & 0x0F) > 0x09 || (byte & 0xF0) > 0x90; };
+    const u32 opcode = m68k_opcode(vector);
+    if (opcode & 0x38) {
+        return std::ranges::any_of(vector.memory, [&](const AddressedByte& byte) {
+            return byte.address - vector.before("pc") >= 10 && above_nine(byte.value); // not the instruction itself
+        });
+    }
+    return above_nine(m68k_data_register(vector, opcode)) ||
+           (vector.group != "NBCD" && above_nine(m68k_data_register(vector, opcode >> 9)));
+}
+
+constexpr const char* NOT_DECIMAL = "the result and the flags of decimal arithmetic are undefined for a digit above 9";
+
 constexpr const char* Z80_INDEX_GROUPS =
     "[df]d_[0-3f]9 [df]d_2[1-6a-e] [df]d_3[4-6] [df]d_[457-9ab][c-e] [df]d_[4589ab][4-6] [df]d_6? [df]d_7[0-57] "
     "[df]d_e[1359] [df]d_cb_*";
@@ -49,6 +81,26 @@ const Excuse table[] = {
     {"huc6280", "43", "a", 0xFF,
      "TMA is defined for one page; for several the chip ORs them, for none it reads a latch", 0,
      selects_no_single_page},
+
+    // 68000. Both cores answer to the name of the file; the dedicated one alone to "m68000-dedicated".
+    {"m68000", "ABCD SBCD", "sr", 0x0A, "N and V are undefined after decimal arithmetic"},
+    {"m68000", "NBCD", "sr", 0x02, "V is undefined after decimal arithmetic"},
+    {"m68000-generic", "NBCD", "sr", 0x08, "N is undefined after decimal arithmetic"},
+    {"m68000", "SBCD", "d? memory", 0xFF, NOT_DECIMAL, 0, m68k_has_digit_above_nine},
+    {"m68000", "SBCD", "sr", 0x15, NOT_DECIMAL, 0, m68k_has_digit_above_nine},
+    {"m68000-generic", "[AN]BCD", "d? memory", 0xFF, NOT_DECIMAL, 0, m68k_has_digit_above_nine},
+    {"m68000-generic", "[AN]BCD", "sr", 0x15, NOT_DECIMAL, 0, m68k_has_digit_above_nine},
+    {"m68000", "ASR.?", "sr", 0x11,
+     "the vectors clear X and C after more shifts than bits; Motorola's manual has the last bit out, the sign", 0,
+     m68k_shifts_negative_beyond_width},
+    {"m68000", "DIV[SU]", "sr memory", 0x0E, "N, Z and V are undefined after a division by zero, also as stacked", 0,
+     m68k_traps},
+    {"m68000-dedicated", "CHK", "sr memory", 0x07, "Z, V and C are undefined after CHK, also as stacked"},
+    {"m68000-dedicated", "Bcc BSR JMP JSR RT[ERS]", "pc", 0xFF000000,
+     "PC keeps only the 24 bits of the bus; the chip keeps 32"},
+    {"m68000-generic", "Bcc", "pc ssp", 0xFFFFFFFF,
+     "a displacement of -1 is refused as the 68020's long branch; the chip runs on if the branch is not taken", 0,
+     m68k_branches_by_minus_one},
 };
 
 } // namespace

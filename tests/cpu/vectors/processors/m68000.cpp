@@ -23,7 +23,8 @@ int execute_as_68000(BenchMachine& bench, const VectorCase&) {
     return bench.execute();
 }
 
-const AddProcessor dedicated({.name = "m68000", .type = CPU_M68000, .registers = registers});
+const AddProcessor
+    dedicated({.name = "m68000-dedicated", .file = "m68000", .type = CPU_M68000, .registers = registers});
 const AddProcessor generic({.name = "m68000-generic",
                             .file = "m68000",
                             .type = CPU_M68EC020,
