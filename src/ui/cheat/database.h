@@ -1,0 +1,24 @@
+// The cheat databases: text files with a line for each action, for any number of systems and programs.
+#pragma once
+
+#include "ui/cheat/records.h"
+
+#include <string_view>
+
+struct FileHandle;
+
+namespace cheat {
+
+/// Notes the CRCs of the mounted images. Only lines with one of those, or with 0, are taken.
+void InitDorvCheats();
+
+/// Replaces the list of cheats by what the files of the `cheat_file` option hold.
+void ReadCheatDatabases();
+void LoadCheatFile(FileHandle& file);
+
+bool database_found();
+
+/// Appends to the first database. A failure is shown to the user.
+bool AppendCheatToDatabase(CheatRecord& cheat);
+
+} // namespace cheat
