@@ -24,6 +24,7 @@
 #include "media/startup.h"
 #include "run/frame.h"
 #include "sound/sound.h"
+#include "ui/cheat/cheat.h"
 #include "ui/draw.h"
 #include "ui/notices.h"
 #include "ui/strings.h"
@@ -150,13 +151,15 @@ void save_nvram() {
 
 void emulate(bool has_run_before) {
     if (!show_notices(has_run_before)) return;
+    if (Machine->driver->rom_list.empty()) options.cheats_on = false;
     init_user_interface();
     artwork_enable(true);
-    if (Machine->driver->rom_list.empty()) options.cheats_on = false;
+    if (options.cheats_on) InitCheat({});
 
     load_nvram();
     cpu_run();
     save_nvram();
+    if (options.cheats_on) StopCheat();
     save_input_port_settings();
 }
 

@@ -3,6 +3,8 @@
 
 #include "core/scheduler.h"
 #include "host/input.h"
+#include "host/options.h"
+#include "ui/cheat/cheat.h"
 #include "ui/history_page.h"
 #include "ui/image_pages.h"
 #include "ui/input_pages.h"
@@ -63,6 +65,7 @@ void build_setup_menu() {
     add_page(ui_getstring(STR_FILE_MANAGER), filemanager);
     add_page(ui_getstring(STR_TAPE_CONTROL), tapecontrol);
     add_page(ui_getstring(STR_HISTORY), run_history_page);
+    if (options.cheats_on) add_page(ui_getstring(STR_CHEAT), cheat_menu);
     menu.items.push_back({ui_getstring(STR_RESET_MACHINE)});
     menu.items.push_back({ui_getstring(STR_RETURN_TO_MACHINE)});
 }

@@ -9,8 +9,10 @@
 #include "host/audio.h"
 #include "host/display.h"
 #include "host/host.h"
+#include "host/options.h"
 #include "input/codes.h"
 #include "media/startup.h"
+#include "ui/cheat/cheat.h"
 #include "ui/draw.h"
 #include "ui/gfx_viewer.h"
 #include "ui/notices.h"
@@ -125,6 +127,7 @@ bool run_pause(Bitmap& bitmap) {
         handle_state_keys(bitmap);
         if (hotkey_pressed(UI_SHOW_GFX)) run_graphics_viewer(bitmap);
         if (!run_overlays(bitmap) || osd_quit_requested()) return false;
+        if (options.cheats_on) DisplayWatches(bitmap);
         draw_pending_message(bitmap);
         show_frame();
         if (paused_for_menu && state.overlay != Overlay::SETUP_MENU) break;
@@ -174,6 +177,7 @@ bool handle_dorv_user_interface(Bitmap& bitmap) {
 
 bool handle_user_interface(Bitmap& bitmap) {
     if (hotkey_pressed(UI_SNAPSHOT)) save_screen_snapshot(bitmap);
+    if (options.cheats_on) DoCheat(bitmap);
     if (!run_overlays(bitmap)) return true;
     if (hotkey_pressed(UI_RESET_MACHINE)) machine_reset();
     handle_state_keys(bitmap);

@@ -60,7 +60,7 @@ void step_type(CheatAction& action, int direction) {
         action.set(LOCATION, to >= TYPE_COMMENT ? AT_CUSTOM : AT_CPU);
         action.set(PARAMETER, to == TYPE_SELECT ? CUSTOM_SELECT : CUSTOM_COMMENT);
     }
-    action.set(KIND, to >= TYPE_COMMENT ? KIND_NORMAL : to);
+    action.set(KIND, to >= TYPE_COMMENT ? int{KIND_NORMAL} : to);
     action.set(OPERATION_HIGH, to == KIND_WATCH);
     if (to == KIND_WATCH) action.set(OPERATION, OP_NULL);
 }
