@@ -16,7 +16,9 @@ int byte_shift(int byte, int bytes, const MemoryInfo& info, bool swapped) {
 }
 
 /// Wide big-endian memory is held as host words.
-u64 host_offset(u64 offset, const MemoryInfo& info) { return info.big_endian ? offset ^ (info.data_bits / 8 - 1) : offset; }
+u64 host_offset(u64 offset, const MemoryInfo& info) {
+    return info.big_endian ? offset ^ (info.data_bits / 8 - 1) : offset;
+}
 
 bool fits(std::span<const u8> buffer, u64 offset, int bytes, const MemoryInfo& info) {
     for (int byte = 0; byte < bytes; ++byte)
@@ -121,7 +123,8 @@ u32 ReadActionValue(const CheatAction& action) {
 
 void WriteActionValue(const CheatAction& action, u32 value) {
     const int bytes = action.bytes();
-    if (const auto place = bus_address_of(action)) return DoCPUWrite(value, place->cpu, place->address, bytes, action[SWAPPED]);
+    if (const auto place = bus_address_of(action))
+        return DoCPUWrite(value, place->cpu, place->address, bytes, action[SWAPPED]);
 
     const auto [buffer, offset] = buffer_of(action);
     const MemoryInfo info = memory_info(action);

@@ -144,10 +144,10 @@ int run_cheat_list(Bitmap& bitmap, int page_value) {
     for (int index = 0; index < std::ssize(cheats.list); ++index) add_cheat_line(menu, index);
 
     if (cheats.list.empty() && database_found()) {
-        menu.add("there are no cheats for this game");
+        menu.add("there are no cheats for this game").keys = menu.last_line_keys;
     } else if (cheats.list.empty()) {
-        menu.add("cheat database not found");
-        menu.add("unzip it and place it in the Kalp directory");
+        menu.add("cheat database not found").keys = menu.last_line_keys;
+        menu.add("unzip it and place it in the Kalp directory").keys = menu.last_line_keys;
     }
     return menu.run(bitmap, page_value);
 }

@@ -34,7 +34,68 @@ struct OldCode {
 };
 
 constexpr OldCode old_codes[] = {
-{0, 0x00000000}, {1, 0x00000001}, {2, 0x00000020}, {3, 0x00000040}, {4, 0x000000A0}, {5, 0x00000022}, {6, 0x00000042}, {7, 0x000000A2}, {8, 0x00000024}, {9, 0x00000044}, {10, 0x00000064}, {11, 0x00000084}, {15, 0x00000023}, {16, 0x00000043}, {17, 0x000000A3}, {20, 0x00000000, DATA_IS_MASK}, {21, 0x00000001, DATA_IS_MASK}, {22, 0x00000020, DATA_IS_MASK}, {23, 0x00000040, DATA_IS_MASK}, {24, 0x000000A0, DATA_IS_MASK}, {40, 0x00000000, CLEARS_MASK}, {41, 0x00000001, CLEARS_MASK}, {42, 0x00000020, CLEARS_MASK}, {43, 0x00000040, CLEARS_MASK}, {44, 0x000000A0, CLEARS_MASK}, {60, 0x00000103}, {61, 0x00000303}, {62, 0x00000503, DATA_LESS_ONE}, {63, 0x00000903}, {64, 0x00000B03}, {65, 0x00000D03, DATA_LESS_ONE}, {70, 0x00000101}, {71, 0x00000301}, {72, 0x00000501, DATA_LESS_ONE}, {73, 0x00000901}, {74, 0x00000B01}, {75, 0x00000D01, DATA_LESS_ONE}, {80, 0x00000102}, {81, 0x00000302}, {82, 0x00000502, DATA_LESS_ONE}, {83, 0x00000902}, {84, 0x00000B02}, {85, 0x00000D02, DATA_LESS_ONE}, {90, 0x00000100}, {91, 0x00000300}, {92, 0x00000500, DATA_LESS_ONE}, {93, 0x00000900}, {94, 0x00000B00}, {95, 0x00000D00, DATA_LESS_ONE}, {100, 0x20800000}, {101, 0x20000001}, {102, 0x20800000}, {103, 0x20000001}, {110, 0x40800000}, {111, 0x40000001}, {112, 0x40800000}, {113, 0x40000001}, {120, 0x63000001}, {121, 0x63000001, KEEP_PARAMETER | DATA_IS_MASK}, {122, 0x63000001, KEEP_PARAMETER | CLEARS_MASK}, {998, 0x00000006}, {999, 0x60000000, KEEP_PARAMETER},
+    {0, 0x00000000},
+    {1, 0x00000001},
+    {2, 0x00000020},
+    {3, 0x00000040},
+    {4, 0x000000A0},
+    {5, 0x00000022},
+    {6, 0x00000042},
+    {7, 0x000000A2},
+    {8, 0x00000024},
+    {9, 0x00000044},
+    {10, 0x00000064},
+    {11, 0x00000084},
+    {15, 0x00000023},
+    {16, 0x00000043},
+    {17, 0x000000A3},
+    {20, 0x00000000, DATA_IS_MASK},
+    {21, 0x00000001, DATA_IS_MASK},
+    {22, 0x00000020, DATA_IS_MASK},
+    {23, 0x00000040, DATA_IS_MASK},
+    {24, 0x000000A0, DATA_IS_MASK},
+    {40, 0x00000000, CLEARS_MASK},
+    {41, 0x00000001, CLEARS_MASK},
+    {42, 0x00000020, CLEARS_MASK},
+    {43, 0x00000040, CLEARS_MASK},
+    {44, 0x000000A0, CLEARS_MASK},
+    {60, 0x00000103},
+    {61, 0x00000303},
+    {62, 0x00000503, DATA_LESS_ONE},
+    {63, 0x00000903},
+    {64, 0x00000B03},
+    {65, 0x00000D03, DATA_LESS_ONE},
+    {70, 0x00000101},
+    {71, 0x00000301},
+    {72, 0x00000501, DATA_LESS_ONE},
+    {73, 0x00000901},
+    {74, 0x00000B01},
+    {75, 0x00000D01, DATA_LESS_ONE},
+    {80, 0x00000102},
+    {81, 0x00000302},
+    {82, 0x00000502, DATA_LESS_ONE},
+    {83, 0x00000902},
+    {84, 0x00000B02},
+    {85, 0x00000D02, DATA_LESS_ONE},
+    {90, 0x00000100},
+    {91, 0x00000300},
+    {92, 0x00000500, DATA_LESS_ONE},
+    {93, 0x00000900},
+    {94, 0x00000B00},
+    {95, 0x00000D00, DATA_LESS_ONE},
+    {100, 0x20800000},
+    {101, 0x20000001},
+    {102, 0x20800000},
+    {103, 0x20000001},
+    {110, 0x40800000},
+    {111, 0x40000001},
+    {112, 0x40800000},
+    {113, 0x40000001},
+    {120, 0x63000001},
+    {121, 0x63000001, KEEP_PARAMETER | DATA_IS_MASK},
+    {122, 0x63000001, KEEP_PARAMETER | CLEARS_MASK},
+    {998, 0x00000006},
+    {999, 0x60000000, KEEP_PARAMETER},
 };
 
 constexpr u32 FIRST_LINK_CODE = 500, LAST_LINK_CODE = 699;
@@ -138,8 +199,9 @@ std::string lines_of(const CheatRecord& cheat) {
     for (CheatAction action : cheat.actions) {
         const bool first = lines.empty();
         action.set(LINK, !first);
-        lines += strprintf(":%s:%.8X:%.8X:%.*X:%.8X:%.8X", Machine->driver->name, crc, action.type,
-                           memory_info(action).address_digits(), action.address, action.file_data, action.extended_data);
+        lines +=
+            strprintf(":%s:%.8X:%.8X:%.*X:%.8X:%.8X", Machine->driver->name, crc, action.type,
+                      memory_info(action).address_digits(), action.address, action.file_data, action.extended_data);
 
         const std::string& name = !first && cheat.is_select() ? action.label : cheat.name;
         if (first && !cheat.comment.empty())
@@ -180,7 +242,8 @@ void LoadCheatFile(FileHandle& file) {
         if (line->action[COMMAND]) {
             obey(line->action);
         } else if (!line->action[LINK]) {
-            cheats.list.push_back({.name = line->name, .comment = line->description, .actions = {line->action}, .changed = false});
+            cheats.list.push_back(
+                {.name = line->name, .comment = line->description, .actions = {line->action}, .changed = false});
         } else if (cheats.list.empty()) {
             return logerror("LoadCheatFile: first cheat found was link cheat; bailing\n");
         } else {

@@ -51,7 +51,9 @@ constexpr const char* prefill_names[] = {"None", "FF", "00", "01"};
 constexpr const char* length_names[] = {"8 Bit", "16 Bit", "24 Bit", "32 Bit"};
 
 int type_of(const CheatAction& action) {
-    return action.is_custom(CUSTOM_COMMENT) ? TYPE_COMMENT : action.is_custom(CUSTOM_SELECT) ? TYPE_SELECT : action[KIND];
+    return action.is_custom(CUSTOM_COMMENT)  ? TYPE_COMMENT
+           : action.is_custom(CUSTOM_SELECT) ? TYPE_SELECT
+                                             : action[KIND];
 }
 
 void step_type(CheatAction& action, int direction) {
@@ -96,7 +98,9 @@ struct ActionLines {
         };
     }
     void add_switch(const char* label, Field field) const { add(label, field, on_off(action[field])); }
-    void add_number(const char* label, Field field, int plus = 0) const { add(label, field, std::to_string(action[field] + plus)); }
+    void add_number(const char* label, Field field, int plus = 0) const {
+        add(label, field, std::to_string(action[field] + plus));
+    }
 
     /// Left and right take the step that the modifier keys choose, and hexadecimal digits can be typed in.
     void add_word(const char* label, u32& word, u32 mask, std::string value) const {
@@ -138,7 +142,8 @@ struct ActionLines {
             add_word("Mask", extended, mask, strprintf("%.*X", 2 * action.bytes(), extended & mask));
         if (operation == OP_ADD) add("Add/Subtract", INVERSE, action[INVERSE] ? "Subtract" : "Add");
         if (operation == OP_ADD && has_extended)
-            add_word(action[INVERSE] ? "Minimum Boundary" : "Maximum Boundary", extended, ALL_BITS, strprintf("%.8X", extended));
+            add_word(action[INVERSE] ? "Minimum Boundary" : "Maximum Boundary", extended, ALL_BITS,
+                     strprintf("%.8X", extended));
         if (operation == OP_FORCE_RANGE && has_extended) {
             add_byte("Range Minimum", extended, RANGE_MINIMUM, strprintf("%.2X", RANGE_MINIMUM.of(extended)));
             add_byte("Range Maximum", extended, RANGE_MAXIMUM, strprintf("%.2X", RANGE_MAXIMUM.of(extended)));
@@ -166,7 +171,8 @@ struct ActionLines {
         if (action.bytes() > 1) add("Endianness", SWAPPED, action[SWAPPED] ? "Swap" : "Normal");
 
         const u32 location = action[LOCATION];
-        const std::string custom = action.is_custom(CUSTOM_EEPROM) ? "EEPROM" : strprintf("Unused (%d)", action[PARAMETER]);
+        const std::string custom =
+            action.is_custom(CUSTOM_EEPROM) ? "EEPROM" : strprintf("Unused (%d)", action[PARAMETER]);
         menu.add("Location", location == AT_CUSTOM ? custom : location_names[location]).adjust =
             [&action = action](int direction) { step_location(action, direction); };
 
@@ -179,7 +185,8 @@ struct ActionLines {
             add_word("Address Index", action.extended_data, ALL_BITS, signed_hex(s32(action.extended_data), 8));
         }
         const MemoryInfo info = on_cpu || location == AT_POINTER ? memory_info(action) : MemoryInfo{};
-        add_word("Address", action.address, info.address_mask(), strprintf("%.*X", info.address_digits(), action.address));
+        add_word("Address", action.address, info.address_mask(),
+                 strprintf("%.*X", info.address_digits(), action.address));
     }
 
     void add_all() const {
@@ -215,7 +222,9 @@ void add_heading_lines(Menu& menu, CheatRecord& cheat) {
     add_text(menu, "Comment", cheat.comment);
 
     std::optional<ControlCode>& key = cheat.activation_key;
-    Line& line = menu.add("Activation Key", !key ? "(none)" : *key < KEYBOARD_CODE_COUNT ? key_names[*key] : code_name(*key));
+    Line& line = menu.add("Activation Key", !key                         ? "(none)"
+                                            : *key < KEYBOARD_CODE_COUNT ? key_names[*key]
+                                                                         : code_name(*key));
     line.adjust = [&key](int direction) {
         key = wrapped(std::min(key.value_or(0), KEYBOARD_CODE_COUNT - 1) + direction, KEYBOARD_CODE_COUNT);
     };

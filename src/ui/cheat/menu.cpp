@@ -39,12 +39,12 @@ struct KeyCharacters {
 };
 
 constexpr KeyCharacters other_keys[] = {
-    {KEYCODE_0_PAD, '0', '0'},     {KEYCODE_TILDE, '`', '~'},       {KEYCODE_MINUS, '-', '_'},
-    {KEYCODE_EQUALS, '=', '+'},    {KEYCODE_OPENBRACE, '[', '{'},   {KEYCODE_CLOSEBRACE, ']', '}'},
-    {KEYCODE_COLON, ';', ':'},     {KEYCODE_QUOTE, '\'', '"'},      {KEYCODE_BACKSLASH, '\\', '|'},
-    {KEYCODE_COMMA, ',', '<'},     {KEYCODE_STOP, '.', '>'},        {KEYCODE_SLASH, '/', '?'},
-    {KEYCODE_SPACE, ' ', ' '},     {KEYCODE_SLASH_PAD, '/', '/'},   {KEYCODE_ASTERISK, '*', '*'},
-    {KEYCODE_MINUS_PAD, '-', '-'}, {KEYCODE_PLUS_PAD, '+', '+'},    {KEYCODE_BACKSPACE, BACKSPACE, BACKSPACE},
+    {KEYCODE_0_PAD, '0', '0'},     {KEYCODE_TILDE, '`', '~'},     {KEYCODE_MINUS, '-', '_'},
+    {KEYCODE_EQUALS, '=', '+'},    {KEYCODE_OPENBRACE, '[', '{'}, {KEYCODE_CLOSEBRACE, ']', '}'},
+    {KEYCODE_COLON, ';', ':'},     {KEYCODE_QUOTE, '\'', '"'},    {KEYCODE_BACKSLASH, '\\', '|'},
+    {KEYCODE_COMMA, ',', '<'},     {KEYCODE_STOP, '.', '>'},      {KEYCODE_SLASH, '/', '?'},
+    {KEYCODE_SPACE, ' ', ' '},     {KEYCODE_SLASH_PAD, '/', '/'}, {KEYCODE_ASTERISK, '*', '*'},
+    {KEYCODE_MINUS_PAD, '-', '-'}, {KEYCODE_PLUS_PAD, '+', '+'},  {KEYCODE_BACKSPACE, BACKSPACE, BACKSPACE},
 };
 
 /// 0 when no key that has one was pressed. Other keys are left to whoever reads them.
@@ -165,7 +165,9 @@ std::string signed_hex(s32 value, int digits) {
     return strprintf("%s%.*X", value < 0 ? "-" : "", digits, value < 0 ? -u32(value) : u32(value));
 }
 
-u32 key_step(int direction) { return u32(direction) << (4 * alt_pressed() + 8 * control_pressed() + 16 * shift_pressed()); }
+u32 key_step(int direction) {
+    return u32(direction) << (4 * alt_pressed() + 8 * control_pressed() + 16 * shift_pressed());
+}
 
 bool RepeatWithAcceleration(PortType type, int base_speed) {
     constexpr int REPEATS_PER_SPEED = 10;

@@ -11,10 +11,10 @@ namespace cheat {
 struct Line {
     MenuItem item;
     std::function<void(int direction)> adjust; ///< left is -1, right 1
-    std::function<void()> edit;   ///< reads typed keys, from one press of the select key to the next
-    std::function<void()> choose; ///< for the select key
-    std::function<void()> keys;   ///< reads further keys while the line is selected and not being edited
-    bool passed_over = false;     ///< the selection moves on from it by itself
+    std::function<void()> edit;                ///< reads typed keys, from one press of the select key to the next
+    std::function<void()> choose;              ///< for the select key
+    std::function<void()> keys;                ///< reads further keys while the line is selected and not being edited
+    bool passed_over = false;                  ///< the selection moves on from it by itself
 };
 
 struct Menu {

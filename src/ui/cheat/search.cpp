@@ -46,7 +46,7 @@ void add_area(SearchRecord& search, Offset start, Offset end, const std::string&
 }
 
 void copy_live_memory(const SearchRecord& search, const SearchArea& area, std::vector<u8>& copy) {
-    for (u32 address = area.address; u8& byte : copy) byte = ReadCPUValue(search.cpu, address++, 1);
+    for (u32 address = area.address; u8 & byte : copy) byte = ReadCPUValue(search.cpu, address++, 1);
 }
 
 /// Calls `visit` with the offset of each candidate until it returns false.
@@ -75,7 +75,8 @@ bool holds(const SearchRecord& search, u32 lhs, u32 rhs) {
 
 /// False when the element is a candidate no longer.
 bool test_element(const SearchRecord& search, SearchArea& area, u32 offset) {
-    const u32 lhs = read_operand(search, area, search.lhs, offset), rhs = read_operand(search, area, search.rhs, offset);
+    const u32 lhs = read_operand(search, area, search.lhs, offset),
+              rhs = read_operand(search, area, search.rhs, offset);
     u8* status = &area.results.status[offset];
     if (search.size_index == SIZE_BIT) {
         const bool same = search.comparison == EQUAL || search.comparison == NEAR_TO;
@@ -112,7 +113,8 @@ void BuildSearchAreas(SearchRecord& search) {
     } else if (search.cpu < std::ssize(Machine->description->cpus)) {
         Machine->description->cpus[search.cpu].write_map.for_each([&](const auto& row) {
             const HandlerNumber handler = row.handler.number;
-            add_area(search, row.start, row.end, handler_name(handler), worth_searching(search, handler, row.base, row.start));
+            add_area(search, row.start, row.end, handler_name(handler),
+                     worth_searching(search, handler, row.base, row.start));
         });
     }
     AllocateSearchBuffers(search);
@@ -167,7 +169,8 @@ u32 read_operand(const SearchRecord& search, const SearchArea& area, int operand
     if (operand == CURRENT_DATA)
         value = ReadCPUValue(search.cpu, area.address + offset, bytes, search.swap);
     else if (operand != GIVEN_VALUE)
-        value = ReadBufferValue(operand == FIRST_DATA ? area.first : area.results.previous, offset, bytes, copy_info, search.swap);
+        value = ReadBufferValue(operand == FIRST_DATA ? area.first : area.results.previous, offset, bytes, copy_info,
+                                search.swap);
     else if (search.size_index == SIZE_BIT)
         value = value ? ALL_BITS : 0;
     return search.sign ? search.size().sign_extended(value) : value;

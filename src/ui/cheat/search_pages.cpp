@@ -12,8 +12,8 @@ namespace {
 constexpr int SEARCH_REPEAT_SPEED = 5;
 
 constexpr const char* operand_names[] = {"Current Data", "Previous Data", "First Data", "Value"};
-constexpr const char* comparison_names[] = {"Less",      "Greater",            "Equal",  "Less Or Equal", "Greater Or Equal",
-                                            "Not Equal", "Increased By Value", "Near To"};
+constexpr const char* comparison_names[] = {
+    "Less", "Greater", "Equal", "Less Or Equal", "Greater Or Equal", "Not Equal", "Increased By Value", "Near To"};
 constexpr const char* speed_names[] = {"Fast", "Medium", "Slow", "Very Slow", "All Memory"};
 
 struct Choice {
@@ -156,7 +156,9 @@ struct ResultsViewer {
     static int results_per_page() { return std::max(page_height() - 3, 1); }
     int area_count() const { return static_cast<int>(search.areas.size()); }
     SearchArea& area() const { return search.areas[area_index]; }
-    int page_count() const { return static_cast<int>((area().results.count + results_per_page() - 1) / results_per_page()); }
+    int page_count() const {
+        return static_cast<int>((area().results.count + results_per_page() - 1) / results_per_page());
+    }
     int last_page() const { return std::max(page_count() - 1, 0); }
 
     /// Comes round to the same area when no other has results.
@@ -215,7 +217,8 @@ struct ResultsViewer {
     int operator()(Bitmap& bitmap, int page_value) {
         Menu menu{.pages = false};
         if (area_count() > 0) add_lines(menu);
-        if (menu.lines.size() <= 1) menu.add(search.result_count() > 0 ? "no results for this region" : "no results found");
+        if (menu.lines.size() <= 1)
+            menu.add(search.result_count() > 0 ? "no results for this region" : "no results found");
 
         const int result = menu.run(bitmap, page_value);
         if (area_count() == 0) return result;

@@ -58,7 +58,8 @@ void add_shift(Menu& menu, const char* label, int& shift) {
 void add_place_lines(Menu& menu, WatchRecord& watch) {
     const u32 shown = ShiftValue(watch.address, watch.address_shift);
     const auto show = [&watch, shown](u32 address) {
-        if (address != shown) watch.address = ShiftValue(address, -watch.address_shift) & cpu_info(watch.cpu).address_mask();
+        if (address != shown)
+            watch.address = ShiftValue(address, -watch.address_shift) & cpu_info(watch.cpu).address_mask();
     };
     Line& address = menu.add("Address", strprintf("%.*X", cpu_info(watch.cpu).address_digits(), shown));
     address.adjust = [=](int direction) { show(shown + key_step(direction)); };

@@ -66,7 +66,12 @@ WatchRecord& cheat::add_watch(int cpu, u32 address, int element_size) {
     const int slot = static_cast<int>(std::ranges::find(watches, 0, &WatchRecord::element_count) - watches.begin());
     if (slot == std::ssize(watches)) insert_watch_slot(slot);
     WatchRecord& watch = watches[slot];
-    return watch = {.address = address, .cpu = cpu, .element_count = 1, .element_size = element_size, .x = watch.x, .y = watch.y};
+    return watch = {.address = address,
+                    .cpu = cpu,
+                    .element_count = 1,
+                    .element_size = element_size,
+                    .x = watch.x,
+                    .y = watch.y};
 }
 
 void cheat::WatchFromAction(const CheatAction& action, const CheatRecord* cheat) {
@@ -101,7 +106,8 @@ void cheat::DeleteCheatWatches(const CheatRecord& cheat) {
 
 void cheat::MakeCheatFromWatch(const WatchRecord& watch) {
     const ValueSize& size = watch.size();
-    append_write_cheat(watch.cpu, watch.address, size.bytes, ReadCPUValue(watch.cpu, watch.address, size.bytes), size.hex_digits);
+    append_write_cheat(watch.cpu, watch.address, size.bytes, ReadCPUValue(watch.cpu, watch.address, size.bytes),
+                       size.hex_digits);
 }
 
 CheatRecord cheat::MakeWatchCheat(const WatchRecord& watch) {
@@ -116,7 +122,8 @@ CheatRecord cheat::MakeWatchCheat(const WatchRecord& watch) {
     WATCH_PER_LINE.set(action.data, watch.elements_per_line);
     WATCH_ADD.set(action.data, watch.add_value);
     action.file_data = action.data;
-    return {.name = strprintf("Watch %.8X (%d)", watch.address, watch.cpu), .comment = watch.label, .actions = {action}};
+    return {
+        .name = strprintf("Watch %.8X (%d)", watch.address, watch.cpu), .comment = watch.label, .actions = {action}};
 }
 
 void DisplayWatches(Bitmap& bitmap) {
