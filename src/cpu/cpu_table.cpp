@@ -1,19 +1,24 @@
 // The table of all processor types.
 #include "core/cpu_interface.h"
 #include "cpu/h6280/h6280.h"
+#include "cpu/hd6309/hd6309.h"
 #include "cpu/m6502/m4510.h"
 #include "cpu/m6502/m6502.h"
 #include "cpu/m6502/m6509.h"
+#include "cpu/m6800/m6800.h"
 #include "cpu/m68000/m68000.h"
+#include "cpu/m6805/m6805.h"
+#include "cpu/m6809/m6809.h"
 #include "cpu/z180/z180.h"
 #include "cpu/z80/z80.h"
 #include "cpu/z80gb/z80gb.h"
 
 constinit std::array<const CpuCoreInterface*, CPU_COUNT> cpuintrf = {
-    &dummy_interface,  &z80_interface,    &z180_interface,
+    &dummy_interface,   &z80_interface,    &z180_interface,
     &dummy_interface, // 8080
-    &m6502_interface,  &m65c02_interface, &m65sc02_interface,  &m6509_interface,  &m6510_interface, &m6510t_interface,
-    &m7501_interface,  &m8502_interface,  &n2a03_interface,    &m4510_interface,  &h6280_interface,
+    &m6502_interface,   &m65c02_interface, &m65sc02_interface,  &m6509_interface,
+    &m6510_interface,   &m6510t_interface, &m7501_interface,    &m8502_interface,
+    &n2a03_interface,   &m4510_interface,  &h6280_interface,
     &dummy_interface, // 8086
     &dummy_interface, // 8088
     &dummy_interface, // 80186
@@ -22,15 +27,9 @@ constinit std::array<const CpuCoreInterface*, CPU_COUNT> cpuintrf = {
     &dummy_interface, // V30
     &dummy_interface, // 8039
     &dummy_interface, // 8048
-    &dummy_interface, // 6800
-    &dummy_interface, // 6803
-    &dummy_interface, // 6808
-    &dummy_interface, // HD63701
-    &dummy_interface, // NSC8105
-    &dummy_interface, // 6805
-    &dummy_interface, // HD6309
-    &dummy_interface, // 6809
-    &m68000_interface, &m68010_interface, &m68ec020_interface, &m68020_interface,
+    &m6800_interface,   &m6803_interface,  &m6808_interface,    &hd63701_interface,
+    &nsc8105_interface, &m6805_interface,  &hd6309_interface,   &m6809_interface,
+    &m68000_interface,  &m68010_interface, &m68ec020_interface, &m68020_interface,
     &dummy_interface, // S2650
     &dummy_interface, // TI-990/10
     &dummy_interface, // TMS9900

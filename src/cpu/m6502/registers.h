@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/page_cache.h"
+#include "cpu/register_helpers.h"
 
 namespace m6502 {
 
@@ -13,8 +14,6 @@ constexpr u8 FLAG_B = 0x10;
 constexpr u8 FLAG_R = 0x20; ///< always set on the 6502; the 4510 and the HuC6280 each give it a use
 constexpr u8 FLAG_V = 0x40;
 constexpr u8 FLAG_N = 0x80;
-
-constexpr u8 flag_if(bool condition, u8 flag) { return condition ? flag : 0; }
 
 struct Traits {
     /// Interrupts and reset clear D, and N and Z are valid after decimal arithmetic.

@@ -30,7 +30,7 @@ struct BlockOutputToPorts {
         cpu.out(cpu.c(), cpu.read(cpu.hl));
         cpu.hl += direction;
         cpu.c() += direction;
-        cpu.f() = z80::FLAG_N | z80::flag_if(cpu.b() == 0, z80::FLAG_Z);
+        cpu.f() = z80::FLAG_N | flag_if(cpu.b() == 0, z80::FLAG_Z);
         return cpu.b() != 0;
     }
 };
@@ -45,7 +45,7 @@ inline u8 port_block_flags(u8 b, u8 c, u8 value, int direction) {
 
     const u8 row = (direction > 0 ? block_io_parity_inc : block_io_parity_dec)[c & 3];
     const bool parity = bit(row, 3 - (value & 3)) ^ bit(block_io_parity_b[b >> 4], 15 - (b & 15)) ^ bit(c ^ value, 2);
-    return z80::flag_if(bit(c + value + direction, 8), z80::FLAG_H | z80::FLAG_C) | z80::flag_if(parity, z80::FLAG_PV);
+    return flag_if(bit(c + value + direction, 8), z80::FLAG_H | z80::FLAG_C) | flag_if(parity, z80::FLAG_PV);
 }
 
 template <class Cpu, u8 opcode> constexpr z80::Instruction<Cpu> extended_instruction() {

@@ -57,12 +57,6 @@ void set_register(Registers& cpu, int code, u32 value, int dc0_code) {
     if (code == Z80_R) cpu.set_refresh(low_byte(value));
 }
 
-std::optional<u16> stack_entry_address(const Registers& cpu, int code) {
-    const s64 address = cpu.sp + 2 * (s64{REG_SP_CONTENTS} - code);
-    if (code > REG_SP_CONTENTS || address > 0xFFFE) return std::nullopt;
-    return address;
-}
-
 std::string device_text(const Registers& cpu, int code, int dc0_code) {
     const int device = code - dc0_code;
     return cpu.daisy.holds(device) ? strprintf("DC%d:%X", device, cpu.daisy.int_state[device]) : "";

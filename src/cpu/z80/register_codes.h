@@ -29,18 +29,15 @@ void register_state(const StateSection& section, Registers& cpu);
 /// Sets the registers as a reset leaves them, and attaches the daisy chain that `parameter` may point to.
 void reset_registers(Registers& cpu, RecordRef parameter);
 
-/// Nothing for an entry that would lie beyond the top of memory.
-std::optional<u16> stack_entry_address(const Registers& cpu, int code);
-
 // The same as `get_register` and `set_register`, with the codes that need the member's bus.
 
 u32 get_reg(auto& cpu, int code, int dc0_code) {
-    const std::optional<u16> entry = stack_entry_address(cpu, code);
+    const std::optional<u16> entry = stack_word_address(cpu.sp, code);
     return entry ? read_word(cpu, *entry) : get_register(cpu, code, dc0_code);
 }
 
 void set_reg(auto& cpu, int code, u32 value, int dc0_code) {
-    if (const std::optional<u16> entry = stack_entry_address(cpu, code)) {
+    if (const std::optional<u16> entry = stack_word_address(cpu.sp, code)) {
         write_word(cpu, *entry, static_cast<u16>(value));
     } else if (code == REG_PC) {
         cpu.jump(static_cast<u16>(value));

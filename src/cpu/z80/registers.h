@@ -2,18 +2,10 @@
 #pragma once
 
 #include "base/bits.h"
+#include "cpu/register_helpers.h"
 #include "cpu/z80/daisy_chain.h"
 
 namespace z80 {
-
-// The halves of a register pair, where a little-endian host keeps them.
-inline u8& low_half(u16& pair) { return reinterpret_cast<u8*>(&pair)[0]; }
-inline u8& high_half(u16& pair) { return reinterpret_cast<u8*>(&pair)[1]; }
-
-constexpr u8 flag_if(bool condition, u8 flag) { return condition ? flag : 0; }
-
-/// The five windows of a debugger, each as x, y, width and height.
-inline constexpr u8 window_layout[] = {27, 0, 53, 4, 0, 0, 26, 22, 27, 5, 53, 8, 27, 14, 53, 8, 0, 23, 80, 1};
 
 struct MainRegisters {
     u16 pc = 0, sp = 0;

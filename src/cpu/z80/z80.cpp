@@ -138,5 +138,5 @@ constinit const CpuCoreInterface z80_interface = {
     .register_text = [](int code) { return device_text(cpu, code, Z80_DC0); },
     .flags_text = [] { return flags_text(cpu); },
     .reg_layout = register_layout,
-    .win_layout = window_layout,
+    .win_layout = usual_window_layout,
 };

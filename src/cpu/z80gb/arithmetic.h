@@ -6,7 +6,6 @@
 
 namespace z80gb {
 
-using z80::flag_if;
 using z80::MainRegisters;
 
 constexpr u8 FLAG_C = 0x10;

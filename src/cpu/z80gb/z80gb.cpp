@@ -148,5 +148,5 @@ constinit const CpuCoreInterface z80gb_interface = {
     .register_text = [](int code) { return code == IRQ_STATE_CODE ? strprintf("IRQ:%X", cpu.irq_state) : ""; },
     .flags_text = [] { return flag_letters(cpu.f(), "ZNHC3210"); },
     .reg_layout = register_layout,
-    .win_layout = z80::window_layout,
+    .win_layout = usual_window_layout,
 };

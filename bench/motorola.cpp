@@ -1,0 +1,36 @@
+// Motorola's 8-bit processors on their CRC programs, per emulated instruction.
+#include "benchmark.h"
+
+#include "base/text.h"
+#include "support/motorola_programs.h"
+
+namespace {
+
+constexpr int SLICES = 1000, SLICE_CYCLES = 10'000;
+constexpr double BUDGET = 45;
+
+u64 measure(CpuType type) {
+    BenchMachine bench(type);
+    if (!load_crc_program(bench)) return 0;
+    const CrcPass pass = run_crc_pass(bench);
+    if (pass.crc != 0xCBF43926) return 0;
+
+    u64 cycles = 0;
+    start_counting();
+    for (int slice = 0; slice < SLICES; ++slice) cycles += bench.execute(SLICE_CYCLES);
+    stop_counting();
+
+    remark(strprintf("as fast as %.0f MHz", static_cast<double>(cycles) / counted_seconds() / 1e6));
+    return cycles * pass.instructions / pass.cycles;
+}
+
+Benchmark benchmark(const char* name, CpuType type) {
+    return {strprintf("motorola/%s", name), "instruction", BUDGET, [type] { return measure(type); }};
+}
+
+} // namespace
+
+std::vector<Benchmark> benchmarks() {
+    return {benchmark("m6800", CPU_M6800), benchmark("m6803", CPU_M6803), benchmark("hd63701", CPU_HD63701),
+            benchmark("m6805", CPU_M6805), benchmark("m6809", CPU_M6809), benchmark("hd6309", CPU_HD6309)};
+}

@@ -1,0 +1,26 @@
+// The ports and the timer of the 6803, as the rest of the core drives them.
+#pragma once
+
+#include "cpu/m6800/registers.h"
+
+struct StateSection;
+
+namespace m6800 {
+
+void check_timer_events();
+
+/// Charges the slice and advances the counter.
+inline void spend(int cycles) {
+    m6800_ICount -= cycles;
+    live.timer.frc += cycles;
+    if (live.timer.cycles_until(live.timer.next_event) <= 0) [[unlikely]]
+        check_timer_events();
+}
+
+/// The TIN line has changed.
+void see_input_edge(bool rising);
+
+void reset_on_chip();
+void register_on_chip_state(const StateSection& section);
+
+} // namespace m6800

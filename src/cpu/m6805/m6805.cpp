@@ -1,0 +1,302 @@
+// The Motorola 6805: a 6800 cut down to one accumulator and a byte for an index, with instructions on single bits.
+#include "cpu/m6805/m6805.h"
+
+#include "base/log.h"
+#include "core/cpu.h"
+#include "core/state.h"
+#include "cpu/motorola/operands.h"
+#include "cpu/opcode_map.h"
+
+#include <algorithm>
+
+int m6805_ICount = 0;
+
+namespace m6805 {
+namespace {
+
+using namespace motorola;
+
+constexpr int ADDRESS_BITS = 11;
+constexpr u16 ADDRESS_MASK = low_mask(ADDRESS_BITS);
+constexpr u16 STACK_LOW = 0x60, STACK_TOP = 0x7F;
+constexpr u16 VECTOR_IRQ = 0x7FA, VECTOR_SWI = 0x7FC, VECTOR_RESET = 0x7FE;
+constexpr u8 INTERRUPT_MASK = 0x08;
+constexpr int INTERRUPT_CYCLES = 11;
+
+constexpr u16 within_stack(u32 address) { return (address & STACK_TOP) | STACK_LOW; }
+
+struct M6805Context {
+    static constexpr Traits traits = {
+        .overflow = 0,
+        .zero = 0x02,
+        .negative = 0x04,
+        .half_carry = 0x10,
+        .clear_keeps_carry = true,
+        .address_mask = ADDRESS_MASK,
+    };
+
+    u16 pc = 0;        ///< counts on beyond the address bits
+    u16 s = STACK_TOP; ///< points at the next free byte
+    u8 a = 0, x = 0;
+    u8 cc = INTERRUPT_MASK;
+    u16 irq_request = 0; ///< latched until it is served
+    s32 irq_state = 0;
+
+    void jump(u16 target) { pc = target; }
+
+    void push(u8 value) { write(*this, std::exchange(s, within_stack(s - 1)), value); }
+    u8 pull() {
+        s = within_stack(s + 1);
+        return read<u8>(*this, s);
+    }
+};
+
+using Cpu = M6805Context;
+using A = Register<&Cpu::a>;
+using X = Register<&Cpu::x>;
+
+constinit Cpu live;
+
+struct AtX {
+    static u16 address(Cpu& cpu) { return cpu.x; }
+};
+
+// Instructions
+
+void m6805_illegal(Cpu&) { logerror("M6805: illegal opcode\n"); }
+
+/// Any branch to itself ends the slice.
+void branch_if(Cpu& cpu, bool taken, int length) {
+    const s8 distance = fetch<s8>(cpu);
+    if (!taken) return;
+    cpu.pc += distance;
+    if (distance == -length) m6805_ICount = std::min(m6805_ICount, 0);
+}
+
+/// Tests of H, I and the interrupt pin stand where the 6800 has the conditions that need V.
+template <int condition> void conditional_branch(Cpu& cpu) {
+    constexpr bool odd = bit(condition, 0);
+    switch (condition & ~1) {
+    case 0x8: branch_if(cpu, static_cast<bool>(cpu.cc & Cpu::traits.half_carry) == odd, 2); break;
+    case 0xC: branch_if(cpu, static_cast<bool>(cpu.cc & INTERRUPT_MASK) == odd, 2); break;
+    case 0xE: branch_if(cpu, (cpu.irq_state == 0) == odd, 2); break;
+    default: branch_if(cpu, holds<condition>(cpu), 2);
+    }
+}
+
+template <int position, bool wanted> void branch_on_bit(Cpu& cpu) {
+    const bool found = bit(read<u8>(cpu, PageZero::address(cpu)), position);
+    set_bits(cpu.cc, FLAG_C, found);
+    branch_if(cpu, found == wanted, 3);
+}
+
+template <int position, bool on> void change_bit(Cpu& cpu) {
+    const u16 address = PageZero::address(cpu);
+    u8 value = read<u8>(cpu, address);
+    set_bits(value, 1 << position, on);
+    write(cpu, address, value);
+}
+
+void push_state_and_mask(Cpu& cpu) {
+    push_word(cpu, cpu.pc);
+    cpu.push(cpu.x);
+    cpu.push(cpu.a);
+    cpu.push(cpu.cc);
+    cpu.cc |= INTERRUPT_MASK;
+}
+
+void software_interrupt(Cpu& cpu) {
+    push_state_and_mask(cpu);
+    jump_through(cpu, VECTOR_SWI);
+}
+
+void pull_pc(Cpu& cpu) { cpu.pc = pull_word(cpu) & ADDRESS_MASK; }
+
+void return_from_interrupt(Cpu& cpu) {
+    cpu.cc = cpu.pull();
+    cpu.a = cpu.pull();
+    cpu.x = cpu.pull();
+    pull_pc(cpu);
+}
+
+template <class To, class From> void transfer(Cpu& cpu) { To::of(cpu) = From::of(cpu); }
+
+void reset_stack_pointer(Cpu& cpu) { cpu.s = STACK_TOP; }
+
+// The opcode map
+
+using Instruction = void (*)(Cpu&);
+
+struct Map : OpcodeMap<Instruction> {
+    OpcodeMap<u8> cycles;
+
+    constexpr void define(int opcode, Instruction instruction, int cost) {
+        (*this)[opcode] = instruction;
+        cycles[opcode] = static_cast<u8>(cost);
+    }
+
+    template <class Form> constexpr void in_memory_modes(int column, int direct_cycles) {
+        define(0xB0 + column, Form::template run<PageZero>, direct_cycles);
+        define(0xC0 + column, Form::template run<Extended>, direct_cycles + 1);
+        define(0xD0 + column, Form::template run<FromX<u16>>, direct_cycles + 2);
+        define(0xE0 + column, Form::template run<FromX<u8>>, direct_cycles + 1);
+        define(0xF0 + column, Form::template run<AtX>, direct_cycles);
+    }
+};
+
+constexpr Map opcode_map = [] {
+    Map map{};
+    for (int opcode = 0; opcode < 256; ++opcode) map.define(opcode, m6805_illegal, 2);
+
+    for_each_column([&](auto column) {
+        map.define(0x00 + column, branch_on_bit<column.value / 2, column.value % 2 == 0>, 10);
+        map.define(0x10 + column, change_bit<column.value / 2, column.value % 2 == 0>, 7);
+        map.define(0x20 + column, conditional_branch<column.value>, 4);
+    });
+
+    for_modify_columns([&]<class Form>(int column, Form) {
+        map.define(0x30 + column, Form::template run<PageZero>, 6);
+        map.define(0x40 + column, Form::template in_register<A>, 4);
+        map.define(0x50 + column, Form::template in_register<X>, 4);
+        map.define(0x60 + column, Form::template run<FromX<u8>>, 7);
+        map.define(0x70 + column, Form::template run<AtX>, 6);
+    });
+
+    map.define(0x80, return_from_interrupt, 9);
+    map.define(0x81, pull_pc, 6);
+    map.define(0x83, software_interrupt, 11);
+    map.define(0x97, transfer<X, A>, 2);
+    map.define(0x98, set_flag<FLAG_C, false>, 2);
+    map.define(0x99, set_flag<FLAG_C, true>, 2);
+    map.define(0x9A, set_flag<INTERRUPT_MASK, false>, 2);
+    map.define(0x9B, set_flag<INTERRUPT_MASK, true>, 2);
+    map.define(0x9C, reset_stack_pointer, 2);
+    map.define(0x9D, no_operation, 2);
+    map.define(0x9F, transfer<A, X>, 2);
+
+    const auto in_all_modes = [&]<class Form>(int column, Form) {
+        map.define(0xA0 + column, Form::template run<Immediate>, 2);
+        map.in_memory_modes<Form>(column, 4);
+    };
+    for_accumulator_columns(A{}, in_all_modes);
+    in_all_modes(0x3, Combine<compare, X>{});
+    in_all_modes(0xE, Load<X>{});
+    map.in_memory_modes<Store<A>>(0x7, 5);
+    map.in_memory_modes<Store<X>>(0xF, 5);
+    map.in_memory_modes<Jump>(0xC, 3);
+    map.in_memory_modes<Call>(0xD, 7);
+    map.define(0xAD, Call::run<Relative<s8>>, 8);
+    return map;
+}();
+
+// The entry in the table of processors
+
+/// A request that is masked costs the cycles all the same, before every instruction.
+[[gnu::noinline]] void m6805_service_irq() {
+    if (!(live.cc & INTERRUPT_MASK)) {
+        live.pc |= ~ADDRESS_MASK;
+        push_state_and_mask(live);
+        activecpu_acknowledge_irq(M6805_IRQ_LINE);
+        jump_through(live, VECTOR_IRQ);
+        live.irq_request = 0;
+    }
+    m6805_ICount -= INTERRUPT_CYCLES;
+}
+
+[[gnu::flatten]] int m6805_execute(int cycles) {
+    m6805_ICount = cycles;
+    do {
+        if (live.irq_request) [[unlikely]]
+            m6805_service_irq();
+        const u8 opcode = fetch_opcode(live);
+        dispatch<opcode_map, live>(opcode);
+        m6805_ICount -= opcode_map.cycles[opcode];
+    } while (m6805_ICount > 0);
+    return cycles - m6805_ICount;
+}
+
+void m6805_init() {
+    live = {};
+    const StateSection section("m6805", activecpu);
+    section.add("A", live.a).add("PC", live.pc).add("S", live.s).add("X", live.x).add("CC", live.cc);
+    section.add("PENDING", live.irq_request).add("IRQ_STATE", live.irq_state);
+}
+
+void m6805_reset(RecordRef) {
+    live = {};
+    jump_through(live, VECTOR_RESET);
+}
+
+void m6805_set_irq_line(int, bool asserted) {
+    if (asserted && !live.irq_state) live.irq_request = 1;
+    live.irq_state = asserted;
+}
+
+/// The word at S itself has no code.
+std::optional<u16> stack_entry(int code) {
+    const std::optional<u16> address = stack_word_address(live.s, code);
+    return code != REG_SP_CONTENTS && address && *address < STACK_TOP ? address : std::nullopt;
+}
+
+u32 m6805_get_reg(int code) {
+    if (const auto entry = stack_entry(code)) return read<u16>(live, *entry);
+    switch (code) {
+    case REG_PC: return live.pc & ADDRESS_MASK;
+    case M6805_PC: return live.pc;
+    case REG_SP:
+    case M6805_S: return within_stack(live.s);
+    case M6805_CC: return live.cc;
+    case M6805_A: return live.a;
+    case M6805_X: return live.x;
+    case M6805_IRQ_STATE: return live.irq_state;
+    default: return 0;
+    }
+}
+
+void m6805_set_reg(int code, u32 value) {
+    switch (code) {
+    case REG_PC:
+    case M6805_PC: live.pc = value & ADDRESS_MASK; break;
+    case REG_SP:
+    case M6805_S: live.s = within_stack(value); break;
+    case M6805_CC: live.cc = low_byte(value); break;
+    case M6805_A: live.a = low_byte(value); break;
+    case M6805_X: live.x = low_byte(value); break;
+    case M6805_IRQ_STATE: m6805_set_irq_line(M6805_IRQ_LINE, value); break;
+    default:
+        if (const auto entry = stack_entry(code)) write<u16>(live, *entry, value);
+    }
+}
+
+constexpr RegisterText register_texts[] = {
+    {M6805_PC, "PC:%04X"}, {M6805_S, "S:%02X"}, {M6805_CC, "CC:%02X"},
+    {M6805_A, "A:%02X"},   {M6805_X, "X:%02X"}, {M6805_IRQ_STATE, "IRQ:%X"},
+};
+
+constexpr u8 register_layout[] = {M6805_PC, M6805_S, M6805_CC, M6805_A, M6805_X, M6805_IRQ_STATE};
+
+} // namespace
+} // namespace m6805
+
+using namespace m6805;
+
+constinit const CpuCoreInterface m6805_interface = {
+    .type = CPU_M6805,
+    .name = "M6805",
+    .family = "Motorola 6805",
+    .source_file = "src/cpu/m6805/m6805",
+    .context = CpuContext(&live),
+    .icount = &m6805_ICount,
+    .init = m6805_init,
+    .reset = m6805_reset,
+    .execute = m6805_execute,
+    .get_reg = m6805_get_reg,
+    .set_reg = m6805_set_reg,
+    .set_irq_line = m6805_set_irq_line,
+    .bus = motorola_bus(ADDRESS_BITS),
+    .max_inst_len = 3,
+    .registers = register_texts,
+    .flags_text = [] { return flag_letters(live.cc, "???HINZC"); },
+    .reg_layout = register_layout,
+    .win_layout = std::span(usual_window_layout).first(16), // without the last window
+};

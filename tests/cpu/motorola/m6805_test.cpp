@@ -1,0 +1,45 @@
+// The 6805 beyond its arithmetic: bits, indexing, the small stack and the latched interrupt.
+#include "cpu/m6805/m6805.h"
+#include "program_bench.h"
+
+namespace {
+
+using testing::ElementsAre;
+
+constexpr int A = M6805_A, X = M6805_X, S = M6805_S, CC = M6805_CC;
+
+// clang-format off
+TEST(M6805, RunsItsOwnInstructions) {
+    check_instructions(CPU_M6805, {
+        {"BRSET3", {0x06, 0x20, 0x10}, {{byte_at(0x20), 0x08}}, {{REG_PC, START + 0x13}, {CC, 0x09}}, 10},
+        {"BRCLR3", {0x07, 0x20, 0x10}, {{byte_at(0x20), 0x08}}, {{CC, 0x09}}, 10},
+        {"BSET7", {0x1E, 0x20}, {{byte_at(0x20), 0x01}}, {{byte_at(0x20), 0x81}}, 7},
+        {"BCLR0", {0x11, 0x20}, {{byte_at(0x20), 0xFF}}, {{byte_at(0x20), 0xFE}}, 7},
+        {"BHCS", {0x29, 0x10}, {{CC, 0x10}}, {{REG_PC, START + 0x12}}, 4},
+        {"BMC", {0x2C, 0x10}, {}, {}, 4},
+        {"BIH", {0x2F, 0x10}, {}, {{REG_PC, START + 0x12}}, 4},
+        {"LDA beyond page zero", {0xE6, 0xFF}, {{X, 0xFF}, {byte_at(0x1FE), 7}}, {{A, 7}}, 5},
+        {"STX beyond 2K", {0xCF, 0xF8, 0x20}, {{X, 7}}, {{byte_at(0x20), 7}}, 6},
+        {"JSR wraps the stack", {0xFD}, {{S, 0x60}, {X, 9}},
+         {{REG_PC, 9}, {S, 0x7E}, {byte_at(0x60), 1}, {byte_at(0x7F), high_byte(START)}}, 7},
+        {"SWI", {0x83}, {}, {{REG_PC, handler_of(0x7FC)}, {S, 0x7A}}, 11},
+        {"undefined", {0x31}, {}, {}, 2},
+    });
+}
+// clang-format on
+
+TEST(M6805, LatchesARequestUntilItIsServed) {
+    ProgramBench bench(CPU_M6805, {0x9A, 0x20, 0xFE}); // CLI; BRA *
+    bench.poke(handler_of(0x7FA), {0x4F, 0x80});       // CLRA; RTI
+    bench.set_reg(A, 1);
+    bench.set_reg(X, 2);
+    bench.set_irq_line(M6805_IRQ_LINE, PULSE_LINE);
+    EXPECT_EQ(bench.execute(), 11 + 2);
+    EXPECT_EQ(bench.execute(), 11 + 4);
+    EXPECT_THAT(bench.peek(bench.sp() + 1, 5), ElementsAre(0, 1, 2, 0xF8 | high_byte(START), 1));
+    EXPECT_EQ(bench.execute(100), 104);
+    EXPECT_EQ(bench.reg(M6805_PC), START + 1u);
+    EXPECT_EQ(bench.reg(A), 1u);
+}
+
+} // namespace

@@ -1,0 +1,65 @@
+// A bench with a few bytes of program for one of Motorola's 8-bit processors, and tables of such programs.
+#pragma once
+
+#include "base/bits.h"
+#include "support/bench_machine.h"
+
+#include <gmock/gmock.h>
+
+constexpr u16 START = 0x0400, STACK = 0x8000;
+
+/// Each vector points at sixteen bytes of its own, within the 2K of a 6805.
+constexpr u16 handler_of(u16 vector) { return 0x0600 + low_byte(vector << 3); }
+
+struct ProgramBench : BenchMachine {
+    ProgramBench(CpuType type, const std::vector<u8>& program, const Setup& patch = {}) : BenchMachine(type, patch) {
+        for (u16 vector = 0xFFEE; vector != 0; vector += 2)
+            poke(vector, {high_byte(handler_of(vector)), low_byte(handler_of(vector))});
+        poke(START, program);
+        set_reg(REG_PC, START);
+        if (type != CPU_M6805) set_reg(REG_SP, STACK);
+    }
+
+    u32 pc() const { return reg(REG_PC); }
+    u32 sp() const { return reg(REG_SP); }
+
+    /// Returns the cycles.
+    int step(int instructions) {
+        int cycles = 0;
+        while (instructions-- > 0) cycles += execute();
+        return cycles;
+    }
+};
+
+/// What a register holds, or with `byte_at` a byte of memory.
+struct Fact {
+    int code;
+    u32 value;
+};
+
+constexpr int MEMORY = 0x10000;
+constexpr int byte_at(u16 address) { return MEMORY + address; }
+
+struct InstructionCase {
+    const char* name;
+    std::vector<u8> code;
+    std::vector<Fact> before, after; ///< PC is expected after the code, unless it is named
+    int cycles;
+};
+
+inline void check_instructions(CpuType type, std::initializer_list<InstructionCase> cases) {
+    for (const InstructionCase& each : cases) {
+        SCOPED_TRACE(each.name);
+        ProgramBench bench(type, each.code);
+        for (const auto [code, value] : each.before)
+            code >= MEMORY ? bench.poke(code - MEMORY, {low_byte(value)}) : bench.set_reg(code, value);
+        EXPECT_EQ(bench.execute(), each.cycles);
+
+        u32 pc = START + each.code.size();
+        for (const auto [code, value] : each.after) {
+            if (code == REG_PC) pc = value;
+            EXPECT_EQ(code >= MEMORY ? bench.peek(code - MEMORY) : bench.reg(code), value) << "of code " << code;
+        }
+        EXPECT_EQ(bench.pc(), pc);
+    }
+}
