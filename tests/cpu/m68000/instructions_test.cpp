@@ -1,0 +1,266 @@
+// What the vectors of the 68000 cannot show of the instructions: decoding, timing, and all that later models added.
+#include "cpu/m68000/bench.h"
+
+#include "core/memory.h"
+
+namespace {
+
+constexpr u32 X = 0x10, N = 8, Z = 4, V = 2, C = 1;
+
+std::vector<bool> illegal_opcodes(Model model) {
+    M68kBench bench(model, {});
+    std::vector<bool> illegal;
+    for (u32 opcode = 0; opcode <= 0xFFFF; ++opcode) {
+        bench.put(0, {0, STACK, 0, START, 0, 0, 0, handler_of(3), 0, handler_of(4)});
+        bench.put(START, {static_cast<u16>(opcode), 0, 0, 0, 0});
+        {
+            const CpuScope scope(0);
+            activecpu_interface().reset({});
+        }
+        bench.execute();
+        illegal.push_back(bench.pc() == handler_of(4));
+    }
+    return illegal;
+}
+
+TEST(M68k, RefusesAsManyOpcodesAsEachModelLacks) {
+    constexpr int CAME_WITH_68010 = 50 + 3, BEYOND_THE_MANUAL = 2680, ILLEGAL_AND_BKPT = 1 + 8;
+    const auto count = [](Model model) { return std::ranges::count(illegal_opcodes(model), true); };
+    EXPECT_EQ(count(M68010), 8812);
+    EXPECT_EQ(count(M68000), 8812 + CAME_WITH_68010);
+    EXPECT_EQ(count(GENERIC_68000), 8812 + CAME_WITH_68010 + BEYOND_THE_MANUAL);
+    EXPECT_EQ(count(M68020), 9924 + ILLEGAL_AND_BKPT);
+}
+
+TEST(M68k, ChargesEachModelsCycles) {
+    struct Case {
+        const char* instruction;
+        Words code;
+        std::array<int, 4> cycles;
+    };
+    const std::array models = {M68000, GENERIC_68000, GENERIC_68010, M68020};
+    const Case cases[] = {
+        {"move.l #1,(a0)", {0x20BC, 0, 1}, {12, 20, 20, 8}},
+        {"move.l d0,-(a0)", {0x2100}, {14, 12, 14, 5}},
+        {"add.l d1,d0", {0xD081}, {8, 6, 6, 2}},
+        {"add.l #1,d0", {0xD0BC, 0, 1}, {6, 16, 14, 6}},
+        {"adda.w #1,a0", {0xD0FC, 1}, {4, 14, 12, 4}},
+        {"andi.l #1,d0", {0x0280, 0, 1}, {14, 14, 14, 2}},
+        {"clr.w abs.l", {0x4279, 0, DATA}, {16, 20, 14, 8}},
+        {"lsl.l d1,d0", {0xE3A8}, {134, 134, 134, 69}},
+        {"asr.w #8,d0", {0xE040}, {22, 22, 22, 6}},
+        {"movem.l d0-a6,-(sp)", {0x48E7, 0xFFFE}, {128, 128, 128, 64}},
+        {"movem.w (a0)+,d0-d3", {0x4C98, 0x000F}, {16, 28, 28, 24}},
+        {"movem.l d(pc),d0", {0x4CFA, 1, 0}, {32, 28, 28, 13}},
+        {"movem.w (a0)+,nothing", {0x4C98, 0}, {4, 12, 12, 8}},
+        {"divu #3,d0", {0x80FC, 3}, {137, 144, 112, 46}},
+        {"divu (a0),d0 by zero", {0x80D0}, {42 + 42, 144 + 38, 112 + 44, 48 + 38}},
+        {"bne.s", {0x6610}, {10, 8, 8, 6}},
+        {"beq.s, untaken", {0x6710}, {8, 6, 4, 4}},
+        {"beq.w, untaken", {0x6700, 0x10}, {8, 12, 10, 6}},
+        {"dbf d1", {0x51C9, 0x10}, {10, 14, 14, 6}},
+        {"dbeq d1", {0x57C9, 0x10}, {10, 10, 12, 6}},
+        {"dbeq d0, expired", {0x57C8, 0x10}, {12, 14, 18, 10}},
+        {"sne d0", {0x56C0}, {6, 4, 4, 4}},
+        {"pea (a0)", {0x4850}, {20, 10, 10, 9}},
+        {"jsr (0,a0,d0)", {0x4EB0, 0}, {36, 22, 22, 7}},
+        {"jsr (0,pc,d0)", {0x4EBB, 0}, {32, 22, 22, 7}},
+        {"lea ([0,a0,d0],0),a1", {0x43F0, 0x0132, 0, 0, 0}, {26, 12, 12, 9 + 13}},
+        {"moves.l d0,-(a0)", {0x0EA0, 0x0800}, {38, 34, 28, 12}},
+        {"trap #0", {0x4E40}, {38, 38, 42, 24}},
+        {"line 1010", {0xA000}, {38, 4, 4, 20}},
+        {"reset", {0x4E70}, {132, 132, 130, 518}},
+    };
+    for (const Case& each : cases) {
+        for (std::size_t column = 0; column < models.size(); ++column) {
+            M68kBench bench(models[column], each.code);
+            bench.set_reg(M68K_D1, 63);
+            bench.set_reg(M68K_A0, DATA);
+            EXPECT_EQ(bench.execute(), each.cycles[column]) << each.instruction << ", column " << column;
+        }
+    }
+}
+
+TEST(M68k, EndsASliceAsEachCoreDoes) {
+    constexpr u16 BRA_SELF = 0x60FE, DIVU_CONSTANT = 0x80FC;
+    EXPECT_EQ(M68kBench(M68000, {NOP, NOP, NOP, NOP}).execute(8), 12);
+    EXPECT_EQ(M68kBench(M68000, {DIVU_CONSTANT, 1, NOP}).execute(137), 137);
+    EXPECT_EQ(M68kBench(M68000, {NOP, BRA_SELF}).execute(1000), 1004);
+    EXPECT_EQ(M68kBench(M68020, {NOP, NOP, NOP, NOP}).execute(4), 4);
+    EXPECT_EQ(M68kBench(M68020, {NOP, BRA_SELF}).execute(1000), 1010);
+}
+
+struct State {
+    std::vector<std::pair<int, u32>> registers;
+    std::vector<u8> data; ///< at DATA, where A0 points at first
+};
+
+struct Example {
+    const char* instruction;
+    Words code;
+    State before, after;
+    u32 ccr = 0;
+};
+
+void check(Model model, const Example& example) {
+    SCOPED_TRACE(example.instruction);
+    M68kBench bench(model, example.code);
+    bench.set_reg(M68K_A0, DATA);
+    for (const auto& [code, value] : example.before.registers) bench.set_reg(code, value);
+    bench.poke(DATA, example.before.data);
+    bench.execute();
+    EXPECT_EQ(bench.pc(), START + 2 * example.code.size());
+    for (const auto& [code, value] : example.after.registers) EXPECT_EQ(bench.reg(code), value) << "register " << code;
+    EXPECT_EQ(bench.peek(DATA, example.after.data.size()), example.after.data);
+    EXPECT_EQ(bench.sr() & 0xFF, example.ccr);
+}
+
+constexpr int D0 = M68K_D0, D1 = M68K_D1, D2 = M68K_D2, D3 = M68K_D3, A0 = M68K_A0, A1 = M68K_A1, SP = M68K_A7;
+
+// clang-format off
+TEST(M68k, TheDedicatedCoreRunsOpcodesBeyondTheManual) {
+    const Example examples[] = {
+        {"move.b a1,d0", {0x1009}, {{{A1, 0x1280}}}, {{{D0, 0x80}}}, N},
+        {"addq.b #1,a1", {0x5209}, {{{A1, 0xFFFF}}}, {{{A1, 0x10000}}}},
+        {"moveq with bit 8", {0x7101}, {}, {{{D0, 1}}}},
+        {"extb as ext.l", {0x49C0}, {{{D0, 0x807F}}}, {{{D0, 0xFFFF807F}}}, N},
+        {"move.w (1,a0),d0 ignores bit 0", {0x3028, 1}, {{}, {0x12, 0x34, 0x56}}, {{{D0, 0x1234}}}},
+    };
+    for (const Example& example : examples) check(M68000, example);
+}
+
+TEST(M68020, RunsWhatItAddsToThe68000) {
+    const Example examples[] = {
+        {"move.l (1,a0),(6,a0)", {0x2168, 1, 6}, {{}, {0, 1, 2, 3, 4}}, {{}, {0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0}}},
+        {"move.l (a0),(5,a0)", {0x2150, 5}, {{}, {1, 2, 3, 4}}, {{}, {1, 2, 3, 4, 0, 1, 2, 3, 4, 0}}},
+        {"lea (-1,a0,d0.w*8),a1", {0x43F0, 0x06FF}, {{{D0, 0x1FFFE}}}, {{{A1, DATA - 17}}}},
+        {"lea ([2,a0,d0.l*2],16),a1", {0x43F0, 0x0B22, 2, 16}, {{{D0, 1}}, {0, 0, 0, 0, 1, 2, 3, 4}}, {{{A1, 0x01020314}}}},
+        {"lea ([DATA],d0.l*4),a1", {0x43F0, 0x0DA5, DATA}, {{{D0, 3}}, {1, 2, 3, 4}}, {{{A1, 0x01020310}}}},
+        {"extb.l d0", {0x49C0}, {{{D0, 0x1280}}}, {{{D0, 0xFFFFFF80}}}, N},
+        {"link.l a1,#-$10000", {0x4809, 0xFFFF, 0}, {}, {{{A1, STACK - 4}, {SP, STACK - 0x10004}}}},
+        {"bra.l", {0x60FF, 0, 6, NOP}, {}, {}},
+        {"trapeq.l", {0x57FB, 0, 0}, {}, {}},
+        {"movem.w a1,-(a1)", {0x48A1, 0x0040}, {{{A1, DATA + 2}}}, {{{A1, DATA}}, {0x30, 0x00}}},
+        {"moves.w (a0),a1", {0x0E50, 0x9000}, {{}, {0x80, 0}}, {{{A1, 0xFFFF8000}}}},
+        {"movec d0,sfc", {0x4E7B, 0x0000}, {{{D0, 0xFF}}}, {{{M68K_SFC, 7}}}},
+        {"movec d0,isp", {0x4E7B, 0x0804}, {{{D0, 0x1234}}}, {{{SP, 0x1234}}}},
+        {"divs.w #-1,d0", {0x81FC, 0xFFFF}, {{{D0, 0x80000000}, {M68K_SR, 0x2700 | X | C}}}, {{{D0, 0x80000000}}}, X | V},
+
+        {"pack d0,d1,#0", {0x8340, 0}, {{{D0, 0x0307}, {D1, 0xAAAA}}}, {{{D1, 0xAA37}}}},
+        {"pack -(a1),-(a1),#-$3030", {0x8349, 0xCFD0}, {{{A1, DATA + 3}}, {0, '3', '8'}}, {{{A1, DATA}}, {0x38}}},
+        {"unpk d0,d1,#$3030", {0x8380, 0x3030}, {{{D0, 0x47}}}, {{{D1, 0x3437}}}},
+        {"unpk -(a1),-(a1),#$3030", {0x8389, 0x3030}, {{{A1, DATA + 3}}, {0, 0, 0x47}}, {{{A1, DATA}}, {'4', '7'}}},
+
+        {"cmp2.l: -5 in -10..10", {0x04D0, 0x1000}, {{{D1, -5}}, {0xFF, 0xFF, 0xFF, 0xF6, 0, 0, 0, 10}}, {}},
+        {"cmp2.b: $80 in $10..$F0", {0x00D0, 0x1000}, {{{D1, 0x1280}}, {0x10, 0xF0}}, {}},
+        {"cmp2.b: on the bound", {0x00D0, 0x1000}, {{{D1, 10}}, {0xF6, 10}}, {}, Z},
+        {"cmp2.b: beyond it", {0x00D0, 0x1000}, {{{D1, 11}}, {0xF6, 10}}, {}, C},
+        {"cmp2.b: all of a1", {0x00D0, 0x9000}, {{{A1, 0xFB}}, {0xF6, 10}}, {}, C},
+
+        {"cas.w d1,d2,(a0), equal", {0x0CD0, 0x0081}, {{{D1, 0x71234}, {D2, 0x5678}}, {0x12, 0x34}}, {{}, {0x56, 0x78}}, Z},
+        {"cas.w d1,d2,(a0), not", {0x0CD0, 0x0081}, {{{D1, 0x70000}}, {0x12, 0x34}}, {{{D1, 0x71234}}, {0x12, 0x34}}},
+        {"cas2.w d0:d1,d2:d3,(a0):(a1), equal", {0x0CFC, 0x8080, 0x90C1},
+         {{{D0, 1}, {D1, 2}, {D2, 3}, {D3, 4}, {A1, DATA + 2}}, {0, 1, 0, 2}}, {{}, {0, 3, 0, 4}}, Z},
+        {"cas2.w d0:d0,d2:d3,(a0):(a1), not", {0x0CFC, 0x8080, 0x90C0},
+         {{{D0, 0x70000}, {A1, DATA + 2}}, {0x80, 1, 0, 2}}, {{{D0, 0x78001}}, {0x80, 1, 0, 2}}, N},
+
+        {"bfextu d0{28:8},d1", {0xE9C0, 0x1708}, {{{D0, 0xA000000B}}}, {{{D1, 0xBA}}}, N},
+        {"bfexts d0{24:8},d1", {0xEBC0, 0x1608}, {{{D0, 0xF0}}}, {{{D1, -16}}}, N},
+        {"bfffo d0{4:8},d1", {0xEDC0, 0x1108}, {{{D0, 1 << 22}}}, {{{D1, 9}}}},
+        {"bfffo (a0){d2:d3},d1", {0xEDD0, 0x18A3}, {{{D2, -12}, {D3, 33}}}, {{{D1, -11}}}, Z},
+        {"bfchg d0{28:8}", {0xEAC0, 0x0708}, {{{D0, 0x30000001}}}, {{{D0, 0xC000000E}}}},
+        {"bfclr (a0){6:4}", {0xECD0, 0x0184}, {{}, {0xFF, 0xFF}}, {{}, {0xFC, 0x3F}}, N},
+        {"bfset (a0){4:32}", {0xEED0, 0x0100}, {{}, {0, 0, 0, 0, 1}}, {{}, {0x0F, 0xFF, 0xFF, 0xFF, 0xF1}}, Z},
+        {"bfextu (a0){4:32},d1", {0xE9D0, 0x1100}, {{}, {0xF1, 0x23, 0x45, 0x67, 0x8F}}, {{{D1, 0x12345678}}}},
+        {"bfins d1,(a0){d2:32}", {0xEFD0, 0x1880}, {{{A0, DATA + 1}, {D1, 0x9ABCDEF1}, {D2, -4}}, {0x50, 0, 0, 0, 0xF7}},
+         {{}, {0x59, 0xAB, 0xCD, 0xEF, 0x17}}, N},
+    };
+    for (const Example& example : examples) check(M68020, example);
+}
+// clang-format on
+
+TEST(M68020, MultipliesAndDividesLongsLikeWideIntegers) {
+    constexpr u32 values[] = {0, 1, 2, 7, 0x10000, 0x12345678, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF};
+    M68kBench bench(M68020, {});
+    // Each instruction takes D2 as its source, and D1:D0 or D0 alone as its destination.
+    const auto run = [&](u16 opcode, u16 form, u32 high, u32 low, u32 source) {
+        bench.put(START + 4 * (form >> 10) + 16 * bit(opcode, 6), {opcode, static_cast<u16>(form | 1)});
+        bench.set_reg(REG_PC, START + 4 * (form >> 10) + 16 * bit(opcode, 6));
+        for (const auto& [code, value] : {std::pair{D0, low}, {D1, high}, {D2, source}}) bench.set_reg(code, value);
+        bench.execute();
+        return std::tuple{bench.reg(D1), bench.reg(D0), (bench.sr() & V) != 0};
+    };
+
+    for (const u16 form : {0x000, 0x400, 0x800, 0xC00}) {
+        const bool is_signed = form & 0x800, is_wide = form & 0x400;
+        const auto number = [&](u32 value) { return is_signed ? __int128{static_cast<s32>(value)} : value; };
+        for (const u32 high : values) {
+            for (const u32 low : values) {
+                for (const u32 source : values) {
+                    SCOPED_TRACE(testing::Message() << std::hex << form << ' ' << high << ':' << low << ' ' << source);
+                    const __int128 product = number(low) * number(source);
+                    ASSERT_EQ(run(0x4C02, form, high, low, source),
+                              std::tuple(is_wide ? u32(product >> 32) : high, u32(product),
+                                         !is_wide && product != number(product)));
+                    if (source == 0) continue;
+
+                    const __int128 dividend = is_wide ? number(high) << 32 | low : number(low);
+                    const __int128 quotient = dividend / number(source);
+                    ASSERT_EQ(run(0x4C42, form, high, low, source),
+                              quotient == number(quotient)
+                                  ? std::tuple(u32(dividend % number(source)), u32(quotient), false)
+                                  : std::tuple(high, low, true));
+                }
+            }
+        }
+    }
+}
+
+// The vectors have few cases in which all digits are decimal.
+TEST(M68k, AddsSubtractsAndNegatesAllDecimalNumbers) {
+    const auto decimal = [](int number) { return (number + 100) % 100 / 10 * 16 + (number + 100) % 10; };
+    for (const Model model : {M68000, M68020}) {
+        M68kBench bench(model, {0xC101, 0x8101, 0x4800}); // ABCD D1,D0; SBCD D1,D0; NBCD D0
+        for (int operands = 0; operands < 100 * 100 * 2; ++operands) {
+            const int left = operands / 200, right = operands / 2 % 100, extend = operands % 2;
+            const int results[] = {left + right + extend, left - right - extend, -left - extend};
+            for (int which = 0; which < 3; ++which) {
+                bench.set_reg(REG_PC, START + 2 * which);
+                bench.set_reg(M68K_SR, 0x2700 | Z | (extend ? X : 0));
+                bench.set_reg(D0, decimal(left));
+                bench.set_reg(D1, decimal(right));
+                bench.execute();
+                const int result = results[which];
+                ASSERT_EQ(bench.reg(D0), decimal(result)) << which << ": " << operands;
+                ASSERT_EQ(bench.sr() & (X | Z | C), (result < 0 || result > 99 ? X | C : 0) | (result % 100 ? 0 : Z));
+            }
+        }
+    }
+}
+
+TEST(M68k, CallsKeepTheTopByteOfTheLastJump) {
+    M68kBench bench(M68000, {0x4EF9, 0xAB00, START + 6, 0x6110}); // JMP, BSR
+    bench.execute();
+    EXPECT_EQ(bench.pc(), START + 6);
+    bench.execute();
+    EXPECT_EQ(bench.stacked(), Words({0xAB00, START + 8}));
+}
+
+TEST(M68k, ReadsOperandsBesideTheProgramAsTheMachineAsks) {
+    const Words program = {0x103A, 0x0003, 0x1234}; // MOVE.B (3,PC),D0
+    {
+        static constexpr M68000ProgramReaders readers = {.read_byte = [](Offset address) { return u8(address + 1); }};
+        M68kBench bench(M68000, program, [](MachineDescription& machine) { machine.cpus[0].reset_param = &readers; });
+        bench.execute();
+        EXPECT_EQ(bench.reg(D0), 6);
+    }
+    M68kBench bench(M68EC020, program);
+    std::vector<u8> decrypted(memory_find_base(0, 0).begin(), memory_find_base(0, 0).begin() + 64_KiB);
+    bench.put(START + 4, {0});
+    memory_set_opcode_base(0, decrypted);
+    memory_set_encrypted_opcode_range(0, START, START + 6);
+    bench.execute();
+    EXPECT_EQ(bench.reg(D0), 0x34);
+}
+
+} // namespace
