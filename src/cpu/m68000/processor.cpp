@@ -50,8 +50,11 @@ void set_sr(u32 value) {
 } // namespace m68000
 
 void cpu_set_m68k_reset(int cpu, void (*routine)()) {
-    if (cpunum_interface(cpu).context.data != &m68000::cpu)
-        fatal_error("Trying to set m68k reset vector on non-68k cpu\n");
+    if (cpunum_interface(cpu).context.data != &m68000::cpu) {
+        constexpr const char* complaint = "Trying to set m68k reset vector on non-68k cpu\n";
+        logerror("%s", complaint);
+        fatal_error("%s", complaint);
+    }
     const CpuScope scope(cpu);
     m68000::cpu.reset_callback = routine;
 }
