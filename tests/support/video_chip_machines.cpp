@@ -41,3 +41,40 @@ void M6847Machine::set_graphics_mode(int mode) {
     m6847_set_cannonical_row_height();
     videomap_reset();
 }
+
+V9938Machine::V9938Machine(Mode mode, u32 vram_size)
+    : ScreenMachine(16, [](MachineDescription& machine) {
+          machine.set_screen(V9938_SCREEN_WIDTH, V9938_SCREEN_HEIGHT);
+          machine.palette_size = V9938_PALETTE_SIZE;
+          machine.palette_init = palette_init_v9938;
+          machine.video_update = video_update_v9938;
+      }) {
+    v9938_init(MODEL_V9938, vram_size, nullptr);
+    v9938_reset();
+    set_mode(mode);
+    set(8, 0x02);
+}
+
+void V9938Machine::set_mode(Mode mode) {
+    set(0, mode & 0x0F);
+    set(1, mode >> 4 | 0x40);
+}
+
+u8 V9938Machine::status(int number) {
+    set(15, u8(number));
+    return v9938_status_r(0);
+}
+
+void V9938Machine::write(u32 address, const std::vector<u8>& bytes) {
+    set(14, u8(address >> 14));
+    Ports::write(address, bytes);
+}
+
+std::vector<u8> V9938Machine::read(u32 address, int count) {
+    set(14, u8(address >> 14));
+    return Ports::read(address, count);
+}
+
+void V9938Machine::run_lines(int count) {
+    for (int line = 0; line < count; ++line) v9938_interrupt();
+}

@@ -1,0 +1,111 @@
+// Both forms of the 6845.
+#include "chips/video/crtc6845.h"
+#include "chips/video/crtc6845_clocked.h"
+#include "support/bench_machine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Numbers = std::vector<int>;
+
+void program_clocked(const Numbers& values) {
+    for (u8 number = 0; number < values.size(); ++number) {
+        crtc6845_address_w(0, number);
+        crtc6845_register_w(0, u8(values[number]));
+    }
+}
+
+void set_register(u8 number, u8 value) {
+    crtc6845_0_port_w(0, number);
+    crtc6845_0_port_w(1, value);
+}
+
+TEST(ClockedCrtc6845, AFrameHasItsProgrammedShape) {
+    static Numbers sync_times;
+    static int now;
+    for (const int adjust : {0, 3}) {
+        sync_times.clear();
+        crtc6845_config({.vertical_sync = [](int) { sync_times.push_back(now); }});
+        program_clocked({127, 80, 98, 0x08, 38, adjust, 32, 34, 0, 7, 0x20, 0, 0x3F, 0x00});
+        const int lines = 312 + adjust, frame = 128 * lines;
+        int horizontal_sync = 0;
+        Numbers addresses;
+        for (now = 0; now < 2 * frame; ++now) {
+            crtc6845_clock();
+            if (now < frame) continue;
+            horizontal_sync += crtc6845_horizontal_sync_r();
+            if (crtc6845_display_enabled_r()) addresses.push_back(crtc6845_memory_address_r());
+        }
+        ASSERT_EQ(sync_times.size(), 4u);
+        EXPECT_EQ(sync_times[2] - sync_times[0], frame);
+        EXPECT_EQ(sync_times[1] - sync_times[0], 16 * 128);
+        EXPECT_EQ(horizontal_sync, 8 * lines);
+        ASSERT_EQ(addresses.size(), 80u * 32 * 8);
+        EXPECT_EQ((Numbers{addresses[0], addresses[80], addresses[8 * 80], addresses.back()}),
+                  (Numbers{0x3F00, 0x3F00, 0x3F50, 80 * 32 - 0x101}));
+    }
+}
+
+TEST(ClockedCrtc6845, TheCursorIsSkewedAndBlinks) {
+    static Numbers seen; ///< address, row address and state where the cursor begins
+    struct Case {
+        int mode, cursor_start, frames;
+        Numbers seen;
+    };
+    const Case cases[] = {
+        {0x00, 1, 25, {5, 1, 2, 5, 2, 2}}, {0x80, 2, 26, {7, 2, 3}}, {0xC0, 1, 26, {}}, {0, 0x21, 26, {}}};
+    for (const Case& test : cases) {
+        seen.clear();
+        crtc6845_config({.cursor_state = [](int state) {
+            if (state) seen.insert(seen.end(), {crtc6845_memory_address_r(), crtc6845_row_address_r(), state});
+        }});
+        program_clocked({9, 8, 9, 1, 3, 0, 2, 3, test.mode, 3, test.cursor_start, 2, 0, 0, 0, 5});
+        for (int frame = 0; frame < test.frames; ++frame) crtc6845_frameclock();
+        for (int clock = 0; clock < 160; ++clock) crtc6845_clock();
+        EXPECT_EQ(seen, test.seen);
+        EXPECT_EQ(crtc6845_register_r(0), 5);
+    }
+}
+
+TEST(Crtc6845, RegistersGiveTheGeometry) {
+    const BenchMachine machine;
+    crtc6845_init({});
+    set_register(1, 40);
+    EXPECT_EQ(crtc6845_0_port_r(1), 0);
+    set_register(0x2C, 0xFF);
+    EXPECT_EQ(crtc6845_0_port_r(1), 0x3F);
+    set_register(18, 0);
+    EXPECT_EQ(crtc6845_0_port_r(1), 0xFF);
+    EXPECT_EQ((Numbers{crtc6845_get_char_columns(crtc6845), crtc6845_get_start(crtc6845)}), (Numbers{40, 0x3F00}));
+
+    crtc6845_init({.personality = CRTC6845_FIXED_TIMING});
+    set_register(1, 40);
+    set_register(9, 7);
+    EXPECT_EQ((Numbers{crtc6845_get_char_columns(crtc6845), crtc6845_get_char_lines(crtc6845)}), (Numbers{80, 25}));
+}
+
+TEST(Crtc6845, TheCursorBlinksByTheProgrammedFrame) {
+    for (const auto& [mode, expected] :
+         {std::pair{0x00, Numbers{}}, {0x20, {}}, {0x40, {16, 32, 48, 64}}, {0x60, {32, 64}}}) {
+        BenchMachine machine;
+        crtc6845_init({.clock_hz = 100 * 200 * 50});
+        set_register(0, 99);
+        set_register(4, 25);
+        set_register(9, 7);
+        set_register(10, u8(mode));
+        machine.run_for(0.001);
+        bool on = mode == 0;
+        Numbers changes;
+        for (int frame = 1; frame < 70; ++frame) {
+            machine.run_for(0.02);
+            crtc6845_time(crtc6845);
+            if (crtc6845_get_cursor(crtc6845).on == on) continue;
+            on = !on;
+            changes.push_back(frame);
+        }
+        EXPECT_EQ(changes, expected);
+    }
+}
+
+} // namespace
