@@ -9,3 +9,4 @@ struct Family {
 };
 
 extern const Family gameboy_family;
+extern const Family sms_family;

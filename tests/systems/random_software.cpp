@@ -20,6 +20,7 @@ struct ImageShape {
 
 const std::vector<ImageShape> image_shapes = {
     {"systems/gb", 128_KiB, [](std::span<u8> image) { seal_gameboy_cartridge(image, 0x1B, 3); }},
+    {"systems/sms", 64_KiB, [](std::span<u8> image) { copy_bytes(image.subspan(0x7FF0), as_bytes("TMR SEGA")); }},
 };
 
 std::vector<u8> random_image(const SystemDriver& system, u32 seed) {

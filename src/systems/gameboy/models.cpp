@@ -17,7 +17,7 @@ constexpr u16 ORIGINAL_AF = 0x01B0, POCKET_AF = 0xFFB0, COLOR_AF = 0x11B0;
 constexpr CustomSoundInterface sound_generator = {.start = gameboy_sh_start};
 
 void construct_gameboy(MachineDescription& machine) {
-    machine_add_cpu(machine, {
+    const CpuSlot cpu = {
                                  .tag = "main",
                                  .cpu_type = CPU_Z80GB,
                                  .clock_hz = 4'194'304,
@@ -26,7 +26,8 @@ void construct_gameboy(MachineDescription& machine) {
                                  .vblank_routine = gb_scanline_interrupt,
                                  .vblanks_per_frame = LINES_PER_FRAME,
                                  .reset_param = &ORIGINAL_AF,
-                             });
+                             };
+    machine_add_cpu(machine, cpu);
     machine.frame_rate = 59.732155f;
     machine.machine_init = machine_init_gb;
     machine.machine_stop = machine_stop_gb;

@@ -1,0 +1,16 @@
+// The Master System and the Game Gear with a busy processor, a split screen, 64 sprites and four voices.
+#include "whole_program.h"
+
+#include "support/guests.h"
+
+namespace {
+
+Benchmark busy(const std::string& system) {
+    return whole_program("sms/" + system, 2'000'000, [=] {
+        return std::vector<std::string>{system, "-cart", guest_path("sms_busy")};
+    });
+}
+
+} // namespace
+
+std::vector<Benchmark> benchmarks() { return {busy("sms"), busy("smspal"), busy("gamegear")}; }

@@ -1,0 +1,21 @@
+// Master System and Game Gear cartridges, whose code runs too, on machines with and without a BIOS.
+#include "fuzz.h"
+
+#include "base/spans.h"
+#include "base/text.h"
+#include "support/run_program.h"
+#include "support/scratch.h"
+
+std::vector<std::vector<u8>> fuzz_seeds() {
+    std::vector<u8> cartridge = random_bytes(32_KiB, 1);
+    copy_bytes(slice(cartridge, 0x7FF0), as_bytes("TMR SEGA"));
+    return {cartridge, random_bytes(1600, 2)};
+}
+
+void fuzz_one(std::span<const u8> input) {
+    const ScratchFolder folder;
+    write_file("game.sms", input);
+    write_file("bios/gamg/majbios.rom", std::vector<u8>(1_KiB)); // it does nothing, and so runs into the cartridge
+    for (const char* system : {"sms", "gamg"})
+        run_program({.arguments = {system, "-cart", "./game.sms"}, .frames = 2, .capture_output = true});
+}

@@ -1,0 +1,167 @@
+// Draws the video processor's lines: tiles, then sprites, and on the Master System the border around them.
+#include "core/machine.h"
+#include "systems/sms/machine.h"
+#include "systems/sms/vdp.h"
+#include "video/bit_planes.h"
+#include "video/generic.h"
+
+namespace sms {
+namespace {
+
+constexpr int MAP_COLUMNS = 32, MAP_HEIGHT = 224;
+constexpr int PATTERN_BYTES = 32;
+
+/// An entry of the name table.
+enum Name : u16 {
+    PATTERN = 0x01FF,
+    FLIP_X = 0x0200,
+    FLIP_Y = 0x0400,
+    SECOND_PALETTE = 0x0800,
+    IN_FRONT = 0x1000,
+};
+
+constexpr int SPRITE_COUNT = 64, SPRITES_PER_LINE = 8;
+constexpr u8 END_OF_SPRITES = 0xD0;
+constexpr Offset SPRITE_X_AND_PATTERN = 0x80; ///< the table begins with all the Y positions
+
+/// In lines. The frame begins with the picture; the top border comes last.
+struct Border {
+    int top, bottom;
+};
+constexpr Border NTSC_BORDER = {27, 24}, PAL_BORDER = {54, 48};
+constexpr int LEFT_BORDER = 13;
+
+PixelRow pattern_row(int pattern, int row) {
+    const u8* planes = &vdp.vram[pattern * PATTERN_BYTES + 4 * row];
+    return merge_planes(planes[0], planes[1], planes[2], planes[3]);
+}
+
+u8 backdrop() { return SPRITE_PALETTE + (vdp.reg[BACKDROP] & 0x0F); }
+
+/// One line of the picture, as palette entries.
+class Line {
+public:
+    explicit Line(int number) : line(number) {
+        draw_tiles();
+        draw_sprites();
+        if (!model.game_gear && vdp.has(BLANK_LEFT_COLUMN)) std::fill_n(&colors[hidden], BLANKED_PIXELS, backdrop());
+    }
+
+    /// Puts the columns from `first` up to `end` on the screen, where column 0 is at `left`.
+    void show(int left, int y, int first = 0, int end = PICTURE_WIDTH) const {
+        with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
+            Pixel* pixels = tmpbitmap.row<Pixel>(y) + left;
+            const Pen* pens = Machine->pens.data();
+            const u8* shown = &colors[hidden];
+#pragma GCC unroll 8
+            for (int x = first; x < end; ++x) pixels[x] = pens[shown[x]];
+        });
+    }
+
+private:
+    static constexpr int COLUMNS = MAP_COLUMNS + 1; ///< the first and the last may be cut
+    static constexpr int BLANKED_PIXELS = 9;
+
+    void draw_tiles() {
+        const bool scrolls = model.game_gear || line >= 16 || !vdp.has(LOCK_TOP_ROWS);
+        const u8 map_x = scrolls ? -vdp.reg[SCROLL_X] : 0;
+        const int map_y = (line + vdp.reg[SCROLL_Y]) % MAP_HEIGHT;
+        const u8* names = &vdp.vram[((vdp.reg[NAME_TABLE] & 0x0E) << 10) + map_y / 8 * 2 * MAP_COLUMNS];
+        // The lock holds back only the scrolling within a tile.
+        const int first_locked = !vdp.has(LOCK_RIGHT_COLUMNS) ? COLUMNS : model.game_gear ? 30 : 24;
+
+        hidden = map_x % 8;
+        for (unsigned column = 0; column < COLUMNS; ++column) {
+            const u16 name = load_le<u16>(names + (map_x / 8 + column) % MAP_COLUMNS * 2);
+            const int row = (int(column) < first_locked ? map_y : line) & 7;
+            const PixelRow pixels = mirrored_if(name & FLIP_X, pattern_row(name & PATTERN, name & FLIP_Y ? 7 - row : row));
+            store_le<PixelRow>(&colors[8 * column], name & SECOND_PALETTE ? pixels | in_every_pixel(SPRITE_PALETTE) : pixels);
+            in_front[column] = name & IN_FRONT;
+        }
+    }
+
+    void draw_sprites() {
+        const u8* table = &vdp.vram[(vdp.reg[SPRITE_TABLE] & 0x7E) << 7];
+        const unsigned height = (vdp.has(TALL_SPRITES) ? 16 : 8) << zoom;
+
+        struct {
+            int number, row;
+        } found[SPRITES_PER_LINE];
+        int count = 0;
+        for (int number = 0; number < SPRITE_COUNT && table[number] != END_OF_SPRITES; ++number) {
+            const u8 y = table[number];
+            const unsigned row = line - (y >= 240 ? y - 255 : y + 1);
+            if (row >= height) continue;
+            if (count == SPRITES_PER_LINE) {
+                vdp.status |= SPRITE_OVERFLOW;
+                break;
+            }
+            found[count++] = {number, int(row >> zoom)};
+        }
+        // Backwards, so that the first in the table ends up in front.
+        while (count-- > 0) draw_sprite(table + SPRITE_X_AND_PATTERN + 2 * found[count].number, found[count].row);
+    }
+
+    void draw_sprite(const u8* entry, int row) {
+        const int left = entry[0] - (vdp.has(SHIFT_SPRITES) ? 8 : 0);
+        int pattern = make_word(bit(vdp.reg[SPRITE_PATTERNS], 2), entry[1]);
+        if (vdp.has(TALL_SPRITES)) pattern = (pattern & ~1) + row / 8;
+        const PixelRow pixels = pattern_row(pattern, row % 8);
+
+        const int end = std::min(left + (8 << zoom), PICTURE_WIDTH);
+        for (int x = std::max(left, 0); x < end; ++x) {
+            const u8 color = pixel_at(pixels, (x - left) >> zoom);
+            if (color != 0) plot_sprite_pixel(hidden + x, color);
+        }
+    }
+
+    /// A tile in front lets the sprite through wherever it looks like the first colour.
+    void plot_sprite_pixel(unsigned x, u8 color) {
+        if (!in_front[x / 8] || Machine->pens[colors[x]] == Machine->pens[0]) colors[x] = SPRITE_PALETTE + color;
+        if (std::exchange(has_sprite[x], true)) vdp.status |= SPRITE_COLLISION;
+    }
+
+    const int line;
+    const int zoom = vdp.has(ZOOM_SPRITES); ///< as a shift
+    int hidden = 0;                         ///< the pixels of the first column that are scrolled out
+    std::array<u8, 8 * COLUMNS> colors;
+    std::array<bool, COLUMNS> in_front;
+    std::array<bool, 8 * COLUMNS> has_sprite{};
+};
+
+void fill_with_backdrop(int y, int min_x, int max_x) {
+    fillbitmap(tmpbitmap, Machine->pens[backdrop()], {min_x, max_x, y, y});
+}
+
+/// Its LCD shows the middle of the picture.
+void refresh_game_gear_line(int line, const Rect& visible) {
+    if (vdp.has(DISPLAY_ENABLED))
+        Line(line).show(0, line, visible.min_x, visible.max_x + 1);
+    else
+        fill_with_backdrop(line, visible.min_x, visible.max_x);
+}
+
+void refresh_television_line(int line, const Rect& visible) {
+    const Border border = vdp.pal ? PAL_BORDER : NTSC_BORDER;
+    const int first_of_top_border = (vdp.pal ? PAL_LINES : NTSC_LINES) - border.top;
+    const bool enabled = vdp.has(DISPLAY_ENABLED);
+    const int y = visible.min_y + (line < first_of_top_border ? border.top + line : line - first_of_top_border);
+
+    if (enabled && line < PICTURE_HEIGHT) {
+        const int left = visible.min_x + LEFT_BORDER;
+        fill_with_backdrop(y, visible.min_x, left - 1);
+        Line(line).show(left, y);
+        fill_with_backdrop(y, left + PICTURE_WIDTH, visible.max_x);
+    } else if (!enabled || line < PICTURE_HEIGHT + border.bottom || line >= first_of_top_border) {
+        fill_with_backdrop(y, visible.min_x, visible.max_x);
+    }
+}
+
+} // namespace
+
+void sms_refresh_line(int line) {
+    const Rect& visible = Machine->description->initial_visible_area;
+    model.game_gear ? refresh_game_gear_line(line, visible) : refresh_television_line(line, visible);
+}
+
+} // namespace sms
