@@ -101,7 +101,7 @@ private:
         const int height = enabled(LCDC_TALL_SPRITES) ? 16 : 8;
         for (int number = SPRITE_COUNT - 1; number >= 0; --number) {
             const u8* entry = gb_ram + SPRITE_TABLE + number * sizeof(Sprite);
-            const Sprite sprite = {entry[0], entry[1], entry[2], entry[3]};
+            const auto sprite = std::bit_cast<Sprite>(load_le<u32>(entry));
             if (unsigned(line - sprite.top()) < unsigned(height) && sprite.left() < LCD_WIDTH)
                 draw_sprite(sprite, height);
         }

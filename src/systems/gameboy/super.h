@@ -24,7 +24,9 @@ struct SuperDisplay {
     std::array<u8, 2_KiB> border_map{}; ///< 32 x 32 words
     bool shifted_border = false;        ///< two games send their border in another arrangement
 
-    ScreenMask painted_mask = ScreenMask::NONE; ///< the one that the bitmap shows already
+    // What the bitmap shows already need not be drawn again.
+    ScreenMask painted_mask = ScreenMask::NONE;
+    bool border_changed = true;
 };
 
 inline SuperDisplay super_display;

@@ -156,12 +156,18 @@ void recall_attribute_file(u8 control, bool apply) {
 
 // ---- Commands.
 
+void receive_border_tiles() {
+    copy_bytes(slice(super_display.border_tiles, bit(packet[1], 0) * TRANSFER_SIZE), transfer_area());
+    super_display.border_changed = true;
+}
+
 void receive_border_map() {
     std::span<const u8> map = transfer_area().first(TRANSFER_SIZE / 2),
                         colors = transfer_area().last(TRANSFER_SIZE / 2);
     if (super_display.shifted_border) std::swap(map, colors);
     copy_bytes(super_display.border_map, map);
     load_colors(FIRST_BORDER_COLOR, BORDER_COLORS, colors.data());
+    super_display.border_changed = true;
 }
 
 void carry_out(int command) {
@@ -178,9 +184,7 @@ void carry_out(int command) {
     case RECALL_ATTRIBUTE_FILE: return recall_attribute_file(packet[1], true);
     case SEND_PALETTES: copy_bytes(unit.palette_store, transfer_area()); break;
     case SEND_ATTRIBUTE_FILES: copy_bytes(unit.attribute_files, transfer_area()); break;
-    case SEND_BORDER_TILES:
-        copy_bytes(slice(super_display.border_tiles, bit(packet[1], 0) * TRANSFER_SIZE), transfer_area());
-        break;
+    case SEND_BORDER_TILES: return receive_border_tiles();
     case SEND_BORDER_MAP: return receive_border_map();
     case MULTIPLAYER:
         if (packet[1] <= 1) unit.two_players = packet[1];
@@ -248,6 +252,7 @@ void reset_super() {
     super_display.mask = ScreenMask::NONE;
     super_display.cell_palettes = {};
     std::ranges::fill(super_display.border_tiles, 0);
+    super_display.border_changed = true;
     unit.attribute_files = {};
 }
 

@@ -69,7 +69,7 @@ void sgb_refresh_scanline() {
         if (mask_changed) fillbitmap(tmpbitmap, mask == ScreenMask::BLACK ? BLACK : WHITE, LCD_AREA);
         break;
     default:
-        if (gb_ram[LY] == 0) sgb_refresh_border();
+        if (gb_ram[LY] == 0 && std::exchange(super_display.border_changed, false)) sgb_refresh_border();
         LineRenderer<SuperScreen>().draw();
     }
 }

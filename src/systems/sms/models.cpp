@@ -16,7 +16,7 @@ namespace {
 constexpr int SCREEN_WIDTH = 342;
 
 constexpr Sn76496Interface tone_generator = {.chips = {{.clock = 4'194'304, .mixing_level = 100}}};
-constexpr Ym2413Interface fm_unit = {.clock = 8'000'000, .chips = {{.melody_level = 50, .rhythm_level = 50}}};
+constexpr Ym2413Interface fm_unit = {.clock = 8'000'000, .chips = {{.melody_level = 50, .rhythm_level = 0}}};
 
 void construct_sms(MachineDescription& machine) {
     const CpuSlot z80 = {

@@ -7,6 +7,8 @@
 #include "files/file.h"
 #include "systems/sms/machine.h"
 
+#include <utility>
+
 namespace sms {
 namespace {
 

@@ -8,6 +8,8 @@
 #include "video/generic.h"
 #include "video/palette.h"
 
+#include <optional>
+
 namespace sms {
 namespace {
 

@@ -14,4 +14,5 @@
         .ascii  "TMR SEGA"
 
         .area   _CODE
+        .area   _HOME
         .area   _DATA
