@@ -84,7 +84,7 @@ private:
         u8 colours[LCD_WIDTH + 8];
         u16 pens[LCD_WIDTH + 8];
         for (int x = 0; x < hidden + width; x += 8) {
-            const Offset entry = map_row + (map_x + x) / 8 % MAP_WIDTH;
+            const Offset entry = map_row + low_byte(map_x + x) / 8;
             const u8 attributes = Screen::map_attributes(entry);
             const PixelRow row = tile_row(layer_tile_address(Screen::video_ram(0)[entry]), map_y % 8, 8, attributes);
             const Pens palette = Screen::background_pens(left + std::max(x - hidden, 0), attributes);
@@ -101,8 +101,8 @@ private:
         const int height = enabled(LCDC_TALL_SPRITES) ? 16 : 8;
         for (int number = SPRITE_COUNT - 1; number >= 0; --number) {
             const u8* entry = gb_ram + SPRITE_TABLE + number * sizeof(Sprite);
-            const auto sprite = std::bit_cast<Sprite>(load_le<u32>(entry));
-            if (unsigned(line - sprite.top()) < unsigned(height) && sprite.left() < LCD_WIDTH)
+            const Sprite sprite = {entry[0], entry[1], entry[2], entry[3]};
+            if (unsigned(line - sprite.top()) < unsigned(height)) [[unlikely]]
                 draw_sprite(sprite, height);
         }
     }

@@ -18,15 +18,15 @@ constexpr CustomSoundInterface sound_generator = {.start = gameboy_sh_start};
 
 void construct_gameboy(MachineDescription& machine) {
     const CpuSlot cpu = {
-                                 .tag = "main",
-                                 .cpu_type = CPU_Z80GB,
-                                 .clock_hz = 4'194'304,
-                                 .read_map = gb_readmem,
-                                 .write_map = gb_writemem,
-                                 .vblank_routine = gb_scanline_interrupt,
-                                 .vblanks_per_frame = LINES_PER_FRAME,
-                                 .reset_param = &ORIGINAL_AF,
-                             };
+        .tag = "main",
+        .cpu_type = CPU_Z80GB,
+        .clock_hz = 4'194'304,
+        .read_map = gb_readmem,
+        .write_map = gb_writemem,
+        .vblank_routine = gb_scanline_interrupt,
+        .vblanks_per_frame = LINES_PER_FRAME,
+        .reset_param = &ORIGINAL_AF,
+    };
     machine_add_cpu(machine, cpu);
     machine.frame_rate = 59.732155f;
     machine.machine_init = machine_init_gb;

@@ -14,7 +14,7 @@ constexpr u16 BORDER_FLIP_X = 0x4000, BORDER_FLIP_Y = 0x8000;
 struct SuperScreen : PlainVideoRam {
     static constexpr int left = LCD_AREA.min_x, top = LCD_AREA.min_y;
 
-    static Pens pens_at(int column, Shades shades) {
+    static Pens pens_at(unsigned column, const Shades& shades) {
         const Pen* pens = &Machine->pen_colortable[4 * super_display.cell_palettes[gb_ram[LY] / 8][column / 8]];
         return {u16(pens[shades[0]]), u16(pens[shades[1]]), u16(pens[shades[2]]), u16(pens[shades[3]])};
     }

@@ -68,7 +68,8 @@ void construct_gamegear(MachineDescription& machine) {
 enum Cartridge : u32 { OPTIONAL = 0, REQUIRED = DEVICE_MUST_BE_LOADED };
 
 template <bool game_gear, Cartridge cartridge> void device_config_sms(DeviceConfigBlock& config) {
-    config.add(cartslot_specify({.extensions = game_gear ? "gg" : "sms", .flags = cartridge, .load = device_load_sms_cart}));
+    config.add(
+        cartslot_specify({.extensions = game_gear ? "gg" : "sms", .flags = cartridge, .load = device_load_sms_cart}));
 }
 
 /// What the records of one kind of machine share.
@@ -110,8 +111,8 @@ constexpr auto majesco_bios = with_bios("majbios.rom", 1_KiB, crc(0x0EBEA9D4));
 
 // ---- Records.
 
-SystemDriver record(const SystemDriver& parent, const char* name, const char* year, const char* maker, const Board& board,
-                    std::span<const RomModule> roms, Cartridge cartridge, const char* description,
+SystemDriver record(const SystemDriver& parent, const char* name, const char* year, const char* maker,
+                    const Board& board, std::span<const RomModule> roms, Cartridge cartridge, const char* description,
                     const SystemDriver& compatible_parent = driver_0) {
     return {
         .source_file = "systems/sms",

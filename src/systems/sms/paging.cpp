@@ -87,7 +87,8 @@ u32 page_count() { return paged_rom().size() / PAGE_BYTES; }
 void page_in(int slot, u8 number, const char* mapper = "") {
     const u32 page = number % page_count(), kept = slot == 0 ? FIXED_BYTES : 0;
     logerror("rom %d paged in %x%s.\n", slot, page, mapper);
-    copy_bytes(slice(memory(), slot * PAGE_BYTES + kept, PAGE_BYTES - kept), slice(paged_rom(), page * PAGE_BYTES + kept));
+    copy_bytes(slice(memory(), slot * PAGE_BYTES + kept, PAGE_BYTES - kept),
+               slice(paged_rom(), page * PAGE_BYTES + kept));
 }
 
 bool ram_enabled() { return memory()[RAM_CONTROL] & RAM_ENABLED; }

@@ -74,8 +74,10 @@ private:
         for (unsigned column = 0; column < COLUMNS; ++column) {
             const u16 name = load_le<u16>(names + (map_x / 8 + column) % MAP_COLUMNS * 2);
             const int row = (int(column) < first_locked ? map_y : line) & 7;
-            const PixelRow pixels = mirrored_if(name & FLIP_X, pattern_row(name & PATTERN, name & FLIP_Y ? 7 - row : row));
-            store_le<PixelRow>(&colors[8 * column], name & SECOND_PALETTE ? pixels | in_every_pixel(SPRITE_PALETTE) : pixels);
+            const PixelRow pixels =
+                mirrored_if(name & FLIP_X, pattern_row(name & PATTERN, name & FLIP_Y ? 7 - row : row));
+            store_le<PixelRow>(&colors[8 * column],
+                               name & SECOND_PALETTE ? pixels | in_every_pixel(SPRITE_PALETTE) : pixels);
             in_front[column] = name & IN_FRONT;
         }
     }

@@ -203,8 +203,8 @@ TEST_F(GameBoy, ShowsItsRegistersAsTheHardwareDoes) {
     const struct {
         u16 address;
         u8 written, read;
-    } cases[] = {{TAC, 0x05, 0xFD}, {TIMA, 0x42, 0x42}, {DIV, 0x42, 0},       {IE, 0xFF, 0x1F},  {IF, 0xFF, 0x1F},
-                 {P1, 0x30, 0xFF},  {P1, 0x20, 0xE7},   {P1, 0x10, 0xDE},     {P1, 0x00, 0xC6},  {LY, 9, 0},
+    } cases[] = {{TAC, 0x05, 0xFD}, {TIMA, 0x42, 0x42}, {DIV, 0x42, 0},       {IE, 0xFF, 0x1F},   {IF, 0xFF, 0x1F},
+                 {P1, 0x30, 0xFF},  {P1, 0x20, 0xE7},   {P1, 0x10, 0xDE},     {P1, 0x00, 0xC6},   {LY, 9, 0},
                  {DMA, 0, 0xFF},    {0xFEA0, 1, 0},     {0xFF27, 0x00, 0xFF}, {NR52, 0x0F, 0x00}, {NR12, 0x80, 0xF3}};
     const auto hold_keys = [] {
         headless_key(KEYCODE_DOWN);
@@ -277,10 +277,10 @@ TEST_F(GameBoy, OrdersFlipsAndClipsSprites) {
                          define_tile(0x8020, 0xFF, 0xFF);
                          define_tile(0x8030, 0x00, 0x80);
                          poke(0x9800 + 8 * 32, 1);
-                         poke(0xC100, {16, 20, 2, 0x10});  // in front of the next, which lies further left
+                         poke(0xC100, {16, 20, 2, 0x10}); // in front of the next, which lies further left
                          poke(0xC104, {16, 16, 2, 0x00});
-                         poke(0xC108, {48, 1, 2, 0x00});   // all but one column off the screen
-                         poke(0xC10C, {80, 8, 2, 0x80});   // behind the background
+                         poke(0xC108, {48, 1, 2, 0x00});    // all but one column off the screen
+                         poke(0xC10C, {80, 8, 2, 0x80});    // behind the background
                          poke(0xC110, {116, 108, 3, 0x60}); // flipped both ways
                          poke(DMA, 0xC1);
                          poke(OBP1, 0x80);
@@ -310,7 +310,7 @@ TEST_F(GameBoy, ColorUsesAttributesAndBothKindsOfDma) {
         EXPECT_EQ(peek(HDMA5), 0x01);
         EXPECT_EQ(peek(0x8010), 0);
 
-        poke(0x9800, {0x2A, 0x8A});          // palette 2 and bank 1: mirrored, then in front of sprites
+        poke(0x9800, {0x2A, 0x8A});            // palette 2 and bank 1: mirrored, then in front of sprites
         poke(SPRITE_TABLE, {16, 17, 0, 0x0F}); // columns 9 and 10, in palette 7
         poke(BCPS, 0x80 | 18);
         for (const u8 byte : {0x1F, 0x00}) poke(BCPD, byte);
@@ -322,7 +322,8 @@ TEST_F(GameBoy, ColorUsesAttributesAndBothKindsOfDma) {
     const auto look = [] {
         EXPECT_EQ(peek(HDMA5), 0xFF);
         EXPECT_THAT((std::array{peek(0x802E), peek(HDMA4)}), ElementsAre(0xC0, 0x30));
-        EXPECT_THAT((std::array{pixel(5, 0), pixel(6, 0), pixel(9, 0), pixel(10, 0)}), ElementsAre(WHITE, RED, RED, BLUE));
+        EXPECT_THAT((std::array{pixel(5, 0), pixel(6, 0), pixel(9, 0), pixel(10, 0)}),
+                    ElementsAre(WHITE, RED, RED, BLUE));
         poke(SVBK, 3);
         poke(0xD000, 7);
         poke(SVBK, 4);
@@ -390,7 +391,8 @@ TEST_F(GameBoy, SuperPaintsCells) {
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(&test - cases);
-        play("supergb", {tell_palettes_apart, [&] { send(test.command, test.bytes); }, [&] {
+        play("supergb", {tell_palettes_apart, [&] { send(test.command, test.bytes); },
+                         [&] {
                              for (const auto [x, y, color] : test.cells) EXPECT_EQ(cell(x, y), color) << x << ',' << y;
                          }});
     }
@@ -413,11 +415,12 @@ TEST_F(GameBoy, SuperTakesPalettesFilesAndABorderFromVideoRam) {
         poke(0x9000 + 2 * (16 + 8), {0x1F, 0x00});
         send(0x14, {});
     };
-    play("supergb", {transfer, [] {
-                         EXPECT_EQ(cell(1, 1), 0xF8F800u);
-                         EXPECT_EQ(cell(0, 1), BLACK);
-                         EXPECT_THAT((std::array{pixel(0, 0), pixel(8, 0), pixel(15, 7)}), ElementsAre(RED, BLACK, RED));
-                     }});
+    play("supergb",
+         {transfer, [] {
+              EXPECT_EQ(cell(1, 1), 0xF8F800u);
+              EXPECT_EQ(cell(0, 1), BLACK);
+              EXPECT_THAT((std::array{pixel(0, 0), pixel(8, 0), pixel(15, 7)}), ElementsAre(RED, BLACK, RED));
+          }});
 }
 
 TEST_F(GameBoy, SuperTakesTurnsAtJoypadsAndSurvivesAnEndlessCommand) {

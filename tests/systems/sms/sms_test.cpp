@@ -209,16 +209,17 @@ TEST_F(MasterSystem, TellsItsModelThroughItsPorts) {
         Offset port;
         int expected;
     } cases[] = {
-        {"sms", IO_CONTROL, 0xF5, 0xDD, 0xFF},     {"sms", IO_CONTROL, 0x75, 0xDD, 0x7F},
-        {"smsj21", IO_CONTROL, 0xF5, 0xDD, 0x3F},  {"smsj21", 0xF2, 0xFE, 0xF2, 0x00},
-        {"sms", 0xF2, 0x01, 0xF2, 0xEF},           {"sms", MEMORY_CONTROL, 0xAC, 0xDC, 0xFF},
-        {"gamegear", 0x00, 0x00, 0x00, 0xC0},      {"gamegj", 0x00, 0x00, 0x00, 0x80},
-        {"gamegear", 0x01, 0x5A, 0x01, 0x5A},      {"gamegear", 0x00, 0x00, 0xDC, 0xEF},
+        {"sms", IO_CONTROL, 0xF5, 0xDD, 0xFF},    {"sms", IO_CONTROL, 0x75, 0xDD, 0x7F},
+        {"smsj21", IO_CONTROL, 0xF5, 0xDD, 0x3F}, {"smsj21", 0xF2, 0xFE, 0xF2, 0x00},
+        {"sms", 0xF2, 0x01, 0xF2, 0xEF},          {"sms", MEMORY_CONTROL, 0xAC, 0xDC, 0xFF},
+        {"gamegear", 0x00, 0x00, 0x00, 0xC0},     {"gamegj", 0x00, 0x00, 0x00, 0x80},
+        {"gamegear", 0x01, 0x5A, 0x01, 0x5A},     {"gamegear", 0x00, 0x00, 0xDC, 0xEF},
         {"gamegear", 0x00, 0x00, 0xDE, 0xFF},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(&test - cases);
-        play(test.system, {[] { headless_key(KEYCODE_LCONTROL); }, [&] {
+        play(test.system, {[] { headless_key(KEYCODE_LCONTROL); },
+                           [&] {
                                port_out(test.written_port, {test.value});
                                EXPECT_EQ(port_in(test.port), test.expected);
                            }});
