@@ -2,6 +2,7 @@
 #include "run/run_game.h"
 
 #include "base/log.h"
+#include "chips/io/eeprom.h"
 #include "core/coins.h"
 #include "core/frame_timing.h"
 #include "core/machine.h"
@@ -154,7 +155,7 @@ void emulate(bool has_run_before) {
     if (Machine->driver->rom_list.empty()) options.cheats_on = false;
     init_user_interface();
     artwork_enable(true);
-    if (options.cheats_on) InitCheat({});
+    if (options.cheats_on) InitCheat(EEPROM_get_data_pointer());
 
     load_nvram();
     cpu_run();

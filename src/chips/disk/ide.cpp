@@ -126,13 +126,13 @@ void set_feature_text(int first_word, std::size_t length, std::string_view text)
 
 void build_features() {
     constexpr std::pair<int, u16> FIXED_WORDS[] = {
-        {0, 0x045A},                                            // a fixed disk
-        {22, 4},                                                // ECC bytes
-        {47, 0x8001},                                           // sectors in a block
-        {49, 0x0F03},                                           // LBA and DMA
-        {51, 2},      {52, 2},      {53, 3},                    // timing modes; words 54 to 70 are valid
-        {62, 0x0007}, {63, 0x0407}, {64, 0x0003},               // DMA and PIO modes
-        {65, 120},    {66, 120},    {67, 333},    {68, 120},    // cycle times
+        {0, 0x045A},                                         // a fixed disk
+        {22, 4},                                             // ECC bytes
+        {47, 0x8001},                                        // sectors in a block
+        {49, 0x0F03},                                        // LBA and DMA
+        {51, 2},      {52, 2},      {53, 3},                 // timing modes; words 54 to 70 are valid
+        {62, 0x0007}, {63, 0x0407}, {64, 0x0003},            // DMA and PIO modes
+        {65, 120},    {66, 120},    {67, 333},    {68, 120}, // cycle times
     };
     for (const auto& [word, value] : FIXED_WORDS) set_feature(word, value);
     for (const int word : {1, 54}) set_feature(word, ide.cylinders);

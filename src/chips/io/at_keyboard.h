@@ -1,7 +1,7 @@
 // The keyboard of the PC and the AT, as its controller sees it: a queue of scan codes, and commands. There is one.
 // Key k is bit k % 16 of input port base + k / 16, high while it is down. Keys 1 to 95 are numbered by their codes in
-// set 1; 96 to 111 are keypad Enter, right Ctrl, keypad /, Print Screen, right Alt, Home, Up, Page Up, Left, Right, End,
-// Down, Page Down, Insert, Delete and Pause.
+// set 1; 96 to 111 are keypad Enter, right Ctrl, keypad /, Print Screen, right Alt, Home, Up, Page Up, Left, Right,
+// End, Down, Page Down, Insert, Delete and Pause.
 #pragma once
 
 #include "base/types.h"

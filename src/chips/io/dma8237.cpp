@@ -9,7 +9,17 @@
 namespace {
 
 /// Those before are the address and the count of each channel.
-enum Register { COMMAND = 8, STATUS = 8, REQUEST, SINGLE_MASK, MODE, CLEAR_FLIP_FLOP, MASTER_CLEAR, CLEAR_MASK, ALL_MASK };
+enum Register {
+    COMMAND = 8,
+    STATUS = 8,
+    REQUEST,
+    SINGLE_MASK,
+    MODE,
+    CLEAR_FLIP_FLOP,
+    MASTER_CLEAR,
+    CLEAR_MASK,
+    ALL_MASK
+};
 
 constexpr u8 SET = 0x04, COUNT_DOWN = 0x20;
 constexpr u8 BOTH_HALVES = 0x11;

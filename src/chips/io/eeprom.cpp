@@ -30,7 +30,9 @@ struct {
     u32 bits_sent = 0;
 } eeprom;
 
-std::span<u8> contents() { return slice(eeprom.data, 0, (eeprom.interface.data_bits << eeprom.interface.address_bits) / 8); }
+std::span<u8> contents() {
+    return slice(eeprom.data, 0, (eeprom.interface.data_bits << eeprom.interface.address_bits) / 8);
+}
 
 std::span<u8> word_at(u32 address) {
     const std::size_t width = eeprom.interface.data_bits / 8;
@@ -71,7 +73,9 @@ void store(u32 address, u32 value) {
 /// False while the bits make no whole command.
 bool run_command() {
     const EepromInterface& chip = eeprom.interface;
-    const auto address_before = [&](int later_bits) -> u32 { return bits(eeprom.received, later_bits, chip.address_bits); };
+    const auto address_before = [&](int later_bits) -> u32 {
+        return bits(eeprom.received, later_bits, chip.address_bits);
+    };
     if (is_command(chip.cmd_read, chip.address_bits)) {
         start_read(address_before(0));
     } else if (is_command(chip.cmd_erase, chip.address_bits)) {

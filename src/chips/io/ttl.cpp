@@ -111,7 +111,9 @@ void TTL7474_update(int which) {
     chip.outputs.set(levels);
 }
 
-void TTL74153_config(int which, const TTL74153Interface& interface) { multiplexers.configure(which, interface, "74153"); }
+void TTL74153_config(int which, const TTL74153Interface& interface) {
+    multiplexers.configure(which, interface, "74153");
+}
 void TTL74153_a_w(int which, bool level) { multiplexers[which].a = level; }
 void TTL74153_b_w(int which, bool level) { multiplexers[which].b = level; }
 void TTL74153_enable_w(int which, int section, bool level) { multiplexers[which].enable[section & 1] = level; }
@@ -123,7 +125,9 @@ void TTL74153_input_line_w(int which, int section, int line, bool level) {
 
 void TTL74153_update(int which) {
     Multiplexer& chip = multiplexers[which];
-    const auto output = [&](int section) { return !chip.enable[section] && bit(chip.lines[section], 2 * chip.b + chip.a); };
+    const auto output = [&](int section) {
+        return !chip.enable[section] && bit(chip.lines[section], 2 * chip.b + chip.a);
+    };
     chip.outputs.set(output(1) << 1 | output(0));
 }
 

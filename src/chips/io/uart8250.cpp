@@ -50,7 +50,8 @@ void set_cause(int uart, Cause cause, bool pending) {
 
 u8 read_modem_status(int uart) {
     Uart8250Chip& chip = chip_at(uart);
-    if (chip.mcr & LOOPBACK) chip.msr = ((chip.mcr << 4 | chip.mcr) & MODEM_LINES) | ((chip.msr >> 4 ^ chip.mcr) & 0x0F);
+    if (chip.mcr & LOOPBACK)
+        chip.msr = ((chip.mcr << 4 | chip.mcr) & MODEM_LINES) | ((chip.msr >> 4 ^ chip.mcr) & 0x0F);
     const u8 value = std::exchange(chip.msr, chip.msr & MODEM_LINES);
     set_cause(uart, MODEM_CHANGED, false);
     return value;

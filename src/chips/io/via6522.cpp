@@ -318,8 +318,10 @@ void via_config(int which, const Via6522Interface& interface) {
     Via6522Chip& via = chips[which];
     via.number = which;
     via.interface = interface;
-    via.a.wiring = {'A', CA1_FLAG, CA2_FLAG, LATCH_A, interface.in_a_func, interface.out_a_func, interface.out_ca2_func};
-    via.b.wiring = {'B', CB1_FLAG, CB2_FLAG, LATCH_B, interface.in_b_func, interface.out_b_func, interface.out_cb2_func};
+    via.a.wiring = {
+        'A', CA1_FLAG, CA2_FLAG, LATCH_A, interface.in_a_func, interface.out_a_func, interface.out_ca2_func};
+    via.b.wiring = {
+        'B', CB1_FLAG, CB2_FLAG, LATCH_B, interface.in_b_func, interface.out_b_func, interface.out_cb2_func};
     via.t1.latch = 0xB5F3;
     via.t2.latch = 0xFFFF;
     via.t1.stopped_at = via.t2.stopped_at = timer_get_time();

@@ -48,7 +48,9 @@ double count_rate(int which, const Channel& channel) {
     return chip_at(which).interface.baseclock / (channel.mode & PRESCALE_256 ? 256.0 : 16.0);
 }
 
-double period_of(int which, const Channel& channel) { return time_in_hz(count_rate(which, channel)) * channel.constant; }
+double period_of(int which, const Channel& channel) {
+    return time_in_hz(count_rate(which, channel)) * channel.constant;
+}
 
 /// A channel in service hides those after it.
 void report_interrupts(const Z80CtcChip& ctc) {
