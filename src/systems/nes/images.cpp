@@ -1,0 +1,177 @@
+// Cartridge images in the iNES layout with their battery files, and disk images.
+#include "base/byte_reader.h"
+#include "base/log.h"
+#include "media/cartslot.h"
+#include "systems/nes/nes.h"
+
+#include <zlib.h>
+
+namespace nes {
+namespace {
+
+constexpr u32 HEADER_SIZE = 16;
+constexpr u32 PRG_CHUNK = 16_KiB, CHR_CHUNK = 8_KiB;
+constexpr u32 TRAINER_SIZE = 512, TRAINER_OFFSET = 0x1000;
+constexpr u32 BATTERY_SIZE = 8_KiB;
+constexpr u32 BIOS_START = 0xE000, PRG_START = 0x10000; // in the CPU's region
+constexpr std::size_t MAX_SIDES = 255;
+
+enum HeaderFlag : u8 { VERTICAL_MIRRORING = 0x01, BATTERY = 0x02, TRAINER = 0x04, FOUR_SCREEN_VRAM = 0x08 };
+
+struct Header {
+    u16 mapper;
+    u8 flags, prg_chunks, chr_chunks;
+};
+
+/// Whether the work RAM belongs to the battery file of the cartridge in the slot.
+bool has_battery = false;
+
+u32 nes_partialcrc(std::span<const u8> file) {
+    if (file.size() <= HEADER_SIZE) return 0;
+    const u32 crc = crc32_z(0, file.data() + HEADER_SIZE, file.size() - HEADER_SIZE);
+    logerror("NES Partial CRC: %08x %zu\n", crc, file.size());
+    return crc;
+}
+
+/// The software database corrects the many images whose own header is wrong.
+std::optional<Header> header_from_database(ImageSlot& image) {
+    const std::string& line = image_extrainfo(image);
+    int mapper = 0, flags = 0, prg_chunks = 0, chr_chunks = 0;
+    if (line.empty()) {
+        logerror("NES: No extrainfo found\n");
+    } else if (std::sscanf(line.c_str(), "%9d %9d %9d %9d", &mapper, &flags, &prg_chunks, &chr_chunks) != 4) {
+        logerror("NES: [%s], Invalid mapinfo found\n", line.c_str());
+    } else {
+        logerror("NES.CRC info: %d %d %d %d\n", mapper, flags, prg_chunks, chr_chunks);
+        return Header{u16(mapper), u8(flags), u8(prg_chunks), u8(chr_chunks)};
+    }
+    return std::nullopt;
+}
+
+Header header_from_file(ByteReader& file) {
+    const u8 prg_chunks = file.seek(4).byte(), chr_chunks = file.byte();
+    const u8 flags = file.byte(), more_flags = file.byte();
+    for (int index = 0; index < 4; ++index) {
+        const u8 reserved = file.byte();
+        logerror("%02x ", reserved);
+        if (reserved != 0) logerror("(skank: %d)", index);
+    }
+    logerror("\n");
+    return {u16(flags >> 4 | (more_flags & 0xF0)), flags, prg_chunks, chr_chunks};
+}
+
+void log_header(const Header& header) {
+    if (header.flags & BATTERY) logerror("-- Battery found\n");
+    if (header.flags & TRAINER) logerror("-- Trainer found\n");
+    if (header.flags & FOUR_SCREEN_VRAM) logerror("-- 4-screen VRAM\n");
+    logerror("**\nMapper: %d\n", header.mapper);
+    logerror("PRG chunks: %02x, size: %06x\n", header.prg_chunks, header.prg_chunks * PRG_CHUNK);
+    if (header.mapper == 2 && header.chr_chunks != 0)
+        logerror("Warning: VROM has been found in VRAM-based mapper. "
+                 "Either the mapper is set wrong or the ROM image is incorrect.\n");
+    logerror("CHR chunks: %02x, size: %06x\n**\n", header.chr_chunks, header.chr_chunks * CHR_CHUNK);
+}
+
+/// Makes a new region for the CPU, which keeps the disk system's BIOS. Returns where the program ROM is in it.
+std::span<u8> install_prg(std::span<const u8> prg) {
+    std::array<u8, PRG_START - BIOS_START> bios{};
+    copy_bytes(bios, slice(memory_region(REGION_CPU1), BIOS_START));
+    const std::span<u8> region = new_memory_region(REGION_CPU1, PRG_START + prg.size() + PRG_CHUNK);
+    copy_bytes(region.subspan(BIOS_START), bios);
+    copy_bytes(region.subspan(PRG_START), prg);
+    if (prg.size() > PRG_CHUNK) return region.subspan(PRG_START, prg.size());
+
+    copy_bytes(region.subspan(PRG_START + PRG_CHUNK), prg);
+    return region.subspan(PRG_START);
+}
+
+void install_chr(std::span<const u8> chr) {
+    if (chr.empty())
+        free_memory_region(REGION_GFX1);
+    else
+        copy_bytes(new_memory_region(REGION_GFX1, chr.size()), chr);
+}
+
+bool device_load_nes_cart(ImageSlot& image, std::span<const u8> bytes) {
+    ByteReader file(bytes);
+    if (!file.match("NES")) {
+        logerror("BAD section hit during LOAD ROM.\n");
+        return image_refuse(image, "the file has no iNES header");
+    }
+    const std::optional<Header> correction = header_from_database(image);
+    const Header header = correction ? *correction : header_from_file(file);
+    log_header(header);
+
+    const auto trainer = file.seek(HEADER_SIZE).bytes(header.flags & TRAINER ? TRAINER_SIZE : 0);
+    const auto prg = file.bytes(header.prg_chunks * PRG_CHUNK);
+    const auto chr = file.bytes(header.chr_chunks * CHR_CHUNK);
+    if (!file.ok()) return image_refuse(image, "the file is shorter than its header says");
+    if (prg.empty()) return image_refuse(image, "the cartridge has no program ROM");
+
+    install_chr(chr);
+    new_cart = {.mapper = header.mapper,
+                .prg_chunks = header.prg_chunks,
+                .chr_chunks = header.chr_chunks,
+                .vertical_mirroring = (header.flags & VERTICAL_MIRRORING) != 0,
+                .four_screen_vram = (header.flags & FOUR_SCREEN_VRAM) != 0,
+                .prg = install_prg(prg)};
+
+    std::ranges::fill(work_ram(), 0);
+    has_battery = header.flags & BATTERY;
+    if (has_battery) image_battery_load(image, work_ram().first(BATTERY_SIZE));
+    copy_bytes(work_ram().subspan(TRAINER_OFFSET), trainer);
+    return true;
+}
+
+void device_unload_nes_cart(ImageSlot&) {
+    save_battery_ram();
+    has_battery = false;
+}
+
+void device_init_nes_cart(ImageSlot&) {
+    new_cart.reset();
+    cart = {};
+    has_battery = false;
+    fds_init();
+}
+
+bool device_load_nes_disk(ImageSlot& image, std::span<const u8> bytes) {
+    if (ByteReader(bytes).match("FDS")) bytes = slice(bytes, HEADER_SIZE);
+    const std::size_t sides = std::min(bytes.size() / DISK_SIDE_SIZE, MAX_SIDES);
+    logerror("Number of sides: %zu\n", sides);
+    if (sides == 0) return image_refuse(image, "the file is shorter than one disk side");
+
+    fds_insert(bytes.first(sides * DISK_SIDE_SIZE));
+    if (new_cart || cart.mapper != DISK_SYSTEM_MAPPER) new_cart = {.mapper = DISK_SYSTEM_MAPPER};
+    return true;
+}
+
+void device_unload_nes_disk(ImageSlot&) { fds_insert({}); }
+
+DeviceDescriptor cartridge_device(u32 flags) {
+    return cartslot_specify({.extensions = "nes",
+                             .flags = flags,
+                             .init = device_init_nes_cart,
+                             .load = device_load_nes_cart,
+                             .unload = device_unload_nes_cart,
+                             .partialcrc = nes_partialcrc});
+}
+
+} // namespace
+
+void save_battery_ram() {
+    if (has_battery) image_battery_save(cartridge_slot(), work_ram().first(BATTERY_SIZE));
+}
+
+void device_config_nes(DeviceConfigBlock& config) { config.add(cartridge_device(DEVICE_MUST_BE_LOADED)); }
+
+void device_config_famicom(DeviceConfigBlock& config) {
+    config.add(cartridge_device(0));
+    config.add({.type = DEVICE_FLOPPY,
+                .extensions = "dsk fds",
+                .flags = DEVICE_LOAD_EARLY,
+                .load = device_load_nes_disk,
+                .unload = device_unload_nes_disk});
+}
+
+} // namespace nes

@@ -1,0 +1,260 @@
+// The picture processor's colours, registers, memory and timing.
+#include "base/bits.h"
+#include "base/log.h"
+#include "base/spans.h"
+#include "core/frame_timing.h"
+#include "systems/nes/ppu_state.h"
+#include "video/palette.h"
+
+#include <cmath>
+#include <numbers>
+#include <utility>
+
+namespace nes {
+
+Ppu2c03bChip ppu;
+
+namespace {
+
+enum Register { CONTROL, MASK, STATUS, SPRITE_ADDRESS, SPRITE_DATA, SCROLL, ADDRESS, DATA, REGISTER_COUNT };
+
+constexpr Offset NAME_TABLES = 0x2000, PALETTE = 0x3F00, ADDRESS_MASK = 0x3FFF;
+constexpr int NMI_LINE = 244;
+
+constexpr GfxDecodeLayout ram_tile_layout = {
+    .width = 8,
+    .height = 8,
+    .element_count = PATTERN_PAGES * TILES_PER_PAGE,
+    .planes = 2,
+    .plane_offsets = {64, 0},
+    .x_offsets = gfx_steps(1),
+    .y_offsets = gfx_steps(8),
+    .element_increment = 8 * TILE_SIZE,
+};
+
+/// The chip makes a television signal: a colour is a brightness and a phase.
+Rgb color_of(int level, int hue) {
+    constexpr double grey_luma[4] = {0.5, 0.75, 1.0, 1.0};
+    constexpr double color_luma[4] = {0.29, 0.45, 0.73, 0.9};
+    constexpr double dark_luma[4] = {0.0, 0.24, 0.47, 0.77};
+    constexpr int tints[16] = {0, 240, 210, 180, 150, 120, 90, 60, 30, 0, 330, 300, 270, 0, 0, 0};
+    if (hue > 13) return 0;
+
+    const bool is_grey = hue == 0 || hue == 13;
+    const double luma = (!is_grey ? color_luma : hue == 0 ? grey_luma : dark_luma)[level];
+    const double saturation = is_grey ? 0 : 0.6;
+    const double angle = (tints[hue] + 332) * std::numbers::pi / 180;
+    const auto channel = [](double value) { return u8(std::clamp(value, 0.0, 1.0) * 255 + 0.5); };
+    return make_rgb(channel(luma + saturation * std::sin(angle)), channel(luma),
+                    channel(luma - saturation * std::cos(angle)));
+}
+
+bool has_chr_rom() { return !ppu.setup.chr_rom.empty(); }
+std::span<const u8> pattern_memory() { return has_chr_rom() ? ppu.setup.chr_rom : ppu.videoram; }
+const NameTable& name_table_at(Offset address) { return ppu.name_tables[bits(address, 10, 2)]; }
+
+void set_pen(int entry, int color) {
+    ppu.pens[entry] = palette_get_pen(color);
+    ppu.grey_pens[entry] = palette_get_pen(color & 0x30);
+}
+
+/// All eight palettes share their first colour, the backdrop.
+void write_palette(int entry, int color) {
+    if (entry % 4 != 0) set_pen(entry, color);
+    if (entry % 16 != 0) return;
+    for (int first = 0; first < 32; first += 4) set_pen(first, color);
+}
+
+/// Returns the address of an access to the data register, and moves on to the next.
+u16 next_address() {
+    const u16 address = ppu.reg.address;
+    ppu.reg.address += ppu.reg.control & CONTROL_STEP_32 ? 32 : 1;
+    if (ppu.hooks.latch) ppu.hooks.latch(address & ADDRESS_MASK);
+    return address;
+}
+
+void write_memory(Offset address, u8 data) {
+    if (address >= PALETTE) {
+        ppu.videoram[address] = data;
+        write_palette(address % 32, data & 0x3F);
+    } else if (address >= NAME_TABLES) {
+        if (u8* table = name_table_at(address).writable) table[address % PPU_PAGE_SIZE] = data;
+    } else if (!has_chr_rom()) {
+        ppu.videoram[address] = data;
+        ppu.dirty_tiles[address / TILE_SIZE] = true;
+    }
+}
+
+u8 read_memory(Offset address) {
+    if (address >= NAME_TABLES && address < 0x3FF0) return name_table_at(address).bytes[address % PPU_PAGE_SIZE];
+    address &= ADDRESS_MASK;
+    if (address >= NAME_TABLES) return ppu.videoram[address];
+    return pattern_memory()[ppu.first_tiles[address / PPU_PAGE_SIZE] * TILE_SIZE + address % PPU_PAGE_SIZE];
+}
+
+void latch_scroll(u16 fields, int value) { ppu.reg.refresh_latch = (ppu.reg.refresh_latch & ~fields) | (value & fields); }
+
+void write_scroll(u8 data) {
+    if (ppu.reg.second_write) {
+        latch_scroll(SCROLL_ROW | SCROLL_FINE_Y, data / 8 << 5 | data % 8 << 12);
+    } else {
+        latch_scroll(SCROLL_COLUMN, data / 8);
+        ppu.reg.fine_x = data % 8;
+    }
+    ppu.reg.second_write = !ppu.reg.second_write;
+}
+
+void write_address(u8 data) {
+    if (ppu.reg.second_write) {
+        ppu.reg.address = make_word(ppu.reg.address_latch, data);
+        latch_scroll(0x00FF, data);
+        ppu.reg.refresh_data = ppu.reg.refresh_latch;
+    } else {
+        ppu.reg.address_latch = data;
+        if (data != high_byte(PALETTE)) latch_scroll(0xFF00, (data << 8) & ADDRESS_MASK);
+    }
+    ppu.reg.second_write = !ppu.reg.second_write;
+}
+
+/// Below the 30th row of tiles comes the other name table. A position set beyond that row wraps within its own.
+u16 one_line_down(u16 scroll) {
+    if ((scroll & SCROLL_FINE_Y) != SCROLL_FINE_Y) return scroll + 0x1000;
+    const int row = bits(scroll, 5, 5) + 1;
+    scroll &= ~(SCROLL_FINE_Y | SCROLL_ROW);
+    return row == 30 ? scroll ^ SCROLL_LOWER_TABLE : scroll | (row << 5 & SCROLL_ROW);
+}
+
+void draw_line() {
+    constexpr u16 horizontal = SCROLL_COLUMN | SCROLL_RIGHT_TABLE;
+    ppu.reg.refresh_data = (ppu.reg.refresh_data & ~horizontal) | (ppu.reg.refresh_latch & horizontal);
+    ppu_render_line();
+    ppu.reg.refresh_data = one_line_down(ppu.reg.refresh_data);
+}
+
+void decode_dirty_tiles() {
+    if (ppu.dirty_tiles.none()) return;
+    for (u32 tile = 0; tile < ppu.dirty_tiles.size(); ++tile)
+        if (ppu.dirty_tiles[tile]) decodechar(ppu.tiles, tile, ppu.videoram, ram_tile_layout);
+    ppu.dirty_tiles.reset();
+}
+
+/// The PAL console has more lines below the picture than fit the vertical blank at the picture's pace: they hurry.
+double time_until_next_line() {
+    if (ppu.scanline <= PICTURE_HEIGHT) return cpu_getscanlinetime(ppu.scanline);
+    const double blank = time_in_usec(Machine->description->vblank_duration_us);
+    return std::min(cpu_getscanlineperiod(), blank / (ppu.scanlines_per_frame - PICTURE_HEIGHT));
+}
+
+void scanline_tick(int) {
+    const Scanline line = {.number = ppu.scanline,
+                           .is_last = ppu.scanline == ppu.scanlines_per_frame - 1,
+                           .rendering = (ppu.reg.mask & (MASK_BACKGROUND | MASK_SPRITES)) != 0};
+    if (ppu.hooks.scanline) ppu.hooks.scanline(line);
+
+    if (line.number < PICTURE_HEIGHT && line.rendering) draw_line();
+    if (line.number == PICTURE_HEIGHT) ppu.reg.status |= STATUS_VBLANK;
+    if (line.number == NMI_LINE && (ppu.reg.control & CONTROL_NMI)) ppu.setup.nmi();
+    if (line.is_last) {
+        ppu.reg.status &= ~(STATUS_VBLANK | STATUS_SPRITE_0_HIT);
+        if (line.rendering) ppu.reg.refresh_data = ppu.reg.refresh_latch;
+    }
+    decode_dirty_tiles();
+
+    ppu.scanline = line.is_last ? 0 : line.number + 1;
+    timer_adjust(ppu.scanline_timer, time_until_next_line());
+}
+
+} // namespace
+
+void ppu2c03b_init_palette() {
+    for (int color = 0; color < 64; ++color) palette_set_color(color, color_of(color / 16, color % 16));
+}
+
+void ppu2c03b_init(const Ppu2c03bSetup& setup) {
+    ppu = {.setup = setup, .pens = Machine->pen_colortable, .bitmap = Bitmap(PICTURE_WIDTH, PICTURE_HEIGHT, 16)};
+    ppu2c03b_set_mirroring(Mirroring::four_screen);
+
+    GfxDecodeLayout layout = ram_tile_layout;
+    if (has_chr_rom()) layout.element_count = setup.chr_rom.size() / TILE_SIZE;
+    ppu.tiles = decodegfx(pattern_memory(), layout);
+    ppu.tiles.colortable = ppu.pens;
+    ppu.tiles.color_code_count = 8;
+    Machine->gfx_sets[0] = &ppu.tiles;
+}
+
+void ppu2c03b_stop() {
+    Machine->gfx_sets[0] = nullptr;
+    ppu = {};
+}
+
+void ppu2c03b_reset(int scanlines_per_frame) {
+    ppu.hooks = {};
+    ppu.reg = {};
+    for (int entry = 0; entry < 32; ++entry) ppu.pens[entry] = ppu.grey_pens[entry] = palette_get_pen(entry % 4);
+    for (int page = 0; page < PATTERN_PAGES; ++page) ppu.first_tiles[page] = page * TILES_PER_PAGE;
+
+    ppu.scanline = 0;
+    ppu.scanlines_per_frame = scanlines_per_frame;
+    ppu.scanline_timer = timer_alloc(scanline_tick);
+    timer_adjust(ppu.scanline_timer, time_until_next_line());
+}
+
+void ppu2c03b_set_hooks(const PpuHooks& hooks) { ppu.hooks = hooks; }
+
+u8 ppu2c03b_r(Offset offset) {
+    if (offset >= REGISTER_COUNT) logerror("PPU 0(r): Attempting to read past the chip\n");
+    switch (offset % REGISTER_COUNT) {
+    case STATUS: ppu.reg.second_write = false; return ppu.reg.status;
+    case SPRITE_DATA: return ppu.spriteram[ppu.reg.sprite_address];
+    case DATA: return std::exchange(ppu.reg.data_latch, read_memory(next_address()));
+    default: return 0;
+    }
+}
+
+void ppu2c03b_w(Offset offset, u8 data) {
+    if (offset >= REGISTER_COUNT) logerror("PPU: Attempting to write past the chip\n");
+    switch (offset % REGISTER_COUNT) {
+    case CONTROL:
+        ppu.reg.control = data;
+        latch_scroll(SCROLL_RIGHT_TABLE | SCROLL_LOWER_TABLE, data << 10);
+        break;
+    case MASK: ppu.reg.mask = data; break;
+    case SPRITE_ADDRESS: ppu.reg.sprite_address = data; break;
+    case SPRITE_DATA: ppu.spriteram[ppu.reg.sprite_address++] = data; break;
+    case SCROLL: write_scroll(data); break;
+    case ADDRESS: write_address(data); break;
+    case DATA: write_memory(next_address() & ADDRESS_MASK, data); break;
+    }
+}
+
+void ppu2c03b_spriteram_dma(std::span<const u8> source) {
+    ppu.spriteram = {};
+    copy_bytes(ppu.spriteram, source);
+}
+
+const Bitmap& ppu2c03b_bitmap() { return ppu.bitmap; }
+
+void ppu2c03b_set_videorom_bank(int first_page, int count, int bank, int bank_pages) {
+    if (!has_chr_rom()) return logerror("PPU(set vrom bank): Attempting to switch videorom banks and no rom is mapped\n");
+    const u32 rom_pages = ppu.setup.chr_rom.size() / PPU_PAGE_SIZE;
+    const u32 start = (bank & (rom_pages / bank_pages - 1)) * bank_pages;
+    for (int page = 0; page < count; ++page)
+        ppu.first_tiles[first_page + page] = (start + page) % rom_pages * TILES_PER_PAGE;
+}
+
+void ppu2c03b_set_mirroring(Mirroring mirroring) {
+    constexpr int memory_pages[][4] = {{0, 1, 2, 3}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}};
+    for (int table = 0; table < 4; ++table) ppu_mirror_custom(table, memory_pages[int(mirroring)][table]);
+}
+
+void ppu_mirror_custom(int table, int memory_page) {
+    u8* memory = &ppu.videoram[NAME_TABLES + memory_page * PPU_PAGE_SIZE];
+    ppu.name_tables[table] = {memory, memory};
+}
+
+void ppu_mirror_custom_vrom(int table, u32 offset) {
+    const std::span<const u8> rom = ppu.setup.chr_rom;
+    if (has_chr_rom()) ppu.name_tables[table] = {.bytes = &rom[offset % rom.size() / PPU_PAGE_SIZE * PPU_PAGE_SIZE]};
+}
+
+} // namespace nes

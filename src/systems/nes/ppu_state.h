@@ -1,0 +1,82 @@
+// The insides of the picture processor, shared by its registers and its renderer.
+#pragma once
+
+#include "core/timer.h"
+#include "systems/nes/ppu.h"
+#include "video/gfx.h"
+
+#include <bitset>
+
+namespace nes {
+
+enum PpuControl : u8 {
+    CONTROL_STEP_32 = 0x04,
+    CONTROL_SPRITES_HIGH = 0x08, ///< their patterns are at 0x1000
+    CONTROL_BACKGROUND_HIGH = 0x10,
+    CONTROL_TALL_SPRITES = 0x20,
+    CONTROL_NMI = 0x80,
+};
+
+enum PpuMask : u8 {
+    MASK_GREY = 0x01,
+    MASK_LEFT_BACKGROUND = 0x02, ///< shown in the first eight columns too
+    MASK_LEFT_SPRITES = 0x04,
+    MASK_BACKGROUND = 0x08,
+    MASK_SPRITES = 0x10,
+};
+
+enum PpuStatus : u8 { STATUS_EIGHT_SPRITES = 0x20, STATUS_SPRITE_0_HIT = 0x40, STATUS_VBLANK = 0x80 };
+
+/// The fields of a scroll position.
+enum PpuScroll : u16 {
+    SCROLL_COLUMN = 0x001F,
+    SCROLL_ROW = 0x03E0,
+    SCROLL_RIGHT_TABLE = 0x0400,
+    SCROLL_LOWER_TABLE = 0x0800,
+    SCROLL_FINE_Y = 0x7000,
+};
+
+constexpr int PPU_PAGE_SIZE = 1024, TILE_SIZE = 16, TILES_PER_PAGE = PPU_PAGE_SIZE / TILE_SIZE;
+constexpr int PATTERN_PAGES = 8;
+
+struct PpuRegisters {
+    u8 control = 0, mask = 0, status = 0, sprite_address = 0;
+    u16 refresh_data = 0;  ///< the scroll position of the line being drawn
+    u16 refresh_latch = 0; ///< the one that the program has set
+    int fine_x = 0;
+    bool second_write = false; ///< to the scroll or address register
+    u16 address = 0;
+    u8 address_latch = 0, data_latch = 0;
+};
+
+struct NameTable {
+    const u8* bytes = nullptr;
+    u8* writable = nullptr; ///< null for ROM
+};
+
+struct Ppu2c03bChip {
+    Ppu2c03bSetup setup;
+    PpuHooks hooks;
+    PpuRegisters reg;
+
+    Timer scanline_timer;
+    int scanline = 0, scanlines_per_frame = 0;
+
+    std::array<u8, 0x4000> videoram{};
+    std::array<u8, 256> spriteram{};
+    std::array<NameTable, 4> name_tables{};
+    std::array<u32, PATTERN_PAGES> first_tiles{}; ///< of each pattern page, in `tiles`
+
+    GfxSet tiles;
+    std::bitset<PATTERN_PAGES * TILES_PER_PAGE> dirty_tiles; ///< of the pattern RAM: written but not yet decoded
+    std::span<Pen> pens;                                     ///< four background palettes, then four for sprites
+    std::array<Pen, 32> grey_pens{};
+    Bitmap bitmap;
+};
+
+extern Ppu2c03bChip ppu;
+
+/// Draws `ppu.scanline` from the scroll position `refresh_data`.
+void ppu_render_line();
+
+} // namespace nes
