@@ -10,3 +10,4 @@ struct Family {
 
 extern const Family gameboy_family;
 extern const Family sms_family;
+extern const Family nes_family;

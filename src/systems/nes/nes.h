@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/machine_description.h"
+#include "core/regions.h"
 #include "input/port_definitions.h"
 #include "media/device.h"
 

@@ -1,0 +1,16 @@
+// The NES with a busy processor, a full background, 64 sprites and four sound channels.
+#include "whole_program.h"
+
+#include "support/guests.h"
+
+namespace {
+
+Benchmark busy(const std::string& system) {
+    return whole_program("nes/" + system, 2'000'000, [=] {
+        return std::vector<std::string>{system, "-cart", guest_path("nes_busy")};
+    });
+}
+
+} // namespace
+
+std::vector<Benchmark> benchmarks() { return {busy("nes"), busy("nespal")}; }

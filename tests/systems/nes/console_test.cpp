@@ -1,0 +1,254 @@
+// The console itself: picture, sound, controllers, images, battery files and the disk system.
+#include "idle_console.h"
+
+#include "core/message.h"
+#include "core/scheduler.h"
+#include "input/port_list.h"
+#include "input/ports.h"
+#include "media/image.h"
+#include "support/sound_measure.h"
+
+#include <zlib.h>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+class Nes : public testing::Test {
+    const ScratchFolder folder;
+};
+
+using Actions = std::vector<std::function<void()>>;
+
+/// One action, and then nothing until the run has had `frames`.
+Actions first_of(int frames, std::function<void()> action) {
+    Actions actions(frames);
+    actions[0] = std::move(action);
+    return actions;
+}
+
+// Colours 0x0F, 0x30, 0x00 and 0x10; and 0x16, whose brightness is 0.45 and whose phase is 62 degrees.
+constexpr u32 BLACK = 0, WHITE = 0xFFFFFF, GREY = 0x808080, SILVER = 0xBFBFBF, ORANGE = 0xFA732B;
+
+/// Tile 1 is solid, and tile 2 has only its top left pixel. The screen has tile 1 at column 4 of rows 2 and 4.
+void draw_scene(const std::vector<u8>& sprites, u8 control = 0, u8 mask = 0x1E, u8 scroll_x = 0, u8 scroll_y = 0) {
+    poke_video(0x0010, std::vector<u8>(8, 0xFF));
+    poke_video(0x0020, {0x80});
+    poke_video(0x2000 + 2 * 32 + 4, {1});
+    poke_video(0x2000 + 4 * 32 + 4, {1});
+    poke_video(0x23C0 + 8 + 1, {0x01}); // the lower one has the second palette
+    poke_video(0x3F00, {0x0F, 0x30, 0, 0, 0x30, 0x16});
+    poke_video(0x3F11, {0x00, 0, 0, 0, 0x10});
+    for (std::size_t i = 0; i < 256; ++i) poke(0x0A00 + i, i < sprites.size() ? sprites[i] : 0xFF);
+    poke({{0x4014, 2}, {0x2000, control}, {0x2005, scroll_x}, {0x2005, scroll_y}, {0x2001, mask}});
+}
+
+TEST_F(Nes, DrawsTilesAndSprites) {
+    const auto set_up = [] {
+        draw_scene({
+            15, 1, 0x20, 28,  // behind the upper tile, and to its left
+            31, 1, 0x01, 36,  // in front of the lower one
+            99, 2, 0xC0, 100, // flipped both ways
+            99, 1, 0x01, 252, // cut by the edge
+        });
+    };
+    const Picture picture = play({}, {set_up, {}, {}}).picture;
+    const std::tuple<int, int, u32> pixels[] = {
+        {32, 15, BLACK},  {31, 16, GREY},    {32, 16, WHITE},  {39, 23, WHITE},    {40, 23, BLACK}, {35, 32, ORANGE},
+        {36, 32, SILVER}, {100, 100, BLACK}, {107, 107, GREY}, {255, 100, SILVER}, {0, 100, BLACK}, {0, 101, BLACK},
+    };
+    for (const auto& [x, y, color] : pixels) EXPECT_EQ(picture.at(x, y), color) << x << "," << y;
+}
+
+TEST_F(Nes, ScrollsIntoTheOtherNameTables) {
+    // From the lower right table, the tile at (32, 16) of the first is 256 - 251 and 240 - 230 further on.
+    const Picture picture = play({.flags = 8}, {[] { draw_scene({}, 0x03, 0x1E, 251, 230); }, {}, {}}).picture;
+    EXPECT_EQ(picture.at(37, 26), WHITE);
+    EXPECT_EQ(picture.at(44, 33), WHITE);
+    EXPECT_EQ(picture.at(36, 26), BLACK);
+    EXPECT_EQ(picture.at(37, 25), BLACK);
+}
+
+TEST_F(Nes, HasTallSpritesGreyAndClippedColumns) {
+    const auto set_up = [] { draw_scene({99, 0, 0x00, 4}, 0x20, 0x19); }; // tile 0 above tile 1
+    const Picture picture = play({}, {set_up, {}, {}}).picture;
+    EXPECT_EQ(picture.at(32, 32), SILVER);
+    EXPECT_EQ(picture.at(200, 200), GREY);
+
+    const auto in_color = [] { draw_scene({99, 0, 0x00, 4}, 0x20, 0x18); };
+    const Picture colored = play({}, {in_color, {}, {}}).picture;
+    EXPECT_THAT((std::array{colored.at(8, 107), colored.at(8, 108), colored.at(7, 108)}), ElementsAre(BLACK, GREY, BLACK));
+}
+
+TEST_F(Nes, ShowsEightSpritesALineAndFindsTheFirstOnTheBackground) {
+    for (const u8 first_x : {0, 36}) {
+        std::vector<u8> sprites = {15, 1, 0, first_x};
+        for (u8 x = 100; x < 180; x += 10) sprites.insert(sprites.end(), {15, 1, 0, x});
+        const auto check = [&] { EXPECT_EQ(bit(peek(0x2002), 6), first_x == 36); };
+        const Picture picture = play({}, {[&] { draw_scene(sprites); }, {}, check}).picture;
+        EXPECT_EQ(picture.at(160, 16), GREY);
+        EXPECT_EQ(picture.at(170, 16), BLACK);
+    }
+}
+
+TEST_F(Nes, InterruptsEveryFrameAndPlaysInTune) {
+    for (const auto& [system, frames, clock] : {std::tuple{"nes", 60, 1789772.0}, {"nespal", 50, 1773447.0}}) {
+        Actions actions = first_of(frames + 2, [] { poke({{0x4015, 1}, {0x4000, 0xBF}, {0x4002, 253}, {0x4003, 0}}); });
+        actions[1] = [] { poke(0x2000, 0x80); };
+        const RunResult run = play({}, actions, {.arguments = {system}, .peeks = {{0, NMI_COUNT}}});
+        EXPECT_THAT(run.memory.at(0), ElementsAre(frames)) << system;
+        const Track tone = Track::from_interleaved(run.sound.samples, run.sound.rate, run.sound.channels).part(0.3, 0.5);
+        EXPECT_NEAR(tone.pitch(), clock / 16 / 254, 1) << system;
+    }
+}
+
+TEST_F(Nes, TakesTheInterruptAtTheEndOfASample) {
+    for (const u8 mode : {0x8F, 0x0F}) {
+        const auto start = [&] { poke_in_line_10({{0x4010, mode}, {0x4012, 0}, {0x4013, 1}, {0x4015, 0x10}}); };
+        play({}, first_of(6, start));
+        EXPECT_EQ(irq_lines.size(), bit(mode, 7) ? 1 : 0);
+    }
+}
+
+/// One line of a socket over 24 reads after a strobe, the first in bit 0.
+u32 shift_in(u16 socket, int line = 0) {
+    poke({{0x4016, 1}, {0x4016, 0}});
+    u32 word = 0;
+    for (int position = 0; position < 24; ++position) word |= bit(peek(socket), line) << position;
+    return word;
+}
+
+void plug_in(u8 first, u8 second) {
+    for (auto& entry : input_ports()) {
+        if (port_kind(entry.type) != CONFIG_NAME) continue;
+        if (entry.mask == 0x0F) entry.default_value = first;
+        if (entry.mask == 0xF0) entry.default_value = second << 4;
+    }
+}
+
+TEST_F(Nes, ShiftsOutPadsAdaptersAndThePaddle) {
+    const auto pads = [] {
+        EXPECT_EQ(shift_in(0x4016), 0x89);
+        EXPECT_EQ(shift_in(0x4017), 0x02);
+        plug_in(2, 2);
+    };
+    const auto adapters = [] {
+        EXPECT_EQ(shift_in(0x4016), 0x80889);
+        EXPECT_EQ(shift_in(0x4017), 0x40002);
+        plug_in(0, 3);
+    };
+    const auto paddle = [] { EXPECT_EQ(shift_in(0x4017, 4), 0x74); }; // ~(0x7F + 0x52), highest bit first
+    std::vector<KeyPress> presses;
+    for (const ControlCode key : {KEYCODE_LALT, KEYCODE_1, KEYCODE_DEL_PAD, KEYCODE_3}) presses.push_back({1, key, 20});
+    presses.push_back({1, KEYCODE_RIGHT, 6});
+    play({}, {{}, {}, pads, {}, adapters}, {.presses = presses});
+    play({}, {[] { plug_in(0, 3); }, {}, paddle});
+}
+
+TEST_F(Nes, TheGunSeesThePictureAndNotItsCrosshair) {
+    for (const u8 backdrop : {0x0F, 0x30}) {
+        const auto set_up = [&] {
+            plug_in(0, 1);
+            poke_video(0x3F00, {backdrop});
+            poke(0x2001, 0x0A);
+        };
+        const auto check = [&] { EXPECT_EQ(bit(shift_in(0x4017, 3), 0), backdrop == 0x0F); };
+        EXPECT_EQ(play({}, {set_up, {}, {}, check}).picture.at(128, 133), WHITE);
+    }
+}
+
+TEST_F(Nes, RefusesBrokenImages) {
+    std::vector<u8> cut = idle_cartridge({.chr_chunks = 1});
+    cut.pop_back();
+    const std::tuple<const char*, std::vector<u8>, const char*> cases[] = {
+        {"-cart", {}, "no iNES header"},
+        {"-cart", {'N', 'E', 'S', 0x1A, 1}, "shorter than its header says"},
+        {"-cart", cut, "shorter than its header says"},
+        {"-cart", idle_cartridge({.prg_chunks = 0, .chr_chunks = 1}), "no program ROM"},
+        {"-flop", std::vector<u8>(65499), "shorter than one disk side"},
+    };
+    for (const auto& [device, bytes, message] : cases) {
+        write_file("bad.img", bytes);
+        const RunResult run = run_program({.arguments = {"famicom", device, "./bad.img"}, .capture_output = true});
+        EXPECT_NE(run.exit_code, 0);
+        EXPECT_THAT(run.output, HasSubstr(message));
+    }
+}
+
+TEST_F(Nes, TheDatabaseCorrectsAHeader) {
+    const NesBoard board = {.prg_chunks = 4};
+    const std::vector<u8> image = idle_cartridge(board);
+    const unsigned long crc = crc32(0, &image[NES_HEADER_SIZE], image.size() - NES_HEADER_SIZE);
+    for (const auto& [line, last_bank] : {std::pair{"2 1 4 0", 7}, {"2 1", 3}}) {
+        write_file("crc/nes.crc", strprintf("[nes]\n%08lx=Game|Maker|1990|OK|%s\n", crc, line));
+        const RunResult run = play(board, {{}}, {.arguments = {"nes", "-crc", "crc"}, .peeks = {{0, 0xE000}}});
+        EXPECT_THAT(run.memory.at(0), ElementsAre(last_bank)) << line;
+    }
+}
+
+constexpr u8 BATTERY = 2, TRAINER = 4;
+
+TEST_F(Nes, ASaveSurvivesATrainerAResetAndBanking) {
+    play({.flags = BATTERY | TRAINER}, {[] { poke(0x6001, 42); }, machine_reset, {}});
+    play({.mapper = 5, .flags = BATTERY}, {[] { poke(0x5113, 4); }});
+    const RunResult run = play({.flags = BATTERY | TRAINER}, {{}}, {.peeks = {{0, 0x6001}, {0, 0x71FF, 2}}});
+    EXPECT_THAT(run.memory, ElementsAre(ElementsAre(42), ElementsAre(0x77, 0)));
+}
+
+TEST_F(Nes, CartridgesChangedDuringARunKeepTheirOwnSaves) {
+    write_file("other.nes", idle_cartridge({2, BATTERY, 8, 1}));
+    const auto change = [] {
+        poke(0x6000, 1);
+        EXPECT_TRUE(image_load(cartridge_slot(), "./other.nes"));
+    };
+    const auto change_back = [] {
+        EXPECT_THAT((std::array{peek(0x6000), peek(0xE000), peek_video(0x0C00)}), ElementsAre(0, 15, 3));
+        poke(0x6000, 2);
+        EXPECT_TRUE(image_load(cartridge_slot(), "./game.nes"));
+    };
+    const auto change_again = [] {
+        EXPECT_EQ(peek(0x6000), 1);
+        EXPECT_TRUE(image_load(cartridge_slot(), "./other.nes"));
+    };
+    play({.flags = BATTERY}, {change, {}, change_back, {}, change_again, {}, [] { EXPECT_EQ(peek(0x6000), 2); }});
+}
+
+TEST_F(Nes, TheDiskSystemReadsBothSides) {
+    constexpr int SIDE = 65500;
+    write_file("bios/famicom/disksys.rom", idle_bank(0xB1));
+    std::vector<u8> disk = random_bytes(16 + 2 * SIDE, 1);
+    copy_bytes(disk, as_bytes("FDS"));
+    write_file("game.fds", disk);
+
+    const auto first_side = [&] {
+        poke(0xDFFF, 9);
+        EXPECT_THAT((std::array{peek(0xDFFF), peek(0xE000)}), ElementsAre(9, 0xB1));
+        poke({{0x4025, 0x40}, {0x4025, 0x00}}); // steps back from the very start
+        EXPECT_THAT((std::array{peek(0x4031), peek(0x4031)}), ElementsAre(disk[16], disk[17]));
+    };
+    const auto second_side = [&] {
+        EXPECT_EQ(pending_message.text, "Disk set to side 2");
+        int reads = 0;
+        while (peek(0x4032) == 1 && reads < 100) ++reads;
+        EXPECT_EQ(reads, 50);
+        poke(0x4025, 0x02);
+        std::vector<u8> side(SIDE);
+        std::ranges::generate(side, [] { return peek(0x4031); });
+        EXPECT_TRUE(std::ranges::equal(side, slice(disk, 16 + SIDE)));
+        EXPECT_EQ(peek(0x4031), 0);
+    };
+    Actions actions = first_of(20, first_side);
+    actions[11] = second_side;
+    actions[19] = [] { EXPECT_EQ(pending_message.text, "No disk inserted."); };
+    // With a cartridge mounted too, whose loading must leave the BIOS in place.
+    play({}, actions,
+         {.arguments = {"famicom", "-flop", "./game.fds"}, .presses = {{2, KEYCODE_SPACE, 8}, {14, KEYCODE_SPACE}}});
+}
+
+TEST_F(Nes, AnEmptyFamicomReadsZeros) {
+    const RunResult run = run_program({.arguments = {"famicom"}, .peeks = {{0, 0xFFFC, 2}}});
+    EXPECT_THAT(run.memory, ElementsAre(ElementsAre(0, 0)));
+}
+
+} // namespace
