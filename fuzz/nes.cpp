@@ -21,7 +21,8 @@ void play(const char* device, std::span<const u8> image, std::span<const u8> wri
             cpunum_read_byte(0, address + 0x10);
         }
     };
-    run_program({.arguments = {"famicom", device, "./game.img"}, .frames = 2, .on_frame = poke, .capture_output = true});
+    run_program(
+        {.arguments = {"famicom", device, "./game.img"}, .frames = 2, .on_frame = poke, .capture_output = true});
 }
 
 } // namespace

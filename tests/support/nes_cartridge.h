@@ -14,7 +14,13 @@ struct NesBoard {
 constexpr std::size_t NES_HEADER_SIZE = 16;
 
 inline void write_nes_header(std::span<u8> image, const NesBoard& board) {
-    const std::array<u8, NES_HEADER_SIZE> header = {
-        'N', 'E', 'S', 0x1A, board.prg_chunks, board.chr_chunks, u8(board.mapper << 4 | board.flags), u8(board.mapper & 0xF0)};
+    const std::array<u8, NES_HEADER_SIZE> header = {'N',
+                                                    'E',
+                                                    'S',
+                                                    0x1A,
+                                                    board.prg_chunks,
+                                                    board.chr_chunks,
+                                                    u8(board.mapper << 4 | board.flags),
+                                                    u8(board.mapper & 0xF0)};
     copy_bytes(image, header);
 }

@@ -22,7 +22,10 @@ struct ImageShape {
 const std::vector<ImageShape> image_shapes = {
     {"systems/gb", 128_KiB, [](std::span<u8> image) { seal_gameboy_cartridge(image, 0x1B, 3); }},
     {"systems/sms", 64_KiB, [](std::span<u8> image) { copy_bytes(image.subspan(0x7FF0), as_bytes("TMR SEGA")); }},
-    {"systems/nes", 64_KiB, [](std::span<u8> image) { write_nes_header(image, {4, 0x02, 2, 2}); }},
+    {"systems/nes", 64_KiB,
+     [](std::span<u8> image) {
+         write_nes_header(image, {4, 0x02, 2, 2});
+     }},
 };
 
 std::vector<u8> random_image(const SystemDriver& system, u32 seed) {

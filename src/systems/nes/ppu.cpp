@@ -92,7 +92,9 @@ u8 read_memory(Offset address) {
     return pattern_memory()[ppu.first_tiles[address / PPU_PAGE_SIZE] * TILE_SIZE + address % PPU_PAGE_SIZE];
 }
 
-void latch_scroll(u16 fields, int value) { ppu.reg.refresh_latch = (ppu.reg.refresh_latch & ~fields) | (value & fields); }
+void latch_scroll(u16 fields, int value) {
+    ppu.reg.refresh_latch = (ppu.reg.refresh_latch & ~fields) | (value & fields);
+}
 
 void write_scroll(u8 data) {
     if (ppu.reg.second_write) {
@@ -235,7 +237,8 @@ void ppu2c03b_spriteram_dma(std::span<const u8> source) {
 const Bitmap& ppu2c03b_bitmap() { return ppu.bitmap; }
 
 void ppu2c03b_set_videorom_bank(int first_page, int count, int bank, int bank_pages) {
-    if (!has_chr_rom()) return logerror("PPU(set vrom bank): Attempting to switch videorom banks and no rom is mapped\n");
+    if (!has_chr_rom())
+        return logerror("PPU(set vrom bank): Attempting to switch videorom banks and no rom is mapped\n");
     const u32 rom_pages = ppu.setup.chr_rom.size() / PPU_PAGE_SIZE;
     const u32 start = (bank & (rom_pages / bank_pages - 1)) * bank_pages;
     for (int page = 0; page < count; ++page)

@@ -26,7 +26,8 @@ void nes_draw_crosshair(Bitmap& bitmap, Port x_port, Port y_port, int color) {
 void palette_init_nes(std::span<u16>, std::span<const u8>) { ppu2c03b_init_palette(); }
 
 bool video_start_nes() {
-    ppu2c03b_init({.chr_rom = cart.chr_chunks > 0 ? memory_region(REGION_GFX1) : std::span<u8>{}, .nmi = nes_nmi_pulse});
+    ppu2c03b_init(
+        {.chr_rom = cart.chr_chunks > 0 ? memory_region(REGION_GFX1) : std::span<u8>{}, .nmi = nes_nmi_pulse});
     return true;
 }
 

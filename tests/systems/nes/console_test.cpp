@@ -78,7 +78,8 @@ TEST_F(Nes, HasTallSpritesGreyAndClippedColumns) {
 
     const auto in_color = [] { draw_scene({99, 0, 0x00, 4}, 0x20, 0x18); };
     const Picture colored = play({}, {in_color, {}, {}}).picture;
-    EXPECT_THAT((std::array{colored.at(8, 107), colored.at(8, 108), colored.at(7, 108)}), ElementsAre(BLACK, GREY, BLACK));
+    EXPECT_THAT((std::array{colored.at(8, 107), colored.at(8, 108), colored.at(7, 108)}),
+                ElementsAre(BLACK, GREY, BLACK));
 }
 
 TEST_F(Nes, ShowsEightSpritesALineAndFindsTheFirstOnTheBackground) {
@@ -98,7 +99,8 @@ TEST_F(Nes, InterruptsEveryFrameAndPlaysInTune) {
         actions[1] = [] { poke(0x2000, 0x80); };
         const RunResult run = play({}, actions, {.arguments = {system}, .peeks = {{0, NMI_COUNT}}});
         EXPECT_THAT(run.memory.at(0), ElementsAre(frames)) << system;
-        const Track tone = Track::from_interleaved(run.sound.samples, run.sound.rate, run.sound.channels).part(0.3, 0.5);
+        const Track tone =
+            Track::from_interleaved(run.sound.samples, run.sound.rate, run.sound.channels).part(0.3, 0.5);
         EXPECT_NEAR(tone.pitch(), clock / 16 / 254, 1) << system;
     }
 }
@@ -136,12 +138,11 @@ TEST_F(Nes, ShiftsOutPadsAdaptersAndThePaddle) {
     const auto adapters = [] {
         EXPECT_EQ(shift_in(0x4016), 0x80889);
         EXPECT_EQ(shift_in(0x4017), 0x40002);
-        plug_in(0, 3);
     };
     const auto paddle = [] { EXPECT_EQ(shift_in(0x4017, 4), 0x74); }; // ~(0x7F + 0x52), highest bit first
     std::vector<KeyPress> presses;
     for (const ControlCode key : {KEYCODE_LALT, KEYCODE_1, KEYCODE_DEL_PAD, KEYCODE_3}) presses.push_back({1, key, 20});
-    presses.push_back({1, KEYCODE_RIGHT, 6});
+    presses.push_back({1, KEYCODE_RIGHT, 20});
     play({}, {{}, {}, pads, {}, adapters}, {.presses = presses});
     play({}, {[] { plug_in(0, 3); }, {}, paddle});
 }
@@ -153,8 +154,11 @@ TEST_F(Nes, TheGunSeesThePictureAndNotItsCrosshair) {
             poke_video(0x3F00, {backdrop});
             poke(0x2001, 0x0A);
         };
-        const auto check = [&] { EXPECT_EQ(bit(shift_in(0x4017, 3), 0), backdrop == 0x0F); };
-        EXPECT_EQ(play({}, {set_up, {}, {}, check}).picture.at(128, 133), WHITE);
+        const auto check = [&] {
+            EXPECT_EQ(headless_picture().at(readinputport(3), readinputport(4)), WHITE);
+            EXPECT_EQ(bit(shift_in(0x4017, 3), 0), backdrop == 0x0F);
+        };
+        play({}, {set_up, {}, {}, check});
     }
 }
 
@@ -172,7 +176,7 @@ TEST_F(Nes, RefusesBrokenImages) {
         write_file("bad.img", bytes);
         const RunResult run = run_program({.arguments = {"famicom", device, "./bad.img"}, .capture_output = true});
         EXPECT_NE(run.exit_code, 0);
-        EXPECT_THAT(run.output, HasSubstr(message));
+        EXPECT_THAT(run.errors, HasSubstr(message));
     }
 }
 

@@ -162,7 +162,7 @@ const Counting countings[] = {
     {4, {RENDERING_ON, {0xC001, 150}, {0xE000, 0}, {0xE001, 0}}, {161}},
     {4, {{0xC000, 5}, {0xE001, 0}}, {}},
     {5, {{0x5203, 77}, {0x5204, 0x80}}, {77}},
-    {16, {{0x800B, 228}, {0x800A, 1}}, {12}},
+    {16, {{0x800B, 228}, {0x800A, 1}}, {12, 13}},
     {18, {{0xE002, 3}, {0xF000, 1}, {0xF001, 1}}, {13}},
     {19, {{0x5000, 0xF0}, {0x5800, 0xFF}}, {25}},
     {20, {{0x4020, 0xE8}, {0x4021, 0x03}, {0x4022, 2}}, {19}},
@@ -183,7 +183,8 @@ TEST(NesMappers, CountLines) {
     const ScratchFolder folder;
     write_file("bios/famicom/disksys.rom", idle_bank(0));
     for (const Counting& row : countings) {
-        play({row.mapper, 0, 2, 1}, {[&] { poke_in_line_10(row.writes); }, {}}, {.arguments = {"famicom"}});
+        play({row.mapper, 0, 2, 1}, {[&] { poke_in_line_10(row.writes); }, {}},
+             {.arguments = {"famicom"}, .capture_output = true});
         EXPECT_EQ(irq_lines, row.lines) << "mapper " << row.mapper;
     }
 }

@@ -3,7 +3,6 @@
 
 #include "core/interrupts.h"
 #include "core/memory.h"
-#include "media/image.h"
 
 #include <utility>
 
@@ -24,7 +23,7 @@ MmcEntry find_mapper(int number) {
     for (const MapperList* list : mmc_list)
         for (const MmcEntry& entry : *list)
             if (entry.number == number) return entry;
-    dorv_printf("Mapper %d is not yet supported, defaulting to no mapper.\n", number);
+    std::printf("Mapper %d is not yet supported, defaulting to no mapper.\n", number);
     return {};
 }
 
@@ -131,7 +130,7 @@ void nes_mapper_w(Offset offset, u8 data) {
     if (state.mapper.write) return state.mapper.write(offset, data);
     logerror("Unimplemented mapper write, offset: %04x, data: %02x\n", offset, data);
     if (!std::exchange(state.warned_of_writes, true))
-        dorv_printf("This game is writing to the mapper area but no mapper is set. "
+        std::printf("This game is writing to the mapper area but no mapper is set. "
                     "You may get better results by switching to a valid mapper.\n");
     if (offset == 0x7FDE) map_prg_16k(PRG_C000, data);
 }
