@@ -259,6 +259,11 @@ u32 chd_read(ChdFile& disk, u32 first_hunk, u32 count, std::span<u8> buffer) {
 }
 
 u32 chd_write(ChdFile& disk, u32 first_hunk, u32 count, std::span<const u8> buffer) {
+    // A finished disk may lie in a file that is open for writing.
+    if (!(disk.header.flags & CHD_WRITEABLE)) {
+        record(ChdError::FILE_NOT_WRITEABLE);
+        return 0;
+    }
     return transfer(disk, first_hunk, count, buffer,
                     [&](u32 hunk, std::span<const u8> part) { return write_hunk(disk, hunk, part); });
 }
