@@ -69,7 +69,7 @@ u8 timer_count(const RiotChip& riot) {
 }
 
 u8 read_timer(R6532Chip& riot, bool flags) {
-    const s64 left = riot.target_cycle - static_cast<s64>(activecpu_gettotalcycles64());
+    const s64 left = riot.target_cycle - static_cast<s64>(cpunum_gettotalcycles64(get_active_cpu()));
     if (flags) return left < 0 && !riot.expiry_seen ? TIMER_FLAG : 0;
     if (left >= 0) return left >> riot.shift;
     // A read in the very cycle that sets the flag does not clear it.
@@ -147,7 +147,7 @@ void r6532_w(int chip, Offset offset, u8 data) {
         if (!(offset & LOAD_TIMER)) return logerror("Write to unimplemented 6532 #%d edge detect control\n", chip);
         riot.expiry_seen = false;
         riot.shift = PRESCALER_SHIFTS[offset & 3];
-        riot.target_cycle = activecpu_gettotalcycles64() + (data << riot.shift);
+        riot.target_cycle = cpunum_gettotalcycles64(get_active_cpu()) + (data << riot.shift);
     } else if (offset & DIRECTION) {
         port.ddr = data;
     } else {

@@ -1,10 +1,14 @@
 // The disk controllers, driven through their registers on real images.
-#include "chips/disk/nec765.h"
+#include "chips/disk/ide.h"
+#include "chips/disk/pc_fdc.h"
 #include "chips/disk/wd179x.h"
+#include "chips/io/dma8237.h"
+#include "core/regions.h"
 #include "core/timer.h"
 #include "files/file.h"
 #include "media/basicdsk_device.h"
 #include "media/formats/dsk.h"
+#include "support/disk_image.h"
 #include "support/media_bench.h"
 
 #include <gmock/gmock.h>
@@ -216,6 +220,124 @@ TEST_F(Nec765, EndsAbnormallyOnWhatItCannotDo) {
 
     floppy_drive_seek(floppy_slot(), 20);
     EXPECT_THAT(result({0x4A, 0}), ElementsAre(0x40, 0x05, 0, 0, 0, 0, 0)) << "an empty track";
+}
+
+void add_z80(MachineDescription& machine) {
+    static constexpr ReadRange<u8> read_map[] = {{0, 0xFFFF, HANDLER_RAM}};
+    static constexpr WriteRange<u8> write_map[] = {{0, 0xFFFF, HANDLER_RAM}};
+    machine_add_cpu(machine, {.cpu_type = CPU_Z80, .clock_hz = 1000, .read_map = read_map, .write_map = write_map});
+    new_memory_region(REGION_CPU1, 64_KiB);
+}
+
+TEST(PcFloppy, ComesOutOfResetAndReadsByDma) {
+    MediaBench bench(raw_drive, add_z80);
+    ASSERT_TRUE(bench.mount(floppy_slot(), "disk.dsk", sample_raw_disk()));
+    irq = drq = false;
+    pc_fdc_init({.interrupt = [](bool level) { irq = level; }, .dma_drq = [](bool level, bool) { drq = level; }});
+    pc_fdc_w(2, 0x10);
+    pc_fdc_w(2, 0x14);
+    EXPECT_FALSE(irq);
+    pc_fdc_w(2, 0x1C);
+    EXPECT_TRUE(irq);
+    pc_fdc_w(5, 0x08);
+    EXPECT_EQ(pc_fdc_r(5), 0xC0);
+    pc_fdc_r(5);
+
+    dma8237_config(dma8237[0], 20);
+    for (const auto& [port, data] : {std::pair{11, 0x46}, {4, 0x00}, {4, 0x20}, {5, 0xFF}, {5, 0x00}})
+        dma8237_0_w(port, data);
+    for (const u8 byte : {0x46, 4, 0, 1, 2, 1, 3, 0x2A, 0xFF}) pc_fdc_w(5, byte);
+    while (drq)
+        if (dma8237_read(dma8237[0], 2, pc_fdc_dack_r())) pc_fdc_set_tc_state(true);
+    EXPECT_TRUE(irq);
+    EXPECT_EQ(bench.machine.peek(0x2000, 256), sample_sector(0, 1, 2));
+    EXPECT_EQ(bench.machine.peek(0x2100), 0);
+    EXPECT_EQ(pc_fdc_r(5), 0x04);
+}
+
+void set_irq(bool level) { irq = level; }
+
+struct Ide : testing::Test {
+    Ide() {
+        use_plain_disk_names();
+        chd_create("disk.hd", 3 * 2 * 4 * 512, 4096, ChdCompression::ZLIB);
+        chd_set_metadata(*chd_open("disk.hd", true), CHD_TAG_GEOMETRY, 0, as_bytes("CYLS:3,HEADS:2,SECS:4,BPS:512"));
+        image_load(harddisk_slot(), "./disk.hd");
+    }
+
+    /// The registers from the sector count to the command.
+    void command(const Bytes& task) {
+        for (std::size_t i = 0; i < task.size(); ++i) ide_bus_0_w(false, 8 - task.size() + i, task[i]);
+        bench.machine.run_for(0.02);
+    }
+
+    u8 status() { return ide_bus_0_r(false, 7) & ~0x02; }
+
+    std::vector<u16> read_sector() {
+        std::vector<u16> words(256);
+        for (u16& word : words) word = ide_bus_0_r(false, 0);
+        bench.machine.run_for(0.001);
+        return words;
+    }
+
+    MediaBench bench{[](DeviceConfigBlock& config) {
+                         DeviceDescriptor& device = config.add(dorv_hd_specify(1));
+                         device.load_file = [](ImageSlot& image, FileHandle&) {
+                             return ide_hd_load(image, ide_connection<set_irq>);
+                         };
+                         device.unload = [](ImageSlot& image) { ide_hd_unload(image, ide_connection<set_irq>); };
+                     },
+                     add_z80};
+};
+
+TEST_F(Ide, IdentifiesItselfAndRefusesWhatItCannotDo) {
+    command({0xEC});
+    EXPECT_TRUE(irq);
+    EXPECT_EQ(status(), 0x58);
+    const auto words = read_sector();
+    EXPECT_THAT((std::array{words[1], words[3], words[6], words[60], words[27]}), ElementsAre(3, 2, 4, 24, 0x4B61));
+    EXPECT_EQ(status(), 0x50);
+
+    command({0x55});
+    EXPECT_TRUE(irq);
+    EXPECT_EQ(status(), 0x51);
+    EXPECT_EQ(ide_bus_0_r(false, 1), 0x04);
+
+    image_unload(harddisk_slot());
+    command({1, 0, 0, 0, 0xE0, 0x20});
+    EXPECT_EQ(status() & 0x81, 0x01);
+}
+
+TEST_F(Ide, SectorsWrittenByChsComeBackByLbaAndDma) {
+    command({2, 4, 1, 0, 0xA1, 0x30}); // sectors 15 and 16, across a cylinder
+    for (const u16 fill : {0x1111, 0x2222}) {
+        EXPECT_EQ(status(), 0x58);
+        for (int word = 0; word < 256; ++word) ide_bus_0_w(false, 0, fill);
+        bench.machine.run_for(0.001);
+        EXPECT_TRUE(irq);
+    }
+    EXPECT_EQ(status(), 0x50);
+    command({1, 16, 0, 0, 0xE0, 0x20});
+    EXPECT_THAT(read_sector(), testing::Each(0x2222));
+
+    bench.machine.poke(0x100, {0x00, 0x10, 0, 0, 0x00, 0x01, 0, 0, 0x00, 0x20, 0, 0, 0x00, 0x03, 0, 0x80});
+    ide_bus_master32_0_w(1, 0x100, 0);
+    ide_bus_master32_0_w(0, 0x09, 0xFFFFFF00);
+    command({2, 15, 0, 0, 0xE0, 0xC8});
+    EXPECT_THAT(bench.machine.peek(0x10FF, 2), ElementsAre(0x11, 0));
+    EXPECT_THAT(bench.machine.peek(0x20FF, 2), ElementsAre(0x11, 0x22));
+    EXPECT_THAT(bench.machine.peek(0x22FF, 2), ElementsAre(0x22, 0));
+    EXPECT_EQ(ide_bus_master32_0_r(0, 0), 0x040009u);
+}
+
+TEST_F(Ide, APasswordUnlocksReading) {
+    const Bytes password(34, 0x77);
+    ide_set_user_password(0, password);
+    for (const u16 attempt : {0x1234, 0x7777}) {
+        command({0xF2});
+        for (int word = 0; word < 256; ++word) ide_bus_0_w(false, 0, attempt);
+        EXPECT_EQ(status() & 0x41, attempt == 0x7777 ? 0x40 : 0x01);
+    }
 }
 
 } // namespace

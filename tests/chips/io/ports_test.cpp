@@ -1,7 +1,14 @@
 // The parallel and serial interface chips and their timers, driven through their registers.
 #include "chips/io/acia6551.h"
+#include "chips/io/msm8251.h"
 #include "chips/io/pia6821.h"
 #include "chips/io/ppi8255.h"
+#include "chips/io/riot6532.h"
+#include "chips/io/uart8250.h"
+#include "chips/io/via6522.h"
+#include "chips/io/z80ctc.h"
+#include "chips/io/z80pio.h"
+#include "core/interrupts.h"
 #include "core/state.h"
 #include "core/timer.h"
 #include "support/bench_machine.h"
@@ -113,6 +120,189 @@ TEST_F(Chips, AciaHearsItselfAndDropsItsInterruptWhenRead) {
     machine.run_for(12.0 / 1200);
     EXPECT_EQ(acia_6551_r(1) & 0x04, 0x04);
     EXPECT_EQ(acia_6551_r(0), 'h');
+}
+
+TEST_F(Chips, AciaAndUsartTalkBothWaysAtOnce) {
+    acia_6551_init();
+    msm8251_init();
+    serial_connection_link(acia_6551_connection(), msm8251_connection());
+    acia_6551_w(3, 0x1E);
+    acia_6551_w(2, 0x0B);
+    for (const u8 byte : {0x80, 0x16, 0x40, 0x4E, 0x37}) msm8251_control_w(0, byte); // one sync byte, then a reset
+    timer_pulse(1.0 / 9600, 0, [](int) {
+        msm8251_receive_clock();
+        msm8251_transmit_clock();
+    });
+    machine.run_for(2.5 / 9600);
+
+    const char *to_usart = "ping", *to_acia = "PONG";
+    std::string at_usart, at_acia;
+    for (int bit = 0; bit < 43; ++bit) {
+        if (acia_6551_r(1) & 0x10 && *to_usart) acia_6551_w(0, *to_usart++);
+        if (msm8251_status_r(0) & 0x01 && *to_acia) msm8251_data_w(0, *to_acia++);
+        if (acia_6551_r(1) & 0x08) at_acia += acia_6551_r(0);
+        if (msm8251_status_r(0) & 0x02) at_usart += msm8251_data_r(0);
+        machine.run_for(1.0 / 9600);
+    }
+    EXPECT_EQ(at_usart, "ping");
+    EXPECT_EQ(at_acia, "PONG");
+}
+
+TEST_F(Chips, UartInterruptsThroughOut2AndLoopsBack) {
+    uart8250_init(1, {.interrupt = [](int, bool level) { irq = level; }});
+    uart8250_reset(1);
+    uart8250_mouse_uart.receive(1, 0x40);
+    uart8250_1_w(1, 0x01);
+    EXPECT_FALSE(irq);
+    uart8250_1_w(4, 0x08);
+    EXPECT_TRUE(irq);
+    EXPECT_EQ(uart8250_1_r(2), 0x04);
+    uart8250_receive(1, 0x41);
+    EXPECT_EQ(uart8250_1_r(5), 0x6B);
+    EXPECT_EQ(uart8250_1_r(5), 0x61);
+    EXPECT_EQ(uart8250_1_r(0), 0x41);
+    EXPECT_FALSE(irq);
+    EXPECT_EQ(uart8250_1_r(2), 0x01);
+
+    uart8250_1_w(4, 0x13);
+    uart8250_1_w(0, 0x5A);
+    EXPECT_EQ(uart8250_1_r(0), 0x5A);
+    EXPECT_EQ(uart8250_1_r(6), 0x33);
+}
+
+TEST_F(Chips, ViaTimersRunForTheirLatchPlusThree) {
+    via_config(0, {.out_b_func = record, .irq_func = set_irq});
+    via_reset();
+    for (const auto& [reg, data] : {std::pair{2, 0x80}, {14, 0xE0}, {11, 0xC0}, {4, 97}, {5, 0}}) via_0_w(reg, data);
+    seen.clear();
+    EXPECT_EQ(via_0_r(4), 100);
+    machine.run_for(99e-6);
+    EXPECT_FALSE(irq);
+    machine.run_for(351e-6);
+    EXPECT_THAT(seen, ElementsAre(0x80, 0, 0x80, 0));
+    EXPECT_EQ(via_0_r(13), 0xC0);
+    via_0_w(14, 0x40);
+    EXPECT_FALSE(irq);
+
+    via_0_w(8, 7);
+    via_0_w(9, 0);
+    machine.run_for(12.5e-6);
+    EXPECT_TRUE(irq);
+    EXPECT_EQ(via_0_r(8), 0xFD);
+    EXPECT_FALSE(irq);
+}
+
+TEST_F(Chips, ViaLatchesAndShakesHands) {
+    static u8 pins;
+    via_config(0, {.in_a_func = [](Offset) { return pins; }, .out_ca2_func = record});
+    via_reset();
+    via_0_w(11, 0x01);
+    via_0_w(12, 0x29); // CA2 shakes hands on a rising CA1; CB2 is an independent input
+    pins = 0x12;
+    via_set_input_ca1(0, true);
+    pins = 0x34;
+    via_set_input_cb2(0, true);
+    via_set_input_cb2(0, false);
+    EXPECT_EQ(via_0_r(15), 0x12);
+    via_0_r(0);
+    EXPECT_EQ(via_0_r(13), 0x0A);
+    via_0_r(1);
+    EXPECT_EQ(via_0_r(13), 0x08);
+    EXPECT_THAT(seen, ElementsAre(1, 0));
+}
+
+TEST_F(Chips, RiotTimerInterrupts) {
+    riot_init(0, {.irq_callback = [](int, bool level) { irq = level; }});
+    riot_0_w(0x0E, 16);
+    EXPECT_EQ(riot_0_r(0x0C), 17);
+    machine.run_for(1087e-6);
+    EXPECT_FALSE(irq);
+    machine.run_for(6.5e-6);
+    EXPECT_EQ(riot_0_r(0x0D), 0x80);
+    EXPECT_TRUE(irq);
+    EXPECT_EQ(riot_0_r(0x0C), 250);
+    EXPECT_FALSE(irq);
+}
+
+TEST_F(Chips, ConsoleRiotCountsCpuCycles) {
+    const auto read = [](Offset offset) {
+        const CpuScope scope(0);
+        return r6532_0_r(offset);
+    };
+    r6532_init(0, {});
+    {
+        const CpuScope scope(0);
+        r6532_0_w(0x15, 3);
+    }
+    for (const int count : {2, 2, 1, 1, 0, 0}) {
+        machine.run_for(4e-6); // one NOP
+        EXPECT_EQ(read(4), count);
+        EXPECT_EQ(read(5), 0);
+    }
+    machine.run_for(4e-6);
+    EXPECT_EQ(read(5), 0x80);
+    EXPECT_EQ(read(4), 0xFC);
+    EXPECT_EQ(read(5), 0);
+}
+
+template <int device> void tell_z80(int state) {
+    cpu_set_irq_line_and_vector(0, 0, ASSERT_LINE, z80_daisy_vector(device, state));
+}
+
+TEST(DaisyChain, AZ80CountsTicksChainedTicksAndPulses) {
+    static constexpr Z80DaisyChainEntry entries[] = {z80ctc_daisy_entry(0), z80pio_daisy_entry};
+    static constexpr Z80DaisyChain chain = entries;
+    BenchMachine machine(CPU_Z80, [](MachineDescription& board) {
+        board.cpus[0].reset_param = &chain;
+        board.machine_init = [] {
+            z80ctc_init({.baseclock = 1'000'000, .intr = tell_z80<0>, .zc0 = z80ctc_0_trg1_w});
+            z80pio_init({.intr = tell_z80<1>});
+        };
+    });
+    machine.poke(0, {0xED, 0x5E, 0xFB, 0x18, 0xFE}); // im 2; ei; jr $
+    for (const u8 source : {0, 1, 2}) {
+        const u8 handler = 0x40 + 8 * source;
+        machine.poke(0x20 + 2 * source, {handler, 0});
+        machine.poke(handler, {0x21, source, 0x01, 0x34, 0xFB, 0xED, 0x4D}); // ld hl,100h+source; inc (hl); ei; reti
+    }
+    for (const u8 byte : {0x20, 0x87, 50}) z80ctc_0_w(0, byte);
+    for (const u8 byte : {0xC7, 5}) z80ctc_0_w(1, byte);
+    for (const u8 byte : {0x24, 0xCF, 0xFF, 0xB7, 0x7F}) z80pio_0_w(3, byte);
+    timer_pulse(0.02, 0, [](int) {
+        z80pio_p_w(0, 1, 0x80);
+        z80pio_p_w(0, 1, 0x00);
+    });
+    machine.run_for(0.1004);
+    EXPECT_THAT(machine.peek(0x100, 3), ElementsAre(125, 25, 5));
+    EXPECT_DOUBLE_EQ(z80ctc_getperiod(0, 0), 800e-6);
+}
+
+TEST_F(Chips, PioWatchesBitsAtEitherLevel) {
+    const struct {
+        u8 control, quiet, matching;
+    } cases[] = {{0x97, 0x03, 0x02}, {0xB7, 0xFC, 0x01}, {0xD7, 0x01, 0xF0}, {0xF7, 0x02, 0x03}};
+    for (const auto [control, quiet, matching] : cases) {
+        z80pio_init({.intr = [](int state) { irq = state & Z80_INT_REQUEST; }});
+        for (const u8 byte : {u8{0xCF}, u8{0xFF}, control, u8{0xFC}}) z80pio_0_w(1, byte);
+        z80pio_p_w(0, 0, quiet);
+        EXPECT_FALSE(irq) << int(control);
+        z80pio_p_w(0, 0, matching);
+        EXPECT_TRUE(irq) << int(control);
+    }
+}
+
+TEST_F(Chips, PioOutputAsksForTheNextByteOnAStrobe) {
+    z80pio_init({.intr = [](int state) { seen.push_back(state); }, .rdyA = set_irq});
+    z80pio_0_w(1, 0x0F);
+    z80pio_0_w(0, 0x55);
+    z80pio_0_w(1, 0x83);
+    EXPECT_TRUE(irq);
+    z80pio_astb_w(0, true);
+    EXPECT_FALSE(irq);
+    z80pio_interrupt(0);
+    z80pio_0_w(0, 0x56);
+    z80pio_reti(0);
+    EXPECT_THAT(seen, ElementsAre(0, 1, 2, 2, 0));
 }
 
 } // namespace
