@@ -44,13 +44,13 @@ u64 m6847(int mode, u16 artifacts) {
 }
 
 /// At the high resolution, counting the dots of the mode and not the pixels that repeat them.
-u64 v9938(V9938Machine::Mode mode, int width) {
+u64 v9938(V9938Mode mode, int width) {
     V9938Machine vdp(mode);
     for (u32 block = 0; block < 8; ++block) vdp.write(block * 16_KiB, random_bytes(16_KiB, block));
     for (u8 sprite = 0; sprite < 32; ++sprite) vdp.write(0x7600 + 4 * sprite, {u8(5 * sprite)});
     vdp.set(1, (mode >> 4) | 0x42);
     vdp.set(2, 0x1F);
-    vdp.set(5, mode >= V9938Machine::GRAPHIC_3 ? 0xEF : 0xEC);
+    vdp.set(5, mode >= GRAPHIC_3 ? 0xEF : 0xEC);
     vdp.set(8, 0);
     return count_frames(width * 192, V9938Machine::run_frame);
 }
@@ -71,7 +71,6 @@ u64 crtc6845() {
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    using enum V9938Machine::Mode;
     return {
         {"video_chips/tms9928a-graphic1", "pixel", 8, [] { return tms9928a(0, 0); }},
         {"video_chips/tms9928a-graphic2", "pixel", 8, [] { return tms9928a(2, 0); }},

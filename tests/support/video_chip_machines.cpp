@@ -42,7 +42,7 @@ void M6847Machine::set_graphics_mode(int mode) {
     videomap_reset();
 }
 
-V9938Machine::V9938Machine(Mode mode, u32 vram_size)
+V9938Machine::V9938Machine(V9938Mode mode, u32 vram_size)
     : ScreenMachine(16, [](MachineDescription& machine) {
           machine.set_screen(V9938_SCREEN_WIDTH, V9938_SCREEN_HEIGHT);
           machine.palette_size = V9938_PALETTE_SIZE;
@@ -55,7 +55,7 @@ V9938Machine::V9938Machine(Mode mode, u32 vram_size)
     set(8, 0x02);
 }
 
-void V9938Machine::set_mode(Mode mode) {
+void V9938Machine::set_mode(V9938Mode mode) {
     set(0, mode & 0x0F);
     set(1, mode >> 4 | 0x40);
 }

@@ -86,27 +86,27 @@ public:
     std::vector<u8> ram;
 };
 
+/// The mode bits of R#0, and those of R#1 four places up.
+enum V9938Mode {
+    GRAPHIC_1 = 0x000,
+    GRAPHIC_2 = 0x002,
+    GRAPHIC_3 = 0x004,
+    GRAPHIC_4 = 0x006,
+    GRAPHIC_5 = 0x008,
+    GRAPHIC_6 = 0x00A,
+    GRAPHIC_7 = 0x00E,
+    MULTICOLOR = 0x080,
+    TEXT_1 = 0x100,
+    TEXT_2 = 0x104,
+};
+
 class V9938Machine : public ScreenMachine {
 public:
-    /// The mode bits of R#0, and those of R#1 four places up.
-    enum Mode {
-        GRAPHIC_1 = 0x000,
-        GRAPHIC_2 = 0x002,
-        GRAPHIC_3 = 0x004,
-        GRAPHIC_4 = 0x006,
-        GRAPHIC_5 = 0x008,
-        GRAPHIC_6 = 0x00A,
-        GRAPHIC_7 = 0x00E,
-        MULTICOLOR = 0x080,
-        TEXT_1 = 0x100,
-        TEXT_2 = 0x104,
-    };
-
     /// The display is on and the sprites are off.
-    explicit V9938Machine(Mode mode, u32 vram_size = 128_KiB);
+    explicit V9938Machine(V9938Mode mode, u32 vram_size = 128_KiB);
 
     static void set(int number, u8 value) { Ports::set(number, value); }
-    static void set_mode(Mode mode);
+    static void set_mode(V9938Mode mode);
     static u8 status(int number);
     static void write(u32 address, const std::vector<u8>& bytes);
     static std::vector<u8> read(u32 address, int count);

@@ -3,6 +3,7 @@
 
 #include "base/bits.h"
 #include "chips/video/m6847_internal.h"
+#include "chips/video/pattern.h"
 #include "core/frame_timing.h"
 #include "core/machine.h"
 #include "core/timer.h"
@@ -103,6 +104,14 @@ u8 standard_charproc(u32 code, VideomapCellColors& colors, int glyph_line) {
     return generate_character(u8(code), colors, standard_colors, glyph_line, 0);
 }
 
+void draw_standard_text(u16* pixel, std::span<const u8> codes, int glyph_line) {
+    for (const u8 code : codes) {
+        VideomapCellColors colors;
+        const u8 dots = generate_character(code, colors, standard_colors, glyph_line, 0);
+        pixel = draw_pattern(pixel, dots, widen(colors.foreground), widen(colors.background));
+    }
+}
+
 void standard_frame(VideomapFrameInfo& info) {
     internal_m6847_frame_callback(info, 0, FIRST_DISPLAY_LINE, DISPLAY_LINES);
 }
@@ -110,6 +119,7 @@ void standard_frame(VideomapFrameInfo& info) {
 void standard_line(VideomapLineInfo& info) {
     internal_m6847_line_callback(info, standard_colors,
                                  {.character_callback = standard_charproc, .artifact_pen = artifact_pen});
+    info.draw_text_line = draw_standard_text;
 }
 
 u16 standard_border() {

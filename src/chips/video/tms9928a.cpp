@@ -60,7 +60,7 @@ struct Chip : Control {
     u32 address_mask = 16_KiB - 1;
     bool sprite_limit = true;
     std::array<u8, 16_KiB> vram{};
-    std::array<u16, 16> pens{};
+    std::array<WidePen, 16> pens{};
 };
 
 TMS9928AInterface configured_interface;
@@ -70,8 +70,8 @@ u8 fetch(u32 address) { return chip.vram[address & chip.address_mask]; }
 
 // ---- The pattern plane, a line at a time.
 
-u16 high_pen(u8 colors) { return chip.pens[colors >> 4]; }
-u16 low_pen(u8 colors) { return chip.pens[colors & 0x0F]; }
+const WidePen& high_pen(u32 colors) { return chip.pens[colors >> 4]; }
+const WidePen& low_pen(u32 colors) { return chip.pens[colors & 0x0F]; }
 
 u16* draw_cell(u16* pixel, u8 pattern, u8 colors) {
     return draw_pattern(pixel, pattern, high_pen(colors), low_pen(colors));
@@ -108,12 +108,12 @@ template <bool in_thirds> void draw_multicolor(u16* line, u32 y) {
 }
 
 void draw_text_columns(u16* pixel, auto pattern_of) {
-    const u16 foreground = high_pen(chip.registers[COLORS]), background = low_pen(chip.registers[COLORS]);
-    pixel = std::fill_n(pixel, TEXT_MARGIN, background);
+    const WidePen foreground = high_pen(chip.registers[COLORS]), background = low_pen(chip.registers[COLORS]);
+    pixel = std::fill_n(pixel, TEXT_MARGIN, background[0]);
     // Each cell's two spare dots are covered by what follows it.
     for (u32 column = 0; column < 40; ++column, pixel += 6)
         draw_pattern(pixel, pattern_of(column), foreground, background);
-    std::fill_n(pixel, TEXT_MARGIN, background);
+    std::fill_n(pixel, TEXT_MARGIN, background[0]);
 }
 
 template <bool in_thirds> void draw_text(u16* line, u32 y) {
@@ -154,34 +154,19 @@ struct SpriteLine {
     std::array<Dot, WIDTH> dots; ///< cleared by the line's first sprite
 };
 
-/// The dots of a magnified pattern byte.
-constexpr auto doubled = tabulate<u16, 256>([](int pattern) {
-    int dots = 0;
-    for (int position = 0; position < 8; ++position) dots |= bit(pattern, position) * 3 << 2 * position;
-    return dots;
-});
-
 bool sprites_enabled() { return (chip.registers[MODE_1] & (R1_DISPLAY | R1_TEXT)) == R1_DISPLAY; }
 
-/// The dots of one row of a sprite, from bit 31 down.
-u32 sprite_dots(u32 address) {
-    const u8 left = fetch(address);
-    const u8 right = chip.registers[MODE_1] & R1_LARGE_SPRITES ? fetch(address + 16) : 0;
-    if (chip.registers[MODE_1] & R1_MAGNIFY) return u32(doubled[left]) << 16 | doubled[right];
-    return u32(make_word(left, right)) << 16;
-}
-
 /// Earlier sprites stay in front, and transparent ones still collide. `pixels` is null when nothing is drawn.
-void place_dots(SpriteLine& line, u32 dots, int x, u8 color, u16* pixels) {
+void place_dots(SpriteLine& line, const SpriteRow& row, u8 color, u16* pixels) {
     if (line.count++ == 0) line.dots.fill(SpriteLine::EMPTY);
-    for (; dots != 0 && x < WIDTH; dots <<= 1, ++x) {
-        if (!bit(dots, 31) || x < 0) continue;
+    const u16 pen = chip.pens[color][0];
+    row.for_each_dot([&](int x) {
         SpriteLine::Dot& dot = line.dots[x];
         if (dot != SpriteLine::EMPTY) chip.status |= STATUS_COLLISION;
-        if (dot == SpriteLine::SHOWN) continue;
+        if (dot == SpriteLine::SHOWN) return;
         dot = color ? SpriteLine::SHOWN : SpriteLine::TRANSPARENT;
-        if (color && pixels) pixels[x] = chip.pens[color];
-    }
+        if (color && pixels) pixels[x] = pen;
+    });
 }
 
 /// Works out the status of a frame, and draws the sprites when there is a bitmap.
@@ -214,7 +199,9 @@ void scan_sprites(Bitmap* bitmap) {
                 if (chip.sprite_limit) continue;
             }
             u16* pixels = bitmap ? bitmap->row(top_border + y) + LEFT_BORDER : nullptr;
-            place_dots(lines[y], sprite_dots(pattern + ((y - top) >> magnify)), x, attributes & 0x0F, pixels);
+            const u32 address = pattern + ((y - top) >> magnify);
+            const SpriteRow row(x, fetch(address), large ? fetch(address + 16) : 0, magnify);
+            place_dots(lines[y], row, attributes & 0x0F, pixels);
         }
     }
     chip.status |= fifth_line < HEIGHT ? STATUS_FIFTH_SPRITE | fifth_sprite : std::min(sprite, SPRITES - 1);
@@ -332,10 +319,10 @@ void mdrv_tms9928a(MachineDescription& machine, const TMS9928AInterface& interfa
 }
 
 void video_update_tms9928a(Bitmap& bitmap, const Rect&) {
-    for (u32 color = 0; color < chip.pens.size(); ++color) chip.pens[color] = u16(palette_get_pen(color));
+    for (u32 color = 0; color < chip.pens.size(); ++color) chip.pens[color] = widen(u16(palette_get_pen(color)));
     const int backdrop_color = std::max(chip.registers[COLORS] & 0x0F, 1);
     palette_set_color(0, palette[backdrop_color]);
-    const Pen backdrop = chip.pens[backdrop_color];
+    const Pen backdrop = chip.pens[backdrop_color][0];
 
     if (!(chip.registers[MODE_1] & R1_DISPLAY)) {
         fillbitmap(bitmap, backdrop, Machine->visible_area);

@@ -5,6 +5,7 @@
 #include "core/scheduler.h"
 #include "host/display.h"
 #include "video/bitmap.h"
+#include "video/palette.h"
 #include "video/screen.h"
 
 #include <utility>
@@ -237,7 +238,8 @@ void v9938_palette_w(Offset, u8 data) {
         vdp.palette_byte = data;
         return;
     }
-    vdp.palette[reg(PALETTE_SELECT)] = color_entry(bits(*first, 4, 3), bits(data, 0, 3), bits(*first, 0, 3));
+    const u16 entry = color_entry(bits(*first, 4, 3), bits(data, 0, 3), bits(*first, 0, 3));
+    vdp.palette[reg(PALETTE_SELECT)] = u16(palette_get_pen(entry));
     vdp.registers[PALETTE_SELECT] = (reg(PALETTE_SELECT) + 1) & 0x0F;
 }
 

@@ -23,6 +23,7 @@ int yjk_to_rgb555(int y, int j, int k) {
 void v9938::reset_palette() {
     // In octal the digits are red, green and blue.
     vdp.palette = {0000, 0000, 0161, 0373, 0117, 0237, 0511, 0267, 0711, 0733, 0661, 0664, 0141, 0625, 0555, 0777};
+    for (u16& entry : vdp.palette) entry = u16(palette_get_pen(entry));
 
     constexpr int blue_levels[] = {0, 2, 4, 7};
     for (int color = 0; color < 256; ++color) {

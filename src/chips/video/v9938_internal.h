@@ -84,7 +84,7 @@ constexpr u8 S2_ALWAYS_SET = 0x0C, S2_ODD_FIELD = 0x02, S2_EXECUTING = 0x01;
 struct Control {
     std::array<u8, REGISTERS> registers{};
     std::array<u8, STATUS_REGISTERS> status{};
-    std::array<u16, 16> palette{};                ///< entries of the 512 colours
+    std::array<u16, 16> palette{};                ///< as pens
     std::optional<u8> control_byte, palette_byte; ///< the first of a pair
     u8 read_ahead = 0;
     u16 address = 0; ///< its low 14 bits
@@ -151,8 +151,9 @@ void draw_line(Bitmap& bitmap, int area_line);
 struct SpriteLine {
     static constexpr u8 VISIBLE = 0x80, COLOR = 0x0F;
 
-    std::array<u8, 256> dots;
-    int first = 256, end = 0; ///< what the sprites reach; `dots` is cleared by the first of them
+    std::array<u8, 256> dots;  ///< cleared by the line's first sprite
+    std::array<u8, 256> shown; ///< the x of each visible dot
+    int shown_count = 0;
 };
 
 /// Also updates the sprite bits of the status.

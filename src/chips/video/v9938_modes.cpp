@@ -10,6 +10,7 @@ namespace v9938 {
 namespace {
 
 constexpr int ROW_WIDTH = V9938_SCREEN_WIDTH / 2, TEXT_MARGIN = 8;
+constexpr std::size_t LINE_BYTES = 128;
 constexpr u8 R2_SECOND_PAGE = 0x20, R2_HIGH_BANK = 0x40;
 
 /// In octal the digits are red, green and blue.
@@ -17,31 +18,34 @@ constexpr u16 graphic7_sprite_colors[16] = {0000, 0002, 0300, 0302, 0060, 0062, 
                                             0742, 0007, 0700, 0707, 0070, 0077, 0770, 0777};
 
 /// The palette of the line being drawn, in which colour 0 may show the backdrop.
-std::array<u16, 16> pens;
+std::array<WidePen, 16> pens;
 
-u16 high_pen(u32 colors) { return pens[colors >> 4]; }
-u16 low_pen(u32 colors) { return pens[colors & 0x0F]; }
+const WidePen& high_pen(u32 colors) { return pens[colors >> 4]; }
+const WidePen& low_pen(u32 colors) { return pens[colors & 0x0F]; }
 
 struct PenPair {
     u16 even, odd;
 };
 
-PenPair graphic5_pens(u32 color) { return {pens[bits(color, 2, 2)], pens[bits(color, 0, 2)]}; }
+PenPair graphic5_pens(u32 color) { return {pens[bits(color, 2, 2)][0], pens[bits(color, 0, 2)][0]}; }
 
 template <int scale> u16* draw_pair(u16* pixel, PenPair pair) {
-    pixel[0] = pair.even;
-    if constexpr (scale == 2) pixel[1] = pair.odd;
+    std::memcpy(pixel, &pair, scale * sizeof(u16));
     return pixel + scale;
 }
 
-template <int scale> u16* draw_dot(u16* pixel, u16 pen) { return draw_pair<scale>(pixel, {pen, pen}); }
+template <int scale> u16* draw_dot(u16* pixel, const WidePen& pen) {
+    std::memcpy(pixel, pen.data(), scale * sizeof(u16));
+    return pixel + scale;
+}
 
 template <int scale> u16* draw_run(u16* pixel, int dots, PenPair pair) {
+#pragma GCC unroll 4
     for (int dot = 0; dot < dots; ++dot) pixel = draw_pair<scale>(pixel, pair);
     return pixel;
 }
 
-template <int scale> u16* draw_cell(u16* pixel, u8 pattern, u32 colors) {
+template <int scale> [[gnu::always_inline]] inline u16* draw_cell(u16* pixel, u8 pattern, u32 colors) {
     return draw_pattern<scale>(pixel, pattern, high_pen(colors), low_pen(colors));
 }
 
@@ -111,15 +115,16 @@ template <int scale> u16* draw_graphic23(u16* first_pixel, u32 line) {
     });
 }
 
-/// The 128 bytes of a bitmap's line in one half of the memory.
-std::span<const u8, 128> bitmap_line(u32 line, bool upper_half) {
+/// The bytes of a bitmap's line in one half of the memory.
+std::span<const u8, LINE_BYTES> bitmap_line(u32 line, bool upper_half) {
     const bool page_shown = !(reg(MODE_3) & R9_ALTERNATE_PAGES) || vdp.status[2] & S2_ODD_FIELD;
     const bool second_page = reg(NAME_BASE) & R2_SECOND_PAGE && page_shown && !vdp.blink_phase;
     const u32 y = (line + reg(SCROLL)) & ((reg(NAME_BASE) & 0x1F) << 3 | 7);
-    return std::span(vram).subspan(upper_half * 64_KiB + second_page * 32_KiB + y * 128).first<128>();
+    return std::span(vram).subspan(upper_half * 64_KiB + second_page * 32_KiB + y * LINE_BYTES).first<LINE_BYTES>();
 }
 
 template <int scale> u16* draw_graphic4(u16* pixel, u32 line) {
+#pragma GCC unroll 8
     for (const u8 byte : bitmap_line(line, reg(NAME_BASE) & R2_HIGH_BANK)) {
         pixel = draw_dot<scale>(pixel, high_pen(byte));
         pixel = draw_dot<scale>(pixel, low_pen(byte));
@@ -133,6 +138,7 @@ template <int scale> u16* draw_graphic5(u16* pixel, u32 line) {
         const PenPair pair = graphic5_pens(dots);
         return PenPair{dots & 0x0C ? pair.even : backdrop.even, dots & 0x03 ? pair.odd : backdrop.odd};
     });
+#pragma GCC unroll 8
     for (const u8 byte : bitmap_line(line, reg(NAME_BASE) & R2_HIGH_BANK)) {
         pixel = draw_pair<scale>(pixel, pairs[byte >> 4]);
         pixel = draw_pair<scale>(pixel, pairs[byte & 0x0F]);
@@ -148,7 +154,8 @@ template <int scale> u16* draw_interleaved(u16* pixel, u32 line, int stride, aut
         for (int group = 0; group < 32; ++group) pixel = draw_run<scale>(pixel, 8, pens_of(odd[group * stride]));
         return pixel;
     }
-    for (std::size_t i = 0; i < even.size(); ++i) {
+#pragma GCC unroll 8
+    for (std::size_t i = 0; i < LINE_BYTES; ++i) {
         pixel = draw_pair<scale>(pixel, pens_of(even[i]));
         pixel = draw_pair<scale>(pixel, pens_of(odd[i]));
     }
@@ -156,7 +163,9 @@ template <int scale> u16* draw_interleaved(u16* pixel, u32 line, int stride, aut
 }
 
 template <int scale> u16* draw_graphic6(u16* pixel, u32 line) {
-    return draw_interleaved<scale>(pixel, line, 4, [](u8 byte) { return PenPair{high_pen(byte), low_pen(byte)}; });
+    return draw_interleaved<scale>(pixel, line, 4, [](u8 byte) {
+        return PenPair{high_pen(byte)[0], low_pen(byte)[0]};
+    });
 }
 
 template <int scale> u16* draw_graphic7(u16* pixel, u32 line) {
@@ -169,7 +178,7 @@ template <int scale> u16* draw_graphic7(u16* pixel, u32 line) {
 }
 
 template <int scale> u16* draw_unknown(u16* pixel, u32) {
-    return std::fill_n(pixel, 256 * scale, high_pen(reg(COLORS)));
+    return std::fill_n(pixel, 256 * scale, high_pen(reg(COLORS))[0]);
 }
 
 struct V9938ModeEntry {
@@ -190,30 +199,28 @@ constexpr V9938ModeEntry modes[] = {
 
 // ---- A whole row.
 
-void look_up_pens() {
-    for (std::size_t color = 0; color < pens.size(); ++color) pens[color] = u16(palette_get_pen(vdp.palette[color]));
+void prepare_pens() {
+    for (std::size_t color = 0; color < pens.size(); ++color) pens[color] = widen(vdp.palette[color]);
     if (!(reg(MODE_2) & R8_SOLID_COLOR_0) && vdp.mode != GRAPHIC_5) pens[0] = low_pen(reg(COLORS));
 }
 
 PenPair border_pens() {
     if (vdp.mode == GRAPHIC_5) return graphic5_pens(reg(COLORS));
-    const u16 pen = vdp.mode == GRAPHIC_7 ? vdp.graphic7_pens[reg(COLORS)] : low_pen(reg(COLORS));
+    const u16 pen = vdp.mode == GRAPHIC_7 ? vdp.graphic7_pens[reg(COLORS)] : low_pen(reg(COLORS))[0];
     return {pen, pen};
 }
 
-PenPair sprite_pens(int color) {
+inline PenPair sprite_pens(int color) {
     if (vdp.mode == GRAPHIC_5) return graphic5_pens(color);
-    const u16 pen = vdp.mode == GRAPHIC_7 ? u16(palette_get_pen(graphic7_sprite_colors[color])) : pens[color];
+    const u16 pen = vdp.mode == GRAPHIC_7 ? u16(palette_get_pen(graphic7_sprite_colors[color])) : pens[color][0];
     return {pen, pen};
 }
 
 template <int scale> void draw_sprites(u16* pixels, int line) {
     SpriteLine sprites;
     scan_sprites(sprites, line);
-    for (int x = sprites.first; x < sprites.end; ++x) {
-        const u8 dot = sprites.dots[x];
-        if (dot & SpriteLine::VISIBLE) draw_pair<scale>(pixels + scale * x, sprite_pens(dot & SpriteLine::COLOR));
-    }
+    for (const u8 x : std::span(sprites.shown).first(sprites.shown_count))
+        draw_pair<scale>(pixels + scale * x, sprite_pens(sprites.dots[x] & SpriteLine::COLOR));
 }
 
 template <int scale> void draw_row(u16* row, int area_line) {
@@ -222,7 +229,7 @@ template <int scale> void draw_row(u16* row, int area_line) {
     vdp.frame_drawn = true;
     vdp.frame_needs_high_resolution |= fine_dots;
 
-    look_up_pens();
+    prepare_pens();
     const PenPair border = border_pens();
     if (blank) {
         draw_run<scale>(row, ROW_WIDTH, border);

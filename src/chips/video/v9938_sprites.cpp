@@ -1,4 +1,5 @@
 // The V9938's sprites, a line at a time. Sprite mode 2 adds a colour for each row, and sprites that mix their colours.
+#include "chips/video/pattern.h"
 #include "chips/video/v9938_internal.h"
 
 #include <algorithm>
@@ -18,8 +19,8 @@ constexpr u8 CLOSED = 0x10;  ///< another such sprite has passed over it, which 
 
 /// One row of a sprite.
 struct Strip {
-    int x;
-    u16 pattern; ///< from bit 15 down
+    int left, right; ///< the second lies beyond it
+    SpriteRow row;
     u8 attributes;
     bool counts_collisions;
 
@@ -30,14 +31,9 @@ struct Strip {
 int sprite_size() { return reg(MODE_1) & R1_LARGE_SPRITES ? 16 : 8; }
 int magnification() { return reg(MODE_1) & R1_MAGNIFY; }
 
-/// Calls `action` with each dot of the line that the strip covers from `start` on, and whether the pattern is set.
-void for_each_dot(SpriteLine& line, const Strip& strip, int start, auto action) {
-    const int shift = magnification(), end = std::min(strip.x + (sprite_size() << shift), WIDTH);
-    if (start >= end) return;
-    if (line.end == 0) line.dots.fill(0);
-    line.first = std::min(line.first, start);
-    line.end = std::max(line.end, end);
-    for (int x = start; x < end; ++x) action(line.dots[x], strip.pattern & 0x8000 >> ((x - strip.x) >> shift));
+void paint(SpriteLine& line, int x, u8 bits) {
+    if (!(line.dots[x] & SpriteLine::VISIBLE)) line.shown[line.shown_count++] = u8(x);
+    line.dots[x] |= SpriteLine::VISIBLE | bits;
 }
 
 void collide(u8& dot, const Strip& strip) {
@@ -45,25 +41,28 @@ void collide(u8& dot, const Strip& strip) {
     dot |= SOLID;
 }
 
-void place_mode1(SpriteLine& line, const Strip& strip) {
+void place_mode1(SpriteLine& line, const Strip strip) {
+    const bool shows = strip.shows();
     // A magnified dot that begins left of the screen is lost as a whole.
-    const int start = strip.x >= 0 ? strip.x : strip.x & magnification();
-    const u8 paint = strip.shows() ? SpriteLine::VISIBLE | strip.color() : 0;
-    for_each_dot(line, strip, start, [&](u8& dot, bool set) {
-        if (!set) return;
-        collide(dot, strip);
-        if (!(dot & SpriteLine::VISIBLE)) dot |= paint;
+    const int start = strip.left < 0 ? strip.left & magnification() : 0;
+    strip.row.for_each_dot([&](int x) {
+        if (x < start) return;
+        collide(line.dots[x], strip);
+        if (shows && !(line.dots[x] & SpriteLine::VISIBLE)) paint(line, x, strip.color());
     });
 }
 
-void place_mode2(SpriteLine& line, const Strip& strip) {
+void place_mode2(SpriteLine& line, const Strip strip) {
     const bool combines = strip.attributes & COMBINE, collides = !(strip.attributes & (COMBINE | NO_COLLISION));
-    const u8 paint = strip.shows() ? SpriteLine::VISIBLE | strip.color() | (combines ? 0 : CLAIMED) : 0;
-    for_each_dot(line, strip, std::max(strip.x, 0), [&](u8& dot, bool set) {
-        if (!combines && dot & CLAIMED && (paint || !set)) dot |= CLOSED;
-        if (!set) return;
-        if (!(dot & CLOSED)) dot |= paint;
-        if (collides) collide(dot, strip);
+    const bool shows = strip.shows();
+    if (!combines && line.shown_count > 0) {
+        for (int x = std::max(strip.left, 0), end = std::min(strip.right, WIDTH); x < end; ++x)
+            if (line.dots[x] & CLAIMED && (shows || !strip.row.has_dot(x))) line.dots[x] |= CLOSED;
+    }
+    const u8 bits = strip.color() | (combines ? 0 : CLAIMED);
+    strip.row.for_each_dot([&](int x) {
+        if (shows && !(line.dots[x] & CLOSED)) paint(line, x, bits);
+        if (collides) collide(line.dots[x], strip);
     });
 }
 
@@ -77,6 +76,7 @@ template <int sprite_mode, bool interleaved> void scan(SpriteLine& line, int dis
     const auto table = [](u32 mask) { return reg(ATTRIBUTE_BASE_HIGH) << 15 | (reg(ATTRIBUTE_BASE) & mask) << 7; };
     const u32 attribute_table = table(sprite_mode == 1 ? 0xFF : 0xFC);
     const u32 color_table = table(0xF8), color_mask = (reg(ATTRIBUTE_BASE) & 3) << 3 | 7;
+    const u8* const positions = &vram[interleaved ? interleave(attribute_table) : attribute_table];
     const u32 scroll = reg(SCROLL);
     const int height = sprite_size() << magnification();
 
@@ -84,12 +84,14 @@ template <int sprite_mode, bool interleaved> void scan(SpriteLine& line, int dis
     bool can_combine = false;
     for (; sprite < SPRITES; ++sprite) {
         const u32 entry = attribute_table + 4 * sprite;
-        const u8 position = read(entry);
+        const u8 position = positions[sprite * (interleaved ? 2 : 4)];
         if (position == end_mark) break;
-        const int y = low_byte(position - scroll);
-        const int line_in_sprite = display_line - (y <= end_mark ? y + 1 : y - 255);
-        if (line_in_sprite < 0 || line_in_sprite >= height) continue;
+        const int line_in_sprite = low_byte(display_line + scroll - 1 - position);
+        if (line_in_sprite >= height) continue;
+        // Only sprites below the end mark wrap round to the top.
+        if ((low_byte(position - scroll) > end_mark) != (line_in_sprite >= display_line)) continue;
 
+        if (count == 0) line.dots.fill(0);
         if (++count > most_per_line) {
             report_sprite(sprite, S0_TOO_MANY_SPRITES);
             if (vdp.sprite_limit) break;
@@ -98,10 +100,13 @@ template <int sprite_mode, bool interleaved> void scan(SpriteLine& line, int dis
         const u8 attributes = read(sprite_mode == 1 ? entry + 3 : color_table + 16 * (sprite & color_mask) + row);
         const u32 pattern =
             (reg(SPRITE_BASE) << 11) + 8 * (read(entry + 2) & (sprite_size() == 16 ? 0xFC : 0xFF)) + row;
-        const Strip strip = {.x = read(entry + 1) - (attributes & EARLY_CLOCK ? 32 : 0),
-                             .pattern = make_word(read(pattern), read(pattern + 16)),
-                             .attributes = attributes,
-                             .counts_collisions = count <= most_per_line};
+        const int left = read(entry + 1) - (attributes & EARLY_CLOCK ? 32 : 0);
+        const Strip strip = {
+            .left = left,
+            .right = left + height,
+            .row = {left, read(pattern), sprite_size() == 16 ? read(pattern + 16) : u8(0), bool(magnification())},
+            .attributes = attributes,
+            .counts_collisions = count <= most_per_line};
         can_combine |= !(attributes & COMBINE);
         if (sprite_mode == 1)
             place_mode1(line, strip);

@@ -135,7 +135,10 @@ Rect draw_rows(Bitmap& bitmap, const Rect& band) {
         if (new_row || text) {
             params.destination = pixels;
             params.glyph_line = line.glyph_line_modulus > 0 ? display_line % line.glyph_line_modulus : line_in_row;
-            render(params);
+            if (text && scale == 1 && line.draw_text_line)
+                line.draw_text_line(pixels, params.bytes, params.glyph_line);
+            else
+                render(params);
         } else {
             std::copy_n(params.destination, width, pixels);
         }

@@ -49,7 +49,9 @@ struct VideomapLineInfo {
     /// From pixel values to palette indices, read at each update; those beyond it stand for themselves.
     std::span<const u16> pen_map;
     VideomapCharProc character_callback = nullptr; ///< makes the lines text
-    u8 edge_byte = 0;                              ///< what artifact lines see beyond their ends
+    /// Optional, for speed: draws a whole line of text just as the character callback would, at a pixel to a dot.
+    void (*draw_text_line)(u16* pixels, std::span<const u8> cells, int glyph_line) = nullptr;
+    u8 edge_byte = 0; ///< what artifact lines see beyond their ends
     u8 flags = 0;
 };
 

@@ -17,7 +17,7 @@ public:
         if constexpr (fixed_scale == ANY_SCALE)
             for (int position = 7; position >= 0; --position) dot(bit(dots, position) ? foreground : background);
         else
-            pixel_ = draw_pattern<fixed_scale>(pixel_, dots, foreground, background);
+            pixel_ = draw_pattern<fixed_scale>(pixel_, dots, widen(foreground), widen(background));
     }
 
 private:

@@ -47,10 +47,10 @@ TEST_F(VideoChipTraffic, Tms9928a) {
 
 TEST_F(VideoChipTraffic, V9938) {
     for (const u32 size : {16_KiB, 128_KiB, 192_KiB}) {
-        V9938Machine vdp(V9938Machine::GRAPHIC_4, size);
+        V9938Machine vdp(GRAPHIC_4, size);
         run([&] {
             for (int i = 0; i < 300; ++i) v9938_vram_w(0, byte());
-            if (below(2)) vdp.set_mode(V9938Machine::Mode(below(8) * 2));
+            if (below(2)) vdp.set_mode(V9938Mode(below(8) * 2));
             for (int i = 0; i < 20; ++i) {
                 v9938_command_w(0, byte());
                 v9938_command_w(0, byte());

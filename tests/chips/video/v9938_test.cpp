@@ -7,7 +7,6 @@
 namespace {
 
 using Bytes = std::vector<u8>;
-using enum V9938Machine::Mode;
 
 // Where 192 lines lie at the high resolution.
 constexpr int LEFT = 14, TOP = 34;
@@ -65,7 +64,7 @@ TEST(V9938, InterruptsComeOnTheirScanlines) {
 
 TEST(V9938, EachModeDrawsAtBothResolutions) {
     struct Case {
-        V9938Machine::Mode mode;
+        V9938Mode mode;
         int x;
         Pens high; ///< from the last pair of border pixels
     };
@@ -180,6 +179,22 @@ TEST(V9938, SpriteMode1ShowsFourAndReportsTheFifth) {
     EXPECT_EQ(vdp.status(0), 0x80 | 0x40 | 0x20 | 4);
     v9938_set_sprite_limit(false);
     EXPECT_EQ(show_sprites(vdp, sprites, false)[6], C6);
+}
+
+TEST(V9938, SpritesEnterFromAboveAndFromTheLeft) {
+    V9938Machine vdp(GRAPHIC_1);
+    show_sprites(vdp, {}, false);
+    vdp.set(1, 0x42);
+    vdp.write(0x7800 + 16, {0x81, 0x40, 0x20});
+    const auto line_0 = [&](u8 y) {
+        vdp.write(0x7600, {y, 24, 0, 0x82, 208});
+        vdp.run_frame();
+        return pens_at(LEFT / 2 - 1, TOP / 2, 4);
+    };
+    EXPECT_EQ(line_0(255), (Pens{0, C2, 0, 0}));
+    EXPECT_EQ(line_0(253), (Pens{0, 0, 0, C2}));
+    EXPECT_EQ(line_0(0), Pens(4, 0));
+    EXPECT_EQ(pen_at(LEFT / 2, TOP / 2 + 1), C2);
 }
 
 TEST(V9938, SpriteMode2MixesColours) {
