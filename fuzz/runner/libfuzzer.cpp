@@ -8,7 +8,8 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (const char* folder = std::getenv("FUZZ_SEEDS")) {
         int number = 0;
-        for (const auto& seed : fuzz_seeds()) write_file(std::string(folder) + "/seed" + std::to_string(number++), seed);
+        for (const auto& seed : fuzz_seeds())
+            write_file(std::string(folder) + "/seed" + std::to_string(number++), seed);
     }
     return 0;
 }

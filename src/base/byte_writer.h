@@ -20,7 +20,9 @@ struct ByteWriter {
     }
 
     /// Fills up to a length of `size` bytes.
-    ByteWriter& pad_to(std::size_t size, u8 value = 0) { return fill(size > data.size() ? size - data.size() : 0, value); }
+    ByteWriter& pad_to(std::size_t size, u8 value = 0) {
+        return fill(size > data.size() ? size - data.size() : 0, value);
+    }
 
     ByteWriter& text(std::string_view text) { return bytes(as_bytes(text)); }
 
