@@ -68,6 +68,8 @@ u32 hard_disk_read(HardDiskFile& disk, u32 first_sector, u32 count, std::span<u8
 u32 hard_disk_write(HardDiskFile& disk, u32 first_sector, u32 count, std::span<const u8> buffer) {
     return transfer(disk, first_sector, count, buffer, [&](std::span<u8> sector, std::span<const u8> part) {
         copy_bytes(sector, part);
-        return chd_write(*disk.chd, *disk.hunk_number, 1, disk.hunk) == 1;
+        if (chd_write(*disk.chd, *disk.hunk_number, 1, disk.hunk) == 1) return true;
+        disk.hunk_number.reset(); // the buffer no longer holds what the disk does
+        return false;
     });
 }

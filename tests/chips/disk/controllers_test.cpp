@@ -330,6 +330,17 @@ TEST_F(Ide, SectorsWrittenByChsComeBackByLbaAndDma) {
     EXPECT_EQ(ide_bus_master32_0_r(0, 0), 0x040009u);
 }
 
+TEST_F(Ide, AReadOnlyDiskRefusesAWriteAndReadsAsBefore) {
+    write_disk_image("fixed.hd", Bytes(4096, 0x55));
+    ASSERT_TRUE(image_load(harddisk_slot(), "./fixed.hd"));
+    command({1, 0, 0, 0, 0xE0, 0x30});
+    for (int word = 0; word < 256; ++word) ide_bus_0_w(false, 0, 0);
+    bench.machine.run_for(0.001);
+    EXPECT_EQ(status() & 0x01, 0x01);
+    command({0x20});
+    EXPECT_THAT(read_sector(), testing::Each(0x5555));
+}
+
 TEST_F(Ide, APasswordUnlocksReading) {
     const Bytes password(34, 0x77);
     ide_set_user_password(0, password);
