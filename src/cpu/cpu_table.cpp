@@ -1,5 +1,6 @@
 // The table of all processor types.
 #include "core/cpu_interface.h"
+#include "cpu/g65816/g65816.h"
 #include "cpu/h6280/h6280.h"
 #include "cpu/hd6309/hd6309.h"
 #include "cpu/m6502/m4510.h"
@@ -9,6 +10,7 @@
 #include "cpu/m68000/m68000.h"
 #include "cpu/m6805/m6805.h"
 #include "cpu/m6809/m6809.h"
+#include "cpu/spc700/spc700.h"
 #include "cpu/z180/z180.h"
 #include "cpu/z80/z80.h"
 #include "cpu/z80gb/z80gb.h"
@@ -40,8 +42,7 @@ constinit std::array<const CpuCoreInterface*, CPU_COUNT> cpuintrf = {
     &dummy_interface, // Jaguar DSP
     &dummy_interface, // ARM
     &dummy_interface, // SH-2
-    &dummy_interface, // 65C816
-    &dummy_interface, // SPC700
+    &g65816_interface,  &spc700_interface,
     &dummy_interface, // APEXC
     &dummy_interface, // CDP1802
     &dummy_interface, // CP1600

@@ -26,6 +26,7 @@ constexpr Workload table[] = {
     {"m65c02", CPU_M65C02, "workload_65c02", 0x0200, 0xB000, 45, start_above_stack},
     {"m4510", CPU_M4510, "workload_65c02", 0x0200, 0xB000, 45, start_above_stack},
     {"h6280", CPU_H6280, "workload_huc6280", 0x0200, 0xB000, 45, start_above_stack},
+    {"g65816", CPU_G65816, "workload_65sc02", 0x0200, 0xB000, 60, start_above_stack},
     {"m68000", CPU_M68000, "workload_68000", 0x0000, 0xB000, 80},
     {"m68010", CPU_M68010, "workload_68000", 0x0000, 0xB000, 80},
     {"m68ec020", CPU_M68EC020, "workload_68020", 0x0000, 0xB000, 80},

@@ -19,6 +19,8 @@ bool selects_no_single_page(const VectorCase& vector) {
     return mask != vector.memory.end() && !std::has_single_bit(mask->value);
 }
 
+bool quotient_exceeds_nine_bits(const VectorCase& vector) { return vector.before("y") >= 2 * vector.before("x"); }
+
 u32 m68k_opcode(const VectorCase& vector) {
     const auto byte = [&](Offset at) { return std::ranges::find(vector.memory, at, &AddressedByte::address)->value; };
     return byte(vector.before("pc")) << 8 | byte(vector.before("pc") + 1);
@@ -48,6 +50,8 @@ bool m68k_has_digit_above_nine(const VectorCase& vector) {
     return above_nine(m68k_data_register(vector, opcode)) ||
            (vector.group != "NBCD" && above_nine(m68k_data_register(vector, opcode >> 9)));
 }
+
+constexpr const char* NINE_BITS = "the divider makes nine bits of quotient; its results beyond those are undefined";
 
 constexpr const char* NOT_DECIMAL = "the result and the flags of decimal arithmetic are undefined for a digit above 9";
 
@@ -81,6 +85,10 @@ const Excuse table[] = {
     {"huc6280", "43", "a", 0xFF,
      "TMA is defined for one page; for several the chip ORs them, for none it reads a latch", 0,
      selects_no_single_page},
+
+    // SPC700
+    {"spc700", "9e", "a y", 0xFF, NINE_BITS, 0, quotient_exceeds_nine_bits},
+    {"spc700", "9e", "psw", 0x82, NINE_BITS, 0, quotient_exceeds_nine_bits},
 
     // 68000. Both cores answer to the name of the file; the dedicated one alone to "m68000-dedicated".
     {"m68000", "ABCD SBCD", "sr", 0x0A, "N and V are undefined after decimal arithmetic"},
