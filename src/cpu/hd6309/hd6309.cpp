@@ -106,8 +106,8 @@ constexpr HitachiPage page1 = [] {
     page.in_modify_rows<MaskMemory<and_bits>>(0x2, {{}, {6}, {7}, {7}});
     page.in_modify_rows<MaskMemory<exclusive_or>>(0x5, {{}, {6}, {6}, {7}});
     page.in_modify_rows<MaskMemory<test_bits>>(0xB, {{}, {6}, {7}, {5}});
-    page.define(0x10, run_from<page2>, {0});
-    page.define(0x11, run_from<page3>, {0});
+    page.define(0x10, run_prefixed<page2>, {0});
+    page.define(0x11, run_prefixed<page3>, {0});
     page.define(0x14, extend_sign_of_w, {2, 1});
     page.define(0x1D, extend_sign<FLAG_N | FLAG_Z>, {2, 1});
     page.define(0x1E, exchange<Access>, {8, 5});

@@ -52,7 +52,9 @@ void set_port_direction(Offset which, u8 ddr) {
 
 void set_next_timer_event() {
     const bool compare_first = timer.cycles_until(timer.ocr) < timer.cycles_until(timer.overflow_at);
-    timer.next_event = compare_first ? timer.ocr : timer.overflow_at;
+    const u32 next_event = compare_first ? timer.ocr : timer.overflow_at;
+    timer.countdown = next_event - timer.frc();
+    timer.next_event = next_event;
 }
 
 void raise_event(u8 event) {
@@ -70,7 +72,7 @@ void pass_point(u32& point, u8 event) {
 }
 
 void set_compare_point(u16 value) {
-    timer.ocr = timer.frc + static_cast<u16>(value - timer.frc);
+    timer.ocr = timer.frc() + static_cast<u16>(value - timer.frc());
     set_next_timer_event();
 }
 
@@ -80,7 +82,7 @@ void write_compare(u16 value) {
 }
 
 void write_counter(u16 value) {
-    timer.frc = value;
+    timer.countdown = timer.next_event - value;
     timer.overflow_at = 0xFFFF;
     set_compare_point(static_cast<u16>(timer.ocr));
 }
@@ -105,7 +107,7 @@ void M6800Context::idle() {
 
 void see_input_edge(bool rising) {
     if (rising != static_cast<bool>(timer.tcsr & TCSR_RISING_EDGE)) return;
-    timer.icr = static_cast<u16>(timer.frc);
+    timer.icr = static_cast<u16>(timer.frc());
     raise_event(TCSR_CAPTURE);
     serve_timer(timer.requests());
     check_irq_lines();
@@ -120,7 +122,7 @@ void reset_on_chip() {
 void register_on_chip_state(const StateSection& section) {
     section.add("P1_DDR", live.ports[0].ddr).add("P1_LATCH", live.ports[0].latch);
     section.add("P2_DDR", live.ports[1].ddr).add("P2_LATCH", live.ports[1].latch);
-    section.add("FRC", timer.frc).add("OCR", timer.ocr).add("ICR", timer.icr).add("FRC_LATCH", timer.frc_high_latch);
+    section.add("COUNTDOWN", timer.countdown).add("OCR", timer.ocr).add("ICR", timer.icr).add("FRC_LATCH", timer.frc_high_latch);
     section.add("OVERFLOW_AT", timer.overflow_at).add("NEXT_EVENT", timer.next_event);
     section.add("TCSR", timer.tcsr).add("TCSR_PENDING", timer.tcsr_pending).add("RAM_CTRL", live.ram_ctrl);
 }
@@ -136,8 +138,8 @@ u8 m6803_internal_registers_r(Offset offset) {
     case PORT1_DATA:
     case PORT2_DATA: return port_levels(offset - PORT1_DATA);
     case TCSR: timer.tcsr_pending = 0; return timer.tcsr;
-    case COUNTER_HIGH: clear_event_if_seen(TCSR_OVERFLOW); return high_byte(timer.frc);
-    case COUNTER_LOW: return low_byte(timer.frc);
+    case COUNTER_HIGH: clear_event_if_seen(TCSR_OVERFLOW); return high_byte(timer.frc());
+    case COUNTER_LOW: return low_byte(timer.frc());
     case COMPARE_HIGH: return high_byte(timer.ocr);
     case COMPARE_LOW: return low_byte(timer.ocr);
     case CAPTURE_HIGH: clear_event_if_seen(TCSR_CAPTURE); return high_byte(timer.icr);

@@ -12,8 +12,8 @@ void check_timer_events();
 /// Charges the slice and advances the counter.
 inline void spend(int cycles) {
     m6800_ICount -= cycles;
-    live.timer.frc += cycles;
-    if (live.timer.cycles_until(live.timer.next_event) <= 0) [[unlikely]]
+    live.timer.countdown -= cycles;
+    if (static_cast<s32>(live.timer.countdown) <= 0) [[unlikely]]
         check_timer_events();
 }
 

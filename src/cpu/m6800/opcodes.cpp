@@ -5,6 +5,7 @@
 #include "cpu/m6800/cycles.h"
 #include "cpu/m6800/interrupts.h"
 #include "cpu/m6800/on_chip.h"
+#include "cpu/motorola/dispatch.h"
 
 namespace m6800 {
 namespace {
@@ -212,9 +213,7 @@ constexpr OpcodeMap<u8> nsc8105_cycle_table = for_nsc8105<u8>(m6800_cycle_table,
 
 template <const Map& map, const OpcodeMap<u8>& cycle_table> void step() {
     live.ppc = live.pc;
-    const u8 opcode = fetch_opcode(live);
-    dispatch<map, live>(opcode);
-    spend(cycle_table[opcode]);
+    spend(cycle_table[run_next<map, live>()]);
 }
 
 template <const Map& map, const OpcodeMap<u8>& cycle_table> [[gnu::flatten]] int execute(int cycles) {
@@ -230,7 +229,7 @@ template <const Map& map, const OpcodeMap<u8>& cycle_table> [[gnu::flatten]] int
             step<map, cycle_table>();
             check_irq_lines();
         }
-    } while (m6800_ICount > 0);
+    } while (has_cycles_left(m6800_ICount));
     spend(std::exchange(live.extra_cycles, 0));
     return cycles - m6800_ICount;
 }

@@ -37,16 +37,18 @@ struct Port {
 /// The counter is not stepped but compared with the next point of interest. Such points count on beyond 16 bits;
 /// their low halves are the registers.
 struct Timer {
-    u32 frc = 0; ///< the free-running counter
     u32 ocr = 0xFFFF;
     u32 overflow_at = 0xFFFF;
     u32 next_event = 0xFFFF;
+    u32 countdown = 0xFFFF; ///< to `next_event`
     u16 icr = 0;
     u8 tcsr = 0;
     u8 tcsr_pending = 0; ///< the events that no read of `tcsr` has seen yet, which cannot be cleared
     u8 frc_high_latch = 0;
 
-    s32 cycles_until(u32 point) const { return static_cast<s32>(point - frc); }
+    /// The free-running counter.
+    u32 frc() const { return next_event - countdown; }
+    s32 cycles_until(u32 point) const { return static_cast<s32>(point - frc()); }
     u8 requests() const { return tcsr & tcsr << 3 & TCSR_EVENTS; }
 };
 

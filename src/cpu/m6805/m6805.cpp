@@ -4,8 +4,7 @@
 #include "base/log.h"
 #include "core/cpu.h"
 #include "core/state.h"
-#include "cpu/motorola/operands.h"
-#include "cpu/opcode_map.h"
+#include "cpu/motorola/dispatch.h"
 
 #include <algorithm>
 
@@ -208,10 +207,9 @@ constexpr Map opcode_map = [] {
     do {
         if (live.irq_request) [[unlikely]]
             m6805_service_irq();
-        const u8 opcode = fetch_opcode(live);
-        dispatch<opcode_map, live>(opcode);
+        const std::size_t opcode = run_next<opcode_map, live>();
         m6805_ICount -= opcode_map.cycles[opcode];
-    } while (m6805_ICount > 0);
+    } while (has_cycles_left(m6805_ICount));
     return cycles - m6805_ICount;
 }
 

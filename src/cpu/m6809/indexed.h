@@ -11,26 +11,26 @@ struct Direct {
     static u16 address(Cpu& cpu) { return make_word(cpu.dp, fetch<u8>(cpu)); }
 };
 
-inline u16& index_register(Cpu& cpu, u8 postbyte) { return cpu.pointers[bits(postbyte, 5, 2)]; }
+inline u16& index_register(Cpu& cpu, u8 postbyte) { return cpu.pointers[bits<std::size_t>(postbyte, 5, 2)]; }
 
 /// Gives the address for a postbyte of the live processor and charges for it, or traps and gives `TRAPPED`.
 using IndexedForm = int (*)(u8 postbyte);
-constexpr int TRAPPED = -1;
 
 /// For the postbytes from $80 up.
 extern const std::array<IndexedForm, 128> m6809_indexed_forms, hd6309_indexed_forms;
 
+/// The two commonest forms are decoded in line.
 template <Model model> struct Indexed {
-    static std::optional<u16> address(Cpu& cpu) {
+    static int address(Cpu& cpu) {
         const u8 postbyte = fetch<u8>(cpu);
+        if ((postbyte & 0x9F) == 0x84) return index_register(cpu, postbyte); // ,R
         if (postbyte < 0x80) {
             --m6809_ICount;
             return static_cast<u16>(index_register(cpu, postbyte) + sign_extend(postbyte, 5));
         }
         const auto& forms = model == Model::hd6309 ? hd6309_indexed_forms : m6809_indexed_forms;
-        const int address = forms[postbyte - 0x80](postbyte);
-        if (model == Model::hd6309 && address == TRAPPED) return std::nullopt;
-        return static_cast<u16>(address);
+        const int address = forms[postbyte - std::size_t{0x80}](postbyte);
+        return model == Model::hd6309 ? address : static_cast<u16>(address);
     }
 };
 

@@ -39,8 +39,8 @@ constexpr auto page3 = common_page3(undefined_page);
 
 constexpr auto page1 = [] {
     auto page = common_page1(undefined_page);
-    page.define(0x10, run_from<page2>, {0});
-    page.define(0x11, run_from<page3>, {0});
+    page.define(0x10, run_prefixed<page2>, {0});
+    page.define(0x11, run_prefixed<page3>, {0});
     page.define(0x1D, extend_sign<FLAG_N | FLAG_Z | FLAG_V>, {2});
     page.define(0x1E, exchange<Access>, {8});
     page.define(0x1F, transfer<Access>, {6});

@@ -3,7 +3,7 @@
 
 #include "cpu/m6809/indexed.h"
 #include "cpu/m6809/instructions.h"
-#include "cpu/opcode_map.h"
+#include "cpu/motorola/dispatch.h"
 
 namespace m6809 {
 
@@ -139,24 +139,34 @@ template <Model model> constexpr Page<model> common_page3(Page<model> page) {
     return page;
 }
 
+/// The first page's cycles in both modes, and in the present one, which only a prefixed instruction can change.
+inline const OpcodeMap<u8>* page1_cycle_tables = nullptr;
+inline const u8* page1_cycles = nullptr;
+
 /// An instruction is charged after it has run, and so in the mode that it leaves.
-template <const auto& page> void run_from(Cpu& cpu) {
-    constexpr bool has_modes = std::is_same_v<decltype(page), const Page<Model::hd6309>&>;
-    const u8 opcode = fetch_opcode(cpu);
-    dispatch<page, live>(opcode);
-    m6809_ICount -= page.cycles[has_modes && cpu.native()][opcode];
+template <const auto& page> void run_prefixed(Cpu& cpu) {
+    const std::size_t opcode = run_next<page, live>();
+    m6809_ICount -= page.cycles[cpu.native()][opcode];
+    page1_cycles = page1_cycle_tables[cpu.native()].data();
 }
 
-template <const auto& page1> [[gnu::flatten]] int execute(int cycles) {
+template <const auto& page1> [[gnu::noinline, gnu::flatten]] void run_instructions() {
+    do {
+        live.ppc = live.pc;
+        const std::size_t opcode = run_next<page1, live>();
+        m6809_ICount -= page1_cycles[opcode];
+    } while (has_cycles_left(m6809_ICount));
+}
+
+template <const auto& page1> int execute(int cycles) {
     m6809_ICount = cycles - std::exchange(live.extra_cycles, 0);
     if (live.waiting()) {
         m6809_ICount = 0;
         return cycles;
     }
-    do {
-        live.ppc = live.pc;
-        run_from<page1>(live);
-    } while (m6809_ICount > 0);
+    page1_cycle_tables = page1.cycles.data();
+    page1_cycles = page1_cycle_tables[live.native()].data();
+    run_instructions<page1>();
     m6809_ICount -= std::exchange(live.extra_cycles, 0);
     return cycles - m6809_ICount;
 }

@@ -2,7 +2,7 @@
 // of instruction that join an operation to a mode.
 //
 // A register is a type whose `of(cpu)` refers to it. A mode is a type whose `address(cpu)` consumes the operand bytes;
-// it gives nothing if the processor has trapped instead. A form is a type whose `run<Mode>(cpu)` is an instruction.
+// it gives `TRAPPED` if the processor has trapped instead. A form is a type whose `run<Mode>(cpu)` is an instruction.
 #pragma once
 
 #include "core/cpu_interface.h"
@@ -21,42 +21,53 @@ constexpr CpuBus motorola_bus(int address_bits) {
     return bus;
 }
 
-template <class T, class Cpu> T read(const Cpu& cpu, u16 address) {
+[[gnu::cold, gnu::noinline]] inline u16 read_word_by_bytes(u16 address, u16 address_mask) {
+    const u8 high = cached_read(address);
+    return make_word(high, cached_read((address + 1) & address_mask));
+}
+
+[[gnu::cold, gnu::noinline]] inline void write_word_by_bytes(u16 address, u16 value, u16 address_mask) {
+    cached_write(address, high_byte(value));
+    cached_write((address + 1) & address_mask, low_byte(value));
+}
+
+template <class T, class Cpu> T read(const Cpu&, u16 address) {
+    address &= Cpu::traits.address_mask;
     if constexpr (sizeof(T) == 1) {
-        return cached_read(address & Cpu::traits.address_mask);
+        return cached_read(address);
     } else {
-        const u8 high = read<u8>(cpu, address);
-        return make_word(high, read<u8>(cpu, address + 1));
+        const std::uintptr_t distance = page_cache.read[high_byte(address)];
+        if (!distance || low_byte(address) == 0xFF) return read_word_by_bytes(address, Cpu::traits.address_mask);
+        return load_be<u16>(reinterpret_cast<const u8*>(address + distance));
     }
 }
 
-template <class T, class Cpu> void write(const Cpu& cpu, u16 address, T value) {
+template <class T, class Cpu> void write(const Cpu&, u16 address, T value) {
+    address &= Cpu::traits.address_mask;
     if constexpr (sizeof(T) == 1) {
-        cached_write(address & Cpu::traits.address_mask, value);
+        cached_write(address, value);
     } else {
-        write(cpu, address, high_byte(value));
-        write(cpu, address + 1, low_byte(value));
+        const std::uintptr_t distance = page_cache.write[high_byte(address)];
+        if (!distance || low_byte(address) == 0xFF)
+            write_word_by_bytes(address, value, Cpu::traits.address_mask);
+        else
+            store_be<u16>(reinterpret_cast<u8*>(address + distance), value);
     }
 }
 
-u8 fetch_opcode(auto& cpu) {
-    const u8 opcode = cpu_fetch_op(cpu.pc);
-    ++cpu.pc;
-    return opcode;
-}
+/// The last byte fetched, in host memory. Null unless the opcode window holds the whole of the running instruction.
+inline const u8* last_fetched = nullptr;
 
-[[gnu::cold, gnu::noinline]] inline u16 fetch_word_by_bytes(u16 address) {
-    const u8 high = cpu_fetch_arg(address);
-    return make_word(high, cpu_fetch_arg(static_cast<u16>(address + 1)));
+[[gnu::noinline]] inline u16 fetch_byte_by_byte(u16 address, int count) {
+    const u8 first = cpu_fetch_arg(address);
+    return count == 1 ? first : make_word(first, cpu_fetch_arg(static_cast<u16>(address + 1)));
 }
 
 template <class T> T fetch(auto& cpu) {
-    const u16 at = cpu.pc;
-    cpu.pc += sizeof(T);
-    if constexpr (sizeof(T) == 1)
-        return static_cast<T>(cpu_fetch_arg(at));
-    else
-        return active_bus.window.holds(at, 2) ? swap_bytes(cpu_fetch_arg16(at)) : fetch_word_by_bytes(at);
+    const u16 address = std::exchange(cpu.pc, cpu.pc + sizeof(T));
+    if (!last_fetched) [[unlikely]]
+        return static_cast<T>(fetch_byte_by_byte(address, sizeof(T)));
+    return load_be<T>(std::exchange(last_fetched, last_fetched + sizeof(T)) + 1);
 }
 
 void push_word(auto& cpu, u16 value) {
@@ -87,6 +98,8 @@ template <class R, class Cpu> using ValueOf = std::remove_reference_t<decltype(R
 
 // Modes
 
+constexpr int TRAPPED = -1;
+
 struct Immediate {};
 
 struct PageZero {
@@ -106,7 +119,9 @@ template <class Displacement> struct Relative {
 };
 
 template <class Mode> void with_address(auto& cpu, auto use) {
-    if (const std::optional<u16> address = Mode::address(cpu)) use(*address);
+    const int address = Mode::address(cpu);
+    if (address != TRAPPED) [[likely]]
+        use(static_cast<u16>(address));
 }
 
 template <class T, class Mode> void with_operand(auto& cpu, auto use) {
@@ -142,11 +157,23 @@ template <const auto& one, const auto& other> constexpr bool SAME = std::is_same
 
 /// Read, modify and write.
 template <const auto& operation> struct Modify {
+    static constexpr bool WRITES = !SAME<operation, test>;
+
+    template <class Cpu> [[gnu::noinline]] static void through_bus(Cpu& cpu, u16 address) {
+        constexpr bool reads = !SAME<operation, clear> || Cpu::traits.clear_reads_memory;
+        const u8 result = operation(cpu, reads ? read<u8>(cpu, address) : u8{0});
+        if (WRITES) write(cpu, address, result);
+    }
+
     template <class Mode, class Cpu> static void run(Cpu& cpu) {
         with_address<Mode>(cpu, [&](u16 address) {
-            constexpr bool reads = !SAME<operation, clear> || Cpu::traits.clear_reads_memory;
-            const u8 result = operation(cpu, reads ? read<u8>(cpu, address) : u8{0});
-            if (!SAME<operation, test>) write(cpu, address, result);
+            address &= Cpu::traits.address_mask;
+            const std::uintptr_t distance = page_cache.read[high_byte(address)];
+            if (!distance || (WRITES && distance != page_cache.write[high_byte(address)])) [[unlikely]]
+                return through_bus(cpu, address);
+            u8& byte = *reinterpret_cast<u8*>(address + distance);
+            const u8 result = operation(cpu, byte);
+            if (WRITES) byte = result;
         });
     }
 

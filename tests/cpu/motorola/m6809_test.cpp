@@ -170,6 +170,32 @@ TEST(HD6309, MultipliesAndDividesAsIntegersDo) {
     }
 }
 
+TEST(HD6309, ChangesItsPaceWithinASlice) {
+    ProgramBench bench(CPU_HD6309, {NOP, 0x11, 0x3D, 0x01, NOP, NOP}); // LDMD #1
+    EXPECT_EQ(bench.execute(2 + 5 + 1 + 1), 9);
+    EXPECT_EQ(bench.pc(), START + 6u);
+}
+
+constexpr u8 straddling_code[] = {0x10, 0xAE, 0x89, 0x12, 0x34}; // LDY $1234,X
+std::vector<Offset> fetched;
+
+u8 code_r(Offset offset) {
+    fetched.push_back(offset);
+    return straddling_code[(offset + 2) % 5];
+}
+
+TEST_P(Family6809, FetchesOnlyItsOwnBytesThroughAHandler) {
+    static constexpr ReadRange8 map[] = {{0, 0x3FFF, HANDLER_RAM}, {0x4000, 0x40FF, code_r}};
+    ProgramBench bench(GetParam(), {}, [](MachineDescription& machine) { machine.cpus[0].read_map = map; });
+    bench.poke(0x3FFE, std::span(straddling_code).first(2));
+    bench.poke(0x1234, {0xAB, 0xCD});
+    bench.set_reg(REG_PC, 0x3FFE);
+    fetched.clear();
+    bench.execute();
+    EXPECT_EQ(bench.reg(Y), 0xABCDu);
+    EXPECT_THAT(fetched, ElementsAre(0, 1, 2));
+}
+
 TEST(HD6309, FinishesABlockMoveAfterAnInterrupt) {
     ProgramBench bench(CPU_HD6309, {0x11, 0x38, 0x12}); // TFM X+,Y+
     bench.poke(handler_of(IRQ), {0x10, 0x5F, RTI});     // CLRW, which native mode restores
