@@ -31,7 +31,7 @@ template <class R> constexpr void define_accumulator(HitachiPage& page, int row)
     page.in_all_modes<Combine<add, R>>(immediate + 0xB, PREFIXED_BYTE);
 }
 
-constexpr HitachiPage page2 = [] {
+constexpr HitachiPage make_page2() {
     HitachiPage page = common_page2(HitachiPage(hd6309_illegal, {20}));
     page.define(0x30, combine_registers<add>, {4});
     page.define(0x31, combine_registers<add_with_carry>, {4});
@@ -73,9 +73,11 @@ constexpr HitachiPage page2 = [] {
     page.in_memory_modes<LoadQ>(0xDC, QUAD_MOVE);
     page.in_memory_modes<StoreQ>(0xDD, QUAD_MOVE);
     return page;
-}();
+}
 
-constexpr HitachiPage page3 = [] {
+constexpr auto page2 = make_page2();
+
+constexpr HitachiPage make_page3() {
     HitachiPage page = common_page3(HitachiPage(hd6309_illegal, {20}));
     page.define(0x30, bit_instruction<BitOperation::band>, {7, 6});
     page.define(0x31, bit_instruction<BitOperation::biand>, {7, 6});
@@ -98,9 +100,11 @@ constexpr HitachiPage page3 = [] {
     page.in_all_modes<WithOperand<u16, divide_q>>(0x8E, {{34, 34}, {36, 35}, {36, 36}, {37, 36}});
     page.in_all_modes<WithOperand<u16, multiply_d>>(0x8F, {{28, 28}, {30, 29}, {30, 30}, {31, 30}});
     return page;
-}();
+}
 
-constexpr HitachiPage page1 = [] {
+constexpr auto page3 = make_page3();
+
+constexpr HitachiPage make_page1() {
     HitachiPage page = common_page1(HitachiPage(hd6309_illegal, {19}));
     page.in_modify_rows<MaskMemory<or_bits>>(0x1, {{}, {6}, {7}, {7}});
     page.in_modify_rows<MaskMemory<and_bits>>(0x2, {{}, {6}, {7}, {7}});
@@ -114,7 +118,9 @@ constexpr HitachiPage page1 = [] {
     page.define(0x1F, transfer<Access>, {6, 4});
     page.define(0xCD, LoadQ::run<Immediate>, {5});
     return page;
-}();
+}
+
+constexpr auto page1 = make_page1();
 
 void hd6309_init() {
     const StateSection section("hd6309", activecpu);

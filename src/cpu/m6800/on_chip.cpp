@@ -122,7 +122,10 @@ void reset_on_chip() {
 void register_on_chip_state(const StateSection& section) {
     section.add("P1_DDR", live.ports[0].ddr).add("P1_LATCH", live.ports[0].latch);
     section.add("P2_DDR", live.ports[1].ddr).add("P2_LATCH", live.ports[1].latch);
-    section.add("COUNTDOWN", timer.countdown).add("OCR", timer.ocr).add("ICR", timer.icr).add("FRC_LATCH", timer.frc_high_latch);
+    section.add("COUNTDOWN", timer.countdown)
+        .add("OCR", timer.ocr)
+        .add("ICR", timer.icr)
+        .add("FRC_LATCH", timer.frc_high_latch);
     section.add("OVERFLOW_AT", timer.overflow_at).add("NEXT_EVENT", timer.next_event);
     section.add("TCSR", timer.tcsr).add("TCSR_PENDING", timer.tcsr_pending).add("RAM_CTRL", live.ram_ctrl);
 }

@@ -23,11 +23,11 @@ extern const std::array<IndexedForm, 128> m6809_indexed_forms, hd6309_indexed_fo
 template <Model model> struct Indexed {
     static int address(Cpu& cpu) {
         const u8 postbyte = fetch<u8>(cpu);
-        if ((postbyte & 0x9F) == 0x84) return index_register(cpu, postbyte); // ,R
         if (postbyte < 0x80) {
             --m6809_ICount;
             return static_cast<u16>(index_register(cpu, postbyte) + sign_extend(postbyte, 5));
         }
+        if ((postbyte & 0x9F) == 0x84) return index_register(cpu, postbyte); // ,R
         const auto& forms = model == Model::hd6309 ? hd6309_indexed_forms : m6809_indexed_forms;
         const int address = forms[postbyte - std::size_t{0x80}](postbyte);
         return model == Model::hd6309 ? address : static_cast<u16>(address);

@@ -28,16 +28,18 @@ struct Access {
 
 constexpr Page<Model::m6809> undefined_page(m6809_illegal, {2});
 
-constexpr auto page2 = [] {
+constexpr Page<Model::m6809> make_page2() {
     auto page = common_page2(undefined_page);
     page.define(0x8F, Store<Y>::run<Immediate>, {4});
     page.define(0xCF, Store<S>::run<Immediate>, {4});
     return page;
-}();
+}
+
+constexpr auto page2 = make_page2();
 
 constexpr auto page3 = common_page3(undefined_page);
 
-constexpr auto page1 = [] {
+constexpr Page<Model::m6809> make_page1() {
     auto page = common_page1(undefined_page);
     page.define(0x10, run_prefixed<page2>, {0});
     page.define(0x11, run_prefixed<page3>, {0});
@@ -50,7 +52,9 @@ constexpr auto page1 = [] {
     page.define(0xCD, Store<D>::run<Immediate>, {2});
     page.define(0xCF, Store<U>::run<Immediate>, {3});
     return page;
-}();
+}
+
+constexpr auto page1 = make_page1();
 
 // clang-format off
 constexpr u8 register_layout[] = {

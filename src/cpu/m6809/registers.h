@@ -20,8 +20,10 @@ constexpr u8 NMI_ARMED = 0x20; ///< S has been loaded since the reset
 
 /// What something costs in each mode of the HD6309. The 6809 takes as long as emulation mode.
 struct Cycles {
-    u8 emulation = 0;
-    u8 native = emulation;
+    constexpr Cycles(u8 in_both = 0) : Cycles(in_both, in_both) {}
+    constexpr Cycles(u8 in_emulation, u8 in_native) : emulation(in_emulation), native(in_native) {}
+
+    u8 emulation, native;
 };
 
 struct M6809Context {

@@ -43,7 +43,10 @@ bool carry(const auto& cpu) { return cpu.cc & FLAG_C; }
 /// Bit `position` of `value`, moved to where `flag` is.
 template <u8 flag, int position> constexpr u8 bit_as_flag(u32 value) {
     constexpr int distance = position - std::countr_zero(flag);
-    return (distance >= 0 ? value >> distance : value << -distance) & flag;
+    if constexpr (distance >= 0)
+        return value >> distance & flag;
+    else
+        return value << -distance & flag;
 }
 
 template <class Cpu, class T> constexpr u8 compute_nz(T value) {
