@@ -53,7 +53,8 @@ TEST(Trainer, PlaysAndGoesTheSameWayAgainFromASavedState) {
     EXPECT_EQ(backdrop[2], backdrop[5]);
     EXPECT_NE(backdrop[12], backdrop[13]);
     for (int later = 1; later < 13; ++later) EXPECT_EQ(backdrop[23 + later], backdrop[10 + later]) << later;
-    EXPECT_NEAR(Track::from_interleaved(run.sound.samples, run.sound.rate).part(0.1).pitch(), 3'579'545 / (32 * 254.0), 4);
+    EXPECT_NEAR(Track::from_interleaved(run.sound.samples, run.sound.rate).part(0.1).pitch(), 3'579'545 / (32 * 254.0),
+                4);
 }
 
 } // namespace

@@ -119,7 +119,8 @@ TEST_P(EverySystem, HasASoundRecord) {
     check_devices(device_config(system));
 }
 
-constexpr int save_frame = 20, load_frame = 40, reset_frame = 60, remount_frame = 70, unmount_frame = 80, last_frame = 90;
+constexpr int save_frame = 20, load_frame = 40, reset_frame = 60, remount_frame = 70, unmount_frame = 80,
+              last_frame = 90;
 
 /// None that the user interface answers to.
 std::vector<KeyPress> random_presses(u32 seed) {
@@ -136,7 +137,8 @@ std::vector<KeyPress> random_presses(u32 seed) {
 }
 
 void disturb(int frame) {
-    if (frame == save_frame || frame == load_frame) cpu_loadsave_schedule(frame == save_frame ? LOADSAVE_SAVE : LOADSAVE_LOAD, 'a');
+    if (frame == save_frame || frame == load_frame)
+        cpu_loadsave_schedule(frame == save_frame ? LOADSAVE_SAVE : LOADSAVE_LOAD, 'a');
     if (frame == reset_frame) machine_reset();
     for (const DeviceDescriptor& device : running_devices()) {
         ImageSlot& slot = image_from_devtype_and_index(device.type, 0);
