@@ -10,6 +10,7 @@
 #include "cpu/m68000/m68000.h"
 #include "cpu/m6805/m6805.h"
 #include "cpu/m6809/m6809.h"
+#include "cpu/sh2/sh2.h"
 #include "cpu/spc700/spc700.h"
 #include "cpu/z180/z180.h"
 #include "cpu/z80/z80.h"
@@ -41,8 +42,7 @@ constinit std::array<const CpuCoreInterface*, CPU_COUNT> cpuintrf = {
     &dummy_interface, // Jaguar GPU
     &dummy_interface, // Jaguar DSP
     &dummy_interface, // ARM
-    &dummy_interface, // SH-2
-    &g65816_interface,  &spc700_interface,
+    &sh2_interface,     &g65816_interface, &spc700_interface,
     &dummy_interface, // APEXC
     &dummy_interface, // CDP1802
     &dummy_interface, // CP1600

@@ -1,0 +1,166 @@
+// The SH-2: results that the guest programs do not reach, delay slots, interrupts and the on-chip modules.
+#include "core/cpu.h"
+#include "core/state.h"
+#include "cpu/sh2/sh2.h"
+#include "support/bench_machine.h"
+#include "support/guests.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Sh2 : public testing::Test {
+protected:
+    static constexpr u32 START = 0x400, STACK = 0x2000;
+    BenchMachine bench{CPU_SH2};
+
+    void poke_long(Offset address, u32 value) {
+        bench.poke(address, {u8(value >> 24), u8(value >> 16), u8(value >> 8), u8(value)});
+    }
+    u32 peek_long(Offset address) const { return load_be<u32>(bench.peek(address, 4).data()); }
+
+    void load(std::initializer_list<u16> program) {
+        Offset address = START;
+        for (const u16 word : program)
+            bench.poke(std::exchange(address, address + 2), {high_byte(word), low_byte(word)});
+        bench.set_reg(SH2_PC, START);
+        bench.set_reg(SH2_R15, STACK);
+    }
+
+    static u32 on_chip(u32 address) {
+        const CpuScope scope(0);
+        return sh2_internal_r(address % 512 / 4);
+    }
+    static void set_on_chip(u32 address, u32 value) {
+        const CpuScope scope(0);
+        sh2_internal_w(address % 512 / 4, value, 0);
+    }
+};
+
+TEST_F(Sh2, ComputesResultsAndT) {
+    const struct {
+        const char* name;
+        u16 opcode;
+        u32 r1, r2, t, result, new_t;
+    } cases[] = {
+        {"addc", 0x312E, 0xFFFFFFFF, 0, 1, 0, 1},
+        {"subc", 0x312A, 5, 0xFFFFFFFF, 1, 5, 1},
+        {"negc", 0x612A, 9, 0, 1, 0xFFFFFFFF, 1},
+        {"addv", 0x312F, 0x7FFFFFFF, 1, 0, 0x80000000, 1},
+        {"subv", 0x312B, 0xFFFFFFFF, 0x80000000, 1, 0x7FFFFFFF, 0},
+        {"cmp/str", 0x212C, 0x11223344, 0x55223355, 0, 0x11223344, 1},
+        {"cmp/str", 0x212C, 0x11223344, 0x22334411, 1, 0x11223344, 0},
+        {"cmp/gt", 0x3127, 1, 0xFFFFFFFF, 0, 1, 1},
+        {"cmp/hi", 0x3126, 1, 0xFFFFFFFF, 1, 1, 0},
+        {"xtrct", 0x212D, 0x11223344, 0x55667788, 0, 0x77881122, 0},
+        {"swap.b", 0x6128, 0, 0x11223344, 0, 0x11224433, 0},
+        {"shar", 0x4121, 0x80000001, 0, 0, 0xC0000000, 1},
+        {"rotcr", 0x4125, 2, 0, 1, 0x80000001, 0},
+        {"mov.l @r2", 0x6122, 0, 0x50000000, 0, 0xA5A5A5A5, 0},
+        {"mov.w @r1+,r1", 0x6115, 0x50000000, 0, 0, 0xFFFFA5A5, 0},
+    };
+    for (const auto& row : cases) {
+        load({row.opcode});
+        bench.set_reg(SH2_R1, row.r1);
+        bench.set_reg(SH2_R2, row.r2);
+        bench.set_reg(SH2_SR, row.t);
+        EXPECT_EQ(bench.execute(), 1) << row.name;
+        EXPECT_EQ(bench.reg(SH2_R1), row.result) << row.name;
+        EXPECT_EQ(bench.reg(SH2_SR), row.new_t) << row.name;
+    }
+}
+
+TEST_F(Sh2, SaturatesLongProductsAtASigned48Bits) {
+    constexpr s64 limit = s64{1} << 47;
+    const s64 cases[][4] = {{-10, 2, 3, -4}, {limit - 2, 2, 3, limit - 1}, {2 - limit, -2, 3, -limit}};
+    for (const auto& [sum, a, b, expected] : cases) {
+        load({0x011F}); // mac.l @r1+,@r1+
+        poke_long(0x1000, a);
+        poke_long(0x1004, b);
+        bench.set_reg(SH2_R1, 0x1000);
+        bench.set_reg(SH2_SR, 2);
+        bench.set_reg(SH2_MACH, sum >> 32);
+        bench.set_reg(SH2_MACL, sum);
+        EXPECT_EQ(bench.execute(), 3);
+        EXPECT_EQ(s64(u64{bench.reg(SH2_MACH)} << 32 | bench.reg(SH2_MACL)), expected);
+    }
+}
+
+TEST_F(Sh2, KeepsADelaySlotAcrossASavedStateAndAnNmi) {
+    poke_long(4 * 11, 0x800);
+    load({0xA00E, 0x7101}); // bra 0x420; add #1,r1
+    bench.execute();
+    const std::vector<u8> saved = state_save_capture();
+    bench.reset();
+    ASSERT_TRUE(state_save_restore(saved));
+    bench.set_irq_line(IRQ_LINE_NMI, PULSE_LINE);
+    bench.execute();
+    EXPECT_EQ(bench.reg(SH2_R1), 1u);
+    EXPECT_EQ(bench.reg(SH2_PC), 0x800u);
+    EXPECT_EQ(peek_long(STACK - 8), 0x420u);
+}
+
+TEST_F(Sh2, TakesALevelOnlyAboveTheMask) {
+    poke_long(4 * 67, 0x800);
+    load({0x410E}); // ldc r1,sr
+    bench.set_reg(SH2_SR, 0x70);
+    bench.set_reg(SH2_R1, 0x60);
+    bench.set_irq_line(7, HOLD_LINE);
+    EXPECT_EQ(bench.reg(SH2_PC), START);
+    bench.execute();
+    EXPECT_EQ(bench.reg(SH2_PC), 0x800u);
+    EXPECT_EQ(bench.reg(SH2_SR), 0x70u);
+    EXPECT_EQ(peek_long(STACK - 4), 0x60u);
+}
+
+TEST_F(Sh2, CountsDownAtFourCyclesAPass) {
+    load({0x4110, 0x8BFD}); // dt r1; bf back
+    bench.set_reg(SH2_R1, 1000);
+    EXPECT_EQ(bench.execute(400), 400);
+    EXPECT_EQ(bench.reg(SH2_R1), 900u);
+}
+
+TEST_F(Sh2, DividesCopiesAndWakesByItsOnChipModules) {
+    const std::vector<u8> image = read_guest("on_chip_sh2");
+    if (image.empty()) GTEST_SKIP() << "the assembler is not installed";
+    bench.poke(0, image);
+    bench.reset();
+    bench.run_for(0.0799); // the tenth period of 8000 cycles is not quite over
+    EXPECT_EQ(bench.reg(SH2_R8), 123456789u / 12345);
+    EXPECT_EQ(bench.reg(SH2_R9), 123456789u / 12345);
+    EXPECT_EQ(bench.reg(SH2_R10), 123456789u % 12345);
+    EXPECT_EQ(bench.peek(0x1000, 8), (std::vector<u8>{'b', 'y', ' ', 'D', 'M', 'A', '!', '!'}));
+    EXPECT_EQ(bench.reg(SH2_R12), 1u + 9);
+    bench.run_for(0.0005);
+    EXPECT_EQ(bench.reg(SH2_R11), 1u + 10);
+    EXPECT_EQ(bench.reg(SH2_R12), 1u + 10);
+}
+
+TEST_F(Sh2, TimerCountsHoweverOftenItIsReadAndCapturesOnAnEdge) {
+    for (int read = 0; read < 80; ++read) {
+        bench.execute(3);
+        on_chip(0xFFFFFE10);
+    }
+    sh2_set_frt_input(0, PULSE_LINE);
+    EXPECT_EQ(on_chip(0xFFFFFE10), 0x00800000u + 30);
+    EXPECT_EQ(on_chip(0xFFFFFE18) >> 16, 30u);
+}
+
+TEST_F(Sh2, DividerOverflowsOnTheMostNegativeDividend) {
+    set_on_chip(0xFFFFFF00, 0xFFFFFFFF);
+    set_on_chip(0xFFFFFF10, 0x80000000);
+    set_on_chip(0xFFFFFF14, 0);
+    EXPECT_EQ(on_chip(0xFFFFFF14), 0x7FFFFFFFu);
+    EXPECT_EQ(on_chip(0xFFFFFF08), 0x10000u);
+}
+
+TEST_F(Sh2, ResetCancelsATransfer) {
+    set_on_chip(0xFFFFFF88, 100);
+    set_on_chip(0xFFFFFF8C, 1);
+    set_on_chip(0xFFFFFFB0, 1);
+    bench.reset();
+    bench.run_for(0.001);
+    EXPECT_EQ(on_chip(0xFFFFFF8C), 0u);
+}
+
+} // namespace
