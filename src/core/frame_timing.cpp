@@ -146,7 +146,10 @@ void frame_timing_begin_pass() {
 
     // The pass begins where a vertical blank ends; the ticks that fell inside that one are only counted.
     double first_tick = state.tick_period - vblank_duration();
-    for (; first_tick < 0; first_tick += state.tick_period) tick(false);
+    while (first_tick < 0) {
+        tick(false);
+        first_tick += state.tick_period;
+    }
     timer_adjust(state.tick_timer, first_tick, true, state.tick_period);
 
     restart(state.since_frame_start);

@@ -70,6 +70,9 @@ protected:
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_TRUE(display = XOpenDisplay(nullptr));
+        // Xlib keeps two strings of its own until the process ends.
+        write_file("known-leaks", "leak:libX11.so\n");
+        setenv("LSAN_OPTIONS", "suppressions=./known-leaks", 1);
 
         Process program(command + " -skip_disclaimer -skip_gameinfo");
         ASSERT_TRUE(eventually([&] { return probe() != 0; }));
