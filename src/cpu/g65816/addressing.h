@@ -30,15 +30,24 @@ inline Offset read_long_pointer(u16 address) {
     return bank_address(read(static_cast<u16>(address + 2))) | offset;
 }
 
-// Code is read like data, since the machines that use this processor decode most addresses in handlers.
+// Code. Machines with this processor decode most addresses in handlers, so a fetch outside the opcode window is no
+// rarity: it goes straight to the bus, and the window is moved only where a slice begins.
 
-template <class T> T fetch() {
-    const u16 at = cpu.pc;
-    cpu.pc += sizeof(T);
+template <class T> [[gnu::noinline]] T read_code(u16 at) {
     if constexpr (sizeof(T) == 1)
         return read(cpu.pb | at);
     else
         return read_word_in_bank(cpu.pb, at);
+}
+
+template <class T> T fetch() {
+    const u16 at = cpu.pc;
+    cpu.pc += sizeof(T);
+    const OpcodeWindow& window = active_bus.window;
+    const Offset address = cpu.pb | at;
+    if (window.holds(address, sizeof(T)) && at <= 0x10000 - sizeof(T)) [[likely]]
+        return load_le<T>(window.arguments + (address - window.start));
+    return read_code<T>(at);
 }
 
 inline Offset fetch_long() {

@@ -76,10 +76,16 @@ namespace {
     cpu.irq_request = false;
 }
 
+void open_window_on_plain_memory() {
+    const Offset address = cpu.pb | cpu.pc;
+    if (active_bus.read.page_of(address & active_bus.read.address_mask)->direct_bytes) cpu_change_pc(address);
+}
+
 [[gnu::flatten]] int g65816_execute(int cycles) {
     if (cpu.activity == Activity::waiting || cpu.activity == Activity::stopped) return cycles;
     g65816_ICount = cycles;
     if (std::exchange(cpu.activity, Activity::running) == Activity::woken && cpu.irq_request) take_irq_if_enabled();
+    open_window_on_plain_memory();
     do {
         cpu.prev_pc = cpu.pc;
         const u8 opcode = fetch<u8>();
