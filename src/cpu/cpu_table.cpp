@@ -3,6 +3,8 @@
 #include "cpu/g65816/g65816.h"
 #include "cpu/h6280/h6280.h"
 #include "cpu/hd6309/hd6309.h"
+#include "cpu/i8039/i8039.h"
+#include "cpu/i8085/i8085.h"
 #include "cpu/m6502/m4510.h"
 #include "cpu/m6502/m6502.h"
 #include "cpu/m6502/m6509.h"
@@ -18,7 +20,7 @@
 
 constinit std::array<const CpuCoreInterface*, CPU_COUNT> cpuintrf = {
     &dummy_interface,   &z80_interface,    &z180_interface,
-    &dummy_interface, // 8080
+    &i8080_interface,
     &m6502_interface,   &m65c02_interface, &m65sc02_interface,  &m6509_interface,
     &m6510_interface,   &m6510t_interface, &m7501_interface,    &m8502_interface,
     &n2a03_interface,   &m4510_interface,  &h6280_interface,
@@ -28,8 +30,8 @@ constinit std::array<const CpuCoreInterface*, CPU_COUNT> cpuintrf = {
     &dummy_interface, // 80286
     &dummy_interface, // V20
     &dummy_interface, // V30
-    &dummy_interface, // 8039
-    &dummy_interface, // 8048
+    &i8039_interface,
+    &i8048_interface,
     &m6800_interface,   &m6803_interface,  &m6808_interface,    &hd63701_interface,
     &nsc8105_interface, &m6805_interface,  &hd6309_interface,   &m6809_interface,
     &m68000_interface,  &m68010_interface, &m68ec020_interface, &m68020_interface,

@@ -4,7 +4,7 @@
 #include "cpu/m6800/m6800.h"
 #include "cpu/m6805/m6805.h"
 #include "program_bench.h"
-#include "support/motorola_programs.h"
+#include "support/crc_programs.h"
 
 #include <set>
 

@@ -1,4 +1,4 @@
-; The CRC-32 of nine bytes, over and over. See support/motorola_programs.h.
+; The CRC-32 of nine bytes, over and over. See support/crc_programs.h.
         cpu 6800
         output scode
 

@@ -1,8 +1,8 @@
-// Motorola's 8-bit processors on their CRC programs, per emulated instruction.
+// The 8-bit processors without a C compiler on their CRC programs, per emulated instruction.
 #include "benchmark.h"
 
 #include "base/text.h"
-#include "support/motorola_programs.h"
+#include "support/crc_programs.h"
 
 namespace {
 
@@ -25,12 +25,12 @@ u64 measure(CpuType type) {
 }
 
 Benchmark benchmark(const char* name, CpuType type) {
-    return {strprintf("motorola/%s", name), "instruction", BUDGET, [type] { return measure(type); }};
+    return {strprintf("crc/%s", name), "instruction", BUDGET, [type] { return measure(type); }};
 }
 
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
     return {benchmark("m6800", CPU_M6800), benchmark("m6803", CPU_M6803), benchmark("hd63701", CPU_HD63701),
-            benchmark("m6805", CPU_M6805), benchmark("m6809", CPU_M6809), benchmark("hd6309", CPU_HD6309)};
+            benchmark("m6805", CPU_M6805), benchmark("m6809", CPU_M6809), benchmark("hd6309", CPU_HD6309), benchmark("i8080", CPU_8080), benchmark("i8048", CPU_I8048), benchmark("spc700", CPU_SPC700)};
 }

@@ -1,4 +1,4 @@
-// Motorola's 8-bit processors have no C compiler here. In place of the workload, for the tests and the benchmarks
+// Some 8-bit processors have no C compiler here. In place of the workload, for the tests and the benchmarks
 // alike, each has a program that computes the CRC-32 of "123456789" over and over.
 #pragma once
 
