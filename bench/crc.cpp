@@ -32,5 +32,6 @@ Benchmark benchmark(const char* name, CpuType type) {
 
 std::vector<Benchmark> benchmarks() {
     return {benchmark("m6800", CPU_M6800), benchmark("m6803", CPU_M6803), benchmark("hd63701", CPU_HD63701),
-            benchmark("m6805", CPU_M6805), benchmark("m6809", CPU_M6809), benchmark("hd6309", CPU_HD6309), benchmark("i8080", CPU_8080), benchmark("i8048", CPU_I8048), benchmark("spc700", CPU_SPC700)};
+            benchmark("m6805", CPU_M6805), benchmark("m6809", CPU_M6809), benchmark("hd6309", CPU_HD6309),
+            benchmark("i8080", CPU_8080),  benchmark("i8048", CPU_I8048), benchmark("spc700", CPU_SPC700)};
 }

@@ -19,22 +19,18 @@
 #include "cpu/z80gb/z80gb.h"
 
 constinit std::array<const CpuCoreInterface*, CPU_COUNT> cpuintrf = {
-    &dummy_interface,   &z80_interface,    &z180_interface,
-    &i8080_interface,
-    &m6502_interface,   &m65c02_interface, &m65sc02_interface,  &m6509_interface,
-    &m6510_interface,   &m6510t_interface, &m7501_interface,    &m8502_interface,
-    &n2a03_interface,   &m4510_interface,  &h6280_interface,
+    &dummy_interface,   &z80_interface,     &z180_interface,     &i8080_interface,  &m6502_interface,
+    &m65c02_interface,  &m65sc02_interface, &m6509_interface,    &m6510_interface,  &m6510t_interface,
+    &m7501_interface,   &m8502_interface,   &n2a03_interface,    &m4510_interface,  &h6280_interface,
     &dummy_interface, // 8086
     &dummy_interface, // 8088
     &dummy_interface, // 80186
     &dummy_interface, // 80286
     &dummy_interface, // V20
     &dummy_interface, // V30
-    &i8039_interface,
-    &i8048_interface,
-    &m6800_interface,   &m6803_interface,  &m6808_interface,    &hd63701_interface,
-    &nsc8105_interface, &m6805_interface,  &hd6309_interface,   &m6809_interface,
-    &m68000_interface,  &m68010_interface, &m68ec020_interface, &m68020_interface,
+    &i8039_interface,   &i8048_interface,   &m6800_interface,    &m6803_interface,  &m6808_interface,
+    &hd63701_interface, &nsc8105_interface, &m6805_interface,    &hd6309_interface, &m6809_interface,
+    &m68000_interface,  &m68010_interface,  &m68ec020_interface, &m68020_interface,
     &dummy_interface, // S2650
     &dummy_interface, // TI-990/10
     &dummy_interface, // TMS9900

@@ -5,8 +5,6 @@
 #include "core/state.h"
 #include "cpu/i8085/opcodes.h"
 
-#include <optional>
-
 int i8085_ICount = 0;
 
 namespace i8085 {
@@ -110,21 +108,15 @@ void with_register(int code, auto use) {
     }
 }
 
-std::optional<u16> stack_entry_address(int code) {
-    const s64 address = cpu.sp + 2 * (s64{REG_SP_CONTENTS} - code);
-    if (code > REG_SP_CONTENTS || address > 0xFFFE) return std::nullopt;
-    return address;
-}
-
 u32 i8085_get_reg(int code) {
-    if (const auto address = stack_entry_address(code)) return read_word(cpu, *address);
+    if (const auto address = stack_word_address(cpu.sp, code)) return read_word(cpu, *address);
     u32 value = 0;
     with_register(code, [&](auto reg) { value = static_cast<u32>(reg); });
     return value;
 }
 
 void i8085_set_reg(int code, u32 value) {
-    if (const auto address = stack_entry_address(code)) write_word(cpu, *address, value);
+    if (const auto address = stack_word_address(cpu.sp, code)) write_word(cpu, *address, value);
     with_register(code, [&]<class T>(T& reg) { reg = static_cast<T>(value); });
     if (code == REG_PC || code == I8085_PC) cpu.halt = 0;
     if (code == REG_PC) cpu_change_pc(cpu.pc);
