@@ -324,6 +324,32 @@ TEST_F(Ui, FileManagerMountsAndUnmounts) {
     run();
 }
 
+TEST_F(Ui, FileManagerMountsEveryTypeOfDevicePlainOrZipped) {
+    static std::string mounted;
+    system.device_config_constructor = [](DeviceConfigBlock& config) {
+        const ImageLoader note_contents = [](ImageSlot&, std::span<const u8> file) {
+            mounted += as_text(file);
+            return true;
+        };
+        for (int type = 0; type < DEVICE_TYPE_COUNT; ++type)
+            config.add({.type = DeviceType(type), .open_mode = IMAGE_RW_OR_READ, .load = note_contents});
+    };
+    write_file("software/panel/plain.bin", "P");
+    write_file("member.bin", "Z");
+    shell("zip software/panel/zipped.zip member.bin");
+
+    user.tap(KEYCODE_TAB).choose("File Manager");
+    for (int type = 0; type < DEVICE_TYPE_COUNT; ++type) {
+        user.then([] { mounted.clear(); });
+        user.tap(KEYCODE_ENTER).choose("plain.bin").tap(KEYCODE_ENTER).choose("zipped.zip").tap(KEYCODE_DOWN);
+        user.then([type] {
+            EXPECT_EQ(mounted, "PZ") << device_typename(type);
+            EXPECT_EQ(image_basename(image_from_devtype_and_index(DeviceType(type), 0)), "member.bin");
+        });
+    }
+    run();
+}
+
 TEST_F(Ui, TapeControlWorksTheDecks) {
     constexpr u32 FIVE_SECONDS = 5 * 8000;
     ByteWriter wav;
