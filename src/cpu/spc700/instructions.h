@@ -14,8 +14,7 @@ constexpr u16 FIRST_CALL_VECTOR = 0xFFDE;
 
 template <class T = u8> T set_nz(u32 result) {
     const auto value = static_cast<T>(result);
-    cpu.z_result = value;
-    cpu.n_result = static_cast<u8>(value >> (8 * sizeof(T) - 8));
+    cpu.nz = static_cast<std::make_signed_t<T>>(value);
     return value;
 }
 
@@ -91,8 +90,7 @@ template <class To, class From> void move() {
 
 template <auto operation, class To, class From> void combine() {
     const u8 value = From::place();
-    auto&& target = To::place();
-    target = operation(target, value);
+    update<operation>(To::place(), value);
 }
 
 template <class Left, class Right> void compare() {
@@ -100,10 +98,7 @@ template <class Left, class Right> void compare() {
     compare_values<u8>(Left::place(), value);
 }
 
-template <auto operation, class Operand> void modify() {
-    auto&& target = Operand::place();
-    target = operation(target);
-}
+template <auto operation, class Operand> void modify() { update<operation>(Operand::place()); }
 
 template <class Operand> void push_register() { push(Operand::place()); }
 template <class Operand> void pop_register() { Operand::place() = pop(); }

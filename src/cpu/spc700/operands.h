@@ -11,13 +11,13 @@ namespace spc700 {
 constexpr u16 STACK_PAGE = 0x0100;
 
 struct Registers {
-    u16 pc = 0, prev_pc = 0;
+    u16 pc = 0;
     u8 a = 0, x = 0, y = 0, s = 0;
+    u16 prev_pc = 0;
 
     // The flags, as instructions leave them.
-    u16 z_result = 1;    ///< 0 for Z
-    u8 n_result = 0;     ///< N is bit 7
-    u16 direct_page = 0; ///< P is bit 8
+    s32 nz = 1;                  ///< negative for N, and 0 in its low half for Z
+    std::size_t direct_page = 0; ///< P is bit 8
     bool overflow = false, in_break = false, half_carry = false, interrupts_enabled = false, carry = false;
 
     bool stopped = false; ///< by SLEEP or STOP, until a reset
@@ -25,8 +25,8 @@ struct Registers {
 
 inline constinit Registers cpu;
 
-inline bool negative() { return bit(cpu.n_result, 7); }
-inline bool zero() { return cpu.z_result == 0; }
+inline bool negative() { return cpu.nz < 0; }
+inline bool zero() { return static_cast<u16>(cpu.nz) == 0; }
 inline bool carry() { return cpu.carry; }
 inline bool overflow() { return cpu.overflow; }
 
@@ -36,24 +36,39 @@ inline u8 status() {
 }
 
 inline void set_status(u8 psw) {
-    cpu.n_result = psw;
+    cpu.nz = (bit(psw, 7) ? -0x10000 : 0) | !bit(psw, 1);
     cpu.overflow = bit(psw, 6);
     cpu.direct_page = bit(psw, 5) << 8;
     cpu.in_break = bit(psw, 4);
     cpu.half_carry = bit(psw, 3);
     cpu.interrupts_enabled = bit(psw, 2);
-    cpu.z_result = !bit(psw, 1);
     cpu.carry = bit(psw, 0);
 }
 
 // Memory
 
 struct MemoryByte {
-    u16 address;
+    std::size_t address; ///< below 0x10000
 
     operator u8() const { return cached_read(address); }
     void operator=(u8 value) const { cached_write(address, value); }
 };
+
+/// Replaces a register by what an operation makes of it and of the other operand, if there is one.
+template <auto operation> void update(u8& reg, auto... other) { reg = operation(reg, other...); }
+
+template <auto operation> [[gnu::noinline]] void update_through_bus(MemoryByte byte, auto... other) {
+    byte = operation(byte, other...);
+}
+
+/// The same for memory. A page of RAM is looked up once for both accesses.
+template <auto operation> void update(MemoryByte byte, auto... other) {
+    const std::size_t address = byte.address;
+    const std::uintptr_t distance = page_cache.write[address >> 8];
+    if (distance == 0 || distance != page_cache.read[address >> 8]) [[unlikely]]
+        return update_through_bus<operation>(byte, other...);
+    update<operation>(*reinterpret_cast<u8*>(address + distance), other...);
+}
 
 struct MemoryWord {
     MemoryByte low, high;
@@ -70,14 +85,22 @@ struct MemoryWord {
 
 inline MemoryByte byte_at(u16 address) { return {address}; }
 inline MemoryWord word_at(u16 address) { return {byte_at(address), byte_at(address + 1)}; }
-inline MemoryByte direct_byte(u8 offset) { return byte_at(cpu.direct_page | offset); }
+inline MemoryByte direct_byte(u8 offset) { return {cpu.direct_page | offset}; }
 inline MemoryWord direct_word(u8 offset) { return {direct_byte(offset), direct_byte(offset + 1)}; }
 
 inline u8 fetch_byte() { return cpu_fetch_arg(cpu.pc++); }
 
-inline u16 fetch_word() {
+[[gnu::cold, gnu::noinline]] inline u16 fetch_word_bytewise() {
     const u8 low = fetch_byte();
     return make_word(fetch_byte(), low);
+}
+
+inline u16 fetch_word() {
+    const u16 at = cpu.pc;
+    if (!active_bus.window.holds(at, 2)) [[unlikely]]
+        return fetch_word_bytewise();
+    cpu.pc += 2;
+    return cpu_fetch_arg16(at);
 }
 
 inline void push(u8 value) { byte_at(STACK_PAGE | cpu.s--) = value; }

@@ -14,13 +14,19 @@ namespace {
 
 constexpr u16 RESET_VECTOR = 0xFFFE;
 
+template <u8 opcode> void charge_and_run() {
+    constexpr auto instruction = opcode_map[opcode];
+    spc700_ICount -= opcode_cycles[opcode];
+    instruction();
+}
+
+constexpr auto charging_map = make_opcode_map([](auto opcode) -> void (*)() { return charge_and_run<opcode.value>; });
+
 [[gnu::flatten]] int spc700_execute(int cycles) {
     spc700_ICount = cpu.stopped ? 0 : cycles;
     while (spc700_ICount > 0) {
         cpu.prev_pc = cpu.pc;
-        const u8 opcode = fetch_byte();
-        spc700_ICount -= opcode_cycles[opcode];
-        dispatch<opcode_map>(opcode);
+        dispatch<charging_map>(fetch_byte());
     }
     return cycles - spc700_ICount;
 }

@@ -1,7 +1,7 @@
 // What the vectors cannot show of the SPC700: its start, its idling and a division by zero.
 #include "cpu/spc700/spc700.h"
 
-#include "support/bench_machine.h"
+#include "support/crc_programs.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,12 @@ struct SpcBench : BenchMachine {
         reset();
     }
 };
+
+TEST(Spc700, ComputesACrc) {
+    BenchMachine bench(CPU_SPC700);
+    load_crc_program(bench);
+    EXPECT_EQ(run_crc_pass(bench).crc, 0xCBF43926);
+}
 
 TEST(Spc700, SleepsUntilAReset) {
     SpcBench bench({0x3D, 0xEF, 0x3D}); // INC X; SLEEP; INC X
