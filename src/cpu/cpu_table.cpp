@@ -5,6 +5,9 @@
 #include "cpu/hd6309/hd6309.h"
 #include "cpu/i8039/i8039.h"
 #include "cpu/i8085/i8085.h"
+#include "cpu/i86/i286.h"
+#include "cpu/i86/i86.h"
+#include "cpu/i86/nec.h"
 #include "cpu/m6502/m4510.h"
 #include "cpu/m6502/m6502.h"
 #include "cpu/m6502/m6509.h"
@@ -19,18 +22,13 @@
 #include "cpu/z80gb/z80gb.h"
 
 constinit std::array<const CpuCoreInterface*, CPU_COUNT> cpuintrf = {
-    &dummy_interface,   &z80_interface,     &z180_interface,     &i8080_interface,  &m6502_interface,
-    &m65c02_interface,  &m65sc02_interface, &m6509_interface,    &m6510_interface,  &m6510t_interface,
-    &m7501_interface,   &m8502_interface,   &n2a03_interface,    &m4510_interface,  &h6280_interface,
-    &dummy_interface, // 8086
-    &dummy_interface, // 8088
-    &dummy_interface, // 80186
-    &dummy_interface, // 80286
-    &dummy_interface, // V20
-    &dummy_interface, // V30
-    &i8039_interface,   &i8048_interface,   &m6800_interface,    &m6803_interface,  &m6808_interface,
-    &hd63701_interface, &nsc8105_interface, &m6805_interface,    &hd6309_interface, &m6809_interface,
-    &m68000_interface,  &m68010_interface,  &m68ec020_interface, &m68020_interface,
+    &dummy_interface,  &z80_interface,     &z180_interface,    &i8080_interface,    &m6502_interface,
+    &m65c02_interface, &m65sc02_interface, &m6509_interface,   &m6510_interface,    &m6510t_interface,
+    &m7501_interface,  &m8502_interface,   &n2a03_interface,   &m4510_interface,    &h6280_interface,
+    &i86_interface,    &i88_interface,     &i186_interface,    &i286_interface,     &v20_interface,
+    &v30_interface,    &i8039_interface,   &i8048_interface,   &m6800_interface,    &m6803_interface,
+    &m6808_interface,  &hd63701_interface, &nsc8105_interface, &m6805_interface,    &hd6309_interface,
+    &m6809_interface,  &m68000_interface,  &m68010_interface,  &m68ec020_interface, &m68020_interface,
     &dummy_interface, // S2650
     &dummy_interface, // TI-990/10
     &dummy_interface, // TMS9900
@@ -40,7 +38,7 @@ constinit std::array<const CpuCoreInterface*, CPU_COUNT> cpuintrf = {
     &dummy_interface, // Jaguar GPU
     &dummy_interface, // Jaguar DSP
     &dummy_interface, // ARM
-    &sh2_interface,     &g65816_interface, &spc700_interface,
+    &sh2_interface,    &g65816_interface,  &spc700_interface,
     &dummy_interface, // APEXC
     &dummy_interface, // CDP1802
     &dummy_interface, // CP1600

@@ -13,7 +13,7 @@ namespace {
 
 constexpr u64 CYCLE_LIMIT = 200'000'000;
 
-/// The images for the 6502 family have no vectors.
+/// The images for the 6502 and 8086 families have no vectors.
 void start_above_stack(BenchMachine& bench) { bench.set_reg(REG_PC, 0x0200); }
 
 constexpr Workload table[] = {
@@ -27,6 +27,10 @@ constexpr Workload table[] = {
     {"m4510", CPU_M4510, "workload_65c02", 0x0200, 0xB000, 45, start_above_stack},
     {"h6280", CPU_H6280, "workload_huc6280", 0x0200, 0xB000, 45, start_above_stack},
     {"g65816", CPU_G65816, "workload_65sc02", 0x0200, 0xB000, 60, start_above_stack},
+    {"i86", CPU_I86, "i86_workload", 0x0200, 0xB000, 80, start_above_stack},
+    {"i186", CPU_I186, "i86_workload", 0x0200, 0xB000, 80, start_above_stack},
+    {"i286", CPU_I286, "i86_workload", 0x0200, 0xB000, 80, start_above_stack},
+    {"v20", CPU_V20, "i86_workload", 0x0200, 0xB000, 80, start_above_stack},
     {"m68000", CPU_M68000, "workload_68000", 0x0000, 0xB000, 80},
     {"m68010", CPU_M68010, "workload_68000", 0x0000, 0xB000, 80},
     {"m68ec020", CPU_M68EC020, "workload_68020", 0x0000, 0xB000, 80},

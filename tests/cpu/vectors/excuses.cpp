@@ -1,6 +1,8 @@
 // The one table of excuses. Each is as narrow as the difference that it allows.
 #include "cpu/vectors/excuses.h"
 
+#include "cpu/vectors/i8086_cases.h"
+
 #include <algorithm>
 #include <bit>
 #include <string>
@@ -59,6 +61,11 @@ constexpr const char* Z80_INDEX_GROUPS =
     "[df]d_[0-3f]9 [df]d_2[1-6a-e] [df]d_3[4-6] [df]d_[457-9ab][c-e] [df]d_[4589ab][4-6] [df]d_6? [df]d_7[0-57] "
     "[df]d_e[1359] [df]d_cb_*";
 
+constexpr const char* X86_PUSHES_FLAGS = "9C C[CDE] D4 F[67].[67]";
+constexpr const char* X86_DIVIDES = "D4 F[67].[67]";
+constexpr const char* X86_BIT_1 = "bit 1 of the flags is reserved; the chip reads it as 1";
+constexpr const char* X86_TRAP_FLAGS = "the arithmetic flags are undefined after a divide error, also as stacked";
+
 const Excuse table[] = {
     // Z80
     {"z80", Z80_INDEX_GROUPS, "r", 0x7F, "an index instruction is given three refresh cycles; the chip makes two", +1},
@@ -89,6 +96,37 @@ const Excuse table[] = {
     // SPC700
     {"spc700", "9e", "a y", 0xFF, NINE_BITS, 0, quotient_exceeds_nine_bits},
     {"spc700", "9e", "psw", 0x82, NINE_BITS, 0, quotient_exceeds_nine_bits},
+
+    // 8086. The whole family answers to the name of the file.
+    {"i8086", "9F", "ax", 0x0200, X86_BIT_1},
+    {"i8086", X86_PUSHES_FLAGS, "memory", 0x02, X86_BIT_1, 0, nullptr, i8086::pushed<2>},
+    {"i8086", X86_DIVIDES, "memory", 0xD5, X86_TRAP_FLAGS, 0, i8086::traps, i8086::pushed<2>},
+    {"i8086", X86_DIVIDES, "memory", 0x08, X86_TRAP_FLAGS, 0, i8086::traps, i8086::pushed<1>},
+    {"i8086", "D4", "flags", 0xC4, X86_TRAP_FLAGS, 0, i8086::traps},
+    {"i8086", "27 2F", "ax flags", 0xE5, "the high digit's correction is defined only after decimal operands", 0,
+     i8086::is_not_decimal},
+    {"i8086", "8C", "?x ?p ?i memory", 0xFFFF, "there are no segment registers 4 to 7; the chip takes 0 to 3", 0,
+     i8086::names_no_segment},
+    {"i8086", "8E", "[eds]s", 0xFFFF, "there are no segment registers 4 to 7; the chip takes 0 to 3", 0,
+     i8086::names_no_segment},
+    {"i8086", "F[67].7", "ax", 0xFFFF, "undocumented: a repeat prefix makes the 8086 negate the quotient", 0,
+     i8086::is_repeated},
+    {"i80186 i80286 v?0", "F[67].7", "[ad]x cs ip sp flags memory", 0xFFFF,
+     "the 8086 alone refuses the quotients -128 and -32768", 0, i8086::has_lowest_quotient},
+    {"i80186 i80286", "D[23].?", "?x [sb]p ?i flags memory", 0xFFFF, "these use five bits of a shift count", 0,
+     i8086::shifts_32_times_or_more},
+    {"i80186 i80286", "*", "*", 0xFFFF, "on these, a word at offset FFFF does not wrap to offset 0", 0,
+     i8086::wraps_a_word},
+    {"i80286", X86_PUSHES_FLAGS, "memory", 0xF0, "in real mode the 80286 pushes zeros in bits 12 to 15 of the flags", 0,
+     nullptr, i8086::pushed<1>},
+    {"i80286", X86_DIVIDES, "memory", 0xFF, "the 80286 pushes the address of the division that failed", 0, i8086::traps,
+     i8086::pushed<5, 6>},
+    {"i80286", "8C", "cs", 0xFFFF, "the 80286 traps on segment registers 4 to 7", 0, i8086::names_no_segment},
+    {"i80286", "54 FF.6", "memory", 0xFF, "the 80286 pushes SP as it was before", 0, i8086::pushes_sp,
+     i8086::pushed<1, 2>},
+    {"v?0", X86_PUSHES_FLAGS, "memory", 0x70, "bits 12 to 14 of the flags are reserved", 0, nullptr, i8086::pushed<1>},
+    {"v?0", "D4 D5", "ax flags", 0xFFFF, "NEC defines these for base ten only", 0, i8086::has_other_base_than_ten},
+    {"v?0", "D4", "cs ip sp memory", 0xFFFF, "and so has no base 0 to fail on", 0, i8086::traps},
 
     // 68000. Both cores answer to the name of the file; the dedicated one alone to "m68000-dedicated".
     {"m68000", "ABCD SBCD", "sr", 0x0A, "N and V are undefined after decimal arithmetic"},

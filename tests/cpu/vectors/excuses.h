@@ -17,6 +17,8 @@ struct Excuse {
     int excess = 0;
     /// Optional: picks among the cases of the groups.
     bool (*applies)(const VectorCase& vector) = nullptr;
+    /// Optional: picks among the bytes of memory.
+    bool (*covers)(const VectorCase& vector, Offset address) = nullptr;
 };
 
 std::span<const Excuse> excuses();

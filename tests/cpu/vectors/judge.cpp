@@ -22,6 +22,7 @@ struct Difference {
     std::string place; ///< as excuses name it
     std::string label;
     u32 expected, actual;
+    Offset address = 0; ///< in memory
 };
 
 // Ports
@@ -85,7 +86,7 @@ void compare_memory(BenchMachine& bench, const VectorCase& vector, std::vector<D
     const std::vector<AddressedByte> bytes = vector.final_memory();
     for (const auto& [address, expected] : bytes) {
         const u8 actual = bench.peek(address);
-        if (actual != expected) found.push_back({"memory", strprintf("[%x]", address), expected, actual});
+        if (actual != expected) found.push_back({"memory", strprintf("[%x]", address), expected, actual, address});
     }
     for (const AddressedByte& byte : bytes) bench.poke(byte.address, {0});
 }
@@ -118,6 +119,7 @@ bool is_excused(const Difference& difference, const VectorCase& vector, std::spa
     u32 unexplained = difference.expected ^ difference.actual;
     for (const Excuse& excuse : list) {
         if (!matches(excuse.places, difference.place) || (excuse.applies && !excuse.applies(vector))) continue;
+        if (excuse.covers && !excuse.covers(vector, difference.address)) continue;
         const bool as_said = (((difference.expected + excuse.excess) ^ difference.actual) & excuse.bits) == 0;
         if (excuse.excess == 0 || as_said) unexplained &= ~excuse.bits;
     }

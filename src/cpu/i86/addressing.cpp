@@ -1,0 +1,63 @@
+// The 24 ways to form an address, and words that take two bus accesses.
+#include "cpu/i86/addressing.h"
+
+namespace i86 {
+namespace {
+
+struct AddressMode {
+    WordRegister first;
+    std::optional<WordRegister> second;
+    Segment segment;
+    Timing timing;
+};
+
+constexpr AddressMode modes[8] = {
+    {BX, SI, DS, ADDRESS_FAST_PAIR},    {BX, DI, DS, ADDRESS_SLOW_PAIR},    {BP, SI, SS, ADDRESS_SLOW_PAIR},
+    {BP, DI, SS, ADDRESS_FAST_PAIR},    {SI, {}, DS, ADDRESS_ONE_REGISTER}, {DI, {}, DS, ADDRESS_ONE_REGISTER},
+    {BP, {}, SS, ADDRESS_ONE_REGISTER}, {BX, {}, DS, ADDRESS_ONE_REGISTER},
+};
+
+void direct_address() {
+    cpu.ea_offset = fetch<u16>();
+    cpu.ea_base = segment_base(DS);
+    charge(ADDRESS_DIRECT);
+}
+
+template <int displacement_bytes, int rm> void register_address() {
+    constexpr AddressMode mode = modes[rm];
+    u16 offset = 0;
+    if constexpr (displacement_bytes == 1) offset = fetch<s8>();
+    if constexpr (displacement_bytes == 2) offset = fetch<u16>();
+    if constexpr (mode.second.has_value()) offset += cpu.regs[*mode.second];
+    cpu.ea_offset = offset + cpu.regs[mode.first];
+    cpu.ea_base = segment_base(mode.segment);
+    displacement_bytes ? charge_second(mode.timing) : charge(mode.timing);
+}
+
+Offset high_byte_address(u32 base, u16 offset) {
+    return cpu.traits.words_wrap ? physical(base, offset + 1) : physical(base + 1, offset);
+}
+
+} // namespace
+
+constinit const OpcodeMap<void (*)()> ea_routines = make_opcode_map([](auto modrm) -> void (*)() {
+    constexpr int mod = modrm.value >> 6, rm = modrm.value & 7;
+    if constexpr (mod == 3)
+        return nullptr;
+    else if constexpr (mod == 0 && rm == 6)
+        return direct_address;
+    else
+        return register_address<mod, rm>;
+});
+
+u16 read_two_bytes(u32 base, u16 offset) {
+    const u8 low = read<u8>(base, offset);
+    return make_word(Bus8::read<u8>(high_byte_address(base, offset)), low);
+}
+
+void write_two_bytes(u32 base, u16 offset, u16 value) {
+    write<u8>(base, offset, low_byte(value));
+    Bus8::write<u8>(high_byte_address(base, offset), high_byte(value));
+}
+
+} // namespace i86
