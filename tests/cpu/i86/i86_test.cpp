@@ -1,0 +1,199 @@
+// The 8086 family: the self-checking programs, and what needs the outside: lines, the A20 gate, cycles and states.
+#include "core/cpu.h"
+#include "core/interrupts.h"
+#include "core/state.h"
+#include "cpu/i86/i286.h"
+#include "cpu/i86/i86.h"
+#include "support/bench_machine.h"
+#include "support/guests.h"
+#include "support/log_capture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr Offset START = 0x1000, HANDLER = 0x2000, VERDICT = 0x500;
+constexpr u8 NOP = 0x90, INC_BX = 0x43, INC_CX = 0x41, IRET = 0xCF, HLT = 0xF4, CLI = 0xFA, STI = 0xFB, POP_SS = 0x17;
+constexpr CpuType ALL_TYPES[] = {CPU_I86, CPU_I88, CPU_I186, CPU_I286, CPU_V20, CPU_V30};
+
+u8 latches[2];
+u8 latch_r(Offset offset) { return latches[offset]; }
+void latch_w(Offset offset, u8 data) { latches[offset] = data; }
+void raise_irq_w(Offset, u8) { i86_set_irq_line(0, true); }
+
+constexpr ReadRange8 port_read_map[] = {{0x40, 0x41, latch_r}};
+constexpr WriteRange8 port_write_map[] = {{0x40, 0x41, latch_w}, {0x80, 0x80, raise_irq_w}};
+
+/// Stands at 0000:1000. Its NMI and its interrupt 255 count in CX.
+struct Computer : BenchMachine {
+    Computer(CpuType type, const std::vector<u8>& code)
+        : BenchMachine(type, [](MachineDescription& machine) {
+              machine.cpus[0].port_read_map = port_read_map;
+              machine.cpus[0].port_write_map = port_write_map;
+          }) {
+        poke(START, code);
+        poke(HANDLER, {INC_CX, IRET});
+        for (const Offset vector : {2, 255}) poke(4 * vector, {low_byte(HANDLER), high_byte(HANDLER)});
+        set_reg(I86_CS, 0);
+        set_reg(I86_IP, START);
+        set_reg(I86_SP, 0x900);
+    }
+
+    u16 word(Offset address) const { return make_word(peek(address + 1), peek(address)); }
+    u16 last_return_address() const { return word(0x900 - 6); }
+};
+
+TEST(I86, ProgramsPassTheirOwnChecks) {
+    const std::pair<const char*, std::vector<CpuType>> programs[] = {
+        {"i86_basics", {std::begin(ALL_TYPES), std::end(ALL_TYPES)}},
+        {"i86_i80186", {CPU_I186, CPU_I286, CPU_V20}},
+        {"i86_i80286", {CPU_I286}},
+        {"i86_nec", {CPU_V20, CPU_V30}},
+    };
+    for (const auto& [name, types] : programs) {
+        const std::vector<u8> image = read_guest(name);
+        if (image.empty()) GTEST_SKIP() << "nasm is not installed";
+        for (const CpuType type : types) {
+            for (const int slice : {1, 20'000}) {
+                Computer computer(type, image);
+                for (int cycles = 0; cycles < 20'000;) cycles += computer.execute(slice);
+                EXPECT_EQ(computer.word(VERDICT), 0xFFFF) << name << " on " << get_cpu_interface(type).name;
+            }
+        }
+    }
+}
+
+class I86Lines : public testing::TestWithParam<CpuType> {};
+
+TEST_P(I86Lines, HaltWaitsForAnInterruptAndGoesOnAfterIt) {
+    Computer computer(GetParam(), {STI, HLT, INC_BX, CLI, HLT, INC_BX, HLT});
+    computer.execute(1000);
+    computer.execute(1000);
+    EXPECT_EQ(computer.reg(I86_BX), 0);
+    computer.set_irq_line(0, HOLD_LINE);
+    computer.execute(1000);
+    EXPECT_EQ(computer.reg(I86_BX), 1);
+
+    computer.set_irq_line(0, HOLD_LINE);
+    computer.execute(1000);
+    EXPECT_EQ(computer.reg(I86_BX), 1) << "masked";
+    for (int twice = 0; twice < 2; ++twice) {
+        computer.set_irq_line(IRQ_LINE_NMI, ASSERT_LINE);
+        computer.execute(1000);
+    }
+    EXPECT_EQ(computer.reg(I86_BX), 2);
+    EXPECT_EQ(computer.reg(I86_CX), 2);
+}
+
+TEST_P(I86Lines, InterruptsWaitForTheInstructionAfterStiAndALoadOfSs) {
+    Computer computer(GetParam(), {STI, CLI, 0x16, STI, POP_SS, NOP, NOP, HLT}); // 16 is PUSH SS
+    computer.set_irq_line(0, HOLD_LINE);
+    for (int step = 0; step < 20; ++step) computer.execute();
+    EXPECT_EQ(computer.reg(I86_CX), 1);
+    EXPECT_EQ(computer.last_return_address(), START + 6);
+}
+
+TEST_P(I86Lines, ARequestFromAHandlerWaitsForTheEndOfTheInstruction) {
+    Computer computer(GetParam(), {STI, NOP, 0xE7, 0x80, NOP, HLT}); // OUT 80h,AX
+    computer.poke(HANDLER, {HLT});
+    computer.execute(1000);
+    EXPECT_EQ(computer.reg(I86_IP), HANDLER + 1);
+    EXPECT_EQ(computer.last_return_address(), START + 4);
+}
+
+TEST_P(I86Lines, ASliceMayEndAmongPrefixesWithoutLosingThem) {
+    std::vector<u8> code = {0x26}; // ES:
+    code.insert(code.end(), 100, 0xF3);
+    code.insert(code.end(), {0xAC, HLT}); // LODSB
+    Computer computer(GetParam(), code);
+    computer.set_reg(I86_ES, 0x300);
+    computer.set_reg(I86_CX, 2);
+    computer.poke(0x3000, {11, 22});
+    EXPECT_LT(computer.execute(10), 20);
+    const std::vector<u8> state = state_save_capture();
+    computer.reset();
+    ASSERT_TRUE(state_save_restore(state));
+    computer.execute(1000);
+    EXPECT_EQ(computer.reg(I86_AX), 22);
+}
+
+INSTANTIATE_TEST_SUITE_P(, I86Lines, testing::Values(CPU_I86, CPU_I286, CPU_V20));
+
+TEST(I86, APulseBetweenSlicesIsEnteredAtOnceAndPaidByTheNextSlice) {
+    Computer computer(CPU_I86, {});
+    computer.set_reg(I86_FLAGS, 0x0200);
+    computer.set_irq_line(0, PULSE_LINE);
+    EXPECT_EQ(computer.reg(I86_IP), HANDLER);
+    EXPECT_EQ(computer.execute(), 51);
+    EXPECT_EQ(computer.reg(I86_IP), HANDLER);
+}
+
+TEST(I86, InstructionsCostWhatTheirChipCharges) {
+    const struct {
+        const char* text;
+        std::vector<u8> code;
+        int cycles[std::size(ALL_TYPES)];
+    } cases[] = {
+        {"add [bx+si],ax", {0x01, 0x00}, {16 + 7, 16 + 7, 10 + 7, 7 + 7, 24, 16}},
+        {"add es:[bp+1],ax", {0x26, 0x01, 0x46, 1}, {2 + 16 + 9, 2 + 16 + 9, 2 + 10 + 9, 2 + 7 + 9, 2 + 24, 2 + 24}},
+        {"shl ax,cl", {0xD3, 0xE0}, {8 + 4, 8 + 4, 5 + 1, 5, 7 + 3, 7 + 3}},
+        {"jnz taken", {0x75, 0x10}, {16, 16, 13, 7, 10, 10}},
+        {"jz not taken", {0x74, 0x10}, {4, 4, 4, 3, 4, 4}},
+        {"in ax,41h", {0xE5, 0x41}, {14, 14, 10, 5, 13, 13}},
+        {"int 9", {0xCD, 9}, {51 + 14, 51 + 14, 2 + 45 + 9, 2 + 23 + 3, 50 + 12, 50 + 8}},
+        {"rep stosw", {0xF3, 0xAB}, {9 + 10, 9 + 10, 6 + 9, 4 + 3, 2 + 3 * 8, 2 + 3 * 4}},
+    };
+    for (std::size_t column = 0; column < std::size(ALL_TYPES); ++column) {
+        Computer computer(ALL_TYPES[column], {});
+        for (const auto& each : cases) {
+            computer.poke(START, each.code);
+            computer.set_reg(I86_IP, START);
+            computer.set_reg(I86_CX, 3);
+            computer.set_reg(I86_FLAGS, 0);
+            EXPECT_EQ(computer.execute(), each.cycles[column]) << each.text << ", column " << column;
+        }
+    }
+}
+
+TEST(I86, AnUndefinedOpcodeIsRetriedByIntelAndSkippedByNec) {
+    const LogCapture log;
+    for (const CpuType type : {CPU_I86, CPU_V20}) {
+        Computer computer(type, {0xF1});
+        EXPECT_EQ(computer.execute(), 10);
+        EXPECT_EQ(computer.reg(I86_IP), type == CPU_I86 ? START : START + 1);
+    }
+    EXPECT_NE(log.text().find("illegal instruction f1 at 01000\n"), std::string::npos);
+    EXPECT_NE(log.text().find("001001: Invalid Opcode\n"), std::string::npos);
+}
+
+TEST(I286, TheA20GateWrapsCodeAndDataAndOutlastsAReset) {
+    Computer computer(CPU_I286, {});
+    computer.poke(0x000000, {0x2E, 0xA1, 0x0F, 0x00}); // MOV AX,CS:[000F]
+    computer.poke(0x0FFFFF, {0x77, 0xB8, 0x34, 0x12}); // and from 100000: MOV AX,1234h
+    for (const auto& [mask, expected] : {std::pair{0xFFFFFF, 0x1234}, std::pair{0x0FFFFF, 0x2E77}}) {
+        i286_set_address_mask(mask);
+        computer.reset();
+        computer.set_reg(I286_CS, 0xFFFF);
+        computer.set_reg(I286_IP, 0x10);
+        computer.execute();
+        EXPECT_EQ(computer.reg(I286_AX), expected);
+    }
+}
+
+TEST(I286, ABadGateForTheProtectionFaultStopsTheProcessorUntilAReset) {
+    Computer computer(CPU_I286, {0x40, 0x0F, 0x01, 0xF0, 0x8E, 0xD3, INC_BX}); // INC AX; LMSW AX; MOV SS,BX
+    computer.poke(8 * 13 + 5, {0x86});
+    computer.execute(1000);
+    computer.set_irq_line(IRQ_LINE_NMI, PULSE_LINE);
+    computer.execute(1000);
+    EXPECT_EQ(computer.reg(I286_SP), 0x900 - 6);
+    EXPECT_EQ(computer.reg(I286_BX), 0);
+
+    computer.poke(0xFFFF0, {INC_BX});
+    computer.reset();
+    computer.execute();
+    EXPECT_EQ(computer.reg(I286_BX), 1);
+    EXPECT_EQ(computer.reg(I286_AX), 1) << "a reset keeps the general registers";
+}
+
+} // namespace
