@@ -1,0 +1,365 @@
+// The MIPS I instructions and the loop that runs them, at one cycle each.
+#include "base/log.h"
+#include "base/tables.h"
+#include "cpu/mips/processor.h"
+
+namespace mips {
+namespace {
+
+constexpr u32 LINK = 31;
+constexpr u32& status = cpu.cp0r[SR];
+
+struct Instruction {
+    u32 word;
+
+    u32 rs() const { return bits(word, 21, 5); }
+    u32 rt() const { return bits(word, 16, 5); }
+    u32 rd() const { return bits(word, 11, 5); }
+    u32 shift() const { return bits(word, 6, 5); }
+    u32 function() const { return bits(word, 0, 6); }
+    u32 immediate() const { return static_cast<s16>(word); }
+    u32 unsigned_immediate() const { return static_cast<u16>(word); }
+
+    u32 s() const { return cpu.r[rs()]; }
+    u32 t() const { return cpu.r[rt()]; }
+    u32 address() const { return s() + immediate(); }
+};
+
+using Handler = void (*)(Instruction);
+
+void reserved(Instruction) { take_exception(Exception::reserved_instruction); }
+
+void unknown(Instruction i) {
+    logerror("%08x: unknown opcode %08x\n", cpu.pc, i.word);
+    reserved(i);
+}
+
+// Results
+
+void load_now(u32 number, u32 value) {
+    pc_step();
+    if (number != 0) cpu.r[number] = value;
+}
+
+/// Only a load in the slot of a branch keeps its value from the next instruction.
+void load_delayed(u32 number, u32 value) {
+    if (!branch_pending()) return load_now(number, value);
+    jump_to(cpu.delayv);
+    cpu.delayr = number;
+    cpu.delayv = value;
+}
+
+void load_unless_overflow(u32 number, s64 value) {
+    if (!std::in_range<s32>(value)) return take_exception(Exception::overflow);
+    load_now(number, value);
+}
+
+s64 widen(u32 value) { return static_cast<s32>(value); }
+
+void set_hi_lo(Instruction i, u32 hi, u32 lo) {
+    if (i.rd() != 0) return reserved(i);
+    pc_step();
+    cpu.hi = hi;
+    cpu.lo = lo;
+}
+
+void set_product(Instruction i, u64 product) { set_hi_lo(i, product >> 32, product); }
+
+void divide(Instruction i, s64 dividend, s64 divisor) {
+    if (divisor == 0) return set_hi_lo(i, cpu.hi, cpu.lo);
+    set_hi_lo(i, dividend % divisor, dividend / divisor);
+}
+
+// Branches
+
+void branch_delayed(u32 target) {
+    if (is_bad_address(target, 4)) return take_address_error(Exception::load_address, target);
+    commit_load();
+    cpu.delayr = DELAYED_BRANCH;
+    cpu.delayv = target;
+    cpu.pc += 4;
+}
+
+void branch_if(bool taken, Instruction i) { taken ? branch_delayed(cpu.pc + 4 + 4 * i.immediate()) : pc_step(); }
+
+void jump(Instruction i) { branch_delayed(((cpu.pc + 4) & 0xF0000000) | bits(i.word, 0, 26) << 2); }
+void jump_to_register(Instruction i) { branch_delayed(i.s()); }
+void branch_on_sign(Instruction i) { branch_if(bit(i.s(), 31) != bit(i.rt(), 0), i); }
+
+template <Handler branch> void with_link(Instruction i, u32 number) {
+    const u32 return_address = cpu.pc + 8;
+    branch(i);
+    if (number != 0) cpu.r[number] = return_address;
+}
+
+void register_immediate(Instruction i) {
+    switch (i.rt() & ~1u) {
+    case 0: return branch_on_sign(i);
+    case 16: return with_link<branch_on_sign>(i, LINK);
+    default: return reserved(i);
+    }
+}
+
+// Loads and stores
+
+bool is_reversed() { return (status & SR_REVERSE_ENDIAN) && (status & SR_USER); }
+
+// clang-format off
+constexpr const char* access_names[] = {
+    "LB", "LH", "LWL", "LW", "LBU", "LHU", "LWR", nullptr, "SB", "SH", "SWL", nullptr, nullptr, nullptr, "SWR", nullptr,
+    nullptr, nullptr, "LWC2", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, "SWC2",
+};
+// clang-format on
+
+/// Programs isolate the cache to flush it by SW, which is therefore not worth a line.
+[[gnu::cold]] void refuse_access(Instruction i) {
+    const u32 kind = bits(i.word, 26, 5);
+    if (!(status & SR_ISOLATE_CACHE))
+        return take_address_error(bit(kind, 3) ? Exception::store_address : Exception::load_address, i.address());
+    if (access_names[kind]) logerror("%08x: %s SR_ISC not supported\n", cpu.pc, access_names[kind]);
+    pc_step();
+}
+
+/// If not, the instruction has been ended.
+bool may_access(Instruction i, u32 size) {
+    if (!(status & SR_ISOLATE_CACHE) && !is_bad_address(i.address(), size)) return true;
+    refuse_access(i);
+    return false;
+}
+
+template <class T> u32 address_of(Instruction i) { return is_reversed() ? i.address() ^ (4 - sizeof(T)) : i.address(); }
+
+template <class T> void load(Instruction i) {
+    if (may_access(i, sizeof(T))) load_delayed(i.rt(), T(Bus32le::read<std::make_unsigned_t<T>>(address_of<T>(i))));
+}
+
+template <class T> void store(Instruction i) {
+    if (!may_access(i, sizeof(T))) return;
+    Bus32le::write<T>(address_of<T>(i), i.t());
+    pc_step();
+}
+
+/// The bytes of one word that LWL, LWR, SWL or SWR moves, and where they stand in the register.
+struct WordPart {
+    u32 address, size, shift;
+
+    WordPart(Instruction i, bool left) {
+        const u32 offset = i.address() % 4;
+        size = left ? offset + 1 : 4 - offset;
+        address = i.address() - offset + (left == is_reversed() ? 4 - size : 0);
+        shift = left ? 8 * (4 - size) : 0;
+    }
+
+    /// The width of the next access: three bytes take two.
+    u32 piece() const { return size != 3 ? size : address % 2 ? 1 : 2; }
+
+    void advance() {
+        const u32 done = piece();
+        address += done;
+        size -= done;
+        shift += 8 * done;
+    }
+};
+
+template <bool left> void load_part(Instruction i) {
+    if (!may_access(i, 1)) return;
+    u32 value = i.rt() != 0 && cpu.delayr == i.rt() ? cpu.delayv : i.t();
+    for (WordPart part(i, left); part.size != 0; part.advance()) {
+        const u32 data = part.piece() == 1   ? Bus32le::read<u8>(part.address)
+                         : part.piece() == 2 ? Bus32le::read<u16>(part.address)
+                                             : Bus32le::read<u32>(part.address);
+        value = (value & ~(low_mask(8 * part.piece()) << part.shift)) | data << part.shift;
+    }
+    load_delayed(i.rt(), value);
+}
+
+template <bool left> void store_part(Instruction i) {
+    if (!may_access(i, 1)) return;
+    for (WordPart part(i, left); part.size != 0; part.advance()) {
+        const u32 data = i.t() >> part.shift;
+        if (part.piece() == 1) Bus32le::write<u8>(part.address, data);
+        if (part.piece() == 2) Bus32le::write<u16>(part.address, data);
+        if (part.piece() == 4) Bus32le::write<u32>(part.address, data);
+    }
+    pc_step();
+}
+
+// Coprocessors
+
+enum CoprocessorOperation { MOVE_FROM = 0, CONTROL_FROM = 2, MOVE_TO = 4, CONTROL_TO = 6, BRANCH = 8, COMMAND = 16 };
+
+/// If not, the exception has been taken.
+bool may_use(u32 coprocessor) {
+    if ((status & SR_COP0_USABLE << coprocessor) || (coprocessor == 0 && !(status & SR_USER))) return true;
+    cpu.cp0r[CAUSE] = (cpu.cp0r[CAUSE] & 0xCFFFFFFF) | coprocessor << 28;
+    take_exception(Exception::coprocessor_unusable);
+    return false;
+}
+
+void skip_unsupported(int coprocessor, const char* operation) {
+    logerror("%08x: COP%d %s not supported\n", cpu.pc, coprocessor, operation);
+    pc_step();
+}
+
+void skip_operation(int coprocessor, Instruction i) {
+    constexpr const char* moves[] = {"MFC", "CFC", "MTC", "CTC"};
+    if (i.rs() < BRANCH && i.rs() % 2 == 0) return skip_unsupported(coprocessor, moves[i.rs() / 2]);
+    if (i.rs() == BRANCH && i.rt() < 2) return skip_unsupported(coprocessor, i.rt() ? "BCT" : "BCF");
+    logerror("%08x: COP%d unknown command %08x\n", cpu.pc, coprocessor, i.word);
+    pc_step();
+}
+
+constexpr u32 writable_bits(u32 number) {
+    switch (number) {
+    case INDEX: return 0xFFFFFFFF;
+    case ENTRY_LO: return 0xFFFFFF00;
+    case CONTEXT: return 0xFFE00000;
+    case ENTRY_HI: return 0xFFFFFFC0;
+    case SR: return 0xF27FFF3F;
+    case CAUSE: return 0x00000300;
+    default: return 0;
+    }
+}
+
+void system_coprocessor(Instruction i) {
+    constexpr u32 return_from_exception = 0x10;
+    if (!may_use(0)) return;
+    if (i.rs() == MOVE_FROM) {
+        load_delayed(i.rt(), cpu.cp0r[i.rd()]);
+    } else if (i.rs() == MOVE_TO) {
+        const u32 mask = writable_bits(i.rd()), value = (cpu.cp0r[i.rd()] & ~mask) | (i.t() & mask);
+        pc_step();
+        cop0_write(i.rd(), value);
+    } else if (i.rs() >= COMMAND && i.function() == return_from_exception) {
+        pc_step();
+        cop0_write(SR, (status & ~0xF) | bits(status, 2, 4));
+    } else {
+        skip_operation(0, i);
+    }
+}
+
+void missing_coprocessor(Instruction i) {
+    if (may_use(1)) skip_operation(1, i);
+}
+
+void geometry_coprocessor(Instruction i) {
+    if (!may_use(2)) return;
+    switch (i.rs()) {
+    case MOVE_FROM: return load_delayed(i.rt(), gte_read_data(i.rd()));
+    case CONTROL_FROM: return load_delayed(i.rt(), cpu.cp2cr[i.rd()]);
+    case MOVE_TO: gte_write_data(i.rd(), i.t()); break;
+    case CONTROL_TO: cpu.cp2cr[i.rd()] = i.t(); break;
+    default:
+        if (i.rs() < COMMAND) return skip_operation(2, i);
+        gte_command(bits(i.word, 0, 25));
+    }
+    pc_step();
+}
+
+void load_geometry(Instruction i) {
+    if (!may_use(2) || !may_access(i, 4)) return;
+    gte_write_data(i.rt(), Bus32le::read<u32>(i.address()));
+    pc_step();
+}
+
+void store_geometry(Instruction i) {
+    if (!may_use(2) || !may_access(i, 4)) return;
+    Bus32le::write<u32>(i.address(), gte_read_data(i.rt()));
+    pc_step();
+}
+
+// The opcode maps
+
+// clang-format off
+constexpr auto special_map = tabulate<Handler, 64>([](int function) -> Handler {
+    switch (function) {
+    case 0:  return [](Instruction i) { load_now(i.rd(), i.t() << i.shift()); };
+    case 2:  return [](Instruction i) { load_now(i.rd(), i.t() >> i.shift()); };
+    case 3:  return [](Instruction i) { load_now(i.rd(), s32(i.t()) >> i.shift()); };
+    case 4:  return [](Instruction i) { load_now(i.rd(), i.t() << i.s() % 32); };
+    case 6:  return [](Instruction i) { load_now(i.rd(), i.t() >> i.s() % 32); };
+    case 7:  return [](Instruction i) { load_now(i.rd(), s32(i.t()) >> i.s() % 32); };
+    case 8:  return [](Instruction i) { i.rd() ? reserved(i) : jump_to_register(i); };
+    case 9:  return [](Instruction i) { with_link<jump_to_register>(i, i.rd()); };
+    case 12: return [](Instruction) { take_exception(Exception::system_call); };
+    case 13: return [](Instruction) { take_exception(Exception::breakpoint); };
+    case 16: return [](Instruction i) { load_now(i.rd(), cpu.hi); };
+    case 17: return [](Instruction i) { set_hi_lo(i, i.s(), cpu.lo); };
+    case 18: return [](Instruction i) { load_now(i.rd(), cpu.lo); };
+    case 19: return [](Instruction i) { set_hi_lo(i, cpu.hi, i.s()); };
+    case 24: return [](Instruction i) { set_product(i, widen(i.s()) * widen(i.t())); };
+    case 25: return [](Instruction i) { set_product(i, u64{i.s()} * i.t()); };
+    case 26: return [](Instruction i) { divide(i, widen(i.s()), widen(i.t())); };
+    case 27: return [](Instruction i) { divide(i, i.s(), i.t()); };
+    case 32: return [](Instruction i) { load_unless_overflow(i.rd(), widen(i.s()) + widen(i.t())); };
+    case 33: return [](Instruction i) { load_now(i.rd(), i.s() + i.t()); };
+    case 34: return [](Instruction i) { load_unless_overflow(i.rd(), widen(i.s()) - widen(i.t())); };
+    case 35: return [](Instruction i) { load_now(i.rd(), i.s() - i.t()); };
+    case 36: return [](Instruction i) { load_now(i.rd(), i.s() & i.t()); };
+    case 37: return [](Instruction i) { load_now(i.rd(), i.s() | i.t()); };
+    case 38: return [](Instruction i) { load_now(i.rd(), i.s() ^ i.t()); };
+    case 39: return [](Instruction i) { load_now(i.rd(), ~(i.s() | i.t())); };
+    case 42: return [](Instruction i) { load_now(i.rd(), s32(i.s()) < s32(i.t())); };
+    case 43: return [](Instruction i) { load_now(i.rd(), i.s() < i.t()); };
+    default: return reserved;
+    }
+});
+
+constexpr auto primary_map = tabulate<Handler, 64>([](int opcode) -> Handler {
+    switch (opcode) {
+    case 0:  return [](Instruction i) { special_map[i.function()](i); };
+    case 1:  return register_immediate;
+    case 2:  return jump;
+    case 3:  return [](Instruction i) { with_link<jump>(i, LINK); };
+    case 4:  return [](Instruction i) { branch_if(i.s() == i.t(), i); };
+    case 5:  return [](Instruction i) { branch_if(i.s() != i.t(), i); };
+    case 6:  return [](Instruction i) { i.rt() ? reserved(i) : branch_if(s32(i.s()) <= 0, i); };
+    case 7:  return [](Instruction i) { i.rt() ? reserved(i) : branch_if(s32(i.s()) > 0, i); };
+    case 8:  return [](Instruction i) { load_unless_overflow(i.rt(), widen(i.s()) + widen(i.immediate())); };
+    case 9:  return [](Instruction i) { load_now(i.rt(), i.s() + i.immediate()); };
+    case 10: return [](Instruction i) { load_now(i.rt(), s32(i.s()) < s32(i.immediate())); };
+    case 11: return [](Instruction i) { load_now(i.rt(), i.s() < i.immediate()); };
+    case 12: return [](Instruction i) { load_now(i.rt(), i.s() & i.unsigned_immediate()); };
+    case 13: return [](Instruction i) { load_now(i.rt(), i.s() | i.unsigned_immediate()); };
+    case 14: return [](Instruction i) { load_now(i.rt(), i.s() ^ i.unsigned_immediate()); };
+    case 15: return [](Instruction i) { load_now(i.rt(), i.word << 16); };
+    case 16: return system_coprocessor;
+    case 17: return missing_coprocessor;
+    case 18: return geometry_coprocessor;
+    case 32: return load<s8>;
+    case 33: return load<s16>;
+    case 34: return load_part<true>;
+    case 35: return load<u32>;
+    case 36: return load<u8>;
+    case 37: return load<u16>;
+    case 38: return load_part<false>;
+    case 40: return store<u8>;
+    case 41: return store<u16>;
+    case 42: return store_part<true>;
+    case 43: return store<u32>;
+    case 46: return store_part<false>;
+    case 49: return [](Instruction) { skip_unsupported(1, "LWC"); };
+    case 50: return load_geometry;
+    case 57: return [](Instruction) { skip_unsupported(1, "SWC"); };
+    case 58: return store_geometry;
+    default: return unknown;
+    }
+});
+// clang-format on
+
+} // namespace
+
+int execute(int cycles) {
+    mips_ICount = cycles;
+    do {
+        cpu.op = cpu_fetch_op32(cpu.pc & ~3u);
+        primary_map[cpu.op >> 26]({cpu.op});
+        if (cpu.line_rose) [[unlikely]] {
+            cpu.line_rose = false;
+            cop0_write(CAUSE, cpu.cp0r[CAUSE]);
+        }
+    } while (--mips_ICount > 0);
+    return cycles - mips_ICount;
+}
+
+} // namespace mips
