@@ -1,0 +1,235 @@
+// The ARM's instructions and the loop that runs them.
+#include "base/log.h"
+#include "cpu/arm/processor.h"
+#include "cpu/opcode_map.h"
+
+namespace arm {
+namespace {
+
+constexpr int EXECUTED_CYCLES = 3, SKIPPED_CYCLES = 4;
+
+/// For each value of the four flags, the conditions that hold.
+constexpr auto true_conditions = tabulate<u16, 16>([](int flags) {
+    const bool n = bit(flags, 3), z = bit(flags, 2), c = bit(flags, 1), v = bit(flags, 0);
+    const bool even_conditions[] = {z, c, n, v, c && !z, n == v, !z && n == v, true};
+    int conditions = 0;
+    for (int pair = 0; pair < 8; ++pair) conditions |= (even_conditions[pair] ? 1 : 2) << 2 * pair;
+    return conditions;
+});
+
+bool carry() { return r15 & C; }
+u32 r15_at_fetch() { return r15_plus(-4); }
+u32 nz_of(u32 value) { return (value & N) | (value == 0 ? Z : 0); }
+void replace_bits(u32 mask, u32 value) { r15 = (r15 & ~mask) | (value & mask); }
+
+/// The user's programs can change neither the mode nor the interrupt masks.
+u32 writable_status() { return r15 & MODE_FIELD ? ~PC_FIELD : CONDITION_FLAGS; }
+
+// As an operand R15 is `lead` beyond the next instruction, by the pipeline. As a base it comes without the status.
+u32 operand(u32 number, u32 lead) { return number == 15 ? r15_plus(lead) : reg(number); }
+u32 base(u32 number, u32 lead = 4) { return number == 15 ? (r15 + lead) & PC_FIELD : reg(number); }
+
+void set_register(u32 number, u32 value) {
+    if (number == 15) [[unlikely]]
+        return replace_bits(PC_FIELD, value);
+    reg(number) = value;
+}
+
+// The barrel shifter
+
+enum ShiftType { LSL, LSR, ASR, ROR };
+
+struct Shifted {
+    u32 value;
+    bool carry;
+};
+
+/// By 1 to 255 places.
+[[gnu::always_inline]] inline Shifted shift(u32 type, u32 value, u32 places) {
+    const u32 limited = std::min(places, 33u);
+    switch (type) {
+    case LSL: return {u32(u64{value} << limited), bit(u64{value} << limited, 32)};
+    case LSR: return {u32(u64{value} >> limited), bit(u64{value}, limited - 1)};
+    case ASR: return {u32(s64{s32(value)} >> limited), bit(s64{s32(value)}, limited - 1)};
+    default: return {std::rotr(value, places), bit(value, (places - 1) % 32)};
+    }
+}
+
+[[gnu::noinline]] Shifted shifted_by_register(u32 word) {
+    const u32 value = operand(bits(word, 0, 4), 8), places = low_byte(reg(bits(word, 8, 4)));
+    return places ? shift(bits(word, 5, 2), value, places) : Shifted{value, carry()};
+}
+
+/// No places at all stands for 32 to the right, or for a rotation through the carry.
+[[gnu::always_inline]] inline Shifted shifted_by_constant(u32 word) {
+    const u32 value = operand(bits(word, 0, 4), 4), type = bits(word, 5, 2), places = bits(word, 7, 5);
+    if (bits(word, 5, 7) == 0) return {value, carry()};
+    if (places != 0) return shift(type, value, places);
+    return type == ROR ? Shifted{u32{carry()} << 31 | value >> 1, bit(value, 0)} : shift(type, value, 32);
+}
+
+Shifted rotated_immediate(u32 word) {
+    const u32 places = 2 * bits(word, 8, 4), value = std::rotr(word & 0xFF, places);
+    return {value, places ? bit(value, 31) : carry()};
+}
+
+// Data processing
+
+enum Operation { AND, EOR, SUB, RSB, ADD, ADC, SBC, RSC, TST, TEQ, CMP, CMN, ORR, MOV, BIC, MVN };
+
+struct Result {
+    u32 value;
+    u32 cv; ///< the two flags, in their places
+};
+
+Result add(u32 a, u32 b, bool carry_in) {
+    const u64 sum = u64{a} + b + carry_in;
+    return {u32(sum), u32(sum >> 32) * C | (((a ^ u32(sum)) & (b ^ u32(sum))) >> 31) * V};
+}
+
+template <Operation operation> Result compute(u32 a, Shifted second) {
+    const u32 b = second.value, cv = second.carry * C | (r15 & V);
+    // clang-format off
+    switch (operation) {
+    case AND: case TST: return {a & b, cv};
+    case EOR: case TEQ: return {a ^ b, cv};
+    case SUB: case CMP: return add(a, ~b, true);
+    case ADD: case CMN: return add(a, b, false);
+    case RSB: return add(b, ~a, true);
+    case ADC: return add(a, b, carry());
+    case SBC: return add(a, ~b, carry());
+    case RSC: return add(b, ~a, carry());
+    case ORR: return {a | b, cv};
+    case MOV: return {b, cv};
+    case BIC: return {a & ~b, cv};
+    default: return {~b, cv};
+    }
+    // clang-format on
+}
+
+template <Operation operation, bool sets_flags>
+[[gnu::always_inline]] inline void process(u32 word, Shifted second, u32 pc_lead) {
+    constexpr bool only_compares = operation >= TST && operation <= CMN;
+    const Result result = compute<operation>(base(bits(word, 16, 4), pc_lead), second);
+    const u32 target = bits(word, 12, 4);
+    if (target == 15) [[unlikely]]
+        return replace_bits((only_compares ? 0 : PC_FIELD) | (sets_flags ? writable_status() : 0), result.value);
+    if (!only_compares) reg(target) = result.value;
+    if (sets_flags) r15 = (r15 & ~CONDITION_FLAGS) | nz_of(result.value) | result.cv;
+}
+
+void multiply(u32 word) {
+    const u32 product = reg(bits(word, 0, 4)) * reg(bits(word, 8, 4)) + (bit(word, 21) ? reg(bits(word, 12, 4)) : 0);
+    set_register(bits(word, 16, 4), product);
+    if (bit(word, 20)) replace_bits(N | Z, nz_of(product));
+}
+
+template <Operation operation, bool sets_flags> void process_immediate(u32 word) {
+    process<operation, sets_flags>(word, rotated_immediate(word), 4);
+}
+
+template <Operation operation, bool sets_flags> [[gnu::noinline]] void process_shifted_by_register(u32 word) {
+    if (operation <= EOR && bits(word, 4, 4) == 9) return multiply(word);
+    process<operation, sets_flags>(word, shifted_by_register(word), 8);
+}
+
+template <Operation operation, bool sets_flags> void process_register(u32 word) {
+    if (bit(word, 4)) return process_shifted_by_register<operation, sets_flags>(word);
+    process<operation, sets_flags>(word, shifted_by_constant(word), 4);
+}
+
+// Transfers
+
+enum TransferBit { LOADS = 20, WRITES_BACK, BYTE_WIDE, WITH_STATUS = BYTE_WIDE, UPWARDS, INDEXES_FIRST, REGISTER_OFFSET };
+
+template <bool loads, bool byte_wide> void transfer_one(u32 word) {
+    const u32 rn = bits(word, 16, 4), rd = bits(word, 12, 4);
+    const u32 offset = !bit(word, REGISTER_OFFSET) ? bits(word, 0, 12)
+                       : bit(word, 4)              ? shifted_by_register(word).value
+                                                   : shifted_by_constant(word).value;
+    const u32 indexed = bit(word, UPWARDS) ? base(rn) + offset : base(rn) - offset;
+    const u32 address = bit(word, INDEXES_FIRST) ? indexed : base(rn);
+    if (!bit(word, INDEXES_FIRST) && bit(word, WRITES_BACK)) {
+        logerror("%08x:  RegisterWriteback%s %d %d %d\n", r15_at_fetch(), bit(word, UPWARDS) ? "Increment" : "Decrement",
+                 0, 1, bit(word, UPWARDS));
+    }
+
+    if (!loads && byte_wide) Bus32le::write<u8>(address, operand(rd, 8));
+    if (!loads && !byte_wide) Bus32le::write<u32>(address, operand(rd, 8));
+    if (!bit(word, INDEXES_FIRST) || bit(word, WRITES_BACK)) set_register(rn, indexed);
+    if (loads) set_register(rd, byte_wide ? Bus32le::read<u8>(address) : read_word(address));
+}
+
+/// The base is written back during the first transfer: a load overwrites it, and a store sees it unless it comes first.
+/// The S bit loads the status along with PC; in any other transfer it chooses the user's registers.
+template <bool loads> void transfer_block(u32 word) {
+    const u32 rn = bits(word, 16, 4), list = bits(word, 0, 16), size = 4 * std::popcount(list);
+    const bool upwards = bit(word, UPWARDS), loads_pc = loads && bit(list, 15);
+    const u32 mode = bit(word, WITH_STATUS) && !loads_pc ? USER_MODE : r15 & MODE_FIELD;
+    const u32 end = upwards ? base(rn) + size : base(rn) - size;
+    if (loads && !upwards && bit(word, WRITES_BACK) && rn == 15)
+        logerror("%08x:  Illegal LDRM writeback to r15\n", r15_at_fetch());
+
+    u32 address = (upwards ? base(rn) : end) + (bit(word, INDEXES_FIRST) == upwards ? 4 : 0);
+    for (u32 left = list; left != 0; left &= left - 1, address += 4) {
+        const u32 number = std::countr_zero(left);
+        if (!loads) Bus32le::write<u32>(address, number == 15 ? r15_plus(8) : reg(number, mode));
+        if (left == list && bit(word, WRITES_BACK)) set_register(rn, end);
+        if (!loads) continue;
+        const u32 value = Bus32le::read<u32>(address);
+        if (number == 15)
+            replace_bits(PC_FIELD | (bit(word, WITH_STATUS) ? writable_status() : 0), value);
+        else
+            reg(number, mode) = value;
+    }
+}
+
+// Flow
+
+template <bool links> void branch(u32 word) {
+    if (links) reg(14) = r15;
+    r15 = r15_plus(4 + (word << 2));
+}
+
+void software_interrupt(u32) { enter_exception(0x08 | SUPERVISOR_MODE | IRQ_DISABLED, r15); }
+
+/// There are no coprocessors, and no trap for their instructions.
+void undefined(u32) {
+    logerror("%08x:  Undefined instruction\n", r15_at_fetch());
+    arm_ICount -= SKIPPED_CYCLES - EXECUTED_CYCLES;
+}
+
+/// By bits 27 to 20.
+constexpr auto opcode_map = make_opcode_map([](auto code) -> void (*)(u32) {
+    constexpr int group = code.value >> 5;
+    constexpr auto operation = Operation(bits(code.value, 1, 4));
+    constexpr bool bit_20 = bit(code.value, 0);
+    if constexpr (group == 0) return process_register<operation, bit_20>;
+    if constexpr (group == 1) return process_immediate<operation, bit_20>;
+    if constexpr (group == 2 || group == 3) return transfer_one<bit_20, bit(code.value, 2)>;
+    if constexpr (group == 4) return transfer_block<bit_20>;
+    if constexpr (group == 5) return branch<bit(code.value, 4)>;
+    return code.value >= 0xF0 ? software_interrupt : undefined;
+});
+
+} // namespace
+
+int execute(int cycles) {
+    constexpr u32 always = 14;
+    arm_ICount = cycles;
+    while (arm_ICount > 0) {
+        if (cpu.irq_pending || cpu.fiq_pending) [[unlikely]]
+            check_interrupts();
+        const u32 word = Bus32le::read<u32>(r15 & PC_FIELD), condition = word >> 28;
+        r15 = r15_plus(4);
+        if (condition == always || bit(true_conditions[r15 >> 28], condition)) {
+            opcode_map[bits(word, 20, 8)](word);
+            arm_ICount -= EXECUTED_CYCLES;
+        } else {
+            arm_ICount -= SKIPPED_CYCLES;
+        }
+    }
+    return cycles - arm_ICount;
+}
+
+} // namespace arm
