@@ -1,0 +1,33 @@
+// The TMS9900: a 16-bit bus and sixteen interrupt levels.
+#include "cpu/tms9900/core.h"
+
+int tms9900_ICount;
+
+namespace tms99xx {
+namespace {
+
+struct Tms9900 : Registers {
+    static constexpr Model model = TMS9900;
+    static constexpr int& icount = tms9900_ICount;
+    static constexpr int cru_address_bits = 12;
+
+    static u16 read(Operand from) { return Bus16be::read<u16>(from.address); }
+    static u8 read_byte(Operand from) { return Bus16be::read<u8>(from.address); }
+    static void write(Operand to, u16 value) { Bus16be::write<u16>(to.address, value); }
+    static void write_byte(Operand to, u8 value) { Bus16be::write<u8>(to.address, value); }
+
+    static u8 read_cru(u32 group) { return Bus16be::read_port<u16>(2 * group); }
+    static void write_cru(u32 address, bool value) { Bus16be::write_port<u16>(2 * address, value); }
+    static void signal(ExternalInstruction code) { write_cru(code << cru_address_bits, false); }
+
+    void reset(RecordRef parameter) { restart(*this, parameter.as<Tms9900ResetParam>()); }
+    void set_irq_line(int line, bool asserted) { set_level_line(*this, line, asserted); }
+};
+
+Tms9900 cpu;
+
+} // namespace
+} // namespace tms99xx
+
+constinit const CpuCoreInterface tms9900_interface =
+    tms99xx::interface_of<tms99xx::cpu>(CPU_TMS9900, "TMS9900", cpu_bus<Bus16be>(16));
