@@ -3,6 +3,7 @@
 #include "core/cpu_interface.h"
 #include "core/interrupts.h"
 #include "core/memory.h"
+#include "support/word_programs.h"
 #include "support/workload.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,17 @@ protected:
             std::min<std::size_t>(block.size(), std::size_t{1} << bench.description.cpus[0].address_bits));
     }
 
+    void reset() {
+        bench.reset();
+        if (core.type == CPU_JAGUAR_GPU || core.type == CPU_JAGUAR_DSP) start_jaguar(0);
+    }
+
+    /// A program that arms an on-chip timer has the scheduler take the rest of the slice away.
+    bool finishes_slice(int cycles) {
+        const bool has_timers = core.type == CPU_SH2 || core.type == CPU_TMS9995;
+        return bench.execute(cycles) >= cycles || (has_timers && *core.icount <= 0);
+    }
+
     void change_a_line() {
         const int choice = static_cast<int>(random() % (core.irq_line_count + 1));
         const int line = choice == core.irq_line_count ? IRQ_LINE_NMI : choice;
@@ -64,9 +76,9 @@ TEST_P(AnyProgram, SurvivesRandomBytesAndInterrupts) {
     constexpr int PROGRAMS = 100, SLICES = 500, CYCLES_PER_SLICE = 200; // ten million in all
     for (int program = 0; program < PROGRAMS; ++program) {
         std::ranges::generate(memory(), [this] { return static_cast<u8>(random()); });
-        bench.reset();
+        reset();
         for (int slice = 0; slice < SLICES; ++slice) {
-            ASSERT_GE(bench.execute(CYCLES_PER_SLICE), CYCLES_PER_SLICE);
+            ASSERT_TRUE(finishes_slice(CYCLES_PER_SLICE));
             if (random() % 2) change_a_line();
             // Random code soon ends up in a short loop or a halt.
             if (random() % 4 == 0) bench.set_reg(REG_PC, random() & low_mask(core.address_bits));
@@ -79,8 +91,8 @@ TEST_P(AnyProgram, SurvivesRandomBytesAndInterrupts) {
 TEST_P(AnyProgram, EndsItsSlicesInMemoryFullOfOneByte) {
     for (int byte = 0; byte < 256; ++byte) {
         std::ranges::fill(memory(), byte);
-        bench.reset();
-        for (int slice = 0; slice < 3; ++slice) ASSERT_GE(bench.execute(1000), 1000) << "byte " << byte;
+        reset();
+        for (int slice = 0; slice < 3; ++slice) ASSERT_TRUE(finishes_slice(1000)) << "byte " << byte;
     }
 }
 

@@ -2,8 +2,8 @@
 #include "core/cpu.h"
 #include "core/state.h"
 #include "cpu/sh2/sh2.h"
-#include "support/bench_machine.h"
 #include "support/guests.h"
+#include "support/word_programs.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +14,11 @@ protected:
     static constexpr u32 START = 0x400, STACK = 0x2000;
     BenchMachine bench{CPU_SH2};
 
-    void poke_long(Offset address, u32 value) {
-        bench.poke(address, {u8(value >> 24), u8(value >> 16), u8(value >> 8), u8(value)});
-    }
+    void poke_long(Offset address, u32 value) { poke_words(bench, address, {u16(value >> 16), u16(value)}); }
     u32 peek_long(Offset address) const { return load_be<u32>(bench.peek(address, 4).data()); }
 
     void load(std::initializer_list<u16> program) {
-        Offset address = START;
-        for (const u16 word : program)
-            bench.poke(std::exchange(address, address + 2), {high_byte(word), low_byte(word)});
+        poke_words(bench, START, program);
         bench.set_reg(SH2_PC, START);
         bench.set_reg(SH2_R15, STACK);
     }

@@ -1,0 +1,132 @@
+// The MIPS processor's pipeline and exceptions, and the geometry coprocessor. The workload covers the integer unit.
+#include "cpu/mips/mips.h"
+#include "support/bench_machine.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Mips : public testing::Test {
+protected:
+    static constexpr u32 START = 0x1000, HANDLER = 0x80000080, COP2_USABLE = 1 << 30;
+    BenchMachine bench{CPU_MIPS};
+
+    void poke(Offset address, std::initializer_list<u32> words) {
+        bench.poke(address, {reinterpret_cast<const u8*>(words.begin()), 4 * words.size()});
+    }
+
+    void run(std::initializer_list<u32> program, u32 status = COP2_USABLE) {
+        poke(START, program);
+        bench.set_reg(MIPS_PC, START);
+        bench.set_reg(MIPS_SR, status);
+        bench.execute(program.size());
+    }
+
+    u32 r(int number) const { return bench.reg(MIPS_R0 + number); }
+    void set_r(int number, u32 value) { bench.set_reg(MIPS_R0 + number, value); }
+
+    void set_all(int code, std::initializer_list<u32> values) {
+        for (const u32 value : values) bench.set_reg(code++, value);
+    }
+    using Triple = std::array<s32, 3>;
+    Triple gte_data(int first) const {
+        const int code = MIPS_CP2DR0 + first;
+        return {s32(bench.reg(code)), s32(bench.reg(code + 1)), s32(bench.reg(code + 2))};
+    }
+    void command(u32 word) { run({0x4A000000 | word}); }
+    static constexpr u32 pair(int low, int high) { return u16(low) | u32{u16(high)} << 16; }
+};
+
+TEST_F(Mips, RaisesExceptions) {
+    const struct {
+        const char* name;
+        u32 word, status, cause;
+    } cases[] = {
+        {"add", 0x00211020, 0, 12 << 2},
+        {"syscall", 0x0000000C, 0, 8 << 2},
+        {"unknown regimm", 0x04020000, 0, 10 << 2},
+        {"misaligned lw", 0x8C020001, 0, 4 << 2},
+        {"user's sb to the kernel", 0xA0200000, 2, 5 << 2},
+        {"mfc2", 0x48020000, 0, 11 << 2 | 2 << 28},
+    };
+    set_r(1, 0x80000000);
+    for (const auto& row : cases) {
+        run({row.word}, row.status);
+        EXPECT_EQ(bench.reg(MIPS_PC), HANDLER) << row.name;
+        EXPECT_EQ(bench.reg(MIPS_EPC), START) << row.name;
+        EXPECT_EQ(bench.reg(MIPS_CAUSE), row.cause) << row.name;
+        EXPECT_EQ(bench.reg(MIPS_SR), row.status << 2) << row.name;
+    }
+}
+
+TEST_F(Mips, TakesAnInterruptInADelaySlotAndReturnsToTheBranch) {
+    poke(HANDLER, {0x401A7000, 0x03400008, 0x42000010}); // mfc0 k0,EPC; jr k0; rfe
+    run({0x10000004}, 0x401);                            // b
+    bench.set_irq_line(0, PULSE_LINE);
+    EXPECT_EQ(bench.reg(MIPS_CAUSE), 0x80000000);
+    bench.execute(3);
+    EXPECT_EQ(bench.reg(MIPS_PC), START);
+    EXPECT_EQ(bench.reg(MIPS_SR), 0x401u);
+}
+
+TEST_F(Mips, MovesUnalignedWordsAlsoAcrossABranch) {
+    for (u32 offset = 0; offset < 4; ++offset) {
+        poke(0x100, {0x03020100, 0x07060504, 0, 0});
+        set_r(1, 0x100 + offset);
+        // b +1; lwr v0,0(at); lwl v0,3(at); swr v0,8(at); swl v0,11(at)
+        run({0x10000001, 0x98220000, 0x88220003, 0xB8220008, 0xA822000B});
+        EXPECT_EQ(r(2), 0x03020100 + 0x01010101 * offset);
+        EXPECT_EQ(bench.peek(0x108 + offset, 4), bench.peek(0x100 + offset, 4));
+    }
+}
+
+TEST_F(Mips, DividesTheMostNegativeNumberAndByZero) {
+    set_all(MIPS_R0 + 1, {0x80000000, 0xFFFFFFFF});
+    run({0x0022001A, 0x0040001A});
+    EXPECT_EQ(bench.reg(MIPS_LO), 0x80000000);
+    EXPECT_EQ(bench.reg(MIPS_HI), 0u);
+}
+
+TEST_F(Mips, ProjectsATriangle) {
+    set_all(MIPS_CP2CR0, {pair(0, -0x1000), pair(0, 0x1000), 0, 0, 0x1000, 0, 0, 1024}); // a quarter turn about Z
+    set_all(MIPS_CP2CR0 + 24, {160 << 16, 120 << 16});
+    set_all(MIPS_CP2CR26, {256, 0, 0, 0x400});
+    set_all(MIPS_CP2DR0, {pair(100, 200), 0, pair(-400, 80), 1024, pair(0, -60), u16(-512)});
+    command(0x0280030);
+    EXPECT_EQ(gte_data(12), (Triple{pair(160 - 50, 120 + 25), pair(160 - 10, 120 - 50), pair(160 + 30, 120)}));
+    command(0x1400006);
+    EXPECT_EQ(gte_data(24)[0], 40 * -25 - 80 * -75);
+    command(0x158002D);
+    EXPECT_EQ(gte_data(7)[0], (1024 + 2048 + 512) / 4);
+}
+
+TEST_F(Mips, LightsAndFadesAColour) {
+    set_all(MIPS_CP2CR0 + 8, {0x1000});                                                  // a light along X,
+    set_all(MIPS_CP2CR0 + 16, {0x1000, pair(0, 0x800), 0, 0, 0, 0, 0, 200 << 4}); // orange, and a blue distance
+    set_all(MIPS_CP2DR0, {0x1000, 0, 0, 0, 0, 0, 0x30808080, 0, 0x800});
+    command(0x108041B);
+    EXPECT_EQ(gte_data(22)[0], 0x30004080);
+    command(0x0E80413);
+    EXPECT_EQ(gte_data(22)[0], 0x30642040);
+}
+
+TEST_F(Mips, ScalesTheGeneralCommandsOfTheGte) {
+    set_r(1, 1 | 2 << 5 | 31 << 10);
+    run({0x4881E000, 0x4802E800}); // mtc2 at,irgb; mfc2 v0,orgb
+    EXPECT_EQ(r(2), r(1));
+    command(0x0980011); // INTPL, by nothing
+    EXPECT_EQ(gte_data(22)[0], 0xF81008);
+
+    set_all(MIPS_CP2CR0, {pair(1, 99), 0, pair(-2, 99), 0, 3});
+    set_all(MIPS_CP2DR0 + 8, {10, 4, 5, 6});
+    command(0x170000C); // OP
+    EXPECT_EQ(gte_data(25), (Triple{-27, 6, 13}));
+    command(0x1A0003E); // GPL
+    EXPECT_EQ(gte_data(25), (Triple{-297, 66, 143}));
+    command(0x0A00428); // SQR
+    EXPECT_EQ(gte_data(9), (Triple{0x7FFF, 66 * 66, 143 * 143}));
+    command(0);
+    EXPECT_EQ(bench.reg(MIPS_CP2CR31), 0x81000000);
+}
+
+} // namespace

@@ -1,0 +1,154 @@
+// The 9900 family: what its models do alike, and the additions of the TMS9995 and the TI-990/10.
+#include "core/cpu.h"
+#include "core/interrupts.h"
+#include "cpu/tms9900/tms9900.h"
+#include "support/word_programs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr u16 START = 0x100, WORKSPACE = 0x800, HANDLER = 0x200, HANDLER_WORKSPACE = 0x900;
+
+std::array<u8, 4096> cru_groups;
+u8 cru_r(Offset group) { return cru_groups[group % 4096]; }
+void cru_w(Offset address, u8 data) { set_bits(cru_groups[address / 8 % 4096], 1 << address % 8, data); }
+constexpr ReadRange8 cru_read_8[] = {{0, 0xFFFF, cru_r}};
+constexpr WriteRange8 cru_write_8[] = {{0, 0xFFFF, cru_w}};
+constexpr ReadRange16 cru_read_16[] = {{0, 0xFFFF, lane_r<cru_r, 0>}};
+constexpr WriteRange16 cru_write_16[] = {{0, 0xFFFF, lane_w<cru_w, 0>}};
+
+void loop_cru_back(MachineDescription& machine) {
+    CpuSlot& cpu = machine.cpus[0];
+    const bool wide = get_cpu_interface(cpu.cpu_type).bus.databus_width == 16;
+    cpu.port_read_map = wide ? ReadMap(cru_read_16) : ReadMap(cru_read_8);
+    cpu.port_write_map = wide ? WriteMap(cru_write_16) : WriteMap(cru_write_8);
+    cru_groups = {};
+}
+
+struct Bench : BenchMachine {
+    explicit Bench(CpuType type) : BenchMachine(type, loop_cru_back) {}
+
+    /// The vectors of levels 1 to 3 lead to the handler.
+    void load(std::initializer_list<u16> program, std::initializer_list<u16> registers = {}) {
+        poke_words(*this, 0, {WORKSPACE, START});
+        for (const Offset vector : {4, 8, 12}) poke_words(*this, vector, {HANDLER_WORKSPACE, HANDLER});
+        poke_words(*this, START, program);
+        reset();
+        poke_words(*this, WORKSPACE, registers);
+    }
+
+    u16 r(int number, u16 workspace = WORKSPACE) const { return peek_word(*this, workspace + 2 * number); }
+};
+
+TEST(Tms9900, ComputesResultsStatusAndCycles) {
+    const struct {
+        const char* name;
+        u16 opcode, r0, r1, result, status;
+        int cycles;
+    } cases[] = {
+        {"A R0,R1", 0xA040, 1, 0x7FFF, 0x8000, 0x8800, 14},
+        {"S R0,R1", 0x6040, 5, 5, 0, 0x3000, 14},
+        {"AB R0,R1", 0xB040, 0xFF00, 0x0877, 0x0777, 0xD400, 14},
+        {"C R0,R1", 0x8040, 0xFFFF, 1, 1, 0x8000, 14},
+        {"MOV *R1+,*R1+", 0xCC71, 0, 0x600, 0x604, 0x2000, 30},
+        {"SZC R0,R1", 0x4040, 0x00FF, 0x1234, 0x1200, 0xC000, 14},
+        {"SLA R1,1", 0x0A11, 0, 0x4000, 0x8000, 0x8800, 14},
+        {"SRC R1,R0", 0x0B01, 0x10, 0x8001, 0x8001, 0x9000, 52},
+        {"SRA R1,4", 0x0841, 0, 0x8008, 0xF800, 0x9000, 20},
+        {"NEG R1", 0x0501, 0, 0, 0, 0x3000, 12},
+        {"ABS R1", 0x0741, 0, 0x8000, 0x8000, 0x8800, 14},
+        {"DIV R0,R1", 0x3C40, 0, 7, 7, 0x0800, 16},
+        {"X R0 of SWPB R1", 0x0480, 0x06C1, 0x1234, 0x3412, 0, 14},
+    };
+    Bench bench(CPU_TMS9900);
+    for (const auto& row : cases) {
+        bench.load({row.opcode}, {row.r0, row.r1});
+        EXPECT_EQ(bench.execute(), row.cycles) << row.name;
+        EXPECT_EQ(bench.r(1), row.result) << row.name;
+        EXPECT_EQ(bench.reg(TMS9900_ST), row.status) << row.name;
+    }
+}
+
+class EveryTms : public testing::TestWithParam<CpuType> {};
+
+TEST_P(EveryTms, CallsMultipliesUsesTheCruAndWakesFromIdle) {
+    Bench bench(GetParam());
+    // clang-format off
+    bench.load({
+        0x3840,         // MPY  R0,R1
+        0x3C43,         // DIV  R3,R1
+        0x020C, 0x004A, // LI   R12,>4A
+        0x3004,         // LDCR R4,16
+        0x3405,         // STCR R5,16
+        0x3506,         // STCR R6,4
+        0x0420, 0x0004, // BLWP @4
+        0x0300, 0x0001, // LIMI 1
+        0x0340,         // IDLE
+        0x0707,         // SETO R7
+        0x10FF,         // JMP  $
+    }, {1234, 5678, 0, 1000, 0xBEEF, 0, 0x5555});
+    // clang-format on
+    poke_words(bench, HANDLER, {0x0580, 0x0380}); // INC R0; RTWP
+    bench.execute(2000);
+    EXPECT_EQ(bench.r(1), 1234 * 5678 / 1000);
+    EXPECT_EQ(bench.r(2), 1234 * 5678 % 1000);
+    EXPECT_EQ(bench.r(5), 0xBEEF);
+    EXPECT_EQ(bench.r(6), 0x0F55);
+    EXPECT_EQ(bench.r(7), 0);
+
+    cpu_irq_line_vector_w(0, 0, GetParam() == CPU_TMS9980A ? 3 : 1);
+    bench.set_irq_line(0, HOLD_LINE);
+    bench.execute(2000);
+    EXPECT_EQ(bench.r(0, HANDLER_WORKSPACE), 2);
+    EXPECT_EQ(bench.r(7), 0xFFFF);
+}
+
+TEST_P(EveryTms, EndsASliceInAnXOfItself) {
+    Bench bench(GetParam());
+    bench.load({0x0480}, {0x0480});
+    for (int slice = 0; slice < 2; ++slice) EXPECT_NEAR(bench.execute(1'000'000), 1'000'000, 30);
+    EXPECT_EQ(bench.reg(TMS9900_PC), START + 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(, EveryTms, testing::Values(CPU_TMS9900, CPU_TMS9980A, CPU_TMS9995, CPU_TI990_10));
+
+TEST(Tms9995, DecrementerInterruptsEverySixteenCyclesACount) {
+    Bench bench(CPU_TMS9995);
+    // MOV R0,@>FFFA; LI R12,>1EE0; SBO 1; LST R1; JMP $
+    bench.load({0xC800, 0xFFFA, 0x020C, 0x1EE0, 0x1D01, 0x0081, 0x10FF}, {100, 3});
+    poke_words(bench, HANDLER, {0x02C1, 0x0580, 0x0380}); // STST R1; INC R0; RTWP
+    bench.run_for(0.0016 * 50.5);
+    EXPECT_EQ(bench.r(0, HANDLER_WORKSPACE), 50);
+    EXPECT_EQ(bench.r(1, HANDLER_WORKSPACE) % 16, 2);
+}
+
+TEST(Tms9995, DividesWithSignsAndTrapsUnknownOpcodes) {
+    Bench bench(CPU_TMS9995);
+    bench.load({0x0182, 0x0000}, {0xFFFF, u16(-7), 2});                   // DIVS R2
+    poke_words(bench, HANDLER, {0x020C, 0x1FDA, 0x3440, 0x10FF}); // LI R12,>1FDA; STCR R0,1
+    bench.execute(1000);
+    EXPECT_EQ(s16(bench.r(0)), -3);
+    EXPECT_EQ(s16(bench.r(1)), -1);
+    EXPECT_EQ(bench.r(0, HANDLER_WORKSPACE), 0x0100);
+}
+
+TEST(Ti990_10, MapsOperandsAndGuardsPrivilege) {
+    Bench bench(CPU_TI990_10);
+    // LMF R0,1; LDD *R0; MOV R1,@>1234; MOV R1,@>1236; then in map file 1: MOV R1,@>1238; MOV R1,@>9000; LIMI
+    bench.load({0x0330, 0x07D0, 0xC801, 0x1234, 0xC801, 0x1236, 0xC801, 0x1238, 0xC801, 0x9000, 0x0300}, {0x400, 0xABCD});
+    poke_words(bench, 0x400, {0xF000, 0, 0x8000, 0x0400, 0x8000, 0}); // 0x1000 to 0x7FFF lie 0x8000 higher
+    const CpuScope scope(0);
+    ti990_10_mapper_cru_w(3, 1, 0);
+    for (int step = 0; step < 4; ++step) bench.execute();
+    bench.set_reg(TMS9900_ST, 0x0180);
+    for (int step = 0; step < 3; ++step) bench.execute();
+
+    for (const Offset address : {0x9234, 0x1236, 0x9238}) EXPECT_EQ(peek_word(bench, address), 0xABCD) << address;
+    EXPECT_EQ(peek_word(bench, 0x9000), 0);
+    EXPECT_EQ(ti990_10_eir_cru_r(1, 0), 0x48);
+    ti990_10_eir_cru_w(14, 0, 0);
+    EXPECT_EQ(ti990_10_eir_cru_r(1, 0), 0x08);
+}
+
+} // namespace
