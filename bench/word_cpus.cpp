@@ -31,7 +31,8 @@ Benchmark benchmark(const char* name, CpuType type, double budget) {
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {benchmark("sh2", CPU_SH2, 60), benchmark("arm", CPU_ARM, 60), benchmark("jaguar", CPU_JAGUAR_GPU, 60),
-            benchmark("tms9900", CPU_TMS9900, 80), benchmark("tms9980a", CPU_TMS9980A, 80),
-            benchmark("tms9995", CPU_TMS9995, 80), benchmark("ti990_10", CPU_TI990_10, 80)};
+    return {benchmark("sh2", CPU_SH2, 60),           benchmark("arm", CPU_ARM, 60),
+            benchmark("jaguar", CPU_JAGUAR_GPU, 60), benchmark("tms9900", CPU_TMS9900, 80),
+            benchmark("tms9980a", CPU_TMS9980A, 80), benchmark("tms9995", CPU_TMS9995, 80),
+            benchmark("ti990_10", CPU_TI990_10, 80)};
 }

@@ -69,7 +69,9 @@ void poke_words(BenchMachine& bench, Offset address, std::initializer_list<u16> 
     }
 }
 
-u16 peek_word(const BenchMachine& bench, Offset address) { return make_word(bench.peek(address), bench.peek(address + 1)); }
+u16 peek_word(const BenchMachine& bench, Offset address) {
+    return make_word(bench.peek(address), bench.peek(address + 1));
+}
 
 void start_jaguar(Offset pc) {
     jaguargpu_ctrl_w(0, JAGUAR_CONTROL_PC, pc, 0);

@@ -8,7 +8,9 @@
 void poke_words(BenchMachine& bench, Offset address, std::initializer_list<u16> words);
 u16 peek_word(const BenchMachine& bench, Offset address);
 
-constexpr u16 jaguar_word(int opcode, int source, int destination) { return opcode << 10 | (source & 31) << 5 | destination; }
+constexpr u16 jaguar_word(int opcode, int source, int destination) {
+    return opcode << 10 | (source & 31) << 5 | destination;
+}
 
 /// Points CPU 0 at its program and sets its GO bit.
 void start_jaguar(Offset pc);

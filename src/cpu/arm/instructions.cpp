@@ -140,7 +140,15 @@ template <Operation operation, bool sets_flags> void process_register(u32 word) 
 
 // Transfers
 
-enum TransferBit { LOADS = 20, WRITES_BACK, BYTE_WIDE, WITH_STATUS = BYTE_WIDE, UPWARDS, INDEXES_FIRST, REGISTER_OFFSET };
+enum TransferBit {
+    LOADS = 20,
+    WRITES_BACK,
+    BYTE_WIDE,
+    WITH_STATUS = BYTE_WIDE,
+    UPWARDS,
+    INDEXES_FIRST,
+    REGISTER_OFFSET
+};
 
 template <bool loads, bool byte_wide> void transfer_one(u32 word) {
     const u32 rn = bits(word, 16, 4), rd = bits(word, 12, 4);
@@ -150,8 +158,8 @@ template <bool loads, bool byte_wide> void transfer_one(u32 word) {
     const u32 indexed = bit(word, UPWARDS) ? base(rn) + offset : base(rn) - offset;
     const u32 address = bit(word, INDEXES_FIRST) ? indexed : base(rn);
     if (!bit(word, INDEXES_FIRST) && bit(word, WRITES_BACK)) {
-        logerror("%08x:  RegisterWriteback%s %d %d %d\n", r15_at_fetch(), bit(word, UPWARDS) ? "Increment" : "Decrement",
-                 0, 1, bit(word, UPWARDS));
+        logerror("%08x:  RegisterWriteback%s %d %d %d\n", r15_at_fetch(),
+                 bit(word, UPWARDS) ? "Increment" : "Decrement", 0, 1, bit(word, UPWARDS));
     }
 
     if (!loads && byte_wide) Bus32le::write<u8>(address, operand(rd, 8));

@@ -98,7 +98,9 @@ u32 shift_left(u32 a, u32 places) { return set_znc(places < 32 ? a << places : 0
 u32 shift_left_quick(u32 a, u32 complement) { return shift_left(a, 32 - complement); }
 u32 shift_right(u32 a, u32 places) { return set_znc(places < 32 ? a >> places : 0, bit(a, 0)); }
 u32 shift_right_signed(u32 a, u32 places) { return set_znc(s32(a) >> std::min(places, 31u), bit(a, 0)); }
-template <auto right> u32 shift(u32 a, u32 places) { return bit(places, 31) ? shift_left(a, -places) : right(a, places); }
+template <auto right> u32 shift(u32 a, u32 places) {
+    return bit(places, 31) ? shift_left(a, -places) : right(a, places);
+}
 u32 rotate_right(u32 a, u32 places) { return set_znc(std::rotr(a, places % 32), bit(a, 31)); }
 
 template <s32 lowest, s32 highest> u32 saturate(u32 a, u32) { return set_zn(std::clamp<s32>(a, lowest, highest)); }
@@ -130,7 +132,8 @@ u32 multiply_matrix(u32, u32 first_register) {
     u32 sum = 0;
     for (u32 i = 0; i < count; ++i) {
         const u32 pair = bank(true)[(first_register + i / 2) % 32];
-        sum += signed_product(i % 2 ? pair : pair >> 16, Bus32be::read<u16>(cpu.control[JAGUAR_CONTROL_MTXA] + i * stride));
+        sum += signed_product(i % 2 ? pair : pair >> 16,
+                              Bus32be::read<u16>(cpu.control[JAGUAR_CONTROL_MTXA] + i * stride));
     }
     return set_zn(sum);
 }

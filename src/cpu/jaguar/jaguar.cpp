@@ -35,7 +35,9 @@ void update_bank() {
 }
 
 void check_interrupts() {
-    const auto six_bits = [](u32 word, int first) { return bits(word, first, 5) | bits(word, SIXTH_INTERRUPT, 1) << 5; };
+    const auto six_bits = [](u32 word, int first) {
+        return bits(word, first, 5) | bits(word, SIXTH_INTERRUPT, 1) << 5;
+    };
     const u32 pending = six_bits(ctrl, FIRST_LATCH) & six_bits(flags, FIRST_ENABLE);
     if (!pending || (flags & IN_INTERRUPT)) return;
     flags |= IN_INTERRUPT;
@@ -131,7 +133,8 @@ int dasm(std::string& text, Offset address) {
 }
 
 constexpr u8 first_line[] = {JAGUAR_PC, JAGUAR_FLAGS};
-constexpr auto two_columns = tabulate<u8, 48>([](int at) { return at % 3 ? JAGUAR_R0 + at / 3 + 16 * (at % 3 - 1) : LAYOUT_NEW_LINE; });
+constexpr auto two_columns =
+    tabulate<u8, 48>([](int at) { return at % 3 ? JAGUAR_R0 + at / 3 + 16 * (at % 3 - 1) : LAYOUT_NEW_LINE; });
 constexpr auto register_layout = join(first_line, two_columns);
 constexpr u8 window_layout[] = {0, 0, 30, 20, 31, 0, 48, 14, 0, 21, 30, 1, 31, 15, 48, 7, 0, 23, 80, 1};
 

@@ -32,4 +32,6 @@ extern int jaguar_icount;
 u32 jaguargpu_ctrl_r(int cpu, Offset index);
 void jaguargpu_ctrl_w(int cpu, Offset index, u32 data, u32 mem_mask);
 inline u32 jaguardsp_ctrl_r(int cpu, Offset index) { return jaguargpu_ctrl_r(cpu, index); }
-inline void jaguardsp_ctrl_w(int cpu, Offset index, u32 data, u32 mem_mask) { jaguargpu_ctrl_w(cpu, index, data, mem_mask); }
+inline void jaguardsp_ctrl_w(int cpu, Offset index, u32 data, u32 mem_mask) {
+    jaguargpu_ctrl_w(cpu, index, data, mem_mask);
+}

@@ -112,7 +112,8 @@ void project(int n, bool checks_fraction) {
 
 void multiply_vector(u32 command, int shift) {
     const int source = bits(command, 15, 2);
-    const Vector sums = transform(Matrix(bits(command, 17, 2)), source == 3 ? each(ir) : vertex(source), Bias(bits(command, 13, 2)));
+    const Vector sums =
+        transform(Matrix(bits(command, 17, 2)), source == 3 ? each(ir) : vertex(source), Bias(bits(command, 13, 2)));
     set_result(sums, shift, bit(command, 10) ? POSITIVE : SIGNED);
 }
 
@@ -124,7 +125,8 @@ s64 outer_product(int i) {
 
 void find_winding() {
     const auto cross = [](u32 a, u32 b) { return low(a) * high(b) - low(b) * high(a); };
-    data[MAC0] = check_overflow(cross(data[SXY0], data[SXY1]) + cross(data[SXY1], data[SXY2]) + cross(data[SXY2], data[SXY0]));
+    data[MAC0] =
+        check_overflow(cross(data[SXY0], data[SXY1]) + cross(data[SXY1], data[SXY2]) + cross(data[SXY2], data[SXY0]));
 }
 
 void average_depths(DataRegister first, ControlRegister scale) {

@@ -112,10 +112,12 @@ int dasm(std::string& text, Offset pc) {
 
 /// An empty line, and then two registers to a line.
 template <int first, int count> constexpr auto in_pairs() {
-    return tabulate<u8, 1 + count / 2 * 3>([](int at) { return at % 3 ? first + at / 3 * 2 + at % 3 - 1 : LAYOUT_NEW_LINE; });
+    return tabulate<u8, 1 + count / 2 * 3>(
+        [](int at) { return at % 3 ? first + at / 3 * 2 + at % 3 - 1 : LAYOUT_NEW_LINE; });
 }
 
-constexpr u8 first_lines[] = {MIPS_PC, LAYOUT_NEW_LINE, MIPS_DELAYV, MIPS_DELAYR, LAYOUT_NEW_LINE, MIPS_HI, MIPS_LO, LAYOUT_NEW_LINE};
+constexpr u8 first_lines[] = {MIPS_PC,         LAYOUT_NEW_LINE, MIPS_DELAYV, MIPS_DELAYR,
+                              LAYOUT_NEW_LINE, MIPS_HI,         MIPS_LO,     LAYOUT_NEW_LINE};
 constexpr auto register_layout = join(first_lines, in_pairs<MIPS_R0, 32>(), in_pairs<MIPS_CP0R0, 32>(),
                                       in_pairs<MIPS_CP2DR0, 32>(), in_pairs<MIPS_CP2CR0, 26>());
 constexpr u8 window_layout[] = {45, 0, 35, 13, 0, 0, 44, 13, 0, 14, 44, 8, 45, 14, 35, 8, 0, 23, 80, 1};

@@ -347,12 +347,13 @@ template <auto& cpu> struct Instructions {
     /// The newer models refuse an instruction with a bit set that has no meaning.
     template <Handler instruction, u32 spare_bits = 0x1F> static void strictly(u32 opcode) {
         constexpr u32 checked = model == TMS9995 ? spare_bits : model == TI990_10 ? 0x10 : 0;
-        opcode & checked ? illegal(opcode) : instruction(opcode);
+        opcode& checked ? illegal(opcode) : instruction(opcode);
     }
 
     template <Handler instruction> static constexpr Handler on_register = strictly<instruction, 0x10>;
     template <Handler instruction> [[gnu::flatten]] static void flattened(u32 opcode) { instruction(opcode); }
-    template <Handler... instructions> static constexpr std::array<Handler, sizeof...(instructions)> row = {flattened<instructions>...};
+    template <Handler... instructions>
+    static constexpr std::array<Handler, sizeof...(instructions)> row = {flattened<instructions>...};
 
     // clang-format off
     static constexpr auto immediate_group = row<

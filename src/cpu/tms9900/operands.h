@@ -84,7 +84,8 @@ inline u16 rotate_right(Registers& cpu, u16 a, u16 places) { return shift_right(
 
 inline u16 shift_left(Registers& cpu, u16 a, u16 places) {
     const s32 shifted = s16(a) << places;
-    return set_flags(cpu, shifted, CARRY | OVERFLOWED, bit(shifted, 16) * CARRY | (shifted != s16(shifted)) * OVERFLOWED);
+    return set_flags(cpu, shifted, CARRY | OVERFLOWED,
+                     bit(shifted, 16) * CARRY | (shifted != s16(shifted)) * OVERFLOWED);
 }
 
 } // namespace tms99xx

@@ -39,7 +39,7 @@ struct Ti990_10 : Registers {
     MapperControl mapper;
     u32 address_latch = 0;
     u16 errors = 0;
-    bool write_inhibited = false;                          ///< for the rest of the instruction
+    bool write_inhibited = false;                         ///< for the rest of the instruction
     Role distant = Role::none, next_distant = Role::none; ///< which operand goes through map file 2
     Ti990_10ResetParam outputs;
 
@@ -89,7 +89,8 @@ struct Ti990_10 : Registers {
     }
 
     template <class T> [[gnu::noinline]] void write_mapped(u16 address, Role role, T value) {
-        if (const std::optional<u32> physical = translate(address, role, true)) return Bus16be::write<T>(*physical, value);
+        if (const std::optional<u32> physical = translate(address, role, true))
+            return Bus16be::write<T>(*physical, value);
         Bus16be::read<T>(address);
     }
 

@@ -1,7 +1,7 @@
 // The ARM: the shifter and the flags, modes and interrupts.
 #include "cpu/arm/arm.h"
-#include "support/guests.h"
 #include "support/bench_machine.h"
+#include "support/guests.h"
 
 #include <gtest/gtest.h>
 

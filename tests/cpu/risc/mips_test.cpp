@@ -101,7 +101,7 @@ TEST_F(Mips, ProjectsATriangle) {
 }
 
 TEST_F(Mips, LightsAndFadesAColour) {
-    set_all(MIPS_CP2CR0 + 8, {0x1000});                                                  // a light along X,
+    set_all(MIPS_CP2CR0 + 8, {0x1000});                                           // a light along X,
     set_all(MIPS_CP2CR0 + 16, {0x1000, pair(0, 0x800), 0, 0, 0, 0, 0, 200 << 4}); // orange, and a blue distance
     set_all(MIPS_CP2DR0, {0x1000, 0, 0, 0, 0, 0, 0x30808080, 0, 0x800});
     command(0x108041B);

@@ -125,7 +125,7 @@ TEST(Tms9995, DecrementerInterruptsEverySixteenCyclesACount) {
 
 TEST(Tms9995, DividesWithSignsAndTrapsUnknownOpcodes) {
     Bench bench(CPU_TMS9995);
-    bench.load({0x0182, 0x0000}, {0xFFFF, u16(-7), 2});                   // DIVS R2
+    bench.load({0x0182, 0x0000}, {0xFFFF, u16(-7), 2});           // DIVS R2
     poke_words(bench, HANDLER, {0x020C, 0x1FDA, 0x3440, 0x10FF}); // LI R12,>1FDA; STCR R0,1
     bench.execute(1000);
     EXPECT_EQ(s16(bench.r(0)), -3);
@@ -136,7 +136,8 @@ TEST(Tms9995, DividesWithSignsAndTrapsUnknownOpcodes) {
 TEST(Ti990_10, MapsOperandsAndGuardsPrivilege) {
     Bench bench(CPU_TI990_10);
     // LMF R0,1; LDD *R0; MOV R1,@>1234; MOV R1,@>1236; then in map file 1: MOV R1,@>1238; MOV R1,@>9000; LIMI
-    bench.load({0x0330, 0x07D0, 0xC801, 0x1234, 0xC801, 0x1236, 0xC801, 0x1238, 0xC801, 0x9000, 0x0300}, {0x400, 0xABCD});
+    bench.load({0x0330, 0x07D0, 0xC801, 0x1234, 0xC801, 0x1236, 0xC801, 0x1238, 0xC801, 0x9000, 0x0300},
+               {0x400, 0xABCD});
     poke_words(bench, 0x400, {0xF000, 0, 0x8000, 0x0400, 0x8000, 0}); // 0x1000 to 0x7FFF lie 0x8000 higher
     const CpuScope scope(0);
     ti990_10_mapper_cru_w(3, 1, 0);
