@@ -12,16 +12,16 @@
 
 #include <gtest/gtest.h>
 
-/// Each step sees a whole frame drawn since the one before.
+/// Each step sees a whole frame drawn since the one before. `system` is a record that `arguments` cannot name.
 inline RunResult probe(std::vector<std::string> arguments, const std::vector<std::function<void()>>& steps,
-                       int frames_per_step = 2) {
+                       int frames_per_step = 2, const SystemDriver* system = nullptr) {
     arguments.insert(arguments.end(), {"-noautoframeskip", "-nothrottle"});
     const int frames = frames_per_step * static_cast<int>(steps.size());
     const auto take_step = [&](int frame) {
         const CpuScope scope(0);
         if (frame % frames_per_step == 0) steps[frame / frames_per_step - 1]();
     };
-    RunResult result = run_program({.arguments = arguments, .frames = frames, .on_frame = take_step});
+    RunResult result = run_program({.arguments = arguments, .system = system, .frames = frames, .on_frame = take_step});
     EXPECT_EQ(result.frames, frames);
     return result;
 }
