@@ -6,6 +6,7 @@ namespace {
 // clang-format off
 constexpr const Family* families[] = {
     &gameboy_family,
+    &genesis_family,
     &sms_family,
     &nes_family,
 };

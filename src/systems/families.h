@@ -9,5 +9,6 @@ struct Family {
 };
 
 extern const Family gameboy_family;
+extern const Family genesis_family;
 extern const Family sms_family;
 extern const Family nes_family;

@@ -21,6 +21,7 @@ struct ImageShape {
 
 const std::vector<ImageShape> image_shapes = {
     {"systems/gb", 128_KiB, [](std::span<u8> image) { seal_gameboy_cartridge(image, 0x1B, 3); }},
+    {"systems/genesis", 64_KiB, [](std::span<u8> image) { copy_bytes(image.subspan(0x100), as_bytes("SEGA")); }},
     {"systems/sms", 64_KiB, [](std::span<u8> image) { copy_bytes(image.subspan(0x7FF0), as_bytes("TMR SEGA")); }},
     {"systems/nes", 64_KiB,
      [](std::span<u8> image) {
