@@ -7,6 +7,7 @@ namespace {
 constexpr const Family* families[] = {
     &gameboy_family,
     &genesis_family,
+    &saturn_family,
     &sms_family,
     &nes_family,
 };

@@ -10,5 +10,6 @@ struct Family {
 
 extern const Family gameboy_family;
 extern const Family genesis_family;
+extern const Family saturn_family;
 extern const Family sms_family;
 extern const Family nes_family;

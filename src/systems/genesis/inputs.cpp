@@ -7,17 +7,11 @@ namespace {
 /// A pad shows its first port while its select line is high, and its second while that is low.
 constexpr auto pad(int player, const char* a, const char* b, const char* c, const char* start) {
     const PortDefinitionEntry ports[] = {
-        port_start(ACTIVE_LOW),
-        port_bit(0x01, P1_JOYSTICK_UP),
-        port_bit(0x02, P1_JOYSTICK_DOWN),
-        port_bit(0x04, P1_JOYSTICK_LEFT),
-        port_bit(0x08, P1_JOYSTICK_RIGHT),
-        port_bit(0x20, P1_BUTTON3, c),
+        port_start(ACTIVE_LOW),           port_bit(0x01, P1_JOYSTICK_UP),    port_bit(0x02, P1_JOYSTICK_DOWN),
+        port_bit(0x04, P1_JOYSTICK_LEFT), port_bit(0x08, P1_JOYSTICK_RIGHT), port_bit(0x20, P1_BUTTON3, c),
         port_bit(0x10, P1_BUTTON2, b),
 
-        port_start(ACTIVE_LOW),
-        port_bit(0x10, P1_BUTTON1, a),
-        port_bit(0x20, P1_START, start),
+        port_start(ACTIVE_LOW),           port_bit(0x10, P1_BUTTON1, a),     port_bit(0x20, P1_START, start),
     };
     return ports_for_player(player, ports);
 }

@@ -66,7 +66,9 @@ int dma_mode() { return vdp.registers[DMA_SOURCE_HIGH] >> 6; }
 
 // Both count words.
 u32 dma_length() { return make_word(vdp.registers[DMA_LENGTH_HIGH], vdp.registers[DMA_LENGTH_LOW]); }
-u32 dma_source() { return load_le<u16>(&vdp.registers[DMA_SOURCE_LOW]) | bits(vdp.registers[DMA_SOURCE_HIGH], 0, 7) << 16; }
+u32 dma_source() {
+    return load_le<u16>(&vdp.registers[DMA_SOURCE_LOW]) | bits(vdp.registers[DMA_SOURCE_HIGH], 0, 7) << 16;
+}
 
 /// Stores `word(0)`, `word(1)` and so on. The port's address stays where it was.
 void run_dma(auto word) {

@@ -103,7 +103,8 @@ u32 horizontal_scroll(Plane plane, int y) {
 
 /// Fills `pixels` from (x, y) of the plane, which repeats in both directions.
 void draw_plane_span(Plane plane, u32 x, u32 y, std::span<u8> pixels) {
-    const Offset table = plane == PLANE_A ? vdp.registers[PLANE_A_TABLE] * 0x400 : vdp.registers[PLANE_B_TABLE] * 0x2000;
+    const Offset table =
+        plane == PLANE_A ? vdp.registers[PLANE_A_TABLE] * 0x400 : vdp.registers[PLANE_B_TABLE] * 0x2000;
     const u32 width = vdp.plane_width();
     const Offset names = table + 2 * width * (y / CELL & (vdp.plane_height() - 1));
 

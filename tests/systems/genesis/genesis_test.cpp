@@ -80,8 +80,14 @@ void start_dma(int code, u16 address, u32 source, u16 length) {
 /// Value 1 is red, green and blue in the first three palettes, and the backdrop is white. Tile 1 is full, and tile 2
 /// has only its second pixel.
 void prepare_picture() {
-    for (const auto& [number, value] : {std::pair{1, 0x74}, {2, PLANE_A >> 10}, {4, PLANE_B >> 13}, {5, SPRITES >> 9},
-                                        {7, 0xFF}, {12, 0x81}, {13, SCROLL >> 10}, {15, 2}})
+    for (const auto& [number, value] : {std::pair{1, 0x74},
+                                        {2, PLANE_A >> 10},
+                                        {4, PLANE_B >> 13},
+                                        {5, SPRITES >> 9},
+                                        {7, 0xFF},
+                                        {12, 0x81},
+                                        {13, SCROLL >> 10},
+                                        {15, 2}})
         set_register(number, value);
     store(CRAM, 2 * 1, {0x00E});
     store(CRAM, 2 * 17, {0x0E0});
@@ -116,7 +122,8 @@ protected:
 
     static bool starts(const Bytes& file) {
         write_file("game.md", file);
-        return run_program({.arguments = {"genesis", "-cart", "./game.md"}, .frames = 1, .capture_output = true}).frames;
+        return run_program({.arguments = {"genesis", "-cart", "./game.md"}, .frames = 1, .capture_output = true})
+            .frames;
     }
 
     ScratchFolder folder;
@@ -232,7 +239,9 @@ TEST_F(Genesis, EachInterruptComesOnceAFrame) {
              set_register(0, 0);
              set_register(1, 0);
          },
-         [] { EXPECT_THAT((Words{read_word(WORK_RAM), read_word(WORK_RAM + 2)}), ElementsAre(2, 4)); }});
+         [] {
+             EXPECT_THAT((Words{read_word(WORK_RAM), read_word(WORK_RAM + 2)}), ElementsAre(2, 4));
+         }});
 }
 
 TEST_F(Genesis, TheZ80RunsWhenReleasedAndReachesTheBusThroughItsWindow) {
@@ -254,7 +263,8 @@ TEST_F(Genesis, TheZ80RunsWhenReleasedAndReachesTheBusThroughItsWindow) {
              poke(Z80_RAM, {0x3A, 0x00, 0x81, 0x32, 0x00, 0x10, // ld a,(8100h); ld (1000h),a
                             0x32, 0x03, 0x81, 0x76});           // ld (8103h),a; halt
          },
-         expect_read(0, 0), expect_read('S', 0x400000), expect_read(0xFF, 0xFF8000), expect_read(0x77, 0), [] {
+         expect_read(0, 0), expect_read('S', 0x400000), expect_read(0xFF, 0xFF8000), expect_read(0x77, 0),
+         [] {
              EXPECT_EQ(read_word(WORK_RAM + 0x8102), 0x0077);
              EXPECT_EQ(peek(0x103), 'A');
          }});
@@ -304,7 +314,10 @@ TEST_F(Genesis, PrioritiesOrderTheLayers) {
              std::string fronts;
              for (int x = 0; x < 25 * 8; x += 8)
                  fronts += at(x, 0) == RED ? 'A' : at(x, 0) == GREEN ? 'B' : at(x, 0) == BLUE ? 's' : '.';
-             EXPECT_EQ(fronts, "ssBsAsAs" "AABBAAAA" "ssBsssBs" ".");
+             EXPECT_EQ(fronts, "ssBsAsAs"
+                               "AABBAAAA"
+                               "ssBsssBs"
+                               ".");
          }});
 }
 
@@ -368,7 +381,9 @@ TEST_F(Genesis, TablesBeyondTheVideoRamWrap) {
              for (const int number : {2, 4, 5, 11, 13, 16}) set_register(number, 0xFF);
              store(VRAM, 0xFE00, {128, 0x0F00, PALETTE | 0x7FF, 128}); // the sprite's third tile is tile 1
          },
-         [] { EXPECT_THAT((std::array{at(0, 15), at(0, 16)}), ElementsAre(WHITE, GREEN)); }});
+         [] {
+             EXPECT_THAT((std::array{at(0, 15), at(0, 16)}), ElementsAre(WHITE, GREEN));
+         }});
 }
 
 } // namespace
