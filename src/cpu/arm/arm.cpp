@@ -12,11 +12,36 @@ namespace arm {
 
 ArmContext cpu;
 
+void store_live_registers() {
+    for (u32 number = 0; number < 15; ++number) cpu.slots[slot_of(number)] = cpu.r[number];
+    cpu.slots[15] = r15();
+}
+
+static void load_live_registers() {
+    cpu.pc = cpu.slots[15] & PC_FIELD;
+    cpu.flags = cpu.slots[15] >> 28;
+    cpu.control = cpu.slots[15] & ~(PC_FIELD | CONDITION_FLAGS);
+    for (u32 number = 0; number < 15; ++number) cpu.r[number] = cpu.slots[slot_of(number)];
+    cpu.may_interrupt = true;
+}
+
+void write_r15(u32 mask, u32 value) {
+    store_live_registers();
+    combine_data(cpu.slots[15], value, ~mask);
+    load_live_registers();
+}
+
+void enter_exception(u32 entry, u32 return_address) {
+    write_r15(PC_FIELD | MODE_FIELD | entry, entry);
+    cpu.r[14] = return_address;
+}
+
 void check_interrupts() {
-    if (cpu.fiq_pending && !(r15 & FIQ_DISABLED))
-        enter_exception(0x1C | FIQ_MODE | IRQ_DISABLED | FIQ_DISABLED, r15_plus(4));
-    else if (cpu.irq_pending && !(r15 & IRQ_DISABLED))
-        enter_exception(0x18 | IRQ_MODE | IRQ_DISABLED, r15_plus(4));
+    if (cpu.fiq_pending && !(cpu.control & FIQ_DISABLED))
+        enter_exception(0x1C | FIQ_MODE | IRQ_DISABLED | FIQ_DISABLED, r15(4));
+    else if (cpu.irq_pending && !(cpu.control & IRQ_DISABLED))
+        enter_exception(0x18 | IRQ_MODE | IRQ_DISABLED, r15(4));
+    cpu.may_interrupt = false;
 }
 
 namespace {
@@ -26,28 +51,35 @@ void init() {
     const StateSection state("arm", activecpu);
     for (int slot = 0; slot < ARM_SR14; ++slot) state.add(strprintf("R%d", slot), cpu.slots[slot]);
     state.add("IRQ", cpu.irq_pending).add("FIQ", cpu.fiq_pending);
+    state_save_register_func_presave(store_live_registers);
+    state_save_register_func_postload(load_live_registers);
 }
 
 void reset(RecordRef) {
     cpu = {};
-    r15 = SUPERVISOR_MODE | IRQ_DISABLED | FIQ_DISABLED;
+    cpu.control = SUPERVISOR_MODE | IRQ_DISABLED | FIQ_DISABLED;
 }
 
 void set_irq_line(int line, bool asserted) {
     if (line == ARM_IRQ_LINE) cpu.irq_pending = asserted;
     if (line == ARM_FIQ_LINE) cpu.fiq_pending = asserted;
+    cpu.may_interrupt = true;
     if (executingcpu != activecpu) check_interrupts();
 }
 
 bool is_slot(int code) { return code >= ARM_R0 && code <= ARM_SR14; }
 
 u32 get_reg(int code) {
-    if (code == REG_PC) return r15 & PC_FIELD;
+    if (code == REG_PC) return cpu.pc;
+    store_live_registers();
     return is_slot(code) ? cpu.slots[code - ARM_R0] : 0;
 }
 
 void set_reg(int code, u32 value) {
-    if (is_slot(code)) cpu.slots[code - ARM_R0] = value;
+    if (!is_slot(code)) return;
+    store_live_registers();
+    cpu.slots[code - ARM_R0] = value;
+    load_live_registers();
 }
 
 std::string register_text(int code) {
@@ -61,9 +93,9 @@ std::string register_text(int code) {
 
 std::string flags_text() {
     constexpr const char* modes[] = {" USER", " FIRQ", " IRQ ", " SVC "};
-    std::string text = flag_letters(r15 >> 26, "NZCVIF");
+    std::string text = flag_letters(r15() >> 26, "NZCVIF");
     std::replace(text.begin(), text.end(), '.', '-');
-    return text + modes[r15 & MODE_FIELD];
+    return text + modes[mode()];
 }
 
 int dasm(std::string& text, Offset pc) {

@@ -17,23 +17,29 @@ constexpr auto true_conditions = tabulate<u16, 16>([](int flags) {
     return conditions;
 });
 
-bool carry() { return r15 & C; }
-u32 r15_at_fetch() { return r15_plus(-4); }
-u32 nz_of(u32 value) { return (value & N) | (value == 0 ? Z : 0); }
-void replace_bits(u32 mask, u32 value) { r15 = (r15 & ~mask) | (value & mask); }
+bool carry() { return cpu.flags & C; }
+u32 r15_at_fetch() { return r15(-4); }
+u32 nz_of(u32 value) { return value == 0 ? Z : (value >> 31) * N; }
 
 /// The user's programs can change neither the mode nor the interrupt masks.
-u32 writable_status() { return r15 & MODE_FIELD ? ~PC_FIELD : CONDITION_FLAGS; }
+u32 writable_status() { return mode() == USER_MODE ? CONDITION_FLAGS : ~PC_FIELD; }
 
 // As an operand R15 is `lead` beyond the next instruction, by the pipeline. As a base it comes without the status.
-u32 operand(u32 number, u32 lead) { return number == 15 ? r15_plus(lead) : reg(number); }
-u32 base(u32 number, u32 lead = 4) { return number == 15 ? (r15 + lead) & PC_FIELD : reg(number); }
+u32 operand(u32 number, u32 lead = 4) { return number == 15 ? r15(lead) : cpu.r[number]; }
+u32 base(u32 number, u32 lead = 4) { return number == 15 ? (cpu.pc + lead) & PC_FIELD : cpu.r[number]; }
 
 void set_register(u32 number, u32 value) {
     if (number == 15) [[unlikely]]
-        return replace_bits(PC_FIELD, value);
-    reg(number) = value;
+        cpu.pc = value & PC_FIELD;
+    else
+        cpu.r[number] = value;
 }
+
+void load_pc(u32 value, bool with_status) {
+    with_status ? write_r15(PC_FIELD | writable_status(), value) : set_register(15, value);
+}
+
+u32& user_register(u32 number) { return slot_of(number) == number ? cpu.r[number] : cpu.slots[number]; }
 
 // The barrel shifter
 
@@ -56,7 +62,7 @@ struct Shifted {
 }
 
 [[gnu::noinline]] Shifted shifted_by_register(u32 word) {
-    const u32 value = operand(bits(word, 0, 4), 8), places = low_byte(reg(bits(word, 8, 4)));
+    const u32 value = operand(bits(word, 0, 4), 8), places = low_byte(operand(bits(word, 8, 4)));
     return places ? shift(bits(word, 5, 2), value, places) : Shifted{value, carry()};
 }
 
@@ -69,8 +75,9 @@ struct Shifted {
 }
 
 Shifted rotated_immediate(u32 word) {
-    const u32 places = 2 * bits(word, 8, 4), value = std::rotr(word & 0xFF, places);
-    return {value, places ? bit(value, 31) : carry()};
+    if (bits(word, 8, 4) == 0) return {word & 0xFF, carry()};
+    const u32 value = std::rotr(word & 0xFF, 2 * bits(word, 8, 4));
+    return {value, bit(value, 31)};
 }
 
 // Data processing
@@ -84,11 +91,11 @@ struct Result {
 
 Result add(u32 a, u32 b, bool carry_in) {
     const u64 sum = u64{a} + b + carry_in;
-    return {u32(sum), u32(sum >> 32) * C | (((a ^ u32(sum)) & (b ^ u32(sum))) >> 31) * V};
+    return {u32(sum), u32(sum >> 32) * C + (((a ^ u32(sum)) & (b ^ u32(sum))) >> 31) * V};
 }
 
 template <Operation operation> Result compute(u32 a, Shifted second) {
-    const u32 b = second.value, cv = second.carry * C | (r15 & V);
+    const u32 b = second.value, cv = second.carry * C | (cpu.flags & V);
     // clang-format off
     switch (operation) {
     case AND: case TST: return {a & b, cv};
@@ -112,16 +119,20 @@ template <Operation operation, bool sets_flags>
     constexpr bool only_compares = operation >= TST && operation <= CMN;
     const Result result = compute<operation>(base(bits(word, 16, 4), pc_lead), second);
     const u32 target = bits(word, 12, 4);
-    if (target == 15) [[unlikely]]
-        return replace_bits((only_compares ? 0 : PC_FIELD) | (sets_flags ? writable_status() : 0), result.value);
-    if (!only_compares) reg(target) = result.value;
-    if (sets_flags) r15 = (r15 & ~CONDITION_FLAGS) | nz_of(result.value) | result.cv;
+    if (target == 15) [[unlikely]] {
+        if (!only_compares) return load_pc(result.value, sets_flags);
+        if (sets_flags) write_r15(writable_status(), result.value);
+        return;
+    }
+    if (!only_compares) cpu.r[target] = result.value;
+    if (sets_flags) cpu.flags = nz_of(result.value) | result.cv;
 }
 
 void multiply(u32 word) {
-    const u32 product = reg(bits(word, 0, 4)) * reg(bits(word, 8, 4)) + (bit(word, 21) ? reg(bits(word, 12, 4)) : 0);
+    const u32 addend = bit(word, 21) ? operand(bits(word, 12, 4)) : 0;
+    const u32 product = operand(bits(word, 0, 4)) * operand(bits(word, 8, 4)) + addend;
     set_register(bits(word, 16, 4), product);
-    if (bit(word, 20)) replace_bits(N | Z, nz_of(product));
+    if (bit(word, 20)) cpu.flags = (cpu.flags & (C | V)) | nz_of(product);
 }
 
 template <Operation operation, bool sets_flags> void process_immediate(u32 word) {
@@ -168,12 +179,16 @@ template <bool loads, bool byte_wide> void transfer_one(u32 word) {
     if (loads) set_register(rd, byte_wide ? Bus32le::read<u8>(address) : read_word(address));
 }
 
+constexpr auto bit_counts = tabulate<u8, 256>([](unsigned byte) { return std::popcount(byte); });
+
 /// The base is written back during the first transfer: a load overwrites it, and a store sees it unless it comes first.
 /// The S bit loads the status along with PC; in any other transfer it chooses the user's registers.
 template <bool loads> void transfer_block(u32 word) {
-    const u32 rn = bits(word, 16, 4), list = bits(word, 0, 16), size = 4 * std::popcount(list);
+    const u32 rn = bits(word, 16, 4), list = bits(word, 0, 16);
+    const u32 size = 4 * (bit_counts[low_byte(list)] + bit_counts[high_byte(list)]);
     const bool upwards = bit(word, UPWARDS), loads_pc = loads && bit(list, 15);
-    const u32 mode = bit(word, WITH_STATUS) && !loads_pc ? USER_MODE : r15 & MODE_FIELD;
+    const bool of_user = bit(word, WITH_STATUS) && !loads_pc;
+    const auto listed = [of_user](u32 number) -> u32& { return of_user ? user_register(number) : cpu.r[number]; };
     const u32 end = upwards ? base(rn) + size : base(rn) - size;
     if (loads && !upwards && bit(word, WRITES_BACK) && rn == 15)
         logerror("%08x:  Illegal LDRM writeback to r15\n", r15_at_fetch());
@@ -181,25 +196,25 @@ template <bool loads> void transfer_block(u32 word) {
     u32 address = (upwards ? base(rn) : end) + (bit(word, INDEXES_FIRST) == upwards ? 4 : 0);
     for (u32 left = list; left != 0; left &= left - 1, address += 4) {
         const u32 number = std::countr_zero(left);
-        if (!loads) Bus32le::write<u32>(address, number == 15 ? r15_plus(8) : reg(number, mode));
+        if (!loads) Bus32le::write<u32>(address, number == 15 ? r15(8) : listed(number));
         if (left == list && bit(word, WRITES_BACK)) set_register(rn, end);
         if (!loads) continue;
         const u32 value = Bus32le::read<u32>(address);
         if (number == 15)
-            replace_bits(PC_FIELD | (bit(word, WITH_STATUS) ? writable_status() : 0), value);
+            load_pc(value, bit(word, WITH_STATUS));
         else
-            reg(number, mode) = value;
+            listed(number) = value;
     }
 }
 
 // Flow
 
 template <bool links> void branch(u32 word) {
-    if (links) reg(14) = r15;
-    r15 = r15_plus(4 + (word << 2));
+    if (links) cpu.r[14] = r15();
+    set_register(15, cpu.pc + 4 + (word << 2));
 }
 
-void software_interrupt(u32) { enter_exception(0x08 | SUPERVISOR_MODE | IRQ_DISABLED, r15); }
+void software_interrupt(u32) { enter_exception(0x08 | SUPERVISOR_MODE | IRQ_DISABLED, r15()); }
 
 /// There are no coprocessors, and no trap for their instructions.
 void undefined(u32) {
@@ -223,14 +238,13 @@ constexpr auto opcode_map = make_opcode_map([](auto code) -> void (*)(u32) {
 } // namespace
 
 int execute(int cycles) {
-    constexpr u32 always = 14;
     arm_ICount = cycles;
     while (arm_ICount > 0) {
-        if (cpu.irq_pending || cpu.fiq_pending) [[unlikely]]
+        if (cpu.may_interrupt) [[unlikely]]
             check_interrupts();
-        const u32 word = Bus32le::read<u32>(r15 & PC_FIELD), condition = word >> 28;
-        r15 = r15_plus(4);
-        if (condition == always || bit(true_conditions[r15 >> 28], condition)) {
+        const u32 word = cpu_fetch_op32(cpu.pc), condition = word >> 28;
+        set_register(15, cpu.pc + 4);
+        if (bit(u32{true_conditions[cpu.flags]}, condition)) {
             opcode_map[bits(word, 20, 8)](word);
             arm_ICount -= EXECUTED_CYCLES;
         } else {

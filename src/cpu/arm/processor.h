@@ -8,18 +8,27 @@ namespace arm {
 
 enum Mode : u32 { USER_MODE, FIQ_MODE, IRQ_MODE, SUPERVISOR_MODE };
 
-constexpr u32 N = 1u << 31, Z = 1 << 30, C = 1 << 29, V = 1 << 28, IRQ_DISABLED = 1 << 27, FIQ_DISABLED = 1 << 26;
-constexpr u32 CONDITION_FLAGS = N | Z | C | V, PC_FIELD = 0x03FFFFFC, MODE_FIELD = 3;
+// The fields of R15
+constexpr u32 CONDITION_FLAGS = 0xF0000000, IRQ_DISABLED = 1 << 27, FIQ_DISABLED = 1 << 26;
+constexpr u32 PC_FIELD = 0x03FFFFFC, MODE_FIELD = 3;
+
+constexpr u32 N = 8, Z = 4, C = 2, V = 1;
 
 struct ArmContext {
-    std::array<u32, ARM_SR14> slots{}; ///< in the order of the register codes
+    std::array<u32, 15> r{}; ///< of the current mode
+
+    // R15, taken apart
+    u32 pc = 0; ///< of the next instruction, also while one runs
+    u32 flags = 0;
+    u32 control = 0; ///< mode and interrupt masks, in their places
+
+    /// All registers in the order of their codes. Those above are up to date here only after `store_live_registers`.
+    std::array<u32, ARM_SR14> slots{};
     bool irq_pending = false, fiq_pending = false;
+    bool may_interrupt = false; ///< lines or masks have changed since the last check
 };
 
 extern ArmContext cpu;
-
-/// Its PC field is that of the next instruction, also while one runs.
-constexpr u32& r15 = cpu.slots[15];
 
 /// By 16 * mode + register.
 inline constexpr auto slot_numbers = tabulate<u8, 64>([](int index) {
@@ -29,16 +38,19 @@ inline constexpr auto slot_numbers = tabulate<u8, 64>([](int index) {
     return number >= first_banked[mode] && number < 15 ? code_of_r14[mode] - ARM_R14 + number : number;
 });
 
-inline u32& reg(u32 number, u32 mode = r15 & MODE_FIELD) { return cpu.slots[slot_numbers[16 * mode + number]]; }
+inline u32 mode() { return cpu.control & MODE_FIELD; }
+inline u32 slot_of(u32 number) { return slot_numbers[16 * mode() + number]; }
 
 /// R15 with its PC field moved on, which never carries into the flags.
-inline u32 r15_plus(u32 distance) { return (r15 & ~PC_FIELD) | ((r15 + distance) & PC_FIELD); }
+inline u32 r15(u32 lead = 0) { return cpu.flags << 28 | cpu.control | ((cpu.pc + lead) & PC_FIELD); }
+
+void store_live_registers();
+
+/// Replaces the bits of `mask`, and brings in the registers of the new mode.
+void write_r15(u32 mask, u32 value);
 
 /// `entry` is the new PC and mode, with the interrupts to disable.
-inline void enter_exception(u32 entry, u32 return_address) {
-    r15 = (r15 & ~(PC_FIELD | MODE_FIELD)) | entry;
-    reg(14) = return_address;
-}
+void enter_exception(u32 entry, u32 return_address);
 
 inline u32 read_word(u32 address) { return std::rotr(Bus32le::read<u32>(address), 8 * (address % 4)); }
 

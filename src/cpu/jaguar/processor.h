@@ -25,8 +25,8 @@ struct JaguarContext {
 
 extern JaguarContext cpu;
 
-constexpr u32& flags = cpu.control[JAGUAR_CONTROL_FLAGS];
-constexpr u32& pc = cpu.control[JAGUAR_CONTROL_PC];
+inline constexpr u32& flags = cpu.control[JAGUAR_CONTROL_FLAGS];
+inline constexpr u32& pc = cpu.control[JAGUAR_CONTROL_PC];
 
 inline RegisterBank& bank(bool number) { return number == cpu.live_bank ? cpu.r : cpu.alternate; }
 

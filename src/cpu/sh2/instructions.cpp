@@ -20,7 +20,9 @@ void set_t(bool value) { cpu.sr = (cpu.sr & ~SR_T) | value; }
 /// The loop charges the first cycle of each instruction.
 void takes(int cycles) { sh2_icount -= cycles - 1; }
 
-u16 program_word(u32 address) { return Bus32be::read<u16>(address & EXTERNAL_ADDRESS_MASK); }
+[[gnu::always_inline]] inline u16 program_word(u32 address) {
+    return cpu_fetch_op16(Bus32be::host_offset<u16>(address & EXTERNAL_ADDRESS_MASK & ~1u));
+}
 
 // Moves. Loads extend the sign.
 
@@ -376,15 +378,14 @@ constexpr Group groups[16] = {
 
 /// While an instruction runs PC is two beyond it, or at the target of the branch whose slot it fills.
 u16 fetch() {
-    u32 address = cpu.pc;
-    if (cpu.slot) {
-        address = std::exchange(cpu.slot, 0);
-        jump(cpu.pc);
-    } else {
-        cpu.pc += 2;
+    if (!cpu.slot) [[likely]] {
+        cpu.previous_pc = cpu.pc += 2;
+        return program_word(cpu.pc - 2);
     }
+    const u16 opcode = program_word(std::exchange(cpu.slot, 0));
+    jump(cpu.pc);
     cpu.previous_pc = cpu.pc;
-    return program_word(address);
+    return opcode;
 }
 
 /// Nothing can wake the processor within a slice.

@@ -148,63 +148,67 @@ void divide(s64 dividend) {
 
 // The DMA controller
 
-enum AddressMode : u32 { FIXED, RISING, FALLING, RESERVED };
-
-struct DmaPointer {
-    u32 address;
-    u32 mode;
-
-    /// The address of the next unit.
-    u32 step(u32 unit) {
-        if (mode == FALLING) address -= unit;
-        return mode == RISING ? std::exchange(address, address + unit) : address;
-    }
-};
+/// The address of the next unit.
+u32 step(DmaPointer& pointer, u32 unit) {
+    if (pointer.mode == AddressMode::falling) pointer.address -= unit;
+    return pointer.mode == AddressMode::rising ? std::exchange(pointer.address, pointer.address + unit)
+                                               : pointer.address;
+}
 
 /// Moves `count` units, each of `burst` values. The bus aligns the addresses.
-template <class T, u32 burst = 1> void transfer(DmaPointer source, DmaPointer destination, u32 count) {
+template <class T, u32 burst = 1> void move_units(DmaTransfer& transfer, u32 count) {
     constexpr u32 unit = burst * sizeof(T);
     while (count-- > 0) {
-        const u32 from = source.step(unit), to = destination.step(unit);
+        const u32 from = step(transfer.source, unit), to = step(transfer.destination, unit);
         for (u32 offset = 0; offset < unit; offset += sizeof(T))
             Bus32be::write<T>(to + offset, Bus32be::read<T>(from + offset));
     }
 }
 
-/// The data moves at once; only the end flag waits for the time that it would take.
+void move_data(DmaTransfer& transfer, u32 count) {
+    transfer.count -= count;
+    switch (transfer.size_code) {
+    case 0: return move_units<u8>(transfer, count);
+    case 1: return move_units<u16>(transfer, count);
+    case 2: return move_units<u32>(transfer, count);
+    default: transfer.source.mode = AddressMode::rising; return move_units<u32, 4>(transfer, count / 4);
+    }
+}
+
+/// The data moves at once, and only the end flag waits for the time that it would take. The rest of a huge transfer
+/// waits too, or a program that starts and cancels such transfers would stall the host.
 void dma_start(int channel) {
+    constexpr u32 most_at_once = 0x100000;
     const u32 control = channel_word(channel, CHCR0);
-    bool& in_flight = chip.dma_in_flight[channel];
+    DmaTransfer& transfer = chip.transfers[channel];
     if (!(control & CHCR_DE) || !(words[DMAOR] & DMAOR_DME)) {
-        if (!std::exchange(in_flight, false)) return;
+        if (!std::exchange(transfer.in_flight, false)) return;
         logerror("SH2: DMA %d cancelled in-flight", channel);
         return timer_adjust(chip.events.dma[channel], TIME_NEVER);
     }
-    if (in_flight || (control & CHCR_TE)) return;
+    if (transfer.in_flight || (control & CHCR_TE)) return;
 
-    const DmaPointer source = {channel_word(channel, SAR0) & EXTERNAL_ADDRESS_MASK, bits(control, 12, 2)};
-    const DmaPointer destination = {channel_word(channel, DAR0) & EXTERNAL_ADDRESS_MASK, bits(control, 14, 2)};
-    const u32 size = bits(control, 10, 2);
-    if (source.mode == RESERVED || destination.mode == RESERVED)
-        return logerror("SH2: DMA: bad increment values (%d, %d, %d, %04x)\n", destination.mode, source.mode, size,
-                        control);
-
+    const auto pointer = [&](Word word, int mode_position) -> DmaPointer {
+        return {channel_word(channel, word) & EXTERNAL_ADDRESS_MASK, AddressMode(bits(control, mode_position, 2))};
+    };
     const u32 count = channel_word(channel, TCR0) ? channel_word(channel, TCR0) : 0x1000000;
-    in_flight = true;
+    transfer = {pointer(SAR0, 12), pointer(DAR0, 14), bits(control, 10, 2), count};
+    if (transfer.source.mode == AddressMode::reserved || transfer.destination.mode == AddressMode::reserved)
+        return logerror("SH2: DMA: bad increment values (%d, %d, %d, %04x)\n", int(transfer.destination.mode),
+                        int(transfer.source.mode), transfer.size_code, control);
+
+    transfer.in_flight = true;
     timer_adjust(chip.events.dma[channel], time_in_cycles(2 * count + 1, activecpu), 2 * activecpu + channel);
-    switch (size) {
-    case 0: return transfer<u8>(source, destination, count);
-    case 1: return transfer<u16>(source, destination, count);
-    case 2: return transfer<u32>(source, destination, count);
-    default: return transfer<u32, 4>({source.address, RISING}, destination, count / 4);
-    }
+    move_data(transfer, std::min(count, most_at_once));
 }
 
 void dma_done(int cpu_and_channel) {
     const CpuScope scope(cpu_and_channel / 2);
     const int channel = cpu_and_channel % 2;
+    DmaTransfer& transfer = chip.transfers[channel];
+    move_data(transfer, transfer.count);
+    transfer.in_flight = false;
     channel_word(channel, CHCR0) |= CHCR_TE;
-    chip.dma_in_flight[channel] = false;
     update_internal_irq();
 }
 

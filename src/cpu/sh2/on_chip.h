@@ -18,6 +18,20 @@ struct FreeRunningTimer {
     bool input = false;
 };
 
+enum class AddressMode { fixed, rising, falling, reserved };
+
+struct DmaPointer {
+    u32 address = 0;
+    AddressMode mode = AddressMode::fixed;
+};
+
+struct DmaTransfer {
+    DmaPointer source, destination;
+    u32 size_code = 0;
+    u32 count = 0; ///< still to move
+    bool in_flight = false;
+};
+
 struct OnChipEvents {
     Timer timer;
     std::array<Timer, 2> dma;
@@ -26,7 +40,7 @@ struct OnChipEvents {
 struct OnChip {
     std::array<u32, ON_CHIP_WORDS> words{};
     FreeRunningTimer frt;
-    std::array<bool, 2> dma_in_flight{};
+    std::array<DmaTransfer, 2> transfers{};
     int request_level = -1;
     int request_vector = 0;
     bool slave = false;

@@ -24,10 +24,13 @@ using MapFile = std::array<Segment, 3>;
 /// What the CRU sets and RSET clears.
 struct MapperControl {
     u8 read_select = 0;
-    bool mapping_on = false;
+    u16 unmapped_below = OWN_AREA; ///< 0 while mapping is on
     bool ignores_errors = false;
     std::array<bool, 3> freezes_latch{}; ///< by segment
     bool latch_frozen = false;
+
+    bool mapping_on() const { return unmapped_below == 0; }
+    void set_mapping(bool on) { unmapped_below = on ? 0 : OWN_AREA; }
 };
 
 struct Ti990_10 : Registers {
@@ -59,14 +62,14 @@ struct Ti990_10 : Registers {
     u32 physical_pc() const {
         if (is_own(pc, current_map())) return pc + OWN_AREA_BIAS;
         const std::optional<int> segment = find_segment(pc, current_map());
-        return mapper.mapping_on && segment ? map_files[current_map()][*segment].translate(pc) : pc;
+        return mapper.mapping_on() && segment ? map_files[current_map()][*segment].translate(pc) : pc;
     }
 
     /// Nothing for a write that a mapping error has inhibited.
     [[gnu::noinline]] std::optional<u32> translate(u16 address, Role role, bool writes) {
         const int map = map_of(role);
         if (is_own(address, map)) return address + OWN_AREA_BIAS;
-        if (!mapper.mapping_on) return address;
+        if (!mapper.mapping_on()) return address;
 
         const std::optional<int> segment = find_segment(address, map);
         const u32 physical = segment ? map_files[map][*segment].translate(address) : address;
@@ -82,7 +85,7 @@ struct Ti990_10 : Registers {
         return writes && write_inhibited ? std::nullopt : std::optional(physical);
     }
 
-    bool is_unmapped(Operand operand) const { return !mapper.mapping_on && operand.address < OWN_AREA; }
+    bool is_unmapped(Operand operand) const { return operand.address < mapper.unmapped_below; }
 
     template <class T> [[gnu::noinline]] T read_mapped(u16 address, Role role) {
         return Bus16be::read<T>(*translate(address, role, false));
@@ -156,7 +159,8 @@ struct Ti990_10 : Registers {
         const Ti990_10ResetParam* given = parameter.as<Ti990_10ResetParam>();
         outputs = given ? *given : Ti990_10ResetParam{};
         restart(*this, given);
-        mapper.mapping_on = mapper.ignores_errors = false;
+        mapper.set_mapping(false);
+        mapper.ignores_errors = false;
         map_files = {};
         next_distant = Role::none;
     }
@@ -193,7 +197,7 @@ u16 ti990_10_mapper_cru_r(Offset group, u16) {
 void ti990_10_mapper_cru_w(Offset cru_bit, u16 data, u16) {
     MapperControl& mapper = cpu.mapper;
     if (cru_bit < 3) set_bits(mapper.read_select, 1 << cru_bit, data);
-    if (cru_bit == 3) mapper.mapping_on = data;
+    if (cru_bit == 3) mapper.set_mapping(data);
     if (cru_bit == 4) mapper.ignores_errors = data;
     if (cru_bit == 4 && data) {
         cpu.errors &= ~MAPPING_ERROR;
