@@ -19,7 +19,7 @@ constexpr auto true_conditions = tabulate<u16, 16>([](int flags) {
 
 bool carry() { return cpu.flags & C; }
 u32 r15_at_fetch() { return r15(-4); }
-u32 nz_of(u32 value) { return value == 0 ? Z : (value >> 31) * N; }
+u32 nz_of(u32 value) { return value == 0 ? Z : value >> 28 & N; }
 
 /// The user's programs can change neither the mode nor the interrupt masks.
 u32 writable_status() { return mode() == USER_MODE ? CONDITION_FLAGS : ~PC_FIELD; }
@@ -69,8 +69,8 @@ struct Shifted {
 /// No places at all stands for 32 to the right, or for a rotation through the carry.
 [[gnu::always_inline]] inline Shifted shifted_by_constant(u32 word) {
     const u32 value = operand(bits(word, 0, 4), 4), type = bits(word, 5, 2), places = bits(word, 7, 5);
-    if (bits(word, 5, 7) == 0) return {value, carry()};
     if (places != 0) return shift(type, value, places);
+    if (type == LSL) return {value, carry()};
     return type == ROR ? Shifted{u32{carry()} << 31 | value >> 1, bit(value, 0)} : shift(type, value, 32);
 }
 
@@ -125,7 +125,7 @@ template <Operation operation, bool sets_flags>
         return;
     }
     if (!only_compares) cpu.r[target] = result.value;
-    if (sets_flags) cpu.flags = nz_of(result.value) | result.cv;
+    if (sets_flags) cpu.flags = nz_of(result.value) + result.cv;
 }
 
 void multiply(u32 word) {
@@ -194,10 +194,11 @@ template <bool loads> void transfer_block(u32 word) {
         logerror("%08x:  Illegal LDRM writeback to r15\n", r15_at_fetch());
 
     u32 address = (upwards ? base(rn) : end) + (bit(word, INDEXES_FIRST) == upwards ? 4 : 0);
+    const bool base_changes_early = loads || (list & low_mask(rn));
+    if (bit(word, WRITES_BACK) && base_changes_early) set_register(rn, end);
     for (u32 left = list; left != 0; left &= left - 1, address += 4) {
         const u32 number = std::countr_zero(left);
         if (!loads) Bus32le::write<u32>(address, number == 15 ? r15(8) : listed(number));
-        if (left == list && bit(word, WRITES_BACK)) set_register(rn, end);
         if (!loads) continue;
         const u32 value = Bus32le::read<u32>(address);
         if (number == 15)
@@ -205,6 +206,7 @@ template <bool loads> void transfer_block(u32 word) {
         else
             listed(number) = value;
     }
+    if (bit(word, WRITES_BACK) && !base_changes_early) set_register(rn, end);
 }
 
 // Flow
@@ -238,13 +240,14 @@ constexpr auto opcode_map = make_opcode_map([](auto code) -> void (*)(u32) {
 } // namespace
 
 int execute(int cycles) {
+    constexpr u32 always = 14;
     arm_ICount = cycles;
     while (arm_ICount > 0) {
         if (cpu.may_interrupt) [[unlikely]]
             check_interrupts();
         const u32 word = cpu_fetch_op32(cpu.pc), condition = word >> 28;
         set_register(15, cpu.pc + 4);
-        if (bit(u32{true_conditions[cpu.flags]}, condition)) {
+        if (condition == always || bit(true_conditions[cpu.flags], condition)) {
             opcode_map[bits(word, 20, 8)](word);
             arm_ICount -= EXECUTED_CYCLES;
         } else {
