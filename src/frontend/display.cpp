@@ -195,7 +195,9 @@ void frontend::osd_video_initpre(const SystemDriver& driver) {
     options.vector_width = vector_size.width;
     options.vector_height = vector_size.height;
 
-    const int unwanted = (video.use_backdrops ? 0 : 1) | (video.use_overlays ? 0 : 2) | (video.use_bezels ? 0 : 4);
+    constexpr int BACKDROPS = 1, OVERLAYS = 2, BEZELS = 4;
+    const int unwanted =
+        (video.use_backdrops ? 0 : BACKDROPS) | (video.use_overlays ? 0 : OVERLAYS) | (video.use_bezels ? 0 : BEZELS);
     options.use_artwork = video.artwork ? ~unwanted : 0;
 }
 
@@ -204,6 +206,10 @@ void frontend::change_display_scale(int width_step, int height_step) {
     settings.widthscale = std::clamp(settings.widthscale + width_step, 1, MAX_SCALE);
     settings.heightscale = std::clamp(settings.heightscale + height_step, 1, MAX_SCALE);
     resize_display(settings);
+}
+
+int frontend::osd_get_frameskip() {
+    return config.pacing.autoframeskip ? ~config.pacing.frameskip : config.pacing.frameskip;
 }
 
 void frontend::restart_frame_count() { display.count = {}; }

@@ -14,6 +14,9 @@ void osd_video_initpre(const SystemDriver& driver);
 /// Adds to the scale factors, as far as their range allows.
 void change_display_scale(int width_step, int height_step);
 
+/// The frame-skip level, or its complement while it is chosen automatically.
+int osd_get_frameskip();
+
 /// Starts the count for the average frame rate again.
 void restart_frame_count();
 

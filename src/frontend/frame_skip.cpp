@@ -29,7 +29,8 @@ int periods_covered(int level, int position) {
     return periods;
 }
 
-void wait_for_pattern(PatternSkipper& skipper, int periods, double frame_rate, bool may_sleep) {
+/// Returns the time at which the frame counts as ended. Waking late is not counted, or the delays would add up.
+s64 wait_for_pattern(PatternSkipper& skipper, int periods, double frame_rate, bool may_sleep) {
     constexpr s64 CLOCK_JUMP = 500'000;
     constexpr s64 WAKE_EARLY = 1000;
     const s64 after_last_frame = skipper.frame_base + static_cast<s64>(periods * SECOND / frame_rate);
@@ -37,12 +38,15 @@ void wait_for_pattern(PatternSkipper& skipper, int periods, double frame_rate, b
         skipper.measured[skipper.position] + static_cast<s64>(SKIP_CYCLE * SECOND / frame_rate);
     const s64 target = std::min(after_last_frame, after_last_cycle);
 
-    if (const s64 now = uclock(); target - now > CLOCK_JUMP) {
+    const s64 now = uclock();
+    if (now >= target) return now;
+    if (target - now > CLOCK_JUMP) {
         skipper.measured.fill(now);
-        return;
+        return now;
     }
     sysdep_wait_until(target - WAKE_EARLY, may_sleep);
     sysdep_wait_until(target, false);
+    return target;
 }
 
 void measure_speed(PatternSkipper& skipper, s64 now, double frame_rate) {
@@ -70,9 +74,7 @@ void adjust_level(PatternSkipper& skipper, PacingConfig& settings) {
 bool dos_skip_next_frame(PatternSkipper& skipper, PacingConfig& settings, double frame_rate, bool may_sleep) {
     if (!is_skipped(settings.frameskip, skipper.position)) {
         const int periods = periods_covered(settings.frameskip, skipper.position);
-        if (settings.throttle) wait_for_pattern(skipper, periods, frame_rate, may_sleep);
-
-        const s64 now = uclock();
+        const s64 now = settings.throttle ? wait_for_pattern(skipper, periods, frame_rate, may_sleep) : uclock();
         if (skipper.position == 0) measure_speed(skipper, now, frame_rate);
         skipper.frame_base = now;
         for (int frames = 0; frames < periods; ++frames)

@@ -4,7 +4,7 @@
 #include "base/log.h"
 #include "core/high_scores.h"
 #include "files/datafile.h"
-#include "frontend/audio/device_mixer.h"
+#include "frontend/audio/usable_plugins.h"
 #include "frontend/keyboard.h"
 #include "frontend/listings/listings.h"
 #include "frontend/streams.h"
@@ -29,15 +29,16 @@ bool refuse(const OptionChange& change) {
 
 // Sound
 
+/// Fails, so that no further argument is looked at.
 bool list_plugins(const char* title, const auto& plugins) {
     std::printf("%s:\n\n", title);
     plugin_manager_list_plugins(plugins, stdout);
     config.startup.answered = true;
-    return true;
+    return false;
 }
 
-bool list_dsp_plugins(const OptionChange&) { return list_plugins("Digital sound plugins", sysdep_dsp_plugins()); }
-bool list_mixer_plugins(const OptionChange&) { return list_plugins("Sound mixer plugins", sysdep_mixer_plugins); }
+bool list_dsp_plugins(const OptionChange&) { return list_plugins("Digital sound plugins", usable_dsp_plugins); }
+bool list_mixer_plugins(const OptionChange&) { return list_plugins("Sound mixer plugins", usable_mixer_plugins); }
 
 bool settle_sample_rate(const OptionChange&) {
     options.sample_rate = config.sound.enabled ? config.sound.samplefreq : config.sound.silent_rate();
@@ -206,7 +207,7 @@ constexpr OptionRecord video_options[] = {
 
 /// It always fails, which ends start-up.
 bool sdl_list_modes(const OptionChange&) {
-    const std::vector<Size> modes = sysdep_list_modes();
+    const std::vector<Size> modes = sysdep_init() ? sysdep_list_modes() : std::vector<Size>{};
     std::puts(modes.empty() ? "This option only works in a full-screen mode (eg: linux's framebuffer)"
                             : "Modes available:");
     for (int index = 0; const auto [width, height] : modes) std::printf("\t%d) Mode %d x %d\n", index++, width, height);

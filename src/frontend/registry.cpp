@@ -4,6 +4,7 @@
 #include "base/text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -14,8 +15,10 @@ namespace {
 
 bool is_switch(const OptionRecord& option) { return std::holds_alternative<bool*>(option.target); }
 
-bool requires_argument(const OptionRecord& option) {
-    return !std::holds_alternative<SetInt>(option.target) && !std::holds_alternative<Function>(option.target);
+RegisteredOption* find_or_complain(OptionRegistry& registry, std::string_view name) {
+    RegisteredOption* option = rc_get_option(registry, name);
+    if (!option) std::fprintf(stderr, "error: unknown option %s\n", std::string(name).c_str());
+    return option;
 }
 
 /// Stores a text into whatever an option sets.
@@ -128,7 +131,7 @@ LineResult apply_line(OptionRegistry& registry, std::string_view line, Quotes qu
     RegisteredOption* option = rc_get_option(registry, *name);
     if (!option) return {LineFault::UNKNOWN_OPTION, *name};
 
-    const auto value = requires_argument(*option) ? take_word(line, quotes) : "";
+    const auto value = rc_option_requires_arg(*option) ? take_word(line, quotes) : "";
     if (!value) return {LineFault::MISSING_ARGUMENT, *name};
 
     if (const auto more = take_word(line); more && !more->starts_with('#')) return {LineFault::TRAILING_GARBAGE, *more};
@@ -139,11 +142,16 @@ LineResult apply_line(OptionRegistry& registry, std::string_view line, Quotes qu
 
 bool rc_register(OptionRegistry& registry, std::span<const OptionRecord> table) {
     for (const OptionRecord& record : table) {
-        RegisteredOption option{record};
+        RegisteredOption option{record, Priority::DEFAULT, table.data()};
         if (record.default_text && !set_option(registry, option, record.default_text, Priority::DEFAULT)) return false;
         registry.options.push_back(option);
     }
     return true;
+}
+
+bool rc_unregister(OptionRegistry& registry, std::span<const OptionRecord> table) {
+    const auto is_of_table = [&](const RegisteredOption& option) { return option.table == table.data(); };
+    return table.empty() || std::erase_if(registry.options, is_of_table) > 0;
 }
 
 RegisteredOption* rc_get_option(OptionRegistry& registry, std::string_view name) {
@@ -155,8 +163,22 @@ RegisteredOption* rc_get_option(OptionRegistry& registry, std::string_view name)
 }
 
 bool rc_set_option(OptionRegistry& registry, std::string_view name, const std::string& text, Priority priority) {
-    if (RegisteredOption* option = rc_get_option(registry, name)) return set_option(registry, *option, text, priority);
-    std::fprintf(stderr, "error: unknown option %s\n", std::string(name).c_str());
+    RegisteredOption* option = find_or_complain(registry, name);
+    return option && set_option(registry, *option, text, priority);
+}
+
+std::optional<Priority> rc_get_priority(OptionRegistry& registry, std::string_view name) {
+    const RegisteredOption* option = find_or_complain(registry, name);
+    return option ? std::optional(option->priority) : std::nullopt;
+}
+
+bool rc_option_requires_arg(const OptionRecord& option) {
+    return !std::holds_alternative<SetInt>(option.target) && !std::holds_alternative<Function>(option.target);
+}
+
+bool rc_verify_power_of_2(const OptionChange& change) {
+    if (std::has_single_bit(static_cast<u32>(std::strtoll(change.argument.c_str(), nullptr, 0)))) return true;
+    std::fprintf(stderr, "error invalid value for %s: %s\n", change.name, change.argument.c_str());
     return false;
 }
 
@@ -165,6 +187,7 @@ bool rc_parse_commandline(OptionRegistry& registry, std::span<const std::string>
     for (std::size_t next = 0; next < arguments.size();) {
         const std::string& argument = arguments[next++];
         if (!argument.starts_with('-')) {
+            registry.plain_arguments.push_back(argument);
             if (!take_plain_argument(argument)) return false;
             continue;
         }
@@ -181,7 +204,7 @@ bool rc_parse_commandline(OptionRegistry& registry, std::span<const std::string>
             value = '0';
         } else if (is_switch(*option)) {
             value = '1';
-        } else if (requires_argument(*option)) {
+        } else if (rc_option_requires_arg(*option)) {
             if (next == arguments.size()) {
                 std::fprintf(stderr, "error: %s requires an argument\n", argument.c_str());
                 return false;
@@ -202,23 +225,27 @@ void rc_load(OptionRegistry& registry, const std::string& path) {
     rc_read(registry, text, path);
 }
 
-void rc_read(OptionRegistry& registry, std::string_view text, const std::string& file_name) {
+bool rc_read(OptionRegistry& registry, std::string_view text, const std::string& file_name, OnBadLine on_bad_line) {
+    const bool skip = on_bad_line == OnBadLine::SKIP;
     for (int number = 1; !text.empty(); ++number) {
         const LineResult result = apply_line(registry, take_line(text), Quotes::PLAIN);
         const auto report = [&](const std::string& complaint) {
-            std::fprintf(stderr, "error: %s(%d): %s, ignoring line\n", file_name.c_str(), number, complaint.c_str());
+            std::fprintf(stderr, "error: %s(%d): %s%s\n", file_name.c_str(), number, complaint.c_str(),
+                         skip ? ", ignoring line" : "");
         };
         switch (result.fault) {
-        case LineFault::NONE: break;
+        case LineFault::NONE: continue;
         case LineFault::UNKNOWN_OPTION: report("unknown option " + result.word); break;
         case LineFault::MISSING_ARGUMENT: report(result.word + " requires an argument"); break;
         case LineFault::TRAILING_GARBAGE: report("trailing garbage: \"" + result.word + '"'); break;
-        case LineFault::REFUSED: std::fputs("   ignoring line\n", stderr); break;
+        case LineFault::REFUSED: std::fputs(skip ? "   ignoring line\n" : "\n", stderr); break;
         }
+        if (!skip) return false;
     }
+    return true;
 }
 
-bool osd_rc_read(OptionRegistry& registry, std::string_view text, const std::string& file_name) {
+bool osd_rc_read(OptionRegistry& registry, std::string_view text, const std::string& file_name, OnBadLine on_bad_line) {
     for (int number = 1; !text.empty(); ++number) {
         const LineResult result = apply_line(registry, take_line(text), Quotes::ENCLOSE_WORDS);
         const char* word = result.word.c_str();
@@ -236,7 +263,8 @@ bool osd_rc_read(OptionRegistry& registry, std::string_view text, const std::str
             break;
         case LineFault::REFUSED: break;
         }
-        return false;
+        if (on_bad_line == OnBadLine::FAIL) return false;
+        std::fputs("   ignoring line\n", stderr);
     }
     return true;
 }

@@ -4,9 +4,12 @@
 
 #include "frontend/config.h"
 
+#include <optional>
 #include <span>
 #include <string_view>
 #include <variant>
+
+struct FileHandle;
 
 namespace frontend {
 
@@ -56,33 +59,52 @@ struct OptionRecord {
 
 struct RegisteredOption : OptionRecord {
     Priority priority = Priority::DEFAULT; ///< of the value held
+    const OptionRecord* table = nullptr;   ///< the one it came from
 };
 
 struct OptionRegistry {
-    std::vector<RegisteredOption> options; ///< in the order of the help
+    std::vector<RegisteredOption> options;    ///< in the order of the help
+    std::vector<std::string> plain_arguments; ///< those of the command line that were no options
 };
 
 /// Adds a table and sets its defaults.
 bool rc_register(OptionRegistry& registry, std::span<const OptionRecord> table);
+/// Takes a table out again; its variables keep their values. Fails when it is not there.
+bool rc_unregister(OptionRegistry& registry, std::span<const OptionRecord> table);
 
 /// The first option with that long or short name, or null.
 RegisteredOption* rc_get_option(OptionRegistry& registry, std::string_view name);
 
 bool rc_set_option(OptionRegistry& registry, std::string_view name, const std::string& text, Priority priority);
+std::optional<Priority> rc_get_priority(OptionRegistry& registry, std::string_view name);
+
+/// Whether it needs one in a file. On the command line a switch does not.
+bool rc_option_requires_arg(const OptionRecord& option);
+
+/// A handler for integer options.
+bool rc_verify_power_of_2(const OptionChange& change);
 
 /// `arguments` do not include the program's name. Those that are no options go to `take_plain_argument`.
 bool rc_parse_commandline(OptionRegistry& registry, std::span<const std::string> arguments,
                           bool (*take_plain_argument)(const std::string&));
 
-/// Reads a configuration file, if there is one. Bad lines are reported and skipped.
+/// What reading does once it has reported a bad line.
+enum class OnBadLine { SKIP, FAIL };
+
+/// Reads a configuration file, if there is one, and skips its bad lines.
 void rc_load(OptionRegistry& registry, const std::string& path);
-void rc_read(OptionRegistry& registry, std::string_view text, const std::string& file_name);
+bool rc_read(OptionRegistry& registry, std::string_view text, const std::string& file_name,
+             OnBadLine on_bad_line = OnBadLine::SKIP);
 
-/// Reads a controller file, whose values may be quoted. The first bad line ends it.
-bool osd_rc_read(OptionRegistry& registry, std::string_view text, const std::string& file_name);
+/// Reads a controller file, whose values may be quoted.
+bool osd_rc_read(OptionRegistry& registry, std::string_view text, const std::string& file_name,
+                 OnBadLine on_bad_line = OnBadLine::FAIL);
 
-/// Writes all values in the form of a configuration file.
-void rc_write(const OptionRegistry& registry, std::FILE* file, const char* title);
+// These write all values in the form of a configuration file. The title may be null.
+bool rc_write(const OptionRegistry& registry, std::FILE* file, const char* title);
+bool osd_rc_write(const OptionRegistry& registry, FileHandle& file, const char* title);
+bool rc_save(const OptionRegistry& registry, const std::string& path, bool append);
+
 void rc_print_help(const OptionRegistry& registry, std::FILE* file);
 void rc_print_man_options(const OptionRegistry& registry, std::FILE* file);
 

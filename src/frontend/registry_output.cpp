@@ -1,5 +1,6 @@
 // The options in print: their values, the help and the manual page.
 #include "base/text.h"
+#include "files/file.h"
 #include "frontend/columns.h"
 #include "frontend/registry.h"
 
@@ -27,29 +28,38 @@ std::string spellings(const OptionRecord& option, const char* separator) {
 
 const char* help_text(const OptionRecord& option) { return option.help ? option.help : "no help available"; }
 
-void write_value(std::FILE* file, const OptionRecord& option) {
-    if (is<Section>(option)) {
-        std::fprintf(file, "\n### %s ###\n", option.name);
-    } else if (const auto* flag = std::get_if<bool*>(&option.target)) {
-        std::fprintf(file, "%-21s   %d\n", option.name, **flag);
-    } else if (const auto* integer = std::get_if<int*>(&option.target)) {
-        std::fprintf(file, "%-21s   %d\n", option.name, **integer);
-    } else if (const auto* number = std::get_if<float*>(&option.target)) {
-        std::fprintf(file, "%-21s   %f\n", option.name, **number);
-    } else if (const auto* text = std::get_if<std::string*>(&option.target)) {
-        if ((*text)->empty())
-            std::fprintf(file, "# %-19s   <NULL> (not set)\n", option.name);
-        else
-            std::fprintf(file, "%-21s   %s\n", option.name, (*text)->c_str());
-    }
+std::string value_line(const OptionRecord& option) {
+    const char* name = option.name;
+    if (is<Section>(option)) return strprintf("\n### %s ###\n", name);
+    if (const auto* flag = std::get_if<bool*>(&option.target)) return strprintf("%-21s   %d\n", name, **flag);
+    if (const auto* integer = std::get_if<int*>(&option.target)) return strprintf("%-21s   %d\n", name, **integer);
+    if (const auto* number = std::get_if<float*>(&option.target)) return strprintf("%-21s   %f\n", name, **number);
+    const auto* text = std::get_if<std::string*>(&option.target);
+    if (!text) return {};
+    if ((*text)->empty()) return strprintf("# %-19s   <NULL> (not set)\n", name);
+    return strprintf("%-21s   %s\n", name, (*text)->c_str());
+}
+
+std::string configuration_text(const OptionRegistry& registry, const char* title) {
+    std::string values;
+    for (const OptionRecord& option : registry.options) values += value_line(option);
+    return title ? strprintf("### %s ###\n%s\n", title, values.c_str()) : values;
 }
 
 } // namespace
 
-void rc_write(const OptionRegistry& registry, std::FILE* file, const char* title) {
-    std::fprintf(file, "### %s ###\n", title);
-    for (const OptionRecord& option : registry.options) write_value(file, option);
-    std::fputc('\n', file);
+bool rc_write(const OptionRegistry& registry, std::FILE* file, const char* title) {
+    return std::fputs(configuration_text(registry, title).c_str(), file) >= 0 && std::fflush(file) == 0;
+}
+
+bool osd_rc_write(const OptionRegistry& registry, FileHandle& file, const char* title) {
+    const std::string text = configuration_text(registry, title);
+    return kalp_fwrite(file, as_bytes(text)) == text.size();
+}
+
+bool rc_save(const OptionRegistry& registry, const std::string& path, bool append) {
+    const OutputFile file(std::fopen(path.c_str(), append ? "a" : "w"));
+    return file && rc_write(registry, file.get(), path.c_str());
 }
 
 void rc_print_help(const OptionRegistry& registry, std::FILE* file) {

@@ -7,7 +7,7 @@
 #include "files/datafile.h"
 #include "files/file.h"
 #include "files/zip.h"
-#include "frontend/audio/device_mixer.h"
+#include "frontend/audio/output.h"
 #include "frontend/columns.h"
 #include "frontend/display.h"
 #include "frontend/listings/listings.h"
@@ -137,7 +137,7 @@ const SystemDriver* choose_system(const OptionRegistry& registry, DriverList sys
     return closest;
 }
 
-bool run_system(OptionRegistry& registry, DriverList systems, bool have_display) {
+bool run_system(OptionRegistry& registry, DriverList systems) {
     RunFiles files;
     if (!open_playback(files.playback, systems)) return false;
     const SystemDriver* system = choose_system(registry, systems);
@@ -145,7 +145,7 @@ bool run_system(OptionRegistry& registry, DriverList systems, bool have_display)
 
     if (config.startup.loadconfig) rc_load(registry, strprintf("./rc/%src", system->name));
     assign_images_to_devices(*system, options.image_files);
-    if (!have_display || !open_recording(files.record, *system)) return false;
+    if (!sysdep_init() || !open_recording(files.record, *system)) return false;
     files.language = kalp_fopen("", config.startup.language, FT_LANGUAGE);
     options.playback_file = files.playback.get();
     options.record_file = files.record.get();
@@ -156,9 +156,7 @@ bool run_system(OptionRegistry& registry, DriverList systems, bool have_display)
     return run_game(*system) && quit_reason != QuitReason::FAILURE;
 }
 
-int configure_and_run(std::span<const std::string> arguments, DriverList systems, bool have_display) {
-    if (sysdep_mixer_plugins.empty()) std::fputs("warning: no mixer plugins available\n", stderr);
-    OptionRegistry registry = create_options();
+int configure_and_run(OptionRegistry& registry, std::span<const std::string> arguments, DriverList systems) {
     options.printf_output = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr_file); };
 
     if (!get_home_dir() || !create_working_directories()) return EXIT_FAILURE;
@@ -173,10 +171,11 @@ int configure_and_run(std::span<const std::string> arguments, DriverList systems
     if (const auto exit_code = answer_command(registry)) return *exit_code;
     if (const auto exit_code = frontend_list(config.startup.system_name, systems)) return *exit_code;
     if (const auto exit_code = frontend_ident(config.startup.system_name, systems)) return *exit_code;
-    return run_system(registry, systems, have_display) ? EXIT_SUCCESS : EXIT_FAILURE;
+    return run_system(registry, systems) ? EXIT_SUCCESS : EXIT_FAILURE;
 }
 
-void config_exit() {
+void config_exit(OptionRegistry& registry) {
+    sound_plugins_exit(registry);
     stdout_file = stdout;
     stderr_file = stderr;
     log_file = nullptr;
@@ -192,15 +191,19 @@ void config_exit() {
 std::string title() { return strprintf("%s (%s) version %s", program_name, "SDL", build_version); }
 
 int hoxel_main(std::span<const std::string> arguments, DriverList systems) {
-    // Help and listings work without a display. Opening one may need rights that are given up straight afterwards.
-    const bool have_display = sysdep_init();
-    int exit_code = EXIT_FAILURE;
-    if (setuid(getuid()) == 0)
-        exit_code = configure_and_run(arguments, systems, have_display);
-    else
+    // A set-user-id program has its rights in order to open the display, and gives them up straight afterwards.
+    if (geteuid() != getuid()) sysdep_init();
+    if (setuid(getuid()) != 0) {
         std::perror("setuid");
+        sysdep_close();
+        return EXIT_FAILURE;
+    }
+
+    OptionRegistry registry = create_options();
+    sound_plugins_init(registry);
+    const int exit_code = configure_and_run(registry, arguments, systems);
     sysdep_close();
-    config_exit();
+    config_exit(registry);
     return exit_code;
 }
 

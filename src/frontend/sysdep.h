@@ -11,7 +11,7 @@
 
 namespace frontend {
 
-/// Starts the display library.
+/// Starts the display library, unless it is running. That may take over the terminal, so it waits until it is needed.
 bool sysdep_init();
 void sysdep_close();
 

@@ -95,6 +95,18 @@ TEST(Effects, GiveTheBlocksWorkedOutByHand) {
         EXPECT_EQ(enlarge(effect, picture, depth), block) << "effect " << effect << " on " << std::hex << picture[0][0];
 }
 
+TEST(Effects, Hq2xOnAnOverlayTakesItsLimitsFromThePixelsOwnBytes) {
+    // Alike neighbours give a half to each corner of a black dot, distant ones an eighth.
+    const std::pair<u32, u32> cases[] = {{0x003000, 0x001800}, {0x003100, 0x000600}, {0x070000, 0x030000},
+                                         {0x080000, 0x010000}, {0x000006, 0x000003}, {0x000007, 0x000000}};
+    for (const auto& [around, corner] : cases) {
+        const Grid picture = dot(0, around);
+        Grid block = flat(1, 2, 2);
+        hq2x_YUY2(block[0].data(), block[1].data(), {picture[0], picture[1], picture[2]});
+        EXPECT_EQ(block, flat(corner, 2, 2)) << std::hex << around;
+    }
+}
+
 TEST(Effects, ThoseThatSmoothEdgesFavourNoDirection) {
     const Grid picture = random_picture({0x000000, 0x080808, 0xF0F0F0, 0xF8F0F0, 0x2040C0}, 1);
     for (const EffectKind effect : {EFFECT_SCALE2X, EFFECT_LQ2X, EFFECT_HQ2X}) {

@@ -1,6 +1,8 @@
 // Options, configuration files and start-up, through the whole program.
+#include "files/file.h"
 #include "frontend/columns.h"
 #include "frontend/config.h"
+#include "frontend/registry.h"
 #include "frontend/selection.h"
 #include "host/options.h"
 #include "media/device.h"
@@ -82,7 +84,8 @@ TEST_F(Options, CommandsAnswerWithoutRunning) {
         {{"card"}, 1, ""},
     };
     for (const auto& [arguments, exit_code, output] : cases) {
-        const RunResult result = run(arguments, {.has_display = false, .modes = {{800, 600}, {640, 480}}});
+        const bool needs_display = std::ranges::count(arguments, "-listmodes") > 0;
+        const RunResult result = run(arguments, {.has_display = needs_display, .modes = {{800, 600}, {640, 480}}});
         EXPECT_EQ(result.exit_code, exit_code) << output;
         EXPECT_EQ(result.frames, 0);
         EXPECT_THAT(result.output, HasSubstr(output));
@@ -127,6 +130,25 @@ TEST_F(Options, TheShownConfigurationReadsBackAsItself) {
     const RunResult result = run({"-showconfig"});
     EXPECT_EQ(result.output, shown);
     EXPECT_THAT(result.errors, Not(HasSubstr("error")));
+}
+
+TEST_F(Options, ARegistryIsSavedAndReadStrictlyOrLeniently) {
+    static int size;
+    static constexpr OptionRecord table[] = {{"size", nullptr, &size, "4", nullptr, {}, rc_verify_power_of_2}};
+    OptionRegistry registry;
+    ASSERT_TRUE(rc_register(registry, table));
+    EXPECT_FALSE(rc_set_option(registry, "size", "12", Priority::CONFIG_FILE));
+    EXPECT_EQ(rc_get_priority(registry, "size"), Priority::DEFAULT);
+
+    EXPECT_FALSE(rc_read(registry, "size 8\nwhat\nsize 2\n", "strict", OnBadLine::FAIL));
+    EXPECT_TRUE(rc_save(registry, "saved", false));
+    EXPECT_TRUE(osd_rc_read(registry, "what\nsize '16'\n", "lenient", OnBadLine::SKIP));
+    EXPECT_TRUE(rc_save(registry, "saved", true));
+    EXPECT_FALSE(rc_save(registry, "/dev/full", false));
+    const std::string name = "size" + std::string(20, ' ');
+    EXPECT_EQ(read_text_file("saved"), "### saved ###\n" + name + "8\n\n### saved ###\n" + name + "16\n\n");
+    EXPECT_TRUE(osd_rc_write(registry, *kalp_fopen("", "./typed.ini", FT_SOFTWARE, FileMode::WRITE), nullptr));
+    EXPECT_EQ(read_text_file("typed.ini"), name + "16\n");
 }
 
 TEST_F(Options, HandlersFillTheRunsOptions) {

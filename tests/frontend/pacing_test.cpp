@@ -2,6 +2,7 @@
 #include "frontend/audio/device_mixer.h"
 #include "frontend/audio/ring.h"
 #include "frontend/audio/sound_stream.h"
+#include "frontend/audio/usable_plugins.h"
 #include "frontend/frame_skip.h"
 #include "host/audio.h"
 #include "host/options.h"
@@ -94,6 +95,17 @@ TEST_P(Skipper, WaitsOnlyWhenThrottledAndOwesNothingAfterwards) {
     pace(pacer, settings, 24, 1000);
     EXPECT_NEAR(pace(pacer, settings, 120, 1000).seconds, 2, 0.01);
     EXPECT_EQ(headless.time_slept, 0);
+}
+
+TEST_P(Skipper, MakesUpForShortStallsAndLateWaking) {
+    headless.setup.wake_delay = 4000;
+    Pacer pacer = start_pacing(60);
+    const s64 start = headless.now;
+    for (int stall = 0; stall < 20; ++stall) {
+        headless.now += 40'000;
+        pace(pacer, settings, 30, 1000);
+    }
+    EXPECT_NEAR((headless.now - start) / 1e6, 10, 0.02);
 }
 
 TEST_P(Skipper, SleepsAwayMostOfALightFrame) {
@@ -224,6 +236,25 @@ TEST(Plugins, AreTriedByPriorityOrByName) {
     EXPECT_EQ(create("", false), 1);
     EXPECT_EQ(create("low", true), 1);
     EXPECT_EQ(create("high", false), std::nullopt);
+}
+
+TEST(Plugins, ThatFailToStartAreDroppedWithTheirOptions) {
+    static int level, exits;
+    static constexpr OptionRecord good[] = {{"good-level", nullptr, &level, "7"}};
+    static constexpr OptionRecord bad[] = {{"bad-level", nullptr, &level}};
+    const DspPlugin plugins[] = {
+        {.name = "bad", .options = bad, .init = [] { return false; }, .exit = [] { exits += 10; }},
+        {.name = "good", .options = good, .init = [] { return level == 7; }, .exit = [] { ++exits; }},
+    };
+    level = exits = 0;
+    OptionRegistry registry;
+    const auto usable = plugin_manager_init_plugins<DspPlugin>("test", plugins, registry);
+    ASSERT_EQ(usable.size(), 1);
+    EXPECT_TRUE(rc_get_option(registry, "good-level"));
+    EXPECT_FALSE(rc_get_option(registry, "bad-level"));
+    plugin_manager_exit_plugins(usable, registry);
+    EXPECT_EQ(exits, 1);
+    EXPECT_TRUE(registry.options.empty());
 }
 
 TEST(Plugins, AMixerRestoresOnlyLevelsThatNobodyElseChanged) {

@@ -7,6 +7,7 @@
 #include "frontend/quit.h"
 #include "host/display.h"
 #include "host/input.h"
+#include "input/port_definitions.h"
 #include "input/ports.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
@@ -232,6 +233,20 @@ TEST_F(Running, KeysAndJoysticksReachThePortsAndARecordingPlaysThemBack) {
     ASSERT_TRUE(std::freopen("/dev/null", "r", stdin));
     const SystemDriver other{.name = "other"};
     EXPECT_EQ(port_trace({.arguments = {"-playback", "session"}, .system = &other, .systems = {&driver_card}}), live);
+}
+
+TEST_F(Running, TypedTextPressesTheKeysOfAComputerInTurn) {
+    static constexpr PortDefinitionEntry keys[] = {
+        port_start(ACTIVE_HIGH),
+        port_key(1, "A", {KEYCODE_A}, 'a', 'A'),
+        port_key(2, "Return", {KEYCODE_ENTER}, '\r'),
+        port_key(4, "Shift", {KEYCODE_LSHIFT}, TYPED_SHIFT_1),
+    };
+    SystemDriver computer = card_with(construct_test_card, GAME_COMPUTER);
+    computer.input_port_list = keys;
+    std::string trace = port_trace({.system = &computer, .frames = 120, .typing = {{5, "aaA\n"}}});
+    trace.erase(std::unique(trace.begin(), trace.end()), trace.end());
+    EXPECT_EQ(trace, "010105020");
 }
 
 TEST_F(Running, MouseAnalogAxesAndGamePadsAreRead) {

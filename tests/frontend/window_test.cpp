@@ -116,6 +116,16 @@ protected:
 
 } // namespace
 
+TEST_F(RealWindow, IsNotAskedForByHelpOrListings) {
+    const auto messages_of = [](const std::string& command) {
+        return shell("SDL_VIDEODRIVER=none " HOXEL_PROGRAM " " + command + " 2>&1 >/dev/null; echo code $?").output;
+    };
+    using namespace testing;
+    for (const char* command : {"-help", "-version", "-listfull"})
+        EXPECT_THAT(messages_of(command), AllOf(Not(HasSubstr("SDL: ")), EndsWith("code 0\n"))) << command;
+    EXPECT_THAT(messages_of("gameboy"), AllOf(HasSubstr("SDL: Error: "), EndsWith("code 1\n")));
+}
+
 TEST_F(RealWindow, ShowsTheTestCardInTrueColour) {
     play(24, CARD_PROGRAM " card");
     EXPECT_EQ(at_rest, 0xFF0000);

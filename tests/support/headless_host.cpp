@@ -73,7 +73,7 @@ void sysdep_close() {}
 s64 uclock() { return headless.now; }
 
 void sysdep_wait_until(s64 time, bool may_sleep) {
-    const s64 wait = std::max<s64>(time - headless.now, 0);
+    const s64 wait = time > headless.now ? time - headless.now + headless.setup.wake_delay : 0;
     headless.now += wait;
     if (may_sleep) headless.time_slept += wait;
 }

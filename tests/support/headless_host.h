@@ -29,6 +29,7 @@ struct HostSetup {
     std::vector<frontend::Size> modes; ///< none: any size will do
     std::vector<frontend::JoystickShape> joysticks;
     s64 frame_cost = 100; ///< the microseconds that each frame seems to take; nothing else but waiting takes time
+    s64 wake_delay = 0;   ///< the microseconds by which every wait ends late
 };
 
 struct HeadlessHost {

@@ -2,8 +2,8 @@
 #include "frontend/audio/output.h"
 
 #include "core/machine.h"
-#include "frontend/audio/device_mixer.h"
 #include "frontend/audio/sound_stream.h"
+#include "frontend/audio/usable_plugins.h"
 #include "frontend/config.h"
 #include "frontend/sysdep.h"
 #include "host/audio.h"
@@ -41,15 +41,28 @@ void open_device(bool stereo) {
         .rate = options.sample_rate,
         .format = {.channels = stereo ? 2 : 1},
     };
-    output.dsp = sysdep_dsp_create(sysdep_dsp_plugins(), request);
+    output.dsp = sysdep_dsp_create(usable_dsp_plugins, request);
     if (!output.dsp) return;
 
     output.request = request;
-    output.mixer = sysdep_mixer_create(sysdep_mixer_plugins, config.sound.mixerdevice);
+    output.mixer = sysdep_mixer_create(usable_mixer_plugins, config.sound.mixerdevice);
     if (config.sound.volume_given) osd_set_mastervolume(config.sound.volume);
 }
 
 } // namespace
+
+std::vector<DspPlugin> frontend::usable_dsp_plugins(sysdep_dsp_plugins().begin(), sysdep_dsp_plugins().end());
+std::vector<MixerPlugin> frontend::usable_mixer_plugins;
+
+void frontend::sound_plugins_init(OptionRegistry& registry) {
+    usable_dsp_plugins = plugin_manager_init_plugins("dsp", sysdep_dsp_plugins(), registry);
+    usable_mixer_plugins = plugin_manager_init_plugins("mixer", sysdep_mixer_plugins, registry);
+}
+
+void frontend::sound_plugins_exit(OptionRegistry& registry) {
+    plugin_manager_exit_plugins(usable_mixer_plugins, registry);
+    plugin_manager_exit_plugins(usable_dsp_plugins, registry);
+}
 
 void frontend::feed_sound_device() {
     if (output.dsp) sound_stream_update(output.stream, *output.dsp);
@@ -84,7 +97,7 @@ void osd_sound_enable(bool enable) {
     if (!enable) {
         sysdep_dsp_destroy(output.dsp);
     } else if (output.request && !output.dsp) {
-        output.dsp = sysdep_dsp_create(sysdep_dsp_plugins(), *output.request);
+        output.dsp = sysdep_dsp_create(usable_dsp_plugins, *output.request);
         output.stream = {};
     }
 }

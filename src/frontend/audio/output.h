@@ -3,6 +3,12 @@
 
 namespace frontend {
 
+struct OptionRegistry;
+
+// The start and the end of the plugins for devices and mixers, which may have options of their own.
+void sound_plugins_init(OptionRegistry& registry);
+void sound_plugins_exit(OptionRegistry& registry);
+
 /// Once a frame: gives the device as much queued sound as it has room for.
 void feed_sound_device();
 

@@ -10,12 +10,17 @@
 
 namespace frontend {
 
+struct OptionRecord;
+
 /// A plugin that answers a `Request` with an `Instance`.
 template <typename Instance, typename Request> struct PluginRecord {
     const char* name = nullptr;
     const char* description = nullptr;
     std::optional<Instance> (*create_instance)(const Request&) = nullptr;
     int priority = 0; ///< higher is tried first
+    std::span<const OptionRecord> options;
+    bool (*init)() = nullptr; ///< a plugin for which it fails is not used
+    void (*exit)() = nullptr;
 };
 
 /// The first instance that a plugin creates. With a name, only the plugin of that name is tried.

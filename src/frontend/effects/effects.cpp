@@ -119,4 +119,15 @@ void blit_with_effect(EffectKind effect, const Surface& surface, const SourceIma
     });
 }
 
+void hq2x_YUY2(u32* upper, u32* lower, const std::array<std::span<const u32>, 3>& lines) {
+    std::array<ColorLine<u32>, 3> measured;
+    for (std::size_t row = 0; row < lines.size(); ++row) {
+        measured[row].colors.assign(lines[row].begin(), lines[row].end());
+        measured[row].spread_out();
+        measured[row].take_measures();
+    }
+    std::vector<u16> patterns(lines[1].size() - 2);
+    Interpolator<u32, false>(measured[0], measured[1], measured[2]).enlarge({upper, lower}, patterns);
+}
+
 } // namespace frontend

@@ -3,6 +3,8 @@
 
 #include "frontend/blit/blit.h"
 
+#include <span>
+
 namespace frontend {
 
 /// The values of the `effect` option.
@@ -30,5 +32,9 @@ constexpr Size effect_block(EffectKind effect) {
 /// Like `blit`. The blocks of one line begin `heightscale` rows below those of the line before.
 void blit_with_effect(EffectKind effect, const Surface& surface, const SourceImage& image, const BlitSettings& settings,
                       const u32* lookup);
+
+/// One line of hq2x for a video overlay, whose pixels hold U, Y and V in place of red, green and blue. The three lines
+/// include a pixel more at both ends.
+void hq2x_YUY2(u32* upper, u32* lower, const std::array<std::span<const u32>, 3>& lines);
 
 } // namespace frontend

@@ -27,6 +27,15 @@ template <typename Pixel> struct ColorLine {
         measure(colors.data(), y.data(), u.data(), v.data(), static_cast<int>(colors.size()));
     }
 
+    /// For colours that are U, Y and V already. The limits are four times those of a byte.
+    void take_measures() {
+        for (const Pixel color : colors) {
+            u.push_back(4 * low_byte(color >> 16));
+            y.push_back(4 * high_byte(color));
+            v.push_back(4 * low_byte(color));
+        }
+    }
+
 private:
     static void measure(const Pixel* colors, s16* __restrict y, s16* __restrict u, s16* __restrict v, int count) {
         constexpr bool narrow = sizeof(Pixel) == 2;

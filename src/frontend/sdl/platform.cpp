@@ -10,6 +10,7 @@
 namespace frontend {
 
 bool sysdep_init() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return true;
     if (SDL_Init(SDL_INIT_VIDEO) < 0) {
         std::fprintf(stderr, "SDL: Error: %s\n", SDL_GetError());
         return false;
