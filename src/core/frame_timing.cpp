@@ -18,6 +18,7 @@ namespace {
 constexpr int watchdog_disarmed = -1;
 constexpr int watchdog_seconds = 3;
 constexpr int lowest_period_in_nsec = 50000; ///< a periodic rate from here up is no rate but a period
+constexpr double same_time = time_in_nsec(1);
 
 struct CpuTiming {
     int ticks_per_interrupt = 0; ///< 0 without vertical-blank interrupts
@@ -113,7 +114,8 @@ void start_cpu_timing(int cpu) {
                     [](int which) { interrupt(which, machine().cpus[which].periodic_routine); });
 }
 
-double scanlines_elapsed() { return timer_timeelapsed(state.since_frame_start) * state.scanline_rate; }
+/// A timer set for the start of a line may be off by a rounding error, and must still find the beam on that line.
+double scanlines_elapsed() { return (timer_timeelapsed(state.since_frame_start) + same_time) * state.scanline_rate; }
 
 void feed_watchdog() {
     if (state.watchdog == watchdog_disarmed) logerror("watchdog armed\n");
@@ -174,7 +176,7 @@ double cpu_getscanlineperiod() { return state.scanline_period; }
 double cpu_getscanlinetime(int scanline) {
     double time = scanline * state.scanline_period - timer_timeelapsed(state.since_frame_start);
     if (time <= 0) time += state.refresh_period;
-    return time < time_in_nsec(1) ? time + state.refresh_period : time;
+    return time < same_time ? time + state.refresh_period : time;
 }
 
 bool cpu_getvblank() { return state.vblank; }

@@ -101,6 +101,80 @@ TEST_F(TwoCpus, TheBeamCrossesTheVisibleLinesAndThenBlanks) {
     EXPECT_TRUE(cpu_getvblank());
 }
 
+TEST_F(TwoCpus, ATimerSetForALineFindsTheBeamAtItsStart) {
+    const TimerCallback record_if_elsewhere = [](int line) {
+        if (cpu_getscanline() != line || cpu_gethorzbeampos() != 0) record(line);
+    };
+    for (int step = 0; step < 1000; ++step) {
+        const int line = 1 + step % 199;
+        const double wait = cpu_getscanlinetime(line);
+        timer_set(wait, line, record_if_elsewhere);
+        machine.run_for(wait);
+    }
+    EXPECT_THAT(fired, ElementsAre());
+}
+
+TEST_F(TwoCpus, EachGetsItsOwnNumberOfBlankingAndPeriodicInterrupts) {
+    static int periodic_calls[2];
+    for (CpuSlot& cpu : machine.description.cpus) {
+        cpu.vblank_routine = [] { record(10 * activecpu + cpu_getiloops()); };
+        cpu.periodic_routine = [] { ++periodic_calls[activecpu]; };
+    }
+    machine.description.cpus[0].periodic_rate = 600;       // a second
+    machine.description.cpus[1].periodic_rate = 1'000'000; // nanoseconds
+    std::ranges::fill(periodic_calls, 0);
+    machine.reset();
+    machine.run_for(1 / 60.0 + 1e-6);
+    EXPECT_THAT(fired, ElementsAre(12, 1, 11, 0, 10));
+    EXPECT_THAT(periodic_calls, ElementsAre(10, 16));
+}
+
+TEST_F(TwoCpus, TheMachineMayAnswerTheAcknowledgeAndTakeInterruptsBack) {
+    const auto taken_after = [&](auto change) {
+        ScriptedCore::vectors_taken.clear();
+        {
+            const CpuScope scope(1);
+            change();
+        }
+        machine.run_for(100e-6);
+        return ScriptedCore::vectors_taken;
+    };
+    cpu_irq_line_vector_w(1, 0, 0x42);
+    EXPECT_THAT(taken_after(irq0_line_hold), ElementsAre(0x42));
+    EXPECT_THAT(taken_after(irq0_line_pulse), ElementsAre()) << "gone before this core looks";
+    cpu_set_irq_callback(1, [](int) { return -1; });
+    EXPECT_THAT(taken_after(irq0_line_hold), ElementsAre(-1));
+
+    EXPECT_GT(taken_after(irq0_line_assert).size(), 1u);
+    EXPECT_THAT(taken_after([] { interrupt_vector_w(0, 0x43); }), ElementsAre());
+    EXPECT_GT(taken_after(irq0_line_assert).size(), 1u);
+    EXPECT_THAT(taken_after([] { interrupt_enable_w(0, 0); }), ElementsAre());
+    EXPECT_THAT(taken_after(irq0_line_hold), ElementsAre());
+}
+
+TEST_F(TwoCpus, WhatBeginsAndEndsWithinOneSliceIsNotLost) {
+    ScriptedCore::resets = 0;
+    ScriptedCore::on_instruction = [] {
+        if (activecpu != 0 || activecpu_get_reg(ScriptedCore::REG_COUNT) != 1) return;
+        cpu_spinuntil_trigger(7);
+        cpu_trigger(7);
+        cpunum_set_reset_line(1, ASSERT_LINE);
+        cpunum_set_reset_line(1, CLEAR_LINE);
+    };
+    machine.run_for(0.001);
+    EXPECT_NEAR(machine.reg(ScriptedCore::REG_COUNT), 1000 / instruction, 1);
+    EXPECT_EQ(ScriptedCore::resets, 1);
+}
+
+TEST_F(TwoCpus, ABoostMakesThemTakeTurnsFinelyForAWhile) {
+    ScriptedCore::on_instruction = [] {
+        if (fired.empty() || fired.back() != activecpu) record(activecpu);
+    };
+    cpu_boost_interleave(20e-6, 0.001);
+    machine.run_for(0.002);
+    EXPECT_NEAR(fired.size(), 2 * 50, 6);
+}
+
 TEST_F(TwoCpus, AnArmedWatchdogResetsTheMachineAfterThreeSeconds) {
     machine.description.machine_init = [] { watchdog_reset_w(0, 0); };
     machine.description.machine_stop = [] {
