@@ -75,6 +75,10 @@ void bind_all(int number) {
     for (const BankRange& user : state.banks[number].ranges) bind(number, user);
 }
 
+void bind_every_bank() {
+    for (int bank = 1; bank <= MAX_BANKS; ++bank) bind_all(bank);
+}
+
 void redirect(int bank, Direction direction, Offset offset, AnyHandler handler) {
     if (!valid_bank(bank)) return;
     Redirection& behind = state.banks[bank].behind[direction];
@@ -99,6 +103,7 @@ void memory_system::forget_bank_ranges(const AddressSpace& space) {
 void memory_system::add_bank_range(AddressSpace& space, MappedRange& range) {
     const int bank = range.number;
     bind(bank, state.banks[bank].ranges.emplace_back(BankRange{&space, &range, range.origin}));
+    if (state.any_shows_another) bind_every_bank(); // they count from where this one begins
 }
 
 void cpu_setbank(int bank, std::span<u8> block, std::size_t offset) {
@@ -109,7 +114,7 @@ void cpu_setbank(int bank, std::span<u8> block, std::size_t offset) {
 
     shown = block;
     if (state.any_shows_another)
-        for (int other = 1; other <= MAX_BANKS; ++other) bind_all(other);
+        bind_every_bank();
     else
         bind_all(bank);
 }
@@ -120,9 +125,14 @@ void memory_set_bankhandler_r(int bank, Offset offset, Reader<u8> handler) { red
 void memory_set_bankhandler_w(int bank, Offset offset, Writer<u8> handler) { redirect(bank, WRITE, offset, handler); }
 
 void memory_forget(std::span<const u8> block) {
-    const std::less<const u8*> before;
-    for (int bank = 1; bank <= MAX_BANKS; ++bank) {
-        const u8* shown = state.banks[bank].block.data();
-        if (!before(shown, block.data()) && before(shown, block.data() + block.size())) cpu_setbank(bank, {});
+    const auto lies_in_block = [&](std::span<const u8> part) {
+        const std::less<const u8*> before;
+        return !before(part.data(), block.data()) && before(part.data(), block.data() + block.size());
+    };
+    for (int bank = 1; bank <= MAX_BANKS; ++bank)
+        if (lies_in_block(state.banks[bank].block)) cpu_setbank(bank, {});
+    for (int cpu = 0; cpu < MAX_CPU; ++cpu) {
+        if (lies_in_block(memory.cpus[cpu].opcode_area)) memory.cpus[cpu].opcode_area = {};
+        close_window(cpu); // a machine may have put it anywhere
     }
 }

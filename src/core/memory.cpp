@@ -26,13 +26,13 @@ struct Extent {
 
 bool needs_memory(HandlerNumber number) { return is_bank(number) || is_own_memory(number); }
 
-/// Gives the part of `extent` beyond the CPU's region a block, unless one holds its start already.
+/// Gives `extent` a block from the first of its addresses that has no memory on.
 void back_with_memory(int cpu, Extent extent) {
     CpuMemory& owner = memory.cpus[cpu];
-    const Offset start = std::max(extent.start, memory_region_length(cpu_region(cpu)));
     const Offset end = std::min(extent.end, owner.read.table.address_mask);
-    if (start <= end && memory_find_base(cpu, start).empty())
-        owner.extra_blocks.push_back({start, std::vector<u8>(u64{end - start} + 1)});
+    for (u64 start = extent.start; start <= end; start += memory_find_base(cpu, start).size())
+        if (memory_find_base(cpu, start).empty())
+            owner.extra_blocks.push_back({Offset(start), std::vector<u8>(end - start + 1)});
 }
 
 /// Rows that touch or overlap share one block.

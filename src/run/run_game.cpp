@@ -32,6 +32,7 @@
 #include "ui/user_interface.h"
 #include "video/alpha.h"
 #include "video/artwork.h"
+#include "video/generic.h"
 #include "video/screen.h"
 #include "video/tilemap.h"
 
@@ -118,6 +119,7 @@ bool init_machine(bool& has_run_before) {
 void shutdown_machine() {
     devices_exit();
     cpu_exit();
+    generic_video_close(); // the maps have handed it memory even if the screen never opened
     memory_shutdown();
     free_memory_regions();
     chd_close_all();

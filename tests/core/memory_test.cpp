@@ -160,6 +160,25 @@ TEST_F(BankedMemory, OtherHandlersCanStandBehindABank) {
     EXPECT_EQ(machine.peek(0x8005), before);
 }
 
+TEST_F(BankedMemory, ABankThatShowsAnotherDoesNotMoveWhenTheMapChangesElsewhere) {
+    install_mem_read_handler(0, 0xC000, 0xCFFF, HANDLER_BANK2);
+    cpu_setbank(2, rom);
+    memory_set_bankhandler_r(1, 0x4100, HANDLER_BANK2);
+    EXPECT_EQ(machine.peek(0x8005), rom[0x105]);
+    install_mem_read_handler(0, 0x5000, 0x50FF, offset_r);
+    EXPECT_EQ(machine.peek(0x8005), rom[0x105]);
+}
+
+TEST_F(BankedMemory, RamInstalledBeyondTheRegionCanGrow) {
+    for (const Offset end : {0xE0FF, 0xEFFF}) {
+        install_mem_read_handler(0, 0xE000, end, HANDLER_RAM);
+        install_mem_write_handler(0, 0xE000, end, HANDLER_RAM);
+        machine.poke(end, {0x77});
+        EXPECT_EQ(machine.peek(end), 0x77);
+    }
+    EXPECT_EQ(machine.peek(0xE0FF), 0x77);
+}
+
 TEST_F(BankedMemory, UnmappedAddressesShowTheRegionAsFarAsItGoes) {
     machine.poke(0xCFFF, {0x12, 0x34});
     EXPECT_EQ(machine.peek(0xCFFF, 2), (std::vector<u8>{0x12, 0x00}));
@@ -185,7 +204,10 @@ TEST_F(BankedMemory, NothingPointsIntoMemoryThatHasGone) {
         cpu_setbank(1, auto_malloc(0x4000));
         machine.poke(0x8000, {0x55});
         EXPECT_EQ(cpu_fetch_op(0x8000), 0x55);
+        memory_set_opcode_base(0, auto_malloc(0x4000));
     }
+    memory_region(REGION_CPU1)[0x20] = 0x44;
+    EXPECT_EQ(cpu_fetch_op(0x20), 0x44);
     EXPECT_EQ(machine.peek(0x8000), 0);
     EXPECT_EQ(cpu_fetch_op(0x8000), 0);
 
