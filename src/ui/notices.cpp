@@ -14,6 +14,8 @@
 #include "ui/page.h"
 #include "video/screen.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr u32 UNUSABLE = GAME_NOT_WORKING | GAME_UNEMULATED_PROTECTION;
@@ -152,6 +154,18 @@ bool showcopyright(Bitmap& bitmap) {
         entitlement.replace(place, 2, Machine->driver->description);
     }
     return !confirm(bitmap, line(STR_COPYRIGHT_LAW) + '\n' + entitlement + '\n' + line(STR_COPYRIGHT_CONTINUE));
+}
+
+void showdisclaimer() {
+    std::printf("%s reproduces the behaviour of arcade machines and other computers.\n"
+                "A machine is nothing without its software, so images of its ROMs are needed\n"
+                "to run it. Those ROMs are the protected property of their makers, and only\n"
+                "the owner of a machine may use its ROMs.\n"
+                "They are not distributed with this program.\n"
+                "To distribute them together with it is unlawful.\n"
+                "If you have come across such a distribution, please report it to the\n"
+                "program's authors.\n\n",
+                program_name);
 }
 
 bool showgamewarnings(Bitmap& bitmap) {

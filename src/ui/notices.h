@@ -8,5 +8,8 @@ bool showcopyright(Bitmap& bitmap);
 bool showgamewarnings(Bitmap& bitmap);
 bool showgameinfo(Bitmap& bitmap);
 
+/// Prints a longer legal notice on standard output.
+void showdisclaimer();
+
 /// True while one of the first two waits for the user to type OK.
 bool ui_notice_awaits_ok();
