@@ -10,6 +10,7 @@ constexpr const Family* families[] = {
     &saturn_family,
     &sms_family,
     &nes_family,
+    &snes_family,
 };
 // clang-format on
 

@@ -13,3 +13,4 @@ extern const Family genesis_family;
 extern const Family saturn_family;
 extern const Family sms_family;
 extern const Family nes_family;
+extern const Family snes_family;

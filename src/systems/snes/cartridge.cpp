@@ -1,0 +1,191 @@
+// Finds out how a cartridge is wired, puts its ROM in place and keeps its battery RAM.
+#include "systems/snes/cartridge.h"
+
+#include "base/log.h"
+#include "base/spans.h"
+#include "core/regions.h"
+#include "systems/snes/registers.h"
+
+namespace snes {
+namespace {
+
+constexpr u32 COPIER_HEADER_SIZE = 512;
+constexpr u32 BANK_SIZE = 64_KiB, HALF_BANK = 32_KiB;
+
+// ---- The header, by the addresses at which the processor sees it. They are the file offsets of a HiROM.
+
+enum HeaderField : Offset {
+    COMPANY_CODE = 0xFFB0,
+    ROM_CODE = 0xFFB2,
+    NAME = 0xFFC0,
+    MAP_MODE = 0xFFD5,
+    TYPE,
+    ROM_SIZE,
+    SRAM_SIZE,
+    COUNTRY,
+    LICENSE,
+    VERSION,
+    COMPLEMENT = 0xFFDC,
+    CHECKSUM = 0xFFDE,
+    NMI_VECTOR = 0xFFFA,
+    RESET_VECTOR = 0xFFFC,
+};
+
+constexpr struct {
+    u8 code;
+    const char* name;
+} types[] = {
+    {0, "ROM"},           {1, "ROM,RAM"},      {2, "ROM,SRAM"},          {3, "ROM,DSP1"},        {4, "ROM,RAM,DSP1"},
+    {5, "ROM,SRAM,DSP1"}, {19, "ROM,SuperFX"}, {21, "ROM,SRAM,SuperFX"}, {69, "ROM,SRAM,S-DD1"}, {227, "ROM,Z80GB"},
+    {243, "ROM,?(1)"},    {246, "ROM,DSP2"},
+};
+
+constexpr const char* countries[] = {
+    "Japan (NTSC)",
+    "USA (NTSC)",
+    "Australia, Europe, Oceania & Asia (PAL)",
+    "Sweden (PAL)",
+    "Finland (PAL)",
+    "Denmark (PAL)",
+    "France (PAL)",
+    "Holland (PAL)",
+    "Spain (PAL)",
+    "Germany, Austria & Switzerland (PAL)",
+    "Italy (PAL)",
+    "Hong Kong & China (PAL)",
+    "Indonesia (PAL)",
+    "Korea (PAL)",
+};
+
+const char* type_name(u8 code) {
+    for (const auto& type : types)
+        if (type.code == code) return type.name;
+    return "UNKNOWN";
+}
+
+/// How much like a header, from 0 to 6, the bytes are that would be one if the first bank held `block_size` bytes.
+int snes_header_score(std::span<const u8> rom, u32 block_size) {
+    const auto byte = [&](Offset address) -> u8 {
+        const Offset offset = address % block_size;
+        return offset < rom.size() ? rom[offset] : 0;
+    };
+    const auto word = [&](Offset address) { return make_word(byte(address + 1), byte(address)); };
+
+    const int score = (word(COMPLEMENT) | word(CHECKSUM)) == 0xFFFF ? 6 : 3;
+    const int doubts = (byte(ROM_SIZE) > 13) + (byte(SRAM_SIZE) > 8) + (byte(COUNTRY) > 13) + (byte(VERSION) >= 128);
+    return std::max(score - doubts, 0);
+}
+
+const char* layout_name(bool hirom) { return hirom ? "HiROM" : "LoROM"; }
+
+void log_header(int rom_size, int lorom_score, int hirom_score) {
+    const auto text = [](Offset address) { return reinterpret_cast<const char*>(&snes_ram[address]); };
+    const int speed = stored(MAP_MODE) >> 4, bank_size = stored(MAP_MODE) & 0x0F;
+    const u8 country = stored(COUNTRY);
+
+    logerror("ROM DETAILS\n");
+    logerror("\tTotal blocks:  %d (%dmb)\n", rom_size / (cartridge.hirom ? BANK_SIZE : HALF_BANK), rom_size / 1_MiB);
+    logerror("\tROM bank size: %s (LoROM: %d , HiROM: %d)\n", layout_name(cartridge.hirom), lorom_score, hirom_score);
+    logerror("\tCompany ID:    %.2s\n", text(COMPANY_CODE));
+    logerror("\tROM ID:        %.4s\n", text(ROM_CODE));
+    logerror("HEADER DETAILS\n");
+    logerror("\tName:          %.21s\n", text(NAME));
+    logerror("\tSpeed:         %s [%d]\n", speed ? "FastROM" : "SlowROM", speed);
+    logerror("\tBank size:     %s [%d]\n", layout_name(bank_size), bank_size);
+    logerror("\tType:          %s [%d]\n", type_name(stored(TYPE)), stored(TYPE));
+    logerror("\tSize:          %d megabits [%d]\n", 1 << std::clamp(stored(ROM_SIZE) - 7, 0, 30), stored(ROM_SIZE));
+    logerror("\tSRAM:          %d kilobits [%d]\n", cartridge.battery_kib * 8, stored(SRAM_SIZE));
+    logerror("\tCountry:       %s [%d]\n", country < std::size(countries) ? countries[country] : "UNKNOWN", country);
+    logerror("\tLicense:        [%X]\n", stored(LICENSE));
+    logerror("\tVersion:       1.%d\n", stored(VERSION));
+    logerror("\tInv Checksum:  %X %X\n", stored(COMPLEMENT + 1), stored(COMPLEMENT));
+    logerror("\tChecksum:      %X %X\n", stored(CHECKSUM + 1), stored(CHECKSUM));
+    logerror("\tNMI Address:   %2X%2Xh\n", stored(NMI_VECTOR + 1), stored(NMI_VECTOR));
+    logerror("\tStart Address: %2X%2Xh\n", stored(RESET_VECTOR + 1), stored(RESET_VECTOR));
+}
+
+/// The sign by which the file is known to begin with a copier's header, or null.
+const char* copier_header_sign(std::span<const u8> file) {
+    constexpr u8 SWC_MARK[] = {0xAA, 0xBB, 0x04};
+    if (std::ranges::equal(slice(file, 8, 3), SWC_MARK)) return "SWC";
+    if (file.size() < COPIER_HEADER_SIZE) return nullptr;
+    if (load_le<u16>(file.data()) == (file.size() - COPIER_HEADER_SIZE) / 8_KiB) return "size";
+    return file.size() % HALF_BANK == COPIER_HEADER_SIZE ? "extra" : nullptr;
+}
+
+// ---- The ROM. It is copied to its mirrors too, so that the processor reads all of it without a handler.
+
+std::span<u8> banks(u32 first, u32 count = 1) { return snes_ram.subspan(first * BANK_SIZE, count * BANK_SIZE); }
+
+void place_upper_half(u32 bank, std::span<const u8> block) {
+    for (const u32 mirror : {bank, bank + 0x80}) copy_bytes(banks(mirror).last(HALF_BANK), block);
+}
+
+void place_lorom(std::span<const u8> rom) {
+    for (u32 bank = 0; bank < 0x60; ++bank) place_upper_half(bank, slice(rom, bank * HALF_BANK));
+    for (u32 bank = 0x40; bank < 0x60; ++bank)
+        for (const u32 mirror : {bank, bank + 0x80}) std::ranges::fill(banks(mirror).first(HALF_BANK), OPEN_BUS);
+    std::ranges::fill(banks(0xE0, 0x20), OPEN_BUS);
+}
+
+void place_hirom(std::span<const u8> rom) {
+    copy_bytes(banks(0xC0, 0x40), rom);
+    copy_bytes(banks(0x40, 0x20), slice(rom, 0x40 * BANK_SIZE));
+    for (u32 bank = 0; bank < 0x40; ++bank) place_upper_half(bank, slice(rom, bank * BANK_SIZE + HALF_BANK));
+}
+
+// ---- Battery RAM: a chunk in each of several banks. The file has each chunk but for its last byte, and then those.
+
+struct SaveRam {
+    Offset start;
+    u32 chunks, chunk_size;
+
+    u32 file_size() const { return chunks * chunk_size; }
+
+    /// Calls `action(in_memory, in_file)` for each piece.
+    void pair_with(std::span<u8> file, auto action) const {
+        for (u32 number = 0; number < chunks; ++number) {
+            const std::span<u8> chunk = snes_ram.subspan(start + number * BANK_SIZE, chunk_size);
+            action(chunk.first(chunk_size - 1), file.subspan(number * (chunk_size - 1), chunk_size - 1));
+            action(chunk.last(1), file.last(chunks).subspan(number, 1));
+        }
+    }
+};
+
+SaveRam save_ram() { return cartridge.hirom ? SaveRam{HIROM_SAVE_RAM, 16, 8_KiB} : SaveRam{LOROM_SAVE_RAM, 8, 32_KiB}; }
+
+void snes_sram_restore(const ImageSlot& image) {
+    std::vector<u8> file(save_ram().file_size());
+    image_battery_load(image, file);
+    save_ram().pair_with(file, copy_bytes);
+}
+
+} // namespace
+
+bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file) {
+    snes_ram = memory_region(REGION_CPU1);
+    std::ranges::fill(snes_ram, u8{0});
+
+    const char* sign = copier_header_sign(file);
+    sign ? logerror("Found header(%s) - Skipped\n", sign) : logerror("No header found.\n");
+    const std::span<const u8> rom = slice(file, sign ? COPIER_HEADER_SIZE : 0);
+
+    const int lorom_score = snes_header_score(rom, HALF_BANK), hirom_score = snes_header_score(rom, BANK_SIZE);
+    cartridge = {.hirom = hirom_score > lorom_score};
+    cartridge.hirom ? place_hirom(rom) : place_lorom(rom);
+    if (const int exponent = stored(SRAM_SIZE))
+        cartridge.battery_kib = std::min(1u << std::min(exponent, 31), save_ram().file_size());
+
+    log_header(rom.size(), lorom_score, hirom_score);
+    snes_sram_restore(image);
+    return true;
+}
+
+void snes_sram_store(ImageSlot& image) {
+    if (!cartridge.battery_kib || !image_exists(image)) return;
+    std::vector<u8> file(save_ram().file_size());
+    save_ram().pair_with(file, [](std::span<u8> in_memory, std::span<u8> in_file) { copy_bytes(in_file, in_memory); });
+    image_battery_save(image, file);
+}
+
+} // namespace snes

@@ -1,0 +1,23 @@
+// Super NES cartridges.
+#pragma once
+
+#include "media/image.h"
+
+namespace snes {
+
+constexpr Offset LOROM_SAVE_RAM = 0x700000, HIROM_SAVE_RAM = 0x306000;
+
+struct SnesCartInfo {
+    bool hirom = false; ///< the ROM fills whole banks, not their upper halves
+    u32 battery_kib = 0;
+};
+
+inline SnesCartInfo cartridge;
+
+/// Takes any file. It clears all of the main processor's memory.
+bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file);
+
+/// Writes the battery file, if the slot holds a cartridge that has a battery.
+void snes_sram_store(ImageSlot& image);
+
+} // namespace snes

@@ -1,0 +1,186 @@
+// Puts a line together: the layers go through their windows onto the main and the sub screen, which are then mixed.
+// The loops over pixels have no branches and a fixed length, so that the compiler takes many pixels at a time.
+#include "systems/snes/layers.h"
+#include "video/generic.h"
+#include "video/palette.h"
+
+namespace snes {
+namespace {
+
+constexpr u8 FORCED_BLANK = 0x80;           // INIDISP
+constexpr u8 MIX_WITH_SUB_SCREEN = 0x02;    // CGWSEL
+constexpr u8 SUBTRACT = 0x80, HALVE = 0x40; // CGADSUB
+
+constexpr u8 mask_if(bool condition) { return condition ? 0xFF : 0; }
+
+// ---- Windows.
+
+using Mask = std::array<u8, HIRES_WIDTH>;
+constexpr Mask EVERYWHERE = tabulate<u8, HIRES_WIDTH>([](int) { return 0xFF; });
+
+/// The masks end in a closed tile. In high resolution, all that lies beyond it is open.
+constexpr Mask INITIAL_MASK = tabulate<u8, HIRES_WIDTH>([](int x) { return mask_if(x >= LORES_WIDTH + 8); });
+
+/// Where each layer shows; and last, what is inside the colour window.
+constexpr int COLOR_WINDOW = OBJ + 1;
+std::array<Mask, COLOR_WINDOW + 1> window_masks = tabulate<Mask, COLOR_WINDOW + 1>([](int) { return INITIAL_MASK; });
+
+/// A layer's mask at a place that is inside or outside each of the two windows.
+u8 window_rule(int layer, bool in_first, bool in_second) {
+    const u8 selection = stored(W12SEL + layer / 2) >> layer % 2 * 4;
+    const bool uses_first = bit(selection, 1), uses_second = bit(selection, 3);
+    if (!uses_first && !uses_second) return 0xFF;
+
+    const bool first = in_first != bit(selection, 0), second = in_second != bit(selection, 2);
+    const bool by_logic[] = {first || second, first && second, first != second, first == second};
+    const bool inside = !uses_second ? first : !uses_first ? second : by_logic[bits(stored_word(WBGLOG), 2 * layer, 2)];
+    return mask_if(inside == (layer == COLOR_WINDOW));
+}
+
+/// The masks change only at the windows' edges.
+void snes_update_windows() {
+    snes_ppu.windows_changed = false;
+    std::array<int, 5> edges = {stored(WH0), stored(WH1) + 1, stored(WH2), stored(WH3) + 1, LORES_WIDTH};
+    std::ranges::sort(edges);
+
+    for (int x = 0; const int edge : edges) {
+        const bool in_first = is_between(x, stored(WH0), stored(WH1));
+        const bool in_second = is_between(x, stored(WH2), stored(WH3));
+        for (int layer = 0; layer <= COLOR_WINDOW && x < edge; ++layer)
+            std::fill_n(&window_masks[layer][x], edge - x, window_rule(layer, in_first, in_second));
+        x = edge;
+    }
+}
+
+// ---- The two screens.
+
+template <int width> using ColorRow = std::array<u16, width>;
+
+constexpr u16 direct_color(u8 pixel) { return (pixel & 0x07) << 2 | (pixel & 0x38) << 4 | (pixel & 0xC0) << 7; }
+
+bool has_direct_colors() { return snes_ppu.mode == 7 && bit(stored(CGWSEL), 0); }
+
+template <int width> struct SnesScanline {
+    const Register designation, windowing;
+    std::array<u8, width> pixels{}, tags{};
+
+    /// A pixel covers one of the same priority.
+    void add(const LayerLine& from, int layer) {
+        if (!bit(stored(designation), layer)) return;
+        const bool windowed = bit(stored(windowing), layer) || (snes_ppu.mode == 7 && layer == BG1);
+        const Mask& window = windowed ? window_masks[layer] : EVERYWHERE;
+        const u8 *new_pixels = &from.pixels[from.left], *new_tags = &from.tags[from.left];
+        for (int x = 0; x < width; ++x) {
+            const u8 covers = window[x] & mask_if(new_pixels[x] != 0) & mask_if(u8(new_tags[x] | TAG_FLAGS) >= tags[x]);
+            pixels[x] = (new_pixels[x] & covers) | (pixels[x] & ~covers);
+            tags[x] = (new_tags[x] & covers) | (tags[x] & ~covers);
+        }
+    }
+
+    ColorRow<width> colors(u16 backdrop) const {
+        ColorRow<width> row;
+        auto table = snes_ppu.colors;
+        table[0] = backdrop;
+#pragma GCC unroll 8
+        for (int x = 0; x < width; ++x) row[x] = table[pixels[x]];
+        if (has_direct_colors())
+            for (int x = 0; x < width; ++x) row[x] = tags[x] & DIRECT_COLOR ? direct_color(pixels[x]) : row[x];
+        return row;
+    }
+};
+
+// ---- Colour math.
+
+template <bool subtract> u16 mix_colors(u16 color, u16 other, bool halve) {
+    const auto component = [&](int position) {
+        const s16 a = color >> position & 0x1F, b = other >> position & 0x1F;
+        const s16 result = subtract ? std::max<s16>(a - b, 0) : a + b;
+        return std::min<s16>(halve ? result >> 1 : result, 0x1F) << position;
+    };
+    return component(0) | component(5) | component(10);
+}
+
+/// Adds or subtracts the sub screen or the fixed colour. Where the sub screen is empty, the result is not halved.
+template <bool subtract, int width>
+void snes_colour_math(ColorRow<width>& colors, const SnesScanline<width>& main, const SnesScanline<width>& sub) {
+    constexpr int INSIDE_ONLY = 1, OUTSIDE_ONLY = 2;
+    const int region = bits(stored(CGWSEL), 4, 2);
+    const Mask& window = region == INSIDE_ONLY || region == OUTSIDE_ONLY ? window_masks[COLOR_WINDOW] : EVERYWHERE;
+    const u8 inversion = mask_if(region == OUTSIDE_ONLY);
+    const bool with_sub_screen = stored(CGWSEL) & MIX_WITH_SUB_SCREEN;
+    const u8 halving = mask_if(stored(CGADSUB) & HALVE), anywhere = mask_if(!with_sub_screen);
+
+    ColorRow<width> others;
+    others.fill(snes_ppu.colors[FIXED_COLOR]);
+    if (with_sub_screen) others = sub.colors(snes_ppu.colors[FIXED_COLOR]);
+
+    for (int x = 0; x < width; ++x) {
+        const bool halve = halving & (anywhere | (sub.tags[x] & ~TAG_FLAGS));
+        const u16 mixed = mix_colors<subtract>(colors[x], others[x], halve);
+        const u16 applies = -(main.tags[x] & TAKES_MATH & (window[x] ^ inversion));
+        colors[x] = (mixed & applies) | (colors[x] & ~applies);
+    }
+}
+
+// ---- The line.
+
+/// The row is as wide as any mode, which may be the mode in which the frame is shown.
+template <int width> void show(const ColorRow<width>& colors, int line) {
+    with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
+        Pixel* row = tmpbitmap.row<Pixel>(line);
+        if (tmpbitmap.depth() == 16)
+            std::ranges::copy(colors, row); // each pen is its own number
+        else
+            std::ranges::transform(colors, row, palette_get_pen);
+        const Pixel backdrop = palette_get_pen(snes_ppu.colors[0]);
+        for (int x = width; x < HIRES_WIDTH; ++x) row[x] = backdrop;
+    });
+}
+
+LayerLine layer_line;
+
+template <int width> void draw_line(int line) {
+    SnesScanline<width> main{TM, TMW}, sub{TS, TSW};
+    std::fill_n(main.tags.begin(), LORES_WIDTH, make_tag(0, takes_math(BACKDROP)));
+    const bool has_math = stored(CGADSUB) & ~(SUBTRACT | HALVE);
+    const bool sub_screen_counts = has_math && (stored(CGWSEL) & MIX_WITH_SUB_SCREEN);
+    const auto add_layer = [&](int layer) {
+        main.add(layer_line, layer);
+        if (sub_screen_counts) sub.add(layer_line, layer);
+    };
+
+    if (bit(stored(TM) | stored(TS), OBJ)) {
+        snes_sprite_line(layer_line, line);
+        add_layer(OBJ);
+    }
+    const u8 backgrounds = (stored(TM) | (sub_screen_counts ? stored(TS) : 0)) & low_mask(background_count());
+    for (int layer = BG1; layer <= BG4; ++layer) {
+        if (!bit(backgrounds, layer)) continue;
+        snes_bg_line(layer_line, layer, line);
+        add_layer(layer);
+    }
+
+    ColorRow<width> colors = main.colors(snes_ppu.colors[0]);
+    if (has_math)
+        stored(CGADSUB) & SUBTRACT ? snes_colour_math<true, width>(colors, main, sub)
+                                   : snes_colour_math<false, width>(colors, main, sub);
+    show<width>(colors, line);
+}
+
+} // namespace
+
+void palette_init_snes(std::span<u16> color_table, std::span<const u8>) {
+    for (int color = 0; color < COLOR_COUNT; ++color)
+        palette_set_color(color, bits(color, 0, 5) << 3, bits(color, 5, 5) << 3, bits(color, 10, 5) << 3);
+    std::ranges::fill(color_table.first(FIXED_COLOR), u16{0});
+}
+
+void snes_refresh_scanline(int line) {
+    if (stored(INIDISP) & FORCED_BLANK)
+        return fillbitmap(tmpbitmap, palette_get_pen(0), {0, HIRES_WIDTH - 1, line, line});
+    if (snes_ppu.windows_changed) snes_update_windows();
+    if (snes_ppu.brightness_changed) snes_update_palette();
+    snes_ppu.is_hires() ? draw_line<HIRES_WIDTH>(line) : draw_line<LORES_WIDTH>(line);
+}
+
+} // namespace snes
