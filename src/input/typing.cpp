@@ -14,8 +14,7 @@ namespace {
 constexpr size_t QUEUE_CAPACITY = 4095;
 constexpr size_t MATRIX_CHARACTERS = 128;
 
-// Seconds. A key is up for one delay, then down for another; a line takes the computer longer to digest.
-constexpr double KEY_DELAY = 0.05;
+// Seconds. A line takes the computer longer to digest than a key.
 constexpr double RETURN_DELAY = 0.2;
 constexpr double HANDLER_DELAY = 0.01;
 
@@ -23,6 +22,8 @@ struct MatrixKey {
     int port = 0;
     u16 mask = 0; ///< 0 for no key.
     u16 pressed_value = 0;
+
+    bool operator==(const MatrixKey&) const = default;
 };
 
 struct KeyStroke {
@@ -37,6 +38,8 @@ struct TypingState {
     bool available = false;
     std::deque<char32_t> queue;
     bool keys_down = false;
+    MatrixKey last_key;
+    TypingPace pace;
     Timer timer;
 } state;
 
@@ -73,16 +76,22 @@ std::u32string spelling(char32_t character) {
     return text;
 }
 
+double key_delay(char32_t character) {
+    if (character == U'\r') return RETURN_DELAY;
+    const bool comes_again = !state.keys_down && state.strokes[character].key == state.last_key;
+    return comes_again ? state.pace.same_key_delay : state.pace.key_delay;
+}
+
 void schedule_next_step() {
     if (state.queue.empty()) return;
-    const double key_delay = state.queue.front() == U'\r' ? RETURN_DELAY : KEY_DELAY;
-    timer_adjust(state.timer, state.queue_chars ? HANDLER_DELAY : key_delay);
+    timer_adjust(state.timer, state.queue_chars ? HANDLER_DELAY : key_delay(state.queue.front()));
 }
 
 void type_step(int) {
     if (state.queue_chars) {
         while (!state.queue.empty() && state.queue_chars({&state.queue.front(), 1}) != 0) state.queue.pop_front();
     } else if (!state.queue.empty()) {
+        state.last_key = state.strokes[state.queue.front()].key;
         if (state.keys_down) state.queue.pop_front();
         state.keys_down = !state.keys_down;
     }
@@ -101,6 +110,8 @@ void inputx_init(QueueCharsHandler queue_chars, AcceptCharHandler accept_char) {
     if (!queue_chars) learn_keys(0, {});
     if (state.available) state.timer = timer_alloc(type_step, TimerLife::run);
 }
+
+void inputx_set_pace(const TypingPace& pace) { state.pace = pace; }
 
 void inputx_close() { state = {}; }
 

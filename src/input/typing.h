@@ -17,6 +17,15 @@ void inputx_init(QueueCharsHandler queue_chars = nullptr, AcceptCharHandler acce
 /// Part of input_port_free.
 void inputx_close();
 
+/// In seconds. A key of the matrix is up for one delay, then down for another.
+struct TypingPace {
+    double key_delay = 0.05;
+    double same_key_delay = key_delay; ///< how long a key stays up before it is pressed again
+};
+
+/// For firmware that would miss keys at the usual pace. Called at machine init or video start.
+void inputx_set_pace(const TypingPace& pace);
+
 bool inputx_can_post();
 /// True when the character can be typed, as itself or as a plainer stand-in.
 bool inputx_can_post_key(char32_t character);
