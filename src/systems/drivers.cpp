@@ -11,6 +11,8 @@ constexpr const Family* families[] = {
     &sms_family,
     &nes_family,
     &snes_family,
+    &spectrum_family,
+    &msx_family,
 };
 // clang-format on
 

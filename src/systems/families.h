@@ -3,6 +3,9 @@
 
 #include "core/driver.h"
 
+/// A `DriverFlag` that only describes: the record's firmware is a later replacement for the maker's.
+constexpr u32 GAME_REPLACED_FIRMWARE = 0x0800;
+
 struct Family {
     DriverList runnable;
     DriverList identification_only;
@@ -14,3 +17,5 @@ extern const Family saturn_family;
 extern const Family sms_family;
 extern const Family nes_family;
 extern const Family snes_family;
+extern const Family spectrum_family;
+extern const Family msx_family;

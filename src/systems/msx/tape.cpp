@@ -1,0 +1,48 @@
+// Tapes kept as their bytes, with a marker in the place of each block's leader.
+#include "base/byte_reader.h"
+#include "media/cassette_synthesis.h"
+#include "systems/msx/machine.h"
+
+namespace msx {
+namespace {
+
+constexpr std::string_view BLOCK_MARKER = "\x1F\xA6\xDE\xBA\xCC\x13\x7D\x74";
+
+constexpr int SAMPLE_RATE = 22'050;
+constexpr int PAUSE_SAMPLES = 16'000;
+constexpr int LEADER_BITS = 4000;
+
+/// A 0 is one slow cycle, and a 1 two fast ones.
+void write_bit(WaveWriter& wave, bool one) {
+    const int cycles = one ? 2 : 1, half_cycle = 8 / cycles;
+    for (int cycle = 0; cycle < cycles; ++cycle) wave.level(32767, half_cycle).level(-32767, half_cycle);
+}
+
+void write_leader(WaveWriter& wave) {
+    wave.silence(PAUSE_SAMPLES);
+    for (int count = 0; count < LEADER_BITS; ++count) write_bit(wave, true);
+}
+
+/// A start bit, the byte from its lowest bit up, and three stop bits.
+void write_byte(WaveWriter& wave, u8 byte) {
+    const int frame = 0b111 << 9 | byte << 1;
+    for (int position = 0; position < 12; ++position) write_bit(wave, bit(frame, position));
+}
+
+bool fmsx_tap_convert(WaveWriter& wave, std::span<const u8> file) {
+    if (!as_text(file).starts_with(BLOCK_MARKER)) return false;
+    ByteReader tape(file);
+    while (!tape.at_end() && wave.ok()) {
+        if (!tape.match(BLOCK_MARKER))
+            write_byte(wave, tape.byte());
+        else if (!tape.at_end())
+            write_leader(wave);
+    }
+    return true;
+}
+
+} // namespace
+
+constinit const CassetteFormat fmsx_cas_format = cassette_legacy_format<SAMPLE_RATE, fmsx_tap_convert>("tap");
+
+} // namespace msx
