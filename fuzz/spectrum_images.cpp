@@ -1,0 +1,50 @@
+// Spectrum snapshots, screens and cartridges, on each kind of memory that they go into. Their code runs too.
+#include "fuzz.h"
+
+#include "support/firmware.h"
+#include "support/run_program.h"
+
+namespace {
+
+struct Format {
+    const char *system, *option, *file;
+};
+
+/// An input's first byte chooses one.
+constexpr Format formats[] = {
+    {"spectrum", "-dump", "./a.sna"}, {"specpls3", "-dump", "./a.sna"}, {"spec128", "-dump", "./a.sp"},
+    {"spectrum", "-dump", "./a.z80"}, {"spec128", "-dump", "./a.z80"},  {"ts2068", "-dump", "./a.z80"},
+    {"tc2048", "-quik", "./a.scr"},   {"spectrum", "-cart", "./a.rom"}, {"ts2068", "-cart", "./a.dck"},
+};
+
+std::vector<u8> seed(u8 format, std::vector<u8> start, u32 size) {
+    const std::vector<u8> noise = random_bytes(size - start.size(), format);
+    start.insert(start.begin(), format);
+    start.insert(start.end(), noise.begin(), noise.end());
+    return start;
+}
+
+std::vector<u8> paged_z80(u8 format, u8 hardware) {
+    std::vector<u8> file(55);
+    file[30] = 23;
+    file[34] = hardware;
+    file.insert(file.end(), {8, 0, 8, 0xED, 0xED, 0xFF, 0x3C, 0x00, 0xED, 0xED, 0x00});
+    return seed(format, file, file.size());
+}
+
+} // namespace
+
+std::vector<std::vector<u8>> fuzz_seeds() {
+    return {seed(0, {}, 49'179), seed(1, {}, 131'103), seed(2, {'S', 'P', 16, 0}, 54),
+            seed(3, {}, 49'182), paged_z80(4, 3),      paged_z80(5, 128),
+            seed(6, {}, 64),     seed(7, {}, 16_KiB),  seed(8, {0, 2, 1, 0, 0, 0, 0, 0, 0}, 9 + 8_KiB)};
+}
+
+void fuzz_one(std::span<const u8> input) {
+    if (input.empty()) return;
+    const Format& format = formats[input[0] % std::size(formats)];
+    const ScratchFolder folder;
+    write_file(format.file, input.subspan(1));
+    install_firmware(format.system, std::vector<u8>{0x3E, 0xFF, 0xD3, 0xF4}); // a TS2068 goes on in its dock
+    run_program({.arguments = {format.system, format.option, format.file}, .frames = 2, .capture_output = true});
+}
