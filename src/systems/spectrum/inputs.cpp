@@ -119,8 +119,8 @@ constexpr PortDefinitionEntry controls[] = {
 
     port_start(ACTIVE_LOW),
     dip_switch(ISSUE_3, 0x00, "Hardware Version"),
-    dip_setting(0x00, "Revision 2"),
-    dip_setting(ISSUE_3, "Revision 3"),
+    dip_setting(0x00, "Issue 2"),
+    dip_setting(ISSUE_3, "Issue 3"),
     dip_switch(0x40, 0x00, "End of .TAP action"),
     dip_setting(0x00, "Disable .TAP support"),
     dip_setting(0x40, "Rewind tape to start (to reload earlier levels)"),
