@@ -13,6 +13,8 @@ constexpr const Family* families[] = {
     &snes_family,
     &spectrum_family,
     &msx_family,
+    &coco_family,
+    &trs80_family,
 };
 // clang-format on
 

@@ -19,3 +19,5 @@ extern const Family nes_family;
 extern const Family snes_family;
 extern const Family spectrum_family;
 extern const Family msx_family;
+extern const Family coco_family;
+extern const Family trs80_family;
