@@ -1,0 +1,29 @@
+// What the Tandy machines load into themselves: snapshots, cartridges, SYSTEM tapes, /CMD files and TRS-80 disks.
+#include "fuzz.h"
+
+#include "base/byte_writer.h"
+#include "support/run_program.h"
+#include "support/tandy_firmware.h"
+
+std::vector<std::vector<u8>> fuzz_seeds() {
+    return {ByteWriter().le16(4).le16(0xC000).bytes(random_bytes(4 + 457, 1)).data,
+            {0xA5, 0x55, 0x3C, 1, 0xFF, 0xFF, 0, 0, 0x78, 0, 0x60, 1, 3, 0, 0x60, 0, 2, 2, 0, 0x60}};
+}
+
+void fuzz_one(std::span<const u8> input) {
+    const ScratchFolder folder;
+    for (const char* name : {"a.pak", "a.ccc", "a.cas", "a.cmd", "a.dsk"}) write_file(name, input);
+    for (const char* system : {"coco", "coco3"}) {
+        install_coco_firmware(system);
+        run_program({.arguments = {system, "-cart", "./a.ccc", "-snapshot", "./a.pak"},
+                     .frames = 1,
+                     .capture_output = true});
+    }
+
+    // A refused tape ends the run, so it has one to itself. Programs are loaded after half a second.
+    install_firmware("trs80l2", {0x76}); // halt
+    run_program({.arguments = {"trs80l2", "-cassette", "./a.cas"}, .frames = 32, .capture_output = true});
+    run_program({.arguments = {"trs80l2", "-quickload", "./a.cmd", "-floppydisk", "./a.dsk"},
+                 .frames = 32,
+                 .capture_output = true});
+}

@@ -1,0 +1,316 @@
+// The Color Computers, the Dragons and the MC-10, in the real program and with firmware of our own.
+#include "base/byte_writer.h"
+#include "core/scheduler.h"
+#include "cpu/m6809/m6809.h"
+#include "media/ram.h"
+#include "support/guests.h"
+#include "support/probe.h"
+#include "support/sound_measure.h"
+#include "support/switches.h"
+#include "support/tandy_firmware.h"
+
+#include <gmock/gmock.h>
+
+#include <ctime>
+
+namespace {
+
+using Bytes = std::vector<u8>;
+using testing::HasSubstr;
+
+constexpr u32 BLACK = 0x000000, RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF, WHITE = 0xFFFFFF;
+constexpr int TOP_LINE = 11; // of the visible area
+
+const Bytes TAPE_BLOCK = {1, 5, 'H', 'O', 'X', 'E', 'L', u8(1 + 5 + 'H' + 'O' + 'X' + 'E' + 'L')};
+
+double pitch(const RunResult& run, double from) {
+    return Track::from_interleaved(run.sound.samples, run.sound.rate, run.sound.channels).part(from).pitch();
+}
+
+class Coco : public testing::Test {
+protected:
+    RunResult run(RunScript script) {
+        install_coco_firmware(script.arguments[0]);
+        script.arguments.insert(script.arguments.end(), {"-noautoframeskip", "-nothrottle"});
+        script.capture_output = true;
+        return run_program(script);
+    }
+
+    /// With a processor that only counts IRQs, at 0x10, and a first step that comes after the status window has gone.
+    void probe_idle(const std::vector<std::string>& arguments, std::vector<std::function<void()>> steps, int frames_per_step = 3) {
+        Bytes rom = coco_firmware();
+        copy_bytes(slice(rom, 0x2800), Bytes{0x10, 0xCE, 0x03, 0x00, 0x1C, 0xEF, 0x20, 0xFE}); // lds; andcc; bra *
+        for (const u32 vector : {0x3FFE, 0x7FFE}) store_be<u16>(&rom[vector], 0xA800);
+        rom[0] = 0x11;
+        rom[0x4000] = 0x44;
+        rom.resize(0x8001, 0x22);
+        install_firmware(arguments[0], rom);
+        steps.insert(steps.begin(), 33 / frames_per_step, [] {});
+        probe(arguments, steps, frames_per_step);
+    }
+
+    ScratchFolder folder;
+};
+
+TEST_F(Coco, EveryModelShowsTextEchoesKeysAndCountsFields) {
+    for (const std::string system :
+         {"coco", "cocoe", "coco2", "coco2b", "coco3", "coco3p", "coco3h", "dragon32", "dragon64", "cp400"}) {
+        SCOPED_TRACE(system);
+        const RunResult result = run({.arguments = {system},
+                                      .frames = 100,
+                                      .typing = {{5, "hox"}},
+                                      .peeks = {{0, 0x420, 4}, {0, 0x10, 2}}});
+        EXPECT_EQ(as_text(result.memory.at(0)), "HOX`");
+        EXPECT_NEAR(load_be<u16>(result.memory[1].data()), 100, 2);
+        if (system.starts_with("coco3")) continue; // whose palette starts black
+        EXPECT_EQ(result.picture.at(31, 38 - TOP_LINE), BLACK);
+        EXPECT_EQ(result.picture.at(32, 38 - TOP_LINE), RED);
+        EXPECT_EQ(result.picture.at(40, 38 - TOP_LINE), GREEN);
+    }
+}
+
+TEST_F(Coco, TheDacSoundsAtThePitchOfItsLoopAndTwiceThatAtTheSamsFastRate) {
+    RunScript script = {.arguments = {"coco"}, .frames = 90, .typing = {{5, "s"}}};
+    EXPECT_NEAR(pitch(run(script), 0.7), 894'886 / 2000.0, 1);
+    script.on_frame = [](int) { poke(0xFFD7, 0); };
+    EXPECT_NEAR(pitch(run(script), 0.7), 894'886 / 1000.0, 2);
+}
+
+TEST_F(Coco, FirmwareReadsATape) {
+    write_file("tape.cas", ByteWriter().fill(3, 0x55).byte(0x3C).bytes(TAPE_BLOCK).data);
+    for (const char* system : {"coco2", "dragon32"}) {
+        const RunResult result = run({.arguments = {system, "-cassette", "./tape.cas"},
+                                      .frames = 200,
+                                      .typing = {{5, "t"}},
+                                      .peeks = {{0, 0x600, 8}}});
+        EXPECT_EQ(result.memory.at(0), TAPE_BLOCK) << system;
+    }
+}
+
+TEST_F(Coco, FirmwareCopiesASectorThroughEitherDiskController) {
+    const Bytes sectors = random_bytes(35 * 18 * 256, 1);
+    const std::size_t fifth = (2 * 18 + 4) * 256;
+    const Bytes vdk_header = {'d', 'k', 12, 0, 0x10, 0x10, 0, 0, 35, 1, 0, 0};
+    for (const auto& [system, name, header] : {std::tuple{"coco2", "./a.dsk", Bytes{}},
+                                               {"coco3", "./b.dsk", Bytes{18}},
+                                               {"dragon32", "./c.vdk", vdk_header}}) {
+        Bytes file = ByteWriter().bytes(header).bytes(sectors).data;
+        write_file(name, file);
+        const RunResult result = run({.arguments = {system, "-floppydisk", name},
+                                      .frames = 40,
+                                      .typing = {{5, "d"}},
+                                      .peeks = {{0, 0x12, 1}, {0, 0x600, 256}}});
+        EXPECT_EQ(result.memory.at(0), Bytes{0}) << system;
+        EXPECT_THAT(result.memory[1], testing::ElementsAreArray(slice(sectors, fifth, 256))) << system;
+        copy_bytes(slice(file, header.size() + fifth + 256), slice(sectors, fifth, 256));
+        EXPECT_TRUE(read_file(name) == file) << system;
+    }
+}
+
+TEST_F(Coco, ACartridgeStartsItselfAndAShortOneRepeats) {
+    write_file("game.ccc", Bytes{0x86, 0x5A, 0x97, 0x20, 0x20, 0xFE, 0, 0}); // lda #$5A; sta <$20; bra *
+    for (const char* system : {"coco", "coco3", "dragon64"}) {
+        const RunResult result =
+            run({.arguments = {system, "-cart", "./game.ccc"}, .peeks = {{0, 0x20, 1}, {0, 0xD000, 2}}});
+        EXPECT_THAT(result.memory, testing::ElementsAre(Bytes{0x5A}, Bytes{0x86, 0x5A})) << system;
+    }
+}
+
+TEST_F(Coco, ASnapshotResumesAndABadOneChangesNothing) {
+    ByteWriter pak;
+    pak.le16(8).le16(0x3000).bytes(Bytes{0xED, 0x84, 0x20, 0xFE, 0, 0, 0, 0xAF}); // std ,x; bra *; a blue cell
+    pak.fill(33).le16(0x3000).le16(0x3004).pad_to(12 + 45).byte(0x34).byte(0x12).pad_to(12 + 49).byte(0x50);
+    pak.pad_to(12 + 58).le16(0x3000).le16(0x3200).pad_to(12 + 354);
+    write_file("game.pak", pak.data);
+    for (const char* system : {"coco3", "coco"}) {
+        const RunResult result =
+            run({.arguments = {system, "-snapshot", "./game.pak"}, .frames = 40, .peeks = {{0, 0x3004, 2}}});
+        EXPECT_EQ(result.memory.at(0), (Bytes{0x12, 0x34})) << system;
+        if (system == std::string("coco")) {
+            EXPECT_EQ(result.picture.at(32 + 7 * 8, 38 - TOP_LINE), BLUE);
+        }
+    }
+
+    for (const auto& [system, length, message] :
+         {std::tuple{"dragon32", 366, "64 KB"}, {"coco", 9, "cut short"}, {"coco", 112, "trailer"}}) {
+        write_file("bad.pak", slice(pak.data, 0, length));
+        const RunResult result = run({.arguments = {system, "-snapshot", "./bad.pak"}, .peeks = {{0, 0x3000, 1}}});
+        EXPECT_THAT(result.output + result.errors, HasSubstr(message));
+        EXPECT_EQ(result.memory.at(0), Bytes{0xCD});
+    }
+}
+
+TEST_F(Coco, TheSamAndThePiaChooseBetweenRamAndRoms) {
+    const auto write_high = [](int expected) {
+        poke(0x8000, 0x77);
+        EXPECT_EQ(peek(0x8000), expected);
+    };
+    probe_idle({"dragon64"}, {[&] {
+                   write_high(0x11);
+                   poke(0xFF22, {0x04, 0x04}); // bit 2 becomes an output, and is low
+                   EXPECT_EQ(peek(0x8000), 0x22);
+                   EXPECT_EQ(peek(0xC000), 0x44);
+                   poke(0xFFDF, 0);
+                   write_high(0x77);
+                   EXPECT_EQ(peek(0xFFFE), 0xA8);
+               }});
+    probe_idle({"coco2", "-ramsize", "16k"}, {[&] {
+                   poke(0xFFDF, 0);
+                   write_high(0x11);
+                   poke(0x5000, 0x77);
+                   EXPECT_EQ(peek(0x5000), 0xFF);
+                   EXPECT_EQ(peek(0x1000), 0xCD);
+               }});
+}
+
+TEST_F(Coco, TheComparatorFindsACentredJoystick) {
+    probe_idle({"coco"}, {[] {
+                   poke(0xFF01, 0x34);
+                   poke(0xFF20, {0xFE, 0x34});
+                   poke(0xFF20, 31 << 2);
+                   EXPECT_EQ(peek(0xFF00), 0xFF);
+                   poke(0xFF20, 32 << 2);
+                   EXPECT_EQ(peek(0xFF00), 0x7F);
+               }});
+}
+
+TEST_F(Coco, ThePrinterDecodesASerialByte) {
+    std::vector<std::function<void()>> steps = {[] { poke(0xFF20, {0xFE, 0x34}); }};
+    const u32 frame = ~0u << 10 | 'K' << 2 | 0b01; // idle, a start bit, the letter, and idle again
+    for (int position = 0; position < 20; ++position) steps.push_back([=] { poke(0xFF20, 2 * bit(frame, position)); });
+    probe_idle({"coco", "-printer", "./paper.prn"}, steps, 1);
+    EXPECT_EQ(read_text_file("paper.prn"), "K");
+}
+
+TEST_F(Coco, BothClocksTellTheHostsYear) {
+    const std::time_t now = std::time(nullptr);
+    const int year = std::localtime(&now)->tm_year % 100;
+    const auto disto = [&] {
+        poke(0xFF51, 10);
+        EXPECT_EQ(peek(0xFF50), year % 10);
+        set_switch("Real Time Clock", 1);
+    };
+    const auto cloud9 = [&] {
+        for (const int pattern : {0xC5, 0x3A, 0xA3, 0x5C, 0xC5, 0x3A, 0xA3, 0x5C})
+            for (int position = 0; position < 8; ++position) peek(0xFF78 + bit(pattern, position));
+        int last_byte = 0;
+        for (int count = 0; count < 64; ++count) last_byte = last_byte >> 1 | peek(0xFF7C) << 7;
+        EXPECT_EQ(last_byte, year / 10 * 16 + year % 10);
+    };
+    probe_idle({"coco2"}, {disto, cloud9});
+}
+
+// ---- Color Computer 3.
+
+u32 gime_pixel(int x, int line) { return pixel(x, (line - TOP_LINE) * headless_picture().height / 240); }
+
+TEST_F(Coco, TheMmuPagesRamAndTheHardDiskFollowsIt) {
+    const auto step = [] {
+        EXPECT_EQ(peek(0xFF83), 0xFF);
+        poke(0xFF9B, 0x10);
+        poke(0xFFA2, 0x05); // block 0x105
+        poke(0xFF90, 0xC2);
+        EXPECT_EQ(peek(0xC000), 0x44); // 32 KB of internal ROM
+        poke(0x4001, 0x99);
+        EXPECT_EQ(dorv_ram[0x105 * 8_KiB + 1], 0x99);
+        poke(0xFE00, 0x98);
+        EXPECT_EQ(dorv_ram[0x7FE00], 0x98);
+
+        const auto command = [](u8 code, u8 sector, u8 page) {
+            poke(0xFF84, {page, 0});
+            poke(0xFF80, {0, 0, sector, code});
+            return peek(0xFF83);
+        };
+        EXPECT_EQ(command(1, 3, 0x40), 0);
+        EXPECT_EQ(command(0, 3, 0x20), 0);
+        EXPECT_EQ(peek(0x2001), 0x99);
+        EXPECT_EQ(command(0, 4, 0x20), 5);
+        EXPECT_EQ(command(0, 3, 0x80), 5); // into ROM
+        EXPECT_EQ(command(9, 3, 0x20), 0xFE);
+    };
+    probe_idle({"coco3", "-ramsize", "8192k", "-harddisk", "./disk.vhd"}, {step});
+    EXPECT_EQ(read_file("disk.vhd").size(), 4 * 256u);
+}
+
+TEST_F(Coco, TheGimeInterruptsAtTheRatesOfItsTimerAndBorder) {
+    constexpr double SECONDS = 30 * 57 * 263 / 894'886.0;
+    for (const auto& [clock, sources, per_second] : {std::tuple{0x20, 0x20, 3'579'545 / 1002.0},
+                                                     {0x00, 0x20, 894'886 / 57 / 1002.0},
+                                                     {0x00, 0x08, 59.7}}) {
+        std::vector<std::function<void()>> steps(11, [] {});
+        steps.front() = [clock = u8(clock), sources = u8(sources)] {
+            poke(0x10, {0, 0});
+            poke(0xFF95, low_byte(1000));
+            poke(0xFF90, {0xA0, clock, sources, 0, high_byte(1000)});
+        };
+        steps.back() = [rate = per_second] { EXPECT_NEAR(peek(0x10) << 8 | peek(0x11), rate * SECONDS, 1.5); };
+        probe_idle({"coco3"}, steps);
+    }
+}
+
+TEST_F(Coco, TheGimeDrawsGraphicsTextAndTheOldModesInItsPalette) {
+    const auto graphics = [] {
+        poke(0xFFB0, {0x00, 27, 0x12, 0x09, 0, 0, 0, 0, 0x24, 0x3F});
+        poke(0xFF98, {0x80, 0x1E, 0x09, 0, 0, 0xE4, 0}); // 320 x 192 x 16 at 0x2000, in a blue border
+        poke(0xFF90, 0);
+        poke(0x2000 + 160, {0x12, 0x80});
+    };
+    const auto composite = [] {
+        EXPECT_EQ(gime_pixel(0, 40), 0x3A21B5u);
+        set_switch("Video type", 0x08);
+    };
+    const auto text = [] {
+        EXPECT_THAT((std::array{gime_pixel(2, 40), gime_pixel(4, 40), gime_pixel(6, 40), gime_pixel(6, 38)}),
+                    testing::ElementsAre(GREEN, RED, BLACK, BLUE));
+        poke(0xFF98, {0x03, 0x15});        // 80 columns with attributes
+        poke(0x2000 + 162, {' ', 0x42}); // underlined, red on green
+    };
+    const auto compatible = [] {
+        EXPECT_EQ(gime_pixel(8, 39 + 14), GREEN);
+        EXPECT_EQ(gime_pixel(15, 39 + 15), RED);
+        poke(0xFF98, {0, 0, 0, 0, 0, 0xE0});
+        poke(0xFF90, 0x80);
+        poke(0xFFC0 + 2 * 7 + 1, 0); // the SAM points at 0x2000
+        poke(0x2000, 0xBF);          // a block in the fourth colour
+    };
+    const auto artifacts = [] {
+        EXPECT_THAT((std::array{gime_pixel(63, 39), gime_pixel(64, 39), gime_pixel(79, 50)}),
+                    testing::ElementsAre(BLACK, BLUE, BLUE));
+        poke(0xFFB8, 0);
+        poke(0xFF22, {0xF8, 0x04});
+        poke(0xFF22, 0xF0);
+        poke(0x2000, {0xFF, 0xFF, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55});
+    };
+    const auto check = [] {
+        EXPECT_EQ(gime_pixel(64 + 16, 39), WHITE);
+        EXPECT_THAT((std::array{gime_pixel(64 + 56, 39), gime_pixel(64 + 104, 39)}),
+                    testing::UnorderedElementsAre(0xFF8000, 0x0080FF));
+    };
+    probe_idle({"coco3"}, {graphics, composite, text, compatible, artifacts, check});
+}
+
+// ---- MC-10.
+
+TEST_F(Coco, TheMc10UsesScreenKeyboardTapeSoundAndItsRamModule) {
+    const Bytes rom = read_guest("mc10_firmware");
+    if (rom.empty()) GTEST_SKIP();
+    write_file("bios/mc10/mc10.rom", rom);
+    write_file("tape.cas", ByteWriter().byte(0x3C).bytes(TAPE_BLOCK).data);
+    const RunResult result = run_program({.arguments = {"mc10", "-cassette", "./tape.cas", "-noautoframeskip"},
+                                          .frames = 260,
+                                          .typing = {{5, "a t"}, {200, "s"}},
+                                          .peeks = {{0, 0x4020, 4}, {0, 0x4600, 8}}});
+    EXPECT_EQ(as_text(result.memory.at(0)), "A_TS"); // the blank is the last key of the fourth row
+    EXPECT_EQ(result.memory[1], TAPE_BLOCK);
+    EXPECT_EQ(result.picture.at(32, 38 - TOP_LINE), RED);
+    EXPECT_NEAR(pitch(result, 3.7), 894'886 / 2000.0, 1);
+
+    const auto module_holds = [](int expected) {
+        poke(0x5000, 0x77);
+        EXPECT_EQ(peek(0x5000), expected);
+    };
+    probe({"mc10"}, {[&] { module_holds(0); }, [] { set_switch("16K RAM module", 0x80); }, machine_reset,
+                     [&] { module_holds(0x77); }});
+}
+
+} // namespace
