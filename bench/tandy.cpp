@@ -9,8 +9,8 @@ namespace {
 Benchmark sounding(const std::string& system, double budget) {
     return whole_program("tandy/" + system, budget, [=] {
         // lda #$FC; ldb #197; decb; bne; eora #$FC; sta $FF20; bra
-        write_file("tone.ccc", std::vector<u8>{0x86, 0xFC, 0xC6, 197, 0x5A, 0x26, 0xFD, 0x88, 0xFC, 0xB7, 0xFF, 0x20,
-                                               0x20, 0xF4});
+        write_file("tone.ccc",
+                   std::vector<u8>{0x86, 0xFC, 0xC6, 197, 0x5A, 0x26, 0xFD, 0x88, 0xFC, 0xB7, 0xFF, 0x20, 0x20, 0xF4});
         install_coco_firmware(system);
         return std::vector<std::string>{system, "-cart", "./tone.ccc"};
     });

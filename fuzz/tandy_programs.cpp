@@ -15,9 +15,8 @@ void fuzz_one(std::span<const u8> input) {
     for (const char* name : {"a.pak", "a.ccc", "a.cas", "a.cmd", "a.dsk"}) write_file(name, input);
     for (const char* system : {"coco", "coco3"}) {
         install_coco_firmware(system);
-        run_program({.arguments = {system, "-cart", "./a.ccc", "-snapshot", "./a.pak"},
-                     .frames = 1,
-                     .capture_output = true});
+        run_program(
+            {.arguments = {system, "-cart", "./a.ccc", "-snapshot", "./a.pak"}, .frames = 1, .capture_output = true});
     }
 
     // A refused tape ends the run, so it has one to itself. Programs are loaded after half a second.

@@ -117,8 +117,10 @@ template <u32 rom_offset, u32 size> DeviceDescriptor cartridge_device() {
     return cartslot_specify({
         .extensions = "ccc rom",
         .init = [](ImageSlot&) { port = {}; },
-        .load = [](ImageSlot& image,
-                   std::span<const u8> file) { return coco_rom_load(image, file, slice(rom_image(), rom_offset, size)); },
+        .load =
+            [](ImageSlot& image, std::span<const u8> file) {
+                return coco_rom_load(image, file, slice(rom_image(), rom_offset, size));
+            },
         .unload =
             [](ImageSlot&) {
                 std::ranges::fill(slice(rom_image(), rom_offset, size), 0);

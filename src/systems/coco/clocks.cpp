@@ -34,8 +34,14 @@ void hide() {
 void latch_time() {
     const auto time = local_time();
     if (!time) return;
-    const int bytes[] = {0,             time->tm_sec,  time->tm_min,     time->tm_hour,
-                         time->tm_wday, time->tm_mday, time->tm_mon + 1, time->tm_year % 100};
+    const int bytes[] = {0,
+                         time->tm_sec,
+                         time->tm_min,
+                         time->tm_hour,
+                         time->tm_wday,
+                         time->tm_mday,
+                         time->tm_mon + 1,
+                         time->tm_year % 100};
     for (const int value : bytes) ds1315.data = ds1315.data >> 8 | u64(dec_2_bcd(value)) << 56;
 }
 

@@ -71,7 +71,9 @@ FloppyError write_track(FloppyImage& floppy, int head, int track, u64 offset, st
 
 // ---- Sectors.
 
-u32 id_offset(std::span<const u8> track, int index) { return ByteReader(track).seek(2 * index).le16() & POINTER_OFFSET; }
+u32 id_offset(std::span<const u8> track, int index) {
+    return ByteReader(track).seek(2 * index).le16() & POINTER_OFFSET;
+}
 u64 sector_length(std::span<const u8> id) { return u64{128} << (id[ID_SIZE_CODE] & 0x1F); }
 
 /// A sector's data in the cached track, whose two CRC bytes follow them there.
@@ -94,7 +96,8 @@ Sector find_data(std::span<u8> after_id, u64 length) {
 
 Sector find_sector(FloppyImage& floppy, int head, int track, int sector, bool to_write = false) {
     std::span<u8> bytes;
-    if (const FloppyError error = floppy_load_track(floppy, head, track, to_write, bytes); failed(error)) return {error};
+    if (const FloppyError error = floppy_load_track(floppy, head, track, to_write, bytes); failed(error))
+        return {error};
     for (int index = 0; index < POINTERS && id_offset(bytes, index) != 0; ++index) {
         ByteReader reader(bytes);
         const auto id = reader.seek(id_offset(bytes, index)).bytes(ID_LENGTH);
@@ -180,7 +183,8 @@ FloppyError format_track(FloppyImage& floppy, int head, int track, const Resolve
     const int first_id = option_resolution_lookup_int(options, 'F');
     const std::vector<u8> data(layout.length, floppy_get_filler(floppy));
     for (const int sector : interleaved_order(layout.sectors, option_resolution_lookup_int(options, 'I'))) {
-        const u8 id[] = {ID_MARK, u8(track), u8(head), u8(first_id + sector), u8(std::countr_zero(layout.length / 128))};
+        const u8 id[] = {ID_MARK, u8(track), u8(head), u8(first_id + sector),
+                         u8(std::countr_zero(layout.length / 128))};
         out.fill(8).fill(3, SYNC).bytes(id).be16(ccitt_crc16(CRC_AFTER_SYNC, id)).fill(22, GAP);
         out.fill(12).fill(3, SYNC).byte(DATA_MARK).bytes(data).be16(ccitt_crc16(CRC_AFTER_DATA_MARK, data));
         out.fill(24, GAP);

@@ -74,7 +74,8 @@ Rgb shown_color(int color) {
 }
 
 Monitor current_monitor() {
-    return {.rgb = bool(readinputport(CONFIG_PORT) & RGB_MONITOR), .monochrome = bool(video.registers[MODE] & MONOCHROME)};
+    return {.rgb = bool(readinputport(CONFIG_PORT) & RGB_MONITOR),
+            .monochrome = bool(video.registers[MODE] & MONOCHROME)};
 }
 
 void coco3_update_palette() {

@@ -33,7 +33,8 @@ Status execute(const Drive& drive, u8 command) {
     if (!memory.is_ram || buffer.size() < SECTOR_SIZE) return TRANSFER_ERROR;
 
     const u64 position = (u64{drive.sector_high} << 16 | drive.sector_low) * SECTOR_SIZE;
-    const bool done = command == READ ? kalp_fread_at(*file, position, buffer) : kalp_fwrite_at(*file, position, buffer);
+    const bool done =
+        command == READ ? kalp_fread_at(*file, position, buffer) : kalp_fwrite_at(*file, position, buffer);
     return done ? SUCCESS : TRANSFER_ERROR;
 }
 

@@ -104,8 +104,9 @@ void sysconfig_generic_coco(DeviceConfigBlock& config) {
                                   .pulse_tolerance = 0.2,
                                   .minimum_pulses = 2,
                                   .maximum_pulses = 10}));
-    config.add(cassette_device_specify({.formats = coco_cassette_formats,
-                                        .default_state = CASSETTE_PLAY | CASSETTE_MOTOR_DISABLED | CASSETTE_SPEAKER_MUTED}));
+    config.add(
+        cassette_device_specify({.formats = coco_cassette_formats,
+                                 .default_state = CASSETTE_PLAY | CASSETTE_MOTOR_DISABLED | CASSETTE_SPEAKER_MUTED}));
     config.add(floppy_device_specify(4, floppyoptions_coco));
 }
 

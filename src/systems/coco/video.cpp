@@ -24,7 +24,7 @@ bool start_video(M6847Type type, void (*charproc)(u8)) {
 } // namespace
 
 void dragon_charproc(u8 code) {
-    m6847_as_w(0, bit(code, 7) | m6847_intext_r());
+    m6847_as_w(0, bit(code, 7) || m6847_intext_r());
     m6847_inv_w(0, bit(code, 6));
 }
 

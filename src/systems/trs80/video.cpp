@@ -16,7 +16,7 @@ constexpr int CHARACTERS = 256, TEXT_CHARACTERS = 128, GLYPH_LINES = 8;
 
 template <u32 stretch>
 constexpr GfxDecodeLayout character_layout = {
-    .width = stretch * CELL_WIDTH,
+    .width = stretch* CELL_WIDTH,
     .height = CELL_HEIGHT,
     .element_count = CHARACTERS,
     .planes = 1,

@@ -8,8 +8,10 @@
 #include "support/sound_measure.h"
 #include "support/switches.h"
 #include "support/tandy_firmware.h"
+#include "systems/coco/formats.h"
 
 #include <gmock/gmock.h>
+#include <zlib.h>
 
 #include <ctime>
 
@@ -37,7 +39,8 @@ protected:
     }
 
     /// With a processor that only counts IRQs, at 0x10, and a first step that comes after the status window has gone.
-    void probe_idle(const std::vector<std::string>& arguments, std::vector<std::function<void()>> steps, int frames_per_step = 3) {
+    void probe_idle(const std::vector<std::string>& arguments, std::vector<std::function<void()>> steps,
+                    int frames_per_step = 3) {
         Bytes rom = coco_firmware();
         copy_bytes(slice(rom, 0x2800), Bytes{0x10, 0xCE, 0x03, 0x00, 0x1C, 0xEF, 0x20, 0xFE}); // lds; andcc; bra *
         for (const u32 vector : {0x3FFE, 0x7FFE}) store_be<u16>(&rom[vector], 0xA800);
@@ -56,10 +59,8 @@ TEST_F(Coco, EveryModelShowsTextEchoesKeysAndCountsFields) {
     for (const std::string system :
          {"coco", "cocoe", "coco2", "coco2b", "coco3", "coco3p", "coco3h", "dragon32", "dragon64", "cp400"}) {
         SCOPED_TRACE(system);
-        const RunResult result = run({.arguments = {system},
-                                      .frames = 100,
-                                      .typing = {{5, "hox"}},
-                                      .peeks = {{0, 0x420, 4}, {0, 0x10, 2}}});
+        const RunResult result =
+            run({.arguments = {system}, .frames = 100, .typing = {{5, "hox"}}, .peeks = {{0, 0x420, 4}, {0, 0x10, 2}}});
         EXPECT_EQ(as_text(result.memory.at(0)), "HOX`");
         EXPECT_NEAR(load_be<u16>(result.memory[1].data()), 100, 2);
         if (system.starts_with("coco3")) continue; // whose palette starts black
@@ -107,6 +108,23 @@ TEST_F(Coco, FirmwareCopiesASectorThroughEitherDiskController) {
     }
 }
 
+TEST_F(Coco, FirmwareCopiesASectorOfADmkImage) {
+    FileHandle file = {.kind = FILE_BUFFER};
+    FloppyImage disk;
+    const Bytes sector = random_bytes(256, 2);
+    floppy_create(disk, file, coco::floppyoptions_coco[3], nullptr);
+    floppy_write_sector(disk, 0, 2, 5, 0, sector);
+    floppy_close(disk);
+    write_file("disk.dmk", file.data);
+
+    run({.arguments = {"dragon64", "-floppydisk", "./disk.dmk"}, .frames = 40, .typing = {{5, "d"}}});
+    file.data = read_file("disk.dmk");
+    Bytes copy(256);
+    floppy_open(disk, file, "dmk", coco::floppyoptions_coco[3], true);
+    EXPECT_EQ(floppy_read_sector(disk, 0, 2, 6, 0, copy), FloppyError::SUCCESS);
+    EXPECT_EQ(copy, sector);
+}
+
 TEST_F(Coco, ACartridgeStartsItselfAndAShortOneRepeats) {
     write_file("game.ccc", Bytes{0x86, 0x5A, 0x97, 0x20, 0x20, 0xFE, 0, 0}); // lda #$5A; sta <$20; bra *
     for (const char* system : {"coco", "coco3", "dragon64"}) {
@@ -114,6 +132,26 @@ TEST_F(Coco, ACartridgeStartsItselfAndAShortOneRepeats) {
             run({.arguments = {system, "-cart", "./game.ccc"}, .peeks = {{0, 0x20, 1}, {0, 0xD000, 2}}});
         EXPECT_THAT(result.memory, testing::ElementsAre(Bytes{0x5A}, Bytes{0x86, 0x5A})) << system;
     }
+}
+
+/// Sets a file's last four bytes so that it has the given CRC, by running the CRC backwards over them.
+void force_crc(Bytes& file, u32 wanted) {
+    u32 state = ~wanted;
+    for (int step = 0; step < 32; ++step) state = bit(state, 31) ? (state ^ 0xEDB88320) << 1 | 1 : state << 1;
+    store_le<u32>(&file[file.size() - 4], state ^ ~u32(crc32(0, file.data(), u32(file.size() - 4))));
+}
+
+TEST_F(Coco, AKnownCartridgeSwitchesBanks) {
+    Bytes file(64_KiB);
+    for (int bank = 0; bank < 4; ++bank) file[bank * 16_KiB + 0x100] = u8(0xB0 + bank);
+    force_crc(file, 0xBF4AD8F8);
+    write_file("banked.ccc", file);
+    const auto step = [] {
+        EXPECT_EQ(peek(0xC100), 0xB0);
+        poke(0xFF40, 5);
+        EXPECT_EQ(peek(0xC100), 0xB1);
+    };
+    for (const char* system : {"coco", "coco3"}) probe_idle({system, "-cart", "./banked.ccc"}, {step});
 }
 
 TEST_F(Coco, ASnapshotResumesAndABadOneChangesNothing) {
@@ -234,9 +272,8 @@ TEST_F(Coco, TheMmuPagesRamAndTheHardDiskFollowsIt) {
 
 TEST_F(Coco, TheGimeInterruptsAtTheRatesOfItsTimerAndBorder) {
     constexpr double SECONDS = 30 * 57 * 263 / 894'886.0;
-    for (const auto& [clock, sources, per_second] : {std::tuple{0x20, 0x20, 3'579'545 / 1002.0},
-                                                     {0x00, 0x20, 894'886 / 57 / 1002.0},
-                                                     {0x00, 0x08, 59.7}}) {
+    for (const auto& [clock, sources, per_second] :
+         {std::tuple{0x20, 0x20, 3'579'545 / 1002.0}, {0x00, 0x20, 894'886 / 57 / 1002.0}, {0x00, 0x08, 59.7}}) {
         std::vector<std::function<void()>> steps(11, [] {});
         steps.front() = [clock = u8(clock), sources = u8(sources)] {
             poke(0x10, {0, 0});
@@ -262,7 +299,7 @@ TEST_F(Coco, TheGimeDrawsGraphicsTextAndTheOldModesInItsPalette) {
     const auto text = [] {
         EXPECT_THAT((std::array{gime_pixel(2, 40), gime_pixel(4, 40), gime_pixel(6, 40), gime_pixel(6, 38)}),
                     testing::ElementsAre(GREEN, RED, BLACK, BLUE));
-        poke(0xFF98, {0x03, 0x15});        // 80 columns with attributes
+        poke(0xFF98, {0x03, 0x15});      // 80 columns with attributes
         poke(0x2000 + 162, {' ', 0x42}); // underlined, red on green
     };
     const auto compatible = [] {

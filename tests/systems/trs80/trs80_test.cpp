@@ -42,8 +42,9 @@ TEST_F(Trs80, EveryModelShowsBlocksAndEchoesKeys) {
             run({.arguments = {system}, .frames = 60, .typing = {{5, "az"}}, .peeks = {{0, 0x3C40, 2}, {0, 0x4000}}});
         const Picture& screen = result.picture;
         EXPECT_EQ(as_text(result.memory.at(0)), "AZ");
-        EXPECT_THAT((std::array{screen.at(0, 0), screen.at(5, 11), screen.at(6, 0), screen.at(0, 12), screen.at(1, 12)}),
-                    ElementsAre(WHITE, WHITE, 0, WHITE, 0));
+        EXPECT_THAT(
+            (std::array{screen.at(0, 0), screen.at(5, 11), screen.at(6, 0), screen.at(0, 12), screen.at(1, 12)}),
+            ElementsAre(WHITE, WHITE, 0, WHITE, 0));
         // The others have no interrupt latch at 0x37E0.
         if (system != "trs80" && system != "trs80m3") {
             EXPECT_NEAR(result.memory[1][0], 40, 1);
@@ -77,8 +78,16 @@ TEST_F(Trs80, FirmwareReadsADirectorySector) {
 }
 
 TEST_F(Trs80, TapesAndCmdFilesRun) {
-    write_file("game.cas",
-               ByteWriter().text("\xA5UGAME  ").byte(0x3C).byte(7).le16(0x6000).bytes(PROGRAM).byte(0).byte(0x78).le16(0x6000).data);
+    write_file("game.cas", ByteWriter()
+                               .text("\xA5UGAME  ")
+                               .byte(0x3C)
+                               .byte(7)
+                               .le16(0x6000)
+                               .bytes(PROGRAM)
+                               .byte(0)
+                               .byte(0x78)
+                               .le16(0x6000)
+                               .data);
     ByteWriter cmd;
     cmd.byte(1).byte(1).le16(0x7000).fill(255, 1).byte(1).byte(2 + 7).le16(0x6000).bytes(PROGRAM);
     write_file("game.cmd", cmd.byte(2).byte(2).le16(0x6000).byte(2).byte(2).le16(0x7000).data);
@@ -100,7 +109,10 @@ TEST_F(Trs80, TheVirtualTapeKeepsAFileUnderAPlainNameAndPlaysItInANewRun) {
             poke(address, bytes);
         };
     };
-    run({.arguments = {"trs80l2"}, .frames = 60, .typing = {{5, "w"}}, .on_frame = switch_on_and_poke(0x5000, recording)});
+    run({.arguments = {"trs80l2"},
+         .frames = 60,
+         .typing = {{5, "w"}},
+         .on_frame = switch_on_and_poke(0x5000, recording)});
     EXPECT_EQ(read_file("software/trs80l2/_._A_B.cas"), ByteWriter().fill(256).bytes(recording).data);
 
     const RunResult result = run({.arguments = {"trs80l2"},
