@@ -97,7 +97,7 @@ constexpr CpuCoreInterface family_member(CpuType type, const char* name, void (*
         .get_reg = m6800_get_reg,
         .set_reg = m6800_set_reg,
         .set_irq_line = m6800_set_irq_line,
-        .bus = motorola_bus(16),
+        .bus = big_endian_byte_bus(16),
         .max_inst_len = 4,
         .registers = register_texts,
         .flags_text = [] { return flag_letters(cpu.cc, "??HINZVC"); },

@@ -7,6 +7,7 @@
 
 #include "core/cpu_interface.h"
 #include "core/page_cache.h"
+#include "cpu/byte_bus.h"
 #include "cpu/motorola/arithmetic.h"
 
 #include <utility>
@@ -14,12 +15,6 @@
 namespace motorola {
 
 // The bus. Wide values are big-endian, and wrap around the top of memory.
-
-constexpr CpuBus motorola_bus(int address_bits) {
-    CpuBus bus = cpu_bus<Bus8>(address_bits);
-    bus.endianess = std::endian::big;
-    return bus;
-}
 
 [[gnu::cold, gnu::noinline]] inline u16 read_word_by_bytes(u16 address, u16 address_mask) {
     const u8 high = cached_read(address);
