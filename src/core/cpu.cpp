@@ -84,7 +84,7 @@ constinit const CpuCoreInterface dummy_interface = {
 void cpuintrf_init() {
     for (int type = 0; type < CPU_COUNT; ++type) {
         const CpuCoreInterface& core = *cpuintrf[type];
-        if (core.type != type && &core != &dummy_interface)
+        if (core.type != type)
             fatal_error("CPU #%d [%s] wrong ID %d: check enum CPU_... in src/cpuintrf!\n", type, core.name, core.type);
     }
     state = {};

@@ -13,11 +13,13 @@
 
 namespace {
 
-std::vector<CpuType> built_types() {
+TEST(CpuTable, HasACoreForEachOfThe55Types) {
+    for (int type = 0; type < 55; ++type) EXPECT_EQ(cpuintrf.at(type)->type, type);
+}
+
+std::vector<CpuType> processor_types() {
     std::vector<CpuType> types;
-    for (const CpuCoreInterface* core : cpuintrf) {
-        if (core->type != CPU_DUMMY) types.push_back(core->type);
-    }
+    for (int type = CPU_DUMMY + 1; type < CPU_COUNT; ++type) types.push_back(static_cast<CpuType>(type));
     return types;
 }
 
@@ -96,7 +98,7 @@ TEST_P(AnyProgram, EndsItsSlicesInMemoryFullOfOneByte) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, AnyProgram, testing::ValuesIn(built_types()), name_of_type);
+INSTANTIATE_TEST_SUITE_P(, AnyProgram, testing::ValuesIn(processor_types()), name_of_type);
 
 class CompiledProgram : public testing::TestWithParam<Workload> {};
 

@@ -1,0 +1,174 @@
+// The processors of early consoles: S2650, CP1600, CDP1802 and F8.
+#include "bench.h"
+#include "core/interrupts.h"
+#include "cpu/cdp1802/cdp1802.h"
+#include "cpu/cp1600/cp1600.h"
+#include "cpu/f8/f8.h"
+#include "cpu/s2650/s2650.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(SumPrograms, AddUpToOneHundred) {
+    for (const SumProgram& program : sum_programs()) {
+        ProgramOnBench bench(program.type, program.code);
+        EXPECT_EQ(run_sum_pass(bench).sum, 100u * 101 / 2) << program.name;
+    }
+}
+
+TEST(S2650, SumsSetTrueOverflowAndDigitCarry) {
+    constexpr u32 ADDI = 0x84, SUBI = 0xA4, C = 0x01, OVF = 0x04, WC = 0x08, IDC = 0x20, PLUS = 0x40, MINUS = 0x80;
+    const std::array<u32, 6> cases[] = {
+        {ADDI, 0x01, 0x7F, 0, 0x80, MINUS | IDC | OVF},    {ADDI, 0xFF, 0x01, 0, 0x00, IDC | C},
+        {ADDI, 0x01, 0x0F, WC | C, 0x11, PLUS | WC | IDC}, {SUBI, 0x00, 0x01, 0, 0xFF, MINUS},
+        {SUBI, 0x80, 0x01, 0, 0x7F, PLUS | OVF | C},       {SUBI, 0x21, 0x0F, WC, 0x11, PLUS | WC | C},
+    };
+    for (const auto& [opcode, left, right, before, result, after] : cases) {
+        ProgramOnBench bench(CPU_S2650, {opcode, right});
+        bench.set_reg(S2650_R0, left);
+        bench.set_reg(S2650_PS, before);
+        bench.execute();
+        EXPECT_EQ(bench.reg(S2650_R0), result);
+        EXPECT_EQ(bench.reg(S2650_PS), after) << left << ", " << right;
+    }
+}
+
+TEST(S2650, IndexesAfterAPointerThatWrapsInItsPage) {
+    ProgramOnBench bench(CPU_S2650, {0x42, 0x0D, 0xBF, 0xFF, 0x77, 0x10}); // data; LODA,R1 *1FFF,+; PPSL RS
+    bench.poke(0x1FFF, {0x30});
+    bench.poke(0x3043, {0x99});
+    bench.set_reg(REG_PC, 1);
+    EXPECT_EQ(bench.execute(), 6);
+    EXPECT_EQ(bench.reg(S2650_R0), 0x99u);
+    bench.execute();
+    EXPECT_EQ(bench.reg(S2650_R1), 0u);
+    EXPECT_EQ(bench.reg(S2650_R1A), 1u);
+}
+
+TEST(S2650, LpsuLeavesSenseAloneAndLetsAWaitingInterruptIn) {
+    ProgramOnBench bench(CPU_S2650, {0x76, 0x20, 0x04, 0x80, 0x92, 0x40, 0xC0}); // PPSU II; LODI,R0 S; LPSU; HALT
+    bench.poke(0x10, {0x23, 0x00});
+    bench.poke(0x2300, {0x37}); // RETE
+    bench.steps(2);
+    cpu_irq_line_vector_w(0, S2650_IRQ_LINE, 0x90);
+    bench.set_irq_line(S2650_IRQ_LINE, HOLD_LINE);
+    EXPECT_EQ(bench.reg(REG_PC), 4u);
+    bench.execute();
+    EXPECT_EQ(bench.reg(REG_PC), 0x2300u);
+    EXPECT_EQ(bench.reg(S2650_SI), 0u);
+
+    EXPECT_EQ(bench.execute(100), 100);
+    EXPECT_EQ(bench.reg(REG_PC), 5u);
+    bench.set_irq_line(S2650_IRQ_LINE, HOLD_LINE);
+    bench.execute();
+    EXPECT_EQ(bench.reg(REG_PC), 6u);
+}
+
+TEST(Cp1600, StartsAtTheResetVectorAndDefersInterrupts) {
+    BenchMachine bench(CPU_CP1600, [](MachineDescription& machine) {
+        machine.machine_init = [] { cpu_irq_line_vector_w(0, CP1600_RESET, 0x1000); };
+    });
+    poke_bus_words(bench, 0x1000, {0x001, 0x2BE, 0x1234, 0x0056, 0x220, 1}); // SDBD; MVII to R6; B to itself
+    bench.run_for(0.001);
+    EXPECT_EQ(bench.reg(REG_SP), 0x5634u);
+
+    poke_bus_words(bench, 0x1004, {0x002, 0x240, 0x100, 0x034}); // EIS; MVO; NOP
+    poke_bus_words(bench, 0x2000, {0x2B7});                      // PULR R7
+    cpu_irq_line_vector_w(0, CP1600_INT_INTRM, 0x2000);
+    bench.set_irq_line(CP1600_INT_INTRM, ASSERT_LINE);
+    for (const int cycles : {4, 11, 6 + 9}) EXPECT_EQ(bench.execute(), cycles);
+    EXPECT_EQ(bench.reg(REG_PC), 0x2000u);
+    EXPECT_EQ(bench.execute(), 11);
+    EXPECT_EQ(bench.reg(REG_PC), 0x1008u);
+}
+
+TEST(Cp1600, ShiftsAndSingleRegisterInstructions) {
+    constexpr u32 S = 0x80, Z = 0x40, O = 0x20, C = 0x10;
+    const std::array<u32, 5> cases[] = {
+        {0x020, 0x0000, 0, 0x0000, Z | C},                                    // NEGR
+        {0x020, 0x8000, 0, 0x8000, S | O}, {0x028, 0x7FFF, C, 0x8000, S | O}, // ADCR
+        {0x044, 0x1280, 0, 0x8080, S},                                        // SWAP 2
+        {0x054, 0x4000, C, 0x0002, O},                                        // RLC 2
+        {0x060, 0x0101, 0, 0x0080, S},                                        // SLR
+        {0x074, 0x0001, O, 0x8000, C},                                        // RRC 2
+        {0x07C, 0x8002, C, 0xE000, O},                                        // SARC 2
+    };
+    for (const auto& [opcode, value, before, result, after] : cases) {
+        ProgramOnBench bench(CPU_CP1600, {0x2B8, value, 0x2B9, before, 0x039, opcode, 0x031}); // through RSWD and GSWD
+        bench.steps(5);
+        EXPECT_EQ(bench.reg(CP1600_R0), result) << opcode;
+        EXPECT_EQ(bench.reg(CP1600_R1), after * 0x101) << opcode;
+    }
+}
+
+TEST(Cdp1802, OnlyAnAssertInterruptsAndRetComesBack) {
+    ProgramOnBench bench(CPU_CDP1802, {0xE5, 0x00, 0xC4}); // SEX 5; IDL
+    bench.poke(0x100, {0x78, 0x70});                       // SAV; RET
+    bench.set_reg(CDP1802_R0 + 1, 0x100);
+    bench.set_reg(CDP1802_R0 + 2, 0x200);
+    EXPECT_EQ(bench.steps(4), 2 + 2 + 1 + 1);
+    bench.set_irq_line(CDP1802_IRQ, CLEAR_LINE);
+    EXPECT_EQ(bench.reg(REG_PC), 2u);
+    bench.set_irq_line(CDP1802_IRQ, PULSE_LINE);
+    EXPECT_EQ(bench.reg(REG_PC), 0x100u);
+    bench.steps(3);
+    EXPECT_EQ(bench.reg(REG_PC), 3u);
+    EXPECT_EQ(bench.reg(CDP1802_X), 5u);
+    bench.reset();
+    EXPECT_EQ(bench.reg(CDP1802_X), 0u);
+}
+
+TEST(Cdp1802, BranchesSkipsAndDma) {
+    static std::vector<int> reported;
+    static constexpr Cdp1802Config config = {
+        .dma = [](int cycles) { reported.push_back(cycles + cdp1802_dma_read()); },
+        .ef = [] { return 4; },
+    };
+    reported.clear();
+    ProgramOnBench bench(CPU_CDP1802, {10, 20, 30}, &config);
+    bench.poke(0x12FE, {0x36, 0x40});             // B3, with its operand at the end of the page
+    bench.poke(0x1240, {0xC6, 0xCE, 0x00, 0x00}); // LSNZ; LSZ
+    bench.set_reg(CDP1802_P, 3);
+    bench.set_reg(REG_PC, 0x12FE);
+    EXPECT_EQ(bench.execute(11), 11);
+    EXPECT_EQ(bench.reg(REG_PC), 0x1244u);
+    EXPECT_EQ(reported, (std::vector{12, 23, 33}));
+}
+
+TEST(F8, AddsInDecimalWhereverTheBiasIs) {
+    ProgramOnBench bench(CPU_F8, {0xD0}); // ASD 0
+    for (u32 pair = 0; pair < 10'000; ++pair) {
+        const u32 left = pair / 100, right = pair % 100, bias = pair % 3 ? 0x66 : 0;
+        bench.set_reg(REG_PC, 0);
+        bench.set_reg(F8_A, to_bcd(left) + bias);
+        bench.set_reg(F8_R0, to_bcd(right) + 0x66 - bias);
+        bench.execute();
+        ASSERT_EQ(bit(bench.reg(F8_W), 1) << 8 | bench.reg(F8_A), to_bcd(left + right)) << pair;
+    }
+}
+
+TEST(F8, ComparesWithZeroAndCountsBusCycles) {
+    ProgramOnBench bench(CPU_F8,
+                         {0x25, 5, 0x8D, 0x28, 0x00, 0x08, 0x82, 0x7F, 0x80, 0x00, 0x1C}); // CI; CM; PI; BT; POP
+    for (const int cycles : {20, 16}) {
+        EXPECT_EQ(bench.execute(), cycles);
+        EXPECT_EQ(bench.reg(F8_W), 0x03u); // positive and carry
+    }
+    for (const int cycles : {36, 26, 14, 22}) EXPECT_EQ(bench.execute(), cycles);
+    EXPECT_EQ(bench.reg(REG_PC), 7u + 0x7F);
+}
+
+TEST(F8, NoInterruptFollowsEiOrPk) {
+    ProgramOnBench bench(CPU_F8, {0x1B, 0x0C});
+    bench.poke(0x40, {0x08}); // LR K,P
+    bench.set_reg(F8_KL, 0x40);
+    cpu_set_irq_callback(0, [](int) { return 0x1234; });
+    bench.set_irq_line(F8_INT_INTR, ASSERT_LINE);
+    EXPECT_EQ(bench.steps(3), 16 + 22 + 22 + 18);
+    EXPECT_EQ(bench.reg(F8_KL), 2u);
+    EXPECT_EQ(bench.reg(F8_PC1), 0x41u);
+    EXPECT_EQ(bench.reg(REG_PC), 0x1234u);
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+// The processors of the PDP-1 and the APEXC.
+#include "bench.h"
+#include "cpu/apexc/apexc.h"
+#include "cpu/pdp1/pdp1.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+constexpr Pdp1ResetParam all_options = {
+    .extend_mode = 2, .hw_multiply = true, .hw_divide = true, .sixteen_channel_sbs = true};
+
+u32 ones_complement(int number) { return number < 0 ? -number ^ 0777777 : number; }
+
+TEST(Pdp1, MultipliesAndDividesLikeTheHost) {
+    ProgramOnBench bench(CPU_PDP1, {}, &all_options);
+    std::mt19937 random(1);
+    const auto number = [&] { return static_cast<int>(random() % 30'000 + 1) * (random() % 2 ? 1 : -1); };
+    for (int round = 0; round < 500; ++round) {
+        const int left = number(), right = number(), divisor = 4 * number();
+        const int quotient = left * right / divisor;
+        load_program(bench, {0200004, 0540005, 0560006, 0760400, // lac; mul; div; hlt
+                             ones_complement(left), ones_complement(right), ones_complement(divisor)});
+        bench.steps(6);
+        const bool fits = std::abs(quotient) < 0400000;
+        ASSERT_EQ(bench.reg(REG_PC), fits ? 4u : 3u);
+        if (!fits) continue;
+        ASSERT_EQ(bench.reg(PDP1_AC), ones_complement(quotient));
+        ASSERT_EQ(bench.reg(PDP1_IO), ones_complement(left * right % divisor));
+    }
+}
+
+TEST(Pdp1, SingleInstructions) {
+    const struct {
+        u32 word, ac, io, operand, new_ac, new_io;
+        int time;
+    } cases[] = {
+        {0400001, 0777776, 0, 1, 0, 0, 10},                  // add leaves no minus zero
+        {0440001, 0, 0, 0777777, 1, 0, 10},                  // idx
+        {0100001, 0, 0, 0710005, 0777772, 0, 10},            // xct of law i 5
+        {0665001, 0600001, 0, 0, 0400003, 0, 5},             // sal 1
+        {0675003, 0400000, 0, 0, 0700000, 0, 5},             // sar 2
+        {0663777, 0123456, 0701234, 0, 0456701, 0234123, 5}, // rcl 9
+        {0540001, 3, 0, 2, 0, 014, 16},                      // mul
+        {0560001, 0, 0144, 7, 7, 1, 40},                     // div
+        {0560001, 5, 0, 3, 5, 0, 13},                        // which fails
+    };
+    for (const auto& row : cases) {
+        ProgramOnBench bench(CPU_PDP1, {row.word, row.operand}, &all_options);
+        bench.set_reg(PDP1_AC, row.ac);
+        bench.set_reg(PDP1_IO, row.io);
+        bench.set_reg(PDP1_SNGLINST, 1);
+        int time = bench.execute();
+        if (bench.reg(PDP1_CYC)) time += bench.execute();
+        EXPECT_EQ(bench.reg(PDP1_AC), row.new_ac) << std::oct << row.word;
+        EXPECT_EQ(bench.reg(PDP1_IO), row.new_io) << std::oct << row.word;
+        // A slice that is overrun drops the fraction of a microsecond.
+        EXPECT_EQ(time, row.time - (row.time > 10)) << std::oct << row.word;
+        EXPECT_EQ(bench.reg(PDP1_RUN), 0u);
+    }
+}
+
+TEST(Pdp1, ServesASecondBreakAfterTheFirstReturns) {
+    ProgramOnBench bench(CPU_PDP1, {0, 0, 0, 0440020, 0200000, 0610001}); // idx 20; lac 0; jmp i 1
+    poke_bus_words(bench, 0100, {0720055, 0600101});                      // esm; jmp .
+    bench.set_reg(REG_PC, 0100);
+    bench.set_reg(PDP1_AC, 5);
+    bench.set_reg(PDP1_OV, 1);
+    for (u32 count = 1; count <= 2; ++count) {
+        bench.set_irq_line(0, PULSE_LINE);
+        bench.execute(200);
+        EXPECT_EQ(peek_bus_word(bench, 020), count);
+        EXPECT_EQ(peek_bus_word(bench, 1), 0400101u);
+        EXPECT_EQ(bench.reg(PDP1_AC), 5u);
+    }
+}
+
+TEST(Pdp1, ReadsInATapeAndWaitsForADevice) {
+    static int calls;
+    static constexpr Pdp1ResetParam devices = {
+        .iot = {nullptr, [](int, bool completion, u32, u32&, u32) { calls += completion; }}};
+    calls = 0;
+    ProgramOnBench bench(CPU_PDP1, {}, &devices);
+    bench.set_reg(PDP1_START_CLEAR, 0);
+    bench.set_reg(PDP1_RIM, 1);
+    for (const u32 word : {0320010, 0730001, 0600010}) { // dio 10: an iot that waits; jmp 10
+        bench.execute(100);
+        bench.set_reg(PDP1_IO, word);
+        bench.set_reg(PDP1_IO_COMPLETE, 0);
+    }
+    bench.execute(100);
+    EXPECT_EQ(bench.reg(REG_PC), 010u);
+    bench.set_reg(PDP1_IO_COMPLETE, 0);
+    bench.execute();
+    EXPECT_EQ(bench.reg(REG_PC), 011u);
+    EXPECT_EQ(calls, 1);
+}
+
+// Both stop at the first chance, so the test of all cores sees little of them.
+TEST(EarlyComputers, SurviveRandomWordsWhenKeptRunning) {
+    std::mt19937 random(2);
+    for (const CpuType type : {CPU_PDP1, CPU_APEXC}) {
+        std::vector<u32> words(0x10000);
+        for (u32& word : words) word = random();
+        ProgramOnBench bench(type, words, &all_options);
+        for (int slice = 0; slice < 100'000; ++slice) {
+            bench.set_reg(type == CPU_PDP1 ? int{PDP1_RUN} : int{APEXC_STATE}, 1);
+            if (slice % 8 == 0) bench.set_reg(REG_PC, random());
+            if (slice % 16 == 0) bench.set_irq_line(random() % 16, PULSE_LINE);
+            ASSERT_GE(bench.execute(100), 100);
+        }
+    }
+}
+
+TEST(Apexc, MultipliesByATrackFilledWithAVectorStore) {
+    constexpr u32 VECTOR = 1;
+    ProgramOnBench bench(CPU_APEXC, {apexc_order(14, 70, 1) | VECTOR, apexc_order(7, 64, 2, 1)});
+    bench.set_reg(APEXC_A, -1234);
+    bench.set_reg(APEXC_R, 5678);
+    bench.execute(1000);
+    // As fractions of 31 bits, the product stands one place up.
+    EXPECT_EQ(static_cast<s64>(u64{bench.reg(APEXC_A)} << 32 | bench.reg(APEXC_R)) >> 1, -1234 * 5678);
+    EXPECT_EQ(bench.reg(APEXC_STATE), 0u);
+}
+
+TEST(Apexc, WaitsForTheDrum) {
+    const std::array<u32, 3> cases[] = {
+        {0, 1, 2},        // each word is next under the heads
+        {1, 0, 33},       // the instruction has just gone by
+        {32 + 6, 13, 14}, // two head changes that just fit
+        {32 + 5, 13, 46},
+    };
+    for (const auto& [x, y, word_times] : cases) {
+        ProgramOnBench bench(CPU_APEXC, {apexc_order(8, x, y)});
+        EXPECT_EQ(static_cast<u32>(bench.execute()), word_times) << x;
+    }
+}
+
+TEST(Apexc, StoresUnderAMaskInTheWorkingStore) {
+    ProgramOnBench bench(CPU_APEXC,
+                         {apexc_order(15, 9 << 5, 1), apexc_order(13, 0x234, 2, 56), apexc_order(14, 0x234, 3, 24)});
+    bench.set_reg(APEXC_A, 0x11111111);
+    bench.set_reg(APEXC_R, 0x99999999);
+    bench.execute(1000);
+    EXPECT_EQ(peek_bus_word(bench, 0x1234), 0x99000011u);
+    EXPECT_EQ(bench.reg(APEXC_R), 0xFFFFFFFFu);
+}
+
+} // namespace
