@@ -49,11 +49,12 @@ struct Envelope {
     /// The modes come in pairs, single and repeated: level, decay, triangle and attack.
     int level() const {
         const int rising = step % 16, falling = 15 - rising;
+        const int triangle = bit(step, 4) ? falling : rising;
         const bool repeats = bit(mode, 0);
         switch (mode / 2) {
         case 0: return repeats ? 15 : 0;
         case 1: return repeats || step < 16 ? falling : 0;
-        case 2: return !repeats && step >= 32 ? 0 : bit(step, 4) ? falling : rising;
+        case 2: return repeats || step < 32 ? triangle : 0;
         default: return repeats || step < 16 ? rising : 0;
         }
     }
@@ -106,15 +107,18 @@ void clock_envelope(Group& group) {
 
 /// Moves on by a sample and returns the tones' sum. The middle channel's edges clock the envelope.
 Stereo advance_tones(Group& group, double sample_rate) {
-    Stereo sum;
     for (Saa1099Channel& channel : group.channels) {
-        for (channel.counter -= channel.rate; channel.counter < 0; channel.counter += sample_rate) {
+        channel.counter -= channel.rate;
+        while (channel.counter < 0) {
+            channel.counter += sample_rate;
             channel.retune();
             channel.high = !channel.high;
             if (&channel == &group.channels[1] && !group.envelope.external_clock) clock_envelope(group);
         }
-        if (channel.high) sum += channel.tone_output;
     }
+    Stereo sum;
+    for (const Saa1099Channel& channel : group.channels)
+        if (channel.high) sum += channel.tone_output;
     return sum;
 }
 
@@ -135,8 +139,11 @@ void add_noise(Group& group, double sample_rate, std::span<Stereo> sums) {
     double counter = group.noise_counter;
     for (Stereo& sum : sums) {
         if (bit(shifter, 0)) sum += output;
-        for (counter -= rate; counter < 0; counter += sample_rate)
+        counter -= rate;
+        while (counter < 0) {
+            counter += sample_rate;
             shifter = shifter << 1 | (~(shifter >> 14 ^ shifter >> 6) & 1);
+        }
     }
     group.noise_shifter = shifter;
     group.noise_counter = counter;
