@@ -76,7 +76,7 @@ constexpr std::array<SoundChipInterface, SOUND_COUNT> sndintf = {{
                                    YM3812_sh_start, YM3812_sh_stop},
     {SOUND_SN76496,   "SN76496",   chip_count<Sn76496Interface>, first_clock<Sn76496Interface>, SN76496_sh_start},
     {SOUND_POKEY,     "Pokey",     chip_count<PokeyInterface>, first_clock<PokeyInterface>, pokey_sh_start},
-    {SOUND_NES,       "Nintendo",  chip_count<NesInterface>, nullptr, NESPSG_sh_start},
+    {SOUND_NES,       "Nintendo",  chip_count<NesInterface>, nullptr, NESPSG_sh_start, NESPSG_sh_stop},
     {SOUND_ASTROCADE, "Astrocade", chip_count<AstrocadeInterface>, first_clock<AstrocadeInterface>, astrocade_sh_start},
     {SOUND_TMS5110,   "TMS5110",   nullptr, first_clock<Tms5110Interface>, tms5110_sh_start},
     {SOUND_TMS5220,   "TMS5220",   nullptr, first_clock<Tms5220Interface>, tms5220_sh_start, tms5220_sh_stop},
