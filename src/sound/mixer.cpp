@@ -321,3 +321,13 @@ void mixer_save_config(std::span<u8, MIXER_CONFIG_SIZE> bytes) {
         bytes[MIXER_MAX_CHANNELS + number] = static_cast<u8>(mixer_get_mixing_level(number));
     }
 }
+
+void mixer_read_config(FileHandle& file) {
+    if (kalp_fread(file, saved_levels.emplace()) != MIXER_CONFIG_SIZE) saved_levels.reset();
+}
+
+bool mixer_write_config(FileHandle& file) {
+    std::array<u8, MIXER_CONFIG_SIZE> bytes;
+    mixer_save_config(bytes);
+    return kalp_fwrite(file, bytes) == bytes.size();
+}

@@ -2,6 +2,7 @@
 // or plays a sample from memory. Calls with a number that is no channel's do nothing.
 #pragma once
 
+#include "files/file.h"
 #include "host/audio.h"
 #include "sound/mixer_level.h"
 
@@ -55,3 +56,6 @@ constexpr int MIXER_CONFIG_SIZE = 2 * MIXER_MAX_CHANNELS;
 /// Comes before the sound starts. The levels are used only if all the defaults are still the machine's.
 void mixer_load_config(std::span<const u8, MIXER_CONFIG_SIZE> bytes);
 void mixer_save_config(std::span<u8, MIXER_CONFIG_SIZE> bytes);
+/// The same bytes at a file's position. A file that is cut short leaves every channel at its default.
+void mixer_read_config(FileHandle& file);
+bool mixer_write_config(FileHandle& file);

@@ -5,6 +5,7 @@
 #include "chips/sound/random_bytes.h"
 #include "core/cpu.h"
 #include "core/machine.h"
+#include "cpu/z80/z80.h"
 #include "sound/streams.h"
 
 #include <algorithm>
@@ -12,8 +13,6 @@
 namespace {
 
 enum Register { MASTER, TONE_A, TONE_B, TONE_C, VIBRATO, VOLUME_C, VOLUMES_A_B, NOISE_VOLUME, BLOCK_TRANSFER };
-
-constexpr int Z80_BC = 4; // the processor's code for that pair
 
 /// Changes sign after `size` + 1 samples.
 struct Divider {

@@ -38,11 +38,11 @@ constexpr u8 register_masks[REGISTER_COUNT] = {0xFF, 0x0F, 0xFF, 0x0F, 0xFF, 0x0
 constexpr int TONE_OFF_BIT = 0, NOISE_OFF_BIT = 3, PORT_IS_OUTPUT_BIT = 6; // in ENABLE, one for each channel or port
 constexpr u8 FOLLOWS_ENVELOPE = 0x10;                                      // in AMPLITUDE
 
-/// In steps of 1.5 dB. The envelope walks all of them; a fixed level takes every second.
+/// In steps of 1.5 dB, rounded. The envelope walks all of them; a fixed level takes every second.
 constexpr auto volume_table = [] {
     std::array<int, 32> table{};
     double level = 32767;
-    for (int i = 31; i > 0; --i, level *= 0.8413951419545804) table[i] = static_cast<int>(level + 0.5);
+    for (int i = 31; i > 0; --i, level *= 0.8413951419545804) table[i] = (static_cast<int>(2 * level) + 1) / 2;
     return table;
 }();
 

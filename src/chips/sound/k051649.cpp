@@ -28,8 +28,8 @@ struct K051649Chip {
 
 void add_channel(K051649Channel& channel, std::span<s16> sums) {
     const double waves_per_second = chip.clock / (16.0 * (channel.frequency + 1));
-    const auto step =
-        static_cast<u32>(static_cast<s64>(waves_per_second * 0x10000 / (Machine->sample_rate / WAVE_LENGTH)));
+    const int waves_at_unit_step = Machine->sample_rate / WAVE_LENGTH;
+    const auto step = static_cast<u32>(static_cast<s64>(waves_per_second * 0x10000 / waves_at_unit_step));
     u32 position = channel.position;
     for (s16& sum : sums) {
         position += step;

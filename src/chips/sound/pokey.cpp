@@ -11,6 +11,7 @@
 #include "sound/streams.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace pokey;
 
@@ -26,7 +27,8 @@ constexpr u8 SERIAL_BUSY = 0x02, KEY_HELD = 0x04, SHIFT_HELD = 0x08, KEYBOARD_OV
 constexpr u8 RUNNING = 0x03, FAST_POT_SCAN = 0x04;
 
 constexpr int POTS = 8, POT_LIMIT = 228;
-constexpr int channel_of_timer[] = {0, 1, 3}; // timer n raises interrupt bit n
+constexpr int TIMERS = 3;
+constexpr int channel_of_timer[TIMERS] = {0, 1, 3}; // timer n raises interrupt bit n
 
 struct InterruptTimer {
     Timer timer;
@@ -40,7 +42,7 @@ struct PokeyChip {
     int stream = NO_STREAM;
     Audio audio;
 
-    std::array<InterruptTimer, 3> timers;
+    std::array<InterruptTimer, TIMERS> timers;
     u8 irqen = 0, irqst = 0;
     u8 skctl = RUNNING, skstat = 0;
     u8 kbcode = 0x09;
@@ -90,9 +92,10 @@ double divider_seconds(const PokeyChip& chip, int channel) {
 void update_channel(PokeyChip& chip, int channel) {
     recompute_channel(chip.audio, channel);
     if (!chip.wiring.interrupt) return;
-    for (int i = 0; InterruptTimer & timer : chip.timers)
-        if (channel_of_timer[i++] == channel)
-            timer_adjust(timer.timer, divider_seconds(chip, channel), timer.parameter, timer.period);
+    for (int i = 0; i < TIMERS; ++i) {
+        const auto& [timer, period, parameter] = chip.timers[i];
+        if (channel_of_timer[i] == channel) timer_adjust(timer, divider_seconds(chip, channel), parameter, period);
+    }
 }
 
 void write_channel(PokeyChip& chip, int number, u8 data) {
@@ -124,7 +127,7 @@ void start_timers(int which) {
         joined_1_2 ? POKEY_IRQ_TIMER_1 | POKEY_IRQ_TIMER_2 : POKEY_IRQ_TIMER_2,
         timer_4_runs ? POKEY_IRQ_TIMER_4 : 0,
     };
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < TIMERS; ++i) {
         InterruptTimer& timer = chip.timers[i];
         if (sources[i] != 0 && chip.audio.channels[channel_of_timer[i]].divisor > 4) {
             timer.period = divider_seconds(chip, channel_of_timer[i]);
@@ -142,7 +145,7 @@ void write_irqen(PokeyChip& chip, u8 data) {
     if (chip.irqst & ~data) {
         chip.irqst &= data;
     } else {
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < TIMERS; ++i)
             if (bit(chip.irqen ^ data, i)) timer_enable(chip.timers[i].timer, bit(data, i));
     }
     chip.irqen = data;
@@ -192,7 +195,7 @@ u8 read_pot(int which, int pot) {
 
 u8 read_random(PokeyChip& chip) {
     if (chip.skctl & RUNNING)
-        chip.random_steps += static_cast<s64>(timer_timeelapsed(chip.random_timer) * pokeys.clock + 0.5);
+        chip.random_steps += std::llround(timer_timeelapsed(chip.random_timer) * pokeys.clock);
     else
         chip.random_steps = 0;
     restart_random_timer(chip);

@@ -54,7 +54,8 @@ struct Sn76496Chip {
 std::array<Sn76496Chip, MAX_SN76496> chips;
 
 std::array<u32, 16> build_volume_table(int gain) {
-    constexpr double LOUDEST = 32767 / 3, PLUS_0_2_DB = 1.023292992, MINUS_2_DB = 0.7943282345944098;
+    constexpr double LOUDEST = 10922; // a third of full scale
+    constexpr double PLUS_0_2_DB = 1.023292992, MINUS_2_DB = 0.7943282345944098;
     double level = LOUDEST;
     for (int i = 0; i < gain; ++i) level *= PLUS_0_2_DB;
 

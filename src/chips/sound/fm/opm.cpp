@@ -184,7 +184,8 @@ void OpmEngine::run_lfo(std::span<Moment> moments) {
 
 void OpmEngine::run_noise(std::span<Moment> moments) {
     const int period = 32 - std::min(registers[NOISE] & 0x1F, 30);
-    const u32 step = truncate(base * 64 * (2048 / period));
+    const int whole_rate = 2048 / period;
+    const u32 step = truncate(base * 64 * whole_rate);
     for (Moment& moment : moments) {
         moment.noise = bit(noise, 16);
         for (u32 shifts = noise_clock.advance(step); shifts > 0; --shifts)

@@ -114,11 +114,14 @@ bool YM2151_sh_start(const SoundSlot& slot) {
 void YM2151_sh_stop() { table.count = 0; }
 
 void YM2151_sh_reset() {
-    for (int which = 0; which < table.count; ++which) {
-        write_register(which, TIMER_CONTROL, 3 << TIMER_FLAG_RESET);
-        table.chips[which].engine = OpmEngine(table.clock, table.sample_rate);
-        write_register(which, PINS, 0);
-    }
+    for (int which = 0; which < table.count; ++which) YM2151ResetChip(which);
+}
+
+void YM2151ResetChip(int which) {
+    if (which >= table.count) return;
+    write_register(which, TIMER_CONTROL, 3 << TIMER_FLAG_RESET);
+    table.chips[which].engine = OpmEngine(table.clock, table.sample_rate);
+    write_register(which, PINS, 0);
 }
 
 void YM2151_register_port_w(int which, Offset, u8 data) {

@@ -22,6 +22,7 @@ struct Ym2151Interface {
 bool YM2151_sh_start(const SoundSlot& slot);
 void YM2151_sh_stop();
 void YM2151_sh_reset();
+void YM2151ResetChip(int which);
 
 // A chip that is not there ignores writes and reads as 0.
 void YM2151_register_port_w(int which, Offset, u8 data);

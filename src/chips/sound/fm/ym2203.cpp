@@ -55,7 +55,13 @@ void YM2203_sh_stop() {
     AY8910_sh_stop_ym();
 }
 
-void YM2203_sh_reset() { std::ranges::for_each(started_chips(), &OpnEngine::reset); }
+void YM2203_sh_reset() {
+    for (int which = 0; which < table.count; ++which) YM2203ResetChip(which);
+}
+
+void YM2203ResetChip(int which) {
+    if (which < table.count) table.chips[which].reset();
+}
 
 void YM2203Write(int which, Offset port, u8 data) {
     if (which >= table.count) return;

@@ -20,6 +20,7 @@ struct Ym2203Interface {
 bool YM2203_sh_start(const SoundSlot& slot);
 void YM2203_sh_stop();
 void YM2203_sh_reset();
+void YM2203ResetChip(int which);
 
 /// An even port selects a register and an odd one writes to it.
 void YM2203Write(int which, Offset port, u8 data);

@@ -173,11 +173,15 @@ bool YM2413_sh_start(const SoundSlot& slot) {
 void YM2413_sh_stop() { table.count = 0; }
 
 void YM2413_sh_reset() {
-    for (OpllChip& chip : std::span(table.chips).first(table.count)) {
-        chip = {.stream = chip.stream, .engine = OplEngine(OplModel::opll, table.clock, table.sample_rate)};
-        chip.engine.tremolo_shift = 1;
-        for (int number = 0; number < OPL_CHANNELS; ++number) load_instrument(chip, number);
-    }
+    for (int which = 0; which < table.count; ++which) YM2413ResetChip(which);
+}
+
+void YM2413ResetChip(int which) {
+    if (which >= table.count) return;
+    OpllChip& chip = table.chips[which];
+    chip = {.stream = chip.stream, .engine = OplEngine(OplModel::opll, table.clock, table.sample_rate)};
+    chip.engine.tremolo_shift = 1;
+    for (int number = 0; number < OPL_CHANNELS; ++number) load_instrument(chip, number);
 }
 
 void YM2413Write(int which, Offset address, u8 data) {

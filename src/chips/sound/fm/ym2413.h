@@ -22,6 +22,7 @@ struct Ym2413Interface {
 bool YM2413_sh_start(const SoundSlot& slot);
 void YM2413_sh_stop();
 void YM2413_sh_reset();
+void YM2413ResetChip(int which);
 
 /// An even address selects a register and an odd one writes to it. A chip that is not there ignores both.
 void YM2413Write(int which, Offset address, u8 data);

@@ -20,7 +20,8 @@ constexpr OpnModel YM2610B = {.name = "YM2610", .output_shift = 1};
 enum OpnaRegister { RHYTHM = 0x10, IRQ_ENABLE = 0x29, IDENTITY = 0xFF, OPNA_DELTA_T = 0x100, FLAG_CONTROL = 0x110 };
 enum OpnbRegister { OPNB_DELTA_T = 0x10, END_FLAG_CONTROL = 0x1C, OPNB_ADPCM_A = 0x100 };
 
-constexpr u8 FIRST_STATUS_BITS = 0x83, OPNA_FLAGS = 0x1F, OPNA_PLAYING = 0x20, OPNB_DELTA_T_ENDED = 0x80;
+constexpr u8 FIRST_STATUS_BITS = 0x83, OPNA_FLAGS = 0x1F, OPNA_SAMPLE_FLAGS = 0x1C, OPNA_PLAYING = 0x20;
+constexpr u8 OPNB_DELTA_T_ENDED = 0x80;
 
 struct Chip {
     OpnEngine fm;
@@ -181,20 +182,27 @@ void YM2608_sh_stop() { stop(opna); }
 void YM2610_sh_stop() { stop(opnb); }
 
 void YM2608_sh_reset() {
-    // Three channels, and only the timers can interrupt.
-    for (Chip& chip : opna.started()) {
-        reset_sections(chip);
-        chip.fm.registers[IRQ_ENABLE] = OPNA_FLAGS;
-        chip.masked_flags = 0x1C;
-        apply_opna_irq_enable(chip);
-    }
+    for (int which = 0; which < opna.count; ++which) YM2608ResetChip(which);
+}
+
+// Three channels, and only the timers can interrupt.
+void YM2608ResetChip(int which) {
+    if (which >= opna.count) return;
+    Chip& chip = opna.chips[which];
+    reset_sections(chip);
+    chip.fm.registers[IRQ_ENABLE] = OPNA_FLAGS;
+    chip.masked_flags = OPNA_SAMPLE_FLAGS;
+    apply_opna_irq_enable(chip);
 }
 
 void YM2610_sh_reset() {
-    for (Chip& chip : opnb.started()) {
-        reset_sections(chip);
-        chip.fm.has_six_channels = true;
-    }
+    for (int which = 0; which < opnb.count; ++which) YM2610ResetChip(which);
+}
+
+void YM2610ResetChip(int which) {
+    if (which >= opnb.count) return;
+    reset_sections(opnb.chips[which]);
+    opnb.chips[which].fm.has_six_channels = true;
 }
 
 void YM2608Write(int which, Offset port, u8 data) {

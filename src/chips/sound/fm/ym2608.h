@@ -29,11 +29,13 @@ using Ym2610BInterface = OpnaInterface<SOUND_YM2610B>;
 bool YM2608_sh_start(const SoundSlot& slot);
 void YM2608_sh_stop();
 void YM2608_sh_reset();
+void YM2608ResetChip(int which);
 
 bool YM2610_sh_start(const SoundSlot& slot);
 bool YM2610B_sh_start(const SoundSlot& slot);
 void YM2610_sh_stop();
 void YM2610_sh_reset();
+void YM2610ResetChip(int which);
 
 // Ports 0 and 1 are the address and the data of part A, and 2 and 3 those of part B; reading 0 and 2 gives the two
 // status bytes. These are handlers once they are bound to a chip: `bound<YM2610Write, 0>`.

@@ -192,12 +192,15 @@ bool YM3812_sh_start(const SoundSlot& slot) {
 void YM3812_sh_stop() { table.count = 0; }
 
 void YM3812_sh_reset() {
-    for (int which = 0; which < table.count; ++which) {
-        table.chips[which].controls = {.engine = OplEngine(OplModel::opl2, table.clock, table.sample_rate)};
-        write_register(which, TIMER_CONTROL, STATUS_IRQ);
-        write_register(which, TIMER_CONTROL, 0);
-        write_register(which, RHYTHM, 0);
-    }
+    for (int which = 0; which < table.count; ++which) YM3812ResetChip(which);
+}
+
+void YM3812ResetChip(int which) {
+    if (which >= table.count) return;
+    table.chips[which].controls = {.engine = OplEngine(OplModel::opl2, table.clock, table.sample_rate)};
+    write_register(which, TIMER_CONTROL, STATUS_IRQ);
+    write_register(which, TIMER_CONTROL, 0);
+    write_register(which, RHYTHM, 0);
 }
 
 void YM3812Write(int which, Offset address, u8 data) {

@@ -21,6 +21,7 @@ bool YM3812_sh_start(const SoundSlot& slot);
 void YM3812_sh_stop();
 /// A reset of the machine does not reach the chips unless its driver calls this.
 void YM3812_sh_reset();
+void YM3812ResetChip(int which);
 
 /// An even address selects a register and an odd one writes to it. A chip that is not there ignores both.
 void YM3812Write(int which, Offset address, u8 data);
