@@ -168,6 +168,11 @@ TEST_F(Sound, SavedLevelsApplyOnlyToTheSameChannels) {
     EXPECT_THAT(levels_of({50, 60}, true), ElementsAre(11, 22));
     EXPECT_THAT(levels_of({50, 60}, false), ElementsAre(50, 60));
     EXPECT_THAT(levels_of({50, 61}, true), ElementsAre(50, 61));
+
+    mixer_read_config(*kalp_fopen_memory(saved));
+    EXPECT_THAT(levels_of({50, 60}, false), ElementsAre(11, 22));
+    mixer_read_config(*kalp_fopen_memory(std::span(saved).first(MIXER_CONFIG_SIZE - 1)));
+    EXPECT_THAT(levels_of({50, 60}, false), ElementsAre(50, 60));
 }
 
 TEST_F(Sound, TheSeventeenthChannelEndsTheProgram) {

@@ -32,7 +32,8 @@ auto near(double value, double percent = 1) {
     return testing::AllOf(testing::Ge(value * (1 - percent / 100)), testing::Le(value * (1 + percent / 100)));
 }
 
-using Registers = std::initializer_list<std::pair<int, int>>;
+using Register = std::pair<int, int>;
+using Registers = std::initializer_list<Register>;
 
 /// Writes pairs of register and value to chip 0. Registers from 0x100 up are behind the second pair of ports.
 template <auto write> void program(Registers registers) {
@@ -145,6 +146,21 @@ TEST_P(FmChip, Ym3812PlaysAndModulates) {
     EXPECT_THAT(fade_rate(bench.listen(0.5), 0.4), near(96 / 3.27, 10));
 }
 
+TEST(Ym3812, HighNotesAreSofterAndTheTimerStrikesTheKeys) {
+    SoundBench bench(44100, ym3812);
+    opl({{0x23, 0x21}, {0x63, 0xF0}, {0x83, 8}, {0xA0, 0x44}, {0xB0, 0x32}});
+    const double unscaled = settled(bench).level();
+    // The data sheet's table has 9.75 dB for this note at 3 dB an octave.
+    opl({{0x43, 0x80}});
+    EXPECT_NEAR(decibels(settled(bench).level(), unscaled), -9.75, 0.1);
+    opl({{0x43, 0xC0}, {0xB0, 0x36}});
+    EXPECT_NEAR(decibels(settled(bench).level(), unscaled), -2 * 12.75, 0.2);
+
+    // While a note fades, each expiry takes its wave back to the start.
+    opl({{0x43, 0}, {0x83, 1}, {0xB0, 0x12}, {8, 0x80}, {2, 256 - 40}, {4, 0x01}});
+    EXPECT_THAT(settled(bench).repetition_rate(250, 480), near(NTSC / 288.0 / 40));
+}
+
 TEST(Ym3812, TimersRaiseFlagsUnlessMasked) {
     SoundBench bench(0, ym3812);
     irq_times.clear();
@@ -189,6 +205,37 @@ TEST_P(FmChip, Ym2203PlaysFmAndSsgAtThePrescalersPitch) {
     EXPECT_THAT(settled(bench).pitch(), near(OPN_CLOCK / 2 / 16 / 250.0));
     YM2203_control_port_0_w(0, 14);
     EXPECT_EQ(YM2203_read_port_0_r(0), 0x5A);
+}
+
+TEST(Ym2203, DetunesAndKeysItsThirdChannelByTheTimer) {
+    SoundBench bench(44100, ym2203);
+    play_opn<YM2203Write>(2, 4, 1040);
+    // At this key code the largest detune is 9 steps of 2^-20 of the chip's sample rate.
+    opn({{0x3E, 0x31}});
+    const double sharp = settled(bench, 1).pitch();
+    opn({{0x3E, 0x71}});
+    EXPECT_THAT(sharp - settled(bench, 1).pitch(), near(2 * 9 * std::exp2(-20) * OPN_CLOCK / 72, 5));
+
+    opn({{0x28, 2}, {0x27, 0x01}});
+    EXPECT_EQ(settled(bench).swing(), 0);
+    opn({{0x27, 0x81}});
+    EXPECT_THAT(settled(bench).pitch(), near(440));
+}
+
+TEST(Ym2203, ASecondChipHasItsOwnSsgTimersAndReset) {
+    static constexpr Ym2203Interface two = {OPN_CLOCK, {{100, {30}}, {100, {30}, note_irq}}};
+    SoundBench bench(22050, two);
+    irq_times.clear();
+    for (const auto& [number, value] : Registers{{0, 250}, {7, 0x3E}, {8, 15}, {0x27, 0x05}}) {
+        YM2203Write(1, 0, static_cast<u8>(number));
+        YM2203Write(1, 1, static_cast<u8>(value));
+    }
+    YM2203ResetChip(0);
+    EXPECT_THAT(settled(bench).pitch(), near(OPN_CLOCK / 2 / 16 / 250.0));
+    EXPECT_THAT(irq_times, ElementsAre(near(72.0 * 1024 / OPN_CLOCK)));
+    EXPECT_EQ(YM2203Read(0, 0), 0);
+    YM2203ResetChip(1);
+    EXPECT_EQ(settled(bench).swing(), 0);
 }
 
 TEST(Ym2203, ThirdChannelHasAPitchForEachOperator) {
@@ -267,7 +314,7 @@ TEST_P(FmChip, Ym2612PansModulatesAndPlaysItsDac) {
 }
 
 /// A note at 440 Hz is sounding on the left, and timer A is running.
-void check_state_returns(SoundBench& bench, void (*release)(), void (*acknowledge)()) {
+void check_state_returns(SoundBench& bench, void (*write)(Registers), Register release, Register acknowledge) {
     bench.run_for(0.1);
     const auto state = state_save_capture();
     sound_reset();
@@ -275,10 +322,10 @@ void check_state_returns(SoundBench& bench, void (*release)(), void (*acknowledg
 
     ASSERT_TRUE(state_save_restore(state));
     irq_times.clear();
-    acknowledge();
+    write({acknowledge});
     EXPECT_THAT(settled(bench).pitch(), near(440));
     EXPECT_EQ(irq_times.size(), 1);
-    release();
+    write({release});
     EXPECT_EQ(settled(bench).swing(), 0);
 
     // The sanitizers judge these.
@@ -290,18 +337,27 @@ void check_state_returns(SoundBench& bench, void (*release)(), void (*acknowledg
     }
 }
 
+TEST(Ym2203, ResumesFromAState) {
+    SoundBench bench(22050, ym2203);
+    play_opn<YM2203Write>(1, 4, 1040);
+    opn({{0x27, 0x05}});
+    check_state_returns(bench, opn, {0x28, 1}, {0x27, 0x15});
+}
+
+TEST(Ym2612, AStateHoldsNothingFromBeforeAReset) {
+    SoundBench bench(22050, ym2612, in_stereo);
+    opn2({{0x2B, 0x80}, {0x1B6, 0}, {0x14E, 0x7F}});
+    sound_reset();
+    ASSERT_TRUE(state_save_restore(state_save_capture()));
+    play_opn<YM2612Write>(5, 4, 1083);
+    EXPECT_THAT(settled(bench).swing(), near(FULL_SWING));
+}
+
 TEST(Ym2612, ResumesFromAState) {
     SoundBench bench(22050, ym2612, in_stereo);
     play_opn<YM2612Write>(4, 4, 1083);
     opn2({{0x1A5, 0}, {0x27, 0x05}});
-    check_state_returns(
-        bench,
-        [] {
-            opn2({{0x28, 5}});
-        },
-        [] {
-            opn2({{0x27, 0x15}});
-        });
+    check_state_returns(bench, opn2, {0x28, 5}, {0x27, 0x15});
 }
 
 constexpr auto opm = program<YM2151_word_w>;
@@ -327,6 +383,13 @@ TEST_P(FmChip, Ym2151PlaysNotesAndNoise) {
     EXPECT_NEAR(1200 * std::log2(spread(settled(bench, 0.6), &Track::pitch)), 200, 5);
     EXPECT_EQ(opm_pins, 2);
 
+    // The saw and the triangle swing as far, but stay at the ends only for a moment.
+    for (const int wave : {0, 2}) {
+        opm({{0x1B, wave}});
+        const Track bent = settled(bench, 0.6);
+        EXPECT_NEAR(1200 * std::log2(spread(bent, &Track::pitch)), 190, 12) << wave;
+    }
+
     opm({{0x0F, 0x9F}});
     const Track noise = settled(bench);
     EXPECT_THAT(noise.level(), near(2046));
@@ -351,14 +414,7 @@ TEST(Ym2151, ResumesFromAState) {
     SoundBench bench(22050, ym2151, in_stereo);
     play_ym2151();
     opm({{0x14, 0x05}});
-    check_state_returns(
-        bench,
-        [] {
-            opm({{8, 7}});
-        },
-        [] {
-            opm({{0x14, 0x15}});
-        });
+    check_state_returns(bench, opm, {8, 7}, {0x14, 0x15});
 }
 
 constexpr int OPNA_CLOCK = 8'000'000;
@@ -439,14 +495,20 @@ TEST(Ym2608, ResumesFromAState) {
     SoundBench bench(22050, ym2608, with_samples);
     opna({{0x29, 0x81}, {0x27, 0x05}});
     play_opn<YM2608Write>(4, 4, 1038);
-    check_state_returns(
-        bench,
-        [] {
-            opna({{0x28, 5}});
-        },
-        [] {
-            opna({{0x27, 0x15}});
-        });
+    check_state_returns(bench, opna, {0x28, 5}, {0x27, 0x15});
+}
+
+TEST(Ym2610, SamplesResumeFromAState) {
+    SoundBench bench(22050, ym2610, with_samples);
+    opnb({{0x101, 0x3F}, {0x10A, 0x9F}, {0x122, 0x0F}, {0x100, 0x04}});
+    opnb({{0x11, 0x80}, {0x14, 0x0F}, {0x1A, 0x40}, {0x1B, 0xFF}, {0x10, 0x80}});
+    bench.run_for(2.0 / 60);
+    const auto state = state_save_capture();
+    const Track first = bench.listen(0.1);
+    sound_reset();
+    ASSERT_TRUE(state_save_restore(state));
+    EXPECT_GT(first.level(), 0);
+    EXPECT_EQ(bench.listen(0.1).part(0.001).samples, first.part(0.001).samples);
 }
 
 TEST_P(FmChip, Ym2610PlaysSamplesToTheirEnds) {

@@ -1,4 +1,5 @@
-// Whatever a program writes to a sound chip, the frames keep coming. The sanitizers are the judge of the rest.
+// Whatever a program writes to a sound chip, the frames keep coming and rendering them allocates nothing.
+// The sanitizers are the judge of the rest.
 #include "base/bits.h"
 #include "base/spans.h"
 #include "chips/sound/astrocade.h"
@@ -28,6 +29,21 @@
 #include "support/sound_bench.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+int allocations = 0;
+}
+
+// These are kept out of line, or the compiler takes the pairing of `new` and `free` for a mistake.
+[[gnu::noinline]] void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    ++allocations;
+    return std::malloc(size);
+}
+[[gnu::noinline]] void* operator new(std::size_t size) { return operator new(size, std::nothrow); }
+[[gnu::noinline]] void operator delete(void* block) noexcept { std::free(block); }
+[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -129,6 +145,12 @@ TEST_P(RandomWrites, DoNoHarm) {
         });
         EXPECT_EQ(std::ssize(track.samples), 3 * 60 * (rate / 60));
         EXPECT_EQ(track.swing() == 0, rate == 0 || chip.is_mute) << "at " << rate;
+
+        // The capture has its room by now, so any allocation is the sound's.
+        bench.listen(0);
+        const int before = allocations;
+        for (int frame = 0; frame < 10; ++frame) sound_update();
+        EXPECT_EQ(allocations, before) << "at " << rate;
     }
 }
 

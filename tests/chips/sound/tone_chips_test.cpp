@@ -10,7 +10,9 @@
 #include "chips/sound/sn76496.h"
 #include "chips/sound/speaker.h"
 #include "chips/sound/tia_sound.h"
+#include "core/cpu.h"
 #include "core/timer.h"
+#include "cpu/z80/z80.h"
 #include "support/sound_bench.h"
 
 #include <gmock/gmock.h>
@@ -163,42 +165,88 @@ TEST(Ay8910, PortsFollowTheirDirection) {
     EXPECT_EQ(AY8910_read_port_0_r(0), 0x5A);
 }
 
-TEST_P(ToneChip, Saa1099) {
-    static constexpr Saa1099Interface saa = {.chips = {{100, 100}}};
-    SoundBench bench(rate, saa, in_stereo);
-    const auto write = [](int number, u8 value) {
-        saa1099_control_port_0_w(0, static_cast<u8>(number));
-        saa1099_write_port_0_w(0, value);
+constexpr Saa1099Interface saa = {.chips = {{100, 100}}};
+void saa_write(int number, u8 value) {
+    saa1099_control_port_0_w(0, static_cast<u8>(number));
+    saa1099_write_port_0_w(0, value);
+}
+
+TEST(Saa1099, AnEnvelopeStepReachesItsChannelsTogether) {
+    const auto play_only = [](int channel) {
+        SoundBench bench(44100, saa, in_stereo);
+        program(saa_write, {{channel, 0x0F}, {0x09, 200}, {0x14, 0x05}, {0x18, 0x86}, {0x1C, 1}});
+        return bench.listen(0.3);
     };
-    program(write, {{0x05, 0x0F}, {0x0D, 227}, {0x12, 0x30}, {0x14, 0x20}, {0x1C, 1}});
+    const Track first = play_only(0);
+    EXPECT_GT(first.swing(), 0);
+    EXPECT_EQ(first.samples, play_only(2).samples);
+}
+
+TEST_P(ToneChip, Saa1099) {
+    SoundBench bench(rate, saa, in_stereo);
+    program(saa_write, {{0x05, 0x0F}, {0x0D, 227}, {0x12, 0x30}, {0x14, 0x20}, {0x1C, 1}});
     const Track left = settled(bench);
     EXPECT_THAT(left.pitch(), within_a_percent_of(15625.0 * 8 / (511 - 227)));
     EXPECT_EQ(left.swing(), 30719 / 6);
     EXPECT_EQ(bench.right_side().swing(), 0);
 
     // A single decay, inverted on the right, moves the tone across in sixteen half waves of channel 4, at 61 a second.
-    program(write, {{0x05, 0xFF}, {0x19, 0x85}});
+    program(saa_write, {{0x05, 0xFF}, {0x19, 0x85}});
     EXPECT_EQ(bench.listen(0.5).part(0.3).swing(), 0);
     EXPECT_EQ(bench.right_side().part(0.3).swing(), 30719 * 15 / 16 / 6);
 
     // Clocked from outside, a triangle is at its third step after three selections.
-    write(0x19, 0xAA);
+    saa_write(0x19, 0xAA);
     for (int i = 0; i < 3; ++i) saa1099_control_port_0_w(0, 0x19);
     EXPECT_EQ(settled(bench).swing(), 30719 * 3 / 16 / 6);
 
-    program(write, {{0x19, 0}, {0x14, 0}, {0x15, 0x20}, {0x16, 0x20}});
+    program(saa_write, {{0x19, 0}, {0x14, 0}, {0x15, 0x20}, {0x16, 0x20}});
     const Track noise = bench.listen(0.5).part(0.1);
     EXPECT_EQ(noise.highest(), 0);
     EXPECT_EQ(noise.lowest(), -30719 / 2 / 6);
 }
 
+constexpr AstrocadeInterface astrocade = {.clock = NTSC, .mixing_levels = {100}};
+
+/// The chip counts its half waves in whole samples of whole clocks.
+double astrocade_pitch(int clocks_per_half_wave, int rate) {
+    const int samples_per_half_wave = clocks_per_half_wave / (NTSC / (rate / 60 * 60)) + 1;
+    return rate / 2.0 / samples_per_half_wave;
+}
+
+TEST(Astrocade, ABlockTransferWritesTheRegisterThatBNames) {
+    static constexpr ReadRange8 read_map[] = {{0, 0xFFFF, HANDLER_ROM}};
+    SoundBench bench(22050, astrocade, [](MachineDescription& machine) {
+        machine_add_cpu(machine, {.tag = "main", .cpu_type = CPU_Z80, .clock_hz = 10000, .read_map = read_map});
+        new_memory_region(REGION_CPU1, 0x10000);
+    });
+    {
+        const CpuScope z80(0);
+        activecpu_set_reg(Z80_BC, 0x1518);
+        astrocade_sound1_w(8, 0x07);
+    }
+    EXPECT_EQ(settled(bench).highest(), 7 * 256);
+}
+
+TEST_P(ToneChip, AstrocadeVibratoAndNoise) {
+    SoundBench bench(rate, astrocade);
+    // The master divides by 200 and by 150 in turn, for 8 x 32768 clocks each.
+    program(astrocade_sound1_w, {{0, 199}, {3, 39}, {4, 0xC0 | 50}, {5, 0x0F}});
+    const Track track = bench.listen(0.3);
+    EXPECT_THAT(track.part(0, 0.14).pitch(), within_a_percent_of(astrocade_pitch(200 * 40, rate)));
+    EXPECT_THAT(track.part(0.15, 0.14).pitch(), within_a_percent_of(astrocade_pitch(150 * 40, rate)));
+
+    program(astrocade_sound1_w, {{5, 0x20}, {7, 0xA0}});
+    const Track noise = settled(bench, 1);
+    EXPECT_EQ(noise.swing(), 10 * 256);
+    EXPECT_NEAR(noise.pitch(), rate / 4.0, rate / 100.0);
+}
+
 TEST_P(ToneChip, AstrocadeKeepsItsPitchAndNeverLags) {
-    static constexpr AstrocadeInterface chip = {.clock = NTSC, .mixing_levels = {100}};
-    SoundBench bench(rate, chip);
+    SoundBench bench(rate, astrocade);
     program(astrocade_sound1_w, {{0, 70}, {2, 56}, {6, 0xF0}});
     const Track track = settled(bench);
-    const int samples_per_half_wave = 71 * 57 / (NTSC / (rate / 60 * 60)) + 1;
-    EXPECT_NEAR(track.pitch(), rate / 2.0 / samples_per_half_wave, 0.1);
+    EXPECT_NEAR(track.pitch(), astrocade_pitch(71 * 57, rate), 0.1);
     EXPECT_EQ(track.highest(), 15 * 256);
 
     bench.run_for(50);
@@ -356,6 +404,36 @@ TEST_P(ToneChip, NesSquares) {
     const Track swept = bench.listen(0.2);
     EXPECT_THAT(swept.part(0.01, 0.05).pitch(), within_a_percent_of(NTSC / 16.0 / 301));
     EXPECT_THAT(swept.part(0.08, 0.05).pitch(), within_a_percent_of(NTSC / 16.0 / 451));
+}
+
+TEST(Nes, MixesItsExtensionAndTheChannelsThatAreOn) {
+    static std::string calls;
+    constexpr ApuExtension steady = {[] { calls += "init "; }, [] { calls += "shutdown"; }, [] { calls += "reset "; },
+                                     [] { return 1024; }};
+    for (const auto& [filter, first] :
+         {std::pair{ApuFilter::none, 2048}, {ApuFilter::average, 1024}, {ApuFilter::weighted, 1536}}) {
+        SoundBench bench(0, apu);
+        apu_setext(0, steady);
+        apu_setfilter(0, filter);
+        std::array<s16, 2> samples;
+        apu_process(0, samples);
+        EXPECT_THAT(samples, ElementsAre(first, 2048));
+        std::array<u8, 1> bytes;
+        apu_process_8(0, bytes);
+        EXPECT_THAT(bytes, ElementsAre(0x88));
+    }
+
+    calls.clear();
+    {
+        SoundBench bench(22050, apu);
+        apu_setext(0, steady);
+        program(NESPSG_0_w, {{0x15, 0x02}, {4, 0xBF}, {6, 253}, {7, 0}});
+        apu_setchan(0, APU_SQUARE_1, false);
+        EXPECT_THAT(settled(bench).samples, Each(2048));
+        apu_reset(0);
+        EXPECT_EQ(NESPSG_0_r(0x15), 0);
+    }
+    EXPECT_EQ(calls, "init reset shutdown");
 }
 
 TEST_P(ToneChip, NesTriangleNoiseAndLengthCounters) {
