@@ -27,7 +27,7 @@ struct ApexcContext {
     u32 cr = 0;           ///< the instruction to run next
     u32 ml = 0;           ///< the address last set
     u32 ws = 1;           ///< the working store
-    u32 current_word = 0; ///< which is under the heads
+    u32 current_word = 0; ///< which is under the heads, in its low five bits
     bool running = true;
 };
 
@@ -37,14 +37,15 @@ constinit ApexcContext cpu;
 
 void pass(int word_times) {
     apexc_ICount -= word_times;
-    cpu.current_word = (cpu.current_word + word_times) & WORD;
+    cpu.current_word += word_times;
 }
 
 u32 effective(u32 address) { return address & UPPER_HALF ? cpu.ws << 9 | (address & ~UPPER_HALF) : address; }
 
 /// Lets the drum turn until the word has passed the heads, and returns its place on the bus.
 Offset wait_for(u32 address) {
-    pass(((address - cpu.current_word) & WORD) + 1);
+    apexc_ICount -= static_cast<int>((address - cpu.current_word) & WORD) + 1;
+    cpu.current_word = address + 1;
     return 4 * effective(address);
 }
 
@@ -54,12 +55,13 @@ u32 read(u32 address) { return Bus32be::read<u32>(wait_for(address)); }
 void write(u32 value, int count) {
     const u32 mask = count < 32 ? ~u32{0} >> count : ~u32{0} << (count - 32);
     const Offset place = wait_for(cpu.ml);
-    Bus32be::write<u32>(place, (Bus32be::read<u32>(place) & ~mask) | (value & mask));
+    Bus32be::write<u32>(place, ~mask ? (Bus32be::read<u32>(place) & ~mask) | (value & mask) : value);
 }
 
 /// The heads change while the function finishes.
 void set_location(u32 address, int busy_time = 0) {
-    pass(std::max((address ^ cpu.ml) & TRACK ? HEAD_CHANGE_TIME : 0, busy_time));
+    if ((address ^ cpu.ml) & TRACK) busy_time = std::max(busy_time, HEAD_CHANGE_TIME);
+    if (busy_time) pass(busy_time);
     cpu.ml = address;
 }
 
@@ -80,38 +82,58 @@ void multiply(u32 track, int count) {
     cpu.a = 0;
     for (bool previous = false;; ++count) {
         const bool present = bit(cpu.r, 0);
+        const u32 passing = track | (cpu.current_word & WORD);
         if (present == previous)
             pass(1);
         else
-            cpu.a += present ? -read(track | cpu.current_word) : read(track | cpu.current_word);
+            cpu.a += present ? -read(passing) : read(passing);
         if (count >= 32) return;
         previous = present;
         shift_right(1);
     }
 }
 
+// The fields of the instruction in CR
+u32 field_x() { return bits(cpu.cr, 22, 10); }
+u32 field_y() { return bits(cpu.cr, 12, 10); }
+int field_count() { return static_cast<int>(bits(cpu.cr, 1, 6)); }
+
+void go_on_at(u32 address, int busy_time = 0) {
+    set_location(address, busy_time);
+    cpu.cr = read(address);
+}
+
+/// Works on the word at X, or as a vector instruction on every word of its track.
+void with_operand(int busy_time, auto operation) {
+    const u32 x = field_x();
+    set_location(x);
+    operation();
+    if (bit(cpu.cr, 0)) [[unlikely]] {
+        for (int word = 1; word < WORDS_PER_TRACK; ++word) {
+            cpu.ml = (x & TRACK) | ((x + word) & WORD);
+            operation();
+        }
+    }
+    go_on_at(field_y(), busy_time);
+}
+
+void store_r() {
+    write(cpu.r, field_count());
+    cpu.r = static_cast<s32>(cpu.r) >> 31;
+}
+
 /// Returns the least time that must pass before the next instruction is sought.
-int perform(Function function, u32 x, int count) {
-    const int places = (64 - count) & 63, shift_time = count >= 32 ? 1 : 2;
+[[gnu::noinline]] int without_operand(Function function) {
+    const int count = field_count(), places = (64 - count) & 63, shift_time = count >= 32 ? 1 : 2;
     switch (function) {
     case STOP: cpu.running = false; return 0;
     case TAPE_INPUT: cpu.r |= Bus32be::read_port<u32>(TAPE_PORT) << 27; return WORDS_PER_TRACK;
     case TAPE_OUTPUT: Bus32be::write_port<u32>(TAPE_PORT, cpu.r >> 27); return WORDS_PER_TRACK;
     case ROTATE: set_double_word(std::rotr(double_word(), places)); return shift_time;
     case SHIFT: shift_right(places); return shift_time;
-    case MULTIPLY: multiply(x & TRACK, count); return 0;
-    case LOAD: cpu.a = read(cpu.ml); return 0;
-    case LOAD_NEGATED: cpu.a = -read(cpu.ml); return 0;
-    case ADD: cpu.a += read(cpu.ml); return 0;
-    case SUBTRACT: cpu.a -= read(cpu.ml); return 0;
-    case LOAD_R: cpu.r = read(cpu.ml); return 0;
-    case STORE_R:
-        write(cpu.r, count);
-        cpu.r = static_cast<s32>(cpu.r) >> 31;
-        return 1;
-    case STORE_A: write(cpu.a, count); return 1;
+    case MULTIPLY: multiply(field_x() & TRACK, count); return 0;
     case SELECT_STORE:
-        cpu.ws = bits(x, 5, 4);
+        cpu.ws = bits(field_x(), 5, 4);
         pass(WORDS_PER_TRACK);
         return 0;
     default: return 0;
@@ -119,23 +141,17 @@ int perform(Function function, u32 x, int count) {
 }
 
 void run_instruction() {
-    const u32 x = bits(cpu.cr, 22, 10), y = bits(cpu.cr, 12, 10);
-    const auto function = static_cast<Function>(bits(cpu.cr, 8, 4));
-    const int count = static_cast<int>(bits(cpu.cr, 1, 6));
-
-    int repeats = 0; // a vector instruction works on every word of the track
-    if (function >= LOAD && function <= STORE_A) {
-        set_location(x);
-        if (bit(cpu.cr, 0)) repeats = WORDS_PER_TRACK - 1;
+    switch (const auto function = static_cast<Function>(bits(cpu.cr, 8, 4))) {
+    case BRANCH_IF_NEGATIVE: return go_on_at(bit(cpu.a, 31) ? field_x() : field_y());
+    case LOAD: return with_operand(0, [] { cpu.a = read(cpu.ml); });
+    case LOAD_NEGATED: return with_operand(0, [] { cpu.a = -read(cpu.ml); });
+    case ADD: return with_operand(0, [] { cpu.a += read(cpu.ml); });
+    case SUBTRACT: return with_operand(0, [] { cpu.a -= read(cpu.ml); });
+    case LOAD_R: return with_operand(0, [] { cpu.r = read(cpu.ml); });
+    case STORE_R: return with_operand(1, [] { store_r(); });
+    case STORE_A: return with_operand(1, [] { write(cpu.a, field_count()); });
+    default: return go_on_at(field_y(), without_operand(function));
     }
-    int busy_time = perform(function, x, count);
-    for (; repeats > 0; --repeats) {
-        cpu.ml = (cpu.ml & TRACK) | ((cpu.ml + 1) & WORD);
-        busy_time = perform(function, x, count);
-    }
-
-    set_location(function == BRANCH_IF_NEGATIVE && bit(cpu.a, 31) ? x : y, busy_time);
-    cpu.cr = read(cpu.ml);
 }
 
 // The entry in the table of processors

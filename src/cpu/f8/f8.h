@@ -13,7 +13,8 @@ enum F8Register {
 };
 // clang-format on
 
-/// Requests arrive on one line, and their vector is asked for on another.
+/// Requests arrive on one line, and their vector is asked for on another. A machine gives it by clearing that line with
+/// `cpu_set_irq_line_and_vector`, or through its acknowledge callback.
 constexpr int F8_INT_INTR = 1, F8_VECTOR_LINE = 0;
 
 extern const CpuCoreInterface f8_interface;

@@ -50,6 +50,8 @@ struct Pdp1Context {
     bool break_hold = false;      ///< none may start in this cycle
     bool restore_pending = false; ///< the jump under way returns from one
 
+    bool attention = false; ///< something may have happened that calls for more than a plain cycle
+
     Pdp1ResetParam options;
 
     u32 address_mask() const { return field_mask | WITHIN_FIELD; }

@@ -17,6 +17,11 @@ u32 in_field_of(u32 origin, u32 address) { return (origin & cpu.field_mask) | (a
 u32 address_in_mb(u32 origin) { return cpu.ext_address ? cpu.mb & cpu.address_mask() : in_field_of(origin, cpu.mb); }
 u32 return_word() { return cpu.ov << 17 | cpu.exd << 16 | cpu.pc; }
 
+void stop() {
+    cpu.run = false;
+    cpu.attention = true;
+}
+
 // Instructions
 
 /// 1 to 6 name one flag or switch, 7 all of them.
@@ -41,7 +46,7 @@ void operate_group() {
     if (word & 0100) cpu.ac |= return_word();
     set_bits(cpu.flags, selected_by(word & 7), word & 010);
     if (word & 01000) cpu.ac = complement(cpu.ac);
-    if (word & 0400) cpu.run = false;
+    if (word & 0400) stop();
 }
 
 /// False if the code is not one of the sequence break system's.
@@ -78,6 +83,7 @@ void call_device(bool completion) {
 
 /// One that waits is fetched over and over until its device has finished, but calls it only the first time.
 [[gnu::noinline]] void in_out_transfer() {
+    cpu.attention = true;
     if (!(cpu.mb & INDIRECT)) return call_device(bit(cpu.mb, 11));
     if (cpu.ioc) {
         call_device(!bit(cpu.mb, 11));
@@ -116,7 +122,7 @@ void execute_at_once() {
     case LAW: cpu.ac = cpu.mb & INDIRECT ? complement(cpu.mb & WITHIN_FIELD) : cpu.mb & WITHIN_FIELD; break;
     case IOT: in_out_transfer(); break;
     case OPR: operate_group(); break;
-    default: cpu.run = false;
+    default: stop();
     }
 }
 
@@ -131,9 +137,11 @@ constexpr u32 ALLOWS_INDIRECTION = HAS_OPERAND | span_of(JMP, JSP);
 /// Begins the instruction in MB.
 void decode() {
     cpu.ir = cpu.mb >> 13;
-    cpu.defer = cpu.mb & INDIRECT && bit(ALLOWS_INDIRECTION, cpu.ir);
     cpu.cyc = true;
-    if (!cpu.defer && !bit(HAS_EXECUTE_CYCLE, cpu.ir)) execute_at_once();
+    if (cpu.mb & INDIRECT && bit(ALLOWS_INDIRECTION, cpu.ir))
+        cpu.defer = true;
+    else if (!bit(HAS_EXECUTE_CYCLE, cpu.ir))
+        execute_at_once();
 }
 
 /// A break ends with a jump through the return word of its channel, from the first field.
@@ -151,16 +159,16 @@ void notice_break_return() {
 
 void fetch_cycle() {
     cpu.ma = cpu.pc;
-    load();
     skip();
+    load();
     decode();
     if (cpu.defer && cpu.ir >= JMP) {
-        cpu.break_hold = true;
+        cpu.break_hold = cpu.attention = true;
         notice_break_return();
     }
 }
 
-void defer_cycle() {
+[[gnu::noinline]] void defer_cycle() {
     cpu.ma = in_field_of(cpu.pc, cpu.mb);
     load();
     cpu.ext_address = cpu.exd;
@@ -205,14 +213,27 @@ void execute_cycle() {
     // clang-format on
 }
 
-void instruction_cycle() {
+/// True if another can follow without a look at the console, the devices and the breaks.
+bool end_cycle() {
+    pdp1_ICount -= MEMORY_CYCLE;
+    return pdp1_ICount > 0 && !cpu.attention;
+}
+
+[[gnu::noinline, gnu::flatten]] void instruction_cycles() {
     cpu.break_hold = false;
-    if (!cpu.cyc)
-        fetch_cycle();
-    else if (cpu.defer)
-        defer_cycle();
-    else
-        execute_cycle();
+    cpu.attention = cpu.single_step || cpu.single_instruction || cpu.due;
+    while (true) {
+        if (!cpu.cyc) {
+            fetch_cycle();
+            if (!end_cycle()) break;
+            if (!cpu.cyc) continue;
+        }
+        if (cpu.defer) [[unlikely]]
+            defer_cycle();
+        else
+            execute_cycle();
+        if (!end_cycle()) break;
+    }
     if (cpu.single_instruction && !cpu.cyc) cpu.run = false;
 }
 
@@ -243,6 +264,7 @@ void begin_break() {
         cpu.break_cycle = 0;
     }
     cpu.ma = stepped(cpu.ma, 1);
+    end_cycle();
 }
 
 /// A tape holds pairs of a deposit instruction and its word, and ends with a jump. Only the reader takes time.
@@ -273,11 +295,12 @@ void begin_break() {
 
 /// A channel whose routine is running shuts out itself and all with higher numbers.
 void update_breaks() {
+    cpu.attention = true;
     const u32 allowed = low_mask(std::countr_zero(cpu.in_progress));
     cpu.due = cpu.sbm ? ((cpu.lines & cpu.enabled) | cpu.requested) & allowed : 0;
 }
 
-[[gnu::flatten]] int pdp1_execute(int cycles) {
+int pdp1_execute(int cycles) {
     pdp1_ICount = cycles;
     do {
         if (cpu.ioh && cpu.ios) cpu.ioh = cpu.ios = false;
@@ -289,8 +312,7 @@ void update_breaks() {
             if (cpu.break_cycle != 0 || (cpu.due && !cpu.break_hold)) [[unlikely]]
                 break_cycle();
             else
-                instruction_cycle();
-            pdp1_ICount -= MEMORY_CYCLE;
+                instruction_cycles();
             if (cpu.single_step) cpu.run = false;
         }
     } while (pdp1_ICount > 0);

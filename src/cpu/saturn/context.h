@@ -19,8 +19,8 @@ struct Context {
     const SaturnConfig* config = &no_config;
     std::array<u64, 4> working{};
     std::array<u64, 5> scratch{};
-    std::array<u32, 2> pointers{}; ///< D0 and D1
-    u32 pc = 0, previous_pc = 0;
+    std::array<u32, 2> pointers{};     ///< D0 and D1
+    u32 pc = 0, previous_pc = 0;       ///< may stand one past the last address
     std::array<u32, 8> return_stack{}; ///< the top first
     u32 depth = 0;                     ///< pushes less pops
     u8 p = 0;

@@ -83,12 +83,15 @@ template <int sign> void sum(u64& to, u64 left_register, u64 right_register, Fie
 
 /// Adds or subtracts up to 16, and takes only as long as the carry runs.
 template <int sign> void count_by(u64& reg, Field field, int amount, int base) {
-    const int first = field.shift / 4;
-    for (int position = first; position < first + field.count && amount != 0; ++position) {
-        const Field nibble = nibble_at(position);
-        assign(reg, nibble, carry_over<sign>(static_cast<int>(nibble.of(reg)) + sign * amount, base));
-        amount = cpu.carry;
-    }
+    const int end = field.shift + 4 * field.count;
+    int shift = field.shift;
+    do {
+        const u64 digit = reg >> shift & 15;
+        reg ^= (digit ^ carry_over<sign>(static_cast<int>(digit) + sign * amount, base)) << shift;
+        spend_on_nibbles(1);
+        amount = 1;
+        shift += 4;
+    } while (cpu.carry && shift < end);
 }
 
 /// The ones' complement, or in decimal mode the nines'.

@@ -14,13 +14,19 @@ constexpr u32 INTERRUPT_ADDRESS = 0x0000F;
 
 u8 fetch_byte() {
     spend(BUS_CYCLES);
-    return cpu_fetch_op(std::exchange(cpu.pc, (cpu.pc + 1) & ADDRESS_MASK));
+    // PC wraps around only when it has left the window, which cannot reach beyond the last address.
+    const OpcodeWindow& window = active_bus.window;
+    if (window.holds(cpu.pc)) [[likely]]
+        return window.opcodes[cpu.pc++ - window.start];
+    cpu.pc &= ADDRESS_MASK;
+    return cpu_fetch_op(cpu.pc++);
 }
 
 int fetch() { return fetch_byte() & 15; }
 
 u32 fetch_value(int count) {
     u32 value = 0;
+#pragma GCC unroll 5
     for (int nibble = 0; nibble < count; ++nibble) value |= fetch() << 4 * nibble;
     return value;
 }
@@ -71,7 +77,7 @@ u32 pop() {
 }
 
 void call(u32 target) {
-    push(cpu.pc);
+    push(address_in(cpu.pc));
     jump(target);
 }
 
@@ -186,7 +192,7 @@ u64 exchange_status(u64 value) {
     return FIELD_X.of(std::exchange(cpu.st, (cpu.st & ~FIELD_X.mask) | FIELD_X.of(value)));
 }
 
-void group_0() {
+[[gnu::noinline, gnu::flatten]] void group_0() {
     u64& c = cpu.working[C];
     switch (const int selector = fetch()) {
     case 0x0: cpu.hst |= MODULE_MISSING; return jump(pop());
@@ -264,7 +270,7 @@ u32 offset_address(u32 address, int distance) {
 void step_pointer(u32& pointer, int sign) { pointer = offset_address(pointer, sign * (fetch() + 1)); }
 void load_pointer(u32& pointer, int count) { set_pointer(pointer, Field(0, count), fetch_value(count)); }
 
-void group_1() {
+[[gnu::noinline, gnu::flatten]] void group_1() {
     auto& [d0, d1] = cpu.pointers;
     switch (const int selector = fetch()) {
     case 0x0:
@@ -325,7 +331,7 @@ void output(u16 value) {
 void exchange_p(u64& reg, Field nibble) { nibble.set(reg, std::exchange(cpu.p, nibble.of(reg))); }
 
 /// SHUTDN, BUSCC and SREQ? have no effect.
-void group_80() {
+[[gnu::noinline, gnu::flatten]] void group_80() {
     const SaturnConfig& machine = *cpu.config;
     u64& c = cpu.working[C];
     switch (const int selector = fetch()) {
@@ -369,7 +375,7 @@ void move_pc(int selector) {
     if (bit(selector, 1)) jump(target);
 }
 
-void group_81() {
+[[gnu::noinline, gnu::flatten]] void group_81() {
     const int selector = fetch();
     u64& reg = cpu.working[selector & 3];
     if (selector < 0x8) return rotate_nibble(reg, bit(selector, 2));

@@ -26,9 +26,9 @@ u32* find_address(int code) {
 }
 
 u32 saturn_get_reg(int code) {
-    if (const u32* address = find_address(code)) return *address;
+    if (const u32* address = find_address(code)) return *address & ADDRESS_MASK;
     switch (code) {
-    case REG_PREVIOUSPC: return cpu.previous_pc;
+    case REG_PREVIOUSPC: return cpu.previous_pc & ADDRESS_MASK;
     case REG_SP: return cpu.depth;
     case SATURN_P: return cpu.p;
     case SATURN_IN: return cpu.in;
