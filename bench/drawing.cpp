@@ -11,6 +11,9 @@ constexpr int WIDTH = 320;
 constexpr int HEIGHT = 200;
 constexpr int FRAMES = 5;
 
+constexpr GfxDecodeLayout DECODED = {8, 8, 256, 4, {0, 1, 2, 3}, gfx_steps(4), gfx_steps(32), 256};
+constexpr GfxDecodeLayout PACKED = {8, 8, 256, 4, {GFX_RAW}, {0}, {32}, 256};
+
 template <typename Draw> u64 count_frames(Draw draw, int depth = 16) {
     Bitmap screen(WIDTH, HEIGHT, depth);
     start_counting();
@@ -20,8 +23,7 @@ template <typename Draw> u64 count_frames(Draw draw, int depth = 16) {
 }
 
 /// Screens full of 8 x 8 tiles of noise, in which one pixel in 16 is transparent: hardly any work can be skipped.
-u64 tiles(TransparencyMode mode, bool flip, int depth = 16) {
-    constexpr GfxDecodeLayout layout = {8, 8, 256, 4, {0, 1, 2, 3}, gfx_steps(4), gfx_steps(32), 256};
+u64 tiles(TransparencyMode mode, bool flip, int depth = 16, const GfxDecodeLayout& layout = DECODED) {
     std::vector<u8> patterns(256 * 32);
     u32 noise = 1;
     for (u8& byte : patterns) byte = u8((noise = noise * 1664525 + 1013904223) >> 24);
@@ -63,6 +65,9 @@ std::vector<Benchmark> benchmarks() {
         {"drawing/element_transpen_flip", "pixel", 8, [] { return tiles(transpen, true); }},
         {"drawing/element_transpen_raw", "pixel", 8, [] { return tiles(transpen_raw, false); }},
         {"drawing/element_transpen_32", "pixel", 8, [] { return tiles(transpen, false, 32); }},
+        {"drawing/element_transpen_8", "pixel", 8, [] { return tiles(transpen, false, 8); }},
+        {"drawing/element_packed", "pixel", 8, [] { return tiles(opaque, false, 16, PACKED); }},
+        {"drawing/element_packed_transpen", "pixel", 8, [] { return tiles(transpen, false, 16, PACKED); }},
         {"drawing/copy_opaque", "pixel", 0, [] { return copies(opaque); }},
         {"drawing/copy_transpen", "pixel", 0, [] { return copies(transpen); }},
         {"drawing/fill", "pixel", 0, [] { return count_frames([](Bitmap& screen) { fillbitmap(screen, 0x123); }); }},

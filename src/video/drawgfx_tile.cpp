@@ -52,8 +52,19 @@ template <int step, typename Colors> void draw_group(Row16& target, const u8* so
     std::memcpy(target.pixels, &shown, sizeof shown);
 }
 
+/// The eight pixel values in four packed bytes.
+std::array<u8, GROUP> unpacked_group(const u8* source) {
+    using Words [[gnu::vector_size(2 * GROUP)]] = u32;
+    using Bytes [[gnu::vector_size(2 * GROUP)]] = u8;
+    const Words packed = {load_le<u32>(source)};
+    const Bytes values = __builtin_shufflevector(Bytes(packed), Bytes(packed >> 4), 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23) & 15;
+    std::array<u8, GROUP> group;
+    std::memcpy(group.data(), &values, sizeof group);
+    return group;
+}
+
 /// A set that has elements is never 0 pixels wide or high.
-template <int step, typename Row, typename Rule>
+template <int step, bool packed, typename Row, typename Rule>
 [[gnu::noinline, gnu::flatten]] void draw_groups(const GfxSet& set, typename Row::Pixel* pixels, std::ptrdiff_t stride,
                                                  ElementRows source, Rule rule) {
     const std::ptrdiff_t width = set.width;
@@ -62,9 +73,13 @@ template <int step, typename Row, typename Rule>
     do {
         Row target(pixels + left, stride);
         std::ptrdiff_t offset = step > 0 ? left : width - 1 - left;
+        if constexpr (packed) offset = offset / GROUP * (GROUP / 2);
         int rows = height;
         do {
-            draw_group<step>(target, source.first + offset, rule);
+            if constexpr (packed)
+                draw_group<step>(target, &unpacked_group(source.first + offset)[step > 0 ? 0 : GROUP - 1], rule);
+            else
+                draw_group<step>(target, source.first + offset, rule);
             offset += source.stride;
             target.next_row();
         } while (--rows != 0);
@@ -74,7 +89,7 @@ template <int step, typename Row, typename Rule>
 
 bool is_whole_tile(const Request& request) {
     const GfxSet* set = request.set;
-    if (!set || set->packed || set->width % GROUP != 0 || set->element_count == 0) return false;
+    if (!set || set->width % GROUP != 0 || set->element_count == 0) return false;
     const auto fits = [](int first, int size, int limit, int clip_min, int clip_max) {
         return first >= 0 && first <= limit - size && first >= clip_min && first + size - 1 <= clip_max;
     };
@@ -92,8 +107,10 @@ template <typename Colors> void draw_tile(const Request& request, Colors colors,
         const std::ptrdiff_t stride = request.destination.row_pixels();
         Pixel* pixels = request.destination.origin<Pixel>() + request.y * stride + request.x;
         const auto draw = [&](auto rule) {
-            if (request.flip_x) return draw_groups<-1, Row>(set, pixels, stride, source, rule);
-            draw_groups<1, Row>(set, pixels, stride, source, rule);
+            if (set.packed && request.flip_x) return draw_groups<-1, true, Row>(set, pixels, stride, source, rule);
+            if (set.packed) return draw_groups<1, true, Row>(set, pixels, stride, source, rule);
+            if (request.flip_x) return draw_groups<-1, false, Row>(set, pixels, stride, source, rule);
+            draw_groups<1, false, Row>(set, pixels, stride, source, rule);
         };
         if (transparent) return draw(TransparentPen<Colors>{colors, request.value});
         draw(Opaque<Colors>{colors});

@@ -130,7 +130,7 @@ protected:
     PaletteBench palette{depth == 8 ? 16 : depth, 64, VIDEO_SHADOW_COLORS,
                          [](MachineDescription& machine) { machine.color_table_len = 64; }};
     std::vector<u8> nibbles = std::vector<u8>(ELEMENTS * HEIGHT * 10);
-    GfxSet decoded, packed, tiles;
+    GfxSet decoded, packed, tiles, packed_tiles;
 
     ElementModel() {
         for (int i = 0; i < 64; ++i) {
@@ -149,10 +149,11 @@ protected:
         for (std::size_t i = 50; i < nibbles.size(); ++i) nibbles[i] = dice.any() | (i < 100 ? 0x44 : 0);
         GfxDecodeLayout layout = {WIDTH, HEIGHT, ELEMENTS, 4, {0, 1, 2, 3}, {}, gfx_steps(80), 400};
         for (int x = 0; x < WIDTH; ++x) layout.x_offsets[x] = (x ^ 1) * 4;
-        const GfxDecodeLayout raw = {WIDTH - 1, HEIGHT, ELEMENTS, 4, {GFX_RAW}, {0}, {80}, 400};
+        GfxDecodeLayout raw = {WIDTH - 1, HEIGHT, ELEMENTS, 4, {GFX_RAW}, {0}, {80}, 400};
         decoded = decode_gfx_entry({{}, 0, &layout, FIRST_ENTRY, CODES}, nibbles, Machine->pen_colortable);
         packed = decode_gfx_entry({{}, 0, &raw, FIRST_ENTRY, CODES}, nibbles, Machine->pen_colortable);
-        layout.width = 16;
+        layout.width = raw.width = 16;
+        packed_tiles = decode_gfx_entry({{}, 0, &raw, FIRST_ENTRY, CODES}, nibbles, Machine->pen_colortable);
         tiles = decode_gfx_entry({{}, 0, &layout, FIRST_ENTRY, CODES}, nibbles, Machine->pen_colortable);
     }
 
@@ -234,7 +235,7 @@ protected:
             priority_bitmap = dice.noise(22, 11, 8); // smaller, and with another row length
             pdrawgfx_shadow_lowpri = dice.coin();
             Call call = random_call(mode, zoomed);
-            if (&set == &tiles) { // mostly whole, and otherwise just over an edge
+            if (set.width % 8 == 0) { // mostly whole, and otherwise just over an edge
                 call.x = dice.between(-1, 15);
                 call.y = dice.between(-1, 8);
                 call.clip = {dice.between(-4, 1), dice.between(28, 33), dice.between(-4, 1), dice.between(10, 15)};
@@ -263,7 +264,10 @@ TEST_P(ElementModel, PlainDrawingAgrees) {
         if (mode != int(transblend)) compare(decoded, TransparencyMode(mode), false);
     }
     for (const auto mode : {opaque, opaque_raw, transpen, transpen_raw, transcolor}) compare(packed, mode, false);
-    for (const auto mode : {opaque, opaque_raw, transpen, transpen_raw}) compare(tiles, mode, false);
+    for (const auto mode : {opaque, opaque_raw, transpen, transpen_raw}) {
+        compare(tiles, mode, false);
+        compare(packed_tiles, mode, false);
+    }
     EXPECT_EQ(pending_message.text, "");
 }
 
