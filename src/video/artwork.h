@@ -28,7 +28,7 @@ struct BuiltinOverlay {
     u32 color = 0;                                  ///< 0xAARRGGBB, where A is the opacity
     float left = 0, top = 0, right = 0, bottom = 0; ///< of a rectangle
     float x = 0, y = 0, radius = 0;                 ///< of a disk
-    bool brightest_wins = false;                    ///< replaces the overlays below it instead of mixing with them
+    bool brightest_wins = false;                    ///< does not mix, but replaces those that are more opaque or darker
 };
 
 /// Adds overlays to the next display that is created.

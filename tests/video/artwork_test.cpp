@@ -123,6 +123,34 @@ TEST_F(Artwork, BuiltinOverlaysServeOneDisplay) {
     EXPECT_EQ(frame().at(7, 15), 0u);
 }
 
+TEST_F(Artwork, AnOverlayThatDoesNotMixReplacesOnlyDarkerOnes) {
+    constexpr BuiltinOverlay OVERLAYS[] = {
+        {.color = 0xFF800000, .right = 8, .bottom = 16},
+        {.color = 0xFFFF0000, .left = 8, .right = 16, .bottom = 16},
+        {.color = 0xFFC000FF, .right = 32, .bottom = 16, .brightest_wins = true},
+    };
+    artwork_set_overlay(OVERLAYS);
+    ASSERT_TRUE(open());
+    const Picture picture = frame();
+    EXPECT_EQ(picture.at(4, 8), 0xC000FFu);
+    EXPECT_EQ(picture.at(12, 8), 0xFF0000u);
+    EXPECT_EQ(picture.at(24, 8), 0u);
+}
+
+TEST_F(Artwork, ManyLargePiecesAreRefused) {
+    const std::vector<u8> rows(std::size_t{4096 / 8 + 1} * 4096);
+    write_file("bench/large.png", PngFile{.width = 4096, .height = 4096, .bit_depth = 1, .rows = rows}.bytes());
+    write_file("bench/small.png", rgba_png(1, 1, {0xFFFFFFFF}));
+    for (const auto& [piece, message] : {std::pair("file=large.png\nposition=0,0,1,1\n", "images are too large"),
+                                         {"file=small.png\nposition=0,0,4000,4000\n", "pieces are too large"}}) {
+        description.clear();
+        for (int i = 0; i < 6; ++i) description += std::string("p:\nlayer=bezel\n") + piece;
+        const LogCapture log;
+        EXPECT_FALSE(open());
+        EXPECT_THAT(log.text(), HasSubstr(message));
+    }
+}
+
 TEST_F(Artwork, PiecesAreOrderedHiddenAndSwitchedOff) {
     add("marquee", {8, 15, 0, 7}, 0xFF0000FF, "priority=-5");
     add("bezel", {0, 15, 0, 7}, 0xFF00FF00, "priority=2");

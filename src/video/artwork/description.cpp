@@ -107,6 +107,20 @@ bool validate(std::span<const ArtworkPiece> pieces) {
     return false;
 }
 
+/// Fails when the images together are too large: a short description can name a large image any number of times.
+bool load_all_images(std::span<ArtworkPiece> pieces, std::string_view system) {
+    double pixels = 0;
+    for (ArtworkPiece& piece : pieces) {
+        if (!piece.file_name.empty()) load_images(piece, system);
+        pixels += double(piece.source_image.width()) * piece.source_image.height();
+        if (pixels > MAX_TOTAL_PIXELS) {
+            logerror("Artwork images are too large\n");
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void normalize_position(ArtworkPiece& piece, ScreenSize screen) {
@@ -138,10 +152,8 @@ std::optional<std::vector<ArtworkPiece>> load_pieces(const SystemDriver& driver,
     std::erase_if(pieces, [](const ArtworkPiece& piece) { return !bit(options.use_artwork, piece.group()); });
     std::ranges::stable_sort(pieces, {},
                              [](const ArtworkPiece& piece) { return std::pair(piece.layer, piece.priority); });
-    for (ArtworkPiece& piece : pieces) {
-        normalize_position(piece, screen);
-        if (owner && !piece.file_name.empty()) load_images(piece, owner->name);
-    }
+    for (ArtworkPiece& piece : pieces) normalize_position(piece, screen);
+    if (owner && !load_all_images(pieces, owner->name)) return std::nullopt;
     return pieces;
 }
 

@@ -112,11 +112,25 @@ bool place_piece(ArtworkPiece& piece, const Extent& extent, const Rect& screen) 
         return false;
     }
     piece.place = {int(left), int(right) - 1, int(top), int(bottom) - 1};
-    prepare_piece(piece);
+    return true;
+}
 
-    const Rect& bounds = piece.bounds;
-    piece.over_game = bounds.max_x > screen.min_x && bounds.min_x < screen.max_x && bounds.max_y > screen.min_y &&
-                      bounds.min_y < screen.max_y;
+bool lay_out_pieces(std::span<ArtworkPiece> pieces, const Extent& extent, const Rect& screen) {
+    double pixels = 0;
+    for (ArtworkPiece& piece : pieces) {
+        if (!place_piece(piece, extent, screen)) return false;
+        pixels += double(piece.place.width()) * piece.place.height();
+    }
+    if (pixels > MAX_TOTAL_PIXELS) {
+        logerror("Artwork pieces are too large\n");
+        return false;
+    }
+    for (ArtworkPiece& piece : pieces) {
+        prepare_piece(piece);
+        const Rect& bounds = piece.bounds;
+        piece.over_game = bounds.max_x > screen.min_x && bounds.min_x < screen.max_x && bounds.max_y > screen.min_y &&
+                          bounds.min_y < screen.max_y;
+    }
     return true;
 }
 
@@ -131,8 +145,7 @@ bool lay_out(Composition& composition, DisplayParams& params) {
     }
     composition.screen = Rect::sized(int(nearest(-extent.left * screen->width)),
                                      int(nearest(-extent.top * screen->height)), screen->width, screen->height);
-    return std::ranges::all_of(composition.pieces,
-                               [&](ArtworkPiece& piece) { return place_piece(piece, extent, composition.screen); });
+    return lay_out_pieces(composition.pieces, extent, composition.screen);
 }
 
 void create_bitmaps(int width, int height, int screen_depth) {

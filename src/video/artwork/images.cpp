@@ -16,6 +16,8 @@ constexpr u32 OPAQUE = 0xFF000000;
 /// Built-in overlays are painted this much finer than the screen.
 constexpr int OVERSAMPLING = 2;
 
+int oversampled(double length) { return int(std::lround(length * OVERSAMPLING)); }
+
 bool is_supported(const PngInfo& png) {
     if (png.bit_depth > 8) {
         logerror("Unsupported bit depth %d (8 bit max)\n", png.bit_depth);
@@ -92,7 +94,7 @@ bool paint_plain(ArtworkPiece& piece, double width, double height, u32 color) {
         logerror("Artwork piece '%s' has invalid position data!\n", piece.tag.c_str());
         return false;
     }
-    piece.source_image = Bitmap(int(width * OVERSAMPLING + 0.5), int(height * OVERSAMPLING + 0.5), 32);
+    piece.source_image = Bitmap(oversampled(width), oversampled(height), 32);
     fillbitmap(piece.source_image, color);
     return true;
 }
@@ -123,7 +125,7 @@ bool paint_disk(ArtworkPiece& piece, const BuiltinOverlay& overlay, ScreenSize s
 
     const double side = (double{piece.right} - piece.left) * screen.width;
     if (!paint_plain(piece, side, side, WHITE)) return false;
-    draw_disk(piece.source_image, int(radius * screen.width * OVERSAMPLING + 0.5), overlay.color);
+    draw_disk(piece.source_image, oversampled(radius * screen.width), overlay.color);
     return true;
 }
 

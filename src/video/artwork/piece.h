@@ -14,9 +14,12 @@ enum class Layer { NONE, BACKDROP, OVERLAY, BEZEL, MARQUEE, PANEL, SIDE, FLYER }
 /// The layers from the bezel up are all treated alike. These are also the bit numbers of the artwork option.
 enum LayerGroup { BACKDROPS, OVERLAYS, BEZELS, GROUP_COUNT };
 
+/// The most pixels in one bitmap, and in the images of all pieces together.
+constexpr double MAX_PIXELS = 4096 * 4096;
+constexpr double MAX_TOTAL_PIXELS = 4 * MAX_PIXELS;
+
 /// Whether a bitmap of this size is one that artwork may ask for.
 constexpr bool size_fits(double width, double height) {
-    constexpr double MAX_PIXELS = 4096 * 4096;
     const auto fits = [](double length) { return length >= 0 && length <= Bitmap::MAX_SIZE; };
     return fits(width) && fits(height) && width * height <= MAX_PIXELS;
 }
