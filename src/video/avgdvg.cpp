@@ -245,6 +245,8 @@ struct AvgRun : Run {
     }
 };
 
+s64 dvg_run_program() { return run_program(DvgRun{}); }
+
 s64 avg_run_program() {
     if (word_at(0) == 0 && word_at(1) == 0) {
         logerror("VGO with zeroed vector memory\n");
@@ -292,7 +294,7 @@ bool avgdvg_init(VectorGenerator type) {
 void avgdvg_go_w(Offset, u8) {
     if (generator.busy) return;
     const bool digital = generator.type == DVG;
-    const s64 total_time = digital ? run_program(DvgRun{}) : avg_run_program();
+    const s64 total_time = digital ? dvg_run_program() : avg_run_program();
     if (!digital && total_time <= 1) return;
 
     ++vector_updates;

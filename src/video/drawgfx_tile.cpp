@@ -57,7 +57,9 @@ std::array<u8, GROUP> unpacked_group(const u8* source) {
     using Words [[gnu::vector_size(2 * GROUP)]] = u32;
     using Bytes [[gnu::vector_size(2 * GROUP)]] = u8;
     const Words packed = {load_le<u32>(source)};
-    const Bytes values = __builtin_shufflevector(Bytes(packed), Bytes(packed >> 4), 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23) & 15;
+    const Bytes values = __builtin_shufflevector(Bytes(packed), Bytes(packed >> 4), 0, 16, 1, 17, 2, 18, 3, 19, 4, 20,
+                                                 5, 21, 6, 22, 7, 23) &
+                         15;
     std::array<u8, GROUP> group;
     std::memcpy(group.data(), &values, sizeof group);
     return group;

@@ -24,7 +24,7 @@ struct Chunk {
     bool is_ancillary() const { return type[0] & 0x20; }
 };
 
-bool read_signature(ByteReader& file) {
+bool png_verify_signature(ByteReader& file) {
     const std::string found{file.text(SIGNATURE.size())};
     if (!file.ok()) {
         logerror("Unable to read PNG signature (EOF)\n");
@@ -59,7 +59,7 @@ std::optional<Chunk> read_chunk(ByteReader& file) {
 /// Hands `take` each chunk before IEND, with a reader of its fields. A chunk too short for them fails the file.
 bool read_chunks(std::span<const u8> bytes, auto take) {
     ByteReader file(bytes);
-    if (!read_signature(file)) return false;
+    if (!png_verify_signature(file)) return false;
     while (const auto chunk = read_chunk(file)) {
         if (chunk->type == "IEND") return true;
         ByteReader fields(chunk->data);
@@ -172,7 +172,7 @@ bool derive_sizes(PngInfo& info) {
 }
 
 /// The rows, each after its filter type.
-std::optional<std::vector<u8>> inflate_image(const PngInfo& info, std::span<const u8> compressed) {
+std::optional<std::vector<u8>> png_inflate_image(const PngInfo& info, std::span<const u8> compressed) {
     const uLongf size = (uLongf{info.row_bytes} + 1) * info.height;
     if (size <= compressed.size() * MAX_INFLATION) {
         std::vector<u8> filtered(size);
@@ -200,7 +200,7 @@ int predict(u8 filter, int left, int above, int above_left) {
     }
 }
 
-void unfilter(PngInfo& info, std::span<const u8> filtered) {
+void png_unfilter(PngInfo& info, std::span<const u8> filtered) {
     const std::size_t length = info.row_bytes, step = info.bytes_per_pixel;
     const std::vector<u8> blank_row(length);
     info.image.resize(length * info.height);
@@ -240,9 +240,9 @@ bool png_read(std::span<const u8> bytes, PngInfo& info) {
     const auto take = [&](const Chunk& chunk, ByteReader& fields) { take_chunk(chunk, fields, read, compressed); };
     if (!read_chunks(bytes, take) || !derive_sizes(read)) return false;
 
-    const auto filtered = inflate_image(read, compressed);
+    const auto filtered = png_inflate_image(read, compressed);
     if (!filtered) return false;
-    unfilter(read, *filtered);
+    png_unfilter(read, *filtered);
     info = std::move(read);
     return true;
 }

@@ -27,7 +27,7 @@ struct {
     bool recording = false;
 } writer;
 
-bool write_signature(FileHandle& file, std::string_view signature, const char* format_name) {
+bool png_write_sig(FileHandle& file, std::string_view signature, const char* format_name) {
     if (kalp_fputs(file, signature) == signature.size()) return true;
     logerror("%s sig write failed\n", format_name);
     return false;
@@ -113,14 +113,19 @@ std::optional<PngInfo> image_of(const Bitmap& bitmap) {
     }
 }
 
-std::optional<std::vector<u8>> png_deflate_image(const PngInfo& info) {
+/// The rows, each after its filter type.
+std::vector<u8> png_filter(const PngInfo& info) {
     ByteWriter filtered;
     for (std::size_t y = 0; y < info.height; ++y) {
         filtered.byte(FILTER_NONE).bytes(std::span(info.image).subspan(y * info.row_bytes, info.row_bytes));
     }
-    uLongf length = compressBound(filtered.data.size());
+    return filtered.data;
+}
+
+std::optional<std::vector<u8>> png_deflate_image(std::span<const u8> filtered) {
+    uLongf length = compressBound(filtered.size());
     std::vector<u8> compressed(length);
-    if (compress(compressed.data(), &length, filtered.data.data(), filtered.data.size()) != Z_OK) {
+    if (compress(compressed.data(), &length, filtered.data(), filtered.size()) != Z_OK) {
         logerror("Error while deflating image\n");
         return std::nullopt;
     }
@@ -129,7 +134,7 @@ std::optional<std::vector<u8>> png_deflate_image(const PngInfo& info) {
 }
 
 bool png_write_datastream(FileHandle& file, const PngInfo& info, std::span<const std::string> texts) {
-    const auto compressed = png_deflate_image(info);
+    const auto compressed = png_deflate_image(png_filter(info));
     if (!compressed) return false;
     logerror("Type(%d) Color Depth(%d)\n", info.color_type, info.bit_depth);
 
@@ -159,7 +164,7 @@ void png_add_text(std::string_view keyword, std::string_view text) {
 }
 
 bool png_write_bitmap(FileHandle& file, const Bitmap& bitmap) {
-    if (!write_signature(file, SIGNATURE, "PNG")) {
+    if (!png_write_sig(file, SIGNATURE, "PNG")) {
         writer.pending_texts.clear();
         return false;
     }
@@ -174,7 +179,7 @@ bool mng_capture_start(FileHandle& file, const Bitmap& bitmap) {
     header.be32(bitmap.width()).be32(bitmap.height()).be32(u32(Machine->description->frame_rate));
     header.be32(0).be32(0).be32(0); // layers, frames and play time are not known yet
     header.be32(MNG_SIMPLICITY_PROFILE);
-    if (!write_signature(file, MNG_SIGNATURE, "MNG") || !png_put_chunk(file, "MHDR", header.data)) return false;
+    if (!png_write_sig(file, MNG_SIGNATURE, "MNG") || !png_put_chunk(file, "MHDR", header.data)) return false;
     writer.recording = true;
     return true;
 }

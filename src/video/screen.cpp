@@ -8,6 +8,7 @@
 #include "host/clock.h"
 #include "host/options.h"
 #include "video/artwork.h"
+#include "video/avgdvg.h"
 #include "video/drawgfx.h"
 #include "video/generic.h"
 #include "video/palette.h"
@@ -152,6 +153,7 @@ void video_close() {
     artwork_close_display();
     generic_video_close();
     palette_stop();
+    vectorram = {};
     Machine->gfx_sets = {};
     Machine->ui_font = nullptr;
     Machine->screen_bitmap = nullptr;

@@ -1,5 +1,6 @@
 // The vector renderer and the vector generators.
 #include "base/text.h"
+#include "core/handlers.h"
 #include "core/regions.h"
 #include "host/options.h"
 #include "support/log_capture.h"
@@ -107,6 +108,30 @@ TEST_F(Vectors, LinesStayInsideTheClipAndTheBitmap) {
         update();
         EXPECT_EQ(lit_count(), 20 + SIZE);
     }
+}
+
+TEST_F(Vectors, ACallbackColorsEachStep) {
+    static u32 steps;
+    for (const bool antialias : {false, true}) {
+        open(32, antialias);
+        steps = 0;
+        vector_add_point(10 << 16, 5 << 16, 0, 0);
+        vector_add_point_callback(
+            13 << 16, 5 << 16, [] { return ++steps % 2 ? 0xFF0000u : 0x0000FFu; }, 255);
+        update();
+        EXPECT_EQ(steps, 4u);
+        for (int x = 10; x <= 13; ++x) EXPECT_NEAR(x % 2 ? at(x, 5) : at(x, 5) / 65536.0, 255, 2) << x;
+    }
+}
+
+TEST_F(Vectors, FullFlickerVariesABeamByHalf) {
+    open();
+    vector_set_flicker(100);
+    for (int x = 0; x < SIZE; ++x) line(x, 0, x, 0, 0x0000FF, 160);
+    update();
+    const auto [dimmest, brightest] = std::ranges::minmax(std::span(Machine->screen_bitmap->row<u32>(0), SIZE));
+    EXPECT_NEAR(dimmest, 80, 10);
+    EXPECT_NEAR(brightest, 240, 10);
 }
 
 TEST_F(Vectors, TheDirtyListHoldsNewLinesAndThoseThatMoved) {
@@ -244,6 +269,29 @@ TEST_F(Generators, BoardsDifferInTheirDetails) {
     tempest_colorram_w(3, 0x00);
     tempest_colorram_w(32 + 3, 0x0F);
     EXPECT_THAT(run(), ElementsAre("200,200 FFEEEE 0"));
+}
+
+TEST_F(Generators, AClearBitOfColorRamLightsItsGun) {
+    struct Case {
+        WriteHandler8 write;
+        std::array<const char*, 4> color_of_bit;
+    };
+    const Case cases[] = {
+        {tempest_colorram_w, {"110000", "EE0000", "0000EE", "00EE00"}},
+        {mhavoc_colorram_w, {"0000EE", "00EE00", "110000", "EE0000"}},
+        {[](Offset offset, u8 data) {
+             quantum_colorram_w(16 + offset, data, 0xFF00);
+             quantum_colorram_w(offset, 0, 0x00FF); // the high byte alone
+         },
+         {"001100", "00EE00", "0000EE", "EE0000"}},
+    };
+    load(VectorGenerator::AVG, {0x6003, 0x4000, 0x2000});
+    for (const Case& c : cases) {
+        for (int i = 0; i < 4; ++i) {
+            c.write(3, u8(~(1 << i)));
+            EXPECT_THAT(run(), ElementsAre(HasSubstr(c.color_of_bit[i])));
+        }
+    }
 }
 
 TEST_F(Generators, RunawayProgramsEnd) {
