@@ -125,14 +125,29 @@ PortType adjustable_type_bits(const InputPort& port) {
     return is_analog_type(port.type) ? IPF_REVERSE : PortType{0};
 }
 
-void apply_stored_port(InputPort& port, const InputPort& stored) {
-    if (stored.mask != port.mask || ((stored.type ^ port.type) & ~adjustable_type_bits(port))) return;
+/// Whether the user could have brought the first of `entries` to rest at `value`. A switch's settings follow it.
+bool can_rest_at(std::span<const InputPort> entries, u16 value) {
+    const InputPort& port = entries.front();
     const PortType kind = port_kind(port.type);
-    if (kind == EXTENSION && !(stored.type & ANALOG_SENSITIVITY_MASK)) return;
+    if (kind != EXTENSION && (port.type & IPF_TOGGLE)) return true;
+    if (kind != DIPSWITCH_NAME && kind != CONFIG_NAME) return false;
+    for (const InputPort& setting : entries.subspan(1)) {
+        if (port_kind(setting.type) != (kind == CONFIG_NAME ? CONFIG_SETTING : DIPSWITCH_SETTING)) break;
+        if (((setting.default_value ^ value) & port.mask) == 0) return true;
+    }
+    return false;
+}
+
+/// To the first of `entries`.
+void apply_stored_port(std::span<InputPort> entries, const InputPort& stored) {
+    InputPort& port = entries.front();
+    if (stored.mask != port.mask || ((stored.type ^ port.type) & ~adjustable_type_bits(port))) return;
+    if (port_kind(port.type) == EXTENSION && !(stored.type & ANALOG_SENSITIVITY_MASK)) return;
 
     port.type = stored.type;
-    if (!port.seq.empty()) port.seq = stored.seq;
-    if (kind == DIPSWITCH_NAME || kind == CONFIG_NAME || (port.type & IPF_TOGGLE && kind != EXTENSION)) {
+    // An entry without keys is not listed in the menu, so it could never be given any again.
+    if (!port.seq.empty() && !stored.seq.empty()) port.seq = stored.seq;
+    if (can_rest_at(entries, stored.default_value)) {
         port.default_value = (port.default_value & ~port.mask) | (stored.default_value & port.mask);
     }
 }
@@ -155,14 +170,14 @@ bool config_read_ports(ConfigFile& file, std::span<const InputPort> definitions,
         const auto stored = read_port(file);
         if (!stored || !same_definition(*stored, definition)) return false;
     }
-    for (InputPort& port : ports) {
+    for (size_t index = 0; index < ports.size(); ++index) {
         const auto stored = read_port(file);
         if (!stored) {
             // Nothing after a broken record can be found again.
             file.reader.rest();
             break;
         }
-        apply_stored_port(port, *stored);
+        apply_stored_port(ports.subspan(index), *stored);
     }
     return true;
 }

@@ -340,6 +340,20 @@ TEST_F(Input, SettingsFileLayoutAndDamage) {
     }
 }
 
+TEST_F(Input, StoredValuesThatNoMenuCouldHaveSetAreIgnored) {
+    user.then([] {
+        entry_of_kind(DIPSWITCH_NAME).default_value = 0x03;
+        entry_of_kind(KEYBOARD).seq = {};
+    });
+    run(buttons);
+
+    user.then([] {
+        EXPECT_EQ(readinputport(1), 0x01);
+        EXPECT_FALSE(entry_of_kind(KEYBOARD).seq.empty());
+    });
+    run(buttons);
+}
+
 TEST_F(Input, OldSettingsFilesAreRead) {
     static constexpr PortDefinitionEntry ports[] = {port_start(), port_bit(1, P1_BUTTON1), port_bit(2, P1_BUTTON2)};
     ByteWriter file;
