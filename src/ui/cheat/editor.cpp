@@ -261,14 +261,12 @@ void note_changes(CheatRecord& cheat, const CheatRecord& before) {
         return;
     cheat.changed = true;
     for (CheatAction& action : cheat.actions) {
-        action.data = action.file_data;
+        if (!action[USER_SELECT]) action.data = action.file_data;
         action.progress = {};
     }
 }
 
-} // namespace
-
-int run_editor(Bitmap& bitmap, int page_value, CheatRecord& cheat) {
+Menu editor_menu(CheatRecord& cheat) {
     const auto keys_at = [&cheat](std::optional<int> index) { return [&cheat, index] { editor_keys(cheat, index); }; };
     Menu menu{.last_line_keys = keys_at({})};
     for (int index = 0; index < std::ssize(cheat.actions); ++index) {
@@ -279,11 +277,27 @@ int run_editor(Bitmap& bitmap, int page_value, CheatRecord& cheat) {
         ActionLines{menu, cheat.actions[index], index == 0}.add_all();
         for (Line& line : std::span(menu.lines).subspan(first_line)) line.keys = keys_at(index);
     }
+    return menu;
+}
 
+/// A change of location takes up to two lines away from above its own, or brings them back. The selection follows.
+int page_value_of(const Menu& menu, const std::string& label, int page_value) {
+    for (const int shift : {0, -1, 1, -2, 2}) {
+        const int index = page_value - 1 + shift;
+        if (index >= 0 && index < std::ssize(menu.lines) && menu.lines[index].item.text == label) return index + 1;
+    }
+    return page_value;
+}
+
+} // namespace
+
+int run_editor(Bitmap& bitmap, int page_value, CheatRecord& cheat) {
     const CheatRecord before = cheat;
+    Menu menu = editor_menu(cheat);
     const int result = menu.run(bitmap, page_value);
     note_changes(cheat, before);
-    return result;
+    if (result < PAGE_ENTERED) return result;
+    return page_value_of(editor_menu(cheat), menu.lines[result - 1].item.text, result);
 }
 
 } // namespace cheat

@@ -116,6 +116,7 @@ int Menu::run(Bitmap& bitmap, int page_value) {
         state.editing &= !chosen && !cancelled;
     } else if (chosen && line.edit) {
         state.editing = true;
+        page_claim_keyboard();
         code_consume_all();
     } else if (chosen && line.choose) {
         line.choose();

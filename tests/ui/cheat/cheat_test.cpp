@@ -4,6 +4,7 @@
 #include "core/machine.h"
 #include "core/message.h"
 #include "core/scripted_cpu.h"
+#include "media/cartslot.h"
 #include "support/scratch.h"
 #include "support/user_script.h"
 #include "ui/cheat/search.h"
@@ -68,6 +69,10 @@ const SystemDriver clockwork = {
     .machine_constructor = construct,
     .init = [] { std::ranges::copy(firmware, memory_region(REGION_CPU1).begin()); },
     .rom_list = roms,
+    .device_config_constructor =
+        [](DeviceConfigBlock& config) {
+            config.add(cartslot_specify({.extensions = "rom", .load = [](ImageSlot&, std::span<const u8>) { return true; }}));
+        },
 };
 
 u8 peek(Offset address, int cpu = 0) { return cpunum_read_byte(cpu, address); }
@@ -179,6 +184,40 @@ TEST_F(Cheats, TheListSwitchesACheatAndItsValueComesBack) {
     run();
 }
 
+TEST_F(Cheats, SwitchingOffRestoresEveryByte) {
+    write_file("cheat.dat", ":clock:0:00900000:8020:1111:0:Both\n"
+                            ":clock:0:00910002:8022:2222:0\n"); // waits for a change that never comes
+    const auto expect_words = [&](u32 first, u32 second) {
+        user.then([=] {
+            EXPECT_EQ(peek(0x8020) | peek(0x8021) << 8, first);
+            EXPECT_EQ(peek(0x8022) | peek(0x8023) << 8, second);
+        });
+    };
+    user.then([] {
+        for (const Offset offset : {0, 1, 2, 3}) poke(0x8020 + offset, 0xA0 + offset);
+    });
+    open("Enable/Disable").tap({KEYCODE_RIGHT, KEYCODE_TAB});
+    expect_words(0x1111, 0xA3A2);
+    reopen("Enable/Disable").tap({KEYCODE_RIGHT, KEYCODE_TAB});
+    expect_words(0xA1A0, 0xA3A2);
+    run();
+}
+
+TEST_F(Cheats, LinesBelongToTheMountedImage) {
+    write_file("game.rom", "123456789"); // the check value of CRC-32
+    write_file("cheat.dat", ":clock:CBF43926:0:8020:1:0:Ours\r\n:clock:CBF43927:0:8020:1:0:Theirs\r\n");
+    open("Enable/Disable").then([] {
+        EXPECT_THAT(screen_text(), AllOf(HasSubstr("Ours"), Not(HasSubstr("Theirs"))));
+    });
+    user.tap(KEYCODE_S);
+    run({"-cart", "./game.rom"});
+    EXPECT_THAT(read_text_file("cheat.dat"), EndsWith("\n:clock:CBF43926:00000000:8020:00000001:FFFFFFFF:Ours\n"));
+
+    open("Enable/Disable");
+    expect_text("there are no cheats for this game");
+    run();
+}
+
 TEST_F(Cheats, ChoicesAndValuesAreAskedFor) {
     write_file("cheat.dat", ":clock:0:62000000:0:0:0:Weapon\n"
                             ":clock:0:00010000:8020:1:0:Sword\n"
@@ -193,6 +232,14 @@ TEST_F(Cheats, ChoicesAndValuesAreAskedFor) {
     user.tap({KEYCODE_RIGHT, KEYCODE_ENTER, KEYCODE_TAB}).then([] {
         EXPECT_THAT((std::array{peek(0x8020), peek(0x8021)}), ElementsAre(2, 0x10));
     });
+    run();
+
+    // A new name leaves the chosen value alone.
+    write_file("cheat.dat", ":clock:0:00000100:8021:9:0:Level\n");
+    open("Enable/Disable").tap({KEYCODE_ENTER, KEYCODE_4, KEYCODE_ENTER}).tap_with(KEYCODE_LSHIFT, KEYCODE_E);
+    user.tap(KEYCODE_RIGHT);
+    expect_text("Infinite Lives");
+    user.tap(KEYCODE_TAB).then([] { EXPECT_EQ(peek(0x8021), 4); });
     run();
 }
 
@@ -215,6 +262,38 @@ TEST_F(Cheats, ACheatMadeInTheEditorIsSavedAndLoadsAgain) {
               ":other:0:0:0:0:0:no line end\n:clock:00000000:00000000:8020:0000002A:000000FF:pa;d\n");
 
     open("Enable/Disable").tap({KEYCODE_ENTER, KEYCODE_TAB}).then([] { EXPECT_EQ(peek(0x8020), 0x2A); });
+    run();
+}
+
+TEST_F(Cheats, TheEditorShowsTheFieldsOfEachOperationAndLocation) {
+    write_file("cheat.dat", ":_command:4\n:clock:0:01000000:20:1:0:Test\n");
+    const auto step_through = [&](const char* line, std::initializer_list<const char*> texts) {
+        user.move_to(line);
+        for (const char* text : texts) {
+            user.tap(KEYCODE_RIGHT);
+            expect_text(text);
+        }
+    };
+    open("Add/Edit").tap(KEYCODE_E);
+    step_through("Operation", {"Maximum Boundary", "Range Minimum", "Set/Clear Set", "Mask FF"});
+    step_through("Location", {"Region CPU2", "Mapped Memory", "EEPROM", "Address Index -00000001", "Address 0020"});
+    step_through("Type", {"Wait", "Ignore Decrement By", "Watch Format Hex"});
+    user.move_to("CPU").tap(KEYCODE_LEFT);
+    expect_text("Address 00000020");
+    run();
+    EXPECT_THAT(read_text_file("cheat.dat"), EndsWith("\n:clock:00000000:1F08001E:00000020:00000001:FFFFFFFF:Test\n"));
+}
+
+TEST_F(Cheats, HelpAndOptions) {
+    open("General Help");
+    expect_text("docs/cheats.md");
+    user.tap(KEYCODE_ENTER).choose("Options").then([] { write_file("cheat.dat", ":clock:0:0:8020:1:0:Late\n"); });
+    user.choose("Reload Database").move_to("Search Dialog Style").tap({KEYCODE_RIGHT, KEYCODE_DOWN, KEYCODE_RIGHT});
+    user.tap(KEYCODE_ESC).choose("Enable/Disable");
+    expect_text("Late");
+    user.tap(KEYCODE_ESC).choose("Start a New").then([] {
+        EXPECT_THAT(screen_text(), AllOf(HasSubstr("Current Data"), Not(HasSubstr("LHS"))));
+    });
     run();
 }
 
@@ -244,6 +323,38 @@ TEST_F(Cheats, TheClassicSearchFindsTheCounterWhichBecomesACheatAndAWatch) {
         const u8 held = cheat::current_search().areas[1].first[TIMER - 0x8000];
         EXPECT_EQ(peek(TIMER), held);
         EXPECT_THAT(screen_text(), AnyOf(StartsWith(strprintf("%02X", held)), StartsWith(strprintf("%02X", held - 1))));
+    });
+    run();
+}
+
+TEST_F(Cheats, ResultsComeAPageAtATime) {
+    user.then([] {
+        for (Offset offset = 0; offset < 30; ++offset) poke(0x8040 + offset, 0x77);
+    });
+    open("Start a New").move_to("Lives").tap({KEYCODE_7, KEYCODE_7, KEYCODE_ENTER});
+    expect_text("30 results found");
+    user.tap(KEYCODE_ESC).choose("View Last").wait(120).tap(KEYCODE_PGDN); // 21 to a page
+    expect_text("RAM 2/2");
+    user.move_to("00008055 (77 77 77)").tap({KEYCODE_D, KEYCODE_A, KEYCODE_HOME});
+    expect_text("RAM 1/2");
+    user.tap(KEYCODE_UP, 2);
+    expect_text("RAM 2/2");
+    user.tap_with(KEYCODE_LSHIFT, KEYCODE_PGDN);
+    expect_text("no results for this region");
+    user.tap(KEYCODE_ESC).choose("Enable/Disable");
+    expect_text("00008056 (0) = 77");
+    run();
+}
+
+TEST_F(Cheats, WatchesKeepToTheirCheatsWhenTheListChanges) {
+    write_file("cheat.dat", ":clock:0:00000086:8020:0:FFFFFFFF:First:one\n"
+                            ":clock:0:1F000086:8020:0:FFFFFFFF:Second:two\n"); // on a CPU that is not there
+    open("Enable/Disable").tap({KEYCODE_RIGHT, KEYCODE_DOWN, KEYCODE_RIGHT, KEYCODE_UP});
+    user.tap_with(KEYCODE_LSHIFT, KEYCODE_A).move_to("First").tap(KEYCODE_RIGHT).then([] {
+        EXPECT_THAT(screen_text(), AllOf(HasSubstr("two: 00"), Not(HasSubstr("one:"))));
+    });
+    user.tap(KEYCODE_ESC).choose("Configure Watch").tap_with(KEYCODE_LCONTROL, KEYCODE_D).then([] {
+        EXPECT_THAT(screen_text(), Not(HasSubstr("two:")));
     });
     run();
 }
