@@ -31,7 +31,9 @@ constexpr const char* joystick_words[CODES_PER_JOYSTICK] = {
 using Keywords = std::vector<InputKeywordEntry>;
 
 void add_codes(Keywords& table) {
-    const auto add = [&](std::string name, ControlCode code) { table.push_back({name, KeywordKind::CODE, code}); };
+    const auto add = [&](const std::string& name, ControlCode code) {
+        table.push_back({name, KeywordKind::CODE, code});
+    };
 
     for (ControlCode key = 0; key < KEYBOARD_CODE_COUNT; ++key) add(strprintf("KEYCODE_%s", key_words[key]), key);
     for (int joystick = 1; joystick <= MAX_PLAYERS; ++joystick) {
@@ -51,7 +53,9 @@ void add_codes(Keywords& table) {
 }
 
 void add_port_types(Keywords& table) {
-    const auto add = [&](std::string name, PortType type) { table.push_back({name, KeywordKind::PORT_TYPE, type}); };
+    const auto add = [&](const std::string& name, PortType type) {
+        table.push_back({name, KeywordKind::PORT_TYPE, type});
+    };
     const auto add_for_player = [&](const PlayerControl& control, int player) {
         add(strprintf("P%d_%s", player, control.keyword), port_type_for_player(control.type, player));
     };

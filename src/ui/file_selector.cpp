@@ -24,7 +24,7 @@ struct Row {
     RowKind kind;
     std::string name;
 
-    auto operator<=>(const Row&) const = default;
+    bool operator<(const Row& other) const { return kind != other.kind ? kind < other.kind : name < other.name; }
 };
 
 struct FileSelector {

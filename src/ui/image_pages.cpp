@@ -118,6 +118,7 @@ void reset_file_manager() {
 int filemanager(Bitmap& bitmap, int page_value) {
     const std::vector<ImageSlot*> slots = slots_in_device_order();
     std::vector<MenuItem> items;
+    items.reserve(slots.size() + 1);
     for (const ImageSlot* slot : slots) items.push_back(slot_item(*slot));
     items.push_back(return_to_main_menu());
     MenuCursor cursor(page_value, items.size());

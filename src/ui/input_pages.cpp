@@ -61,6 +61,7 @@ int run_switch_page(Bitmap& bitmap, int page_value, PortType name_kind, PortType
     if (switches.empty()) return PAGE_BACK;
 
     std::vector<MenuItem> items;
+    items.reserve(switches.size() + 1);
     for (const Switch& each : switches) items.push_back({input_port_name(each.entry), each.setting_name()});
     items.push_back(return_to_main_menu());
 

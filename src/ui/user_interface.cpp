@@ -143,6 +143,7 @@ void run_keyboard_toggle(Bitmap& bitmap) {
     if (input_ui_pressed(UI_TOGGLE_UI)) {
         state.enabled_on_computer = !state.enabled_on_computer;
         state.keyboard_status_frames = KEYBOARD_STATUS_FRAMES;
+        set_overlay(Overlay::NONE); // an open slider would keep the keys from the computer, unseen
         schedule_full_refresh();
     }
     if (!count_down(state.keyboard_status_frames)) return;

@@ -48,29 +48,33 @@ struct Window {
     }
 };
 
+int columns_of(const MenuItem& item) {
+    return length(item.text) + (item.value ? length(*item.value) + VALUE_MARGIN : ITEM_MARGIN);
+}
+
+/// The item as it is shown in so many columns. First its value gives way to the ellipsis. Where that is not enough, its
+/// text is cut, and a short value may stay.
+MenuItem fitted(MenuItem item, int columns) {
+    if (columns_of(item) <= columns) return item;
+    if (item.value) {
+        const int room = columns - VALUE_MARGIN;
+        const bool text_fits = length(item.text) + length(ELLIPSIS) <= room;
+        if (text_fits || length(*item.value) > std::max(room / 2, length(ELLIPSIS))) item.value = ELLIPSIS;
+    }
+    const int excess = columns_of(item) - columns;
+    const int kept = length(item.text) - excess - length(ELLIPSIS);
+    if (excess > 0 && kept > 0) item.text.replace(kept, item.text.npos, ELLIPSIS);
+    return item;
+}
+
 int menu_columns(std::span<const MenuItem> items) {
     int widest = 0;
-    for (const MenuItem& item : items) {
-        const int columns = length(item.text) + (item.value ? length(*item.value) + VALUE_MARGIN : ITEM_MARGIN);
-        if (columns <= screen_columns()) widest = std::max(widest, columns);
-
-        // A value that is too long gives way to the ellipsis, which still needs its room.
-        const int shortened = length(item.text) + length(ELLIPSIS) + VALUE_MARGIN;
-        if (columns > screen_columns() && item.value) widest = std::max(widest, std::min(shortened, screen_columns()));
-    }
-    return widest > 0 ? widest : screen_columns();
-}
-
-bool value_fits(const Window& window, const MenuItem& item) {
-    return length(item.text) + length(*item.value) + VALUE_MARGIN <= window.columns;
-}
-
-std::string_view shown_value(const Window& window, const MenuItem& item) {
-    return value_fits(window, item) ? *item.value : ELLIPSIS;
+    for (const MenuItem& item : items) widest = std::max(widest, columns_of(fitted(item, screen_columns())));
+    return std::min(widest, screen_columns());
 }
 
 int value_x(const Window& window, const MenuItem& item) {
-    return window.column_x(window.columns - length(shown_value(window, item)) - 2);
+    return window.column_x(window.columns - length(*item.value) - 2);
 }
 
 void draw_item(Bitmap& bitmap, const Window& window, int row, const MenuItem& item) {
@@ -78,7 +82,7 @@ void draw_item(Bitmap& bitmap, const Window& window, int row, const MenuItem& it
     if (!item.value) return ui_text_centered(bitmap, item.text, y);
     ui_text(bitmap, item.text, window.column_x(1), y);
 
-    const std::string_view value = shown_value(window, item);
+    const std::string_view value = *item.value;
     const int x = value_x(window, item);
     // Glyphs touch the top and left of their cells; in black, they need a white rim there.
     if (item.inverse) ui_drawbox(bitmap, x - 1, y - 1, ui_text_width(value) + 1, uirotcharheight + 1);
@@ -95,8 +99,8 @@ void draw_selection(Bitmap& bitmap, const Window& window, int row, const MenuIte
     if (markers & MARKER_RIGHT) mark(STR_RIGHT_TRIANGLE, right_x);
 }
 
-/// The whole of a shortened value, below its row if there is room and otherwise above.
-void draw_value_popup(Bitmap& bitmap, const Window& window, int row, std::string_view text) {
+/// The whole of a shortened value or text, below its row if there is room and otherwise above.
+void draw_popup(Bitmap& bitmap, const Window& window, int row, std::string_view text) {
     const int columns = screen_columns() - 2;
     const int pitch = 3 * uirotcharheight / 2;
     const TextSize size = ui_measure_wrapped_text(text, columns);
@@ -139,13 +143,18 @@ void ui_displaymenu(Bitmap& bitmap, std::span<const MenuItem> items, int selecte
         } else if (has_arrows && row == window.rows - 1 && first + window.rows < count) {
             window.draw_symbol(bitmap, row, STR_DOWN_ARROW);
         } else {
-            draw_item(bitmap, window, row, items[first + row]);
+            draw_item(bitmap, window, row, fitted(items[first + row], window.columns));
         }
     }
 
     const MenuItem& item = items[selected];
-    draw_selection(bitmap, window, selected - first, item, markers);
-    if (item.value && !value_fits(window, item)) draw_value_popup(bitmap, window, selected - first, *item.value);
+    const MenuItem shown = fitted(item, window.columns);
+    draw_selection(bitmap, window, selected - first, shown, markers);
+    if (shown.value != item.value) {
+        draw_popup(bitmap, window, selected - first, *item.value);
+    } else if (shown.text != item.text) {
+        draw_popup(bitmap, window, selected - first, item.text);
+    }
 }
 
 void ui_displaymessagewindow(Bitmap& bitmap, std::string_view text) {

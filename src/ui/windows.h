@@ -11,7 +11,7 @@ class Bitmap;
 
 /// `{"Reset"}` is a centred line; `{"Speed", "10"}` has its value at the right.
 struct MenuItem {
-    std::string text;
+    std::string text;                   ///< One that does not fit is cut, and pops up when selected.
     std::optional<std::string> value{}; ///< One that does not fit shows as "..." and pops up when selected.
     bool inverse = false;               ///< Draws the value black on white.
 };

@@ -14,6 +14,7 @@
 #include "media/cassette.h"
 #include "sound/mixer.h"
 #include "sound/sound.h"
+#include "support/png_file.h"
 #include "support/scratch.h"
 #include "support/user_script.h"
 #include "ui/glyphs.h"
@@ -275,6 +276,35 @@ TEST_F(Ui, SlidersMoveTheirValues) {
     run();
 }
 
+TEST_F(Ui, ClocksAndTheVectorBeamHaveSliders) {
+    static constexpr ReadRange8 read_map[] = {{0x0000, 0xFFFF, HANDLER_NOP}};
+    system.machine_constructor = [](MachineDescription& machine) {
+        construct(machine);
+        machine_add_cpu(machine, {.cpu_type = CPU_Z80, .clock_hz = 6000, .read_map = read_map});
+        machine.video_flags |= VIDEO_TYPE_VECTOR;
+    };
+    user.tap(KEYCODE_TILDE).tap(KEYCODE_DOWN, 3).tap(KEYCODE_RIGHT, 2).tap_with(KEYCODE_RCONTROL, KEYCODE_LEFT);
+    expect_text("Overclock CPU0 109%");
+    user.tap(KEYCODE_DOWN, 3).tap(KEYCODE_RIGHT);
+    expect_text("Vector Flicker 5.00");
+    user.tap(KEYCODE_DOWN).tap(KEYCODE_LEFT, 25);
+    expect_text("Vector Intensity 0.50");
+    run({"-cheat", "-vectorres", "400x300"});
+}
+
+TEST_F(Ui, MenuShowsOverArtworkAndLeavesNothingBehind) {
+    write_file("artwork/panel/frame.png", rgba_png(400, 240, {0x40FF0000}));
+    write_file("artwork/panel/panel.art", "bezel:\nlayer=bezel\nfile=frame.png\nposition=-40,0,360,240\n");
+    Picture before;
+    user.wait(2).then([&] { before = headless_picture(); }).tap(KEYCODE_TAB);
+    expect_text("Input (general)");
+    user.tap(KEYCODE_TAB).wait(5).then([&] {
+        EXPECT_EQ(before.width, 400);
+        EXPECT_TRUE(headless_picture().pixels == before.pixels);
+    });
+    run({"-artwork_resolution", "1"});
+}
+
 TEST_F(Ui, ViewerShowsPaletteColourTableGraphicsAndTilemaps) {
     system.machine_constructor = [](MachineDescription& machine) {
         construct(machine);
@@ -393,6 +423,7 @@ TEST_F(Ui, ComputerKeepsTheKeyboardUntilTheInterfaceIsSwitchedOn) {
     expect_text("Mode: PARTIAL Emulation");
     user.wait(30).tap(KEYCODE_TAB);
     expect_text("Input (general)");
+    user.tap({KEYCODE_TILDE, KEYCODE_SCRLOCK}).then([] { EXPECT_FALSE(onscrd_active()); });
     run();
 }
 
@@ -426,6 +457,28 @@ TEST_F(Ui, CharactersDoubleInADirectionOf420Pixels) {
         for (size_t i = 0; i < wide.pixels.size(); i += 2) halved.pixels.push_back(wide.pixels[i]);
         EXPECT_THAT(picture_text(halved), HasSubstr("Machine Usage & History"));
     });
+    run();
+}
+
+TEST_F(Ui, LongLinesAreCutAndPopUpWhenSelected) {
+    static constexpr PortDefinitionEntry long_ports[] = {
+        port_start(),
+        dip_switch(0x01, 0x00, "Mode"),
+        dip_setting(0x00, "Much longer than fits"),
+        dip_switch(0x02, 0x00, "A switch with a name that goes on"),
+        dip_setting(0x00, "Off"),
+    };
+    system.input_port_list = long_ports;
+    system.machine_constructor = [](MachineDescription& machine) {
+        construct(machine);
+        machine.set_screen(160, 144);
+    };
+    user.tap(KEYCODE_TAB).choose("Dip Switches");
+    expect_text("Much longer than fits");
+    user.tap(KEYCODE_DOWN);
+    expect_text("Mode ...");
+    expect_text("A switch with a... Off");
+    expect_text("that goes on");
     run();
 }
 

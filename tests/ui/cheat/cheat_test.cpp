@@ -71,7 +71,8 @@ const SystemDriver clockwork = {
     .rom_list = roms,
     .device_config_constructor =
         [](DeviceConfigBlock& config) {
-            config.add(cartslot_specify({.extensions = "rom", .load = [](ImageSlot&, std::span<const u8>) { return true; }}));
+            config.add(
+                cartslot_specify({.extensions = "rom", .load = [](ImageSlot&, std::span<const u8>) { return true; }}));
         },
 };
 
@@ -206,9 +207,7 @@ TEST_F(Cheats, SwitchingOffRestoresEveryByte) {
 TEST_F(Cheats, LinesBelongToTheMountedImage) {
     write_file("game.rom", "123456789"); // the check value of CRC-32
     write_file("cheat.dat", ":clock:CBF43926:0:8020:1:0:Ours\r\n:clock:CBF43927:0:8020:1:0:Theirs\r\n");
-    open("Enable/Disable").then([] {
-        EXPECT_THAT(screen_text(), AllOf(HasSubstr("Ours"), Not(HasSubstr("Theirs"))));
-    });
+    open("Enable/Disable").then([] { EXPECT_THAT(screen_text(), AllOf(HasSubstr("Ours"), Not(HasSubstr("Theirs")))); });
     user.tap(KEYCODE_S);
     run({"-cart", "./game.rom"});
     EXPECT_THAT(read_text_file("cheat.dat"), EndsWith("\n:clock:CBF43926:00000000:8020:00000001:FFFFFFFF:Ours\n"));
