@@ -51,7 +51,8 @@ void strobe(int socket) {
 
 /// The gun looks at the picture itself, not at the screen, where its own white crosshair covers the spot.
 bool sees_light(const NesInputLatch& latch) {
-    const Pen pen = read_pixel(ppu2c03b_bitmap(), latch.gun_x, latch.gun_y);
+    if (latch.gun_y >= PICTURE_HEIGHT) return false;
+    const Pen pen = ppu2c03b_get_pixel(0, latch.gun_x, latch.gun_y);
     return std::ranges::count(std::array{0x20u, 0x30u, 0x33u, 0x34u}, pen, palette_get_pen) != 0;
 }
 

@@ -43,7 +43,7 @@ constexpr PortDefinitionEntry gun[] = {
     port_start(),
     port_analog(0xFF, 0x80, P1_LIGHTGUN_X, {.sensitivity = 70, .key_delta = 30}),
     port_start(),
-    port_analog(0xFF, 0x80, P1_LIGHTGUN_Y, {.sensitivity = 70, .key_delta = 30}),
+    port_analog(0xFF, 0x80, P1_LIGHTGUN_Y, {.sensitivity = 50, .key_delta = 30}),
 };
 
 // The picture processor heeds neither of these.

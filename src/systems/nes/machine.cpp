@@ -26,14 +26,14 @@ u8 nes_apu_status_r(Offset) { return console.apu_status ^= 0xFF; }
 
 void nes_sprite_dma_w(Offset, u8 page) {
     const Offset address = page << 8;
-    ppu2c03b_spriteram_dma(memory_get_read_ptr(0, address < 0x2000 ? address % RAM_SIZE : address));
+    ppu2c03b_spriteram_dma(0, memory_get_read_ptr(0, address < 0x2000 ? address % RAM_SIZE : address));
 }
 
 // clang-format off
 constexpr ReadRange8 readmem_nes[] = {
     {0x0000, 0x07FF, HANDLER_RAM},
     {0x0800, 0x1FFF, nes_mirrorram_r},
-    {0x2000, 0x3FFF, ppu2c03b_r},
+    {0x2000, 0x3FFF, ppu2c03b_0_r},
     {0x4015, 0x4015, nes_apu_status_r},
     {0x4016, 0x4016, nes_IN0_r},
     {0x4017, 0x4017, nes_IN1_r},
@@ -43,7 +43,7 @@ constexpr ReadRange8 readmem_nes[] = {
 constexpr WriteRange8 writemem_nes[] = {
     {0x0000, 0x07FF, HANDLER_RAM},
     {0x0800, 0x1FFF, nes_mirrorram_w},
-    {0x2000, 0x3FFF, ppu2c03b_w},
+    {0x2000, 0x3FFF, ppu2c03b_0_w},
     {0x4000, 0x4015, NESPSG_0_w},
     {0x4016, 0x4016, nes_IN0_w},
     {0x4017, 0x4017, HANDLER_NOP},
@@ -99,12 +99,17 @@ void init_nes_common(int scanlines_per_frame) {
     plug_in_new_cart();
 }
 
+/// Many games write to their pattern ROM. With this in place, the picture processor does not log that.
+u8 nes_ppu_vidaccess(Offset, u8 data) { return data; }
+
 void machine_init_nes() {
     if (new_cart) {
         plug_in_new_cart();
         video_start_nes();
     }
-    ppu2c03b_reset(console.scanlines_per_frame);
+    ppu2c03b_reset(0, 1);
+    ppu2c03b_set_vidaccess_callback(0, nes_ppu_vidaccess);
+    ppu2c03b_set_scanlines_per_frame(0, console.scanlines_per_frame);
     if (!cart.four_screen_vram) mirror_horizontally(!cart.vertical_mirroring);
     mapper_reset();
     controllers_reset();
@@ -115,8 +120,8 @@ const NesInterface apu = {.clock = clock, .chips = {{.mixing_level = 100, .sprit
 
 } // namespace
 
-void init_nes() { init_nes_common(262); }
-void init_nespal() { init_nes_common(305); }
+void init_nes() { init_nes_common(NTSC_LINES); }
+void init_nespal() { init_nes_common(PAL_LINES); }
 
 void construct_nes(MachineDescription& machine) {
     machine_add_cpu(machine, {

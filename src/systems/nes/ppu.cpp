@@ -4,6 +4,7 @@
 #include "base/spans.h"
 #include "core/frame_timing.h"
 #include "systems/nes/ppu_state.h"
+#include "video/drawgfx.h"
 #include "video/palette.h"
 
 #include <cmath>
@@ -11,15 +12,15 @@
 #include <utility>
 
 namespace nes {
-
-Ppu2c03bChip ppu;
-
 namespace {
 
 enum Register { CONTROL, MASK, STATUS, SPRITE_ADDRESS, SPRITE_DATA, SCROLL, ADDRESS, DATA, REGISTER_COUNT };
 
 constexpr Offset NAME_TABLES = 0x2000, PALETTE = 0x3F00, ADDRESS_MASK = 0x3FFF;
 constexpr int NMI_LINE = 244;
+
+std::array<Ppu2c03bChip, 2> chips;
+int chip_count = 0;
 
 constexpr GfxDecodeLayout ram_tile_layout = {
     .width = 8,
@@ -44,76 +45,81 @@ Rgb color_of(int level, int hue) {
     const double luma = (!is_grey ? color_luma : hue == 0 ? grey_luma : dark_luma)[level];
     const double saturation = is_grey ? 0 : 0.6;
     const double angle = (tints[hue] + 332) * std::numbers::pi / 180;
-    const auto channel = [](double value) { return u8(std::clamp(value, 0.0, 1.0) * 255 + 0.5); };
+    const auto channel = [](double value) { return u8(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
     return make_rgb(channel(luma + saturation * std::sin(angle)), channel(luma),
                     channel(luma - saturation * std::cos(angle)));
 }
 
-bool has_chr_rom() { return !ppu.setup.chr_rom.empty(); }
-std::span<const u8> pattern_memory() { return has_chr_rom() ? ppu.setup.chr_rom : ppu.videoram; }
-const NameTable& name_table_at(Offset address) { return ppu.name_tables[bits(address, 10, 2)]; }
+bool has_chr_rom(const Ppu2c03bChip& ppu) { return !ppu.setup.chr_rom.empty(); }
+std::span<const u8> pattern_memory(const Ppu2c03bChip& ppu) { return has_chr_rom(ppu) ? ppu.setup.chr_rom : ppu.videoram; }
+const NameTable& name_table_at(const Ppu2c03bChip& ppu, Offset address) { return ppu.name_tables[bits(address, 10, 2)]; }
 
-void set_pen(int entry, int color) {
-    ppu.pens[entry] = palette_get_pen(color);
-    ppu.grey_pens[entry] = palette_get_pen(color & 0x30);
+Pen pen_of(const Ppu2c03bChip& ppu, int color) { return palette_get_pen(ppu.setup.color_base + color); }
+
+void set_pen(Ppu2c03bChip& ppu, int entry, int color) {
+    ppu.pens[entry] = pen_of(ppu, color);
+    ppu.grey_pens[entry] = pen_of(ppu, color & 0x30);
 }
 
 /// All eight palettes share their first colour, the backdrop.
-void write_palette(int entry, int color) {
-    if (entry % 4 != 0) set_pen(entry, color);
+void write_palette(Ppu2c03bChip& ppu, int entry, int color) {
+    if (entry % 4 != 0) set_pen(ppu, entry, color);
     if (entry % 16 != 0) return;
-    for (int first = 0; first < 32; first += 4) set_pen(first, color);
+    for (int first = 0; first < PEN_COUNT; first += 4) set_pen(ppu, first, color);
 }
 
 /// Returns the address of an access to the data register, and moves on to the next.
-u16 next_address() {
+u16 next_address(Ppu2c03bChip& ppu) {
     const u16 address = ppu.reg.address;
     ppu.reg.address += ppu.reg.control & CONTROL_STEP_32 ? 32 : 1;
     if (ppu.hooks.latch) ppu.hooks.latch(address & ADDRESS_MASK);
     return address;
 }
 
-void write_memory(Offset address, u8 data) {
+void write_memory(Ppu2c03bChip& ppu, Offset address, u8 data) {
+    if (ppu.hooks.video_access) data = ppu.hooks.video_access(address, data);
     if (address >= PALETTE) {
         ppu.videoram[address] = data;
-        write_palette(address % 32, data & 0x3F);
+        write_palette(ppu, address % PEN_COUNT, data & 0x3F);
     } else if (address >= NAME_TABLES) {
-        if (u8* table = name_table_at(address).writable) table[address % PPU_PAGE_SIZE] = data;
-    } else if (!has_chr_rom()) {
+        if (u8* table = name_table_at(ppu, address).writable) table[address % PPU_PAGE_SIZE] = data;
+    } else if (!has_chr_rom(ppu)) {
         ppu.videoram[address] = data;
         ppu.dirty_tiles[address / TILE_SIZE] = true;
+    } else if (!ppu.hooks.video_access) {
+        logerror("PPU: Attempting to write to the chargen, when there's a ROM there!\n");
     }
 }
 
-u8 read_memory(Offset address) {
-    if (address >= NAME_TABLES && address < 0x3FF0) return name_table_at(address).bytes[address % PPU_PAGE_SIZE];
+u8 read_memory(const Ppu2c03bChip& ppu, Offset address) {
+    if (address >= NAME_TABLES && address < 0x3FF0) return name_table_at(ppu, address).bytes[address % PPU_PAGE_SIZE];
     address &= ADDRESS_MASK;
     if (address >= NAME_TABLES) return ppu.videoram[address];
-    return pattern_memory()[ppu.first_tiles[address / PPU_PAGE_SIZE] * TILE_SIZE + address % PPU_PAGE_SIZE];
+    return pattern_memory(ppu)[ppu.first_tiles[address / PPU_PAGE_SIZE] * TILE_SIZE + address % PPU_PAGE_SIZE];
 }
 
-void latch_scroll(u16 fields, int value) {
+void latch_scroll(Ppu2c03bChip& ppu, u16 fields, int value) {
     ppu.reg.refresh_latch = (ppu.reg.refresh_latch & ~fields) | (value & fields);
 }
 
-void write_scroll(u8 data) {
+void write_scroll(Ppu2c03bChip& ppu, u8 data) {
     if (ppu.reg.second_write) {
-        latch_scroll(SCROLL_ROW | SCROLL_FINE_Y, data / 8 << 5 | data % 8 << 12);
+        latch_scroll(ppu, SCROLL_ROW | SCROLL_FINE_Y, data / 8 << 5 | data % 8 << 12);
     } else {
-        latch_scroll(SCROLL_COLUMN, data / 8);
+        latch_scroll(ppu, SCROLL_COLUMN, data / 8);
         ppu.reg.fine_x = data % 8;
     }
     ppu.reg.second_write = !ppu.reg.second_write;
 }
 
-void write_address(u8 data) {
+void write_address(Ppu2c03bChip& ppu, u8 data) {
     if (ppu.reg.second_write) {
         ppu.reg.address = make_word(ppu.reg.address_latch, data);
-        latch_scroll(0x00FF, data);
+        latch_scroll(ppu, 0x00FF, data);
         ppu.reg.refresh_data = ppu.reg.refresh_latch;
     } else {
         ppu.reg.address_latch = data;
-        if (data != high_byte(PALETTE)) latch_scroll(0xFF00, (data << 8) & ADDRESS_MASK);
+        if (data != high_byte(PALETTE)) latch_scroll(ppu, 0xFF00, (data << 8) & ADDRESS_MASK);
     }
     ppu.reg.second_write = !ppu.reg.second_write;
 }
@@ -126,14 +132,14 @@ u16 one_line_down(u16 scroll) {
     return row == 30 ? scroll ^ SCROLL_LOWER_TABLE : scroll | (row << 5 & SCROLL_ROW);
 }
 
-void draw_line() {
+void draw_line(Ppu2c03bChip& ppu) {
     constexpr u16 horizontal = SCROLL_COLUMN | SCROLL_RIGHT_TABLE;
     ppu.reg.refresh_data = (ppu.reg.refresh_data & ~horizontal) | (ppu.reg.refresh_latch & horizontal);
-    ppu_render_line();
+    ppu_render_line(ppu);
     ppu.reg.refresh_data = one_line_down(ppu.reg.refresh_data);
 }
 
-void decode_dirty_tiles() {
+void decode_dirty_tiles(Ppu2c03bChip& ppu) {
     if (ppu.dirty_tiles.none()) return;
     for (u32 tile = 0; tile < ppu.dirty_tiles.size(); ++tile)
         if (ppu.dirty_tiles[tile]) decodechar(ppu.tiles, tile, ppu.videoram, ram_tile_layout);
@@ -141,123 +147,192 @@ void decode_dirty_tiles() {
 }
 
 /// The PAL console has more lines below the picture than fit the vertical blank at the picture's pace: they hurry.
-double time_until_next_line() {
-    if (ppu.scanline <= PICTURE_HEIGHT) return cpu_getscanlinetime(ppu.scanline);
+double time_until_next_line(const Ppu2c03bChip& ppu) {
+    if (ppu.scanline <= PICTURE_HEIGHT) return cpu_getscanlinetime(ppu.scanline * ppu.scan_scale);
     const double blank = time_in_usec(Machine->description->vblank_duration_us);
-    return std::min(cpu_getscanlineperiod(), blank / (ppu.scanlines_per_frame - PICTURE_HEIGHT));
+    return std::min(cpu_getscanlineperiod() * ppu.scan_scale, blank / (ppu.scanlines_per_frame - PICTURE_HEIGHT));
 }
 
-void scanline_tick(int) {
+void scanline_tick(int which) {
+    Ppu2c03bChip& ppu = chips[which];
     const Scanline line = {.number = ppu.scanline,
-                           .is_last = ppu.scanline == ppu.scanlines_per_frame - 1,
+                           .is_last = ppu.scanline >= ppu.scanlines_per_frame - 1,
                            .rendering = (ppu.reg.mask & (MASK_BACKGROUND | MASK_SPRITES)) != 0};
     if (ppu.hooks.scanline) ppu.hooks.scanline(line);
 
-    if (line.number < PICTURE_HEIGHT && line.rendering) draw_line();
+    if (line.number < PICTURE_HEIGHT && line.rendering) draw_line(ppu);
     if (line.number == PICTURE_HEIGHT) ppu.reg.status |= STATUS_VBLANK;
-    if (line.number == NMI_LINE && (ppu.reg.control & CONTROL_NMI)) ppu.setup.nmi();
+    if (line.number == NMI_LINE && (ppu.reg.control & CONTROL_NMI) && ppu.setup.nmi) ppu.setup.nmi();
     if (line.is_last) {
         ppu.reg.status &= ~(STATUS_VBLANK | STATUS_SPRITE_0_HIT);
         if (line.rendering) ppu.reg.refresh_data = ppu.reg.refresh_latch;
     }
-    decode_dirty_tiles();
+    decode_dirty_tiles(ppu);
 
     ppu.scanline = line.is_last ? 0 : line.number + 1;
-    timer_adjust(ppu.scanline_timer, time_until_next_line());
+    timer_adjust(ppu.scanline_timer, time_until_next_line(ppu), which);
 }
 
-} // namespace
-
-void ppu2c03b_init_palette() {
-    for (int color = 0; color < 64; ++color) palette_set_color(color, color_of(color / 16, color % 16));
-}
-
-void ppu2c03b_init(const Ppu2c03bSetup& setup) {
-    ppu = {.setup = setup, .pens = Machine->pen_colortable, .bitmap = Bitmap(PICTURE_WIDTH, PICTURE_HEIGHT, 16)};
-    ppu2c03b_set_mirroring(Mirroring::four_screen);
-
-    GfxDecodeLayout layout = ram_tile_layout;
-    if (has_chr_rom()) layout.element_count = setup.chr_rom.size() / TILE_SIZE;
-    ppu.tiles = decodegfx(pattern_memory(), layout);
-    ppu.tiles.colortable = ppu.pens;
-    ppu.tiles.color_code_count = 8;
-    Machine->gfx_sets[0] = &ppu.tiles;
-}
-
-void ppu2c03b_stop() {
-    Machine->gfx_sets[0] = nullptr;
-    ppu = {};
-}
-
-void ppu2c03b_reset(int scanlines_per_frame) {
-    ppu.hooks = {};
-    ppu.reg = {};
-    for (int entry = 0; entry < 32; ++entry) ppu.pens[entry] = ppu.grey_pens[entry] = palette_get_pen(entry % 4);
-    for (int page = 0; page < PATTERN_PAGES; ++page) ppu.first_tiles[page] = page * TILES_PER_PAGE;
-
-    ppu.scanline = 0;
-    ppu.scanlines_per_frame = scanlines_per_frame;
-    ppu.scanline_timer = timer_alloc(scanline_tick);
-    timer_adjust(ppu.scanline_timer, time_until_next_line());
-}
-
-void ppu2c03b_set_hooks(const PpuHooks& hooks) { ppu.hooks = hooks; }
-
-u8 ppu2c03b_r(Offset offset) {
-    if (offset >= REGISTER_COUNT) logerror("PPU 0(r): Attempting to read past the chip\n");
-    switch (offset % REGISTER_COUNT) {
-    case STATUS: ppu.reg.second_write = false; return ppu.reg.status;
-    case SPRITE_DATA: return ppu.spriteram[ppu.reg.sprite_address];
-    case DATA: return std::exchange(ppu.reg.data_latch, read_memory(next_address()));
-    default: return 0;
-    }
-}
-
-void ppu2c03b_w(Offset offset, u8 data) {
-    if (offset >= REGISTER_COUNT) logerror("PPU: Attempting to write past the chip\n");
-    switch (offset % REGISTER_COUNT) {
-    case CONTROL:
-        ppu.reg.control = data;
-        latch_scroll(SCROLL_RIGHT_TABLE | SCROLL_LOWER_TABLE, data << 10);
-        break;
-    case MASK: ppu.reg.mask = data; break;
-    case SPRITE_ADDRESS: ppu.reg.sprite_address = data; break;
-    case SPRITE_DATA: ppu.spriteram[ppu.reg.sprite_address++] = data; break;
-    case SCROLL: write_scroll(data); break;
-    case ADDRESS: write_address(data); break;
-    case DATA: write_memory(next_address() & ADDRESS_MASK, data); break;
-    }
-}
-
-void ppu2c03b_spriteram_dma(std::span<const u8> source) {
-    ppu.spriteram = {};
-    copy_bytes(ppu.spriteram, source);
-}
-
-const Bitmap& ppu2c03b_bitmap() { return ppu.bitmap; }
-
-void ppu2c03b_set_videorom_bank(int first_page, int count, int bank, int bank_pages) {
-    if (!has_chr_rom())
-        return logerror("PPU(set vrom bank): Attempting to switch videorom banks and no rom is mapped\n");
-    const u32 rom_pages = ppu.setup.chr_rom.size() / PPU_PAGE_SIZE;
-    const u32 start = (bank & (rom_pages / bank_pages - 1)) * bank_pages;
-    for (int page = 0; page < count; ++page)
-        ppu.first_tiles[first_page + page] = (start + page) % rom_pages * TILES_PER_PAGE;
-}
-
-void ppu2c03b_set_mirroring(Mirroring mirroring) {
-    constexpr int memory_pages[][4] = {{0, 1, 2, 3}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}};
-    for (int table = 0; table < 4; ++table) ppu_mirror_custom(table, memory_pages[int(mirroring)][table]);
-}
-
-void ppu_mirror_custom(int table, int memory_page) {
+void map_name_table(Ppu2c03bChip& ppu, int table, int memory_page) {
     u8* memory = &ppu.videoram[NAME_TABLES + memory_page * PPU_PAGE_SIZE];
     ppu.name_tables[table] = {memory, memory};
 }
 
+void start_chip(int which, const Ppu2c03bSetup& setup) {
+    Ppu2c03bChip& ppu = chips[which];
+    ppu = {.setup = setup,
+           .pens = std::span(Machine->pen_colortable).subspan(setup.color_base, PEN_COUNT),
+           .bitmap = Bitmap(PICTURE_WIDTH, PICTURE_HEIGHT, 16)};
+    ppu2c03b_set_mirroring(which, setup.mirroring);
+
+    GfxDecodeLayout layout = ram_tile_layout;
+    if (has_chr_rom(ppu)) layout.element_count = setup.chr_rom.size() / TILE_SIZE;
+    ppu.tiles = decodegfx(pattern_memory(ppu), layout);
+    ppu.tiles.colortable = ppu.pens;
+    ppu.tiles.color_code_count = PEN_COUNT / 4;
+    Machine->gfx_sets[setup.gfx_set] = &ppu.tiles;
+}
+
+/// Null for one that the machine does not have.
+Ppu2c03bChip* find_chip(int which, const char* operation) {
+    if (which < chip_count) return &chips[which];
+    logerror("PPU(%s): Attempting to access an unmapped chip\n", operation);
+    return nullptr;
+}
+
+} // namespace
+
+void ppu2c03b_init_palette(int first_entry) {
+    for (int color = 0; color < 64; ++color) palette_set_color(first_entry + color, color_of(color / 16, color % 16));
+}
+
+bool ppu2c03b_init(std::span<const Ppu2c03bSetup> setups) {
+    if (setups.empty() || setups.size() > chips.size()) return false;
+    chip_count = setups.size();
+    for (int which = 0; which < chip_count; ++which) start_chip(which, setups[which]);
+    return true;
+}
+
+void ppu2c03b_stop() {
+    for (Ppu2c03bChip& ppu : std::span(chips).first(std::exchange(chip_count, 0))) {
+        Machine->gfx_sets[ppu.setup.gfx_set] = nullptr;
+        ppu = {};
+    }
+}
+
+void ppu2c03b_reset(int which, int scan_scale) {
+    if (!find_chip(which, "reset")) return;
+    Ppu2c03bChip& ppu = chips[which];
+    ppu.hooks = {};
+    ppu.reg = {};
+    for (int entry = 0; entry < PEN_COUNT; ++entry) ppu.pens[entry] = ppu.grey_pens[entry] = pen_of(ppu, entry % 4);
+    for (int page = 0; page < PATTERN_PAGES; ++page) ppu.first_tiles[page] = page * TILES_PER_PAGE;
+
+    ppu.scanline = 0;
+    ppu.scanlines_per_frame = NTSC_LINES;
+    ppu.scan_scale = scan_scale;
+    ppu.scanline_timer = timer_alloc(scanline_tick);
+    timer_adjust(ppu.scanline_timer, time_until_next_line(ppu), which);
+}
+
+void ppu2c03b_set_scanlines_per_frame(int which, int lines) {
+    if (auto* ppu = find_chip(which, "set_scanlines_per_frame")) ppu->scanlines_per_frame = lines;
+}
+
+void ppu2c03b_set_nmi_callback(int which, void (*nmi)()) {
+    if (auto* ppu = find_chip(which, "set_nmi_callback")) ppu->setup.nmi = nmi;
+}
+
+void ppu2c03b_set_scanline_callback(int which, void (*scanline)(Scanline)) {
+    if (auto* ppu = find_chip(which, "set_scanline_callback")) ppu->hooks.scanline = scanline;
+}
+
+void ppu2c03b_set_vidaccess_callback(int which, VideoAccessCallback video_access) {
+    if (auto* ppu = find_chip(which, "set_vidaccess_callback")) ppu->hooks.video_access = video_access;
+}
+
+void ppu2c03b_set_latch_callback(int which, void (*latch)(Offset)) {
+    if (auto* ppu = find_chip(which, "set_latch_callback")) ppu->hooks.latch = latch;
+}
+
+u8 ppu2c03b_r(int which, Offset offset) {
+    if (which >= chip_count) {
+        logerror("PPU %d(r): Attempting to access an unmapped chip\n", which);
+        return 0;
+    }
+    Ppu2c03bChip& ppu = chips[which];
+    if (offset >= REGISTER_COUNT) logerror("PPU %d(r): Attempting to read past the chip\n", which);
+    switch (offset % REGISTER_COUNT) {
+    case STATUS: ppu.reg.second_write = false; return ppu.reg.status;
+    case SPRITE_DATA: return ppu.spriteram[ppu.reg.sprite_address];
+    case DATA: return std::exchange(ppu.reg.data_latch, read_memory(ppu, next_address(ppu)));
+    default: return 0;
+    }
+}
+
+void ppu2c03b_w(int which, Offset offset, u8 data) {
+    if (!find_chip(which, "w")) return;
+    Ppu2c03bChip& ppu = chips[which];
+    if (offset >= REGISTER_COUNT) logerror("PPU: Attempting to write past the chip\n");
+    switch (offset % REGISTER_COUNT) {
+    case CONTROL:
+        ppu.reg.control = data;
+        latch_scroll(ppu, SCROLL_RIGHT_TABLE | SCROLL_LOWER_TABLE, data << 10);
+        break;
+    case MASK: ppu.reg.mask = data; break;
+    case SPRITE_ADDRESS: ppu.reg.sprite_address = data; break;
+    case SPRITE_DATA: ppu.spriteram[ppu.reg.sprite_address++] = data; break;
+    case SCROLL: write_scroll(ppu, data); break;
+    case ADDRESS: write_address(ppu, data); break;
+    case DATA: write_memory(ppu, next_address(ppu) & ADDRESS_MASK, data); break;
+    }
+}
+
+void ppu2c03b_spriteram_dma(int which, std::span<const u8> source) {
+    if (auto* ppu = find_chip(which, "render")) {
+        ppu->spriteram = {};
+        copy_bytes(ppu->spriteram, source);
+    }
+}
+
+void ppu2c03b_render(int which, Bitmap& bitmap, bool flip_x, bool flip_y, int x, int y) {
+    if (const auto* ppu = find_chip(which, "render")) copybitmap(bitmap, ppu->bitmap, flip_x, flip_y, x, y);
+}
+
+Pen ppu2c03b_get_pixel(int which, int x, int y) {
+    const auto* ppu = find_chip(which, "get_pixel");
+    if (!ppu) return 0;
+    return read_pixel(ppu->bitmap, std::clamp(x, 0, PICTURE_WIDTH - 1), std::clamp(y, 0, PICTURE_HEIGHT - 1));
+}
+
+int ppu2c03b_get_colorbase(int which) {
+    const auto* ppu = find_chip(which, "get_colorbase");
+    return ppu ? ppu->setup.color_base : 0;
+}
+
+void ppu2c03b_set_videorom_bank(int which, int first_page, int count, int bank, int bank_pages) {
+    auto* ppu = find_chip(which, "set vrom bank");
+    if (!ppu) return;
+    const u32 rom_pages = ppu->setup.chr_rom.size() / PPU_PAGE_SIZE;
+    if (rom_pages == 0)
+        return logerror("PPU(set vrom bank): Attempting to switch videorom banks and no rom is mapped\n");
+    const u32 start = (bank & (rom_pages / bank_pages - 1)) * bank_pages;
+    for (int page = 0; page < count; ++page)
+        ppu->first_tiles[first_page + page] = (start + page) % rom_pages * TILES_PER_PAGE;
+}
+
+void ppu2c03b_set_mirroring(int which, Mirroring mirroring) {
+    constexpr int memory_pages[][4] = {{0, 1, 2, 3}, {0, 1, 0, 1}, {0, 0, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}};
+    if (auto* ppu = find_chip(which, "get_colorbase"))
+        for (int table = 0; table < 4; ++table) map_name_table(*ppu, table, memory_pages[int(mirroring)][table]);
+}
+
+void ppu_mirror_custom(int table, int memory_page) { map_name_table(chips[0], table, memory_page); }
+
 void ppu_mirror_custom_vrom(int table, u32 offset) {
-    const std::span<const u8> rom = ppu.setup.chr_rom;
-    if (has_chr_rom()) ppu.name_tables[table] = {.bytes = &rom[offset % rom.size() / PPU_PAGE_SIZE * PPU_PAGE_SIZE]};
+    const std::span<const u8> rom = chips[0].setup.chr_rom;
+    if (rom.empty()) return;
+    chips[0].name_tables[table] = {.bytes = &rom[offset % rom.size() / PPU_PAGE_SIZE * PPU_PAGE_SIZE]};
 }
 
 } // namespace nes

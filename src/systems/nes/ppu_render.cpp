@@ -2,6 +2,7 @@
 #include "base/bits.h"
 #include "base/log.h"
 #include "systems/nes/ppu_state.h"
+#include "video/bit_planes.h"
 
 namespace nes {
 namespace {
@@ -19,21 +20,22 @@ struct Sprite {
 
 struct Line {
     u16* pixels;
+    int fine_x;
     /// The background's entries in the pen table, from the left edge of its first tile.
     std::array<u8, PICTURE_WIDTH + 8> background{};
     /// Where a sprite has been, seen or not.
     std::array<bool, PICTURE_WIDTH> taken{};
 
-    bool is_opaque(int x) const { return background[x + ppu.reg.fine_x] % 4 != 0; }
+    bool is_opaque(int x) const { return background[x + fine_x] % 4 != 0; }
 };
 
 /// Eight pixels, one to a byte and the leftmost lowest. Rows from 8 on are those of the next tile.
-u64 tile_row(const u8* tiles, int tile, int row) {
+u64 tile_row(const Ppu2c03bChip& ppu, const u8* tiles, int tile, int row) {
     const u32 decoded_tile = ppu.first_tiles[tile / TILES_PER_PAGE] + tile % TILES_PER_PAGE;
     return load_le<u64>(tiles + decoded_tile * 64 + row * 8);
 }
 
-template <bool has_latch> void fetch_background(Line& line) {
+template <bool has_latch> void fetch_background(const Ppu2c03bChip& ppu, Line& line) {
     const u8* const tiles = ppu.tiles.pixels(0);
     const unsigned scroll = ppu.reg.refresh_data;
     const unsigned row = bits(scroll, 5, 5), fine_y = bits(scroll, 12, 3);
@@ -47,14 +49,16 @@ template <bool has_latch> void fetch_background(Line& line) {
         for (; column < 32 && done < count; ++column, ++done) {
             const unsigned tile = first_tile + names[column];
             const u64 palette = attributes[column / 4] >> ((row & 2) * 2 + (column & 2)) & 3;
-            store_le<u64>(&line.background[done * 8], tile_row(tiles, tile, fine_y) | palette * 0x0404040404040404);
+            store_le<u64>(&line.background[done * 8], tile_row(ppu, tiles, tile, fine_y) | palette * in_every_pixel(4));
             if constexpr (has_latch) ppu.hooks.latch(tile * TILE_SIZE);
         }
     }
 }
 
-void draw_background(Line& line) {
-    ppu.hooks.latch ? fetch_background<true>(line) : fetch_background<false>(line);
+/// Switched off, it leaves the backdrop.
+void draw_background(const Ppu2c03bChip& ppu, Line& line) {
+    if (ppu.reg.mask & MASK_BACKGROUND)
+        ppu.hooks.latch ? fetch_background<true>(ppu, line) : fetch_background<false>(ppu, line);
 
     const Pen* const pens = ppu.reg.mask & MASK_GREY ? ppu.grey_pens.data() : ppu.pens.data();
     const u8* const entries = &line.background[ppu.reg.fine_x];
@@ -64,17 +68,17 @@ void draw_background(Line& line) {
     if (!(ppu.reg.mask & MASK_LEFT_BACKGROUND)) std::fill_n(pixels, CLIPPED_COLUMNS, pens[0]);
 }
 
-u64 fetch_sprite(const Sprite& sprite, int row, int height) {
+u64 fetch_sprite(const Ppu2c03bChip& ppu, const Sprite& sprite, int row, int height) {
     const int first_tile = ppu.reg.control & CONTROL_SPRITES_HIGH ? 256 : 0;
     // A tall sprite chooses its own pattern table, with the low bit of its tile number.
     const int tile = height == 8 ? first_tile + sprite.tile : (sprite.tile & 1) * 256 + (sprite.tile & 0xFE);
-    const u64 pixels = tile_row(ppu.tiles.pixels(0), tile, sprite.attributes & FLIP_Y ? height - 1 - row : row);
+    const u64 pixels = tile_row(ppu, ppu.tiles.pixels(0), tile, sprite.attributes & FLIP_Y ? height - 1 - row : row);
     if (ppu.hooks.latch) ppu.hooks.latch((first_tile + sprite.tile) * TILE_SIZE);
     return sprite.attributes & FLIP_X ? swap_bytes(pixels) : pixels;
 }
 
 /// True when any of it shows.
-bool draw_sprite(Line& line, const Sprite& sprite, u64 pixels, bool is_sprite_0) {
+bool draw_sprite(Ppu2c03bChip& ppu, Line& line, const Sprite& sprite, u64 pixels, bool is_sprite_0) {
     const Pen* const pens = &ppu.pens[SPRITE_PENS + 4 * (sprite.attributes & PALETTE_BITS)];
     const bool behind = sprite.attributes & BEHIND_BACKGROUND;
     bool shows = false;
@@ -91,7 +95,7 @@ bool draw_sprite(Line& line, const Sprite& sprite, u64 pixels, bool is_sprite_0)
     return shows;
 }
 
-void draw_sprites(Line& line) {
+void draw_sprites(Ppu2c03bChip& ppu, Line& line) {
     if (!(ppu.reg.mask & MASK_LEFT_SPRITES)) std::fill_n(line.taken.begin(), CLIPPED_COLUMNS, true);
     const unsigned height = ppu.reg.control & CONTROL_TALL_SPRITES ? 16 : 8;
     const int line_above = ppu.scanline - 1; // a sprite begins one line below its y
@@ -101,8 +105,9 @@ void draw_sprites(Line& line) {
         const unsigned row = line_above - ppu.spriteram[offset];
         if (row >= height) [[likely]]
             continue;
-        const auto sprite = std::bit_cast<Sprite>(load_le<u32>(&ppu.spriteram[offset]));
-        shown += draw_sprite(line, sprite, fetch_sprite(sprite, row, height), offset == 0);
+        const u8* const entry = &ppu.spriteram[offset];
+        const Sprite sprite = {entry[0], entry[1], entry[2], entry[3]};
+        shown += draw_sprite(ppu, line, sprite, fetch_sprite(ppu, sprite, row, height), offset == 0);
         if (shown == SPRITES_PER_LINE) {
             ppu.reg.status |= STATUS_EIGHT_SPRITES;
             return logerror("> 8 sprites, scanline: %d\n", ppu.scanline);
@@ -112,11 +117,11 @@ void draw_sprites(Line& line) {
 
 } // namespace
 
-void ppu_render_line() {
-    Line line = {.pixels = ppu.bitmap.row(ppu.scanline)};
+void ppu_render_line(Ppu2c03bChip& ppu) {
+    Line line = {.pixels = ppu.bitmap.row(ppu.scanline), .fine_x = ppu.reg.fine_x};
     ppu.reg.status &= ~STATUS_EIGHT_SPRITES;
-    if (ppu.reg.mask & MASK_BACKGROUND) draw_background(line);
-    if (ppu.reg.mask & MASK_SPRITES) draw_sprites(line);
+    draw_background(ppu, line);
+    if (ppu.reg.mask & MASK_SPRITES) draw_sprites(ppu, line);
 }
 
 } // namespace nes

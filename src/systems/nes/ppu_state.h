@@ -37,7 +37,7 @@ enum PpuScroll : u16 {
 };
 
 constexpr int PPU_PAGE_SIZE = 1024, TILE_SIZE = 16, TILES_PER_PAGE = PPU_PAGE_SIZE / TILE_SIZE;
-constexpr int PATTERN_PAGES = 8;
+constexpr int PATTERN_PAGES = 8, PEN_COUNT = 32;
 
 struct PpuRegisters {
     u8 control = 0, mask = 0, status = 0, sprite_address = 0;
@@ -47,6 +47,13 @@ struct PpuRegisters {
     bool second_write = false; ///< to the scroll or address register
     u16 address = 0;
     u8 address_latch = 0, data_latch = 0;
+};
+
+/// What the machine and its cartridge see of the chip's work.
+struct PpuHooks {
+    void (*scanline)(Scanline) = nullptr;
+    void (*latch)(Offset address) = nullptr;
+    VideoAccessCallback video_access = nullptr;
 };
 
 struct NameTable {
@@ -60,7 +67,7 @@ struct Ppu2c03bChip {
     PpuRegisters reg;
 
     Timer scanline_timer;
-    int scanline = 0, scanlines_per_frame = 0;
+    int scanline = 0, scanlines_per_frame = 0, scan_scale = 1;
 
     std::array<u8, 0x4000> videoram{};
     std::array<u8, 256> spriteram{};
@@ -70,13 +77,11 @@ struct Ppu2c03bChip {
     GfxSet tiles;
     std::bitset<PATTERN_PAGES * TILES_PER_PAGE> dirty_tiles; ///< of the pattern RAM: written but not yet decoded
     std::span<Pen> pens;                                     ///< four background palettes, then four for sprites
-    std::array<Pen, 32> grey_pens{};
+    std::array<Pen, PEN_COUNT> grey_pens{};
     Bitmap bitmap;
 };
 
-extern Ppu2c03bChip ppu;
-
 /// Draws `ppu.scanline` from the scroll position `refresh_data`.
-void ppu_render_line();
+void ppu_render_line(Ppu2c03bChip& ppu);
 
 } // namespace nes

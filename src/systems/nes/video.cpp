@@ -23,16 +23,15 @@ void nes_draw_crosshair(Bitmap& bitmap, Port x_port, Port y_port, int color) {
 
 } // namespace
 
-void palette_init_nes(std::span<u16>, std::span<const u8>) { ppu2c03b_init_palette(); }
+void palette_init_nes(std::span<u16>, std::span<const u8>) { ppu2c03b_init_palette(0); }
 
 bool video_start_nes() {
-    ppu2c03b_init(
-        {.chr_rom = cart.chr_chunks > 0 ? memory_region(REGION_GFX1) : std::span<u8>{}, .nmi = nes_nmi_pulse});
-    return true;
+    const std::span<const u8> chr_rom = cart.chr_chunks > 0 ? memory_region(REGION_GFX1) : std::span<u8>{};
+    return ppu2c03b_init(std::array{Ppu2c03bSetup{.chr_rom = chr_rom, .nmi = nes_nmi_pulse}});
 }
 
 void video_update_nes(Bitmap& bitmap, const Rect&) {
-    copybitmap(bitmap, ppu2c03b_bitmap());
+    ppu2c03b_render(0, bitmap, false, false, 0, 0);
 
     const int controllers = readinputport(PORT_CONTROLLERS);
     const bool two_guns = controllers == (ZAPPER << 4 | ZAPPER);

@@ -7,6 +7,8 @@
 #include "input/ports.h"
 #include "media/image.h"
 #include "support/sound_measure.h"
+#include "systems/nes/ppu.h"
+#include "video/palette.h"
 
 #include <zlib.h>
 
@@ -80,6 +82,34 @@ TEST_F(Nes, HasTallSpritesGreyAndClippedColumns) {
     const Picture colored = play({}, {in_color, {}, {}}).picture;
     EXPECT_THAT((std::array{colored.at(8, 107), colored.at(8, 108), colored.at(7, 108)}),
                 ElementsAre(BLACK, GREY, BLACK));
+}
+
+TEST_F(Nes, SpritesLeaveNoTrailWithoutABackground) {
+    const auto set_up = [] { draw_scene({99, 1, 0x01, 100}, 0, 0x14); };
+    const auto move = [] { poke({{0x2003, 3}, {0x2004, 120}}); };
+    const Picture picture = play({}, {set_up, {}, move, {}, {}}).picture;
+    EXPECT_THAT((std::array{picture.at(120, 100), picture.at(100, 100), picture.at(32, 16)}),
+                ElementsAre(SILVER, BLACK, BLACK));
+}
+
+TEST_F(Nes, ASecondPictureProcessorWorksOnItsOwn) {
+    static int nmis;
+    nmis = 0;
+    const auto start_both = [] {
+        ASSERT_TRUE(nes::ppu2c03b_init(std::array<nes::Ppu2c03bSetup, 2>{{{}, {.gfx_set = 1}}}));
+        for (const int which : {0, 1}) nes::ppu2c03b_reset(which, 1);
+        nes::ppu2c03b_set_nmi_callback(1, [] { ++nmis; });
+        nes::ppu2c03b_set_vidaccess_callback(1, [](Offset, u8 data) -> u8 { return data + 1; });
+        for (const Write write : {Write{6, 0x3F}, {6, 0x00}, {7, 0x15}, {1, 0x0A}, {0, 0x80}})
+            nes::ppu2c03b_w(1, write.address, write.data);
+    };
+    const auto check = [] {
+        EXPECT_EQ(nmis, 2);
+        EXPECT_EQ(nes::ppu2c03b_get_pixel(1, 300, 300), palette_get_pen(0x16));
+        EXPECT_NE(nes::ppu2c03b_get_pixel(0, 300, 300), palette_get_pen(0x16));
+        EXPECT_EQ(nes::ppu2c03b_r(2, 2), 0);
+    };
+    play({}, {{}, start_both, {}, {}, check});
 }
 
 TEST_F(Nes, ShowsEightSpritesALineAndFindsTheFirstOnTheBackground) {

@@ -34,7 +34,7 @@ std::string layout() {
 }
 
 void number_name_tables() {
-    nes::ppu2c03b_set_mirroring(nes::Mirroring::four_screen);
+    nes::ppu2c03b_set_mirroring(0, nes::Mirroring::four_screen);
     for (u8 table = 0; table < 4; ++table) poke_video(0x2000 + table * 0x400, {table});
 }
 

@@ -51,10 +51,10 @@ void map_prg_16k_twice(int bank) {
 }
 
 void mirror_horizontally(bool horizontal) {
-    ppu2c03b_set_mirroring(horizontal ? Mirroring::horizontal : Mirroring::vertical);
+    ppu2c03b_set_mirroring(0, horizontal ? Mirroring::horizontal : Mirroring::vertical);
 }
 
-void mirror_single(bool high) { ppu2c03b_set_mirroring(high ? Mirroring::single_high : Mirroring::single_low); }
+void mirror_single(bool high) { ppu2c03b_set_mirroring(0, high ? Mirroring::single_high : Mirroring::single_low); }
 
 void mirror_vertical_first(u8 data) { bit(data, 1) ? mirror_single(bit(data, 0)) : mirror_horizontally(bit(data, 0)); }
 void mirror_horizontal_first(u8 data) { mirror_vertical_first(bit(data, 1) ? data : data ^ 1); }
@@ -102,7 +102,8 @@ void mapper_select(int number) {
 }
 
 void mapper_reset() {
-    ppu2c03b_set_hooks({.scanline = state.mapper.scanline, .latch = state.mapper.ppu_latch});
+    ppu2c03b_set_scanline_callback(0, state.mapper.scanline);
+    ppu2c03b_set_latch_callback(0, state.mapper.ppu_latch);
     state.warned_of_writes = false;
     board.mid_ram_enable = true;
     cpu_setbank(PRG_6000, work_ram());

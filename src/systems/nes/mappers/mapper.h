@@ -27,10 +27,13 @@ inline int last_prg_16k() { return cart.prg_chunks - 1; }
 inline int last_chr_1k() { return cart.chr_chunks * 8 - 1; }
 
 // Patterns lie in eight pages of 1 KB.
-inline void map_chr_1k(int page, int bank) { ppu2c03b_set_videorom_bank(page, 1, bank, 1); }
-inline void map_chr_2k(int first_page, int bank) { ppu2c03b_set_videorom_bank(first_page, 2, bank, 2); }
-inline void map_chr_4k(int first_page, int bank) { ppu2c03b_set_videorom_bank(first_page, 4, bank, 4); }
-inline void map_chr_8k(int bank) { ppu2c03b_set_videorom_bank(0, 8, bank, 8); }
+
+inline constexpr auto map_chr = bound<ppu2c03b_set_videorom_bank, 0>;
+
+inline void map_chr_1k(int page, int bank) { map_chr(page, 1, bank, 1); }
+inline void map_chr_2k(int first_page, int bank) { map_chr(first_page, 2, bank, 2); }
+inline void map_chr_4k(int first_page, int bank) { map_chr(first_page, 4, bank, 4); }
+inline void map_chr_8k(int bank) { map_chr(0, 8, bank, 8); }
 
 /// Vertically otherwise.
 void mirror_horizontally(bool horizontal);

@@ -69,7 +69,7 @@ void write_chr_0(u8 value) {
         else
             select_block(bit(value, 4) ? 3 : 0, "1024k bank (no reg)");
     } else if (cart.chr_chunks != 0) {
-        ppu2c03b_set_videorom_bank(0, mmc1.chr_4k ? 4 : 8, value, 4);
+        map_chr(0, mmc1.chr_4k ? 4 : 8, value, 4);
         logerror(mmc1.chr_4k ? "MMC1 4k VROM switch (low): %02x\n" : "MMC1 8k VROM switch: %02x\n", value);
     } else if (mmc1.half_megabytes == 1) {
         select_block(bit(value, 4), "512k bank");

@@ -17,7 +17,7 @@ constexpr u8 SWAP_PRG = 0x40, SWAP_CHR = 0x80;
 /// Registers 0 and 1 are for two pages each, 2 to 5 for one.
 void map_chr_register(int index, int bank) {
     const int page = (index < 2 ? 2 * index : index + 2) ^ (board.mode & SWAP_CHR ? 4 : 0);
-    ppu2c03b_set_videorom_bank(page, index < 2 ? 2 : 1, bank, 1);
+    map_chr(page, index < 2 ? 2 : 1, bank, 1);
 }
 
 void mmc3_set_chr() {

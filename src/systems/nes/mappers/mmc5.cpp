@@ -63,7 +63,7 @@ void write_prg(Offset address, u8 data) {
 /// A bank is set through the register of its last page.
 void map_chr_ending_at(int page, u8 data) {
     const int pages = 8 >> mmc5.chr_mode;
-    if ((page + 1) % pages == 0) ppu2c03b_set_videorom_bank(page + 1 - pages, pages, data, pages);
+    if ((page + 1) % pages == 0) map_chr(page + 1 - pages, pages, data, pages);
 }
 
 /// Eight registers for the sprites, then four for the background; whichever was written last holds for both.
