@@ -63,7 +63,7 @@ void begin_line(int line) {
 }
 
 void copy_sprite_table(u8 page) {
-    for (u8 i = 0; i < SPRITE_COUNT * sizeof(Sprite); ++i) gb_ram[SPRITE_TABLE + i] = cpu_readmem16(make_word(page, i));
+    for (Offset i = 0; i < SPRITE_COUNT * sizeof(Sprite); ++i) gb_ram[SPRITE_TABLE + i] = cpu_readmem16(page << 8 | i);
 }
 
 /// A shade is its own pen.

@@ -77,20 +77,22 @@ private:
 
     /// Shows `width` pixels of a map, from its point (`map_x`, `map_y`) on, at the column `left`.
     void draw_layer(LcdControl map_choice, u8 map_x, u8 map_y, int left, int width) {
+        if (width == 0) return;
         const Offset map_row = (lcd.layout & map_choice ? HIGH_MAP : LOW_MAP) + map_y / 8 * MAP_WIDTH;
-        const int hidden = map_x % 8;
+        const unsigned hidden = map_x % 8;
 
         // Whole tiles first, from which the part that shows is then cut.
         u8 colours[LCD_WIDTH + 8];
         u16 pens[LCD_WIDTH + 8];
-        for (int x = 0; x < hidden + width; x += 8) {
+        for (unsigned x = 0; x < hidden + width; x += 8) {
             const Offset entry = map_row + low_byte(map_x + x) / 8;
             const u8 attributes = Screen::map_attributes(entry);
             const PixelRow row = tile_row(layer_tile_address(Screen::video_ram(0)[entry]), map_y % 8, 8, attributes);
-            const Pens palette = Screen::background_pens(left + std::max(x - hidden, 0), attributes);
+            const Pens& palette = screen.background_pens(x < hidden ? left : left + x - hidden, attributes);
             store_le<PixelRow>(colours + x, row | in_every_pixel(attributes & BACKGROUND_FIRST));
+            u16* const tile_pens = pens + x;
 #pragma GCC unroll 8
-            for (int i = 0; i < 8; ++i) pens[x + i] = palette[pixel_at(row, i)];
+            for (int i = 0; i < 8; ++i) tile_pens[i] = palette[pixel_at(row, i)];
         }
         std::copy_n(pens + hidden, width, pixels + left);
         next_colour = std::copy_n(colours + hidden, width, next_colour);
@@ -99,18 +101,20 @@ private:
     /// Any number of them fit on a line, and the first in the table is in front.
     void draw_sprites() {
         const int height = enabled(LCDC_TALL_SPRITES) ? 16 : 8;
+        const u8* const table = gb_ram + SPRITE_TABLE;
+        const unsigned line_plus_16 = line + 16;
+#pragma GCC unroll 8
         for (int number = SPRITE_COUNT - 1; number >= 0; --number) {
-            const u8* entry = gb_ram + SPRITE_TABLE + number * sizeof(Sprite);
-            const Sprite sprite = {entry[0], entry[1], entry[2], entry[3]};
-            if (unsigned(line - sprite.top()) < unsigned(height)) [[unlikely]]
-                draw_sprite(sprite, height);
+            const u8* entry = table + number * sizeof(Sprite);
+            if (line_plus_16 - entry[0] < unsigned(height)) [[unlikely]]
+                draw_sprite({entry[0], entry[1], entry[2], entry[3]}, height);
         }
     }
 
     void draw_sprite(const Sprite& sprite, int height) {
         const int tile = height == 16 ? sprite.tile & ~1 : sprite.tile;
         const PixelRow row = tile_row(tile * TILE_BYTES, line - sprite.top(), height, sprite.attributes);
-        const Pens palette = Screen::sprite_pens(sprite);
+        const Pens palette = screen.sprite_pens(sprite);
         const int end = std::min(sprite.left() + 8, LCD_WIDTH);
         for (int x = std::max(sprite.left(), 0); x < end; ++x) {
             const u8 colour = pixel_at(row, x - sprite.left());
@@ -123,6 +127,7 @@ private:
         return (background & BACKGROUND_FIRST) && (background & COLOUR_BITS) && enabled(LCDC_BACKGROUND);
     }
 
+    const Screen screen{};
     const u8 control = gb_ram[LCDC];
     const int line = gb_ram[LY];
     u16* const pixels = tmpbitmap.row(Screen::top + line) + Screen::left;

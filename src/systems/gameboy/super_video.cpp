@@ -14,16 +14,20 @@ constexpr u16 BORDER_FLIP_X = 0x4000, BORDER_FLIP_Y = 0x8000;
 struct SuperScreen : PlainVideoRam {
     static constexpr int left = LCD_AREA.min_x, top = LCD_AREA.min_y;
 
-    static Pens pens_at(unsigned column, const Shades& shades) {
-        const Pen* pens = &Machine->pen_colortable[4 * super_display.cell_palettes[gb_ram[LY] / 8][column / 8]];
+    static Pens pens_of(int palette, const Shades& shades) {
+        const Pen* pens = &Machine->pen_colortable[4 * palette];
         return {u16(pens[shades[0]]), u16(pens[shades[1]]), u16(pens[shades[2]]), u16(pens[shades[3]])};
     }
-    static Pens background_pens(int column, u8) {
-        return pens_at(std::min(column, LCD_WIDTH - 1), lcd.background_shades);
+
+    const Pens& background_pens(unsigned column, u8) const { return background[cells[column / 8]]; }
+    Pens sprite_pens(const Sprite& sprite) const {
+        return pens_of(cells[std::clamp(sprite.left(), 0, LCD_WIDTH - 1) / 8], lcd.sprite_shades[sprite.shade_set()]);
     }
-    static Pens sprite_pens(const Sprite& sprite) {
-        return pens_at(std::max(sprite.left(), 0), lcd.sprite_shades[sprite.shade_set()]);
-    }
+
+    // Neither changes within a line.
+    const std::array<u8, CELL_COLUMNS> cells = super_display.cell_palettes[gb_ram[LY] / 8];
+    const std::array<Pens, 4> background =
+        tabulate<Pens, 4>([](int palette) { return pens_of(palette, lcd.background_shades); });
 };
 
 void draw_border_tile(int left, int top, u16 entry) {

@@ -51,8 +51,12 @@ Rgb color_of(int level, int hue) {
 }
 
 bool has_chr_rom(const Ppu2c03bChip& ppu) { return !ppu.setup.chr_rom.empty(); }
-std::span<const u8> pattern_memory(const Ppu2c03bChip& ppu) { return has_chr_rom(ppu) ? ppu.setup.chr_rom : ppu.videoram; }
-const NameTable& name_table_at(const Ppu2c03bChip& ppu, Offset address) { return ppu.name_tables[bits(address, 10, 2)]; }
+std::span<const u8> pattern_memory(const Ppu2c03bChip& ppu) {
+    return has_chr_rom(ppu) ? ppu.setup.chr_rom : ppu.videoram;
+}
+const NameTable& name_table_at(const Ppu2c03bChip& ppu, Offset address) {
+    return ppu.name_tables[bits(address, 10, 2)];
+}
 
 Pen pen_of(const Ppu2c03bChip& ppu, int color) { return palette_get_pen(ppu.setup.color_base + color); }
 

@@ -423,6 +423,19 @@ TEST_F(GameBoy, SuperTakesPalettesFilesAndABorderFromVideoRam) {
           }});
 }
 
+TEST_F(GameBoy, SuperRearrangesTheBorderOfTwoTitles) {
+    copy_bytes(slice(cartridge, 0x134), as_bytes("DONKEYKONGLAND 3"));
+    seal_gameboy_cartridge(cartridge);
+    const auto transfer = [] {
+        poke(0x8800, 0x80); // tile 128 has colour 1 in its top left corner
+        send(0x13, {1});
+        poke(0x9000, {192, 0x10}); // the map and the colours have changed places, and tile numbers are 64 off
+        poke(0x8800, {0x00, 0x00, 0xE0, 0x03});
+        send(0x14, {});
+    };
+    play("supergb", {transfer, [] { EXPECT_THAT((std::array{pixel(0, 0), pixel(1, 0)}), ElementsAre(GREEN, BLACK)); }});
+}
+
 TEST_F(GameBoy, SuperTakesTurnsAtJoypadsAndSurvivesAnEndlessCommand) {
     play("supergb", {[] {
              pulse(0x00);
