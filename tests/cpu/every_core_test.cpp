@@ -3,6 +3,7 @@
 #include "core/cpu_interface.h"
 #include "core/interrupts.h"
 #include "core/memory.h"
+#include "support/damaged_state.h"
 #include "support/word_programs.h"
 #include "support/workload.h"
 
@@ -33,6 +34,7 @@ std::string name_of_type(const testing::TestParamInfo<CpuType>& info) {
 void mirror_memory(MachineDescription& machine) {
     CpuSlot& cpu = machine.cpus[0];
     cpu.address_bits = std::min(get_cpu_interface(cpu.cpu_type).bus.address_bits, 16);
+    new_memory_region(REGION_CPU1, 1u << cpu.address_bits);
 }
 
 class AnyProgram : public testing::TestWithParam<CpuType> {
@@ -95,6 +97,18 @@ TEST_P(AnyProgram, EndsItsSlicesInMemoryFullOfOneByte) {
         std::ranges::fill(memory(), byte);
         reset();
         for (int slice = 0; slice < 3; ++slice) ASSERT_TRUE(finishes_slice(1000)) << "byte " << byte;
+    }
+}
+
+TEST_P(AnyProgram, RunsOnFromAnyState) {
+    for (int round = 0; round < 40; ++round) {
+        reset();
+        ASSERT_TRUE(load_damaged_state(random, 1 + round % 4));
+        for (int slice = 0; slice < 10; ++slice) {
+            bench.execute(200);
+            change_a_line();
+        }
+        show_state();
     }
 }
 

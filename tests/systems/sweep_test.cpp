@@ -7,6 +7,7 @@
 #include "input/ports.h"
 #include "media/image.h"
 #include "random_software.h"
+#include "support/damaged_state.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "video/gfx.h"
@@ -170,6 +171,20 @@ TEST_P(EverySystem, RunsOnNoiseTheSameWayTwice) {
     const RunResult second = run_on_noise(system, seed);
     EXPECT_TRUE(first.picture == second.picture);
     EXPECT_TRUE(first.sound.samples == second.sound.samples);
+}
+
+TEST_P(EverySystem, RunsOnFromADamagedState) {
+    constexpr int frames = 12, frames_between_loads = 3;
+    const ScratchFolder folder;
+    std::mt19937 random;
+    const auto damage = [&](int frame) {
+        if (frame % frames_between_loads != 1) return;
+        EXPECT_TRUE(load_damaged_state(random, 1 + frame % 4));
+    };
+    const RunResult result = run_program(
+        {.arguments = make_random_software(system, 1), .system = &system, .frames = frames, .on_frame = damage});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.frames, frames);
 }
 
 INSTANTIATE_TEST_SUITE_P(, EverySystem, testing::ValuesIn(all_records()),
