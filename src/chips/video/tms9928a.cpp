@@ -324,8 +324,10 @@ void video_update_tms9928a(Bitmap& bitmap, const Rect&) {
     palette_set_color(0, palette[backdrop_color]);
     const Pen backdrop = chip.pens[backdrop_color][0];
 
+    // Whole rows, since the host may show a few columns beside the visible area.
+    const Rect rows = {0, bitmap.width() - 1, Machine->visible_area.min_y, Machine->visible_area.max_y};
     if (!(chip.registers[MODE_1] & R1_DISPLAY)) {
-        fillbitmap(bitmap, backdrop, Machine->visible_area);
+        fillbitmap(bitmap, backdrop, rows);
         return;
     }
 
@@ -333,7 +335,7 @@ void video_update_tms9928a(Bitmap& bitmap, const Rect&) {
     for (const Rect& border :
          {Rect::sized(0, 0, SCREEN_WIDTH, top), Rect::sized(0, top + HEIGHT, SCREEN_WIDTH, bottom),
           Rect::sized(0, top, LEFT_BORDER, HEIGHT), Rect::sized(LEFT_BORDER + WIDTH, top, LEFT_BORDER, HEIGHT)})
-        fillbitmap(bitmap, backdrop, border & Machine->visible_area);
+        fillbitmap(bitmap, backdrop, border & rows);
     for (int y = 0; y < HEIGHT; ++y) modes[chip.mode].draw_line(bitmap.row(top + y) + LEFT_BORDER, y);
     if (sprites_enabled()) scan_sprites(&bitmap);
 }

@@ -6,6 +6,7 @@
 #include "support/msx_cartridge.h"
 #include "support/probe.h"
 #include "support/sound_measure.h"
+#include "support/switches.h"
 #include "systems/msx/cartridge.h"
 #include "systems/msx/machine.h"
 
@@ -207,6 +208,57 @@ TEST_F(Msx, SramOutlastsTheRun) {
     }
 }
 
+TEST_F(Msx, TheGameMasterTakesAFileWithBothCopiesOfItsSram) {
+    write_msx_cartridge(numbered_rom(16), GAME_MASTER_2);
+    Bytes file;
+    for (const u8 quarter : {1, 2, 3, 4}) file.resize(file.size() + 4_KiB, quarter);
+    write_file(".hoxel/memcard/game.mem", file);
+    with_cartridge({[] {
+        write_all({{0x8000, 0x10}, {0xA000, 0x30}});
+        EXPECT_THAT(sample(0x8000, 4_KiB), ElementsAre(2, 2, 4, 4));
+    }});
+}
+
+TEST_F(Msx, TheClockKeepsItsRamBetweenRuns) {
+    for (const int expected : {0, 0x0A}) {
+        idle({"msx2"}, {[=] {
+                 port_out(0xB4, {13});
+                 port_out(0xB5, {2}); // the first page of RAM
+                 port_out(0xB4, {0x13});
+                 EXPECT_EQ(port_in(0xB5) & 0x0F, expected);
+                 port_out(0xB5, {0x0A});
+             }});
+    }
+}
+
+/// A square wave of 25 Hz, from a level that changes with each frame.
+Steps square_wave(const std::function<void(bool high)>& set_level) {
+    Steps steps;
+    for (int frame = 0; frame < 50; ++frame) steps.emplace_back([=] { set_level(frame % 2); });
+    return steps;
+}
+
+TEST_F(Msx, TwoCartridgesAndTheSimplPlaySamples) {
+    for (const MapperType type : {MAJUTSUSHI, SYNTHESIZER}) {
+        write_msx_cartridge(numbered_rom(4), type);
+        EXPECT_NEAR(pitch_of(with_cartridge(square_wave([](bool high) { poke(0x5000, high * 0xFF); }), 1)), 25, 1);
+    }
+    const auto simpl = [](bool high) {
+        set_switch("SIMPL", 0x80);
+        port_out(0x91, {u8(high * 0x7F)});
+    };
+    EXPECT_NEAR(pitch_of(idle({"msx"}, square_wave(simpl), 1)), 25, 1);
+}
+
+TEST_F(Msx, ARecordingPlaysInANewRun) {
+    const auto record = [](bool high) {
+        cassette_change_state(cassette_slot(), CASSETTE_RECORD, CASSETTE_MODE_MASK);
+        port_out(0xAA, {u8(0x40 | high << 5)});
+    };
+    idle({"msx", "-cass", "./a.wav"}, square_wave(record), 1);
+    EXPECT_NEAR(pitch_of(idle({"msx", "-cass", "./a.wav"}, {[] { port_out(0xAA, {0x40}); }, [] {}}, 25)), 25, 1);
+}
+
 TEST_F(Msx, ThePsgTheSccAndTheFmPacPlayInTune) {
     const auto psg = [] {
         for (const Write& write : {Write{7, 0xBE}, {8, 15}, {0, 254}}) {
@@ -273,7 +325,7 @@ TEST_F(Msx, WaitStatesOutlastAReset) {
                      [&] { EXPECT_NEAR(activecpu_get_reg(Z80_HL) - before, 2 * 3'579'545 / 60 / 30, 2); }});
 }
 
-TEST_F(Msx, TheDiskCartridgeReadsASector) {
+TEST_F(Msx, TheDiskCartridgeReadsAndWritesASector) {
     Bytes disk(720_KiB);
     disk[(9 + 2) * 512] = 0x6B; // track 0, side 1, sector 3
     write_file("a.dsk", disk);
@@ -292,8 +344,14 @@ TEST_F(Msx, TheDiskCartridgeReadsASector) {
     const auto check = [] {
         EXPECT_EQ(peek(0x7FFF) & 0x80, 0x00);
         EXPECT_EQ(peek(0x7FFB), 0x6B);
+        write_all({{0x7FF8, 0xD0}, {0x7FFA, 4}, {0x7FF8, 0xA0}});
     };
-    idle({"msx", "./game.rom", "./a.dsk"}, {start, read, check});
+    Steps steps = {start, read, check};
+    steps.insert(steps.end(), 512, [] { poke(0xBFFB, 0x77); });
+    steps.emplace_back([] {});
+    idle({"msx", "./game.rom", "./a.dsk"}, steps, 1);
+    std::ranges::fill(slice(disk, (9 + 3) * 512, 512), 0x77);
+    EXPECT_TRUE(read_file("a.dsk") == disk);
 }
 
 TEST_F(Msx, ATapeBecomesItsWaveAndReachesThePsg) {
@@ -359,7 +417,8 @@ TEST_F(Msx, DebiansCbiosStartsAndRunsACartridge) {
         const auto look = [&](int frame) {
             if (frame == 500) screen = name_table();
         };
-        run_program({.arguments = {system}, .frames = 500, .on_frame = look});
+        const Picture picture = run_program({.arguments = {system}, .frames = 500, .on_frame = look}).picture;
+        EXPECT_NE(picture.at(0, 0), 0u); // the backdrop reaches the edge
         EXPECT_THAT(screen, HasSubstr("No cartridge found."));
         std::vector<std::string> arguments = {system, "-cart", "./echo.rom"};
         // In the first slot, a plain cartridge would hide the sub-ROM.
