@@ -17,7 +17,7 @@ Benchmark sounding(const std::string& system, double budget) {
 }
 
 std::vector<std::string> prepare_trs80() {
-    install_firmware("trs80l2", read_guest("trs80_firmware"));
+    install_rom_image("trs80l2", read_guest("trs80_firmware"));
     return {"trs80l2"};
 }
 

@@ -20,7 +20,7 @@ void fuzz_one(std::span<const u8> input) {
     }
 
     // A refused tape ends the run, so it has one to itself. Programs are loaded after half a second.
-    install_firmware("trs80l2", {0x76}); // halt
+    install_rom_image("trs80l2", {0x76}); // halt
     run_program({.arguments = {"trs80l2", "-cassette", "./a.cas"}, .frames = 32, .capture_output = true});
     run_program({.arguments = {"trs80l2", "-quickload", "./a.cmd", "-floppydisk", "./a.dsk"},
                  .frames = 32,

@@ -3,7 +3,7 @@
 
 #include "core/driver.h"
 
-/// A `DriverFlag` that only describes: the record's firmware is a later replacement for the maker's.
+/// A `DriverFlag` that only describes: the record's firmware or processor is a later replacement for the maker's.
 constexpr u32 GAME_REPLACED_FIRMWARE = 0x0800;
 
 struct Family {

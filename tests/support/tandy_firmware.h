@@ -10,7 +10,7 @@
 #include <map>
 
 /// Writes each of a system's ROM files with its part of `program`, or of `characters` for the graphics region.
-inline void install_firmware(std::string_view name, std::vector<u8> program, std::vector<u8> characters = {}) {
+inline void install_rom_image(std::string_view name, std::vector<u8> program, std::vector<u8> characters = {}) {
     program.resize(64_KiB);
     characters.resize(64_KiB);
     const SystemDriver& system = **std::ranges::find(drivers, name, &SystemDriver::name);
@@ -154,5 +154,5 @@ inline std::vector<u8> coco_firmware(bool dragon = false) {
 }
 
 inline void install_coco_firmware(std::string_view system) {
-    install_firmware(system, coco_firmware(system.starts_with("dragon")));
+    install_rom_image(system, coco_firmware(system.starts_with("dragon")));
 }

@@ -134,13 +134,11 @@ struct Board {
     u32 flags = 0;
 };
 
-constexpr u32 MODIFIED_BY_ITS_OWNER = 0x0800;
-
 constexpr Board COCO = {construct_coco, coco_ports, sysconfig_coco12<4_KiB, 16_KiB, 32_KiB, 64_KiB>};
 constexpr Board COCO2 = {construct_coco2, coco_ports, sysconfig_coco12<16_KiB, 64_KiB>};
 constexpr Board COCO2B = {construct_coco2b, coco_ports, COCO2.devices};
 constexpr Board COCO3 = {construct_coco3, coco3_ports, sysconfig_coco3};
-constexpr Board COCO3H = {construct_coco3h, coco3_ports, sysconfig_coco3, MODIFIED_BY_ITS_OWNER};
+constexpr Board COCO3H = {construct_coco3h, coco3_ports, sysconfig_coco3, GAME_REPLACED_FIRMWARE};
 constexpr Board DRAGON32 = {construct_dragon32, dragon_ports, sysconfig_coco12<32_KiB>};
 constexpr Board DRAGON64 = {construct_dragon64, dragon_ports, sysconfig_coco12<64_KiB>};
 
@@ -248,8 +246,8 @@ const SystemDriver systems[] = {
     record("cp400", "1984", "Prologica", COCO, cp400_roms, "CP400"),
 };
 
-constexpr auto records = join(tabulate<const SystemDriver*, std::size(systems)>([](int i) { return &systems[i]; }),
-                              std::array{&driver_mc10});
+constexpr auto records = tabulate<const SystemDriver*, std::size(systems) + 1>(
+    [](std::size_t index) { return index < std::size(systems) ? &systems[index] : &driver_mc10; });
 
 } // namespace
 } // namespace coco

@@ -61,7 +61,7 @@ bool device_load_msx_floppy(ImageSlot& drive, FileHandle& file) {
         const RawDiskGeometry geometry = {
             .tracks = 80, .heads = heads, .sectors = 9, .sector_length = 512, .first_sector_id = 1};
         if (kalp_fsize(file) != geometry.size()) continue;
-        device_load_basicdsk_floppy(drive, file);
+        if (!device_load_basicdsk_floppy(drive, file)) return false;
         basicdsk_set_geometry(drive, geometry);
         return true;
     }

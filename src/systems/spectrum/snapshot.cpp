@@ -207,7 +207,7 @@ Refusal read_later_z80(ByteReader& file, Snapshot& snapshot) {
     case Z80Kind::SPECTRUM_48: expect_48k_machine(snapshot); break;
     case Z80Kind::SPECTRUM_128:
         logerror("128K .Z80 file\n");
-        if (!board.port_7ffd) return "Not a 48K .Z80 file";
+        if (!board.port_7ffd) return running_ts2068() ? "Not a TS2068 .Z80 file" : "Not a 48K .Z80 file";
         snapshot.sound = sound;
         snapshot.port_7ffd = paging;
         break;

@@ -1,7 +1,10 @@
 // The Color Computers, the Dragons and the MC-10, in the real program and with firmware of our own.
 #include "base/byte_writer.h"
 #include "core/scheduler.h"
+#include "core/timer.h"
 #include "cpu/m6809/m6809.h"
+#include "input/ports.h"
+#include "media/cassette.h"
 #include "media/ram.h"
 #include "support/guests.h"
 #include "support/probe.h"
@@ -9,11 +12,13 @@
 #include "support/switches.h"
 #include "support/tandy_firmware.h"
 #include "systems/coco/formats.h"
+#include "systems/coco/machine.h"
 
 #include <gmock/gmock.h>
 #include <zlib.h>
 
 #include <ctime>
+#include <numeric>
 
 namespace {
 
@@ -47,7 +52,7 @@ protected:
         rom[0] = 0x11;
         rom[0x4000] = 0x44;
         rom.resize(0x8001, 0x22);
-        install_firmware(arguments[0], rom);
+        install_rom_image(arguments[0], rom);
         steps.insert(steps.begin(), 33 / frames_per_step, [] {});
         probe(arguments, steps, frames_per_step);
     }
@@ -86,6 +91,22 @@ TEST_F(Coco, FirmwareReadsATape) {
                                       .peeks = {{0, 0x600, 8}}});
         EXPECT_EQ(result.memory.at(0), TAPE_BLOCK) << system;
     }
+}
+
+TEST_F(Coco, ARecordedToneIsHeardFromTheTapeInANewRun) {
+    const std::vector<std::string> arguments = {"coco", "-cassette", "./tape.wav"};
+    const auto record = [](int frame) {
+        if (frame != 20) return;
+        cassette_change_state(cassette_slot(), CASSETTE_RECORD, CASSETTE_MODE_MASK);
+        poke(0xFF21, 0x3C); // the motor
+    };
+    run({.arguments = arguments, .frames = 120, .typing = {{5, "s"}}, .on_frame = record});
+
+    const auto listen = [](int) {
+        poke(0xFF21, 0x3C);
+        poke(0xFF01, 0x3C); // the multiplexer's second input
+    };
+    EXPECT_NEAR(pitch(run({.arguments = arguments, .frames = 80, .on_frame = listen}), 0.5), 894'886 / 2000.0, 1);
 }
 
 TEST_F(Coco, FirmwareCopiesASectorThroughEitherDiskController) {
@@ -154,6 +175,50 @@ TEST_F(Coco, AKnownCartridgeSwitchesBanks) {
     for (const char* system : {"coco", "coco3"}) probe_idle({system, "-cart", "./banked.ccc"}, {step});
 }
 
+TEST_F(Coco, TheOrchestraPlaysAndOneLongCartridgeShowsItsSecondHalf) {
+    Bytes file(32_KiB);
+    copy_bytes(file, Bytes{0x20, 0xFE}); // bra *
+    file[16_KiB + 0x100] = 0xB1;
+    force_crc(file, 0x25C3AA70);
+    write_file("long.ccc", file);
+    probe_idle({"coco", "-cart", "./long.ccc"}, {[] { EXPECT_EQ(peek(0xC100), 0xB1); }});
+
+    force_crc(file, 0x15FB39AF);
+    write_file("orch90.ccc", file);
+    const auto toggle = [](int frame) { poke(0xFF7A + frame % 2, u8(frame % 2 * 0xFF)); };
+    EXPECT_NEAR(pitch(run({.arguments = {"coco", "./orch90.ccc"}, .frames = 60, .on_frame = toggle}), 0.3), 59.7 / 2,
+                1);
+}
+
+TEST_F(Coco, EachKindOfTrailerGivesItsRegisters) {
+    const struct {
+        int length, pc_at, pia_control_at;
+        std::vector<u32> registers;
+    } cases[] = {
+        {35, 33, 0, {0, 0, 0, 0x03D7, 0, 0, 0, 0}},
+        {354, 33, 352, {0x2423, 0x2625, 0x2827, 0x2A29, 44, 45, 46, 49}},
+        {360, 37, 358, {0x2827, 0x2A29, 0x2C2B, 0x2E2D, 48, 49, 50, 55}},
+        {457, 33, 59, {0x2423, 0x2625, 0x2827, 0x2A29, 44, 45, 46, 55}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.length);
+        Bytes trailer(test.length);
+        std::iota(trailer.begin(), trailer.end(), 0); // each byte tells its place
+        store_le<u16>(&trailer[test.pc_at], 0x3000);
+        trailer[test.pia_control_at] = 0x34;
+        write_file("game.pak", ByteWriter().le16(2).le16(0x3000).be16(0x20FE).bytes(trailer).data); // bra *
+        const auto check = [&] {
+            std::vector<u32> registers;
+            for (const int code : {M6809_X, M6809_Y, M6809_U, M6809_S, M6809_DP, M6809_B, M6809_A, M6809_CC})
+                registers.push_back(activecpu_get_reg(code));
+            EXPECT_EQ(registers, test.registers);
+            EXPECT_EQ(activecpu_get_reg(M6809_PC), 0x3000);
+            EXPECT_EQ(peek(0xFF03) & 0x3F, 0x34);
+        };
+        probe_idle({"dragon64", "-snapshot", "./game.pak"}, {check});
+    }
+}
+
 TEST_F(Coco, ASnapshotResumesAndABadOneChangesNothing) {
     ByteWriter pak;
     pak.le16(8).le16(0x3000).bytes(Bytes{0xED, 0x84, 0x20, 0xFE, 0, 0, 0, 0xAF}); // std ,x; bra *; a blue cell
@@ -191,6 +256,9 @@ TEST_F(Coco, TheSamAndThePiaChooseBetweenRamAndRoms) {
                    poke(0xFFDF, 0);
                    write_high(0x77);
                    EXPECT_EQ(peek(0xFFFE), 0xA8);
+                   poke(0xFF06, 0x0B); // the serial port's command register, and a mirror
+                   EXPECT_EQ(peek(0xFF1E), 0x0B);
+                   EXPECT_EQ(peek(0xFF02), 0x00);
                }});
     probe_idle({"coco2", "-ramsize", "16k"}, {[&] {
                    poke(0xFFDF, 0);
@@ -210,6 +278,34 @@ TEST_F(Coco, TheComparatorFindsACentredJoystick) {
                    poke(0xFF20, 32 << 2);
                    EXPECT_EQ(peek(0xFF00), 0x7F);
                }});
+}
+
+TEST_F(Coco, AJoystickSpringsBackOnlyWhenAskedTo) {
+    const auto push = [] { headless_key(KEYCODE_RIGHT); };
+    const auto let_go = [] { headless_key(KEYCODE_RIGHT, false); };
+    const auto check_stayed = [] {
+        EXPECT_EQ(readinputport(7), 128 + 3 * 10);
+        set_switch("Autocenter Joysticks", 0x04);
+    };
+    std::vector<std::function<void()>> steps = {push, let_go, check_stayed};
+    steps.resize(15, [] {}); // it returns by one a frame
+    steps.emplace_back([] { EXPECT_EQ(readinputport(7), 128); });
+    probe_idle({"coco"}, steps);
+}
+
+TEST_F(Coco, TheHighResolutionInterfacesTimeACentredJoystick) {
+    for (const auto& [type, port, line, cycles] :
+         {std::tuple{0x10, 0xFF20, 0x80, 592 + 4160 / 2}, {0x30, 0xFF00, 0x04, 400 + 2500 / 2}}) {
+        const auto start_ramp = [port = port, line = u8(line), cycles = cycles] {
+            poke(0xFF01, 0x34);
+            poke(port + 1, 0x30);
+            poke(port, {line, 0x34});
+            for (const u8 level : {line, u8{0}}) poke(port, level);
+            for (const int done : {0, 1})
+                timer_set((cycles + 20.0 * done) / 894'886, done, [](int high) { EXPECT_EQ(peek(0xFF00) >> 7, high); });
+        };
+        probe_idle({"coco3"}, {[type = type] { set_switch("Joystick Type", type); }, start_ramp, [] {}});
+    }
 }
 
 TEST_F(Coco, ThePrinterDecodesASerialByte) {
@@ -285,6 +381,54 @@ TEST_F(Coco, TheGimeInterruptsAtTheRatesOfItsTimerAndBorder) {
     }
 }
 
+TEST_F(Coco, TheGimeInterruptsOnceForAKey) {
+    const auto enable = [] {
+        poke(0x10, {0, 0});
+        poke(0xFF02, {0xFF, 0x04}); // all columns are strobed
+        poke(0xFF90, {0xA0, 0, 0x02});
+    };
+    const auto press = [] {
+        EXPECT_EQ(peek(0x11), 0);
+        headless_key(KEYCODE_A);
+    };
+    probe_idle({"coco3"}, {enable, press, [] { EXPECT_EQ(peek(0x11), 1); }}, 11);
+}
+
+TEST_F(Coco, TheGimeTakesItsFontFromTheRomAndBlinksWithItsTimer) {
+    const auto write_text = [] {
+        coco::rom_image()[0x6F9D + 8 * 'A'] = 0x80;
+        coco::rom_image()[0x7A10 + 8 * 1] = 0x40;
+        set_switch("Video type", 0x08);
+        poke(0xFFB8, 0x24);
+        poke(0xFF98, {0x03, 0x15, 0, 0, 0, 0xE4, 0});
+        poke(0x2000, {'A', 0x00, 1, 0x00, 'A', 0x80});
+        poke(0xFF90, {0, 0, 0, 0, 0x0F}); // the timer ends after 14.6 frames
+    };
+    const auto expect_third = [](u32 color) {
+        return [=] {
+            EXPECT_THAT((std::array{gime_pixel(0, 39), gime_pixel(8, 39), gime_pixel(9, 39), gime_pixel(16, 39)}),
+                        testing::ElementsAre(RED, BLACK, RED, color));
+        };
+    };
+    probe_idle({"coco3"}, {write_text, expect_third(BLACK), expect_third(RED), expect_third(BLACK)}, 11);
+}
+
+TEST_F(Coco, TheGimeSurvivesBytePixelsAndAFieldWithoutLines) {
+    const auto byte_pixels = [] {
+        set_switch("Video type", 0x08);
+        poke(0xFFB1, 0x24);
+        poke(0xFF98, {0x87, 0x1F, 0x09, 0, 0, 0xE4, 0}); // one row of 160 pixels fills the display
+        poke(0xFF90, 0);
+        poke(0x2000, {0x01, 0xFF, 0xC1});
+    };
+    const auto no_lines = [] {
+        EXPECT_THAT((std::array{gime_pixel(0, 200), gime_pixel(4, 200), gime_pixel(8, 200)}),
+                    testing::ElementsAre(RED, BLACK, RED));
+        poke(0xFF99, 0x5F);
+    };
+    probe_idle({"coco3"}, {byte_pixels, no_lines, [] { EXPECT_EQ(gime_pixel(0, 128), BLUE); }});
+}
+
 TEST_F(Coco, TheGimeDrawsGraphicsTextAndTheOldModesInItsPalette) {
     const auto graphics = [] {
         poke(0xFFB0, {0x00, 27, 0x12, 0x09, 0, 0, 0, 0, 0x24, 0x3F});
@@ -328,7 +472,7 @@ TEST_F(Coco, TheGimeDrawsGraphicsTextAndTheOldModesInItsPalette) {
 
 // ---- MC-10.
 
-TEST_F(Coco, TheMc10UsesScreenKeyboardTapeSoundAndItsRamModule) {
+TEST_F(Coco, TheMc10UsesScreenKeyboardTapeSoundAndItsModules) {
     const Bytes rom = read_guest("mc10_firmware");
     if (rom.empty()) GTEST_SKIP();
     write_file("bios/mc10/mc10.rom", rom);
@@ -348,6 +492,14 @@ TEST_F(Coco, TheMc10UsesScreenKeyboardTapeSoundAndItsRamModule) {
     };
     probe({"mc10"}, {[&] { module_holds(0); }, [] { set_switch("16K RAM module", 0x80); }, machine_reset,
                      [&] { module_holds(0x77); }});
+
+    const auto add_extension = [] {
+        EXPECT_EQ(peek(0xDFFF), 0); // the switch is on, and the file missing
+        write_file("bios/mc10/mc10ext.rom", Bytes(8_KiB, 0xD0));
+        machine_reset();
+    };
+    probe({"mc10"}, {[] { set_switch("DOS extension", 0x40); }, machine_reset, add_extension,
+                     [] { EXPECT_EQ(peek(0xDFFF), 0xD0); }});
 }
 
 } // namespace

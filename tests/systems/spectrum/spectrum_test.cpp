@@ -1,4 +1,5 @@
 // The Spectrum and the Timex machines: through their ports, from snapshots, and under a free BASIC.
+#include "core/frame_timing.h"
 #include "core/scheduler.h"
 #include "core/timer.h"
 #include "cpu/z80/z80.h"
@@ -7,6 +8,7 @@
 #include "support/firmware.h"
 #include "support/probe.h"
 #include "support/sound_measure.h"
+#include "support/switches.h"
 #include "systems/spectrum/machine.h"
 
 #include <gmock/gmock.h>
@@ -103,6 +105,25 @@ TEST_F(Spectrum, ExtraKeysPressTwoKeysOfTheMatrix) {
                                EXPECT_EQ(port_in(0x00FE), 0xE4);
                            },
                        });
+}
+
+TEST_F(Spectrum, SettingsAndTheBeamShowInThePorts) {
+    const auto change = [] {
+        EXPECT_EQ(port_in(0x2FFD), 0x80);
+        set_switch("Hardware Version", 0x80);
+        set_switch("+3/+2a etc. Disk Drive", 0x20);
+        poke(0x5800 + 32, 0x2A);
+        timer_set(cpu_getscanlinetime(12), 0, [](int) {
+            const CpuScope scope(0);
+            EXPECT_EQ(port_in(0x00FF), 0x2A);
+        });
+    };
+    const auto check = [] {
+        EXPECT_EQ(port_in(0x00FE), 0xBF);
+        EXPECT_EQ(port_in(0x2FFD), 0xFF);
+        EXPECT_EQ(port_in(0x00FF), 0xFF); // below the display
+    };
+    idle({"specpls3"}, {change, check});
 }
 
 TEST_F(Spectrum, RunsThroughTheScreenAndJumpsFromTheLastAddress) {

@@ -2,6 +2,7 @@
 #include "base/byte_writer.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/sound_measure.h"
 #include "support/switches.h"
 #include "support/tandy_firmware.h"
 
@@ -26,7 +27,7 @@ protected:
     RunResult run(RunScript script) {
         Bytes characters(3_KiB);
         characters[0x800 + 8 * 'A'] = 0x10; // one dot, at the top left
-        install_firmware(script.arguments[0], read_guest("trs80_firmware"), characters);
+        install_rom_image(script.arguments[0], read_guest("trs80_firmware"), characters);
         script.arguments.insert(script.arguments.end(), {"-noautoframeskip", "-nothrottle"});
         script.capture_output = true;
         return run_program(script);
@@ -63,6 +64,29 @@ TEST_F(Trs80, WideCharactersAndSevenBitVideoRam) {
         }
     };
     EXPECT_EQ(run({.arguments = {"trs80"}, .frames = 45, .on_frame = step}).picture.at(13, 0), 0u);
+}
+
+TEST_F(Trs80, TheModel3HasASpeakerAnNmiKeyAndItsLatchesAtPorts) {
+    Bytes rom = {0x31, 0x00, 0x44, 0x21, 0x00, 0x40, 0x18, 0xFE}; // ld sp,0x4400; ld hl,0x4000; jr $
+    rom.resize(0x66);
+    rom.insert(rom.end(), {0x34, 0xED, 0x45}); // inc (hl); retn
+    install_rom_image("trs80m3", rom);
+    const auto step = [](int frame) {
+        const CpuScope scope(0);
+        port_out(0xFF, {u8(1 + frame % 2)});
+        if (frame != 10) return;
+        EXPECT_EQ(port_in(0xE0), 0xC0); // the timer, and the controller after its first seek
+        EXPECT_EQ(port_in(0xE3), 0x00);
+        port_out(0xF2, {7});
+        EXPECT_EQ(port_in(0xF2), 7);
+    };
+    const RunResult result = run_program({.arguments = {"trs80m3", "-noautoframeskip"},
+                                          .frames = 60,
+                                          .presses = {{20, KEYCODE_F4, 3}},
+                                          .peeks = {{0, 0x4000}},
+                                          .on_frame = step});
+    EXPECT_THAT(result.memory, ElementsAre(Bytes{3})); // one a frame
+    EXPECT_NEAR(Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels).pitch(), 30, 1);
 }
 
 TEST_F(Trs80, FirmwareReadsADirectorySector) {
