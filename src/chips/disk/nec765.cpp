@@ -304,10 +304,18 @@ void format_sector() {
     receive_from_host(4);
 }
 
+bool lay_down_filled_sector() {
+    if (fdc.id.N > MAX_SIZE_CODE) return false;
+    const auto data = std::span(fdc.buffer).first(sector_length(fdc.id.N));
+    std::ranges::fill(data, fdc.parameters[FORMAT_FILLER]);
+    return lay_down_sector(drive(), fdc.side, fdc.sectors_done, fdc.id, data);
+}
+
 void end_of_format_id() {
     if (fdc.position < fdc.length) return finish_with_id();
     fdc.id = {.C = fdc.buffer[0], .H = fdc.buffer[1], .R = fdc.buffer[2], .N = fdc.buffer[3]};
-    floppy_drive_format_sector(drive(), fdc.side, fdc.sectors_done, fdc.id, fdc.parameters[FORMAT_FILLER]);
+    if (drive_reports(FLOPPY_WRITE_PROTECTED)) return finish_with_id(NOT_WRITABLE);
+    if (!lay_down_filled_sector()) fdc.st0 |= ABNORMAL | EQUIPMENT_CHECK;
     if (++fdc.sectors_done >= fdc.parameters[FORMAT_COUNT]) return finish_with_id();
     format_sector();
 }

@@ -1,5 +1,6 @@
 // The NEC 765 floppy controller. There is one, and it works on `floppy_slot(0)` to `floppy_slot(3)`.
 // The machine runs the motors and makes the drives ready; each change of a drive's readiness interrupts.
+// Format Track fills the sectors that the image has a place for, and ends in an equipment check if there were others.
 #pragma once
 
 #include "chips/io/pins.h"

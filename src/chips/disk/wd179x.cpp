@@ -173,14 +173,14 @@ bool check_writable() {
     return false;
 }
 
-std::optional<SectorId> find_sector(u8 track, u8 sector) {
+std::optional<SectorId> find_sector() {
     return find_sector_id(drive(), fdc.side, SEARCH_TURNS,
-                          [=](const SectorId& id) { return id.C == track && id.R == sector && id.N <= MAX_SIZE_CODE; });
+                          [](const SectorId& id) { return id.C == fdc.track && id.R == fdc.sector && id.N <= MAX_SIZE_CODE; });
 }
 
 void start_read_sector() {
     if (!check_ready()) return;
-    const auto id = find_sector(fdc.track, fdc.sector);
+    const auto id = find_sector();
     if (!id) return complete(NOT_FOUND);
     fdc.deleted = id->flags & SECTOR_DELETED_DATA;
     begin_transfer(sector_length(id->N));
@@ -190,14 +190,14 @@ void start_read_sector() {
 
 void start_write_sector() {
     if (!check_ready() || !check_writable()) return;
-    const auto id = find_sector(fdc.track, fdc.sector);
+    const auto id = find_sector();
     if (!id) return complete(NOT_FOUND);
     begin_transfer(sector_length(id->N));
     raise_drq();
 }
 
 void finish_write_sector() {
-    const auto id = find_sector(fdc.track, fdc.sector);
+    const auto id = find_sector();
     if (!id) return complete(NOT_FOUND);
     floppy_drive_write_sector_data(drive(), fdc.side, id->data_id, slice(transfer(), 0, sector_length(id->N)),
                                    fdc.command & WRITE_DELETED);
@@ -234,15 +234,6 @@ void start_write_track() {
     raise_drq();
 }
 
-/// False if the image has no place for such a sector.
-bool lay_down_sector(int index, const SectorId& id, std::span<const u8> data, bool deleted) {
-    floppy_drive_format_sector(drive(), fdc.side, index, id, data.empty() ? 0 : data[0]);
-    const auto place = find_sector(id.C, id.R);
-    if (!place || place->N != id.N) return false;
-    floppy_drive_write_sector_data(drive(), fdc.side, place->data_id, data, deleted);
-    return true;
-}
-
 /// Images hold sectors and no gaps, so the sectors are picked out of what the guest has written.
 void finish_write_track() {
     const std::span<const u8> track = transfer();
@@ -256,7 +247,7 @@ void finish_write_track() {
             at += 4;
         } else if (id && id->N <= MAX_SIZE_CODE && mark >= DELETED_DATA_MARK && mark <= DATA_MARK) {
             const auto data = slice(track, at, sector_length(id->N));
-            stored &= lay_down_sector(sectors++, *id, data, mark == DELETED_DATA_MARK);
+            stored &= lay_down_sector(drive(), fdc.side, sectors++, *id, data, mark == DELETED_DATA_MARK);
             at += data.size();
             id.reset();
         }

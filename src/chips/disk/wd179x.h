@@ -1,5 +1,6 @@
 // The Western Digital WD179x and WD1770 floppy controllers. There is one, and it works on `floppy_slot(drive)`.
 // Every command starts the motor and makes the drive ready. A sector command moves one sector, whatever its flags say.
+// Write Track fills the sectors that the image has a place for, and ends in a write fault if there were others.
 #pragma once
 
 #include "media/floppy_drive.h"

@@ -222,6 +222,27 @@ TEST_F(Nec765, EndsAbnormallyOnWhatItCannotDo) {
     EXPECT_THAT(result({0x4A, 0}), ElementsAre(0x40, 0x05, 0, 0, 0, 0, 0)) << "an empty track";
 }
 
+TEST_F(Nec765, FormatsWhatTheImageHoldsAndReadsTheTrackFromItsIndex) {
+    start(sample_dsk_disk(false), true);
+    const auto format = [&](const Bytes& sectors) {
+        send({0x4D, 0, 1, u8(sectors.size()), 0x52, 0xE5});
+        for (const u8 sector : sectors)
+            for (const u8 byte : Bytes{0, 0, sector, 1}) nec765_dack_w(0, byte);
+        return result();
+    };
+    EXPECT_THAT(format({3, 1}), ElementsAre(0, 0, 0, 0, 0, 1, 1));
+    EXPECT_THAT(format({9}), ElementsAre(0x50, 0, 0, 0, 0, 9, 1));
+
+    result({0x4A, 0}); // turns the disk past a sector
+    send({0x42, 0, 0, 0, 1, 1, 3, 0x2A, 0xFF});
+    Bytes read;
+    while (drq) read.push_back(nec765_dack_r(0));
+    Bytes expected(3 * 256, 0xE5);
+    std::ranges::copy(sample_sector(0, 0, 2), expected.begin() + 256);
+    EXPECT_EQ(read, expected);
+    EXPECT_THAT(result(), ElementsAre(0x40, 0x80, 0, 0, 0, 1, 1));
+}
+
 void add_z80(MachineDescription& machine) {
     static constexpr ReadRange<u8> read_map[] = {{0, 0xFFFF, HANDLER_RAM}};
     static constexpr WriteRange<u8> write_map[] = {{0, 0xFFFF, HANDLER_RAM}};
@@ -328,6 +349,51 @@ TEST_F(Ide, SectorsWrittenByChsComeBackByLbaAndDma) {
     EXPECT_THAT(bench.machine.peek(0x20FF, 2), ElementsAre(0x11, 0x22));
     EXPECT_THAT(bench.machine.peek(0x22FF, 2), ElementsAre(0x22, 0));
     EXPECT_EQ(ide_bus_master32_0_r(0, 0), 0x040009u);
+}
+
+TEST_F(Ide, MultipleCommandsInterruptOnceABlock) {
+    command({4, 0, 0, 0, 0xE0, 0xC6});
+    std::vector<int> interrupts;
+    const auto note_interrupt = [&](int sector) {
+        if (irq) interrupts.push_back(sector);
+        status();
+    };
+    command({8, 0, 0, 0, 0xE0, 0xC5});
+    for (u16 sector = 1; sector <= 8; ++sector) {
+        for (int word = 0; word < 256; ++word) ide_bus_0_w(false, 0, sector);
+        bench.machine.run_for(0.001);
+        note_interrupt(sector);
+    }
+    command({8, 0, 0, 0, 0xE0, 0xC4});
+    for (u16 sector = 1; sector <= 8; ++sector) {
+        note_interrupt(sector);
+        EXPECT_THAT(read_sector(), testing::Each(sector));
+    }
+    EXPECT_THAT(interrupts, ElementsAre(1, 5, 8, 1, 5, 8));
+    EXPECT_EQ(status(), 0x50);
+}
+
+TEST_F(Ide, AWideAccessStopsAtTheEndOfTheSector) {
+    constexpr Offset DATA = 0x1F0 / 4;
+    command({1, 0, 0, 0, 0xE0, 0x30});
+    ide_controller32_0_w(DATA, 0x11, 0xFFFFFF00);
+    for (int count = 0; count < 128; ++count) ide_controller32_0_w(DATA, 0x55443322, 0);
+    bench.machine.run_for(0.001);
+    command({1, 0, 0, 0, 0xE0, 0x20});
+    EXPECT_EQ(ide_controller32_0_r(DATA, 0xFFFFFF00), 0x11u);
+    for (int count = 0; count < 127; ++count) ASSERT_EQ(ide_controller32_0_r(DATA, 0), 0x55443322u);
+    EXPECT_EQ(ide_controller32_0_r(DATA, 0), 0x443322u);
+    EXPECT_EQ(status(), 0x50);
+}
+
+TEST_F(Ide, ADiskOfOtherSectorsCountsAsNone) {
+    chd_create("odd.hd", 4096, 4096, ChdCompression::ZLIB);
+    const auto disk = chd_open("odd.hd", true);
+    chd_set_metadata(*disk, CHD_TAG_GEOMETRY, 0, as_bytes("CYLS:1,HEADS:1,SECS:4,BPS:1024"));
+    EXPECT_FALSE(ide_controller_init_custom(0, {set_irq}, &*disk));
+    ide_controller_reset(0);
+    command({1, 0, 0, 0, 0xE0, 0x20});
+    EXPECT_EQ(status() & 0x81, 0x01);
 }
 
 TEST_F(Ide, AReadOnlyDiskRefusesAWriteAndReadsAsBefore) {
