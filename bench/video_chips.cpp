@@ -2,6 +2,8 @@
 #include "benchmark.h"
 
 #include "chips/video/crtc6845_clocked.h"
+#include "core/hooks.h"
+#include "core/timer.h"
 #include "input/codes.h"
 #include "input/port_list.h"
 #include "input/ports.h"
@@ -43,6 +45,17 @@ u64 m6847(int mode, u16 artifacts) {
     return count_frames(DISPLAY_PIXELS, redraw);
 }
 
+/// The timers behind HS and FS, with both outputs connected.
+u64 m6847_sync() {
+    M6847Machine machine({.hs_callback = [](Offset, u8) {}, .fs_callback = [](Offset, u8) {}});
+    run_hooks = {};
+    timer_pulse(cpu_getscanlineperiod(), 0, [](int) { m6847_vh_interrupt(); });
+    start_counting();
+    machine.run_for(FRAMES * time_in_hz(machine.description.frame_rate));
+    stop_counting();
+    return FRAMES * M6847_INTERRUPTS_PER_FRAME;
+}
+
 /// At the high resolution, counting the dots of the mode and not the pixels that repeat them.
 u64 v9938(V9938Mode mode, int width) {
     V9938Machine vdp(mode);
@@ -74,15 +87,19 @@ std::vector<Benchmark> benchmarks() {
     return {
         {"video_chips/tms9928a-graphic1", "pixel", 8, [] { return tms9928a(0, 0); }},
         {"video_chips/tms9928a-graphic2", "pixel", 8, [] { return tms9928a(2, 0); }},
+        {"video_chips/tms9928a-multicolor", "pixel", 8, [] { return tms9928a(0, 0x08); }},
         {"video_chips/tms9928a-text", "pixel", 8, [] { return tms9928a(0, 0x10); }},
         {"video_chips/m6847-text", "pixel", 8, [] { return m6847(-1, 0); }},
         {"video_chips/m6847-four-colours", "pixel", 8, [] { return m6847(6, 0); }},
         {"video_chips/m6847-two-colours", "pixel", 8, [] { return m6847(7, 0); }},
         {"video_chips/m6847-artifacts", "pixel", 8, [] { return m6847(7, 1); }},
+        {"video_chips/m6847-sync", "scanline", 0, m6847_sync},
+        {"video_chips/v9938-text1", "pixel", 15, [] { return v9938(TEXT_1, 240); }},
         {"video_chips/v9938-text2", "pixel", 15, [] { return v9938(TEXT_2, 480); }},
         {"video_chips/v9938-graphic2", "pixel", 15, [] { return v9938(GRAPHIC_2, 256); }},
         {"video_chips/v9938-graphic4", "pixel", 15, [] { return v9938(GRAPHIC_4, 256); }},
         {"video_chips/v9938-graphic5", "pixel", 15, [] { return v9938(GRAPHIC_5, 512); }},
+        {"video_chips/v9938-graphic6", "pixel", 15, [] { return v9938(GRAPHIC_6, 512); }},
         {"video_chips/v9938-graphic7", "pixel", 15, [] { return v9938(GRAPHIC_7, 256); }},
         {"video_chips/crtc6845", "clock", 0, crtc6845},
     };

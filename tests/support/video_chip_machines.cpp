@@ -3,6 +3,15 @@
 
 #include "base/bits.h"
 #include "core/hooks.h"
+#include "frontend/config.h"
+#include "host/display.h"
+
+void begin_skipped_frame(ScreenMachine& machine) {
+    frontend::config.pacing.frameskipper = 0;
+    frontend::config.pacing.autoframeskip = false;
+    frontend::config.pacing.frameskip = 6;
+    while (!osd_skip_this_frame()) machine.show_frame();
+}
 
 BeamMachine::BeamMachine(const Setup& patch) : ScreenMachine(16, patch) {
     run_hooks.updatescreen = [] {

@@ -28,6 +28,9 @@ inline void redraw() {
     draw_screen();
 }
 
+/// Shows frames until the host means to skip the next one.
+void begin_skipped_frame(ScreenMachine& machine);
+
 /// A screen that is drawn at the end of each emulated frame, as in a run.
 class BeamMachine : public ScreenMachine {
 public:

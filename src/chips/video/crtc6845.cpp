@@ -55,6 +55,13 @@ void write_register(Crtc6845Chip* chip, int number, u8 data) {
         schedule_full_refresh();
 }
 
+/// Renderers index their memory by these registers. R6 is left alone: it can be set beyond its mask.
+void postload() {
+    for (int number = LAST_ROW_ADDRESS; number < REGISTERS; ++number) the_chip.registers[number] &= write_masks[number];
+    schedule_full_refresh();
+    videoram_mark_all_dirty();
+}
+
 } // namespace
 
 Crtc6845Chip* const crtc6845 = &the_chip;
@@ -63,8 +70,7 @@ Crtc6845Chip* crtc6845_init(const Crtc6845Config& config) {
     the_chip = {.config = config, .last_blink_time = timer_get_time()};
     if (config.personality == CRTC6845_FIXED_TIMING) the_chip.registers = fixed_timing;
     StateSection("crtc6845").add("REGS", the_chip.registers).add("IDX", the_chip.index);
-    state_save_register_func_postload(schedule_full_refresh);
-    state_save_register_func_postload(videoram_mark_all_dirty);
+    state_save_register_func_postload(postload);
     return crtc6845;
 }
 
@@ -103,9 +109,7 @@ int crtc6845_get_char_lines(const Crtc6845Chip* chip) { return chip->registers[V
 int crtc6845_get_start(const Crtc6845Chip* chip) { return start_address(chip->registers); }
 Crtc6845Personality crtc6845_get_personality(const Crtc6845Chip* chip) { return chip->config.personality; }
 
-int crtc6845_get_char_height(const Crtc6845Chip* chip) {
-    return (chip->registers[LAST_ROW_ADDRESS] & ROW_ADDRESS_MASK) + 1;
-}
+int crtc6845_get_char_height(const Crtc6845Chip* chip) { return chip->registers[LAST_ROW_ADDRESS] + 1; }
 
 Crtc6845Cursor crtc6845_get_cursor(const Crtc6845Chip* chip) {
     const CursorMode mode = cursor_mode(chip->registers);

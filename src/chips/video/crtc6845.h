@@ -9,8 +9,8 @@
 
 struct Crtc6845Cursor {
     bool on = false; ///< follows the blink
-    int address = 0; ///< in characters
-    int top = 0, bottom = 0;
+    int address = 0; ///< in characters; 14 bits
+    int top = 0, bottom = 0; ///< 0 to 31
 };
 
 enum Crtc6845Personality {
@@ -47,7 +47,7 @@ void crtc6845_time(Crtc6845Chip* chip);
 int crtc6845_get_char_columns(const Crtc6845Chip* chip); ///< 0 to 255
 int crtc6845_get_char_lines(const Crtc6845Chip* chip);   ///< 0 to 255
 int crtc6845_get_char_height(const Crtc6845Chip* chip);  ///< 1 to 32
-int crtc6845_get_start(const Crtc6845Chip* chip);        ///< in characters
+int crtc6845_get_start(const Crtc6845Chip* chip);        ///< in characters; 14 bits
 Crtc6845Personality crtc6845_get_personality(const Crtc6845Chip* chip);
 Crtc6845Cursor crtc6845_get_cursor(const Crtc6845Chip* chip);
 

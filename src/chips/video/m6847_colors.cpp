@@ -5,6 +5,8 @@
 #include "base/tables.h"
 #include "video/palette.h"
 
+#include <cmath>
+
 namespace m6847 {
 namespace {
 
@@ -45,7 +47,7 @@ constexpr u8 window_colors[64][2] = {
 
 constexpr int ARTIFACT_BACKGROUND = 0, ARTIFACT_FOREGROUND = 15;
 
-u8 mix(u8 from, u8 to, double factor) { return u8(from * (1 - factor) + factor * to + 0.5); }
+u8 mix(u8 from, u8 to, double factor) { return u8(std::lround(from * (1 - factor) + factor * to)); }
 
 void set_blends(u32 first, Rgb from, Rgb to, int variant) {
     for (int i = 0; i < BLENDS; ++i) {

@@ -26,7 +26,7 @@ enum V9938Resolution {
 };
 
 /// Video RAM beyond 128 KiB is the 64 KiB of expansion memory. The callback, which may be null, is told the interrupt
-/// output on every scanline and status read, whether it changed or not. Fails on a screen that is too small.
+/// output on every scanline and status read, whether it changed or not. Fails on a screen that is too narrow.
 bool v9938_init(V9938Model model, u32 vram_size, void (*interrupt_callback)(bool state));
 void v9938_reset();
 

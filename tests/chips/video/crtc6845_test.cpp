@@ -1,6 +1,7 @@
 // Both forms of the 6845.
 #include "chips/video/crtc6845.h"
 #include "chips/video/crtc6845_clocked.h"
+#include "core/state.h"
 #include "support/bench_machine.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,32 @@ TEST(ClockedCrtc6845, TheCursorIsSkewedAndBlinks) {
         EXPECT_EQ(seen, test.seen);
         EXPECT_EQ(crtc6845_register_r(0), 5);
     }
+}
+
+TEST(ClockedCrtc6845, ACopiedStateGoesOnFromTheSameClock) {
+    crtc6845_config({});
+    program_clocked({9, 8, 9, 1, 3, 0, 2, 3, 0, 3});
+    for (int clock = 0; clock < 45; ++clock) crtc6845_clock();
+    const Crtc6845State state = crtc6845_get_state();
+    crtc6845_reset();
+    crtc6845_set_state(state);
+    for (int clock = 0; clock < 10; ++clock) crtc6845_clock();
+    EXPECT_EQ((Numbers{crtc6845_memory_address_r(), crtc6845_row_address_r()}), (Numbers{8 + 4, 1}));
+}
+
+TEST(Crtc6845, ALoadedStateKeepsTheRegistersToTheirBits) {
+    const BenchMachine machine;
+    state_save_reset();
+    std::array<u8, 18> registers;
+    registers.fill(0xFF);
+    StateSection("crtc6845").add("REGS", registers).add("IDX", registers[0]);
+    const auto forged = state_save_capture();
+    state_save_reset();
+    crtc6845_init({});
+    ASSERT_TRUE(state_save_restore(forged));
+    const Crtc6845Cursor cursor = crtc6845_get_cursor(crtc6845);
+    EXPECT_EQ((Numbers{cursor.address, cursor.bottom, crtc6845_get_start(crtc6845), crtc6845_get_char_height(crtc6845)}),
+              (Numbers{0x3FFF, 31, 0x3FFF, 32}));
 }
 
 TEST(Crtc6845, RegistersGiveTheGeometry) {

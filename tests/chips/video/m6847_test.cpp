@@ -246,4 +246,34 @@ TEST(M6847, ArtifactColoursFollowTheirSwitch) {
     }
 }
 
+TEST(M6847, AnImitatorDoublesTheWidthAndBlendsItsOwnColours) {
+    static constexpr std::array<u16, 16> colors{};
+    static constexpr M6847Ops ops = {.width_factor = 2,
+                                     .artifact_pen = [](int color, int) { return u16(99 + color); },
+                                     .artifact_palette = [](int, u32& background, u32& foreground) -> u32 {
+                                         background = 0x001000;
+                                         foreground = 0xC0C0C0;
+                                         return 100;
+                                     }};
+    const BeamMachine machine([](MachineDescription& description) {
+        description.set_screen(640, 16);
+        description.video_update = internal_video_update_m6847;
+    });
+    const PortDefinitionEntry ports[] = {port_start(), dip_switch(3, 2, "Artifacts")};
+    code_init();
+    input_port_allocate(ports);
+    update_input_ports();
+    const Bytes ram(32, 0xAA);
+    ASSERT_TRUE(internal_video_start_m6847(
+        {.artifact_port = 0, .ram = ram},
+        {.frame_info = [](VideomapFrameInfo& info) { internal_m6847_frame_callback(info, 0, 0, 16); },
+         .line_info = [](VideomapLineInfo& info) { internal_m6847_line_callback(info, colors, ops); }}));
+    for (const auto pin_w : {m6847_ag_w, m6847_gm2_w, m6847_gm1_w, m6847_gm0_w}) pin_w(0, 1);
+    redraw();
+    EXPECT_EQ(pens_at(574, 8, 3), (Pens{108, 108, 0})) << "window 43 ends the 512 pixels";
+    EXPECT_EQ(palette_get_color(pen_at(300, 8)), 0x0068C0u) << "no red, half the green and all the blue";
+    input_port_free();
+    code_close();
+}
+
 } // namespace

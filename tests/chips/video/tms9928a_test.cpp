@@ -101,14 +101,28 @@ TEST(Tms9928a, LargeMagnifiedSpritesAreCutAtTheEdgesAndTransparentOnesCollide) {
     EXPECT_EQ(TMS9928A_register_r(0), 0x80 | 0x20 | 2);
 }
 
-TEST(Tms9928a, ALoadedStateShowsItsPicture) {
+TEST(Tms9928a, SpritesCollideInASkippedFrame) {
     TmsMachine vdp;
+    begin_skipped_frame(vdp);
+    vdp.write(SPRITE_PATTERNS, {0xC0});
+    vdp.write(SPRITES, {9, 0, 0, 2, 9, 1, 0, 3, 0xD0});
+    TMS9928A_interrupt();
+    EXPECT_EQ(TMS9928A_register_r(0), 0x80 | 0x20 | 2);
+}
+
+TEST(Tms9928a, ALoadedStateShowsItsPictureAndReportsItsInterrupt) {
+    TmsMachine vdp({.interrupt_callback = [](bool state) { interrupts.push_back(state); }});
+    vdp.set(1, 0x60);
+    TMS9928A_interrupt();
     vdp.write(0, {0xF0});
     vdp.write(COLORS, {0x23});
     const Bytes saved = state_save_capture();
     vdp.write(0, {0});
     TMS9928A_reset();
     ASSERT_TRUE(state_save_restore(saved));
+    interrupts.clear();
+    TMS9928A_post_load();
+    EXPECT_EQ(interrupts, std::vector{true});
     redraw();
     EXPECT_EQ(pens_at(LEFT + 3, TOP, 2), (Pens{2, 3}));
 }

@@ -133,6 +133,29 @@ TEST(V9938, BlinkAlternatesPagesAndResolutionFollowsTheMode) {
     EXPECT_EQ(Machine->visible_area, Rect::sized(0, 0, 544, 456));
 }
 
+TEST(V9938, InterlacedFieldsShowAPageEach) {
+    V9938Machine vdp(GRAPHIC_4);
+    vdp.set(2, 0x3F);
+    vdp.set(9, 0x0C);
+    vdp.write(0, {0x20});
+    vdp.write(0x8000, {0x30});
+    vdp.run_frame();
+    EXPECT_EQ((Pens{pen_at(LEFT, TOP), pen_at(LEFT, TOP + 1)}), (Pens{C2, 0}));
+    vdp.run_frame();
+    EXPECT_EQ((Pens{pen_at(LEFT, TOP), pen_at(LEFT, TOP + 1)}), (Pens{C2, C3}));
+}
+
+TEST(V9938, TheMissingBankOfTheInterleavedModesStretchesOddBytes) {
+    for (const auto& [mode, expected] :
+         {std::pair{GRAPHIC_6, Pens{C2, C3, C4, C5}}, {GRAPHIC_7, Pens{0017, 0017, 0002, 0002}}}) {
+        V9938Machine vdp(mode);
+        vdp.set(2, 0x5F);
+        vdp.write(1, {0x23, 0, 0x01, 0, 0, 0, 0, 0, 0x45});
+        vdp.run_frame();
+        EXPECT_EQ(pens_at(LEFT + 14, TOP, 4), expected);
+    }
+}
+
 TEST(V9938, MouseMovementIsReadOnce) {
     V9938Machine vdp(GRAPHIC_4);
     v9938_update_mouse_state(9, 9, 0);
@@ -179,6 +202,13 @@ TEST(V9938, SpriteMode1ShowsFourAndReportsTheFifth) {
     EXPECT_EQ(vdp.status(0), 0x80 | 0x40 | 0x20 | 4);
     v9938_set_sprite_limit(false);
     EXPECT_EQ(show_sprites(vdp, sprites, false)[6], C6);
+}
+
+TEST(V9938, SpritesCollideInASkippedFrame) {
+    V9938Machine vdp(GRAPHIC_1);
+    begin_skipped_frame(vdp);
+    EXPECT_EQ(show_sprites(vdp, {{0, 2}, {1, 3}}, false), Pens(8, 0));
+    EXPECT_EQ(vdp.status(0), 0x80 | 0x20 | 2);
 }
 
 TEST(V9938, SpritesEnterFromAboveAndFromTheLeft) {
@@ -268,6 +298,19 @@ TEST(V9938, CommandsDrawTheirRectangles) {
             EXPECT_EQ(vdp.read(0, 3), test.row_0) << &test - cases;
             EXPECT_EQ(vdp.read(pitch, 3), test.row_1) << &test - cases;
         }
+    }
+}
+
+TEST(V9938, CommandsReachTheExpansionMemoryIfItIsFitted) {
+    for (const auto& [size, copied] : {std::pair<u32, u8>{192_KiB, 0x5A}, {128_KiB, 0xFF}}) {
+        V9938Machine vdp(GRAPHIC_7, size);
+        start({.dx = 1, .dy = 1, .color = 0x5A, .argument = 0x20, .opcode = PSET});
+        start({.sx = 1, .sy = 1, .nx = 1, .ny = 1, .argument = 0x10, .opcode = HMMM});
+        finish();
+        EXPECT_EQ(vdp.read(0, 1), Bytes{copied});
+        EXPECT_EQ(vdp.read(257, 1), Bytes{0});
+        vdp.set(45, 0x40);
+        EXPECT_EQ(vdp.read(257, 1), Bytes{copied});
     }
 }
 
