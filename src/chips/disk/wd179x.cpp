@@ -174,8 +174,9 @@ bool check_writable() {
 }
 
 std::optional<SectorId> find_sector() {
-    return find_sector_id(drive(), fdc.side, SEARCH_TURNS,
-                          [](const SectorId& id) { return id.C == fdc.track && id.R == fdc.sector && id.N <= MAX_SIZE_CODE; });
+    return find_sector_id(drive(), fdc.side, SEARCH_TURNS, [](const SectorId& id) {
+        return id.C == fdc.track && id.R == fdc.sector && id.N <= MAX_SIZE_CODE;
+    });
 }
 
 void start_read_sector() {

@@ -70,12 +70,11 @@ void store(u32 address, u32 value) {
     for (auto byte = word.rbegin(); byte != word.rend(); ++byte, value >>= 8) *byte = low_byte(value);
 }
 
+u32 address_before(int later_bits) { return bits(eeprom.received, later_bits, eeprom.interface.address_bits); }
+
 /// False while the bits make no whole command.
 bool run_command() {
     const EepromInterface& chip = eeprom.interface;
-    const auto address_before = [&](int later_bits) -> u32 {
-        return bits(eeprom.received, later_bits, chip.address_bits);
-    };
     if (is_command(chip.cmd_read, chip.address_bits)) {
         start_read(address_before(0));
     } else if (is_command(chip.cmd_erase, chip.address_bits)) {

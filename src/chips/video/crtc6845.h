@@ -8,8 +8,8 @@
 #include "base/types.h"
 
 struct Crtc6845Cursor {
-    bool on = false; ///< follows the blink
-    int address = 0; ///< in characters; 14 bits
+    bool on = false;         ///< follows the blink
+    int address = 0;         ///< in characters; 14 bits
     int top = 0, bottom = 0; ///< 0 to 31
 };
 

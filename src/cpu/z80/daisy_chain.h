@@ -23,7 +23,7 @@ struct Z80DaisyChainEntry {
 };
 
 /// What the reset parameter of a Z80 or a Z180 points to: `constexpr Z80DaisyChain chain = entries;` and then
-/// `.reset_param = &chain`. Only the first four devices count.
+/// `.reset_param = &chain`. Only the first four devices count, and the last of them has the highest priority.
 using Z80DaisyChain = std::span<const Z80DaisyChainEntry>;
 
 namespace z80 {

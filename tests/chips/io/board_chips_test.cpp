@@ -11,6 +11,7 @@
 #include "chips/io/tlc34076.h"
 #include "chips/io/tmp68301.h"
 #include "chips/io/ttl.h"
+#include "chips/io/uart8250.h"
 #include "core/coins.h"
 #include "files/file.h"
 #include "input/port_definitions.h"
@@ -58,6 +59,21 @@ TEST(Clocks, TheMc146818FollowsTheCalendar) {
             now.push_back(mc146818_port_r(1));
         }
         EXPECT_EQ(now, after);
+    }
+}
+
+TEST(Clocks, TheMc146818StartsInTwelveHoursAndKeepsItsMemoryInAFile) {
+    const ScratchFolder folder;
+    const BenchMachine machine;
+    mc146818_init(MC146818_STANDARD);
+    EXPECT_FALSE(mc146818_load());
+    mc146818_set_gmtime({.tm_hour = 15, .tm_mday = 24, .tm_mon = 11, .tm_year = 99, .tm_wday = 5});
+    ASSERT_TRUE(mc146818_save());
+    mc146818_init(MC146818_STANDARD);
+    ASSERT_TRUE(mc146818_load());
+    for (const auto& [place, value] : {std::pair{4, 0x83}, {6, 6}, {7, 0x24}, {8, 0x12}, {9, 0x99}, {0x32, 0x19}}) {
+        mc146818_port_w(0, place);
+        EXPECT_EQ(mc146818_port_r(1), value) << place;
     }
 }
 
@@ -132,18 +148,40 @@ struct PcChips : testing::Test {
     BenchMachine machine{CPU_Z80};
 };
 
-TEST_F(PcChips, TheTimerTicksThroughTheInterruptController) {
-    machine.poke(0, {0xED, 0x5E, 0xFB, 0x18, 0xFE, 0, 0, 0, 0x40, 0x00}); // im 2; ei; jr $; the vector at 8
-    machine.poke(0x40, {0x21, 0x00, 0x01, 0x34, 0xFB, 0xC9});             // ld hl,100h; inc (hl); ei; ret
+TEST(PcBoard, An8086CountsTicksAndHearsTheMouseByInterrupt) {
+    static constexpr ReadRange<u8> ports_in[] = {{0x3F8, 0x3FF, uart8250_0_r}};
+    static constexpr WriteRange<u8> ports_out[] = {{0x20, 0x21, pic8259_0_w}, {0x40, 0x43, pit8253_0_w}};
+    BenchMachine machine(CPU_I86, [](MachineDescription& board) {
+        board.cpus[0].port_read_map = ports_in;
+        board.cpus[0].port_write_map = ports_out;
+    });
+    pic8259_init();
     pit8253_config(0, {{{1192500, pic8259_0_issue_irq}}});
-    pit8253_0_w(3, 0x36);
-    for (const u8 byte : {0, 0}) pit8253_0_w(0, byte);
-    pic8259_0_w(1, 0xFE);
-    for (int step = 0; step < 100; ++step) {
-        machine.run_for(0.01);
-        pic8259_0_w(0, 0x20);
-    }
-    EXPECT_EQ(machine.peek(0x100), 1 + 18);
+    uart8250_init(0, {.interrupt =
+                          [](int, bool level) {
+                              if (level) pic8259_0_issue_irq(4);
+                          },
+                      .handshake_out = pc_mouse_handshake_in});
+    pc_mouse_initialise(uart8250_mouse_uart);
+    pc_mouse_set_serial_port(0);
+
+    Bytes program = {0xBC, 0x00, 0x10, 0xBF, 0x02, 0x09}; // mov sp,1000h; mov di,902h
+    const std::pair<u8, u8> setup[] = {{0x20, 0x13}, {0x21, 0x08}, {0x21, 0x09}, {0x21, 0xEE},
+                                       {0x43, 0x36}, {0x40, 0x00}, {0x40, 0x00}};
+    for (const auto& [port, data] : setup) program.insert(program.end(), {0xB0, data, 0xE6, port}); // mov al; out
+    program.insert(program.end(), {0xFB, 0xF4, 0xEB, 0xFD});                                        // sti; hlt; jmp $-1
+    machine.poke(0x500, program);
+    machine.poke(0xFFFF0, {0xEA, 0x00, 0x05, 0x00, 0x00}); // jmp 0:500h
+    machine.poke(4 * 0x08, {0x00, 0x06});
+    machine.poke(0x600, {0xFE, 0x06, 0x00, 0x09, 0xB0, 0x20, 0xE6, 0x20, 0xCF}); // inc byte [900h]; EOI; iret
+    machine.poke(4 * 0x0C, {0x00, 0x07});
+    machine.poke(0x700, {0xBA, 0xF8, 0x03, 0xEC, 0xAA, 0xB0, 0x20, 0xE6, 0x20, 0xCF}); // in 3F8h; stosb; EOI; iret
+    machine.run_for(0.1);
+
+    uart8250_0_w(1, 0x01);
+    for (const u8 lines : {0x08, 0x0B}) uart8250_0_w(4, lines); // powers the mouse up
+    machine.run_for(0.9);
+    EXPECT_THAT(machine.peek(0x900, 4), ElementsAre(1 + 18, 0, 'M', 0));
 }
 
 TEST_F(PcChips, RequestsWaitForTheMaskAndForTheirTurn) {

@@ -2,6 +2,7 @@
 #include "chips/io/acia6551.h"
 #include "chips/io/msm8251.h"
 #include "chips/io/pia6821.h"
+#include "chips/io/pit8253.h"
 #include "chips/io/ppi8255.h"
 #include "chips/io/riot6532.h"
 #include "chips/io/uart8250.h"
@@ -11,6 +12,7 @@
 #include "core/interrupts.h"
 #include "core/state.h"
 #include "core/timer.h"
+#include "cpu/z80/z80.h"
 #include "support/bench_machine.h"
 
 #include <gmock/gmock.h>
@@ -245,21 +247,49 @@ TEST_F(Chips, ConsoleRiotCountsCpuCycles) {
     EXPECT_EQ(read(5), 0);
 }
 
+TEST_F(Chips, CountingTimersLeaveTheSchedulerAlone) {
+    via_config(0, {});
+    via_reset();
+    riot_init(0, {});
+    z80ctc_init({.baseclock = 1'000'000});
+    pit8253_config(0, {{{.clockin = 1e6, .output_callback = [](int) {}}, {.clockin = 1e6}}});
+    via_0_w(5, 0x30);
+    via_0_w(9, 0x30);
+    riot_0_w(7, 12);
+    for (const u8 byte : {0x27, 50}) z80ctc_0_w(0, byte);
+    for (const u8 byte : {0x00, 0x30}) pit8253_0_w(0, byte);
+    for (const u8 byte : {18, 0}) pit8253_0_w(1, byte); // fast, but nothing listens
+    machine.run_for(0.001);
+    EXPECT_NEAR(timer_time_until_next_timer(), 0x3000 * 1e-6 - 0.001, 10e-6);
+}
+
 template <int device> void tell_z80(int state) {
     cpu_set_irq_line_and_vector(0, 0, ASSERT_LINE, z80_daisy_vector(device, state));
 }
 
-TEST(DaisyChain, AZ80CountsTicksChainedTicksAndPulses) {
+void add_daisy_chain(MachineDescription& board) {
     static constexpr Z80DaisyChainEntry entries[] = {z80ctc_daisy_entry(0), z80pio_daisy_entry};
     static constexpr Z80DaisyChain chain = entries;
-    BenchMachine machine(CPU_Z80, [](MachineDescription& board) {
-        board.cpus[0].reset_param = &chain;
-        board.machine_init = [] {
-            z80ctc_init({.baseclock = 1'000'000, .intr = tell_z80<0>, .zc0 = z80ctc_0_trg1_w});
-            z80pio_init({.intr = tell_z80<1>});
-        };
-    });
-    machine.poke(0, {0xED, 0x5E, 0xFB, 0x18, 0xFE}); // im 2; ei; jr $
+    board.cpus[0].reset_param = &chain;
+    board.machine_init = [] {
+        z80ctc_init({.baseclock = 1'000'000, .intr = tell_z80<0>, .zc0 = z80ctc_0_trg1_w});
+        z80pio_init({.intr = tell_z80<1>});
+    };
+}
+
+/// The PIO comes after the CTC, and so has priority.
+struct DaisyChain : testing::Test {
+    DaisyChain() { machine.poke(0, {0xED, 0x5E, 0xFB, 0x18, 0xFE}); } // im 2; ei; jr $
+
+    static void pulse_pio(int = 0) {
+        z80pio_p_w(0, 1, 0x80);
+        z80pio_p_w(0, 1, 0x00);
+    }
+
+    BenchMachine machine{CPU_Z80, add_daisy_chain};
+};
+
+TEST_F(DaisyChain, AZ80CountsTicksChainedTicksAndPulses) {
     for (const u8 source : {0, 1, 2}) {
         const u8 handler = 0x40 + 8 * source;
         machine.poke(0x20 + 2 * source, {handler, 0});
@@ -268,13 +298,32 @@ TEST(DaisyChain, AZ80CountsTicksChainedTicksAndPulses) {
     for (const u8 byte : {0x20, 0x87, 50}) z80ctc_0_w(0, byte);
     for (const u8 byte : {0xC7, 5}) z80ctc_0_w(1, byte);
     for (const u8 byte : {0x24, 0xCF, 0xFF, 0xB7, 0x7F}) z80pio_0_w(3, byte);
-    timer_pulse(0.02, 0, [](int) {
-        z80pio_p_w(0, 1, 0x80);
-        z80pio_p_w(0, 1, 0x00);
-    });
+    timer_pulse(0.02, 0, pulse_pio);
     machine.run_for(0.1004);
     EXPECT_THAT(machine.peek(0x100, 3), ElementsAre(125, 25, 5));
     EXPECT_DOUBLE_EQ(z80ctc_getperiod(0, 0), 800e-6);
+}
+
+TEST_F(DaisyChain, OnlyTheLaterChipBreaksIntoAHandler) {
+    machine.set_reg(Z80_HL, 0x100);
+    for (const u8 name : {'C', 'P'}) {
+        machine.poke(name == 'C' ? 0x20 : 0x24, {0, name});
+        // ld (hl),name; inc hl; ei; ld b,100; djnz $; ld (hl),'.'; inc hl; inc b; reti
+        machine.poke(name << 8, {0x36, name, 0x23, 0xFB, 0x06, 100, 0x10, 0xFE, 0x36, '.', 0x23, 0x04, 0xED, 0x4D});
+    }
+    for (const u8 byte : {0x20, 0xD7, 1}) z80ctc_0_w(0, byte);
+    for (const u8 byte : {0x24, 0xCF, 0xFF, 0xB7, 0x7F}) z80pio_0_w(3, byte);
+    for (const bool ctc_first : {true, false}) {
+        for (const bool ctc : {ctc_first, !ctc_first}) {
+            if (!ctc) pulse_pio();
+            z80ctc_trg_w(0, 0, ctc);
+            z80ctc_trg_w(0, 0, false);
+            machine.run_for(500e-6);
+        }
+        machine.run_for(0.01);
+    }
+    const auto trace = machine.peek(0x100, 8);
+    EXPECT_EQ(std::string(trace.begin(), trace.end()), "CP..P.C.");
 }
 
 TEST_F(Chips, PioWatchesBitsAtEitherLevel) {

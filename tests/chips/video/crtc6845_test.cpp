@@ -91,8 +91,9 @@ TEST(Crtc6845, ALoadedStateKeepsTheRegistersToTheirBits) {
     crtc6845_init({});
     ASSERT_TRUE(state_save_restore(forged));
     const Crtc6845Cursor cursor = crtc6845_get_cursor(crtc6845);
-    EXPECT_EQ((Numbers{cursor.address, cursor.bottom, crtc6845_get_start(crtc6845), crtc6845_get_char_height(crtc6845)}),
-              (Numbers{0x3FFF, 31, 0x3FFF, 32}));
+    EXPECT_EQ(
+        (Numbers{cursor.address, cursor.bottom, crtc6845_get_start(crtc6845), crtc6845_get_char_height(crtc6845)}),
+        (Numbers{0x3FFF, 31, 0x3FFF, 32}));
 }
 
 TEST(Crtc6845, RegistersGiveTheGeometry) {
