@@ -18,20 +18,30 @@ using Grid = std::vector<std::vector<u32>>;
 constexpr EffectKind all_effects[] = {EFFECT_SCALE2X, EFFECT_SCAN2, EFFECT_RGBSTRIPE, EFFECT_RGBSCAN,
                                       EFFECT_SCAN3,   EFFECT_LQ2X,  EFFECT_HQ2X};
 
+struct Drawing {
+    std::optional<Size> surface_size;
+    Orientation orientation;
+    bool direct = false; ///< the picture holds colours rather than pens
+};
+
 /// The outermost pixels of `picture` are its margin. Its values are the display's own pixels, at `depth`.
-Grid enlarge(EffectKind effect, const Grid& picture, int depth, std::optional<Size> surface_size = {}) {
+Grid enlarge(EffectKind effect, const Grid& picture, int depth, const Drawing& drawing = {}) {
     const int pitch = picture[0].size();
     const Size size{pitch - 2, int(picture.size()) - 2}, block = effect_block(effect);
     std::vector<u32> lookup;
     for (const auto& row : picture) lookup.insert(lookup.end(), row.begin(), row.end());
     std::vector<u16> pens;
     for (const u32 color : lookup) pens.push_back(std::ranges::find(lookup, color) - lookup.begin());
+    const SourceImage image = drawing.direct ? SourceImage{&lookup[pitch + 1], pitch, size, 32}
+                                             : SourceImage{&pens[pitch + 1], pitch, size, 16};
 
-    const auto [width, height] = surface_size.value_or(Size{size.width * block.width, size.height * block.height});
+    const Rect visual = drawing.orientation.turn(Rect::sized(0, 0, size.width, size.height), size);
+    const auto [width, height] =
+        drawing.surface_size.value_or(Size{visual.width() * block.width, visual.height() * block.height});
     std::vector<u8> memory(width * height * depth / 8);
-    blit_with_effect(
-        effect, {memory.data(), width * depth / 8, width, height, depth}, {&pens[pitch + 1], pitch, size, 16},
-        {.visual = Rect::sized(0, 0, size.width, size.height), .heightscale = block.height}, lookup.data());
+    blit_with_effect(effect, {memory.data(), width * depth / 8, width, height, depth}, image,
+                     {.visual = visual, .orientation = drawing.orientation, .heightscale = block.height},
+                     lookup.data());
 
     Grid result(height, std::vector<u32>(width));
     for (int at = 0; at < width * height; ++at)
@@ -64,6 +74,14 @@ Grid transposed(const Grid& grid) {
     return result;
 }
 
+/// As the display turns it: the swap first, then the flips.
+Grid turned(Grid grid, Orientation orientation) {
+    if (orientation.swap_xy) grid = transposed(grid);
+    if (orientation.flip_x) grid = mirrored(grid);
+    if (orientation.flip_y) std::ranges::reverse(grid);
+    return grid;
+}
+
 TEST(Effects, GiveTheBlocksWorkedOutByHand) {
     constexpr u32 W = 0xFFFF;
     const struct {
@@ -76,8 +94,10 @@ TEST(Effects, GiveTheBlocksWorkedOutByHand) {
         {EFFECT_SCAN2, 16, dot(W, 0), {{W, W}, {0xB5D6, 0xB5D6}}},
         {EFFECT_SCAN2, 32, dot(0xFF0001, 0), {{0xFF0001, 0xFF0001}, {0xBE0000, 0xBE0000}}},
         {EFFECT_SCAN3, 32, dot(0, WHITE), {{0, 0, 0x5E5E5E}, {0, 0, 0x7F7F7F}, {0, 0, 0x3F3F3F}}},
+        {EFFECT_SCAN3, 16, dot(0, W), {{0, 0, 0x52CA}, {0, 0, 0x7BEF}, {0, 0, 0x39E7}}},
         {EFFECT_RGBSTRIPE, 16, dot(W, 0), {{0xFBEF, 0x7FEF, 0x7BFF}, {0xFBEF, 0x7FEF, 0x7BFF}}},
         {EFFECT_RGBSCAN, 32, dot(WHITE, 0), {{0xFF7F7F, 0xFF7F7F}, {0x7FFF7F, 0x7FFF7F}, {0x7F7FFF, 0x7F7FFF}}},
+        {EFFECT_RGBSCAN, 16, dot(W, 0x2000), {{0xFBEF, 0xFBEF}, {0x7FEF, 0x7FEF}, {0x7BFF, 0x7BFF}}},
         {EFFECT_LQ2X, 16, {{W, 0, W}, {0, W, W}, {W, W, W}}, {{0x7BEF, W}, {W, W}}},
         {EFFECT_LQ2X, 16, {{0x1F, 0, W}, {W, W, 0}, {W, W, W}}, {{0xBDF7, 0x39E7}, {W, W}}},
         {EFFECT_HQ2X, 16, dot(W, 0), flat(0xDEFB, 2, 2)},
@@ -129,7 +149,26 @@ TEST(Effects, AreCutToTheSurfaceAndPackedForThreeBytesAPixel) {
         expected.resize(31);
         for (auto& row : expected) row.resize(47);
         for (const int depth : {24, 32})
-            EXPECT_TRUE(enlarge(effect, picture, depth, Size{47, 31}) == expected) << effect;
+            EXPECT_TRUE(enlarge(effect, picture, depth, {.surface_size = Size{47, 31}}) == expected) << effect;
+    }
+}
+
+TEST(Effects, TreatColoursAndTurnedPicturesLikePensUpright) {
+    // With a black margin, the pixels around a turned line are those of the turned picture.
+    Grid picture = random_picture({0x000000, 0xF0F0F0, 0x2040C0, 0x808000}, 4);
+    picture.resize(31);
+    for (std::size_t y = 0; y < picture.size(); ++y)
+        for (std::size_t x = 0; x < picture[y].size(); ++x)
+            if (y == 0 || x == 0 || y == picture.size() - 1 || x == picture[y].size() - 1) picture[y][x] = 0;
+    for (const EffectKind effect : all_effects) {
+        EXPECT_TRUE(enlarge(effect, picture, 32, {.direct = true}) == enlarge(effect, picture, 32)) << effect;
+        for (int bits = 1; bits < 8; ++bits) {
+            const Orientation orientation{(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0};
+            for (const int depth : {16, 32})
+                EXPECT_TRUE(enlarge(effect, picture, depth, {.orientation = orientation}) ==
+                            enlarge(effect, turned(picture, orientation), depth))
+                    << effect << " turned " << bits << " at " << depth;
+        }
     }
 }
 

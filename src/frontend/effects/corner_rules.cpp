@@ -61,7 +61,7 @@ constexpr u8 rule_numbers[256] = {
 // clang-format on
 
 /// The bit that a pattern's bit becomes in the mirror that shows `corner` at the upper left.
-int mirrored_bit(int from, Place corner) {
+constexpr int mirrored_bit(int from, Place corner) {
     const auto image = [&](Place place) { return Place{-corner.right * place.right, -corner.down * place.down}; };
     const auto is_image = [&](const PlacePair& pair) {
         return pair.a == image(compared_pairs[from].a) && pair.b == image(compared_pairs[from].b);
@@ -69,8 +69,8 @@ int mirrored_bit(int from, Place corner) {
     return static_cast<int>(std::ranges::find_if(compared_pairs, is_image) - compared_pairs);
 }
 
-CornerMixes make_mixes() {
-    CornerMixes mixes;
+constexpr CornerMixes make_mixes() {
+    CornerMixes mixes{};
     for (int corner = 0; corner < std::ssize(corners); ++corner) {
         std::vector<int> mirrored = {0}; // by pattern; each further bit doubles it
         for (int from = 0; from < std::ssize(compared_pairs); ++from) {
@@ -85,11 +85,10 @@ CornerMixes make_mixes() {
     return mixes;
 }
 
+constexpr CornerMixes mixes = make_mixes();
+
 } // namespace
 
-const CornerMixes& corner_mixes() {
-    static const CornerMixes mixes = make_mixes();
-    return mixes;
-}
+const CornerMixes& corner_mixes() { return mixes; }
 
 } // namespace frontend

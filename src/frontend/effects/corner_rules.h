@@ -33,7 +33,7 @@ struct Mix {
 
 using CornerMixes = std::array<std::array<Mix, std::size(corners)>, 1 << std::size(compared_pairs)>;
 
-/// By pattern and corner. Made when first asked for.
+/// By pattern and corner, worked out by the compiler.
 const CornerMixes& corner_mixes();
 
 } // namespace frontend
