@@ -344,6 +344,15 @@ TEST(Ym2203, ResumesFromAState) {
     check_state_returns(bench, opn, {0x28, 1}, {0x27, 0x15});
 }
 
+TEST(Ym2203, AStateHoldsNothingFromBeforeAReset) {
+    SoundBench bench(22050, ym2203);
+    opn({{0x4D, 0x7F}});
+    sound_reset();
+    ASSERT_TRUE(state_save_restore(state_save_capture()));
+    play_opn<YM2203Write>(1, 4, 1040);
+    EXPECT_THAT(settled(bench).level(), near(8168 / std::sqrt(2)));
+}
+
 TEST(Ym2612, AStateHoldsNothingFromBeforeAReset) {
     SoundBench bench(22050, ym2612, in_stereo);
     opn2({{0x2B, 0x80}, {0x1B6, 0}, {0x14E, 0x7F}});
@@ -489,6 +498,22 @@ TEST(Ym2608, DeltaTAsksTheProgramForEachByte) {
         if (YM2608Read(0, 2) == 0x28) opna({{0x108, triangle_byte(fed++)}});
     });
     EXPECT_THAT(track.pitch(), near(OPNA_CLOCK / 144.0 / 64 / 32));
+}
+
+// The reset's pans and interrupt enables come back from a state taken after it.
+TEST(Ym2608, AStateHoldsNothingFromBeforeAReset) {
+    SoundBench bench(22050, ym2608, with_samples);
+    opna({{0x29, 0}, {0xB4, 0}});
+    sound_reset();
+    ASSERT_TRUE(state_save_restore(state_save_capture()));
+    irq_times.clear();
+    play_opn<YM2608Write>(0, 4, 1038);
+    opna({{0x27, 0x05}});
+    const Track left = settled(bench);
+    EXPECT_THAT(left.pitch(), near(1038 * std::exp2(4 - 21) * OPNA_CLOCK / 144));
+    EXPECT_GT(left.swing(), 0);
+    EXPECT_EQ(bench.right_side().part(0.05).swing(), left.swing());
+    EXPECT_FALSE(irq_times.empty());
 }
 
 TEST(Ym2608, ResumesFromAState) {
