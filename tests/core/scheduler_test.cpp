@@ -69,11 +69,13 @@ TEST_F(TwoCpus, AnInterruptFromOneReachesTheOtherAtOnceWithItsWholeVector) {
     cpu_interrupt_enable(0, false);
     ScriptedCore::on_instruction = [] {
         if (activecpu == 0 && activecpu_gettotalcycles() == 1000)
-            cpu_set_irq_line_and_vector(1, 0, HOLD_LINE, 0xCD1234);
+            cpu_set_irq_line_and_vector(1, 0, HOLD_LINE, 0xCD1234); // three bytes of a Z80's mode 0
+        if (activecpu == 0 && activecpu_gettotalcycles() == 2000)
+            cpu_set_irq_line_and_vector(1, 0, HOLD_LINE, -1); // a 68000's autovector
         if (activecpu == 1 && ScriptedCore::vectors_taken.empty()) taken_at = timer_get_time();
     };
     machine.run_for(0.01);
-    EXPECT_THAT(ScriptedCore::vectors_taken, ElementsAre(0xCD1234));
+    EXPECT_THAT(ScriptedCore::vectors_taken, ElementsAre(0xCD1234, -1));
     EXPECT_NEAR(taken_at, 1000e-6, 10e-6);
 }
 
