@@ -22,23 +22,15 @@ TEST(M6509, ReachesTheIndirectBankOnlyByLdaAndStaAndRunsOnInANewProgramBank) {
     bench.poke(0x12000, {0x50});
     bench.poke(0x30000 + START + 14, {0xAE, 0x00, 0x20}); // LDX 2000
     bench.poke(0x32000, {0x33});
+    // clang-format off
     bench.run({
-        0xA9,
-        0x21,
-        0x85,
-        0x01, // indirect bank 1
-        0xB1,
-        0x10,
-        0x11,
-        0x10, // LDA (10),Y; ORA (10),Y
-        0x91,
-        0x10, // STA (10),Y
-        0xA9,
-        0x23,
-        0x85,
-        0x00, // program bank 3
+        0xA9, 0x21, 0x85, 0x01, // indirect bank 1
+        0xB1, 0x10, 0x11, 0x10, // LDA (10),Y; ORA (10),Y
+        0x91, 0x10,             // STA (10),Y
+        0xA9, 0x23, 0x85, 0x00, // program bank 3
         NOP,
     });
+    // clang-format on
     EXPECT_EQ(bench.peek(0x12000), 0x5F);
     EXPECT_EQ(bench.peek(0xF2000), 0x0F);
     EXPECT_EQ(bench.x(), 0x33);
@@ -98,6 +90,17 @@ TEST(M4510, NoIrqSplitsMapOrTxsFromWhatFollows) {
         while (bench.pc() < 0x0800) bench.execute();
         EXPECT_EQ(bench.reg(REG_SP_CONTENTS - 1), START + program.size());
     }
+}
+
+TEST(M4510, TxsLooksForTysInTheMappedProgram) {
+    Bench6502 bench(CPU_M4510);
+    bench.poke(0x2E000, {TXS, TYS}); // where E000 is mapped after a reset; the unmapped E001 holds a BRK
+    bench.set_reg(M4510_X, 0x80);
+    bench.set_reg(M4510_Y, 0x12);
+    bench.set_reg(REG_PC, 0xE000);
+    bench.execute(1);
+    EXPECT_EQ(bench.reg(M4510_S), 0x1280);
+    EXPECT_EQ(bench.reg(REG_PC), 0x2E002);
 }
 
 TEST(M4510, TheStackLeavesItsPageOnlyAfterCle) {

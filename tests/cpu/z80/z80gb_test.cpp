@@ -95,6 +95,16 @@ TEST(GameBoyCpu, DecimalAdjustAgreesWithArithmetic) {
             ASSERT_EQ(bench.reg(Z80GB_AF) & 0xFF10, packed(left) << 8 | carry);
         }
     }
+
+    // Above 99, with a half carry: both digits are corrected, and the hundred goes into C.
+    constexpr u16 HALF_CARRY = 0x20, CARRY = 0x10, ZERO = 0x80;
+    for (int a = 0x9A; a <= 0x9F; ++a) {
+        bench.set_reg(REG_PC, START + 1);
+        bench.set_reg(Z80GB_AF, a << 8 | HALF_CARRY);
+        bench.execute(4);
+        const int adjusted = a + 0x66 - 0x100;
+        EXPECT_EQ(bench.reg(Z80GB_AF), adjusted << 8 | CARRY | (adjusted == 0 ? ZERO : 0)) << a;
+    }
 }
 
 } // namespace
