@@ -20,6 +20,7 @@ constexpr u16 METHOD_DEFLATED = 8;
 constexpr u8 NEWEST_VERSION = 20;
 constexpr u64 BEST_DEFLATE_RATIO = 1032;
 constexpr std::size_t CACHE_SLOTS = 5;
+constexpr u32 INFLATE_PIECE = 256_KiB;
 
 constexpr char ADVICE_FILESYSTEM[] = "Your filesystem seems to be corrupt, please check it";
 constexpr char ADVICE_CORRUPT[] = "The zipfile seems to be corrupt, please check it";
@@ -89,9 +90,11 @@ bool read_directory(ZipFile& zip) {
     return true;
 }
 
-/// Feeds the stream until it ends; `unread` counts the member's stored bytes that are still in the file.
-bool run_inflater(z_stream& stream, HostFile& file, u32& unread) {
-    std::array<u8, 16_KiB> input;
+/// Feeds the stream until it ends; `unread` counts the member's stored bytes that are still in the file. The CRC is
+/// taken of each piece of output while that is still in the cache.
+bool run_inflater(z_stream& stream, HostFile& file, u32& unread, u32& crc) {
+    // Each call of inflate that leaves the stream unfinished copies its window, so the pieces are large.
+    std::vector<u8> input(std::min<u32>(unread, INFLATE_PIECE));
     for (int result = Z_OK; result != Z_STREAM_END;) {
         const std::size_t count = osd_fread(file, slice(input, 0, unread));
         if (count == 0) {
@@ -101,7 +104,9 @@ bool run_inflater(z_stream& stream, HostFile& file, u32& unread) {
         unread -= count;
         stream.next_in = input.data();
         stream.avail_in = count;
+        u8* const output = stream.next_out;
         result = inflate(&stream, Z_NO_FLUSH);
+        crc = static_cast<u32>(crc32_z(crc, output, stream.next_out - output));
         if (result == Z_OK && stream.avail_in > 0) result = Z_BUF_ERROR; // more output than the directory says
         if (result != Z_OK && result != Z_STREAM_END) {
             logerror("inflate error: %d\n", result);
@@ -111,7 +116,7 @@ bool run_inflater(z_stream& stream, HostFile& file, u32& unread) {
     return true;
 }
 
-bool inflate_member(HostFile& file, const ZipEntry& entry, std::vector<u8>& data) {
+bool inflate_member(HostFile& file, const ZipEntry& entry, std::vector<u8>& data, u32& crc) {
     u32 unread = entry.compressed_size;
     if (entry.uncompressed_size > std::min<u64>(unread, osd_fsize(file)) * BEST_DEFLATE_RATIO) {
         logerror("inflate error: compressed size too small\n");
@@ -126,7 +131,7 @@ bool inflate_member(HostFile& file, const ZipEntry& entry, std::vector<u8>& data
     data.resize(entry.uncompressed_size);
     stream.next_out = data.empty() ? &nowhere : data.data();
     stream.avail_out = entry.uncompressed_size;
-    const bool ended = run_inflater(stream, file, unread);
+    const bool ended = run_inflater(stream, file, unread, crc);
     inflateEnd(&stream);
     if (ended && (stream.avail_out > 0 || unread > 0)) {
         logerror("zip size mismatch. %i\n", unread);
@@ -239,18 +244,20 @@ ZipError readuncompresszip(ZipFile& zip, const ZipEntry& entry, std::vector<u8>&
         errormsg(message, ADVICE_CORRUPT, zip);
         return ZipError::DAMAGED;
     };
+    u32 crc = 0;
     if (entry.method == METHOD_STORED) {
         if (entry.compressed_size != entry.uncompressed_size)
             return damaged("Wrong uncompressed size in store compression");
         if (!readcompresszip(zip, entry, data)) return ZipError::READ_FAILED;
+        crc = compute_crc32(data);
     } else if (const char* feature = unsupported_feature(zip, entry)) {
         errormsg(feature, ADVICE_UNSUPPORTED, zip);
         return ZipError::UNSUPPORTED;
     } else {
         if (!seekcompresszip(zip, entry)) return ZipError::READ_FAILED;
-        if (!inflate_member(*zip.file, entry, data)) return damaged("Inflating compressed data");
+        if (!inflate_member(*zip.file, entry, data, crc)) return damaged("Inflating compressed data");
     }
-    return compute_crc32(data) == entry.crc ? ZipError::NONE : damaged("Wrong CRC");
+    return crc == entry.crc ? ZipError::NONE : damaged("Wrong CRC");
 }
 
 std::optional<std::vector<u8>> load_zipped_file(FileType type, int path_index, std::string_view archive,
