@@ -340,6 +340,23 @@ TEST_F(Input, SettingsFileLayoutAndDamage) {
     }
 }
 
+TEST(SettingsFile, ASequenceLongerThanTheFormatAllowsIsRefused) {
+    static constexpr PortDefinitionEntry ports[] = {port_start(), port_bit(0x01, P1_BUTTON1).keys(KEYCODE_Z)};
+    const std::vector<InputPort> definitions = input_port_expand(ports);
+    for (const u16 count : {16, 17}) {
+        ByteWriter file = config_create(ConfigKind::SYSTEM);
+        config_write_ports(file, definitions, std::span(definitions).first(1));
+        const InputPort& button = definitions[1];
+        file.be32(button.type).be16(button.mask).be16(button.default_value).be16(count);
+        for (u16 code = 0; code < count; ++code) file.be32(code_to_savecode(KEYCODE_A + code));
+
+        std::vector<InputPort> current = definitions;
+        auto config = config_open(ConfigKind::SYSTEM, file.data);
+        ASSERT_TRUE(config && config_read_ports(*config, definitions, current));
+        EXPECT_EQ(current[1].seq.size(), count == 16 ? 16u : 1u) << count;
+    }
+}
+
 TEST_F(Input, StoredValuesThatNoMenuCouldHaveSetAreIgnored) {
     user.then([] {
         entry_of_kind(DIPSWITCH_NAME).default_value = 0x03;

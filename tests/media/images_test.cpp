@@ -76,8 +76,9 @@ TEST(Devices, EveryTypeMountsFromTheCommandLinePlainOrZipped) {
     };
     const ScratchFolder folder;
     write_file("image.bin", "X");
-    shell("zip image.zip image.bin");
-    for (const char* file : {"./image.bin", "./image.zip"}) {
+    write_file("folder/image.bin", "X");
+    shell("zip image.zip image.bin; zip folder.zip folder/image.bin");
+    for (const char* file : {"./image.bin", "./image.zip", "./folder.zip"}) {
         RunScript script = {.system = &system, .frames = 1};
         for (int type = 0; type < DEVICE_TYPE_COUNT; ++type)
             script.arguments.insert(script.arguments.end(), {std::string("-") + device_typename(type), file});
