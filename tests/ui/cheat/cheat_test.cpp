@@ -4,6 +4,7 @@
 #include "core/machine.h"
 #include "core/message.h"
 #include "core/scripted_cpu.h"
+#include "input/codes.h"
 #include "media/cartslot.h"
 #include "support/scratch.h"
 #include "support/user_script.h"
@@ -283,6 +284,21 @@ TEST_F(Cheats, TheEditorShowsTheFieldsOfEachOperationAndLocation) {
     EXPECT_THAT(read_text_file("cheat.dat"), EndsWith("\n:clock:00000000:1F08001E:00000020:00000001:FFFFFFFF:Test\n"));
 }
 
+TEST_F(Cheats, AnActivationKeyMayBeAnyCode) {
+    write_file("cheat.dat", ":clock:0:00000000:8010:3:0:Stick\n"
+                            ":clock:0:63004000:0:69:0\n" // the first joystick's left
+                            ":clock:0:00000000:8011:3:0:Wild\n"
+                            ":clock:0:63004000:1:12345678:0\n");
+    open("Add/Edit").tap(KEYCODE_E);
+    user.then(
+        [] { EXPECT_THAT(screen_text(), AllOf(HasSubstr("Activation Key"), HasSubstr(code_name(JOYCODE_1_LEFT)))); });
+    user.tap({KEYCODE_ESC, KEYCODE_DOWN, KEYCODE_E});
+    expect_text(std::string("Activation Key ") + UNAVAILABLE_CODE_NAME);
+    user.move_to("Activation Key").tap(KEYCODE_RIGHT);
+    expect_text("Activation Key \x11 A\x10\n"); // past the last key name, back to the first
+    run();
+}
+
 TEST_F(Cheats, HelpAndOptions) {
     open("General Help");
     expect_text("docs/cheats.md");
@@ -342,6 +358,18 @@ TEST_F(Cheats, ResultsComeAPageAtATime) {
     expect_text("no results for this region");
     user.tap(KEYCODE_ESC).choose("Enable/Disable");
     expect_text("00008056 (0) = 77");
+    run();
+}
+
+TEST_F(Cheats, OnlyAnAreaThatIsSearchedCanBeInvalidated) {
+    open("Start a New").choose("Energy");
+    expect_text("saved all memory regions");
+    user.tap(KEYCODE_ESC).choose("Options").choose("Select Memory").move_to("8000-80FF").tap(KEYCODE_LEFT);
+    user.tap_with(KEYCODE_LSHIFT, KEYCODE_D).then([] {
+        EXPECT_THAT(pending_message.text, Not(HasSubstr("invalidated")));
+    });
+    user.tap(KEYCODE_RIGHT).tap_with(KEYCODE_LSHIFT, KEYCODE_D);
+    expect_text("region invalidated");
     run();
 }
 
