@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::StartsWith;
 
 namespace {
@@ -58,6 +59,20 @@ TEST_F(Emitter, FixedCodeEntersLeavesAndDispatches) {
     EXPECT_THAT(disassemble(drc.recompile, drc.dispatch - dispatcher_size),
                 ElementsAre(with("push 0x%x", x86_address(&drc)), save_cycles, save_pc, StartsWith("call 0x"),
                             load_cycles, load_pc, "add esp,0x4"));
+}
+
+TEST_F(Emitter, SixteenBitAddressesIndexWordsOfTheSecondTable) {
+    const std::unique_ptr<DrcState> narrow =
+        drc_init({.cache_size = 128_KiB, .max_instructions = 1, .address_bits = 16});
+    ASSERT_TRUE(narrow);
+    EXPECT_EQ(narrow->l1shift, 8);
+    EXPECT_EQ(narrow->l2mask, 0xFFu);
+    const X86Address from = narrow->dispatch, to = narrow->cache_top;
+    write_file("code", slice(narrow->cache, from - narrow->cache_base, to - from));
+    const std::string listing = shell("objdump -D -b binary -m i386 -M intel code").output;
+    EXPECT_THAT(listing, HasSubstr("shr    eax,0x8"));
+    EXPECT_THAT(listing, HasSubstr("and    edx,0xff"));
+    EXPECT_THAT(listing, HasSubstr("jmp    DWORD PTR [eax+edx*4]"));
 }
 
 TEST_F(Emitter, ShortAndLongFormsMeanTheSame) {
