@@ -1,4 +1,5 @@
-// Streaming a zip member and a disk's hunks, beside zlib alone on the same deflated bytes in memory.
+// Streaming a zip member and a disk's hunks, beside zlib alone on the same deflated bytes in memory: by time, and
+// by the instructions that each of the two takes.
 #include "benchmark.h"
 
 #include "base/text.h"
@@ -31,8 +32,8 @@ double seconds_of(const std::function<void()>& work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-/// Counts `ours`, and compares the best times of both.
-u64 compare(const std::function<void()>& ours, const std::vector<std::vector<u8>>& streams) {
+/// Compares the best times of both, and counts the instructions of one: zlib's alone, for a count to set beside ours.
+u64 compare(const std::function<void()>& ours, const std::vector<std::vector<u8>>& streams, bool count_zlib) {
     std::vector<u8> output(SIZE / streams.size());
     z_stream zlib{};
     inflateInit2(&zlib, -MAX_WBITS);
@@ -51,26 +52,29 @@ u64 compare(const std::function<void()>& ours, const std::vector<std::vector<u8>
         our_time = std::min(our_time, seconds_of(ours));
         zlib_time = std::min(zlib_time, seconds_of(zlib_alone));
     }
-    inflateEnd(&zlib);
     remark(strprintf("%.0f MB/s, %.0f%% of zlib alone", SIZE / our_time / 1e6, 100 * zlib_time / our_time));
 
     start_counting();
-    ours();
+    if (count_zlib)
+        zlib_alone();
+    else
+        ours();
     stop_counting();
+    inflateEnd(&zlib);
     return SIZE;
 }
 
-u64 stream_zip_member() {
+template <bool count_zlib> u64 stream_zip_member() {
     const ScratchFolder scratch;
     write_file("member", compressible_data());
     shell("zip archive.zip member");
     const auto zip = openzip(FT_NONE, 0, "archive.zip");
     std::vector<std::vector<u8>> streams(1);
     readcompresszip(*zip, readzip(*zip).value(), streams[0]);
-    return compare([] { load_zipped_file(FT_NONE, 0, "archive.zip", "member").value(); }, streams);
+    return compare([] { load_zipped_file(FT_NONE, 0, "archive.zip", "member").value(); }, streams, count_zlib);
 }
 
-u64 stream_hunks() {
+template <bool count_zlib> u64 stream_hunks() {
     const ScratchFolder scratch;
     write_disk_image("disk", compressible_data(), HUNK);
     const ChdPtr disk = chd_open("disk", false);
@@ -82,11 +86,16 @@ u64 stream_hunks() {
         for (u32 hunk = 0; hunk < SIZE / HUNK; ++hunk)
             if (chd_read(*disk, hunk, 1, buffer) != 1) std::abort();
     };
-    return compare(read_all, streams);
+    return compare(read_all, streams, count_zlib);
 }
 
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {{"files/zip", "byte", 0, stream_zip_member}, {"files/hunks", "byte", 0, stream_hunks}};
+    return {
+        {"files/zip", "byte", 0, stream_zip_member<false>},
+        {"files/zip_zlib_alone", "byte", 0, stream_zip_member<true>},
+        {"files/hunks", "byte", 0, stream_hunks<false>},
+        {"files/hunks_zlib_alone", "byte", 0, stream_hunks<true>},
+    };
 }

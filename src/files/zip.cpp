@@ -94,15 +94,16 @@ bool read_directory(ZipFile& zip) {
 /// taken of each piece of output while that is still in the cache.
 bool run_inflater(z_stream& stream, HostFile& file, u32& unread, u32& crc) {
     // Each call of inflate that leaves the stream unfinished copies its window, so the pieces are large.
-    std::vector<u8> input(std::min<u32>(unread, INFLATE_PIECE));
+    const std::size_t piece = std::min<u32>(unread, INFLATE_PIECE);
+    const auto input = std::make_unique_for_overwrite<u8[]>(piece);
     for (int result = Z_OK; result != Z_STREAM_END;) {
-        const std::size_t count = osd_fread(file, slice(input, 0, unread));
+        const std::size_t count = osd_fread(file, {input.get(), std::min<std::size_t>(piece, unread)});
         if (count == 0) {
             logerror("inflate error: compressed size too small\n");
             return false;
         }
         unread -= count;
-        stream.next_in = input.data();
+        stream.next_in = input.get();
         stream.avail_in = count;
         u8* const output = stream.next_out;
         result = inflate(&stream, Z_NO_FLUSH);
