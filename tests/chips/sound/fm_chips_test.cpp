@@ -146,8 +146,8 @@ TEST_P(FmChip, Ym3812PlaysAndModulates) {
     EXPECT_THAT(fade_rate(bench.listen(0.5), 0.4), near(96 / 3.27, 10));
 }
 
-TEST(Ym3812, HighNotesAreSofterAndTheTimerStrikesTheKeys) {
-    SoundBench bench(44100, ym3812);
+TEST_P(FmChip, Ym3812HighNotesAreSofterAndTheTimerStrikesTheKeys) {
+    SoundBench bench(rate, ym3812);
     opl({{0x23, 0x21}, {0x63, 0xF0}, {0x83, 8}, {0xA0, 0x44}, {0xB0, 0x32}});
     const double unscaled = settled(bench).level();
     // The data sheet's table has 9.75 dB for this note at 3 dB an octave.
@@ -405,8 +405,8 @@ TEST_P(FmChip, Ym2151PlaysNotesAndNoise) {
     EXPECT_GT(noise.pitch(), 4000);
 }
 
-TEST(Ym2151, TimersInterruptAndStrikeTheKeys) {
-    SoundBench bench(22050, ym2151, in_stereo);
+TEST_P(FmChip, Ym2151TimersInterruptAndStrikeTheKeys) {
+    SoundBench bench(rate, ym2151, in_stereo);
     irq_times.clear();
     play_ym2151();
     opm({{8, 7}, {0x10, 0xE7}, {0x11, 1}, {0x12, 0xF0}, {0x14, 0x05}});
