@@ -120,6 +120,17 @@ TEST_P(Copies, PlainCopiesAgreeWithTheModel) {
 
     copybitmap(screen, dice.noise(25, 12, depth == 8 ? 32 : 8));
     EXPECT_TRUE(same_pixels(screen, expected));
+
+    // A colour beyond the palette stands for the pen of colour 0.
+    const Bitmap under = dice.noise(WIDTH, HEIGHT, depth, 7);
+    screen = under;
+    copybitmap(screen, source, false, false, 0, 0, NO_CLIP, transcolor, 1000);
+    for (int y = 0; y < HEIGHT; ++y) {
+        for (int x = 0; x < WIDTH; ++x) {
+            const Pen pixel = read_pixel(source, x, y);
+            ASSERT_EQ(read_pixel(screen, x, y), pixel == pen_of(0) ? read_pixel(under, x, y) : pixel) << x << ", " << y;
+        }
+    }
 }
 
 TEST_P(Copies, ScrolledCopiesWrapAround) {
