@@ -344,11 +344,15 @@ TEST_F(Element, ImpossibleRequestsDrawNothing) {
 
     set.color_code_count = 0;
     refused(opaque, "");
+    drawgfxzoom(screen, &set, 0, 0, false, false, 0, 0, NO_CLIP, opaque, 0, 0x20000, 0x20000);
+    EXPECT_THAT(row(), testing::Each(UNDER));
     set = decodegfx(data, {4, 1, 1, 4, {GFX_RAW}, {0}, {16}, 16});
     refused(opaque, "drawgfx() gfx->colortable == 0");
     refused(transmask_raw, "drawgfx pen mode not supported");
     set.element_count = 0;
     refused(opaque_raw, "");
+    drawgfxzoom(screen, &set, 0, 0, false, false, 0, 0, NO_CLIP, transpen_raw, 9, 0x20000, 0x20000);
+    EXPECT_THAT(row(), testing::Each(UNDER));
     drawgfx(screen, nullptr, 0, 0, false, false, 0, 0);
     EXPECT_EQ(pending_message.text, "drawgfx() gfx == 0");
 }

@@ -292,6 +292,12 @@ TEST_F(Generators, AClearBitOfColorRamLightsItsGun) {
             EXPECT_THAT(run(), ElementsAre(HasSubstr(c.color_of_bit[i])));
         }
     }
+    // There are 32 colours: writes beyond them change none.
+    for (const Offset far : {32u + 3, 0xFFFFu}) {
+        tempest_colorram_w(far, 0);
+        mhavoc_colorram_w(far, 0);
+    }
+    EXPECT_THAT(run(), ElementsAre(HasSubstr("EE0000")));
 }
 
 TEST_F(Generators, RunawayProgramsEnd) {
