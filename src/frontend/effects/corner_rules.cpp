@@ -4,7 +4,6 @@
 #include "base/bits.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace frontend {
 namespace {
@@ -70,16 +69,24 @@ constexpr int mirrored_bit(int from, Place corner) {
 }
 
 constexpr CornerMixes make_mixes() {
+    constexpr int HALF = std::size(compared_pairs) / 2;
     CornerMixes mixes{};
     for (int corner = 0; corner < std::ssize(corners); ++corner) {
-        std::vector<int> mirrored = {0}; // by pattern; each further bit doubles it
-        for (int from = 0; from < std::ssize(compared_pairs); ++from) {
-            const int flag = 1 << mirrored_bit(from, corners[corner]);
-            for (int lower = 0; lower < 1 << from; ++lower) mirrored.push_back(mirrored[lower] | flag);
+        // The mirror moves each bit on its own, so a pattern is mirrored half by half.
+        std::array<u16, 1 << HALF> low{}, high{};
+        for (int from = 0; from < HALF; ++from) {
+            const auto low_flag = static_cast<u16>(1 << mirrored_bit(from, corners[corner]));
+            const auto high_flag = static_cast<u16>(1 << mirrored_bit(from + HALF, corners[corner]));
+            for (int half = 0; half < 1 << HALF; ++half) {
+                if (!bit(half, from)) continue;
+                low[half] |= low_flag;
+                high[half] |= high_flag;
+            }
         }
-        for (int pattern = 0; const int seen : mirrored) {
+        for (int pattern = 0; pattern < std::ssize(mixes); ++pattern) {
+            const int seen = low[pattern & ((1 << HALF) - 1)] | high[pattern >> HALF];
             const Rule& rule = rules[rule_numbers[bits(seen, 0, NEIGHBOURS)] - 1];
-            mixes[pattern++][corner] = bit(seen, rule.pair) ? rule.distant : rule.alike;
+            mixes[pattern][corner] = bit(seen, rule.pair) ? rule.distant : rule.alike;
         }
     }
     return mixes;
