@@ -113,7 +113,20 @@ TEST_F(Run, AStateGoesThroughItsFileAndAFailedSaveIsShown) {
         }
         if (frame == 3) machine_reset();
         if (frame == 5) cpu_loadsave_schedule(LOADSAVE_LOAD, 'a');
-        if (frame == 6) {
+        if (frame == 6) { // the file opens, but the disk is full
+            std::vector<std::filesystem::path> saved;
+            for (const auto& entry : std::filesystem::recursive_directory_iterator("sta"))
+                if (entry.is_regular_file()) saved.push_back(entry.path());
+            for (const auto& path : saved) {
+                std::filesystem::remove(path);
+                std::filesystem::create_symlink("/dev/full", path);
+            }
+            pending_message = {};
+            cpu_loadsave_schedule(LOADSAVE_SAVE, 'a');
+        }
+        if (frame == 7) {
+            EXPECT_EQ(pending_message.text, "Error: Failed to save state");
+            pending_message = {};
             std::filesystem::remove_all("sta");
             write_file("sta", "a file where the folder should be");
             cpu_loadsave_schedule(LOADSAVE_SAVE, 'a');
