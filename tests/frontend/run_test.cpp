@@ -190,6 +190,15 @@ TEST_F(Running, AFrameBudgetEndsTheRunInOrderEvenOnAComputer) {
     EXPECT_TRUE(file_exists(".hoxel/nvram/card.nv"));
 }
 
+TEST_F(Running, TheAverageFrameRateIsRightAfterHoursOfRunning) {
+    // The host's clock passes 2^32 microseconds during the measurement.
+    const auto late = [](int frame) {
+        if (frame == 1) headless.now = (s64{1} << 32) - 2'000'000;
+    };
+    const RunResult result = run({.frames = 300, .on_frame = late, .capture_output = true});
+    EXPECT_THAT(result.errors, testing::ContainsRegex("Average FPS: (59\\.9|60\\.0).* \\(24[0-9] frames\\)"));
+}
+
 TEST_F(Running, ClosingTheWindowSavesWhateverIsOnTheScreen) {
     for (int runs = 0; const ControlCode key : {KEYCODE_Z, KEYCODE_P, KEYCODE_TAB, KEYCODE_F4, KEYCODE_F7}) {
         const RunResult result = run({.frames = 20, .presses = {{2, KEYCODE_LCONTROL, 3}, {10, key}}});
