@@ -1,5 +1,6 @@
-// What input and the user interface cost in a frame on which nothing happens.
+// What input, the user interface and an idle cheat engine cost in a frame on which nothing happens.
 #include "benchmark.h"
+#include "core/rom_list.h"
 #include "input/port_definitions.h"
 #include "input/ports.h"
 #include "support/run_program.h"
@@ -30,6 +31,9 @@ std::vector<PortDefinitionEntry> computer_ports() {
     return ports;
 }
 
+/// Without a list of ROMs the cheat engine would stay off.
+constexpr RomModule roms[] = {rom_region(REGION_CPU1, 0x100)};
+
 void construct(MachineDescription& machine) {
     machine.set_screen(320, 240);
     machine.palette_size = 2;
@@ -48,9 +52,14 @@ void run_quiet_frames() {
 u64 quiet_frames() {
     const ScratchFolder folder;
     const std::vector<PortDefinitionEntry> ports = computer_ports();
-    const SystemDriver computer = {
-        .name = "computer", .machine_constructor = construct, .input_port_list = ports, .flags = GAME_COMPUTER};
+    const SystemDriver computer = {.name = "computer",
+                                   .machine_constructor = construct,
+                                   .input_port_list = ports,
+                                   .rom_list = roms,
+                                   .flags = GAME_COMPUTER};
+    // The cheat engine runs, with no cheat on.
     run_program({
+        .arguments = {"-cheat"},
         .system = &computer,
         .frames = QUIET_FRAME,
         .presses = {{2, KEYCODE_SCRLOCK}},
