@@ -168,12 +168,19 @@ void add_stray_product(u32 word) {
     logerror("Unexpected IMACN instruction!\n");
 }
 
-/// IMULTN, the IMACNs after it and their RESMAC run as one.
+/// IMULTN, the IMACNs after it and their RESMAC run as one, each at its own cost. Memory full of IMACNs would keep
+/// them going for ever, so the slice may end within the chain, and its rest runs one by one.
 void sum_products(u32 word) {
     cpu.accumulator = signed_product(rn(word), rm(word));
     set_zn(cpu.accumulator);
-    while (code_of(program_word(pc)) == IMACN) add_product(fetch());
-    if (code_of(program_word(pc)) == RESMAC) take_sum(fetch());
+    while (jaguar_icount > 1 && code_of(program_word(pc)) == IMACN) {
+        add_product(fetch());
+        --jaguar_icount;
+    }
+    if (jaguar_icount > 1 && code_of(program_word(pc)) == RESMAC) {
+        take_sum(fetch());
+        --jaguar_icount;
+    }
 }
 
 /// For each value of N, C and Z, the conditions that hold.
