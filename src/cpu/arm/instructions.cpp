@@ -74,10 +74,10 @@ struct Shifted {
     return type == ROR ? Shifted{u32{carry()} << 31 | value >> 1, bit(value, 0)} : shift(type, value, 32);
 }
 
+/// Without a rotation the carry stays as it was.
 Shifted rotated_immediate(u32 word) {
-    if (bits(word, 8, 4) == 0) return {word & 0xFF, carry()};
-    const u32 value = std::rotr(word & 0xFF, 2 * bits(word, 8, 4));
-    return {value, bit(value, 31)};
+    const u32 places = 2 * bits(word, 8, 4), value = std::rotr(word & 0xFF, places);
+    return {value, places ? bit(value, 31) : carry()};
 }
 
 // Data processing

@@ -23,6 +23,8 @@ TEST(Arm, ComputesResultsAndFlags) {
         {"sbcs r0,r1,r2", 0xE0D10002, 5, 5, 0, 0xFFFFFFFF, N},
         {"rscs r0,r1,r2", 0xE0F10002, 1, 0x80000000, C, 0x7FFFFFFF, C | V},
         {"mlas r0,r1,r2,r1", 0xE0301291, 7, 0xFFFFFFFF, C, 0, Z | C},
+        {"movs r0,#0x80000000", 0xE3B00102, 0, 0, 0, 0x80000000, N | C},
+        {"ands r0,r1,#0xFF", 0xE21100FF, 0x1FF, 0, C, 0xFF, C},
         {"movgt r0,#1", 0xC3A00001, 0, 0, N, 0, N},
         {"movgt r0,#1", 0xC3A00001, 0, 0, N | V, 1, N | V},
         {"b .-8, through address 0", 0xEAFFFFFC, 0, 0, 0, 0, 0},
