@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <random>
 
 namespace {
 
@@ -154,6 +156,28 @@ TEST_F(I8085, HasInstructionsWhereThe8080HasAliases) {
     Bench8080 bench({0x21, 0x00, 0x50, 0x01, 0x01, 0x10, 0x08, 0x28, 0x11, 0xD9}); // LXI H; LXI B; DSUB; LDHI; SHLX
     EXPECT_EQ(bench.execute(50), 50);
     EXPECT_EQ(bench.peek(0x4010, 2), (Bytes{0xFF, 0x3F}));
+}
+
+TEST_F(I8085, SurvivesRandomBytesAndInterrupts) {
+    constexpr int PROGRAMS = 100, SLICES = 500, CYCLES_PER_SLICE = 200; // ten million in all
+    constexpr int LINES[] = {I8085_INTR_LINE, I8085_RST55_LINE, I8085_RST65_LINE, I8085_RST75_LINE, IRQ_LINE_NMI};
+    std::mt19937 random(8085);
+    Bench8080 bench;
+    Bytes memory(0x10000);
+    for (int program = 0; program < PROGRAMS; ++program) {
+        std::ranges::generate(memory, [&] { return static_cast<u8>(random()); });
+        bench.poke(0, memory);
+        bench.reset();
+        for (int slice = 0; slice < SLICES; ++slice) {
+            ASSERT_GE(bench.execute(CYCLES_PER_SLICE), CYCLES_PER_SLICE);
+            if (random() % 2) {
+                const int line = LINES[random() % std::size(LINES)];
+                cpu_irq_line_vector_w(0, line, static_cast<int>(random() % 4 ? random() % 256 : random() >> 8));
+                bench.set_irq_line(line, static_cast<IrqLineState>(random() % 4));
+            }
+            if (random() % 4 == 0) bench.set_reg(REG_PC, random() & 0xFFFF);
+        }
+    }
 }
 
 } // namespace
