@@ -1,9 +1,12 @@
-// What the vectors cannot show of the SPC700: its start, its idling and a division by zero.
+// What the vectors cannot show of the SPC700: its start, its idling, its costs and a division by zero.
 #include "cpu/spc700/spc700.h"
 
 #include "support/crc_programs.h"
 
 #include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -39,6 +42,52 @@ TEST(Spc700, DivisionByZeroOverflows) {
     EXPECT_EQ(bench.reg(SPC700_A), 0xFF);
     EXPECT_EQ(bench.reg(SPC700_Y), 0xFF);
     EXPECT_EQ(bench.reg(SPC700_P) & 0xC2, 0xC0); // N and V, not Z
+}
+
+// By high digit of the opcode, then low digit; + costs one more when the branch is taken, p when [d]+Y crosses a page.
+TEST(Spc700, EachOpcodeCostsItsCycles) {
+    // clang-format off
+    const char* const costs[16] = {
+        "2 8 4 5+ 3 4 3 6 2 6 5 4 4 4 6 8",
+        "2+ 8 4 5+ 4 5 5 6p 6 6 6 5 2 2 4 6",
+        "2 8 4 5+ 3 4 3 6 2 6 5 4 5 4 5+ 4",
+        "2+ 8 4 5+ 4 5 5 6p 5 5 6 5 2 2 3 8",
+        "2 8 4 5+ 3 4 3 6 2 6 5 4 5 4 6 6",
+        "2+ 8 4 5+ 4 5 5 6p 5 5 4 5 2 2 4 3",
+        "2 8 4 5+ 3 4 3 6 2 6 4 4 5 4 5+ 5",
+        "2+ 8 4 5+ 4 5 5 6p 5 5 5 5 2 2 3 6",
+        "2 8 4 5+ 3 4 3 6 2 6 4 4 5 2 4 5",
+        "2+ 8 4 5+ 4 5 5 6p 5 5 5 5 2 2 12 5",
+        "3 8 4 5+ 3 4 3 6 2 6 4 4 5 2 4 4",
+        "2+ 8 4 5+ 4 5 5 6p 5 5 5 5 2 2 3 4",
+        "3 8 4 5+ 4 5 4 7 2 5 6 4 5 2 4 9",
+        "2+ 8 4 5+ 5 6 6 7p 4 5 4 5 2 2 6+ 3",
+        "2 8 4 5+ 3 4 3 6 2 4 5 3 4 3 4 3",
+        "2+ 8 4 5+ 4 5 5 6p 3 4 5 4 2 2 4+ 3",
+    };
+    // clang-format on
+    constexpr u16 START = 0x0200;
+    BenchMachine bench(CPU_SPC700);
+    for (int opcode = 0; opcode < 256; ++opcode) {
+        std::istringstream row(costs[opcode >> 4]);
+        std::string cost;
+        for (int column = 0; column <= (opcode & 15); ++column) row >> cost;
+        bench.reset();
+        bench.poke(START, {static_cast<u8>(opcode), 0x10, 0x10}); // a branch goes well beyond the instruction
+        bench.set_reg(REG_PC, START);
+        bench.set_reg(SPC700_S, 0x01EF);
+        const int cycles = bench.execute();
+        const bool taken = bench.reg(REG_PC) - START > 3;
+        EXPECT_EQ(cycles, std::stoi(cost) + (cost.back() == '+' && taken)) << "opcode " << std::hex << opcode;
+    }
+    for (const auto& [y, cycles] : {std::pair{0x0F, 6}, std::pair{0x20, 7}}) {
+        bench.reset(); // after STOP
+        bench.poke(0x0010, {0xF0, 0x12});
+        bench.poke(START, {0xF7, 0x10}); // MOV A,[10]+Y
+        bench.set_reg(REG_PC, START);
+        bench.set_reg(SPC700_Y, y);
+        EXPECT_EQ(bench.execute(), cycles) << "Y " << y;
+    }
 }
 
 } // namespace
