@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <bit>
 #include <random>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -44,6 +46,55 @@ int with_flags(int result, bool half_carry, bool carry) {
     return a << 8 | (a & 0x80) | (a == 0) << 6 | half_carry << 4 | (std::popcount(a) % 2 == 0) << 2 | carry;
 }
 
+/// By high digit of the opcode, then low digit: a cost, or those of a condition that fails and that holds; * marks
+/// the 8085A's cost of an instruction that the 8080 lacks.
+// clang-format off
+constexpr const char* COSTS[16] = {
+    "4 10 7 5 5 5 7 4 10* 10 7 5 5 5 7 4",
+    "7* 10 7 5 5 5 7 4 10* 10 7 5 5 5 7 4",
+    "7* 10 16 5 5 5 7 4 10* 10 16 5 5 5 7 4",
+    "7* 10 13 5 10 10 10 4 10* 10 13 5 5 5 7 4",
+    "5 5 5 5 5 5 7 5 5 5 5 5 5 5 7 5",
+    "5 5 5 5 5 5 7 5 5 5 5 5 5 5 7 5",
+    "5 5 5 5 5 5 7 5 5 5 5 5 5 5 7 5",
+    "7 7 7 7 7 7 4 7 5 5 5 5 5 5 7 5",
+    "4 4 4 4 4 4 7 4 4 4 4 4 4 4 7 4",
+    "4 4 4 4 4 4 7 4 4 4 4 4 4 4 7 4",
+    "4 4 4 4 4 4 7 4 4 4 4 4 4 4 7 4",
+    "4 4 4 4 4 4 7 4 4 4 4 4 4 4 7 4",
+    "5/11 10 7/10 10 11/17 11 7 11 5/11 10 7/10 6/12* 11/17 17 7 11",
+    "5/11 10 7/10 10 11/17 11 7 11 5/11 10* 7/10 10 11/17 7/10* 7 11",
+    "5/11 10 7/10 18 11/17 11 7 11 5/11 5 7/10 4 11/17 10* 7 11",
+    "5/11 10 7/10 4 11/17 11 7 11 5/11 5 7/10 4 11/17 7/10* 7 11",
+};
+// clang-format on
+
+/// What the 8080 runs in place of an instruction of the 8085A.
+int i8080_cost(u8 opcode) {
+    if (opcode < 0x40) return 4;                       // NOP
+    return opcode == 0xCB || opcode == 0xD9 ? 10 : 17; // JMP, RET, CALL
+}
+
+/// With all flags clear the conditions NZ, NC, PO and P hold, and so does the 8085A's JNX.
+void expect_every_cost(bool is_8085) {
+    Bench8080 bench;
+    for (int opcode = 0; opcode < 256; ++opcode) {
+        std::istringstream row(COSTS[opcode >> 4]);
+        std::string cost;
+        for (int column = 0; column <= (opcode & 15); ++column) row >> cost;
+        int expected = std::stoi(cost);
+        if (const std::size_t slash = cost.find('/'); slash != std::string::npos) {
+            const bool holds = opcode % 16 == 0xD ? opcode == 0xDD : !bit(opcode, 3);
+            if (holds) expected = std::stoi(cost.substr(slash + 1));
+        }
+        if (cost.back() == '*' && !is_8085) expected = i8080_cost(opcode);
+        bench.reset();
+        bench.load({static_cast<u8>(opcode), 0x00, 0x30});
+        bench.set_reg(I8085_SP, 0x2000);
+        EXPECT_EQ(bench.execute(), expected) << "opcode " << std::hex << opcode;
+    }
+}
+
 TEST(I8080, ComputesACrc) {
     BenchMachine bench(CPU_8080);
     load_crc_program(bench);
@@ -63,6 +114,8 @@ TEST(I8080, SetsTheFlagsOfArithmetic) {
     }
     EXPECT_EQ(bench.run({0x09, 0x2F, 0x37, 0x3F, 0x07, 0x1F}, 0xFF, 0, 0x10), 0x0010); // DAD, CMA, STC, CMC, RLC, RAR
 }
+
+TEST(I8080, EachOpcodeCostsItsCycles) { expect_every_cost(false); }
 
 TEST(I8080, AddsInDecimal) {
     const auto packed = [](int number) { return number / 10 % 10 * 16 + number % 10; };
@@ -137,6 +190,8 @@ TEST_F(I8085, ServesTheHighestUnmaskedRestartAndTrapAboveAll) {
     bench.execute(200);
     EXPECT_EQ(bench.reg(REG_PC), 0x24);
 }
+
+TEST_F(I8085, EachOpcodeCostsItsCycles) { expect_every_cost(true); }
 
 TEST_F(I8085, ChangesSodOnlyWhenEnabled) {
     static std::string levels;
