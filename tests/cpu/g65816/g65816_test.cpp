@@ -69,6 +69,43 @@ TEST(G65816, ChargesForWidthsAndPenalties) {
     }
 }
 
+TEST(G65816, ChargesEachModeOfTheAccumulatorsArithmetic) {
+    enum Penalty { NONE, DIRECT_PAGE, PAGE_CROSSING, BOTH };
+    const struct {
+        u8 mode; ///< the low five bits of the opcode
+        int cycles;
+        Penalty penalty;
+    } modes[] = {
+        {0x01, 6, NONE}, {0x03, 4, NONE},        {0x05, 3, DIRECT_PAGE},   {0x07, 6, DIRECT_PAGE},   {0x09, 2, NONE},
+        {0x0D, 4, NONE}, {0x0F, 5, NONE},        {0x11, 5, BOTH},          {0x12, 5, DIRECT_PAGE},   {0x13, 7, NONE},
+        {0x15, 4, NONE}, {0x17, 6, DIRECT_PAGE}, {0x19, 4, PAGE_CROSSING}, {0x1D, 4, PAGE_CROSSING}, {0x1F, 5, NONE},
+    };
+    Bench65816 bench;
+    for (const u8 operation : {0x00, 0x20, 0x40, 0x60, 0xC0, 0xE0}) { // ORA AND EOR ADC CMP SBC
+        for (const auto& each : modes) {
+            const u8 opcode = operation | each.mode;
+            for (const bool wide : {false, true}) {
+                const struct {
+                    u16 d, index;
+                    bool charged;
+                } runs[] = {{0x0000, 0x00, false},
+                            {0x0001, 0x00, each.penalty == DIRECT_PAGE || each.penalty == BOTH},
+                            {0x0000, 0xFF, each.penalty == PAGE_CROSSING || each.penalty == BOTH}};
+                for (const auto& run : runs) {
+                    bench.load({opcode, 0x80, 0x80, 0x00}, false, wide ? 0x10 : 0x30);
+                    bench.poke(0x0080, {0x80, 0x80}); // (80),Y points at 8080
+                    bench.set_reg(G65816_D, run.d);
+                    bench.set_reg(G65816_X, run.index);
+                    bench.set_reg(G65816_Y, run.index);
+                    EXPECT_EQ(bench.execute(), each.cycles + wide + run.charged)
+                        << "opcode " << std::hex << int{opcode} << (wide ? " wide" : "") << " D " << run.d << " index "
+                        << run.index;
+                }
+            }
+        }
+    }
+}
+
 TEST(G65816, DirectPageWrapsOnlyWhenEmulatingAWholePage) {
     const struct {
         bool emulation;
