@@ -155,6 +155,20 @@ TEST(I86, InstructionsCostWhatTheirChipCharges) {
     }
 }
 
+TEST(I86, OnlyThe80186And80286UseFiveBitsOfAShiftCount) {
+    const std::vector<u8> forms[] = {{0xD3, 0xE0}, {0xC1, 0xE0, 33}}; // SHL AX,CL and SHL AX,33
+    for (const CpuType type : ALL_TYPES) {
+        const bool masks = type == CPU_I186 || type == CPU_I286, has_immediate = type != CPU_I86 && type != CPU_I88;
+        for (const std::vector<u8>& code : std::span(forms).first(has_immediate ? 2 : 1)) {
+            Computer computer(type, code);
+            computer.set_reg(I86_AX, 1);
+            computer.set_reg(I86_CX, 33);
+            computer.execute();
+            EXPECT_EQ(computer.reg(I86_AX), masks ? 2 : 0) << get_cpu_interface(type).name << " " << int{code[0]};
+        }
+    }
+}
+
 TEST(I86, AnUndefinedOpcodeIsRetriedByIntelAndSkippedByNec) {
     const LogCapture log;
     for (const CpuType type : {CPU_I86, CPU_V20}) {

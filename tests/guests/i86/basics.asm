@@ -60,6 +60,18 @@
         mov word [es:0], 0xCB12         ; retf
         call 0x4000:0xFFFE
         expect ax, 0x1234
+
+; So do XLAT's offset and the second word of a pointer.
+        mov byte [es:1], 0x5A
+        mov bx, 0xFFFF
+        mov al, 2
+        es xlatb
+        expect al, 0x5A
+        mov word [es:0], 0x5678
+        les bx, [es:0xFFFE]
+        expect bx, 0x34B8
+        mov ax, es
+        expect ax, 0x5678
         verdict 0xFFFF
 
 count_step:
