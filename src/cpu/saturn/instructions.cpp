@@ -26,12 +26,18 @@ int fetch() { return fetch_byte() & 15; }
 
 u32 fetch_value(int count) {
     u32 value = 0;
+    const OpcodeWindow& window = active_bus.window;
+    if (window.holds(cpu.pc, count)) [[likely]] {
+        const u8* nibbles = window.opcodes + (cpu.pc - window.start);
 #pragma GCC unroll 5
+        for (int nibble = 0; nibble < count; ++nibble) value |= (nibbles[nibble] & 15u) << 4 * nibble;
+        cpu.pc += count;
+        spend(count * BUS_CYCLES);
+        return value;
+    }
     for (int nibble = 0; nibble < count; ++nibble) value |= fetch() << 4 * nibble;
     return value;
 }
-
-s32 fetch_offset(int count) { return sign_extend(fetch_value(count), 4 * count); }
 
 u64 read(u32 start, int count) {
     u64 value = 0;
@@ -81,31 +87,38 @@ void call(u32 target) {
     jump(target);
 }
 
+/// An offset whose lowest nibble has been fetched already.
+s32 rest_of_offset(int lowest, int count) { return sign_extend(lowest | fetch_value(count - 1) << 4, 4 * count); }
+
 /// A jump counts from the start of its offset, a call from the end.
-void jump_relative(int count) {
-    const u32 origin = cpu.pc;
-    jump(origin + fetch_offset(count));
+void jump_relative(int count, int lowest) {
+    const u32 origin = cpu.pc - 1;
+    jump(origin + rest_of_offset(lowest, count));
     spend(JUMP_CYCLES);
 }
 
-void call_relative(int count) {
-    const s32 offset = fetch_offset(count);
+void call_relative(int count, int lowest) {
+    const s32 offset = rest_of_offset(lowest, count);
     call(cpu.pc + offset);
 }
 
-/// An offset of 0 stands for a return.
-void branch_if(bool taken, int jump_cycles) {
-    const u32 origin = cpu.pc;
-    const s32 offset = fetch_offset(2);
+/// From the start of the offset. One of 0 stands for a return.
+void branch(bool taken, int jump_cycles, u32 origin, s32 offset) {
     if (!taken) return;
     if (offset != 0) spend(jump_cycles);
     jump(offset != 0 ? origin + offset : pop());
 }
 
+void branch_if(bool taken, int lowest) {
+    const u32 origin = cpu.pc - 1;
+    branch(taken, JUMP_CYCLES, origin, rest_of_offset(lowest, 2));
+}
+
 /// The GOYES or RTNYES that ends every test.
 void conclude_test(bool outcome) {
     cpu.carry = outcome;
-    branch_if(outcome, 0);
+    const u32 origin = cpu.pc;
+    branch(outcome, 0, origin, sign_extend(fetch_value(2), 8));
 }
 
 // Lists of sixteen operations. The low two bits of the selector name a working register, which implies a partner.
@@ -120,8 +133,8 @@ struct Selection {
     u64& partner;
 };
 
-void add_list(Field field) {
-    switch (const auto [variant, reg, partner] = Selection(fetch()); variant) {
+void add_list(Field field, int selector) {
+    switch (const auto [variant, reg, partner] = Selection(selector); variant) {
     case 0: return sum<+1>(reg, reg, partner, field);
     case 1: return sum<+1>(reg, reg, reg, field);
     case 2: return sum<+1>(partner, partner, reg, field);
@@ -129,8 +142,8 @@ void add_list(Field field) {
     }
 }
 
-void subtract_list(Field field) {
-    switch (const auto [variant, reg, partner] = Selection(fetch()); variant) {
+void subtract_list(Field field, int selector) {
+    switch (const auto [variant, reg, partner] = Selection(selector); variant) {
     case 0: return sum<-1>(reg, reg, partner, field);
     case 1: return count_by<+1>(reg, field, 1, radix());
     case 2: return sum<-1>(partner, partner, reg, field);
@@ -138,8 +151,8 @@ void subtract_list(Field field) {
     }
 }
 
-void move_list(Field field) {
-    switch (const auto [variant, reg, partner] = Selection(fetch()); variant) {
+void move_list(Field field, int selector) {
+    switch (const auto [variant, reg, partner] = Selection(selector); variant) {
     case 0: return assign(reg, field, 0);
     case 1: return copy(reg, partner, field);
     case 2: return copy(partner, reg, field);
@@ -147,8 +160,8 @@ void move_list(Field field) {
     }
 }
 
-void shift_list(Field field) {
-    switch (const auto [variant, reg, partner] = Selection(fetch()); variant) {
+void shift_list(Field field, int selector) {
+    switch (const auto [variant, reg, partner] = Selection(selector); variant) {
     case 0: return assign(reg, field, field.of(reg) << 4);
     case 1: return shift_nibble_right(reg, field);
     case 2: return sum<-1>(reg, 0, reg, field);
@@ -156,28 +169,27 @@ void shift_list(Field field) {
     }
 }
 
-void logic_list(Field field) {
-    const auto [variant, reg, partner] = Selection(fetch());
+void logic_list(Field field, int selector) {
+    const auto [variant, reg, partner] = Selection(selector);
     copy(bit(variant, 0) ? partner : reg, bit(variant, 1) ? reg | partner : reg & partner, field);
 }
 
 /// Equal and unequal to the partner, then to zero.
-void equality_list(Field field) {
-    const auto [variant, reg, partner] = Selection(fetch());
+void equality_list(Field field, int selector) {
+    const auto [variant, reg, partner] = Selection(selector);
     conclude_test(equal(reg, bit(variant, 1) ? 0 : partner, field) != bit(variant, 0));
 }
 
 /// Greater, less, not less and not greater.
-void order_list(Field field) {
-    const auto [variant, reg, partner] = Selection(fetch());
+void order_list(Field field, int selector) {
+    const auto [variant, reg, partner] = Selection(selector);
     const bool outcome = variant == 1 || variant == 2 ? less(reg, partner, field) : less(partner, reg, field);
     conclude_test(outcome != bit(variant, 1));
 }
 
 /// Bit 3 of the field's code chooses between two lists.
-template <auto first_list, auto second_list> void either_list() {
-    const int code = fetch();
-    (bit(code, 3) ? second_list : first_list)(field(code & 7));
+template <auto first_list, auto second_list> void either_list(int code) {
+    (bit(code, 3) ? second_list : first_list)(field(code & 7), fetch());
 }
 
 // Group 0
@@ -192,9 +204,9 @@ u64 exchange_status(u64 value) {
     return FIELD_X.of(std::exchange(cpu.st, (cpu.st & ~FIELD_X.mask) | FIELD_X.of(value)));
 }
 
-[[gnu::noinline, gnu::flatten]] void group_0() {
+[[gnu::noinline, gnu::flatten]] void group_0(int selector) {
     u64& c = cpu.working[C];
-    switch (const int selector = fetch()) {
+    switch (selector) {
     case 0x0: cpu.hst |= MODULE_MISSING; return jump(pop());
     case 0x1:
     case 0xF: return jump(pop());
@@ -211,7 +223,7 @@ u64 exchange_status(u64 value) {
     case 0xC: return step_p(+1);
     case 0xD: return step_p(-1);
     case 0xE:
-        if (const auto field = any_field(fetch())) logic_list(*field);
+        if (const auto field = any_field(fetch())) logic_list(*field, fetch());
     }
 }
 
@@ -270,9 +282,9 @@ u32 offset_address(u32 address, int distance) {
 void step_pointer(u32& pointer, int sign) { pointer = offset_address(pointer, sign * (fetch() + 1)); }
 void load_pointer(u32& pointer, int count) { set_pointer(pointer, Field(0, count), fetch_value(count)); }
 
-[[gnu::noinline, gnu::flatten]] void group_1() {
+[[gnu::noinline, gnu::flatten]] void group_1(int selector) {
     auto& [d0, d1] = cpu.pointers;
-    switch (const int selector = fetch()) {
+    switch (selector) {
     case 0x0:
     case 0x1:
     case 0x2: return with_scratch(selector, FIELD_W);
@@ -295,8 +307,7 @@ void load_pointer(u32& pointer, int count) { set_pointer(pointer, Field(0, count
 // Group 8
 
 /// From nibble P upward, and around.
-void load_constant(u64& reg) {
-    const int last = fetch();
+void load_constant(u64& reg, int last) {
     for (int nibble = 0; nibble <= last; ++nibble) nibble_at((cpu.p + nibble) & 15).set(reg, fetch());
 }
 
@@ -310,7 +321,7 @@ void group_808() {
     // clang-format off
     switch (selector) {
     case 0x1: fetch(); return;
-    case 0x2: return load_constant(reg);
+    case 0x2: return load_constant(reg, fetch());
     case 0x4: case 0x5: case 0x8: case 0x9: return change_bit(reg, bit(selector, 0));
     case 0x6: case 0x7: case 0xA: case 0xB: return test_bit(reg, bit(selector, 0));
     case 0xC: case 0xE: return jump(read(address_in(a_or_c(selector == 0xE)), FIELD_A.count));
@@ -384,8 +395,8 @@ void move_pc(int selector) {
     shift_bit_right(reg, FIELD_W);
 }
 
-void group_8() {
-    switch (fetch()) {
+void group_8(int selector) {
+    switch (selector) {
     case 0x0: return group_80();
     case 0x1: return group_81();
     case 0x2: cpu.hst &= ~fetch(); return;
@@ -396,33 +407,49 @@ void group_8() {
     case 0x7: return test_bit(cpu.st, true);
     case 0x8: return conclude_test(cpu.p != fetch());
     case 0x9: return conclude_test(cpu.p == fetch());
-    case 0xA: return equality_list(FIELD_A);
-    case 0xB: return order_list(FIELD_A);
-    case 0xC: return jump_relative(4);
+    case 0xA: return equality_list(FIELD_A, fetch());
+    case 0xB: return order_list(FIELD_A, fetch());
+    case 0xC: return jump_relative(4, fetch());
     case 0xD: jump(fetch_value(5)); return spend(JUMP_CYCLES);
-    case 0xE: return call_relative(4);
+    case 0xE: return call_relative(4, fetch());
     case 0xF: return call(fetch_value(5));
     }
 }
 
+/// Every instruction has at least two nibbles, which are fetched together. An opcode byte above 15 ends its
+/// instruction at once.
 void run_instruction() {
-    switch (fetch_byte()) {
-    case 0x0: return group_0();
-    case 0x1: return group_1();
-    case 0x2: cpu.p = fetch(); return;
-    case 0x3: return load_constant(cpu.working[C]);
-    case 0x4: return branch_if(cpu.carry, JUMP_CYCLES);
-    case 0x5: return branch_if(!cpu.carry, JUMP_CYCLES);
-    case 0x6: return jump_relative(3);
-    case 0x7: return call_relative(3);
-    case 0x8: return group_8();
-    case 0x9: return either_list<equality_list, order_list>();
-    case 0xA: return either_list<add_list, move_list>();
-    case 0xB: return either_list<subtract_list, shift_list>();
-    case 0xC: return add_list(FIELD_A);
-    case 0xD: return move_list(FIELD_A);
-    case 0xE: return subtract_list(FIELD_A);
-    case 0xF: return shift_list(FIELD_A);
+    const OpcodeWindow& window = active_bus.window;
+    int opcode = 0, second = 0;
+    if (window.holds(cpu.pc, 2)) [[likely]] {
+        const u8* bytes = window.opcodes + (cpu.pc - window.start);
+        opcode = bytes[0];
+        if (opcode > 15) return (void)fetch_byte();
+        second = bytes[1] & 15;
+        cpu.pc += 2;
+        spend(2 * BUS_CYCLES);
+    } else {
+        opcode = fetch_byte();
+        if (opcode > 15) return;
+        second = fetch();
+    }
+    switch (opcode) {
+    case 0x0: return group_0(second);
+    case 0x1: return group_1(second);
+    case 0x2: cpu.p = second; return;
+    case 0x3: return load_constant(cpu.working[C], second);
+    case 0x4: return branch_if(cpu.carry, second);
+    case 0x5: return branch_if(!cpu.carry, second);
+    case 0x6: return jump_relative(3, second);
+    case 0x7: return call_relative(3, second);
+    case 0x8: return group_8(second);
+    case 0x9: return either_list<equality_list, order_list>(second);
+    case 0xA: return either_list<add_list, move_list>(second);
+    case 0xB: return either_list<subtract_list, shift_list>(second);
+    case 0xC: return add_list(FIELD_A, second);
+    case 0xD: return move_list(FIELD_A, second);
+    case 0xE: return subtract_list(FIELD_A, second);
+    default: return shift_list(FIELD_A, second);
     }
 }
 

@@ -40,6 +40,8 @@ TEST(Saturn, FieldOperations) {
         {"33 4321 1A0020 15C3 1920 15A1", "00000000 00000012", 0, 0}, // through memory, two nibbles on
         {"8082 1 21 31 31 9E2 40 D0", "00000000 00000012", 1, 0},     // ?C>A B, GOYES over A=0
         {"8082 1 21 31 31 9EE 40 D0", "00000000 00000000", 0, 0},     // ?C<=A B
+        {"8082 0 1 F8 440 D0", "00000000 000fffff", 1, 0},            // GOC over A=0
+        {"8082 0 1 F8 540 D0", "00000000 00000000", 1, 0},            // GONC, not taken
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.code);
