@@ -67,6 +67,11 @@ void set_location(u32 address, int busy_time = 0) {
 
 // Functions
 
+/// The rest of the slice passes while the machine stands still.
+void end_slice_if_stopped() {
+    if (!cpu.running) apexc_ICount = std::min(apexc_ICount, 0);
+}
+
 u64 double_word() { return u64{cpu.a} << 32 | cpu.r; }
 
 void set_double_word(u64 value) {
@@ -100,21 +105,21 @@ int field_count() { return static_cast<int>(bits(cpu.cr, 1, 6)); }
 
 void go_on_at(u32 address, int busy_time = 0) {
     set_location(address, busy_time);
-    cpu.cr = read(address);
+    cpu.cr = cpu_fetch_op32(wait_for(address));
 }
 
 /// Works on the word at X, or as a vector instruction on every word of its track.
 void with_operand(int busy_time, auto operation) {
-    const u32 x = field_x();
+    const u32 order = cpu.cr, x = bits(order, 22, 10);
     set_location(x);
     operation();
-    if (bit(cpu.cr, 0)) [[unlikely]] {
+    if (bit(order, 0)) [[unlikely]] {
         for (int word = 1; word < WORDS_PER_TRACK; ++word) {
             cpu.ml = (x & TRACK) | ((x + word) & WORD);
             operation();
         }
     }
-    go_on_at(field_y(), busy_time);
+    go_on_at(bits(order, 12, 10), busy_time);
 }
 
 void store_r() {
@@ -150,7 +155,7 @@ void run_instruction() {
     case LOAD_R: return with_operand(0, [] { cpu.r = read(cpu.ml); });
     case STORE_R: return with_operand(1, [] { store_r(); });
     case STORE_A: return with_operand(1, [] { write(cpu.a, field_count()); });
-    default: return go_on_at(field_y(), without_operand(function));
+    default: go_on_at(field_y(), without_operand(function)); end_slice_if_stopped();
     }
 }
 
@@ -158,7 +163,10 @@ void run_instruction() {
 
 [[gnu::flatten]] int apexc_execute(int cycles) {
     apexc_ICount = cycles;
-    while (apexc_ICount > 0 && cpu.running) run_instruction();
+    if (cpu.running) {
+        do run_instruction();
+        while (apexc_ICount > 0);
+    }
     apexc_ICount = std::min(apexc_ICount, 0);
     return cycles - apexc_ICount;
 }
@@ -184,7 +192,10 @@ void apexc_set_reg(int code, u32 value) {
     case APEXC_R: cpu.r = value; break;
     case APEXC_ML: cpu.ml = value & (TRACK | WORD); break;
     case APEXC_WS: cpu.ws = value & 15; break;
-    case APEXC_STATE: cpu.running = value; break;
+    case APEXC_STATE:
+        cpu.running = value;
+        end_slice_if_stopped();
+        break;
     case REG_PC:
         cpu.ml = bits(value, 0, 9);
         if (const u32 store = bits(value, 9, 4)) {
