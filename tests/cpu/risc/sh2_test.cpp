@@ -150,13 +150,15 @@ TEST_F(Sh2, DividerOverflowsOnTheMostNegativeDividend) {
     EXPECT_EQ(on_chip(0xFFFFFF08), 0x10000u);
 }
 
-TEST_F(Sh2, ResetCancelsATransfer) {
+TEST_F(Sh2, ResetCancelsATransferAndATimerEvent) {
     set_on_chip(0xFFFFFF88, 100);
     set_on_chip(0xFFFFFF8C, 1);
     set_on_chip(0xFFFFFFB0, 1);
+    set_on_chip(0xFFFFFE14, 1000 << 16); // compare A after 8000 cycles
     bench.reset();
     bench.run_for(0.001);
     EXPECT_EQ(on_chip(0xFFFFFF8C), 0u);
+    EXPECT_EQ(on_chip(0xFFFFFE10) >> 16 & 0xFF, 0u);
 }
 
 } // namespace
