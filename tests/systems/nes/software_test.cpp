@@ -34,6 +34,7 @@ double ball_x(const Picture& picture) {
     return sum / count;
 }
 
+/// The game has no sound: it writes no register of the sound chip.
 TEST(NesSoftware, EscapeFromPongPlays) {
     const std::string game = HOXEL_BUILD_DIR "/tests/software/usr/share/nes/efp.nes";
     if (!file_exists(game)) GTEST_SKIP() << "scripts/fetch-test-software gets the game";
@@ -43,6 +44,16 @@ TEST(NesSoftware, EscapeFromPongPlays) {
     // The ball is thrust away from the key.
     const Picture thrust = run_cartridge(game, {.frames = 90, .presses = {{70, KEYCODE_LEFT, 20}}}).picture;
     EXPECT_GT(ball_x(thrust), ball_x(left_alone) + 4);
+
+    // Steered round the paddle, it leaves through the opening on the left, and the second level walls that side in.
+    constexpr int LEFT_X = 4, LEFT_Y = 100;
+    const Picture first_level = run_cartridge(game, {.frames = 500}).picture;
+    const Picture second_level =
+        run_cartridge(
+            game, {.frames = 500, .presses = {{70, KEYCODE_LEFT, 40}, {200, KEYCODE_UP, 30}, {300, KEYCODE_RIGHT, 60}}})
+            .picture;
+    EXPECT_EQ(first_level.at(LEFT_X, LEFT_Y), 0);
+    EXPECT_EQ(second_level.at(LEFT_X, LEFT_Y), 0xFFFFFF);
 }
 
 TEST(NesSoftware, TheDemonstrationMovesPlaysAndSteers) {
