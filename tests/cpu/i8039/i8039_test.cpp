@@ -1,4 +1,4 @@
-// The 8048: results known from arithmetic, its ports, its banks, its timer and its interrupts.
+// The 8048: results known from arithmetic, its costs, its ports, its banks, its timer and its interrupts.
 #include "cpu/i8039/i8039.h"
 
 #include "core/cpu.h"
@@ -58,6 +58,38 @@ TEST(I8048, AddsInDecimal) {
             ASSERT_EQ(bench.reg(I8039_A), packed(a + b));
             ASSERT_EQ(bit(bench.reg(I8039_PSW), 7), a + b > 99);
         }
+    }
+}
+
+TEST(I8048, EachOpcodeCostsItsCycles) {
+    // By high digit of the opcode, then low digit, in machine cycles; - is an illegal opcode, which costs one.
+    // clang-format off
+    const char* const costs[16] = {
+        "1-2221-1222-2222",
+        "1122212111111111",
+        "11-2212111111111",
+        "112-2121-22-2222",
+        "1112212111111111",
+        "1122212111111111",
+        "111-21-111111111",
+        "112-212111111111",
+        "22-2212-222-2222",
+        "22222121222-2222",
+        "11-221-111111111",
+        "2222212-22222222",
+        "----212111111111",
+        "112221-111111111",
+        "---2212122222222",
+        "112-212111111111",
+    };
+    // clang-format on
+    Bench8048 bench;
+    for (int opcode = 0; opcode < 256; ++opcode) {
+        const char cost = costs[opcode >> 4][opcode & 15];
+        bench.reset();
+        bench.poke(0x10, {static_cast<u8>(opcode), 0x40});
+        bench.set_reg(REG_PC, 0x10);
+        EXPECT_EQ(bench.execute(), cost == '-' ? 1 : cost - '0') << "opcode " << std::hex << opcode;
     }
 }
 
