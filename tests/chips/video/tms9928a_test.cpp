@@ -42,6 +42,7 @@ TEST(Tms9928a, EachModeDrawsItsCell) {
         u8 r0, r1;
         int x, y;
         Pens pens;
+        u32 vram_size = 16_KiB;
     };
     const Case cases[] = {
         {TMS9928A, 0, 0x40, -1, 0, {4, 2, 3, 2, 3, 3, 2, 3, 2}},
@@ -53,10 +54,11 @@ TEST(Tms9928a, EachModeDrawsItsCell) {
         {TMS9928A, 2, 0x40, 0, 64, {8, 8, 9, 9, 9, 9, 9, 9}}, // the second third's own pattern and colours
         {TMS9928A, 2, 0x50, 8, 64, {15, 15, 4, 4, 4, 4}},
         {TMS9928A, 2, 0x48, 0, 64, {12, 12, 12, 12, 0, 0, 0, 0}},
-        {TMS9929A, 0, 0x40, 0, 24, {2, 3, 2, 3}}, // below the taller border
+        {TMS9929A, 0, 0x40, 0, 24, {2, 3, 2, 3}},                       // below the taller border
+        {TMS9928A, 0, 0x40, -1, 0, {4, 2, 3, 2, 3, 3, 2, 3, 2}, 4_KiB}, // the tables as the ports reached them
     };
     for (const Case& test : cases) {
-        TmsMachine vdp({.model = test.model});
+        TmsMachine vdp({.model = test.model, .vram_size = test.vram_size});
         for (const u32 cell : {0, 8 * 32, 8 * 40}) vdp.write(NAMES + cell, {1});
         vdp.write(8, {0xA5, 0x67});
         vdp.write(COLORS, {0x23});
