@@ -1,6 +1,7 @@
 // What the vectors of the 68000 cannot show of the instructions: decoding, timing, and all that later models added.
 #include "cpu/m68000/bench.h"
 
+#include "base/text.h"
 #include "core/memory.h"
 
 namespace {
@@ -78,6 +79,110 @@ TEST(M68k, ChargesEachModelsCycles) {
             bench.set_reg(M68K_A0, DATA);
             EXPECT_EQ(bench.execute(), each.cycles[column]) << each.instruction << ", column " << column;
         }
+    }
+}
+
+/// An addressing mode of the dedicated core's timing table, with A0 (or A1 as a destination) or D1 as its register.
+struct Mode {
+    const char* name;
+    u16 field; ///< mode and register, as a source names them
+    Words extension;
+    int time, long_time;
+    bool is_control = true;
+};
+
+// clang-format off
+const Mode modes[] = {
+    {"d1",          0x01, {},              0,  0, false},
+    {"a0",          0x08, {},              0,  0, false},
+    {"(a0)",        0x10, {},              4,  8},
+    {"(a0)+",       0x18, {},              4,  8, false},
+    {"-(a0)",       0x20, {},              6, 10, false},
+    {"(0,a0)",      0x28, {0},             8, 12},
+    {"(0,a0,d0.w)", 0x30, {0},            10, 14},
+    {"(DATA).w",    0x38, {DATA},          8, 12},
+    {"(DATA).l",    0x39, {0, DATA},      12, 16},
+    {"(0,pc)",      0x3A, {0},             8, 12},
+    {"(0,pc,d0.w)", 0x3B, {0},            10, 14},
+    {"#",           0x3C, {},              0,  0, false},
+};
+// clang-format on
+
+bool is_register(const Mode& mode) { return mode.field < 0x10; }
+bool is_alterable_memory(const Mode& mode) { return !is_register(mode) && mode.field < 0x3A; }
+
+void check_cycles(const std::string& instruction, Words code, int cycles) {
+    SCOPED_TRACE(instruction);
+    M68kBench bench(M68000, code);
+    bench.set_reg(M68K_A0, DATA);
+    bench.set_reg(M68K_A1, DATA + 0x100);
+    EXPECT_EQ(bench.execute(), cycles);
+}
+
+TEST(M68k, ChargesTheDedicatedCoreTheTimeOfEachAddressingMode) {
+    struct Size {
+        const char* name;
+        u16 move_bits, operation_bits;
+        bool is_long;
+        Words immediate;
+    };
+    const Size sizes[] = {
+        {".b", 0x1000, 0x00, false, {1}}, {".w", 0x3000, 0x40, false, {1}}, {".l", 0x2000, 0x80, true, {0, 1}}};
+
+    for (const Size& size : sizes) {
+        for (const Mode& source : modes) {
+            if (source.field == 0x08 && size.move_bits == 0x1000) continue;
+            const Words extension = source.field == 0x3C ? size.immediate : source.extension;
+            const int source_time = size.is_long ? source.long_time : source.time;
+            const auto with = [&](u16 opcode, const Words& more = {}) {
+                Words code = {opcode};
+                code.insert(code.end(), extension.begin(), extension.end());
+                code.insert(code.end(), more.begin(), more.end());
+                return code;
+            };
+
+            for (const Mode& destination : modes) {
+                if (!is_register(destination) && !is_alterable_memory(destination)) continue;
+                if (destination.field == 0x08 && size.move_bits == 0x1000) continue;
+                const int destination_time = size.is_long ? destination.long_time : destination.time;
+                const u16 mode = destination.field >> 3,
+                          reg = mode == 7 ? destination.field & 7 : mode != 0; // D0 or A1
+                const u16 opcode = size.move_bits | reg << 9 | mode << 6 | source.field;
+                check_cycles(strprintf("move%s %s,%s", size.name, source.name, destination.name),
+                             with(opcode, destination.extension), 4 + source_time + destination_time);
+            }
+
+            // ADD, SUB, AND, OR and CMP into D0.
+            for (const u16 operation : {0xD000, 0x9000, 0xC000, 0x8000, 0xB000}) {
+                if (source.field == 0x08 && (operation == 0xC000 || operation == 0x8000)) continue;
+                const int cost = !size.is_long ? 4 : is_register(source) ? 8 : 6;
+                check_cycles(strprintf("%04x%s %s,d0", operation, size.name, source.name),
+                             with(operation | size.operation_bits | source.field), cost + source_time);
+            }
+            // The same from D0 into memory.
+            if (is_alterable_memory(source)) {
+                for (const u16 operation : {0xD100, 0x9100, 0xC100, 0x8100, 0xB100}) {
+                    check_cycles(strprintf("%04x%s d0,%s", operation, size.name, source.name),
+                                 with(operation | size.operation_bits | source.field),
+                                 (size.is_long ? 12 : 8) + source_time);
+                }
+            }
+        }
+    }
+
+    // LEA, PEA, JMP and JSR have a table of their own.
+    const std::array<int, 4> control_times[] = {{12, 20, 16, 24}, {20, 28, 22, 30}, {26, 34, 28, 36}, {20, 28, 22, 30},
+                                                {24, 32, 26, 34}, {20, 28, 22, 30}, {22, 30, 24, 32}};
+    int row = 0;
+    for (const Mode& mode : modes) {
+        if (!mode.is_control) continue;
+        const u16 opcodes[] = {0x43C0, 0x4840, 0x4EC0, 0x4E80}; // LEA (to A1), PEA, JMP, JSR
+        for (int column = 0; column < 4; ++column) {
+            Words code = {static_cast<u16>(opcodes[column] | mode.field)};
+            code.insert(code.end(), mode.extension.begin(), mode.extension.end());
+            check_cycles(strprintf("%04x %s", opcodes[column], mode.name), code, control_times[row][column]);
+        }
+        ++row;
     }
 }
 
@@ -244,6 +349,40 @@ TEST(M68k, CallsKeepTheTopByteOfTheLastJump) {
     EXPECT_EQ(bench.pc(), START + 6);
     bench.execute();
     EXPECT_EQ(bench.stacked(), Words({0xAB00, START + 8}));
+}
+
+// Beyond $5000 the program comes word by word from a routine, which notes each address it is asked for.
+constexpr u16 routine_code[] = {0x7005, 0x60F6}; // MOVEQ #5,D0 (the low half of an immediate); BRA.S $4FFA
+std::vector<Offset> routine_reads;
+
+u16 code16_r(Offset offset, u16) {
+    routine_reads.push_back(0x5000 + 2 * offset);
+    return offset < 2 ? routine_code[offset] : NOP;
+}
+
+u32 code32_r(Offset offset, u32) {
+    routine_reads.push_back(0x5000 + 4 * offset);
+    return offset == 0 ? routine_code[0] << 16 | routine_code[1] : NOP << 16 | NOP;
+}
+
+constexpr ReadRange16 reads16[] = {{0, 0x4FFF, HANDLER_RAM}, {0x5000, 0x50FF, code16_r}, {0x5100, 0xFFFF, HANDLER_RAM}};
+constexpr ReadRange32 reads32[] = {{0, 0x4FFF, HANDLER_RAM}, {0x5000, 0x50FF, code32_r}, {0x5100, 0xFFFF, HANDLER_RAM}};
+
+TEST(M68k, FetchesAcrossTheEdgeOfMemoryThroughTheMachinesRoutineAndBack) {
+    for (const auto& [model, reads] : {std::pair{M68000, Words{0x5000, 0x5002}}, {M68020, Words{0x5000}}}) {
+        SCOPED_TRACE(model.type);
+        M68kBench bench(model, {}, [&](MachineDescription& machine) {
+            machine.cpus[0].read_map = model.type == CPU_M68000 ? ReadMap(reads16) : ReadMap(reads32);
+        });
+        bench.put(0x4FFA, {0x7207, 0x243C, 0x1234}); // MOVEQ #7,D1; MOVE.L #$1234xxxx,D2
+        bench.set_reg(REG_PC, 0x4FFC);
+        routine_reads.clear();
+        for (int step = 0; step < 3; ++step) bench.execute();
+        EXPECT_EQ(bench.reg(M68K_D2), 0x12347005u);
+        EXPECT_EQ(bench.reg(M68K_D1), 7u);
+        EXPECT_EQ(bench.pc(), 0x4FFCu);
+        EXPECT_EQ(routine_reads, std::vector<Offset>(reads.begin(), reads.end()));
+    }
 }
 
 TEST(M68k, ReadsOperandsBesideTheProgramAsTheMachineAsks) {
