@@ -31,7 +31,8 @@ Benchmark benchmark(const char* name, CpuType type) {
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {benchmark("m6800", CPU_M6800), benchmark("m6803", CPU_M6803), benchmark("hd63701", CPU_HD63701),
-            benchmark("m6805", CPU_M6805), benchmark("m6809", CPU_M6809), benchmark("hd6309", CPU_HD6309),
-            benchmark("i8080", CPU_8080),  benchmark("i8048", CPU_I8048), benchmark("spc700", CPU_SPC700)};
+    return {benchmark("m6800", CPU_M6800),     benchmark("m6803", CPU_M6803),     benchmark("m6808", CPU_M6808),
+            benchmark("hd63701", CPU_HD63701), benchmark("nsc8105", CPU_NSC8105), benchmark("m6805", CPU_M6805),
+            benchmark("m6809", CPU_M6809),     benchmark("hd6309", CPU_HD6309),   benchmark("i8080", CPU_8080),
+            benchmark("i8048", CPU_I8048),     benchmark("spc700", CPU_SPC700)};
 }

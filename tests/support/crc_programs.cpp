@@ -119,7 +119,28 @@ constexpr u8 spc700_program[] = {
 };
 // clang-format on
 
+/// The bytes of a 6800 instruction, from its opcode.
+int length_on_6800(u8 opcode) {
+    const int row = opcode >> 4, column = opcode & 15;
+    if (row < 0x6 && row != 0x2) return 1;                          // inherent
+    if (row == 0x7 || row % 4 == 3) return 3;                       // extended
+    if (row % 4 == 0 && (column == 0xC || column >= 0xE)) return 3; // a word, immediate
+    return 2;
+}
+
+/// The NSC8105 is a 6800 with bits 0 and 1 and bits 6 and 7 of its opcodes exchanged. The 6800's program has no data
+/// among its instructions.
+std::vector<u8> converted_for_nsc8105(std::vector<u8> program) {
+    for (std::size_t at = 0; at < program.size();) {
+        const u8 opcode = program[at];
+        program[at] = (opcode & 0x3C) | (opcode & 0x41) << 1 | (opcode & 0x82) >> 1;
+        at += length_on_6800(opcode);
+    }
+    return program;
+}
+
 std::vector<u8> program_for(CpuType type) {
+    if (type == CPU_NSC8105) return converted_for_nsc8105(read_guest("crc32_m6800"));
     if (type == CPU_M6809 || type == CPU_HD6309) return {std::begin(m6809_program), std::end(m6809_program)};
     if (type == CPU_M6805) return {std::begin(m6805_program), std::end(m6805_program)};
     if (type == CPU_8080) return {std::begin(i8080_program), std::end(i8080_program)};

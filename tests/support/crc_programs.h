@@ -6,8 +6,7 @@
 
 constexpr Offset CRC_PROGRAM_START = 0x200;
 
-/// Puts the program for the bench's processor into memory and points PC at it. False if there is no image. That of the
-/// NSC8105 is the 6800's, whose opcodes the caller must convert.
+/// Puts the program for the bench's processor into memory and points PC at it. False if there is no image.
 bool load_crc_program(BenchMachine& bench);
 
 struct CrcPass {

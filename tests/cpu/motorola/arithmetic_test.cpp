@@ -6,8 +6,6 @@
 #include "program_bench.h"
 #include "support/crc_programs.h"
 
-#include <set>
-
 namespace {
 
 struct Flags {
@@ -196,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(, ArithmeticWithOverflow, testing::Values(processors[0]
 constexpr u32 CHECK_VALUE = 0xCBF43926;
 
 TEST(MotorolaCrc, IsRightOnEveryType) {
-    for (const CpuType type : {CPU_M6809, CPU_HD6309, CPU_M6805, CPU_M6800, CPU_M6803, CPU_M6808, CPU_HD63701}) {
+    for (const CpuType type :
+         {CPU_M6809, CPU_HD6309, CPU_M6805, CPU_M6800, CPU_M6803, CPU_M6808, CPU_HD63701, CPU_NSC8105}) {
         BenchMachine bench(type);
         if (!load_crc_program(bench)) GTEST_SKIP() << "crasm is not installed";
         EXPECT_EQ(run_crc_pass(bench).crc, CHECK_VALUE) << cputype_name(type);
@@ -217,25 +216,6 @@ TEST(MotorolaCrc, TakesAnHD6309AsLongAsA6809UnlessItIsNative) {
     EXPECT_LT(native.cycles, crc_pass(CPU_M6809).cycles);
 }
 
-TEST(MotorolaCrc, RunsOnAnNsc8105WithItsOpcodeBitsExchanged) {
-    std::set<Offset> opcodes;
-    CrcPass original;
-    {
-        BenchMachine bench(CPU_M6800);
-        if (!load_crc_program(bench)) GTEST_SKIP() << "crasm is not installed";
-        original = run_crc_pass(bench, [&](Offset address) { opcodes.insert(address); });
-    }
-    BenchMachine bench(CPU_NSC8105);
-    load_crc_program(bench);
-    for (const Offset address : opcodes) {
-        u8 opcode = bench.peek(address);
-        if (bit(opcode, 0) != bit(opcode, 1)) opcode ^= 0x03;
-        if (bit(opcode, 6) != bit(opcode, 7)) opcode ^= 0xC0;
-        bench.poke(address, {opcode});
-    }
-    const CrcPass pass = run_crc_pass(bench);
-    EXPECT_EQ(pass.crc, CHECK_VALUE);
-    EXPECT_EQ(pass.cycles, original.cycles);
-}
+TEST(MotorolaCrc, TakesAnNsc8105AsLongAsA6800) { EXPECT_EQ(crc_pass(CPU_NSC8105).cycles, crc_pass(CPU_M6800).cycles); }
 
 } // namespace

@@ -39,6 +39,10 @@ TEST(M6800, RunsTheInstructionsOfEachType) {
         {"undefined", {0x00}, {}, {{REG_PC, handler_of(TRAP)}, {byte_at(STACK), 1}}, 14},
     });
     check_instructions(CPU_NSC8105, {
+        {"BSR at $4E", {0x4E, 0x10}, {}, {{REG_PC, START + 0x12}, {byte_at(STACK), 2}}, 8},
+        {"LDAA # at $45", {0x45, 0x80}, {}, {{A, 0x80}, {CC, 0x18}}, 2},
+        {"TAP at $05", {0x05}, {{A, 0xC1}}, {{CC, 0xC1}}, 2},
+        {"INCB at $9C", {0x9C}, {{B, 0x7F}}, {{B, 0x80}, {CC, 0x1A}}, 2},
         {"ADX immediate", {0xEC, 1}, {{X, 0xFF}, {CC, 0}}, {{X, 0x100}, {CC, 0x25}}, 5},
         {"ADX extended", {0xFC, 0x20, 0}, {{X, 0xFF}, {byte_at(0x2000), 1}}, {{X, 0x1FF}}, 4},
     });
