@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 namespace {
 
 TEST(SumPrograms, AddUpToOneHundred) {
@@ -15,6 +17,26 @@ TEST(SumPrograms, AddUpToOneHundred) {
         ProgramOnBench bench(program.type, program.code);
         EXPECT_EQ(run_sum_pass(bench).sum, 100u * 101 / 2) << program.name;
     }
+}
+
+/// From a reset, with zeros for operands, so that no operand is indirect.
+int cost_of(CpuType type, u8 opcode) {
+    ProgramOnBench bench(type, {opcode, 0, 0});
+    return bench.execute();
+}
+
+TEST(S2650, EachOpcodeCostsItsCycles) {
+    for (int opcode = 0; opcode < 256; ++opcode) {
+        const int low = opcode % 16, high = opcode / 16, group = opcode & 0xFC;
+        const bool slower = group == 0x34 || group == 0x54 || group == 0xD4 || group == 0xF4;
+        const int expected = low < 8 ? (slower ? 3 : 2) : low < 12 ? 3 : high % 2 ? 3 : 4;
+        EXPECT_EQ(cost_of(CPU_S2650, opcode), expected) << std::hex << opcode;
+    }
+}
+
+TEST(Cdp1802, EachOpcodeCostsTwoCyclesAndALongSkipOrConditionalBranchThree) {
+    for (int opcode = 0; opcode < 256; ++opcode)
+        EXPECT_EQ(cost_of(CPU_CDP1802, opcode), opcode >= 0xC5 && opcode <= 0xCF ? 3 : 2) << std::hex << opcode;
 }
 
 TEST(S2650, SumsSetTrueOverflowAndDigitCarry) {
@@ -145,6 +167,29 @@ TEST(F8, AddsInDecimalWhereverTheBiasIs) {
         bench.set_reg(F8_R0, to_bcd(right) + 0x66 - bias);
         bench.execute();
         ASSERT_EQ(bit(bench.reg(F8_W), 1) << 8 | bench.reg(F8_A), to_bcd(left + right)) << pair;
+    }
+}
+
+TEST(F8, EachOpcodeCostsItsBusSteps) {
+    // By high digit, then low digit, with the next opcode's fetch; from a reset W and IS are 0, so BT never branches,
+    // and BF and BR7 always do.
+    // clang-format off
+    constexpr const char* COSTS[16] = {
+        "10 10 10 10 10 10 10 10 22 22 10 10 22 22 22 22", "22 22 10 10 10 10 16 16 10 10 16 16 14 16 10 10",
+        "20 20 20 20 20 20 26 26 36 32 42 10 14 10 10 10", "10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10",
+        "10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10", "10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10",
+        "10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10", "10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10",
+        "26 26 26 26 26 26 26 26 16 16 16 16 16 16 16 16", "22 22 22 22 22 22 22 22 22 22 22 22 22 22 22 22",
+        "16 16 10 10 22 22 22 22 22 22 22 22 22 22 22 22", "16 16 10 10 22 22 22 22 22 22 22 22 22 22 22 22",
+        "10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10", "16 16 16 16 16 16 16 16 16 16 16 16 16 16 16 10",
+        "10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10", "10 10 10 10 10 10 10 10 10 10 10 10 10 10 10 10",
+    };
+    // clang-format on
+    for (int opcode = 0; opcode < 256; ++opcode) {
+        std::istringstream row(COSTS[opcode / 16]);
+        int expected = 0;
+        for (int column = 0; column <= opcode % 16; ++column) row >> expected;
+        EXPECT_EQ(cost_of(CPU_F8, opcode), expected) << std::hex << opcode;
     }
 }
 
