@@ -160,7 +160,7 @@ void notice_break_return() {
 void fetch_cycle() {
     cpu.ma = cpu.pc;
     skip();
-    load();
+    cpu.mb = cpu_fetch_op32(4 * cpu.ma) & WORD;
     decode();
     if (cpu.defer && cpu.ir >= JMP) {
         cpu.break_hold = cpu.attention = true;
