@@ -105,6 +105,16 @@ TEST(Cp1600, StartsAtTheResetVectorAndDefersInterrupts) {
     EXPECT_EQ(bench.reg(REG_PC), 0x1008u);
 }
 
+TEST(Cp1600, ChargesForAnIllegalDoubleByteAndAWordItPassesOver) {
+    for (const std::array<u32, 2> pair : {std::array<u32, 2>{0x001, 0x240}, std::array<u32, 2>{0x001, 0xFC00}}) {
+        std::vector<u32> code;
+        for (int copy = 0; copy < 0x8000; ++copy) code.insert(code.end(), pair.begin(), pair.end());
+        ProgramOnBench bench(CPU_CP1600, code);
+        EXPECT_GE(bench.execute(1000), 1000);
+        EXPECT_LT(bench.reg(REG_PC), 1000u);
+    }
+}
+
 TEST(Cp1600, ShiftsAndSingleRegisterInstructions) {
     constexpr u32 S = 0x80, Z = 0x40, O = 0x20, C = 0x10;
     const std::array<u32, 5> cases[] = {
