@@ -82,90 +82,109 @@ TEST(M68k, ChargesEachModelsCycles) {
     }
 }
 
-/// An addressing mode of the dedicated core's timing table, with A0 (or A1 as a destination) or D1 as its register.
+/// What an addressing mode costs beyond the base: on the dedicated core, and on the generic one as each model.
+struct ModeTime {
+    int dedicated;
+    std::array<int, 3> as_68000_68010_68020;
+};
+
+/// An addressing mode, with A0 (or A1 as a destination) or D1 as its register, and the time of MOVE's operands in it.
 struct Mode {
     const char* name;
     u16 field; ///< mode and register, as a source names them
     Words extension;
-    int time, long_time;
+    ModeTime time, long_time;                 ///< as a source
+    std::array<int, 3> move_to, long_move_to; ///< what a MOVE to this destination costs on the generic core
     bool is_control = true;
 };
 
 // clang-format off
 const Mode modes[] = {
-    {"d1",          0x01, {},              0,  0, false},
-    {"a0",          0x08, {},              0,  0, false},
-    {"(a0)",        0x10, {},              4,  8},
-    {"(a0)+",       0x18, {},              4,  8, false},
-    {"-(a0)",       0x20, {},              6, 10, false},
-    {"(0,a0)",      0x28, {0},             8, 12},
-    {"(0,a0,d0.w)", 0x30, {0},            10, 14},
-    {"(DATA).w",    0x38, {DATA},          8, 12},
-    {"(DATA).l",    0x39, {0, DATA},      12, 16},
-    {"(0,pc)",      0x3A, {0},             8, 12},
-    {"(0,pc,d0.w)", 0x3B, {0},            10, 14},
-    {"#",           0x3C, {},              0,  0, false},
+    {"d1",          0x01, {},         { 0, { 0,  0, 0}}, { 0, { 0,  0, 0}}, { 4,  4, 2}, { 4,  4, 2}, false},
+    {"a0",          0x08, {},         { 0, { 0,  0, 0}}, { 0, { 0,  0, 0}}, { 4,  4, 2}, { 4,  4, 2}, false},
+    {"(a0)",        0x10, {},         { 4, { 4,  4, 4}}, { 8, { 8,  8, 4}}, { 8,  8, 4}, {12, 12, 4}},
+    {"(a0)+",       0x18, {},         { 4, { 4,  4, 4}}, { 8, { 8,  8, 4}}, { 8,  8, 4}, {12, 12, 4}, false},
+    {"-(a0)",       0x20, {},         { 6, { 6,  6, 5}}, {10, {10, 10, 5}}, { 8,  8, 5}, {12, 14, 5}, false},
+    {"(0,a0)",      0x28, {0},        { 8, { 8,  8, 5}}, {12, {12, 12, 5}}, {12, 12, 5}, {16, 16, 5}},
+    {"(0,a0,d0.w)", 0x30, {0},        {10, {10, 10, 7}}, {14, {14, 14, 7}}, {14, 14, 7}, {18, 18, 7}},
+    {"(DATA).w",    0x38, {DATA},     { 8, { 8,  8, 4}}, {12, {12, 12, 4}}, {12, 12, 4}, {16, 16, 4}},
+    {"(DATA).l",    0x39, {0, DATA},  {12, {12, 12, 4}}, {16, {16, 16, 4}}, {16, 16, 6}, {20, 20, 6}},
+    {"(0,pc)",      0x3A, {0},        { 8, { 8,  8, 5}}, {12, {12, 12, 5}}, {},          {}},
+    {"(0,pc,d0.w)", 0x3B, {0},        {10, {10, 10, 7}}, {14, {14, 14, 7}}, {},          {}},
+    {"#",           0x3C, {},         { 0, { 4,  4, 2}}, { 0, { 8,  8, 4}}, {},          {},          false},
 };
 // clang-format on
 
 bool is_register(const Mode& mode) { return mode.field < 0x10; }
 bool is_alterable_memory(const Mode& mode) { return !is_register(mode) && mode.field < 0x3A; }
 
-void check_cycles(const std::string& instruction, Words code, int cycles) {
+struct Size {
+    const char* name;
+    u16 move_bits, operation_bits;
+    bool is_long;
+    Words immediate;
+};
+
+const Size sizes[] = {
+    {".b", 0x1000, 0x00, false, {1}}, {".w", 0x3000, 0x40, false, {1}}, {".l", 0x2000, 0x80, true, {0, 1}}};
+
+Words extension_of(const Mode& mode, const Size& size) { return mode.field == 0x3C ? size.immediate : mode.extension; }
+
+/// An instruction whose only operand, or whose source, is in `mode`; `more` are the destination's extension words.
+Words with_operand(u16 opcode, const Mode& mode, const Size& size, const Words& more = {}) {
+    Words code = {static_cast<u16>(opcode | mode.field)};
+    for (const Words& words : {extension_of(mode, size), more}) code.insert(code.end(), words.begin(), words.end());
+    return code;
+}
+
+/// Calls `check(name, code, source, destination)` for every MOVE and MOVEA.
+void for_each_move(const Size& size, auto check) {
+    for (const Mode& source : modes) {
+        if (source.field == 0x08 && size.move_bits == 0x1000) continue;
+        for (const Mode& destination : modes) {
+            if (!is_register(destination) && !is_alterable_memory(destination)) continue;
+            if (destination.field == 0x08 && size.move_bits == 0x1000) continue;
+            const u16 mode = destination.field >> 3, reg = mode == 7 ? destination.field & 7 : mode != 0; // D0 or A1
+            check(strprintf("move%s %s,%s", size.name, source.name, destination.name),
+                  with_operand(size.move_bits | reg << 9 | mode << 6, source, size, destination.extension), source,
+                  destination);
+        }
+    }
+}
+
+void check_cycles(Model model, const std::string& instruction, const Words& code, int cycles) {
     SCOPED_TRACE(instruction);
-    M68kBench bench(M68000, code);
+    M68kBench bench(model, code);
     bench.set_reg(M68K_A0, DATA);
     bench.set_reg(M68K_A1, DATA + 0x100);
     EXPECT_EQ(bench.execute(), cycles);
 }
 
 TEST(M68k, ChargesTheDedicatedCoreTheTimeOfEachAddressingMode) {
-    struct Size {
-        const char* name;
-        u16 move_bits, operation_bits;
-        bool is_long;
-        Words immediate;
-    };
-    const Size sizes[] = {
-        {".b", 0x1000, 0x00, false, {1}}, {".w", 0x3000, 0x40, false, {1}}, {".l", 0x2000, 0x80, true, {0, 1}}};
-
     for (const Size& size : sizes) {
+        const auto time = [&](const Mode& mode) {
+            return size.is_long ? mode.long_time.dedicated : mode.time.dedicated;
+        };
+        for_each_move(size,
+                      [&](const std::string& name, const Words& code, const Mode& source, const Mode& destination) {
+                          check_cycles(M68000, name, code, 4 + time(source) + time(destination));
+                      });
+
         for (const Mode& source : modes) {
             if (source.field == 0x08 && size.move_bits == 0x1000) continue;
-            const Words extension = source.field == 0x3C ? size.immediate : source.extension;
-            const int source_time = size.is_long ? source.long_time : source.time;
-            const auto with = [&](u16 opcode, const Words& more = {}) {
-                Words code = {opcode};
-                code.insert(code.end(), extension.begin(), extension.end());
-                code.insert(code.end(), more.begin(), more.end());
-                return code;
-            };
-
-            for (const Mode& destination : modes) {
-                if (!is_register(destination) && !is_alterable_memory(destination)) continue;
-                if (destination.field == 0x08 && size.move_bits == 0x1000) continue;
-                const int destination_time = size.is_long ? destination.long_time : destination.time;
-                const u16 mode = destination.field >> 3,
-                          reg = mode == 7 ? destination.field & 7 : mode != 0; // D0 or A1
-                const u16 opcode = size.move_bits | reg << 9 | mode << 6 | source.field;
-                check_cycles(strprintf("move%s %s,%s", size.name, source.name, destination.name),
-                             with(opcode, destination.extension), 4 + source_time + destination_time);
-            }
-
             // ADD, SUB, AND, OR and CMP into D0.
             for (const u16 operation : {0xD000, 0x9000, 0xC000, 0x8000, 0xB000}) {
                 if (source.field == 0x08 && (operation == 0xC000 || operation == 0x8000)) continue;
                 const int cost = !size.is_long ? 4 : is_register(source) ? 8 : 6;
-                check_cycles(strprintf("%04x%s %s,d0", operation, size.name, source.name),
-                             with(operation | size.operation_bits | source.field), cost + source_time);
+                check_cycles(M68000, strprintf("%04x%s %s,d0", operation, size.name, source.name),
+                             with_operand(operation | size.operation_bits, source, size), cost + time(source));
             }
             // The same from D0 into memory.
-            if (is_alterable_memory(source)) {
-                for (const u16 operation : {0xD100, 0x9100, 0xC100, 0x8100, 0xB100}) {
-                    check_cycles(strprintf("%04x%s d0,%s", operation, size.name, source.name),
-                                 with(operation | size.operation_bits | source.field),
-                                 (size.is_long ? 12 : 8) + source_time);
-                }
+            if (!is_alterable_memory(source)) continue;
+            for (const u16 operation : {0xD100, 0x9100, 0xC100, 0x8100, 0xB100}) {
+                check_cycles(M68000, strprintf("%04x%s d0,%s", operation, size.name, source.name),
+                             with_operand(operation | size.operation_bits, source, size),
+                             (size.is_long ? 12 : 8) + time(source));
             }
         }
     }
@@ -178,11 +197,24 @@ TEST(M68k, ChargesTheDedicatedCoreTheTimeOfEachAddressingMode) {
         if (!mode.is_control) continue;
         const u16 opcodes[] = {0x43C0, 0x4840, 0x4EC0, 0x4E80}; // LEA (to A1), PEA, JMP, JSR
         for (int column = 0; column < 4; ++column) {
-            Words code = {static_cast<u16>(opcodes[column] | mode.field)};
-            code.insert(code.end(), mode.extension.begin(), mode.extension.end());
-            check_cycles(strprintf("%04x %s", opcodes[column], mode.name), code, control_times[row][column]);
+            check_cycles(M68000, strprintf("%04x %s", opcodes[column], mode.name),
+                         with_operand(opcodes[column], mode, sizes[2]), control_times[row][column]);
         }
         ++row;
+    }
+}
+
+TEST(M68k, ChargesTheGenericCoreTheTimeOfEachMove) {
+    const std::array models = {GENERIC_68000, GENERIC_68010, M68020};
+    for (std::size_t column = 0; column < models.size(); ++column) {
+        for (const Size& size : sizes) {
+            for_each_move(size, [&](const std::string& name, const Words& code, const Mode& source,
+                                    const Mode& destination) {
+                const int source_time = (size.is_long ? source.long_time : source.time).as_68000_68010_68020[column];
+                const int base = (size.is_long ? destination.long_move_to : destination.move_to)[column];
+                check_cycles(models[column], name, code, base + source_time);
+            });
+        }
     }
 }
 
