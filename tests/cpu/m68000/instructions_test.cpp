@@ -218,6 +218,56 @@ TEST(M68k, ChargesTheGenericCoreTheTimeOfEachMove) {
     }
 }
 
+TEST(M68k, ChargesTheGenericCoreTheTimeOfEachAddOrSubtract) {
+    using Times = std::array<int, 3>; // on the 68000, the 68010 and the 68020
+    // By the rows of `modes` and by size: into D0, and from D0 into memory.
+    // clang-format off
+    const std::array<Times, 3> into_register[] = {
+        {{{4, 4, 2},    {4, 4, 2},    {6, 6, 2}}},
+        {{{},           {4, 4, 2},    {6, 6, 2}}},
+        {{{8, 8, 6},    {8, 8, 6},    {14, 14, 6}}},
+        {{{8, 8, 6},    {8, 8, 6},    {14, 14, 6}}},
+        {{{10, 10, 7},  {10, 10, 7},  {16, 16, 7}}},
+        {{{12, 12, 7},  {12, 12, 7},  {18, 18, 7}}},
+        {{{14, 14, 9},  {14, 14, 9},  {20, 20, 9}}},
+        {{{12, 12, 6},  {12, 12, 6},  {18, 18, 6}}},
+        {{{16, 16, 6},  {16, 16, 6},  {22, 22, 6}}},
+        {{{12, 12, 7},  {12, 12, 7},  {18, 18, 7}}},
+        {{{14, 14, 9},  {14, 14, 9},  {20, 20, 9}}},
+        {{{10, 8, 4},   {10, 8, 4},   {16, 14, 6}}},
+    };
+    const std::array<Times, 3> into_memory[] = {
+        {}, {},
+        {{{12, 12, 8},  {12, 12, 8},  {20, 20, 8}}},
+        {{{12, 12, 8},  {12, 12, 8},  {20, 20, 8}}},
+        {{{14, 14, 9},  {14, 14, 9},  {22, 22, 9}}},
+        {{{16, 16, 9},  {16, 16, 9},  {24, 24, 9}}},
+        {{{18, 18, 11}, {18, 18, 11}, {26, 26, 11}}},
+        {{{16, 16, 8},  {16, 16, 8},  {24, 24, 8}}},
+        {{{20, 20, 8},  {20, 20, 8},  {28, 28, 8}}},
+    };
+    // clang-format on
+    const std::array models = {GENERIC_68000, GENERIC_68010, M68020};
+    for (std::size_t column = 0; column < models.size(); ++column) {
+        for (std::size_t row = 0; row < std::size(modes); ++row) {
+            const Mode& mode = modes[row];
+            for (int which = 0; which < 3; ++which) {
+                const Size& size = sizes[which];
+                if (mode.field == 0x08 && which == 0) continue;
+                for (const u16 operation : {0xD000, 0x9000}) {
+                    check_cycles(models[column], strprintf("%04x%s %s,d0", operation, size.name, mode.name),
+                                 with_operand(operation | size.operation_bits, mode, size),
+                                 into_register[row][which][column]);
+                    if (!is_alterable_memory(mode)) continue;
+                    check_cycles(models[column], strprintf("%04x%s d0,%s", operation, size.name, mode.name),
+                                 with_operand(operation | 0x100 | size.operation_bits, mode, size),
+                                 into_memory[row][which][column]);
+                }
+            }
+        }
+    }
+}
+
 TEST(M68k, EndsASliceAsEachCoreDoes) {
     constexpr u16 BRA_SELF = 0x60FE, DIVU_CONSTANT = 0x80FC;
     EXPECT_EQ(M68kBench(M68000, {NOP, NOP, NOP, NOP}).execute(8), 12);
