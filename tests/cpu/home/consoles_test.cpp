@@ -20,10 +20,12 @@ TEST(SumPrograms, AddUpToOneHundred) {
 }
 
 /// From a reset, with zeros for operands, so that no operand is indirect.
-int cost_of(CpuType type, u8 opcode) {
+int cost_of_word(CpuType type, u32 opcode) {
     ProgramOnBench bench(type, {opcode, 0, 0});
     return bench.execute();
 }
+
+int cost_of(CpuType type, u8 opcode) { return cost_of_word(type, opcode); }
 
 TEST(S2650, EachOpcodeCostsItsCycles) {
     for (int opcode = 0; opcode < 256; ++opcode) {
@@ -103,6 +105,30 @@ TEST(Cp1600, StartsAtTheResetVectorAndDefersInterrupts) {
     EXPECT_EQ(bench.reg(REG_PC), 0x2000u);
     EXPECT_EQ(bench.execute(), 11);
     EXPECT_EQ(bench.reg(REG_PC), 0x1008u);
+}
+
+/// With the flags clear, as after a reset, and zeros for further words.
+int cp1600_cost(int opcode) {
+    const int mode = bits(opcode, 3, 3);
+    if (opcode == 0x004) return 12;
+    if (opcode < 0x008) return opcode == 0x007 ? 6 : 4;
+    if (opcode < 0x040) return 6;
+    if (opcode < 0x080) return bit(opcode, 2) && opcode < 0x078 ? 8 : 6;
+    if (opcode < 0x0C0) return opcode % 8 >= 6 ? 7 : 6;
+    if (opcode < 0x200) return 6;
+    if (opcode < 0x240) {
+        constexpr u16 taken_with_clear_flags = 1 << 0 | 1 << 3 | 0xF600; // B, BPL, BNC, BNOV, BNEQ, BGE, BGT, BESC
+        return !bit(opcode, 4) && bit(taken_with_clear_flags, opcode % 16) ? 9 : 7;
+    }
+    if (opcode < 0x280) return mode == 0 ? 11 : 9;
+    return mode == 0 ? 10 : mode == 6 ? 11 : 8;
+}
+
+TEST(Cp1600, EachOpcodeCostsItsCycles) {
+    for (int opcode = 0; opcode < 0x400; ++opcode) {
+        if (opcode == 0x001) continue; // SDBD runs with the next instruction
+        EXPECT_EQ(cost_of_word(CPU_CP1600, opcode), cp1600_cost(opcode)) << std::hex << opcode;
+    }
 }
 
 TEST(Cp1600, ChargesForAnIllegalDoubleByteAndAWordItPassesOver) {
