@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -77,6 +79,32 @@ TEST(Saturn, ReachesTheMachineThroughItsRoutines) {
     ProgramOnBench bench(CPU_SATURN, nibbles("34CBA98 801 803 800 805 14A"), &config);
     bench.steps(6);
     EXPECT_EQ(seen, (std::vector<u32>{0xABC, 0xAB5, 0x81235, 0x03, 0x14}));
+}
+
+TEST(Sc61860, EachOpcodeCostsItsCycles) {
+    // By high digit, then low digit, from a reset: I, J, R and the flags are 0, so blocks are one byte long, LOOP
+    // falls through, the jumps on NZ and NC are taken and those on Z and C are not, and nothing answers a poll.
+    // - marks an opcode that has no instruction.
+    // clang-format off
+    constexpr const char* COSTS[16] = {
+        "4 4 4 4 6 6 6 6 2 3 2 3 10 10 10 10", "8 5 4 4 5 5 - - 4 6 4 6 6 6 6 7",
+        "2 2 2 - 7 7 7 7 7 7 7 7 7 7 - 7",     "2 2 2 - 3 4 - 4 4 4 4 4 - - - -",
+        "4 4 4 4 3 3 3 3 4 4 4 4 2 2 9 1",     "2 2 2 2 3 3 3 3 2 2 2 2 - 3 - 3",
+        "4 4 4 4 4 4 4 4 - 3 - 4 - - - 1",     "4 4 - - 4 4 - - 8 6 9 - 6 6 6 6",
+        "2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2",     "2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2",
+        "2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2",     "2 2 2 2 2 2 2 2 2 2 2 2 2 2 2 2",
+        "4 4 4 4 3 3 - 3 4 4 4 4 2 - 3 -",     "2 4 2 - 6 6 6 - 2 - 3 3 - 2 - 2",
+        "7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7",     "7 7 7 7 7 7 7 7 7 7 7 7 7 7 7 7",
+    };
+    // clang-format on
+    for (int opcode = 0; opcode < 256; ++opcode) {
+        std::istringstream row(COSTS[opcode / 16]);
+        std::string cost;
+        for (int column = 0; column <= opcode % 16; ++column) row >> cost;
+        if (cost == "-") continue;
+        ProgramOnBench bench(CPU_SC61860, {static_cast<u32>(opcode), 0, 0, 0});
+        EXPECT_EQ(bench.execute(), std::stoi(cost)) << std::hex << opcode;
+    }
 }
 
 TEST(Sc61860, BlocksOfDecimalDigits) {
