@@ -53,9 +53,11 @@ u32 read(u32 address) { return Bus32be::read<u32>(wait_for(address)); }
 
 /// A count below 32 spares that many high bits; one above spares as many low bits as it exceeds 32 by.
 void write(u32 value, int count) {
-    const u32 mask = count < 32 ? ~u32{0} >> count : ~u32{0} << (count - 32);
     const Offset place = wait_for(cpu.ml);
-    Bus32be::write<u32>(place, ~mask ? (Bus32be::read<u32>(place) & ~mask) | (value & mask) : value);
+    if (count % 32 == 0) [[likely]]
+        return Bus32be::write<u32>(place, value);
+    const u32 mask = count < 32 ? ~u32{0} >> count : ~u32{0} << (count - 32);
+    Bus32be::write<u32>(place, (Bus32be::read<u32>(place) & ~mask) | (value & mask));
 }
 
 /// The heads change while the function finishes.
