@@ -236,10 +236,12 @@ TEST_F(Coco, ASnapshotResumesAndABadOneChangesNothing) {
 
     for (const auto& [system, length, message] :
          {std::tuple{"dragon32", 366, "64 KB"}, {"coco", 9, "cut short"}, {"coco", 112, "trailer"}}) {
-        write_file("bad.pak", slice(pak.data, 0, length));
+        const Bytes bad(pak.data.begin(), pak.data.begin() + length);
+        write_file("bad.pak", bad);
         const RunResult result = run({.arguments = {system, "-snapshot", "./bad.pak"}, .peeks = {{0, 0x3000, 1}}});
         EXPECT_THAT(result.output + result.errors, HasSubstr(message));
         EXPECT_EQ(result.memory.at(0), Bytes{0xCD});
+        EXPECT_EQ(read_file("bad.pak"), bad);
     }
 }
 

@@ -366,12 +366,15 @@ TEST_F(Spectrum, BadFilesAreExplainedAndChangeNothing) {
                                            .capture_output = true});
         EXPECT_THAT(run.errors, HasSubstr(test.message));
         EXPECT_THAT(run.memory, ElementsAre(Bytes{0})) << test.message;
+        EXPECT_EQ(read_file(test.name), test.file) << test.message;
     }
 
     install_firmware("ts2068");
-    write_file("a.dck", Bytes{0, 2, 2, 0, 0, 0, 0, 0, 0} + Bytes(8_KiB));
+    const Bytes dock = Bytes{0, 2, 2, 0, 0, 0, 0, 0, 0} + Bytes(8_KiB);
+    write_file("a.dck", dock);
     EXPECT_THAT(run_program({.arguments = {"ts2068", "./a.dck"}, .capture_output = true}).errors,
                 HasSubstr("File corrupted"));
+    EXPECT_EQ(read_file("a.dck"), dock);
 }
 
 TEST_F(Spectrum, TakesAScreenAndACartridge) {

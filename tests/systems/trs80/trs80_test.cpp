@@ -122,6 +122,7 @@ TEST_F(Trs80, TapesAndCmdFilesRun) {
                     ElementsAre(Bytes{0x5A}));
     const RunResult refused = run({.arguments = {"trs80", "-cassette", "./bad.cas"}});
     EXPECT_THAT(refused.output + refused.errors, testing::HasSubstr("not in SYSTEM format"));
+    EXPECT_EQ(read_file("bad.cas"), Bytes{0xA5});
 }
 
 TEST_F(Trs80, TheVirtualTapeKeepsAFileUnderAPlainNameAndPlaysItInANewRun) {
