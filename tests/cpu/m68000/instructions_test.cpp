@@ -218,9 +218,10 @@ TEST(M68k, ChargesTheGenericCoreTheTimeOfEachMove) {
     }
 }
 
-TEST(M68k, ChargesTheGenericCoreTheTimeOfEachAddOrSubtract) {
+TEST(M68k, ChargesTheGenericCoreTheTimeOfEachArithmeticOrLogicalOperation) {
     using Times = std::array<int, 3>; // on the 68000, the 68010 and the 68020
-    // By the rows of `modes` and by size: into D0, and from D0 into memory.
+    // By the rows of `modes` and by size: into D0, and from D0 into memory. AND and OR take as long as ADD and SUB, and
+    // EOR as long as they do into memory.
     // clang-format off
     const std::array<Times, 3> into_register[] = {
         {{{4, 4, 2},    {4, 4, 2},    {6, 6, 2}}},
@@ -254,14 +255,53 @@ TEST(M68k, ChargesTheGenericCoreTheTimeOfEachAddOrSubtract) {
             for (int which = 0; which < 3; ++which) {
                 const Size& size = sizes[which];
                 if (mode.field == 0x08 && which == 0) continue;
-                for (const u16 operation : {0xD000, 0x9000}) {
+                for (const u16 operation : {0xD000, 0x9000, 0xC000, 0x8000}) {
+                    if (mode.field == 0x08 && (operation == 0xC000 || operation == 0x8000)) continue;
                     check_cycles(models[column], strprintf("%04x%s %s,d0", operation, size.name, mode.name),
                                  with_operand(operation | size.operation_bits, mode, size),
                                  into_register[row][which][column]);
-                    if (!is_alterable_memory(mode)) continue;
+                }
+                if (!is_alterable_memory(mode)) continue;
+                for (const u16 operation : {0xD100, 0x9100, 0xC100, 0x8100, 0xB100}) {
                     check_cycles(models[column], strprintf("%04x%s d0,%s", operation, size.name, mode.name),
-                                 with_operand(operation | 0x100 | size.operation_bits, mode, size),
+                                 with_operand(operation | size.operation_bits, mode, size),
                                  into_memory[row][which][column]);
+                }
+            }
+        }
+    }
+}
+
+TEST(M68k, ChargesTheGenericCoreTheTimeOfEachOperationWithAnImmediate) {
+    using Times = std::array<int, 3>; // on the 68000, the 68010 and the 68020
+    // By the rows of `modes` and by size. ANDI.L to a register alone is faster.
+    // clang-format off
+    const std::array<Times, 3> times[] = {
+        {{{8, 8, 2},    {8, 8, 2},    {16, 14, 2}}},
+        {},
+        {{{16, 16, 8},  {16, 16, 8},  {28, 28, 8}}},
+        {{{16, 16, 8},  {16, 16, 8},  {28, 28, 8}}},
+        {{{18, 18, 9},  {18, 18, 9},  {30, 30, 9}}},
+        {{{20, 20, 9},  {20, 20, 9},  {32, 32, 9}}},
+        {{{22, 22, 11}, {22, 22, 11}, {34, 34, 11}}},
+        {{{20, 20, 8},  {20, 20, 8},  {32, 32, 8}}},
+        {{{24, 24, 8},  {24, 24, 8},  {36, 36, 8}}},
+    };
+    // clang-format on
+    const std::array models = {GENERIC_68000, GENERIC_68010, M68020};
+    for (std::size_t column = 0; column < models.size(); ++column) {
+        for (std::size_t row = 0; row < std::size(times); ++row) {
+            const Mode& mode = modes[row];
+            if (mode.field == 0x08) continue;
+            for (int which = 0; which < 3; ++which) {
+                const Size& size = sizes[which];
+                for (const u16 operation : {0x0600, 0x0400, 0x0200, 0x0000, 0x0A00}) { // ADDI SUBI ANDI ORI EORI
+                    Words code = {static_cast<u16>(operation | size.operation_bits | mode.field)};
+                    code.insert(code.end(), size.immediate.begin(), size.immediate.end());
+                    code.insert(code.end(), mode.extension.begin(), mode.extension.end());
+                    const bool faster = operation == 0x0200 && row == 0 && size.is_long;
+                    check_cycles(models[column], strprintf("%04x%s #,%s", operation, size.name, mode.name), code,
+                                 faster ? Times{14, 14, 2}[column] : times[row][which][column]);
                 }
             }
         }
