@@ -220,8 +220,8 @@ TEST(M68k, ChargesTheGenericCoreTheTimeOfEachMove) {
 
 TEST(M68k, ChargesTheGenericCoreTheTimeOfEachArithmeticOrLogicalOperation) {
     using Times = std::array<int, 3>; // on the 68000, the 68010 and the 68020
-    // By the rows of `modes` and by size: into D0, and from D0 into memory. AND and OR take as long as ADD and SUB, and
-    // EOR as long as they do into memory.
+    // By the rows of `modes` and by size: into D0, and from D0 into memory. AND, OR and CMP take as long as ADD and SUB
+    // (CMP less with an immediate), and EOR as long as they do into memory.
     // clang-format off
     const std::array<Times, 3> into_register[] = {
         {{{4, 4, 2},    {4, 4, 2},    {6, 6, 2}}},
@@ -255,11 +255,13 @@ TEST(M68k, ChargesTheGenericCoreTheTimeOfEachArithmeticOrLogicalOperation) {
             for (int which = 0; which < 3; ++which) {
                 const Size& size = sizes[which];
                 if (mode.field == 0x08 && which == 0) continue;
-                for (const u16 operation : {0xD000, 0x9000, 0xC000, 0x8000}) {
+                for (const u16 operation : {0xD000, 0x9000, 0xC000, 0x8000, 0xB000}) {
                     if (mode.field == 0x08 && (operation == 0xC000 || operation == 0x8000)) continue;
+                    const bool compares_immediate = operation == 0xB000 && mode.field == 0x3C;
                     check_cycles(models[column], strprintf("%04x%s %s,d0", operation, size.name, mode.name),
                                  with_operand(operation | size.operation_bits, mode, size),
-                                 into_register[row][which][column]);
+                                 compares_immediate ? (size.is_long ? Times{14, 14, 6} : Times{8, 8, 4})[column]
+                                                    : into_register[row][which][column]);
                 }
                 if (!is_alterable_memory(mode)) continue;
                 for (const u16 operation : {0xD100, 0x9100, 0xC100, 0x8100, 0xB100}) {
