@@ -284,6 +284,11 @@ const Scene scenes[] = {
     {"window", 1, 0x01,
      [] { write_vram(MAP1, {2, 2}); poke(W12SEL, 0x0A); poke(WH0, {2, 6, 4, 9, 2}); poke(TMW, 1); },
      {{1, 0, GREEN}, {2, 0, BLACK}, {4, 0, GREEN}, {6, 0, GREEN}, {9, 0, BLACK}, {10, 0, GREEN}}},
+    {"window over a scrolled layer and a sprite, both cut by the left edge", 1, 0x11,
+     [] { write_vram(MAP1, {2, 2}); send_word(BG1HOFS, 4); place({{0xFC, 19, 2, 0}}, 0x01);
+          poke(W12SEL, {0x02, 0, 0x02, 1, 2}); poke(TMW, 0x11); },
+     {{0, 0, GREEN}, {1, 0, BLACK}, {2, 0, BLACK}, {3, 0, GREEN}, {0, 20, RED}, {1, 20, BLACK}, {2, 20, BLACK},
+      {3, 20, RED}, {4, 20, BLACK}}},
     {"half of the sum, where the sub screen has something", 1, 0x01,
      [] { write_vram(MAP1, {2, 2}); write_vram(MAP2, {0x0402}); poke(TS, 2); poke(CGWSEL, {0x02, 0x41, 0x9F}); },
      {{0, 0, 0x78F878}, {8, 0, GREEN | BLUE}, {16, 0, BLACK}}},
