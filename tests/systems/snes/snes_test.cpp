@@ -133,11 +133,14 @@ TEST_F(Snes, MapsBothLayoutsBehindAnyCopierHeader) {
     const Reads hirom = {{0x008000, 2}, {0xBF8000, 128}, {0xC10000, 3}, {0x400000, 129}, {0x006000, 0xFF}};
     const Bytes swc = {0, 0, 0, 0, 0, 0, 0, 0, 0xAA, 0xBB, 0x04};
     for (const bool high : {false, true}) {
-        for (Bytes header : {Bytes{}, swc, Bytes{0x55}}) {
+        const u32 size = high ? 6_MiB : 3_MiB;
+        const Bytes by_size = {low_byte(size / 8_KiB), high_byte(size / 8_KiB)};
+        for (Bytes header : {Bytes{}, swc, by_size, Bytes{0x55}}) {
+            const bool told_apart = header == swc || header == by_size; // by the mark, or by the count of 8 KiB
             if (!header.empty()) header.resize(512);
-            cartridge = idle_rom(high ? 6_MiB : 3_MiB, high);
+            cartridge = idle_rom(size, high);
             cartridge.insert(cartridge.begin(), header.begin(), header.end());
-            if (header.size() && header[8]) cartridge.push_back(0); // only the mark gives this one away
+            if (told_apart) cartridge.push_back(0); // so that the length alone gives nothing away
             play({[&] {
                 for (const auto& [address, value] : high ? hirom : lorom) {
                     poke(address, 0x77);
