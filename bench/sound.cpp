@@ -1,10 +1,11 @@
-// What a sample of output costs, mixer included: each chip with all its voices sounding, and silent.
+// What a sample of output costs, mixer included: each chip and player with all its voices sounding, and silent.
 #include "benchmark.h"
 
 #include "base/spans.h"
 #include "chips/sound/astrocade.h"
 #include "chips/sound/ay8910.h"
 #include "chips/sound/beep.h"
+#include "chips/sound/dac.h"
 #include "chips/sound/fm/ym2151.h"
 #include "chips/sound/fm/ym2203.h"
 #include "chips/sound/fm/ym2413.h"
@@ -17,11 +18,23 @@
 #include "chips/sound/pokey.h"
 #include "chips/sound/qsound.h"
 #include "chips/sound/saa1099.h"
+#include "chips/sound/samples.h"
 #include "chips/sound/sn76496.h"
+#include "chips/sound/speaker.h"
 #include "chips/sound/tia_sound.h"
+#include "chips/sound/tms5110.h"
 #include "chips/sound/tms5220.h"
+#include "chips/sound/votrax.h"
+#include "chips/sound/wave.h"
+#include "core/timer.h"
+#include "host/files.h"
+#include "host/options.h"
+#include "media/cassette.h"
+#include "media/startup.h"
+#include "sound/mixer.h"
 #include "support/scratch.h"
 #include "support/sound_bench.h"
+#include "support/wav_file.h"
 
 namespace {
 
@@ -81,6 +94,66 @@ void play_nes() {
 
 void play_tms5220() { tms5220_data_w(0, 0x50); }
 
+/// Frames that never hold a stop code, for no four ones follow each other anywhere in the repeated pattern.
+bool next_speech_bit() {
+    static constexpr std::string_view pattern = "1100101110";
+    static size_t at = 0;
+    return pattern[at++ % pattern.size()] == '1';
+}
+
+void play_tms5110() {
+    tms5110_CTL_w(0, 0x0A);
+    tms5110_PDC_w(0, 1);
+    tms5110_PDC_w(0, 0);
+}
+
+/// A 1 kHz square wave, written by the processor as the machines with one-bit sound and DACs write theirs.
+template <auto write> void play_square_wave() {
+    timer_adjust(timer_alloc(
+                     [](int) {
+                         static bool high;
+                         write((high = !high) ? 1 : 0);
+                     },
+                     TimerLife::run),
+                 0, 0, 0.5e-3);
+}
+
+void play_dac() {
+    play_square_wave<[](int high) { DAC_data_w(0, high ? 0xE0 : 0x20); }>();
+}
+
+void play_speaker() {
+    play_square_wave<[](int high) { speaker_level_w(0, high); }>();
+}
+
+/// A recorded 400 Hz tone of a quarter of a second, which the player and the speech chip repeat.
+void write_tone(const std::string& path) {
+    options.use_samples = true;
+    search_paths[FT_SAMPLE] = std::string(".");
+    write_file(path, wav_file(sine_wave(20, 12800, 2000), 8000, 16));
+}
+
+constexpr const char* sample_names[] = {"tone"};
+
+void play_samples() { sample_start(0, 0, true); }
+
+void play_votrax() {
+    sh_votrax_start(mixer_allocate_channel(25));
+    timer_adjust(timer_alloc([](int) { votrax_w(0x2B); }, TimerLife::run), 0, 0, 0.2);
+}
+
+const SystemDriver tape_deck = {
+    .name = "deck",
+    .device_config_constructor = [](DeviceConfigBlock& config) { config.add(cassette_device_specify()); },
+};
+
+void start_tape_deck() {
+    write_file("tone.wav", wav_file(sine_wave(40, 20000, 96000), 48000));
+    devices_init(tape_deck);
+}
+
+void play_tape() { image_load(cassette_slot(), "./tone.wav"); }
+
 void play_okim6295() {
     copy_bytes(memory_region(REGION_SOUND1), std::array<u8, 6>{0, 1, 0, 0, 0xFF, 0xFF});
     for (const u8 byte : {0x80, 0xF0}) OKIM6295_data_0_w(0, byte);
@@ -135,58 +208,84 @@ template <auto port_write, int channels> void play_opn() {
     }
 }
 
-void play_ym2610b() {
-    constexpr auto write = write_fm<YM2610Write>;
-    play_opn<YM2610Write, 6>();
+/// The plain chip lacks the first channel of each half; writing to them does nothing.
+template <auto port_write> void play_ym2610() {
+    constexpr auto write = write_fm<port_write>;
+    play_opn<port_write, 6>();
     program(write, {{0x11, 0xC0}, {0x14, 0xFF}, {0x1A, 0x80}, {0x1B, 0x80}, {0x10, 0x90}});
     for (int i = 0; i < 6; ++i) write(0x120 + i, 0xFF);
     program(write, {{0x101, 0x30}, {0x100, 0x3F}});
 }
 
-u64 measure(const SoundSlot& slot, bool stereo, void (*play)()) {
-    SoundBench bench(RATE, [&](MachineDescription& machine) {
-        machine_add_sound(machine, slot);
-        if (stereo) in_stereo(machine);
-        copy_bytes(new_memory_region(REGION_SOUND1, 64_KiB), random_bytes(64_KiB, 1));
-    });
-    if (play) play();
-    if (const bool is_heard = bench.listen(2).part(1.9).swing() != 0; is_heard != (play != nullptr))
-        remark("not playing as it should");
+/// What a player needs besides its slot: files and devices, made while the machine is built.
+struct Setting {
+    bool stereo = false;
+    void (*prepare)() = nullptr;
+};
 
-    start_counting();
-    for (int i = 0; i < FRAMES; ++i) sound_update();
-    stop_counting();
-    return FRAMES * (RATE / 60);
+u64 measure(const SoundSlot& slot, Setting setting, void (*play)()) {
+    const ScratchFolder folder;
+    const bool has_slot = slot.sound_type != SOUND_NONE;
+    u64 samples = 0;
+    {
+        SoundBench bench(RATE, [&](MachineDescription& machine) {
+            if (has_slot) machine_add_sound(machine, slot);
+            if (setting.stereo) in_stereo(machine);
+            copy_bytes(new_memory_region(REGION_SOUND1, 64_KiB), random_bytes(64_KiB, 1));
+            if (setting.prepare) setting.prepare();
+        });
+        if (play) play();
+        if (const bool is_heard = bench.listen(2).part(1.9).swing() != 0; is_heard != (play != nullptr))
+            remark("not playing as it should");
+
+        start_counting();
+        bench.run_for(FRAMES / 60.0);
+        stop_counting();
+        samples = FRAMES * (RATE / 60);
+    }
+    if (devices_inited) devices_exit();
+    options = {};
+    return samples;
 }
 
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
     std::vector<Benchmark> list;
-    const auto add = [&](const std::string& name, auto record, void (*play)(), double budget, bool stereo = false) {
-        const auto run = [=](void (*start)()) { return measure({"chip", record.sound_type, &record}, stereo, start); };
+    const auto add = [&](const std::string& name, auto record, void (*play)(), double budget, Setting setting = {}) {
+        const auto run = [=](void (*start)()) { return measure({"chip", record.sound_type, &record}, setting, start); };
         list.push_back({"sound/" + name, "sample", budget, [=] { return run(play); }});
         list.push_back({"sound/" + name + "-silent", "sample", 0, [=] { return run(nullptr); }});
     };
     add("beep", BeepInterface{{50}}, play_beep, TONE_CHIP_BUDGET);
+    add("speaker", SpeakerInterface{{50}}, play_speaker, TONE_CHIP_BUDGET);
+    add("dac", DacInterface{{50}}, play_dac, TONE_CHIP_BUDGET);
+    add("samples", SamplesInterface{1, 50, sample_names}, play_samples, TONE_CHIP_BUDGET,
+        {.prepare = [] { write_tone("bench/tone.wav"); }});
+    add("wave", default_wave_interface, play_tape, 0, {.prepare = start_tape_deck});
     add("sn76496", Sn76496Interface{{{3579545, 100}}}, play_sn76496, TONE_CHIP_BUDGET);
     add("ay8910", Ay8910Interface{1789773, {{30}}}, play_ay8910, TONE_CHIP_BUDGET);
-    add("saa1099", Saa1099Interface{{{50, 50}}}, play_saa1099, TONE_CHIP_BUDGET, true);
+    add("saa1099", Saa1099Interface{{{50, 50}}}, play_saa1099, TONE_CHIP_BUDGET, {true});
     add("astrocade", AstrocadeInterface{1789773, {100}}, play_astrocade, TONE_CHIP_BUDGET);
     add("k051649", K051649Interface{1789773, 25}, play_k051649, TONE_CHIP_BUDGET);
     add("pokey", PokeyInterface{1789790, {{100}}}, play_pokey, TONE_CHIP_BUDGET);
     add("tia", TiaInterface{31400, 100}, play_tia, TONE_CHIP_BUDGET);
     add("nes", NesInterface{0, {{100}}}, play_nes, TONE_CHIP_BUDGET);
+    add("tms5110", Tms5110Interface{640000, 50, next_speech_bit}, play_tms5110, 0);
     add("tms5220", Tms5220Interface{680000, 50, nullptr, [](int) { return 10; }}, play_tms5220, 0);
     add("okim6295", Okim6295Interface{{{7576, REGION_SOUND1, 30}}}, play_okim6295, 0);
-    add("qsound", QSoundInterface{4000000, REGION_SOUND1, 100, 100}, play_qsound, 0, true);
+    add("qsound", QSoundInterface{4000000, REGION_SOUND1, 100, 100}, play_qsound, 0, {true});
     add("ym2413", Ym2413Interface{3579545, {{50, 50}}}, play_ym2413, FM_CHIP_BUDGET);
     add("ym3812", Ym3812Interface{3579545, {{50}}}, play_ym3812, FM_CHIP_BUDGET);
-    add("ym2151", Ym2151Interface{3579545, {{50, 50}}}, play_ym2151, FM_CHIP_BUDGET, true);
+    add("ym2151", Ym2151Interface{3579545, {{50, 50}}}, play_ym2151, FM_CHIP_BUDGET, {true});
     add("ym2203", Ym2203Interface{3993600, {{50, {20}}}}, play_opn<YM2203Write, 3>, FM_CHIP_BUDGET);
-    add("ym2612", Ym2612Interface{7670442, {{50, 50}}}, play_opn<YM2612Write, 6>, FM_CHIP_BUDGET, true);
-    add("ym2608", Ym2608Interface{8000000, {{50, 50, {20}}}}, play_opn<YM2608Write, 6>, FM_CHIP_BUDGET, true);
-    add("ym2610b", Ym2610BInterface{8000000, {{50, 50, {20}, nullptr, REGION_SOUND1, REGION_SOUND1}}}, play_ym2610b,
-        FM_CHIP_BUDGET, true);
+    add("ym2612", Ym2612Interface{7670442, {{50, 50}}}, play_opn<YM2612Write, 6>, FM_CHIP_BUDGET, {true});
+    add("ym2608", Ym2608Interface{8000000, {{50, 50, {20}}}}, play_opn<YM2608Write, 6>, FM_CHIP_BUDGET, {true});
+    add("ym2610", Ym2610Interface{8000000, {{50, 50, {20}, nullptr, REGION_SOUND1, REGION_SOUND1}}},
+        play_ym2610<YM2610Write>, FM_CHIP_BUDGET, {true});
+    add("ym2610b", Ym2610BInterface{8000000, {{50, 50, {20}, nullptr, REGION_SOUND1, REGION_SOUND1}}},
+        play_ym2610<YM2610Write>, FM_CHIP_BUDGET, {true});
+    list.push_back({"sound/votrax", "sample", 0,
+                    [] { return measure({}, {.prepare = [] { write_tone("votrax/R.wav"); }}, play_votrax); }});
     return list;
 }
