@@ -168,6 +168,9 @@ TEST_P(EverySystem, RunsOnNoiseTheSameWayTwice) {
     ASSERT_EQ(first.exit_code, 0);
     ASSERT_EQ(first.frames, last_frame);
 
+    ASSERT_GT(first.sound.rate, 0) << "the sound did not start";
+    EXPECT_GE(first.sound.samples.size(), size_t{last_frame - 1} * first.sound.rate / 60 * first.sound.channels / 2);
+
     const RunResult second = run_on_noise(system, seed);
     EXPECT_TRUE(first.picture == second.picture);
     EXPECT_TRUE(first.sound.samples == second.sound.samples);
