@@ -219,6 +219,13 @@ TEST_F(Nes, TheDatabaseCorrectsAHeader) {
         const RunResult run = play(board, {{}}, {.arguments = {"nes", "-crc", "crc"}, .peeks = {{0, 0xE000}}});
         EXPECT_THAT(run.memory.at(0), ElementsAre(last_bank)) << line;
     }
+
+    // A line that leaves the cartridge without program ROM is refused, as such a header is.
+    write_file("crc/nes.crc", strprintf("[nes]\n%08lx=Game|Maker|1990|OK|0 0 0 0\n", crc));
+    const RunResult run =
+        run_program({.arguments = {"nes", "-cart", "./game.nes", "-crc", "crc"}, .capture_output = true});
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_THAT(run.errors, HasSubstr("no program ROM"));
 }
 
 constexpr u8 BATTERY = 2, TRAINER = 4;
