@@ -47,7 +47,10 @@ void update_gains(Mb87078Chip& chip) {
 } // namespace
 
 void MB87078_start(int which, const MB87078Interface& interface) {
-    if (unsigned(which) < chips.size()) chips[which] = {.interface = interface};
+    if (unsigned(which) >= chips.size()) return;
+    chips[which].interface = interface;
+    MB87078_reset_comp_w(which, false);
+    MB87078_reset_comp_w(which, true);
 }
 
 void MB87078_reset_comp_w(int which, bool level) {

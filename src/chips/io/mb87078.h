@@ -7,7 +7,8 @@ struct MB87078Interface {
     void (*gain_changed_cb)(int channel, int percent) = nullptr;
 };
 
-/// Every channel starts at full gain, which is not reported.
+/// Every channel starts at full gain. A new chip reports nothing; one started again, as at a machine reset, reports
+/// each channel that comes back to full gain.
 void MB87078_start(int which, const MB87078Interface& interface);
 
 /// While low, it holds the channels at full gain.

@@ -346,12 +346,18 @@ TEST(SmallParts, ThePaletteDacSetsTheMaskedPens) {
 
 TEST(SmallParts, SixDecibelsHalveTheVolume) {
     static std::vector<int> gains;
-    MB87078_start(0, {[](int, int percent) { gains.push_back(percent); }});
+    const MB87078Interface interface = {[](int, int percent) { gains.push_back(percent); }};
+    MB87078_start(0, interface);
+    gains.clear(); // whatever an earlier user left behind
     MB87078_data_w(0, 0x05, true);
     MB87078_data_w(0, 0x3F - 12, false);
     for (const u8 control : {0x15, 0x01}) MB87078_data_w(0, control, true);
     MB87078_reset_comp_w(0, false);
-    EXPECT_THAT(gains, ElementsAre(50, 2, 0, 100));
+    MB87078_reset_comp_w(0, true);
+    MB87078_data_w(0, 0x04, true);
+    MB87078_data_w(0, 0x3F - 12, false);
+    MB87078_start(0, interface); // as at a machine reset: the channel comes back to full gain
+    EXPECT_THAT(gains, ElementsAre(50, 2, 0, 100, 50, 100));
 }
 
 } // namespace
