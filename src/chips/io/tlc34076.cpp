@@ -67,7 +67,7 @@ void write_component(u8 data) {
 
 void tlc34076_reset(int dac_width) {
     if (dac_width != 6 && dac_width != 8) logerror("tlc34076_reset: dacwidth must be 6 or 8!\n");
-    dac = {.six_bits = dac_width != 8};
+    dac.six_bits = dac_width != 8;
     reset_registers();
 }
 

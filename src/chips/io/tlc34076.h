@@ -3,7 +3,8 @@
 
 #include "core/handlers.h"
 
-/// At machine init. Colour components have 6 or 8 bits.
+/// At machine init, and at a reset of the board. Colour components have 6 or 8 bits. The colours already written, the
+/// addresses and the registers that it does not set stay as they were.
 void tlc34076_reset(int dac_width);
 
 /// Sixteen registers, mirrored.

@@ -342,6 +342,13 @@ TEST(SmallParts, ThePaletteDacSetsTheMaskedPens) {
     EXPECT_EQ(palette_get_color(0x13), 0xFF8200u);
     tlc34076_w(3, 0x03);
     for (const u8 component : {0x3F, 0x20, 0x00}) EXPECT_EQ(tlc34076_r(1), component);
+
+    // A reset keeps the colours: read back, and shown again when the mask is written.
+    tlc34076_reset(6);
+    tlc34076_w(2, 0x0F);
+    EXPECT_EQ(palette_get_color(0x13), 0xFF8200u);
+    tlc34076_w(3, 0x03);
+    for (const u8 component : {0x3F, 0x20, 0x00}) EXPECT_EQ(tlc34076_r(1), component);
 }
 
 TEST(SmallParts, SixDecibelsHalveTheVolume) {
