@@ -88,6 +88,7 @@ struct {
     Password master_password, user_password;
 
     u8 status = 0, error = 0, command = 0;
+    u8 adapter_control = 0, precomp_offset = 0; // kept for the guest, though they change nothing here
     bool interrupt_pending = false;
     u16 sector_count = 0, block_count = 0, sectors_until_int = 0;
     u16 cylinder = 0;
@@ -386,6 +387,7 @@ void write_register(Offset address, int size, u32 value) {
     const u8 data = low_byte(value);
     switch (address) {
     case DATA: write_data(size, value); break;
+    case ERROR: ide.precomp_offset = data; break;
     case SECTOR_COUNT: ide.sector_count = data ? data : 256; break;
     case SECTOR: ide.sector = data; break;
     case CYLINDER_LOW: set_low_byte(ide.cylinder, data); break;
@@ -396,6 +398,7 @@ void write_register(Offset address, int size, u32 value) {
         break;
     case STATUS_COMMAND: handle_command(data); break;
     case STATUS_CONTROL:
+        ide.adapter_control = data;
         if (!(data & SOFTWARE_RESET)) break;
         change_status(BUSY, READY);
         timer_adjust(ide.timers.reset, RESET_TIME);
@@ -453,10 +456,12 @@ template <typename Word> void write_lanes(Offset offset, Word data, Word mem_mas
 
 void register_state() {
     StateSection("ide")
+        .add("adapter_control", ide.adapter_control)
         .add("status", ide.status)
         .add("error", ide.error)
         .add("command", ide.command)
         .add("interrupt_pending", ide.interrupt_pending)
+        .add("precomp_offset", ide.precomp_offset)
         .add("buffer", ide.buffer)
         .add("features", ide.features)
         .add("buffer_offset", ide.buffer_offset)

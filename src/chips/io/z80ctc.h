@@ -44,3 +44,7 @@ inline constexpr auto z80ctc_0_trg0_w = z80ctc_trigger_w<0, 0>;
 inline constexpr auto z80ctc_0_trg1_w = z80ctc_trigger_w<0, 1>;
 inline constexpr auto z80ctc_0_trg2_w = z80ctc_trigger_w<0, 2>;
 inline constexpr auto z80ctc_0_trg3_w = z80ctc_trigger_w<0, 3>;
+inline constexpr auto z80ctc_1_trg0_w = z80ctc_trigger_w<1, 0>;
+inline constexpr auto z80ctc_1_trg1_w = z80ctc_trigger_w<1, 1>;
+inline constexpr auto z80ctc_1_trg2_w = z80ctc_trigger_w<1, 2>;
+inline constexpr auto z80ctc_1_trg3_w = z80ctc_trigger_w<1, 3>;
