@@ -13,6 +13,10 @@ constexpr int FRACTION_BITS = 16;
 s32 scaled(s8 sample, int volume) { return sample * volume; }
 s32 scaled(s16 sample, int volume) { return sample * volume >> 8; }
 
+// What enters the filter is rounded towards zero, so that quiet samples of either sign fall silent alike.
+s32 filter_input(s8 sample, int volume) { return sample * volume; }
+s32 filter_input(s16 sample, int volume) { return sample * volume / 256; }
+
 } // namespace
 
 void Resampler::set_frequencies(int source, int output, int lowpass) {
@@ -65,7 +69,7 @@ template <typename Sample>
 Resampler::Progress Resampler::mix_filtered(std::span<const Sample> source, int volume, std::span<s32> sums) {
     Progress done;
     while (done.consumed < source.size() && done.produced < sums.size()) {
-        filter_state_push(*filter, history, scaled(source[done.consumed], volume));
+        filter_state_push(*filter, history, filter_input(source[done.consumed], volume));
         if (source_frequency < output_frequency) {
             pivot += source_frequency;
             if (pivot > 0) {

@@ -126,6 +126,14 @@ TEST_F(Sound, FiltersRemoveWhatIsAboveTheirCutoff) {
         EXPECT_NEAR(bench.listen(0.2).part(0.01).level(), filter ? 0 : 10000 / M_SQRT2, 50);
     }
 
+    // At a level of 99 a 16-bit sample is scaled by 253/256, so a level of 1 or -1 becomes 0 in the filter.
+    for (const int level : {1, -1}) {
+        options.use_filter = true;
+        SoundBench bench(RATE, {});
+        stream_init("quiet", 99, 2 * RATE, level, constant_stream);
+        EXPECT_THAT(bench.listen(0.05).part(0.01).samples, Each(0)) << level;
+    }
+
     // 1 kilohm and 318 nF turn over at 500 Hz.
     SoundBench bench(RATE, {});
     set_RC_filter(stream_init("sine", 100, RATE, RATE, sine_stream), 2000, 1000, 1000, 318310);
