@@ -54,7 +54,7 @@ void subtract(u8 left, u8 right, bool borrow) {
 
 void shift(bool left, bool entering) {
     cpu.df = cpu.d & (left ? 0x80 : 0x01);
-    cpu.d = left ? cpu.d << 1 | entering : cpu.d >> 1 | entering << 7;
+    cpu.d = left ? cpu.d << 1 | entering : cpu.d >> 1 | (entering ? 0x80 : 0);
 }
 
 /// Rows 7 and F share these; in row 7 DF takes part.

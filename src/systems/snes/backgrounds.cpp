@@ -21,7 +21,9 @@ u8 background_tag(int layer, bool in_front) {
     constexpr u8 ABOVE_ALL = 12;
 
     const bool is_raised = in_front && layer == BG3 && snes_ppu.mode == 1 && bit(stored(BGMODE), 3);
-    const u8 priority = snes_ppu.mode < 2 ? modes_0_and_1[layer][in_front] : later_modes[layer][in_front];
+    // The later modes have two layers at most.
+    const u8 priority =
+        snes_ppu.mode < 2 ? modes_0_and_1[layer][in_front] : later_modes[std::min<int>(layer, BG2)][in_front];
     return make_tag(is_raised ? ABOVE_ALL : priority, takes_math(layer));
 }
 
