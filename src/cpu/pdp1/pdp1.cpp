@@ -128,7 +128,7 @@ u32 pdp1_get_reg(int code) {
 
 void pdp1_set_reg(int code, u32 value) {
     cpu.attention = true;
-    if (const Word word = find_word(code); word.is_one_bit())
+    if (const Word word = find_word(code); word.value && word.is_one_bit())
         set_bits(*word.value, word.mask, value);
     else if (word.value)
         *word.value = value & word.mask;
