@@ -59,7 +59,13 @@ void set_factor(SlotNumber number, double requested) {
         return number == SHADOW ? palette_set_shadow_factor(factor) : palette_set_highlight_factor(factor);
     }
     fill_direct_table(slot, [factor](Channels color) {
-        return scale_channels(color, CHANNEL_MAX, u32(factor * 0x10000), 16, shadows.highlight_method);
+        if (factor <= 1 || shadows.highlight_method <= 1) {
+            return scale_channels(color, CHANNEL_MAX, u32(factor * 0x10000), 16, shadows.highlight_method);
+        }
+        // The constant comes from the factor itself, not from its fixed-point form, which is a little smaller.
+        const u32 lift = u32(factor * CHANNEL_MAX - CHANNEL_MAX);
+        for (u32& channel : color) channel = std::min(channel + lift, CHANNEL_MAX);
+        return color;
     });
 }
 

@@ -124,6 +124,12 @@ TEST(Palette, DirectShadowTablesHoldColors) {
     EXPECT_EQ(palette_shadow_table[color(31, 4, 9)], color(0, 4, 9));
     palette_set_shadow_dRGB32(2, 8, 0, -300, false);
     EXPECT_EQ(palette_shadow_table[color(31, 4, 9)], color(31, 4, 0));
+
+    // Adding a constant: 1.06452 x 31 - 31 is just above 2.
+    palette_set_highlight_method(2);
+    palette_set_highlight_factor32(1.06452);
+    palette_set_shadow_mode(1);
+    EXPECT_EQ(palette_shadow_table[color(10, 30, 0)], color(12, 31, 2));
 }
 
 TEST(Palette, ALoadedStateBringsBackColorsWithLimitedBrightness) {
