@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace {
 
 TEST(Arm, ComputesResultsAndFlags) {
@@ -39,6 +41,56 @@ TEST(Arm, ComputesResultsAndFlags) {
         bench.execute();
         EXPECT_EQ(bench.reg(ARM_R0), row.r0) << row.name;
         EXPECT_EQ(bench.reg(ARM_R15) >> 26, row.new_flags << 2) << row.name;
+    }
+}
+
+TEST(Arm, TransfersBlocksAndSingleWords) {
+    // Eight words from 0xF0, whose bytes hold their distance from there: BASE is word 4.
+    constexpr u32 BASE = 0x100, SUPERVISOR = 0x0C000003;
+    constexpr auto word_at = [](u32 address) { return 0x03020100 + 0x01010101 * (address - 0xF0); };
+    using Registers = std::array<u32, 3>;
+    const struct {
+        const char* name;
+        u32 word;
+        Registers before, after; ///< R0 to R2
+        std::vector<std::pair<int, u32>> stored;
+    } cases[] = {
+        {"stmib r0!,{r1,r2}", 0xE9A00006, {BASE, 0x11, 0x22}, {BASE + 8, 0x11, 0x22}, {{5, 0x11}, {6, 0x22}}},
+        {"ldmdb r0!,{r1,r2}", 0xE9300006, {BASE, 0x11, 0x22}, {BASE - 8, word_at(0xF8), word_at(0xFC)}, {}},
+        {"ldmia r0!,{r0,r1}: the load wins", 0xE8B00003, {BASE, 0, 0x22}, {word_at(BASE), word_at(BASE + 4), 0x22}, {}},
+        {"stmia r0!,{r0,r1}: the base first",
+         0xE8A00003,
+         {BASE, 0x11, 0x22},
+         {BASE + 8, 0x11, 0x22},
+         {{4, BASE}, {5, 0x11}}},
+        {"stmia r1!,{r0,r1}: the base second",
+         0xE8A10003,
+         {0x11, BASE, 0x22},
+         {0x11, BASE + 8, 0x22},
+         {{4, 0x11}, {5, BASE + 8}}},
+        {"stmda r0,{r1,r2,r3}", 0xE800000E, {BASE, 0x11, 0x22}, {BASE, 0x11, 0x22}, {{2, 0x11}, {3, 0x22}, {4, 0x33}}},
+        {"str pc,[r0]", 0xE580F000, {BASE, 0x11, 0x22}, {BASE, 0x11, 0x22}, {{4, SUPERVISOR | 12}}},
+        {"ldr r1,[r0],#4", 0xE4901004, {BASE, 0x11, 0x22}, {BASE + 4, word_at(BASE), 0x22}, {}},
+        {"ldr r1,[r0,#2]", 0xE5901002, {BASE, 0x11, 0x22}, {BASE, std::rotr(word_at(BASE), 16), 0x22}, {}},
+        {"ldrb r1,[r0,#-1]!", 0xE5701001, {BASE, 0x11, 0x22}, {BASE - 1, 0x0F, 0x22}, {}},
+        {"strb r2,[r0,-r3,lsr #4]", 0xE7402223, {BASE, 0x11, 0x22}, {BASE, 0x11, 0x22}, {{3, 0x0F0E220C}}},
+    };
+    BenchMachine bench(CPU_ARM);
+    for (const auto& row : cases) {
+        std::array<u32, 8> memory;
+        for (u32 i = 0; i < memory.size(); ++i) memory[i] = word_at(0xF0 + 4 * i);
+        bench.poke(0, std::bit_cast<std::array<u8, 4>>(row.word));
+        bench.poke(0xF0, std::bit_cast<std::array<u8, 32>>(memory));
+        bench.set_reg(ARM_R15, SUPERVISOR);
+        for (int i = 0; i < 3; ++i) bench.set_reg(ARM_R0 + i, row.before[i]);
+        bench.set_reg(ARM_R3, 0x33);
+        bench.execute();
+        EXPECT_EQ((Registers{bench.reg(ARM_R0), bench.reg(ARM_R1), bench.reg(ARM_R2)}), row.after) << row.name;
+        for (const auto& [index, value] : row.stored) memory[index] = value;
+        std::array<u32, 8> found;
+        const std::vector<u8> bytes = bench.peek(0xF0, 32);
+        std::memcpy(found.data(), bytes.data(), bytes.size());
+        EXPECT_EQ(found, memory) << row.name;
     }
 }
 

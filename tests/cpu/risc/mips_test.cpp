@@ -1,6 +1,7 @@
 // The MIPS processor's pipeline and exceptions, and the geometry coprocessor. The workload covers the integer unit.
 #include "cpu/mips/mips.h"
 #include "support/bench_machine.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,15 @@ TEST_F(Mips, RaisesExceptions) {
         {"misaligned lw", 0x8C020001, 0, 4 << 2},
         {"user's sb to the kernel", 0xA0200000, 2, 5 << 2},
         {"mfc2", 0x48020000, 0, 11 << 2 | 2 << 28},
+        {"lwc2", 0xC8220000, 0, 11 << 2 | 2 << 28},
+        {"user's mfc0", 0x40026000, 2, 11 << 2},
+        {"sub zero less the most negative", 0x00011022, 0, 12 << 2},
+        {"break", 0x0000000D, 0, 9 << 2},
+        {"opcode 0x3b", 0xEC000000, 0, 10 << 2},
+        {"mult with rd", 0x00221818, 0, 10 << 2},
+        {"jr with rd", 0x00200808, 0, 10 << 2},
+        {"blez with rt", 0x18220000, 0, 10 << 2},
+        {"user's jr to the kernel", 0x00200008, 2, 4 << 2},
     };
     set_r(1, 0x80000000);
     for (const auto& row : cases) {
@@ -56,6 +66,113 @@ TEST_F(Mips, RaisesExceptions) {
         EXPECT_EQ(bench.reg(MIPS_EPC), START) << row.name;
         EXPECT_EQ(bench.reg(MIPS_CAUSE), row.cause) << row.name;
         EXPECT_EQ(bench.reg(MIPS_SR), row.status << 2) << row.name;
+    }
+}
+
+TEST_F(Mips, ReversesTheBytesOfAUsersLoads) {
+    constexpr u32 USER = 2, REVERSED = 1 << 25, OLD = 0xAAAAAAAA;
+    const struct {
+        const char* name;
+        u32 word, address, status, loaded;
+    } cases[] = {
+        {"lb", 0x80220000, 0x100, USER | REVERSED, 0xFFFFFFB6},
+        {"lbu", 0x90220000, 0x101, USER | REVERSED, 0x34},
+        {"lh", 0x84220000, 0x100, USER | REVERSED, 0xFFFFB634},
+        {"lhu", 0x94220000, 0x102, USER | REVERSED, 0x9210},
+        {"lw", 0x8C220000, 0x100, USER | REVERSED, 0xB6349210},
+        {"lwl +0", 0x88220000, 0x100, USER | REVERSED, 0xB6AAAAAA},
+        {"lwl +1", 0x88220000, 0x101, USER | REVERSED, 0xB634AAAA},
+        {"lwl +2", 0x88220000, 0x102, USER | REVERSED, 0xB63492AA},
+        {"lwl +3", 0x88220000, 0x103, USER | REVERSED, 0xB6349210},
+        {"lwr +0", 0x98220000, 0x100, USER | REVERSED, 0xB6349210},
+        {"lwr +1", 0x98220000, 0x101, USER | REVERSED, 0xAA349210},
+        {"lwr +2", 0x98220000, 0x102, USER | REVERSED, 0xAAAA9210},
+        {"lwr +3", 0x98220000, 0x103, USER | REVERSED, 0xAAAAAA10},
+        {"the kernel's lb", 0x80220000, 0x100, REVERSED, 0x10},
+        {"the kernel's lwr +1", 0x98220000, 0x101, REVERSED, 0xAAB63492},
+    };
+    for (const auto& row : cases) {
+        poke(0x100, {0xB6349210});
+        set_r(1, row.address);
+        set_r(2, OLD);
+        run({row.word}, row.status);
+        EXPECT_EQ(r(2), row.loaded) << row.name;
+    }
+}
+
+TEST_F(Mips, ReversesTheBytesOfAUsersStores) {
+    constexpr u32 USER = 2, REVERSED = 1 << 25;
+    using Bytes = std::vector<u8>;
+    const struct {
+        const char* name;
+        u32 word, offset, status;
+        Bytes stored;
+    } cases[] = {
+        {"sb", 0xA0220000, 0, USER | REVERSED, {0, 0, 0, 0x44}},
+        {"sh", 0xA4220000, 0, USER | REVERSED, {0, 0, 0x44, 0x33}},
+        {"sw", 0xAC220000, 0, USER | REVERSED, {0x44, 0x33, 0x22, 0x11}},
+        {"swl +0", 0xA8220000, 0, USER | REVERSED, {0, 0, 0, 0x11}},
+        {"swl +1", 0xA8220000, 1, USER | REVERSED, {0, 0, 0x22, 0x11}},
+        {"swl +2", 0xA8220000, 2, USER | REVERSED, {0, 0x33, 0x22, 0x11}},
+        {"swl +3", 0xA8220000, 3, USER | REVERSED, {0x44, 0x33, 0x22, 0x11}},
+        {"swr +0", 0xB8220000, 0, USER | REVERSED, {0x44, 0x33, 0x22, 0x11}},
+        {"swr +1", 0xB8220000, 1, USER | REVERSED, {0x44, 0x33, 0x22, 0}},
+        {"swr +2", 0xB8220000, 2, USER | REVERSED, {0x44, 0x33, 0, 0}},
+        {"swr +3", 0xB8220000, 3, USER | REVERSED, {0x44, 0, 0, 0}},
+        {"the kernel's sh", 0xA4220000, 0, REVERSED, {0x44, 0x33, 0, 0}},
+        {"the kernel's swl +1", 0xA8220000, 1, REVERSED, {0x22, 0x11, 0, 0}},
+    };
+    for (const auto& row : cases) {
+        poke(0x200, {0});
+        set_r(1, 0x200 + row.offset);
+        set_r(2, 0x11223344);
+        run({row.word}, row.status);
+        EXPECT_EQ(bench.peek(0x200, 4), row.stored) << row.name;
+    }
+}
+
+TEST_F(Mips, TouchesNoMemoryWhileTheCacheIsIsolated) {
+    constexpr u32 ISOLATED = 1 << 16;
+    const struct {
+        const char* name;
+        u32 word;
+        const char* logged;
+    } cases[] = {
+        {"sw", 0xAC220000, ""},
+        {"sb", 0xA0220000, "00001000: SB SR_ISC not supported\n"},
+        {"swr", 0xB8220000, "00001000: SWR SR_ISC not supported\n"},
+        {"lw", 0x8C230000, "00001000: LW SR_ISC not supported\n"},
+        {"lwl", 0x88230000, "00001000: LWL SR_ISC not supported\n"},
+        {"swc2", 0xE8220000, "00001000: SWC2 SR_ISC not supported\n"},
+    };
+    poke(0x200, {0x55555555});
+    set_r(1, 0x200);
+    set_r(2, 0x11223344);
+    set_r(3, 0x66666666);
+    for (const auto& row : cases) {
+        const LogCapture log;
+        run({row.word}, ISOLATED | COP2_USABLE);
+        EXPECT_EQ(bench.reg(MIPS_PC), START + 4) << row.name;
+        EXPECT_EQ(log.text(), row.logged) << row.name;
+    }
+    EXPECT_EQ(bench.peek(0x200, 4), (std::vector<u8>{0x55, 0x55, 0x55, 0x55}));
+    EXPECT_EQ(r(3), 0x66666666u);
+}
+
+TEST_F(Mips, WritesOnlyTheWritableBitsOfTheSystemRegisters) {
+    const struct {
+        const char* name;
+        int rd;
+        u32 before, after;
+    } cases[] = {
+        {"cause", 13, 0x0000007C, 0x0000037C}, {"epc", 14, 0x1234, 0x1234},    {"prid", 15, 0x200, 0x200},
+        {"badvaddr", 8, 0x5678, 0x5678},       {"entryhi", 10, 0, 0xFFFFFFC0}, {"context", 4, 0x1FFFFF, 0xFFFFFFFF},
+    };
+    set_r(1, 0xFFFFFFFF);
+    for (const auto& row : cases) {
+        bench.set_reg(MIPS_CP0R0 + row.rd, row.before);
+        run({0x40810000 | u32(row.rd) << 11}, 0); // mtc0 at,rd
+        EXPECT_EQ(bench.reg(MIPS_CP0R0 + row.rd), row.after) << row.name;
     }
 }
 
