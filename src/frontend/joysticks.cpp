@@ -165,6 +165,7 @@ std::array<int, HOST_ANALOG_AXES> osd_analogjoy_read(int player, const std::arra
     if (!config.input.analogstick || !is_index(player, JOYSTICK_COUNT)) return values;
     const JoystickState& joystick = controllers.joysticks[player];
     for (int axis = 0; axis < std::min(joystick.shape.axes, HOST_ANALOG_AXES); ++axis) {
+        if (axis_codes[axis] == CODE_NONE) continue; // no control of the machine takes this axis
         const bool reversed = (axis_codes[axis] >> 8 & 0xF) == 1;
         values[axis] = reversed ? -joystick.axes[axis] : joystick.axes[axis];
     }

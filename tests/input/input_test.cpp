@@ -192,6 +192,18 @@ TEST_F(Input, AnalogControlsFollowTheHostsStickAndMouse) {
     EXPECT_THAT(seen, ElementsAre(2000, 1500, 600, 800, 0xFE)) << "sensitivity 50 squares the deflection";
 }
 
+TEST_F(Input, AStickControlKeepsStillWhenItsKeysNameNoHostStick) {
+    // The host has no input for the first joystick's select button.
+    static constexpr PortDefinitionEntry ports[] = {
+        port_start(),
+        port_analog(0xFF, 0x80, P1_AD_STICK_X).keys({CODE_NONE, JOYCODE_1_SELECT}, {CODE_NONE, JOYCODE_1_SELECT}),
+    };
+    user.then([] { frontend::joystick_set_axis(0, 0, 16384); }).wait(3).then([] { note_port(0); });
+    host.joysticks = {{.axes = 2}};
+    run(ports, {"-joytype", "7", "-analogstick"});
+    EXPECT_THAT(seen, ElementsAre(0x80));
+}
+
 TEST_F(Input, ResetKeyRestartsTheCpuOncePerPressAndInPlayback) {
     static constexpr PortDefinitionEntry ports[] = {port_start(), port_key(1, "Reset", KEYCODE_R).with(IPF_RESETCPU)};
     static constexpr ReadRange8 read_map[] = {{0x0000, 0x00FF, HANDLER_RAM}};
