@@ -89,6 +89,86 @@ TEST(S2650, LpsuLeavesSenseAloneAndLetsAWaitingInterruptIn) {
     EXPECT_EQ(bench.reg(REG_PC), 6u);
 }
 
+TEST(S2650, RotatesComparesTestsAndAdjustsDecimals) {
+    constexpr u32 C = 0x01, COM = 0x02, OVF = 0x04, WC = 0x08, IDC = 0x20, PLUS = 0x40, MINUS = 0x80;
+    const struct {
+        const char* name;
+        u32 opcode, operand, r0, psl, new_r0, new_psl;
+    } cases[] = {
+        {"rrr alone", 0x50, 0, 0x01, 0, 0x80, MINUS | OVF},
+        {"rrr through c", 0x50, 0, 0x01, WC, 0x00, WC | C},
+        {"rrl through c", 0xD0, 0, 0x90, WC | C, 0x21, PLUS | IDC | WC | OVF | C},
+        {"rrl alone", 0xD0, 0, 0x40, C, 0x80, MINUS | OVF | C},
+        {"dar, neither carry", 0x94, 0, 0xE3, 0, 0x8D, 0},
+        {"dar, both carries", 0x94, 0, 0x47, C | IDC, 0x47, C | IDC},
+        {"comi unsigned", 0xE4, 0x01, 0x80, COM, 0x80, PLUS | COM},
+        {"comi signed", 0xE4, 0x01, 0x80, 0, 0x80, MINUS},
+        {"comi equal", 0xE4, 0x33, 0x33, MINUS | C, 0x33, C},
+        {"tmi, all set", 0xF4, 0x30, 0xF0, PLUS, 0xF0, 0},
+        {"tmi, one clear", 0xF4, 0x31, 0xF0, 0, 0xF0, MINUS},
+        {"tpsl with the condition", 0xB5, 0x41, 0, PLUS | C, 0, C},
+        {"tpsl, one clear", 0xB5, 0x80, 0, PLUS | C, 0, MINUS | C},
+        {"spsl", 0x13, 0, 0, WC | C, WC | C, PLUS | WC | C},
+    };
+    for (const auto& row : cases) {
+        ProgramOnBench bench(CPU_S2650, {row.opcode, row.operand});
+        bench.set_reg(S2650_R0, row.r0);
+        bench.set_reg(S2650_PS, row.psl);
+        bench.execute();
+        EXPECT_EQ(bench.reg(S2650_R0), row.new_r0) << row.name;
+        EXPECT_EQ(bench.reg(S2650_PS), row.new_psl) << row.name;
+    }
+}
+
+TEST(Cdp1802, AddsSubtractsAndShiftsWithDf) {
+    const struct {
+        const char* name;
+        u32 opcode, operand, d;
+        bool df;
+        u32 new_d;
+        bool new_df;
+    } cases[] = {
+        {"adi", 0xFC, 0x80, 0x90, false, 0x10, true},        {"adci", 0x7C, 0x0F, 0xF0, true, 0x00, true},
+        {"sdi, below", 0xFD, 0x05, 0x07, true, 0xFE, false}, {"sdi", 0xFD, 0x07, 0x05, false, 0x02, true},
+        {"smi", 0xFF, 0x05, 0x07, false, 0x02, true},        {"smbi", 0x7F, 0x07, 0x07, false, 0xFF, false},
+        {"sdbi", 0x7D, 0x07, 0x07, true, 0x00, true},        {"shr", 0xF6, 0, 0x81, false, 0x40, true},
+        {"shrc", 0x76, 0, 0x02, true, 0x81, false},          {"shl", 0xFE, 0, 0x81, false, 0x02, true},
+        {"shlc", 0x7E, 0, 0x40, true, 0x81, false},          {"xri", 0xFB, 0xFF, 0x0F, true, 0xF0, true},
+        {"sd", 0xF5, 0x05, 0x07, true, 0xFE, false},         {"sm", 0xF7, 0x05, 0x07, false, 0x02, true},
+        {"adc", 0x74, 0x05, 0x07, true, 0x0D, false},        {"sdb", 0x75, 0x05, 0x07, false, 0xFD, false},
+        {"smb", 0x77, 0x05, 0x07, true, 0x02, true},         {"ldx", 0xF0, 0x05, 0x07, true, 0x05, true},
+    };
+    for (const auto& row : cases) {
+        ProgramOnBench bench(CPU_CDP1802, {row.opcode, row.operand});
+        bench.poke(0x10, {static_cast<u8>(row.operand)}); // for the forms that take M(R(X))
+        bench.set_reg(CDP1802_X, 2);
+        bench.set_reg(CDP1802_R0 + 2, 0x10);
+        bench.set_reg(CDP1802_D, row.d);
+        bench.set_reg(CDP1802_DF, row.df);
+        bench.execute();
+        EXPECT_EQ(bench.reg(CDP1802_D), row.new_d) << row.name;
+        EXPECT_EQ(bench.reg(CDP1802_DF) != 0, row.new_df) << row.name;
+    }
+}
+
+TEST(Cdp1802, MovesThroughX) {
+    // LDXA; STXD; STXD; SAV; MARK
+    ProgramOnBench bench(CPU_CDP1802, {0x72, 0x73, 0x73, 0x78, 0x79});
+    bench.poke(0x20, {0x44});
+    bench.set_reg(CDP1802_X, 2);
+    bench.set_reg(CDP1802_R0 + 2, 0x20);
+    bench.set_reg(CDP1802_T, 0x5A);
+    bench.steps(4);
+    EXPECT_EQ(bench.reg(CDP1802_D), 0x44u);
+    EXPECT_EQ(bench.peek(0x1F, 3), (std::vector<u8>{0x5A, 0x44, 0x44}));
+    EXPECT_EQ(bench.reg(CDP1802_R0 + 2), 0x1Fu);
+    bench.execute();
+    EXPECT_EQ(bench.reg(CDP1802_T), 0x20u); // X 2 and P 0, saved at R2, which then points below it
+    EXPECT_EQ(bench.peek(0x1F), 0x20u);
+    EXPECT_EQ(bench.reg(CDP1802_R0 + 2), 0x1Eu);
+    EXPECT_EQ(bench.reg(CDP1802_X), 0u);
+}
+
 TEST(Cp1600, StartsAtTheResetVectorAndDefersInterrupts) {
     BenchMachine bench(CPU_CP1600, [](MachineDescription& machine) {
         machine.machine_init = [] { cpu_irq_line_vector_w(0, CP1600_RESET, 0x1000); };
