@@ -54,6 +54,28 @@ TEST_F(Sh2, ComputesResultsAndT) {
         {"rotcr", 0x4125, 2, 0, 1, 0x80000001, 0},
         {"mov.l @r2", 0x6122, 0, 0x50000000, 0, 0xA5A5A5A5, 0},
         {"mov.w @r1+,r1", 0x6115, 0x50000000, 0, 0, 0xFFFFA5A5, 0},
+        {"rotl", 0x4104, 0x80000001, 0, 0, 3, 1},
+        {"rotcl", 0x4124, 0x80000000, 0, 1, 1, 1},
+        {"shlr", 0x4101, 3, 0, 0, 1, 1},
+        {"shll16", 0x4128, 0x1234, 0, 1, 0x12340000, 1},
+        {"exts.b", 0x612E, 0, 0x80, 0, 0xFFFFFF80, 0},
+        {"extu.w", 0x612D, 0, 0xFFFF8000, 0, 0x8000, 0},
+        {"swap.w", 0x6129, 0, 0x11223344, 0, 0x33441122, 0},
+        {"neg", 0x612B, 0, 1, 0, 0xFFFFFFFF, 0},
+        {"not", 0x6127, 0, 0, 1, 0xFFFFFFFF, 1},
+        {"div0s", 0x2127, 0x80000000, 1, 0, 0x80000000, 0x101},
+        {"div0u", 0x0019, 0, 0, 0x301, 0, 0},
+        {"div1 that borrows", 0x3124, 1, 3, 0, 0xFFFFFFFF, 0x100},
+        {"div1 that does not", 0x3124, 1, 3, 1, 0, 1},
+        {"cmp/pz", 0x4111, 0, 0, 0, 0, 1},
+        {"cmp/pl", 0x4115, 0, 0, 1, 0, 0},
+        {"cmp/hs", 0x3122, 5, 5, 0, 5, 1},
+        {"cmp/ge", 0x3123, 0xFFFFFFFF, 1, 1, 0xFFFFFFFF, 0},
+        {"tst", 0x2128, 0xF0, 0x0F, 0, 0xF0, 1},
+        {"movt", 0x0129, 0, 0, 1, 1, 1},
+        {"dt", 0x4110, 1, 0, 0, 0, 1},
+        {"add #-1", 0x71FF, 0, 0, 0, 0xFFFFFFFF, 0},
+        {"mov #-128", 0xE180, 0, 0, 0, 0xFFFFFF80, 0},
     };
     for (const auto& row : cases) {
         load({row.opcode});
@@ -63,6 +85,53 @@ TEST_F(Sh2, ComputesResultsAndT) {
         EXPECT_EQ(bench.execute(), 1) << row.name;
         EXPECT_EQ(bench.reg(SH2_R1), row.result) << row.name;
         EXPECT_EQ(bench.reg(SH2_SR), row.new_t) << row.name;
+    }
+}
+
+TEST_F(Sh2, ReachesItsOperandsAndChargesTheirCycles) {
+    constexpr int NONE = 0;
+    const struct {
+        const char* name;
+        u16 opcode;
+        int cycles, reg;
+        u32 value, address, stored;
+    } cases[] = {
+        {"mov.l @(4,pc),r1", 0xD101, 1, SH2_R1, 0x12345678, NONE, 0},
+        {"mov.w @(2,pc),r1", 0x9101, 1, SH2_R1, 0xFFFF8001, NONE, 0},
+        {"mova @(4,pc),r0", 0xC701, 1, SH2_R0, 0x408, NONE, 0},
+        {"mov.b @(r0,r1),r3", 0x031C, 1, SH2_R3, 0x02, NONE, 0},
+        {"mov.b @r1,r3", 0x6310, 1, SH2_R3, 0xFFFFFF80, NONE, 0},
+        {"mov.l r1,@-r1", 0x2116, 1, SH2_R1, 0xFFC, 0xFFC, 0x1000},
+        {"stc.l gbr,@-r1", 0x4113, 2, SH2_R1, 0xFFC, 0xFFC, 0x1000},
+        {"lds.l @r1+,pr", 0x4126, 1, SH2_PR, 0x80020003, NONE, 0},
+        {"ldc r4,sr", 0x440E, 1, SH2_SR, 0x3F2, NONE, 0},
+        {"tas.b @r2", 0x421B, 4, SH2_SR, 1, 0x1000, 0x80028003},
+        {"or.b #0x50,@(r0,gbr)", 0xCF50, 3, SH2_R0, 1, 0x1000, 0x80520003},
+        {"mul.l r2,r1", 0x0127, 2, SH2_MACL, 0x1002000, NONE, 0},
+        {"dmuls.l r4,r1", 0x314D, 2, SH2_MACH, 0xFFFFFFFF, NONE, 0},
+        {"mac.w @r5+,@r2+", 0x425F, 3, SH2_MACL, 0xFFFFFFFA, NONE, 0},
+        {"bf", 0x8B02, 3, SH2_PC, 0x408, NONE, 0},
+        {"jsr @r1", 0x410B, 2, SH2_PR, 0x404, NONE, 0},
+        {"trapa #3", 0xC303, 8, SH2_PC, 0x800, STACK - 8, 0x402},
+    };
+    for (const auto& row : cases) {
+        load({row.opcode});
+        poke_words(bench, 0x406, {0x8001});
+        poke_long(0x408, 0x12345678);
+        poke_long(0x1000, 0x80020003);
+        poke_long(0x1004, 0xFFFE0004);
+        poke_long(4 * 3, 0x800);
+        const std::pair<int, u32> registers[] = {
+            {SH2_R0, 1},          {SH2_R1, 0x1000}, {SH2_R2, 0x1002},  {SH2_R3, 0},
+            {SH2_R4, 0xFFFFFFFE}, {SH2_R5, 0x1004}, {SH2_GBR, 0x1000}, {SH2_VBR, 0},
+            {SH2_SR, 0},          {SH2_MACH, 0},    {SH2_MACL, 0},
+        };
+        for (const auto& [code, value] : registers) bench.set_reg(code, value);
+        EXPECT_EQ(bench.execute(), row.cycles) << row.name;
+        EXPECT_EQ(bench.reg(row.reg), row.value) << row.name;
+        if (row.address != NONE) {
+            EXPECT_EQ(peek_long(row.address), row.stored) << row.name;
+        }
     }
 }
 
