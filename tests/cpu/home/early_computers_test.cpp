@@ -62,6 +62,39 @@ TEST(Pdp1, SingleInstructions) {
     }
 }
 
+// An instruction can stop between its cycles when the slice ends, and must go on from there.
+TEST(Pdp1, RunsAlikeInSlicesOfOneCycle) {
+    std::vector<u32> memory(0400);
+    const auto put = [&](u32 address, std::initializer_list<u32> words) {
+        std::copy(words.begin(), words.end(), memory.begin() + address);
+    };
+    put(0, {0200200, 0100201, 0100203, 0250206, 0100207, 0170220}); // lac; xct of add, lac i, dac i, xct of dio; jda
+    put(0100, {0040202, 0060200, 0020205, 0260240, 0300241, 0340242, 0220205, 0520205, 0760400});
+    put(0200, {017, 0400202, 3, 0210204, 0205, 0123, 0210, 0100211, 0, 0240212, 0, 5, 0777775, 0224, 0, 0}); // data
+    put(0216, {0610217, 0234});
+    put(0221, {0440213, 0460214, 0610215, 0500200, 0760400, 0710007, 0420200, 0620232, 0760400, 0100216, 0760400});
+    put(0234, {0540202, 0560202, 0160000}); // mus; dis; cal
+
+    // The registers and memory once the program has halted.
+    const auto state = [&](const ProgramOnBench& bench) {
+        std::vector<u32> words;
+        for (const int code : {PDP1_PC, PDP1_IR, PDP1_MB, PDP1_MA, PDP1_AC, PDP1_IO, PDP1_OV, PDP1_RUN, PDP1_CYC})
+            words.push_back(bench.reg(code));
+        for (u32 address = 0; address < memory.size(); ++address) words.push_back(peek_bus_word(bench, address));
+        return words;
+    };
+    std::vector<u32> in_one_slice;
+    {
+        ProgramOnBench bench(CPU_PDP1, memory);
+        EXPECT_EQ(bench.execute(54 * 5), 54 * 5);
+        EXPECT_EQ(bench.reg(REG_PC), 0111u);
+        in_one_slice = state(bench);
+    }
+    ProgramOnBench bench(CPU_PDP1, memory);
+    for (int cycle = 0; cycle < 54; ++cycle) ASSERT_EQ(bench.execute(1), 5) << cycle;
+    EXPECT_EQ(state(bench), in_one_slice);
+}
+
 TEST(Pdp1, ServesASecondBreakAfterTheFirstReturns) {
     ProgramOnBench bench(CPU_PDP1, {0, 0, 0, 0440020, 0200000, 0610001}); // idx 20; lac 0; jmp i 1
     poke_bus_words(bench, 0100, {0720055, 0600101});                      // esm; jmp .
