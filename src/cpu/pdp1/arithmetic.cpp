@@ -1,4 +1,4 @@
-// The PDP-1's arithmetic unit: sums, products, quotients and shifts.
+// The PDP-1's arithmetic unit: products, quotients and shifts.
 #include "cpu/pdp1/context.h"
 
 #include <utility>
@@ -6,17 +6,7 @@
 namespace pdp1 {
 namespace {
 
-constexpr u32 MINUS_ZERO = WORD;
-
-u32 end_around(u32 sum) { return (sum + (sum >> 18)) & WORD; }
-u32 normalised(u32 word) { return word == MINUS_ZERO ? 0 : word; }
 u32 magnitude(u32 word) { return is_negative(word) ? complement(word) : word; }
-
-u32 sum_with_overflow(u32 left, u32 right) {
-    const u32 sum = end_around(left + right);
-    cpu.ov |= is_negative((left ^ sum) & (right ^ sum));
-    return sum;
-}
 
 /// The optional units run at their own pace, which is counted in hundredths of a microsecond.
 void spend_hundredths(int time) { pdp1_ICount = static_cast<int>((s64{pdp1_ICount} * 100 - time - 50) / 100); }
@@ -73,9 +63,6 @@ u64 shifted(u64 value, int width, int places, bool right, bool arithmetic) {
 }
 
 } // namespace
-
-void add() { cpu.ac = normalised(sum_with_overflow(cpu.ac, load())); }
-void subtract() { cpu.ac = complement(sum_with_overflow(complement(cpu.ac), load())); }
 
 /// The full product stands one place up in AC and IO.
 void multiply() {

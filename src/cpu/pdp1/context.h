@@ -74,9 +74,23 @@ constexpr u32 numbered_bit(int number) { return 0100 >> number; }
 constexpr u32 complement(u32 word) { return word ^ WORD; }
 constexpr bool is_negative(u32 word) { return word & SIGN; }
 
+constexpr u32 MINUS_ZERO = WORD;
+
+/// A carry out of the sign comes back in at the lowest bit.
+constexpr u32 end_around(u32 sum) { return (sum + (sum >> 18)) & WORD; }
+constexpr u32 normalised(u32 word) { return word == MINUS_ZERO ? 0 : word; }
+
+inline u32 sum_with_overflow(u32 left, u32 right) {
+    const u32 sum = end_around(left + right);
+    cpu.ov |= is_negative((left ^ sum) & (right ^ sum));
+    return sum;
+}
+
+// Sums are here rather than in arithmetic.cpp, so that the execute cycle has them inline.
+inline void add() { cpu.ac = normalised(sum_with_overflow(cpu.ac, load())); }
+inline void subtract() { cpu.ac = complement(sum_with_overflow(complement(cpu.ac), load())); }
+
 // arithmetic.cpp
-void add();
-void subtract();
 void multiply();
 void divide();
 void shift();

@@ -111,9 +111,8 @@ void skip_if(bool condition) {
     if (condition) skip();
 }
 
-/// Those that have no cycle of their own.
+/// Those that have no cycle of their own, once CYC is clear.
 void execute_at_once() {
-    cpu.cyc = false;
     switch (cpu.ir) {
     case JSP: cpu.ac = return_word(); [[fallthrough]];
     case JMP: cpu.pc = address_in_mb(cpu.ma); break;
@@ -134,14 +133,21 @@ constexpr u32 HAS_OPERAND = span_of(AND, XCT) | span_of(LAC, DZM) | span_of(ADD,
 constexpr u32 HAS_EXECUTE_CYCLE = HAS_OPERAND | 1 << CAL;
 constexpr u32 ALLOWS_INDIRECTION = HAS_OPERAND | span_of(JMP, JSP);
 
-/// Begins the instruction in MB.
-void decode() {
+/// The cycle that comes next. CYC and DF say the same, but the loop keeps this in a register.
+enum class Cycle { FETCH, DEFER, EXECUTE };
+
+Cycle next_cycle() { return !cpu.cyc ? Cycle::FETCH : cpu.defer ? Cycle::DEFER : Cycle::EXECUTE; }
+
+/// Begins the instruction in MB, with CYC clear. One that has an execute cycle next leaves the caller to set CYC.
+Cycle decode() {
     cpu.ir = cpu.mb >> 13;
-    cpu.cyc = true;
-    if (cpu.mb & INDIRECT && bit(ALLOWS_INDIRECTION, cpu.ir))
-        cpu.defer = true;
-    else if (!bit(HAS_EXECUTE_CYCLE, cpu.ir))
-        execute_at_once();
+    if (cpu.mb & INDIRECT && bit(ALLOWS_INDIRECTION, cpu.ir)) {
+        cpu.cyc = cpu.defer = true;
+        return Cycle::DEFER;
+    }
+    if (bit(HAS_EXECUTE_CYCLE, cpu.ir)) return Cycle::EXECUTE;
+    execute_at_once();
+    return Cycle::FETCH;
 }
 
 /// A break ends with a jump through the return word of its channel, from the first field.
@@ -157,41 +163,49 @@ void notice_break_return() {
     cpu.restore_pending = true;
 }
 
-void fetch_cycle() {
+Cycle fetch_cycle() {
     cpu.ma = cpu.pc;
     skip();
     cpu.mb = cpu_fetch_op32(4 * cpu.ma) & WORD;
-    decode();
-    if (cpu.defer && cpu.ir >= JMP) {
+    const Cycle next = decode();
+    if (next == Cycle::DEFER && cpu.ir >= JMP) {
         cpu.break_hold = cpu.attention = true;
         notice_break_return();
     }
+    return next;
 }
 
-[[gnu::noinline]] void defer_cycle() {
+[[gnu::noinline]] Cycle defer_cycle() {
     cpu.ma = in_field_of(cpu.pc, cpu.mb);
     load();
     cpu.ext_address = cpu.exd;
     cpu.defer = !cpu.exd && cpu.mb & INDIRECT;
-    if (cpu.defer || bit(HAS_EXECUTE_CYCLE, cpu.ir)) return;
+    if (cpu.defer) return Cycle::DEFER;
+    if (bit(HAS_EXECUTE_CYCLE, cpu.ir)) return Cycle::EXECUTE;
 
+    cpu.cyc = false;
     execute_at_once();
     cpu.ext_address = false;
     if (std::exchange(cpu.restore_pending, false)) {
         cpu.exd = cpu.field_mask && bit(cpu.mb, 16);
         cpu.ov = bit(cpu.mb, 17);
     }
+    return Cycle::FETCH;
 }
 
-void execute_cycle() {
-    cpu.ma = address_in_mb(cpu.pc);
-    cpu.ext_address = cpu.cyc = false;
+/// The instruction's own cycle, once MA holds its operand's address and CYC is clear.
+Cycle execute() {
     // clang-format off
-    switch (cpu.ir) {
+    switch (cpu.ir & 037) {
     case AND: cpu.ac &= load(); break;
     case IOR: cpu.ac |= load(); break;
     case XOR: cpu.ac ^= load(); break;
-    case XCT: load(); decode(); break;
+    case XCT: {
+        load();
+        const Cycle next = decode();
+        cpu.cyc = next != Cycle::FETCH;
+        return next;
+    }
     case CAL: deposit_and_call(); break;
     case LAC: cpu.ac = load(); break;
     case LIO: cpu.io = load(); break;
@@ -208,9 +222,24 @@ void execute_cycle() {
     case SAS: skip_if(load() == cpu.ac); break;
     case MUL: multiply(); break;
     case DIV: divide(); break;
-    default: execute_at_once(); // the console has changed IR
+    case JMP: case JSP: case SKP: case SFT: case LAW: case IOT: case OPR: execute_at_once(); break; // IR from the console
+    default: stop();
     }
     // clang-format on
+    return Cycle::FETCH;
+}
+
+Cycle execute_cycle() {
+    cpu.ma = address_in_mb(cpu.pc);
+    cpu.ext_address = cpu.cyc = false;
+    return execute();
+}
+
+/// The execute cycle that follows the fetch at once, which found CYC clear. Only a defer cycle sets ext_address, and
+/// the cycle after it clears it again, so here the address is always within the field.
+Cycle execute_fetched() {
+    cpu.ma = in_field_of(cpu.pc, cpu.mb);
+    return execute();
 }
 
 /// True if another can follow without a look at the console, the devices and the breaks.
@@ -219,21 +248,35 @@ bool end_cycle() {
     return pdp1_ICount > 0 && !cpu.attention;
 }
 
+/// Whole instructions, each from its fetch to the next. False once the cycles run out or call for a look outside;
+/// true when an instruction stands between its cycles, which `cycle` then names.
+bool run_instructions(Cycle& cycle) {
+    while (true) {
+        cycle = fetch_cycle();
+        if (cycle == Cycle::EXECUTE) {
+            if (!end_cycle()) {
+                cpu.cyc = true;
+                return false;
+            }
+            cycle = execute_fetched();
+        }
+        if (cycle != Cycle::FETCH) return end_cycle();
+        if (!end_cycle()) return false;
+    }
+}
+
+/// A defer cycle, or the execute cycle of an instruction that stopped before it.
+bool run_cycle(Cycle& cycle) {
+    cycle = cycle == Cycle::EXECUTE ? execute_cycle() : defer_cycle();
+    return end_cycle();
+}
+
 [[gnu::noinline, gnu::flatten]] void instruction_cycles() {
     cpu.break_hold = false;
     cpu.attention = cpu.single_step || cpu.single_instruction || cpu.due;
-    while (true) {
-        if (!cpu.cyc) {
-            fetch_cycle();
-            if (!end_cycle()) break;
-            if (!cpu.cyc) continue;
-        }
-        if (cpu.defer) [[unlikely]]
-            defer_cycle();
-        else
-            execute_cycle();
-        if (!end_cycle()) break;
-    }
+    Cycle cycle = next_cycle();
+    bool going_on = true;
+    while (going_on) going_on = cycle == Cycle::FETCH ? run_instructions(cycle) : run_cycle(cycle);
     if (cpu.single_instruction && !cpu.cyc) cpu.run = false;
 }
 
