@@ -246,4 +246,85 @@ TEST_F(Mips, ScalesTheGeneralCommandsOfTheGte) {
     EXPECT_EQ(bench.reg(MIPS_CP2CR31), 0x81000000);
 }
 
+TEST_F(Mips, MovesGteDataWithItsSideEffects) {
+    const std::pair<u32, u32> counts[] = {
+        {0, 32}, {0x00FF0000, 8}, {0xFFFF0000, 16}, {0xFFFFFFFF, 32}, {0x40000000, 1}};
+    for (const auto& [value, count] : counts) {
+        set_r(1, value);
+        run({0x4881F000, 0x4802F800}); // mtc2 at,lzcs; mfc2 v0,lzcr
+        EXPECT_EQ(r(2), count) << std::hex << value;
+    }
+
+    const std::pair<int, u32> reads[] = {{1, 0xFFFF8000}, {16, 0x00018000}, {17, 0x8000}, {9, 0xFFFF8000}};
+    for (const auto& [number, read] : reads) {
+        bench.set_reg(MIPS_CP2DR0 + number, 0x00018000);
+        run({0x48020000 | u32(number) << 11}); // mfc2 v0
+        EXPECT_EQ(r(2), read) << number;
+        EXPECT_EQ(bench.reg(MIPS_CP2DR0 + number), read) << number;
+    }
+
+    set_all(MIPS_CP2DR0 + 12, {1, 2, 3});
+    set_r(1, 0x11112222);
+    run({0x48817800}); // mtc2 at,sxyp
+    EXPECT_EQ(gte_data(12), (Triple{2, 3, 0x11112222}));
+}
+
+TEST_F(Mips, ProjectsDividesMultipliesAndCuesDepth) {
+    // RTPS with SZ3 below H / 2: the divisor is held at H / 2 and the overflow flagged; MAC0 = DQA * q shows q.
+    set_all(MIPS_CP2CR0, {0, 0, 0, 0, 0, 0, 0, 0x40});
+    set_all(MIPS_CP2CR26, {0x100, 1, 0});
+    command(0x0180001);
+    EXPECT_EQ(bench.reg(MIPS_CP2CR31), 0x80020000);
+    EXPECT_EQ(bench.reg(MIPS_CP2DR0 + 24), 0x20000u);
+    EXPECT_EQ(bench.reg(MIPS_CP2DR0 + 8), 0x20u);
+    EXPECT_EQ(bench.reg(MIPS_CP2DR0 + 19), 0x40u);
+
+    // MVMVA: no matrix with the translation, the rotation without it, and IR with a lower limit of 0
+    set_all(MIPS_CP2CR0, {0x1000, 0, 0x1000, 0, 0x1000, 5, u32(-6), 7});
+    set_all(MIPS_CP2DR0, {pair(100, -200), 300});
+    command(0x04E0012);
+    EXPECT_EQ(gte_data(25), (Triple{5, -6, 7}));
+    command(0x0486012);
+    EXPECT_EQ(gte_data(25), (Triple{100, -200, 300}));
+    EXPECT_EQ(gte_data(9), (Triple{100, -200, 300}));
+    set_all(MIPS_CP2DR0 + 9, {1, u32(-1), 2});
+    command(0x041E412);
+    EXPECT_EQ(gte_data(25), (Triple{4096, -4096, 8192}));
+    EXPECT_EQ(gte_data(9), (Triple{4096, 0, 8192}));
+    EXPECT_EQ(bench.reg(MIPS_CP2CR31), 0x80800000);
+
+    // DPCS: red is at its far colour already, green too, blue half way to black
+    set_all(MIPS_CP2CR0 + 21, {0x100, 0x800, 0});
+    set_all(MIPS_CP2DR0 + 6, {0x30FF8010, 0, 0x800});
+    command(0x0780010);
+    EXPECT_EQ(gte_data(25), (Triple{0x100, 0x800, 0x7F8}));
+    EXPECT_EQ(gte_data(20)[2], 0x307F8010);
+
+    // GPF with sf, and AVSZ4
+    set_all(MIPS_CP2DR0 + 8, {0x1000, 0x100, 0x20, 0});
+    command(0x198003D);
+    EXPECT_EQ(gte_data(25), (Triple{0x100, 0x20, 0}));
+    EXPECT_EQ(gte_data(20)[2], 0x30000210);
+    set_all(MIPS_CP2DR0 + 16, {1000, 2000, 3000, 4000});
+    bench.set_reg(MIPS_CP2CR26 + 4, 0x400);
+    command(0x168002E);
+    EXPECT_EQ(bench.reg(MIPS_CP2DR0 + 24), 0x400u * 10000);
+    EXPECT_EQ(bench.reg(MIPS_CP2DR0 + 7) & 0xFFFF, 2500u);
+}
+
+TEST_F(Mips, LightsANormalAndColoursTheLight) {
+    set_all(MIPS_CP2CR0 + 8, {0x1000, 0, 0, 0, 0});                        // a light along X
+    set_all(MIPS_CP2CR0 + 13, {0, 0, 0, 0x1000, 0x08000000, 0, 0x400, 0}); // no background; white-ish, by halves
+    set_all(MIPS_CP2DR0, {0x800, 0, 0, 0, 0, 0, 0x2A000000});
+    command(0x0C8041E); // NCS
+    EXPECT_EQ(gte_data(25), (Triple{0x800, 0x400, 0x200}));
+    EXPECT_EQ(gte_data(20)[2], 0x2A204080);
+
+    bench.set_reg(MIPS_CP2DR0 + 6, 0x2A204080);
+    set_all(MIPS_CP2DR0 + 9, {0x1000, 0, 0});
+    command(0x138041C); // CC
+    EXPECT_EQ(gte_data(25), (Triple{0x800, 0x200, 0x80}));
+    EXPECT_EQ(gte_data(20)[2], 0x2A082080);
+}
+
 } // namespace
