@@ -55,6 +55,35 @@ TEST(Saturn, FieldOperations) {
     }
 }
 
+TEST(Saturn, PointersAndP) {
+    const struct {
+        const char* code;
+        u32 d0, d1, p, carry;
+    } cases[] = {
+        {"1B 54321 16F", 0x12355, 0, 0, 0},              // D0=D0+16
+        {"1B FFFFF 160", 0, 0, 0, 1},                    // D0=D0+1, past the top
+        {"1B 00000 180", 0xFFFFF, 0, 0, 1},              // D0=D0-1, below 0
+        {"1F 54321 1C1", 0, 0x12343, 0, 0},              // D1=D1-2
+        {"1B 54321 19 BA", 0x123AB, 0, 0, 0},            // D0=(2)
+        {"1B 54321 1A DCBA", 0x1ABCD, 0, 0, 0},          // D0=(4)
+        {"8082 4 98765 132", 0x56789, 0, 0, 0},          // LAHEX; AD0EX
+        {"1B 54321 8082 4 98765 138", 0x16789, 0, 0, 0}, // D0=AS keeps the fifth nibble
+        {"8082 4 98765 131", 0, 0x56789, 0, 0},          // D1=A
+        {"20 0D", 0, 0, 15, 1},                          // P=P-1 from 0
+        {"2F 0C", 0, 0, 0, 1},                           // P=P+1 from 15
+        {"25 0C", 0, 0, 6, 0},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.code);
+        ProgramOnBench bench(CPU_SATURN, nibbles(row.code));
+        bench.run_to(nibbles(row.code).size());
+        EXPECT_EQ(bench.reg(SATURN_D0), row.d0);
+        EXPECT_EQ(bench.reg(SATURN_D1), row.d1);
+        EXPECT_EQ(bench.reg(SATURN_P), row.p);
+        EXPECT_EQ(bench.reg(SATURN_CARRY), row.carry);
+    }
+}
+
 TEST(Saturn, CallsInterruptsAndStatus) {
     ProgramOnBench bench(CPU_SATURN, nibbles("7400 6FFF 08 01 000 0F")); // GOSUB; GOTO itself; CLRST; RTN; at F: RTI
     bench.set_reg(SATURN_ST, 0xFFFF);
