@@ -18,7 +18,7 @@ struct Mmc1 {
     bool switches_8000 = true; ///< and not 0xC000, in 16 KB mode
     bool chr_4k = false;
 
-    int half_megabytes = 0;    ///< of both ROMs together
+    int half_megabytes = 0;    ///< of both ROMs together; a board of 1 MB or more counts as 2
     u8 block_select = 0;       ///< a bit from each CHR register
     bool half_written = false; ///< one of those two
     u32 block = 0;
@@ -116,7 +116,7 @@ void mapper1_w(Offset offset, u8 data) {
 }
 
 void mmc1_reset() {
-    mmc1 = {.half_megabytes = (cart.prg_chunks * 16 + cart.chr_chunks * 8) / 512};
+    mmc1 = {.half_megabytes = std::min((cart.prg_chunks * 16 + cart.chr_chunks * 8) / 512, 2)};
     mmc1.banks = {0, last_bank()};
     apply_prg();
     log_pages();
