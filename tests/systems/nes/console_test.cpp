@@ -123,6 +123,44 @@ TEST_F(Nes, ShowsEightSpritesALineAndFindsTheFirstOnTheBackground) {
     }
 }
 
+TEST_F(Nes, SharesTheBackdropAndKeepsItsRegistersLikeTheChip) {
+    // The backdrop written through the sprites' palettes is every palette's colour 0; the first colour of another
+    // palette changes no pen. The lower tile's square, around (44, 44), has the second palette.
+    const auto set_up = [] {
+        draw_scene({});
+        poke_video(0x3F10, {0x30});
+        poke_video(0x3F04, {0x16});
+    };
+    static std::array<u8, 5> seen;
+    seen = {};
+    const auto registers = [] {
+        poke_video(0x2345, {0x5A});
+        poke({{0x2006, 0x21}});
+        peek(0x2002); // forgets a half-written address
+        poke({{0x3FFE, 0x23}, {0x3FFE, 0x46}, {0x3FFF, 0xA5}});
+        seen[0] = peek_video(0x2345);
+        seen[1] = peek_video(0x2346);
+        seek_video(0x2345);
+        peek(0x2007);
+        seek_video(0x3F01);
+        seen[2] = peek(0x2007); // still the byte before, though the palette is not behind the buffer
+        poke({{0x2000, 0}, {0x2005, 0}, {0x2005, 0}}); // the address went into the scroll position
+        timer_set(cpu_getscanlinetime(245) + cpu_getscanlineperiod() / 2, 0, [](int) {
+            seen[3] = peek(0x2002);
+            seen[4] = peek(0x2002);
+        });
+    };
+    static u8 next_frame;
+    const auto in_next_frame = [] {
+        timer_set(cpu_getscanlinetime(10) + cpu_getscanlineperiod() / 2, 0, [](int) { next_frame = peek(0x2002); });
+    };
+    const Picture picture = play({}, {set_up, registers, in_next_frame, {}}).picture;
+    EXPECT_THAT((std::array{picture.at(44, 44), picture.at(100, 100), picture.at(35, 32)}),
+                ElementsAre(WHITE, WHITE, ORANGE));
+    EXPECT_THAT(seen, ElementsAre(0x5A, 0xA5, 0x5A, 0x80, 0x80));
+    EXPECT_EQ(next_frame & 0x80, 0);
+}
+
 TEST_F(Nes, InterruptsEveryFrameAndPlaysInTune) {
     for (const auto& [system, frames, clock] : {std::tuple{"nes", 60, 1789772.0}, {"nespal", 50, 1773447.0}}) {
         Actions actions = first_of(frames + 2, [] { poke({{0x4015, 1}, {0x4000, 0xBF}, {0x4002, 253}, {0x4003, 0}}); });
