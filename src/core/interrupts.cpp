@@ -27,8 +27,8 @@ struct EventQueue {
 template <typename T> using PerLine = std::array<std::array<T, max_lines>, MAX_CPU>;
 
 struct {
-    std::array<bool, MAX_CPU> interrupt_enabled{};
-    PerLine<int> irq_vector{}; ///< what goes with a change that names no vector
+    std::array<u8, MAX_CPU> interrupt_enabled{}; ///< a latch: 0 disables
+    PerLine<int> irq_vector{};                   ///< what goes with a change that names no vector
     PerLine<IrqLineState> irqline_state{};
     PerLine<int> irqline_vector{}; ///< what came with the last change
     std::array<EventQueue, MAX_CPU> queues{};
@@ -81,7 +81,7 @@ void cpuint_init() {
 }
 
 void cpuint_reset_cpu(int cpu) {
-    state.interrupt_enabled[cpu] = true;
+    state.interrupt_enabled[cpu] = 1;
     state.irq_vector[cpu].fill(cpunum_interface(cpu).default_irq_vector);
     state.queues[cpu].count = 0;
     state.driver_irq_callback[cpu] = nullptr;
@@ -120,16 +120,16 @@ int activecpu_acknowledge_irq(int line) {
     return state.driver_irq_callback[cpu] ? state.driver_irq_callback[cpu](line) : vector;
 }
 
-void cpu_interrupt_enable(int cpu, bool enabled) {
+void cpu_interrupt_enable(int cpu, u8 enabled) {
     if (!valid_cpu(cpu, __func__)) return;
     state.interrupt_enabled[cpu] = enabled;
-    if (!enabled) timer_set(TIME_NOW, cpu, clear_all_lines);
+    if (enabled == 0) timer_set(TIME_NOW, cpu, clear_all_lines);
 }
 
-u8 interrupt_enable_r(Offset) { return !have_active_cpu(__func__) || state.interrupt_enabled[activecpu]; }
+u8 interrupt_enable_r(Offset) { return have_active_cpu(__func__) ? state.interrupt_enabled[activecpu] : 1; }
 
 void interrupt_enable_w(Offset, u8 data) {
-    if (have_active_cpu(__func__)) cpu_interrupt_enable(activecpu, data != 0);
+    if (have_active_cpu(__func__)) cpu_interrupt_enable(activecpu, data);
 }
 
 void interrupt_vector_w(Offset, u8 data) {

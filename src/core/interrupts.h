@@ -13,8 +13,8 @@ void cpu_irq_line_vector_w(int cpu, int line, int vector);
 /// Until the next reset, `acknowledge` answers with the vector when the CPU takes an interrupt.
 void cpu_set_irq_callback(int cpu, int (*acknowledge)(int line));
 
-/// Gates the standard routines below. Disabling also clears the CPU's lines.
-void cpu_interrupt_enable(int cpu, bool enabled);
+/// Gates the standard routines below while 0, and clears the CPU's lines when set to 0. The value reads back whole.
+void cpu_interrupt_enable(int cpu, u8 enabled);
 
 // Memory handlers that act on the active CPU.
 u8 interrupt_enable_r(Offset);
