@@ -139,8 +139,8 @@ void frame_timing_register_state() { StateSection("cpu").add("watchdog count", s
 
 void frame_timing_begin_pass() {
     state.ticks_per_frame = 1;
-    for (const CpuSlot& slot : machine().cpus)
-        state.ticks_per_frame = std::lcm(state.ticks_per_frame, std::max(slot.vblanks_per_frame, 1));
+    for (int cpu = 0; cpu < totalcpu; ++cpu)
+        state.ticks_per_frame = std::lcm(state.ticks_per_frame, std::max(machine().cpus[cpu].vblanks_per_frame, 1));
     state.countdown = state.ticks_per_frame;
     state.tick_period = state.refresh_period / state.ticks_per_frame;
     state.tick_timer = timer_alloc(tick);

@@ -97,6 +97,7 @@ bool cpu_init() {
     cpuintrf_init();
     state = {};
     for (int cpu = 0; const CpuSlot& slot : Machine->description->cpus) {
+        if (slot.cpu_type == CPU_DUMMY) break; // an empty slot ends the list
         state_save_set_current_tag(cpu + 1);
         state.cpus[cpu].icount = get_cpu_interface(slot.cpu_type).icount;
         sec_to_cycles[cpu] = slot.clock_hz;

@@ -152,6 +152,13 @@ TEST_F(TwoCpus, TheMachineMayAnswerTheAcknowledgeAndTakeInterruptsBack) {
     EXPECT_GT(taken_after(irq0_line_assert).size(), 1u);
     EXPECT_THAT(taken_after([] { interrupt_enable_w(0, 0); }), ElementsAre());
     EXPECT_THAT(taken_after(irq0_line_hold), ElementsAre());
+
+    EXPECT_THAT(taken_after([] {
+                    interrupt_enable_w(0, 0x80);
+                    EXPECT_EQ(interrupt_enable_r(0), 0x80) << "the latch reads back what was written";
+                    irq0_line_hold();
+                }),
+                ElementsAre(-1));
 }
 
 TEST_F(TwoCpus, WhatBeginsAndEndsWithinOneSliceIsNotLost) {
@@ -190,6 +197,23 @@ TEST_F(TwoCpus, AnArmedWatchdogResetsTheMachineAfterThreeSeconds) {
 TEST_F(TwoCpus, ADumpShowsRegistersAndTheNextOpcode) {
     machine.set_reg(ScriptedCore::REG_COUNT, 0x2A);
     EXPECT_EQ(cpunum_dump_state(0), "CPU #0 [Scripted]\nN:002A \n0000: $00\n\n");
+}
+
+TEST(Description, AnEmptyCpuSlotEndsTheList) {
+    ScriptedCore core;
+    BenchMachine machine([](MachineDescription& description) {
+        for (const CpuType type : {ScriptedCore::type, CPU_DUMMY, ScriptedCore::type})
+            machine_add_cpu(description, {.cpu_type = type,
+                                          .clock_hz = 1'000'000,
+                                          .vblank_routine = [] { record(activecpu); },
+                                          .vblanks_per_frame = 2});
+    });
+    fired.clear();
+    machine.run_for(0.5 + 1 / 240.0); // half a second and half a blanking period
+    EXPECT_EQ(get_cpu_count(), 1);
+    EXPECT_NEAR(cpunum_gettotalcycles(0), 504'167, ScriptedCore::cycles_per_instruction);
+    EXPECT_THAT(fired, testing::Each(0));
+    EXPECT_EQ(fired.size(), 60u);
 }
 
 TEST(Timers, FireInOrderAndKeepTheOrderOfArmingWhenTimesAreEqual) {
