@@ -122,7 +122,7 @@ TEST_P(ToneChip, Ay8910TonesAndNoise) {
 
     // Noise lets the tone through half of the time.
     program(ay_write, {{2, 100}, {6, 9}, {7, 0x2D}});
-    EXPECT_NEAR(settled(bench, 2).mean(), 32767 / 4, 300);
+    EXPECT_NEAR(settled(bench, 2).mean(), 32767 / 4.0, 300);
     ay_write(7, 0x3F);
     EXPECT_THAT(settled(bench).samples, Each(32767));
 }

@@ -238,7 +238,7 @@ TEST_F(Spectrum, TheTs2068SwitchesChunksAndDisplayModes) {
         poke(0x7800, 0x0A);
     };
     // The host shows each line twice.
-    const auto expect_line = [](std::vector<u32> colors, u8 next_mode) {
+    const auto expect_line = [](const std::vector<u32>& colors, u8 next_mode) {
         return [=] {
             const int y = 32 * headless_picture().height / 256;
             EXPECT_EQ((std::vector{pixel(96, y), pixel(97, y), pixel(98, y), pixel(105, y)}), colors);
