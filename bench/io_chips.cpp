@@ -91,7 +91,8 @@ std::vector<Benchmark> benchmarks() {
     for (const auto& [name, start, cost] : chips) {
         for (const int cycles : {64, 4096}) {
             list.push_back({std::string("io_chips/") + name + "-every-" + std::to_string(cycles), "event",
-                            cost + IDLE * cycles * 1e-6, [start, cycles] { return count_events(cycles, start); }});
+                            cost + IDLE * cycles * 1e-6,
+                            [start = start, cycles] { return count_events(cycles, start); }});
         }
     }
     return list;
