@@ -88,7 +88,7 @@ TEST_F(TwoCpus, TheResetLineHoldsACpuAndResetsItOnRelease) {
     machine.run_for(0.001);
     EXPECT_EQ(ScriptedCore::resets, 1);
     EXPECT_THAT(ScriptedCore::vectors_taken, ElementsAre()) << "no vertical blank was delivered meanwhile";
-    EXPECT_NEAR(machine.reg(ScriptedCore::REG_COUNT), 1000 / instruction, 1);
+    EXPECT_NEAR(machine.reg(ScriptedCore::REG_COUNT), 1000.0 / instruction, 1);
 }
 
 TEST_F(TwoCpus, TheBeamCrossesTheVisibleLinesAndThenBlanks) {
@@ -171,7 +171,7 @@ TEST_F(TwoCpus, WhatBeginsAndEndsWithinOneSliceIsNotLost) {
         cpunum_set_reset_line(1, CLEAR_LINE);
     };
     machine.run_for(0.001);
-    EXPECT_NEAR(machine.reg(ScriptedCore::REG_COUNT), 1000 / instruction, 1);
+    EXPECT_NEAR(machine.reg(ScriptedCore::REG_COUNT), 1000.0 / instruction, 1);
     EXPECT_EQ(ScriptedCore::resets, 1);
 }
 

@@ -172,7 +172,8 @@ TEST(Sound, ReachesARealTimeDeviceWithoutGapOrDrift) {
             headless.now += 1000;
             skip_next_frame(pacer, settings, false);
             headless.now += jitter() % 8000;
-            for (std::size_t had; ((had = heard.size()) / channels + ring.fetch_frames) * 1e6 <= headless.now * rate;) {
+            for (std::size_t had;
+                 ((had = heard.size()) / channels + ring.fetch_frames) * 1'000'000 <= u64(headless.now) * rate;) {
                 heard.resize(had + ring.fetch_frames * channels);
                 sound_ring_read(ring, {reinterpret_cast<u8*>(&heard[had]), (heard.size() - had) * sizeof(s16)});
             }

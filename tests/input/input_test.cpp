@@ -133,7 +133,7 @@ TEST_F(Input, VblankBitIsInvertedForTheLengthOfTheBlank) {
     user.then([] { timer_pulse(time_in_usec(97), 0, [](int) { samples_in_blank += readinputport(0) == 0; }); })
         .wait(10);
     run(ports);
-    EXPECT_NEAR(samples_in_blank, 10 * 1000 / 97, 4);
+    EXPECT_NEAR(samples_in_blank, 10 * 1000 / 97.0, 4);
 }
 
 TEST_F(Input, AnalogControlsMoveByTheirKeys) {

@@ -371,7 +371,7 @@ TEST_F(Coco, TheMmuPagesRamAndTheHardDiskFollowsIt) {
 TEST_F(Coco, TheGimeInterruptsAtTheRatesOfItsTimerAndBorder) {
     constexpr double SECONDS = 30 * 57 * 263 / 894'886.0;
     for (const auto& [clock, sources, per_second] :
-         {std::tuple{0x20, 0x20, 3'579'545 / 1002.0}, {0x00, 0x20, 894'886 / 57 / 1002.0}, {0x00, 0x08, 59.7}}) {
+         {std::tuple{0x20, 0x20, 3'579'545 / 1002.0}, {0x00, 0x20, 894'886 / 57.0 / 1002}, {0x00, 0x08, 59.7}}) {
         std::vector<std::function<void()>> steps(11, [] {});
         steps.front() = [clock = u8(clock), sources = u8(sources)] {
             poke(0x10, {0, 0});

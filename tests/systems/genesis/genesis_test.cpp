@@ -111,7 +111,7 @@ std::vector<std::pair<int, int>> places_of(Color color) {
     return places;
 }
 
-auto are_at(std::vector<std::pair<int, int>> places) { return testing::UnorderedElementsAreArray(places); }
+auto are_at(const std::vector<std::pair<int, int>>& places) { return testing::UnorderedElementsAreArray(places); }
 
 class Genesis : public testing::Test {
 protected:
@@ -143,7 +143,7 @@ protected:
         write_file("scene.smd", file);
         return run_program({.arguments = {"genesis", "-cart", "./scene.smd", "-noautoframeskip", "-nothrottle"},
                             .frames = PAINTED + frames,
-                            .presses = presses});
+                            .presses = std::move(presses)});
     }
 
     const Bytes cartridge = read_guest("genesis_scene");

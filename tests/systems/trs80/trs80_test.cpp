@@ -127,7 +127,7 @@ TEST_F(Trs80, TapesAndCmdFilesRun) {
 
 TEST_F(Trs80, TheVirtualTapeKeepsAFileUnderAPlainNameAndPlaysItInANewRun) {
     const Bytes recording = ByteWriter().text("\xA5U../A/BDATA").data;
-    const auto switch_on_and_poke = [](Offset address, Bytes bytes) {
+    const auto switch_on_and_poke = [](Offset address, const Bytes& bytes) {
         return [=](int frame) {
             if (frame != 2) return;
             set_switch("Virtual Tape", 0x20);
