@@ -179,6 +179,7 @@ void coco3_lineinfo(VideomapLineInfo& info) {
         .scanlines_per_row = height,
         .units_per_line = 8 * shape.bytes / shape.bits_per_unit,
         .bits_per_unit = shape.bits_per_unit,
+        .edge_byte = 0xFF,
     };
     if (video.registers[MODE] & GRAPHICS)
         info.pen_map = video.pixel_colors;

@@ -421,11 +421,11 @@ TEST_F(Coco, TheGimeSurvivesBytePixelsAndAFieldWithoutLines) {
         poke(0xFFB1, 0x24);
         poke(0xFF98, {0x87, 0x1F, 0x09, 0, 0, 0xE4, 0}); // one row of 160 pixels fills the display
         poke(0xFF90, 0);
-        poke(0x2000, {0x01, 0xFF, 0xC1});
+        poke(0x2000, {0x01, 0xFF, 0xC1, 0x11}); // beyond the 16 registers the palette memory holds 0
     };
     const auto no_lines = [] {
-        EXPECT_THAT((std::array{gime_pixel(0, 200), gime_pixel(4, 200), gime_pixel(8, 200)}),
-                    testing::ElementsAre(RED, BLACK, RED));
+        EXPECT_THAT((std::array{gime_pixel(0, 200), gime_pixel(4, 200), gime_pixel(8, 200), gime_pixel(12, 200)}),
+                    testing::ElementsAre(RED, BLACK, RED, BLACK));
         poke(0xFF99, 0x5F);
     };
     probe_idle({"coco3"}, {byte_pixels, no_lines, [] { EXPECT_EQ(gime_pixel(0, 128), BLUE); }});
