@@ -180,6 +180,12 @@ void cpunum_set_cycle_tbl(int cpu, int which, std::span<const u8> table) {
     });
 }
 
+std::span<const u8> cpunum_get_context_ptr(int cpu) {
+    if (!valid_cpu(cpu, __func__)) return {};
+    const CpuRecord& record = state.cpus[cpu];
+    return state.live[record.family] == cpu ? std::span<const u8>{} : std::span<const u8>{record.context};
+}
+
 u8 cpunum_read_byte(int cpu, Offset address) {
     return with_cpu(cpu, __func__, [&](auto& core) { return core.bus.memory_read(address); });
 }

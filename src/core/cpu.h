@@ -55,6 +55,9 @@ void activecpu_reset_banking();
 std::span<const u8> cpunum_get_cycle_table(int cpu, int which);
 void cpunum_set_cycle_tbl(int cpu, int which, std::span<const u8> table);
 
+/// The CPU's saved registers, or nothing while they are live in its core.
+std::span<const u8> cpunum_get_context_ptr(int cpu);
+
 u8 cpunum_read_byte(int cpu, Offset address);
 void cpunum_write_byte(int cpu, Offset address, u8 data);
 
@@ -66,11 +69,14 @@ const char* cputype_name(CpuType type);
 std::string activecpu_flags();
 std::string activecpu_dump_reg(int code);
 std::string activecpu_dump_state();
+std::string cpunum_flags(int cpu);
+std::string cpunum_dump_reg(int cpu, int code);
 std::string cpunum_dump_state(int cpu);
 void cpu_dump_states();
 
 /// Sets the text of the instruction at `pc` and returns its length.
 int activecpu_dasm(std::string& text, Offset pc);
+int cpunum_dasm(int cpu, std::string& text, Offset pc);
 
 /// `override` is asked first, and declines with 0.
 void cpuintrf_set_dasm_override(int (*override)(int cpu, std::string& text, Offset pc));

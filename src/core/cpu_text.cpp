@@ -73,6 +73,24 @@ std::string activecpu_dump_state() {
     return dump + strprintf("\n%0*X: %s\n\n", (core.address_bits + 3) / 4, activecpu_get_pc(), instruction.c_str());
 }
 
+std::string cpunum_flags(int cpu) {
+    if (!valid_cpu(cpu, __func__)) return "";
+    const CpuScope scope(cpu);
+    return activecpu_flags();
+}
+
+std::string cpunum_dump_reg(int cpu, int code) {
+    if (!valid_cpu(cpu, __func__)) return "";
+    const CpuScope scope(cpu);
+    return activecpu_dump_reg(code);
+}
+
+int cpunum_dasm(int cpu, std::string& text, Offset pc) {
+    if (!valid_cpu(cpu, __func__)) return 1;
+    const CpuScope scope(cpu);
+    return activecpu_dasm(text, pc);
+}
+
 std::string cpunum_dump_state(int cpu) {
     if (!valid_cpu(cpu, __func__)) return "";
     const CpuScope scope(cpu);

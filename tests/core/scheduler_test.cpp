@@ -194,6 +194,18 @@ TEST_F(TwoCpus, AnArmedWatchdogResetsTheMachineAfterThreeSeconds) {
     EXPECT_THAT(fired, ElementsAre(180));
 }
 
+TEST_F(TwoCpus, ShareOneCoreAndKeepTheOtherRegistersInTheirBuffer) {
+    cpunum_set_reg(1, ScriptedCore::REG_COUNT, 0x1234);
+    const CpuScope scope(0);
+    EXPECT_THAT(cpunum_get_context_ptr(0), ElementsAre()) << "live in the core";
+    const std::span<const u8> saved = cpunum_get_context_ptr(1);
+    ASSERT_GE(saved.size(), 4u);
+    EXPECT_EQ(load_le<u32>(saved.data()), 0x1234u);
+    EXPECT_EQ(cpunum_dump_reg(1, ScriptedCore::REG_COUNT), "N:1234");
+    EXPECT_THAT(cpunum_get_context_ptr(0), ElementsAre()) << "and back again";
+    EXPECT_THAT(cpunum_get_context_ptr(5), ElementsAre());
+}
+
 TEST_F(TwoCpus, ADumpShowsRegistersAndTheNextOpcode) {
     machine.set_reg(ScriptedCore::REG_COUNT, 0x2A);
     EXPECT_EQ(cpunum_dump_state(0), "CPU #0 [Scripted]\nN:002A \n0000: $00\n\n");
