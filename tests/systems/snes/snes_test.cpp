@@ -11,6 +11,8 @@
 
 #include <gmock/gmock.h>
 
+#include <utility>
+
 using namespace snes;
 using testing::ElementsAre;
 
@@ -240,6 +242,31 @@ TEST_F(Snes, TransfersByDma) {
           [] {
               EXPECT_THAT((std::array{pixel(0, 0), pixel(0, 1), pixel(0, 2), pixel(0, 3), pixel(0, 99)}),
                           ElementsAre(RED, GREEN, BLUE, BLUE, BLUE));
+          }});
+}
+
+TEST_F(Snes, RunsDirectTablesOfHdmaThatEndWhereTheirCountIsZero) {
+    play({[] {
+              // Each entry sets colour 0 through CGADD, CGADD, CGDATA, CGDATA.
+              const Bytes table[] = {
+                  {0x02, 0, 0, 0x1F, 0x00},                   // two lines of red
+                  {0x82, 0, 0, 0xE0, 0x03, 0, 0, 0x00, 0x7C}, // a line of green, then one of blue
+                  {0x80, 0, 0, 0xFF, 0x7F},                   // 128 lines of white
+                  {0x01, 0, 0, 0x00, 0x00},                   // and one of black
+                  {0x00},
+              };
+              Offset address = 0x400;
+              for (const Bytes& entry : table) poke(std::exchange(address, address + entry.size()), entry);
+              poke(0x500, {0x00, 0x01, 0, 0, 0x1F, 0x7C}); // an empty table, and what would follow if it were not
+              for (const u8 channel : {5, 6, 7})
+                  poke(0x4300 + 16 * channel, {0x03, 0x21, 0x00, u8(channel == 6 ? 0x04 : 0x05), 0x7E});
+              poke(HDMAEN, 0xE0);
+              poke(INIDISP, 0x0F);
+          },
+          [] {
+              EXPECT_THAT((std::array{pixel(0, 0), pixel(0, 1), pixel(0, 2), pixel(0, 3), pixel(0, 4), pixel(0, 131),
+                                      pixel(0, 132), pixel(0, 200)}),
+                          ElementsAre(RED, RED, GREEN, BLUE, WHITE, WHITE, BLACK, BLACK));
           }});
 }
 
