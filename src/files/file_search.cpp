@@ -263,10 +263,12 @@ std::optional<FileChecksum> kalp_fchecksum(std::string_view system, std::string_
 
 bool kalp_faccess(std::string_view name, FileType type) {
     const std::string_view extension = TYPE_RULES[type].extension;
+    // The type's extension takes the place of the name's own, even where the name is absolute.
     const std::string forms[] = {
         std::string(name),
         std::string(name) + ".zip",
-        make_search_name("", extension.empty() ? name : name.substr(0, name.find('.')), extension),
+        extension.empty() ? std::string(name)
+                          : std::string(name.substr(0, name.find('.'))) + '.' + std::string(extension),
     };
     for (int path_index = 0; path_index < osd_get_path_count(type); ++path_index) {
         for (const std::string& form : forms) {

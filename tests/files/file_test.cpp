@@ -133,6 +133,8 @@ TEST_F(Files, TypesChooseNamesAndDirections) {
     EXPECT_EQ(read_text_file("state/nv/sys.nv"), "one");
     EXPECT_EQ(read_text_file("state/nv/sys/cart.nv"), "2");
     EXPECT_TRUE(kalp_faccess("sys.other", FT_NVRAM));
+    EXPECT_TRUE(kalp_faccess(scratch.path() + "/state/nv/sys/cart", FT_NVRAM)); // absolute names get it too
+    EXPECT_FALSE(kalp_faccess(scratch.path() + "/state/nv/sys/cart", FT_ROM));
 
     write_file("sys/file", "kept");
     EXPECT_FALSE(kalp_fopen("sys", "file", FT_ROM, FileMode::WRITE));
