@@ -90,8 +90,9 @@ void map_for_writing(int page) {
     if (slot == RAM_SLOT) {
         cpu_setbank(write_bank(page), ram_in(page));
         writer = bank_handler(write_bank(page));
-    } else if (cartridge_in(slot) && page != 3) {
-        writer = page == 1 ? bound<cartridge_w, 1> : bound<cartridge_w, 2>;
+    } else if (const MsxCartridge* cartridge = cartridge_in(slot); cartridge && page != 3) {
+        // An empty cartridge slot takes no writes.
+        if (!cartridge->buffer.empty()) writer = page == 1 ? bound<cartridge_w, 1> : bound<cartridge_w, 2>;
     }
     memory_set_bankhandler_w(write_bank(page), 0, writer);
 }
