@@ -113,6 +113,30 @@ TEST(Cassette, WavFilesOfSoxLoadExactly) {
     EXPECT_THAT(samples, ElementsAre(0, 0, 127, 127, -128, -128));
 }
 
+TEST(Cassette, EightAndThirtyTwoBitWavFilesOfSoxLoadAtFullScale) {
+    const ScratchFolder folder;
+    write_file("bytes.raw", std::vector<u8>{128, 255, 0, 200, 1});
+    write_file("words.raw", std::vector<u8>{0, 0, 0, 0x80, 0xFF, 0xFF, 0xFF, 0x7F, 0x78, 0x56, 0x34, 0x12});
+    ASSERT_EQ(shell("sox -t raw -e unsigned -b 8 -c 1 -r 8000 bytes.raw -D a.wav").exit_code, 0);
+    ASSERT_EQ(shell("sox -t raw -e signed -b 32 -L -c 1 -r 11025 words.raw -D -t wavpcm b.wav").exit_code, 0);
+    const struct {
+        const char* file;
+        int rate;
+        std::vector<s32> samples;
+    } cases[] = {
+        {"a.wav", 8000, {0, 127 << 24, INT32_MIN, 72 << 24, -127 * (1 << 24)}},
+        {"b.wav", 11025, {INT32_MIN, INT32_MAX, 0x12345678}},
+    };
+    for (const auto& [file, rate, expected] : cases) {
+        const auto tape = cassette_open(read_file(file), wavfile_format);
+        ASSERT_TRUE(tape) << file;
+        EXPECT_EQ(tape->info().sample_frequency, rate);
+        std::vector<s32> samples(tape->info().sample_count);
+        for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = tape->sample(0, i);
+        EXPECT_EQ(samples, expected) << file;
+    }
+}
+
 TEST(Cassette, ModulatedBytesDecodeByCycleLength) {
     constexpr CassetteModulation MODULATION = {CassetteModulation::SINE, {600, 1200, 1500}, {1500, 2400, 3000}};
     CassetteImage tape(cassette_modulation_identify(MODULATION));
