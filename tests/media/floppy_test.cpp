@@ -170,6 +170,53 @@ TEST(Floppies, DskformDisksMountAndDsktransReadsWhatWasWritten) {
     }
 }
 
+TEST(Floppies, DisksMadeByDsktransReadAndWriteAsItSeesThem) {
+    const struct {
+        const char *type, *format;
+        int tracks, sides, first_id;
+    } cases[] = {
+        {"dsk", "cpcdata", 40, 1, 0xC1},
+        {"edsk", "cpcdata", 40, 1, 0xC1},
+        {"dsk", "ibm720", 80, 2, 1},
+        {"edsk", "ibm720", 80, 2, 1},
+    };
+    constexpr int SECTORS = 9, LENGTH = 512;
+    for (const auto& [type, format, tracks, sides, first_id] : cases) {
+        SCOPED_TRACE(std::string(type) + " " + format);
+        MediaBench bench(dsk_drive);
+        Bytes raw = random_bytes(tracks * sides * SECTORS * LENGTH, 4);
+        write_file("in.raw", raw);
+        const std::string options = std::string(" -format ") + format + " ";
+        ASSERT_EQ(shell("dsktrans -itype raw" + options + "-otype " + type + " in.raw a.dsk").exit_code, 0);
+        ASSERT_TRUE(image_load(floppy_slot(), "./a.dsk"));
+
+        const auto offset_of = [&](int track, int side, int id) {
+            return ((track * sides + side) * SECTORS + id - first_id) * LENGTH;
+        };
+        const int middle = tracks / 2, last_side = sides - 1;
+        for (const auto& [track, side] : {std::pair{0, 0}, {middle, last_side}, {tracks - 1, last_side}}) {
+            seek_to(track);
+            const auto ids = one_turn(side);
+            ASSERT_EQ(ids.size(), SECTORS) << track << "/" << side;
+            for (const SectorId& id : ids) {
+                EXPECT_EQ(id.C, track);
+                const auto start = raw.begin() + offset_of(track, side, id.R);
+                EXPECT_EQ(read_sector(side, id.data_id, LENGTH), Bytes(start, start + LENGTH)) << track << "/" << side;
+            }
+        }
+        seek_to(middle);
+        const std::vector<SectorId> ids = one_turn(last_side);
+        const SectorId target = *std::ranges::find(ids, first_id + 4, &SectorId::R);
+        const Bytes data = random_bytes(LENGTH, 5);
+        floppy_drive_write_sector_data(floppy_slot(), last_side, target.data_id, data, false);
+        image_unload(floppy_slot());
+
+        ASSERT_EQ(shell("dsktrans" + options + "-otype raw a.dsk out.raw").exit_code, 0);
+        std::ranges::copy(data, raw.begin() + offset_of(middle, last_side, target.R));
+        EXPECT_TRUE(read_file("out.raw") == raw);
+    }
+}
+
 TEST(Floppies, DeletedMarksAndDoubleSteps) {
     MediaBench bench(raw_drive<RawDiskGeometry{2, 2, 3, 256, 1, 0, true}>);
     bench.mount(floppy_slot(), "a.dsk", sample_raw_disk());
