@@ -182,6 +182,9 @@ TEST_F(Files, SoftwareNamesRunThroughArchives) {
         EXPECT_EQ(contents(kalp_fopen("", archive + "empty", FT_SOFTWARE)), "");
     }
     EXPECT_FALSE(kalp_fopen("", "./pack0.zip/game.bin", FT_SOFTWARE, FileMode::WRITE));
+    // Written to a pipe, the sizes follow each member's data instead of coming before it.
+    run("zip -q - disks/game.bin | cat > streamed.zip");
+    EXPECT_TRUE(contents(kalp_fopen("", "./streamed.zip/game.bin", FT_SOFTWARE)) == text);
 }
 
 TEST_F(Files, DamagedArchivesAreRefused) {
