@@ -24,7 +24,7 @@ constexpr auto register_bits = [] {
     table[ASEXT0] = table[ASEXT1] = {.writable = 0xFD};
     table[CMR] = {.initial = 0x7F, .readable = 0x80, .writable = 0x80};
     table[SAR0B] = table[DAR0B] = table[MAR1B] = table[IAR1B] = {.readable = 0x0F, .writable = 0x0F};
-    table[DSTAT] = {.initial = 0x30, .readable = 0xFD, .writable = 0xCC};
+    table[DSTAT] = {.initial = 0x30, .readable = 0xFD};
     table[DMODE] = {.readable = 0x3E, .writable = 0x3E};
     table[IL] = {.readable = 0xE0, .writable = 0xE0};
     table[ITC] = {.initial = 0x01, .readable = 0xC7, .writable = 0x87};
@@ -53,6 +53,14 @@ u8 read_timer_high(OnChip& chip, int timer, OnChipRegister high) {
 /// Enabling a channel with its write-enable bit low also sets the master enable, which only an NMI clears.
 bool starts_dma(u8 status) {
     return (status & (DSTAT_DE0 | DSTAT_DWE0)) == DSTAT_DE0 || (status & (DSTAT_DE1 | DSTAT_DWE1)) == DSTAT_DE1;
+}
+
+/// A channel's enable bit takes the byte written only when that channel's write-enable bit is written as 0.
+u8 dstat_writable(u8 value) {
+    u8 writable = DSTAT_DIE0 | DSTAT_DIE1;
+    if (!(value & DSTAT_DWE0)) writable |= DSTAT_DE0;
+    if (!(value & DSTAT_DWE1)) writable |= DSTAT_DE1;
+    return writable;
 }
 
 } // namespace
@@ -90,7 +98,7 @@ void OnChip::port_write(u16 port, u8 value) {
     cpu_writeport16(port, value);
     if (!is_on_chip(*this, port)) return;
     const int index = port % REGISTER_COUNT;
-    const u8 writable = register_bits[index].writable;
+    const u8 writable = index == DSTAT ? dstat_writable(value) : register_bits[index].writable;
     store(index, (io[index] & ~writable) | (value & writable));
     if (index == DSTAT && starts_dma(value)) io[DSTAT] |= DSTAT_DME;
 }

@@ -169,6 +169,20 @@ TEST(Z180, Channel0CopiesABlockAndInterrupts) {
     }
 }
 
+TEST(Z180, WritesAChannelEnableOnlyWithItsWriteEnableLow) {
+    Z180Bench bench;
+    bench.out0(DMODE, 0x0C); // from a port, which never asks, so nothing moves
+    bench.out0(BCR0L, {2, 0});
+    bench.out0(DSTAT, DSTAT_DE0 | DSTAT_DWE1);
+    EXPECT_EQ(bench.io(DSTAT), 0x71);
+    bench.out0(DSTAT, DSTAT_DE1 | DSTAT_DWE0 | DSTAT_DIE0);
+    EXPECT_EQ(bench.io(DSTAT), 0xF5);
+    bench.out0(DSTAT, DSTAT_DWE0 | DSTAT_DWE1);
+    EXPECT_EQ(bench.io(DSTAT), 0xF1);
+    bench.out0(DSTAT, 0x00); // both channels stop; the master enable stays
+    EXPECT_EQ(bench.io(DSTAT), 0x31);
+}
+
 TEST(Z180, Channel0WaitsForItsRequest) {
     Z180Bench bench;
     bench.out0(SAR0L, {0x99, 0, 0, 0x01, 0x00, 0x05, 2, 0});
