@@ -132,6 +132,27 @@ TEST(Floppies, ALongWriteStopsAtTheEndOfASectorWithAHeader) {
     }
 }
 
+TEST(Floppies, D88StatusBytesMarkSectorsUntilTheyAreWritten) {
+    constexpr int FIRST_SECTOR = 0x2B0, SECTOR_SPAN = 16 + 256, DELETED = 7, STATUS = 8;
+    Bytes file = sample_d88_disk();
+    file[FIRST_SECTOR + STATUS] = 0xA0;
+    file[FIRST_SECTOR + SECTOR_SPAN + STATUS] = 0xB0;
+    file[FIRST_SECTOR + 2 * SECTOR_SPAN + DELETED] = 0x10;
+    file[FIRST_SECTOR + 2 * SECTOR_SPAN + STATUS] = 0xB0;
+    MediaBench bench(d88_drive);
+    ASSERT_TRUE(bench.mount(floppy_slot(), "a.d88", file));
+    const auto flags = [] {
+        std::vector<u32> flags;
+        for (const SectorId& id : one_turn(0)) flags.push_back(id.flags);
+        return flags;
+    };
+    EXPECT_THAT(flags(),
+                ElementsAre(SECTOR_ID_CRC_ERROR, SECTOR_DATA_CRC_ERROR, SECTOR_DELETED_DATA | SECTOR_DATA_CRC_ERROR));
+    floppy_drive_write_sector_data(floppy_slot(), 0, 0, Bytes(256), true);
+    floppy_drive_write_sector_data(floppy_slot(), 0, 2, Bytes(256), false);
+    EXPECT_THAT(flags(), ElementsAre(SECTOR_DELETED_DATA, SECTOR_DATA_CRC_ERROR, 0));
+}
+
 TEST(Floppies, DamagedDisksAreReportedAndKeepWhatIsThere) {
     MediaBench bench(dsk_drive);
     Bytes file = sample_dsk_disk(false);
