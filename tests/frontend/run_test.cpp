@@ -279,6 +279,34 @@ TEST_F(Running, MouseAnalogAxesAndGamePadsAreRead) {
          .host = with_joystick});
 }
 
+TEST(HostInputs, EveryJoystickInputAndMouseButtonHasItsNameAndStandardCode) {
+    // Joystick 1 takes the standard codes from 105 on, each further one 16 more; only the first four have any.
+    constexpr ControlCode NO_STANDARD_CODE = 0x8001;
+    const std::tuple<u32, const char*, ControlCode> cases[] = {
+        {0, "Joy 1 axis 1 neg", 105},
+        {3, "Joy 1 axis 2 pos", 108},
+        {4, "Joy 1 axis 3 neg", NO_STANDARD_CODE},
+        {16, "Joy 1 button 1", 109},
+        {25, "Joy 1 button 10", 118},
+        {26, "Joy 1 button 11", NO_STANDARD_CODE},
+        {33, "Joy 2 axis 1 pos", 122},
+        {48, "Joy 2 button 1", 125},
+        {96, "Joy 4 axis 1 neg", 153},
+        {121, "Joy 4 button 10", 166},
+        {128, "Joy 5 axis 1 neg", NO_STANDARD_CODE},
+        {191, "Joy 6 button 16", NO_STANDARD_CODE},
+        {192, "Mouse 1 button 1", NO_STANDARD_CODE},
+        {199, "Mouse 1 button 8", NO_STANDARD_CODE},
+    };
+    const std::span<const HostInputEntry> list = osd_get_joy_list();
+    ASSERT_EQ(list.size(), 200u);
+    for (u32 code = 0; code < list.size(); ++code) EXPECT_EQ(list[code].host_code, code);
+    for (const auto& [code, name, standard_code] : cases) {
+        EXPECT_STREQ(list[code].name, name);
+        EXPECT_EQ(list[code].standard_code, standard_code) << name;
+    }
+}
+
 TEST_F(Running, RapidFireIsSetInItsMenuAndKept) {
     const std::vector<std::string> arguments = {"-joytype", "7", "-rapidfire"};
     const auto hold_button = [](int frame) { joystick_set_button(0, 0, frame >= 3 && frame < 11); };
