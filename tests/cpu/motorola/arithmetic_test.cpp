@@ -146,6 +146,66 @@ TEST_P(Arithmetic, OnOneByte) {
     }
 }
 
+std::vector<std::pair<char, u8>> bus_log;
+u8 held_byte = 0;
+
+u8 logged_r(Offset) {
+    bus_log.emplace_back('r', held_byte);
+    return held_byte;
+}
+
+void logged_w(Offset, u8 data) {
+    bus_log.emplace_back('w', data);
+    held_byte = data;
+}
+
+constexpr u16 OPERAND = 0x30;
+constexpr ReadRange8 logged_read_map[] = {
+    {0, OPERAND - 1, HANDLER_RAM}, {OPERAND, OPERAND, logged_r}, {OPERAND + 1, 0xFFFF, HANDLER_RAM}};
+constexpr WriteRange8 logged_write_map[] = {
+    {0, OPERAND - 1, HANDLER_RAM}, {OPERAND, OPERAND, logged_w}, {OPERAND + 1, 0xFFFF, HANDLER_RAM}};
+
+/// The same operations on a byte in memory, in RAM and behind a handler, which sees each access. Only TST writes
+/// nothing, and only the 6809 reads the byte that it clears.
+TEST(ArithmeticInMemory, OnOneByte) {
+    for (const Processor& processor : processors) {
+        const bool m6805 = processor.type == CPU_M6805;
+        const std::vector<u8> address = m6805 ? std::vector<u8>{OPERAND} : std::vector<u8>{0, OPERAND};
+        for (const bool through_handler : {false, true}) {
+            ProgramBench bench(processor.type, {}, [&](MachineDescription& machine) {
+                if (!through_handler) return;
+                machine.cpus[0].read_map = logged_read_map;
+                machine.cpus[0].write_map = logged_write_map;
+            });
+            for (const int column : {0x0, 0x3, 0x4, 0x6, 0x7, 0x8, 0x9, 0xA, 0xC, 0xD, 0xF}) {
+                bench.poke(START, {low_byte((m6805 ? 0x30 : 0x70) + column)});
+                bench.poke(START + 1, address);
+                for (int a = 0; a < 256; ++a) {
+                    for (const Flags flags : all_clear_and_all_set) {
+                        SCOPED_TRACE(testing::Message() << processor.name << (through_handler ? " by handler " : " ")
+                                                        << column << ": " << a << ", " << flags.c);
+                        if (!through_handler) bench.poke(OPERAND, {low_byte(a)});
+                        held_byte = low_byte(a);
+                        bench.set_reg(REG_PC, START);
+                        bench.set_reg(processor.cc, processor.pack(flags));
+                        bus_log.clear();
+                        bench.execute();
+
+                        const Outcome expected = expected_of_one(processor.type, column, a, flags);
+                        ASSERT_EQ(bench.reg(processor.cc), processor.pack(expected.flags));
+                        ASSERT_EQ(through_handler ? held_byte : bench.peek(OPERAND), expected.a);
+                        if (!through_handler) continue;
+                        std::vector<std::pair<char, u8>> accesses;
+                        if (column != 0xF || processor.type == CPU_M6809) accesses.emplace_back('r', a);
+                        if (column != 0xD) accesses.emplace_back('w', expected.a);
+                        ASSERT_EQ(bus_log, accesses);
+                    }
+                }
+            }
+        }
+    }
+}
+
 /// The 6805 has neither DAA nor V.
 class ArithmeticWithOverflow : public Arithmetic {};
 

@@ -72,6 +72,54 @@ TEST(HD6309, IndexesWithW) {
                                {{0xD0}, 0x0381, 0x1000, 4}});
 }
 
+/// The cycles that each postbyte from $80 up adds to an instruction, row by row as the manuals print them: four
+/// registers, each with its plain row and its indirect row. An undefined HD6309 postbyte is charged on top of its trap.
+struct InBothModes {
+    u8 emulation, native;
+};
+
+// clang-format off
+constexpr u8 m6809_postbyte_cycles[2][16] = {
+    {2, 3, 2, 3, 0, 1, 1, 0, 1, 4, 0, 4, 1, 5, 0, 5},
+    {5, 6, 5, 6, 3, 4, 4, 0, 4, 7, 0, 7, 4, 8, 0, 5},
+};
+constexpr InBothModes hd6309_postbyte_cycles[8][16] = {
+    {{2, 1}, {3, 2}, {2, 1}, {3, 2}, {0, 0}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {4, 3}, {1, 1}, {4, 2}, {1, 1}, {5, 3}, {4, 1}, {0, 0}},
+    {{3, 3}, {6, 5}, {20, 19}, {6, 5}, {3, 3}, {4, 4}, {4, 4}, {4, 4}, {4, 4}, {7, 7}, {4, 4}, {7, 5}, {4, 4}, {8, 6}, {7, 4}, {5, 5}},
+    {{2, 1}, {3, 2}, {2, 1}, {3, 2}, {0, 0}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {4, 3}, {1, 1}, {4, 2}, {1, 1}, {5, 3}, {4, 1}, {5, 2}},
+    {{5, 5}, {6, 5}, {20, 19}, {6, 5}, {3, 3}, {4, 4}, {4, 4}, {4, 4}, {4, 4}, {7, 7}, {4, 4}, {7, 5}, {4, 4}, {8, 6}, {7, 4}, {20, 19}},
+    {{2, 1}, {3, 2}, {2, 1}, {3, 2}, {0, 0}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {4, 3}, {1, 1}, {4, 2}, {1, 1}, {5, 3}, {4, 1}, {3, 1}},
+    {{4, 4}, {6, 5}, {20, 19}, {6, 5}, {3, 3}, {4, 4}, {4, 4}, {4, 4}, {4, 4}, {7, 7}, {4, 4}, {7, 5}, {4, 4}, {8, 6}, {7, 4}, {20, 19}},
+    {{2, 1}, {3, 2}, {2, 1}, {3, 2}, {0, 0}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {4, 3}, {1, 1}, {4, 2}, {1, 1}, {5, 3}, {4, 1}, {3, 1}},
+    {{4, 4}, {6, 5}, {20, 19}, {6, 5}, {3, 3}, {4, 4}, {4, 4}, {4, 4}, {4, 4}, {7, 7}, {4, 4}, {7, 5}, {4, 4}, {8, 6}, {7, 4}, {20, 19}},
+};
+// clang-format on
+
+TEST_P(Family6809, ChargesEveryIndexedPostbyte) {
+    constexpr int LEAY = 4, TRAP_IN_NATIVE_MODE = 2;
+    for (const bool native : {false, true}) {
+        if (native && GetParam() == CPU_M6809) continue;
+        for (int postbyte = 0; postbyte < 0x100; ++postbyte) {
+            SCOPED_TRACE(testing::Message() << "postbyte " << postbyte << (native ? " in native mode" : ""));
+            ProgramBench bench(GetParam(), {0x31, static_cast<u8>(postbyte), 0x00, 0x10});
+            if (native) bench.set_reg(MD, 1);
+            int extra = 1; // the five-bit offsets
+            bool traps = false;
+            if (postbyte >= 0x80 && GetParam() == CPU_M6809) {
+                extra = m6809_postbyte_cycles[bit(postbyte, 4)][postbyte & 0x0F];
+            } else if (postbyte >= 0x80) {
+                const InBothModes cycles = hd6309_postbyte_cycles[(postbyte >> 4) - 8][postbyte & 0x0F];
+                extra = native ? cycles.native : cycles.emulation;
+                traps = extra >= 19;
+            }
+            EXPECT_EQ(bench.execute(), LEAY + extra + (traps && native ? TRAP_IN_NATIVE_MODE : 0));
+            if (traps) {
+                EXPECT_EQ(bench.pc(), handler_of(TRAP));
+            }
+        }
+    }
+}
+
 // clang-format off
 TEST_P(Family6809, RunsItsOwnInstructions) {
     check_instructions(GetParam(), {
