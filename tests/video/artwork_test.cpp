@@ -274,8 +274,8 @@ TEST_F(Artwork, ConvertsEveryKindOfImage) {
         if (alpha) write_file("bench/alpha.png", alpha->bytes());
         artwork::ArtworkPiece piece{.file_name = "image.png", .alpha_file_name = alpha ? "alpha.png" : ""};
         artwork::load_images(piece, "bench");
-        std::vector<u32> pixels;
-        for (int x = 0; x < piece.source_image.width(); ++x) pixels.push_back(read_pixel(piece.source_image, x, 0));
+        std::vector<u32> pixels(piece.source_image.width());
+        for (int x = 0; x < piece.source_image.width(); ++x) pixels[x] = read_pixel(piece.source_image, x, 0);
         return pixels;
     };
     EXPECT_THAT(load({.width = 2, .color_type = 3, .chunks = palette, .rows = {0, 0, 1}}),

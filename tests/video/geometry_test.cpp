@@ -30,7 +30,8 @@ protected:
 };
 
 TEST_F(MathBox, RotatesAboutAnOrigin) {
-    for (double angle = 0; angle < 6.3; angle += 0.37) {
+    for (int step = 0; step < 18; ++step) {
+        const double angle = 0.37 * step;
         const int cosine = int(std::cos(angle) * 32000), sine = int(std::sin(angle) * 32000);
         load(0x00, cosine);
         load(0x02, sine);

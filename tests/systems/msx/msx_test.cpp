@@ -322,7 +322,7 @@ TEST_F(Msx, WaitStatesOutlastAReset) {
     install_firmware("msxj", Bytes{0x23, 0xDD, 0x23, 0xC3, 0x00, 0x00});
     u32 before = 0;
     probe({"msxj"}, {machine_reset, [&] { before = activecpu_get_reg(Z80_HL); },
-                     [&] { EXPECT_NEAR(activecpu_get_reg(Z80_HL) - before, 2 * 3'579'545 / 60 / 30, 2); }});
+                     [&] { EXPECT_NEAR(activecpu_get_reg(Z80_HL) - before, 2 * 3'579'545 / 60.0 / 30, 2); }});
 }
 
 TEST_F(Msx, TheDiskCartridgeReadsAndWritesASector) {
