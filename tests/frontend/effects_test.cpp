@@ -31,6 +31,7 @@ Grid enlarge(EffectKind effect, const Grid& picture, int depth, const Drawing& d
     std::vector<u32> lookup;
     for (const auto& row : picture) lookup.insert(lookup.end(), row.begin(), row.end());
     std::vector<u16> pens;
+    pens.reserve(lookup.size());
     for (const u32 color : lookup) pens.push_back(std::ranges::find(lookup, color) - lookup.begin());
     const SourceImage image = drawing.direct ? SourceImage{&lookup[pitch + 1], pitch, size, 32}
                                              : SourceImage{&pens[pitch + 1], pitch, size, 16};

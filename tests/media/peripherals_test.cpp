@@ -73,7 +73,7 @@ TEST(Bitbanger, FindsTheUnitOfATrain) {
         };
         config.add(bitbanger_specify({decode, 0.1, 0.2, 2, 10, false}));
     });
-    const auto send = [&](std::vector<double> milliseconds) {
+    const auto send = [&](const std::vector<double>& milliseconds) {
         int level = 0;
         device_output(printer_slot(), 1);
         bench.machine.run_for(0.5);

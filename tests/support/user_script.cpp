@@ -62,7 +62,7 @@ std::string picture_text(const Picture& picture) {
 }
 
 UserScript& UserScript::then(std::function<void()> action) {
-    steps.push_back([action] {
+    steps.push_back([action = std::move(action)] {
         action();
         return true;
     });

@@ -98,7 +98,7 @@ protected:
     };
 
     void run(std::vector<std::string> arguments = {}) {
-        EXPECT_EQ(user.run({.arguments = arguments, .system = &system}).exit_code, 0);
+        EXPECT_EQ(user.run({.arguments = std::move(arguments), .system = &system}).exit_code, 0);
         EXPECT_TRUE(user.finished()) << screen_text();
         user = {};
     }
@@ -331,7 +331,7 @@ TEST_F(Ui, FileManagerMountsAndUnmounts) {
     write_file("software/panel/more/b.rom", "B");
     write_file("software/panel/more/c.txt", "C");
     write_file("software/panel/a.rom", "A");
-    const auto expect_cartridge = [this](std::string name) {
+    const auto expect_cartridge = [this](const std::string& name) {
         user.then([name] { EXPECT_EQ(image_basename(cartridge_slot()), name); });
     };
 

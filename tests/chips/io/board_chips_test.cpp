@@ -258,7 +258,7 @@ TEST(AtKeyboard, SendsMakeRepeatAndBreakCodes) {
                                  .input_port_list = keys};
     ScratchFolder folder;
     UserScript user;
-    const auto expect_after = [&](int polls, Bytes codes) {
+    const auto expect_after = [&](int polls, const Bytes& codes) {
         user.wait(2).then([=] {
             for (int poll = 0; poll < polls; ++poll) at_keyboard_polling();
             EXPECT_EQ(scan_codes(), codes);
@@ -286,7 +286,7 @@ TEST(Ttl, FlipFlopsDivideAndSelectorsChoose) {
             TTL7474_clock_w(stage, stage ? TTL7474_output_r(0) : edge % 2);
             TTL7474_update(stage);
         }
-        wave += '0' + TTL7474_output_r(1);
+        wave += static_cast<char>('0' + TTL7474_output_r(1));
     }
     EXPECT_EQ(wave, "0111100001111000");
 

@@ -54,7 +54,7 @@ double fade_rate(const Track& track, double interval) {
 /// The greatest of a measure over the least, among the short pieces of a track.
 double spread(const Track& track, double (Track::*measure)() const) {
     std::vector<double> values;
-    for (double time = 0; time < 0.5; time += 0.005) values.push_back((track.part(time, 0.01).*measure)());
+    for (int step = 0; step < 100; ++step) values.push_back((track.part(0.005 * step, 0.01).*measure)());
     return std::ranges::max(values) / std::ranges::min(values);
 }
 
@@ -81,7 +81,7 @@ TEST_P(FmChip, Ym2413PlaysTheProgramsInstrument) {
     opll({{0x39, 4}, {1, 0x23}, {3, 0x10}});
     const Track half_wave = settled(bench);
     EXPECT_THAT(half_wave.pitch(), near(1320));
-    EXPECT_THAT(half_wave.highest(), near(2042 / 4, 2));
+    EXPECT_THAT(half_wave.highest(), near(2042 / 4.0, 2));
     EXPECT_EQ(half_wave.lowest(), 0);
 
     // The pedal replaces release rate 4 with rate 5, which is twice as fast.
@@ -133,7 +133,7 @@ TEST_P(FmChip, Ym3812PlaysAndModulates) {
     opl({{1, 0x20}, {0xEC, 2}, {0x4C, 8}});
     const Track rectified = settled(bench);
     EXPECT_THAT(rectified.pitch(), near(880));
-    EXPECT_THAT(rectified.swing(), near(4084 / 2));
+    EXPECT_THAT(rectified.swing(), near(4084 / 2.0));
 
     // The deep tremolo is 4.8 dB, and the deep vibrato here 4 in 580 each way.
     opl({{0xEC, 0}, {0xBD, 0xC0}, {0x2C, 0xA2}});
@@ -202,7 +202,7 @@ TEST_P(FmChip, Ym2203PlaysFmAndSsgAtThePrescalersPitch) {
 
     sound_reset();
     opn({{0, 250}, {7, 0x3E}, {8, 15}});
-    EXPECT_THAT(settled(bench).pitch(), near(OPN_CLOCK / 2 / 16 / 250.0));
+    EXPECT_THAT(settled(bench).pitch(), near(OPN_CLOCK / 2.0 / 16 / 250));
     YM2203_control_port_0_w(0, 14);
     EXPECT_EQ(YM2203_read_port_0_r(0), 0x5A);
 }
@@ -231,7 +231,7 @@ TEST(Ym2203, ASecondChipHasItsOwnSsgTimersAndReset) {
         YM2203Write(1, 1, static_cast<u8>(value));
     }
     YM2203ResetChip(0);
-    EXPECT_THAT(settled(bench).pitch(), near(OPN_CLOCK / 2 / 16 / 250.0));
+    EXPECT_THAT(settled(bench).pitch(), near(OPN_CLOCK / 2.0 / 16 / 250));
     EXPECT_THAT(irq_times, ElementsAre(near(72.0 * 1024 / OPN_CLOCK)));
     EXPECT_EQ(YM2203Read(0, 0), 0);
     YM2203ResetChip(1);

@@ -11,8 +11,8 @@ namespace {
 using Numbers = std::vector<int>;
 
 void program_clocked(const Numbers& values) {
-    for (u8 number = 0; number < values.size(); ++number) {
-        crtc6845_address_w(0, number);
+    for (std::size_t number = 0; number < values.size(); ++number) {
+        crtc6845_address_w(0, u8(number));
         crtc6845_register_w(0, u8(values[number]));
     }
 }

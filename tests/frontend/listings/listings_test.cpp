@@ -189,6 +189,7 @@ TEST_F(Listings, TheMachineListIsValidXml) {
     const ShellResult lint = shell("xmllint --valid --noout list.xml");
     EXPECT_EQ(lint.exit_code, 0) << lint.output;
     for (const char* text : {
+             // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one text over two lines
              "\t<machine name=\"home\">\n\t\t<description>The Home &quot;Caf&#233;&quot; &lt;1&gt; "
              "(PAL)</description>\n",
              "<rom name=\"abcd.rom\" bios=\"first\" size=\"4\" crc=\"ed82cd11\" region=\"cpu1\" offset=\"0\"/>",
@@ -207,6 +208,7 @@ TEST_F(Listings, TheMachineListIsValidXml) {
              "\thistory \"\\nA <b> & c \"\n",
              "\tdipswitch ( name \"Video\" entry \"PAL\" entry \"NTSC\" default \"NTSC\" )\n",
              "\tdevice ( name floppydisk ext \"dsk\" )\n)\n\n",
+             // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one text over two lines
              "\trom ( name renamed.rom merge abcd.rom size 4 crc ed82cd11 region gfx1 flags baddump flags dispose offs "
              "a )",
              "\tchip ( type cpu flags audio name Z80 clock 1000 )\n",
@@ -253,7 +255,7 @@ TEST_F(Listings, WrongFirmwareRunsWithAWarningButFailsVerification) {
     write_file("bios/home/abcd.rom", "1234");
     const auto run = [](std::vector<std::string> arguments) {
         return run_program(
-            {.arguments = arguments, .systems = {&parent, &variant}, .frames = 1, .capture_output = true});
+            {.arguments = std::move(arguments), .systems = {&parent, &variant}, .frames = 1, .capture_output = true});
     };
     const RunResult played = run({"home"});
     EXPECT_EQ(played.exit_code, 0);

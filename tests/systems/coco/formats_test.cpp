@@ -21,7 +21,8 @@ struct Disk {
         return floppy_open_choices(image, file, extension, coco::floppyoptions_coco, false);
     }
 
-    FloppyError create(const FloppyFormat& format, std::vector<std::pair<const char*, const char*>> settings = {}) {
+    FloppyError create(const FloppyFormat& format,
+                       const std::vector<std::pair<const char*, const char*>>& settings = {}) {
         ResolvedOptions options = option_resolution_create(floppy_option_guide, format.option_spec);
         for (const auto& [name, value] : settings) option_resolution_add_param(options, name, value);
         return floppy_create(image, file, format, &options);
