@@ -158,6 +158,24 @@ void activecpu_reset_banking() {
     if (have_active_cpu(__func__)) cpu_setopbase(activecpu_get_pc_byte());
 }
 
+void activecpu_set_op_base(Offset address) {
+    if (have_active_cpu(__func__)) cpu_setopbase(address);
+}
+
+void cpunum_set_op_base(int cpu, Offset address) {
+    with_cpu(cpu, __func__, [&](auto&) { cpu_setopbase(address); });
+}
+
+std::span<const u8> activecpu_get_cycle_table(int which) {
+    const CpuCoreInterface& core = active_core(__func__);
+    return core.get_cycle_table ? core.get_cycle_table(which) : std::span<const u8>{};
+}
+
+void activecpu_set_cycle_tbl(int which, std::span<const u8> table) {
+    const CpuCoreInterface& core = active_core(__func__);
+    if (core.set_cycle_table) core.set_cycle_table(which, table);
+}
+
 u32 cpunum_get_reg(int cpu, int code) {
     return with_cpu(cpu, __func__, [&](auto& core) { return core.get_reg(code); });
 }

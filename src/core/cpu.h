@@ -51,7 +51,13 @@ void activecpu_set_irq_line(int line, bool asserted);
 
 /// Builds the opcode window anew around the program counter.
 void activecpu_reset_banking();
+/// Builds the CPU's opcode window anew around a byte address.
+void activecpu_set_op_base(Offset address);
+void cpunum_set_op_base(int cpu, Offset address);
 
+/// A core's replaceable cycle tables (only the Z80 and the Z180 have them); empty where a core has none.
+std::span<const u8> activecpu_get_cycle_table(int which);
+void activecpu_set_cycle_tbl(int which, std::span<const u8> table);
 std::span<const u8> cpunum_get_cycle_table(int cpu, int which);
 void cpunum_set_cycle_tbl(int cpu, int which, std::span<const u8> table);
 

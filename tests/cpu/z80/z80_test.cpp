@@ -279,6 +279,19 @@ TEST(Z80, AMachinesCycleTableLastsForItsRun) {
     EXPECT_EQ(Z80Bench({NOP}).execute(), 4);
 }
 
+TEST(Z80, ItsCycleTablesAreReachedThroughTheActiveAndTheNumberedCpu) {
+    Z80Bench bench({NOP});
+    std::vector<u8> slower;
+    for (const u8 cycles : cpunum_get_cycle_table(0, Z80_TABLE_OP)) slower.push_back(cycles + 2);
+    {
+        const CpuScope scope(0);
+        activecpu_set_cycle_tbl(Z80_TABLE_OP, slower);
+        EXPECT_EQ(activecpu_get_cycle_table(Z80_TABLE_OP)[NOP], 6);
+    }
+    EXPECT_EQ(bench.execute(), 6);
+    EXPECT_TRUE(activecpu_get_cycle_table(Z80_TABLE_OP).empty()) << "no CPU is active between slices";
+}
+
 TEST(Z80, AStateSavedJustAfterEiStillOwesItsInterrupt) {
     Z80Bench bench({EI, INC_A});
     bench.set_irq_line(0, ASSERT_LINE);
