@@ -28,6 +28,24 @@ TEST(M6805, RunsItsOwnInstructions) {
 }
 // clang-format on
 
+/// Such a loop can only be left by an interrupt: the rest of the slice is spent at once.
+TEST(M6805, EndsASliceOnABranchToItself) {
+    const struct {
+        std::vector<u8> code;
+        int cycles;
+    } cases[] = {
+        {{0x00, 0x20, 0xFD}, 50 + 10},            // BRSET0 $20,*
+        {{0x20, 0xFE}, 50 + 4},                   // BRA *
+        {{0x01, 0x20, 0xFD, 0x20, 0xFE}, 50 + 4}, // BRCLR0 $20,* falls through to BRA *
+        {{0xAD, 0xFE}, 7 * 8},                    // BSR * calls itself on
+    };
+    for (const auto& [code, cycles] : cases) {
+        ProgramBench bench(CPU_M6805, code);
+        bench.poke(0x20, {0x01});
+        EXPECT_EQ(bench.execute(50), cycles) << testing::PrintToString(code);
+    }
+}
+
 TEST(M6805, LatchesARequestUntilItIsServed) {
     ProgramBench bench(CPU_M6805, {0x9A, 0x20, 0xFE}); // CLI; BRA *
     bench.poke(handler_of(0x7FA), {0x4F, 0x80});       // CLRA; RTI

@@ -277,6 +277,25 @@ TEST_P(Family6809, StacksAndRestoresInterruptFrames) {
     EXPECT_EQ(bench.reg(A), 1u);
 }
 
+TEST(HD6309, StacksEAndFInNativeMode) {
+    ProgramBench bench(CPU_HD6309, {NOP});
+    bench.poke(handler_of(FIRQ), {RTI});
+    for (const auto [code, value] : {Fact{A, 1}, {B, 2}, {E, 0x0A}, {F, 0x0B}, {M6809_DP, 3}, {X, 0x0405}})
+        bench.set_reg(code, value);
+    for (const auto [code, value] : {Fact{Y, 0x0607}, {U, 0x0809}, {CC, 0}, {MD, 3}}) // MD: native, FIRQ stacks all
+        bench.set_reg(code, value);
+
+    bench.set_irq_line(M6809_FIRQ_LINE, HOLD_LINE);
+    EXPECT_EQ(bench.pc(), handler_of(FIRQ));
+    EXPECT_THAT(bench.peek(bench.sp(), 14),
+                ElementsAre(0x80, 1, 2, 0x0A, 0x0B, 3, 4, 5, 6, 7, 8, 9, high_byte(START), 0));
+    bench.set_reg(E, 0);
+    EXPECT_EQ(bench.step(2), 21 + 6 + 11 + 1); // the entry, RTI with all it pulls, and a native NOP
+    EXPECT_EQ(bench.pc(), START + 1u);
+    EXPECT_EQ(bench.sp(), STACK);
+    EXPECT_EQ(bench.reg(E), 0x0Au);
+}
+
 TEST_P(Family6809, TakesAHeldRequestWhenItsMaskIsCleared) {
     std::vector<std::vector<u8>> programs = {{0x1C, 0xEF}, {0x1F, 0x8A}, {0x1E, 0xA8}, {0x35, 0x01}, {RTI}};
     if (GetParam() == CPU_HD6309) programs.insert(programs.end(), {{0x10, 0x34, 0x8A}, {0x11, 0x36, 0x04, 0x00}});
