@@ -129,9 +129,11 @@ using namespace i8085;
 void i8085_set_SID(bool level) { set_bits(live.im, SID, level); }
 void i8085_set_sod_callback(void (*changed)(bool level)) { live.sod_callback = changed; }
 
+/// TRAP cannot be masked: every rise is taken, also one that comes while an earlier TRAP is being served.
 void i8085_set_TRAP(bool raised) {
     set_bits(live.ireq, TRAP, raised);
-    if (raised && !(live.isrv & TRAP)) schedule(TRAP);
+    const bool already_scheduled = live.isrv == TRAP && live.irq2 != 0;
+    if (raised && !already_scheduled) schedule(TRAP);
 }
 
 void i8085_set_RST75(bool raised) { set_request(RST75, raised); }

@@ -191,6 +191,19 @@ TEST_F(I8085, ServesTheHighestUnmaskedRestartAndTrapAboveAll) {
     EXPECT_EQ(bench.reg(REG_PC), 0x24);
 }
 
+TEST_F(I8085, TakesEveryTrapWithInterruptsDisabled) {
+    constexpr u8 RET = 0xC9;
+    Bench8080 bench({DI, HLT, HLT, HLT});
+    bench.poke(0x24, {INR_B, RET});
+    bench.execute(100);
+    for (int trap = 1; trap <= 2; ++trap) {
+        bench.set_irq_line(IRQ_LINE_NMI, PULSE_LINE);
+        bench.execute(100);
+        EXPECT_EQ(bench.reg(I8085_BC) >> 8, trap);
+        EXPECT_EQ(bench.reg(REG_PC), START + 1 + trap); // halted on the next HLT
+    }
+}
+
 TEST_F(I8085, EachOpcodeCostsItsCycles) { expect_every_cost(true); }
 
 TEST_F(I8085, ChangesSodOnlyWhenEnabled) {
