@@ -62,6 +62,116 @@ TEST(Pdp1, SingleInstructions) {
     }
 }
 
+// Each row's word runs at 0 with its operand at 1, and the word at `where` is looked at afterwards.
+TEST(Pdp1, OperatesSkipsShiftsAndCalls) {
+    constexpr Pdp1ResetParam no_options{};
+    const struct {
+        u32 word, ac, io, operand, flags, switches;
+        bool ov, steps;
+        u32 new_ac, new_io, new_pc, new_flags;
+        bool new_ov;
+        u32 where, stored;
+    } cases[] = {
+        {0420001, 5, 0, 5, 0, 0, false, false, 0, 0, 1, 0, false, 1, 5},                         // sub of itself
+        {0400001, 0377777, 0, 1, 0, 0, false, false, 0400000, 0, 1, 0, true, 1, 1},              // add overflows
+        {0641000, 0, 0, 0, 0, 0, true, false, 0, 0, 1, 0, false, 1, 0},                          // szo, ov set
+        {0641000, 0, 0, 0, 0, 0, false, false, 0, 0, 2, 0, false, 1, 0},                         // szo, ov clear
+        {0640500, 0, 0, 0, 0, 0, false, false, 0, 0, 2, 0, false, 1, 0},                         // sza or spa
+        {0640500, 0400001, 0, 0, 0, 0, false, false, 0400001, 0, 2, 0, false, 1, 0},             // ... negative
+        {0640500, 1, 0, 0, 0, 0, false, false, 1, 0, 1, 0, false, 1, 0},                         // ... positive
+        {0650100, 1, 0, 0, 0, 0, false, false, 1, 0, 2, 0, false, 1, 0},                         // not zero
+        {0642000, 0, 0400000, 0, 0, 0, false, false, 0, 0400000, 1, 0, false, 1, 0},             // spi
+        {0640003, 0, 0, 0, 067, 0, false, false, 0, 0, 2, 067, false, 1, 0},                     // flag 3 clear
+        {0640003, 0, 0, 0, 077, 0, false, false, 0, 0, 1, 077, false, 1, 0},                     // flag 3 set
+        {0640007, 0, 0, 0, 001, 0, false, false, 0, 0, 1, 001, false, 1, 0},                     // not all flags clear
+        {0640070, 0, 0, 0, 0, 0, false, false, 0, 0, 2, 0, false, 1, 0},                         // all switches clear
+        {0640020, 0, 0, 0, 0, 020, false, false, 0, 0, 1, 0, false, 1, 0},                       // switch 2 set
+        {0760207, 0123, 0, 0, 077, 0, false, false, 0, 0, 1, 0, false, 1, 0},                    // cla, clear all flags
+        {0760013, 0, 0, 0, 0, 0, false, false, 0, 0, 1, 010, false, 1, 0},                       // set flag 3
+        {0765200, 0123, 0456, 0, 0, 0, false, false, 0777777, 0, 1, 0, false, 1, 0},             // cla cli cma
+        {0760300, 0, 0, 0, 0, 0, true, false, 0400001, 0, 1, 0, true, 1, 0},                     // cla lap, PC after
+        {0671001, 1, 0, 0, 0, 0, false, false, 0400000, 0, 1, 0, false, 1, 0},                   // rar 1
+        {0662001, 0, 0400000, 0, 0, 0, false, false, 0, 1, 1, 0, false, 1, 0},                   // ril 1
+        {0661777, 1, 0, 0, 0, 0, false, false, 01000, 0, 1, 0, false, 1, 0},                     // ral 9
+        {0661000, 1, 0, 0, 0, 0, false, false, 1, 0, 1, 0, false, 1, 0},                         // ral with no count
+        {0665001, 0200000, 0, 0, 0, 0, false, false, 0, 0, 1, 0, false, 1, 0},                   // sal drops bit 16
+        {0677001, 0400001, 0, 0, 0, 0, false, false, 0600000, 0400000, 1, 0, false, 1, 0},       // scr 1
+        {0673001, 1, 1, 0, 0, 0, false, false, 0400000, 0400000, 1, 0, false, 1, 0},             // rcr 1
+        {0667001, 0200000, 0400000, 0, 0, 0, false, false, 1, 0, 1, 0, false, 1, 0},             // scl 1
+        {0170200, 5, 0, 0, 0, 0, true, false, 0400001, 0, 0201, 0, true, 0200, 5},               // jda 200
+        {0160000, 7, 0, 0, 0, 0, false, false, 1, 0, 0101, 0, false, 0100, 7},                   // cal
+        {0460001, 0, 0, 0777776, 0, 0, false, false, 0, 0, 2, 0, false, 1, 0},                   // isp to 0 skips
+        {0460001, 0, 0, 0377777, 0, 0, false, false, 0400000, 0, 1, 0, false, 1, 0400000},       // ... to minus not
+        {0500001, 5, 0, 5, 0, 0, false, false, 5, 0, 1, 0, false, 1, 5},                         // sad, equal
+        {0520001, 5, 0, 5, 0, 0, false, false, 5, 0, 2, 0, false, 1, 5},                         // sas, equal
+        {0260001, 0777001, 0, 0123456, 0, 0, false, false, 0777001, 0, 1, 0, false, 1, 0127001}, // dap
+        {0300001, 0654321, 0, 0123456, 0, 0, false, false, 0654321, 0, 1, 0, false, 1, 0653456}, // dip
+        {0540001, 0, 1, 5, 0, 0, false, true, 2, 0400000, 1, 0, false, 1, 5},                    // mus adds
+        {0540001, 4, 2, 5, 0, 0, false, true, 2, 1, 1, 0, false, 1, 5},                          // mus only shifts
+        {0560001, 0, 0, 3, 0, 0, false, true, 0777774, 1, 1, 0, false, 1, 3},                    // dis
+        {0560001, 0400000, 0, 3, 0, 0, false, true, 4, 0, 1, 0, false, 1, 3},                    // dis adds back
+    };
+    for (const auto& row : cases) {
+        ProgramOnBench bench(CPU_PDP1, {row.word, row.operand}, row.steps ? &no_options : &all_options);
+        bench.set_reg(PDP1_AC, row.ac);
+        bench.set_reg(PDP1_IO, row.io);
+        bench.set_reg(PDP1_PF, row.flags);
+        bench.set_reg(PDP1_SS, row.switches);
+        bench.set_reg(PDP1_OV, row.ov);
+        bench.set_reg(PDP1_SNGLINST, 1);
+        bench.execute();
+        if (bench.reg(PDP1_CYC)) bench.execute();
+        EXPECT_EQ(bench.reg(PDP1_AC), row.new_ac) << std::oct << row.word;
+        EXPECT_EQ(bench.reg(PDP1_IO), row.new_io) << std::oct << row.word;
+        EXPECT_EQ(bench.reg(REG_PC), row.new_pc) << std::oct << row.word;
+        EXPECT_EQ(bench.reg(PDP1_PF), row.new_flags) << std::oct << row.word;
+        EXPECT_EQ(bench.reg(PDP1_OV), row.new_ov) << std::oct << row.word;
+        EXPECT_EQ(peek_bus_word(bench, row.where), row.stored) << std::oct << row.word;
+    }
+}
+
+TEST(Pdp1, StopsOnAWordWithNoInstruction) {
+    ProgramOnBench bench(CPU_PDP1, {0, 0200000});
+    EXPECT_EQ(bench.execute(100), 100);
+    EXPECT_EQ(bench.reg(REG_PC), 1u);
+    EXPECT_EQ(bench.reg(PDP1_RUN), 0u);
+}
+
+// A break stores AC, the return word and IO in three cycles, but not between an indirect jump's fetch and its defer.
+TEST(Pdp1, TakesABreakOnlyAfterAnIndirectJumpHasJumped) {
+    ProgramOnBench bench(CPU_PDP1, {});
+    poke_bus_words(bench, 0100, {0610200});
+    poke_bus_words(bench, 0200, {0300});
+    bench.set_reg(REG_PC, 0100);
+    bench.set_reg(PDP1_AC, 5);
+    bench.set_reg(PDP1_IO, 7);
+    bench.set_reg(PDP1_OV, 1);
+    bench.set_reg(PDP1_SBM, 1);
+    EXPECT_EQ(bench.execute(5), 5);
+    bench.set_irq_line(0, ASSERT_LINE);
+    EXPECT_EQ(bench.execute(5), 5);
+    EXPECT_EQ(bench.reg(REG_PC), 0300u);
+    EXPECT_EQ(bench.execute(15), 15);
+    EXPECT_EQ(peek_bus_word(bench, 0), 5u);
+    EXPECT_EQ(peek_bus_word(bench, 1), 0400300u);
+    EXPECT_EQ(peek_bus_word(bench, 2), 7u);
+    EXPECT_EQ(bench.reg(REG_PC), 3u);
+    EXPECT_EQ(bench.reg(PDP1_OV), 0u);
+}
+
+TEST(Pdp1, LeavesReadInOnAWordThatIsNeitherADepositNorAJump) {
+    ProgramOnBench bench(CPU_PDP1, {});
+    bench.set_reg(PDP1_START_CLEAR, 0);
+    bench.set_reg(PDP1_RIM, 1);
+    bench.execute(100);
+    bench.set_reg(PDP1_IO, 0200000); // lac
+    bench.set_reg(PDP1_IO_COMPLETE, 0);
+    bench.execute(100);
+    EXPECT_EQ(bench.reg(PDP1_RIM), 0u);
+    EXPECT_EQ(bench.reg(PDP1_RUN), 0u);
+    EXPECT_EQ(bench.reg(REG_PC), 0u);
+}
+
 // An instruction can stop between its cycles when the slice ends, and must go on from there.
 TEST(Pdp1, RunsAlikeInSlicesOfOneCycle) {
     std::vector<u32> memory(0400);
