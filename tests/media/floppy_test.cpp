@@ -211,7 +211,7 @@ TEST(Floppies, DisksMadeByDsktransReadAndWriteAsItSeesThem) {
         ASSERT_EQ(shell("dsktrans -itype raw" + options + "-otype " + type + " in.raw a.dsk").exit_code, 0);
         ASSERT_TRUE(image_load(floppy_slot(), "./a.dsk"));
 
-        const auto offset_of = [&](int track, int side, int id) {
+        const auto offset_of = [sides = sides, first_id = first_id](int track, int side, int id) {
             return ((track * sides + side) * SECTORS + id - first_id) * LENGTH;
         };
         const int middle = tracks / 2, last_side = sides - 1;
