@@ -53,8 +53,8 @@ double fade_rate(const Track& track, double interval) {
 
 /// The greatest of a measure over the least, among the short pieces of a track.
 double spread(const Track& track, double (Track::*measure)() const) {
-    std::vector<double> values;
-    for (int step = 0; step < 100; ++step) values.push_back((track.part(0.005 * step, 0.01).*measure)());
+    std::vector<double> values(100);
+    for (std::size_t step = 0; step < values.size(); ++step) values[step] = (track.part(0.005 * step, 0.01).*measure)();
     return std::ranges::max(values) / std::ranges::min(values);
 }
 
