@@ -3,11 +3,11 @@
 #include "core/cpu.h"
 #include "cpu/saturn/saturn.h"
 #include "cpu/sc61860/sc61860.h"
+#include "support/cost_grid.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -127,12 +127,10 @@ TEST(Sc61860, EachOpcodeCostsItsCycles) {
     };
     // clang-format on
     for (int opcode = 0; opcode < 256; ++opcode) {
-        std::istringstream row(COSTS[opcode / 16]);
-        std::string cost;
-        for (int column = 0; column <= opcode % 16; ++column) row >> cost;
+        const std::string_view cost = cost_entry(COSTS, opcode);
         if (cost == "-") continue;
         ProgramOnBench bench(CPU_SC61860, {static_cast<u32>(opcode), 0, 0, 0});
-        EXPECT_EQ(bench.execute(), std::stoi(cost)) << std::hex << opcode;
+        EXPECT_EQ(bench.execute(), cost_number(cost)) << std::hex << opcode;
     }
 }
 

@@ -5,10 +5,9 @@
 #include "cpu/cp1600/cp1600.h"
 #include "cpu/f8/f8.h"
 #include "cpu/s2650/s2650.h"
+#include "support/cost_grid.h"
 
 #include <gtest/gtest.h>
-
-#include <sstream>
 
 namespace {
 
@@ -302,10 +301,7 @@ TEST(F8, EachOpcodeCostsItsBusSteps) {
     };
     // clang-format on
     for (int opcode = 0; opcode < 256; ++opcode) {
-        std::istringstream row(COSTS[opcode / 16]);
-        int expected = 0;
-        for (int column = 0; column <= opcode % 16; ++column) row >> expected;
-        EXPECT_EQ(cost_of(CPU_F8, opcode), expected) << std::hex << opcode;
+        EXPECT_EQ(cost_of(CPU_F8, opcode), cost_number(cost_entry(COSTS, opcode))) << std::hex << opcode;
     }
 }
 

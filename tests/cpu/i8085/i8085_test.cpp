@@ -4,6 +4,7 @@
 #include "core/cpu.h"
 #include "core/interrupts.h"
 #include "core/state.h"
+#include "support/cost_grid.h"
 #include "support/crc_programs.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,6 @@
 #include <algorithm>
 #include <bit>
 #include <random>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -79,15 +79,13 @@ int i8080_cost(u8 opcode) {
 void expect_every_cost(bool is_8085) {
     Bench8080 bench;
     for (int opcode = 0; opcode < 256; ++opcode) {
-        std::istringstream row(COSTS[opcode >> 4]);
-        std::string cost;
-        for (int column = 0; column <= (opcode & 15); ++column) row >> cost;
-        int expected = std::stoi(cost);
-        if (const std::size_t slash = cost.find('/'); slash != std::string::npos) {
+        const std::string_view cost = cost_entry(COSTS, opcode);
+        int expected = cost_number(cost);
+        if (const std::size_t slash = cost.find('/'); slash != std::string_view::npos) {
             const bool holds = opcode % 16 == 0xD ? opcode == 0xDD : !bit(opcode, 3);
-            if (holds) expected = std::stoi(cost.substr(slash + 1));
+            if (holds) expected = cost_number(cost.substr(slash + 1));
         }
-        if (cost.back() == '*' && !is_8085) expected = i8080_cost(opcode);
+        if (cost.ends_with('*') && !is_8085) expected = i8080_cost(opcode);
         bench.reset();
         bench.load({static_cast<u8>(opcode), 0x00, 0x30});
         bench.set_reg(I8085_SP, 0x2000);

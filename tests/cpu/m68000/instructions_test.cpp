@@ -137,6 +137,10 @@ Words with_operand(u16 opcode, const Mode& mode, const Size& size, const Words& 
     return code;
 }
 
+/// The generic core's models, and a time on each of them.
+constexpr std::array generic_models = {GENERIC_68000, GENERIC_68010, M68020};
+using Times = std::array<int, 3>;
+
 /// Calls `check(name, code, source, destination)` for every MOVE and MOVEA.
 void for_each_move(const Size& size, auto check) {
     for (const Mode& source : modes) {
@@ -205,21 +209,19 @@ TEST(M68k, ChargesTheDedicatedCoreTheTimeOfEachAddressingMode) {
 }
 
 TEST(M68k, ChargesTheGenericCoreTheTimeOfEachMove) {
-    const std::array models = {GENERIC_68000, GENERIC_68010, M68020};
-    for (std::size_t column = 0; column < models.size(); ++column) {
+    for (std::size_t column = 0; column < generic_models.size(); ++column) {
         for (const Size& size : sizes) {
             for_each_move(size, [&](const std::string& name, const Words& code, const Mode& source,
                                     const Mode& destination) {
                 const int source_time = (size.is_long ? source.long_time : source.time).as_68000_68010_68020[column];
                 const int base = (size.is_long ? destination.long_move_to : destination.move_to)[column];
-                check_cycles(models[column], name, code, base + source_time);
+                check_cycles(generic_models[column], name, code, base + source_time);
             });
         }
     }
 }
 
 TEST(M68k, ChargesTheGenericCoreTheTimeOfEachArithmeticOrLogicalOperation) {
-    using Times = std::array<int, 3>; // on the 68000, the 68010 and the 68020
     // By the rows of `modes` and by size: into D0, and from D0 into memory. AND, OR and CMP take as long as ADD and SUB
     // (CMP less with an immediate), and EOR as long as they do into memory.
     // clang-format off
@@ -248,8 +250,7 @@ TEST(M68k, ChargesTheGenericCoreTheTimeOfEachArithmeticOrLogicalOperation) {
         {{{20, 20, 8},  {20, 20, 8},  {28, 28, 8}}},
     };
     // clang-format on
-    const std::array models = {GENERIC_68000, GENERIC_68010, M68020};
-    for (std::size_t column = 0; column < models.size(); ++column) {
+    for (std::size_t column = 0; column < generic_models.size(); ++column) {
         for (std::size_t row = 0; row < std::size(modes); ++row) {
             const Mode& mode = modes[row];
             for (int which = 0; which < 3; ++which) {
@@ -258,14 +259,14 @@ TEST(M68k, ChargesTheGenericCoreTheTimeOfEachArithmeticOrLogicalOperation) {
                 for (const u16 operation : {0xD000, 0x9000, 0xC000, 0x8000, 0xB000}) {
                     if (mode.field == 0x08 && (operation == 0xC000 || operation == 0x8000)) continue;
                     const bool compares_immediate = operation == 0xB000 && mode.field == 0x3C;
-                    check_cycles(models[column], strprintf("%04x%s %s,d0", operation, size.name, mode.name),
+                    check_cycles(generic_models[column], strprintf("%04x%s %s,d0", operation, size.name, mode.name),
                                  with_operand(operation | size.operation_bits, mode, size),
                                  compares_immediate ? (size.is_long ? Times{14, 14, 6} : Times{8, 8, 4})[column]
                                                     : into_register[row][which][column]);
                 }
                 if (!is_alterable_memory(mode)) continue;
                 for (const u16 operation : {0xD100, 0x9100, 0xC100, 0x8100, 0xB100}) {
-                    check_cycles(models[column], strprintf("%04x%s d0,%s", operation, size.name, mode.name),
+                    check_cycles(generic_models[column], strprintf("%04x%s d0,%s", operation, size.name, mode.name),
                                  with_operand(operation | size.operation_bits, mode, size),
                                  into_memory[row][which][column]);
                 }
@@ -275,7 +276,6 @@ TEST(M68k, ChargesTheGenericCoreTheTimeOfEachArithmeticOrLogicalOperation) {
 }
 
 TEST(M68k, ChargesTheGenericCoreTheTimeOfEachOperationWithAnImmediate) {
-    using Times = std::array<int, 3>; // on the 68000, the 68010 and the 68020
     // By the rows of `modes` and by size. ANDI.L to a register alone is faster.
     // clang-format off
     const std::array<Times, 3> times[] = {
@@ -290,8 +290,7 @@ TEST(M68k, ChargesTheGenericCoreTheTimeOfEachOperationWithAnImmediate) {
         {{{24, 24, 8},  {24, 24, 8},  {36, 36, 8}}},
     };
     // clang-format on
-    const std::array models = {GENERIC_68000, GENERIC_68010, M68020};
-    for (std::size_t column = 0; column < models.size(); ++column) {
+    for (std::size_t column = 0; column < generic_models.size(); ++column) {
         for (std::size_t row = 0; row < std::size(times); ++row) {
             const Mode& mode = modes[row];
             if (mode.field == 0x08) continue;
@@ -302,8 +301,8 @@ TEST(M68k, ChargesTheGenericCoreTheTimeOfEachOperationWithAnImmediate) {
                     code.insert(code.end(), size.immediate.begin(), size.immediate.end());
                     code.insert(code.end(), mode.extension.begin(), mode.extension.end());
                     const bool faster = operation == 0x0200 && row == 0 && size.is_long;
-                    check_cycles(models[column], strprintf("%04x%s #,%s", operation, size.name, mode.name), code,
-                                 faster ? Times{14, 14, 2}[column] : times[row][which][column]);
+                    check_cycles(generic_models[column], strprintf("%04x%s #,%s", operation, size.name, mode.name),
+                                 code, faster ? Times{14, 14, 2}[column] : times[row][which][column]);
                 }
             }
         }

@@ -10,6 +10,10 @@ namespace {
 class Mips : public testing::Test {
 protected:
     static constexpr u32 START = 0x1000, HANDLER = 0x80000080, COP2_USABLE = 1 << 30;
+    static constexpr u32 USER = 2, REVERSED_IN_USER = 1 << 25;
+
+    /// A user program with its bytes reversed, or the kernel, which the reversal does not touch.
+    static constexpr u32 reversed_status(bool by_kernel) { return REVERSED_IN_USER | (by_kernel ? 0 : USER); }
     BenchMachine bench{CPU_MIPS};
 
     void poke(Offset address, std::initializer_list<u32> words) {
@@ -70,63 +74,64 @@ TEST_F(Mips, RaisesExceptions) {
 }
 
 TEST_F(Mips, ReversesTheBytesOfAUsersLoads) {
-    constexpr u32 USER = 2, REVERSED = 1 << 25, OLD = 0xAAAAAAAA;
+    constexpr u32 OLD = 0xAAAAAAAA;
     const struct {
         const char* name;
-        u32 word, address, status, loaded;
+        u32 word, offset, loaded;
+        bool by_kernel = false;
     } cases[] = {
-        {"lb", 0x80220000, 0x100, USER | REVERSED, 0xFFFFFFB6},
-        {"lbu", 0x90220000, 0x101, USER | REVERSED, 0x34},
-        {"lh", 0x84220000, 0x100, USER | REVERSED, 0xFFFFB634},
-        {"lhu", 0x94220000, 0x102, USER | REVERSED, 0x9210},
-        {"lw", 0x8C220000, 0x100, USER | REVERSED, 0xB6349210},
-        {"lwl +0", 0x88220000, 0x100, USER | REVERSED, 0xB6AAAAAA},
-        {"lwl +1", 0x88220000, 0x101, USER | REVERSED, 0xB634AAAA},
-        {"lwl +2", 0x88220000, 0x102, USER | REVERSED, 0xB63492AA},
-        {"lwl +3", 0x88220000, 0x103, USER | REVERSED, 0xB6349210},
-        {"lwr +0", 0x98220000, 0x100, USER | REVERSED, 0xB6349210},
-        {"lwr +1", 0x98220000, 0x101, USER | REVERSED, 0xAA349210},
-        {"lwr +2", 0x98220000, 0x102, USER | REVERSED, 0xAAAA9210},
-        {"lwr +3", 0x98220000, 0x103, USER | REVERSED, 0xAAAAAA10},
-        {"the kernel's lb", 0x80220000, 0x100, REVERSED, 0x10},
-        {"the kernel's lwr +1", 0x98220000, 0x101, REVERSED, 0xAAB63492},
+        {"lb", 0x80220000, 0, 0xFFFFFFB6},
+        {"lbu", 0x90220000, 1, 0x34},
+        {"lh", 0x84220000, 0, 0xFFFFB634},
+        {"lhu", 0x94220000, 2, 0x9210},
+        {"lw", 0x8C220000, 0, 0xB6349210},
+        {"lwl +0", 0x88220000, 0, 0xB6AAAAAA},
+        {"lwl +1", 0x88220000, 1, 0xB634AAAA},
+        {"lwl +2", 0x88220000, 2, 0xB63492AA},
+        {"lwl +3", 0x88220000, 3, 0xB6349210},
+        {"lwr +0", 0x98220000, 0, 0xB6349210},
+        {"lwr +1", 0x98220000, 1, 0xAA349210},
+        {"lwr +2", 0x98220000, 2, 0xAAAA9210},
+        {"lwr +3", 0x98220000, 3, 0xAAAAAA10},
+        {"the kernel's lb", 0x80220000, 0, 0x10, true},
+        {"the kernel's lwr +1", 0x98220000, 1, 0xAAB63492, true},
     };
     for (const auto& row : cases) {
         poke(0x100, {0xB6349210});
-        set_r(1, row.address);
+        set_r(1, 0x100 + row.offset);
         set_r(2, OLD);
-        run({row.word}, row.status);
+        run({row.word}, reversed_status(row.by_kernel));
         EXPECT_EQ(r(2), row.loaded) << row.name;
     }
 }
 
 TEST_F(Mips, ReversesTheBytesOfAUsersStores) {
-    constexpr u32 USER = 2, REVERSED = 1 << 25;
     using Bytes = std::vector<u8>;
     const struct {
         const char* name;
-        u32 word, offset, status;
+        u32 word, offset;
         Bytes stored;
+        bool by_kernel = false;
     } cases[] = {
-        {"sb", 0xA0220000, 0, USER | REVERSED, {0, 0, 0, 0x44}},
-        {"sh", 0xA4220000, 0, USER | REVERSED, {0, 0, 0x44, 0x33}},
-        {"sw", 0xAC220000, 0, USER | REVERSED, {0x44, 0x33, 0x22, 0x11}},
-        {"swl +0", 0xA8220000, 0, USER | REVERSED, {0, 0, 0, 0x11}},
-        {"swl +1", 0xA8220000, 1, USER | REVERSED, {0, 0, 0x22, 0x11}},
-        {"swl +2", 0xA8220000, 2, USER | REVERSED, {0, 0x33, 0x22, 0x11}},
-        {"swl +3", 0xA8220000, 3, USER | REVERSED, {0x44, 0x33, 0x22, 0x11}},
-        {"swr +0", 0xB8220000, 0, USER | REVERSED, {0x44, 0x33, 0x22, 0x11}},
-        {"swr +1", 0xB8220000, 1, USER | REVERSED, {0x44, 0x33, 0x22, 0}},
-        {"swr +2", 0xB8220000, 2, USER | REVERSED, {0x44, 0x33, 0, 0}},
-        {"swr +3", 0xB8220000, 3, USER | REVERSED, {0x44, 0, 0, 0}},
-        {"the kernel's sh", 0xA4220000, 0, REVERSED, {0x44, 0x33, 0, 0}},
-        {"the kernel's swl +1", 0xA8220000, 1, REVERSED, {0x22, 0x11, 0, 0}},
+        {"sb", 0xA0220000, 0, {0, 0, 0, 0x44}},
+        {"sh", 0xA4220000, 0, {0, 0, 0x44, 0x33}},
+        {"sw", 0xAC220000, 0, {0x44, 0x33, 0x22, 0x11}},
+        {"swl +0", 0xA8220000, 0, {0, 0, 0, 0x11}},
+        {"swl +1", 0xA8220000, 1, {0, 0, 0x22, 0x11}},
+        {"swl +2", 0xA8220000, 2, {0, 0x33, 0x22, 0x11}},
+        {"swl +3", 0xA8220000, 3, {0x44, 0x33, 0x22, 0x11}},
+        {"swr +0", 0xB8220000, 0, {0x44, 0x33, 0x22, 0x11}},
+        {"swr +1", 0xB8220000, 1, {0x44, 0x33, 0x22, 0}},
+        {"swr +2", 0xB8220000, 2, {0x44, 0x33, 0, 0}},
+        {"swr +3", 0xB8220000, 3, {0x44, 0, 0, 0}},
+        {"the kernel's sh", 0xA4220000, 0, {0x44, 0x33, 0, 0}, true},
+        {"the kernel's swl +1", 0xA8220000, 1, {0x22, 0x11, 0, 0}, true},
     };
     for (const auto& row : cases) {
         poke(0x200, {0});
         set_r(1, 0x200 + row.offset);
         set_r(2, 0x11223344);
-        run({row.word}, row.status);
+        run({row.word}, reversed_status(row.by_kernel));
         EXPECT_EQ(bench.peek(0x200, 4), row.stored) << row.name;
     }
 }

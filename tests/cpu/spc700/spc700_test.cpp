@@ -1,11 +1,11 @@
 // What the vectors cannot show of the SPC700: its start, its idling, its costs and a division by zero.
 #include "cpu/spc700/spc700.h"
 
+#include "support/cost_grid.h"
 #include "support/crc_programs.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 namespace {
@@ -69,16 +69,14 @@ TEST(Spc700, EachOpcodeCostsItsCycles) {
     constexpr u16 START = 0x0200;
     BenchMachine bench(CPU_SPC700);
     for (int opcode = 0; opcode < 256; ++opcode) {
-        std::istringstream row(costs[opcode >> 4]);
-        std::string cost;
-        for (int column = 0; column <= (opcode & 15); ++column) row >> cost;
+        const std::string_view cost = cost_entry(costs, opcode);
         bench.reset();
         bench.poke(START, {static_cast<u8>(opcode), 0x10, 0x10}); // a branch goes well beyond the instruction
         bench.set_reg(REG_PC, START);
         bench.set_reg(SPC700_S, 0x01EF);
         const int cycles = bench.execute();
         const bool taken = bench.reg(REG_PC) - START > 3;
-        EXPECT_EQ(cycles, std::stoi(cost) + (cost.back() == '+' && taken)) << "opcode " << std::hex << opcode;
+        EXPECT_EQ(cycles, cost_number(cost) + (cost.ends_with('+') && taken)) << "opcode " << std::hex << opcode;
     }
     for (const auto& [y, cycles] : {std::pair{0x0F, 6}, std::pair{0x20, 7}}) {
         bench.reset(); // after STOP
