@@ -30,9 +30,11 @@ struct {
 
 Slot slot_of(u8 slots, int page) { return Slot(bits(slots, 2 * page, 2)); }
 
-/// Null for the firmware and the RAM.
+/// Null for the firmware, the RAM and an empty cartridge slot.
 MsxCartridge* cartridge_in(Slot slot) {
-    return slot == FIRST_CARTRIDGE_SLOT || slot == SECOND_CARTRIDGE_SLOT ? &cartridges[slot - 1] : nullptr;
+    if (slot != FIRST_CARTRIDGE_SLOT && slot != SECOND_CARTRIDGE_SLOT) return nullptr;
+    MsxCartridge& cartridge = cartridges[slot - 1];
+    return cartridge.buffer.empty() ? nullptr : &cartridge;
 }
 
 std::span<u8> ram_in(int page) { return state.ram[state.mapper[page]]; }
@@ -90,9 +92,8 @@ void map_for_writing(int page) {
     if (slot == RAM_SLOT) {
         cpu_setbank(write_bank(page), ram_in(page));
         writer = bank_handler(write_bank(page));
-    } else if (const MsxCartridge* cartridge = cartridge_in(slot); cartridge && page != 3) {
-        // An empty cartridge slot takes no writes.
-        if (!cartridge->buffer.empty()) writer = page == 1 ? bound<cartridge_w, 1> : bound<cartridge_w, 2>;
+    } else if (cartridge_in(slot) && page != 3) {
+        writer = page == 1 ? bound<cartridge_w, 1> : bound<cartridge_w, 2>;
     }
     memory_set_bankhandler_w(write_bank(page), 0, writer);
 }

@@ -3,6 +3,7 @@
 #include "cpu/z80/z80.h"
 #include "media/cassette.h"
 #include "support/firmware.h"
+#include "support/log_capture.h"
 #include "support/msx_cartridge.h"
 #include "support/probe.h"
 #include "support/sound_measure.h"
@@ -109,6 +110,20 @@ TEST_F(Msx, PlainCartridgesLieWhereTheirHeadersSay) {
             EXPECT_EQ(pages(), Bytes(4, 0xFF));
         }});
     }
+}
+
+TEST_F(Msx, OnlyACartridgeThatIsThereHearsWrites) {
+    const auto write_to_the_first_slot = [](const char* expected) {
+        return [=] {
+            const LogCapture log;
+            poke(0x4000, 0x12);
+            EXPECT_THAT(log.text(), testing::StrEq(expected));
+        };
+    };
+    idle({"msx"}, {write_to_the_first_slot("")});
+    const Bytes rom = numbered_rom(2);
+    write_file("game.rom", rom);
+    with_cartridge({write_to_the_first_slot("Write 12 to 0000 in cartridge slot #1\n")});
 }
 
 TEST_F(Msx, MappersSwitchBanks) {
