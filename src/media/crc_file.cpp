@@ -144,7 +144,9 @@ std::string escape(std::string_view text) {
             result += strprintf("\\%o", character);
             continue;
         }
-        if (character == '[' || character == '\\' || character == ']') result += '\\';
+        // The reader skips the spaces that open a value.
+        const bool opening_space = character == ' ' && result.empty();
+        if (character == '[' || character == '\\' || character == ']' || opening_space) result += '\\';
         result += static_cast<char>(character);
     }
     return result;

@@ -202,8 +202,8 @@ TEST(Images, TheDatabaseOfAParentNamesACartridge) {
     const SystemDriver parent = {.name = "parent"};
     bench.machine.driver.parent = &parent;
     write_file("bench.crc", "[bench]\n00000001=Other\n");
-    write_file("parent.crc",
-               "[x]\nCBF43926=Wrong\n[PARENT] ; games\r\n\r\n#\nCBF43926 = Digits || Maker |1983|OK| 1 2\n");
+    write_file("parent.crc", "\n[x]\nCBF43926=Wrong\n[PARENT] ; games\r\n\r\n#\n=Wrong\n"
+                             "CBF43926 = Digits || Maker |1983|OK| 1 2\n");
 
     ImageSlot& slot = cartridge_slot();
     ASSERT_TRUE(bench.mount(slot, "digits.bin", as_bytes("123456789")));
@@ -222,7 +222,7 @@ TEST(Images, DatabaseValuesSurviveWritingAndReading) {
     const ScratchFolder folder;
     std::vector<u32> bytes(40);
     for (u32 i = 0; i < bytes.size(); ++i) bytes[i] = i * 6;
-    const std::string text = "[a\\b]\n12 \xE9";
+    const std::string text = " [a\\b]\n12 \xE9";
     {
         auto file = crcfile_create("db", "db", FT_CRC);
         ASSERT_TRUE(file);
