@@ -21,6 +21,7 @@ bool double_small_screens(const DisplayParams& params) {
 
 FilePtr open_description(const SystemDriver*& driver) {
     for (; driver; driver = driver->parent) {
+        if (!*driver->name) continue;
         const std::vector<std::string> own_name = {driver->name};
         for (const std::string& name : run.artwork_names.empty() ? own_name : run.artwork_names)
             if (FilePtr file = kalp_fopen(driver->name, name + ".art", FT_ARTWORK)) return file;

@@ -342,6 +342,9 @@ TEST(Artwork, ACartridgeChoosesTheDescription) {
     };
     write_file("bench/bench.art", "own");
     write_file("root/mine.art", "default");
+    write_file("mine.art", "of no system");
+    const SystemDriver unnamed;
+    bench.machine.driver.parent = &unnamed;
     EXPECT_EQ(description(), "bench:own");
     bench.mount(cartridge_slot(), "game.bin", as_bytes("G"));
     artwork_use_device_art(cartridge_slot(), "mine");
