@@ -256,9 +256,14 @@ TEST_F(Drawing, TerminalFollowsItsCellsAndCursor) {
 TEST_F(Drawing, LedsAndStatusTexts) {
     draw_led(screen, "ab\r 1", 'B', 1, 0);
     EXPECT_EQ(picture(), std::string(".\0\1..B...", 9));
-    statetext_add_function([] { statetext_display_text("wrap"); });
+    static std::string_view status;
+    statetext_add_function([] { statetext_display_text(status); });
+    status = "wrap";
     statetext_display(screen);
     EXPECT_EQ(picture(), "wrap.B...");
+    status = "one";
+    statetext_display(screen);
+    EXPECT_EQ(picture(), "wraone...");
 }
 
 } // namespace
