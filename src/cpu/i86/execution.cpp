@@ -57,7 +57,8 @@ void run_prefixed(u8 opcode) {
 
 // Interrupts from outside
 
-bool int_requested() { return cpu.flags.interrupt && (cpu.irq_state || (cpu.requests & REQUEST_INT)); }
+/// The V series goes by its pending bit alone, which its register of pending requests may clear.
+bool int_requested() { return cpu.flags.interrupt && ((cpu.irq_state && !is_nec()) || (cpu.requests & REQUEST_INT)); }
 
 bool accepts_interrupts() { return !(cpu.shadow || cpu.among_prefixes || cpu.trap_armed || cpu.shut_down); }
 
@@ -137,9 +138,11 @@ void take_interrupt(u32 vector) {
     charge(INTERRUPT_ENTRY);
     if (protected_mode()) return protected_interrupt(vector);
 
+    // The V series stacks the flags before it reads the vector, Intel's chips after.
+    if (is_nec()) push_flags();
     const u16 offset = read<u16>(4 * vector, 0);
     const u16 segment = read<u16>(4 * vector, 2);
-    push_flags();
+    if (!is_nec()) push_flags();
     cpu.flags.trap = cpu.flags.interrupt = false;
     push(cpu.sregs[CS]);
     push(cpu.ip);

@@ -4,6 +4,7 @@
 #include "core/state.h"
 #include "cpu/i86/i286.h"
 #include "cpu/i86/i86.h"
+#include "cpu/i86/nec.h"
 #include "support/bench_machine.h"
 #include "support/guests.h"
 #include "support/log_capture.h"
@@ -178,6 +179,66 @@ TEST(I86, AnUndefinedOpcodeIsRetriedByIntelAndSkippedByNec) {
     }
     EXPECT_NE(log.text().find("illegal instruction f1 at 01000\n"), std::string::npos);
     EXPECT_NE(log.text().find("001001: Invalid Opcode\n"), std::string::npos);
+}
+
+TEST(Nec, StartsAtTheTopAndKeepsItsRegistersByTheirCodes) {
+    for (const CpuType type : {CPU_V20, CPU_V30}) {
+        Computer computer(type, {});
+        computer.poke(0xFFFF0, {INC_BX});
+        computer.reset();
+        EXPECT_EQ(computer.reg(NEC_FLAGS), 0x8000);
+        EXPECT_EQ(computer.reg(NEC_CS), 0xFFFF);
+        for (const int code : {NEC_IP, NEC_AW, NEC_CW, NEC_DW, NEC_BW, NEC_SP, NEC_BP, NEC_IX, NEC_IY, NEC_ES, NEC_SS,
+                               NEC_DS, NEC_VECTOR, NEC_PENDING, NEC_NMI_STATE, NEC_IRQ_STATE})
+            EXPECT_EQ(computer.reg(code), 0) << code;
+        computer.execute();
+        EXPECT_EQ(computer.reg(NEC_BW), 1) << "the first opcode comes from FFFF0";
+
+        computer.set_reg(NEC_IP, 0x10);
+        EXPECT_EQ(computer.reg(REG_PC), 0x100000) << "not cut to 20 bits";
+        for (const auto& [segment, expected_segment, expected_ip] :
+             {std::tuple{0x1000, 0x1000, 0x2345}, std::tuple{0x2000, 0x1234, 0x0005}}) {
+            computer.set_reg(NEC_CS, segment);
+            computer.set_reg(REG_PC, 0x12345);
+            EXPECT_EQ(computer.reg(NEC_CS), expected_segment);
+            EXPECT_EQ(computer.reg(NEC_IP), expected_ip);
+        }
+        computer.set_reg(NEC_SS, 0x0100);
+        computer.set_reg(NEC_SP, 0x0010);
+        computer.poke(0x1016, {0x34, 0x12});
+        EXPECT_EQ(computer.reg(REG_SP_CONTENTS - 3), 0x1234);
+
+        computer.set_reg(NEC_FLAGS, 0xFFFF);
+        EXPECT_EQ(computer.reg(NEC_FLAGS), 0x8FD5);
+        EXPECT_EQ(cpunum_flags(0), "M...ODITSZ.A.P.C");
+        EXPECT_EQ(cpunum_dump_reg(0, NEC_IX), "IX:0000");
+    }
+}
+
+TEST(Nec, TakesAnInterruptWhileItsPendingBitIsSet) {
+    Computer computer(CPU_V20, {NOP, NOP, NOP, HLT});
+    computer.set_reg(NEC_FLAGS, 0x0200);
+    computer.set_irq_line(0, ASSERT_LINE);
+    computer.set_reg(NEC_PENDING, 0);
+    computer.execute();
+    EXPECT_EQ(computer.reg(NEC_CW), 0) << "nothing is pending, though the line is asserted";
+    EXPECT_EQ(computer.reg(NEC_IRQ_STATE), 1);
+
+    computer.set_reg(NEC_PENDING, 1);
+    computer.execute();
+    EXPECT_EQ(computer.reg(NEC_CW), 1);
+    EXPECT_EQ(computer.reg(NEC_PENDING), 0);
+    EXPECT_EQ(computer.reg(NEC_IRQ_STATE), 0);
+}
+
+TEST(Nec, StacksTheFlagsBeforeItReadsTheVector) {
+    Computer computer(CPU_V20, {});
+    computer.set_reg(NEC_SP, 4 * 2 + 4); // the flags go where the segment of the NMI's vector was
+    computer.set_reg(NEC_FLAGS, 0x0001);
+    computer.set_irq_line(IRQ_LINE_NMI, ASSERT_LINE);
+    computer.execute();
+    EXPECT_EQ(computer.reg(NEC_CS), 0x0001);
+    EXPECT_EQ(computer.word(4 * 2 - 2), START) << "the IP, pushed last";
 }
 
 TEST(I286, TheA20GateWrapsCodeAndDataAndOutlastsAReset) {
