@@ -27,8 +27,11 @@ template <int direction> void adjust_packed(u8) {
 template <int direction> void adjust_unpacked(u8) {
     const bool off = low_digit_is_off();
     if (off) {
-        reg<u8>(AL) += direction * 6;
-        reg<u8>(AH) += direction;
+        u8& al = reg<u8>(AL);
+        // The V series lets the correction of AL carry or borrow into AH as well.
+        const bool crosses = is_nec() && (direction > 0 ? al > 0xF9 : al < 6);
+        reg<u8>(AH) += direction * (crosses ? 2 : 1);
+        al += direction * 6;
     }
     reg<u8>(AL) &= 0x0F;
     cpu.flags.auxiliary = cpu.flags.carry = off;

@@ -241,6 +241,29 @@ TEST(Nec, StacksTheFlagsBeforeItReadsTheVector) {
     EXPECT_EQ(computer.word(4 * 2 - 2), START) << "the IP, pushed last";
 }
 
+TEST(Nec, CarriesTheCorrectionOfUnpackedDigitsIntoAh) {
+    constexpr u8 AAA = 0x37, AAS = 0x3F;
+    constexpr u16 AUXILIARY = 0x10, CARRY = 0x01;
+    const struct {
+        u8 opcode;
+        u16 ax, flags, expected_ax;
+    } cases[] = {
+        {AAA, 0x12FA, AUXILIARY, 0x1400}, {AAA, 0x12F5, AUXILIARY, 0x130B}, {AAA, 0x1209, 0, 0x1209},
+        {AAS, 0x1203, AUXILIARY, 0x100D}, {AAS, 0x1208, AUXILIARY, 0x1102}, {AAS, 0x120C, 0, 0x1106},
+    };
+    for (const CpuType type : {CPU_V20, CPU_V30}) {
+        for (const auto& each : cases) {
+            Computer computer(type, {each.opcode});
+            computer.set_reg(NEC_AW, each.ax);
+            computer.set_reg(NEC_FLAGS, each.flags);
+            computer.execute();
+            const bool adjusts = each.ax != each.expected_ax;
+            EXPECT_EQ(computer.reg(NEC_AW), each.expected_ax) << std::hex << int{each.opcode} << " " << each.ax;
+            EXPECT_EQ(computer.reg(NEC_FLAGS) & (AUXILIARY | CARRY), adjusts ? AUXILIARY | CARRY : 0);
+        }
+    }
+}
+
 TEST(I286, TheA20GateWrapsCodeAndDataAndOutlastsAReset) {
     Computer computer(CPU_I286, {});
     computer.poke(0x000000, {0x2E, 0xA1, 0x0F, 0x00}); // MOV AX,CS:[000F]

@@ -125,6 +125,8 @@ const Excuse table[] = {
     {"i80286", "54 FF.6", "memory", 0xFF, "the 80286 pushes SP as it was before", 0, i8086::pushes_sp,
      i8086::pushed<1, 2>},
     {"v?0", X86_PUSHES_FLAGS, "memory", 0x70, "bits 12 to 14 of the flags are reserved", 0, nullptr, i8086::pushed<1>},
+    {"v?0", "37 3F", "ax", 0xFF00, "AAA and AAS are defined only after unpacked decimal operands", 0,
+     i8086::corrects_beyond_al},
     {"v?0", "D4 D5", "ax flags", 0xFFFF, "NEC defines these for base ten only", 0, i8086::has_other_base_than_ten},
     {"v?0", "D4", "cs ip sp memory", 0xFFFF, "and so has no base 0 to fail on", 0, i8086::traps},
 

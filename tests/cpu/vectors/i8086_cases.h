@@ -91,6 +91,13 @@ inline bool is_not_decimal(const VectorCase& vector) {
     return !carry && ((auxiliary && al < 6) || (al >= 0x9A && al <= 0xA5));
 }
 
+/// AAA or AAS corrects an AL that no unpacked decimal digit leaves, so that the correction runs out of AL.
+inline bool corrects_beyond_al(const VectorCase& vector) {
+    const u8 al = low_byte(vector.before("ax"));
+    const bool corrects = bit(vector.before("flags"), 4) || (al & 0x0F) > 9;
+    return corrects && (vector.group == "37" ? al > 0xF9 : al < 6);
+}
+
 inline bool wraps_a_word(const VectorCase& vector) {
     const std::vector<AddressedByte> bytes = vector.final_memory();
     const auto listed = [&](const char* segment, u16 offset) {
