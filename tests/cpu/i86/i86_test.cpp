@@ -212,6 +212,14 @@ TEST(Nec, StartsAtTheTopAndKeepsItsRegistersByTheirCodes) {
         EXPECT_EQ(computer.reg(NEC_FLAGS), 0x8FD5);
         EXPECT_EQ(cpunum_flags(0), "M...ODITSZ.A.P.C");
         EXPECT_EQ(cpunum_dump_reg(0, NEC_IX), "IX:0000");
+
+        computer.set_reg(NEC_CS, 0);
+        computer.set_reg(NEC_IP, START);
+        computer.poke(START, {HLT});
+        EXPECT_EQ(computer.execute(0), 0);
+        EXPECT_EQ(computer.reg(NEC_IP), START);
+        EXPECT_EQ(computer.execute(1000), 1000) << "HALT ends the slice";
+        EXPECT_EQ(computer.reg(NEC_IP), START + 1);
     }
 }
 
@@ -260,6 +268,40 @@ TEST(Nec, CarriesTheCorrectionOfUnpackedDigitsIntoAh) {
             const bool adjusts = each.ax != each.expected_ax;
             EXPECT_EQ(computer.reg(NEC_AW), each.expected_ax) << std::hex << int{each.opcode} << " " << each.ax;
             EXPECT_EQ(computer.reg(NEC_FLAGS) & (AUXILIARY | CARRY), adjusts ? AUXILIARY | CARRY : 0);
+        }
+    }
+}
+
+TEST(Nec, ChargesForWhatAnInstructionDoes) {
+    const struct {
+        const char* text;
+        std::vector<u8> code;
+        u16 ax, cx;
+        int cycles[2]; // V20, V30
+    } cases[] = {
+        {"divu cl by zero, with the entry's push", {0xF6, 0xF1}, 0x1000, 0, {43 + 12, 43 + 8}},
+        {"divu byte [bx] by zero", {0xF6, 0x37}, 0x1000, 0, {53 + 12, 53 + 8}},
+        {"divu cl, quotient too large", {0xF6, 0xF1}, 0x1000, 0x10, {12, 8}},
+        {"div cl", {0xF6, 0xF9}, 0x0064, 0x10, {43, 43}},
+        {"rcl al,cl by 9", {0xD2, 0xD0}, 0, 9, {7 + 9, 7 + 9}},
+        {"shl al,cl by 0", {0xD2, 0xE0}, 0, 0, {7, 7}},
+        {"shl al,1", {0xD0, 0xE0}, 0, 0, {6 + 1, 6 + 1}},
+        {"rol al,1", {0xD0, 0xC0}, 0, 0, {6, 6}},
+        {"undefined shift", {0xD0, 0xF0}, 0, 0, {6, 6}},
+        {"undefined member of F6", {0xF6, 0xC8}, 0, 0, {1, 1}},
+        {"mov ax,[0001]", {0xA1, 0x01, 0x00}, 0, 0, {14, 14}},
+        {"mov ax,[0002]", {0xA1, 0x02, 0x00}, 0, 0, {14, 10}},
+        {"push byte 1", {0x6A, 0x01}, 0, 0, {11, 7}},
+        {"add word [bx+1],ax", {0x01, 0x47, 0x01}, 0, 0, {24, 24}},
+        {"cmp word [bx],ax", {0x39, 0x07}, 0, 0, {15, 11}},
+    };
+    for (const CpuType type : {CPU_V20, CPU_V30}) {
+        for (const auto& each : cases) {
+            Computer computer(type, each.code);
+            computer.set_reg(NEC_AW, each.ax);
+            computer.set_reg(NEC_CW, each.cx);
+            EXPECT_EQ(computer.execute(), each.cycles[type == CPU_V30])
+                << each.text << " on " << get_cpu_interface(type).name;
         }
     }
 }
