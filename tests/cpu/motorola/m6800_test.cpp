@@ -1,4 +1,5 @@
 // The 6800 family beyond its arithmetic on bytes: what the types add, interrupts, and the 6803's ports and timer.
+#include "core/cpu.h"
 #include "core/state.h"
 #include "cpu/m6800/m6800.h"
 #include "program_bench.h"
@@ -62,6 +63,35 @@ TEST(M6800, TakesAnInterruptOneInstructionAfterCli) {
     bench.execute();
     EXPECT_EQ(bench.pc(), START + 5u);
     EXPECT_EQ(bench.reg(X), 0x0304u);
+}
+
+TEST(M6800, AnswersForItsRegistersByCode) {
+    ProgramBench bench(CPU_M6800, {});
+    bench.set_reg(CC, 0xD5);
+    bench.set_reg(X, 0x1234);
+    EXPECT_EQ(cpunum_flags(0), "??.I.Z.C");
+    EXPECT_EQ(cpunum_dump_state(0),
+              "CPU #0 [M6800]\nPC:0400 S:8000 CC:D5 A:00 B:00 X:1234 \nNMI:0 IRQ:0 \n0400: $00\n\n");
+    EXPECT_EQ(bench.reg(7), 0u);
+
+    bench.set_reg(S, 0xFFFE);
+    EXPECT_EQ(bench.reg(REG_SP_CONTENTS), handler_of(0xFFFE));
+    bench.set_reg(S, 0xFFFF);
+    EXPECT_EQ(bench.reg(REG_SP_CONTENTS), 0u);
+    bench.set_reg(S, 0x2000);
+    bench.set_reg(REG_SP_CONTENTS - 1, 0xABCD);
+    EXPECT_THAT(bench.peek(0x2002, 2), ElementsAre(0xAB, 0xCD));
+
+    // The codes of the line states drive the lines.
+    bench.set_reg(M6800_IRQ_STATE, 1);
+    EXPECT_EQ(bench.pc(), START);
+    bench.set_reg(M6800_NMI_STATE, 1);
+    EXPECT_EQ(bench.pc(), handler_of(NMI));
+    bench.set_reg(CC, 0);
+    bench.set_reg(M6800_IRQ_STATE, 0);
+    bench.set_reg(M6800_IRQ_STATE, 1);
+    EXPECT_EQ(bench.pc(), handler_of(IRQ));
+    EXPECT_EQ(bench.sp(), 0x2000u - 14);
 }
 
 TEST(M6800, StacksOnceForAWaitEvenAcrossASavedState) {

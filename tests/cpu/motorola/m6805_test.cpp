@@ -1,4 +1,5 @@
 // The 6805 beyond its arithmetic: bits, indexing, the small stack and the latched interrupt.
+#include "core/cpu.h"
 #include "cpu/m6805/m6805.h"
 #include "program_bench.h"
 
@@ -58,6 +59,31 @@ TEST(M6805, LatchesARequestUntilItIsServed) {
     EXPECT_EQ(bench.execute(100), 104);
     EXPECT_EQ(bench.reg(M6805_PC), START + 1u);
     EXPECT_EQ(bench.reg(A), 1u);
+}
+
+TEST(M6805, AnswersForItsRegistersByCode) {
+    ProgramBench bench(CPU_M6805, {});
+    bench.poke(0x7FE, {0x12, 0x34});
+    bench.reset();
+    EXPECT_EQ(bench.reg(M6805_PC), 0x1234u);
+    EXPECT_EQ(bench.reg(REG_PC), 0x234u);
+    bench.set_reg(CC, 0xF5);
+    EXPECT_EQ(cpunum_flags(0), "???H.N.C");
+    EXPECT_EQ(cpunum_dump_state(0), "CPU #0 [M6805]\nPC:1234 S:7F CC:F5 A:00 X:00 IRQ:0 \n234: $00\n\n");
+
+    // S stays within its page, and the words above it are counted from S + 2.
+    bench.set_reg(S, 0x1F5);
+    EXPECT_EQ(bench.reg(REG_SP), 0x75u);
+    bench.poke(0x77, {0xAB, 0xCD});
+    EXPECT_EQ(bench.reg(REG_SP_CONTENTS), 0u);
+    EXPECT_EQ(bench.reg(REG_SP_CONTENTS - 1), 0xABCDu);
+    bench.set_reg(REG_SP_CONTENTS - 2, 0x5678);
+    EXPECT_THAT(bench.peek(0x79, 2), ElementsAre(0x56, 0x78));
+    bench.set_reg(S, 0x7D);
+    bench.poke(0x7F, {0x99});
+    EXPECT_EQ(bench.reg(REG_SP_CONTENTS - 1), 0u);
+    bench.set_reg(REG_SP_CONTENTS - 1, 0x1111);
+    EXPECT_EQ(bench.peek(0x7F), 0x99);
 }
 
 } // namespace

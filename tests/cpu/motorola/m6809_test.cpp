@@ -347,6 +347,39 @@ TEST_P(Family6809, Waits) {
     EXPECT_EQ(bench.reg(M6809_FIRQ_STATE), 0u);
 }
 
+TEST_P(Family6809, AnswersForItsRegistersByCode) {
+    const bool hitachi = GetParam() == CPU_HD6309;
+    ProgramBench bench(GetParam(), {});
+    bench.set_reg(CC, 0xD4);
+    bench.set_reg(M6809_DP, 0x12);
+    if (hitachi) bench.set_reg(MD, 0xC3);
+    EXPECT_EQ(cpunum_flags(0), hitachi ? "EF.I.Z.. (MD:EFIZ)" : "EF.I.Z..");
+    EXPECT_EQ(cpunum_dump_state(0),
+              hitachi
+                  ? "CPU #0 [HD6309]\nA:00 B:00 E:00 F:00 MD:C3 CC:D4 DP:12 \nX:0000 Y:0000 S:8000 U:0000 V:0000 \n"
+                    "PC:0400 NMI:0 IRQ:0 FIRQ:0 \n0400: $00\n\n"
+                  : "CPU #0 [M6809]\nPC:0400 S:8000 CC:D4 A:00 B:00 X:0000 \nY:0000 U:0000 DP:12 NMI:0 IRQ:0 FIRQ:0 \n"
+                    "0400: $00\n\n");
+    if (hitachi) bench.set_reg(MD, 0);
+    EXPECT_EQ(cpunum_flags(0), hitachi ? "EF.I.Z.. (MD:efiz)" : "EF.I.Z..");
+
+    bench.set_reg(S, 0xFFFE);
+    EXPECT_EQ(bench.reg(REG_SP_CONTENTS), handler_of(0xFFFE));
+    bench.set_reg(S, 0xFFFF);
+    EXPECT_EQ(bench.reg(REG_SP_CONTENTS), 0u);
+    bench.set_reg(S, 0x2000);
+    bench.set_reg(REG_SP_CONTENTS - 1, 0xABCD);
+    EXPECT_THAT(bench.peek(0x2002, 2), ElementsAre(0xAB, 0xCD));
+
+    // The codes of the line states only store them; a write of CC looks at them.
+    bench.set_reg(M6809_IRQ_STATE, 1);
+    bench.set_reg(M6809_NMI_STATE, 1);
+    EXPECT_EQ(bench.pc(), START);
+    bench.set_reg(CC, 0);
+    EXPECT_EQ(bench.pc(), handler_of(IRQ));
+    EXPECT_EQ(bench.sp(), 0x2000u - 12);
+}
+
 TEST_P(Family6809, SavesAllItsRegisters) {
     ProgramBench bench(GetParam(), {});
     for (int code = M6809_PC; code <= HD6309_MD; ++code) bench.set_reg(code, 0x50 + code);
