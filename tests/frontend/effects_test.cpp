@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <cstring>
 
 using namespace frontend;
@@ -84,7 +85,7 @@ Grid turned(Grid grid, Orientation orientation) {
 }
 
 TEST(Effects, GiveTheBlocksWorkedOutByHand) {
-    constexpr u32 W = 0xFFFF;
+    constexpr u32 W = 0xFFFF, E = 0x11000000, F = 0xAAFFFFFF, G = 0x12808080;
     const struct {
         EffectKind effect;
         int depth;
@@ -102,6 +103,10 @@ TEST(Effects, GiveTheBlocksWorkedOutByHand) {
         {EFFECT_LQ2X, 16, {{W, 0, W}, {0, W, W}, {W, W, W}}, {{0x7BEF, W}, {W, W}}},
         {EFFECT_LQ2X, 16, {{0x1F, 0, W}, {W, W, 0}, {W, W, W}}, {{0xBDF7, 0x39E7}, {W, W}}},
         {EFFECT_HQ2X, 16, dot(W, 0), flat(0xDEFB, 2, 2)},
+        // Copies keep the byte above the colour, which mixing drops.
+        {EFFECT_LQ2X, 32, {{F, E, F}, {E, F, F}, {F, F, F}}, {{0x7F7F7F, F}, {F, F}}},
+        {EFFECT_HQ2X, 32, {{0, RED, 0}, {GREEN, G, BLUE}, {0, 0, 0}}, flat(G, 2, 2)},
+        {EFFECT_HQ2X, 32, dot(G, G), flat(0x808080, 2, 2)},
         // On either side of the limits of what looks alike.
         {EFFECT_HQ2X, 16, dot(0, 0x4208), flat(0x2104, 2, 2)},
         {EFFECT_HQ2X, 16, dot(0, 0x4228), flat(0x0841, 2, 2)},
@@ -140,6 +145,185 @@ TEST(Effects, ThoseThatSmoothEdgesFavourNoDirection) {
 TEST(Effects, Lq2xIsHq2xWhereAllColoursAreDistant) {
     const Grid picture = random_picture({0x0000, 0xFFFF, 0xF800}, 2);
     EXPECT_TRUE(enlarge(EFFECT_LQ2X, picture, 16) == enlarge(EFFECT_HQ2X, picture, 16));
+}
+
+/// hq2x and lq2x worked out the slow way, one window at a time, from the rules for the upper left corner.
+class CornerRules {
+public:
+    CornerRules(EffectKind effect, int depth) : exact(effect == EFFECT_LQ2X), depth(depth) {}
+
+    using Window = std::array<u32, 9>;
+
+    /// The block, row by row.
+    Grid enlarge(const Window& window) const {
+        std::array<u32, 4> block;
+        for (int corner = 0; corner < 4; ++corner) {
+            Window seen;
+            for (int at = 0; at < 9; ++at) seen[at] = window[mirrors[corner][at]];
+            block[corner] = upper_left(seen);
+        }
+        return {{block[0], block[1]}, {block[2], block[3]}};
+    }
+
+    int pattern(const Window& w) const {
+        int pattern = 0;
+        for (int bit = 0; const int at : {0, 1, 2, 3, 5, 6, 7, 8}) pattern |= distant(w[4], w[at]) << bit++;
+        return pattern;
+    }
+
+private:
+    static constexpr int mirrors[4][9] = {{0, 1, 2, 3, 4, 5, 6, 7, 8},
+                                          {2, 1, 0, 5, 4, 3, 8, 7, 6},
+                                          {6, 7, 8, 3, 4, 5, 0, 1, 2},
+                                          {8, 7, 6, 5, 4, 3, 2, 1, 0}};
+
+    bool distant(u32 a, u32 b) const {
+        if (exact) return a != b;
+        const auto differs = [](int a, int b, int limit) { return std::abs(a - b) > limit; };
+        if (depth == 16) {
+            const auto yuv = [](u32 pixel) {
+                const int red = (pixel >> 11 & 31) * 8, green = (pixel >> 5 & 63) * 4, blue = (pixel & 31) * 8;
+                return std::array{(red + green + blue) / 4, 128 + (red - blue) / 4, 128 + (2 * green - red - blue) / 8};
+            };
+            const auto p = yuv(a), q = yuv(b);
+            return differs(p[0], q[0], 48) || differs(p[1], q[1], 7) || differs(p[2], q[2], 6);
+        }
+        const auto measures = [](u32 pixel) {
+            const int red = pixel >> 16 & 255, green = pixel >> 8 & 255, blue = pixel & 255;
+            return std::array{red + green + blue, red - blue, 2 * green - red - blue};
+        };
+        const auto p = measures(a), q = measures(b);
+        return differs(p[0], q[0], 192) || differs(p[1], q[1], 28) || differs(p[2], q[2], 24);
+    }
+
+    /// The weighted mean of each channel, rounded down.
+    u32 blend(std::initializer_list<std::pair<u32, u32>> parts) const {
+        const std::array<std::pair<int, int>, 3> channels =
+            depth == 16 ? std::array<std::pair<int, int>, 3>{{{11, 31}, {5, 63}, {0, 31}}}
+                        : std::array<std::pair<int, int>, 3>{{{16, 255}, {8, 255}, {0, 255}}};
+        u32 weights = 0, result = 0;
+        for (const auto& [weight, pixel] : parts) weights += weight;
+        for (const auto& [shift, mask] : channels) {
+            u32 sum = 0;
+            for (const auto& [weight, pixel] : parts) sum += weight * (pixel >> shift & mask);
+            result |= sum / weights << shift;
+        }
+        return result;
+    }
+
+    /// The number of the rule for a pattern, from the lists of the patterns that take each. For hq2x rule 1 takes the
+    /// rest, and rule 2 those where the two neighbours beside the corner are alike; lq2x copies in the rest (rule 0).
+    static int rule(int pattern, bool exact) {
+        static const std::vector<int> hq2x_rules[] = {
+            {},
+            {},
+            {},
+            {3,   7,   35,  39,  67,  71,  83,  87,  99,  103, 115, 131, 135, 147,
+             151, 163, 167, 179, 183, 195, 199, 211, 215, 227, 231, 243, 247},
+            {9,   13,  25,  29,  41,  45,  57,  61,  89,  93,  121, 137, 141, 153,
+             157, 169, 173, 185, 189, 201, 205, 217, 221, 233, 237, 249, 253},
+            {11, 26, 27, 31, 59, 74, 75, 79, 91, 95, 107, 123, 139, 155, 159, 203, 219, 223, 235, 251},
+            {46, 58, 78, 90, 94, 122, 154, 158, 174, 186, 202, 206, 218, 234},
+            {47, 63, 111, 127, 175, 191, 239, 255},
+            {15, 43, 143, 171, 187, 207},
+            {19, 23, 51, 55, 119},
+            {73, 77, 105, 109, 125},
+            {14, 42, 142, 170},
+            {10, 138},
+        };
+        static const std::vector<int> lq2x_rules[] = {
+            {},
+            {10, 11, 26, 27, 31, 59, 74, 75, 79, 91, 95, 107, 123, 138, 139, 155, 159, 203, 219, 223, 235, 251},
+            {46, 58, 78, 90, 94, 122, 154, 158, 174, 186, 202, 206, 218, 234},
+            {14, 15, 42, 43, 142, 143, 170, 171, 187, 207},
+            {47, 63, 111, 127, 175, 191, 239, 255},
+            {19, 23, 51, 55, 119},
+            {73, 77, 105, 109, 125},
+        };
+        const std::span<const std::vector<int>> rules =
+            exact ? std::span<const std::vector<int>>(lq2x_rules) : hq2x_rules;
+        for (int number = exact ? 1 : 3; number < std::ssize(rules); ++number)
+            if (std::ranges::count(rules[number], pattern) != 0) return number;
+        if (exact) return 0;
+        return (pattern & 0b1010) == 0 ? 2 : 1;
+    }
+
+    u32 upper_left(const Window& w) const {
+        const u32 copy = w[4];
+        if (exact) {
+            switch (rule(pattern(w), true)) {
+            case 1: return w[1] == w[3] ? blend({{1, w[3]}, {1, w[4]}}) : copy;
+            case 2: return w[1] == w[3] ? blend({{3, w[4]}, {1, w[3]}}) : copy;
+            case 3: return w[1] == w[3] ? blend({{3, w[3]}, {1, w[4]}}) : copy;
+            case 4: return w[1] == w[3] ? blend({{7, w[4]}, {1, w[3]}}) : copy;
+            case 5: return w[1] == w[5] ? blend({{3, w[4]}, {1, w[1]}}) : copy;
+            case 6: return w[3] == w[7] ? blend({{3, w[4]}, {1, w[7]}}) : copy;
+            default: return copy;
+            }
+        }
+        const bool apart = distant(w[1], w[3]);
+        switch (rule(pattern(w), false)) {
+        case 1: return blend({{3, w[4]}, {1, w[0]}});
+        case 2: return blend({{2, w[4]}, {1, w[1]}, {1, w[3]}});
+        case 3: return blend({{3, w[4]}, {1, w[3]}});
+        case 4: return blend({{3, w[4]}, {1, w[1]}});
+        case 5: return apart ? copy : blend({{2, w[4]}, {1, w[1]}, {1, w[3]}});
+        case 6: return apart ? blend({{3, w[4]}, {1, w[0]}}) : blend({{6, w[4]}, {1, w[1]}, {1, w[3]}});
+        case 7: return apart ? copy : blend({{14, w[4]}, {1, w[1]}, {1, w[3]}});
+        case 8: return apart ? copy : blend({{2, w[4]}, {3, w[1]}, {3, w[3]}});
+        case 9: return distant(w[1], w[5]) ? blend({{3, w[4]}, {1, w[3]}}) : blend({{5, w[4]}, {2, w[1]}, {1, w[3]}});
+        case 10: return distant(w[3], w[7]) ? blend({{3, w[4]}, {1, w[1]}}) : blend({{5, w[4]}, {2, w[3]}, {1, w[1]}});
+        case 11: return apart ? blend({{3, w[4]}, {1, w[0]}}) : blend({{2, w[4]}, {3, w[1]}, {3, w[3]}});
+        default: return apart ? blend({{3, w[4]}, {1, w[0]}}) : blend({{2, w[4]}, {1, w[1]}, {1, w[3]}});
+        }
+    }
+
+    bool exact;
+    int depth;
+};
+
+TEST(Effects, Hq2xAndLq2xMixEveryPatternAsTheirRulesSay) {
+    // Greys, one for each place of the window, look alike to hq2x, and so do the members of each of three families of
+    // colours, which are distant from the greys and from each other. Each of the four neighbours beside the centre
+    // that is distant takes each family in turn. For lq2x a family is one colour; at 32 bits two of them differ only
+    // above the colour, and under hq2x every pixel has a byte of its own there.
+    for (const EffectKind effect : {EFFECT_HQ2X, EFFECT_LQ2X}) {
+        for (const int depth : {16, 32}) {
+            const bool exact = effect == EFFECT_LQ2X;
+            const auto families = depth == 16 ? std::array<u32, 4>{0x4208, 0x6204, 0x220C, 0x4348}
+                                              : std::array<u32, 4>{0x646464, 0x826446, 0x466482, 0x508250};
+            const auto shade = [&](int family, int at) -> u32 {
+                if (!exact) return families[family] + at * (depth == 16 ? 0x0841 : 0x10070707);
+                if (depth == 16) return families[family];
+                const u32 beyond_color[] = {0xAA000000, 0, 0, 0x55000000};
+                return (family == 3 ? families[1] : families[family]) | beyond_color[family];
+            };
+            const CornerRules rules(effect, depth);
+            for (int pattern = 0; pattern < 256; ++pattern) {
+                for (int choice = 0; choice < 81; ++choice) {
+                    CornerRules::Window window;
+                    bool twice = false; // the same window again
+                    for (int bit = 0, digits = choice; const int at : {0, 1, 2, 3, 5, 6, 7, 8}) {
+                        const bool beside = at % 2 != 0;
+                        const int family = beside ? 1 + digits % 3 : 1;
+                        if (beside) digits /= 3;
+                        const bool distant = (pattern >> bit++ & 1) != 0;
+                        twice |= !distant && beside && family != 1;
+                        window[at] = shade(distant ? family : 0, at);
+                    }
+                    if (twice) continue;
+                    window[4] = shade(0, 4);
+                    ASSERT_EQ(rules.pattern(window), pattern);
+
+                    const Grid picture{{window[0], window[1], window[2]},
+                                       {window[3], window[4], window[5]},
+                                       {window[6], window[7], window[8]}};
+                    ASSERT_EQ(enlarge(effect, picture, depth), rules.enlarge(window))
+                        << effect << " at " << depth << ", pattern " << pattern << ", choice " << choice;
+                }
+            }
+        }
+    }
 }
 
 TEST(Effects, AreCutToTheSurfaceAndPackedForThreeBytesAPixel) {

@@ -68,7 +68,7 @@ constexpr int mirrored_bit(int from, Place corner) {
     return static_cast<int>(std::ranges::find_if(compared_pairs, is_image) - compared_pairs);
 }
 
-constexpr CornerMixes make_mixes() {
+constexpr CornerMixes make_mixes(bool exact) {
     constexpr int HALF = std::size(compared_pairs) / 2;
     CornerMixes mixes{};
     for (int corner = 0; corner < std::ssize(corners); ++corner) {
@@ -86,16 +86,28 @@ constexpr CornerMixes make_mixes() {
         for (int pattern = 0; pattern < std::ssize(mixes); ++pattern) {
             const int seen = low[pattern & ((1 << HALF) - 1)] | high[pattern >> HALF];
             const Rule& rule = rules[rule_numbers[bits(seen, 0, NEIGHBOURS)] - 1];
-            mixes[pattern][corner] = bit(seen, rule.pair) ? rule.distant : rule.alike;
+            Mix mix = bit(seen, rule.pair) ? rule.distant : rule.alike;
+            if (exact) {
+                // Seen from this corner, bits 0, 1 and 3 are those of the neighbours that touch it.
+                const auto take_in = [&mix](bool distant, u8& weight) {
+                    if (distant) return;
+                    mix.centre = static_cast<u8>(mix.centre + weight);
+                    weight = 0;
+                };
+                take_in(bit(seen, 0), mix.diagonal);
+                take_in(bit(seen, 1), mix.vertical);
+                take_in(bit(seen, 3), mix.horizontal);
+            }
+            mixes[pattern][corner] = mix;
         }
     }
     return mixes;
 }
 
-constexpr CornerMixes mixes = make_mixes();
+constexpr CornerMixes near_mixes = make_mixes(false), exact_mixes = make_mixes(true);
 
 } // namespace
 
-const CornerMixes& corner_mixes() { return mixes; }
+const CornerMixes& corner_mixes(bool exact) { return exact ? exact_mixes : near_mixes; }
 
 } // namespace frontend

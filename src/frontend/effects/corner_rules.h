@@ -33,7 +33,8 @@ struct Mix {
 
 using CornerMixes = std::array<std::array<Mix, std::size(corners)>, 1 << std::size(compared_pairs)>;
 
-/// By pattern and corner, worked out by the compiler.
-const CornerMixes& corner_mixes();
+/// By pattern and corner, worked out by the compiler. With `exact` (for lq2x, where alike means equal), a neighbour
+/// that is alike is counted as the centre, so that a corner mixed of nothing else has all sixteen sixteenths there.
+const CornerMixes& corner_mixes(bool exact);
 
 } // namespace frontend

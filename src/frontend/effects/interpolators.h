@@ -57,10 +57,11 @@ public:
 
     Interpolator(const Line& above, const Line& line, const Line& below) : lines{&above, &line, &below} {}
 
-    /// `patterns` has room for each pixel's.
+    /// `patterns` has room for each pixel's. A corner that is the centre alone is a copy of it, with whatever its
+    /// pixel holds beside the colour; every other corner holds only colour.
     void enlarge(BlockRows<Pixel> rows, std::span<u16> patterns) const {
         find_patterns(patterns);
-        const CornerMixes& mixes = corner_mixes();
+        const CornerMixes& mixes = corner_mixes(exact);
         const Spread *above = spread(-1), *line = spread(0), *below = spread(1);
         Pixel *upper = rows[0], *lower = rows[1];
 
@@ -83,6 +84,7 @@ public:
             ++above, ++line, ++below;
             upper += 2, lower += 2;
         }
+        if constexpr (sizeof(Pixel) > sizeof(u16)) copy_beside_color(rows, patterns);
     }
 
 private:
@@ -107,6 +109,23 @@ private:
             return [=, y = differences(&Line::y), u = differences(&Line::u), v = differences(&Line::v)](int x) -> bool {
                 return int{beyond(y(x), Y_LIMIT)} | int{beyond(u(x), U_LIMIT)} | int{beyond(v(x), V_LIMIT)};
             };
+        }
+    }
+
+    /// Pixels seldom hold anything beside their colour, so the copies get it back afterwards, on lines that have it.
+    void copy_beside_color(BlockRows<Pixel> rows, std::span<const u16> patterns) const {
+        const Pixel* pixels = lines[1]->colors.data() + 1;
+        const int count = static_cast<int>(patterns.size());
+        Pixel beside_any = 0;
+        for (int x = 0; x < count; ++x) beside_any |= pixels[x];
+        if ((beside_any & ~Math::ALL) == 0) return;
+
+        const CornerMixes& mixes = corner_mixes(exact);
+        for (int x = 0; x < count; ++x) {
+            for (int corner = 0; corner < std::ssize(corners); ++corner) {
+                if (mixes[patterns[x]][corner].centre == 16)
+                    rows[corner / 2][2 * x + corner % 2] |= pixels[x] & ~Math::ALL;
+            }
         }
     }
 
