@@ -293,7 +293,7 @@ TEST(Effects, Hq2xAndLq2xMixEveryPatternAsTheirRulesSay) {
             const auto families = depth == 16 ? std::array<u32, 4>{0x4208, 0x6204, 0x220C, 0x4348}
                                               : std::array<u32, 4>{0x646464, 0x826446, 0x466482, 0x508250};
             const auto shade = [&](int family, int at) -> u32 {
-                if (!exact) return families[family] + at * (depth == 16 ? 0x0841 : 0x10070707);
+                if (!exact) return families[family] + at * (depth == 16 ? 0x0841u : 0x10070707u);
                 if (depth == 16) return families[family];
                 const u32 beyond_color[] = {0xAA000000, 0, 0, 0x55000000};
                 return (family == 3 ? families[1] : families[family]) | beyond_color[family];
