@@ -3,6 +3,7 @@
 #include "core/state.h"
 #include "cpu/m6800/m6800.h"
 #include "program_bench.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -49,6 +50,46 @@ TEST(M6800, RunsTheInstructionsOfEachType) {
     });
 }
 // clang-format on
+
+/// The 6808 is a 6800, and the NSC8105 one with bits 0 and 1 and bits 6 and 7 of its opcodes exchanged. The 6803
+/// runs the 6800's instructions alike but in its own time, and its CPX sets C; the HD63701 runs the 6803's alike.
+TEST(M6800, RunsTheInstructionsOfItsRelativesAlike) {
+    const auto run = [](CpuType type, u8 opcode, unsigned seed) {
+        std::mt19937 random(seed);
+        const std::vector<u8> code = {opcode, static_cast<u8>(0x20 + random() % 8), static_cast<u8>(random()), 0};
+        return RandomStart::run(type, code, {{A, 0xFF}, {B, 0xFF}, {X, 0xFF, RandomStart::SCRATCH}, {CC, 0x3F, 0xC0}},
+                                {A, B, X, S, CC, REG_PC}, seed);
+    };
+    const auto untimed = [](RandomStart::Outcome outcome) {
+        outcome.cycles = 0;
+        return outcome;
+    };
+    for (int opcode = 0; opcode < 256; ++opcode) {
+        SCOPED_TRACE(opcode);
+        const int row = opcode >> 4, column = opcode & 15;
+        const bool added_by_6803 = (row == 0 && (column == 4 || column == 5)) ||
+                                   (row == 3 && (column == 8 || column == 0xA || column == 0xC || column == 0xD)) ||
+                                   (row >= 8 && column == 3) || (row >= 0xC && (column == 0xC || column == 0xD));
+        const int nsc8105_opcode = (opcode & 0x3C) | (opcode & 0x41) << 1 | (opcode & 0x82) >> 1;
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            const auto m6800 = run(CPU_M6800, opcode, seed);
+            EXPECT_TRUE(run(CPU_M6808, opcode, seed) == m6800);
+            if (opcode != 0xEC && opcode != 0xFC) {
+                EXPECT_TRUE(run(CPU_NSC8105, nsc8105_opcode, seed) == m6800);
+            }
+
+            const LogCapture log;
+            auto m6803 = untimed(run(CPU_M6803, opcode, seed));
+            if (log.text().find("illegal opcode") == std::string::npos) {
+                EXPECT_TRUE(untimed(run(CPU_HD63701, opcode, seed)) == m6803); // defined on the 6803
+            }
+            if (added_by_6803) continue;
+            auto like_6800 = untimed(m6800);
+            if (row >= 8 && column == 0xC) like_6800.registers[4] = m6803.registers[4] = 0; // CPX and its C
+            EXPECT_TRUE(m6803 == like_6800);
+        }
+    }
+}
 
 TEST(M6800, TakesAnInterruptOneInstructionAfterCli) {
     ProgramBench bench(CPU_M6800, {CLI, SEI, NOP, CLI, NOP});

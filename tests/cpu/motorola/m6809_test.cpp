@@ -4,7 +4,9 @@
 #include "core/state.h"
 #include "cpu/hd6309/hd6309.h"
 #include "program_bench.h"
+#include "support/log_capture.h"
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -216,6 +218,52 @@ TEST(HD6309, MultipliesAndDividesAsIntegersDo) {
         EXPECT_EQ(run(number, {0x11, 0x8E, high_byte(by), low_byte(by)}), u32(s64{number} % by) << 16 | u16(quotient));
         EXPECT_EQ(bit(bench.reg(CC), 1), quotient < -32768 || quotient > 32767);
     }
+}
+
+/// In emulation mode the HD6309 runs the 6809's instructions alike and in the same time, but for those that it
+/// changes: SEX keeps V, TFR and EXG widen a byte paired with a word, and $CD and the immediate stores are its own.
+TEST(HD6309, RunsThe6809sInstructionsAlikeInEmulationMode) {
+    constexpr u8 postbytes[] = {0x00, 0x1F, 0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x88, 0x89, 0x8B,
+                                0x8C, 0x8D, 0x91, 0x93, 0x94, 0x96, 0x98, 0x9F, 0xA4, 0xC9, 0xE6}; // none with W
+    const auto run = [&](CpuType type, std::vector<u8> code, unsigned seed) {
+        std::mt19937 random(seed);
+        const u8 first = seed % 2 ? postbytes[random() % std::size(postbytes)] : 0x20 + random() % 8;
+        code.insert(code.end(), {first, static_cast<u8>(random()), static_cast<u8>(random()), 0});
+        constexpr u16 SCRATCH = RandomStart::SCRATCH;
+        return RandomStart::run(type, code,
+                                {{A, 0xFF},
+                                 {B, 0xFF},
+                                 {X, 0xFF, SCRATCH + 0x100},
+                                 {Y, 0xFF, SCRATCH + 0x300},
+                                 {U, 0xFF, SCRATCH + 0x600},
+                                 {M6809_DP, 0, high_byte(SCRATCH)},
+                                 {CC, 0xAF, 0x50}},
+                                {REG_PC, S, CC, A, B, U, X, Y, M6809_DP}, seed);
+    };
+    constexpr u8 changed[] = {0x1E, 0x1F, 0x87, 0x8F, 0xC7, 0xCD, 0xCF};
+    int compared = 0;
+    for (int page = 0; page < 3; ++page) {
+        for (int opcode = 0; opcode < 256; ++opcode) {
+            SCOPED_TRACE(testing::Message() << page << ": " << opcode);
+            if ((page == 0 && (opcode == 0x10 || opcode == 0x11 || std::ranges::count(changed, opcode))) ||
+                (page == 1 && (opcode == 0x8F || opcode == 0xCF)))
+                continue;
+            const std::vector<u8> code = page ? std::vector<u8>{u8(0x0F + page), u8(opcode)} : std::vector{u8(opcode)};
+            for (unsigned seed = 1; seed <= 4; ++seed) {
+                const LogCapture log; // the 6809 only logs what it does not know
+                auto m6809 = run(CPU_M6809, code, seed);
+                if (log.text().find("illegal opcode") != std::string::npos) break;
+                auto hd6309 = run(CPU_HD6309, code, seed);
+                if (page == 0 && opcode == 0x1D) { // SEX, and its V
+                    m6809.registers[2] &= ~0x02u;
+                    hd6309.registers[2] &= ~0x02u;
+                }
+                EXPECT_TRUE(hd6309 == m6809);
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 4 * (219 + 38 + 9)); // the opcodes of the 6809's three pages, less those left out
 }
 
 TEST(HD6309, ChangesItsPaceWithinASlice) {

@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <random>
+
 constexpr u16 START = 0x0400, STACK = 0x8000;
 
 /// Each vector points at sixteen bytes of its own, within the 2K of a 6805.
@@ -63,3 +65,43 @@ inline void check_instructions(CpuType type, std::initializer_list<InstructionCa
         EXPECT_EQ(bench.pc(), pc);
     }
 }
+
+/// One instruction from a state drawn from `seed`, and what it left: its cycles, the registers of `shown`, and the
+/// memory that its operands can reach when they point at page zero or into `SCRATCH`, and the top of the stack. Types
+/// that run an instruction alike leave the same.
+struct RandomStart {
+    static constexpr u16 SCRATCH = 0x2000;
+    static constexpr std::pair<u16, u16> regions[] = {{0, 0x100}, {SCRATCH, 0x900}, {STACK - 0xFE, 0x100}};
+
+    struct Setting {
+        int code;
+        u32 mask, offset = 0; ///< the register gets a random value within `mask`, plus `offset`
+    };
+
+    struct Outcome {
+        int cycles;
+        std::vector<u32> registers;
+        std::vector<u8> memory;
+        bool operator==(const Outcome&) const = default;
+    };
+
+    static Outcome run(CpuType type, const std::vector<u8>& code, std::initializer_list<Setting> set,
+                       std::initializer_list<int> shown, unsigned seed) {
+        std::mt19937 random(seed);
+        ProgramBench bench(type, code);
+        for (const auto& [start, length] : regions) {
+            std::vector<u8> bytes(length);
+            for (u8& byte : bytes) byte = static_cast<u8>(random());
+            bench.poke(start, bytes);
+        }
+        for (const auto [register_code, mask, offset] : set) bench.set_reg(register_code, (random() & mask) + offset);
+
+        Outcome outcome{bench.execute(0), {}, {}};
+        for (const int register_code : shown) outcome.registers.push_back(bench.reg(register_code));
+        for (const auto& [start, length] : regions) {
+            const std::vector<u8> bytes = bench.peek(start, length);
+            outcome.memory.insert(outcome.memory.end(), bytes.begin(), bytes.end());
+        }
+        return outcome;
+    }
+};
