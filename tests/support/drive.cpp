@@ -19,6 +19,7 @@ constexpr const char* USAGE = R"(usage: drive [OPTION...] -- HOXEL-ARGUMENTS
   --type FRAME:TEXT           type text through the emulated keyboard; \n is Return
   --png FILE   --wav FILE     the last frame as the host shows it; all the sound
   --peek CPU:ADDRESS:LENGTH   at the end, print guest memory in hexadecimal (ADDRESS is hexadecimal)
+  --depth BITS                the host screen's depth: 16, 24 or 32 (the default)
   --any-record                also run the records that only identification lists
 )";
 
@@ -66,6 +67,7 @@ bool parse_option(std::string_view name, std::string_view value, Request& reques
     if (name == "--press") return parse_press(value, script.presses.emplace_back());
     if (name == "--type") return parse_typing(value, script.typing.emplace_back());
     if (name == "--peek") return parse_peek(value, script.peeks.emplace_back());
+    if (name == "--depth") return parse_number(value, script.host.screen_depth);
     if (name != "--png" && name != "--wav") return false;
     (name == "--png" ? request.png_path : request.wav_path) = value;
     return true;
