@@ -2,6 +2,7 @@
 // the closing of the window.
 #include "base/text.h"
 #include "frontend/config.h"
+#include "frontend/joysticks.h"
 #include "frontend/keyboard.h"
 #include "frontend/quit.h"
 #include "frontend/sysdep.h"
@@ -32,6 +33,7 @@ protected:
         hoxan_keyboard_clear();
         config.screen.key_mappings.clear();
         quit_reason = QuitReason::NONE;
+        joysticks_reset();
     }
 
     static void open_window() { ASSERT_TRUE(SDL_SetVideoMode(64, 48, 32, SDL_SWSURFACE)); }
@@ -147,6 +149,36 @@ TEST_F(SdlPlatform, AltAndReturnStillPressEnterAndClosingTheWindowEndsTheRunInOr
     ASSERT_EQ(SDL_PushEvent(&quit), 0);
     sysdep_update_keyboard();
     EXPECT_EQ(quit_reason, QuitReason::NORMAL);
+}
+
+TEST_F(SdlPlatform, JoystickButtonsReachTheirJoystickAndThoseBeyondTheTableAreDropped) {
+    open_window();
+    const auto push_button = [](int joystick, int button, bool pressed) {
+        SDL_Event event{};
+        event.type = pressed ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+        event.jbutton = {event.type, static_cast<u8>(joystick), static_cast<u8>(button),
+                         static_cast<u8>(pressed ? SDL_PRESSED : SDL_RELEASED)};
+        ASSERT_EQ(SDL_PushEvent(&event), 0);
+    };
+    const auto inputs_down = [] {
+        std::vector<std::string> names;
+        osd_poll_joysticks(false);
+        for (const HostInputEntry& input : osd_get_joy_list()) {
+            if (osd_is_joy_pressed(input.host_code)) names.push_back(input.name);
+        }
+        return names;
+    };
+
+    push_button(1, 2, true);
+    push_button(5, 15, true);
+    push_button(6, 0, true);
+    push_button(0, 16, true);
+    sysdep_update_keyboard();
+    EXPECT_EQ(inputs_down(), (std::vector<std::string>{"Joy 2 button 3", "Joy 6 button 16"}));
+
+    push_button(1, 2, false);
+    sysdep_update_keyboard();
+    EXPECT_EQ(inputs_down(), std::vector<std::string>{"Joy 6 button 16"});
 }
 
 TEST_F(SdlPlatform, TheSurfaceIsShownCentredOnBlackOrCutAtTheEdges) {
