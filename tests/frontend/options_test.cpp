@@ -92,6 +92,10 @@ TEST_F(Options, CommandsAnswerWithoutRunning) {
         EXPECT_THAT(result.output, HasSubstr(output));
     }
     EXPECT_TRUE(file_exists("nvram") && file_exists("rc"));
+
+    const RunResult any_size = run({"-listmodes"});
+    EXPECT_EQ(any_size.exit_code, 1);
+    EXPECT_EQ(any_size.output, "This option only works in a full-screen mode (eg: linux's framebuffer)\n");
 }
 
 TEST_F(Options, EachLevelOverridesTheOnesBefore) {
