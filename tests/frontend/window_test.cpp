@@ -55,6 +55,9 @@ private:
 
 constexpr int SCREEN_WIDTH = 320, SCREEN_HEIGHT = 240;
 
+// The build folder may lie on a path with spaces.
+const std::string PROGRAM = shell_word(HOXEL_PROGRAM), CARD = shell_word(CARD_PROGRAM);
+
 class RealWindow : public testing::Test {
 protected:
     ~RealWindow() override {
@@ -118,7 +121,7 @@ protected:
 
 TEST_F(RealWindow, IsNotAskedForByHelpOrListings) {
     const auto messages_of = [](const std::string& command) {
-        return shell("SDL_VIDEODRIVER=none " HOXEL_PROGRAM " " + command + " 2>&1 >/dev/null; echo code $?").output;
+        return shell("SDL_VIDEODRIVER=none " + PROGRAM + " " + command + " 2>&1 >/dev/null; echo code $?").output;
     };
     using namespace testing;
     for (const char* command : {"-help", "-version", "-listfull"})
@@ -127,14 +130,14 @@ TEST_F(RealWindow, IsNotAskedForByHelpOrListings) {
 }
 
 TEST_F(RealWindow, ShowsTheTestCardInTrueColour) {
-    play(24, CARD_PROGRAM " card");
+    play(24, CARD + " card");
     EXPECT_EQ(at_rest, 0xFF0000);
     EXPECT_EQ(firing, 0xFFFF00);
     EXPECT_TRUE(file_exists(".hoxel/nvram/card.nv"));
 }
 
 TEST_F(RealWindow, ShowsTheTestCardInHighColourAndLargerThanTheScreen) {
-    play(16, CARD_PROGRAM " card -scale 8 -doublebuf");
+    play(16, CARD + " card -scale 8 -doublebuf");
     EXPECT_EQ(at_rest, 0xF800);
     EXPECT_EQ(firing, 0xFFE0);
 }
@@ -153,7 +156,7 @@ TEST_F(RealWindow, PlaysACartridgeAndKeepsItsBatteryFile) {
     seal_gameboy_cartridge(cartridge, 0x03, 2);   // MBC1 with a battery, 8K of RAM
     write_file("game.gb", cartridge);
 
-    play(24, HOXEL_PROGRAM " gameboy -cart ./game.gb");
+    play(24, PROGRAM + " gameboy -cart ./game.gb");
     EXPECT_EQ(at_rest, 0xFFFB87);
     EXPECT_EQ(firing, 0x4E4E4E);
     EXPECT_EQ(read_file(".hoxel/nvram/gameboy/game.nv").size(), 8_KiB);

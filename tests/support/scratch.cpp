@@ -58,6 +58,17 @@ ShellResult shell(const std::string& command) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
 }
 
+std::string shell_word(std::string_view text) {
+    std::string word = "'";
+    for (const char character : text) {
+        if (character == '\'')
+            word += "'\\''"; // ends the quotes, adds the quote itself, and quotes again
+        else
+            word += character;
+    }
+    return word + "'";
+}
+
 std::vector<u8> random_bytes(std::size_t count, u32 seed) {
     std::mt19937 random(seed);
     std::vector<u8> bytes(count);

@@ -40,5 +40,8 @@ struct ShellResult {
 /// Runs an outside tool.
 ShellResult shell(const std::string& command);
 
+/// The text as one word of a command for shell(), whatever spaces or quotes it holds.
+std::string shell_word(std::string_view text);
+
 /// The same bytes for the same seed.
 std::vector<u8> random_bytes(std::size_t count, u32 seed);
