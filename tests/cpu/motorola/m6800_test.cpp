@@ -115,13 +115,7 @@ TEST(M6800, AnswersForItsRegistersByCode) {
               "CPU #0 [M6800]\nPC:0400 S:8000 CC:D5 A:00 B:00 X:1234 \nNMI:0 IRQ:0 \n0400: $00\n\n");
     EXPECT_EQ(bench.reg(7), 0u);
 
-    bench.set_reg(S, 0xFFFE);
-    EXPECT_EQ(bench.reg(REG_SP_CONTENTS), handler_of(0xFFFE));
-    bench.set_reg(S, 0xFFFF);
-    EXPECT_EQ(bench.reg(REG_SP_CONTENTS), 0u);
-    bench.set_reg(S, 0x2000);
-    bench.set_reg(REG_SP_CONTENTS - 1, 0xABCD);
-    EXPECT_THAT(bench.peek(0x2002, 2), ElementsAre(0xAB, 0xCD));
+    check_stack_words(bench, S);
 
     // The codes of the line states drive the lines.
     bench.set_reg(M6800_IRQ_STATE, 1);

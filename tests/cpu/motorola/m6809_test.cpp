@@ -411,13 +411,7 @@ TEST_P(Family6809, AnswersForItsRegistersByCode) {
     if (hitachi) bench.set_reg(MD, 0);
     EXPECT_EQ(cpunum_flags(0), hitachi ? "EF.I.Z.. (MD:efiz)" : "EF.I.Z..");
 
-    bench.set_reg(S, 0xFFFE);
-    EXPECT_EQ(bench.reg(REG_SP_CONTENTS), handler_of(0xFFFE));
-    bench.set_reg(S, 0xFFFF);
-    EXPECT_EQ(bench.reg(REG_SP_CONTENTS), 0u);
-    bench.set_reg(S, 0x2000);
-    bench.set_reg(REG_SP_CONTENTS - 1, 0xABCD);
-    EXPECT_THAT(bench.peek(0x2002, 2), ElementsAre(0xAB, 0xCD));
+    check_stack_words(bench, S);
 
     // The codes of the line states only store them; a write of CC looks at them.
     bench.set_reg(M6809_IRQ_STATE, 1);

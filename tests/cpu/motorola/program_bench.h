@@ -33,6 +33,18 @@ struct ProgramBench : BenchMachine {
     }
 };
 
+/// The register codes below REG_SP_CONTENTS name the big-endian words on the stack, the stack pointer's register
+/// code being `s`: they read as 0 where a word would run past the top of memory, and writes go through to memory.
+inline void check_stack_words(ProgramBench& bench, int s) {
+    bench.set_reg(s, 0xFFFE);
+    EXPECT_EQ(bench.reg(REG_SP_CONTENTS), handler_of(0xFFFE));
+    bench.set_reg(s, 0xFFFF);
+    EXPECT_EQ(bench.reg(REG_SP_CONTENTS), 0u);
+    bench.set_reg(s, 0x2000);
+    bench.set_reg(REG_SP_CONTENTS - 1, 0xABCD);
+    EXPECT_THAT(bench.peek(0x2002, 2), testing::ElementsAre(0xAB, 0xCD));
+}
+
 /// What a register holds, or with `byte_at` a byte of memory.
 struct Fact {
     int code;
