@@ -26,6 +26,8 @@ TEST(M68k, StacksEachModelsFrameFromUserState) {
         {"bra.s -1", M68000, {0x60FF}, 3, {0, 0, START - 1}},
         {"divu #0", GENERIC_68000, {0x80FC, 0}, 5, {0, 0, START + 4}},
         {"divu #0", M68020, {0x80FC, 0}, 5, {0, 0, START + 4, 0x2000 + 4 * 5, 0, START}},
+        {"divu.l #0", M68020, {0x4C7C, 0x0001, 0, 0}, 5, {0, 0, START + 8, 0x2000 + 4 * 5, 0, START}},
+        {"bfset d0", GENERIC_68010, {0xEEC0, 0}, 4, {0, 0, START, 4 * 4}},
         {"trapne.w", M68020, {0x56FA, 0}, 7, {0, 0, START + 4, 0x2000 + 4 * 7, 0, START}},
         {"chk2.b", M68020, {0x00F8, 0x0800, START + 4}, 6, {1, 0, START + 6, 0x2000 + 4 * 6, 0, START}},
         {"coprocessor", M68020, {0xF200, 0}, 11, {0, 0, START, 4 * 11}},
