@@ -101,7 +101,9 @@ void store_copy(u32 index, Rgb color, u32 brightness, u32 factor) {
         return palette_store_entry(index, color, brightness * factor / NORMAL);
     }
     const Channels channels = {rgb_red(color), rgb_green(color), rgb_blue(color)};
-    const auto [red, green, blue] = scale_channels(channels, 0xFF, factor, 8, highlight_method());
+    const auto [red, green, blue] = highlight_method() == 1
+                                        ? scale_channels(channels, 0xFF, factor, 8, true)
+                                        : lift_channels(channels, 0xFF, (factor - NORMAL) * 0xFF / NORMAL);
     palette_store_entry(index, make_rgb(red, green, blue), brightness);
 }
 

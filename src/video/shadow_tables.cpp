@@ -59,13 +59,10 @@ void set_factor(SlotNumber number, double requested) {
         return number == SHADOW ? palette_set_shadow_factor(factor) : palette_set_highlight_factor(factor);
     }
     fill_direct_table(slot, [factor](Channels color) {
-        if (factor <= 1 || shadows.highlight_method <= 1) {
-            return scale_channels(color, CHANNEL_MAX, u32(factor * 0x10000), 16, shadows.highlight_method);
-        }
+        const u8 method = shadows.highlight_method;
         // The constant comes from the factor itself, not from its fixed-point form, which is a little smaller.
-        const u32 lift = u32(factor * CHANNEL_MAX - CHANNEL_MAX);
-        for (u32& channel : color) channel = std::min(channel + lift, CHANNEL_MAX);
-        return color;
+        if (factor > 1 && method > 1) return lift_channels(color, CHANNEL_MAX, u32(factor * CHANNEL_MAX - CHANNEL_MAX));
+        return scale_channels(color, CHANNEL_MAX, u32(factor * 0x10000), 16, method == 1);
     });
 }
 
@@ -86,18 +83,19 @@ void make_slots(SlotNumber kind, double factor, u32 color_count, u32 first_copy)
 
 } // namespace
 
-Channels scale_channels(Channels channels, u32 most, u32 factor, int fraction_bits, u8 method) {
+Channels scale_channels(Channels channels, u32 most, u32 factor, int fraction_bits, bool spread_excess) {
     const u64 one = u64(1) << fraction_bits;
     u64 added = 0;
-    u64 multiplier = factor;
-    if (factor > one && method == 1) {
+    if (factor > one && spread_excess) {
         for (const u64 channel : channels) added += std::max(channel * factor, most * one) - most * one;
         added /= 4;
-    } else if (factor > one && method > 1) {
-        added = (factor - one) * most;
-        multiplier = one;
     }
-    for (u32& channel : channels) channel = u32(std::min<u64>((channel * multiplier + added) >> fraction_bits, most));
+    for (u32& channel : channels) channel = u32(std::min<u64>((channel * factor + added) >> fraction_bits, most));
+    return channels;
+}
+
+Channels lift_channels(Channels channels, u32 most, u32 lift) {
+    for (u32& channel : channels) channel = std::min(channel + lift, most);
     return channels;
 }
 
