@@ -105,7 +105,10 @@ void specify_extension(std::string& list, std::string_view more) {
         if (!findextension(list, name)) list.append(list.empty() ? "" : " ").append(name);
 }
 
-bool device_open(ImageSlot& image, int mode) { return dispatch(&DeviceDescriptor::open, image, mode); }
+int device_open(ImageSlot& image, int mode, int argument) {
+    if (!image.device || !image.device->open) return 1;
+    return image.device->open(image, mode, argument);
+}
 void device_close(ImageSlot& image) { dispatch(&DeviceDescriptor::close, image); }
 int device_tell(ImageSlot& image) { return dispatch(&DeviceDescriptor::tell, image); }
 int device_input(ImageSlot& image) { return dispatch(&DeviceDescriptor::input, image); }

@@ -79,7 +79,7 @@ struct DeviceDescriptor {
     void (*unload)(ImageSlot&) = nullptr; ///< the file is still open
     bool (*verify)(std::span<const u8> file) = nullptr;
 
-    bool (*open)(ImageSlot&, int mode) = nullptr;
+    int (*open)(ImageSlot&, int mode, int argument) = nullptr;
     void (*close)(ImageSlot&) = nullptr;
     int (*status)(ImageSlot&, std::optional<int> new_status) = nullptr;
     int (*seek)(ImageSlot&, int offset, SeekFrom) = nullptr;
@@ -152,7 +152,8 @@ void specify_extension(std::string& list, std::string_view more);
 
 // The routines of a slot's device. Without one they give 0 or false, or do nothing.
 
-bool device_open(ImageSlot& image, int mode);
+/// 1 for a device that has no `open` of its own.
+int device_open(ImageSlot& image, int mode, int argument);
 void device_close(ImageSlot& image);
 int device_seek(ImageSlot& image, int offset, SeekFrom origin);
 int device_tell(ImageSlot& image);

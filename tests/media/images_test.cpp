@@ -137,6 +137,16 @@ TEST(Devices, NamesAndSlots) {
     EXPECT_THAT(events, ElementsAre());
 }
 
+// The computer's devices have no routines of their own for these, so each answers its stated default.
+TEST(Devices, OperationsADeviceLacksAnswerTheirDefaults) {
+    MediaBench bench(computer);
+    EXPECT_EQ(device_open(floppy_slot(), IMAGE_READ, 7), 1);
+    EXPECT_EQ(device_seek(floppy_slot(), 10, SeekFrom::START), 0);
+    EXPECT_EQ(device_tell(floppy_slot()), 0);
+    EXPECT_EQ(device_status(floppy_slot(), 3), 0);
+    EXPECT_EQ(device_input(floppy_slot()), 0);
+}
+
 TEST(Devices, OnlyAFileThatWasNotThereIsCreated) {
     MediaBench bench(computer);
     static ImageOpenMode mode;
