@@ -1,6 +1,8 @@
 // A windowed-sinc low-pass filter in fixed point.
 #include "sound/fir_filter.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <numbers>
 
@@ -27,6 +29,11 @@ FirFilter filter_lp_fir_alloc(double cutoff, int order) {
     while (middle > 0 && filter.coefficients[middle] == 0) --middle;
     filter.order = 2 * middle + 1;
     return filter;
+}
+
+void filter_state_reset(const FirFilter& filter, FirFilterState& state) {
+    state.newest = 0;
+    std::fill_n(state.inputs.begin(), filter.order, 0);
 }
 
 void filter_state_push(const FirFilter& filter, FirFilterState& state, s32 value) {

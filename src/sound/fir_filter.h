@@ -22,5 +22,7 @@ struct FirFilterState {
 /// Designs a filter. `cutoff` is relative to the sampling rate, 0.5 at most; `order` is odd.
 FirFilter filter_lp_fir_alloc(double cutoff, int order);
 
+/// Forgets the filter's inputs: the first `order` of them, the only ones it reads.
+void filter_state_reset(const FirFilter& filter, FirFilterState& state);
 void filter_state_push(const FirFilter& filter, FirFilterState& state, s32 value);
 s32 filter_compute(const FirFilter& filter, const FirFilterState& state);

@@ -98,9 +98,11 @@ void set_frequency(MixerChannel& channel, int frequency) {
 
 void end_sample(MixerChannel& channel) {
     channel.is_playing = false;
-    for (const Side side : {LEFT, RIGHT})
-        if (is_heard_on(channel, side)) channel.resamplers[side].flush(sums_ahead(channel, side, sums_length()));
-    mixer.sums_in_use = sums_length();
+    for (const Side side : {LEFT, RIGHT}) {
+        if (!is_heard_on(channel, side)) continue;
+        const std::size_t tail = channel.resamplers[side].flush(sums_ahead(channel, side, sums_length()));
+        mixer.sums_in_use = std::max(mixer.sums_in_use, channel.frame_position + static_cast<int>(tail));
+    }
 }
 
 void mix_sample_until(MixerChannel& channel, int end) {
@@ -124,7 +126,7 @@ MixerChannel* caught_up_channel(int number) {
 
 template <typename Sample> void play_sample(int number, std::span<const Sample> data, int frequency, bool loop) {
     MixerChannel* channel = caught_up_channel(number);
-    if (!channel || channel->is_stream || Machine->sample_rate == 0 || data.empty()) return;
+    if (!channel || channel->is_stream || Machine->sample_rate == 0) return;
 
     for (Resampler& resampler : channel->resamplers) resampler.restart();
     set_frequency(*channel, frequency);
@@ -132,6 +134,8 @@ template <typename Sample> void play_sample(int number, std::span<const Sample> 
     channel->sample_position = 0;
     channel->is_playing = true;
     channel->is_looping = loop;
+    // A sample of no length ends where it begins, having replaced the one before. Looped, it would never end.
+    if (data.empty()) end_sample(*channel);
 }
 
 /// Either every channel of a run takes its saved level or none does.

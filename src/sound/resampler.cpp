@@ -35,7 +35,7 @@ void Resampler::set_frequencies(int source, int output, int lowpass) {
         }
     }
     if (filter && history_is_stale) {
-        history = {};
+        filter_state_reset(*filter, history);
         history_is_stale = false;
     }
 }
@@ -87,10 +87,10 @@ Resampler::Progress Resampler::mix_filtered(std::span<const Sample> source, int 
     return done;
 }
 
-void Resampler::flush(std::span<s32> sums) {
+std::size_t Resampler::flush(std::span<s32> sums) {
     static constexpr std::array<s8, FILTER_ORDER> silence{};
     history_is_stale = true;
-    if (filter) mix_filtered<s8>(silence, 0, sums);
+    return filter ? mix_filtered<s8>(silence, 0, sums).produced : 0;
 }
 
 template Resampler::Progress Resampler::mix(std::span<const s8>, int, std::span<s32>);

@@ -21,8 +21,8 @@ public:
     void restart() { fraction = pivot = 0; }
     /// Adds the source to `sums` until either ends. A volume of 256 is unity. `Sample` is s8 or s16.
     template <typename Sample> Progress mix(std::span<const Sample> source, int volume, std::span<s32> sums);
-    /// After a sample's end: adds what is still in the filter.
-    void flush(std::span<s32> sums);
+    /// After a sample's end: adds what is still in the filter. Returns how many sums that reached.
+    std::size_t flush(std::span<s32> sums);
 
 private:
     template <typename Sample> Progress mix_stepping(std::span<const Sample> source, int volume, std::span<s32> sums);

@@ -7,6 +7,7 @@
 #include "core/scripted_cpu.h"
 #include "host/files.h"
 #include "host/options.h"
+#include "sound/fir_filter.h"
 #include "sound/latches.h"
 #include "sound/mixer.h"
 #include "sound/streams.h"
@@ -138,6 +139,36 @@ TEST_F(Sound, FiltersRemoveWhatIsAboveTheirCutoff) {
     SoundBench bench(RATE, {});
     set_RC_filter(stream_init("sine", 100, RATE, RATE, sine_stream), 2000, 1000, 1000, 318310);
     EXPECT_NEAR(decibels(bench.listen(0.5).level(), 10000 / M_SQRT2), -3, 0.1);
+}
+
+// A sample of no length replaces the one that plays, looped or not, and ends at once.
+TEST_F(Sound, ASampleOfNoLengthEndsTheOneThatPlays) {
+    const auto tone = sine_wave(20, 10000, 2000);
+    for (const bool filter : {false, true})
+        for (const bool loop : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (filter ? "filtered" : "stepped") << (loop ? ", looped" : ""));
+            options.use_filter = filter;
+            SoundBench bench(RATE, {});
+            const int channel = mixer_allocate_channel(100);
+            mixer_play_sample_16(channel, tone, 2 * RATE, true);
+            EXPECT_GT(bench.listen(0.1).level(), 1000);
+            mixer_play_sample_16(channel, {}, RATE, loop);
+            EXPECT_FALSE(mixer_is_sample_playing(channel));
+            EXPECT_THAT(bench.listen(0.1).part(0.01).samples, Each(0));
+        }
+}
+
+TEST(FirFilter, ResetClearsOnlyTheInputsThatTheFilterReads) {
+    const FirFilter filter = filter_lp_fir_alloc(0.2, 31);
+    ASSERT_GT(filter.order, 1);
+    ASSERT_LT(filter.order, FIR_MAX_ORDER);
+    FirFilterState state;
+    state.inputs.fill(7);
+    state.newest = 5;
+    filter_state_reset(filter, state);
+    EXPECT_EQ(state.newest, 0);
+    EXPECT_THAT(std::span(state.inputs).first(filter.order), Each(0));
+    EXPECT_THAT(std::span(state.inputs).subspan(filter.order), Each(7));
 }
 
 TEST_F(Sound, LevelsPanGainAndClipping) {
