@@ -22,6 +22,7 @@ struct InputPagesState {
 struct Switch {
     InputPort& entry;
     std::span<const InputPort> settings;
+    const InputPort* next_entry; ///< right after the switch, a setting or not; null at the end of the list
 
     /// Null when the switch stands at a value that none of its settings has.
     const InputPort* current() const {
@@ -31,12 +32,16 @@ struct Switch {
         return nullptr;
     }
 
-    /// Where a step to the left (-1) or right (1) leads, if anywhere.
+    /// Where a step to the left (-1) or right (1) leads, if anywhere. A switch that stands at none of its settings
+    /// takes, either way, the value of the entry right after it, which is its first setting when it has any.
     const InputPort* neighbour(int step) const {
-        if (!current()) return settings.empty() ? nullptr : &settings.front();
+        if (!current()) return next_entry;
         const size_t index = current() - settings.data() + step;
         return index < settings.size() && input_port_available(settings[index]) ? &settings[index] : nullptr;
     }
+
+    /// Both ways are open to a switch at none of its settings.
+    bool can_step(int step) const { return !current() || neighbour(step); }
 
     std::string setting_name() const {
         const char* name = current() ? input_port_name(*current()) : nullptr;
@@ -51,7 +56,9 @@ std::vector<Switch> listed_switches(PortType name_kind, PortType setting_kind) {
         if (port_kind(entry->type) != name_kind || (entry->type & IPF_UNUSED)) continue;
         if (!input_port_name(*entry) || !input_port_available(*entry)) continue;
         const auto is_setting = [&](const InputPort& other) { return port_kind(other.type) == setting_kind; };
-        switches.push_back({*entry, {entry + 1, std::find_if_not(entry + 1, ports.end(), is_setting)}});
+        const auto next = entry + 1;
+        switches.push_back(
+            {*entry, {next, std::find_if_not(next, ports.end(), is_setting)}, next == ports.end() ? nullptr : &*next});
     }
     return switches;
 }
@@ -69,7 +76,8 @@ int run_switch_page(Bitmap& bitmap, int page_value, PortType name_kind, PortType
     const auto neighbour = [&](int step) {
         return cursor.on_last() ? nullptr : switches[cursor.selected].neighbour(step);
     };
-    ui_displaymenu(bitmap, items, cursor.selected, menu_markers(neighbour(-1), neighbour(1)));
+    const auto can_step = [&](int step) { return !cursor.on_last() && switches[cursor.selected].can_step(step); };
+    ui_displaymenu(bitmap, items, cursor.selected, menu_markers(can_step(-1), can_step(1)));
 
     cursor.move();
     if (const int step = menu_adjustment(); step != 0 && neighbour(step)) {

@@ -227,6 +227,23 @@ TEST_F(Ui, SwitchPagesChangeThePorts) {
     run();
 }
 
+// A switch without settings stands at none of them: both ways are open, and Right takes the value of the next entry.
+TEST_F(Ui, ASwitchWithoutSettingsTakesTheNextEntrysValue) {
+    static constexpr PortDefinitionEntry bare_ports[] = {
+        port_start(),
+        dip_switch(0x30, 0x10, "Speaker"),
+        dip_switch(0x0C, 0x0C, "Lives"),
+        dip_setting(0x0C, "3"),
+    };
+    system.input_port_list = bare_ports;
+    user.tap(KEYCODE_TAB).choose("Dip Switches");
+    expect_text("Speaker \x11 INVALID\x10");
+    expect_port(0, 0x1C);
+    user.tap({KEYCODE_RIGHT, KEYCODE_TAB});
+    expect_port(0, 0x0C);
+    run();
+}
+
 TEST_F(Ui, AnalogPageTunesAControl) {
     user.tap(KEYCODE_TAB).choose("Analog Controls").tap(KEYCODE_LEFT, 3);
     user.tap({KEYCODE_DOWN, KEYCODE_RIGHT, KEYCODE_DOWN, KEYCODE_RIGHT, KEYCODE_DOWN});
