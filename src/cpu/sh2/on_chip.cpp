@@ -68,7 +68,8 @@ int prescaler_shift() {
 
 u64 now() { return cpunum_gettotalcycles64(activecpu); }
 
-/// Cycles that make no whole step stay for the next time. `cycle` may lie a little before the last one given.
+/// Cycles that make no whole step stay for the next time, rather than being dropped: dropped, they would stop the
+/// counter of a program that reads it more often than it steps. `cycle` may lie a little before the last one given.
 void move_counter_to(u64 cycle) {
     const int shift = prescaler_shift();
     const s64 steps = static_cast<s64>(cycle - frt.base) >> shift;
@@ -166,7 +167,6 @@ template <class T, u32 burst = 1> void move_units(DmaTransfer& transfer, u32 cou
 }
 
 void move_data(DmaTransfer& transfer, u32 count) {
-    transfer.count -= count;
     switch (transfer.size_code) {
     case 0: return move_units<u8>(transfer, count);
     case 1: return move_units<u16>(transfer, count);
@@ -175,10 +175,8 @@ void move_data(DmaTransfer& transfer, u32 count) {
     }
 }
 
-/// The data moves at once, and only the end flag waits for the time that it would take. The rest of a huge transfer
-/// waits too, or a program that starts and cancels such transfers would stall the host.
+/// The data moves at once, all of it, and only the end flag waits for the time that it would take.
 void dma_start(int channel) {
-    constexpr u32 most_at_once = 0x100000;
     const u32 control = channel_word(channel, CHCR0);
     DmaTransfer& transfer = chip.transfers[channel];
     if (!(control & CHCR_DE) || !(words[DMAOR] & DMAOR_DME)) {
@@ -192,22 +190,20 @@ void dma_start(int channel) {
         return {channel_word(channel, word) & EXTERNAL_ADDRESS_MASK, AddressMode(bits(control, mode_position, 2))};
     };
     const u32 count = channel_word(channel, TCR0) ? channel_word(channel, TCR0) : 0x1000000;
-    transfer = {pointer(SAR0, 12), pointer(DAR0, 14), bits(control, 10, 2), count};
+    transfer = {pointer(SAR0, 12), pointer(DAR0, 14), bits(control, 10, 2)};
     if (transfer.source.mode == AddressMode::reserved || transfer.destination.mode == AddressMode::reserved)
         return logerror("SH2: DMA: bad increment values (%d, %d, %d, %04x)\n", int(transfer.destination.mode),
                         int(transfer.source.mode), transfer.size_code, control);
 
     transfer.in_flight = true;
     timer_adjust(chip.events.dma[channel], time_in_cycles(2 * count + 1, activecpu), 2 * activecpu + channel);
-    move_data(transfer, std::min(count, most_at_once));
+    move_data(transfer, count);
 }
 
 void dma_done(int cpu_and_channel) {
     const CpuScope scope(cpu_and_channel / 2);
     const int channel = cpu_and_channel % 2;
-    DmaTransfer& transfer = chip.transfers[channel];
-    move_data(transfer, transfer.count);
-    transfer.in_flight = false;
+    chip.transfers[channel].in_flight = false;
     channel_word(channel, CHCR0) |= CHCR_TE;
     update_internal_irq();
 }
@@ -231,6 +227,8 @@ OnChipEvents allocate_on_chip_events() {
             {timer_alloc(dma_done, TimerLife::run), timer_alloc(dma_done, TimerLife::run)}};
 }
 
+/// A reset forgets the events that were due: one that fired later would set a flag in the registers that the reset
+/// cleared, and a program that starts afresh would take it for the end of a transfer or a compare of its own.
 void cancel_on_chip_events() {
     for (const Timer timer : {chip.events.timer, chip.events.dma[0], chip.events.dma[1]})
         timer_adjust(timer, TIME_NEVER);
@@ -291,8 +289,9 @@ void sh2_set_frt_input(int number, IrqLineState state) {
         return sh2_set_frt_input(number, CLEAR_LINE);
     }
     const CpuScope scope(number);
-    const bool level = state != CLEAR_LINE;
-    if (std::exchange(frt.input, level) == level || level != bool(words[TCR] & TCR_RISING_EDGE)) return;
+    if (std::exchange(frt.input, state) == state) return;
+    // On the rising edge any asserted state captures; on the falling one any state but a plain assert.
+    if (words[TCR] & TCR_RISING_EDGE ? state == CLEAR_LINE : state == ASSERT_LINE) return;
     frt_catch_up();
     frt.capture = frt.counter;
     words[FTCSR] |= ICF;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/bits.h"
+#include "core/cpu_type.h"
 #include "core/timer.h"
 
 #include <array>
@@ -13,9 +14,9 @@ constexpr Offset on_chip_word(u32 address) { return address / 4 % ON_CHIP_WORDS;
 
 struct FreeRunningTimer {
     u16 counter = 0, compare_a = 0, compare_b = 0, capture = 0;
-    u64 base = 0; ///< the CPU cycle at which the counter last stepped
-    u64 due = 0;  ///< the cycle of the event that is scheduled
-    bool input = false;
+    u64 base = 0;                    ///< the CPU cycle at which the counter last stepped
+    u64 due = 0;                     ///< the cycle of the event that is scheduled
+    IrqLineState input = CLEAR_LINE; ///< the capture input, one of clear, assert and hold
 };
 
 enum class AddressMode { fixed, rising, falling, reserved };
@@ -28,7 +29,6 @@ struct DmaPointer {
 struct DmaTransfer {
     DmaPointer source, destination;
     u32 size_code = 0;
-    u32 count = 0; ///< still to move
     bool in_flight = false;
 };
 

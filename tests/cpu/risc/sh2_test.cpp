@@ -211,6 +211,45 @@ TEST_F(Sh2, TimerCountsHoweverOftenItIsReadAndCapturesOnAnEdge) {
     EXPECT_EQ(on_chip(0xFFFFFE18) >> 16, 30u);
 }
 
+// A change of the input's state is an edge: from assert to hold is one that the falling edge captures.
+TEST_F(Sh2, CapturesOnEveryChangeOfStateThatItsEdgeNames) {
+    struct Case {
+        bool rising;
+        IrqLineState first, second;
+        bool captures;
+    };
+    for (const auto [rising, first, second, captures] : {
+             Case{false, ASSERT_LINE, HOLD_LINE, true},
+             Case{false, HOLD_LINE, ASSERT_LINE, false},
+             Case{false, ASSERT_LINE, CLEAR_LINE, true},
+             Case{true, ASSERT_LINE, HOLD_LINE, true},
+             Case{true, HOLD_LINE, CLEAR_LINE, false},
+         }) {
+        SCOPED_TRACE(testing::Message() << rising << " " << int(first) << " " << int(second));
+        bench.reset();
+        set_on_chip(0xFFFFFE14, rising ? 0x8000 : 0);
+        sh2_set_frt_input(0, first);
+        set_on_chip(0xFFFFFE10, 0); // the first state may have captured: start clean
+        sh2_set_frt_input(0, second);
+        EXPECT_EQ(on_chip(0xFFFFFE10) >> 16 & 0x80, captures ? 0x80u : 0u);
+    }
+}
+
+// All of a transfer moves when it starts, however long it is; only its end flag waits.
+TEST_F(Sh2, MovesAWholeTransferAtOnce) {
+    constexpr u32 count = 0x100010, destination = 0x200000;
+    bench.poke(0x10, {0xAB});
+    set_on_chip(0xFFFFFF80, 0x10);
+    set_on_chip(0xFFFFFF84, destination);
+    set_on_chip(0xFFFFFF88, count);
+    set_on_chip(0xFFFFFFB0, 1);
+    set_on_chip(0xFFFFFF8C, 0x4001); // bytes, to a rising address from a fixed one
+    EXPECT_EQ(bench.peek(destination), 0xAB);
+    EXPECT_EQ(bench.peek(destination + count - 1), 0xAB);
+    EXPECT_EQ(bench.peek(destination + count), 0);
+    EXPECT_EQ(on_chip(0xFFFFFF8C) & 2, 0u);
+}
+
 TEST_F(Sh2, DividerOverflowsOnTheMostNegativeDividend) {
     set_on_chip(0xFFFFFF00, 0xFFFFFFFF);
     set_on_chip(0xFFFFFF10, 0x80000000);
