@@ -9,7 +9,14 @@
 namespace nes {
 namespace {
 
-enum Control : u8 { REWIND = 0x02, HORIZONTAL_MIRRORING = 0x08, TRANSFER = 0x40, TRANSFER_IRQ = 0x80 };
+enum Control : u8 {
+    MOTOR = 0x01,
+    REWIND = 0x02,
+    READ_MODE = 0x04,
+    HORIZONTAL_MIRRORING = 0x08,
+    TRANSFER = 0x40,
+    TRANSFER_IRQ = 0x80,
+};
 
 constexpr u8 TIMER_EXPIRED = 0x01, BATTERY_GOOD = 0x80;
 
@@ -21,6 +28,7 @@ struct NesFdsState {
     int current_side = 0; ///< from 1; 0 for no disk
     int head_position = 0;
     u8 status = 0, control = 0;
+    u8 motor = 0, read_mode = 0; ///< kept as the program sets them; the drive spins and reads whatever they say
 
     int reported_side = 0;
     int reads_since_change = 0;
@@ -58,6 +66,8 @@ u8 read_register(Offset address) {
 }
 
 void write_control(u8 data) {
+    nes_fds.motor = data & MOTOR;
+    nes_fds.read_mode = data & READ_MODE;
     if (data & REWIND) nes_fds.head_position = 0;
     // The BIOS has read a block's checksum when it ends the transfer, but images hold none.
     if (nes_fds.control & ~data & TRANSFER) nes_fds.head_position = std::max(nes_fds.head_position - 2, 0);
@@ -80,7 +90,7 @@ void fds_irq(Scanline) {
 void fds_reset() {
     irq = {};
     nes_fds.current_side = 1;
-    nes_fds.head_position = nes_fds.status = nes_fds.control = 0;
+    nes_fds.head_position = nes_fds.status = nes_fds.control = nes_fds.motor = nes_fds.read_mode = 0;
 }
 
 constexpr MmcEntry boards[] = {
