@@ -53,6 +53,8 @@ template <class Cpu, class T> constexpr u8 compute_nz(T value) {
     return bit_as_flag<Cpu::traits.negative, WIDTH<T> - 1>(value) | flag_if(value == 0, Cpu::traits.zero);
 }
 
+/// The flags of a byte come from a table: computed from the result each time, they cost these processors two more
+/// host instructions an instruction (47 rather than 45 in the benchmark), beyond what they are allowed.
 template <class Cpu> inline constexpr auto byte_nz = tabulate<u8, 256>(compute_nz<Cpu, u8>);
 
 template <class Cpu, class T> u8 nz_of(T value) {
