@@ -69,6 +69,12 @@ void construct_trainer(MachineDescription& machine) {
     machine_add_sound(machine, "psg", sound);
 }
 
+/// The European model: the same machine, with a picture at 50 frames a second.
+void construct_trainer_pal(MachineDescription& machine) {
+    construct_trainer(machine);
+    machine.frame_rate = 50;
+}
+
 void device_config_trainer(DeviceConfigBlock& config) {
     config.add(cartslot_specify({
         .extensions = "bin rom",
@@ -93,9 +99,18 @@ const SystemDriver driver_trainer = {
     .device_config_constructor = device_config_trainer,
 };
 
-constexpr const SystemDriver* records[] = {&driver_trainer};
+/// A clone names its parent and what differs; it finds the firmware it shares in the parent's folder.
+const SystemDriver driver_trainerp = driver_trainer.with({
+    .parent = &driver_trainer,
+    .name = "trainerp",
+    .description = "Example Trainer (Europe)",
+    .year = "1984",
+    .machine_constructor = construct_trainer_pal,
+});
+
+constexpr const SystemDriver* records[] = {&driver_trainer, &driver_trainerp};
 
 } // namespace
 } // namespace trainer
 
-extern const Family trainer_family = {.runnable = trainer::records};
+extern constinit const Family trainer_family = {.runnable = trainer::records};

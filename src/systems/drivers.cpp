@@ -1,8 +1,13 @@
 // The lists of all systems, put together from the families' own.
 #include "systems/families.h"
 
+// A family enters here: its models.cpp defines `extern constinit const Family NAME_family = {...}`.
+extern const Family gameboy_family, genesis_family, saturn_family, sms_family, nes_family, snes_family, spectrum_family,
+    msx_family, coco_family, trs80_family;
+
 namespace {
 
+// In the order of the listings.
 // clang-format off
 constexpr const Family* families[] = {
     &gameboy_family,

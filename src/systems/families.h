@@ -1,4 +1,5 @@
-// The list of families. Each one's models.cpp defines its `Family`.
+// What a family gives the lists of all systems. Each one's models.cpp defines its `Family`, which
+// systems/drivers.cpp declares and enters.
 #pragma once
 
 #include "core/driver.h"
@@ -10,14 +11,3 @@ struct Family {
     DriverList runnable;
     DriverList identification_only;
 };
-
-extern const Family gameboy_family;
-extern const Family genesis_family;
-extern const Family saturn_family;
-extern const Family sms_family;
-extern const Family nes_family;
-extern const Family snes_family;
-extern const Family spectrum_family;
-extern const Family msx_family;
-extern const Family coco_family;
-extern const Family trs80_family;

@@ -1,4 +1,5 @@
 // The worked example runs a cartridge, and comes back from a saved state.
+#include "core/machine.h"
 #include "core/scheduler.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
@@ -55,6 +56,31 @@ TEST(Trainer, PlaysAndGoesTheSameWayAgainFromASavedState) {
     for (int later = 1; later < 13; ++later) EXPECT_EQ(backdrop[23 + later], backdrop[10 + later]) << later;
     EXPECT_NEAR(Track::from_interleaved(run.sound.samples, run.sound.rate).part(0.1).pitch(), 3'579'545 / (32 * 254.0),
                 4);
+}
+
+TEST(Trainer, TheEuropeanModelRunsFromItsParentsFirmwareAtFiftyFrames) {
+    const ScratchFolder folder;
+    write_file("bios/trainer/monitor.rom", monitor);
+    write_file("game.bin", cartridge);
+
+    const SystemDriver& clone = *trainer_family.runnable[1];
+    EXPECT_EQ(clone.parent, trainer_family.runnable[0]);
+    std::map<int, u32> backdrop;
+    float frame_rate = 0;
+    const RunResult run = run_program({
+        .arguments = {"-cart", "./game.bin", "-noautoframeskip"},
+        .system = &clone,
+        .frames = 20,
+        .presses = {{5, KEYCODE_LCONTROL, 100}},
+        .on_frame =
+            [&](int frame) {
+                backdrop[frame] = headless_picture().at(4, 4);
+                frame_rate = Machine->description->frame_rate;
+            },
+    });
+    EXPECT_EQ(run.frames, 20);
+    EXPECT_NE(backdrop[12], backdrop[13]);
+    EXPECT_EQ(frame_rate, 50);
 }
 
 } // namespace

@@ -126,22 +126,6 @@ void sysconfig_coco3(DeviceConfigBlock& config) {
     config.add_ram({128_KiB, 512_KiB, 2_MiB, 8_MiB}, 512_KiB);
 }
 
-/// What the records of one kind of machine share.
-struct Board {
-    MachineConstructor constructor;
-    const std::span<const PortDefinitionEntry>& ports;
-    void (*devices)(DeviceConfigBlock&);
-    u32 flags = 0;
-};
-
-constexpr Board COCO = {construct_coco, coco_ports, sysconfig_coco12<4_KiB, 16_KiB, 32_KiB, 64_KiB>};
-constexpr Board COCO2 = {construct_coco2, coco_ports, sysconfig_coco12<16_KiB, 64_KiB>};
-constexpr Board COCO2B = {construct_coco2b, coco_ports, COCO2.devices};
-constexpr Board COCO3 = {construct_coco3, coco3_ports, sysconfig_coco3};
-constexpr Board COCO3H = {construct_coco3h, coco3_ports, sysconfig_coco3, GAME_REPLACED_FIRMWARE};
-constexpr Board DRAGON32 = {construct_dragon32, dragon_ports, sysconfig_coco12<32_KiB>};
-constexpr Board DRAGON64 = {construct_dragon64, dragon_ports, sysconfig_coco12<64_KiB>};
-
 // ---- Firmware.
 
 constexpr RomModule disk11(u32 offset) { return rom_file("disk11.rom", offset, 8_KiB, crc(0x0B9C5415), ROM_OPTIONAL); }
@@ -211,45 +195,105 @@ constexpr RomModule cp400_roms[] = {
 
 // ---- Records.
 
-extern const SystemDriver systems[10];
-
-SystemDriver record(const char* name, const char* year, const char* maker, const Board& board,
-                    std::span<const RomModule> roms, const char* description, const SystemDriver& parent = systems[0]) {
-    return {
-        .source_file = "systems/dragon",
-        .parent = &parent,
-        .name = name,
-        .description = description,
-        .year = year,
-        .maker = maker,
-        .machine_constructor = board.constructor,
-        .input_port_list = board.ports,
-        .init = init_coco,
-        .rom_list = roms,
-        .device_config_constructor = board.devices,
-        .flags = GAME_COMPUTER | board.flags,
-    };
-}
-
 constexpr const char *TANDY = "Tandy Radio Shack", *DRAGON_DATA = "Dragon Data Ltd";
 
-const SystemDriver systems[] = {
-    record("coco", "1980", TANDY, COCO, coco_roms, "Color Computer", driver_0),
-    record("cocoe", "1981", TANDY, COCO, cocoe_roms, "Color Computer (Extended BASIC 1.0)"),
-    record("coco2", "1983", TANDY, COCO2, coco2_roms, "Color Computer 2"),
-    record("coco2b", "1985?", TANDY, COCO2B, coco2b_roms, "Color Computer 2B"),
-    record("coco3", "1986", TANDY, COCO3, coco3_roms, "Color Computer 3 (NTSC)"),
-    record("coco3p", "1986", TANDY, COCO3, coco3p_roms, "Color Computer 3 (PAL)"),
-    record("coco3h", "19??", TANDY, COCO3H, coco3_roms, "Color Computer 3 (NTSC; HD6309)"),
-    record("dragon32", "1982", DRAGON_DATA, DRAGON32, dragon32_roms, "Dragon 32"),
-    record("dragon64", "1983", DRAGON_DATA, DRAGON64, dragon64_roms, "Dragon 64"),
-    record("cp400", "1984", "Prologica", COCO, cp400_roms, "CP400"),
+const SystemDriver driver_coco = {
+    .source_file = "systems/dragon",
+    .name = "coco",
+    .description = "Color Computer",
+    .year = "1980",
+    .maker = TANDY,
+    .machine_constructor = construct_coco,
+    .input_port_list = coco_ports,
+    .init = init_coco,
+    .rom_list = coco_roms,
+    .device_config_constructor = sysconfig_coco12<4_KiB, 16_KiB, 32_KiB, 64_KiB>,
+    .flags = GAME_COMPUTER,
 };
 
-constexpr auto records = tabulate<const SystemDriver*, std::size(systems) + 1>(
-    [](std::size_t index) { return index < std::size(systems) ? &systems[index] : &driver_mc10; });
+const SystemDriver driver_cocoe = driver_coco.with({
+    .parent = &driver_coco,
+    .name = "cocoe",
+    .description = "Color Computer (Extended BASIC 1.0)",
+    .year = "1981",
+    .rom_list = cocoe_roms,
+});
+
+const SystemDriver driver_coco2 = driver_cocoe.with({
+    .name = "coco2",
+    .description = "Color Computer 2",
+    .year = "1983",
+    .machine_constructor = construct_coco2,
+    .rom_list = coco2_roms,
+    .device_config_constructor = sysconfig_coco12<16_KiB, 64_KiB>,
+});
+
+const SystemDriver driver_coco2b = driver_coco2.with({
+    .name = "coco2b",
+    .description = "Color Computer 2B",
+    .year = "1985?",
+    .machine_constructor = construct_coco2b,
+    .rom_list = coco2b_roms,
+});
+
+const SystemDriver driver_coco3 = driver_cocoe.with({
+    .name = "coco3",
+    .description = "Color Computer 3 (NTSC)",
+    .year = "1986",
+    .machine_constructor = construct_coco3,
+    .input_port_list = coco3_ports,
+    .rom_list = coco3_roms,
+    .device_config_constructor = sysconfig_coco3,
+});
+
+const SystemDriver driver_coco3p = driver_coco3.with({
+    .name = "coco3p",
+    .description = "Color Computer 3 (PAL)",
+    .rom_list = coco3p_roms,
+});
+
+const SystemDriver driver_coco3h = driver_coco3.with({
+    .name = "coco3h",
+    .description = "Color Computer 3 (NTSC; HD6309)",
+    .year = "19??",
+    .machine_constructor = construct_coco3h,
+    .flags = driver_coco3.flags | GAME_REPLACED_FIRMWARE,
+});
+
+const SystemDriver driver_dragon32 = driver_cocoe.with({
+    .name = "dragon32",
+    .description = "Dragon 32",
+    .year = "1982",
+    .maker = DRAGON_DATA,
+    .machine_constructor = construct_dragon32,
+    .input_port_list = dragon_ports,
+    .rom_list = dragon32_roms,
+    .device_config_constructor = sysconfig_coco12<32_KiB>,
+});
+
+const SystemDriver driver_dragon64 = driver_dragon32.with({
+    .name = "dragon64",
+    .description = "Dragon 64",
+    .year = "1983",
+    .machine_constructor = construct_dragon64,
+    .rom_list = dragon64_roms,
+    .device_config_constructor = sysconfig_coco12<64_KiB>,
+});
+
+const SystemDriver driver_cp400 = driver_cocoe.with({
+    .name = "cp400",
+    .description = "CP400",
+    .year = "1984",
+    .maker = "Prologica",
+    .rom_list = cp400_roms,
+});
+
+/// The MC-10 has a folder of its own.
+constexpr const SystemDriver* records[] = {&driver_coco,     &driver_cocoe,  &driver_coco2,  &driver_coco2b,
+                                           &driver_coco3,    &driver_coco3p, &driver_coco3h, &driver_dragon32,
+                                           &driver_dragon64, &driver_cp400,  &driver_mc10};
 
 } // namespace
 } // namespace coco
 
-constinit const Family coco_family = {.runnable = coco::records};
+extern constinit const Family coco_family = {.runnable = coco::records};

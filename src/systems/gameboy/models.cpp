@@ -106,48 +106,34 @@ const SystemDriver driver_gameboy = {
     .device_config_constructor = device_config_gameboy,
 };
 
-const SystemDriver driver_supergb = {
-    .source_file = "systems/gb",
+const SystemDriver driver_supergb = driver_gameboy.with({
     .name = "supergb",
     .description = "Super GameBoy",
     .year = "1994",
-    .maker = "Nintendo",
     .machine_constructor = construct_supergb,
-    .input_port_list = input_ports,
     .rom_list = supergb_roms,
-    .device_config_constructor = device_config_gameboy,
     .compatible_parent = &driver_gameboy,
-};
+});
 
-const SystemDriver driver_gbpocket = {
-    .source_file = "systems/gb",
+const SystemDriver driver_gbpocket = driver_gameboy.with({
     .parent = &driver_gameboy,
     .name = "gbpocket",
     .description = "GameBoy Pocket",
     .year = "1996",
-    .maker = "Nintendo",
     .machine_constructor = construct_gbpocket,
-    .input_port_list = input_ports,
-    .rom_list = gameboy_roms,
-    .device_config_constructor = device_config_gameboy,
-};
+});
 
-const SystemDriver driver_gbcolor = {
-    .source_file = "systems/gb",
+const SystemDriver driver_gbcolor = driver_gameboy.with({
     .name = "gbcolor",
     .description = "GameBoy Color",
     .year = "1998",
-    .maker = "Nintendo",
     .machine_constructor = construct_gbcolor,
-    .input_port_list = input_ports,
-    .rom_list = gameboy_roms,
-    .device_config_constructor = device_config_gameboy,
     .compatible_parent = &driver_gameboy,
-};
+});
 
 constexpr const SystemDriver* records[] = {&driver_gameboy, &driver_supergb, &driver_gbpocket, &driver_gbcolor};
 
 } // namespace
 } // namespace gameboy
 
-constinit const Family gameboy_family = {.runnable = gameboy::records};
+extern constinit const Family gameboy_family = {.runnable = gameboy::records};

@@ -82,4 +82,4 @@ constexpr const SystemDriver* records[] = {&driver_genesis};
 } // namespace
 } // namespace genesis
 
-constinit const Family genesis_family = {.runnable = genesis::records};
+extern constinit const Family genesis_family = {.runnable = genesis::records};

@@ -114,56 +114,75 @@ constexpr auto msx2j_roms = join(bios("msx20j.rom", 0x9B3E7B97), extra_rom("msx2
 
 // ---- Records.
 
-struct Generation {
-    const char* year;
-    MachineConstructor constructor;
-    void (*init)();
-    u32 flags = 0;
+const SystemDriver driver_msx = {
+    .source_file = "systems/msx",
+    .name = "msx",
+    .description = "MSX 1",
+    .year = "1983",
+    .maker = "ASCII & Microsoft",
+    .machine_constructor = construct_msx_pal,
+    .input_port_list = international_ports,
+    .init = init_msx,
+    .rom_list = msx_roms,
+    .device_config_constructor = msx_device_config,
+    .flags = GAME_COMPUTER,
 };
 
-constexpr Generation MSX1_NTSC = {"1983", construct_msx, init_msx};
-constexpr Generation MSX1_PAL = {"1983", construct_msx_pal, init_msx};
-constexpr Generation MSX2 = {"1985", construct_msx2, init_msx2, GAME_NOT_WORKING};
+const SystemDriver driver_msxj = driver_msx.with({
+    .parent = &driver_msx,
+    .name = "msxj",
+    .description = "MSX 1 (Japan)",
+    .machine_constructor = construct_msx,
+    .input_port_list = japanese_ports,
+    .rom_list = msxj_roms,
+});
 
-SystemDriver record(const SystemDriver& parent, const char* name, const char* description, const Generation& generation,
-                    std::span<const RomModule> roms, InputPorts keyboard,
-                    const SystemDriver& compatible_parent = driver_0) {
-    return {
-        .source_file = "systems/msx",
-        .parent = &parent,
-        .name = name,
-        .description = description,
-        .year = generation.year,
-        .maker = "ASCII & Microsoft",
-        .machine_constructor = generation.constructor,
-        .input_port_list = keyboard,
-        .init = generation.init,
-        .rom_list = roms,
-        .device_config_constructor = msx_device_config,
-        .compatible_parent = &compatible_parent,
-        .flags = GAME_COMPUTER | generation.flags,
-    };
-}
+const SystemDriver driver_msxkr = driver_msxj.with({
+    .name = "msxkr",
+    .description = "MSX 1 (Korea)",
+    .input_port_list = korean_ports,
+    .rom_list = msxkr_roms,
+});
 
-// The two parents head their clones.
-extern const SystemDriver systems[7];
-constexpr const SystemDriver &driver_msx = systems[0], &driver_msx2 = systems[4];
+const SystemDriver driver_msxuk = driver_msx.with({
+    .parent = &driver_msx,
+    .name = "msxuk",
+    .description = "MSX 1 (UK)",
+    .input_port_list = uk_ports,
+    .rom_list = msxuk_roms,
+});
 
-// clang-format off
-const SystemDriver systems[] = {
-    record(driver_0,    "msx",   "MSX 1",             MSX1_PAL,  msx_roms,   international_ports),
-    record(driver_msx,  "msxj",  "MSX 1 (Japan)",     MSX1_NTSC, msxj_roms,  japanese_ports),
-    record(driver_msx,  "msxkr", "MSX 1 (Korea)",     MSX1_NTSC, msxkr_roms, korean_ports),
-    record(driver_msx,  "msxuk", "MSX 1 (UK)",        MSX1_PAL,  msxuk_roms, uk_ports),
-    record(driver_0,    "msx2",  "MSX 2",             MSX2,      msx2_roms,  international_keypad_ports, driver_msx),
-    record(driver_msx2, "msx2a", "MSX 2 (BASIC 2.1)", MSX2,      msx2a_roms, international_keypad_ports),
-    record(driver_msx2, "msx2j", "MSX 2 (Japan)",     MSX2,      msx2j_roms, japanese_keypad_ports),
-};
-// clang-format on
+const SystemDriver driver_msx2 = driver_msx.with({
+    .name = "msx2",
+    .description = "MSX 2",
+    .year = "1985",
+    .machine_constructor = construct_msx2,
+    .input_port_list = international_keypad_ports,
+    .init = init_msx2,
+    .rom_list = msx2_roms,
+    .compatible_parent = &driver_msx,
+    .flags = GAME_COMPUTER | GAME_NOT_WORKING,
+});
 
-constexpr auto records = tabulate<const SystemDriver*, std::size(systems)>([](int index) { return &systems[index]; });
+const SystemDriver driver_msx2a = driver_msx2.with({
+    .parent = &driver_msx2,
+    .name = "msx2a",
+    .description = "MSX 2 (BASIC 2.1)",
+    .rom_list = msx2a_roms,
+    .compatible_parent = &driver_0,
+});
+
+const SystemDriver driver_msx2j = driver_msx2a.with({
+    .name = "msx2j",
+    .description = "MSX 2 (Japan)",
+    .input_port_list = japanese_keypad_ports,
+    .rom_list = msx2j_roms,
+});
+
+constexpr const SystemDriver* records[] = {&driver_msx,  &driver_msxj,  &driver_msxkr, &driver_msxuk,
+                                           &driver_msx2, &driver_msx2a, &driver_msx2j};
 
 } // namespace
 } // namespace msx
 
-constinit const Family msx_family = {.runnable = msx::records};
+extern constinit const Family msx_family = {.runnable = msx::records};

@@ -34,36 +34,27 @@ const SystemDriver driver_nes = {
     .device_config_constructor = device_config_nes,
 };
 
-const SystemDriver driver_nespal = {
-    .source_file = "systems/nes",
+const SystemDriver driver_nespal = driver_nes.with({
     .parent = &driver_nes,
     .name = "nespal",
     .description = "Nintendo Entertainment System (PAL)",
     .year = "1987",
-    .maker = "Nintendo",
     .machine_constructor = construct_nespal,
-    .input_port_list = nes_ports,
     .init = init_nespal,
-    .rom_list = nes_roms,
-    .device_config_constructor = device_config_nes,
-};
+});
 
-const SystemDriver driver_famicom = {
-    .source_file = "systems/nes",
+const SystemDriver driver_famicom = driver_nes.with({
     .name = "famicom",
     .description = "Famicom",
     .year = "1983",
-    .maker = "Nintendo",
-    .machine_constructor = construct_nes,
     .input_port_list = famicom_ports,
-    .init = init_nes,
     .rom_list = famicom_roms,
     .device_config_constructor = device_config_famicom,
-};
+});
 
 constexpr const SystemDriver* models[] = {&driver_nes, &driver_nespal, &driver_famicom};
 
 } // namespace
 } // namespace nes
 
-constinit const Family nes_family = {.runnable = nes::models};
+extern constinit const Family nes_family = {.runnable = nes::models};

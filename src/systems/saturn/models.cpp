@@ -63,4 +63,4 @@ constexpr const SystemDriver* records[] = {&driver_saturn};
 } // namespace
 } // namespace saturn
 
-constinit const Family saturn_family = {.identification_only = saturn::records};
+extern constinit const Family saturn_family = {.identification_only = saturn::records};

@@ -72,25 +72,11 @@ template <bool game_gear, Cartridge cartridge> void device_config_sms(DeviceConf
         cartslot_specify({.extensions = game_gear ? "gg" : "sms", .flags = cartridge, .load = device_load_sms_cart}));
 }
 
-/// What the records of one kind of machine share.
-struct Board {
-    MachineConstructor constructor;
-    void (*init)();
-    void (*cartridge_optional)(DeviceConfigBlock&);
-    void (*cartridge_required)(DeviceConfigBlock&);
-};
+/// The driver's init for one model.
+template <Model model> void init() { init_sms(model); }
 
-template <Model kind> constexpr Board board(MachineConstructor constructor) {
-    return {constructor, [] { init_sms(kind); }, device_config_sms<kind.game_gear, OPTIONAL>,
-            device_config_sms<kind.game_gear, REQUIRED>};
-}
-
-constexpr Board NTSC = board<Model{}>(construct_sms);
-constexpr Board PAL = board<Model{}>(construct_sms_pal);
-constexpr Board JAPANESE = board<Model{.japanese = true}>(construct_sms_pal);
-constexpr Board JAPANESE_FM = board<Model{.japanese = true, .fm_unit = true}>(construct_sms_fm);
-constexpr Board GAME_GEAR = board<Model{.game_gear = true}>(construct_gamegear);
-constexpr Board JAPANESE_GAME_GEAR = board<Model{.game_gear = true, .japanese = true}>(construct_gamegear);
+constexpr Model JAPANESE = {.japanese = true}, JAPANESE_FM = {.japanese = true, .fm_unit = true};
+constexpr Model GAME_GEAR = {.game_gear = true}, JAPANESE_GAME_GEAR = {.game_gear = true, .japanese = true};
 
 // ---- Firmware.
 
@@ -111,80 +97,175 @@ constexpr auto majesco_bios = with_bios("majbios.rom", 1_KiB, crc(0x0EBEA9D4));
 
 // ---- Records.
 
-SystemDriver record(const SystemDriver& parent, const char* name, const char* year, const char* maker,
-                    const Board& board, std::span<const RomModule> roms, Cartridge cartridge, const char* description,
-                    const SystemDriver& compatible_parent = driver_0) {
-    return {
-        .source_file = "systems/sms",
-        .parent = &parent,
-        .name = name,
-        .description = description,
-        .year = year,
-        .maker = maker,
-        .machine_constructor = board.constructor,
-        .input_port_list = input_ports,
-        .init = board.init,
-        .rom_list = roms,
-        .device_config_constructor = cartridge == REQUIRED ? board.cartridge_required : board.cartridge_optional,
-        .compatible_parent = &compatible_parent,
-    };
-}
+// The Master System without BIOS, its BIOSes and its Japanese forerunners.
 
-// The two parents head their clones.
-extern const SystemDriver systems[21];
-constexpr const SystemDriver &driver_sms = systems[0], &driver_gamegear = systems[17];
-
-// clang-format off
-const SystemDriver systems[] = {
-    record(driver_0, "sms", "1987", "Sega", NTSC, no_bios, REQUIRED,
-           "Master System - (NTSC)"),
-    record(driver_sms, "smsu13", "1986", "Sega", NTSC, bios_13, OPTIONAL,
-           "Master System - (NTSC) US/European BIOS v1.3"),
-    record(driver_sms, "smse13", "1986", "Sega", PAL, bios_13, OPTIONAL,
-           "Master System - (PAL) US/European BIOS v1.3"),
-    record(driver_sms, "smsu13h", "1986", "Sega", NTSC, hacked_bios_13, OPTIONAL,
-           "Master System - (NTSC) Hacked US/European BIOS v1.3"),
-    record(driver_sms, "smse13h", "1986", "Sega", PAL, hacked_bios_13, OPTIONAL,
-           "Master System - (PAL) Hacked US/European BIOS v1.3"),
-    record(driver_sms, "smsuam", "1990", "Sega", NTSC, alex_kidd_bios, OPTIONAL,
-           "Master System II - (NTSC) US/European BIOS with Alex Kidd in Miracle World"),
-    record(driver_sms, "smseam", "1990", "Sega", PAL, alex_kidd_bios, OPTIONAL,
-           "Master System II - (PAL) US/European BIOS with Alex Kidd in Miracle World"),
-    record(driver_sms, "smsesh", "1990", "Sega", PAL, sonic_bios, OPTIONAL,
-           "Master System II - (PAL) European BIOS with Sonic The Hedgehog"),
-    record(driver_sms, "smsbsh", "1990", "Tec Toy", PAL, sonic_bios, OPTIONAL,
-           "Master System III Compact (Brazil) - (PAL) European BIOS with Sonic The Hedgehog"),
-    record(driver_sms, "smsuhs24", "1988", "Sega", NTSC, safari_hunt_bios, OPTIONAL,
-           "Master System Plus - (NTSC) US/European BIOS v2.4 with Hang On and Safari Hunt"),
-    record(driver_sms, "smsehs24", "1988", "Sega", PAL, safari_hunt_bios, OPTIONAL,
-           "Master System Plus - (PAL) US/European BIOS v2.4 with Hang On and Safari Hunt"),
-    record(driver_sms, "smsuh34", "1988", "Sega", NTSC, hang_on_bios, OPTIONAL,
-           "Master System - (NTSC) US/European BIOS v3.4 with Hang On"),
-    record(driver_sms, "smseh34", "1988", "Sega", PAL, hang_on_bios, OPTIONAL,
-           "Master System - (PAL) US/European BIOS v3.4 with Hang On"),
-    record(driver_sms, "smspal", "1985", "Sega", PAL, no_bios, REQUIRED,
-           "Master System - (PAL)"),
-    record(driver_sms, "smsj21", "1985", "Sega", JAPANESE_FM, japanese_bios, REQUIRED,
-           "Master System - (PAL) Japanese SMS BIOS v2.1"),
-    record(driver_sms, "smsm3", "1984", "Sega", JAPANESE, japanese_bios, OPTIONAL,
-           "Mark III - (PAL) Japanese SMS BIOS v2.1"),
-    record(driver_sms, "smsss", "198?", "Samsung", JAPANESE_FM, japanese_bios, OPTIONAL,
-           "Gamboy - (PAL) Japanese SMS BIOS v2.1"),
-
-    record(driver_0, "gamegear", "1990", "Sega", GAME_GEAR, no_bios, REQUIRED,
-           "Game Gear - European/American", driver_sms),
-    record(driver_gamegear, "gamegj", "1990", "Sega", JAPANESE_GAME_GEAR, no_bios, REQUIRED,
-           "Game Gear - Japanese"),
-    record(driver_gamegear, "gamg", "1990", "Majesco", GAME_GEAR, majesco_bios, OPTIONAL,
-           "Game Gear - European/American Majesco Game Gear BIOS"),
-    record(driver_gamegear, "gamgj", "1990", "Majesco", JAPANESE_GAME_GEAR, majesco_bios, OPTIONAL,
-           "Game Gear - Japanese Majesco Game Gear BIOS"),
+const SystemDriver driver_sms = {
+    .source_file = "systems/sms",
+    .name = "sms",
+    .description = "Master System - (NTSC)",
+    .year = "1987",
+    .maker = "Sega",
+    .machine_constructor = construct_sms,
+    .input_port_list = input_ports,
+    .init = init<Model{}>,
+    .rom_list = no_bios,
+    .device_config_constructor = device_config_sms<false, REQUIRED>,
 };
-// clang-format on
 
-constexpr auto records = tabulate<const SystemDriver*, std::size(systems)>([](int index) { return &systems[index]; });
+/// With a BIOS, a cartridge is optional.
+const SystemDriver driver_smsu13 = driver_sms.with({
+    .parent = &driver_sms,
+    .name = "smsu13",
+    .description = "Master System - (NTSC) US/European BIOS v1.3",
+    .year = "1986",
+    .rom_list = bios_13,
+    .device_config_constructor = device_config_sms<false, OPTIONAL>,
+});
+
+const SystemDriver driver_smse13 = driver_smsu13.with({
+    .name = "smse13",
+    .description = "Master System - (PAL) US/European BIOS v1.3",
+    .machine_constructor = construct_sms_pal,
+});
+
+const SystemDriver driver_smsu13h = driver_smsu13.with({
+    .name = "smsu13h",
+    .description = "Master System - (NTSC) Hacked US/European BIOS v1.3",
+    .rom_list = hacked_bios_13,
+});
+
+const SystemDriver driver_smse13h = driver_smsu13h.with({
+    .name = "smse13h",
+    .description = "Master System - (PAL) Hacked US/European BIOS v1.3",
+    .machine_constructor = construct_sms_pal,
+});
+
+const SystemDriver driver_smsuam = driver_smsu13.with({
+    .name = "smsuam",
+    .description = "Master System II - (NTSC) US/European BIOS with Alex Kidd in Miracle World",
+    .year = "1990",
+    .rom_list = alex_kidd_bios,
+});
+
+const SystemDriver driver_smseam = driver_smsuam.with({
+    .name = "smseam",
+    .description = "Master System II - (PAL) US/European BIOS with Alex Kidd in Miracle World",
+    .machine_constructor = construct_sms_pal,
+});
+
+const SystemDriver driver_smsesh = driver_smseam.with({
+    .name = "smsesh",
+    .description = "Master System II - (PAL) European BIOS with Sonic The Hedgehog",
+    .rom_list = sonic_bios,
+});
+
+const SystemDriver driver_smsbsh = driver_smsesh.with({
+    .name = "smsbsh",
+    .description = "Master System III Compact (Brazil) - (PAL) European BIOS with Sonic The Hedgehog",
+    .maker = "Tec Toy",
+});
+
+const SystemDriver driver_smsuhs24 = driver_smsu13.with({
+    .name = "smsuhs24",
+    .description = "Master System Plus - (NTSC) US/European BIOS v2.4 with Hang On and Safari Hunt",
+    .year = "1988",
+    .rom_list = safari_hunt_bios,
+});
+
+const SystemDriver driver_smsehs24 = driver_smsuhs24.with({
+    .name = "smsehs24",
+    .description = "Master System Plus - (PAL) US/European BIOS v2.4 with Hang On and Safari Hunt",
+    .machine_constructor = construct_sms_pal,
+});
+
+const SystemDriver driver_smsuh34 = driver_smsuhs24.with({
+    .name = "smsuh34",
+    .description = "Master System - (NTSC) US/European BIOS v3.4 with Hang On",
+    .rom_list = hang_on_bios,
+});
+
+const SystemDriver driver_smseh34 = driver_smsuh34.with({
+    .name = "smseh34",
+    .description = "Master System - (PAL) US/European BIOS v3.4 with Hang On",
+    .machine_constructor = construct_sms_pal,
+});
+
+const SystemDriver driver_smspal = driver_sms.with({
+    .parent = &driver_sms,
+    .name = "smspal",
+    .description = "Master System - (PAL)",
+    .year = "1985",
+    .machine_constructor = construct_sms_pal,
+});
+
+const SystemDriver driver_smsj21 = driver_smspal.with({
+    .name = "smsj21",
+    .description = "Master System - (PAL) Japanese SMS BIOS v2.1",
+    .machine_constructor = construct_sms_fm,
+    .init = init<JAPANESE_FM>,
+    .rom_list = japanese_bios,
+});
+
+const SystemDriver driver_smsm3 = driver_smspal.with({
+    .name = "smsm3",
+    .description = "Mark III - (PAL) Japanese SMS BIOS v2.1",
+    .year = "1984",
+    .init = init<JAPANESE>,
+    .rom_list = japanese_bios,
+    .device_config_constructor = device_config_sms<false, OPTIONAL>,
+});
+
+const SystemDriver driver_smsss = driver_smsj21.with({
+    .name = "smsss",
+    .description = "Gamboy - (PAL) Japanese SMS BIOS v2.1",
+    .year = "198?",
+    .maker = "Samsung",
+    .device_config_constructor = device_config_sms<false, OPTIONAL>,
+});
+
+// The Game Gear runs the Master System's cartridges in its adapter.
+
+const SystemDriver driver_gamegear = driver_sms.with({
+    .name = "gamegear",
+    .description = "Game Gear - European/American",
+    .year = "1990",
+    .machine_constructor = construct_gamegear,
+    .init = init<GAME_GEAR>,
+    .device_config_constructor = device_config_sms<true, REQUIRED>,
+    .compatible_parent = &driver_sms,
+});
+
+const SystemDriver driver_gamegj = driver_gamegear.with({
+    .parent = &driver_gamegear,
+    .name = "gamegj",
+    .description = "Game Gear - Japanese",
+    .init = init<JAPANESE_GAME_GEAR>,
+    .compatible_parent = &driver_0,
+});
+
+const SystemDriver driver_gamg = driver_gamegear.with({
+    .parent = &driver_gamegear,
+    .name = "gamg",
+    .description = "Game Gear - European/American Majesco Game Gear BIOS",
+    .maker = "Majesco",
+    .rom_list = majesco_bios,
+    .device_config_constructor = device_config_sms<true, OPTIONAL>,
+    .compatible_parent = &driver_0,
+});
+
+const SystemDriver driver_gamgj = driver_gamg.with({
+    .name = "gamgj",
+    .description = "Game Gear - Japanese Majesco Game Gear BIOS",
+    .init = init<JAPANESE_GAME_GEAR>,
+});
+
+constexpr const SystemDriver* records[] = {
+    &driver_sms,     &driver_smsu13, &driver_smse13, &driver_smsu13h,  &driver_smse13h,  &driver_smsuam,
+    &driver_smseam,  &driver_smsesh, &driver_smsbsh, &driver_smsuhs24, &driver_smsehs24, &driver_smsuh34,
+    &driver_smseh34, &driver_smspal, &driver_smsj21, &driver_smsm3,    &driver_smsss,    &driver_gamegear,
+    &driver_gamegj,  &driver_gamg,   &driver_gamgj};
 
 } // namespace
 } // namespace sms
 
-constinit const Family sms_family = {.runnable = sms::records};
+extern constinit const Family sms_family = {.runnable = sms::records};

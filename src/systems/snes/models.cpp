@@ -84,23 +84,17 @@ const SystemDriver driver_snes = {
     .device_config_constructor = device_config_snes,
 };
 
-const SystemDriver driver_snespal = {
-    .source_file = "systems/snes",
+const SystemDriver driver_snespal = driver_snes.with({
     .parent = &driver_snes,
     .name = "snespal",
     .description = "Super Nintendo Entertainment System (PAL)",
     .year = "1991",
-    .maker = "Nintendo",
     .machine_constructor = construct_snespal,
-    .input_port_list = input_ports,
-    .init = init_snes,
-    .rom_list = roms,
-    .device_config_constructor = device_config_snes,
-};
+});
 
 constexpr const SystemDriver* records[] = {&driver_snes, &driver_snespal};
 
 } // namespace
 } // namespace snes
 
-constinit const Family snes_family = {.runnable = snes::records};
+extern constinit const Family snes_family = {.runnable = snes::records};

@@ -150,24 +150,6 @@ void spectrum_device_config_timex(DeviceConfigBlock& config) {
         cartslot_specify({.extensions = "dck", .load = device_load_timex_cart, .unload = device_unload_timex_cart}));
 }
 
-/// What the records of one kind of machine share.
-struct Kind {
-    MachineConstructor constructor;
-    void (*devices)(DeviceConfigBlock&);
-    u32 flags = 0;
-};
-
-constexpr Kind ZX_48 = {construct_spectrum, spectrum_device_config_cart};
-constexpr Kind ZX_48_UPGRADED = {construct_spectrum, spectrum_device_config_cart, GAME_REPLACED_FIRMWARE};
-constexpr Kind ZX_128 = {construct_spectrum_128, spectrum_device_config_cart, GAME_NOT_WORKING};
-constexpr Kind PLUS_3 = {construct_spectrum_plus3, spectrum_device_config_plus3, GAME_NOT_WORKING};
-constexpr Kind PLUS_3E = {PLUS_3.constructor, PLUS_3.devices, PLUS_3.flags | GAME_REPLACED_FIRMWARE};
-constexpr Kind TC2048 = {construct_tc2048, spectrum_device_config_cart};
-constexpr Kind TS2068 = {construct_ts2068, spectrum_device_config_timex};
-constexpr Kind UK2086 = {construct_uk2086, spectrum_device_config_timex};
-constexpr Kind SCORPION = {construct_scorpion, spectrum_device_config_plus3, GAME_NOT_WORKING};
-constexpr Kind PENTAGON = {construct_pentagon, spectrum_device_config_plus3, GAME_NOT_WORKING};
-
 // ---- Firmware.
 
 struct Rom {
@@ -208,86 +190,246 @@ constexpr Rom timex_extension = {"ts2068_x.rom", 0xAE16233A, 8_KiB};
 constexpr auto ts2068_roms = paged_roms({{"ts2068_h.rom", 0xBF44EC3F}, timex_extension});
 constexpr auto uk2086_roms = paged_roms({{"uk2086_h.rom", 0x5DDC0CA2}, timex_extension});
 
-// clang-format off
-constexpr auto spec128_roms  = paged_roms({{"zx128_0.rom",  0xE76799D2}, {"zx128_1.rom",  0xB96A36BE}});
-constexpr auto spec128s_roms = paged_roms({{"zx128s0.rom",  0x453D86B2}, {"zx128s1.rom",  0x6010E796}});
-constexpr auto specpls2_roms = paged_roms({{"zxp2_0.rom",   0x5D2E8C66}, {"zxp2_1.rom",   0x98B1320B}});
+constexpr auto spec128_roms = paged_roms({{"zx128_0.rom", 0xE76799D2}, {"zx128_1.rom", 0xB96A36BE}});
+constexpr auto spec128s_roms = paged_roms({{"zx128s0.rom", 0x453D86B2}, {"zx128s1.rom", 0x6010E796}});
+constexpr auto specpls2_roms = paged_roms({{"zxp2_0.rom", 0x5D2E8C66}, {"zxp2_1.rom", 0x98B1320B}});
 constexpr auto specp2fr_roms = paged_roms({{"plus2fr0.rom", 0xC684C535}, {"plus2fr1.rom", 0xF5E509C5}});
 constexpr auto specp2sp_roms = paged_roms({{"plus2sp0.rom", 0xE807D06E}, {"plus2sp1.rom", 0x41981D4B}});
-constexpr auto specpl2a_roms = paged_roms({{"p2a41_0.rom",  0x30C9F490}, {"p2a41_1.rom",  0xA7916B3F},
-                                           {"p2a41_2.rom",  0xC9A0B748}, {"p2a41_3.rom",  0xB88FD6E3}});
-constexpr auto specpls3_roms = paged_roms({{"pl3-0.rom",    0x17373DA2}, {"pl3-1.rom",    0xF1D1D99E},
-                                           {"pl3-2.rom",    0x3DBF351D}, {"pl3-3.rom",    0x04448EAA}});
-constexpr auto specp3sp_roms = paged_roms({{"plus3sp0.rom", 0x1F86147A}, {"plus3sp1.rom", 0xA8AC4966},
-                                           {"plus3sp2.rom", 0xF6BB0296}, {"plus3sp3.rom", 0xF6D25389}});
-constexpr auto scorpion_roms = paged_roms({{"scorp0.rom",   0x0EB40A09}, {"scorp1.rom",   0x9D513013},
-                                           {"scorp2.rom",   0xFD0D3CE1}, {"scorp3.rom",   0x1FE1D003}});
-constexpr auto specpl3e_roms = paged_roms({{"roma-en.rom",  0x2D533344, 32_KiB}, {"romb-en.rom", 0xEF8D5D92, 32_KiB}});
-constexpr auto specp3es_roms = paged_roms({{"roma-es.rom",  0xBA694B4B, 32_KiB}, {"romb-es.rom", 0x61ED94DB, 32_KiB}});
-// clang-format on
+constexpr auto specpl2a_roms = paged_roms({{"p2a41_0.rom", 0x30C9F490},
+                                           {"p2a41_1.rom", 0xA7916B3F},
+                                           {"p2a41_2.rom", 0xC9A0B748},
+                                           {"p2a41_3.rom", 0xB88FD6E3}});
+constexpr auto specpls3_roms = paged_roms(
+    {{"pl3-0.rom", 0x17373DA2}, {"pl3-1.rom", 0xF1D1D99E}, {"pl3-2.rom", 0x3DBF351D}, {"pl3-3.rom", 0x04448EAA}});
+constexpr auto specp3sp_roms = paged_roms({{"plus3sp0.rom", 0x1F86147A},
+                                           {"plus3sp1.rom", 0xA8AC4966},
+                                           {"plus3sp2.rom", 0xF6BB0296},
+                                           {"plus3sp3.rom", 0xF6D25389}});
+constexpr auto scorpion_roms = paged_roms(
+    {{"scorp0.rom", 0x0EB40A09}, {"scorp1.rom", 0x9D513013}, {"scorp2.rom", 0xFD0D3CE1}, {"scorp3.rom", 0x1FE1D003}});
+constexpr auto specpl3e_roms = paged_roms({{"roma-en.rom", 0x2D533344, 32_KiB}, {"romb-en.rom", 0xEF8D5D92, 32_KiB}});
+constexpr auto specp3es_roms = paged_roms({{"roma-es.rom", 0xBA694B4B, 32_KiB}, {"romb-es.rom", 0x61ED94DB, 32_KiB}});
 constexpr RomModule pentagon_roms[] = {rom_region(REGION_CPU1, PAGED_ROMS + 64_KiB)};
 
 // ---- Records.
 
-SystemDriver record(const SystemDriver& parent, const char* name, const char* year, const char* maker, const Kind& kind,
-                    std::span<const RomModule> roms, const char* description) {
-    return {
-        .source_file = "systems/spectrum",
-        .parent = &parent,
-        .name = name,
-        .description = description,
-        .year = year,
-        .maker = maker,
-        .machine_constructor = kind.constructor,
-        .input_port_list = input_ports,
-        .rom_list = roms,
-        .device_config_constructor = kind.devices,
-        .flags = GAME_COMPUTER | kind.flags,
-    };
-}
-
-// The two parents head their clones.
-extern const SystemDriver systems[23];
-constexpr const SystemDriver &zx48 = systems[0], &zx128 = systems[13];
 constexpr const char *SINCLAIR = "Sinclair Research", *AMSTRAD = "Amstrad plc";
 
-// clang-format off
-const SystemDriver systems[] = {
-    record(driver_0, "spectrum", "1982", SINCLAIR, ZX_48, spectrum_roms, "ZX Spectrum"),
-    record(zx48, "specpls4", "2000", SINCLAIR, ZX_48_UPGRADED, specpls4_roms, "ZX Spectrum +4"),
-    record(zx48, "specbusy", "1994", SINCLAIR, ZX_48_UPGRADED, specbusy_roms, "ZX Spectrum (BusySoft Upgrade v1.18)"),
-    record(zx48, "specpsch", "????", SINCLAIR, ZX_48_UPGRADED, specpsch_roms, "ZX Spectrum (Psycho Upgrade)"),
-    record(zx48, "specwarl", "????", SINCLAIR, ZX_48_UPGRADED, specwarl_roms, "ZX Spectrum (Upgrade ROM)"),
-    record(zx48, "specyad",  "1985", SINCLAIR, ZX_48_UPGRADED, specyad_roms,  "ZX Spectrum (1985 Upgrade ROM)"),
-    record(zx48, "speclec",  "1987", SINCLAIR, ZX_48_UPGRADED, speclec_roms,  "ZX Spectrum (LEC Upgrade)"),
-    record(zx48, "inves",    "1986", "Investronica",      ZX_48,  inves_roms,  "Inves Spectrum 48K+"),
-    record(zx48, "tk90x",    "1985", "Micro Digital",     ZX_48,  tk90x_roms,  "TK-90x Color Computer"),
-    record(zx48, "tk95",     "1986", "Micro Digital",     ZX_48,  tk95_roms,   "TK-95 Color Computer"),
-    record(zx48, "tc2048",   "1984", "Timex of Portugal", TC2048, tc2048_roms, "TC-2048"),
-    record(zx48, "ts2068",   "1983", "Timex Sinclair",    TS2068, ts2068_roms, "TS-2068"),
-    record(zx48, "uk2086",   "1986", "Unipolbrit",        UK2086, uk2086_roms, "UK-2086 ver. 1.2"),
+// The 48K machine and its clones: others with upgraded firmware, others from other makers, the Timex models.
 
-    record(driver_0, "spec128", "1986", SINCLAIR, ZX_128, spec128_roms, "ZX Spectrum 128"),
-    record(zx128, "spec128s", "1985", SINCLAIR, ZX_128,  spec128s_roms, "ZX Spectrum 128 (Spain)"),
-    record(zx128, "specpls2", "1986", AMSTRAD,  ZX_128,  specpls2_roms, "ZX Spectrum +2"),
-    record(zx128, "specpl2a", "1987", AMSTRAD,  PLUS_3,  specpl2a_roms, "ZX Spectrum +2a"),
-    record(zx128, "specpls3", "1987", AMSTRAD,  PLUS_3,  specpls3_roms, "ZX Spectrum +3"),
-    record(zx128, "specp2fr", "1986", AMSTRAD,  ZX_128,  specp2fr_roms, "ZX Spectrum +2 (France)"),
-    record(zx128, "specp2sp", "1986", AMSTRAD,  ZX_128,  specp2sp_roms, "ZX Spectrum +2 (Spain)"),
-    record(zx128, "specp3sp", "1987", AMSTRAD,  PLUS_3,  specp3sp_roms, "ZX Spectrum +3 (Spain)"),
-    record(zx128, "specpl3e", "2000", AMSTRAD,  PLUS_3E, specpl3e_roms, "ZX Spectrum +3e"),
-    record(zx128, "specp3es", "2000", AMSTRAD,  PLUS_3E, specp3es_roms, "ZX Spectrum +3e (Spain)"),
+const SystemDriver driver_spectrum = {
+    .source_file = "systems/spectrum",
+    .name = "spectrum",
+    .description = "ZX Spectrum",
+    .year = "1982",
+    .maker = SINCLAIR,
+    .machine_constructor = construct_spectrum,
+    .input_port_list = input_ports,
+    .rom_list = spectrum_roms,
+    .device_config_constructor = spectrum_device_config_cart,
+    .flags = GAME_COMPUTER,
 };
-// clang-format on
 
-constexpr auto records = tabulate<const SystemDriver*, std::size(systems)>([](int index) { return &systems[index]; });
+const SystemDriver driver_specpls4 = driver_spectrum.with({
+    .parent = &driver_spectrum,
+    .name = "specpls4",
+    .description = "ZX Spectrum +4",
+    .year = "2000",
+    .rom_list = specpls4_roms,
+    .flags = driver_spectrum.flags | GAME_REPLACED_FIRMWARE,
+});
+
+const SystemDriver driver_specbusy = driver_specpls4.with({
+    .name = "specbusy",
+    .description = "ZX Spectrum (BusySoft Upgrade v1.18)",
+    .year = "1994",
+    .rom_list = specbusy_roms,
+});
+
+const SystemDriver driver_specpsch = driver_specpls4.with({
+    .name = "specpsch",
+    .description = "ZX Spectrum (Psycho Upgrade)",
+    .year = "????",
+    .rom_list = specpsch_roms,
+});
+
+const SystemDriver driver_specwarl = driver_specpls4.with({
+    .name = "specwarl",
+    .description = "ZX Spectrum (Upgrade ROM)",
+    .year = "????",
+    .rom_list = specwarl_roms,
+});
+
+const SystemDriver driver_specyad = driver_specpls4.with({
+    .name = "specyad",
+    .description = "ZX Spectrum (1985 Upgrade ROM)",
+    .year = "1985",
+    .rom_list = specyad_roms,
+});
+
+const SystemDriver driver_speclec = driver_specpls4.with({
+    .name = "speclec",
+    .description = "ZX Spectrum (LEC Upgrade)",
+    .year = "1987",
+    .rom_list = speclec_roms,
+});
+
+const SystemDriver driver_inves = driver_spectrum.with({
+    .parent = &driver_spectrum,
+    .name = "inves",
+    .description = "Inves Spectrum 48K+",
+    .year = "1986",
+    .maker = "Investronica",
+    .rom_list = inves_roms,
+});
+
+const SystemDriver driver_tk90x = driver_inves.with({
+    .name = "tk90x",
+    .description = "TK-90x Color Computer",
+    .year = "1985",
+    .maker = "Micro Digital",
+    .rom_list = tk90x_roms,
+});
+
+const SystemDriver driver_tk95 = driver_tk90x.with({
+    .name = "tk95",
+    .description = "TK-95 Color Computer",
+    .year = "1986",
+    .rom_list = tk95_roms,
+});
+
+const SystemDriver driver_tc2048 = driver_spectrum.with({
+    .parent = &driver_spectrum,
+    .name = "tc2048",
+    .description = "TC-2048",
+    .year = "1984",
+    .maker = "Timex of Portugal",
+    .machine_constructor = construct_tc2048,
+    .rom_list = tc2048_roms,
+});
+
+const SystemDriver driver_ts2068 = driver_spectrum.with({
+    .parent = &driver_spectrum,
+    .name = "ts2068",
+    .description = "TS-2068",
+    .year = "1983",
+    .maker = "Timex Sinclair",
+    .machine_constructor = construct_ts2068,
+    .rom_list = ts2068_roms,
+    .device_config_constructor = spectrum_device_config_timex,
+});
+
+const SystemDriver driver_uk2086 = driver_ts2068.with({
+    .name = "uk2086",
+    .description = "UK-2086 ver. 1.2",
+    .year = "1986",
+    .maker = "Unipolbrit",
+    .machine_constructor = construct_uk2086,
+    .rom_list = uk2086_roms,
+});
+
+// The 128K machine and its clones: Amstrad's +2 and +3, and the +3e firmware.
+
+const SystemDriver driver_spec128 = driver_spectrum.with({
+    .name = "spec128",
+    .description = "ZX Spectrum 128",
+    .year = "1986",
+    .machine_constructor = construct_spectrum_128,
+    .rom_list = spec128_roms,
+    .flags = GAME_COMPUTER | GAME_NOT_WORKING,
+});
+
+const SystemDriver driver_spec128s = driver_spec128.with({
+    .parent = &driver_spec128,
+    .name = "spec128s",
+    .description = "ZX Spectrum 128 (Spain)",
+    .year = "1985",
+    .rom_list = spec128s_roms,
+});
+
+const SystemDriver driver_specpls2 = driver_spec128s.with({
+    .name = "specpls2",
+    .description = "ZX Spectrum +2",
+    .year = "1986",
+    .maker = AMSTRAD,
+    .rom_list = specpls2_roms,
+});
+
+const SystemDriver driver_specp2fr = driver_specpls2.with({
+    .name = "specp2fr",
+    .description = "ZX Spectrum +2 (France)",
+    .rom_list = specp2fr_roms,
+});
+
+const SystemDriver driver_specp2sp = driver_specpls2.with({
+    .name = "specp2sp",
+    .description = "ZX Spectrum +2 (Spain)",
+    .rom_list = specp2sp_roms,
+});
+
+const SystemDriver driver_specpl2a = driver_specpls2.with({
+    .name = "specpl2a",
+    .description = "ZX Spectrum +2a",
+    .year = "1987",
+    .machine_constructor = construct_spectrum_plus3,
+    .rom_list = specpl2a_roms,
+    .device_config_constructor = spectrum_device_config_plus3,
+});
+
+const SystemDriver driver_specpls3 = driver_specpl2a.with({
+    .name = "specpls3",
+    .description = "ZX Spectrum +3",
+    .rom_list = specpls3_roms,
+});
+
+const SystemDriver driver_specp3sp = driver_specpls3.with({
+    .name = "specp3sp",
+    .description = "ZX Spectrum +3 (Spain)",
+    .rom_list = specp3sp_roms,
+});
+
+const SystemDriver driver_specpl3e = driver_specpls3.with({
+    .name = "specpl3e",
+    .description = "ZX Spectrum +3e",
+    .year = "2000",
+    .rom_list = specpl3e_roms,
+    .flags = driver_specpls3.flags | GAME_REPLACED_FIRMWARE,
+});
+
+const SystemDriver driver_specp3es = driver_specpl3e.with({
+    .name = "specp3es",
+    .description = "ZX Spectrum +3e (Spain)",
+    .rom_list = specp3es_roms,
+});
+
+constexpr const SystemDriver* records[] = {
+    &driver_spectrum, &driver_specpls4, &driver_specbusy, &driver_specpsch, &driver_specwarl, &driver_specyad,
+    &driver_speclec,  &driver_inves,    &driver_tk90x,    &driver_tk95,     &driver_tc2048,   &driver_ts2068,
+    &driver_uk2086,   &driver_spec128,  &driver_spec128s, &driver_specpls2, &driver_specpl2a, &driver_specpls3,
+    &driver_specp2fr, &driver_specp2sp, &driver_specp3sp, &driver_specpl3e, &driver_specp3es,
+};
 
 } // namespace
 
-const SystemDriver driver_scorpion =
-    record(driver_0, "scorpion", "????", "Scorpion", SCORPION, scorpion_roms, "Zs Scorpion 256");
-const SystemDriver driver_pentagon = record(zx48, "pentagon", "????", "???", PENTAGON, pentagon_roms, "Pentagon");
+const SystemDriver driver_scorpion = driver_spec128.with({
+    .name = "scorpion",
+    .description = "Zs Scorpion 256",
+    .year = "????",
+    .maker = "Scorpion",
+    .machine_constructor = construct_scorpion,
+    .rom_list = scorpion_roms,
+    .device_config_constructor = spectrum_device_config_plus3,
+});
+
+const SystemDriver driver_pentagon = driver_scorpion.with({
+    .parent = &driver_spectrum,
+    .name = "pentagon",
+    .description = "Pentagon",
+    .maker = "???",
+    .machine_constructor = construct_pentagon,
+    .rom_list = pentagon_roms,
+});
 
 } // namespace spectrum
 
-constinit const Family spectrum_family = {.runnable = spectrum::records};
+extern constinit const Family spectrum_family = {.runnable = spectrum::records};

@@ -49,15 +49,6 @@ void sysconfig_with_disks(DeviceConfigBlock& config) {
     config.add(trs80_floppy_device());
 }
 
-struct Board {
-    MachineConstructor constructor;
-    void (*devices)(DeviceConfigBlock&);
-};
-
-constexpr Board LEVEL1 = {construct_trs80<level1_maps>, sysconfig_level1};
-constexpr Board MODEL1 = {construct_trs80<model1_maps>, sysconfig_with_disks};
-constexpr Board MODEL3 = {construct_trs80<model3_maps>, sysconfig_with_disks};
-
 // ---- Firmware.
 
 constexpr RomModule program_region = rom_region(REGION_CPU1, 64_KiB);
@@ -117,41 +108,69 @@ constexpr RomModule model3_roms[] = {
 
 // ---- Records.
 
-extern const SystemDriver systems[6];
-
-SystemDriver record(const char* name, const char* year, const char* maker, const Board& board,
-                    std::span<const RomModule> roms, const char* description, u32 flags = 0,
-                    const SystemDriver& parent = systems[0]) {
-    return {
-        .source_file = "systems/trs80",
-        .parent = &parent,
-        .name = name,
-        .description = description,
-        .year = year,
-        .maker = maker,
-        .machine_constructor = board.constructor,
-        .input_port_list = trs80_ports,
-        .init = init_trs80,
-        .rom_list = roms,
-        .device_config_constructor = board.devices,
-        .flags = GAME_COMPUTER | flags,
-    };
-}
-
 constexpr const char* TANDY = "Tandy Radio Shack";
 
-const SystemDriver systems[] = {
-    record("trs80", "1977", TANDY, LEVEL1, level1_roms, "TRS-80 Model I (Level I Basic)", 0, driver_0),
-    record("trs80l2", "1978", TANDY, MODEL1, level2_roms, "TRS-80 Model I (Radio Shack Level II Basic)"),
-    record("trs80l2a", "1978", TANDY, MODEL1, level2a_roms, "TRS-80 Model I (R/S L2 Basic)"),
-    record("sys80", "1980", "EACA Computers Ltd.", MODEL1, sys80_roms, "System-80"),
-    record("lnw80", "1981", "LNW Research", MODEL1, lnw80_roms, "LNW-80", GAME_NOT_WORKING),
-    record("trs80m3", "19??", TANDY, MODEL3, model3_roms, "TRS-80 Model III", GAME_NOT_WORKING),
+const SystemDriver driver_trs80 = {
+    .source_file = "systems/trs80",
+    .name = "trs80",
+    .description = "TRS-80 Model I (Level I Basic)",
+    .year = "1977",
+    .maker = TANDY,
+    .machine_constructor = construct_trs80<level1_maps>,
+    .input_port_list = trs80_ports,
+    .init = init_trs80,
+    .rom_list = level1_roms,
+    .device_config_constructor = sysconfig_level1,
+    .flags = GAME_COMPUTER,
 };
 
-constexpr auto records = tabulate<const SystemDriver*, std::size(systems)>([](int index) { return &systems[index]; });
+/// Level II BASIC, and the room for disks.
+const SystemDriver driver_trs80l2 = driver_trs80.with({
+    .parent = &driver_trs80,
+    .name = "trs80l2",
+    .description = "TRS-80 Model I (Radio Shack Level II Basic)",
+    .year = "1978",
+    .machine_constructor = construct_trs80<model1_maps>,
+    .rom_list = level2_roms,
+    .device_config_constructor = sysconfig_with_disks,
+});
+
+const SystemDriver driver_trs80l2a = driver_trs80l2.with({
+    .name = "trs80l2a",
+    .description = "TRS-80 Model I (R/S L2 Basic)",
+    .rom_list = level2a_roms,
+});
+
+const SystemDriver driver_sys80 = driver_trs80l2.with({
+    .name = "sys80",
+    .description = "System-80",
+    .year = "1980",
+    .maker = "EACA Computers Ltd.",
+    .rom_list = sys80_roms,
+});
+
+const SystemDriver driver_lnw80 = driver_trs80l2.with({
+    .name = "lnw80",
+    .description = "LNW-80",
+    .year = "1981",
+    .maker = "LNW Research",
+    .rom_list = lnw80_roms,
+    .flags = GAME_COMPUTER | GAME_NOT_WORKING,
+});
+
+const SystemDriver driver_trs80m3 = driver_trs80l2.with({
+    .name = "trs80m3",
+    .description = "TRS-80 Model III",
+    .year = "19??",
+    .machine_constructor = construct_trs80<model3_maps>,
+    .rom_list = model3_roms,
+    .flags = GAME_COMPUTER | GAME_NOT_WORKING,
+});
+
+constexpr const SystemDriver* records[] = {&driver_trs80, &driver_trs80l2, &driver_trs80l2a,
+                                           &driver_sys80, &driver_lnw80,   &driver_trs80m3};
 
 } // namespace
 } // namespace trs80
 
-constinit const Family trs80_family = {.runnable = trs80::records};
+extern constinit const Family trs80_family = {.runnable = trs80::records};

@@ -9,6 +9,8 @@
 
 using testing::ElementsAre;
 
+extern const Family saturn_family;
+
 namespace {
 
 constexpr Offset SMPC = 0x00100000, CD = 0x05890000, SOUND_RAM = 0x05A00000, VDP1_RAM = 0x05C00000,
