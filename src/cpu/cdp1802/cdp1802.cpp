@@ -18,8 +18,8 @@ struct Cdp1802Context {
     u8 p = 0, x = 0;
     u8 d = 0, b = 0, t = 0;
     u16 prev_pc = 0;
-    u32 df = 0; ///< set when not 0; a carry is left in the bit where it arose
-    bool ie = false, q = false;
+    u32 df = 0;        ///< set when not 0; a carry is left in the bit where it arose
+    u32 ie = 0, q = 0; ///< set when not 0; only the registers' codes store other values than 1
     bool idle = false;
     u32 aux = 0;
 };
@@ -84,10 +84,11 @@ bool holds(int condition) {
     }
 }
 
+/// The target replaces the low byte of R(P) once R(P) has passed the operand, so an operand at the end of a page
+/// leads into the next one.
 void short_branch(int n) {
-    const u16 operand_address = pc()++;
-    const u8 target = cpu_fetch_arg(operand_address);
-    if (holds(n & 7) != bit(n, 3)) pc() = make_word(high_byte(operand_address), target);
+    const u8 target = cpu_fetch_arg(pc()++);
+    if (holds(n & 7) != bit(n, 3)) set_low_byte(pc(), target);
 }
 
 void long_branch_or_skip(int n) {
@@ -208,11 +209,12 @@ void cdp1802_reset(RecordRef parameter) {
     cpu.q = cpu.idle = false;
     cpu.ie = true;
     cpu.df = 0;
-    cpu.x = 0;
     cpu.r[0] = 0;
     select_pc(0);
 }
 
+/// Any line interrupts. The line falling does nothing, not even wake the processor: taken as a request of its own,
+/// it would answer a single assert and clear twice.
 void cdp1802_set_irq_line(int, bool asserted) {
     if (!asserted) return;
     cpu.idle = false;

@@ -253,7 +253,8 @@ TEST(Cdp1802, OnlyAnAssertInterruptsAndRetComesBack) {
     EXPECT_EQ(bench.reg(REG_PC), 3u);
     EXPECT_EQ(bench.reg(CDP1802_X), 5u);
     bench.reset();
-    EXPECT_EQ(bench.reg(CDP1802_X), 0u);
+    EXPECT_EQ(bench.reg(CDP1802_X), 5u); // a reset leaves X as it was
+    EXPECT_EQ(bench.reg(CDP1802_P), 0u);
 }
 
 TEST(Cdp1802, BranchesSkipsAndDma) {
@@ -264,12 +265,12 @@ TEST(Cdp1802, BranchesSkipsAndDma) {
     };
     reported.clear();
     ProgramOnBench bench(CPU_CDP1802, {10, 20, 30}, &config);
-    bench.poke(0x12FE, {0x36, 0x40});             // B3, with its operand at the end of the page
-    bench.poke(0x1240, {0xC6, 0xCE, 0x00, 0x00}); // LSNZ; LSZ
+    bench.poke(0x12FE, {0x36, 0x40});             // B3, with its operand at the end of the page: on into the next
+    bench.poke(0x1340, {0xC6, 0xCE, 0x00, 0x00}); // LSNZ; LSZ
     bench.set_reg(CDP1802_P, 3);
     bench.set_reg(REG_PC, 0x12FE);
     EXPECT_EQ(bench.execute(11), 11);
-    EXPECT_EQ(bench.reg(REG_PC), 0x1244u);
+    EXPECT_EQ(bench.reg(REG_PC), 0x1344u);
     EXPECT_EQ(reported, (std::vector{12, 23, 33}));
 }
 
