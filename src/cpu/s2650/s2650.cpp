@@ -104,6 +104,9 @@ void exclusive_or(u8& reg, u8 operand) { load(reg, reg ^ operand); }
 void logical_and(u8& reg, u8 operand) { load(reg, reg & operand); }
 void inclusive_or(u8& reg, u8 operand) { load(reg, reg | operand); }
 
+/// IDC and OVF are the carry out of bit 3 and the signed overflow, as they are on the chip. Read off the result
+/// against the register instead, IDC would be lost when a carry meets an operand digit of 15, and OVF would be set
+/// for -1 + 2.
 void sum(u8& reg, u8 operand, bool usual_carry) {
     const int result = reg + operand + (cpu.psl & WITH_CARRY ? cpu.psl & CARRY : usual_carry);
     const int carries = reg ^ operand ^ result;
@@ -165,7 +168,9 @@ void s2650_take_interrupt() {
 
 u8 sensed_psu() { return cpu.psu | (cpu_readport16(S2650_SENSE_PORT) & SENSE); }
 
-/// S follows its pin, whatever a program writes.
+/// S follows its pin, whatever a program writes: no instruction drives an input. Whatever clears II lets a waiting
+/// interrupt in at once, LPSU too: a request that stays asserted would otherwise wait for a CPSU, CPSL or RETE that a
+/// program which opens its interrupts with LPSU may never run.
 void load_psu(u8 value) {
     cpu.psu = (cpu.psu & SENSE) | (value & ~SENSE);
     s2650_take_interrupt();
