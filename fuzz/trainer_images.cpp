@@ -1,0 +1,34 @@
+// What the trainer boards load straight into memory: KIM-1 tapes.
+#include "fuzz.h"
+
+#include "base/byte_writer.h"
+#include "support/run_program.h"
+#include "support/tandy_firmware.h"
+
+namespace {
+
+struct Format {
+    const char* system;
+    const char* option;
+    const char* file;
+};
+
+constexpr Format formats[] = {
+    {"kim1", "-cassette", "./a.kim"},
+};
+
+} // namespace
+
+std::vector<std::vector<u8>> fuzz_seeds() {
+    return {ByteWriter().text("KIM1").le16(0x0200).le16(3).byte(0).bytes(std::vector<u8>{0x4C, 0x00, 0x02}).data,
+            ByteWriter().text("KIM1").le16(0xFFFF).le16(2).byte(0).bytes(std::vector<u8>{1, 2}).data};
+}
+
+void fuzz_one(std::span<const u8> input) {
+    const ScratchFolder folder;
+    for (const Format& format : formats) {
+        write_file(format.file, input);
+        install_rom_image(format.system, {});
+        run_program({.arguments = {format.system, format.option, format.file}, .frames = 2, .capture_output = true});
+    }
+}
