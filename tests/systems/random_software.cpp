@@ -27,6 +27,10 @@ const std::vector<ImageShape> image_shapes = {
      [](std::span<u8> image) {
          write_nes_header(image, {4, 0x02, 2, 2});
      }},
+    {"systems/coleco", 16_KiB,
+     [](std::span<u8> image) {
+         copy_bytes(image, std::array<u8, 2>{0xAA, 0x55});
+     }},
 };
 
 std::vector<u8> random_image(const SystemDriver& system, u32 seed) {
