@@ -1,0 +1,46 @@
+// Cartridges of the consoles whose loaders check little, with their code run too: under a BIOS that jumps into the
+// cartridge where the console has one.
+#include "fuzz.h"
+
+#include "base/spans.h"
+#include "base/text.h"
+#include "support/run_program.h"
+#include "support/scratch.h"
+
+namespace {
+
+struct Console {
+    const char* system;
+    const char* extension;
+    void (*prepare)();
+};
+
+const Console consoles[] = {
+    {"coleco", "col",
+     [] {
+         std::vector<u8> bios(8_KiB);
+         copy_bytes(bios, std::vector<u8>{0xC3, 0x0C, 0x80}); // jp 0x800C
+         write_file("bios/coleco/coleco.rom", bios);
+     }},
+    {"svision", "sv", [] {}},
+};
+
+} // namespace
+
+std::vector<std::vector<u8>> fuzz_seeds() {
+    std::vector<u8> coleco = random_bytes(16_KiB, 1);
+    copy_bytes(coleco, std::vector<u8>{0xAA, 0x55, 0, 0, 0, 0, 0, 0, 0, 0, 0x0C, 0x80});
+    std::vector<u8> svision = random_bytes(64_KiB, 3);
+    copy_bytes(slice(svision, 0xFFFA), std::vector<u8>{0x00, 0xC0, 0x00, 0xC0, 0x00, 0xC0});
+    return {coleco, svision, random_bytes(40_KiB, 2)};
+}
+
+void fuzz_one(std::span<const u8> input) {
+    const ScratchFolder folder;
+    for (const Console& console : consoles) {
+        const std::string name = strprintf("./game.%s", console.extension);
+        write_file(name, input);
+        console.prepare();
+        run_program({.arguments = {console.system, "-cart", name}, .frames = 2, .capture_output = true});
+    }
+}
