@@ -150,7 +150,8 @@ Cycle decode() {
     return Cycle::FETCH;
 }
 
-/// A break ends with a jump through the return word of its channel, from the first field.
+/// A break ends with a jump through the return word of its channel, from the first field: JMP I 1, which is 0610001,
+/// with the channel in bits 5 to 2. A word with operation 014 there, as in 0310001, is no jump and could never end one.
 void notice_break_return() {
     constexpr u32 JUMP_THROUGH_1 = 0610001, CHANNEL_BITS = 074;
     const int channel = (cpu.mb & CHANNEL_BITS) >> 2;
