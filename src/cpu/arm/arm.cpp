@@ -36,6 +36,9 @@ void enter_exception(u32 entry, u32 return_address) {
     cpu.r[14] = return_address;
 }
 
+/// A line that stays asserted is taken as soon as its mask is cleared, whenever that is: checked only when a line
+/// changes, it would wait, perhaps for ever, for another change. A line that changes while this processor runs is
+/// taken between its instructions.
 void check_interrupts() {
     if (cpu.fiq_pending && !(cpu.control & FIQ_DISABLED))
         enter_exception(0x1C | FIQ_MODE | IRQ_DISABLED | FIQ_DISABLED, r15(4));

@@ -21,7 +21,10 @@ bool carry() { return cpu.flags & C; }
 u32 r15_at_fetch() { return r15(-4); }
 u32 nz_of(u32 value) { return value == 0 ? Z : value >> 28 & N; }
 
-/// The user's programs can change neither the mode nor the interrupt masks.
+/// What an instruction that writes R15 with its status may change: as on the chip, the flags, and outside user mode
+/// the mode and the interrupt masks too. The mode comes from the result, not from the mode the instruction began in,
+/// so that MOVS PC,R14 can return to user mode; a comparison that writes R15 (TEQP and its kin) changes the status
+/// alone and leaves the PC as it is, rather than jump to the result and skip the next instruction.
 u32 writable_status() { return mode() == USER_MODE ? CONDITION_FLAGS : ~PC_FIELD; }
 
 // As an operand R15 is `lead` beyond the next instruction, by the pipeline. As a base it comes without the status.
@@ -38,8 +41,6 @@ void set_register(u32 number, u32 value) {
 void load_pc(u32 value, bool with_status) {
     with_status ? write_r15(PC_FIELD | writable_status(), value) : set_register(15, value);
 }
-
-u32& user_register(u32 number) { return slot_of(number) == number ? cpu.r[number] : cpu.slots[number]; }
 
 // The barrel shifter
 
@@ -61,8 +62,9 @@ struct Shifted {
     }
 }
 
+/// By the low five bits of Rs; none leave the value and the carry as they are.
 [[gnu::noinline]] Shifted shifted_by_register(u32 word) {
-    const u32 value = operand(bits(word, 0, 4), 8), places = low_byte(operand(bits(word, 8, 4)));
+    const u32 value = operand(bits(word, 0, 4)), places = operand(bits(word, 8, 4)) % 32;
     return places ? shift(bits(word, 5, 2), value, places) : Shifted{value, carry()};
 }
 
@@ -139,14 +141,20 @@ template <Operation operation, bool sets_flags> void process_immediate(u32 word)
     process<operation, sets_flags>(word, rotated_immediate(word), 4);
 }
 
+/// From a register operand, the operations that test bits take no carry: with S they clear C.
+template <Operation operation> Shifted register_operand(Shifted second) {
+    if constexpr (operation == AND || operation == EOR || operation == TST || operation == TEQ) second.carry = false;
+    return second;
+}
+
 template <Operation operation, bool sets_flags> [[gnu::noinline]] void process_shifted_by_register(u32 word) {
     if (operation <= EOR && bits(word, 4, 4) == 9) return multiply(word);
-    process<operation, sets_flags>(word, shifted_by_register(word), 8);
+    process<operation, sets_flags>(word, register_operand<operation>(shifted_by_register(word)), 4);
 }
 
 template <Operation operation, bool sets_flags> void process_register(u32 word) {
     if (bit(word, 4)) return process_shifted_by_register<operation, sets_flags>(word);
-    process<operation, sets_flags>(word, shifted_by_constant(word), 4);
+    process<operation, sets_flags>(word, register_operand<operation>(shifted_by_constant(word)), 4);
 }
 
 // Transfers
@@ -161,34 +169,37 @@ enum TransferBit {
     REGISTER_OFFSET
 };
 
+/// Indexed first, R15 counts from the instruction with its status and comes to the word eight bytes on; indexed
+/// after, it is that word. A base that is also the register loaded or stored is not written back after.
 template <bool loads, bool byte_wide> void transfer_one(u32 word) {
     const u32 rn = bits(word, 16, 4), rd = bits(word, 12, 4);
     const u32 offset = !bit(word, REGISTER_OFFSET) ? bits(word, 0, 12)
                        : bit(word, 4)              ? shifted_by_register(word).value
                                                    : shifted_by_constant(word).value;
-    const u32 indexed = bit(word, UPWARDS) ? base(rn) + offset : base(rn) - offset;
-    const u32 address = bit(word, INDEXES_FIRST) ? indexed : base(rn);
-    if (!bit(word, INDEXES_FIRST) && bit(word, WRITES_BACK)) {
+    const auto moved = [&](u32 address) { return bit(word, UPWARDS) ? address + offset : address - offset; };
+    const bool first = bit(word, INDEXES_FIRST), writes_back = bit(word, WRITES_BACK);
+    u32 address = first ? moved(rn == 15 ? r15_at_fetch() : cpu.r[rn]) : base(rn);
+    if (first && writes_back) set_register(rn, address);
+    if (first && !writes_back && rn == 15) address = (address & PC_FIELD) + 8;
+    if (!first && writes_back) {
         logerror("%08x:  RegisterWriteback%s %d %d %d\n", r15_at_fetch(),
                  bit(word, UPWARDS) ? "Increment" : "Decrement", 0, 1, bit(word, UPWARDS));
     }
 
-    if (!loads && byte_wide) Bus32le::write<u8>(address, operand(rd, 8));
-    if (!loads && !byte_wide) Bus32le::write<u32>(address, operand(rd, 8));
-    if (!bit(word, INDEXES_FIRST) || bit(word, WRITES_BACK)) set_register(rn, indexed);
+    if (!loads && byte_wide) Bus32le::write<u8>(address, operand(rd));
+    if (!loads && !byte_wide) Bus32le::write<u32>(address, operand(rd));
+    if (!first && rd != rn) set_register(rn, moved(address));
     if (loads) set_register(rd, byte_wide ? Bus32le::read<u8>(address) : read_word(address));
 }
 
 constexpr auto bit_counts = tabulate<u8, 256>([](unsigned byte) { return std::popcount(byte); });
 
 /// The base is written back during the first transfer: a load overwrites it, and a store sees it unless it comes first.
-/// The S bit loads the status along with PC; in any other transfer it chooses the user's registers.
+/// The S bit loads the status along with PC; it chooses no bank: the registers are those of the mode.
 template <bool loads> void transfer_block(u32 word) {
     const u32 rn = bits(word, 16, 4), list = bits(word, 0, 16);
     const u32 size = 4 * (bit_counts[low_byte(list)] + bit_counts[high_byte(list)]);
-    const bool upwards = bit(word, UPWARDS), loads_pc = loads && bit(list, 15);
-    const bool of_user = bit(word, WITH_STATUS) && !loads_pc;
-    const auto listed = [of_user](u32 number) -> u32& { return of_user ? user_register(number) : cpu.r[number]; };
+    const bool upwards = bit(word, UPWARDS);
     const u32 end = upwards ? base(rn) + size : base(rn) - size;
     if (loads && !upwards && bit(word, WRITES_BACK) && rn == 15)
         logerror("%08x:  Illegal LDRM writeback to r15\n", r15_at_fetch());
@@ -198,25 +209,28 @@ template <bool loads> void transfer_block(u32 word) {
     if (bit(word, WRITES_BACK) && base_changes_early) set_register(rn, end);
     for (u32 left = list; left != 0; left &= left - 1, address += 4) {
         const u32 number = std::countr_zero(left);
-        if (!loads) Bus32le::write<u32>(address, number == 15 ? r15(8) : listed(number));
+        if (!loads) Bus32le::write<u32>(address, number == 15 ? r15(8) : cpu.r[number]);
         if (!loads) continue;
         const u32 value = Bus32le::read<u32>(address);
         if (number == 15)
             load_pc(value, bit(word, WITH_STATUS));
         else
-            listed(number) = value;
+            cpu.r[number] = value;
     }
     if (bit(word, WRITES_BACK) && !base_changes_early) set_register(rn, end);
 }
 
 // Flow
 
+/// A target beyond either end of the address space wraps round within it, rather than carry into the flags, the
+/// masks and the mode, which no branch changes.
 template <bool links> void branch(u32 word) {
     if (links) cpu.r[14] = r15();
     set_register(15, cpu.pc + 4 + (word << 2));
 }
 
-void software_interrupt(u32) { enter_exception(0x08 | SUPERVISOR_MODE | IRQ_DISABLED, r15()); }
+/// The supervisor is called with the interrupts as they were.
+void software_interrupt(u32) { enter_exception(0x08 | SUPERVISOR_MODE, r15()); }
 
 /// There are no coprocessors, and no trap for their instructions.
 void undefined(u32) {
