@@ -69,10 +69,11 @@ u8 with_flags(u8 result, u8 carry_and_overflow = 0) {
     return result;
 }
 
-u8 sum(u8 left, u8 right, bool carry = false) {
-    const int result = left + right + carry;
-    const bool overflow = bit((left ^ result) & (right ^ result), 7);
-    return with_flags(result, flag_if(bit(result, 8), CARRY) | flag_if(overflow, OVERFLOW));
+/// The adder. `right` may be 0x100, the complement of zero that CI makes.
+u8 sum(int left, int right) {
+    const int result = left + right;
+    const bool carry = result > 0xFF, overflow = carry != ((left & 0x7F) + (right & 0x7F) > 0x7F);
+    return with_flags(result, flag_if(carry, CARRY) | flag_if(overflow, OVERFLOW));
 }
 
 void load(u8 value) { cpu.a = value; }
@@ -81,15 +82,17 @@ void logical_and(u8 value) { load_with_flags(cpu.a & value); }
 void logical_or(u8 value) { load_with_flags(cpu.a | value); }
 void exclusive_or(u8 value) { load_with_flags(cpu.a ^ value); }
 void add(u8 value) { cpu.a = sum(cpu.a, value); }
-void compare(u8 value) { sum(value, ~cpu.a, true); }
+/// Adds the operand to minus A and keeps only the flags. CI negates A in nine bits, CM in eight, so with A zero CI
+/// always carries and overflows, and CM never.
+void compare_immediate(u8 value) { sum(value, (~cpu.a & 0xFF) + 1); }
+void compare_memory(u8 value) { sum(value, (~cpu.a + 1) & 0xFF); }
 
-/// The program has added 0x66 to one of the two numbers. That is taken out again of each digit that did not carry.
+/// The program has added 0x66 to A. That comes off again, and the sum is corrected digit by digit.
 void add_decimal(u8 value) {
-    const u8 binary = sum(cpu.a, value);
-    const bool digit_carry = bit(cpu.a ^ value ^ binary, 4);
-    const u8 high = (cpu.w & CARRY ? binary : binary + 0xA0) & 0xF0;
-    const u8 low = (digit_carry ? binary : binary + 0x0A) & 0x0F;
-    cpu.a = with_flags(high | low, cpu.w & (CARRY | OVERFLOW));
+    const int augend = (cpu.a + 0x9A) & 0xFF;
+    int correction = (augend & 0x0F) + (value & 0x0F) > 9 ? 0x06 : 0;
+    if (augend + value + correction > 0x99) correction += 0x60;
+    cpu.a = sum((augend + correction) & 0xFF, value);
 }
 
 // Instructions
@@ -219,7 +222,7 @@ constexpr OpcodeMap<Instruction> opcode_map = [] {
     map[0x22] = apply<logical_or, immediate>;
     map[0x23] = apply<exclusive_or, immediate>;
     map[0x24] = apply<add, immediate>;
-    map[0x25] = apply<compare, immediate>;
+    map[0x25] = apply<compare_immediate, immediate>;
     map[0x26] = input<immediate>;
     map[0x27] = output<immediate>;
     map[0x28] = call;
@@ -241,7 +244,7 @@ constexpr OpcodeMap<Instruction> opcode_map = [] {
     map[0x8A] = apply<logical_and, at_data_counter>;
     map[0x8B] = apply<logical_or, at_data_counter>;
     map[0x8C] = apply<exclusive_or, at_data_counter>;
-    map[0x8D] = apply<compare, at_data_counter>;
+    map[0x8D] = apply<compare_memory, at_data_counter>;
     map[0x8E] = after<LONG_CYCLE, add_to_data_counter>;
     map[0x8F] = [](u8) { branch_if((cpu.is & 7) != 7); };
     define(0x90, 0x9F, branch_on_flags<false>);
@@ -259,7 +262,8 @@ constexpr OpcodeMap<Instruction> opcode_map = [] {
 
 // The entry in the table of processors
 
-/// No interrupt follows these, which gives a program the time to save PC1.
+/// No interrupt follows these, which gives a program the time to save PC1. PK is one of them, as on the chip: an
+/// interrupt after it would put its own return address over the one that the call has just left in PC1.
 bool is_privileged(u8 opcode) {
     constexpr u8 singles[] = {0x0C, 0x0D, 0x1B, 0x1C, 0x1D, 0x27, 0x28, 0x29};
     return std::ranges::count(singles, opcode) || (opcode >= 0xB4 && opcode <= 0xBF);

@@ -274,15 +274,33 @@ TEST(Cdp1802, BranchesSkipsAndDma) {
     EXPECT_EQ(reported, (std::vector{12, 23, 33}));
 }
 
-TEST(F8, AddsInDecimalWhereverTheBiasIs) {
+TEST(F8, AddsInDecimalWithTheBiasInA) {
     ProgramOnBench bench(CPU_F8, {0xD0}); // ASD 0
     for (u32 pair = 0; pair < 10'000; ++pair) {
-        const u32 left = pair / 100, right = pair % 100, bias = pair % 3 ? 0x66 : 0;
+        const u32 left = pair / 100, right = pair % 100;
         bench.set_reg(REG_PC, 0);
-        bench.set_reg(F8_A, to_bcd(left) + bias);
-        bench.set_reg(F8_R0, to_bcd(right) + 0x66 - bias);
+        bench.set_reg(F8_A, to_bcd(left) + 0x66);
+        bench.set_reg(F8_R0, to_bcd(right));
         bench.execute();
         ASSERT_EQ(bit(bench.reg(F8_W), 1) << 8 | bench.reg(F8_A), to_bcd(left + right)) << pair;
+    }
+    // The flags come from the corrected sum: 15 + 27 is 0x1B + 0x27, which does not overflow.
+    bench.set_reg(REG_PC, 0);
+    bench.set_reg(F8_A, 0x15 + 0x66);
+    bench.set_reg(F8_R0, 0x27);
+    bench.execute();
+    EXPECT_EQ(bench.reg(F8_A), 0x42u);
+    EXPECT_EQ(bench.reg(F8_W), 0x01u); // positive only
+}
+
+TEST(F8, CiAndCmNegateZeroDifferently) {
+    for (const u32 operand : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+        ProgramOnBench bench(CPU_F8, {0x25, operand, 0x8D}); // CI; CM, with DC0 at the CI's operand
+        bench.set_reg(F8_DC0, 1);
+        bench.execute();
+        EXPECT_EQ(bench.reg(F8_W) & 0x0A, 0x0Au) << operand; // carry and overflow
+        bench.execute();
+        EXPECT_EQ(bench.reg(F8_W) & 0x0A, 0u) << operand;
     }
 }
 
@@ -308,11 +326,11 @@ TEST(F8, EachOpcodeCostsItsBusSteps) {
 
 TEST(F8, ComparesWithZeroAndCountsBusCycles) {
     ProgramOnBench bench(CPU_F8,
-                         {0x25, 5, 0x8D, 0x28, 0x00, 0x08, 0x82, 0x7F, 0x80, 0x00, 0x1C}); // CI; CM; PI; BT; POP
-    for (const int cycles : {20, 16}) {
-        EXPECT_EQ(bench.execute(), cycles);
-        EXPECT_EQ(bench.reg(F8_W), 0x03u); // positive and carry
-    }
+                         {0x8D, 0x25, 5, 0x28, 0x00, 0x08, 0x82, 0x7F, 0x80, 0x00, 0x1C}); // CM; CI; PI; BT; POP
+    EXPECT_EQ(bench.execute(), 16);
+    EXPECT_EQ(bench.reg(F8_W), 0x00u); // 0x8D against minus zero, which is 0 in eight bits: no flag
+    EXPECT_EQ(bench.execute(), 20);
+    EXPECT_EQ(bench.reg(F8_W), 0x0Bu); // positive, carry and overflow: in nine bits it is 0x100
     for (const int cycles : {36, 26, 14, 22}) EXPECT_EQ(bench.execute(), cycles);
     EXPECT_EQ(bench.reg(REG_PC), 7u + 0x7F);
 }
