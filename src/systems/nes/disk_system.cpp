@@ -77,18 +77,18 @@ void write_control(u8 data) {
 
 void fds_irq(Scanline) {
     if (nes_fds.control & TRANSFER_IRQ) raise_irq();
-    if (!irq.enable) return;
-    if (irq.count > CYCLES_PER_LINE) {
-        irq.count -= CYCLES_PER_LINE;
+    if (!nes_state.irq.enable) return;
+    if (nes_state.irq.count > CYCLES_PER_LINE) {
+        nes_state.irq.count -= CYCLES_PER_LINE;
         return;
     }
     raise_irq();
-    irq.enable = false;
+    nes_state.irq.enable = false;
     nes_fds.status = TIMER_EXPIRED;
 }
 
 void fds_reset() {
-    irq = {};
+    nes_state.irq = {};
     nes_fds.current_side = 1;
     nes_fds.head_position = nes_fds.status = nes_fds.control = nes_fds.motor = nes_fds.read_mode = 0;
 }
@@ -107,7 +107,7 @@ void fds_insert(std::span<const u8> sides) { nes_fds.data = sides; }
 void fds_poll_side_key() {
     const bool is_down = readinputport(PORT_DISK_SIDE) != 0;
     const bool was_down = std::exchange(nes_fds.key_was_down, is_down);
-    if (cart.mapper != DISK_SYSTEM_MAPPER || !is_down || was_down) return;
+    if (nes_state.cart.mapper != DISK_SYSTEM_MAPPER || !is_down || was_down) return;
 
     ++nes_fds.current_side;
     if (side_in_drive().empty()) {
@@ -128,11 +128,11 @@ void fds_w(Offset offset, u8 data) {
     const Offset address = 0x4020 + offset;
     logerror("fds_w, address: %04x, data: %02x\n", address, data);
     switch (address) {
-    case 0x4020: set_low_byte(irq.count_latch, data); break;
-    case 0x4021: set_high_byte(irq.count_latch, data); break;
+    case 0x4020: set_low_byte(nes_state.irq.count_latch, data); break;
+    case 0x4021: set_high_byte(nes_state.irq.count_latch, data); break;
     case 0x4022:
-        irq.count = irq.count_latch;
-        irq.enable = data != 0;
+        nes_state.irq.count = nes_state.irq.count_latch;
+        nes_state.irq.enable = data != 0;
         break;
     case 0x4025: write_control(data); break;
     }

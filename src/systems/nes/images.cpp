@@ -23,9 +23,6 @@ struct Header {
     u8 flags, prg_chunks, chr_chunks;
 };
 
-/// Whether the work RAM belongs to the battery file of the cartridge in the slot.
-bool has_battery = false;
-
 u32 nes_partialcrc(std::span<const u8> file) {
     if (file.size() <= HEADER_SIZE) return 0;
     const u32 crc = crc32_z(0, file.data() + HEADER_SIZE, file.size() - HEADER_SIZE);
@@ -109,29 +106,29 @@ bool device_load_nes_cart(ImageSlot& image, std::span<const u8> bytes) {
     if (prg.empty()) return image_refuse(image, "the cartridge has no program ROM");
 
     install_chr(chr);
-    new_cart = {.mapper = header.mapper,
-                .prg_chunks = header.prg_chunks,
-                .chr_chunks = header.chr_chunks,
-                .vertical_mirroring = (header.flags & VERTICAL_MIRRORING) != 0,
-                .four_screen_vram = (header.flags & FOUR_SCREEN_VRAM) != 0,
-                .prg = install_prg(prg)};
+    nes_state.new_cart = {.mapper = header.mapper,
+                          .prg_chunks = header.prg_chunks,
+                          .chr_chunks = header.chr_chunks,
+                          .vertical_mirroring = (header.flags & VERTICAL_MIRRORING) != 0,
+                          .four_screen_vram = (header.flags & FOUR_SCREEN_VRAM) != 0,
+                          .prg = install_prg(prg)};
 
     std::ranges::fill(work_ram(), 0);
-    has_battery = header.flags & BATTERY;
-    if (has_battery) image_battery_load(image, work_ram().first(BATTERY_SIZE));
+    nes_state.has_battery = header.flags & BATTERY;
+    if (nes_state.has_battery) image_battery_load(image, work_ram().first(BATTERY_SIZE));
     copy_bytes(work_ram().subspan(TRAINER_OFFSET), trainer);
     return true;
 }
 
 void device_unload_nes_cart(ImageSlot&) {
     save_battery_ram();
-    has_battery = false;
+    nes_state.has_battery = false;
 }
 
 void device_init_nes_cart(ImageSlot&) {
-    new_cart.reset();
-    cart = {};
-    has_battery = false;
+    nes_state.new_cart.reset();
+    nes_state.cart = {};
+    nes_state.has_battery = false;
     fds_init();
 }
 
@@ -142,7 +139,8 @@ bool device_load_nes_disk(ImageSlot& image, std::span<const u8> bytes) {
     if (sides == 0) return image_refuse(image, "the file is shorter than one disk side");
 
     fds_insert(bytes.first(sides * DISK_SIDE_SIZE));
-    if (new_cart || cart.mapper != DISK_SYSTEM_MAPPER) new_cart = {.mapper = DISK_SYSTEM_MAPPER};
+    if (nes_state.new_cart || nes_state.cart.mapper != DISK_SYSTEM_MAPPER)
+        nes_state.new_cart = {.mapper = DISK_SYSTEM_MAPPER};
     return true;
 }
 
@@ -160,7 +158,7 @@ DeviceDescriptor cartridge_device(u32 flags) {
 } // namespace
 
 void save_battery_ram() {
-    if (has_battery) image_battery_save(cartridge_slot(), work_ram().first(BATTERY_SIZE));
+    if (nes_state.has_battery) image_battery_save(cartridge_slot(), work_ram().first(BATTERY_SIZE));
 }
 
 void device_config_nes(DeviceConfigBlock& config) { config.add(cartridge_device(DEVICE_MUST_BE_LOADED)); }

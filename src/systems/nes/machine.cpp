@@ -7,6 +7,9 @@
 #include <utility>
 
 namespace nes {
+
+NesState nes_state;
+
 namespace {
 
 constexpr int NTSC_CLOCK = 1'789'772, PAL_CLOCK = 1'773'447;
@@ -84,13 +87,13 @@ void install(std::span<const ReadRange8> reads, std::span<const WriteRange8> wri
 }
 
 void plug_in_new_cart() {
-    cart = std::exchange(new_cart, std::nullopt).value_or(NesCartState{});
+    nes_state.cart = std::exchange(nes_state.new_cart, std::nullopt).value_or(NesCartState{});
     console.main_ram = memory_region(REGION_CPU1).first(RAM_SIZE);
-    if (cart.mapper == DISK_SYSTEM_MAPPER)
+    if (nes_state.cart.mapper == DISK_SYSTEM_MAPPER)
         install(disk_system_reads, disk_system_writes);
     else
         install(cartridge_reads, cartridge_writes);
-    mapper_select(cart.mapper);
+    mapper_select(nes_state.cart.mapper);
 }
 
 void init_nes_common(int scanlines_per_frame) {
@@ -103,14 +106,14 @@ void init_nes_common(int scanlines_per_frame) {
 u8 nes_ppu_vidaccess(Offset, u8 data) { return data; }
 
 void machine_init_nes() {
-    if (new_cart) {
+    if (nes_state.new_cart) {
         plug_in_new_cart();
         video_start_nes();
     }
     ppu2c03b_reset(0, 1);
     ppu2c03b_set_vidaccess_callback(0, nes_ppu_vidaccess);
     ppu2c03b_set_scanlines_per_frame(0, console.scanlines_per_frame);
-    if (!cart.four_screen_vram) mirror_horizontally(!cart.vertical_mirroring);
+    if (!nes_state.cart.four_screen_vram) mirror_horizontally(!nes_state.cart.vertical_mirroring);
     mapper_reset();
     controllers_reset();
 }

@@ -6,6 +6,9 @@
 #include "input/port_definitions.h"
 #include "media/device.h"
 
+#include <array>
+#include <optional>
+
 namespace nes {
 
 constexpr int DISK_SYSTEM_MAPPER = 20;
@@ -20,11 +23,32 @@ struct NesCartState {
     std::span<u8> prg{}; ///< a single chunk stands in it twice
 };
 
-/// What the console runs.
-inline NesCartState cart;
+/// A counter of the board's that interrupts the CPU.
+struct IrqCounter {
+    bool enable = false, enable_latch = false;
+    u16 count = 0, count_latch = 0;
+};
 
-/// What has been mounted since, and takes the place of `cart` at the next reset.
-inline std::optional<NesCartState> new_cart;
+/// The registers that many boards have. Most keep their values through a reset.
+struct BoardRegisters {
+    std::array<int, 4> prg{};
+    std::array<int, 8> chr{};
+    u8 command = 0, mode = 0;
+    bool mid_ram_enable = true; ///< whether work RAM can be written
+    std::array<u8, 1024> ram{}; ///< inside the mapper
+};
+
+/// What the family's files share of the cartridge side of the console. Each part is reset by assignment: `cart` when
+/// a new one is plugged in, `irq` and `board` when a mapper is chosen, `has_battery` with the image.
+struct NesState {
+    NesCartState cart;                    ///< what the console runs
+    std::optional<NesCartState> new_cart; ///< mounted since; takes the place of `cart` at the next reset
+    IrqCounter irq;                       ///< the counter of the mapper's interrupt
+    BoardRegisters board;
+    bool has_battery = false; ///< whether the work RAM belongs to the battery file of the cartridge in the slot
+};
+
+extern NesState nes_state; // machine.cpp
 
 /// 64 KB, of which the first 8 appear at 0x6000 and are what a battery keeps.
 inline std::span<u8> work_ram() { return memory_region(REGION_USER1); }

@@ -26,7 +26,7 @@ void nes_draw_crosshair(Bitmap& bitmap, Port x_port, Port y_port, int color) {
 void palette_init_nes(std::span<u16>, std::span<const u8>) { ppu2c03b_init_palette(0); }
 
 bool video_start_nes() {
-    const std::span<const u8> chr_rom = cart.chr_chunks > 0 ? memory_region(REGION_GFX1) : std::span<u8>{};
+    const std::span<const u8> chr_rom = nes_state.cart.chr_chunks > 0 ? memory_region(REGION_GFX1) : std::span<u8>{};
     return ppu2c03b_init(std::array{Ppu2c03bSetup{.chr_rom = chr_rom, .nmi = nes_nmi_pulse}});
 }
 

@@ -13,9 +13,9 @@ void mapper16_w(Offset offset, u8 data) {
     switch (index) {
     case 8: map_prg_16k(PRG_8000, data); break;
     case 9: mirror_horizontal_first(data); break;
-    case 10: irq.enable = bit(data, 0); break;
-    case 11: set_low_byte(irq.count, data); break;
-    case 12: set_high_byte(irq.count, data); break;
+    case 10: nes_state.irq.enable = bit(data, 0); break;
+    case 11: set_low_byte(nes_state.irq.count, data); break;
+    case 12: set_high_byte(nes_state.irq.count, data); break;
     default: logerror("** uncaught mapper 16 write, offset: %04x, data: %02x\n", offset, data);
     }
 }
@@ -36,10 +36,10 @@ void mapper17_l_w(Offset offset, u8 data) {
 void write_jaleco_control(int index, u8 data) {
     if (index == 2) return mirror_single_first(data);
     if (index == 1) {
-        irq.enable = bit(data, 0);
-        board.mode = data;
+        nes_state.irq.enable = bit(data, 0);
+        nes_state.board.mode = data;
     } else if (bit(data, 0)) {
-        irq.count = irq.count_latch;
+        nes_state.irq.count = nes_state.irq.count_latch;
     }
     logerror("     Mapper 18 IRQ Control %d: %02x\n", index, data);
 }
@@ -48,13 +48,13 @@ void mapper18_w(Offset offset, u8 data) {
     const int block = offset >> 12, index = offset & 3;
     const int pair = 2 * block + index / 2;
     if (pair < 3) {
-        board.prg[pair] = with_half(board.prg[pair], bit(index, 0), data) & last_prg_8k();
-        map_prg_8k(prg_window(pair), board.prg[pair]);
+        nes_state.board.prg[pair] = with_half(nes_state.board.prg[pair], bit(index, 0), data) & last_prg_8k();
+        map_prg_8k(prg_window(pair), nes_state.board.prg[pair]);
     } else if (block >= 2 && block <= 5) {
         write_chr_half(pair - 4, bit(index, 0), data);
     } else if (block == 6) {
         constexpr const char* nibbles[] = {"l-l", "l-h", "h-l", "h-h"};
-        set_nibble(irq.count_latch, index, data);
+        set_nibble(nes_state.irq.count_latch, index, data);
         logerror("     Mapper 18 copy/set irq latch (%s): %02x\n", nibbles[index], data);
     } else if (block == 7 && index < 3) {
         write_jaleco_control(index, data);
@@ -64,18 +64,18 @@ void mapper18_w(Offset offset, u8 data) {
 }
 
 int jaleco_counter_bits() {
-    if (bit(board.mode, 3)) return 4;
-    if (bit(board.mode, 2)) return 8;
-    return bit(board.mode, 1) ? 12 : 16;
+    if (bit(nes_state.board.mode, 3)) return 4;
+    if (bit(nes_state.board.mode, 2)) return 8;
+    return bit(nes_state.board.mode, 1) ? 12 : 16;
 }
 
 void mapper18_irq(Scanline line) {
     if (line.number >= PICTURE_HEIGHT) {
-        irq.count = irq.count_latch;
-    } else if (irq.enable) {
-        irq.count -= 0x100;
-        logerror("scanline: %d, irq count: %04x\n", line.number, irq.count);
-        if (bits(irq.count, 0, jaleco_counter_bits()) == 0) raise_irq();
+        nes_state.irq.count = nes_state.irq.count_latch;
+    } else if (nes_state.irq.enable) {
+        nes_state.irq.count -= 0x100;
+        logerror("scanline: %d, irq count: %04x\n", line.number, nes_state.irq.count);
+        if (bits(nes_state.irq.count, 0, jaleco_counter_bits()) == 0) raise_irq();
     }
 }
 
@@ -83,10 +83,10 @@ void mapper18_irq(Scanline line) {
 
 void mapper19_l_w(Offset offset, u8 data) {
     switch ((0x4100 + offset) & 0x7800) {
-    case 0x5000: irq.count = (irq.count & 0x7F00) | data; break;
+    case 0x5000: nes_state.irq.count = (nes_state.irq.count & 0x7F00) | data; break;
     case 0x5800:
-        set_high_byte(irq.count, data & 0x7F);
-        irq.enable = bit(data, 7);
+        set_high_byte(nes_state.irq.count, data & 0x7F);
+        nes_state.irq.enable = bit(data, 7);
         break;
     }
 }
@@ -98,16 +98,16 @@ void mapper19_w(Offset offset, u8 data) {
 }
 
 void mapper19_irq(Scanline) {
-    if (++irq.count == 0x7FFF && irq.enable) raise_irq();
+    if (++nes_state.irq.count == 0x7FFF && nes_state.irq.enable) raise_irq();
 }
 
 // Irem G-101 and H3001
 
 void mapper32_w(Offset offset, u8 data) {
     switch (offset & 0x7000) {
-    case 0x0000: map_prg_8k(bit(board.mode, 1) ? PRG_C000 : PRG_8000, data); break;
+    case 0x0000: map_prg_8k(bit(nes_state.board.mode, 1) ? PRG_C000 : PRG_8000, data); break;
     case 0x1000:
-        board.mode = data;
+        nes_state.board.mode = data;
         mirror_horizontally(bit(data, 0));
         break;
     case 0x2000: map_prg_8k(PRG_A000, data); break;
@@ -126,14 +126,14 @@ void mapper65_w(Offset offset, u8 data) {
         logerror("     Mapper 65 switch ($%04x) value: %02x\n", key + 0x8000, data);
         break;
     case 0x1001: mirror_horizontally(bit(data, 7)); break;
-    case 0x1005: irq.count = data * 2; break;
-    case 0x1006: irq.enable = irq.count != 0; break;
+    case 0x1005: nes_state.irq.count = data * 2; break;
+    case 0x1006: nes_state.irq.enable = nes_state.irq.count != 0; break;
     default: logerror("Mapper 65 addr: %04x value: %02x\n", offset + 0x8000, data);
     }
 }
 
 void line_countdown_irq(Scanline) {
-    if (irq.enable && --irq.count == 0) raise_irq();
+    if (nes_state.irq.enable && --nes_state.irq.count == 0) raise_irq();
 }
 
 // A disk game made into a cartridge, with ROM where the disk system has RAM.
@@ -141,14 +141,14 @@ void line_countdown_irq(Scanline) {
 void mapper40_w(Offset offset, u8 data) {
     logerror("mapper40_w, offset: %04x, data: %02x\n", offset, data);
     switch (offset & 0x6000) {
-    case 0x0000: irq = {.count = 37}; break;
-    case 0x2000: irq.enable = true; break;
+    case 0x0000: nes_state.irq = {.count = 37}; break;
+    case 0x2000: nes_state.irq.enable = true; break;
     case 0x6000: map_prg_8k(PRG_C000, data); break;
     }
 }
 
 void mapper40_reset() {
-    irq = {};
+    nes_state.irq = {};
     map_prg_offset(PRG_6000, 6 * 8_KiB);
     for (int i = 0; i < 4; ++i) map_prg_8k(prg_window(i), 4 + i);
 }

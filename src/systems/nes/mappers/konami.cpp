@@ -8,19 +8,19 @@ namespace {
 int block_of(Offset offset) { return 8 + (offset >> 12); }
 
 void konami_irq(Scanline) {
-    if (!irq.enable || irq.count++ != 0xFF) return;
-    irq.count = irq.count_latch;
-    irq.enable = irq.enable_latch;
+    if (!nes_state.irq.enable || nes_state.irq.count++ != 0xFF) return;
+    nes_state.irq.count = nes_state.irq.count_latch;
+    nes_state.irq.enable = nes_state.irq.enable_latch;
     raise_irq();
 }
 
 void write_irq_control(u8 data) {
-    irq.count = irq.count_latch;
-    irq.enable = bit(data, 1);
-    irq.enable_latch = bit(data, 0);
+    nes_state.irq.count = nes_state.irq.count_latch;
+    nes_state.irq.enable = bit(data, 1);
+    nes_state.irq.enable_latch = bit(data, 0);
 }
 
-void acknowledge_irq() { irq.enable = irq.enable_latch; }
+void acknowledge_irq() { nes_state.irq.enable = nes_state.irq.enable_latch; }
 
 // The VRC2 and VRC4 have their program banks and mirroring below 0xB000, then two pattern pages in each block.
 
@@ -35,7 +35,7 @@ void konami_vrc2a_w(Offset offset, u8 data) {
     const int block = block_of(offset);
     if (block < 0xB) return write_prg_or_mirroring(block, data);
     if (block < 0xF) return map_chr_1k(chr_page(block, bit(offset, 0)), data >> 1);
-    irq.count_latch = data;
+    nes_state.irq.count_latch = data;
 }
 
 void konami_vrc2b_w(Offset offset, u8 data) {
@@ -43,7 +43,7 @@ void konami_vrc2b_w(Offset offset, u8 data) {
     if (block < 0xB) return write_prg_or_mirroring(block, data);
     if (block < 0xF) return write_chr_half(chr_page(block, bit(index, 1)), bit(index, 0), data);
     switch (index) {
-    case 0: irq.count_latch = data; break;
+    case 0: nes_state.irq.count_latch = data; break;
     case 1: acknowledge_irq(); break;
     case 2: write_irq_control(data); break;
     default: logerror("konami_vrc2b_w uncaught offset: %04x value: %02x\n", offset, data);
@@ -61,7 +61,7 @@ void konami_vrc4_w(Offset offset, u8 data) {
     switch (index) {
     case 2: write_irq_control(data); break;
     case 3: acknowledge_irq(); break;
-    default: set_nibble(irq.count_latch, index, data);
+    default: set_nibble(nes_state.irq.count_latch, index, data);
     }
 }
 
@@ -74,7 +74,7 @@ void write_vrc6(Offset offset, int index, u8 data) {
     if (block != 0xF || index == 3)
         return logerror("konami_vrc6_w uncaught addr: %04x value: %02x\n", offset + 0x8000, data);
     switch (index) {
-    case 0: irq.count_latch = data; break;
+    case 0: nes_state.irq.count_latch = data; break;
     case 1: write_irq_control(data); break;
     case 2: acknowledge_irq(); break;
     }
@@ -93,7 +93,7 @@ void konami_vrc7_w(Offset offset, u8 data) {
         break;
     case 0xE:
         if (!second) return mirror_vertical_first(data);
-        irq.count_latch = data;
+        nes_state.irq.count_latch = data;
         break;
     case 0xF: second ? acknowledge_irq() : write_irq_control(data); break;
     default: map_chr_1k(2 * (block - 0xA) + second, data);
@@ -104,12 +104,12 @@ void mapper73_w(Offset offset, u8 data) {
     switch (block_of(offset)) {
     case 0x8:
     case 0x9:
-        irq.count_latch = data;
-        irq.enable_latch = data != 0;
+        nes_state.irq.count_latch = data;
+        nes_state.irq.enable_latch = data != 0;
         break;
-    case 0xA: irq.enable = data != 0; break;
-    case 0xB: set_nibble(irq.count, 0, data); break;
-    case 0xC: set_nibble(irq.count, 1, data); break;
+    case 0xA: nes_state.irq.enable = data != 0; break;
+    case 0xB: set_nibble(nes_state.irq.count, 0, data); break;
+    case 0xC: set_nibble(nes_state.irq.count, 1, data); break;
     case 0xF: map_prg_16k(PRG_8000, data); break;
     default: logerror("mapper73_w uncaught, offset %04x, data: %02x\n", offset, data);
     }

@@ -35,15 +35,15 @@ void map_prg_windows(PrgWindow first, int count, int bank) {
 
 void map_prg_offset(PrgWindow window, u32 offset) {
     static std::array<u8, 8_KiB> empty_slot{};
-    if (cart.prg.empty())
+    if (nes_state.cart.prg.empty())
         cpu_setbank(window, empty_slot);
     else
-        cpu_setbank(window, cart.prg, offset % cart.prg.size());
+        cpu_setbank(window, nes_state.cart.prg, offset % nes_state.cart.prg.size());
 }
 
 void map_prg_8k(PrgWindow window, int bank) { map_prg_windows(window, 1, bank & last_prg_8k()); }
 void map_prg_16k(PrgWindow first_window, int bank) { map_prg_windows(first_window, 2, bank & last_prg_16k()); }
-void map_prg_32k(int bank) { map_prg_windows(PRG_8000, 4, bank & std::max(cart.prg_chunks / 2 - 1, 0)); }
+void map_prg_32k(int bank) { map_prg_windows(PRG_8000, 4, bank & std::max(nes_state.cart.prg_chunks / 2 - 1, 0)); }
 
 void map_prg_16k_twice(int bank) {
     map_prg_16k(PRG_8000, bank);
@@ -67,14 +67,14 @@ void set_nibble(u16& value, int nibble, u8 data) {
 }
 
 void write_chr_half(int page, bool high, u8 data) {
-    board.chr[page] = with_half(board.chr[page], high, data) & last_chr_1k();
-    map_chr_1k(page, board.chr[page]);
+    nes_state.board.chr[page] = with_half(nes_state.board.chr[page], high, data) & last_chr_1k();
+    map_chr_1k(page, nes_state.board.chr[page]);
 }
 
 void cycle_counter_irq(Scanline) {
-    if (!irq.enable) return;
-    if (irq.count <= CYCLES_PER_LINE) raise_irq();
-    irq.count -= CYCLES_PER_LINE;
+    if (!nes_state.irq.enable) return;
+    if (nes_state.irq.count <= CYCLES_PER_LINE) raise_irq();
+    nes_state.irq.count -= CYCLES_PER_LINE;
 }
 
 void start_first_32k() { map_prg_32k(0); }
@@ -91,21 +91,21 @@ void start_last_two() {
 }
 
 void start_with_counter_cleared() {
-    irq = {};
+    nes_state.irq = {};
     start_first_and_last();
 }
 
 void mapper_select(int number) {
     state = {.mapper = find_mapper(number)};
-    irq = {};
-    board = {};
+    nes_state.irq = {};
+    nes_state.board = {};
 }
 
 void mapper_reset() {
     ppu2c03b_set_scanline_callback(0, state.mapper.scanline);
     ppu2c03b_set_latch_callback(0, state.mapper.ppu_latch);
     state.warned_of_writes = false;
-    board.mid_ram_enable = true;
+    nes_state.board.mid_ram_enable = true;
     cpu_setbank(PRG_6000, work_ram());
     state.mapper.reset();
 }
@@ -123,7 +123,7 @@ void nes_low_mapper_w(Offset offset, u8 data) {
 
 void nes_mid_mapper_w(Offset offset, u8 data) {
     if (state.mapper.write_mid) return state.mapper.write_mid(offset, data);
-    if (board.mid_ram_enable) work_ram()[offset] = data;
+    if (nes_state.board.mid_ram_enable) work_ram()[offset] = data;
     logerror("Unimplemented MID mapper write, offset: %04x, data: %02x\n", offset, data);
 }
 

@@ -22,9 +22,9 @@ void map_prg_16k(PrgWindow first_window, int bank);
 void map_prg_16k_twice(int bank);
 void map_prg_32k(int bank);
 
-inline int last_prg_8k() { return cart.prg_chunks * 2 - 1; }
-inline int last_prg_16k() { return cart.prg_chunks - 1; }
-inline int last_chr_1k() { return cart.chr_chunks * 8 - 1; }
+inline int last_prg_8k() { return nes_state.cart.prg_chunks * 2 - 1; }
+inline int last_prg_16k() { return nes_state.cart.prg_chunks - 1; }
+inline int last_chr_1k() { return nes_state.cart.chr_chunks * 8 - 1; }
 
 // Patterns lie in eight pages of 1 KB.
 
@@ -46,23 +46,6 @@ void mirror_single_first(u8 data);     ///< single low, single high, vertical, h
 
 /// Counters of CPU cycles move a line at a time.
 constexpr int CYCLES_PER_LINE = 114;
-
-struct IrqCounter {
-    bool enable = false, enable_latch = false;
-    u16 count = 0, count_latch = 0;
-};
-
-/// The registers that many boards have. Most keep their values through a reset.
-struct BoardRegisters {
-    std::array<int, 4> prg{};
-    std::array<int, 8> chr{};
-    u8 command = 0, mode = 0;
-    bool mid_ram_enable = true; ///< whether work RAM can be written
-    std::array<u8, 1024> ram{}; ///< inside the mapper
-};
-
-inline IrqCounter irq;
-inline BoardRegisters board;
 
 void raise_irq();
 

@@ -68,7 +68,7 @@ void write_chr_0(u8 value) {
             select_block_in_pairs("1024k bank (reg 1)");
         else
             select_block(bit(value, 4) ? 3 : 0, "1024k bank (no reg)");
-    } else if (cart.chr_chunks != 0) {
+    } else if (nes_state.cart.chr_chunks != 0) {
         map_chr(0, mmc1.chr_4k ? 4 : 8, value, 4);
         logerror(mmc1.chr_4k ? "MMC1 4k VROM switch (low): %02x\n" : "MMC1 8k VROM switch: %02x\n", value);
     } else if (mmc1.half_megabytes == 1) {
@@ -116,7 +116,7 @@ void mapper1_w(Offset offset, u8 data) {
 }
 
 void mmc1_reset() {
-    mmc1 = {.half_megabytes = std::min((cart.prg_chunks * 16 + cart.chr_chunks * 8) / 512, 2)};
+    mmc1 = {.half_megabytes = std::min((nes_state.cart.prg_chunks * 16 + nes_state.cart.chr_chunks * 8) / 512, 2)};
     mmc1.banks = {0, last_bank()};
     apply_prg();
     log_pages();

@@ -16,44 +16,44 @@ constexpr u8 SWAP_PRG = 0x40, SWAP_CHR = 0x80;
 
 /// Registers 0 and 1 are for two pages each, 2 to 5 for one.
 void map_chr_register(int index, int bank) {
-    const int page = (index < 2 ? 2 * index : index + 2) ^ (board.mode & SWAP_CHR ? 4 : 0);
+    const int page = (index < 2 ? 2 * index : index + 2) ^ (nes_state.board.mode & SWAP_CHR ? 4 : 0);
     map_chr(page, index < 2 ? 2 : 1, bank, 1);
 }
 
 void mmc3_set_chr() {
-    for (int index = 0; index < 6; ++index) map_chr_register(index, board.chr[index]);
+    for (int index = 0; index < 6; ++index) map_chr_register(index, nes_state.board.chr[index]);
 }
 
 void mmc3_set_prg() {
-    const bool swapped = board.mode & SWAP_PRG;
-    map_prg_8k(swapped ? PRG_C000 : PRG_8000, board.prg[0]);
-    map_prg_8k(PRG_A000, board.prg[1]);
+    const bool swapped = nes_state.board.mode & SWAP_PRG;
+    map_prg_8k(swapped ? PRG_C000 : PRG_8000, nes_state.board.prg[0]);
+    map_prg_8k(PRG_A000, nes_state.board.prg[1]);
     map_prg_8k(swapped ? PRG_8000 : PRG_C000, last_prg_8k() - 1);
 }
 
 void write_command(u8 data) {
-    board.command = data & 7;
+    nes_state.board.command = data & 7;
     const u8 mode = data & (SWAP_PRG | SWAP_CHR);
-    if (std::exchange(board.mode, mode) == mode) return;
+    if (std::exchange(nes_state.board.mode, mode) == mode) return;
     mmc3_set_prg();
     mmc3_set_chr();
     logerror("     MMC3 reset banks\n");
 }
 
 void write_bank(u8 data) {
-    if (board.command >= 6) {
-        board.prg[board.command - 6] = data;
+    if (nes_state.board.command >= 6) {
+        nes_state.board.prg[nes_state.board.command - 6] = data;
         return mmc3_set_prg();
     }
-    board.chr[board.command] = board.command < 2 ? data & 0xFE : data;
+    nes_state.board.chr[nes_state.board.command] = nes_state.board.command < 2 ? data & 0xFE : data;
     mmc3_set_chr();
-    logerror("     MMC3 set vram %d: %d\n", board.command, data);
+    logerror("     MMC3 set vram %d: %d\n", nes_state.board.command, data);
 }
 
 void write_mirroring(u8 data) { bit(data, 6) ? mirror_single(true) : mirror_horizontally(bit(data, 0)); }
 
 void enable_irq(bool enable, u8 data) {
-    irq.enable = enable;
+    nes_state.irq.enable = enable;
     logerror("     MMC3 %s irqs: %02x\n", enable ? "enable" : "disable", data);
 }
 
@@ -63,19 +63,19 @@ void mapper4_w(Offset offset, u8 data) {
     case BANK: write_bank(data); break;
     case MIRRORING: write_mirroring(data); break;
     case RAM_ENABLE:
-        board.mid_ram_enable = data != 0;
+        nes_state.board.mid_ram_enable = data != 0;
         logerror("     MMC3 mid_ram enable: %02x\n", data);
         break;
     case IRQ_COUNT:
-        irq.count = data;
+        nes_state.irq.count = data;
         logerror("     MMC3 set irq count: %02x\n", data);
         break;
     case IRQ_LATCH:
-        irq.count_latch = data;
+        nes_state.irq.count_latch = data;
         logerror("     MMC3 set irq count latch: %02x\n", data);
         break;
     case IRQ_DISABLE:
-        irq.count = irq.count_latch;
+        nes_state.irq.count = nes_state.irq.count_latch;
         enable_irq(false, data);
         break;
     case IRQ_ENABLE: enable_irq(true, data); break;
@@ -90,9 +90,9 @@ void mapper118_w(Offset offset, u8 data) {
 }
 
 void mmc3_reset() {
-    irq = {};
-    board.prg = {0xFE, 0xFF};
-    board.command = board.mode = 0;
+    nes_state.irq = {};
+    nes_state.board.prg = {0xFE, 0xFF};
+    nes_state.board.command = nes_state.board.mode = 0;
     start_last_twice();
 }
 
@@ -105,14 +105,14 @@ void tengen_command(u8 data) {
         map_chr_1k(1, 0);
         map_chr_1k(3, 0);
     }
-    if ((data ^ board.mode) & SWAP_PRG) map_prg_8k(data & SWAP_PRG ? PRG_8000 : PRG_C000, last_prg_8k() - 1);
-    board.command = data & 0x0F;
-    board.mode = data & (SWAP_PRG | SWAP_CHR);
+    if ((data ^ nes_state.board.mode) & SWAP_PRG) map_prg_8k(data & SWAP_PRG ? PRG_8000 : PRG_C000, last_prg_8k() - 1);
+    nes_state.board.command = data & 0x0F;
+    nes_state.board.mode = data & (SWAP_PRG | SWAP_CHR);
 }
 
 void tengen_bank(u8 data) {
-    const bool swapped = board.mode & SWAP_PRG;
-    switch (const int command = std::exchange(board.command, TENGEN_SPENT)) {
+    const bool swapped = nes_state.board.mode & SWAP_PRG;
+    switch (const int command = std::exchange(nes_state.board.command, TENGEN_SPENT)) {
     case 6: map_prg_8k(swapped ? PRG_A000 : PRG_8000, data); break;
     case 7: map_prg_8k(swapped ? PRG_C000 : PRG_A000, data); break;
     case 8: map_chr_1k(1, data); break;
@@ -129,11 +129,11 @@ void mapper64_w(Offset offset, u8 data) {
     case BANK: tengen_bank(data); break;
     case MIRRORING: write_mirroring(data); break;
     case IRQ_COUNT:
-        irq.count = data;
+        nes_state.irq.count = data;
         logerror("     MMC3 copy/set irq latch: %02x\n", data);
         break;
     case IRQ_LATCH:
-        irq.count_latch = data;
+        nes_state.irq.count_latch = data;
         logerror("     MMC3 set latch: %02x\n", data);
         break;
     case IRQ_DISABLE: enable_irq(false, data); break;
@@ -161,12 +161,12 @@ constinit const MapperList mmc3_boards = boards;
 /// It counts the fetches for the next line, so the line before the picture counts and the picture's last does not.
 void mapper4_irq(Scanline line) {
     const bool fetches = line.rendering && (line.number < PICTURE_HEIGHT - 1 || line.is_last);
-    if (!fetches || !irq.enable) return;
-    if (irq.count == 0) {
-        irq.count = irq.count_latch;
+    if (!fetches || !nes_state.irq.enable) return;
+    if (nes_state.irq.count == 0) {
+        nes_state.irq.count = nes_state.irq.count_latch;
         raise_irq();
     }
-    --irq.count;
+    --nes_state.irq.count;
 }
 
 } // namespace nes

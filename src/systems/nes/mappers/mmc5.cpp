@@ -102,11 +102,11 @@ void write_register(Offset address, u8 data) {
         logerror("MMC5 mid RAM bank select: %02x\n", data & 7);
         break;
     case 0x5203:
-        irq.count = data;
+        nes_state.irq.count = data;
         logerror("MMC5 irq scanline: %d\n", data);
         break;
     case 0x5204:
-        irq.enable = bit(data, 7);
+        nes_state.irq.enable = bit(data, 7);
         logerror("MMC5 irq enable: %02x\n", data);
         break;
     case 0x5205: mmc5.multiplicand = data; break;
@@ -121,12 +121,12 @@ void mapper5_l_w(Offset offset, u8 data) {
     if (address >= 0x5114 && address <= 0x5117) return write_prg(address, data);
     if (address >= 0x5120 && address <= 0x512B) return write_chr(address, data);
     if (address < INTERNAL_RAM) return write_register(address, data);
-    if (mmc5.keys == (FIRST_KEY | SECOND_KEY)) board.ram[address - INTERNAL_RAM] = data;
+    if (mmc5.keys == (FIRST_KEY | SECOND_KEY)) nes_state.board.ram[address - INTERNAL_RAM] = data;
 }
 
 u8 mapper5_l_r(Offset offset) {
     const Offset address = LOW_BASE + offset;
-    if (address >= INTERNAL_RAM) return board.ram[address - INTERNAL_RAM];
+    if (address >= INTERNAL_RAM) return nes_state.board.ram[address - INTERNAL_RAM];
     switch (address) {
     case 0x5204: return std::exchange(mmc5.irq_status, mmc5.irq_status & ~IRQ_PENDING);
     case 0x5205: return low_byte(mmc5.multiplicand * mmc5.multiplier);
@@ -140,15 +140,15 @@ void mapper5_w(Offset offset, u8 data) { logerror("MMC5 uncaught high mapper w, 
 void mapper5_irq(Scanline line) {
     if (line.number == 0) mmc5.irq_status |= IN_FRAME;
     if (line.number >= PICTURE_HEIGHT) mmc5.irq_status &= ~IN_FRAME;
-    if (line.number != irq.count) return;
-    if (irq.enable) raise_irq();
+    if (line.number != nes_state.irq.count) return;
+    if (nes_state.irq.enable) raise_irq();
     mmc5.irq_status = 0xFF;
 }
 
 void mmc5_reset() {
     mmc5 = {};
-    irq = {};
-    board.mid_ram_enable = false;
+    nes_state.irq = {};
+    nes_state.board.mid_ram_enable = false;
     start_last_two();
 }
 

@@ -26,14 +26,14 @@ void mapper15_w(Offset offset, u8 data) {
 
 void mapper41_m_w(Offset offset, u8 data) {
     logerror("mapper41_m_w, offset: %04x, data: %02x\n", offset, data);
-    board.mode = low_byte(offset);
+    nes_state.board.mode = low_byte(offset);
     mirror_horizontally(bit(offset, 5));
     map_prg_32k(offset & 7);
 }
 
 void mapper41_w(Offset offset, u8 data) {
     logerror("mapper41_w, offset: %04x, data: %02x\n", offset, data);
-    if (bit(board.mode, 2)) map_chr_8k(bits(board.mode, 3, 2) << 2 | (data & 3));
+    if (bit(nes_state.board.mode, 2)) map_chr_8k(bits(nes_state.board.mode, 3, 2) << 2 | (data & 3));
 }
 
 void mapper225_w(Offset offset, u8 data) {
@@ -45,8 +45,8 @@ void mapper225_w(Offset offset, u8 data) {
 
 void mapper226_w(Offset offset, u8 data) {
     logerror("mapper226_w, offset: %04x, data: %02x\n", offset, data);
-    board.prg[offset & 1] = data;
-    const int even = board.prg[0], odd = board.prg[1];
+    nes_state.board.prg[offset & 1] = data;
+    const int even = nes_state.board.prg[0], odd = nes_state.board.prg[1];
     mirror_horizontally(bit(even, 6));
     map_game(bit(odd, 0) << 4 | bits(even, 1, 4), bit(even, 5), bit(even, 0));
 }

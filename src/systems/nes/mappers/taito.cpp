@@ -37,13 +37,13 @@ void mapper80_m_w(Offset offset, u8 data) {
 void mapper82_m_w(Offset offset, u8 data) {
     logerror("mapper82_m_w, offset: %04x, data: %02x\n", offset, data);
     const Offset index = offset - X1_REGISTERS;
-    const int swap = board.mode ? 4 : 0; // of the two pattern tables
+    const int swap = nes_state.board.mode ? 4 : 0; // of the two pattern tables
     if (index < 2)
         map_chr_2k((2 * index) ^ swap, data);
     else if (index < 6)
         map_chr_1k((index + 2) ^ swap, data);
     else if (index == 6)
-        board.mode = !bit(data, 1);
+        nes_state.board.mode = !bit(data, 1);
     else if (index >= 10 && index < 13)
         map_prg_8k(prg_window(index - 10), data >> 2);
     else
