@@ -52,6 +52,7 @@ u32 set_by_sum(u64 sum) { return set_znc(sum, bit(sum, 32)); }
 
 u32 add(u32 a, u32 b) { return set_by_sum(u64{a} + b); }
 u32 subtract(u32 a, u32 b) { return set_by_sum(u64{a} - b); }
+/// The carry in takes part in the carry out, so that a chain of these adds or subtracts numbers of many words.
 u32 add_with_carry(u32 a, u32 b) { return set_by_sum(u64{a} + b + bool(flags & C)); }
 u32 subtract_with_carry(u32 a, u32 b) { return set_by_sum(u64{a} - b - bool(flags & C)); }
 u32 negate(u32 a, u32) { return subtract(0, a); }
@@ -66,7 +67,7 @@ u32 compare(u32 a, u32 b) {
     return a;
 }
 
-/// For ring buffers: the bits that are set in MOD stay as they were.
+/// For ring buffers: the bits that are set in MOD stay as they were, and the sum moves only the rest.
 template <auto operation> u32 modulo(u32 a, u32 b) {
     const u32 kept = cpu.control[JAGUAR_CONTROL_MOD];
     return set_zn((operation(a, b) & ~kept) | (a & kept));
@@ -113,7 +114,8 @@ u32 saturate_by_accumulator(u32 a, u32) {
 u32 mantissa_to_integer(u32, u32 b) { return (bit(b, 31) ? 0xFF800000 : 0) | bits(b, 0, 23); }
 u32 normalising_shift(u32, u32 b) { return set_zn(b ? std::bit_width(b) - 23 : 0); }
 
-/// Spreads the three fields of a CRY pixel apart, or gathers them.
+/// Spreads the three fields of a CRY pixel apart, or gathers them. The source field itself says which: 0 for PACK,
+/// 1 for UNPACK, not the register that it would name, whose contents have nothing to do with it.
 u32 pack(u32 a, u32 unpacks) {
     if (unpacks) return set_zn((a & 0xF000) << 10 | (a & 0xF00) << 5 | (a & 0xFF));
     return set_zn((a >> 10 & 0xF000) | (a >> 5 & 0xF00) | (a & 0xFF));
@@ -168,19 +170,14 @@ void add_stray_product(u32 word) {
     logerror("Unexpected IMACN instruction!\n");
 }
 
-/// IMULTN, the IMACNs after it and their RESMAC run as one, each at its own cost. Memory full of IMACNs would keep
-/// them going for ever, so the slice may end within the chain, and its rest runs one by one.
+/// IMULTN, the IMACNs after it and their RESMAC run as one instruction of one cycle. Memory full of IMACNs ends the
+/// chain once it has gone round the whole address space.
 void sum_products(u32 word) {
+    constexpr u32 words_in_memory = 1 << 23;
     cpu.accumulator = signed_product(rn(word), rm(word));
     set_zn(cpu.accumulator);
-    while (jaguar_icount > 1 && code_of(program_word(pc)) == IMACN) {
-        add_product(fetch());
-        --jaguar_icount;
-    }
-    if (jaguar_icount > 1 && code_of(program_word(pc)) == RESMAC) {
-        take_sum(fetch());
-        --jaguar_icount;
-    }
+    for (u32 taken = 0; taken < words_in_memory && code_of(program_word(pc)) == IMACN; ++taken) add_product(fetch());
+    if (code_of(program_word(pc)) == RESMAC) take_sum(fetch());
 }
 
 /// For each value of N, C and Z, the conditions that hold.

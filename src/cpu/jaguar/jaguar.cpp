@@ -90,6 +90,8 @@ template <bool is_dsp> void init() {
     cpu.is_dsp = is_dsp;
     const StateSection state(is_dsp ? "jaguardsp" : "jaguargpu", activecpu);
     state.add("R", cpu.r).add("A", cpu.alternate).add("CTRL", cpu.control).add("PPC", cpu.previous_pc);
+    // Which bank is live goes with them, or a state saved in an interrupt would load into the wrong one; the
+    // accumulator too, which SAT32S reads.
     state.add("bank", cpu.live_bank).add("accumulator", cpu.accumulator);
     state_save_register_func_postload([] {
         update_bank();

@@ -112,21 +112,21 @@ TEST(Jaguar, EndsASliceOfJumpsInEachOthersSlots) {
     EXPECT_NEAR(bench.execute(10'000'000), 10'000'000, 4);
 }
 
-TEST(Jaguar, ChargesEachProductOfAChainAndEndsTheSliceWithin) {
+TEST(Jaguar, RunsAChainOfProductsAsOneInstruction) {
     BenchMachine bench(CPU_JAGUAR_GPU);
     bench.set_reg(JAGUAR_R0 + 1, 3);
     bench.set_reg(JAGUAR_R0 + 2, 5);
-    poke_words(bench, 0, {op(18, 1, 2)}); // IMULTN, then IMACNs over 64 KB
-    for (Offset address = 2; address < 0x10000; address += 2) poke_words(bench, address, {op(20, 1, 2)});
-    start_jaguar(0);
-    EXPECT_NEAR(bench.execute(100), 100, 2);
-    EXPECT_NEAR(bench.reg(JAGUAR_PC), 200, 4);
-
-    // A short chain still ends in its RESMAC, one cycle for each instruction.
     poke_words(bench, 0, {op(18, 1, 2), op(20, 1, 2), op(20, 1, 2), op(19, 0, 3), op(0, 0, 0)});
     start_jaguar(0);
-    EXPECT_EQ(bench.execute(4), 4);
+    EXPECT_EQ(bench.execute(1), 1);
+    EXPECT_EQ(bench.reg(JAGUAR_PC), 8u);
     EXPECT_EQ(bench.reg(JAGUAR_R0 + 3), 3u * 5 * 3);
+
+    // A long one too: IMACNs over 64 KB, and the ADDs of empty memory after them.
+    for (Offset address = 2; address < 0x10000; address += 2) poke_words(bench, address, {op(20, 1, 2)});
+    start_jaguar(0);
+    EXPECT_EQ(bench.execute(100), 100);
+    EXPECT_EQ(bench.reg(JAGUAR_PC), 0x10000u + 2 * 99);
 }
 
 } // namespace
