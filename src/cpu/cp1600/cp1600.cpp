@@ -17,7 +17,9 @@ constexpr u8 SIGN = 0x80, ZERO = 0x40, OVERFLOW = 0x20, CARRY = 0x10;
 constexpr int SP = 6, PC = 7;
 constexpr u16 OPCODE_BITS = 0x3FF;
 constexpr int INTERRUPT_CYCLES = 9;
-constexpr int PASSED_OVER_CYCLES = 6; ///< for a word that is no instruction, as for a NOP
+/// For a word that is no instruction, as for a NOP, and for an SDBD before one that has no double-byte form, as for
+/// two. Free, they would let memory full of such words hold the processor in one slice for ever.
+constexpr int PASSED_OVER_CYCLES = 6;
 
 struct Cp1600Context {
     std::array<u16, 8> regs{};
