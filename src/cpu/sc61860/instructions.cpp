@@ -318,6 +318,8 @@ template <bool level> void poll_x() {
 
 void illegal() { logerror("sc61860 illegal opcode at %.4x %.2x\n", cpu.previous_pc, cpu.opcode); }
 
+/// An opcode that is no instruction costs 2 cycles, as the shortest do: free, memory full of them would keep one
+/// slice running for ever.
 struct Instruction {
     void (*run)() = illegal;
     int cycles = 2; ///< without those that depend on a count or a condition
