@@ -23,6 +23,7 @@ const std::vector<ImageShape> image_shapes = {
     {"systems/gb", 128_KiB, [](std::span<u8> image) { seal_gameboy_cartridge(image, 0x1B, 3); }},
     {"systems/genesis", 64_KiB, [](std::span<u8> image) { copy_bytes(image.subspan(0x100), as_bytes("SEGA")); }},
     {"systems/sms", 64_KiB, [](std::span<u8> image) { copy_bytes(image.subspan(0x7FF0), as_bytes("TMR SEGA")); }},
+    {"systems/lynx", 64 + 64_KiB, [](std::span<u8> image) { copy_bytes(image, as_bytes("LYNX")); }},
     {"systems/nes", 64_KiB,
      [](std::span<u8> image) {
          write_nes_header(image, {4, 0x02, 2, 2});

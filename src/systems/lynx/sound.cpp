@@ -1,0 +1,209 @@
+// The Lynx's four sound channels: each a timer that clocks a feedback shift register, whose low bit, or an
+// integrator that it drives, is the channel's output. The Lynx II adds a volume for each side and switches them off.
+#include "base/bits.h"
+#include "base/tables.h"
+#include "core/machine.h"
+#include "sound/streams.h"
+#include "systems/lynx/lynx.h"
+
+#include <bit>
+
+namespace lynx {
+namespace {
+
+constexpr u8 CHANNELS_START = 0x20, ATTENUATION = 0x40, PAN = 0x44, STEREO = 0x50;
+
+enum ChannelRegister { VOLUME, FEEDBACK, OUTPUT, SHIFT_LOW, BACKUP, CONTROL, COUNT, OTHER };
+
+constexpr u8 CONTROL_TAP_8 = 0x80, CONTROL_INTEGRATE = 0x20, CONTROL_COUNT = 0x08, CONTROL_CLOCK = 0x07;
+constexpr u8 LINKED = 7;
+constexpr int FULL_VOLUME = 15;
+
+/// 1 where the number of bits set is even: the bit that the taps feed back.
+constexpr auto parity = tabulate<u8, 4096>([](int bits) { return u8(std::popcount(unsigned(bits)) % 2 == 0); });
+
+struct Channel {
+    std::array<u8, 8> registers{};
+    u8 attenuation = 0; ///< left in the high nibble
+    u16 tap_mask = 0;
+    int shift = 0;
+    int tick_bank = 0; ///< microseconds not yet spent
+    int count = 0;
+
+    u8 control() const { return registers[CONTROL]; }
+    s8 output() const { return s8(registers[OUTPUT]); }
+};
+
+struct Sound {
+    std::array<Channel, 4> channels{};
+    u8 pan = 0, stereo = 0;
+    int stream = NO_STREAM;
+    int microseconds_per_sample = 0;
+    bool generating = false; ///< the timers that the channels drive can come back to channel 0
+} sound;
+
+void update_stream() {
+    if (!sound.generating) stream_update(sound.stream);
+}
+
+void shift_step(int n) {
+    Channel& channel = sound.channels[n];
+    const int feedback = parity[channel.shift & channel.tap_mask];
+    channel.shift = (channel.shift << 1 & 0x3FF) | feedback;
+    if (channel.control() & CONTROL_INTEGRATE) {
+        const u8 volume = channel.registers[VOLUME];
+        channel.registers[OUTPUT] += channel.shift & 1 ? volume : -volume;
+    }
+    if (n < 3)
+        lynx_audio_count_down(n + 1);
+    else
+        lynx_timer_count_down(1);
+}
+
+/// One output sample's worth of time, in whole microseconds.
+void execute(int n) {
+    Channel& channel = sound.channels[n];
+    if (!(channel.control() & CONTROL_COUNT)) {
+        channel.tick_bank = 0;
+        channel.count = 0;
+        return;
+    }
+    channel.tick_bank += sound.microseconds_per_sample;
+    const int clock = channel.control() & CONTROL_CLOCK;
+    if (clock == LINKED) {
+        if (channel.count < 0) {
+            channel.count += channel.registers[BACKUP];
+            shift_step(n);
+        }
+    } else {
+        const int period = 1 << clock;
+        while (channel.tick_bank >= period) {
+            if (channel.count >= 0) {
+                --channel.count;
+                channel.tick_bank -= period;
+            } else {
+                channel.count = channel.registers[BACKUP];
+                shift_step(n);
+            }
+        }
+    }
+    if (!(channel.control() & CONTROL_INTEGRATE)) {
+        const u8 volume = channel.registers[VOLUME];
+        channel.registers[OUTPUT] = channel.shift & 1 ? u8(-volume) : volume;
+    }
+}
+
+void lynx_update(int, std::span<s16> samples) {
+    sound.generating = true;
+    for (s16& sample : samples) {
+        int sum = 0;
+        for (int n = 0; n < 4; ++n) {
+            execute(n);
+            sum += FULL_VOLUME * sound.channels[n].output();
+        }
+        sample = s16(sum);
+    }
+    sound.generating = false;
+}
+
+void lynx2_update(int, StreamOutputs outputs) {
+    sound.generating = true;
+    const std::span<s16> left = outputs[0], right = outputs[1];
+    for (std::size_t index = 0; index < left.size(); ++index) {
+        int left_sum = 0, right_sum = 0;
+        for (int n = 0; n < 4; ++n) {
+            execute(n);
+            const Channel& channel = sound.channels[n];
+            const int a = channel.output();
+            if (!bit(sound.stereo, 4 + n)) left_sum += (bit(sound.pan, 4 + n) ? channel.attenuation >> 4 : 15) * a;
+            if (!bit(sound.stereo, n)) right_sum += (bit(sound.pan, n) ? channel.attenuation & 15 : 15) * a;
+        }
+        left[index] = s16(left_sum);
+        right[index] = s16(right_sum);
+    }
+    sound.generating = false;
+}
+
+void start_timing() {
+    sound.microseconds_per_sample = 1'000'000 / Machine->sample_rate;
+    sound.generating = false;
+}
+
+/// The Lynx II's controls are not touched by a reset.
+void forget_stereo() {
+    sound.stream = NO_STREAM;
+    sound.pan = sound.stereo = 0;
+}
+
+bool lynx_custom_start(const SoundSlot&) {
+    forget_stereo();
+    if (Machine->sample_rate == 0) return true;
+    start_timing();
+    sound.stream = stream_init("lynx", 50, Machine->sample_rate, 0, lynx_update);
+    return true;
+}
+
+bool lynx2_custom_start(const SoundSlot&) {
+    forget_stereo();
+    if (Machine->sample_rate == 0) return true;
+    start_timing();
+    sound.stream =
+        stream_init_multi({{"lynx", mixer_level(50, MIXER_PAN_LEFT)}, {"lynx", mixer_level(50, MIXER_PAN_RIGHT)}},
+                          Machine->sample_rate, 0, lynx2_update);
+    return true;
+}
+
+} // namespace
+
+constinit const CustomSoundInterface lynx_sound_interface = {.start = lynx_custom_start},
+                                     lynx2_sound_interface = {.start = lynx2_custom_start};
+
+void lynx_audio_write(Offset address, u8 data) {
+    update_stream();
+    if (address < CHANNELS_START || address > STEREO) return;
+    if (address < ATTENUATION) {
+        Channel& channel = sound.channels[address >> 3 & 3];
+        const int r = address & 7;
+        channel.registers[r] = data;
+        if (r == SHIFT_LOW) channel.shift = (channel.shift & ~0xFF) | data;
+        if (r == OTHER) channel.shift = (channel.shift & 0xFF) | (data >> 4) << 8;
+        if (r == FEEDBACK || r == CONTROL)
+            channel.tap_mask = channel.registers[FEEDBACK] | (channel.registers[CONTROL] & CONTROL_TAP_8) << 1;
+    } else if (address < PAN) {
+        sound.channels[address & 3].attenuation = data;
+    } else if (address == PAN) {
+        sound.pan = data;
+    } else if (address == STEREO) {
+        sound.stereo = data;
+    }
+}
+
+u8 lynx_audio_read(Offset address) {
+    update_stream();
+    if (address < CHANNELS_START || address > STEREO) return 0;
+    if (address < ATTENUATION) {
+        const Channel& channel = sound.channels[address >> 3 & 3];
+        switch (address & 7) {
+        case SHIFT_LOW: return u8(channel.shift);
+        case COUNT: return u8(channel.count);
+        case OTHER: return u8((channel.shift >> 8 & 15) << 4 | (channel.registers[OTHER] & 15));
+        default: return channel.registers[address & 7];
+        }
+    }
+    if (address < PAN) return sound.channels[address & 3].attenuation;
+    if (address == PAN) return sound.pan;
+    return address == STEREO ? sound.stereo : 0;
+}
+
+void lynx_audio_count_down(int n) {
+    const Channel& channel = sound.channels[n];
+    if ((channel.control() & CONTROL_COUNT) && (channel.control() & CONTROL_CLOCK) != LINKED) return;
+    if (n == 0) update_stream();
+    --sound.channels[n].count;
+}
+
+void lynx_audio_reset() {
+    for (Channel& channel : sound.channels) channel = {};
+}
+
+} // namespace lynx

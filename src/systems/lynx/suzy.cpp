@@ -1,0 +1,442 @@
+// Suzy: the sprite engine that draws chains of sprites into the frame buffer, the multiplier and divider, the joypad
+// and the cartridge's data port.
+#include "base/bits.h"
+#include "base/log.h"
+#include "core/regions.h"
+#include "core/timer.h"
+#include "input/ports.h"
+#include "systems/lynx/lynx.h"
+
+#include <algorithm>
+
+namespace lynx {
+namespace {
+
+// Registers, from $FC00.
+enum SuzyRegister : u8 {
+    HOFF = 0x04,
+    VOFF = 0x06,
+    VIDBAS = 0x08,
+    COLLBAS = 0x0A,
+    SCBNEXT = 0x10,
+    COLLOFF = 0x24,
+    MATH_B = 0x52,
+    MATH_A = 0x54,
+    DIVISOR = 0x56,
+    PRODUCT = 0x60,
+    ACCUMULATOR = 0x6C,
+    SUZYHREV = 0x88,
+    SPRGO = 0x91,
+    SPRSYS = 0x92,
+    JOYSTICK = 0xB0,
+    SWITCHES = 0xB1,
+    RCART = 0xB2,
+};
+
+constexpr u8 SPRGO_START = 0x01, SPRGO_MARK_DRAWN = 0x20;
+constexpr u8 SPRSYS_BUSY = 0x01, SPRSYS_LEFT_HANDED = 0x08, SPRSYS_NO_COLLIDE = 0x20, SPRSYS_ACCUMULATE = 0x40,
+             SPRSYS_SIGNED = 0x80;
+
+// The sprite control block.
+constexpr u8 CONTROL0_VFLIP = 0x10, CONTROL0_HFLIP = 0x20;
+constexpr u8 CONTROL1_SKIP = 0x04, CONTROL1_KEEP_PENS = 0x08, CONTROL1_RELOAD_DEPTH = 0x30, CONTROL1_TILT = 0x10,
+             CONTROL1_STRETCH = 0x20, CONTROL1_LITERAL = 0x80;
+constexpr u8 COLLISION_NONE = 0x20;
+constexpr u8 DEPOSITARY_DRAWN = 0x80;
+
+constexpr u8 UP = 0x80, DOWN = 0x40, LEFT = 0x20, RIGHT = 0x10;
+
+/// A busy bit stays up this many CPU cycles for each access the run made.
+constexpr int CYCLES_PER_ACCESS = 20;
+/// A chain of blocks or lines that loops, or data that never ends, still ends the run.
+/// Beyond this much work (accesses and source rows, some 20 s of the CPU's time) the engine gives up.
+constexpr int MAX_WORK = 1 << 22;
+
+struct Suzy {
+    std::array<u8, 256> registers{};
+    bool overflow = false;
+    std::array<u8, 16> pens{}; ///< kept from run to run
+    double start_time = 0;     ///< of the run whose busy time has not been read as over
+    bool pending = false;
+    int accesses = 0;
+} suzy;
+
+u16 word_at(u8 offset) { return suzy.registers[offset] | suzy.registers[offset + 1] << 8; }
+u32 long_at(u8 offset) { return word_at(offset) | u32(word_at(offset + 2)) << 16; }
+void store_word(u8 offset, u16 value) {
+    suzy.registers[offset] = low_byte(value);
+    suzy.registers[offset + 1] = high_byte(value);
+}
+void store_long(u8 offset, u32 value) {
+    store_word(offset, u16(value));
+    store_word(offset + 2, u16(value >> 16));
+}
+
+void multiply() {
+    const bool is_signed = suzy.registers[SPRSYS] & SPRSYS_SIGNED;
+    const u16 a = word_at(MATH_A), b = word_at(MATH_B);
+    const u32 product = is_signed ? u32(s32(s16(a)) * s32(s16(b))) : u32(a) * b;
+    store_long(PRODUCT, product);
+    if (!(suzy.registers[SPRSYS] & SPRSYS_ACCUMULATE)) return;
+    const u64 sum = u64(long_at(ACCUMULATOR)) + product;
+    store_long(ACCUMULATOR, u32(sum));
+    if (sum >> 32) suzy.overflow = true;
+}
+
+void divide() {
+    suzy.overflow = false;
+    const u32 dividend = long_at(PRODUCT);
+    const u16 divisor = word_at(DIVISOR);
+    u32 quotient = 0xFFFFFFFF, remainder = 0;
+    if (divisor == 0) {
+        suzy.overflow = true;
+    } else {
+        quotient = dividend / divisor;
+        remainder = dividend % divisor;
+    }
+    store_long(MATH_B, quotient);
+    store_word(ACCUMULATOR, u16(remainder));
+    store_word(ACCUMULATOR + 2, 0);
+}
+
+/// The directions follow the screen's rotation, and then the hand that holds the pad.
+u8 joystick() {
+    const u8 value = u8(readinputport(PORT_JOYSTICK));
+    u8 directions = value & 0xF0;
+    const auto moved = [&](u8 to_up, u8 to_left, u8 to_down, u8 to_right) {
+        return u8((directions & UP ? to_up : 0) | (directions & LEFT ? to_left : 0) |
+                  (directions & DOWN ? to_down : 0) | (directions & RIGHT ? to_right : 0));
+    };
+    if (lynx_rotate == 1) directions = moved(LEFT, DOWN, RIGHT, UP);
+    if (lynx_rotate == 2) directions = moved(RIGHT, UP, LEFT, DOWN);
+    if (suzy.registers[SPRSYS] & SPRSYS_LEFT_HANDED) directions = moved(DOWN, RIGHT, UP, LEFT);
+    return (value & 0x0F) | directions;
+}
+
+u8 cartridge_data() {
+    CartridgePort& port = cartridge_port;
+    const u32 address = (port.bank * port.granularity + port.offset) & (CARTRIDGE_AREA_SIZE - 1);
+    port.offset = (port.offset + 1) & (port.granularity - 1);
+    const std::span<const u8> area = memory_region(REGION_USER1);
+    return address < area.size() ? area[address] : 0xFF;
+}
+
+u8 status() {
+    if (suzy.pending && int((timer_get_time() - suzy.start_time) * CPU_CLOCK) > CYCLES_PER_ACCESS * suzy.accesses) {
+        suzy.registers[SPRSYS] &= ~SPRSYS_BUSY;
+        suzy.pending = false;
+    }
+    return (suzy.registers[SPRSYS] & 0x3F) | (suzy.overflow ? 0x40 : 0);
+}
+
+// ---- The sprite engine.
+
+/// What one run of the chain works with.
+struct Run {
+    std::span<u8> ram;
+    u16 screen = 0, collision = 0;
+    int horizontal_offset = 0, vertical_offset = 0;
+    int accesses = 0;
+    int rows = 0; ///< source rows stepped over, drawn or not
+
+    bool worn_out() const { return accesses + rows > MAX_WORK; }
+
+    // Carried from sprite to sprite unless a block reloads them.
+    u16 horizontal_size = 0x0100, vertical_size = 0x0100, stretch = 0, tilt = 0;
+
+    // Of the sprite being drawn.
+    u16 depositary = 0, data = 0;
+    int type = 0;
+    bool collides = false;
+    u8 collision_number = 0;
+    int start_x = 0, start_y = 0;
+    int bits_per_pixel = 1;
+    bool literal = false;
+    bool drawn = false;
+
+    u8 byte(u16 address) const { return ram[address]; }
+    u16 word(u16 address) const { return ram[address] | ram[u16(address + 1)] << 8; }
+
+    /// The nibble of pixel (x, y) of the buffer at `base`.
+    u8& pair(u16 base, int x, int y) const { return ram[u16(base + LINE_BYTES * y + x / 2)]; }
+    static int shift(int x) { return x & 1 ? 0 : 4; }
+    u8 nibble(u16 base, int x, int y) const { return pair(base, x, y) >> shift(x) & 15; }
+    void set_nibble(u16 base, int x, int y, u8 value) const {
+        u8& both = pair(base, x, y);
+        both = u8((both & ~(15 << shift(x))) | value << shift(x));
+    }
+
+    void draw(int x, int y, u8 pen) {
+        set_nibble(screen, x, y, type == 6 ? nibble(screen, x, y) ^ pen : pen);
+        accesses += 1;
+    }
+    void collide(int x, int y) {
+        u8& deposit = ram[depositary];
+        deposit = std::max(deposit, nibble(collision, x, y));
+        set_nibble(collision, x, y, collision_number);
+    }
+
+    void plot(int x, int y, u8 pen);
+    void draw_line(u16 address, int length, int row, int direction);
+    void draw_sprite(u8 control0, u8 control1);
+    void run_block(u16 block);
+};
+
+void Run::plot(int x, int y, u8 pen) {
+    drawn = true;
+    if (!collides) {
+        switch (type) {
+        case 0:
+        case 1: return draw(x, y, pen);
+        case 2:
+        case 3:
+            if (pen != 0) accesses += 2;
+            if (pen != 0 && pen != 15) draw(x, y, pen);
+            return;
+        case 6: return draw(x, y, pen);
+        default:
+            if (pen != 0) draw(x, y, pen);
+            return;
+        }
+    }
+    switch (type) {
+    case 0:
+        draw(x, y, pen);
+        if (pen != 14) {
+            set_nibble(collision, x, y, collision_number);
+            accesses += 1;
+        }
+        return;
+    case 2:
+    case 3:
+        if (pen == 0) return;
+        accesses += 2;
+        if (type == 3 || pen != 14) collide(x, y);
+        if (pen != 15) draw(x, y, pen);
+        return;
+    case 4:
+        if (pen == 0) return;
+        accesses += 2;
+        collide(x, y);
+        return draw(x, y, pen);
+    case 6:
+        if (pen != 14) {
+            accesses += 2;
+            collide(x, y);
+        }
+        return draw(x, y, pen);
+    default: // 7
+        if (pen == 0) return;
+        if (pen != 14) {
+            accesses += 2;
+            collide(x, y);
+        }
+        return draw(x, y, pen);
+    }
+}
+
+/// Draws one source line onto `row`, each pixel as wide as the horizontal size makes it.
+void Run::draw_line(u16 address, int length, int row, int direction) {
+    int accumulator = 0, x = start_x;
+    const auto put = [&](u8 index) {
+        const u8 pen = suzy.pens[index];
+        const int repeats = accumulator < horizontal_size ? (horizontal_size - accumulator + 255) / 256 : 0;
+        for (int step = 0; step < repeats; ++step, x += direction) {
+            if (x >= 0 && x < SCREEN_WIDTH) {
+                plot(x, row, pen);
+            } else if ((direction > 0) == (x >= SCREEN_WIDTH)) { // past the screen for good
+                x += direction * (repeats - step);
+                break;
+            }
+        }
+        accumulator += 256 * repeats - horizontal_size;
+    };
+
+    // Bytes 1 to length - 1 hold the pixels, most significant bit first.
+    const int k = bits_per_pixel;
+    int next = 1;
+    u32 buffer = 0;
+    int buffered = 0;
+    const auto fetch = [&](int needed) {
+        while (buffered < needed) {
+            if (next >= length) return false;
+            buffer = buffer << 8 | byte(u16(address + next++));
+            buffered += 8;
+            accesses += 1;
+        }
+        return true;
+    };
+    const auto take = [&](int bits) {
+        buffered -= bits;
+        return u8(buffer >> buffered & ((1u << bits) - 1));
+    };
+
+    if (literal) {
+        accesses += 1;
+        while (fetch(k)) put(take(k));
+        return;
+    }
+    while (fetch(5 + k)) {
+        const bool literal_packet = take(1);
+        const int count = take(4) + 1;
+        if (literal_packet) {
+            for (int pixel = 0; pixel < count; ++pixel) {
+                if (!fetch(k)) return;
+                put(take(k));
+            }
+        } else {
+            const u8 index = take(k);
+            for (int pixel = 0; pixel < count; ++pixel) put(index);
+        }
+    }
+}
+
+void Run::draw_sprite(u8 control0, u8 control1) {
+    drawn = false;
+    int horizontal = 1, vertical = 1;
+    if (control0 & CONTROL0_HFLIP) horizontal = -1, start_x -= 1;
+    if (control0 & CONTROL0_VFLIP) vertical = -1, start_y -= 1;
+    int quadrant = 0;
+    switch (control1 & 3) {
+    case 1: horizontal = -horizontal, quadrant = 1; break;
+    case 2: vertical = -vertical, quadrant = 1; break;
+    case 3: horizontal = -horizontal, vertical = -vertical, quadrant = 3; break;
+    }
+
+    int accumulator = 0, row = start_y;
+    while (!worn_out()) {
+        const u8 length = byte(data);
+        accesses += 1;
+        if (length == 0) break;
+        if (length == 1) {
+            accumulator = 0;
+            if (quadrant % 2 == 0) {
+                vertical = -vertical;
+                start_y += vertical;
+            } else {
+                horizontal = -horizontal;
+                start_x += horizontal;
+            }
+            row = start_y;
+            ++quadrant;
+            ++data;
+            continue;
+        }
+        for (; accumulator < vertical_size; accumulator += 256, row += vertical, ++rows) {
+            if (row >= 0 && row < SCREEN_LINES) draw_line(data, length, row, horizontal);
+            horizontal_size += stretch;
+            start_x += s16(tilt);
+        }
+        accumulator -= vertical_size;
+        data += length;
+    }
+    if (collides && type != 0 && (suzy.registers[SPRGO] & SPRGO_MARK_DRAWN) && drawn)
+        ram[depositary] |= DEPOSITARY_DRAWN;
+}
+
+void Run::run_block(u16 block) {
+    const u8 control0 = byte(block), control1 = byte(block + 1), collision_byte = byte(block + 2);
+    depositary = block + word_at(COLLOFF);
+    data = word(block + 5);
+    start_x = s16(word(block + 7)) - horizontal_offset;
+    start_y = s16(word(block + 9)) - vertical_offset;
+    accesses += 6;
+
+    type = control0 & 7;
+    bits_per_pixel = (control0 >> 6) + 1;
+    literal = control1 & CONTROL1_LITERAL;
+    collides =
+        !(collision_byte & COLLISION_NONE) && !(suzy.registers[SPRSYS] & SPRSYS_NO_COLLIDE) && type != 1 && type != 5;
+    if (collides) {
+        ram[depositary] = 0;
+        collision_number = collision_byte & 15;
+    }
+
+    u16 field = block + 11;
+    if (control1 & CONTROL1_RELOAD_DEPTH) {
+        horizontal_size = word(block + 11);
+        vertical_size = word(block + 13);
+        accesses += 4;
+        field = block + 15;
+    }
+    if (control1 & CONTROL1_STRETCH) {
+        stretch = word(field);
+        field += 2;
+        accesses += 2;
+        if (control1 & CONTROL1_TILT) {
+            tilt = word(field);
+            field += 2;
+            accesses += 2;
+        }
+    }
+    if (!(control1 & CONTROL1_KEEP_PENS)) {
+        const int bytes = (1 << bits_per_pixel) / 2;
+        for (int index = 0; index < bytes; ++index, ++field) {
+            suzy.pens[2 * index] = byte(field) >> 4;
+            suzy.pens[2 * index + 1] = byte(field) & 15;
+            accesses += 1;
+        }
+    }
+    draw_sprite(control0, control1);
+}
+
+void run_chain() {
+    suzy.start_time = timer_get_time();
+    suzy.pending = true;
+    Run run = {
+        .ram = lynx_memory().first(RAM_SIZE),
+        .screen = word_at(VIDBAS),
+        .collision = word_at(COLLBAS),
+        .horizontal_offset = s16(word_at(HOFF)),
+        .vertical_offset = s16(word_at(VOFF)),
+        .accesses = 2,
+    };
+    u16 block = word_at(SCBNEXT);
+    while (block != 0 && !run.worn_out()) {
+        run.accesses += 1;
+        if (!(run.byte(block + 1) & CONTROL1_SKIP)) run.run_block(block);
+        block = run.word(block + 3);
+        run.accesses += 2;
+        if (high_byte(block) == 0) break;
+    }
+    suzy.accesses = run.accesses;
+}
+
+} // namespace
+
+u8 suzy_read(Offset offset) {
+    switch (offset) {
+    case SUZYHREV: return 1;
+    case SPRSYS: return status();
+    case JOYSTICK: return joystick();
+    case SWITCHES: return u8(readinputport(PORT_SWITCHES));
+    case RCART: return cartridge_data();
+    default: return suzy.registers[offset & 0xFF];
+    }
+}
+
+void suzy_write(Offset offset, u8 data) {
+    offset &= 0xFF;
+    suzy.registers[offset] = data;
+    switch (offset) {
+    case MATH_B:
+    case MATH_A:
+    case DIVISOR:
+    case PRODUCT:
+    case PRODUCT + 2:
+    case ACCUMULATOR + 2: suzy.registers[offset + 1] = 0; break;
+    case ACCUMULATOR:
+        suzy.registers[offset + 1] = 0;
+        suzy.overflow = false;
+        break;
+    case MATH_A + 1: multiply(); break;
+    case PRODUCT + 3: divide(); break;
+    case SPRGO:
+        if (data & SPRGO_START) run_chain();
+        break;
+    }
+}
+
+void suzy_reset() { suzy = {}; }
+
+} // namespace lynx

@@ -1,0 +1,106 @@
+// The Lynx's screen: the 4-bit frame buffer in RAM, turned line by line into pens, upright or on its side.
+#include "host/display.h"
+#include "input/ports.h"
+#include "systems/lynx/lynx.h"
+#include "video/generic.h"
+#include "video/palette.h"
+#include "video/screen.h"
+
+namespace lynx {
+namespace {
+
+constexpr u8 DISPLAY_CONTROL = 0x92, DISPLAY_ADDRESS_LOW = 0x94, DISPLAY_ADDRESS_HIGH = 0x95;
+constexpr u8 FLIP = 0x02;
+/// A flipped screen is read from this far on: 8159 bytes back, to the last byte of the last line and one more.
+constexpr u16 FLIPPED_START = 0xE021;
+constexpr int CRC_FILE = 3;
+
+struct Display {
+    int database_rotation = 0;
+    int next_line = 0; ///< the first line not drawn yet in this frame
+    int visible_width = -1, visible_height = -1;
+} display;
+
+/// Where pixel `k` of line `line` lands, by the rotation and the flip.
+struct Placement {
+    int x0, dx_per_pixel, dx_per_line;
+    int y0, dy_per_pixel, dy_per_line;
+};
+
+constexpr Placement placement(int rotation, bool flip) {
+    const bool turned = rotation == 1 || rotation == 2;
+    if (!turned) return flip ? Placement{159, -1, 0, 101, 0, -1} : Placement{0, 1, 0, 0, 0, 1};
+    if ((rotation == 1) == flip) return {0, 0, 1, 159, -1, 0}; // x = line, y = 159 - k
+    return {101, 0, -1, 0, 1, 0};                              // x = 101 - line, y = k
+}
+
+/// Every place is on the 160 by 160 bitmap, whatever the rotation.
+void draw_line(const std::span<const u8> memory, u16 address, int line, const Placement& at) {
+    with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
+        const std::ptrdiff_t row = tmpbitmap.row_pixels();
+        const std::ptrdiff_t step = at.dx_per_pixel + at.dy_per_pixel * row;
+        Pixel* pixel =
+            tmpbitmap.origin<Pixel>() + (at.x0 + at.dx_per_line * line) + (at.y0 + at.dy_per_line * line) * row;
+        for (int k = 0; k < SCREEN_WIDTH / 2; ++k) {
+            const u8 pair = memory[u16(address + k)];
+            pixel[0] = Pixel(lynx_palette[pair >> 4]);
+            pixel[step] = Pixel(lynx_palette[pair & 15]);
+            pixel += 2 * step;
+        }
+    });
+}
+
+} // namespace
+
+int lynx_rotate = 0;
+std::array<u16, 16> lynx_palette{};
+
+void palette_init_lynx(std::span<u16>, std::span<const u8>) {
+    for (u32 color = 0; color < 4096; ++color)
+        palette_set_color(color, (color & 15) * 17, (color >> 4 & 15) * 17, (color >> 8 & 15) * 17);
+}
+
+bool video_start_lynx() {
+    const int rotation = display.database_rotation;
+    display = {.database_rotation = rotation};
+    return video_start_generic_bitmapped();
+}
+
+void lynx_draw_lines(int line) {
+    if (osd_skip_this_frame()) line = -1;
+    const int target = line == -1 ? SCREEN_LINES : std::min(line, SCREEN_LINES);
+    if (target != display.next_line) {
+        const bool flip = mikey_register(DISPLAY_CONTROL) & FLIP;
+        u16 address = mikey_register(DISPLAY_ADDRESS_LOW) | mikey_register(DISPLAY_ADDRESS_HIGH) << 8;
+        address += LINE_BYTES * display.next_line + (flip ? FLIPPED_START : 0);
+        const Placement at = placement(lynx_rotate, flip);
+        const std::span<const u8> memory = lynx_memory().first(RAM_SIZE);
+        for (int drawn = display.next_line; drawn < target; ++drawn, address += LINE_BYTES)
+            draw_line(memory, address, drawn, at);
+        display.next_line = target;
+    }
+    if (line != -1) return;
+
+    display.next_line = 0;
+    const bool turned = lynx_rotate == 1 || lynx_rotate == 2;
+    const int width = turned ? SCREEN_LINES : SCREEN_WIDTH, height = turned ? SCREEN_WIDTH : SCREEN_LINES;
+    if (width == display.visible_width && height == display.visible_height) return;
+    display.visible_width = width;
+    display.visible_height = height;
+    set_visible_area(0, width - 1, 0, height - 1);
+}
+
+void lynx_forget_database_rotation(ImageSlot&) { display.database_rotation = 0; }
+
+void lynx_set_database_rotation(ImageSlot& image) {
+    const std::string& text = image_extrainfo(image);
+    display.database_rotation = text == "ROTATE90DEGREE" ? 1 : text == "ROTATE270DEGREE" ? 2 : 0;
+}
+
+void lynx_frame_int() {
+    lynx_rotate = display.database_rotation;
+    const int chosen = readinputport(PORT_CONFIGURATION) & 3;
+    if (chosen != CRC_FILE) lynx_rotate = chosen;
+}
+
+} // namespace lynx
