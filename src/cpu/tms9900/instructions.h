@@ -18,6 +18,8 @@ template <auto& cpu> struct Instructions {
 
     static u32 field_d(u32 opcode) { return bits(opcode, 6, 4); }
 
+    /// The TMS9995's trap and the TI-990/10's error take time too, as does a privileged instruction refused in user
+    /// mode: free, memory full of such words would hold the processor in one slice for ever.
     static void illegal(u32) {
         if constexpr (model == TMS9995 || model == TI990_10) cpu.trap_illegal_opcode();
         spend(cpu, {6, 56, 1});
@@ -239,7 +241,7 @@ template <auto& cpu> struct Instructions {
             cpu.load_map_file(2, general<WORD, cpu>(opcode));
             cpu.next_distant = role;
             cpu.hold_interrupts();
-            spend(cpu, {0, 0, 1});
+            spend(cpu, {0, 0, 1}); // a cycle, so that a run of them ends a slice
         } else {
             illegal(opcode);
         }

@@ -42,8 +42,10 @@ struct Ti990_10 : Registers {
     MapperControl mapper;
     u32 address_latch = 0;
     u16 errors = 0;
-    bool write_inhibited = false;                         ///< for the rest of the instruction
-    Role distant = Role::none, next_distant = Role::none; ///< which operand goes through map file 2
+    bool write_inhibited = false; ///< for the rest of the instruction
+    /// Which operand goes through map file 2. LDS and LDD hold for the next instruction even when a slice ends
+    /// between them and it, or whether it did would depend on where a slice happened to end.
+    Role distant = Role::none, next_distant = Role::none;
     Ti990_10ResetParam outputs;
 
     // The mapper
@@ -206,6 +208,8 @@ void ti990_10_mapper_cru_w(Offset cru_bit, u16 data, u16) {
     if (cru_bit >= 5 && cru_bit < 8) mapper.freezes_latch[7 - cru_bit] = data;
 }
 
+/// The causes of an error lie in the high byte of the register, so that is what the program reads, and the bits that
+/// it clears reach them too: through the low byte alone it could neither see nor acknowledge any.
 u16 ti990_10_eir_cru_r(Offset group, u16) { return group == 1 ? high_byte(cpu.errors) : 0; }
 
 /// Any write clears its bit.

@@ -11,7 +11,8 @@ namespace tms99xx {
 namespace {
 
 constexpr u32 RAM_START = 0xF000, LOW_RAM_BYTES = 252, DECREMENTER = 0xFFFA, HIGH_RAM_START = 0xFFFC;
-constexpr u32 FIRST_FLAG_BIT = 0xF70, MID_FLAG_BIT = 0xFED;
+constexpr u32 FIRST_FLAG_BIT = 0xF70, MID_FLAG_BIT = 0xFED,
+              MID_FLAG_READ_BIT = 0xFEC; ///< set at one, read at the other
 constexpr u16 COUNTS_EVENTS = 1 << 0, DECREMENTER_ON = 1 << 1, LATCHED_REQUESTS = 7 << 2;
 constexpr u16 OVERFLOW_INTERRUPT_ON = 0x0020, KEPT_BY_INTERRUPTS = 0xFE00;
 constexpr int CYCLES_PER_COUNT = 16;
@@ -104,7 +105,7 @@ struct Tms9995 : Registers {
     u8 read_cru(u32 group) const {
         if (group / 2 == FIRST_FLAG_BIT / 16) return flags >> group % 2 * 8;
         u8 value = cpu_readport16(group);
-        if (group == MID_FLAG_BIT / 8) set_bits(value, 1 << MID_FLAG_BIT % 8, mid_flag);
+        if (group == MID_FLAG_READ_BIT / 8) set_bits(value, 1 << MID_FLAG_READ_BIT % 8, mid_flag);
         return value;
     }
 
@@ -144,25 +145,27 @@ struct Tms9995 : Registers {
         update_request();
     }
 
-    void enter_level(u32 level) {
+    void enter_level(u32 level, u16 mask) {
         switch_context(*this, 4 * level);
-        st = (st & KEPT_BY_INTERRUPTS) | (level - 1);
+        st = (st & KEPT_BY_INTERRUPTS) | mask;
+        needs_attention = true;
     }
 
-    /// An overflow makes no request of its own, but goes before one of a lower priority.
+    /// An accepted request leaves the mask at 0, whatever its level. An overflow makes no request of its own, but goes
+    /// before one of a lower priority.
     void accept_request() {
         const u32 level = irq_level;
-        if (level > TRAP && (st & OVERFLOW_INTERRUPT_ON) && (st & OVERFLOWED)) return enter_level(TRAP);
-        enter_level(level);
+        if (level > TRAP && (st & OVERFLOW_INTERRUPT_ON) && (st & OVERFLOWED)) return enter_level(TRAP, 0);
+        enter_level(level, 0);
         flags &= ~latch_of(level);
         if (level != DECREMENTER_LEVEL) activecpu_acknowledge_irq(level == INT1 ? TMS9995_INT1 : TMS9995_INT4);
         update_request();
     }
 
-    /// Macro instruction detection, by which software adds instructions of its own.
+    /// Macro instruction detection, by which software adds instructions of its own. The handler runs with mask 1.
     void trap_illegal_opcode() {
         mid_flag = true;
-        enter_level(TRAP);
+        enter_level(TRAP, 1);
         hold_interrupts();
     }
 

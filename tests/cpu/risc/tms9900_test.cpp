@@ -149,13 +149,13 @@ TEST(Tms9995, DecrementerInterruptsEverySixteenCyclesACount) {
     poke_words(bench, HANDLER, {0x02C1, 0x0580, 0x0380}); // STST R1; INC R0; RTWP
     bench.run_for(0.0016 * 50.5);
     EXPECT_EQ(bench.r(0, HANDLER_WORKSPACE), 50);
-    EXPECT_EQ(bench.r(1, HANDLER_WORKSPACE) % 16, 2);
+    EXPECT_EQ(bench.r(1, HANDLER_WORKSPACE) % 16, 0); // an accepted request leaves the mask at 0
 }
 
 TEST(Tms9995, DividesWithSignsAndTrapsUnknownOpcodes) {
     Bench bench(CPU_TMS9995);
     bench.load({0x0182, 0x0000}, {0xFFFF, u16(-7), 2});           // DIVS R2
-    poke_words(bench, HANDLER, {0x020C, 0x1FDA, 0x3440, 0x10FF}); // LI R12,>1FDA; STCR R0,1
+    poke_words(bench, HANDLER, {0x020C, 0x1FD8, 0x3440, 0x10FF}); // LI R12,>1FD8; STCR R0,1: the MID flag
     bench.execute(1000);
     EXPECT_EQ(s16(bench.r(0)), -3);
     EXPECT_EQ(s16(bench.r(1)), -1);
