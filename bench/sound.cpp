@@ -149,7 +149,7 @@ const SystemDriver tape_deck = {
 
 void start_tape_deck() {
     write_file("tone.wav", wav_file(sine_wave(40, 20000, 96000), 48000));
-    devices_init(tape_deck);
+    devices_init(tape_deck, {});
 }
 
 void play_tape() { image_load(cassette_slot(), "./tone.wav"); }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/types.h"
+#include "host/options.h"
 
 #include <array>
 #include <cstdio>
@@ -84,7 +85,8 @@ struct InputConfig {
 
 struct StartupConfig {
     std::string system_name;
-    std::array<std::string, 12> images; ///< the last one given for each type of device
+    std::array<std::string, 12> images;      ///< the last one given for each type of device
+    std::vector<ImageFileOption> image_list; ///< all of them in order, each with the type of device that mounts it
     std::string ramsize;
     OutputFile stdout_redirection, stderr_redirection, log;
 

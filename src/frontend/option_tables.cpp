@@ -7,6 +7,7 @@
 #include "frontend/audio/usable_plugins.h"
 #include "frontend/keyboard.h"
 #include "frontend/listings/listings.h"
+#include "frontend/selection.h"
 #include "frontend/streams.h"
 #include "frontend/sysdep.h"
 #include "host/files.h"

@@ -3,7 +3,10 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include "frontend/config.h"
 #include "media/device.h"
+
+#include <cstdio>
 
 #include <climits>
 
@@ -54,6 +57,21 @@ const SystemDriver* find_closest_system(DriverList systems, std::string_view nam
         }
     }
     return closest;
+}
+
+bool register_device(int type, std::string_view name) {
+    if (type < 0 || type >= DEVICE_TYPE_COUNT) {
+        std::fprintf(stderr, "register_device() failed! - device type [%d] is not valid\n", type);
+        return false;
+    }
+    std::vector<ImageFileOption>& images = config.startup.image_list;
+    if (images.size() >= MAX_IMAGE_NAMES) {
+        std::fputs("error: too many image names specified!\n", stderr);
+        return false;
+    }
+    images.push_back({std::string(name), static_cast<DeviceType>(type)});
+    logerror("Image [%s] Registered for Device [%s]\n", images.back().name.c_str(), device_typename(type));
+    return true;
 }
 
 void assign_images_to_devices(const SystemDriver& system, std::span<ImageFileOption> images) {

@@ -55,15 +55,15 @@ bool create_working_directories() {
     return true;
 }
 
-/// The first names the system. The others are images, which find their devices by their extensions.
+/// The first names the system. Each of the others is an image, entered in `config.startup.image_list` as a cartridge
+/// like those of `-cart`; once the system is known, `run_system` gives each of them the device that takes its
+/// extension, and hands the list to the run.
 bool take_plain_argument(const std::string& argument) {
     if (config.startup.system_name.empty()) {
         config.startup.system_name = argument;
         return true;
     }
-    if (options.image_files.size() < MAX_IMAGE_NAMES) return register_device(DEVICE_CARTRIDGE, argument);
-    std::fputs("error: too many image names specified!\n", stderr);
-    return false;
+    return register_device(DEVICE_CARTRIDGE, argument);
 }
 
 /// The exit code, when the options ask for something other than a run.
@@ -144,7 +144,7 @@ bool run_system(OptionRegistry& registry, DriverList systems) {
     if (!system) return false;
 
     if (config.startup.loadconfig) rc_load(registry, strprintf("./rc/%src", system->name));
-    assign_images_to_devices(*system, options.image_files);
+    assign_images_to_devices(*system, config.startup.image_list);
     if (!sysdep_init() || !open_recording(files.record, *system)) return false;
     files.language = kalp_fopen("", config.startup.language, FT_LANGUAGE);
     options.playback_file = files.playback.get();
@@ -153,7 +153,7 @@ bool run_system(OptionRegistry& registry, DriverList systems) {
 
     if (options.color_depth == 0 && sysdep_screen_depth() < 16) options.color_depth = 8;
     osd_video_initpre(*system);
-    return run_game(*system) && quit_reason != QuitReason::FAILURE;
+    return run_game(*system, config.startup.image_list) && quit_reason != QuitReason::FAILURE;
 }
 
 int configure_and_run(OptionRegistry& registry, std::span<const std::string> arguments, DriverList systems) {

@@ -10,6 +10,7 @@
 struct FileHandle;
 enum DeviceType : u8;
 
+/// An image that a run starts with, and the type of device that is to mount it.
 struct ImageFileOption {
     std::string name;
     DeviceType type;
@@ -55,7 +56,6 @@ struct RunOptions {
     std::string bios;
     std::string cheat_file = "cheat.dat"; ///< the name of the cheat database
     u32 ram = 0;                          ///< in bytes; 0 for the system's default
-    std::vector<ImageFileOption> image_files;
 
     /// Receives the device layer's text for the user; null means standard output.
     void (*printf_output)(std::string_view text) = nullptr;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "files/file.h"
+#include "host/options.h"
 #include "media/image.h"
 
 #include <array>
@@ -45,6 +46,7 @@ struct Run {
     DeviceConfigBlock config;
     std::array<ImageSlot, DEVICE_TYPE_COUNT * SLOTS_PER_TYPE> slots;
     std::vector<ImageSlot*> slots_in_use; ///< in the order of the devices
+    std::vector<ImageFileOption> images;  ///< those that the run starts with
     std::vector<std::vector<u8>> image_memory;
     std::vector<u8> ram;
     u32 saved_ram_size = 0; ///< a copy, so that a state file cannot change the real one

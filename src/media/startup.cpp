@@ -4,7 +4,6 @@
 #include "base/log.h"
 #include "base/version.h"
 #include "core/driver.h"
-#include "host/options.h"
 #include "input/typing.h"
 #include "media/ram.h"
 #include "media/slot.h"
@@ -44,27 +43,13 @@ bool load_images(const DeviceDescriptor& device, std::span<const std::string> na
 
 } // namespace
 
-bool register_device(int type, std::string_view name) {
-    if (type < 0 || type >= DEVICE_TYPE_COUNT) {
-        dorv_printf("register_device() failed! - device type [%d] is not valid\n", type);
-        return false;
-    }
-    if (options.image_files.size() >= MAX_IMAGE_NAMES) {
-        dorv_printf("Too many image names specified!\n");
-        return false;
-    }
-    options.image_files.push_back({std::string(name), static_cast<DeviceType>(type)});
-    logerror("Image [%s] Registered for Device [%s]\n", options.image_files.back().name.c_str(), device_typename(type));
-    return true;
-}
-
-bool devices_init(const SystemDriver& driver) {
+bool devices_init(const SystemDriver& driver, std::span<const ImageFileOption> images) {
     ram_exit();
-    run = {.driver = &driver, .config = device_config(driver)};
+    run = {.driver = &driver, .config = device_config(driver), .images = {images.begin(), images.end()}};
     dorv_path = osd_get_cwd();
     inputx_init(run.config.queue_chars, run.config.accept_char);
 
-    for (const ImageFileOption& image : options.image_files) {
+    for (const ImageFileOption& image : run.images) {
         if (device_find(image.type)) continue;
         dorv_printf(" ERROR: Device [%s] is not supported by this system\n", device_typename(image.type));
         return false;
@@ -78,7 +63,7 @@ bool devices_init(const SystemDriver& driver) {
 bool devices_initialload(const SystemDriver&, bool early) {
     logerror("Distributing Images to Devices...\n");
     std::array<std::vector<std::string>, DEVICE_TYPE_COUNT> names;
-    for (const ImageFileOption& image : options.image_files) {
+    for (const ImageFileOption& image : run.images) {
         if (std::ssize(names[image.type]) == device_count(image.type)) {
             dorv_printf(" Too many devices of type %d\n", image.type);
             return false;

@@ -97,7 +97,7 @@ bool wait_for_key() {
     return !osd_quit_requested() && !(code_pressed(KEYCODE_LCONTROL) && code_pressed(KEYCODE_C));
 }
 
-bool init_machine(bool& has_run_before) {
+bool init_machine(std::span<const ImageFileOption> images, bool& has_run_before) {
     const SystemDriver& driver = *Machine->driver;
     uistring_init(options.language_file);
     code_init();
@@ -107,7 +107,7 @@ bool init_machine(bool& has_run_before) {
     timer_init();
     cpu_init_refresh_timer();
     if (!cpu_init()) return false;
-    if (!devices_init(driver) || !devices_initialload(driver, true)) return log_failure("devices_init");
+    if (!devices_init(driver, images) || !devices_initialload(driver, true)) return log_failure("devices_init");
     has_run_before = load_input_port_settings();
 
     memory_init();
@@ -185,7 +185,7 @@ bool run_machine(bool has_run_before) {
 
 } // namespace
 
-bool run_game(const SystemDriver& driver) {
+bool run_game(const SystemDriver& driver, std::span<const ImageFileOption> images) {
     static MachineDescription description; // `Machine` stays valid when the run is over
     const TrackingScope host_level;
     description = expand_machine_driver(driver.machine_constructor);
@@ -197,6 +197,6 @@ bool run_game(const SystemDriver& driver) {
     const Finally shut_down{shutdown_machine};
 
     bool has_run_before = false;
-    if (!init_machine(has_run_before)) return report_failure("Unable to initialize machine emulation");
+    if (!init_machine(images, has_run_before)) return report_failure("Unable to initialize machine emulation");
     return run_machine(has_run_before) || report_failure("Unable to start machine emulation");
 }

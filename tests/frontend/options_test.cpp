@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 
 using namespace frontend;
+using testing::EndsWith;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -66,6 +67,16 @@ TEST_F(Options, BadCommandLinesEndWithAMessageAndCode1) {
         EXPECT_EQ(result.frames, 0) << message;
         EXPECT_THAT(result.errors, HasSubstr(message));
     }
+}
+
+TEST_F(Options, ImagesAreCountedTogetherAndRefusedWithOneMessage) {
+    std::vector<std::string> arguments = {"card"};
+    for (int image = 0; image < 20; ++image) arguments.insert(arguments.end(), {"-cart", "./game.bin", "game.bin"});
+    const RunResult result = run(arguments);
+    EXPECT_EQ(result.exit_code, 1);
+    const std::string message = "error: too many image names specified!\n";
+    EXPECT_THAT(result.errors, EndsWith(message)); // and only once: the first refusal ends the command line
+    EXPECT_EQ(result.errors.find(message), result.errors.size() - message.size());
 }
 
 TEST_F(Options, CommandsAnswerWithoutRunning) {

@@ -46,8 +46,7 @@ TEST(Devices, LoadInTwoPhasesAndUnloadInReverse) {
     write_file("bench/a.dsk", "A");
     write_file("game.bin", "G");
     ASSERT_EQ(shell("zip game.zip game.bin").exit_code, 0);
-    register_device(DEVICE_FLOPPY, "a.dsk");
-    register_device(DEVICE_CARTRIDGE, bench.folder.path() + "/game.zip");
+    bench.images = {{"a.dsk", DEVICE_FLOPPY}, {bench.folder.path() + "/game.zip", DEVICE_CARTRIDGE}};
 
     ASSERT_TRUE(bench.restart());
     EXPECT_EQ(image_filename(cartridge_slot()), bench.folder.path() + "/game.zip/game.bin");
@@ -105,14 +104,14 @@ TEST(Devices, StartUpExplainsWhatIsWrong) {
         {{}, 3000, "3000 is not a valid RAM option for driver 'bench' (valid choices are 16k or 1m)\n"},
     };
     for (const auto& [images, ram, message] : cases) {
-        options.image_files = images;
+        bench.images = images;
         options.ram = ram;
         EXPECT_FALSE(bench.restart()) << message;
         EXPECT_THAT(bench.messages(), HasSubstr(message));
     }
 
     options.ram = 0;
-    options.image_files = {{"./good", DEVICE_FLOPPY}};
+    bench.images = {{"./good", DEVICE_FLOPPY}};
     bench.machine.driver.device_config_constructor = [](DeviceConfigBlock& config) {
         computer(config);
         config.find(DEVICE_FLOPPY)->flags |= DEVICE_MUST_BE_LOADED;
@@ -251,7 +250,7 @@ TEST(Images, DatabaseValuesSurviveWritingAndReading) {
 TEST(Images, BatteryMemorySurvivesIntoTheNextRun) {
     MediaBench bench(computer);
     write_file("game.bin", "G");
-    register_device(DEVICE_CARTRIDGE, "./game.bin");
+    bench.images = {{"./game.bin", DEVICE_CARTRIDGE}};
     ASSERT_TRUE(bench.restart());
     Bytes memory(3, 9);
     EXPECT_FALSE(image_battery_load(cartridge_slot(), memory));

@@ -19,16 +19,14 @@ std::string printed;
 MediaBench::MediaBench(Constructor devices, const BenchMachine::Setup& construct) : machine(construct) {
     machine.driver.device_config_constructor = devices;
     search_paths = {};
-    options.image_files.clear();
     options.ram = 0;
     options.printf_output = [](std::string_view text) { printed += text; };
     printed.clear();
-    devices_init(machine.driver);
+    devices_init(machine.driver, images);
 }
 
 MediaBench::~MediaBench() {
     devices_exit();
-    options.image_files.clear();
     options.ram = 0;
     options.printf_output = nullptr;
 }
@@ -36,7 +34,7 @@ MediaBench::~MediaBench() {
 bool MediaBench::restart() {
     devices_exit();
     const SystemDriver& driver = machine.driver;
-    return devices_init(driver) && devices_initialload(driver, true) && devices_initialload(driver, false);
+    return devices_init(driver, images) && devices_initialload(driver, true) && devices_initialload(driver, false);
 }
 
 bool MediaBench::mount(ImageSlot& slot, const std::string& name, std::span<const u8> contents) {

@@ -1,6 +1,7 @@
 // A bench machine with image devices, in a scratch folder; and small disk images to put into them.
 #pragma once
 
+#include "host/options.h"
 #include "media/image.h"
 #include "support/bench_machine.h"
 #include "support/scratch.h"
@@ -15,7 +16,7 @@ public:
     MediaBench(const MediaBench&) = delete;
     MediaBench& operator=(const MediaBench&) = delete;
 
-    /// Ends the devices' run and starts another, with the images and the RAM size in `options`.
+    /// Ends the devices' run and starts another, with `images` and the RAM size in `options`.
     bool restart();
 
     /// Writes the file into the scratch folder, and mounts it.
@@ -26,6 +27,7 @@ public:
 
     ScratchFolder folder;
     BenchMachine machine;
+    std::vector<ImageFileOption> images; ///< what the next run starts with
 };
 
 // Each disk has 2 tracks, 2 sides and 3 sectors of 256 bytes with ids from 1, filled with sample_sector.

@@ -303,7 +303,7 @@ TEST_P(SampledChip, ATapeIsHeardOnlyWhileItPlays) {
     write_file("tone.wav", wav_file(sine_wave(40, 20000, 96000), 48000));
     SystemDriver system = {.name = "deck"};
     system.device_config_constructor = [](DeviceConfigBlock& config) { config.add(cassette_device_specify()); };
-    SoundBench bench(rate, default_wave_interface, [&](MachineDescription&) { ASSERT_TRUE(devices_init(system)); });
+    SoundBench bench(rate, default_wave_interface, [&](MachineDescription&) { ASSERT_TRUE(devices_init(system, {})); });
     EXPECT_EQ(bench.listen(0.1).swing(), 0);
 
     ImageSlot& deck = cassette_slot();
