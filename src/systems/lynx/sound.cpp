@@ -6,6 +6,7 @@
 #include "sound/streams.h"
 #include "systems/lynx/lynx.h"
 
+#include <algorithm>
 #include <bit>
 
 namespace lynx {
@@ -78,9 +79,10 @@ void execute(int n) {
     } else {
         const int period = 1 << clock;
         while (channel.tick_bank >= period) {
-            if (channel.count >= 0) {
-                --channel.count;
-                channel.tick_bank -= period;
+            if (channel.count >= 0) { // as many counts at once as there is time for, down to -1
+                const int counts = std::min(channel.count + 1, channel.tick_bank >> clock);
+                channel.count -= counts;
+                channel.tick_bank -= counts << clock;
             } else {
                 channel.count = channel.registers[BACKUP];
                 shift_step(n);

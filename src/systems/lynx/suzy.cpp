@@ -8,6 +8,8 @@
 #include "systems/lynx/lynx.h"
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 namespace lynx {
 namespace {
@@ -157,99 +159,138 @@ struct Run {
     u8 byte(u16 address) const { return ram[address]; }
     u16 word(u16 address) const { return ram[address] | ram[u16(address + 1)] << 8; }
 
-    /// The nibble of pixel (x, y) of the buffer at `base`.
-    u8& pair(u16 base, int x, int y) const { return ram[u16(base + LINE_BYTES * y + x / 2)]; }
+    // The row being drawn, in the screen and in the collision buffer.
+    u16 screen_row = 0, collision_row = 0;
+
+    /// Pixel x of the row at `row`: the high nibble for even x.
+    u8& pair(u16 row, int x) const { return ram[u16(row + (x >> 1))]; }
     static int shift(int x) { return x & 1 ? 0 : 4; }
-    u8 nibble(u16 base, int x, int y) const { return pair(base, x, y) >> shift(x) & 15; }
-    void set_nibble(u16 base, int x, int y, u8 value) const {
-        u8& both = pair(base, x, y);
+    u8 nibble(u16 row, int x) const { return pair(row, x) >> shift(x) & 15; }
+    void set_nibble(u16 row, int x, u8 value) const {
+        u8& both = pair(row, x);
         both = u8((both & ~(15 << shift(x))) | value << shift(x));
     }
 
-    void draw(int x, int y, u8 pen) {
-        set_nibble(screen, x, y, type == 6 ? nibble(screen, x, y) ^ pen : pen);
+    template <int kind> void draw(int x, u8 pen) {
+        set_nibble(screen_row, x, kind == 6 ? nibble(screen_row, x) ^ pen : pen);
         accesses += 1;
     }
-    void collide(int x, int y) {
+    /// Writes one pen into `count` places from `first` on, in either direction.
+    void fill(int first, int count, int direction, u8 pen) const {
+        int x = direction > 0 ? first : first - (count - 1);
+        const int end = x + count;
+        if ((x & 1) && x < end) set_nibble(screen_row, x++, pen);
+        const u16 start = u16(screen_row + (x >> 1));
+        const int bytes = (end - x) >> 1;
+        if (bytes >= 8 && start + bytes <= 0x10000) {
+            std::memset(&ram[start], pen * 0x11, bytes);
+            x += 2 * bytes;
+        }
+        for (; x + 1 < end; x += 2) pair(screen_row, x) = u8(pen * 0x11);
+        if (x < end) set_nibble(screen_row, x, pen);
+    }
+    void collide(int x) {
         u8& deposit = ram[depositary];
-        deposit = std::max(deposit, nibble(collision, x, y));
-        set_nibble(collision, x, y, collision_number);
+        deposit = std::max(deposit, nibble(collision_row, x));
+        set_nibble(collision_row, x, collision_number);
     }
 
-    void plot(int x, int y, u8 pen);
+    /// What a sprite of `kind` does with one pen at a place on the screen, and at `count` places in a row.
+    template <int kind, bool colliding> void plot(int x, u8 pen);
+    template <int kind, bool colliding> void plot_run(int first, int count, int direction, u8 pen);
+    using Plotter = void (Run::*)(int first, int count, int direction, u8 pen);
+    Plotter plotter = nullptr;
+    static Plotter plotter_for(int kind, bool colliding);
+
     void draw_line(u16 address, int length, int row, int direction);
     void draw_sprite(u8 control0, u8 control1);
     void run_block(u16 block);
 };
 
-void Run::plot(int x, int y, u8 pen) {
+template <int kind, bool colliding> void Run::plot(int x, u8 pen) {
     drawn = true;
-    if (!collides) {
-        switch (type) {
-        case 0:
-        case 1: return draw(x, y, pen);
-        case 2:
-        case 3:
+    if constexpr (!colliding) {
+        if constexpr (kind == 2 || kind == 3) {
             if (pen != 0) accesses += 2;
-            if (pen != 0 && pen != 15) draw(x, y, pen);
-            return;
-        case 6: return draw(x, y, pen);
-        default:
-            if (pen != 0) draw(x, y, pen);
-            return;
+            if (pen != 0 && pen != 15) draw<kind>(x, pen);
+        } else if constexpr (kind == 0 || kind == 1 || kind == 6) {
+            draw<kind>(x, pen);
+        } else if (pen != 0) {
+            draw<kind>(x, pen);
         }
-    }
-    switch (type) {
-    case 0:
-        draw(x, y, pen);
+    } else if constexpr (kind == 0) {
+        draw<kind>(x, pen);
         if (pen != 14) {
-            set_nibble(collision, x, y, collision_number);
+            set_nibble(collision_row, x, collision_number);
             accesses += 1;
         }
-        return;
-    case 2:
-    case 3:
+    } else if constexpr (kind == 2 || kind == 3) {
         if (pen == 0) return;
         accesses += 2;
-        if (type == 3 || pen != 14) collide(x, y);
-        if (pen != 15) draw(x, y, pen);
-        return;
-    case 4:
+        if (kind == 3 || pen != 14) collide(x);
+        if (pen != 15) draw<kind>(x, pen);
+    } else if constexpr (kind == 4) {
         if (pen == 0) return;
         accesses += 2;
-        collide(x, y);
-        return draw(x, y, pen);
-    case 6:
+        collide(x);
+        draw<kind>(x, pen);
+    } else if constexpr (kind == 6) {
         if (pen != 14) {
             accesses += 2;
-            collide(x, y);
+            collide(x);
         }
-        return draw(x, y, pen);
-    default: // 7
+        draw<kind>(x, pen);
+    } else { // 7; 1 and 5 never collide
         if (pen == 0) return;
         if (pen != 14) {
             accesses += 2;
-            collide(x, y);
+            collide(x);
         }
-        return draw(x, y, pen);
+        draw<kind>(x, pen);
     }
+}
+
+template <int kind, bool colliding> void Run::plot_run(int first, int count, int direction, u8 pen) {
+    if constexpr (!colliding && kind != 6) {
+        const bool shadowing = kind == 2 || kind == 3;
+        const bool drawn_pen = kind == 0 || kind == 1 || (pen != 0 && (!shadowing || pen != 15));
+        if (drawn_pen) { // the same for every place
+            drawn = true;
+            accesses += count * (shadowing ? 3 : 1);
+            return fill(first, count, direction, pen);
+        }
+    }
+    for (; count > 0; --count, first += direction) plot<kind, colliding>(first, pen);
+}
+
+Run::Plotter Run::plotter_for(int kind, bool colliding) {
+    static constexpr auto table = []<int... kinds>(std::integer_sequence<int, kinds...>) {
+        return std::array<std::array<Plotter, 8>, 2>{
+            {{&Run::plot_run<kinds, false>...}, {&Run::plot_run<kinds, true>...}}};
+    }
+    (std::make_integer_sequence<int, 8>());
+    return table[colliding][kind];
 }
 
 /// Draws one source line onto `row`, each pixel as wide as the horizontal size makes it.
 void Run::draw_line(u16 address, int length, int row, int direction) {
     int accumulator = 0, x = start_x;
+    screen_row = u16(screen + LINE_BYTES * row);
+    collision_row = u16(collision + LINE_BYTES * row);
     const auto put = [&](u8 index) {
         const u8 pen = suzy.pens[index];
-        const int repeats = accumulator < horizontal_size ? (horizontal_size - accumulator + 255) / 256 : 0;
-        for (int step = 0; step < repeats; ++step, x += direction) {
-            if (x >= 0 && x < SCREEN_WIDTH) {
-                plot(x, row, pen);
-            } else if ((direction > 0) == (x >= SCREEN_WIDTH)) { // past the screen for good
-                x += direction * (repeats - step);
-                break;
-            }
-        }
+        const int repeats = accumulator < horizontal_size ? (horizontal_size - accumulator + 255) >> 8 : 0;
         accumulator += 256 * repeats - horizontal_size;
+        // Of the places x, x + direction and on, only those on the screen are drawn.
+        int place = x, count = repeats;
+        x += direction * repeats;
+        const int before = direction > 0 ? -place : place - (SCREEN_WIDTH - 1);
+        if (before > 0) {
+            place += direction * before;
+            count -= before;
+        }
+        count = std::min(count, direction > 0 ? SCREEN_WIDTH - place : place + 1);
+        if (count > 0) (this->*plotter)(place, count, direction, pen);
     };
 
     // Bytes 1 to length - 1 hold the pixels, most significant bit first.
@@ -351,6 +392,7 @@ void Run::run_block(u16 block) {
         ram[depositary] = 0;
         collision_number = collision_byte & 15;
     }
+    plotter = plotter_for(type, collides);
 
     u16 field = block + 11;
     if (control1 & CONTROL1_RELOAD_DEPTH) {

@@ -6,6 +6,8 @@
 #include "video/palette.h"
 #include "video/screen.h"
 
+#include <cstring>
+
 namespace lynx {
 namespace {
 
@@ -34,20 +36,24 @@ constexpr Placement placement(int rotation, bool flip) {
     return {101, 0, -1, 0, 1, 0};                              // x = 101 - line, y = k
 }
 
-/// Every place is on the 160 by 160 bitmap, whatever the rotation.
-void draw_line(const std::span<const u8> memory, u16 address, int line, const Placement& at) {
-    with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
-        const std::ptrdiff_t row = tmpbitmap.row_pixels();
-        const std::ptrdiff_t step = at.dx_per_pixel + at.dy_per_pixel * row;
-        Pixel* pixel =
-            tmpbitmap.origin<Pixel>() + (at.x0 + at.dx_per_line * line) + (at.y0 + at.dy_per_line * line) * row;
-        for (int k = 0; k < SCREEN_WIDTH / 2; ++k) {
-            const u8 pair = memory[u16(address + k)];
-            pixel[0] = Pixel(lynx_palette[pair >> 4]);
-            pixel[step] = Pixel(lynx_palette[pair & 15]);
-            pixel += 2 * step;
-        }
-    });
+/// Every place is on the 160 by 160 bitmap, whatever the rotation. `pairs` holds the two pixels of each byte.
+template <typename Pixel>
+void draw_line(const std::span<const u8> memory, u16 address, int line, const Placement& at,
+               const std::array<std::array<Pixel, 2>, 256>& pairs) {
+    const std::ptrdiff_t row = tmpbitmap.row_pixels();
+    const std::ptrdiff_t step = at.dx_per_pixel + at.dy_per_pixel * row;
+    Pixel* pixel = tmpbitmap.origin<Pixel>() + (at.x0 + at.dx_per_line * line) + (at.y0 + at.dy_per_line * line) * row;
+    if (step == 1 && address + LINE_BYTES <= std::ssize(memory)) { // upright, unflipped and not wrapping
+        static_assert(sizeof(pairs[0]) == 2 * sizeof(Pixel));
+        for (int k = 0; k < LINE_BYTES; ++k, pixel += 2)
+            std::memcpy(pixel, pairs[memory[address + k]].data(), sizeof(pairs[0]));
+        return;
+    }
+    for (int k = 0; k < LINE_BYTES; ++k, pixel += 2 * step) {
+        const std::array<Pixel, 2>& both = pairs[memory[u16(address + k)]];
+        pixel[0] = both[0];
+        pixel[step] = both[1];
+    }
 }
 
 } // namespace
@@ -75,8 +81,13 @@ void lynx_draw_lines(int line) {
         address += LINE_BYTES * display.next_line + (flip ? FLIPPED_START : 0);
         const Placement at = placement(lynx_rotate, flip);
         const std::span<const u8> memory = lynx_memory().first(RAM_SIZE);
-        for (int drawn = display.next_line; drawn < target; ++drawn, address += LINE_BYTES)
-            draw_line(memory, address, drawn, at);
+        with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
+            std::array<std::array<Pixel, 2>, 256> pairs;
+            for (int both = 0; both < 256; ++both)
+                pairs[both] = {Pixel(lynx_palette[both >> 4]), Pixel(lynx_palette[both & 15])};
+            for (int drawn = display.next_line; drawn < target; ++drawn, address += LINE_BYTES)
+                draw_line(memory, address, drawn, at, pairs);
+        });
         display.next_line = target;
     }
     if (line != -1) return;
