@@ -117,7 +117,8 @@ void multiply_vector(u32 command, int shift) {
     set_result(sums, shift, bit(command, 10) ? POSITIVE : SIGNED);
 }
 
-/// Of the rotation matrix's diagonal and IR.
+/// Of the rotation matrix's diagonal and IR: R11, R22 and R33 alone, not the words that also hold R12 and R23,
+/// whose values would turn the product into noise.
 s64 outer_product(int i) {
     const int j = (i + 1) % 3, k = (i + 2) % 3;
     return element(ROTATION, j, j) * ir(k) - element(ROTATION, k, k) * ir(j);
@@ -138,6 +139,8 @@ void average_depths(DataRegister first, ControlRegister scale) {
 
 // Colours
 
+/// Every colour command, INTPL too, takes the colour from MAC shifted right by 4: unshifted, INTPL's colours would
+/// nearly all come out at full brightness.
 void output_colour(const Vector& sums, int shift, s32 lowest) {
     set_result(sums, shift, lowest);
     data[RGB0] = data[RGB1];
@@ -211,6 +214,8 @@ bool run_command(u32 command) {
     case SQR: set_result(each([](int i) { return ir(i) * ir(i); }), shift, POSITIVE); return true;
     case OP: set_result(each(outer_product), shift, SIGNED); return true;
     case GPF: output_colour(each(scaled), shift, SIGNED); return true;
+    // GPL scales the MAC it adds to by as much as it shifts the sum back: by 4096 with sf, else not at all, so that
+    // without sf the MAC keeps its size rather than grow 4096 times at each GPL.
     case GPL: output_colour(each([&](int i) { return (mac(i) << shift) + scaled(i); }), shift, SIGNED); return true;
     default: return false;
     }
@@ -235,6 +240,7 @@ void gte_write_data(u32 number, u32 value) {
     data[number] = value;
     if (number == SXYP) push_screen_point(value);
     if (number == LZCS) data[LZCR] = std::countl_zero(bit(value, 31) ? ~value : value);
+    // Each component times 128, as ORGB divides it: a colour written here reads back unchanged.
     if (number == IRGB)
         for (int i = 0; i < 3; ++i) data[IR1 + i] = bits(value, 5 * i, 5) << 7;
 }

@@ -161,6 +161,8 @@ struct WordPart {
     }
 };
 
+/// The part merges with the value still on its way to the register, if one is: a pair of LWR and LWL with the first
+/// in a branch's delay slot must still build the whole word.
 template <bool left> void load_part(Instruction i) {
     if (!may_access(i, 1)) return;
     u32 value = i.rt() != 0 && cpu.delayr == i.rt() ? cpu.delayv : i.t();

@@ -31,6 +31,7 @@ void reset(RecordRef) {
     jump_to(RESET_VECTOR);
 }
 
+/// A line that changes while this processor runs is looked at when the instruction ends, not in its middle.
 void set_irq_line(int line, bool asserted) {
     if (line < 0 || line > 5) return;
     set_bits(cpu.cp0r[CAUSE], CAUSE_LINE_0 << line, asserted);
@@ -124,6 +125,8 @@ constexpr u8 window_layout[] = {45, 0, 35, 13, 0, 0, 44, 13, 0, 14, 44, 8, 45, 1
 
 } // namespace
 
+/// Status, cause and EPC are written directly, without the checks of `cop0_write`: with them, an exception raised for
+/// a PC out of reach would find that PC again as it entered and recurse without end.
 void take_exception(Exception code) {
     u32& status = cpu.cp0r[SR];
     u32& cause = cpu.cp0r[CAUSE];
