@@ -23,6 +23,7 @@ const Console consoles[] = {
          write_file("bios/coleco/coleco.rom", bios);
      }},
     {"svision", "sv", [] {}},
+    {"pce", "pce", [] {}},
 };
 
 } // namespace
@@ -32,7 +33,9 @@ std::vector<std::vector<u8>> fuzz_seeds() {
     copy_bytes(coleco, std::vector<u8>{0xAA, 0x55, 0, 0, 0, 0, 0, 0, 0, 0, 0x0C, 0x80});
     std::vector<u8> svision = random_bytes(64_KiB, 3);
     copy_bytes(slice(svision, 0xFFFA), std::vector<u8>{0x00, 0xC0, 0x00, 0xC0, 0x00, 0xC0});
-    return {coleco, svision, random_bytes(40_KiB, 2)};
+    std::vector<u8> pce = random_bytes(8_KiB + 512, 4); // with a copier's header
+    copy_bytes(slice(pce, 512 + 8_KiB - 2), std::vector<u8>{0x00, 0xE0});
+    return {coleco, svision, pce, random_bytes(40_KiB, 2)};
 }
 
 void fuzz_one(std::span<const u8> input) {

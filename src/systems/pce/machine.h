@@ -1,0 +1,17 @@
+// The PC Engine around its processor: the maps, the joypad, the cartridge and the backup RAM.
+#pragma once
+
+#include "core/memory_map.h"
+#include "files/file.h"
+#include "media/image.h"
+
+namespace pce {
+
+extern const ReadMap pce_readmem, pce_readport;
+extern const WriteMap pce_writemem, pce_writeport;
+
+void machine_init_pce();
+void nvram_handler_pce(FileHandle* file, bool saving);
+bool device_load_pce_cart(ImageSlot& image, std::span<const u8> file);
+
+} // namespace pce
