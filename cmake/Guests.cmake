@@ -21,12 +21,22 @@ function(hoxel_guest name)
         endif()
     endforeach()
 
+    # What the assemblers and linkers print goes to build.log in the guest's folder, unless they fail.
+    set(quiet_commands)
+    foreach(word IN LISTS commands)
+        list(APPEND quiet_commands ${word})
+        if(word STREQUAL "COMMAND")
+            list(APPEND quiet_commands sh ${PROJECT_SOURCE_DIR}/cmake/quietly)
+        endif()
+    endforeach()
+
     set(folder ${CMAKE_CURRENT_BINARY_DIR}/${name})
     file(MAKE_DIRECTORY ${folder} ${HOXEL_GUESTS_DIR})
     list(TRANSFORM guest_SOURCES PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/ REGEX "^[^/]")
     add_custom_command(OUTPUT ${HOXEL_GUESTS_DIR}/${name}.bin DEPENDS ${guest_SOURCES} WORKING_DIRECTORY ${folder}
                        COMMAND ${CMAKE_COMMAND} -E copy ${guest_SOURCES} .
-                       ${commands}
+                       COMMAND ${CMAKE_COMMAND} -E rm -f build.log
+                       ${quiet_commands}
                        COMMAND ${CMAKE_COMMAND} -E copy guest.bin ${HOXEL_GUESTS_DIR}/${name}.bin
                        COMMENT "Building the guest program ${name}" VERBATIM)
     add_custom_target(guest_${name} DEPENDS ${HOXEL_GUESTS_DIR}/${name}.bin)
