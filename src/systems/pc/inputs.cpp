@@ -1,0 +1,240 @@
+// The input ports of the PC and XT models: the status bits, the switch blocks, the keyboard in the order of its scan
+// codes, the serial mouse, the game port and the settings of the colour adapter.
+#include "systems/pc/machine.h"
+
+namespace pc {
+namespace {
+
+// ---- Status.
+
+constexpr PortDefinitionEntry cga_status[] = {
+    port_start(ACTIVE_LOW),
+    port_bit(0x08, IPT_VBLANK).resting(ACTIVE_HIGH),
+    port_unused(0xF7),
+};
+
+constexpr PortDefinitionEntry mda_status[] = {
+    port_start(ACTIVE_LOW),
+    port_bit(0x80, IPT_VBLANK).resting(ACTIVE_HIGH),
+    port_unused(0x7F),
+};
+
+// ---- Switch block 1, and the fitted ports.
+
+template <u16 adapter, const char* floppy_name> constexpr PortDefinitionEntry switch_block[] = {
+    port_start(),
+    dip_switch(0xC0, 0x40, "Number of floppy drives"),
+    dip_setting(0x00, "1"),
+    dip_setting(0x40, "2"),
+    dip_setting(0x80, "3"),
+    dip_setting(0xC0, "4"),
+    dip_switch(0x30, adapter, "Graphics adapter"),
+    dip_setting(0x00, "EGA/VGA"),
+    dip_setting(0x10, "Color 40x25"),
+    dip_setting(0x20, "Color 80x25"),
+    dip_setting(0x30, "Monochrome"),
+    dip_switch(0x0C, 0x0C, "RAM banks"),
+    dip_setting(0x00, "1 - 16  64 256K"),
+    dip_setting(0x04, "2 - 32 128 512K"),
+    dip_setting(0x08, "3 - 48 192 576K"),
+    dip_setting(0x0C, "4 - 64 256 640K"),
+    dip_switch(0x02, 0x00, "80387 installed"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x02, "Yes"),
+    dip_switch(0x01, 0x01, floppy_name),
+    dip_setting(0x00, "No"),
+    dip_setting(0x01, "Yes"),
+};
+
+constexpr char FLOPPY_INSTALLED[] = "Floppy installed", ANY_FLOPPY[] = "Any floppy drive installed";
+
+constexpr PortDefinitionEntry yes_no(u16 mask, u16 value, const char* name) { return dip_switch(mask, value, name); }
+
+constexpr PortDefinitionEntry fitted_ports[] = {
+    port_start(),
+    yes_no(0x80, 0x80, "COM1: enable"), dip_setting(0x00, "No"), dip_setting(0x80, "Yes"),
+    yes_no(0x40, 0x40, "COM2: enable"), dip_setting(0x00, "No"), dip_setting(0x40, "Yes"),
+    yes_no(0x20, 0x00, "COM3: enable"), dip_setting(0x00, "No"), dip_setting(0x20, "Yes"),
+    yes_no(0x10, 0x00, "COM4: enable"), dip_setting(0x00, "No"), dip_setting(0x10, "Yes"),
+    yes_no(0x08, 0x08, "LPT1: enable"), dip_setting(0x00, "No"), dip_setting(0x08, "Yes"),
+    yes_no(0x04, 0x00, "LPT2: enable"), dip_setting(0x00, "No"), dip_setting(0x04, "Yes"),
+    yes_no(0x02, 0x00, "LPT3: enable"), dip_setting(0x00, "No"), dip_setting(0x02, "Yes"),
+    yes_no(0x01, 0x00, "Game port enable"), dip_setting(0x00, "No"), dip_setting(0x01, "Yes"),
+};
+
+/// With the turbo switch, or with full speed for good.
+template <bool turbo_switch> constexpr auto extras() {
+    const PortDefinitionEntry head[] = {
+        port_start(),
+        dip_switch(0xF0, 0x80, "Serial mouse"),
+        dip_setting(0x80, "COM1"),
+        dip_setting(0x40, "COM2"),
+        dip_setting(0x20, "COM3"),
+        dip_setting(0x10, "COM4"),
+        dip_setting(0x00, "none"),
+        yes_no(0x08, 0x08, "HDC1 (C800:0 port 320-323)"), dip_setting(0x00, "No"), dip_setting(0x08, "Yes"),
+        yes_no(0x04, 0x04, "HDC2 (CA00:0 port 324-327)"), dip_setting(0x00, "No"), dip_setting(0x04, "Yes"),
+        port_unused(0x01).resting(0x01),
+    };
+    if constexpr (turbo_switch) {
+        const PortDefinitionEntry turbo[] = {
+            dip_switch(TURBO_ON, TURBO_ON, "Turbo Switch"),
+            dip_setting(0x00, "Off (4.77 MHz)"),
+            dip_setting(TURBO_ON, "On (12 MHz)"),
+        };
+        return join(head, turbo);
+    } else {
+        const PortDefinitionEntry full_speed[] = {port_unused(TURBO_ON).resting(TURBO_ON)};
+        return join(head, full_speed);
+    }
+}
+
+// ---- The keyboard: key c is bit c % 16 of port 4 + c / 16.
+
+struct Key {
+    u8 code;
+    const char* name;
+    HostCodes codes;
+};
+
+// clang-format off
+constexpr Key pc_keys[] = {
+    {0x01, "Esc", KEYCODE_ESC},               {0x02, "1 !", KEYCODE_1},              {0x03, "2 @", KEYCODE_2},
+    {0x04, "3 #", KEYCODE_3},                 {0x05, "4 $", KEYCODE_4},              {0x06, "5 %", KEYCODE_5},
+    {0x07, "6 ^", KEYCODE_6},                 {0x08, "7 &", KEYCODE_7},              {0x09, "8 *", KEYCODE_8},
+    {0x0A, "9 (", KEYCODE_9},                 {0x0B, "0 )", KEYCODE_0},              {0x0C, "- _", KEYCODE_MINUS},
+    {0x0D, "= +", KEYCODE_EQUALS},            {0x0E, "<--", KEYCODE_BACKSPACE},      {0x0F, "Tab", KEYCODE_TAB},
+    {0x10, "Q", KEYCODE_Q},                   {0x11, "W", KEYCODE_W},                {0x12, "E", KEYCODE_E},
+    {0x13, "R", KEYCODE_R},                   {0x14, "T", KEYCODE_T},                {0x15, "Y", KEYCODE_Y},
+    {0x16, "U", KEYCODE_U},                   {0x17, "I", KEYCODE_I},                {0x18, "O", KEYCODE_O},
+    {0x19, "P", KEYCODE_P},                   {0x1A, "[ {", KEYCODE_OPENBRACE},      {0x1B, "] }", KEYCODE_CLOSEBRACE},
+    {0x1C, "Enter", KEYCODE_ENTER},           {0x1D, "L-Ctrl", KEYCODE_LCONTROL},    {0x1E, "A", KEYCODE_A},
+    {0x1F, "S", KEYCODE_S},                   {0x20, "D", KEYCODE_D},                {0x21, "F", KEYCODE_F},
+    {0x22, "G", KEYCODE_G},                   {0x23, "H", KEYCODE_H},                {0x24, "J", KEYCODE_J},
+    {0x25, "K", KEYCODE_K},                   {0x26, "L", KEYCODE_L},                {0x27, "; :", KEYCODE_COLON},
+    {0x28, "' \"", KEYCODE_QUOTE},            {0x29, "` ~", KEYCODE_TILDE},          {0x2A, "L-Shift", KEYCODE_LSHIFT},
+    {0x2B, "\\ |", KEYCODE_BACKSLASH},        {0x2C, "Z", KEYCODE_Z},                {0x2D, "X", KEYCODE_X},
+    {0x2E, "C", KEYCODE_C},                   {0x2F, "V", KEYCODE_V},                {0x30, "B", KEYCODE_B},
+    {0x31, "N", KEYCODE_N},                   {0x32, "M", KEYCODE_M},                {0x33, ", <", KEYCODE_COMMA},
+    {0x34, ". >", KEYCODE_STOP},              {0x35, "/ ?", KEYCODE_SLASH},          {0x36, "R-Shift", KEYCODE_RSHIFT},
+    {0x37, "KP * (PrtScr)", KEYCODE_ASTERISK}, {0x38, "Alt", KEYCODE_LALT},          {0x39, "Space", KEYCODE_SPACE},
+    {0x3A, "Caps", KEYCODE_CAPSLOCK},         {0x3B, "F1", KEYCODE_F1},              {0x3C, "F2", KEYCODE_F2},
+    {0x3D, "F3", KEYCODE_F3},                 {0x3E, "F4", KEYCODE_F4},              {0x3F, "F5", KEYCODE_F5},
+    {0x40, "F6", KEYCODE_F6},                 {0x41, "F7", KEYCODE_F7},              {0x42, "F8", KEYCODE_F8},
+    {0x43, "F9", KEYCODE_F9},                 {0x44, "F10", KEYCODE_F10},            {0x45, "NumLock", KEYCODE_NUMLOCK},
+    {0x46, "ScrLock", KEYCODE_SCRLOCK},
+    {0x47, "KP 7 (Home)", {KEYCODE_7_PAD, KEYCODE_HOME}},  {0x48, "KP 8 (Up)", {KEYCODE_8_PAD, KEYCODE_UP}},
+    {0x49, "KP 9 (PgUp)", {KEYCODE_9_PAD, KEYCODE_PGUP}},  {0x4A, "KP -", KEYCODE_MINUS_PAD},
+    {0x4B, "KP 4 (Left)", {KEYCODE_4_PAD, KEYCODE_LEFT}},  {0x4C, "KP 5", KEYCODE_5_PAD},
+    {0x4D, "KP 6 (Right)", {KEYCODE_6_PAD, KEYCODE_RIGHT}}, {0x4E, "KP +", KEYCODE_PLUS_PAD},
+    {0x4F, "KP 1 (End)", {KEYCODE_1_PAD, KEYCODE_END}},    {0x50, "KP 2 (Down)", {KEYCODE_2_PAD, KEYCODE_DOWN}},
+    {0x51, "KP 3 (PgDn)", {KEYCODE_3_PAD, KEYCODE_PGDN}},  {0x52, "KP 0 (Ins)", {KEYCODE_0_PAD, KEYCODE_INSERT}},
+    {0x53, "KP . (Del)", {KEYCODE_DEL_PAD, KEYCODE_DEL}},  {0x56, "(84/102)\\", KEYCODE_BACKSLASH2},
+};
+
+/// Those of the MF2 keyboard, whose keypad keys are the keypad's alone.
+constexpr Key mf2_keys[] = {
+    {0x57, "(MF2)F11", KEYCODE_F11},                {0x58, "(MF2)F12", KEYCODE_F12},
+    {0x60, "(MF2)KP Enter", KEYCODE_ENTER_PAD},     {0x61, "(MF2)Right Control", KEYCODE_RCONTROL},
+    {0x62, "(MF2)KP /", KEYCODE_SLASH_PAD},         {0x63, "(MF2)PRTSCR", KEYCODE_PRTSCR},
+    {0x64, "(MF2)ALTGR", KEYCODE_RALT},             {0x65, "(MF2)Home", KEYCODE_HOME},
+    {0x66, "(MF2)Cursor Up", KEYCODE_UP},           {0x67, "(MF2)Page Up", KEYCODE_PGUP},
+    {0x68, "(MF2)Cursor Left", KEYCODE_LEFT},       {0x69, "(MF2)Cursor Right", KEYCODE_RIGHT},
+    {0x6A, "(MF2)End", KEYCODE_END},                {0x6B, "(MF2)Cursor Down", KEYCODE_DOWN},
+    {0x6C, "(MF2)Page Down", KEYCODE_PGDN},         {0x6D, "(MF2)Insert", KEYCODE_INSERT},
+    {0x6E, "(MF2)Delete", KEYCODE_DEL},             {0x6F, "(MF2)Pause", KEYCODE_PAUSE},
+    {0x70, "Print Screen", CODE_NONE},
+};
+// clang-format on
+
+constexpr Key keypad_alone(Key key) {
+    if (key.code >= 0x47 && key.code <= 0x53) key.codes.other = CODE_NONE;
+    return key;
+}
+
+constexpr auto mf2_keyboard = [] {
+    std::array<Key, std::size(pc_keys) + std::size(mf2_keys)> keys{};
+    std::ranges::transform(pc_keys, keys.begin(), keypad_alone);
+    std::ranges::copy(mf2_keys, keys.begin() + std::size(pc_keys));
+    return keys;
+}();
+
+template <const auto& keys> constexpr auto keyboard_ports() {
+    constexpr int PORTS = 8;
+    std::array<PortDefinitionEntry, std::size(keys) + PORTS> ports{};
+    std::size_t next = 0;
+    for (int port = 0; port < PORTS; ++port) {
+        ports[next++] = port_start();
+        for (const Key& key : keys)
+            if (key.code / 16 == port) ports[next++] = port_key(u16(1 << key.code % 16), key.name, key.codes);
+    }
+    return ports;
+}
+
+constexpr auto pc_keyboard_ports = keyboard_ports<pc_keys>();
+constexpr auto mf2_keyboard_ports = keyboard_ports<mf2_keyboard>();
+
+// ---- Mouse and game port.
+
+constexpr PortDefinitionEntry mouse_and_game_port[] = {
+    port_start(),
+    port_bit(0x02, P1_BUTTON1, "Mouse Button Left"),
+    port_bit(0x01, P1_BUTTON2, "Mouse Button Right"),
+    port_start(),
+    port_analog(0xFFF, 0, P1_TRACKBALL_X, {.maximum = 0xFFF}),
+    port_start(),
+    port_analog(0xFFF, 0, P1_TRACKBALL_Y, {.maximum = 0xFFF}),
+
+    port_start(),
+    port_unused(0x0F).resting(0x0F),
+    port_bit(0x10, P1_BUTTON1, "Joystick 1 Button 1"),
+    port_bit(0x20, P1_BUTTON2, "Joystick 1 Button 2"),
+    port_bit(0x40, P1_BUTTON1, "Joystick 2 Button 1").player(2),
+    port_bit(0x80, P1_BUTTON2, "Joystick 2 Button 2").player(2),
+    port_start(),
+    port_analog(0xFF, 0x80, P1_AD_STICK_X, {.minimum = 1, .maximum = 0xFF}).with(IPF_CENTER | IPF_REVERSE),
+    port_start(),
+    port_analog(0xFF, 0x80, P1_AD_STICK_Y, {.minimum = 1, .maximum = 0xFF}).with(IPF_CENTER | IPF_REVERSE),
+    port_start(),
+    port_analog(0xFF, 0x80, P1_AD_STICK_X, {.minimum = 1, .maximum = 0xFF}).with(IPF_CENTER | IPF_REVERSE).player(2),
+    port_start(),
+    port_analog(0xFF, 0x80, P1_AD_STICK_Y, {.minimum = 1, .maximum = 0xFF}).with(IPF_CENTER | IPF_REVERSE).player(2),
+};
+
+// ---- The colour adapter's settings.
+
+constexpr PortDefinitionEntry cga_settings[] = {
+    port_start(),
+    config_switch(0x03, 0x00, "CGA character set"),
+    config_setting(0x00, "Normal"),
+    config_setting(0x01, "Alternative"),
+    config_switch(0x1C, 0x00, "CGA monitor type"),
+    config_setting(0x00, "Colour RGB"),
+    config_setting(0x04, "Mono RGB"),
+    config_setting(0x08, "Colour composite"),
+    config_setting(0x0C, "Television"),
+    config_setting(0x10, "LCD"),
+    config_switch(0xE0, 0x00, "CGA chipset"),
+    config_setting(0x00, "IBM"),
+    config_setting(0x20, "Amstrad PC1512"),
+    config_setting(0x40, "Amstrad PPC512"),
+    config_setting(0x60, "ATI"),
+    config_setting(0x80, "Paradise"),
+};
+
+constexpr u16 COLOUR_80 = 0x20, MONOCHROME = 0x30;
+
+constexpr auto cga_pc = join(cga_status, switch_block<COLOUR_80, FLOPPY_INSTALLED>, fitted_ports, extras<false>(),
+                             pc_keyboard_ports, mouse_and_game_port, cga_settings);
+constexpr auto mda_pc = join(mda_status, switch_block<MONOCHROME, ANY_FLOPPY>, fitted_ports, extras<false>(),
+                             pc_keyboard_ports, mouse_and_game_port);
+constexpr auto xt = join(cga_status, switch_block<COLOUR_80, FLOPPY_INSTALLED>, fitted_ports, extras<true>(),
+                         pc_keyboard_ports, mouse_and_game_port, cga_settings);
+constexpr auto bondwell = join(cga_status, switch_block<COLOUR_80, FLOPPY_INSTALLED>, fitted_ports, extras<true>(),
+                               mf2_keyboard_ports, mouse_and_game_port);
+
+} // namespace
+
+constinit const InputPorts cga_pc_ports = cga_pc, mda_pc_ports = mda_pc, xt_ports = xt, bondwell_ports = bondwell;
+
+} // namespace pc

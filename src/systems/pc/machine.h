@@ -1,0 +1,89 @@
+// The PC and XT boards: the chip set and its wiring, the system ports, the keyboard interface, the side ports, the
+// floppy glue, the speaker, and the frame routine.
+#pragma once
+
+#include "core/memory_map.h"
+#include "input/port_definitions.h"
+#include "media/image.h"
+#include "sound/sound.h"
+
+namespace pc {
+
+/// The numbers of the input ports that the hardware reads.
+enum InputPortNumber {
+    STATUS_PORT = 0,   ///< the vertical blank, and the VGA switches
+    SWITCHES_PORT = 1, ///< switch block 1
+    DEVICES_PORT = 2,  ///< which serial and parallel ports and the game port are fitted
+    EXTRAS_PORT = 3,   ///< the serial mouse's port, the hard-disk controllers and the turbo switch
+    KEY_PORTS = 4,     ///< eight, of sixteen keys each
+    MOUSE_PORTS = 12,  ///< buttons, X and Y
+    GAME_BUTTONS_PORT = 15,
+    GAME_AXES_PORT = 16, ///< four
+    VIDEO_SETTINGS_PORT = 20,
+};
+
+enum ExtrasBit : u16 { TURBO_ON = 0x02 };
+
+using InputPorts = std::span<const PortDefinitionEntry>;
+extern const InputPorts cga_pc_ports, mda_pc_ports, xt_ports, bondwell_ports;
+
+extern const std::span<const ReadRange8> pc_readmem, pc_readport;
+extern const std::span<const WriteRange8> pc_writemem, pc_writeport;
+
+// ---- The board.
+
+enum CommonFlag { AT_KEYBOARD = 0x01, AT_DMA = 0x02 };
+
+/// Sets up the chips, their wiring and the side devices; the machine resets call it.
+void init_pc_common(int flags);
+/// The driver inits of the standard models.
+void init_pccga();
+void init_bondwell();
+void init_pcmda();
+
+void machine_init_pc_cga();
+void machine_init_pc_mda();
+
+void pc_cga_frame_interrupt();
+void pc_mda_frame_interrupt();
+
+// ---- The keyboard interface, which the AT's controller replaces.
+
+u8 pc_keyb_read();
+void pc_keyb_clear();
+void pc_keyb_set_clock(bool high);
+/// Delivers at most one byte.
+void pc_keyboard();
+
+// ---- The side ports.
+
+void pc_rtc_init();
+u8 pc_rtc_r(Offset offset);
+void pc_rtc_w(Offset offset, u8 data);
+u8 pc_JOY_r(Offset offset);
+void pc_JOY_w(Offset offset, u8 data);
+u8 pc_COM1_r(Offset offset);
+u8 pc_COM2_r(Offset offset);
+u8 pc_COM3_r(Offset offset);
+u8 pc_COM4_r(Offset offset);
+void pc_COM1_w(Offset offset, u8 data);
+void pc_COM2_w(Offset offset, u8 data);
+void pc_COM3_w(Offset offset, u8 data);
+void pc_COM4_w(Offset offset, u8 data);
+/// The UARTs, parallel ports and the mouse, at each reset.
+void pc_side_ports_setup();
+/// Forgets the clock and the game port, once a run.
+void pc_side_ports_start();
+
+// ---- The floppy controller's interrupt and DMA channel.
+
+void pc_fdc_setup();
+
+// ---- The speaker.
+
+extern const CustomSoundInterface pc_sound_interface;
+/// Port B's bits 0 and 1: the gate of counter 2 and the speaker's data line.
+void pc_sh_speaker(int bits);
+void pc_sh_speaker_change_clock(double hz);
+
+} // namespace pc

@@ -1,0 +1,234 @@
+// The PC and XT models with the colour or the monochrome adapter.
+#include "chips/io/at_keyboard.h"
+#include "chips/sound/fm/ym3812.h"
+#include "chips/sound/saa1099.h"
+#include "media/floppy_device.h"
+#include "media/formats/pc_dsk.h"
+#include "media/printer.h"
+#include "systems/families.h"
+#include "systems/pc/machine.h"
+#include "systems/pc/video.h"
+
+namespace pc {
+namespace {
+
+// ---- Hardware.
+
+constexpr int PC_CLOCK = 4'772'720, XT_CLOCK = 12'000'000;
+
+constexpr Ym3812Interface ym3812 = {.clock = 3'579'545, .chips = {{.mixing_level = 100}}};
+constexpr Saa1099Interface saa1099 = {.chips = {{.left_level = 50, .right_level = 50}, {50, 50}}};
+
+/// The CPU and the timing, with the frame routine four times a frame.
+void construct_board(MachineDescription& machine, CpuType cpu, int clock, void (*frame_interrupt)(),
+                     void (*machine_init)()) {
+    machine_add_cpu(machine, {.tag = "main",
+                              .cpu_type = cpu,
+                              .clock_hz = clock,
+                              .read_map = pc_readmem,
+                              .write_map = pc_writemem,
+                              .port_read_map = pc_readport,
+                              .port_write_map = pc_writeport,
+                              .vblank_routine = frame_interrupt,
+                              .vblanks_per_frame = 4});
+    machine.frame_rate = 60;
+    machine.vblank_duration_us = 2500;
+    machine.machine_init = machine_init;
+}
+
+/// The speaker, then the FM chip and the two PSGs of the sound cards.
+void add_sound_cards(MachineDescription& machine) {
+    machine_add_sound(machine, nullptr, pc_sound_interface);
+    machine_add_sound(machine, nullptr, ym3812);
+    machine_add_sound(machine, nullptr, saa1099);
+}
+
+void construct_pcmda(MachineDescription& machine) {
+    construct_board(machine, CPU_V20, PC_CLOCK, pc_mda_frame_interrupt, machine_init_pc_mda);
+    construct_pcvideo_mda(machine);
+    add_sound_cards(machine);
+}
+
+void construct_pccga(MachineDescription& machine) {
+    construct_board(machine, CPU_I88, PC_CLOCK, pc_cga_frame_interrupt, machine_init_pc_cga);
+    construct_pcvideo_cga(machine);
+    add_sound_cards(machine);
+}
+
+void construct_xtcga(MachineDescription& machine) {
+    construct_board(machine, CPU_I86, XT_CLOCK, pc_cga_frame_interrupt, machine_init_pc_cga);
+    construct_pcvideo_cga(machine);
+    add_sound_cards(machine);
+}
+
+void pc_device_config(DeviceConfigBlock& config) {
+    config.add_ram(640_KiB);
+    config.add(printer_specify(3));
+    config.add(floppy_device_specify(2, floppyoptions_pc));
+    config.queue_chars = inputx_queue_chars_at_keyboard;
+    config.accept_char = inputx_accept_char_at_keyboard;
+}
+
+// ---- Firmware.
+
+constexpr RomModule cpu_region = rom_region(REGION_CPU1, 1_MiB);
+constexpr RomModule wide_cpu_region = rom_region(REGION_CPU1, 1_MiB, ROMREGION_16BIT);
+constexpr RomModule character_region = rom_region(REGION_GFX1, 0x8100);
+constexpr RomModule hard_disk_bios = rom_file("wdbios.rom", 0xC8000, 0x2000, crc(0x8E9E2BD4));
+constexpr RomModule cga_characters = rom_file("cga.chr", 0x0000, 0x1000, crc(0x42009069));
+
+// clang-format off
+constexpr RomModule ibmpc_roms[] = {
+    cpu_region,
+    hard_disk_bios,
+    rom_file("basicc11.f6", 0xF6000, 0x2000, crc(0x80D3CF5D)),
+    rom_file("basicc11.f8", 0xF8000, 0x2000, crc(0x673A4ACC)),
+    rom_file("basicc11.fa", 0xFA000, 0x2000, crc(0xAAC3FC37)),
+    rom_file("basicc11.fc", 0xFC000, 0x2000, crc(0x3062B3FC)),
+    rom_file("pc102782.bin", 0xFE000, 0x2000, crc(0xE88792B3)),
+    character_region, cga_characters,
+};
+
+constexpr RomModule ibmpca_roms[] = {
+    cpu_region,
+    hard_disk_bios,
+    rom_file("basicc11.f6", 0xF6000, 0x2000, crc(0x80D3CF5D)),
+    rom_file("basicc11.f8", 0xF8000, 0x2000, crc(0x673A4ACC)),
+    rom_file("basicc11.fa", 0xFA000, 0x2000, crc(0xAAC3FC37)),
+    rom_file("basicc11.fc", 0xFC000, 0x2000, crc(0x3062B3FC)),
+    rom_file("pc081682.bin", 0xFE000, 0x2000, crc(0x5C3F0256)),
+    character_region, cga_characters,
+};
+
+constexpr RomModule pc_roms[] = {
+    cpu_region,
+    hard_disk_bios,
+    rom_file("pcxt.rom", 0xFE000, 0x2000, crc(0x031AAFAD)),
+    character_region, cga_characters,
+};
+
+constexpr RomModule pcmda_roms[] = {
+    cpu_region,
+    hard_disk_bios,
+    rom_file("pcxt.rom", 0xFE000, 0x2000, crc(0x031AAFAD)),
+    character_region,
+    rom_file("mda.rom", 0x0000, 0x2000, crc(0x0BF56D70)),
+};
+
+constexpr RomModule bondwell_roms[] = {
+    cpu_region,
+    hard_disk_bios,
+    rom_file("bondwell.bin", 0xFE000, 0x2000, crc(0xD435A405)),
+    character_region, cga_characters,
+};
+
+constexpr RomModule ibmxt_roms[] = {
+    wide_cpu_region,
+    hard_disk_bios,
+    rom_file("xt050986.0", 0xF0000, 0x8000, crc(0x83727C42), ROM_16_BYTE),
+    rom_file("xt050986.1", 0xF0001, 0x8000, crc(0x2A629953), ROM_16_BYTE),
+    character_region, cga_characters,
+};
+// clang-format on
+
+// ---- Records.
+
+constexpr const char* IBM = "International Business Machines";
+
+const SystemDriver driver_ibmpc = {
+    .source_file = "systems/pc",
+    .name = "ibmpc",
+    .description = "IBM PC 10/27/82",
+    .year = "1982",
+    .maker = IBM,
+    .machine_constructor = construct_pccga,
+    .input_port_list = cga_pc_ports,
+    .init = init_pccga,
+    .rom_list = ibmpc_roms,
+    .device_config_constructor = pc_device_config,
+    .flags = GAME_COMPUTER,
+};
+
+const SystemDriver driver_ibmpca = {
+    .source_file = "systems/pc",
+    .parent = &driver_ibmpc,
+    .name = "ibmpca",
+    .description = "IBM PC 08/16/82",
+    .year = "1982",
+    .maker = IBM,
+    .machine_constructor = construct_pccga,
+    .input_port_list = cga_pc_ports,
+    .init = init_pccga,
+    .rom_list = ibmpca_roms,
+    .device_config_constructor = pc_device_config,
+    .flags = GAME_COMPUTER,
+};
+
+const SystemDriver driver_pc = {
+    .source_file = "systems/pc",
+    .parent = &driver_ibmpc,
+    .name = "pc",
+    .description = "PC (CGA)",
+    .year = "1987",
+    .maker = "",
+    .machine_constructor = construct_pccga,
+    .input_port_list = cga_pc_ports,
+    .init = init_pccga,
+    .rom_list = pc_roms,
+    .device_config_constructor = pc_device_config,
+    .flags = GAME_COMPUTER,
+};
+
+const SystemDriver driver_bondwell = {
+    .source_file = "systems/pc",
+    .parent = &driver_ibmpc,
+    .name = "bondwell",
+    .description = "BW230 (PRO28 Series)",
+    .year = "1985",
+    .maker = "Bondwell Holding",
+    .machine_constructor = construct_pccga,
+    .input_port_list = bondwell_ports,
+    .init = init_bondwell,
+    .rom_list = bondwell_roms,
+    .device_config_constructor = pc_device_config,
+    .flags = GAME_COMPUTER | GAME_NOT_WORKING,
+};
+
+const SystemDriver driver_ibmxt = {
+    .source_file = "systems/pc",
+    .parent = &driver_ibmpc,
+    .name = "ibmxt",
+    .description = "IBM PC/XT (CGA)",
+    .year = "1986",
+    .maker = IBM,
+    .machine_constructor = construct_xtcga,
+    .input_port_list = xt_ports,
+    .init = init_pccga,
+    .rom_list = ibmxt_roms,
+    .device_config_constructor = pc_device_config,
+    .flags = GAME_COMPUTER,
+};
+
+const SystemDriver driver_pcmda = {
+    .source_file = "systems/pc",
+    .parent = &driver_ibmpc,
+    .name = "pcmda",
+    .description = "PC (MDA)",
+    .year = "1987",
+    .maker = "",
+    .machine_constructor = construct_pcmda,
+    .input_port_list = mda_pc_ports,
+    .init = init_pcmda,
+    .rom_list = pcmda_roms,
+    .device_config_constructor = pc_device_config,
+    .flags = GAME_COMPUTER,
+};
+
+constexpr const SystemDriver* records[] = {
+    &driver_ibmpc, &driver_ibmpca, &driver_pc, &driver_bondwell, &driver_ibmxt, &driver_pcmda,
+};
+
+} // namespace
+} // namespace pc
+
+constinit const Family pc_family = {.runnable = pc::records};

@@ -1,0 +1,67 @@
+// The PC's video adapters, on one framework: each adapter picks a renderer for its mode and reports the picture's
+// size; the framework resizes the screen and runs the renderer into a bitmap that keeps the picture between frames.
+#pragma once
+
+#include "chips/video/crtc6845.h"
+#include "core/machine_description.h"
+#include "video/bitmap.h"
+#include "video/palette.h"
+
+#include <array>
+
+namespace pc {
+
+/// Draws the frame with the 6845, or with none.
+using PcVideoRenderer = void (*)(Bitmap& bitmap, Crtc6845Chip* crtc);
+/// Looks at the adapter's registers and returns the renderer for the mode, or null while the display is off. On entry
+/// the size is the 6845's characters and lines; the routine scales the width to pixels.
+using PcVideoChooseMode = PcVideoRenderer (*)(int& width, int& height, Crtc6845Chip* crtc);
+
+/// Creates the 6845 (without a config, none) and a dirty map of `size` bytes (without one, no map and no bitmap).
+Crtc6845Chip* pc_video_start(const Crtc6845Config* config, PcVideoChooseMode choose, u32 size);
+void video_update_pc_video(Bitmap& bitmap, const Rect& clip);
+/// Stores a byte of video RAM, and marks it when it changes.
+void pc_video_videoram_w(Offset offset, u8 data);
+
+/// The RGBI colours, then the greys that stand in for them on a monochrome monitor.
+extern const std::array<Rgb, 32> cga_palette;
+
+// ---- What the text adapters share.
+
+/// A blink counter: its phase changes every 64 calls, and the cursor shows while bit 5 is set.
+struct TextBlink {
+    int counter = 0;
+    int phase = 0;
+    /// True when the phase has just changed.
+    bool advance();
+    bool cursor_visible() const { return counter & 0x20; }
+};
+
+/// Marks the attribute of every blinking cell on the screen; `wrap` is the size of the video RAM that the text wraps in.
+void mark_blinking_cells(const Crtc6845Chip* crtc, u32 wrap);
+/// A filled box clipped to the bitmap.
+void fill_clipped(Bitmap& bitmap, const Rect& box, Pen pen);
+/// The cursor over a cell whose top left corner is (x, y).
+void draw_cursor(Bitmap& bitmap, const Crtc6845Cursor& cursor, int x, int y, int width, int cell_height, Pen pen);
+/// The 6845's registers as the renderers use them.
+struct TextGeometry {
+    int columns, rows, cell_height;
+    u32 start; ///< in bytes
+};
+TextGeometry text_geometry(const Crtc6845Chip* crtc);
+
+/// Writes the 0-255 table that the graphics modes' elements are decoded from.
+void write_pattern_table(u32 offset);
+
+// ---- The adapters.
+
+void construct_pcvideo_cga(MachineDescription& machine);
+void construct_pcvideo_mda(MachineDescription& machine);
+/// The driver inits' part: maps and video RAM.
+void pc_cga_init();
+void pc_mda_init();
+/// Four times a frame.
+void pc_cga_timer();
+void pc_mda_timer();
+
+} // namespace pc
