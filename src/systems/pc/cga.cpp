@@ -46,6 +46,7 @@ struct Cga {
     u8 status = 0;
     u8 plantronics = 0;
     TextBlink blink;
+    CursorCells cursor_cells;
     int monitor_base = 0;
 };
 Cga cga;
@@ -124,7 +125,8 @@ void pc_cga_palette_init(std::span<u16> colortable, std::span<const u8>) {
 /// Colours 0 to 15 show as greys on a monochrome monitor, and on a composite one in the black-and-white modes.
 void pc_cga_monitor_palette() {
     const u16 monitor = video_settings() & MONITOR;
-    const bool greys = monitor == MONO_RGB || monitor == LCD || (monitor == COMPOSITE && cga.mode_control & BLACK_AND_WHITE);
+    const bool greys =
+        monitor == MONO_RGB || monitor == LCD || (monitor == COMPOSITE && cga.mode_control & BLACK_AND_WHITE);
     const int base = greys ? 16 : 0;
     if (base == cga.monitor_base) return;
     palette_set_colors(0, std::span(cga_palette).subspan(base, CGA_COLOURS));
@@ -167,7 +169,8 @@ template <TextKind kind> void pc_cga_text(Bitmap& bitmap, Crtc6845Chip* crtc) {
             if (!videoram_take_dirty(offset + 1) && !character_dirty) continue;
             const int x = column * 8;
             const Rect cell = Rect::sized(x, y, 8, text.cell_height) & bitmap.bounds();
-            drawgfx(bitmap, characters, videoram[offset], text_color(kind, videoram[offset + 1], ppc), false, false, x, y, cell);
+            drawgfx(bitmap, characters, videoram[offset], text_color(kind, videoram[offset + 1], ppc), false, false, x,
+                    y, cell);
             if (cursor_shown && offset == u32(cursor.address) * 2)
                 draw_cursor(bitmap, cursor, x, y, 8, text.cell_height, palette_get_pen(7));
         }
@@ -301,7 +304,14 @@ u8 pc_CGA_r(Offset offset) {
 
 void pc_CGA_w(Offset offset, u8 data) {
     switch (offset) {
-    case 0: case 1: case 2: case 3: case 4: case 5: case 6: case 7: crtc6845_port_w(cga_crtc, offset, data); break;
+    case 0:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7: crtc6845_port_w(cga_crtc, offset, data); break;
     case 8:
         if ((data ^ cga.mode_control) & REPAINTING_MODE_BITS) repaint();
         cga.mode_control = data;
@@ -320,9 +330,7 @@ void pc_CGA_w(Offset offset, u8 data) {
     }
 }
 
-void pc_cga_cursor(const Crtc6845Cursor& cursor) {
-    if (u32(cursor.address) * 2 < videoram_size) videoram_mark_dirty(u32(cursor.address) * 2);
-}
+void pc_cga_cursor(const Crtc6845Cursor& cursor) { cga.cursor_cells.mark(cursor, videoram_size); }
 
 constexpr Crtc6845Config pc_cga_crtc_config = {.clock_hz = 14'318'180, .cursor_callback = pc_cga_cursor};
 
@@ -362,6 +370,7 @@ void pc_cga_init() {
 
 void pc_cga_timer() {
     if (cga.blink.advance()) mark_blinking_cells(cga_crtc, TEXT_WRAP + 1);
+    if (cga.blink.cursor_changed()) cga.cursor_cells.mark(crtc6845_get_cursor(cga_crtc), videoram_size);
 }
 
 } // namespace pc

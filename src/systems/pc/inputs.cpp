@@ -21,7 +21,8 @@ constexpr PortDefinitionEntry mda_status[] = {
 
 // ---- Switch block 1, and the fitted ports.
 
-template <u16 adapter, const char* floppy_name> constexpr PortDefinitionEntry switch_block[] = {
+template <u16 adapter, const char* floppy_name>
+constexpr PortDefinitionEntry switch_block[] = {
     port_start(),
     dip_switch(0xC0, 0x40, "Number of floppy drives"),
     dip_setting(0x00, "1"),
@@ -52,14 +53,30 @@ constexpr PortDefinitionEntry yes_no(u16 mask, u16 value, const char* name) { re
 
 constexpr PortDefinitionEntry fitted_ports[] = {
     port_start(),
-    yes_no(0x80, 0x80, "COM1: enable"), dip_setting(0x00, "No"), dip_setting(0x80, "Yes"),
-    yes_no(0x40, 0x40, "COM2: enable"), dip_setting(0x00, "No"), dip_setting(0x40, "Yes"),
-    yes_no(0x20, 0x00, "COM3: enable"), dip_setting(0x00, "No"), dip_setting(0x20, "Yes"),
-    yes_no(0x10, 0x00, "COM4: enable"), dip_setting(0x00, "No"), dip_setting(0x10, "Yes"),
-    yes_no(0x08, 0x08, "LPT1: enable"), dip_setting(0x00, "No"), dip_setting(0x08, "Yes"),
-    yes_no(0x04, 0x00, "LPT2: enable"), dip_setting(0x00, "No"), dip_setting(0x04, "Yes"),
-    yes_no(0x02, 0x00, "LPT3: enable"), dip_setting(0x00, "No"), dip_setting(0x02, "Yes"),
-    yes_no(0x01, 0x00, "Game port enable"), dip_setting(0x00, "No"), dip_setting(0x01, "Yes"),
+    yes_no(0x80, 0x80, "COM1: enable"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x80, "Yes"),
+    yes_no(0x40, 0x40, "COM2: enable"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x40, "Yes"),
+    yes_no(0x20, 0x00, "COM3: enable"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x20, "Yes"),
+    yes_no(0x10, 0x00, "COM4: enable"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x10, "Yes"),
+    yes_no(0x08, 0x08, "LPT1: enable"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x08, "Yes"),
+    yes_no(0x04, 0x00, "LPT2: enable"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x04, "Yes"),
+    yes_no(0x02, 0x00, "LPT3: enable"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x02, "Yes"),
+    yes_no(0x01, 0x00, "Game port enable"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x01, "Yes"),
 };
 
 /// With the turbo switch, or with full speed for good.
@@ -72,8 +89,12 @@ template <bool turbo_switch> constexpr auto extras() {
         dip_setting(0x20, "COM3"),
         dip_setting(0x10, "COM4"),
         dip_setting(0x00, "none"),
-        yes_no(0x08, 0x08, "HDC1 (C800:0 port 320-323)"), dip_setting(0x00, "No"), dip_setting(0x08, "Yes"),
-        yes_no(0x04, 0x04, "HDC2 (CA00:0 port 324-327)"), dip_setting(0x00, "No"), dip_setting(0x04, "Yes"),
+        yes_no(0x08, 0x08, "HDC1 (C800:0 port 320-323)"),
+        dip_setting(0x00, "No"),
+        dip_setting(0x08, "Yes"),
+        yes_no(0x04, 0x04, "HDC2 (CA00:0 port 324-327)"),
+        dip_setting(0x00, "No"),
+        dip_setting(0x04, "Yes"),
         port_unused(0x01).resting(0x01),
     };
     if constexpr (turbo_switch) {

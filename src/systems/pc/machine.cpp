@@ -51,6 +51,7 @@ constexpr Pit8253Config pc_timer = {{
 
 u8 pc_ppi_porta_r(Offset) { return board.show_switches ? readinputport(SWITCHES_PORT) & 0xFF : board.keyboard_data; }
 
+/// Only while port B is an input: as an output, which the firmware makes it, it reads back its latch from the 8255.
 u8 pc_ppi_portb_r(Offset) { return 0xFF; }
 
 u8 pc_ppi_portc_r(Offset) {

@@ -28,6 +28,7 @@ constexpr u32 GRAPHICS_CODES = 512, MDA_COLOURS = 32, MDA_COLOR_TABLE = 514;
 struct Mda {
     u8 status = 0;
     TextBlink blink;
+    CursorCells cursor_cells;
     u8 mode_control = 0;
     u8 configuration = 0;
     std::array<const GfxSet*, 4> text_sets{};
@@ -172,7 +173,7 @@ void pc_MDA_w(Offset offset, u8 data) {
     if (offset == 15) mda.configuration = data, repaint();
 }
 
-void pc_mda_cursor(const Crtc6845Cursor& cursor) { videoram_mark_dirty(u32(cursor.address) * 2); }
+void pc_mda_cursor(const Crtc6845Cursor& cursor) { mda.cursor_cells.mark(cursor, videoram_size); }
 
 constexpr Crtc6845Config pc_mda_crtc_config = {.clock_hz = 14'318'180, .cursor_callback = pc_mda_cursor};
 
@@ -207,6 +208,7 @@ void pc_mda_init() {
 
 void pc_mda_timer() {
     if (mda.blink.advance()) mark_blinking_cells(mda_crtc, TEXT_WRAP + 1);
+    if (mda.blink.cursor_changed()) mda.cursor_cells.mark(crtc6845_get_cursor(mda_crtc), videoram_size);
 }
 
 } // namespace pc

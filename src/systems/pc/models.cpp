@@ -149,80 +149,49 @@ const SystemDriver driver_ibmpc = {
     .flags = GAME_COMPUTER,
 };
 
-const SystemDriver driver_ibmpca = {
-    .source_file = "systems/pc",
+const SystemDriver driver_ibmpca = driver_ibmpc.with({
     .parent = &driver_ibmpc,
     .name = "ibmpca",
     .description = "IBM PC 08/16/82",
-    .year = "1982",
-    .maker = IBM,
-    .machine_constructor = construct_pccga,
-    .input_port_list = cga_pc_ports,
-    .init = init_pccga,
     .rom_list = ibmpca_roms,
-    .device_config_constructor = pc_device_config,
-    .flags = GAME_COMPUTER,
-};
+});
 
-const SystemDriver driver_pc = {
-    .source_file = "systems/pc",
-    .parent = &driver_ibmpc,
+const SystemDriver driver_pc = driver_ibmpca.with({
     .name = "pc",
     .description = "PC (CGA)",
     .year = "1987",
     .maker = "",
-    .machine_constructor = construct_pccga,
-    .input_port_list = cga_pc_ports,
-    .init = init_pccga,
     .rom_list = pc_roms,
-    .device_config_constructor = pc_device_config,
-    .flags = GAME_COMPUTER,
-};
+});
 
-const SystemDriver driver_bondwell = {
-    .source_file = "systems/pc",
-    .parent = &driver_ibmpc,
+const SystemDriver driver_bondwell = driver_ibmpca.with({
     .name = "bondwell",
     .description = "BW230 (PRO28 Series)",
     .year = "1985",
     .maker = "Bondwell Holding",
-    .machine_constructor = construct_pccga,
     .input_port_list = bondwell_ports,
     .init = init_bondwell,
     .rom_list = bondwell_roms,
-    .device_config_constructor = pc_device_config,
-    .flags = GAME_COMPUTER | GAME_NOT_WORKING,
-};
+    .flags = driver_ibmpc.flags | GAME_NOT_WORKING,
+});
 
-const SystemDriver driver_ibmxt = {
-    .source_file = "systems/pc",
-    .parent = &driver_ibmpc,
+const SystemDriver driver_ibmxt = driver_ibmpca.with({
     .name = "ibmxt",
     .description = "IBM PC/XT (CGA)",
     .year = "1986",
-    .maker = IBM,
     .machine_constructor = construct_xtcga,
     .input_port_list = xt_ports,
-    .init = init_pccga,
     .rom_list = ibmxt_roms,
-    .device_config_constructor = pc_device_config,
-    .flags = GAME_COMPUTER,
-};
+});
 
-const SystemDriver driver_pcmda = {
-    .source_file = "systems/pc",
-    .parent = &driver_ibmpc,
+const SystemDriver driver_pcmda = driver_pc.with({
     .name = "pcmda",
     .description = "PC (MDA)",
-    .year = "1987",
-    .maker = "",
     .machine_constructor = construct_pcmda,
     .input_port_list = mda_pc_ports,
     .init = init_pcmda,
     .rom_list = pcmda_roms,
-    .device_config_constructor = pc_device_config,
-    .flags = GAME_COMPUTER,
-};
+});
 
 constexpr const SystemDriver* records[] = {
     &driver_ibmpc, &driver_ibmpca, &driver_pc, &driver_bondwell, &driver_ibmxt, &driver_pcmda,
@@ -231,4 +200,4 @@ constexpr const SystemDriver* records[] = {
 } // namespace
 } // namespace pc
 
-constinit const Family pc_family = {.runnable = pc::records};
+extern constinit const Family pc_family = {.runnable = pc::records};

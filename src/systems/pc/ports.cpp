@@ -1,9 +1,9 @@
 // The side ports of every PC: four serial ports with the mouse, three parallel ports with printers, the game port and
 // the clock card.
+#include "input/ports.h"
 #include "chips/io/pic8259.h"
 #include "chips/io/uart8250.h"
 #include "core/timer.h"
-#include "input/ports.h"
 #include "media/centronics.h"
 #include "media/pc_lpt.h"
 #include "media/pc_mouse.h"

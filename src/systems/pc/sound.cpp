@@ -1,5 +1,5 @@
 // The PC speaker: silence, a constant level, or a square wave at the frequency of the timer's counter 2.
-#include "chips/io/pit8253.h"
+#include "base/log.h"
 #include "core/machine.h"
 #include "sound/streams.h"
 #include "systems/pc/machine.h"
@@ -17,7 +17,8 @@ struct {
     int channel = NO_STREAM;
     SpeakerMode mode = SpeakerMode::SILENT;
     s16 amplitude = FULL_LEVEL;
-    int phase = 0;
+    double phase = 0;
+    double frequency = 0; ///< of counter 2, as the timer last reported it
 } speaker;
 
 void pc_sh_update(int, std::span<s16> samples) {
@@ -26,7 +27,9 @@ void pc_sh_update(int, std::span<s16> samples) {
     case SpeakerMode::CONSTANT: std::ranges::fill(samples, FULL_LEVEL); return;
     case SpeakerMode::SQUARE_WAVE: break;
     }
-    const int frequency = pit8253_get_frequency(0, 2), half_rate = Machine->sample_rate / 2;
+    // The timer's own report of the frequency is exact, where the whole hertz that it answers when asked are not.
+    const double frequency = speaker.frequency;
+    const int half_rate = Machine->sample_rate / 2;
     if (half_rate == 0) {
         std::ranges::fill(samples, 0);
         return;
@@ -57,6 +60,9 @@ void pc_sh_speaker(int bits) {
     speaker.mode = mode;
 }
 
-void pc_sh_speaker_change_clock(double) { stream_update(speaker.channel); }
+void pc_sh_speaker_change_clock(double hz) {
+    stream_update(speaker.channel);
+    speaker.frequency = hz;
+}
 
 } // namespace pc

@@ -95,6 +95,13 @@ bool TextBlink::advance() {
     return true;
 }
 
+void CursorCells::mark(const Crtc6845Cursor& cursor, u32 limit) {
+    const u32 cell = u32(cursor.address) * 2;
+    if (shown < limit) videoram_mark_dirty(shown);
+    if (cell < limit) videoram_mark_dirty(cell);
+    shown = cell;
+}
+
 TextGeometry text_geometry(const Crtc6845Chip* crtc) {
     return {crtc6845_get_char_columns(crtc), crtc6845_get_char_lines(crtc), crtc6845_get_char_height(crtc),
             u32(crtc6845_get_start(crtc)) * 2};
@@ -121,7 +128,8 @@ void draw_cursor(Bitmap& bitmap, const Crtc6845Cursor& cursor, int x, int y, int
 
 void write_pattern_table(u32 offset) {
     const std::span<u8> characters = memory_region(REGION_GFX1);
-    for (u32 value = 0; value < 256 && offset + value < characters.size(); ++value) characters[offset + value] = u8(value);
+    for (u32 value = 0; value < 256 && offset + value < characters.size(); ++value)
+        characters[offset + value] = u8(value);
 }
 
 } // namespace pc

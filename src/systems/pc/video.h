@@ -35,9 +35,17 @@ struct TextBlink {
     /// True when the phase has just changed.
     bool advance();
     bool cursor_visible() const { return counter & 0x20; }
+    bool cursor_changed() const { return (counter & 0x1F) == 0; }
 };
 
-/// Marks the attribute of every blinking cell on the screen; `wrap` is the size of the video RAM that the text wraps in.
+/// Marks the cell that shows the cursor, and the one that showed it before, so that both are drawn anew.
+struct CursorCells {
+    u32 shown = 0;
+    void mark(const Crtc6845Cursor& cursor, u32 limit);
+};
+
+/// Marks the attribute of every blinking cell on the screen; `wrap` is the size of the video RAM that the text wraps
+/// in.
 void mark_blinking_cells(const Crtc6845Chip* crtc, u32 wrap);
 /// A filled box clipped to the bitmap.
 void fill_clipped(Bitmap& bitmap, const Rect& box, Pen pen);

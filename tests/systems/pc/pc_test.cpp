@@ -1,0 +1,431 @@
+// The PC and XT, with the free BIOS and with firmware of our own, on the colour and the monochrome adapter.
+#include "base/spans.h"
+#include "base/text.h"
+#include "chips/io/pic8259.h"
+#include "support/free_firmware.h"
+#include "support/guests.h"
+#include "support/probe.h"
+#include "support/scratch.h"
+#include "support/sound_measure.h"
+#include "support/switches.h"
+
+#include <gmock/gmock.h>
+
+#include <set>
+
+namespace {
+
+using Bytes = std::vector<u8>;
+using testing::Contains;
+using testing::ElementsAre;
+
+constexpr u32 BLACK = 0x000000, BLUE = 0x00007F, GREY = 0x7F7F7F, YELLOW = 0xFFFF00, GREEN = 0x007F00,
+              BRIGHT_GREEN = 0x00FF00, CYAN = 0x00FFFF, MAGENTA = 0xFF00FF, WHITE = 0xFFFFFF, RED = 0xFF0000;
+
+/// Characters of our own: every one but 0x00 and the space has the dot at its top left, 0xC4 a dot at the right of
+/// its top row and 0x41 both. `stride` is the distance of a character's rows 8 to 15 from its first eight.
+Bytes draw_characters(u32 size, u32 stride) {
+    Bytes rom(size);
+    for (u32 code = 1; code < 256; ++code) {
+        if (code == ' ') continue;
+        rom[code * 8] = code == 0xC4 ? 0x01 : code == 0x41 ? 0x81 : 0x80;
+        if (stride != 0) rom[stride + code * 8 + 5] = 0x80; // row 13, the last of a monochrome cell
+    }
+    return rom;
+}
+
+/// The rows of 80-column text in video RAM.
+std::vector<std::string> screen_text(std::span<const u8> video_ram) {
+    std::vector<std::string> rows;
+    for (std::size_t row = 0; row < 25; ++row) {
+        std::string text;
+        for (std::size_t column = 0; column < 80; ++column) text += char(video_ram[(row * 80 + column) * 2]);
+        rows.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    }
+    return rows;
+}
+
+std::string join_lines(const std::vector<std::string>& rows) {
+    std::string text;
+    for (const std::string& row : rows) text += row + "\n";
+    return text;
+}
+
+int row_of(const std::vector<std::string>& rows, std::string_view text) {
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        if (rows[row].find(text) != std::string::npos) return int(row);
+    return -1;
+}
+
+const SystemDriver& find_system(std::string_view name) {
+    return **std::ranges::find(drivers, name, &SystemDriver::name);
+}
+
+class Pc : public testing::Test {
+protected:
+    ScratchFolder folder;
+};
+
+// ---- The free BIOS.
+
+class FreeBios : public Pc {
+protected:
+    void SetUp() override {
+        bios = read_free_firmware("pc/bios-xt.bin");
+        if (bios.empty()) GTEST_SKIP() << "no free BIOS";
+    }
+
+    /// At the top of the XT's 64 KB, its even and odd bytes in the two files.
+    void install_xt() {
+        Bytes area(64_KiB - bios.size(), 0xFF);
+        area.insert(area.end(), bios.begin(), bios.end());
+        Bytes even, odd;
+        for (std::size_t i = 0; i < area.size(); i += 2) even.push_back(area[i]), odd.push_back(area[i + 1]);
+        write_file("bios/ibmxt/xt050986.0", even);
+        write_file("bios/ibmxt/xt050986.1", odd);
+        write_file("bios/ibmxt/wdbios.rom", Bytes(8_KiB, 0xFF));
+        write_file("bios/ibmxt/cga.chr", draw_characters(4_KiB, 0));
+    }
+
+    Bytes bios;
+};
+
+TEST_F(FreeBios, CountsMemoryAndBootsAFloppyOnTheColourAdapter) {
+    const Bytes disk = read_guest("pc_boot_floppy");
+    if (disk.empty()) GTEST_SKIP() << "no nasm or mtools";
+    install_xt();
+    write_file("boot.img", disk);
+    const RunResult result = run_program({.arguments = {"ibmxt", "-floppydisk", "./boot.img", "-nothrottle"},
+                                          .frames = 1200,
+                                          .peeks = {{0, 0xB8000, 4000}, {0, 0x500, 3}}});
+    const auto rows = screen_text(result.memory.at(0));
+    EXPECT_THAT(rows, Contains("Display Adapter Type:       CGA (80x25)"));
+    EXPECT_THAT(rows, Contains("Total Conventional RAM:     640 KiB"));
+    const int booted = row_of(rows, "Booted from drive A");
+    ASSERT_GE(booted, 0) << join_lines(rows);
+    EXPECT_THAT(result.memory[1], ElementsAre(0x42, 0x00, 0x00)) << "mark, drive A, no error";
+
+    // Its last sector is what the boot sector wrote there, and the rest is as it was.
+    const Bytes written = read_file("boot.img");
+    ASSERT_EQ(written.size(), disk.size());
+    for (int i = 0; i < 512; ++i) EXPECT_EQ(written[written.size() - 512 + i], i & 0xFF);
+    EXPECT_TRUE(std::equal(disk.begin(), disk.end() - 512, written.begin()));
+
+    // Light grey characters in cells of 8 by 8, each with its one dot.
+    const Picture& screen = result.picture;
+    EXPECT_EQ(screen.width, 640);
+    EXPECT_EQ(screen.height, 200);
+    const int y = booted * 8;
+    EXPECT_THAT((std::array{screen.at(0, y), screen.at(1, y), screen.at(0, y + 1), screen.at(8 * 6, y)}),
+                ElementsAre(GREY, BLACK, BLACK, BLACK))
+        << "'B', then the space of \"Booted from\"";
+}
+
+TEST_F(FreeBios, ReachesTheBootPromptOnTheMonochromeAdapter) {
+    // The BIOS is twice the size of the monochrome model's ROM, so it takes the top 16 KB.
+    static const RomModule roms[] = {
+        rom_region(REGION_CPU1, 1_MiB),
+        rom_file("bios-xt.bin", 0xFC000, 16_KiB, crc(0)),
+        rom_region(REGION_GFX1, 0x8100),
+        rom_file("mda.rom", 0x0000, 8_KiB, crc(0)),
+    };
+    static const SystemDriver system = find_system("pcmda").with({.name = "pcmdafree", .rom_list = roms});
+    write_file("bios/pcmdafree/bios-xt.bin", bios);
+    write_file("bios/pcmdafree/mda.rom", draw_characters(8_KiB, 2_KiB));
+    const RunResult result =
+        run_program({.arguments = {"-nothrottle"}, .system = &system, .frames = 1800, .peeks = {{0, 0xB0000, 4000}}});
+    const auto rows = screen_text(result.memory.at(0));
+    EXPECT_THAT(rows, Contains("Display Adapter Type:       MDA or Hercules"));
+    EXPECT_THAT(rows, Contains("Total Conventional RAM:     640 KiB"));
+    const int prompt = row_of(rows, "Boot failed, press any key to try again...");
+    ASSERT_GE(prompt, 0) << join_lines(rows);
+
+    const Picture& screen = result.picture;
+    EXPECT_EQ(screen.width, 720);
+    EXPECT_EQ(screen.height, 350);
+    const int y = prompt * 14;
+    EXPECT_THAT((std::array{screen.at(0, y), screen.at(1, y), screen.at(0, y + 7), screen.at(0, y + 13)}),
+                ElementsAre(GREEN, BLACK, BLACK, GREEN));
+}
+
+// ---- Firmware of our own, which idles while the test works the machine.
+
+class OwnFirmware : public Pc {
+protected:
+    /// The top 8 KB, with cli and hlt at the reset address.
+    void install(std::string_view system, std::string_view characters, const Bytes& glyphs) {
+        Bytes rom(8_KiB, 0xFF);
+        copy_bytes(slice(rom, 0x1FF0), Bytes{0xFA, 0xF4, 0xEB, 0xFD});
+        write_file(strprintf("bios/%s/pcxt.rom", std::string(system).c_str()), rom);
+        write_file(strprintf("bios/%s/wdbios.rom", std::string(system).c_str()), Bytes(8_KiB, 0xFF));
+        write_file(strprintf("bios/%s/%s", std::string(system).c_str(), std::string(characters).c_str()), glyphs);
+    }
+};
+
+void set_crtc(Offset index_port, std::initializer_list<std::pair<u8, u8>> registers) {
+    for (const auto& [index, value] : registers) {
+        port_out(index_port, {index});
+        port_out(index_port + 1, {value});
+    }
+}
+
+TEST_F(OwnFirmware, TheColourAdapterShowsItsModesInTheirSizesAndColours) {
+    install("pc", "cga.chr", draw_characters(4_KiB, 0));
+    struct Pixel {
+        int x, y;
+        u32 colour;
+    };
+    const struct Case {
+        const char* what;
+        u8 mode, colour_select;
+        u8 columns, rows, lines; // R1, R6, R9
+        u16 chipset;
+        Bytes even_bank, odd_bank;
+        int width, height;
+        std::vector<Pixel> pixels;
+    } cases[] = {
+        {"80 columns",
+         0x09,
+         0x00,
+         80,
+         25,
+         7,
+         0x00,
+         {'A', 0x1E},
+         {},
+         640,
+         200,
+         {{0, 0, YELLOW}, {7, 0, YELLOW}, {1, 0, BLUE}, {0, 1, BLUE}}},
+        {"40 columns",
+         0x08,
+         0x00,
+         40,
+         25,
+         7,
+         0x00,
+         {'A', 0x1E, ' ', 0x4F},
+         {},
+         320,
+         200,
+         {{0, 0, YELLOW}, {1, 0, BLUE}, {8, 0, 0x7F0000}}},
+        {"320 by 200, palette 1 bright",
+         0x0A,
+         0x30,
+         40,
+         100,
+         1,
+         0x00,
+         {0x1B},
+         {0xC0},
+         320,
+         200,
+         {{0, 0, BLACK}, {1, 0, CYAN}, {2, 0, MAGENTA}, {3, 0, WHITE}, {0, 1, WHITE}}},
+        {"black and white on the PC1512",
+         0x0E,
+         0x00,
+         40,
+         100,
+         1,
+         0x20,
+         {0x1B},
+         {},
+         320,
+         200,
+         {{1, 0, 0x007F7F}, {2, 0, 0x7F0000}, {3, 0, GREY}}},
+        {"the PPC512 ignores the palette bit",
+         0x0E,
+         0x20,
+         40,
+         100,
+         1,
+         0x40,
+         {0x1B},
+         {},
+         320,
+         200,
+         {{1, 0, 0x007F7F}, {2, 0, 0x7F0000}, {3, 0, GREY}}},
+        {"640 by 200",
+         0x1E,
+         0x0C,
+         40,
+         100,
+         1,
+         0x00,
+         {0x80},
+         {0x01},
+         640,
+         200,
+         {{0, 0, RED}, {1, 0, BLACK}, {7, 1, RED}, {6, 1, BLACK}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult result =
+            probe({"pc"}, {[&] {
+                               set_switch("CGA chipset", c.chipset);
+                               set_crtc(0x3D4, {{1, c.columns}, {6, c.rows}, {9, c.lines}, {10, 0x20}});
+                               poke(0xB8000, c.even_bank);
+                               poke(0xBA000, c.odd_bank);
+                               port_out(0x3D9, {c.colour_select});
+                               port_out(0x3D8, {c.mode});
+                           },
+                           [] {}});
+        EXPECT_EQ(result.picture.width, c.width);
+        EXPECT_EQ(result.picture.height, c.height);
+        for (const Pixel& pixel : c.pixels)
+            EXPECT_EQ(result.picture.at(pixel.x, pixel.y), pixel.colour) << pixel.x << "," << pixel.y;
+    }
+}
+
+TEST_F(OwnFirmware, TheColourAdaptersTextBlinksAndShowsTheCursor) {
+    install("pc", "cga.chr", draw_characters(4_KiB, 0));
+    std::set<u32> blinking, cursor;
+    const auto step = [&](int frame) {
+        const CpuScope scope(0);
+        if (frame == 1) {
+            set_crtc(0x3D4, {{1, 80}, {6, 25}, {9, 7}, {10, 0x06}, {11, 0x07}, {14, 0}, {15, 1}});
+            poke(0xB8000, {'A', 0x9E, ' ', 0x1E});
+            port_out(0x3D8, {0x29});
+            EXPECT_THAT((std::array{port_in(0x3DA) & 1, port_in(0x3DA) & 1, port_in(0x3DA) & 1}), ElementsAre(0, 1, 0));
+        }
+        if (frame < 3) return;
+        blinking.insert(pixel(0, 0));
+        cursor.insert(pixel(9, 6));
+        EXPECT_EQ(pixel(9, 5), BLUE) << "above the cursor's first line";
+    };
+    run_program({.arguments = {"pc", "-noautoframeskip", "-nothrottle"}, .frames = 70, .on_frame = step});
+    EXPECT_EQ(blinking, (std::set<u32>{YELLOW, BLUE})) << "the character, and only its blue background";
+    EXPECT_EQ(cursor, (std::set<u32>{GREY, BLUE}));
+}
+
+TEST_F(OwnFirmware, TheMonochromeAdapterShowsItsAttributesAndGraphics) {
+    install("pcmda", "mda.rom", draw_characters(8_KiB, 2_KiB));
+    const RunResult text = probe(
+        {"pcmda"}, {[] {
+                        set_crtc(0x3B4, {{1, 80}, {6, 25}, {9, 13}, {10, 0x20}});
+                        poke(0xB0000, {'A', 0x07, 0xC4, 0x07, 'A', 0x70, ' ', 0x01, ' ', 0x09, 'A', 0x00, 'A', 0x0F});
+                        port_out(0x3B8, {0x08});
+                        const int first = port_in(0x3BA), second = port_in(0x3BA);
+                        EXPECT_EQ(first & 0x09, 0x08);
+                        EXPECT_EQ(second & 0x09, 0x09);
+                    },
+                    [] {}});
+    EXPECT_EQ(text.picture.width, 720);
+    EXPECT_EQ(text.picture.height, 350);
+    const auto at = [&](int cell, int x, int y) { return text.picture.at(9 * cell + x, y); };
+    EXPECT_THAT((std::array{at(0, 0, 0), at(0, 7, 0), at(0, 8, 0), at(0, 1, 0), at(0, 0, 13)}),
+                ElementsAre(GREEN, GREEN, BLACK, BLACK, GREEN))
+        << "'A' leaves its ninth column dark";
+    EXPECT_THAT((std::array{at(1, 7, 0), at(1, 8, 0)}), ElementsAre(GREEN, GREEN)) << "a line joins the next cell";
+    EXPECT_THAT((std::array{at(2, 0, 0), at(2, 1, 0)}), ElementsAre(BLACK, GREEN)) << "reverse video";
+    EXPECT_THAT((std::array{at(3, 4, 12), at(3, 4, 11), at(4, 4, 12)}), ElementsAre(GREEN, BLACK, BRIGHT_GREEN))
+        << "underlines";
+    EXPECT_THAT((std::array{at(5, 0, 0), at(6, 0, 0)}), ElementsAre(BLACK, BRIGHT_GREEN)) << "hidden and intense";
+
+    for (const bool second_page : {false, true}) {
+        SCOPED_TRACE(second_page);
+        const RunResult graphics = probe({"pcmda"}, {[&] {
+                                                         set_crtc(0x3B4, {{1, 45}, {6, 87}, {9, 3}});
+                                                         const Offset page = second_page ? 0xB8000 : 0xB0000;
+                                                         poke(page, {0x80});
+                                                         poke(page + 0x2000, {0x40});
+                                                         port_out(0x3B8, {u8(second_page ? 0x8A : 0x0A)});
+                                                     },
+                                                     [] {}});
+        EXPECT_EQ(graphics.picture.width, 720);
+        EXPECT_EQ(graphics.picture.height, 348);
+        EXPECT_THAT((std::array{graphics.picture.at(0, 0), graphics.picture.at(1, 0), graphics.picture.at(1, 1)}),
+                    ElementsAre(BRIGHT_GREEN, BLACK, BRIGHT_GREEN));
+    }
+}
+
+TEST_F(OwnFirmware, TheSystemPortsShowTheSwitchesAndTheKeyboard) {
+    install("pc", "cga.chr", draw_characters(4_KiB, 0));
+    const auto step = [](int frame) {
+        const CpuScope scope(0);
+        const auto acknowledge = [] {
+            pic8259_acknowledge(0);
+            port_out(0x20, {0x20});
+        };
+        switch (frame) {
+        case 1:
+            port_out(0x63, {0x99});
+            port_out(0x61, {0x80});
+            EXPECT_EQ(port_in(0x60), 0x6D) << "switch block 1 as it comes";
+            EXPECT_EQ(port_in(0x62), 0x3D);
+            port_out(0x61, {0x88});
+            EXPECT_EQ(port_in(0x62), 0x36);
+            EXPECT_EQ(port_in(0x61), 0x88) << "an output of the 8255 reads back";
+            port_out(0x20, {0x13});
+            port_out(0x21, {0x08, 0x09, 0xFD});
+            port_out(0x61, {0x00});
+            break;
+        case 3: port_out(0x61, {0x40}); break; // the clock comes up, and the keyboard answers
+        case 5: EXPECT_EQ(port_in(0x60), 0xAA); break;
+        case 12:
+            EXPECT_EQ(port_in(0x60), 0xAA) << "the key waits while the interrupt does";
+            acknowledge();
+            break;
+        case 14:
+            EXPECT_EQ(port_in(0x60), 0x1E);
+            acknowledge();
+            break;
+        case 16: EXPECT_EQ(port_in(0x60), 0x9E); break;
+        }
+    };
+    run_program({.arguments = {"pc", "-noautoframeskip", "-nothrottle"},
+                 .frames = 16,
+                 .presses = {{7, KEYCODE_A, 2}},
+                 .on_frame = step});
+}
+
+TEST_F(OwnFirmware, TheClockCardTurnsTheYearAndKeepsAMonthThatIsNone) {
+    install("pc", "cga.chr", draw_characters(4_KiB, 0));
+    enum { SECONDS = 2, MINUTES, HOURS, WEEKDAY, DAY, MONTH, YEAR = 9 };
+    const struct {
+        u8 month, year;
+        Bytes after; // hours, weekday, day, month, year
+    } cases[] = {
+        {12, 99, {0, 1, 1, 1, 0}},
+        {0, 26, {0, 1, 1, 1, 26}}, // a month that the guest left at none has 31 days
+        {2, 24, {0, 1, 1, 3, 24}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.month));
+        Bytes after;
+        probe({"pc"},
+              {[&] {
+                   const u8 day = c.month == 2 ? 29 : 31;
+                   for (const auto& [place, value] : {std::pair{SECONDS, 59},
+                                                      {MINUTES, 59},
+                                                      {HOURS, 23},
+                                                      {WEEKDAY, 7},
+                                                      {DAY, int(day)},
+                                                      {MONTH, int(c.month)},
+                                                      {YEAR, int(c.year)}})
+                       port_out(0x240 + place, {u8(value)});
+               },
+               [&] {
+                   EXPECT_LE(port_in(0x240 + SECONDS), 1);
+                   EXPECT_EQ(port_in(0x240 + MINUTES), 0);
+                   for (const int place : {HOURS, WEEKDAY, DAY, MONTH, YEAR})
+                       after.push_back(u8(port_in(0x240 + place)));
+               }},
+              75);
+        EXPECT_EQ(after, c.after);
+    }
+}
+
+TEST_F(Pc, TheSpeakerSoundsTheTimersFrequency) {
+    const Bytes busy = read_guest("pc_busy");
+    if (busy.empty()) GTEST_SKIP() << "no nasm";
+    write_file("bios/pc/pcxt.rom", busy);
+    write_file("bios/pc/wdbios.rom", Bytes(8_KiB, 0xFF));
+    write_file("bios/pc/cga.chr", draw_characters(4_KiB, 0));
+    const RunResult result = run_program({.arguments = {"pc", "-nothrottle"}, .frames = 90});
+    const Track sound = Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels);
+    EXPECT_NEAR(sound.part(0.5).pitch(), 1'192'500 / 1193.0, 0.2);
+    EXPECT_GT(sound.part(0.5).level(), 1000);
+    EXPECT_EQ(result.picture.at(0, 0), YELLOW) << "and the screen is rewritten all the while";
+}
+
+} // namespace
