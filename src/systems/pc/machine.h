@@ -4,6 +4,7 @@
 
 #include "core/memory_map.h"
 #include "input/port_definitions.h"
+#include "media/device.h"
 #include "media/image.h"
 #include "sound/sound.h"
 
@@ -74,6 +75,14 @@ void pc_COM4_w(Offset offset, u8 data);
 void pc_side_ports_setup();
 /// Forgets the clock and the game port, once a run.
 void pc_side_ports_start();
+
+// ---- The hard-disk controllers at 0x320 and 0x324, and their four disks.
+
+u8 pc_HDC1_r(Offset offset);
+u8 pc_HDC2_r(Offset offset);
+void pc_HDC1_w(Offset offset, u8 data);
+void pc_HDC2_w(Offset offset, u8 data);
+DeviceDescriptor pc_hdc_device();
 
 // ---- The floppy controller's interrupt and DMA channel.
 

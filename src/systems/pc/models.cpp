@@ -65,6 +65,7 @@ void pc_device_config(DeviceConfigBlock& config) {
     config.add_ram(640_KiB);
     config.add(printer_specify(3));
     config.add(floppy_device_specify(2, floppyoptions_pc));
+    config.add(pc_hdc_device());
     config.queue_chars = inputx_queue_chars_at_keyboard;
     config.accept_char = inputx_accept_char_at_keyboard;
 }

@@ -1,5 +1,5 @@
-; A boot sector that says where it was loaded from through the BIOS, writes the disk's last sector, leaves a mark at
-; 0:0500 and waits.
+; A boot sector that says which drive it was loaded from through the BIOS, writes a sector (the last of a floppy, the
+; second of a hard disk), leaves a mark at 0:0500 and waits.
         bits 16
         org 0x7C00
 
@@ -14,7 +14,10 @@ start:  cli
         mov sp, 0x7C00
         sti
         mov [0x0501], dl                ; the drive that the BIOS booted
-        mov si, message
+        test dl, 0x80
+        jz .print
+        mov byte [drive_letter], 'C'
+.print: mov si, message
 .next:  lodsb
         test al, al
         jz .done
@@ -34,13 +37,19 @@ start:  cli
         mov cx, 0x2709                  ; cylinder 39, sector 9
         mov dh, 1                       ; head 1
         mov dl, [0x0501]
+        test dl, 0x80
+        jz .write
+        mov cx, 0x0002                  ; cylinder 0, sector 2
+        xor dh, dh
+.write:
         int 0x13
         mov [0x0502], ah                ; the status
         mov byte [0x0500], 0x42
 .wait:  hlt
         jmp .wait
 
-message db "Booted from drive A", 13, 10, 0
+message db "Booted from drive "
+drive_letter db "A", 13, 10, 0
 
         times 510 - ($ - $$) db 0
         dw 0xAA55

@@ -11,6 +11,7 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <set>
 
 namespace {
@@ -146,6 +147,27 @@ TEST_F(FreeBios, ReachesTheBootPromptOnTheMonochromeAdapter) {
     const int y = prompt * 14;
     EXPECT_THAT((std::array{screen.at(0, y), screen.at(1, y), screen.at(0, y + 7), screen.at(0, y + 13)}),
                 ElementsAre(GREEN, BLACK, BLACK, GREEN));
+}
+
+TEST_F(FreeBios, BootsTheSameProgramFromAHardDiskThroughAnOptionRomOfOurOwn) {
+    const Bytes boot_sector = read_guest("pc_boot_sector"), option_rom = read_guest("pc_hard_disk_bios");
+    if (boot_sector.empty() || option_rom.empty()) GTEST_SKIP() << "no nasm or python3";
+    install_xt();
+    write_file("bios/ibmxt/wdbios.rom", option_rom);
+    Bytes disk = random_bytes(2 * 4 * 17 * 512, 5);
+    copy_bytes(disk, boot_sector);
+    write_file("disk.img", disk);
+    const RunResult result = run_program({.arguments = {"ibmxt", "-harddisk", "./disk.img", "-nothrottle"},
+                                          .frames = 1200,
+                                          .peeks = {{0, 0xB8000, 4000}, {0, 0x500, 3}}});
+    const auto rows = screen_text(result.memory.at(0));
+    EXPECT_THAT(rows, Contains("Found BIOS extension ROM at C8000, initializing..."));
+    EXPECT_GE(row_of(rows, "Booted from drive C"), 0) << join_lines(rows);
+    EXPECT_THAT(result.memory[1], ElementsAre(0x42, 0x80, 0x00)) << "mark, drive C, no error";
+    const Bytes written = read_file("disk.img");
+    ASSERT_EQ(written.size(), disk.size());
+    for (int i = 0; i < 512; ++i) EXPECT_EQ(written[512 + i], i & 0xFF);
+    EXPECT_TRUE(std::equal(disk.begin() + 1024, disk.end(), written.begin() + 1024));
 }
 
 // ---- Firmware of our own, which idles while the test works the machine.
@@ -426,6 +448,113 @@ TEST_F(Pc, TheSpeakerSoundsTheTimersFrequency) {
     EXPECT_NEAR(sound.part(0.5).pitch(), 1'192'500 / 1193.0, 0.2);
     EXPECT_GT(sound.part(0.5).level(), 1000);
     EXPECT_EQ(result.picture.at(0, 0), YELLOW) << "and the screen is rewritten all the while";
+}
+
+// ---- The hard-disk controller, worked through its ports.
+
+class HardDisk : public OwnFirmware {
+protected:
+    void SetUp() override {
+        install("pc", "cga.chr", draw_characters(4_KiB, 0));
+        disk = random_bytes(2 * 4 * 17 * 512, 7);
+        write_file("disk.img", disk);
+    }
+
+    /// Each command runs in a frame of its own; what the host then reads follows.
+    RunResult run(const std::vector<std::function<void()>>& steps) {
+        return probe({"pc", "-harddisk", "./disk.img"}, steps);
+    }
+
+    Bytes disk;
+};
+
+void send(std::initializer_list<u8> block) {
+    for (const u8 byte : block) port_out(0x320, {byte});
+}
+
+Bytes receive(int count) {
+    Bytes bytes;
+    for (int i = 0; i < count; ++i) bytes.push_back(u8(port_in(0x320)));
+    return bytes;
+}
+
+void mask_dma(bool masked) { port_out(0x0A, {u8(masked ? 0x07 : 0x03)}); }
+
+TEST_F(HardDisk, AnswersThroughItsDataPortAndRefusesWhatItDoesNotKnow) {
+    run({[] {
+             port_out(0x321, {0}); // reset
+             send({0x02});         // no command
+             EXPECT_EQ(receive(2), (Bytes{0x22, 0x00}));
+             send({0x00, 0x20, 0, 0, 0, 0}); // the second drive, which has no disk
+         },
+         [] {
+             EXPECT_EQ(receive(2), (Bytes{0x22, 0x04}));
+             send({0x00, 0x00, 0, 0, 0, 0}); // the first
+         },
+         [] {
+             EXPECT_EQ(receive(1), Bytes{0x00});
+             EXPECT_EQ(port_in(0x321) & 0x06, 0x04) << "back in the command phase";
+             EXPECT_EQ(port_in(0x320), 0xFF) << "nothing more to read";
+         }});
+}
+
+TEST_F(HardDisk, ReadsIntoItsBufferOrByDmaAndWritesOnlyWhatCameByDma) {
+    run({[] {
+             mask_dma(true);
+             send({0x08, 0x01, 0, 0, 1, 0}); // cylinder 0, head 1, sector 0
+         },
+         [&] {
+             EXPECT_EQ(receive(512), Bytes(disk.begin() + 17 * 512, disk.begin() + 18 * 512));
+             EXPECT_EQ(receive(1), Bytes{0x00});
+             send({0x0A, 0x00, 0, 0, 1, 0}); // a write whose data cannot come
+         },
+         [] {
+             EXPECT_EQ(receive(5), (Bytes{0x02, 0xA0, 0x00, 0x00, 0x00}));
+             send({0x08, 0x03, 0xD0, 1, 1, 0}); // cylinder 0x301, beyond the image
+         },
+         [] {
+             EXPECT_EQ(receive(5), (Bytes{0x02, 0x94, 0x03, 0xD0, 0x01}));
+             poke(0x8000, Bytes(1024, 0x5A));
+             for (const auto& [port, value] :
+                  {std::pair{0x0C, 0}, {0x0B, 0x4B}, {0x06, 0x00}, {0x06, 0x80}, {0x82, 0}, {0x07, 0xFF}, {0x07, 0x03}})
+                 port_out(port, {u8(value)});
+             mask_dma(false);
+             send({0x0A, 0x03, 16, 1, 2, 0}); // the last sector and one beyond
+         },
+         [] {
+             EXPECT_EQ(receive(5), (Bytes{0x02, 0x94, 0x00, 0x00, 0x02})) << "at cylinder 2";
+             for (const auto& [port, value] :
+                  {std::pair{0x0C, 0}, {0x0B, 0x47}, {0x06, 0x00}, {0x06, 0x90}, {0x07, 0xFF}, {0x07, 0x01}})
+                 port_out(port, {u8(value)});
+             mask_dma(false);
+             send({0x08, 0x03, 16, 1, 1, 0});
+         },
+         [] {
+             EXPECT_EQ(receive(1), Bytes{0x00});
+             EXPECT_EQ(peek(0x9000), 0x5A);
+             EXPECT_EQ(peek(0x91FF), 0x5A);
+         }});
+    Bytes expected = disk;
+    std::fill_n(expected.end() - 512, 512, 0x5A);
+    EXPECT_EQ(read_file("disk.img"), expected);
+}
+
+TEST_F(HardDisk, TurnsDownImagesThatAreEmptyCutOrTooLarge) {
+    // 1024 cylinders of 32 heads are as far as a command block reaches; a larger file is made sparse.
+    for (const auto& [size, why] : {std::pair{u64{0}, "empty"},
+                                    {u64{1000}, "whole number of sectors"},
+                                    {u64{1024} * 32 * 17 * 512 + 512, "larger than"}}) {
+        SCOPED_TRACE(why);
+        write_file("bad.img", Bytes(std::min<u64>(size, 1000), 0x11));
+        std::filesystem::resize_file("bad.img", size);
+        const RunResult result =
+            run_program({.arguments = {"pc", "-harddisk", "./bad.img", "-nothrottle"}, .capture_output = true});
+        EXPECT_THAT(result.output + result.errors, testing::HasSubstr(why));
+        EXPECT_EQ(std::filesystem::file_size("bad.img"), size);
+        if (size == 1000) {
+            EXPECT_EQ(read_file("bad.img"), Bytes(1000, 0x11));
+        }
+    }
 }
 
 } // namespace
