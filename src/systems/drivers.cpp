@@ -4,7 +4,7 @@
 // A family enters here: its models.cpp defines `extern constinit const Family NAME_family = {...}`.
 extern const Family gameboy_family, genesis_family, saturn_family, sms_family, nes_family, snes_family, spectrum_family,
     msx_family, coco_family, trs80_family, kim1_family, coleco_family, svision_family, lynx_family, pce_family,
-    pc_family;
+    pc_family, a2600_family;
 
 namespace {
 
@@ -27,6 +27,7 @@ constexpr const Family* families[] = {
     &lynx_family,
     &pce_family,
     &pc_family,
+    &a2600_family,
 };
 // clang-format on
 
