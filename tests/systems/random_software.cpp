@@ -32,6 +32,7 @@ const std::vector<ImageShape> image_shapes = {
      [](std::span<u8> image) {
          copy_bytes(image, std::array<u8, 2>{0xAA, 0x55});
      }},
+    {"systems/a2600", 4_KiB},
 };
 
 std::vector<u8> random_image(const SystemDriver& system, u32 seed) {
