@@ -92,8 +92,7 @@ void save_scores() {
     std::vector<u8> bytes;
     for (const HighScoreEntry& entry : state.entries)
         for (u32 i = 0; i < entry.length; ++i) bytes.push_back(entry.read(i));
-    const FilePtr file = kalp_fopen(Machine->driver->name, "", FT_HISCORE, FileMode::WRITE);
-    if (!file || kalp_fwrite(*file, bytes) != bytes.size())
+    if (!kalp_fsave(Machine->driver->name, "", FT_HISCORE, bytes))
         std::fprintf(stderr, "error: the high scores of %s could not be saved\n", Machine->driver->name);
 }
 

@@ -16,8 +16,8 @@ struct {
 
 void save_state() {
     const std::vector<u8> contents = state_save_capture();
-    const FilePtr file = kalp_fopen(Machine->driver->name, request.name, FT_STATE, FileMode::WRITE);
-    if (!file || kalp_fwrite(*file, contents) != contents.size()) usrintf_showmessage("Error: Failed to save state");
+    if (!kalp_fsave(Machine->driver->name, request.name, FT_STATE, contents))
+        usrintf_showmessage("Error: Failed to save state");
 }
 
 void load_state() {

@@ -61,11 +61,12 @@ ChdError create(std::string_view name, ChdHeader header, ChdFile* parent) {
     header.total_hunks = hunks;
     if (const ChdError error = validate_header(header); error != ChdError::NONE) return error;
 
-    const FilePtr file = state.interface.open(name, FileMode::WRITE);
+    FilePtr file = state.interface.open(name, FileMode::WRITE);
     if (!file) return ChdError::CANT_CREATE_FILE;
     ChdError error = write_header(*file, header);
     if (error == ChdError::NONE) error = write_new_map(*file, header.total_hunks, parent);
     if (error == ChdError::NONE && parent) error = copy_metadata(*parent, *file, header);
+    if (error == ChdError::NONE && !kalp_fcommit(std::move(file))) error = ChdError::WRITE_ERROR;
     return error;
 }
 

@@ -14,7 +14,23 @@ void swap_pairs(std::span<u8> bytes) {
     }
 }
 
+int failed_writes = 0;
+
 } // namespace
+
+bool kalp_fcommit(FilePtr file) {
+    const bool written = file && (file->kind != FILE_HOST || osd_fcommit(std::move(file->file)));
+    if (!written) ++failed_writes;
+    return written;
+}
+
+bool kalp_fsave(std::string_view system, std::string_view file, FileType type, std::span<const u8> contents) {
+    FilePtr handle = kalp_fopen(system, file, type, FileMode::WRITE);
+    if (handle) kalp_fwrite(*handle, contents);
+    return kalp_fcommit(std::move(handle));
+}
+
+int kalp_failed_writes() { return failed_writes; }
 
 FilePtr kalp_fopen_memory(std::span<const u8> contents) {
     auto file = std::make_unique<FileHandle>();

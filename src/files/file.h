@@ -35,7 +35,7 @@ using FilePtr = std::unique_ptr<FileHandle>;
 /// The read-write modes are for FT_SOFTWARE; every other type takes them as WRITE.
 enum class FileMode {
     READ,
-    WRITE,             ///< creates the file or empties it (but FT_CHEAT and FT_DIFF keep their contents)
+    WRITE,             ///< writes a new file in the old one's place at kalp_fcommit (FT_CHEAT and FT_DIFF are updated)
     READ_WRITE,        ///< the file must exist
     READ_WRITE_CREATE, ///< keeps an existing file's contents
 };
@@ -66,6 +66,17 @@ std::optional<FileChecksum> kalp_fchecksum(std::string_view system, std::string_
 
 /// True when the name exists in the type's search path: as it is, as an archive, or with the type's extension.
 bool kalp_faccess(std::string_view name, FileType type);
+
+/// Closes a file opened for writing. A file opened with FileMode::WRITE then takes the place of the old one, if every
+/// byte was written; otherwise the old file stays as it was. False, and counted, when anything written was lost or
+/// when there is no file, so that a failed open need not be checked for apart.
+bool kalp_fcommit(FilePtr file);
+
+/// The whole file written in one go, through kalp_fopen, kalp_fwrite and kalp_fcommit.
+bool kalp_fsave(std::string_view system, std::string_view file, FileType type, std::span<const u8> contents);
+
+/// How many writes of whole files have failed since the program started.
+int kalp_failed_writes();
 
 // Position
 

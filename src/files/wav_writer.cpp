@@ -55,5 +55,5 @@ bool wav_close(WavFile wav) {
         osd_fseek(*wav.file, field);
         write(wav, ByteWriter().le32(end - field - sizeof(u32)));
     }
-    return !wav.failed;
+    return osd_fcommit(std::move(wav.file)) && !wav.failed;
 }

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +21,11 @@ struct HostFile {
     int descriptor = -1;
     u64 length = 0;
     u64 position = 0;
+    bool failed = false; ///< a write fell short
+
+    // A replacement is written under a name of its own, and renamed to the name of the file it replaces.
+    std::string replaced;
+    std::string temporary;
 
     // Small reads are served from here.
     u64 cache_start = 0;
@@ -77,6 +84,61 @@ int open_flags(std::string_view mode) {
     return access | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
 }
 
+/// Why a file of this kind is not opened, or null for a regular file. A block device is accepted for reading,
+/// as a hard disk may be one, but is never replaced.
+const char* unsuitable_kind(mode_t mode, bool replacing) {
+    if (S_ISREG(mode) || (S_ISBLK(mode) && !replacing)) return nullptr;
+    if (S_ISDIR(mode)) return "a directory";
+    if (S_ISFIFO(mode)) return "a named pipe";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "not a regular file";
+}
+
+bool refuse_if_unsuitable(const struct stat& status, const std::string& path, bool replacing) {
+    const char* kind = unsuitable_kind(status.st_mode, replacing);
+    if (kind) std::fprintf(stderr, "%s is %s, not a file\n", path.c_str(), kind);
+    return kind != nullptr;
+}
+
+HostFilePtr adopt(int descriptor) {
+    HostFilePtr file(std::make_unique<HostFile>().release());
+    file->descriptor = descriptor;
+    return file;
+}
+
+mode_t creation_mode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+/// A new file in the same directory, so that renaming it cannot cross file systems.
+int create_temporary(const std::string& path, std::string& temporary) {
+    temporary = osd_dirname(path) + '.' + osd_basename(path) + ".XXXXXX";
+    return mkostemp(temporary.data(), O_CLOEXEC);
+}
+
+HostFilePtr open_replacement(const std::string& path) {
+    struct stat status;
+    const bool exists = stat(path.c_str(), &status) == 0;
+    if (exists && refuse_if_unsuitable(status, path, true)) return nullptr;
+    std::string temporary;
+    int descriptor = create_temporary(path, temporary);
+    if (descriptor < 0 && errno == ENOENT) {
+        create_parent_directories(path);
+        descriptor = create_temporary(path, temporary);
+    }
+    if (descriptor < 0) return nullptr;
+
+    HostFilePtr file = adopt(descriptor);
+    file->temporary = std::move(temporary);
+    file->replaced = path;
+    fchmod(descriptor, exists ? status.st_mode & 07777 : creation_mode());
+    return file;
+}
+
 /// Repeats pread or pwrite at the file's position until all is done or nothing more moves.
 template <auto call, typename Byte> std::size_t transfer(const HostFile& file, std::span<Byte> bytes) {
     std::size_t done = 0;
@@ -133,22 +195,27 @@ bool osd_create_directory(FileType type, int path_index, std::string_view name) 
 
 HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std::string_view mode) {
     const std::string path = osd_compose_path(type, path_index, name);
-    const int flags = open_flags(mode);
+    if (mode == "wb") return open_replacement(path);
+
+    // Without O_NONBLOCK, opening a named pipe waits for its other end.
+    const int flags = open_flags(mode) | O_NONBLOCK;
     int descriptor = open(path.c_str(), flags, 0666);
     if (descriptor < 0 && errno == ENOENT && (flags & O_CREAT)) {
         create_parent_directories(path);
         descriptor = open(path.c_str(), flags, 0666);
     }
     if (descriptor < 0) {
+        struct stat status;
+        if (errno == ENXIO && stat(path.c_str(), &status) == 0) refuse_if_unsuitable(status, path, false);
         return nullptr;
     }
 
-    HostFilePtr file(std::make_unique<HostFile>().release());
-    file->descriptor = descriptor;
+    HostFilePtr file = adopt(descriptor);
     struct stat status;
-    if (fstat(descriptor, &status) != 0 || S_ISDIR(status.st_mode)) {
+    if (fstat(descriptor, &status) != 0 || refuse_if_unsuitable(status, path, false)) {
         return nullptr;
     }
+    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
     // Seeking, unlike the status, also measures block devices.
     file->length = std::max<off_t>(lseek(descriptor, 0, SEEK_END), 0);
     return file;
@@ -156,7 +223,18 @@ HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std:
 
 void osd_fclose(HostFile* file) {
     const std::unique_ptr<HostFile> owned(file);
-    close(owned->descriptor);
+    if (owned->descriptor >= 0) close(owned->descriptor);
+    if (!owned->temporary.empty()) unlink(owned->temporary.c_str());
+}
+
+bool osd_fcommit(HostFilePtr file) {
+    if (!file) return false;
+    if (file->temporary.empty()) return !file->failed;
+    const bool written = !file->failed && fdatasync(file->descriptor) == 0;
+    const bool closed = close(std::exchange(file->descriptor, -1)) == 0;
+    if (!written || !closed || rename(file->temporary.c_str(), file->replaced.c_str()) != 0) return false;
+    file->temporary.clear();
+    return true;
 }
 
 bool osd_fseek(HostFile& file, s64 offset, SeekFrom origin) {
@@ -196,6 +274,7 @@ std::size_t osd_fread(HostFile& file, std::span<u8> buffer) {
 std::size_t osd_fwrite(HostFile& file, std::span<const u8> data) {
     file.cache_count = 0;
     const std::size_t count = transfer<pwrite>(file, data);
+    if (count < data.size()) file.failed = true;
     file.position += count;
     if (count > 0) {
         file.length = std::max(file.length, file.position);

@@ -4,6 +4,9 @@
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
 #include "frontend/config.h"
+#include "host/files.h"
+
+#include <cstdio>
 
 namespace frontend {
 namespace {
@@ -50,8 +53,10 @@ void save_rapidfire_settings(const std::string& system_name) {
         writer.le32(player.control_button.value_or(NO_CONTROL_BUTTON));
         for (const RapidButton& button : player.buttons) writer.le32(encode(button));
     }
-    if (const OutputFile file{std::fopen(file_name(system_name).c_str(), "wb")})
-        std::fwrite(writer.data.data(), 1, writer.data.size(), file.get());
+    HostFilePtr file = osd_fopen(FT_NONE, 0, file_name(system_name), "wb");
+    if (file) osd_fwrite(*file, writer.data);
+    if (!osd_fcommit(std::move(file)))
+        std::fprintf(stderr, "warning: could not save the rapid fire settings in %s\n", file_name(system_name).c_str());
 }
 
 void joystick_rapidfire(RapidFire& player, std::span<bool> buttons) {

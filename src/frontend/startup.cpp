@@ -153,7 +153,11 @@ bool run_system(OptionRegistry& registry, DriverList systems) {
 
     if (options.color_depth == 0 && sysdep_screen_depth() < 16) options.color_depth = 8;
     osd_video_initpre(*system);
-    return run_game(*system, config.startup.image_list) && quit_reason != QuitReason::FAILURE;
+    const bool ran = run_game(*system, config.startup.image_list) && quit_reason != QuitReason::FAILURE;
+    options.record_file = nullptr;
+    if (files.record && !kalp_fcommit(std::move(files.record)))
+        std::fprintf(stderr_file, "the recording %s could not be written\n", config.input.recordname.c_str());
+    return ran;
 }
 
 int configure_and_run(OptionRegistry& registry, std::span<const std::string> arguments, DriverList systems) {
@@ -171,7 +175,9 @@ int configure_and_run(OptionRegistry& registry, std::span<const std::string> arg
     if (const auto exit_code = answer_command(registry)) return *exit_code;
     if (const auto exit_code = frontend_list(config.startup.system_name, systems)) return *exit_code;
     if (const auto exit_code = frontend_ident(config.startup.system_name, systems)) return *exit_code;
-    return run_system(registry, systems) ? EXIT_SUCCESS : EXIT_FAILURE;
+    const int failed_writes = kalp_failed_writes();
+    if (!run_system(registry, systems)) return EXIT_FAILURE;
+    return kalp_failed_writes() > failed_writes ? EXIT_UNSAVED : EXIT_SUCCESS;
 }
 
 void config_exit(OptionRegistry& registry) {

@@ -8,6 +8,9 @@
 
 namespace frontend {
 
+/// The exit code of a run that ended in order but could not write everything it saves; the old files are kept.
+inline constexpr int EXIT_UNSAVED = 3;
+
 /// Reads the options, then answers a command or runs one of `systems`. `arguments` do not include the program's name.
 int hoxel_main(std::span<const std::string> arguments, DriverList systems = drivers);
 

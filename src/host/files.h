@@ -65,7 +65,14 @@ using HostFilePtr = std::unique_ptr<HostFile, HostFileCloser>;
 enum class SeekFrom { START, CURRENT, END };
 
 /// Opens with a stdio mode: "rb", "wb", "r+b" or "w+b". The "w" modes create the directories that are missing.
+/// Only a regular file or a block device is opened; anything else is refused with a message that says what it is.
+/// "wb" writes a replacement: a new file beside the old one, which takes the old one's place only at osd_fcommit.
+/// Closed without that, it is removed and the old file stays as it was.
 HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std::string_view mode);
+
+/// Flushes and closes the file. A replacement takes the place of the old file, but only when every write and the
+/// flush succeeded; otherwise it is removed. False when anything written is not in the file.
+bool osd_fcommit(HostFilePtr file);
 
 /// Any position from 0 up is accepted, also beyond the end; a negative one is refused and changes nothing.
 bool osd_fseek(HostFile& file, s64 offset, SeekFrom origin = SeekFrom::START);

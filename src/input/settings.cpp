@@ -23,8 +23,7 @@ std::vector<u8> read_settings(const char* name) {
 }
 
 void write_settings(const char* name, const ByteWriter& contents) {
-    const FilePtr file = kalp_fopen(name, "", FT_CFG, FileMode::WRITE);
-    if (!file || kalp_fwrite(*file, contents.data) != contents.data.size()) {
+    if (!kalp_fsave(name, "", FT_CFG, contents.data)) {
         std::fprintf(stderr, "warning: could not save the settings in %s.cfg\n", name);
     }
 }

@@ -1,6 +1,7 @@
 // The store of a tape's samples, and transfers to and from it by time.
 #include "media/cassette_image.h"
 
+#include "host/files.h"
 #include "media/device.h"
 
 #include <algorithm>
@@ -116,9 +117,7 @@ bool cassette_put_sample(CassetteImage& tape, int channel, double time, double p
 }
 
 bool cassette_dump(const CassetteImage& tape, const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const std::vector<u8> bytes = wavfile_format.save(tape);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written;
+    HostFilePtr file = osd_fopen(FT_NONE, 0, path, "wb");
+    if (file) osd_fwrite(*file, wavfile_format.save(tape));
+    return osd_fcommit(std::move(file));
 }

@@ -162,6 +162,8 @@ std::optional<CrcFile> crcfile_create(std::string_view system, std::string_view 
     return open_database(system, name, type, FileMode::READ_WRITE_CREATE);
 }
 
+bool crcfile_close(CrcFile file) { return kalp_fcommit(std::move(file.file)); }
+
 std::string crcfile_load_string(CrcFile& file, std::string_view section, int instance, std::string_view key) {
     const CrcFile::Entry* entry = load_entry(file, section, instance, key);
     return entry ? entry->text : "";

@@ -19,6 +19,8 @@ struct CrcFile {
 
 std::optional<CrcFile> crcfile_open(std::string_view system, std::string_view name, FileType type);
 std::optional<CrcFile> crcfile_create(std::string_view system, std::string_view name, FileType type);
+/// A created file takes the place of the old one only here; false when it could not be written.
+bool crcfile_close(CrcFile file);
 
 // A section's instance is 0 unless there are several of its name. A missing key gives an empty value.
 

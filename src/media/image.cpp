@@ -79,9 +79,11 @@ const SoftwareInfo& software_info(ImageSlot& image) {
     return *image.mount.software;
 }
 
-FilePtr open_battery_file(const ImageSlot& image, FileMode mode) {
-    const std::string name = strip_extension(image_basename(image));
-    return name.empty() ? nullptr : kalp_fopen(run.driver->name, name, FT_NVRAM, mode);
+std::string battery_file_name(const ImageSlot& image) { return strip_extension(image_basename(image)); }
+
+FilePtr open_battery_file(const ImageSlot& image) {
+    const std::string name = battery_file_name(image);
+    return name.empty() ? nullptr : kalp_fopen(run.driver->name, name, FT_NVRAM);
 }
 
 } // namespace
@@ -194,17 +196,22 @@ const std::string& image_extrainfo(ImageSlot& image) { return software_info(imag
 bool image_battery_load(const ImageSlot& image, std::span<u8> memory) {
     if (memory.empty()) return false;
     std::ranges::fill(memory, 0);
-    const FilePtr file = open_battery_file(image, FileMode::READ);
+    const FilePtr file = open_battery_file(image);
     if (file) kalp_fread(*file, memory);
     return file != nullptr;
 }
 
-bool image_battery_save(const ImageSlot& image, std::span<const u8> memory) {
+bool image_battery_save(ImageSlot& image, std::span<const u8> memory) {
     if (memory.empty() || !image_exists(image)) return false;
-    const FilePtr file = open_battery_file(image, FileMode::WRITE);
-    if (file && kalp_fwrite(*file, memory) == memory.size()) return true;
-    image_complain(image, "its battery file could not be written");
+    const std::string name = battery_file_name(image);
+    if (!name.empty() && kalp_fsave(run.driver->name, name, FT_NVRAM, memory)) return true;
+    image_battery_save_failed(image);
     return false;
+}
+
+void image_battery_save_failed(ImageSlot& image) {
+    if (!image.mount.battery_failed) image_complain(image, "its battery file could not be written");
+    image.mount.battery_failed = true;
 }
 
 std::span<u8> image_malloc(ImageSlot&, std::size_t size, u8 fill) { return run.image_memory.emplace_back(size, fill); }

@@ -76,7 +76,9 @@ const std::string& image_extrainfo(ImageSlot& image);
 
 /// Reads the battery file named after the image, and clears what it does not fill. False when there is none.
 bool image_battery_load(const ImageSlot& image, std::span<u8> memory);
-bool image_battery_save(const ImageSlot& image, std::span<const u8> memory);
+/// Writes the battery file; a failure is told once for each image, and the old file is kept.
+bool image_battery_save(ImageSlot& image, std::span<const u8> memory);
+void image_battery_save_failed(ImageSlot& image);
 
 /// Memory for a mounted image. It outlasts the image, to the end of the run, so a bank left pointing at it is harmless.
 std::span<u8> image_malloc(ImageSlot& image, std::size_t size, u8 fill = 0);

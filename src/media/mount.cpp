@@ -142,6 +142,8 @@ void unmount_image(ImageSlot& image, bool final) {
     if (!image.mount.loaded) return;
     image.mount.loaded = false;
     if (image.device->unload) image.device->unload(image);
+    // A file that was written whole takes the place of the old one only now.
+    if (image.mount.file && !kalp_fcommit(std::move(image.mount.file))) image_write_failed(image);
     image.mount = {};
     osd_image_load_status_changed(&image, final);
 }

@@ -80,8 +80,7 @@ void ram_exit() {
 
 void ram_dump(std::string_view name) {
     if (dorv_ram.empty()) return;
-    const FilePtr file = kalp_fopen(run.driver->name, name, FT_NVRAM, FileMode::WRITE);
-    if (!file || kalp_fwrite(*file, dorv_ram) != dorv_ram.size())
+    if (!kalp_fsave(run.driver->name, name, FT_NVRAM, dorv_ram))
         dorv_printf("%s: the file could not be written\n", std::string(name).c_str());
 }
 

@@ -24,6 +24,7 @@ struct Mount {
     bool loaded = false;    ///< its device has accepted it
     bool explained = false; ///< the user has been told what is wrong with it
     bool write_failed = false;
+    bool battery_failed = false; ///< and the user told so, once however often it is tried
     std::optional<SoftwareInfo> software;
 };
 

@@ -147,8 +147,7 @@ void save_nvram() {
     if (const auto handler = Machine->description->nvram_handler) handler(&contents, true);
     if (contents.data.empty()) return;
 
-    const FilePtr file = kalp_fopen(Machine->driver->name, "", FT_NVRAM, FileMode::WRITE);
-    if (!file || kalp_fwrite(*file, contents.data) != contents.data.size())
+    if (!kalp_fsave(Machine->driver->name, "", FT_NVRAM, contents.data))
         std::puts("Unable to save the battery-backed memory");
 }
 

@@ -49,6 +49,6 @@ bool save_screen_snapshot(const Bitmap& bitmap) {
     const std::string system{Machine->driver->name};
     std::string name = system.substr(0, 8);
     while (kalp_faccess(name, FT_SNAPSHOT)) name = strprintf("%.4s%04d", system.c_str(), snapno++);
-    const FilePtr file = kalp_fopen("", name, FT_SNAPSHOT, FileMode::WRITE);
-    return file && save_screen_snapshot_as(*file, bitmap);
+    FilePtr file = kalp_fopen("", name, FT_SNAPSHOT, FileMode::WRITE);
+    return file && save_screen_snapshot_as(*file, bitmap) && kalp_fcommit(std::move(file));
 }

@@ -7,11 +7,18 @@
 #include "files/wav_writer.h"
 #include "files/zip.h"
 #include "host/options.h"
+#include "support/file_size_limit.h"
 #include "support/scratch.h"
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <functional>
+
+#include <sys/stat.h>
+
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::UnorderedElementsAre;
 
 namespace {
@@ -32,6 +39,19 @@ struct Files : testing::Test {
 std::string contents(const FilePtr& file) { return file ? std::string(as_text(kalp_fread_all(*file))) : "(missing)"; }
 
 void run(const std::string& command) { ASSERT_EQ(shell(command).exit_code, 0) << command; }
+
+/// Hidden ones included.
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    return names;
+}
+
+mode_t permissions_of(const std::string& path) {
+    struct stat status {};
+    stat(path.c_str(), &status);
+    return status.st_mode & 07777;
+}
 
 TEST_F(Files, HashesAgreeWithPublishedValuesAndOutsideTools) {
     EXPECT_EQ(hash_compute(as_bytes("abc")), ABC_HASH);
@@ -128,8 +148,10 @@ TEST_F(Files, LinesEndInAnyOfThreeWays) {
 
 TEST_F(Files, TypesChooseNamesAndDirections) {
     search_paths[FT_NVRAM] = "$HOME/state/nv";
-    kalp_fputs(*kalp_fopen("sys", "", FT_NVRAM, FileMode::WRITE), "one");
-    kalp_fprintf(*kalp_fopen("sys", "cart", FT_NVRAM, FileMode::WRITE), "%d", 2);
+    EXPECT_TRUE(kalp_fsave("sys", "", FT_NVRAM, as_bytes("one")));
+    FilePtr cart = kalp_fopen("sys", "cart", FT_NVRAM, FileMode::WRITE);
+    kalp_fprintf(*cart, "%d", 2);
+    EXPECT_TRUE(kalp_fcommit(std::move(cart)));
     EXPECT_EQ(read_text_file("state/nv/sys.nv"), "one");
     EXPECT_EQ(read_text_file("state/nv/sys/cart.nv"), "2");
     EXPECT_TRUE(kalp_faccess("sys.other", FT_NVRAM));
@@ -231,7 +253,72 @@ TEST_F(Files, SoxReadsBackARecording) {
     run("sox out.wav -t s16 out.raw");
     std::vector<u8> raw = read_file("out.raw");
     EXPECT_THAT(words_of<s16>(raw), ElementsAre(1, -2, 3, 4, 32767, -32768, 500, -2));
-    EXPECT_FALSE(wav_close(*wav_open("/dev/full", 22050, 1)));
+    {
+        const FileSizeLimit full(100);
+        auto cut = wav_open("cut.wav", 22050, 1);
+        wav_add_data_16(*cut, std::vector<s16>(100));
+        EXPECT_FALSE(wav_close(std::move(*cut)));
+    }
+    EXPECT_FALSE(file_exists("cut.wav"));
+}
+
+TEST_F(Files, AWholeFileTakesTheOldOnesPlaceOnlyOnceEveryByteIsWritten) {
+    search_paths[FT_NVRAM] = "nv";
+    const std::vector<u8> old_contents(100, 0x11), new_contents = random_bytes(10'000, 2);
+    write_file("nv/sys.nv", old_contents);
+    chmod("nv/sys.nv", 0640);
+    const int failures = kalp_failed_writes();
+    {
+        const FileSizeLimit full(4096);
+        EXPECT_FALSE(kalp_fsave("sys", "", FT_NVRAM, new_contents));
+        EXPECT_FALSE(kalp_fsave("sys", "first", FT_NVRAM, new_contents));
+    }
+    EXPECT_EQ(kalp_failed_writes(), failures + 2);
+    EXPECT_EQ(read_file("nv/sys.nv"), old_contents);
+    EXPECT_THAT(names_in("nv"), UnorderedElementsAre("sys", "sys.nv"));
+    EXPECT_THAT(names_in("nv/sys"), ElementsAre()); // no empty first save, and no half-written file
+
+    {
+        FilePtr abandoned = kalp_fopen("sys", "", FT_NVRAM, FileMode::WRITE);
+        kalp_fwrite(*abandoned, new_contents);
+    }
+    EXPECT_EQ(read_file("nv/sys.nv"), old_contents);
+    EXPECT_FALSE(kalp_fcommit(nullptr));
+    EXPECT_EQ(kalp_failed_writes(), failures + 3);
+
+    EXPECT_TRUE(kalp_fsave("sys", "", FT_NVRAM, new_contents));
+    EXPECT_EQ(read_file("nv/sys.nv"), new_contents);
+    EXPECT_EQ(permissions_of("nv/sys.nv"), 0640u);
+    EXPECT_THAT(names_in("nv"), UnorderedElementsAre("sys", "sys.nv"));
+    EXPECT_EQ(kalp_failed_writes(), failures + 3);
+}
+
+TEST_F(Files, APipeADeviceOrAFolderIsRefusedWithWhatItIs) {
+    search_paths[FT_ROM] = "bios";
+    write_file("bios/sys/game.rom", "rom");
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    ASSERT_EQ(mkfifo("bios/sys/pipe.rom", 0600), 0);
+    const struct {
+        std::function<FilePtr()> open;
+        const char* message;
+    } cases[] = {
+        {[] { return kalp_fopen("", "./pipe", FT_SOFTWARE); }, "./pipe is a named pipe, not a file"},
+        {[] { return kalp_fopen("", "./pipe", FT_STATE); }, "./pipe is a named pipe, not a file"},
+        {[] { return kalp_fopen("", "./pipe", FT_STATE, FileMode::WRITE); }, "./pipe is a named pipe, not a file"},
+        {[] { return kalp_fopen("", "./pipe", FT_SOFTWARE, FileMode::READ_WRITE); }, "./pipe is a named pipe"},
+        {[] { return kalp_fopen_rom("sys", "pipe.rom", ""); }, "bios/sys/pipe.rom is a named pipe, not a file"},
+        {[] { return kalp_fopen("", "/dev/null", FT_SOFTWARE); }, "/dev/null is a character device, not a file"},
+        {[] { return kalp_fopen("", "/dev/null", FT_STATE, FileMode::WRITE); }, "/dev/null is a character device"},
+        {[] { return kalp_fopen("", "./bios", FT_SOFTWARE); }, "./bios is a directory, not a file"},
+    };
+    for (const auto& [open, message] : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(open()) << message;
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(message));
+    }
+    struct stat status {};
+    EXPECT_TRUE(stat("pipe", &status) == 0 && S_ISFIFO(status.st_mode));
+    EXPECT_EQ(contents(kalp_fopen_rom("sys", "game.rom", "")), "rom");
 }
 
 TEST_F(Files, HistoryIsReflowedAndFallsBackOnTheParent) {

@@ -163,7 +163,9 @@ TEST_F(Options, ARegistryIsSavedAndReadStrictlyOrLeniently) {
     EXPECT_FALSE(rc_save(registry, "/dev/full", false));
     const std::string name = "size" + std::string(20, ' ');
     EXPECT_EQ(read_text_file("saved"), "### saved ###\n" + name + "8\n\n### saved ###\n" + name + "16\n\n");
-    EXPECT_TRUE(osd_rc_write(registry, *kalp_fopen("", "./typed.ini", FT_SOFTWARE, FileMode::WRITE), nullptr));
+    FilePtr typed = kalp_fopen("", "./typed.ini", FT_SOFTWARE, FileMode::WRITE);
+    EXPECT_TRUE(osd_rc_write(registry, *typed, nullptr));
+    EXPECT_TRUE(kalp_fcommit(std::move(typed)));
     EXPECT_EQ(read_text_file("typed.ini"), name + "16\n");
 }
 

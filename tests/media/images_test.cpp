@@ -238,6 +238,7 @@ TEST(Images, DatabaseValuesSurviveWritingAndReading) {
         crcfile_save_numbers(*file, "one", 0, "long", bytes, 1);
         crcfile_save_numbers(*file, "two", 3, "short", std::vector<u32>{0x1F, 0x20}, 2);
         crcfile_save_string(*file, "two", 3, "text", text);
+        EXPECT_TRUE(crcfile_close(std::move(*file)));
     }
     EXPECT_THAT(read_text_file("db.crc"),
                 HasSubstr("long.0020=C0 C6 CC D2 D8 DE E4 EA \n\n[two.3]\nshort=001F 0020\n"));

@@ -59,9 +59,10 @@ TEST(ParallelPort, StrobedBytesReachThePrinterFile) {
         for (const int strobe : {1, 1, 0}) pc_parallelport0_w(2, running | strobe);
     }
     bench.machine.run_for(0.001);
-    EXPECT_EQ(read_text_file("out.prn"), "Hi");
     EXPECT_EQ(pc_parallelport0_r(1), 0xDC);
     EXPECT_EQ(interrupts, 1);
+    image_unload(printer_slot()); // the printout takes the old one's place
+    EXPECT_EQ(read_text_file("out.prn"), "Hi");
 }
 
 TEST(Bitbanger, FindsTheUnitOfATrain) {

@@ -169,11 +169,12 @@ TEST_F(Snapshot, TakesTheFirstFreeName) {
 TEST_F(Snapshot, CapturesFramesAsMng) {
     const ScreenMachine machine(16, [](MachineDescription& description) { description.frame_rate = 59.94f; });
     const Bitmap& screen = *Machine->screen_bitmap;
-    const FilePtr file = kalp_fopen("", "film.mng", FT_SNAPSHOT, FileMode::WRITE);
+    FilePtr file = kalp_fopen("", "film.mng", FT_SNAPSHOT, FileMode::WRITE);
     EXPECT_FALSE(mng_capture_frame(*file, screen));
     EXPECT_TRUE(mng_capture_start(*file, screen) && mng_capture_frame(*file, screen) &&
                 mng_capture_frame(*file, screen));
     EXPECT_TRUE(mng_capture_stop(*file));
+    EXPECT_TRUE(kalp_fcommit(std::move(file)));
     EXPECT_FALSE(mng_capture_status());
     const ShellResult check = shell("pngcheck -v film.mng*");
     EXPECT_EQ(check.exit_code, 0) << check.output;

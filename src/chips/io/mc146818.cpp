@@ -115,10 +115,7 @@ bool mc146818_load() {
     return file && kalp_fread_at(*file, 0, rtc.registers);
 }
 
-bool mc146818_save() {
-    const FilePtr file = kalp_fopen(Machine->driver->name, "", FT_NVRAM, FileMode::WRITE);
-    return file && kalp_fwrite_at(*file, 0, rtc.registers);
-}
+bool mc146818_save() { return kalp_fsave(Machine->driver->name, "", FT_NVRAM, rtc.registers); }
 
 void mc146818_set_time() {
     const std::time_t now = std::time(nullptr);

@@ -159,13 +159,14 @@ void load_sram(const ImageSlot& image, const MsxCartridge& cartridge) {
     }
 }
 
-void msx_save_sram(const ImageSlot& image, const MsxCartridge& cartridge) {
+void msx_save_sram(ImageSlot& image, const MsxCartridge& cartridge) {
     const std::string_view header = cartridge.type == FM_PAC ? FM_PAC_HEADER : "";
     const std::span<const u8> sram = sram_of(cartridge);
-    const FilePtr file = open_sram_file(image, FileMode::WRITE);
-    const bool saved = file && kalp_fputs(*file, header) == header.size() && kalp_fwrite(*file, sram) == sram.size();
+    FilePtr file = open_sram_file(image, FileMode::WRITE);
+    if (file) kalp_fputs(*file, header), kalp_fwrite(*file, sram);
+    const bool saved = kalp_fcommit(std::move(file));
     logerror(saved ? "Cart %d# SRAM saved\n" : "Cart %d# failed to save SRAM\n", image_index_in_device(image));
-    if (!saved) image_complain(image, "its battery file could not be written");
+    if (!saved) image_battery_save_failed(image);
 }
 
 } // namespace

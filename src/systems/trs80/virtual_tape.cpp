@@ -164,6 +164,8 @@ void virtual_tape_close_output() {
         recorder.half_bits <<= HALF_BITS_PER_BYTE - recorder.count;
         record_byte();
     }
+    if (recorder.file && !kalp_fcommit(std::move(recorder.file)))
+        usrintf_showmessage("The tape file could not be written");
     recorder = {};
 }
 

@@ -1,0 +1,85 @@
+// What a run keeps on disk: when writing fails, when a signal ends it, for odd names and for damaged settings.
+#include "base/text.h"
+#include "host/files.h"
+#include "support/file_size_limit.h"
+#include "support/gameboy_cartridge.h"
+#include "support/run_program.h"
+#include "support/scratch.h"
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include <pwd.h>
+#include <unistd.h>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+constexpr char BATTERY[] = ".hoxel/nvram/gameboy/game.nv";
+constexpr std::size_t BATTERY_SIZE = 8_KiB;
+
+/// MBC1 with 8K of battery-backed RAM, and a program that does nothing.
+std::vector<u8> battery_cartridge() {
+    std::vector<u8> rom(32_KiB);
+    rom[0x100] = 0x18, rom[0x101] = 0xFE; // jr $
+    seal_gameboy_cartridge(rom, 0x03, 2);
+    return rom;
+}
+
+int count_of(std::string_view text, std::string_view part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+std::vector<std::string> names_in(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+    return names;
+}
+
+class Saves : public testing::Test {
+protected:
+    Saves() { write_file("game.gb", battery_cartridge()); }
+
+    static RunResult play(const std::string& image = "./game.gb", std::function<void(int)> on_frame = {}) {
+        return run_program({.arguments = {"gameboy", "-cart", image, "-skip_disclaimer", "-skip_gameinfo"},
+                            .frames = 5,
+                            .on_frame = std::move(on_frame),
+                            .capture_output = true});
+    }
+
+    ScratchFolder folder;
+};
+
+} // namespace
+
+TEST_F(Saves, AFailedSaveKeepsTheOldFileIsToldOnceAndEndsTheRunInError) {
+    const std::vector<u8> old_battery(BATTERY_SIZE, 0x5A);
+    write_file(BATTERY, old_battery);
+    {
+        const FileSizeLimit full(4_KiB);
+        const RunResult run = play();
+        EXPECT_EQ(run.exit_code, 3);
+        EXPECT_EQ(count_of(run.errors, "its battery file could not be written"), 1) << run.errors;
+    }
+    EXPECT_EQ(read_file(BATTERY), old_battery);
+    EXPECT_THAT(names_in(".hoxel/nvram/gameboy"), ElementsAre("game.nv"));
+
+    std::filesystem::remove(BATTERY);
+    {
+        const FileSizeLimit full(4_KiB);
+        EXPECT_EQ(play().exit_code, 3);
+    }
+    EXPECT_THAT(names_in(".hoxel/nvram/gameboy"), ElementsAre()); // no empty file in its place
+
+    const RunResult run = play();
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_THAT(run.errors, Not(HasSubstr("could not")));
+    EXPECT_EQ(read_file(BATTERY).size(), BATTERY_SIZE);
+}
