@@ -1,11 +1,34 @@
-// The trainer boards, each running a program that scans its keys without pause.
+// The trainer boards and chess computers, each running a program that scans its keys without pause.
 #include "whole_program.h"
 
 #include "support/trainer_firmware.h"
 
+namespace {
+
+bool install_mekd2_program() {
+    write_file("digits.d2", mekd2_image(0x0010, read_guest("mekd2_program")));
+    return install_mekd2_firmware();
+}
+
+Benchmark scanning(const std::string& system, bool (*install)(), std::vector<std::string> arguments = {}) {
+    return whole_program("trainers/" + system, 0, [=] {
+        install();
+        std::vector<std::string> command_line = {system};
+        command_line.insert(command_line.end(), arguments.begin(), arguments.end());
+        return command_line;
+    });
+}
+
+} // namespace
+
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("trainers/kim1", 0, [] {
-        install_kim1_firmware();
-        return std::vector<std::string>{"kim1", "-cassette", "./keys.kim"};
-    })};
+    return {
+        scanning("kim1", install_kim1_firmware, {"-cassette", "./keys.kim"}),
+        scanning("sym1", install_sym1_firmware),
+        scanning("aim65", install_aim65_firmware),
+        scanning("mekd2", install_mekd2_program, {"-cart", "./digits.d2"}),
+        scanning("mk1", install_mk1_firmware),
+        scanning("mk2", install_mk2_firmware),
+        scanning("ssystem3", install_ssystem3_firmware),
+    };
 }

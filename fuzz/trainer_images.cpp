@@ -1,4 +1,4 @@
-// What the trainer boards load straight into memory: KIM-1 tapes.
+// What the trainer boards load straight into memory: KIM-1 tapes and MEK6800D2 images.
 #include "fuzz.h"
 
 #include "base/byte_writer.h"
@@ -15,13 +15,15 @@ struct Format {
 
 constexpr Format formats[] = {
     {"kim1", "-cassette", "./a.kim"},
+    {"mekd2", "-cart", "./a.d2"},
 };
 
 } // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
     return {ByteWriter().text("KIM1").le16(0x0200).le16(3).byte(0).bytes(std::vector<u8>{0x4C, 0x00, 0x02}).data,
-            ByteWriter().text("KIM1").le16(0xFFFF).le16(2).byte(0).bytes(std::vector<u8>{1, 2}).data};
+            ByteWriter().text("KIM1").le16(0xFFFF).le16(2).byte(0).bytes(std::vector<u8>{1, 2}).data,
+            ByteWriter().text("MEK6800D2").le16(0x0010).le16(2).byte(0).bytes(std::vector<u8>{0x20, 0xFE}).data};
 }
 
 void fuzz_one(std::span<const u8> input) {

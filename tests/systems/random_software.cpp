@@ -24,6 +24,12 @@ const std::vector<ImageShape> image_shapes = {
     {"systems/genesis", 64_KiB, [](std::span<u8> image) { copy_bytes(image.subspan(0x100), as_bytes("SEGA")); }},
     {"systems/sms", 64_KiB, [](std::span<u8> image) { copy_bytes(image.subspan(0x7FF0), as_bytes("TMR SEGA")); }},
     {"systems/lynx", 64 + 64_KiB, [](std::span<u8> image) { copy_bytes(image, as_bytes("LYNX")); }},
+    {"systems/mekd2", 16_KiB,
+     [](std::span<u8> image) {
+         copy_bytes(image, as_bytes("MEK6800D2"));
+         store_le<u16>(&image[9], 0x0000);
+         store_le<u16>(&image[11], u16(image.size() - 14));
+     }},
     {"systems/nes", 64_KiB,
      [](std::span<u8> image) {
          write_nes_header(image, {4, 0x02, 2, 2});

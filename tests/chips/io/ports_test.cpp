@@ -1,5 +1,6 @@
 // The parallel and serial interface chips and their timers, driven through their registers.
 #include "chips/io/acia6551.h"
+#include "chips/io/f3853.h"
 #include "chips/io/msm8251.h"
 #include "chips/io/pia6821.h"
 #include "chips/io/pit8253.h"
@@ -224,6 +225,34 @@ TEST_F(Chips, RiotTimerInterrupts) {
     EXPECT_TRUE(irq);
     EXPECT_EQ(riot_0_r(0x0C), 250);
     EXPECT_FALSE(irq);
+}
+
+TEST_F(Chips, F3853TimerAndExternalRequests) {
+    using Request = std::pair<u16, int>;
+    static std::vector<Request> requests;
+    requests.clear();
+    f3853_init({.clock_hz = 1'000'000,
+                .interrupt_request = [](u16 vector, int state) { requests.emplace_back(vector, state); }});
+    f3853_w(0, 0x12);
+    f3853_w(1, 0x80);
+    f3853_w(2, 3);
+    f3853_w(3, 0xFE);
+    EXPECT_EQ(requests.back(), Request(0, 0));
+    machine.run_for(7873e-6);
+    EXPECT_EQ(requests.back().second, 0);
+    machine.run_for(2e-6); // 254 steps of 31 periods
+    EXPECT_EQ(requests.back(), Request(0x1200, 1));
+    f3853_set_priority_in_line(1);
+    EXPECT_EQ(requests.back(), Request(0, 0));
+    f3853_set_priority_in_line(0);
+    EXPECT_EQ(requests.back(), Request(0x1200, 1));
+    f3853_w(3, 0xFF); // stopped
+    EXPECT_EQ(requests.back(), Request(0, 0));
+    machine.run_for(0.02);
+    EXPECT_EQ(requests.back(), Request(0, 0));
+    f3853_w(2, 1); // external interrupts, requested at once
+    EXPECT_EQ(requests.back(), Request(0x1280, 1));
+    EXPECT_THAT((std::array{f3853_r(0), f3853_r(1), f3853_r(2), f3853_r(3)}), ElementsAre(0x12, 0x80, 0, 0));
 }
 
 TEST_F(Chips, ConsoleRiotCountsCpuCycles) {

@@ -1,0 +1,50 @@
+// The SYM-1, with firmware of our own.
+#include "support/probe.h"
+#include "support/trainer_firmware.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using testing::ElementsAre;
+
+constexpr u32 LIT = 0xC00000, DARK = 0x200205;
+
+class Sym1 : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!install_sym1_firmware()) GTEST_SKIP();
+    }
+
+    ScratchFolder folder;
+};
+
+TEST_F(Sym1, TheHeldKeyShowsOnADigitThatGoesDarkAFrameAfterItsLastRefresh) {
+    std::vector<u32> segment_a, segment_b;
+    const RunResult result = run_program({
+        .arguments = {"sym1", "-nothrottle", "-noautoframeskip"},
+        .frames = 100,
+        .presses = {{40, KEYCODE_5, 10}}, // the second row's second key: a "5" lights a, c, d, f and g, but not b
+        .peeks = {{0, 0x10}, {0, 0xFFFC, 2}, {0, 0x8FFC, 2}},
+        .on_frame =
+            [&](int) {
+                segment_a.push_back(pixel(594 + 12, 262));
+                segment_b.push_back(pixel(594 + 20, 263));
+            },
+    });
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_NEAR(result.memory[0][0], 100 / 60.0 * 1e6 / 10'001, 2); // the 6522's interrupts
+    EXPECT_EQ(result.memory[1], result.memory[2]);
+
+    const auto lit = std::ranges::find(segment_a, LIT);
+    ASSERT_NE(lit, segment_a.end());
+    const auto dark = std::find(lit, segment_a.end(), DARK);
+    EXPECT_GE(dark - lit, 8);
+    EXPECT_TRUE(std::all_of(dark, segment_a.end(), [](u32 color) { return color == DARK; }));
+    EXPECT_THAT(
+        std::vector(segment_b.begin() + (lit - segment_a.begin()), segment_b.begin() + (dark - segment_a.begin())),
+        testing::Each(DARK)); // segment b
+    EXPECT_THAT((std::array{result.picture.at(82, 230), result.picture.at(362, 34)}), ElementsAre(LIT, LIT));
+}
+
+} // namespace
