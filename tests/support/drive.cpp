@@ -26,6 +26,7 @@ constexpr const char* USAGE = R"(usage: drive [OPTION...] -- HOXEL-ARGUMENTS
 struct Request {
     RunScript script{.frames = 0};
     std::string png_path, wav_path;
+    std::string fault; ///< a request that is well formed but cannot be met
 };
 
 template <typename Number> bool parse_number(std::string_view text, Number& number, int base = 10) {
@@ -55,10 +56,15 @@ bool parse_typing(std::string_view text, TypedText& typed) {
     return parse_number(text.substr(0, colon), typed.frame);
 }
 
-bool parse_peek(std::string_view text, Peek& peek) {
+/// A CPU is its number in the machine, 0 for the first.
+bool parse_peek(std::string_view text, Peek& peek, std::string& fault) {
     const auto fields = split(text, ':');
-    return fields.size() == 3 && parse_number(fields[0], peek.cpu) && parse_number(fields[1], peek.address, 16) &&
-           parse_number(fields[2], peek.length);
+    if (fields.size() != 3 || !parse_number(fields[1], peek.address, 16) || !parse_number(fields[2], peek.length))
+        return false;
+    if (!parse_number(fields[0], peek.cpu))
+        fault = "drive: --peek " + std::string(text) + ": no CPU is called " + std::string(fields[0]) +
+                "; a CPU is its number in the machine, 0 for the first";
+    return true;
 }
 
 bool parse_option(std::string_view name, std::string_view value, Request& request) {
@@ -66,7 +72,7 @@ bool parse_option(std::string_view name, std::string_view value, Request& reques
     if (name == "--frames") return parse_number(value, script.frames);
     if (name == "--press") return parse_press(value, script.presses.emplace_back());
     if (name == "--type") return parse_typing(value, script.typing.emplace_back());
-    if (name == "--peek") return parse_peek(value, script.peeks.emplace_back());
+    if (name == "--peek") return parse_peek(value, script.peeks.emplace_back(), request.fault);
     if (name == "--depth") return parse_number(value, script.host.screen_depth);
     if (name != "--png" && name != "--wav") return false;
     (name == "--png" ? request.png_path : request.wav_path) = value;
@@ -141,6 +147,10 @@ int main(int argc, char** argv) {
         std::fputs(USAGE, stderr);
         return 2;
     }
+    if (!request->fault.empty()) {
+        std::fprintf(stderr, "%s\n", request->fault.c_str());
+        return 2;
+    }
 
     const std::clock_t start = std::clock();
     const RunResult run = run_program(request->script);
@@ -150,7 +160,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "drive: no picture written to %s\n", request->png_path.c_str());
     if (!request->wav_path.empty() && !write_wav(request->wav_path, run.sound))
         std::fprintf(stderr, "drive: no sound written to %s\n", request->wav_path.c_str());
-    for (const auto& bytes : run.memory) print_memory(bytes);
+    for (std::size_t index = 0; index < run.memory.size(); ++index) {
+        const Peek& peek = request->script.peeks[index];
+        if (run.memory[index].size() == peek.length)
+            print_memory(run.memory[index]);
+        else
+            std::fprintf(stderr, "drive: --peek: the machine has no CPU %d\n", peek.cpu);
+    }
     std::printf("frames=%d cpu_seconds=%.3f fps=%.1f\n", run.frames, seconds, seconds > 0 ? run.frames / seconds : 0);
     return run.exit_code;
 }

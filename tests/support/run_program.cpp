@@ -90,6 +90,7 @@ struct Player {
         result.picture = headless_picture();
         for (const auto [cpu, address, length] : script.peeks) {
             std::vector<u8>& bytes = result.memory.emplace_back();
+            if (cpu < 0 || cpu >= get_cpu_count()) continue; // no bytes: the caller tells of it
             for (u32 offset = 0; offset < length; ++offset) bytes.push_back(cpunum_read_byte(cpu, address + offset));
         }
     }

@@ -70,7 +70,7 @@ struct RunResult {
     int frames = 0;
     Picture picture; ///< the last frame
     SoundRecording sound;
-    std::vector<std::vector<u8>> memory; ///< for each peek; none when no machine ran
+    std::vector<std::vector<u8>> memory; ///< for each peek, empty for a CPU the machine lacks; none when no machine ran
     std::string output, errors;          ///< when captured
 };
 
