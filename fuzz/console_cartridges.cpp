@@ -4,6 +4,7 @@
 
 #include "base/spans.h"
 #include "base/text.h"
+#include "support/intv_programs.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 
@@ -24,6 +25,11 @@ const Console consoles[] = {
      }},
     {"svision", "sv", [] {}},
     {"pce", "pce", [] {}},
+    {"intv", "int",
+     [] {
+         write_file("bios/intv/exec.bin", intv_programs::executive());
+         write_file("bios/intv/grom.bin", intv_programs::graphics_rom());
+     }},
 };
 
 } // namespace
@@ -35,7 +41,7 @@ std::vector<std::vector<u8>> fuzz_seeds() {
     copy_bytes(slice(svision, 0xFFFA), std::vector<u8>{0x00, 0xC0, 0x00, 0xC0, 0x00, 0xC0});
     std::vector<u8> pce = random_bytes(8_KiB + 512, 4); // with a copier's header
     copy_bytes(slice(pce, 512 + 8_KiB - 2), std::vector<u8>{0x00, 0xE0});
-    return {coleco, svision, pce, random_bytes(40_KiB, 2)};
+    return {coleco, svision, pce, intv_programs::cartridge({{0x50, intv_programs::scene()}}), random_bytes(40_KiB, 2)};
 }
 
 void fuzz_one(std::span<const u8> input) {

@@ -34,6 +34,11 @@ const std::vector<ImageShape> image_shapes = {
      [](std::span<u8> image) {
          write_nes_header(image, {4, 0x02, 2, 2});
      }},
+    // One segment of 256 words at 0x5000, with its two extra bytes and the 50 at the end.
+    {"systems/intv", 3 + 2 + 512 + 2 + 50,
+     [](std::span<u8> image) {
+         copy_bytes(image, std::array<u8, 5>{0xA8, 0x01, 0xFE, 0x50, 0x50});
+     }},
     {"systems/coleco", 16_KiB,
      [](std::span<u8> image) {
          copy_bytes(image, std::array<u8, 2>{0xAA, 0x55});

@@ -1,0 +1,36 @@
+// The Intellivision around its processor: the maps, the hand controllers, the frame interrupt and the cartridge.
+#pragma once
+
+#include "core/machine_description.h"
+#include "core/memory_map.h"
+#include "media/image.h"
+#include "video/bitmap.h"
+
+namespace intv {
+
+extern const ReadMap intv_readmem;
+extern const WriteMap intv_writemem;
+
+void machine_init_intv();
+void intv_interrupt();
+u8 intv_right_control_r(Offset);
+u8 intv_left_control_r(Offset);
+bool device_load_intv_cart(ImageSlot& image, std::span<const u8> file);
+
+/// The 16 colours, twice: the STIC marks foreground pixels with the upper half.
+void palette_init_intv(std::span<u16> color_table, std::span<const u8> color_prom);
+
+/// What the STIC reads: the background table is the first 240 words of the 16-bit RAM.
+std::span<const u16> intv_ram16();
+std::span<const u8> intv_gram();
+
+// The STIC.
+constexpr int SCREEN_WIDTH = 320, SCREEN_HEIGHT = 192;
+u16 stic_r(Offset offset, u16 mem_mask);
+void stic_w(Offset offset, u16 data, u16 mem_mask);
+/// Builds the frame, once a frame at the vertical blank.
+void stic_screenrefresh();
+bool video_start_intv();
+void video_update_intv(Bitmap& bitmap, const Rect& clip);
+
+} // namespace intv
