@@ -1,0 +1,218 @@
+// The Jaguar, through the whole program: a compiled program in the boot ROM that works all three processors, the
+// blitter and the object processor, and the chips worked from outside while a small one idles.
+#include "base/bits.h"
+#include "core/bus.h"
+#include "core/cpu.h"
+#include "support/guests.h"
+#include "support/probe.h"
+#include "support/scratch.h"
+
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+using testing::AllOf;
+using testing::HasSubstr;
+
+namespace {
+
+using Bytes = std::vector<u8>;
+using Steps = std::vector<std::function<void()>>;
+
+constexpr u32 RED = 0xFF0000, GREEN = 0x00FF00, WHITE = 0xFFFFFF;
+constexpr Offset MAILBOX = 0x30000;
+constexpr u32 BOOT_SIZE = 0x20000;
+
+/// The reset vectors, then `bra.s *`.
+Bytes idle_boot_rom() {
+    Bytes rom(BOOT_SIZE);
+    const Bytes start = {0x00, 0x1F, 0xFF, 0xF0, 0x00, 0xE0, 0x00, 0x10, 1, 2, 3, 4, 5, 6, 7, 8, 0x60, 0xFE};
+    std::ranges::copy(start, rom.begin());
+    return rom;
+}
+
+// Through the main processor's bus, whole longs and words: a register takes only whole halves.
+u32 peek_long(Offset address) { return Bus32be::read<u32>(address); }
+void poke_long(Offset address, u32 value) { Bus32be::write<u32>(address, value); }
+void poke_word(Offset address, u16 value) { Bus32be::write<u16>(address, value); }
+
+class Jaguar : public testing::Test {
+protected:
+    RunResult play(const Steps& steps, int frames_per_step = 2) {
+        write_file("bios/jaguar/jagboot.rom", boot_rom);
+        write_file("game.jag", cartridge);
+        return probe({"jaguar", "-cart", "./game.jag"}, steps, frames_per_step);
+    }
+
+    ScratchFolder folder;
+    Bytes boot_rom = idle_boot_rom();
+    Bytes cartridge = {0xCA, 0xFE, 0xF0, 0x0D};
+};
+
+TEST_F(Jaguar, RunsAProgramThatBlitsShowsObjectsAndStartsItsGpuAndDsp) {
+    boot_rom = read_guest("jaguar_scene");
+    if (boot_rom.empty()) GTEST_SKIP();
+    boot_rom.resize(BOOT_SIZE);
+    u32 mark = 0, first_count = 0, second_count = 0;
+    const RunResult run = play({[] {}, [&] { first_count = peek_long(MAILBOX + 4); },
+                                [&] {
+                                    second_count = peek_long(MAILBOX + 4);
+                                    mark = peek_long(MAILBOX);
+                                }},
+                               30);
+    EXPECT_EQ(mark, 0x600DC0DEu);
+
+    // The blitter's red 32 by 40 at (40, 20), the GPU's two white pixels, the background green around.
+    const Picture& picture = run.picture;
+    EXPECT_EQ(picture.width, 320);
+    EXPECT_EQ(picture.height, 240);
+    EXPECT_EQ(picture.at(40, 20), WHITE);
+    EXPECT_EQ(picture.at(41, 20), WHITE);
+    for (const auto& [x, y] : {std::pair{42, 20}, {71, 20}, {40, 59}, {71, 59}, {55, 40}})
+        EXPECT_EQ(picture.at(x, y), RED) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{39, 20}, {72, 20}, {40, 19}, {40, 60}, {0, 0}, {319, 239}})
+        EXPECT_EQ(picture.at(x, y), GREEN) << x << "," << y;
+
+    // Divider 19 clocks the DSP 26 MHz / 64 / 20 times a second; 30 frames are half a second.
+    const double rate = 26'000'000 / (64 * 20);
+    EXPECT_NEAR((second_count - first_count) * 2.0, rate, rate * 0.005);
+}
+
+// ---- The system.
+
+TEST_F(Jaguar, StartsFromTheBootRomsVectorsWithMirrorsAndAMatrixOfControls) {
+    play({[] {
+              EXPECT_EQ(peek_long(0x0), 0x001FFFF0u);
+              EXPECT_EQ(peek_long(0xC), 0x05060708u);
+              EXPECT_EQ(peek_long(0x10), 0u);
+              poke_long(0x200100, 0x11223344);
+              EXPECT_EQ(peek_long(0x100), 0x11223344u);
+              poke_long(0xF03010, 0x55667788);
+              EXPECT_EQ(peek_long(0xF0B010), 0x55667788u);
+              EXPECT_EQ(peek_long(0x800000), 0xCAFEF00Du);
+              EXPECT_EQ(peek_long(0x800004), 0u);
+              EXPECT_EQ(peek_long(0xF14000), 0xFFFFFFFFu) << "no row selected";
+              headless_key(KEYCODE_UP);
+              headless_key(KEYCODE_A);
+          },
+          [] {
+              EXPECT_EQ(peek_long(0xF14000), 0xFFFFFFFFu);
+              Bus32be::write<u8>(0xF14001, 0xFE); // row 0 alone
+              EXPECT_EQ(peek_long(0xF14000), 0xFEFFFFFDu);
+          }});
+}
+
+TEST_F(Jaguar, RefusesCartridgesOfNoWholeLong) {
+    for (const auto& [file, message] :
+         {std::pair{Bytes{1, 2, 3}, "multiple of 4"}, {Bytes{}, "too short"}, {Bytes(6_MiB + 4), "too long"}}) {
+        write_file("bios/jaguar/jagboot.rom", boot_rom);
+        write_file("game.jag", file);
+        const RunResult run = run_program({.arguments = {"jaguar", "-cart", "./game.jag"}, .capture_output = true});
+        EXPECT_NE(run.frames, 10);
+        EXPECT_THAT(run.output + run.errors, AllOf(HasSubstr("game.jag"), HasSubstr(message)));
+    }
+}
+
+// ---- Tom.
+
+TEST_F(Jaguar, LatchesInterruptsAndTakesItsRegistersByWholeHalves) {
+    play({[] {
+              poke_long(0xF00020, 0x12345678);
+              EXPECT_EQ(peek_long(0xF00020), 0x12345678u);
+              Bus32be::write<u8>(0xF00029, 0x06); // a byte is no whole half
+              EXPECT_EQ(peek_long(0xF00028) >> 16, 0u);
+
+              // A stop object that interrupts, on every line the list is walked for.
+              poke_long(0x1000, 0);
+              poke_long(0x1004, 0x0C);
+              poke_word(0xF00020, 0x1000);
+              poke_word(0xF00022, 0x0000);
+              poke_word(0xF00028, 0x0007);
+          },
+          [] {
+              EXPECT_EQ(peek_long(0xF000E0) >> 16 & 0x04, 0x04);
+              poke_word(0xF000E0, 0x0400); // clears it
+              EXPECT_EQ(peek_long(0xF000E0) >> 16 & 0x04, 0);
+          }});
+}
+
+TEST_F(Jaguar, ShowsIntensityColourAndRgbValues) {
+    const struct {
+        u16 mode, background;
+        u32 shown;
+    } cases[] = {
+        {0x0001, 0x00FF, 0x0000FE}, // row 0, column 0: blue at full intensity
+        {0x0001, 0xFF00, 0x000000}, // intensity 0 is black in every cell
+        {0x0001, 0x8880, 0x7B7F73}, // row 8, column 8 (0xF7, 0xFF, 0xE6) at half intensity
+        {0x0007, 0xF800, 0xFF0000}, {0x0007, 0x07C0, 0x0000FF},
+        {0x0007, 0x003F, 0x00FF00}, {0x0101, 0x0843, 0x080808}, // odd: five bits of each
+    };
+    for (const auto& test : cases) {
+        const RunResult run = play({[&] {
+                                        poke_long(0x1000, 0);
+                                        poke_long(0x1004, 0x04); // a stop object
+                                        poke_word(0xF00020, 0x1000);
+                                        poke_word(0xF00022, 0x0000);
+                                        poke_word(0xF00058, test.background);
+                                        poke_word(0xF00028, test.mode);
+                                    },
+                                    [] {}});
+        EXPECT_EQ(run.picture.at(100, 100), test.shown) << std::hex << test.mode << " " << test.background;
+    }
+}
+
+// ---- The blitter.
+
+TEST_F(Jaguar, BlitsCopiesWithClipAndMovesItsPointers) {
+    play({[] {
+        // A 16-bit copy of 4 pixels in pixel mode from pointer 2 at 0x2000 to pointer 1 at 0x1000, clipped at 3.
+        for (int n = 0; n < 4; ++n) poke_word(0x2000 + 2 * n, u16(0x1111 * (n + 1)));
+        poke_long(0xF02200, 0x1000);
+        poke_long(0xF02204, 1 << 16 | 4 << 3);
+        poke_long(0xF02208, 1 << 16 | 3);
+        poke_long(0xF0220C, 0);
+        poke_long(0xF02224, 0x2000);
+        poke_long(0xF02228, 1 << 16 | 4 << 3);
+        poke_long(0xF02230, 0);
+        poke_long(0xF0223C, 1 << 16 | 4);
+        poke_long(0xF02238, 0x01800001 | 1 << 6);
+        EXPECT_EQ(peek_long(0x1000), 0x11112222u);
+        EXPECT_EQ(peek_long(0x1004), 0x33330000u) << "the fourth pixel is clipped";
+        EXPECT_EQ(peek_long(0xF02238), 1u);
+        EXPECT_EQ(peek_long(0xF0220C), 0u) << "registers read 0 but for the status";
+
+        // A 4-bit NOT s AND NOT d into one nibble of 0x3000, from a source of 0.
+        poke_long(0x3000, 0x12345678);
+        poke_long(0xF02200, 0x3000);
+        poke_long(0xF02204, 1 << 16 | 2 << 3 | 4 << 11);
+        poke_long(0xF0220C, 2);
+        poke_long(0xF02240, 0);
+        poke_long(0xF02244, 0);
+        poke_long(0xF0223C, 1 << 16 | 1);
+        poke_long(0xF02238, 1 << 21 | 1 << 3);
+        EXPECT_EQ(peek_long(0x3000), 0x12C45678u); // NOT 0 AND NOT 3 in pixel 2
+    }});
+}
+
+// ---- Jerry.
+
+TEST_F(Jaguar, FillsTheWaveTableForTheDsp) {
+    play({[] {
+        const auto entry = [](int n) {
+            const Offset address = 0xF1D000 + 4 * n;
+            return s32(u32(cpunum_read_byte(2, address)) << 24 | cpunum_read_byte(2, address + 1) << 16 |
+                       cpunum_read_byte(2, address + 2) << 8 | cpunum_read_byte(2, address + 3));
+        };
+        EXPECT_EQ(entry(0), 0);
+        EXPECT_EQ(entry(63), 63 * 32767 >> 6);
+        EXPECT_EQ(entry(64), 32767);
+        EXPECT_EQ(entry(128), 0);
+        EXPECT_EQ(entry(129), s32(std::sin(0.0490873859375) * 32767.0));
+        EXPECT_EQ(entry(160), 32766);
+        EXPECT_EQ(entry(224), -32766);
+        EXPECT_EQ(entry(832), 32767);
+        EXPECT_EQ(entry(833), 0);
+    }});
+}
+
+} // namespace
