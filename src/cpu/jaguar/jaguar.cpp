@@ -174,8 +174,10 @@ constinit const CpuCoreInterface jaguargpu_interface = interface_of(CPU_JAGUAR_G
 constinit const CpuCoreInterface jaguardsp_interface = interface_of(CPU_JAGUAR_DSP, "Jaguar DSP", init<true>);
 
 u32 jaguargpu_ctrl_r(int number, Offset index) {
+    const auto read = [index] { return index < JAGUAR_CONTROL_WORDS ? cpu.control[index] : 0; };
+    if (number == activecpu) return read(); // a program polling its own control words: its context is live
     const CpuScope scope(number);
-    return index < JAGUAR_CONTROL_WORDS ? cpu.control[index] : 0;
+    return read();
 }
 
 void jaguargpu_ctrl_w(int number, Offset index, u32 data, u32 mem_mask) {
