@@ -1,11 +1,21 @@
-// The Atari consoles and computers with busy programs: the 2600 rewriting the TIA's picture registers all through every
-// line.
+// The Atari consoles with busy programs: the 2600 rewriting the TIA's picture registers all through every line, the
+// 7800 with eight objects on every line.
 #include "whole_program.h"
 
+#include "base/spans.h"
 #include "support/guests.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("atari/a2600", 1'500'000, [] {
-        return std::vector<std::string>{"a2600", "-cart", guest_path("a2600_busy")};
-    })};
+    return {
+        whole_program("atari/a2600", 1'500'000,
+                      [] {
+                          return std::vector<std::string>{"a2600", "-cart", guest_path("a2600_busy")};
+                      }),
+        whole_program("atari/a7800", 1'500'000,
+                      [] {
+                          const std::vector<u8> bios = read_guest("a7800_bios");
+                          write_file("bios/a7800/7800.rom", slice(bios, bios.size() - 4_KiB));
+                          return std::vector<std::string>{"a7800", "-cart", guest_path("a7800_busy")};
+                      }),
+    };
 }

@@ -1,6 +1,7 @@
 // Firmware and images of seeded random bytes, with which any system can be started.
 #include "random_software.h"
 
+#include "base/bits.h"
 #include "base/spans.h"
 #include "base/text.h"
 #include "core/rom_files.h"
@@ -44,6 +45,12 @@ const std::vector<ImageShape> image_shapes = {
          copy_bytes(image, std::array<u8, 2>{0xAA, 0x55});
      }},
     {"systems/a2600", 4_KiB},
+    {"systems/a7800", 128 + 32_KiB,
+     [](std::span<u8> image) {
+         copy_bytes(image.subspan(1), as_bytes("ATARI7800"));
+         store_be<u32>(&image[49], 32_KiB);
+         store_be<u16>(&image[53], 0);
+     }},
 };
 
 std::vector<u8> random_image(const SystemDriver& system, u32 seed) {

@@ -1,0 +1,40 @@
+// The Atari 7800: MARIA, which draws each line from lists of objects, and the console around it.
+#pragma once
+
+#include "base/rect.h"
+#include "core/memory_map.h"
+#include "input/port_definitions.h"
+#include "media/image.h"
+
+#include <span>
+
+class Bitmap;
+
+namespace a7800 {
+
+enum InputPort { JOYSTICKS, BUTTONS, VBLANK_INPUT, CONSOLE };
+extern const std::span<const PortDefinitionEntry> input_ports;
+
+extern const ReadMap a7800_readmem;
+extern const WriteMap a7800_writemem;
+
+void init_a7800_ntsc();
+void init_a7800_pal();
+void machine_init_a7800();
+bool device_load_a7800_cart(ImageSlot& image, std::span<const u8> file);
+u32 a7800_partialcrc(std::span<const u8> file);
+
+/// Lines a frame: 262 or 312.
+inline constexpr int NTSC_LINES = 262, PAL_LINES = 312;
+void set_lines_per_frame(int lines);
+
+// MARIA. Its registers are 32 bytes; a write stores the value in the CPU's region as well.
+u8 a7800_MARIA_r(Offset offset);
+void a7800_MARIA_w(Offset offset, u8 data);
+
+/// Called once a line, where it draws the line and gives the display-list interrupt.
+void a7800_interrupt();
+bool video_start_a7800();
+void video_eof_a7800();
+
+} // namespace a7800

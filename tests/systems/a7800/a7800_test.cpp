@@ -1,0 +1,177 @@
+// The Atari 7800 through the whole program: a stand-in BIOS of our own starting an assembled cartridge, and
+// hand-made cartridges worked from outside.
+#include "base/bits.h"
+#include "base/spans.h"
+#include "base/text.h"
+#include "support/guests.h"
+#include "support/probe.h"
+#include "support/scratch.h"
+#include "support/sound_measure.h"
+
+#include <gmock/gmock.h>
+
+using testing::Each;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+/// How bright a pixel is: the grey palette entries 0x00, 0x04 and 0x0F are 000000, 797979 and FFFFFF.
+enum Shade { DARK, MIDDLE, BRIGHT, OTHER };
+Shade shade_of(u32 pixel) {
+    const int red = pixel >> 16 & 0xFF;
+    return red < 0x20 ? DARK : red >= 0x60 && red < 0xA0 ? MIDDLE : red >= 0xE0 ? BRIGHT : OTHER;
+}
+
+void write_bios() {
+    const Bytes bios = read_guest("a7800_bios");
+    write_file("bios/a7800p/7800pal.rom", bios);
+    write_file("bios/a7800/7800.rom", Bytes(bios.end() - 4_KiB, bios.end()));
+}
+
+TEST(Atari7800, DrawsAZoneFromTheChosenBankAndInterruptsAfterIt) {
+    if (read_guest("a7800_scene").empty() || read_guest("a7800_bios").empty()) GTEST_SKIP();
+    const ScratchFolder folder;
+    write_bios();
+    const struct {
+        const char* system;
+        int top, frame_rate;
+    } models[] = {{"a7800", 25, 60}, {"a7800p", 50, 50}};
+    for (const auto& model : models) {
+        SCOPED_TRACE(model.system);
+        const RunResult run = run_program({.arguments = {model.system, "-cart", guest_path("a7800_scene")},
+                                           .frames = 60,
+                                           .peeks = {{0, 0x2200, 2}, {0, 0xBFFF, 1}}});
+        const auto at = [&](int x, int row) { return shade_of(run.picture.at(x, row - model.top)); };
+        if (model.top < 32) {
+            // Rows 32-39, from position 20: 4 bytes of colour 3, 8 pixels each.
+            EXPECT_THAT((std::array{at(39, 32), at(40, 32), at(71, 32), at(72, 32), at(40, 39), at(40, 31)}),
+                        ElementsAre(DARK, BRIGHT, BRIGHT, DARK, BRIGHT, DARK));
+        }
+        // The interrupt after the object's zone greys the rest of the picture, each frame.
+        EXPECT_THAT((std::array{at(0, 50), at(319, 100), at(40, 200)}), Each(MIDDLE));
+        const int frames = run.memory[0][0], interrupts = run.memory[0][1];
+        EXPECT_NEAR(frames, 60, 2);
+        EXPECT_NEAR(interrupts, 60, 2);
+        EXPECT_THAT(run.memory[1], ElementsAre(1)); // the bank that the program chose
+        const Track sound = Track::from_interleaved(run.sound.samples, run.sound.rate, run.sound.channels);
+        EXPECT_NEAR(sound.part(0.3).pitch(), 31400.0 / 32, 2);
+        EXPECT_NEAR(double(sound.samples.size()) / sound.sample_rate, 60.0 / model.frame_rate, 0.15);
+    }
+}
+
+// ---- Cartridges, worked from outside while a BIOS of one instruction idles.
+
+Bytes idle_bios() {
+    Bytes bios(4_KiB, 0xEA);
+    copy_bytes(bios, Bytes{0x4C, 0x00, 0xF0}); // jmp $F000
+    copy_bytes(slice(bios, 4_KiB - 6), Bytes{0x00, 0xF0, 0x00, 0xF0, 0x00, 0xF0});
+    return bios;
+}
+
+/// A header and `size` bytes in which each 16 KB bank is filled with its number plus 0x10.
+Bytes cartridge(u16 type, u32 size, u32 stated = 0) {
+    Bytes file(128 + size);
+    copy_bytes(slice(file, 1), as_bytes("ATARI7800"));
+    store_be<u32>(&file[49], stated ? stated : size);
+    store_be<u16>(&file[53], type);
+    file[55] = 1;
+    for (u32 i = 0; i < size; ++i) file[128 + i] = u8(0x10 + i / 16_KiB);
+    return file;
+}
+
+class Atari7800Cartridge : public testing::Test {
+protected:
+    Atari7800Cartridge() { write_file("bios/a7800/7800.rom", idle_bios()); }
+
+    void play(const Bytes& file, const std::vector<std::function<void()>>& steps) {
+        write_file("game.a78", file);
+        probe({"a7800", "-cart", "./game.a78"}, steps);
+    }
+
+    ScratchFolder folder;
+};
+
+constexpr Offset INPTCTRL = 0x01;
+
+TEST_F(Atari7800Cartridge, ShowsAFlatCartridgeOnlyOnceTheBiosGivesWay) {
+    play(cartridge(0, 48_KiB), {[] {
+             EXPECT_THAT((std::array{peek(0x4000), peek(0xBFFF), peek(0xF000)}), ElementsAre(0x10, 0x11, 0x4C));
+             poke(INPTCTRL, 0x04);
+             EXPECT_THAT((std::array{peek(0xC000), peek(0xFFFF)}), ElementsAre(0x12, 0x12));
+             poke(INPTCTRL, 0x01); // back to the BIOS, and locked
+             poke(INPTCTRL, 0x04);
+             EXPECT_EQ(peek(0xF000), 0x4C);
+         }});
+}
+
+TEST_F(Atari7800Cartridge, SwitchesBanksWithinTheData) {
+    play(cartridge(2, 128_KiB), {[] {
+             poke(INPTCTRL, 0x04);
+             EXPECT_THAT((std::array{peek(0x4000), peek(0x8000), peek(0xBFFF), peek(0xC000)}),
+                         ElementsAre(0x16, 0x10, 0x10, 0x17));
+             poke(0x8000, 0x0B);
+             EXPECT_THAT((std::array{peek(0x8000), peek(0xA000)}), Each(0x13));
+         }});
+    play(cartridge(2, 64_KiB), {[] {
+             poke(0x8000, 5);
+             EXPECT_EQ(peek(0x9000), 0x11);
+         }});
+    play(cartridge(2, 48_KiB), {[] {
+             poke(0x8000, 7); // past the three banks: the one that it mirrors
+             EXPECT_EQ(peek(0x9000), 0x11);
+         }});
+    play(cartridge(4 | 2, 64_KiB), {[] {
+             poke(0x4000, 0x5A);
+             EXPECT_EQ(peek(0x4000), 0x5A);
+         }});
+}
+
+TEST_F(Atari7800Cartridge, MirrorsItsRamAndCountsDownInTheRiot) {
+    play(cartridge(0, 16_KiB), {[] {
+             poke(0x0040, 0x11);
+             poke(0x0150, 0x22);
+             poke(0x2001, 0x33);
+             EXPECT_THAT((std::array{peek(0x2040), peek(0x2150), peek(0x3801), peek(0x0040)}),
+                         ElementsAre(0x11, 0x22, 0x33, 0x11));
+             poke(0x0297, 10);
+             EXPECT_THAT((std::array{peek(0x0284), peek(0x0284), peek(0x0284)}), ElementsAre(10, 9, 8));
+             EXPECT_THAT((std::array{peek(0x0000), peek(0x0107), peek(0x0008)}), ElementsAre(0xFF, 0xFF, 0x00));
+         }});
+}
+
+TEST_F(Atari7800Cartridge, RefusesAnImageThatDoesNotHoldWhatItSays) {
+    Bytes unsigned_image = cartridge(0, 16_KiB);
+    unsigned_image[1] = 'B';
+    const Bytes short_header(unsigned_image.begin(), unsigned_image.begin() + 60);
+    Bytes cut_image = short_header;
+    cut_image[1] = 'A';
+    const struct {
+        Bytes file;
+        const char* message;
+    } cases[] = {
+        {{}, "Not a valid A7800 image"},
+        {unsigned_image, "Not a valid A7800 image"},
+        {cut_image, "cut short"},
+        {cartridge(0, 16_KiB, 32_KiB), "promises 32768 bytes"},
+        {cartridge(0, 0), "holds no data"},
+        {cartridge(0, 64_KiB), "at most 48 KB"},
+        {cartridge(2, 16_KiB), "2 to 8 of 16 KB"},
+        {cartridge(2, 40_KiB), "2 to 8 of 16 KB"},
+        {cartridge(0x10, 16_KiB), "not known"},
+        {cartridge(0x200, 32_KiB), "64 KB"},
+        {cartridge(0x100, 64_KiB), "128 KB"},
+    };
+    for (const auto& [file, message] : cases) {
+        SCOPED_TRACE(message);
+        write_file("game.a78", file);
+        const RunResult run =
+            run_program({.arguments = {"a7800", "-cart", "./game.a78"}, .frames = 2, .capture_output = true});
+        EXPECT_NE(run.exit_code, 0);
+        EXPECT_THAT(run.output + run.errors, HasSubstr(message));
+    }
+}
+
+} // namespace
