@@ -161,6 +161,67 @@ TEST_F(Jaguar, ShowsIntensityColourAndRgbValues) {
     }
 }
 
+/// The two phrases of a bitmap object (a third for a scaled one follows), as the object processor reads them.
+void poke_bitmap(Offset at, int type, Offset data, Offset next, int y_half_lines, int height, int x, int depth,
+                 int phrases, u32 flags) {
+    poke_long(at, (data / 8) << 11 | (next / 8) >> 8);
+    poke_long(at + 4, ((next / 8) & 0xFF) << 24 | height << 14 | y_half_lines << 3 | type);
+    poke_long(at + 8, phrases >> 4 | flags);
+    poke_long(at + 12, (phrases & 15) << 28 | phrases << 18 | 1 << 15 | depth << 12 | (x & 0xFFF));
+}
+
+constexpr u32 TRANSPARENT = 1 << 15, REFLECT = 1 << 13;
+constexpr u16 RED16 = 0xF800, BLUE16 = 0x07C0, GREEN16 = 0x003F;
+constexpr u32 BLUE = 0x0000FF, GREY = 0x424142; // 0x4210: red and blue 8 of 31, green 16 of 63
+
+TEST_F(Jaguar, DrawsBitmapsLineByLineScaledReflectedAndTransparent) {
+    const auto list = [] {
+        poke_word(0xF00400 + 2, RED16); // colour 1
+        poke_word(0xF00400 + 4, BLUE16);
+        poke_long(0x2000, u32(RED16) << 16 | 0);
+        poke_long(0x2004, u32(BLUE16) << 16 | GREEN16);
+        poke_long(0x3000, 0x01020102);
+        poke_long(0x3004, 0x01020102);
+        // A transparent 16-bit bitmap at line 10 one line high; the same reflected at 300 on line 12; a scaled 8-bit
+        // one at line 30 twice as wide; a stop.
+        poke_bitmap(0x1000, 0, 0x2000, 0x1010, 20, 1, 100, 4, 1, TRANSPARENT);
+        poke_bitmap(0x1010, 0, 0x2000, 0x1020, 24, 1, 300, 4, 1, REFLECT);
+        poke_bitmap(0x1020, 1, 0x3000, 0x1040, 60, 4, 200, 3, 1, 0);
+        poke_long(0x1030, 0);
+        poke_long(0x1034, 0x20 << 16 | 0x20 << 8 | 0x40); // remainder, vscale, hscale
+        poke_long(0x1040, 0);
+        poke_long(0x1044, 4);
+        poke_word(0xF00020, 0x1000);
+        poke_word(0xF00022, 0x0000);
+        poke_word(0xF00058, 0x4210); // grey
+        poke_word(0xF00028, 0x0007);
+    };
+    play({list,
+          [] {
+              for (int x = 99; x <= 104; ++x)
+                  EXPECT_EQ(pixel(x, 10), (std::array{GREY, RED, GREY, BLUE, GREEN, GREY})[x - 99]) << x;
+              EXPECT_EQ(pixel(100, 11), GREY) << "one line high";
+              EXPECT_EQ(peek_long(0x1004) >> 14 & 0x3FF, 0u) << "its height is used up";
+              EXPECT_EQ(peek_long(0x1000) >> 11, 0x2008u / 8) << "and its data advanced a line";
+              for (int x = 296; x <= 301; ++x)
+                  EXPECT_EQ(pixel(x, 12), (std::array{GREY, GREEN, BLUE, 0x000000u, RED, GREY})[x - 296]) << x;
+              for (int x = 199; x <= 204; ++x)
+                  EXPECT_EQ(pixel(x, 30), (std::array{GREY, RED, RED, BLUE, BLUE, RED})[x - 199]) << x;
+              EXPECT_EQ(pixel(200, 29), GREY);
+          }},
+         1);
+}
+
+TEST_F(Jaguar, EndsAListThatLinksToItself) {
+    play({[] {
+              poke_bitmap(0x1000, 0, 0x2000, 0x1000, 0, 500, 0, 4, 1, 0);
+              poke_word(0xF00020, 0x1000);
+              poke_word(0xF00022, 0x0000);
+              poke_word(0xF00028, 0x0007);
+          },
+          [] { EXPECT_EQ(peek_long(0x1004) >> 14 & 0x3FF, 0u) << "100 objects a line use up 500 lines"; }});
+}
+
 // ---- The blitter.
 
 TEST_F(Jaguar, BlitsCopiesWithClipAndMovesItsPointers) {
@@ -191,6 +252,20 @@ TEST_F(Jaguar, BlitsCopiesWithClipAndMovesItsPointers) {
         poke_long(0xF0223C, 1 << 16 | 1);
         poke_long(0xF02238, 1 << 21 | 1 << 3);
         EXPECT_EQ(peek_long(0x3000), 0x12C45678u); // NOT 0 AND NOT 3 in pixel 2
+
+        // A pattern in phrase mode, two lines of 5 on one row: the second starts at the next phrase, at X = 8.
+        for (Offset address = 0x4000; address < 0x4020; address += 4) poke_long(address, 0);
+        poke_long(0xF02200, 0x4000);
+        poke_long(0xF02204, 4 << 3 | 5 << 11);
+        poke_long(0xF0220C, 0);
+        poke_long(0xF02268, 0xAAAAAAAA);
+        poke_long(0xF0226C, 0xAAAAAAAA);
+        poke_long(0xF0223C, 2 << 16 | 5);
+        poke_long(0xF02238, 1 << 16);
+        std::vector<u16> row;
+        for (Offset address = 0x4000; address < 0x4020; address += 2) row.push_back(Bus32be::read<u16>(address));
+        EXPECT_THAT(row, testing::ElementsAreArray(std::vector<u16>{0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0, 0, 0,
+                                                                    0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0, 0, 0}));
     }});
 }
 
