@@ -357,4 +357,16 @@ TEST_F(Lynx, PansTheLynxIIsChannelsAndSwitchesThemOff) {
     EXPECT_EQ(silenced[1].swing(), 0);
 }
 
+TEST_F(Lynx, IntegratesItsShiftedBitsWithEightBitWrap) {
+    // No taps: every step shifts in a 1, which adds the volume 0x40: 0x40, 0x80 (-128), 0xC0, 0x00 and round again.
+    const RunResult run = play({[] {
+                                    poke(AUDIO0, {0x40, 0x00, 0x00, 0x00, 10, 0x08 | 0x20 | 2});
+                                },
+                                [] {}},
+                               "lynx2", 20);
+    const Track left = Track::from_interleaved(run.sound.samples, run.sound.rate, 2, 0).part(0.8, 0.4);
+    EXPECT_NEAR(left.highest(), 15 * 0x40 * MIXER_SHARE, 2);
+    EXPECT_NEAR(left.lowest(), -15 * 0x80 * MIXER_SHARE, 2);
+}
+
 } // namespace
