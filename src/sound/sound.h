@@ -37,6 +37,7 @@ enum SoundType : u8 {
     SOUND_BEEP,
     SOUND_SPEAKER,
     SOUND_WAVE,
+    SOUND_SID6581,
     SOUND_COUNT
 };
 

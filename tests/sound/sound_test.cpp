@@ -56,7 +56,7 @@ TEST_F(Sound, SlotsDescribeThemselves) {
     EXPECT_EQ(sound_clock(machine.sounds[0]), 4000000);
     EXPECT_EQ(sound_num(machine.sounds[1]), 3);
     EXPECT_EQ(sound_clock(machine.sounds[1]), 0);
-    EXPECT_STREQ(soundtype_name(28), "");
+    EXPECT_STREQ(soundtype_name(SOUND_COUNT), "");
 }
 
 TEST_F(Sound, AFailedStartStopsWhatHadStarted) {

@@ -17,6 +17,7 @@
 #include "chips/sound/qsound.h"
 #include "chips/sound/saa1099.h"
 #include "chips/sound/samples.h"
+#include "chips/sound/sid6581.h"
 #include "chips/sound/sn76496.h"
 #include "chips/sound/speaker.h"
 #include "chips/sound/tia_sound.h"
@@ -90,6 +91,7 @@ constexpr std::array<SoundChipInterface, SOUND_COUNT> sndintf = {{
     {SOUND_BEEP,      "Beep",      chip_count<BeepInterface>, nullptr, beep_sh_start},
     {SOUND_SPEAKER,   "Speaker",   chip_count<SpeakerInterface>, nullptr, speaker_sh_start},
     {SOUND_WAVE,      "Cassette",  chip_count<WaveInterface>, nullptr, wave_sh_start},
+    {SOUND_SID6581,   "SID",       chip_count<Sid6581Interface>, first_clock<Sid6581Interface>, sid6581_sh_start},
 }};
 // clang-format on
 

@@ -1,0 +1,37 @@
+// The MOS 6581 and 8580 sound interface devices: three voices with four waveforms, envelopes, sync and ring
+// modulation, behind one multimode filter and a volume register.
+#pragma once
+
+#include "core/handlers.h"
+#include "sound/sound.h"
+
+constexpr int MAX_SID = 2;
+
+enum SidType : u8 { MOS6581, MOS8580 };
+
+struct Sid6581Interface {
+    static constexpr SoundType sound_type = SOUND_SID6581;
+    struct Chip {
+        u8 mixing_level = 0;
+        SidType type = MOS6581;
+    };
+    ChipList<Chip, MAX_SID> chips;
+    int clock = 0;
+    int (*potentiometer)(int which) = nullptr; ///< POT X (0) and POT Y (1) of the first chip
+};
+
+bool sid6581_sh_start(const SoundSlot& slot);
+
+/// At machine reset: the voices fall silent, the registers keep their values.
+void sid6581_reset(int chip);
+void sid6581_set_type(int chip, SidType type);
+/// Brings the streams up to the present; a machine calls it once a frame.
+void sid6581_update();
+
+u8 sid6581_read(int chip, Offset offset);
+void sid6581_write(int chip, Offset offset, u8 data);
+
+inline constexpr auto sid6581_0_port_r = bound<sid6581_read, 0>;
+inline constexpr auto sid6581_0_port_w = bound<sid6581_write, 0>;
+inline constexpr auto sid6581_1_port_r = bound<sid6581_read, 1>;
+inline constexpr auto sid6581_1_port_w = bound<sid6581_write, 1>;
