@@ -1,0 +1,366 @@
+// The VIC-II's line renderer: borders, the 40 cells of a text or bitmap row a character row at a time, a one-bit mask
+// of the foreground, and the eight sprites with their expansion, priority and both collision registers.
+#include "chips/video/vic2_state.h"
+
+#include "base/tables.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace vic2 {
+namespace {
+
+constexpr int TEXT_TOP = 8, TEXT_LEFT = 8, SPRITE_TOP = 8, SPRITE_BOTTOM = 207, SPRITE_LEFT = 2, SPRITE_RIGHT = 327;
+
+/// A multicolour cell's pairs 10 and 11 are foreground.
+constexpr auto multi_foreground = tabulate<u8, 256>([](int value) {
+    u8 mask = 0;
+    for (int pair = 0; pair < 4; ++pair)
+        if (value >> (2 * pair) & 2) mask |= 3 << (2 * pair);
+    return mask;
+});
+
+constexpr auto expand_x = tabulate<u16, 256>([](int value) {
+    u16 wide = 0;
+    for (int k = 0; k < 8; ++k)
+        if (value >> k & 1) wide |= 3 << (2 * k);
+    return wide;
+});
+
+constexpr auto expand_x_multi = tabulate<u16, 256>([](int value) {
+    u16 wide = 0;
+    for (int pair = 0; pair < 4; ++pair) {
+        const int bits = value >> (2 * pair) & 3;
+        wide |= (bits | bits << 2) << (4 * pair);
+    }
+    return wide;
+});
+
+constexpr auto multi_collision = tabulate<u8, 256>([](int value) {
+    u8 mask = 0;
+    for (int pair = 0; pair < 4; ++pair)
+        if (value >> (2 * pair) & 3) mask |= 3 << (2 * pair);
+    return mask;
+});
+
+u8 reg(int number) { return vic.registers[number]; }
+bool bit_of(int number, int n) { return reg(number) >> n & 1; }
+u8 dma(Offset address) { return vic.config.dma_read(address & 0x3FFF); }
+u8 border() { return reg(BORDER) & 15; }
+
+void box(int x, int y, int width, int height, u8 color) {
+    const int left = std::max(x, 0), right = std::min(x + width, VIC2_WIDTH);
+    const int top = std::max(y, 0), bottom = std::min(y + height, VIC2_HEIGHT);
+    if (left >= right) return;
+    for (int row = top; row < bottom; ++row)
+        std::fill(picture_row(row) + left, picture_row(row) + right, vic.pens[color]);
+}
+
+u8 foreground_byte(int row, int index) {
+    return index >= 0 && index < FOREGROUND_BYTES ? vic.foreground[row][index] : 0;
+}
+
+/// The foreground bits of pixels x to x + 7.
+u8 foreground8(int row, int x) {
+    const int index = x >> 3;
+    return ((foreground_byte(row, index) << 8 | foreground_byte(row, index + 1)) >> (8 - (x & 7))) & 0xFF;
+}
+
+u16 foreground16(int row, int x) {
+    const int index = x >> 3;
+    const u32 bytes =
+        foreground_byte(row, index) << 16 | foreground_byte(row, index + 1) << 8 | foreground_byte(row, index + 2);
+    return (bytes >> (8 - (x & 7))) & 0xFFFF;
+}
+
+// ---- The cells.
+
+/// For each byte, a mask of eight 16-bit pixels in two words, the leftmost pixel first in memory.
+constexpr auto pixel_masks = tabulate<std::array<u64, 2>, 256>([](int byte) {
+    std::array<u64, 2> mask{};
+    for (int k = 0; k < 8; ++k)
+        if (byte & (0x80 >> k)) mask[k / 4] |= u64{0xFFFF} << (16 * (k % 4));
+    return mask;
+});
+
+u64 replicated(u8 color) { return vic.pens[color] * 0x0001000100010001ULL; }
+
+// A cell lies wholly inside the picture: it starts at most at column 327.
+[[gnu::always_inline]] inline void store_pixels(int row, int xoff, u8 byte, u64 foreground, u64 background) {
+    static_assert(std::endian::native == std::endian::little);
+    const auto& mask = pixel_masks[byte];
+    const u64 pixels[2] = {(foreground & mask[0]) | (background & ~mask[0]),
+                           (foreground & mask[1]) | (background & ~mask[1])};
+    std::memcpy(picture_row(row) + xoff, pixels, sizeof pixels);
+}
+
+void draw_pairs(int row, int xoff, u8 byte, const std::array<u8, 4>& colors) {
+    u16* out = picture_row(row) + xoff;
+    for (int pair = 0; pair < 4; ++pair)
+        out[2 * pair] = out[2 * pair + 1] = vic.pens[colors[byte >> (6 - 2 * pair) & 3]];
+}
+
+void draw_character(int ybegin, int yend, int code, int yoff, int xoff, const std::array<u8, 2>& colors) {
+    const u64 background = replicated(colors[0]), foreground = replicated(colors[1]);
+    const Offset glyph = vic.chargen + code * 8;
+    for (int y = ybegin; y <= yend; ++y) {
+        const u8 byte = dma(glyph + y);
+        vic.foreground[yoff + y][xoff / 8] = byte;
+        store_pixels(yoff + y, xoff, byte, foreground, background);
+    }
+}
+
+void draw_character_multi(int ybegin, int yend, int code, int yoff, int xoff) {
+    for (int y = ybegin; y <= yend; ++y) {
+        const u8 byte = dma(vic.chargen + code * 8 + y);
+        vic.foreground[yoff + y][xoff / 8] = multi_foreground[byte];
+        draw_pairs(yoff + y, xoff, byte, vic.colors.multi_text);
+    }
+}
+
+void draw_bitmap(int ybegin, int yend, int cell, int yoff, int xoff) {
+    const auto& colors = vic.colors.hires_bitmap;
+    const u64 background = replicated(colors[0]), foreground = replicated(colors[1]);
+    for (int y = ybegin; y <= yend; ++y) {
+        const u8 byte = dma((vic.chargen & 0x2000) + cell * 8 + y);
+        vic.foreground[yoff + y][xoff / 8] = byte;
+        store_pixels(yoff + y, xoff, byte, foreground, background);
+    }
+}
+
+void draw_bitmap_multi(int ybegin, int yend, int cell, int yoff, int xoff) {
+    for (int y = ybegin; y <= yend; ++y) {
+        const u8 byte = dma((vic.chargen & 0x2000) + cell * 8 + y);
+        vic.foreground[yoff + y][xoff / 8] = multi_foreground[byte];
+        draw_pairs(yoff + y, xoff, byte, vic.colors.multi_bitmap);
+    }
+}
+
+void draw_cells(int ybegin, int yend, int yoff, int offs) {
+    const u8 control_1 = reg(CONTROL_1), control_2 = reg(CONTROL_2);
+    Colors& colors = vic.colors;
+    for (int xoff = vic.x_begin + TEXT_LEFT; xoff < vic.x_end + TEXT_LEFT; xoff += 8, ++offs) {
+        const u8 code = dma(vic.video + offs);
+        const u8 color = vic.config.dma_read_color((vic.video + offs) & 0x3FF) & 15;
+        if (control_1 & BITMAP) {
+            colors.hires_bitmap[1] = colors.multi_bitmap[1] = code >> 4;
+            colors.hires_bitmap[0] = colors.multi_bitmap[2] = code & 15;
+            if (control_2 & MULTICOLOR) {
+                colors.multi_bitmap[3] = color;
+                draw_bitmap_multi(ybegin, yend, offs, yoff, xoff);
+            } else {
+                draw_bitmap(ybegin, yend, offs, yoff, xoff);
+            }
+        } else if (control_1 & EXTENDED) {
+            colors.extended = {colors.backgrounds[code >> 6], color};
+            draw_character(ybegin, yend, code & 0x3F, yoff, xoff, colors.extended);
+        } else if ((control_2 & MULTICOLOR) && (color & 8)) {
+            colors.multi_text[3] = color & 7;
+            draw_character_multi(ybegin, yend, code, yoff, xoff);
+        } else {
+            colors.hires_text[1] = color;
+            draw_character(ybegin, yend, code, yoff, xoff, colors.hires_text);
+        }
+    }
+}
+
+// ---- The sprites.
+
+int sprite_x(int n) { return reg(2 * n) + 256 * bit_of(SPRITE_X_MSB, n) - 16; }
+bool sprite_clipped(int row, int x) {
+    return row < SPRITE_TOP || row > SPRITE_BOTTOM || x < SPRITE_LEFT || x > SPRITE_RIGHT;
+}
+
+void draw_sprite_code(int row, int x, u8 code, u8 color) {
+    if (sprite_clipped(row, x)) return;
+    for (int k = 0; k < 8; ++k)
+        if (code >> (7 - k) & 1) picture_row(row)[x + k] = vic.pens[color];
+}
+
+void draw_sprite_code_multi(int row, int x, u8 code, u8 mask) {
+    if (sprite_clipped(row, x)) return;
+    for (int k = 0; k < 4; ++k) {
+        const int pair = code >> (6 - 2 * k) & 3;
+        if (!pair) continue;
+        const u16 pen = vic.pens[vic.colors.sprite_multi[pair]];
+        if (mask >> (7 - 2 * k) & 1) picture_row(row)[x + 2 * k] = pen;
+        if (mask >> (6 - 2 * k) & 1) picture_row(row)[x + 2 * k + 1] = pen;
+    }
+}
+
+/// Lower-numbered sprites test themselves against those drawn before them on this line.
+void sprite_collision(int nr, int y, int x, u8 value) {
+    for (int i = 7; i > nr; --i) {
+        const Sprite& other_sprite = vic.sprites[i];
+        if (!bit_of(SPRITE_ENABLE, i) || !other_sprite.painted[y]) continue;
+        const u8 pair_bits = (1 << i) | (1 << nr);
+        if ((reg(SPRITE_SPRITE) & pair_bits) == pair_bits) continue;
+        const int sx = sprite_x(i), width = bit_of(SPRITE_X_EXPAND, i) ? 48 : 24;
+        if (x + 7 < sx || x >= sx + width) continue;
+        const auto& row = other_sprite.rows[y];
+        const int d = x - sx;
+        u8 other;
+        if ((x & 7) == (sx & 7))
+            other = row[d >> 3];
+        else if (d < 0)
+            other = row[0] >> -d;
+        else
+            other = ((row[d >> 3] << 8 | row[(d >> 3) + 1]) >> (8 - (d & 7))) & 0xFF;
+        if (value & other) {
+            vic.registers[SPRITE_SPRITE] |= pair_bits;
+            set_interrupt(SPRITE_SPRITE_IRQ);
+        }
+    }
+}
+
+struct SpriteLine {
+    int nr, row, x;
+    bool behind;
+    bool& collided;
+};
+
+/// The background test of a piece of a sprite's line; the piece as it shows.
+u16 test_background(SpriteLine& line, u16 value, u16 mask) {
+    if (!line.collided && (value & mask)) {
+        line.collided = true;
+        vic.registers[SPRITE_BACKGROUND] |= 1 << line.nr;
+        set_interrupt(SPRITE_BACKGROUND_IRQ);
+    }
+    return mask;
+}
+
+void draw_sprite(int nr, int yoff, int ybegin, int yend) {
+    Sprite& sprite = vic.sprites[nr];
+    const bool multi = bit_of(SPRITE_MULTICOLOR, nr), wide = bit_of(SPRITE_X_EXPAND, nr);
+    const bool tall = bit_of(SPRITE_Y_EXPAND, nr);
+    const Offset pointer = dma(vic.video + 0x3F8 + nr) * 64;
+    const u8 color = reg(SPRITE_COLOR_0 + nr) & 15;
+    vic.colors.sprite_multi[2] = color;
+    bool collided = bit_of(SPRITE_BACKGROUND, nr);
+    const int x = sprite_x(nr);
+    for (int y = ybegin; y <= yend; ++y) {
+        SpriteLine line{nr, yoff + y, x, bit_of(SPRITE_PRIORITY, nr), collided};
+        sprite.painted[y] = true;
+        auto& pixels = sprite.rows[y];
+        for (int i = 0; i < 3; ++i) {
+            const u8 byte = dma(pointer + sprite.line * 3 + i);
+            if (wide) {
+                const u16 shown = multi ? expand_x_multi[byte] : expand_x[byte];
+                const u16 solid = multi ? expand_x[multi_collision[byte]] : shown;
+                const int left = x + 16 * i;
+                pixels[2 * i] = solid >> 8;
+                pixels[2 * i + 1] = solid & 0xFF;
+                sprite_collision(nr, y, left, solid >> 8);
+                sprite_collision(nr, y, left + 8, solid & 0xFF);
+                u16 mask = 0;
+                if (line.behind || !collided) mask = test_background(line, solid, foreground16(line.row, left));
+                if (multi) {
+                    const u16 visible = line.behind ? ~mask : 0xFFFF;
+                    draw_sprite_code_multi(line.row, left, shown >> 8, visible >> 8);
+                    draw_sprite_code_multi(line.row, left + 8, shown & 0xFF, visible & 0xFF);
+                } else {
+                    const u16 drawn = line.behind ? shown & ~mask : shown;
+                    draw_sprite_code(line.row, left, drawn >> 8, color);
+                    draw_sprite_code(line.row, left + 8, drawn & 0xFF, color);
+                }
+            } else {
+                const u8 solid = multi ? multi_collision[byte] : byte;
+                const int left = x + 8 * i;
+                pixels[i] = solid;
+                sprite_collision(nr, y, left, solid);
+                u8 mask = 0;
+                if (line.behind || !collided) mask = test_background(line, solid, foreground8(line.row, left));
+                if (multi)
+                    draw_sprite_code_multi(line.row, left, byte, line.behind ? ~mask : 0xFF);
+                else
+                    draw_sprite_code(line.row, left, line.behind ? byte & ~mask : byte, color);
+            }
+        }
+        pixels[wide ? 6 : 3] = 0;
+        if (!tall) {
+            ++sprite.line;
+        } else if (sprite.repeat) {
+            ++sprite.line;
+            sprite.repeat = 0;
+        } else {
+            sprite.repeat = 1;
+        }
+    }
+}
+
+/// Goes on into the next chunk, or ends.
+void continue_or_finish(Sprite& sprite, int send, int yend) {
+    if (send == yend && sprite.line <= 20) return;
+    for (int y = send + 1; y <= yend; ++y) sprite.painted[y] = false;
+    sprite.repeat = sprite.line = 0;
+}
+
+void draw_sprites(int ybegin, int yend, int yoff) {
+    for (int nr = 7; nr >= 0; --nr) {
+        Sprite& sprite = vic.sprites[nr];
+        if (sprite.line || sprite.repeat) {
+            const int remaining =
+                bit_of(SPRITE_Y_EXPAND, nr) ? (21 - sprite.line) * 2 - sprite.repeat : 21 - sprite.line;
+            const int send = std::min(yend, ybegin + remaining - 1);
+            draw_sprite(nr, yoff, ybegin, send);
+            continue_or_finish(sprite, send, yend);
+            continue;
+        }
+        const int start_row = reg(2 * nr + 1) - VIC2_FIRST_LINE;
+        if (bit_of(SPRITE_ENABLE, nr) && start_row >= yoff + ybegin && start_row <= yoff + yend) {
+            const int start = start_row - yoff;
+            for (int y = 0; y < start; ++y) sprite.painted[y] = false;
+            draw_sprite(nr, yoff, start, yend);
+            continue_or_finish(sprite, yend, yend);
+            continue;
+        }
+        sprite.painted.fill(false);
+    }
+}
+
+} // namespace
+
+void drawlines(int first, int last) {
+    if (first == last) return;
+    vic.lastline = last;
+    first -= VIC2_FIRST_LINE;
+    last -= VIC2_FIRST_LINE;
+    if (first >= last || last <= 0) {
+        for (Sprite& sprite : vic.sprites) sprite.repeat = sprite.line = 0;
+        return;
+    }
+    first = std::max(first, 0);
+    last = std::min(last, VIC2_HEIGHT);
+    if (first >= last) return;
+
+    const u8 control_1 = reg(CONTROL_1);
+    if (!(control_1 & DISPLAY_ON)) {
+        box(0, first, VIC2_WIDTH, last - first, 0);
+        return;
+    }
+    const int top_end = std::min(last, vic.y_begin + TEXT_TOP);
+    if (top_end > first) box(0, first, VIC2_WIDTH, top_end - first, border());
+    int line = std::max(first, top_end);
+
+    const bool rows_25 = control_1 & ROWS_25;
+    int vline = rows_25 ? line - vic.y_begin - TEXT_TOP : line - vic.y_begin - (control_1 & YSCROLL);
+    const int text_end = std::min(last, vic.y_end + TEXT_TOP);
+    const bool columns_40 = reg(CONTROL_2) & COLUMNS_40;
+    const int left_width = columns_40 ? 8 : 15, right_start = columns_40 ? 328 : 319;
+
+    while (line < text_end) {
+        const int ybegin = vline & 7;
+        const int yoff = line - ybegin;
+        const int yend = yoff + 7 >= text_end ? text_end - yoff - 1 : 7;
+        draw_cells(ybegin, yend, yoff, (vline >> 3) * 40);
+        draw_sprites(ybegin, yend, yoff);
+        box(0, yoff + ybegin, left_width, yend - ybegin + 1, border());
+        box(right_start, yoff + ybegin, VIC2_WIDTH - right_start, yend - ybegin + 1, border());
+        line += yend + 1 - ybegin;
+        vline = (vline + 8) & ~7;
+    }
+    if (line < last) box(0, line, VIC2_WIDTH, last - line, border());
+}
+
+} // namespace vic2
