@@ -51,6 +51,12 @@ const std::vector<ImageShape> image_shapes = {
          store_be<u32>(&image[49], 32_KiB);
          store_be<u16>(&image[53], 0);
      }},
+    {"systems/c64", 64 + 16 + 16_KiB,
+     [](std::span<u8> image) {
+         // One chip of 16 KB at 0x8000, for the EXROM line
+         copy_bytes(image.subspan(24), std::array<u8, 2>{0, 1});
+         copy_bytes(image.subspan(64 + 12), std::array<u8, 4>{0x80, 0x00, 0x40, 0x00});
+     }},
 };
 
 std::vector<u8> random_image(const SystemDriver& system, u32 seed) {

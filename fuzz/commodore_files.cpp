@@ -1,0 +1,64 @@
+// Commodore programs and cartridges, loaded into a C64 whose firmware is a stand-in.
+#include "fuzz.h"
+
+#include "media/formats/d64.h"
+
+#include "support/firmware.h"
+#include "support/run_program.h"
+
+namespace {
+
+/// What an input's first byte says it is.
+struct Kind {
+    const char* file;
+    const char* option;
+};
+
+constexpr Kind kinds[] = {
+    {"./game.prg", "-quickload"}, {"./game.p00", "-quickload"}, {"./game.crt", "-cart"},
+    {"./game.80", "-cart"},       {"./game.lo", "-cart"},       {"./game.d64", nullptr},
+};
+
+} // namespace
+
+std::vector<std::vector<u8>> fuzz_seeds() {
+    std::vector<u8> crt(64 + 16 + 16, 0);
+    crt[24] = 0;
+    crt[25] = 1;
+    crt[64 + 12] = 0x80;
+    crt[64 + 15] = 16;
+    crt.insert(crt.begin(), 2);
+    // A disk of 19 tracks: the map at track 18 and a directory sector with one file, whose one sector follows.
+    std::vector<u8> disk(1 + 19 * 21 * 256, 0);
+    const std::size_t map = 1 + 17 * 21 * 256;
+    disk[0] = 5;
+    disk[map] = 18, disk[map + 1] = 1;
+    disk[map + 256 + 1] = 0xFF;
+    disk[map + 256 + 2] = 0x82, disk[map + 256 + 3] = 18, disk[map + 256 + 4] = 2, disk[map + 256 + 5] = 'A';
+    disk[map + 512 + 1] = 10;
+    return {
+        {0, 0x01, 0x08, 0x0B, 0x08, 0x0A, 0x00, 0x9E, '2', '0', '6', '1', 0, 0, 0},
+        {1, 'C', '6', '4', 'F', 'i', 'l', 'e', 0, 'X', 0, 0, 0,    0,    0, 0,
+         0, 0,   0,   0,   0,   0,   0,   0,   0, 0,   0, 0, 0x01, 0x08, 0},
+        crt,
+        {3, 0x09, 0x80, 0x09, 0x80, 0xC3, 0xC2, 0xCD, 0x38, 0x30, 0x4C, 0x09, 0x80},
+        {4, 0xEA, 0xEA},
+        disk,
+    };
+}
+
+void fuzz_one(std::span<const u8> input) {
+    if (input.empty()) return;
+    const Kind& kind = kinds[input[0] % std::size(kinds)];
+    if (!kind.option) { // a disk, as the drives' disk operating system reads it
+        const std::span<const u8> image = input.subspan(1);
+        d64_directory(image);
+        d64_load_file(image, "*");
+        d64_load_file(image, "A*");
+        return;
+    }
+    const ScratchFolder folder;
+    install_firmware("c64", {}); // the loaders are what is under test
+    write_file(kind.file, input.subspan(1));
+    run_program({.arguments = {"c64", kind.option, kind.file}, .frames = 2, .capture_output = true});
+}

@@ -1,0 +1,57 @@
+// What the files of the C64 family share.
+#pragma once
+
+#include "core/memory_map.h"
+#include "input/port_definitions.h"
+
+#include <span>
+
+namespace c64 {
+
+using InputPorts = std::span<const PortDefinitionEntry>;
+
+// Input ports.
+enum Port : u8 {
+    JOYSTICKS_PORT,
+    PADDLE_1_PORT,
+    MOUSE_X_PORT = 5,
+    MOUSE_Y_PORT,
+    GAMEPORTS_PORT,
+    SETTINGS_PORT,
+    KEYBOARD_PORT, // five of them, 9 to 13
+    RESTORE_PORT = KEYBOARD_PORT + 1,
+};
+constexpr u16 RESTORE_KEY = 0x0002;
+constexpr u16 SWAP_GAMEPORTS = 0x0100;
+constexpr u16 SID_8580 = 0x0080;
+constexpr u16 CARTRIDGE_TYPE = 0x001C;
+constexpr u16 SERIAL_DEVICE_8 = 0x0002, SERIAL_DEVICE_9 = 0x0001;
+
+extern const InputPorts c64_ports;
+extern const InputPorts ultimax_ports;
+extern const InputPorts c64gs_ports;
+extern const InputPorts swedish_ports;
+
+extern const std::span<const ReadRange8> c64_readmem, ultimax_readmem;
+extern const std::span<const WriteRange8> c64_writemem, ultimax_writemem;
+
+// The models differ in what they have.
+void machine_init_c64();
+void machine_init_c64pal();
+void machine_init_c64gs();
+void machine_init_ultimax();
+void c64_frame_interrupt();
+
+u8 c64_m6510_port_r(Offset offset);
+void c64_m6510_port_w(Offset offset, u8 data);
+void c64_colorram_write(Offset offset, u8 data);
+int c64_paddle_read(int which);
+
+/// The keyboard columns and the two joystick bytes, from the input ports, once a frame.
+void c64_sample_inputs();
+/// What CIA 1 reads: the rows of the columns selected on port A, and the reverse.
+u8 c64_keyboard_rows(u8 columns);
+u8 c64_keyboard_columns(u8 rows);
+int c64_paddle(u8 select, int which);
+
+} // namespace c64

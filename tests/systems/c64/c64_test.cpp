@@ -1,0 +1,386 @@
+// The C64 family: the free firmware with typed text and a C program, and the Max, whose chips a test works directly.
+#include "guests/workload.h"
+#include "support/c64_firmware.h"
+#include "support/guests.h"
+#include "support/log_capture.h"
+#include "support/probe.h"
+#include "support/scratch.h"
+#include "support/sound_measure.h"
+#include "support/workload.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using testing::HasSubstr;
+using Bytes = std::vector<u8>;
+using Steps = std::vector<std::function<void()>>;
+
+class C64 : public testing::Test {
+    ScratchFolder folder;
+};
+
+// The VIC-II's colours as its data sheet gives them.
+constexpr u32 BLACK = 0x000000, RED = 0xBE1A24, GREEN = 0x1FD21E, BLUE = 0x211BAE, YELLOW = 0xDFF60A,
+              LIGHT_BLUE = 0x5F53FE, ORANGE = 0xB84104, CYAN = 0x30E6C6;
+
+bool install_free_firmware(const std::string& system) { return install_free_c64_firmware(system); }
+
+/// The text of screen memory as the firmware writes it: screen codes 1-26 are the letters.
+std::string screen_text(std::span<const u8> codes) {
+    std::string text;
+    for (const u8 code : codes)
+        text += code >= 1 && code <= 26 ? char('A' + code - 1)
+                : code == 0x60          ? char(0xA0)
+                : code < 0x40           ? char(code)
+                                        : '~';
+    return text;
+}
+
+TEST_F(C64, FreeFirmwareStartsToBasicInTheC64sColours) {
+    for (const std::string system : {"c64", "c64pal"}) {
+        if (!install_free_firmware(system)) GTEST_SKIP() << "no free firmware";
+        const RunResult run = run_program({.arguments = {system}, .frames = 150, .peeks = {{0, 0x0400, 1000}}});
+        ASSERT_EQ(run.frames, 150);
+        EXPECT_THAT(screen_text(run.memory[0]), HasSubstr("BASIC BYTES FREE")) << system;
+        EXPECT_THAT(screen_text(run.memory[0]), HasSubstr("READY.")) << system;
+        EXPECT_EQ(run.picture.at(2, 2), BLUE) << system; // border and background
+        EXPECT_EQ(run.picture.at(200, 150), BLUE) << system;
+    }
+}
+
+TEST_F(C64, TypedBasicReachesScreenMemoryAndThePicture) {
+    if (!install_free_firmware("c64")) GTEST_SKIP() << "no free firmware";
+    // This firmware's BASIC has no arithmetic yet: PRINT of a number and "A=2+2" give "?NOT IMPLEMENTED ERROR".
+    // So a typed POKE shows the way from the keyboard through BASIC to the picture.
+    const RunResult run = run_program({.arguments = {"c64"},
+                                       .frames = 300,
+                                       .typing = {{120, "POKE 1024,4\n"}},
+                                       .peeks = {{0, 0x0400, 1}, {0, 0xD021, 1}, {0, 0x0286, 1}}});
+    ASSERT_EQ(run.memory[0][0], 4);
+    // Cell 0 shows glyph 4 of the character ROM, in the text colour where its bits are set.
+    const Bytes glyphs = free_c64_characters();
+    const u32 background = run.picture.at(8 + 7, 8 + 7);
+    int set_pixels = 0;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool set = glyphs[4 * 8 + y] >> (7 - x) & 1;
+            set_pixels += set;
+            if (!set)
+                EXPECT_EQ(run.picture.at(8 + x, 8 + y), BLUE) << x << "," << y;
+            else
+                EXPECT_NE(run.picture.at(8 + x, 8 + y), BLUE) << x << "," << y;
+        }
+    EXPECT_GT(set_pixels, 8);
+    EXPECT_EQ(background, BLUE);
+}
+
+TEST_F(C64, ACProgramRunsToItsKnownResult) {
+    if (!install_free_firmware("c64")) GTEST_SKIP() << "no free firmware";
+    const Bytes program = read_guest("c64_workload");
+    if (program.empty()) GTEST_SKIP() << "no cc65";
+    write_file("workload.prg", program);
+    const RunResult run = run_program({.arguments = {"c64", "-quickload", "./workload.prg"},
+                                       .frames = 400,
+                                       .typing = {{150, "RUN\n"}},
+                                       .peeks = {{0, 0xC000, WORKLOAD_RESULT_SIZE + 1}}});
+    Bytes expected = expected_workload_result();
+    expected.push_back(WORKLOAD_DONE);
+    EXPECT_EQ(run.memory[0], expected);
+}
+
+TEST_F(C64, ADiskListsAndLoadsThroughTheSerialBus) {
+    if (!install_free_firmware("c64")) GTEST_SKIP() << "no free firmware";
+    const Bytes disk = read_guest("c64_disk"); // the workload, put on a disk by cc1541
+    if (disk.empty()) GTEST_SKIP() << "no cc65 or cc1541";
+    write_file("disk.d64", disk);
+    Bytes listing;
+    const RunResult run = run_program({
+        .arguments = {"c64", "-floppydisk", "./disk.d64"},
+        .frames = 1400,
+        .typing = {{150, "LOAD\"$\",8\n"}, {450, "LIST\n"}, {550, "LOAD\"WORK*\",8\n"}, {1050, "RUN\n"}},
+        .peeks = {{0, 0xC000, WORKLOAD_RESULT_SIZE + 1}},
+        .on_frame =
+            [&](int frame) {
+                if (frame != 540) return;
+                for (Offset i = 0; i < 1000; ++i) listing.push_back(cpunum_read_byte(0, 0x0400 + i));
+            },
+    });
+    const std::string text = screen_text(listing);
+    // The names' padding shows as shifted spaces.
+    EXPECT_THAT(text, HasSubstr("0 \"GAMES" + std::string(11, '\xA0') + "\" 01"));
+    EXPECT_THAT(text, HasSubstr("10   \"WORKLOAD" + std::string(8, '\xA0') + "\" PRG"));
+    EXPECT_THAT(text, HasSubstr("BLOCKS FREE"));
+    Bytes expected = expected_workload_result();
+    expected.push_back(WORKLOAD_DONE);
+    EXPECT_EQ(run.memory[0], expected);
+}
+
+// ---- The Max, with a cartridge that counts its interrupts and notes the raster line of each.
+
+constexpr Offset RASTER_SEEN = 0x0200, IRQ_COUNT = 0x0201;
+
+Bytes max_cartridge() {
+    Bytes rom(8_KiB, 0xEA);
+    const Bytes code = {
+        0x58,             // E000 CLI
+        0x4C, 0x01, 0xE0, // E001 JMP $E001
+        0xAD, 0x12, 0xD0, // E004 LDA $D012
+        0x8D, 0x00, 0x02, //      STA $0200
+        0xEE, 0x01, 0x02, //      INC $0201
+        0xAD, 0x0D, 0xDC, //      LDA $DC0D
+        0xA9, 0x0F,       //      LDA #$0F
+        0x8D, 0x19, 0xD0, //      STA $D019
+        0x40,             //      RTI
+    };
+    std::ranges::copy(code, rom.begin());
+    const Bytes vectors = {0x15, 0xE0, 0x00, 0xE0, 0x04, 0xE0}; // NMI at the RTI, reset, IRQ
+    std::ranges::copy(vectors, rom.end() - 6);
+    return rom;
+}
+
+RunResult on_max(const Steps& steps, int frames_per_step = 2) {
+    write_file("idle.e0", max_cartridge());
+    // Each of its two slots must hold an image.
+    return probe({"max", "-cart", "./idle.e0", "-cart", "./idle.e0"}, steps, frames_per_step);
+}
+
+void text_screen() {
+    poke(0xD011, 0x1B); // display on, 25 rows
+    poke(0xD016, 0x08); // 40 columns
+    poke(0xD018, 0x12); // the screen at 0x0400, characters at 0x0800
+    poke(0xD020, 14);
+    poke(0xD021, 0);
+    for (Offset i = 0; i < 1000; ++i) poke(0x0400 + i, 0x20);
+    for (Offset i = 0; i < 8; ++i) poke(0x0800 + 0x20 * 8 + i, 0x00); // a blank space
+}
+
+TEST_F(C64, MaxDrawsEachModeOfTheVideoChip) {
+    const auto set_cell = [](Offset cell, u8 code, u8 color, u8 glyph) {
+        poke(0x0400 + cell, code);
+        poke(0xD800 + cell, color);
+        for (Offset y = 0; y < 8; ++y) poke(0x0800 + (code & 0x3F) * 8 + y, glyph);
+    };
+    on_max({
+        [&] {
+            text_screen();
+            set_cell(0, 1, 2, 0xF0);
+            poke(0xD022, 5);
+            poke(0xD023, 7);
+        },
+        [] {
+            EXPECT_EQ(pixel(0, 0), LIGHT_BLUE); // border
+            EXPECT_EQ(pixel(8, 8), RED);        // the glyph's set bits in the cell's colour
+            EXPECT_EQ(pixel(12, 8), BLACK);     // the background
+            EXPECT_EQ(pixel(8, 8 + 8), BLACK);  // the next row is blank
+            poke(0xD016, 0x18);                 // multicolour text
+            poke(0xD800, 8 + 2);
+            for (Offset y = 0; y < 8; ++y) poke(0x0808 + y, 0xE4); // the pairs 11, 10, 01 and 00
+        },
+        [] {
+            EXPECT_EQ(pixel(8, 8), RED);     // 11: the cell's colour less bit 3
+            EXPECT_EQ(pixel(10, 8), YELLOW); // 10: background 2
+            EXPECT_EQ(pixel(12, 8), GREEN);  // 01: background 1
+            EXPECT_EQ(pixel(14, 8), BLACK);  // 00: background 0
+            poke(0xD016, 0x08);
+            poke(0xD011, 0x5B); // extended background: code 0x41 is glyph 1 on background 1
+            poke(0x0400, 0x41);
+            poke(0xD800, 2);
+        },
+        [] {
+            EXPECT_EQ(pixel(8, 8), RED);
+            EXPECT_EQ(pixel(12, 8), GREEN);
+            poke(0xD011, 0x3B); // a bitmap at 0x0000; cell 1's bytes at 0x0008
+            poke(0x0401, 0x25);
+            for (Offset y = 0; y < 8; ++y) poke(0x0008 + y, 0xF0);
+        },
+        [] {
+            EXPECT_EQ(pixel(16, 8), RED);   // the high nibble of the screen byte for set bits
+            EXPECT_EQ(pixel(20, 8), GREEN); // the low nibble for clear ones
+            poke(0xD011, 0x0B);             // display off: black, not the border colour
+        },
+        [] { EXPECT_EQ(pixel(0, 0), BLACK); },
+    });
+}
+
+TEST_F(C64, MaxTakesTheRasterInterruptAtItsLine) {
+    on_max({
+        [] {
+            text_screen();
+            poke(0xD012, 100);
+            poke(0xD01A, 0x01);
+        },
+        [] {
+            EXPECT_EQ(peek(RASTER_SEEN), 100);
+            EXPECT_GE(peek(IRQ_COUNT), 1);
+            poke(IRQ_COUNT, 0);
+        },
+        [] {
+            // 261 lines at 15625 a second: a frame of 16.7 ms, so two frames see two interrupts.
+            EXPECT_EQ(peek(IRQ_COUNT), 2);
+            EXPECT_EQ(peek(0xD019) & 0x0F, 0x00); // acknowledged
+        },
+    });
+}
+
+TEST_F(C64, MaxSetsTheCollisionRegistersOfOverlappingSprites) {
+    on_max({
+        [] {
+            text_screen();
+            for (Offset i = 0; i < 63; ++i) poke(0x0340 + i, 0xFF);
+            poke(0x07F8, 0x0D); // both sprites show 0x0340
+            poke(0x07F9, 0x0D);
+            poke(0xD000, 24); // sprite 0 at the text window's corner
+            poke(0xD001, 50);
+            poke(0xD002, 34); // sprite 1 overlaps it
+            poke(0xD003, 60);
+            poke(0xD027, 1);
+            poke(0xD028, 2);
+            poke(0xD015, 0x03);
+        },
+        [] {
+            EXPECT_EQ(pixel(8, 8), 0xFDFEFC); // sprite 0, white, lies over sprite 1
+            EXPECT_EQ(pixel(7, 8), LIGHT_BLUE);
+            EXPECT_EQ(pixel(8 + 23 + 10, 8 + 20), RED); // sprite 1 alone
+            EXPECT_EQ(peek(0xD019) & 0x04, 0x04);
+            EXPECT_EQ(peek(0xD01E), 0x03);
+            EXPECT_EQ(peek(0xD01E), 0x00); // reading clears it
+            EXPECT_EQ(peek(0xD01F), 0x00); // nothing in the foreground
+        },
+    });
+}
+
+TEST_F(C64, MaxPlaysASidToneAtItsFrequency) {
+    // Fn x clock / 2^24: 7493 at the Max's 1 MHz.
+    constexpr double expected = 7493 * 1e6 / 16777216;
+    const RunResult run = on_max({
+                                     [] {
+                                         poke(0xD400, 0x45);
+                                         poke(0xD401, 0x1D);
+                                         poke(0xD405, 0x00);
+                                         poke(0xD406, 0xF0);
+                                         poke(0xD418, 0x0F);
+                                         poke(0xD404, 0x21); // sawtooth, gate
+                                     },
+                                     [] {},
+                                     [] {},
+                                 },
+                                 20);
+    const Track track = Track::from_interleaved(run.sound.samples, run.sound.rate, run.sound.channels).part(0.5, 0.4);
+    EXPECT_NEAR(track.pitch(), expected, expected * 0.01);
+}
+
+TEST_F(C64, SidEnvelopeOfVoice3RisesInItsAttackTime) {
+    // Attack 8 lasts 98 ms; sustain 15 holds the top.
+    on_max({
+        [] {
+            poke(0xD40E, 0x00);
+            poke(0xD40F, 0x20);
+            poke(0xD413, 0x80);
+            poke(0xD414, 0xF0);
+            poke(0xD418, 0x0F);
+            poke(0xD412, 0x11);
+        },
+        [] {
+            const int level = peek(0xD41C); // some 33 ms in
+            EXPECT_GT(level, 40);
+            EXPECT_LT(level, 160);
+        },
+        [] {},
+        [] {},
+        [] { EXPECT_EQ(peek(0xD41C), 255); },
+        [] {
+            poke(0xD412, 0x10); // release
+        },
+        [] { EXPECT_LT(peek(0xD41C), 255); },
+    });
+}
+
+TEST_F(C64, CiaTimersCountUnderflowAndChain) {
+    on_max({
+        [] {
+            poke(0xDC04, {0x10, 0x27}); // timer A: 10000 cycles, one shot
+            poke(0xDC0E, 0x19);
+        },
+        [] {
+            EXPECT_EQ(peek(0xDC0D), 0x01);        // it ran out, without an interrupt
+            EXPECT_EQ(peek(0xDC0D), 0x00);        // reading cleared it
+            EXPECT_EQ(peek(0xDC0E) & 0x01, 0x00); // and it stopped,
+            EXPECT_EQ(peek(0xDC04), 0x10);        // reloaded from its latch
+            EXPECT_EQ(peek(0xDC05), 0x27);
+            poke(0xDC06, {0x03, 0x00}); // timer B counts three underflows of A
+            poke(0xDC0F, 0x51);
+            poke(0xDC0E, 0x11); // A runs on
+        },
+        [] {
+            // Two frames of 16667 cycles: three underflows of A, the third of which B counts down to 0.
+            EXPECT_EQ(peek(0xDC0D), 0x03);
+            EXPECT_EQ(peek(0xDC06), 0x03); // B reloaded
+        },
+    });
+}
+
+TEST_F(C64, CiaTimeOfDayCountsTenthsAndFreezesWhileRead) {
+    on_max({
+               [] {
+                   poke(0xDC0B, 0x11); // 11:59:59.9 AM
+                   poke(0xDC0A, 0x59);
+                   poke(0xDC09, 0x59);
+                   poke(0xDC08, 0x09); // the clock starts again here
+               },
+               [] {
+                   // Four tenths later: 12:00:00.3 PM. Reading the hours freezes what the others read.
+                   EXPECT_EQ(peek(0xDC0B), 0x80);
+                   EXPECT_EQ(peek(0xDC0A), 0x00);
+               },
+               [] { EXPECT_EQ(peek(0xDC08), 0x03); }, // still frozen; reading the tenths frees it
+               [] {
+                   EXPECT_EQ(peek(0xDC09), 0x01); // 12:00:01.1
+                   EXPECT_EQ(peek(0xDC08), 0x01);
+               },
+           },
+           25); // five twelfths of a second a step
+}
+
+// ---- Files.
+
+struct BadFile {
+    const char* name;
+    Bytes bytes;
+    const char* message;
+};
+
+TEST_F(C64, BadProgramAndCartridgeFilesAreRefused) {
+    if (!install_free_firmware("c64")) GTEST_SKIP() << "no free firmware";
+    Bytes crt(64, 0);
+    crt.resize(64 + 16 + 100);
+    crt[64 + 14] = 0x20; // a chip of 8 KB, of which the file holds 100 bytes
+    Bytes wrong_p00(40, 0);
+    std::ranges::copy(std::string_view("C64FilX"), wrong_p00.begin());
+    const std::vector<std::pair<std::string, BadFile>> cases = {
+        {"-quickload", {"short.prg", {0x01}, "too short"}},
+        {"-quickload", {"wrong.p00", wrong_p00, "C64File"}},
+        {"-quickload", {"long.prg", Bytes(0x200, 0xFF), "past the end of memory"}},
+        {"-cart", {"cut.crt", crt, "cut short"}},
+        {"-cart", {"header.crt", Bytes(30, 0), "cut short"}},
+    };
+    for (const auto& [option, file] : cases) {
+        Bytes bytes = file.bytes;
+        if (std::string_view(file.name) == "long.prg") bytes[0] = 0x00, bytes[1] = 0xFF; // loads at 0xFF00
+        write_file(file.name, bytes);
+        const RunResult run = run_program(
+            {.arguments = {"c64", option, std::string("./") + file.name}, .frames = 150, .capture_output = true});
+        EXPECT_THAT(run.output + run.errors, HasSubstr(file.message)) << file.name;
+    }
+}
+
+TEST_F(C64, ACartridgeWithTheSignatureStartsAtReset) {
+    if (!install_free_firmware("c64")) GTEST_SKIP() << "no free firmware";
+    const Bytes cartridge = read_guest("c64_busy");
+    if (cartridge.empty()) GTEST_SKIP() << "no cc65";
+    write_file("busy.80", cartridge);
+    const RunResult run = run_program({.arguments = {"c64", "-cart", "./busy.80"}, .frames = 60});
+    EXPECT_EQ(run.picture.at(0, 0), 0x5F53FE); // its own border colour
+}
+
+} // namespace
