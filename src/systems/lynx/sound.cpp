@@ -62,7 +62,7 @@ void shift_step(int n) {
 }
 
 /// One output sample's worth of time, in whole microseconds.
-void execute(int n) {
+[[gnu::always_inline]] inline void execute(int n) {
     Channel& channel = sound.channels[n];
     if (!(channel.control() & CONTROL_COUNT)) {
         channel.tick_bank = 0;
