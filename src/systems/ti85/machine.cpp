@@ -267,6 +267,28 @@ void machine_init_ti86() {
     start(TI86, state.ti86_ram);
 }
 
+void restore_snapshot(const SnapshotPorts& ports, std::span<const u8> ti86_ram) {
+    Calculator& c = calc();
+    c.keypad_mask = ports.keypad_mask;
+    c.page_a = ports.page_a;
+    if (c.model == TI86) {
+        std::ranges::copy(ti86_ram.first(std::min(ti86_ram.size(), state.ti86_ram.size())), state.ti86_ram.begin());
+        c.page_b = ports.page_b;
+        ti86_update_paging();
+    } else {
+        ti85_update_paging();
+        c.power_mode = ports.power_mode;
+    }
+    c.lcd_memory_base = ports.lcd_memory_base;
+    c.lcd_status = ports.lcd_on ? 0x08 : 0;
+    if (ports.lcd_on) c.port3_bit1 = 0x02;
+    c.lcd_contrast = ports.contrast;
+    c.timer_interrupt_mask = ports.timer_on;
+    c.timer_interrupt_flag = c.on_interrupt_flag = c.on_interrupt_enable = c.on_key_down = false;
+    c.port4_fields[0] = 2;
+    c.port4_fields[1] = 3;
+}
+
 // The NVRAM is loaded once a run, before the first machine init: the run starts there.
 
 void nvram_handler_ti81(FileHandle* file, bool saving) {

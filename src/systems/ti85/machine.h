@@ -10,6 +10,7 @@
 
 class Bitmap;
 struct FileHandle;
+struct ImageSlot;
 
 namespace ti85 {
 
@@ -51,6 +52,23 @@ void machine_init_ti86();
 
 void nvram_handler_ti81(FileHandle* file, bool saving);
 void nvram_handler_ti86(FileHandle* file, bool saving);
+
+/// What a snapshot gives the ports. The TI-86's pages carry their RAM flag in bit 6.
+struct SnapshotPorts {
+    u8 keypad_mask = 0;
+    u8 page_a = 0, page_b = 0;
+    u8 power_mode = 0;
+    u8 lcd_memory_base = 0;
+    bool lcd_on = false;
+    u8 contrast = 0;
+    bool timer_on = false;
+};
+
+/// Sets the ports and paging from a snapshot; on the TI-86 its RAM too.
+void restore_snapshot(const SnapshotPorts& ports, std::span<const u8> ti86_ram);
+
+/// "sav" files, of the TI-85 and TI-86.
+bool snapshot_load_ti8x(ImageSlot& image, std::span<const u8> file);
 
 void palette_init_ti85(std::span<u16> color_table, std::span<const u8>);
 void video_update_ti85(Bitmap& bitmap, const Rect& clip);

@@ -1,5 +1,6 @@
 // The TI-81, the TI-85 in its ROM versions, and the TI-86.
 #include "chips/sound/speaker.h"
+#include "media/snapquick.h"
 #include "systems/families.h"
 #include "systems/ti85/machine.h"
 
@@ -55,6 +56,10 @@ void construct_ti86(MachineDescription& machine) {
     machine.nvram_handler = nvram_handler_ti86;
 }
 
+void device_config_ti85(DeviceConfigBlock& config) {
+    config.add(snapquick_specify(DEVICE_SNAPSHOT, "sav", snapshot_load_ti8x));
+}
+
 /// The address space, then the ROM.
 template <u32 size> constexpr auto roms(const char* name, RomHash hash) {
     return std::array{rom_region(REGION_CPU1, 0x10000 + size), rom_file(name, 0x10000, size, hash)};
@@ -94,6 +99,7 @@ const SystemDriver driver_ti85 = driver_ti81.with({
     .machine_constructor = construct_ti85,
     .input_port_list = ti85_keypad,
     .rom_list = ti85_roms,
+    .device_config_constructor = device_config_ti85,
 });
 
 const SystemDriver driver_ti85v40 = driver_ti85.with(

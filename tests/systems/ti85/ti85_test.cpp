@@ -1,4 +1,6 @@
 // The TI-81, TI-85 and TI-86, with a first ROM page of our own.
+#include "base/bits.h"
+#include "base/spans.h"
 #include "base/text.h"
 #include "support/guests.h"
 #include "support/probe.h"
@@ -80,6 +82,78 @@ TEST(Ti85, WakesOnOnCountsTicksPagesItsRomAndShowsAKeyDarkeningOverSixFrames) {
     }
 }
 
+/// A snapshot of `model` whose program, at 0x9000, stores 0x77 at 0x9100 and waits; the LCD is on at 0xFC00, whose
+/// first byte is set, and the window at 0x4000 shows page A.
+std::vector<u8> snapshot(bool ti86, u8 page_a, bool page_a_ram = false) {
+    const std::size_t ram_size = ti86 ? 128_KiB : 32_KiB;
+    std::vector<u8> file(148 + ram_size + (ti86 ? 64 : 60));
+    const auto slot = [&](std::size_t at, u16 value) { store_le<u16>(&file[at], value); };
+    slot(88, 0x9000); // PC
+    slot(92, 0xFBF0); // SP
+    slot(120, 1);     // halted, which a snapshot does not keep
+    slot(124, 1);     // IM 1, interrupts off
+    // The program, at 0x9000: in the TI-86's RAM page 2, which it shows at 0x8000 once the snapshot maps it there.
+    const std::size_t program = ti86 ? 2 * 16_KiB + 0x1000 : 0x1000, lcd = ti86 ? 0x3C00 : 0x7C00;
+    copy_bytes(slice(file, 148 + program), std::vector<u8>{0x3E, 0x77, 0x32, 0x00, 0x91, 0x18, 0xFE});
+    file[148 + lcd] = 0xFF;
+    if (ti86) std::fill_n(&file[148 + 3 * 16_KiB], 16_KiB, 0x33);
+    const std::size_t ports = 148 + ram_size;
+    if (ti86) {
+        file[ports + 4] = page_a_ram;
+        file[ports + 8] = page_a;
+        file[ports + 12] = 1; // page B: RAM page 2
+        file[ports + 16] = 2;
+        slot(ports + 44, 0xFC00);
+        file[ports + 52] = 12;
+    } else {
+        file[ports + 8] = page_a;
+        slot(ports + 40, 0xFC00);
+        file[ports + 48] = 12;
+    }
+    return file;
+}
+
+TEST(Ti85, SnapshotsResumeTheirProgramWithTheirRamAndPorts) {
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    const ScratchFolder folder;
+    for (const Model* model : {&MODELS[1], &MODELS[2]}) install(*model);
+    write_file("page9.sav", snapshot(false, 9));     // a ROM page past the end, which wraps to page 1
+    write_file("ram3.sav", snapshot(true, 3, true)); // RAM page 3 at 0x4000, writable
+    write_file("rom10.sav", snapshot(true, 10, false));
+    const auto run = [](const char* system, const char* file) {
+        return run_program({.arguments = {system, "-snapshot", file},
+                            .frames = 80, // once the notice about the keyboard has gone
+                            .peeks = {{0, 0x9100}, {0, 0x4000}},
+                            .capture_output = true});
+    };
+    for (const auto& [system, file, page] :
+         {std::tuple{"ti85", "./page9.sav", 1}, {"ti86", "./ram3.sav", 0x33}, {"ti86", "./rom10.sav", 10}}) {
+        SCOPED_TRACE(file);
+        const RunResult result = run(system, file);
+        EXPECT_THAT(result.memory, ElementsAre(ElementsAre(0x77), ElementsAre(page)));
+        // The LCD at 0xFC00, contrast 12: its first pixel set in every frame since the snapshot.
+        EXPECT_EQ(result.picture.at(0, 0), shade(6));
+        EXPECT_EQ(result.picture.at(8, 0), shade(0));
+    }
+}
+
+TEST(Ti85, ASnapshotOfTheWrongSizeIsRefused) {
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    std::vector<u8> cut = snapshot(false, 1), long_file = cut;
+    cut.pop_back();
+    long_file.push_back(0);
+    for (const auto& file : {cut, long_file}) {
+        const ScratchFolder folder;
+        install(MODELS[1]);
+        write_file("a.sav", file);
+        const RunResult result = run_program({.arguments = {"ti85", "-snapshot", "./a.sav"},
+                                              .frames = 20,
+                                              .peeks = {{0, 0x9100}},
+                                              .capture_output = true});
+        EXPECT_THAT(result.output + result.errors, testing::HasSubstr("32976"));
+        EXPECT_THAT(result.memory, ElementsAre(ElementsAre(0)));
+    }
+}
 } // namespace
 
 TEST(Ti85, PagesAndKeypadGroupsAsThePortsSetThem) {
