@@ -139,16 +139,23 @@ std::vector<std::string> build_symbols() {
     return rows;
 }
 
-const std::vector<std::string>& symbols() {
-    static const std::vector<std::string> picture = build_symbols();
-    return picture;
+/// Each symbol's pixels, found once.
+const std::array<std::vector<std::pair<int, int>>, 7>& symbol_pixels() {
+    static const auto pixels = [] {
+        std::array<std::vector<std::pair<int, int>>, 7> found;
+        const std::vector<std::string> rows = build_symbols();
+        for (int row = 0; row < int(rows.size()); ++row)
+            for (int column = 0; column < int(rows[row].size()); ++column) {
+                const char symbol = rows[row][column];
+                if (symbol >= '0' && symbol <= '6') found[symbol - '0'].emplace_back(column, row);
+            }
+        return found;
+    }();
+    return pixels;
 }
 
 void ssystem3_draw_symbols(Bitmap& bitmap, Pen pen, int x, int y, char symbol) {
-    const auto& rows = symbols();
-    for (int row = 0; row < int(rows.size()); ++row)
-        for (int column = 0; column < int(rows[row].size()); ++column)
-            if (rows[row][column] == symbol) plot_pixel(bitmap, x + column, y + row, pen);
+    for (const auto& [column, row] : symbol_pixels()[symbol - '0']) plot_pixel(bitmap, x + column, y + row, pen);
 }
 
 void palette_init_ssystem3(std::span<u16> color_table, std::span<const u8>) {
