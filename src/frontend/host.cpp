@@ -12,17 +12,22 @@
 using namespace frontend;
 
 bool osd_init() {
+    catch_ending_signals();
     joysticks_reset();
     if (config.input.rapidfire) load_rapidfire_settings(Machine->driver->name);
     return true;
 }
 
 void osd_exit() {
+    release_ending_signals();
     hoxan_keyboard_clear();
     joysticks_close();
     if (config.input.rapidfire) save_rapidfire_settings(Machine->driver->name);
 }
 
-bool osd_quit_requested() { return quit_reason != QuitReason::NONE; }
+bool osd_quit_requested() {
+    if (ending_signal_caught()) request_quit();
+    return quit_reason != QuitReason::NONE;
+}
 
 bool osd_rapidfire_enabled() { return config.input.rapidfire; }

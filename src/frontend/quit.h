@@ -13,4 +13,10 @@ inline void request_quit(QuitReason reason = QuitReason::NORMAL) {
     if (reason > quit_reason) quit_reason = reason;
 }
 
+/// From now on SIGHUP, SIGINT, SIGQUIT and SIGTERM end the run in order, as closing the window does.
+/// Until release_ending_signals.
+void catch_ending_signals();
+void release_ending_signals();
+bool ending_signal_caught();
+
 } // namespace frontend

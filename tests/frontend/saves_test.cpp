@@ -83,3 +83,21 @@ TEST_F(Saves, AFailedSaveKeepsTheOldFileIsToldOnceAndEndsTheRunInError) {
     EXPECT_THAT(run.errors, Not(HasSubstr("could not")));
     EXPECT_EQ(read_file(BATTERY).size(), BATTERY_SIZE);
 }
+
+TEST_F(Saves, EverySignalThatEndsASessionEndsTheRunInOrder) {
+    for (const int signal : {SIGHUP, SIGQUIT, SIGTERM, SIGINT}) {
+        const ScratchFolder own_folder;
+        write_file("game.gb", battery_cartridge());
+        const RunResult run = run_program(
+            {.arguments = {"gameboy", "-cart", "./game.gb"}, .frames = 100, .on_frame = [signal](int frame) {
+                 if (frame == 3) std::raise(signal);
+             }});
+        EXPECT_EQ(run.exit_code, 0) << signal;
+        EXPECT_LE(run.frames, 5) << signal;
+        EXPECT_EQ(read_file(BATTERY).size(), BATTERY_SIZE) << signal;
+        EXPECT_TRUE(file_exists(".hoxel/cfg/gameboy.cfg")) << signal;
+        struct sigaction action {};
+        sigaction(signal, nullptr, &action);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << signal; // once the run is over
+    }
+}

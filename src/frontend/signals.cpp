@@ -1,0 +1,35 @@
+// The signals that end a session: a closed terminal or a dropped connection, Ctrl+C, Ctrl+\ and a plain kill.
+#include "frontend/quit.h"
+
+#include <array>
+#include <csignal>
+
+namespace frontend {
+namespace {
+
+constexpr std::array ENDING_SIGNALS = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+
+volatile std::sig_atomic_t caught = 0;
+std::array<struct sigaction, ENDING_SIGNALS.size()> previous_actions;
+
+extern "C" void take_ending_signal(int) { caught = 1; }
+
+} // namespace
+
+void catch_ending_signals() {
+    caught = 0;
+    struct sigaction action = {};
+    action.sa_handler = take_ending_signal;
+    sigemptyset(&action.sa_mask);
+    // A second signal of the same kind ends the program at once, should the orderly end hang.
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    for (std::size_t i = 0; i < ENDING_SIGNALS.size(); ++i) sigaction(ENDING_SIGNALS[i], &action, &previous_actions[i]);
+}
+
+void release_ending_signals() {
+    for (std::size_t i = 0; i < ENDING_SIGNALS.size(); ++i) sigaction(ENDING_SIGNALS[i], &previous_actions[i], nullptr);
+}
+
+bool ending_signal_caught() { return caught != 0; }
+
+} // namespace frontend
