@@ -79,7 +79,8 @@ std::string make_search_name(std::string_view system, std::string_view file, std
         name += '/';
     }
     name += file;
-    if (!extension.empty() && file.find('.') == file.npos) {
+    // The dot of a hidden file's name does not begin an extension.
+    if (!extension.empty() && file.find('.', 1) == file.npos) {
         name += '.';
         name += extension;
     }

@@ -1,6 +1,7 @@
 // Directories and path names on a POSIX host: one tree, no drives, and '\' accepted beside '/'.
 #include "host/files.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -133,5 +134,8 @@ const char* osd_path_separator() { return "/"; }
 bool osd_is_path_separator(char character) { return character == '/' || character == '\\'; }
 
 bool osd_is_absolute_path(std::string_view path) {
-    return !path.empty() && (osd_is_path_separator(path[0]) || path[0] == '.');
+    // ".name" is a hidden file's name, to be looked for like any other.
+    const std::size_t dots = std::min(path.find_first_not_of('.'), path.size());
+    const bool ends_there = dots == path.size() || osd_is_path_separator(path[dots]);
+    return !path.empty() && (osd_is_path_separator(path[0]) || (dots >= 1 && dots <= 2 && ends_there));
 }

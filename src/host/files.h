@@ -122,7 +122,7 @@ std::string osd_basename(std::string_view path);
 const char* osd_path_separator();
 bool osd_is_path_separator(char character);
 
-/// True for names that no search path applies to: those that start with a separator or with '.'.
+/// True for names that no search path applies to: those that start with a separator, "./" or "../", and "." and "..".
 bool osd_is_absolute_path(std::string_view path);
 
 // Hooks for loading

@@ -321,6 +321,14 @@ TEST_F(Files, APipeADeviceOrAFolderIsRefusedWithWhatItIs) {
     EXPECT_EQ(contents(kalp_fopen_rom("sys", "game.rom", "")), "rom");
 }
 
+TEST(Paths, AreAbsoluteWhenTheyBeginWithASeparatorOrWithDotsAndASeparator) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/x", true}, {"\\x", true}, {"./x", true},  {"../x", true}, {".\\x", true},  {".", true},      {"..", true},
+        {"x", false}, {".x", false}, {"..x", false}, {"...", false}, {".x/y", false}, {"x/./y", false}, {"", false},
+    };
+    for (const auto& [path, absolute] : cases) EXPECT_EQ(osd_is_absolute_path(path), absolute) << path;
+}
+
 TEST_F(Files, HistoryIsReflowedAndFallsBackOnTheParent) {
     const std::string history = "$info=other, Parent\n$bio\n\nOne line ,\nand more.\n\nCosts $5\n\n$end\n\n"
                                 "$info=clone\n$other\n\nnot this\n\n$info=last\n$bio\n\nlast\n";

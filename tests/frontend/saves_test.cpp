@@ -101,3 +101,11 @@ TEST_F(Saves, EverySignalThatEndsASessionEndsTheRunInOrder) {
         EXPECT_EQ(action.sa_handler, SIG_DFL) << signal; // once the run is over
     }
 }
+
+TEST_F(Saves, ACartridgeWhoseNameBeginsWithADotKeepsItsBattery) {
+    write_file(".Game.gb", battery_cartridge());
+    const RunResult run = play("./.Game.gb");
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_THAT(run.errors, Not(HasSubstr("could not")));
+    EXPECT_EQ(read_file(".hoxel/nvram/gameboy/.Game.nv").size(), BATTERY_SIZE);
+}
