@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include <dirent.h>
 #include <pwd.h>
@@ -123,6 +124,17 @@ std::optional<std::string> get_home_dir() {
         return std::nullopt;
     }
     return user->pw_dir;
+}
+
+bool settle_home_directory() {
+    if (const char* home = std::getenv("HOME"); home && *home) return true;
+    const std::optional<std::string> home = get_home_dir();
+    if (!home) return false;
+    if (home->empty()) {
+        std::fputs("HOME is not set, and the passwd database names no home directory\n", stderr);
+        return false;
+    }
+    return setenv("HOME", home->c_str(), 1) == 0;
 }
 
 std::string osd_dirname(std::string_view path) { return std::string(path.substr(0, basename_start(path))); }

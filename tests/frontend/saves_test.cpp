@@ -109,3 +109,22 @@ TEST_F(Saves, ACartridgeWhoseNameBeginsWithADotKeepsItsBattery) {
     EXPECT_THAT(run.errors, Not(HasSubstr("could not")));
     EXPECT_EQ(read_file(".hoxel/nvram/gameboy/.Game.nv").size(), BATTERY_SIZE);
 }
+
+TEST(Home, ComesFromThePasswordDatabaseWhenHomeIsUnset) {
+    const ScratchFolder folder;
+    const passwd* user = getpwuid(getuid());
+    ASSERT_TRUE(user);
+    for (const bool empty : {false, true}) {
+        empty ? setenv("HOME", "", 1) : unsetenv("HOME");
+        ASSERT_TRUE(settle_home_directory());
+        ASSERT_TRUE(std::getenv("HOME"));
+        EXPECT_EQ(std::string(std::getenv("HOME")), user->pw_dir);
+        const std::array<std::string, FT_COUNT> saved = search_paths;
+        search_paths[FT_NVRAM] = "$HOME/.hoxel/nvram";
+        EXPECT_EQ(osd_compose_path(FT_NVRAM, 0, "x.nv"), std::string(user->pw_dir) + "/.hoxel/nvram/x.nv");
+        search_paths = saved;
+    }
+    setenv("HOME", folder.path().c_str(), 1);
+    EXPECT_TRUE(settle_home_directory());
+    EXPECT_EQ(std::string(std::getenv("HOME")), folder.path()); // a home that is set stays
+}
