@@ -115,20 +115,38 @@ void restore_item(const Item& item, std::span<const u8> saved, bool big_endian) 
             std::reverse(value, value + value_size(item.type));
 }
 
+/// The system's name as the header holds it.
+std::string name_field(std::string_view system) {
+    std::string name(system.substr(0, name_field_bytes - 1));
+    name.resize(name_field_bytes);
+    return name;
+}
+
 /// The header's flags, or nothing for a file that cannot be loaded.
 std::optional<u8> check_file(std::span<const u8> file) {
     ByteReader header(file);
     const bool marked = header.match(file_mark);
     const u8 version = header.byte(), flags = header.byte();
-    const u32 saved_signature = header.skip(name_field_bytes).le32();
+    const std::string_view saved_name = header.text(name_field_bytes);
+    const u32 saved_signature = header.le32();
+    const std::size_t expected = file_size();
 
-    if (marked && header.ok() && version != file_version)
+    if (!marked)
+        usrintf_showmessage("Error: This is not a kalp save file");
+    else if (header.ok() && version != file_version)
         usrintf_showmessage("Error: Wrong version in save file (%d, 1 expected)", version);
-    else if (marked && header.ok() && saved_signature != signature())
+    else if (header.ok() && saved_name != name_field(Machine->driver->name))
+        usrintf_showmessage("Error: This save file is of another system (%s)",
+                            std::string(saved_name.substr(0, saved_name.find('\0'))).c_str());
+    else if (header.ok() && saved_signature != signature())
         usrintf_showmessage("Error: Incompatible save file (signature %08x, expected %08x)", saved_signature,
                             signature());
-    else if (!marked || file.size() < file_size())
-        usrintf_showmessage("Error: This is not a kalp save file");
+    else if (header.ok() && (flags & ~(SAVED_WITHOUT_SOUND | SAVED_BIG_ENDIAN)))
+        usrintf_showmessage("Error: Unknown flags in save file (%02x)", flags);
+    else if (file.size() < expected)
+        usrintf_showmessage("Error: The save file is cut short (%zu bytes, %zu expected)", file.size(), expected);
+    else if (file.size() > expected)
+        usrintf_showmessage("Error: The save file is too long (%zu bytes, %zu expected)", file.size(), expected);
     else
         return flags;
     return std::nullopt;
@@ -163,8 +181,7 @@ void state_save_forget(std::span<const u8> block) {
 std::vector<u8> state_save_capture() {
     ByteWriter file;
     file.text(file_mark).byte(file_version).byte(Machine->sample_rate ? 0 : SAVED_WITHOUT_SOUND);
-    file.text(std::string_view(Machine->driver->name).substr(0, name_field_bytes - 1));
-    file.pad_to(header_bytes - sizeof(u32)).le32(signature()).pad_to(file_size());
+    file.text(name_field(Machine->driver->name)).le32(signature()).pad_to(file_size());
 
     for_each_tag([&](int tag) {
         call_functions(registry.presave, tag);

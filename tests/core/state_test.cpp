@@ -1,11 +1,15 @@
 // Save states: what comes back, the file's layout, and files that do not fit.
 #include "base/byte_writer.h"
+#include "base/text.h"
+#include "core/machine.h"
 #include "core/message.h"
 #include "scripted_cpu.h"
 #include "support/bench_machine.h"
 
 #include <gmock/gmock.h>
 #include <zlib.h>
+
+#include <cstring>
 
 namespace {
 
@@ -65,12 +69,24 @@ TEST_F(SavedMachine, AFileThatDoesNotFitChangesNothing) {
         file[offset] = value;
         return file;
     };
-    const std::pair<std::vector<u8>, const char*> cases[] = {
+    std::vector<u8> longer = good;
+    longer.push_back(0);
+    std::vector<u8> other_system = good;
+    std::ranges::copy(std::string_view("other\0\0\0\0\0"), other_system.begin() + 10);
+    const std::pair<std::vector<u8>, std::string> cases[] = {
         {with_byte(7, 'X'), "not a kalp save file"},
+        {{good.begin(), good.begin() + 5}, "not a kalp save file"},
         {with_byte(8, 2), "(2, 1 expected)"},
         {with_byte(20, ~good[20]), "Incompatible save file"},
-        {{good.begin(), good.end() - 1}, "not a kalp save file"},
-        {{good.begin(), good.begin() + 9}, "not a kalp save file"},
+        {other_system, "of another system (other)"},
+        {with_byte(10 + std::strlen(Machine->driver->name), 'x'), "of another system"},
+        {with_byte(9, 0x04), "Unknown flags in save file (04)"},
+        {with_byte(9, 0x80), "Unknown flags in save file (80)"},
+        {{good.begin(), good.end() - 1},
+         strprintf("cut short (%zu bytes, %zu expected)", good.size() - 1, good.size())},
+        {{good.begin(), good.begin() + 9}, "cut short (9 bytes"},
+        {{good.begin(), good.begin() + 24}, "cut short (24 bytes"},
+        {longer, strprintf("too long (%zu bytes, %zu expected)", longer.size(), good.size())},
     };
     for (const auto& [file, message] : cases) {
         EXPECT_FALSE(state_save_restore(file));
