@@ -28,12 +28,19 @@ void write_settings(const char* name, const ByteWriter& contents) {
     }
 }
 
+/// A file that is there but cannot be used is overwritten at the end of the run.
+void tell_of_unusable_file(const char* name) {
+    std::fprintf(stderr, "warning: %s.cfg is damaged or does not fit this system; the defaults take its place\n", name);
+}
+
 void load_default_keys() {
     inputport_defaults_init();
     inputport_defaults_backup.assign(inputport_defaults().begin(), inputport_defaults().end());
     const std::vector<u8> bytes = read_settings(DEFAULT_KEYS_NAME);
     if (auto file = config_open(ConfigKind::DEFAULT_KEYS, bytes))
         config_read_default_ports(*file, inputport_defaults());
+    else if (!bytes.empty())
+        tell_of_unusable_file(DEFAULT_KEYS_NAME);
 }
 
 bool load_system_settings() {
@@ -43,6 +50,8 @@ bool load_system_settings() {
         coin_state = config_read_coin_and_ticket_counters(*file);
         const MixerConfig levels = config_read_mixer_config(*file);
         mixer_load_config(levels);
+    } else if (!bytes.empty()) {
+        tell_of_unusable_file(Machine->driver->name);
     }
     return file.has_value();
 }

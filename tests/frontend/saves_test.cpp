@@ -110,6 +110,16 @@ TEST_F(Saves, ACartridgeWhoseNameBeginsWithADotKeepsItsBattery) {
     EXPECT_EQ(read_file(".hoxel/nvram/gameboy/.Game.nv").size(), BATTERY_SIZE);
 }
 
+TEST_F(Saves, ADamagedSettingsFileIsReplacedByDefaultsAndSaysSo) {
+    write_file(".hoxel/cfg/gameboy.cfg", "KALPCFG\x09 and then nonsense");
+    write_file(".hoxel/cfg/default.cfg", "not a settings file");
+    const RunResult damaged = play();
+    EXPECT_THAT(damaged.errors, HasSubstr("gameboy.cfg is damaged or does not fit this system"));
+    EXPECT_THAT(damaged.errors, HasSubstr("default.cfg is damaged"));
+    const RunResult rewritten = play();
+    EXPECT_THAT(rewritten.errors, Not(HasSubstr("damaged")));
+}
+
 TEST(Home, ComesFromThePasswordDatabaseWhenHomeIsUnset) {
     const ScratchFolder folder;
     const passwd* user = getpwuid(getuid());
