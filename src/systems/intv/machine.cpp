@@ -63,6 +63,33 @@ constexpr WriteRange16 write_map[] = {
     {0x7000, 0x73FF, intv_gram_w},  {0x9000, 0xFFFF, HANDLER_ROM},
 };
 
+// The keyboard component splits the cartridge's range and adds the RAM that it shares with its 6502.
+constexpr ReadRange16 kbd_read_map[] = {
+    {0x0000, 0x007F, stic_r},
+    {0x0200, 0x03DF, intv_ram8_r},
+    {0x03E0, 0x03FF, AY8914_directread_port_0_lsb_r},
+    {0x0400, 0x06BF, intv_ram16_r},
+    {0x2000, 0x3FFF, HANDLER_ROM},
+    {0x6000, 0x6FFF, HANDLER_ROM},
+    {0x7000, 0x73FF, intv_gram_r},
+    {0x9000, 0xDFFF, HANDLER_ROM},
+    {0xE000, 0xFFFF, HANDLER_ROM},
+    {0x10000, 0x17FFF, intvkbd_dualport16_r},
+};
+
+constexpr WriteRange16 kbd_write_map[] = {
+    {0x0000, 0x007F, stic_w},
+    {0x0200, 0x03DF, intv_ram8_w},
+    {0x03E0, 0x03FF, AY8914_directwrite_port_0_lsb_w},
+    {0x0400, 0x06BF, intv_ram16_w},
+    {0x2000, 0x3FFF, HANDLER_ROM},
+    {0x6000, 0x6FFF, HANDLER_ROM},
+    {0x7000, 0x73FF, intv_gram_w},
+    {0x9000, 0xDFFF, HANDLER_ROM},
+    {0xE000, 0xFFFF, HANDLER_ROM},
+    {0x10000, 0x17FFF, intvkbd_dualport16_w},
+};
+
 /// What each input bit of the three ports puts on the controller's lines, bit 7 first.
 constexpr u8 intv_controller_codes[3][8] = {
     {0x81, 0x41, 0x21, 0x82, 0x42, 0x22, 0x84, 0x44},
@@ -78,11 +105,16 @@ void write_word(std::span<u8> region, u32 address, u16 value) { words_of<u16>(re
 
 } // namespace
 
+/// The executive finds 0xFFFF at these words unless the cartridge puts something there.
+bool device_load_intv_cart(ImageSlot& image, std::span<const u8> file) {
+    return intv_load_rom_file(image, file, CARTRIDGE_MARKS);
+}
+
 std::span<const u16> intv_ram16() { return memory.ram16; }
 std::span<const u8> intv_gram() { return memory.gram; }
 
-const ReadMap intv_readmem = read_map;
-const WriteMap intv_writemem = write_map;
+const ReadMap intv_readmem = read_map, intvkbd_readmem = kbd_read_map;
+const WriteMap intv_writemem = write_map, intvkbd_writemem = kbd_write_map;
 
 void machine_init_intv() {
     cpu_irq_line_vector_w(0, 3, EXECUTIVE);
@@ -93,6 +125,7 @@ void machine_init_intv() {
 /// The request lasts 3791 cycles: the processor takes it only if it enables interrupts in that time.
 void intv_interrupt() {
     cpu_set_irq_line(0, 1, ASSERT_LINE);
+    intvkbd_sr1_interrupt();
     timer_set(time_in_cycles(INTERRUPT_CYCLES, 0), 0, [](int) { cpu_set_irq_line(0, 1, CLEAR_LINE); });
     stic_screenrefresh();
 }
@@ -118,7 +151,7 @@ void palette_init_intv(std::span<u16>, std::span<const u8>) {
 /// 0xA8, the count of segments and its complement; each segment a first and a last page of 256 words, its words
 /// high byte first and two bytes more; then 50 bytes. The whole image is read before any of it is stored, and one
 /// that ends early is refused.
-bool device_load_intv_cart(ImageSlot& image, std::span<const u8> file) {
+bool intv_load_rom_file(ImageSlot& image, std::span<const u8> file, std::span<const u16> marks) {
     struct Segment {
         u32 first_word;
         std::span<const u8> words;
@@ -138,7 +171,7 @@ bool device_load_intv_cart(ImageSlot& image, std::span<const u8> file) {
     if (!reader.ok()) return image_refuse(image, "cut short: the file ends inside a segment or its header");
 
     const std::span<u8> region = memory_region(REGION_CPU1);
-    for (const u16 mark : CARTRIDGE_MARKS) write_word(region, mark, 0xFFFF);
+    for (const u16 mark : marks) write_word(region, mark, 0xFFFF);
     for (const Segment& segment : segments) {
         ByteReader words(segment.words);
         for (u32 address = segment.first_word; !words.at_end(); ++address)

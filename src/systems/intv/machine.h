@@ -16,6 +16,20 @@ void intv_interrupt();
 u8 intv_right_control_r(Offset);
 u8 intv_left_control_r(Offset);
 bool device_load_intv_cart(ImageSlot& image, std::span<const u8> file);
+/// A segmented image; a refused one changes nothing, an accepted one first sets `marks` to 0xFFFF.
+bool intv_load_rom_file(ImageSlot& image, std::span<const u8> file, std::span<const u16> marks);
+
+// The keyboard component.
+extern const ReadMap intvkbd_readmem, intvkbd_readmem2;
+extern const WriteMap intvkbd_writemem, intvkbd_writemem2;
+/// Raised at each frame interrupt, on every model.
+void intvkbd_sr1_interrupt();
+u16 intvkbd_dualport16_r(Offset offset, u16 mem_mask);
+void intvkbd_dualport16_w(Offset offset, u16 data, u16 mem_mask);
+void intvkbd_interrupt2();
+bool video_start_intvkbd();
+void video_update_intvkbd(Bitmap& bitmap, const Rect& clip);
+bool device_load_intvkbd_cart(ImageSlot& image, std::span<const u8> file);
 
 /// The 16 colours, twice: the STIC marks foreground pixels with the upper half.
 void palette_init_intv(std::span<u16> color_table, std::span<const u8> color_prom);
