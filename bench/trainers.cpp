@@ -10,8 +10,10 @@ bool install_mekd2_program() {
     return install_mekd2_firmware();
 }
 
-Benchmark scanning(const std::string& system, bool (*install)(), std::vector<std::string> arguments = {}) {
-    return whole_program("trainers/" + system, 0, [=] {
+/// The boards with the largest screens have no budget: the host's copy of their picture alone costs more.
+Benchmark scanning(const std::string& system, double budget, bool (*install)(),
+                   std::vector<std::string> arguments = {}) {
+    return whole_program("trainers/" + system, budget, [=] {
         install();
         std::vector<std::string> command_line = {system};
         command_line.insert(command_line.end(), arguments.begin(), arguments.end());
@@ -23,12 +25,12 @@ Benchmark scanning(const std::string& system, bool (*install)(), std::vector<std
 
 std::vector<Benchmark> benchmarks() {
     return {
-        scanning("kim1", install_kim1_firmware, {"-cassette", "./keys.kim"}),
-        scanning("sym1", install_sym1_firmware),
-        scanning("aim65", install_aim65_firmware),
-        scanning("mekd2", install_mekd2_program, {"-cart", "./digits.d2"}),
-        scanning("mk1", install_mk1_firmware),
-        scanning("mk2", install_mk2_firmware),
-        scanning("ssystem3", install_ssystem3_firmware),
+        scanning("kim1", 0, install_kim1_firmware, {"-cassette", "./keys.kim"}),
+        scanning("sym1", 0, install_sym1_firmware),
+        scanning("aim65", 1'500'000, install_aim65_firmware),
+        scanning("mekd2", 0, install_mekd2_program, {"-cart", "./digits.d2"}),
+        scanning("mk1", 1'500'000, install_mk1_firmware),
+        scanning("mk2", 1'500'000, install_mk2_firmware),
+        scanning("ssystem3", 0, install_ssystem3_firmware),
     };
 }
