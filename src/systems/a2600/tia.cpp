@@ -468,7 +468,7 @@ void palette_init_tia_ntsc(std::span<u16>, std::span<const u8>) {
     };
     const auto gun = [](double level) {
         level = level > 0 ? std::pow(level, 0.9) : 0;
-        return u8(std::min(level, 1.0) * 255 + 0.5);
+        return u8(std::lround(std::min(level, 1.0) * 255));
     };
     for (int hue = 0; hue < 16; ++hue) {
         for (int luminance = 0; luminance < 8; ++luminance) {

@@ -111,12 +111,12 @@ Cell cry_color(u32 value) {
 void jaguar_set_palette(u16 vmode) {
     std::vector<u32>& pens = tom.pen_table;
     u32 next = 1;
-    const auto give_pen = [&](u32 value, Cell color) {
+    const auto give_pen = [&next](u32 value, Cell color) {
         if (!color.red && !color.green && !color.blue) {
-            pens[value] = 0;
+            tom.pen_table[value] = 0;
             return;
         }
-        pens[value] = next;
+        tom.pen_table[value] = next;
         palette_set_color(next++, color.red, color.green, color.blue);
     };
     switch (vmode & 0x106) {

@@ -14,7 +14,7 @@ namespace {
 // Registers, from $FD00.
 constexpr u8 TIMERS_END = 0x20, AUDIO_END = 0x45, STEREO = 0x50;
 constexpr u8 INTRST = 0x80, INTSET = 0x81, IODAT_STROBE = 0x87, IODAT = 0x8B, SERCTL = 0x8C, SERDAT = 0x8D;
-constexpr u8 DISPCTL = 0x92, GREEN = 0xA0, BLUE_RED = 0xB0;
+constexpr u8 GREEN = 0xA0, BLUE_RED = 0xB0;
 
 enum TimerRegister { BACKUP, CONTROL_A, COUNT, CONTROL_B };
 
