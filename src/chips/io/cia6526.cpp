@@ -73,7 +73,9 @@ std::array<Cia, MAX_CIA> chips;
 Cia& chip_at(int which) { return chips[which & (MAX_CIA - 1)]; }
 int number(const Cia& cia) { return static_cast<int>(&cia - chips.data()); }
 
-double cycles(u32 count) { return time_in_cycles(count, 0); }
+/// A timer counts down to 0 and underflows on the cycle after: a count of n lasts n + 1 cycles. Tape loaders measure
+/// pulses by such counts.
+double cycles(u32 count) { return time_in_cycles(count + 1, 0); }
 
 void raise(Cia& cia, u8 sources) {
     cia.flags |= sources;
@@ -95,7 +97,10 @@ void clear(Cia& cia, u8 sources) {
 void load(Counter& counter) { counter.count = counter.latch ? counter.latch : 0x10000; }
 
 u16 count_of(const Counter& counter) {
-    if (counter.state == COUNTING_CLOCK) return whole_cycles(timer_timeleft(counter.timer), sec_to_cycles[0]);
+    if (counter.state == COUNTING_CLOCK) {
+        const u64 left = whole_cycles(timer_timeleft(counter.timer), sec_to_cycles[0]);
+        return left > 0 ? left - 1 : 0;
+    }
     return counter.count; // a stopped timer, or one that counts events, shows where it stands
 }
 
