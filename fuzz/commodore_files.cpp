@@ -17,6 +17,7 @@ struct Kind {
 constexpr Kind kinds[] = {
     {"./game.prg", "-quickload"}, {"./game.p00", "-quickload"}, {"./game.crt", "-cart"},
     {"./game.80", "-cart"},       {"./game.lo", "-cart"},       {"./game.d64", nullptr},
+    {"./tape.prg", "-cassette"},  {"./tape.wav", "-cassette"},
 };
 
 } // namespace
@@ -36,6 +37,10 @@ std::vector<std::vector<u8>> fuzz_seeds() {
     disk[map + 256 + 1] = 0xFF;
     disk[map + 256 + 2] = 0x82, disk[map + 256 + 3] = 18, disk[map + 256 + 4] = 2, disk[map + 256 + 5] = 'A';
     disk[map + 512 + 1] = 10;
+    // A WAV tape of four 8-bit samples at 44100 Hz.
+    std::vector<u8> wav = {7,  'R', 'I', 'F', 'F', 40,  0,   0, 0,    'W',  'A', 'V',  'E',  'f',  'm', 't', ' ',
+                           16, 0,   0,   0,   1,   0,   1,   0, 0x44, 0xAC, 0,   0,    0x44, 0xAC, 0,   0,   1,
+                           0,  8,   0,   'd', 'a', 't', 'a', 4, 0,    0,    0,   0x10, 0xF0, 0x10, 0xF0};
     return {
         {0, 0x01, 0x08, 0x0B, 0x08, 0x0A, 0x00, 0x9E, '2', '0', '6', '1', 0, 0, 0},
         {1, 'C', '6', '4', 'F', 'i', 'l', 'e', 0, 'X', 0, 0, 0,    0,    0, 0,
@@ -44,6 +49,8 @@ std::vector<std::vector<u8>> fuzz_seeds() {
         {3, 0x09, 0x80, 0x09, 0x80, 0xC3, 0xC2, 0xCD, 0x38, 0x30, 0x4C, 0x09, 0x80},
         {4, 0xEA, 0xEA},
         disk,
+        {6, 0x01, 0x08, 0x00},
+        wav,
     };
 }
 

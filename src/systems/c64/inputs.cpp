@@ -90,9 +90,24 @@ constexpr PortDefinitionEntry drive_settings[] = {
     config_setting(SERIAL_DEVICE_9, "VC1541 Floppy Drive"),
 };
 
-constexpr auto c64_settings = join(std::array{port_start()}, sid_setting, cartridge_setting, drive_settings);
+constexpr PortDefinitionEntry tape_settings[] = {
+    config_switch(TAPE_ON, TAPE_ON, "Tape Drive/Device 1"),
+    config_setting(0x0000, "Off"),
+    config_setting(TAPE_ON, "On"),
+    config_switch(TAPE_SOUND, 0x0000, " Tape Sound"),
+    config_setting(0x0000, "Off"),
+    config_setting(TAPE_SOUND, "On"),
+    port_key(TAPE_PLAY, "Tape Drive Play", KEYCODE_F5),
+    port_key(TAPE_RECORD, "Tape Drive Record", KEYCODE_F6),
+    port_key(TAPE_STOP, "Tape Drive Stop", KEYCODE_F7),
+};
+
+constexpr auto c64_settings =
+    join(std::array{port_start()}, tape_settings, sid_setting, cartridge_setting, drive_settings);
+constexpr auto sx64_settings = join(std::array{port_start()}, sid_setting, cartridge_setting, drive_settings);
 constexpr auto c64gs_settings = join(std::array{port_start()}, sid_setting, cartridge_setting);
-constexpr auto ultimax_settings = join(std::array{port_start(0x0004)}, sid_setting, std::array{port_unused(0x001F)});
+constexpr auto ultimax_settings =
+    join(std::array{port_start(0x0004)}, tape_settings, sid_setting, std::array{port_unused(0x001F)});
 
 constexpr PortDefinitionEntry keyboard[] = {
     port_start(ACTIVE_LOW),
@@ -176,6 +191,7 @@ constexpr PortDefinitionEntry keyboard[] = {
 };
 
 constexpr auto c64 = join(controllers, c64_settings, keyboard);
+constexpr auto sx64 = join(controllers, sx64_settings, keyboard);
 constexpr auto ultimax = join(controllers, ultimax_settings, keyboard);
 
 // The Swedish keyboard labels a few keys otherwise.
@@ -298,7 +314,8 @@ void sample_paddles(int gameport) {
 
 } // namespace
 
-constinit const InputPorts c64_ports = c64, ultimax_ports = ultimax, c64gs_ports = c64gs, swedish_ports = swedish;
+constinit const InputPorts c64_ports = c64, ultimax_ports = ultimax, c64gs_ports = c64gs, swedish_ports = swedish,
+                           sx64_ports = sx64;
 
 void c64_sample_inputs() {
     for (int column = 0; column < 8; ++column) {

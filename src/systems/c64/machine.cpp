@@ -7,6 +7,7 @@
 #include "base/spans.h"
 #include "chips/disk/cbm_drive.h"
 #include "chips/io/cia6526.h"
+#include "chips/sound/dac.h"
 #include "chips/sound/sid6581.h"
 #include "chips/video/vic2.h"
 #include "core/interrupts.h"
@@ -14,6 +15,7 @@
 #include "core/regions.h"
 #include "cpu/m6502/m6502.h"
 #include "input/ports.h"
+#include "media/cbm_tape.h"
 #include "media/formats/cbm_files.h"
 
 #include <vector>
@@ -26,7 +28,14 @@ constexpr Offset BASIC = 0x10000, KERNAL = 0x12000, CHARGEN = 0x14000, COLOR_RAM
                  ROMH = 0x17400;
 constexpr Offset ULTIMAX_COLOR_RAM = 0xD800, ULTIMAX_ROML = 0x8000, ULTIMAX_ROMH = 0xE000;
 
-enum PortBit : u8 { LORAM = 0x01, HIRAM = 0x02, CHAREN = 0x04, CASSETTE_OUT = 0x08, CASSETTE_SENSE = 0x10 };
+enum PortBit : u8 {
+    LORAM = 0x01,
+    HIRAM = 0x02,
+    CHAREN = 0x04,
+    CASSETTE_OUT = 0x08,
+    CASSETTE_SENSE = 0x10,
+    CASSETTE_MOTOR = 0x20,
+};
 
 enum CartridgeType { NOT_RECOGNISED, ULTIMAX_CARTRIDGE, NORMAL_CARTRIDGE, FOUR_BANKS_16K, BANKS_8K };
 
@@ -386,9 +395,13 @@ void configure_chips() {
                .interrupt = vic_interrupt});
 }
 
+void tape_read(bool level) { cia6526_set_input_flag(0, level); }
+void tape_sound(u8 level) { DAC_data_w(0, level); }
+
 void machine_init(const Model& model) {
     board = {.model = model, .memory = memory_region(REGION_CPU1)};
     configure_chips();
+    if (model.tape_on) cbm_tape_open({.read = tape_read, .sound = tape_sound});
     if (model.cia1_on) {
         const u16 settings = readinputport(SETTINGS_PORT);
         cbm_drive_open();
@@ -412,15 +425,22 @@ void machine_init(const Model& model) {
 void machine_init_c64() { machine_init({}); }
 void machine_init_c64pal() { machine_init({.pal = true}); }
 void machine_init_c64gs() { machine_init({.pal = true, .tape_on = false}); }
+void machine_init_sx64() { machine_init({.pal = true, .tape_on = false}); }
 void machine_init_ultimax() { machine_init({.ultimax = true, .cia1_on = false}); }
 
 u8 c64_m6510_port_r(Offset offset) {
     if (offset == 0) return board.ddr;
-    return effective_port();
+    u8 value = effective_port();
+    if (board.model.tape_on && !(board.ddr & CASSETTE_SENSE) && !cbm_tape_switch()) value &= ~CASSETTE_SENSE;
+    return value;
 }
 
 void c64_m6510_port_w(Offset offset, u8 data) {
     (offset == 0 ? board.ddr : board.port) = data;
+    if (board.model.tape_on) {
+        cbm_tape_write(!(effective_port() & CASSETTE_OUT));
+        cbm_tape_motor(effective_port() & CASSETTE_MOTOR);
+    }
     if (!board.model.ultimax) bankswitch(false);
 }
 
@@ -431,6 +451,11 @@ int c64_paddle_read(int which) { return c64_paddle(board.cia0_a, which); }
 void c64_frame_interrupt() {
     update_nmi();
     c64_sample_inputs();
+    if (board.model.tape_on) {
+        const u16 settings = readinputport(SETTINGS_PORT);
+        cbm_tape_config(settings & TAPE_ON, settings & TAPE_SOUND);
+        cbm_tape_buttons(settings & TAPE_PLAY, settings & TAPE_RECORD, settings & TAPE_STOP);
+    }
 }
 
 // clang-format off

@@ -26,11 +26,13 @@ constexpr u16 SWAP_GAMEPORTS = 0x0100;
 constexpr u16 SID_8580 = 0x0080;
 constexpr u16 CARTRIDGE_TYPE = 0x001C;
 constexpr u16 SERIAL_DEVICE_8 = 0x0002, SERIAL_DEVICE_9 = 0x0001;
+constexpr u16 TAPE_ON = 0x4000, TAPE_SOUND = 0x2000, TAPE_PLAY = 0x1000, TAPE_RECORD = 0x0800, TAPE_STOP = 0x0400;
 
 extern const InputPorts c64_ports;
 extern const InputPorts ultimax_ports;
 extern const InputPorts c64gs_ports;
 extern const InputPorts swedish_ports;
+extern const InputPorts sx64_ports;
 
 extern const std::span<const ReadRange8> c64_readmem, ultimax_readmem;
 extern const std::span<const WriteRange8> c64_writemem, ultimax_writemem;
@@ -39,6 +41,7 @@ extern const std::span<const WriteRange8> c64_writemem, ultimax_writemem;
 void machine_init_c64();
 void machine_init_c64pal();
 void machine_init_c64gs();
+void machine_init_sx64();
 void machine_init_ultimax();
 void c64_frame_interrupt();
 

@@ -1,9 +1,11 @@
 // The C64 family: the NTSC and PAL C64, the Max (Ultimax), the CBM 4064, the Swedish model, the games system and
 // the portable SX64 with its relatives.
 #include "chips/disk/cbm_drive.h"
+#include "chips/sound/dac.h"
 #include "chips/sound/sid6581.h"
 #include "chips/video/vic2.h"
 #include "media/cartslot.h"
+#include "media/cbm_tape.h"
 #include "media/formats/cbm_files.h"
 #include "media/snapquick.h"
 #include "systems/c64/machine.h"
@@ -14,6 +16,8 @@ namespace c64 {
 namespace {
 
 // ---- Hardware.
+
+constexpr DacInterface tape_sound = {.mixing_levels = {25}};
 
 constexpr int NTSC_CLOCK = 1'022'500, PAL_CLOCK = 985'000, ULTIMAX_CLOCK = 1'000'000;
 
@@ -40,6 +44,7 @@ void construct_c64(MachineDescription& machine) {
     machine.machine_init = machine_init_c64;
     mdrv_vic2(machine);
     machine_add_sound(machine, "custom", sid_ntsc);
+    machine_add_sound(machine, "dac", tape_sound);
 }
 
 void construct_ultimax(MachineDescription& machine) {
@@ -73,11 +78,13 @@ void construct_c64pal(MachineDescription& machine) {
 void construct_c64gs(MachineDescription& machine) {
     construct_c64pal(machine);
     machine.machine_init = machine_init_c64gs;
+    machine_remove_sound(machine, "dac");
 }
 
 void construct_sx64(MachineDescription& machine) {
     construct_c64pal(machine);
-    machine.machine_init = machine_init_c64gs; // no tape
+    machine.machine_init = machine_init_sx64;
+    machine_remove_sound(machine, "dac");
 }
 
 // ---- Devices.
@@ -102,11 +109,19 @@ void c64_device_config(DeviceConfigBlock& config) {
     config.add(cartridges("crt 80"));
     config.add(cbm_drive_floppy_specify());
     config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_c64, QUICKLOAD_DELAY));
+    config.add(cbm_tape_specify());
+}
+
+/// The portables have no tape.
+void sx64_device_config(DeviceConfigBlock& config) {
+    config.add(cartridges("crt 80"));
+    config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_c64, QUICKLOAD_DELAY));
 }
 
 void ultimax_device_config(DeviceConfigBlock& config) {
     config.add(cartridges("crt e0 f0", DEVICE_MUST_BE_LOADED));
     config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_c64, QUICKLOAD_DELAY));
+    config.add(cbm_tape_specify());
 }
 
 void c64gs_device_config(DeviceConfigBlock& config) { config.add(cartridges("crt 80")); }
@@ -204,8 +219,9 @@ const SystemDriver driver_sx64 = driver_c64pal.with({
     .description = "SX64 (PAL)",
     .year = "1983",
     .machine_constructor = construct_sx64,
+    .input_port_list = sx64_ports,
     .rom_list = sx64_roms,
-    .device_config_constructor = c64gs_device_config,
+    .device_config_constructor = sx64_device_config,
     .flags = GAME_COMPUTER | GAME_NOT_WORKING,
 });
 

@@ -116,6 +116,22 @@ TEST_F(C64, ADiskListsAndLoadsThroughTheSerialBus) {
     EXPECT_EQ(run.memory[0], expected);
 }
 
+TEST_F(C64, AProgramLoadsFromTape) {
+    if (!install_free_firmware("c64")) GTEST_SKIP() << "no free firmware";
+    const Bytes program = read_guest("c64_workload");
+    if (program.empty()) GTEST_SKIP() << "no cc65";
+    write_file("workload.prg", program);
+    // The tape plays its leader, then header and program twice: some 80 seconds.
+    const RunResult run = run_program({.arguments = {"c64", "-cassette", "./workload.prg"},
+                                       .frames = 5200,
+                                       .presses = {{300, KEYCODE_F5, 10}}, // "Tape Drive Play"
+                                       .typing = {{150, "LOAD\"\",1\n"}, {4900, "RUN\n"}},
+                                       .peeks = {{0, 0xC000, WORKLOAD_RESULT_SIZE + 1}}});
+    Bytes expected = expected_workload_result();
+    expected.push_back(WORKLOAD_DONE);
+    EXPECT_EQ(run.memory[0], expected);
+}
+
 // ---- The Max, with a cartridge that counts its interrupts and notes the raster line of each.
 
 constexpr Offset RASTER_SEEN = 0x0200, IRQ_COUNT = 0x0201;
@@ -363,6 +379,8 @@ TEST_F(C64, BadProgramAndCartridgeFilesAreRefused) {
         {"-quickload", {"long.prg", Bytes(0x200, 0xFF), "past the end of memory"}},
         {"-cart", {"cut.crt", crt, "cut short"}},
         {"-cart", {"header.crt", Bytes(30, 0), "cut short"}},
+        {"-cassette", {"short.prg", {0x01}, "too short"}},
+        {"-cassette", {"noise.wav", Bytes(64, 0x55), "not a WAV file"}},
     };
     for (const auto& [option, file] : cases) {
         Bytes bytes = file.bytes;

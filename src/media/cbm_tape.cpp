@@ -1,0 +1,322 @@
+// The datassette's tape deck and its synthesis of the Commodore tape format.
+#include "media/cbm_tape.h"
+
+#include "base/log.h"
+#include "base/text.h"
+#include "core/timer.h"
+#include "media/cassette_image.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <optional>
+#include <vector>
+
+namespace {
+
+enum TapeKind { NO_TAPE, WAV_TAPE, PRG_TAPE };
+enum State { NONE, RESET, STOPPED, PLAYING, RECORDING };
+
+struct Pulses {
+    double short_half, medium_half, long_half;
+};
+constexpr Pulses C64_PULSES = {0.000176, 0.000256, 0.000336};
+constexpr Pulses C16_PULSES = {0.000246, 0.000483, 0.000965};
+
+constexpr int LEADER_PULSES = 12000, GAP_PULSES = 3081, REPEAT_PULSES = 80, NAME_LENGTH = 16;
+
+/// The whole tape of a program, as the pulses it is made of, each given by its half duration.
+struct Synthesis {
+    std::vector<float> halves;
+    std::vector<u32> byte_ends; ///< the half that follows each byte
+};
+
+Synthesis synthesise(std::span<const u8> file, const std::string& name, const Pulses& pulses) {
+    Synthesis tape;
+    std::vector<float>& halves = tape.halves;
+    const auto pulse = [&](double half, int count = 1) { halves.insert(halves.end(), count, float(half)); };
+    const auto bit = [&](bool one) {
+        pulse(one ? pulses.medium_half : pulses.short_half);
+        pulse(one ? pulses.short_half : pulses.medium_half);
+    };
+    u8 checksum = 0;
+    const auto byte = [&](u8 value) {
+        pulse(pulses.long_half);
+        pulse(pulses.medium_half);
+        for (int i = 0; i < 8; ++i) bit(value >> i & 1);
+        bit(std::popcount(value) % 2 == 0); // odd parity over the nine bits
+        checksum ^= value;
+        tape.byte_ends.push_back(u32(halves.size()));
+    };
+    const u16 load = file[0] | file[1] << 8;
+    const u16 end = static_cast<u16>(load + file.size() - 2);
+    const auto header = [&] {
+        checksum = 0;
+        byte(1);
+        for (const u8 b : {u8(load), u8(load >> 8), u8(end), u8(end >> 8)}) byte(b);
+        for (const char c : name) byte(c);
+        for (int i = 0; i < 171; ++i) byte(' ');
+        byte(checksum);
+    };
+    const auto data = [&] {
+        checksum = 0;
+        for (const u8 b : file.subspan(2)) byte(b);
+        byte(checksum);
+    };
+    const auto countdown = [&](u8 first) {
+        for (u8 b = first; b > (first & 0x80); --b) byte(b);
+    };
+    pulse(pulses.short_half, LEADER_PULSES);
+    countdown(0x89);
+    header();
+    pulse(pulses.long_half);
+    pulse(pulses.short_half, REPEAT_PULSES);
+    countdown(0x09);
+    header();
+    pulse(pulses.long_half);
+    pulse(pulses.short_half, GAP_PULSES);
+    countdown(0x89);
+    data();
+    pulse(pulses.long_half);
+    pulse(pulses.short_half, REPEAT_PULSES);
+    countdown(0x09);
+    data();
+    pulse(pulses.long_half);
+    pulse(pulses.short_half, REPEAT_PULSES);
+    return tape;
+}
+
+struct Tape {
+    CbmTapeConfig config;
+    Pulses pulses = C64_PULSES;
+    TapeKind kind = NO_TAPE;
+    State state = NONE;
+    bool on = false, sound = false, play = false, record = false, motor = false;
+    bool level = false;
+    Timer timer;
+    std::string name;
+    // A WAV tape.
+    std::optional<CassetteImage> recording;
+    s64 position = 0;
+    // A program: each pulse, its line low and then high for the same time.
+    Synthesis program;
+    std::size_t half = 0;
+    bool second_half = false;
+    std::size_t bytes_sent = 0;
+};
+
+Tape tape;
+
+void hear(u8 level) {
+    if (tape.sound && tape.config.sound) tape.config.sound(level);
+}
+
+void set_level(bool level) {
+    tape.level = level;
+    if (tape.config.read) tape.config.read(level);
+}
+
+void step();
+
+void reset_deck() {
+    tape.state = RESET;
+    tape.play = tape.record = false;
+    hear(0);
+}
+
+void next_sample() {
+    const CassetteInfo info = tape.recording->info();
+    if (tape.position >= info.sample_count) {
+        tape.position = 0;
+        tape.play = false;
+        step();
+        return;
+    }
+    const bool level = tape.recording->sample(0, tape.position++) > 0;
+    hear(level ? 255 : 0);
+    set_level(level);
+}
+
+void next_half() {
+    const auto& halves = tape.program.halves;
+    if (tape.half >= halves.size()) { // the end: the tape stops itself
+        tape.half = 0;
+        tape.bytes_sent = 0;
+        tape.play = false;
+        step();
+        return;
+    }
+    timer_adjust(tape.timer, halves[tape.half], 0);
+    // The line falls at the start of a pulse and rises at its middle.
+    const bool falling = !tape.second_half;
+    if (tape.second_half) ++tape.half;
+    tape.second_half = !tape.second_half;
+    const auto& ends = tape.program.byte_ends;
+    while (tape.bytes_sent < ends.size() && tape.half >= ends[tape.bytes_sent]) ++tape.bytes_sent;
+    hear(falling ? 255 : 0);
+    set_level(!falling);
+    step();
+}
+
+void tick(int) {
+    if (tape.kind == WAV_TAPE)
+        next_sample();
+    else if (tape.kind == PRG_TAPE)
+        next_half();
+}
+
+void start_playing() {
+    tape.state = PLAYING;
+    if (tape.kind == WAV_TAPE)
+        timer_adjust(tape.timer, 1.0 / tape.recording->info().sample_frequency, 0,
+                     1.0 / tape.recording->info().sample_frequency);
+    else
+        timer_adjust(tape.timer, TIME_NOW, 0);
+}
+
+void stop_timer() { timer_adjust(tape.timer, TIME_NEVER, 0); }
+
+void step() {
+    switch (tape.state) {
+    case RESET:
+        if (tape.on) tape.state = STOPPED;
+        break;
+    case STOPPED:
+        if (!tape.on) {
+            reset_deck();
+        } else if (tape.motor) {
+            if (tape.play)
+                start_playing();
+            else if (tape.record)
+                tape.state = RECORDING;
+        }
+        break;
+    case PLAYING:
+        if (!tape.on) {
+            stop_timer();
+            reset_deck();
+        } else if (!tape.motor || !tape.play) {
+            stop_timer();
+            tape.state = STOPPED;
+            hear(0);
+        }
+        break;
+    case RECORDING:
+        if (!tape.on) {
+            reset_deck();
+        } else if (!tape.motor || !tape.record) {
+            tape.state = STOPPED;
+            hear(0);
+        }
+        break;
+    default: break;
+    }
+}
+
+void unload(ImageSlot&) {
+    stop_timer();
+    tape.kind = NO_TAPE;
+    tape.recording.reset();
+    tape.program = {};
+    tape.state = NONE;
+    tape.on = false;
+}
+
+bool load(ImageSlot& image, std::span<const u8> file) {
+    const std::string file_name = image_filename(image);
+    const auto refuse = [&](const char* why) {
+        logerror("tape %s could not be loaded\n", file_name.c_str());
+        return image_refuse(image, "%s", why);
+    };
+    if (image_has_extension(image, "wav")) {
+        std::optional<CassetteImage> recording = cassette_open(file, wavfile_format);
+        if (!recording) return refuse("The recording is not a WAV file that can be played");
+        const CassetteInfo info = recording->info();
+        if (info.channels != 1) return refuse("The recording must have one channel");
+        if (info.sample_frequency <= 0) return refuse("The recording has no sample rate");
+        unload(image);
+        tape.recording = std::move(recording);
+        tape.position = 0;
+        tape.kind = WAV_TAPE;
+    } else if (image_has_extension(image, "prg")) {
+        if (file.size() < 2) return refuse("The program is too short to hold its load address");
+        unload(image);
+        // The name comes from the file's name as it was given, in capitals, padded with spaces.
+        std::string name = image_basename(image);
+        std::ranges::transform(name, name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        name.resize(NAME_LENGTH, ' ');
+        tape.program = synthesise(file, name, tape.pulses);
+        tape.half = 0;
+        tape.second_half = false;
+        tape.bytes_sent = 0;
+        tape.kind = PRG_TAPE;
+    } else {
+        return image_refuse(image, "A tape must be a \"wav\" recording or a \"prg\" program");
+    }
+    logerror("tape %s loaded\n", file_name.c_str());
+    tape.name = file_name;
+    tape.on = true;
+    tape.state = STOPPED;
+    return true;
+}
+
+} // namespace
+
+void cbm_tape_open(const CbmTapeConfig& config) {
+    tape.config = config;
+    tape.pulses = config.c16_timing ? C16_PULSES : C64_PULSES;
+    tape.timer = timer_alloc(tick);
+    tape.play = tape.record = tape.motor = false;
+    tape.level = false;
+    if (tape.kind != NO_TAPE) tape.state = STOPPED;
+}
+
+DeviceDescriptor cbm_tape_specify() {
+    return {.type = DEVICE_CASSETTE, .extensions = "wav prg", .load = load, .unload = unload};
+}
+
+bool cbm_tape_read() { return tape.state == PLAYING && tape.level; }
+
+void cbm_tape_write(bool level) {
+    if (tape.state == RECORDING) hear(level ? 255 : 0);
+}
+
+bool cbm_tape_switch() { return !(tape.state >= STOPPED && (tape.play || tape.record)); }
+
+void cbm_tape_motor(bool level) {
+    tape.motor = !level;
+    step();
+}
+
+void cbm_tape_config(bool on, bool sound) {
+    tape.on = on && tape.kind != NO_TAPE && tape.state != NONE;
+    tape.sound = tape.on && sound;
+    step();
+}
+
+void cbm_tape_buttons(bool play, bool record, bool stop) {
+    if (stop) {
+        tape.play = tape.record = false;
+    } else if (play && !tape.record) {
+        tape.play = tape.on;
+    } else if (record && !tape.play) {
+        tape.record = tape.on;
+    }
+    step();
+}
+
+std::vector<float> cbm_tape_pulses(std::span<const u8> program, std::string_view name, bool c16_timing) {
+    if (program.size() < 2) return {};
+    return synthesise(program, std::string(name), c16_timing ? C16_PULSES : C64_PULSES).halves;
+}
+
+std::string cbm_tape_status() {
+    if (tape.state == RECORDING) return "Tape saving";
+    if (tape.state != PLAYING) return "";
+    if (tape.kind == WAV_TAPE) {
+        const CassetteInfo info = tape.recording->info();
+        return strprintf("Tape (%s) loading %d/%dsec", tape.name.c_str(), int(tape.position / info.sample_frequency),
+                         int(info.sample_count / info.sample_frequency));
+    }
+    return strprintf("Tape (%s) loading %d", tape.name.c_str(), int(tape.program.byte_ends.size() - tape.bytes_sent));
+}
