@@ -238,8 +238,10 @@ void envelope_init(int sample_rate) {
         tables.decay_release[rate] = rate_step(RELEASE_CURVE_LENGTH, decay_samples);
     }
     for (int a = 0; a < 256; ++a)
-        for (int w = 0; w < 256; ++w)
-            tables.voice_amplitude[a * 256 + w] = static_cast<s8>(static_cast<int>(0.7F * ((a * (w - 128)) / 255)));
+        for (int w = 0; w < 256; ++w) {
+            const int scaled = a * (w - 128) / 255; // truncated first, then taken down to 70 percent
+            tables.voice_amplitude[a * 256 + w] = static_cast<s8>(static_cast<int>(0.7F * static_cast<float>(scaled)));
+        }
 }
 
 void envelope_reset(Voice& voice) {

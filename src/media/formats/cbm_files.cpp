@@ -100,10 +100,11 @@ bool device_load_cbm_rom(ImageSlot& image, std::span<const u8> file) {
 void device_unload_cbm_rom(ImageSlot& image) {
     // Only this image's pieces go; those of the others close up behind them.
     const int owner = image_absolute_index(image);
-    const auto kept =
-        std::ranges::remove(table.entries.begin(), table.entries.begin() + table.count, owner, &CbmRomEntry::owner);
-    std::fill(kept.begin(), kept.end(), CbmRomEntry{});
-    table.count -= static_cast<int>(kept.size());
+    const auto begin = table.entries.begin(), end = begin + table.count;
+    const auto kept_end =
+        std::remove_if(begin, end, [owner](const CbmRomEntry& entry) { return entry.owner == owner; });
+    std::fill(kept_end, end, CbmRomEntry{});
+    table.count = static_cast<int>(kept_end - begin);
 }
 
 std::optional<CbmProgram> cbm_program(ImageSlot& image, std::span<const u8> file) {

@@ -1,5 +1,6 @@
 // The C64 family: the free firmware with typed text and a C program, and the Max, whose chips a test works directly.
 #include "guests/workload.h"
+#include "media/formats/cbm_files.h"
 #include "support/c64_firmware.h"
 #include "support/guests.h"
 #include "support/log_capture.h"
@@ -390,6 +391,28 @@ TEST_F(C64, BadProgramAndCartridgeFilesAreRefused) {
             {.arguments = {"c64", option, std::string("./") + file.name}, .frames = 150, .capture_output = true});
         EXPECT_THAT(run.output + run.errors, HasSubstr(file.message)) << file.name;
     }
+}
+
+TEST_F(C64, UnloadingACartridgeTakesOnlyItsOwnPieces) {
+    if (!install_free_firmware("c64")) GTEST_SKIP() << "no free firmware";
+    Bytes crt(64, 0); // two chips, in the first slot
+    for (const u8 high : {0x80, 0xA0}) {
+        const Bytes chip = {'C', 'H', 'I', 'P', 0, 0, 0, 0x20, 0, 0, 0, 0, high, 0x00, 0x00, 0x04};
+        crt.insert(crt.end(), chip.begin(), chip.end());
+        crt.insert(crt.end(), 4, high);
+    }
+    write_file("two.crt", crt);
+    write_file("one.e0", Bytes(16, 0xE0));
+    std::vector<int> before, after;
+    run_program(
+        {.arguments = {"c64", "-cart", "./two.crt", "-cart", "./one.e0"}, .frames = 3, .on_frame = [&](int frame) {
+             if (frame != 2) return;
+             for (const CbmRomEntry& entry : cbm_rom()) before.push_back(entry.address);
+             image_unload(cartridge_slot(0));
+             for (const CbmRomEntry& entry : cbm_rom()) after.push_back(entry.address);
+         }});
+    EXPECT_THAT(before, testing::ElementsAre(0x8000, 0xA000, 0xE000));
+    EXPECT_THAT(after, testing::ElementsAre(0xE000));
 }
 
 TEST_F(C64, ACartridgeWithTheSignatureStartsAtReset) {
