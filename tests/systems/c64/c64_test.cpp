@@ -220,6 +220,40 @@ TEST_F(C64, MaxDrawsEachModeOfTheVideoChip) {
     });
 }
 
+TEST_F(C64, Cia1ScansTheKeyboardMatrixBothWays) {
+    write_file("idle.e0", max_cartridge());
+    std::vector<std::pair<int, int>> seen; // (rows of column 1, columns of row 2) with A held, and so on
+    const auto scan = [&] {
+        const CpuScope scope(0);
+        poke(0xDC02, 0xFF); // port A drives the columns
+        poke(0xDC03, 0x00);
+        poke(0xDC00, 0xFD); // column 1
+        const int rows = peek(0xDC01);
+        poke(0xDC02, 0x00); // and the other way round: port B drives the rows
+        poke(0xDC03, 0xFF);
+        poke(0xDC01, 0xFB); // row 2
+        const int columns = peek(0xDC00);
+        poke(0xDC03, 0x00);
+        poke(0xDC02, 0xFF);
+        poke(0xDC00, 0xFE); // column 0
+        const int column_0 = peek(0xDC01);
+        poke(0xDC00, 0xBF); // column 6
+        seen.push_back({rows, columns});
+        seen.push_back({column_0, peek(0xDC01)});
+    };
+    run_program({.arguments = {"max", "-cart", "./idle.e0", "-cart", "./idle.e0"},
+                 .frames = 12,
+                 .presses = {{2, KEYCODE_A, 4}, {8, KEYCODE_8_PAD, 3}},
+                 .on_frame = [&](int frame) {
+                     if (frame == 4 || frame == 10) scan();
+                 }});
+    ASSERT_EQ(seen.size(), 4U);
+    EXPECT_EQ(seen[0], std::pair(0xFB, 0xFD)); // "A" is column 1, row 2
+    // "Special CRSR Up" shifts the cursor key: column 0 row 7 and the right shift at column 6 row 4.
+    EXPECT_EQ(seen[3].first, 0x7F);
+    EXPECT_EQ(seen[3].second, 0xEF);
+}
+
 TEST_F(C64, MaxTakesTheRasterInterruptAtItsLine) {
     on_max({
         [] {
