@@ -1,4 +1,4 @@
-// The PC with the colour adapter, its processor rewriting the screen while the speaker sounds.
+// The PC with the colour adapter, its processor rewriting the screen while the speaker sounds, and the AT.
 #include "whole_program.h"
 
 #include "support/guests.h"
@@ -12,6 +12,21 @@ std::vector<std::string> prepare_busy_pc() {
     return {"pc"};
 }
 
+/// The AT's firmware keeps reading across the A20 gate.
+std::vector<std::string> prepare_busy_at() {
+    const std::vector<u8> firmware = read_guest("pc_at_firmware");
+    std::vector<u8> even, odd;
+    for (std::size_t i = 0; i + 1 < firmware.size(); i += 2)
+        even.push_back(firmware[i]), odd.push_back(firmware[i + 1]);
+    write_file("bios/at/at110387.0", even);
+    write_file("bios/at/at110387.1", odd);
+    write_file("bios/at/wdbios.rom", std::vector<u8>(8_KiB, 0xFF));
+    write_file("bios/at/cga.chr", std::vector<u8>(4_KiB, 0x81));
+    return {"at"};
+}
+
 } // namespace
 
-std::vector<Benchmark> benchmarks() { return {whole_program("pc/pc", 2'500'000, prepare_busy_pc)}; }
+std::vector<Benchmark> benchmarks() {
+    return {whole_program("pc/pc", 2'500'000, prepare_busy_pc), whole_program("pc/at", 0, prepare_busy_at)};
+}

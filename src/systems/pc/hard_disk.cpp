@@ -318,7 +318,106 @@ bool device_load_pc_hdc(ImageSlot& image, FileHandle& file) {
     return true;
 }
 
+// ---- The AT's task registers.
+
+struct AtDrive {
+    bool lba = false;
+    u16 cylinder = 0;
+    u8 head = 0;
+    u32 lba_value = 0;
+    u8 sector_count = 0;
+    u32 transfer_count = 0; ///< with no buffer behind it
+};
+
+struct {
+    int selected = 0;
+    std::array<AtDrive, 2> drives;
+} at_registers;
+
+enum AtRegister : Offset {
+    DATA,
+    FEATURES,
+    SECTOR_COUNT,
+    SECTOR_NUMBER,
+    CYLINDER_LOW,
+    CYLINDER_HIGH,
+    DRIVE_HEAD,
+    COMMAND
+};
+
+u8 at_mfm_read(Offset offset) {
+    const AtDrive& drive = at_registers.drives[at_registers.selected];
+    switch (offset) {
+    case SECTOR_COUNT: return drive.sector_count;
+    case SECTOR_NUMBER: return u8(drive.lba_value);
+    case CYLINDER_LOW: return u8(drive.lba ? drive.lba_value >> 8 : drive.cylinder);
+    case CYLINDER_HIGH: return u8(drive.lba ? drive.lba_value >> 16 : drive.cylinder >> 8);
+    case DRIVE_HEAD:
+        return u8((drive.lba ? 0xE0 + (drive.lba_value >> 24 & 0x0F) : 0xA0 + drive.head) + 16 * at_registers.selected);
+    case DATA: return 0xFF; // nothing to transfer from
+    default: return 0;      // the error and status registers
+    }
+}
+
+void at_mfm_write(Offset offset, u8 data) {
+    AtDrive& drive = at_registers.drives[at_registers.selected];
+    const auto set_byte = [](u32& value, int shift, u8 byte) {
+        value = (value & ~(0xFFu << shift)) | u32{byte} << shift;
+    };
+    switch (offset) {
+    case SECTOR_COUNT: drive.sector_count = data; break;
+    case SECTOR_NUMBER:
+        if (drive.lba) {
+            set_byte(drive.lba_value, 0, data);
+        } else {
+            drive.lba_value = data;
+        }
+        break;
+    case CYLINDER_LOW:
+        if (drive.lba)
+            set_byte(drive.lba_value, 8, data);
+        else
+            drive.cylinder = u16((drive.cylinder & 0xFF00) | data);
+        break;
+    case CYLINDER_HIGH:
+        if (drive.lba)
+            set_byte(drive.lba_value, 16, data);
+        else
+            drive.cylinder = u16((drive.cylinder & 0x00FF) | data << 8);
+        break;
+    case DRIVE_HEAD: {
+        at_registers.selected = data >> 4 & 1;
+        AtDrive& chosen = at_registers.drives[at_registers.selected];
+        chosen.lba = data & 0x40;
+        if (chosen.lba)
+            set_byte(chosen.lba_value, 24, data & 0x0F);
+        else
+            chosen.head = data & 0x0F;
+        break;
+    }
+    case COMMAND:
+        if (data >= 0x10 && data <= 0x1F) drive.cylinder = 0;
+        if (data == 0x20 || data == 0x21 || data == 0x30 || data == 0x31)
+            drive.transfer_count = drive.sector_count * 512u;
+        break;
+    default: break; // data without a buffer, and the features
+    }
+}
+
 } // namespace
+
+void at_mfm_init() { at_registers = {}; }
+
+u8 at_mfm_0_r(Offset offset) {
+    const u8 data = at_mfm_read(offset & 7);
+    logerror("ide read %.2x %.2x\n", offset, data);
+    return data;
+}
+
+void at_mfm_0_w(Offset offset, u8 data) {
+    logerror("ide write %.2x %.2x\n", offset, data);
+    at_mfm_write(offset & 7, data);
+}
 
 u8 pc_HDC1_r(Offset offset) { return hdc_r<0>(offset); }
 u8 pc_HDC2_r(Offset offset) { return hdc_r<1>(offset); }

@@ -243,7 +243,7 @@ constexpr PortDefinitionEntry cga_settings[] = {
     config_setting(0x80, "Paradise"),
 };
 
-constexpr u16 COLOUR_80 = 0x20, MONOCHROME = 0x30;
+constexpr u16 EGA_VGA = 0x00, COLOUR_80 = 0x20, MONOCHROME = 0x30;
 
 constexpr auto cga_pc = join(cga_status, switch_block<COLOUR_80, FLOPPY_INSTALLED>, fitted_ports, extras<false>(),
                              pc_keyboard_ports, mouse_and_game_port, cga_settings);
@@ -254,8 +254,12 @@ constexpr auto xt = join(cga_status, switch_block<COLOUR_80, FLOPPY_INSTALLED>, 
 constexpr auto bondwell = join(cga_status, switch_block<COLOUR_80, FLOPPY_INSTALLED>, fitted_ports, extras<true>(),
                                mf2_keyboard_ports, mouse_and_game_port);
 
+constexpr auto at = join(cga_status, switch_block<EGA_VGA, FLOPPY_INSTALLED>, fitted_ports, extras<false>(),
+                         mf2_keyboard_ports, mouse_and_game_port);
+
 } // namespace
 
+constinit const InputPorts at_ports = at;
 constinit const InputPorts cga_pc_ports = cga_pc, mda_pc_ports = mda_pc, xt_ports = xt, bondwell_ports = bondwell;
 
 } // namespace pc

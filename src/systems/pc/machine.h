@@ -48,6 +48,24 @@ void machine_init_pc_mda();
 void pc_cga_frame_interrupt();
 void pc_mda_frame_interrupt();
 
+// ---- The AT.
+
+extern const InputPorts at_ports;
+extern const std::span<const ReadRange8> at_readmem, at_readport;
+extern const std::span<const WriteRange8> at_writemem, at_writeport;
+
+/// The PS/2 Model 30-286 refreshes its memory at half the AT's rate.
+enum At8042Type { AT_8042_AT, AT_8042_PS2 };
+void at_8042_init(At8042Type type);
+void init_atcga();
+void machine_init_at();
+void at_cga_frame_interrupt();
+
+/// The AT's task registers at 0x1F0, which keep what is written and have no disk behind them.
+void at_mfm_init();
+u8 at_mfm_0_r(Offset offset);
+void at_mfm_0_w(Offset offset, u8 data);
+
 // ---- The keyboard interface, which the AT's controller replaces.
 
 u8 pc_keyb_read();
@@ -94,5 +112,14 @@ extern const CustomSoundInterface pc_sound_interface;
 /// Port B's bits 0 and 1: the gate of counter 2 and the speaker's data line.
 void pc_sh_speaker(int bits);
 void pc_sh_speaker_change_clock(double hz);
+
+struct SoundBlasterConfig {
+    u16 version = 0; ///< the major number in the low byte
+    bool has_dac = false;
+};
+/// The DSP's ports at 0x220, which play direct samples through DAC 0 where there is one.
+void soundblaster_config(const SoundBlasterConfig& config);
+u8 soundblaster_r(Offset offset);
+void soundblaster_w(Offset offset, u8 data);
 
 } // namespace pc

@@ -1,5 +1,6 @@
 // The PC and XT models with the colour or the monochrome adapter.
 #include "chips/io/at_keyboard.h"
+#include "chips/io/mc146818.h"
 #include "chips/sound/fm/ym3812.h"
 #include "chips/sound/saa1099.h"
 #include "media/floppy_device.h"
@@ -59,6 +60,36 @@ void construct_xtcga(MachineDescription& machine) {
     construct_board(machine, CPU_I86, XT_CLOCK, pc_cga_frame_interrupt, machine_init_pc_cga);
     construct_pcvideo_cga(machine);
     add_sound_cards(machine);
+}
+
+constexpr u32 AT_ADDRESS_MASK = 0xFFFFFF;
+
+void construct_atcga(MachineDescription& machine) {
+    machine_add_cpu(machine, {.tag = "main",
+                              .cpu_type = CPU_I286,
+                              .clock_hz = XT_CLOCK,
+                              .read_map = at_readmem,
+                              .write_map = at_writemem,
+                              .port_read_map = at_readport,
+                              .port_write_map = at_writeport,
+                              .vblank_routine = at_cga_frame_interrupt,
+                              .vblanks_per_frame = 4,
+                              .reset_param = &AT_ADDRESS_MASK});
+    machine.frame_rate = 60;
+    machine.vblank_duration_us = 2500;
+    machine.machine_init = machine_init_at;
+    machine.nvram_handler = nvram_handler_mc146818;
+    construct_pcvideo_cga(machine);
+    add_sound_cards(machine);
+}
+
+/// The AT's have no RAM option.
+void at_device_config(DeviceConfigBlock& config) {
+    config.add(printer_specify(3));
+    config.add(floppy_device_specify(2, floppyoptions_pc));
+    config.add(pc_hdc_device());
+    config.queue_chars = inputx_queue_chars_at_keyboard;
+    config.accept_char = inputx_accept_char_at_keyboard;
 }
 
 void pc_device_config(DeviceConfigBlock& config) {
@@ -130,6 +161,24 @@ constexpr RomModule ibmxt_roms[] = {
     rom_file("xt050986.1", 0xF0001, 0x8000, crc(0x2A629953), ROM_16_BYTE),
     character_region, cga_characters,
 };
+/// The BIOS's two halves, on even and odd bytes, and again at the top of the 16 MB.
+constexpr auto at_bios(const char* even, u32 even_crc, const char* odd, u32 odd_crc) {
+    return std::array{
+        rom_file(even, 0xF0000, 0x8000, crc(even_crc), ROM_16_BYTE), rom_reload(0xFF0000, 0x8000),
+        rom_file(odd, 0xF0001, 0x8000, crc(odd_crc), ROM_16_BYTE),   rom_reload(0xFF0001, 0x8000),
+    };
+}
+
+constexpr RomModule at_cpu_region = rom_region(REGION_CPU1, 16_MiB, ROMREGION_16BIT);
+constexpr auto ibmat_roms = join(std::array{at_cpu_region, hard_disk_bios},
+                                 at_bios("at111585.0", 0x4995BE7A, "at111585.1", 0xC32713E4),
+                                 std::array{character_region, cga_characters});
+constexpr auto at_roms = join(std::array{at_cpu_region, hard_disk_bios},
+                              at_bios("at110387.0", 0x65AE1F97, "at110387.1", 0x679296A7),
+                              std::array{character_region, cga_characters});
+constexpr auto neat_roms = join(std::array{at_cpu_region, hard_disk_bios},
+                                at_bios("at030389.0", 0x4C36E61D, "at030389.1", 0x4E90F294),
+                                std::array{character_region, cga_characters});
 // clang-format on
 
 // ---- Records.
@@ -194,8 +243,39 @@ const SystemDriver driver_pcmda = driver_pc.with({
     .rom_list = pcmda_roms,
 });
 
+const SystemDriver driver_ibmat = {
+    .source_file = "systems/at",
+    .name = "ibmat",
+    .description = "IBM PC/AT (CGA, MF2 Keyboard)",
+    .year = "1985",
+    .maker = IBM,
+    .machine_constructor = construct_atcga,
+    .input_port_list = at_ports,
+    .init = init_atcga,
+    .rom_list = ibmat_roms,
+    .device_config_constructor = at_device_config,
+    .flags = GAME_COMPUTER | GAME_NOT_WORKING,
+};
+
+const SystemDriver driver_at = driver_ibmat.with({
+    .name = "at",
+    .description = "PC/AT (CGA, MF2 Keyboard)",
+    .year = "1987",
+    .maker = "",
+    .rom_list = at_roms,
+});
+
+const SystemDriver driver_neat = driver_at.with({
+    .parent = &driver_ibmat,
+    .name = "neat",
+    .description = "NEAT (CGA, MF2 Keyboard)",
+    .year = "1989",
+    .rom_list = neat_roms,
+});
+
 constexpr const SystemDriver* records[] = {
-    &driver_ibmpc, &driver_ibmpca, &driver_pc, &driver_bondwell, &driver_ibmxt, &driver_pcmda,
+    &driver_ibmpc, &driver_ibmpca, &driver_pc, &driver_bondwell, &driver_ibmxt,
+    &driver_pcmda, &driver_ibmat,  &driver_at, &driver_neat,
 };
 
 } // namespace

@@ -1,10 +1,12 @@
 // The PC speaker: silence, a constant level, or a square wave at the frequency of the timer's counter 2.
 #include "base/log.h"
+#include "chips/sound/dac.h"
 #include "core/machine.h"
 #include "sound/streams.h"
 #include "systems/pc/machine.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace pc {
 namespace {
@@ -47,7 +49,58 @@ bool pc_sh_custom_start(const SoundSlot&) {
     return true;
 }
 
+// ---- The Sound Blaster's DSP, as far as direct output goes.
+
+enum class DspCommand { NONE, TIME_CONSTANT, DIRECT_SAMPLE };
+
+struct {
+    SoundBlasterConfig config;
+    bool speaker = false;
+    int read_state = 0;
+    DspCommand command = DspCommand::NONE;
+    int rate = 0; ///< from the last time constant
+} blaster;
+
+enum BlasterPort : Offset { DSP_RESET = 0x06, DSP_READ = 0x0A, DSP_COMMAND = 0x0C, DSP_DATA_AVAILABLE = 0x0E };
+
 } // namespace
+
+void soundblaster_config(const SoundBlasterConfig& config) { blaster = {.config = config}; }
+
+u8 soundblaster_r(Offset offset) {
+    switch (offset) {
+    case DSP_READ:
+        switch (std::exchange(blaster.read_state, 0)) {
+        case 1: blaster.read_state = 2; return u8(blaster.config.version);
+        case 2: return u8(blaster.config.version >> 8);
+        case 3: return blaster.speaker ? 0xFF : 0x00;
+        default: return 0xAA;
+        }
+    case DSP_DATA_AVAILABLE: return 0x80;
+    default: return 0;
+    }
+}
+
+void soundblaster_w(Offset offset, u8 data) {
+    if (offset != DSP_COMMAND) return;
+    switch (std::exchange(blaster.command, DspCommand::NONE)) {
+    case DspCommand::TIME_CONSTANT: blaster.rate = 1'000'000 / (256 - data); return;
+    case DspCommand::DIRECT_SAMPLE:
+        // A model without a DAC drops the sample.
+        if (blaster.config.has_dac) DAC_data_w(0, data);
+        return;
+    case DspCommand::NONE: break;
+    }
+    switch (data) {
+    case 0x10: blaster.command = DspCommand::DIRECT_SAMPLE; break;
+    case 0x40: blaster.command = DspCommand::TIME_CONSTANT; break;
+    case 0xD1: blaster.speaker = true; break;
+    case 0xD3: blaster.speaker = false; break;
+    case 0xD8: blaster.read_state = 3; break;
+    case 0xE1: blaster.read_state = 1; break;
+    default: break;
+    }
+}
 
 constinit const CustomSoundInterface pc_sound_interface = {.start = pc_sh_custom_start};
 

@@ -557,4 +557,109 @@ TEST_F(HardDisk, TurnsDownImagesThatAreEmptyCutOrTooLarge) {
     }
 }
 
+// ---- The AT.
+
+class At : public Pc {
+protected:
+    void SetUp() override {
+        const Bytes firmware = read_guest("pc_at_firmware");
+        if (firmware.empty()) GTEST_SKIP() << "no nasm";
+        Bytes even, odd;
+        for (std::size_t i = 0; i < firmware.size(); i += 2)
+            even.push_back(firmware[i]), odd.push_back(firmware[i + 1]);
+        write_file("bios/at/at110387.0", even);
+        write_file("bios/at/at110387.1", odd);
+        write_file("bios/at/wdbios.rom", Bytes(8_KiB, 0xFF));
+        write_file("bios/at/cga.chr", draw_characters(4_KiB, 0));
+    }
+};
+
+TEST_F(At, TheKeyboardControllerGatesA20AndResetsTheProcessor) {
+    const RunResult result = probe({"at"}, {[] {
+                                                poke(0x000000, 0x11);
+                                                poke(0x100000, 0x22);
+                                            },
+                                            [] {
+                                                EXPECT_EQ(peek(0x600), 0x22) << "open from the start";
+                                                port_out(0x64, {0xD1});
+                                                port_out(0x60, {0x00});
+                                            },
+                                            [] {
+                                                EXPECT_EQ(peek(0x600), 0x11) << "20 address lines";
+                                                port_out(0x64, {0xD1});
+                                                port_out(0x60, {0x02});
+                                            },
+                                            [] {
+                                                EXPECT_EQ(peek(0x600), 0x22);
+                                                port_out(0x64, {0xD1});
+                                                port_out(0x60, {0x00});
+                                                EXPECT_EQ(peek(0x700), 1);
+                                                port_out(0x64, {0xFE});
+                                            },
+                                            [] {
+                                                EXPECT_EQ(peek(0x700), 2) << "started again";
+                                                EXPECT_EQ(peek(0x600), 0x22) << "with A20 open";
+                                            }});
+    EXPECT_EQ(result.frames, 10);
+}
+
+TEST_F(At, TheKeyboardControllerAnswersItsCommandsAndCountsRefreshes) {
+    probe({"at"}, {[] {
+              port_out(0x20, {0x13});
+              port_out(0x21, {0x08, 0x09, 0xFD});
+              EXPECT_EQ(port_in(0x64) & 0x01, 0x00);
+              port_out(0x64, {0xAA}); // self test
+              EXPECT_EQ(port_in(0x64) & 0x03, 0x03) << "a byte waits, and the command was taken";
+              EXPECT_EQ(port_in(0x64) & 0x03, 0x01);
+              EXPECT_TRUE(pic8259_0_irq_pending(1));
+              EXPECT_EQ(port_in(0x60), 0x55);
+              EXPECT_EQ(port_in(0x64) & 0x01, 0x00);
+
+              port_out(0x61, {0x01});
+              std::vector<int> refresh;
+              for (int read = 0; read < 21; ++read) refresh.push_back(port_in(0x61));
+              EXPECT_EQ(refresh[0], 0x21) << "bit 5 follows bit 0";
+              const auto flips = [&] {
+                  std::vector<int> at;
+                  for (std::size_t i = 1; i < refresh.size(); ++i)
+                      if ((refresh[i] ^ refresh[i - 1]) & 0x10) at.push_back(int(i));
+                  return at;
+              }();
+              EXPECT_EQ(flips, (std::vector<int>{10, 15, 20}));
+          }});
+}
+
+TEST_F(At, TheClockTheSecondControllersTheSoundBlasterAndTheTaskRegistersAnswer) {
+    probe({"at"}, {[] {
+              port_out(0x70, {0x20});
+              port_out(0x71, {0x5A});
+              port_out(0x70, {0x21});
+              port_out(0x71, {0xA5});
+              port_out(0x70, {0x20});
+              EXPECT_EQ(port_in(0x71), 0x5A) << "CMOS memory";
+
+              port_out(0xA0, {0x11});
+              port_out(0xA1, {0x70, 0x02, 0x01, 0xC3});
+              EXPECT_EQ(port_in(0xA1), 0xC3) << "the second interrupt controller's mask";
+              port_out(0xD6, {0x05}); // the second DMA controller's mode register, on even ports
+              port_out(0xC0, {0x34});
+
+              port_out(0x226, {1});
+              port_out(0x226, {0});
+              EXPECT_EQ(port_in(0x22A), 0xAA);
+              port_out(0x22C, {0xE1});
+              EXPECT_EQ((std::array{port_in(0x22A), port_in(0x22A), port_in(0x22A)}), (std::array{0x01, 0x00, 0xAA}));
+              port_out(0x22C, {0x10});
+              port_out(0x22C, {0x80}); // a sample, with no DAC to hear it
+              port_out(0x22C, {0xD8});
+              EXPECT_EQ(port_in(0x22A), 0x00) << "the speaker is off, and the sample was no command";
+
+              port_out(0x1F6, {0x50});
+              EXPECT_EQ(port_in(0x1F6), 0xF0) << "drive 1 in LBA mode";
+              port_out(0x1F5, {0x12});
+              EXPECT_EQ(port_in(0x1F5), 0x12);
+              EXPECT_EQ(port_in(0x1F0), 0xFF) << "no data";
+          }});
+}
+
 } // namespace
