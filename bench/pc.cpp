@@ -1,4 +1,5 @@
-// The PC with the colour adapter, its processor rewriting the screen while the speaker sounds, and the AT.
+// The PC with the colour adapter, its processor rewriting the screen while the speaker sounds, and the AT
+// with the colour adapter and with the VGA.
 #include "whole_program.h"
 
 #include "support/guests.h"
@@ -12,21 +13,24 @@ std::vector<std::string> prepare_busy_pc() {
     return {"pc"};
 }
 
-/// The AT's firmware keeps reading across the A20 gate.
-std::vector<std::string> prepare_busy_at() {
-    const std::vector<u8> firmware = read_guest("pc_at_firmware");
+/// Firmware of the AT's that keeps reading across the A20 gate, or filling the VGA's 256-colour screen.
+std::vector<std::string> prepare_at(const std::string& system, const std::string& guest) {
+    const std::vector<u8> firmware = read_guest(guest);
     std::vector<u8> even, odd;
     for (std::size_t i = 0; i + 1 < firmware.size(); i += 2)
         even.push_back(firmware[i]), odd.push_back(firmware[i + 1]);
-    write_file("bios/at/at110387.0", even);
-    write_file("bios/at/at110387.1", odd);
-    write_file("bios/at/wdbios.rom", std::vector<u8>(8_KiB, 0xFF));
-    write_file("bios/at/cga.chr", std::vector<u8>(4_KiB, 0x81));
-    return {"at"};
+    write_file("bios/" + system + "/at110387.0", even);
+    write_file("bios/" + system + "/at110387.1", odd);
+    write_file("bios/" + system + "/wdbios.rom", std::vector<u8>(8_KiB, 0xFF));
+    write_file("bios/" + system + "/cga.chr", std::vector<u8>(4_KiB, 0x81));
+    write_file("bios/" + system + "/et4000.bin", std::vector<u8>(32_KiB, 0xFF));
+    return {system};
 }
 
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("pc/pc", 2'500'000, prepare_busy_pc), whole_program("pc/at", 0, prepare_busy_at)};
+    return {whole_program("pc/pc", 2'500'000, prepare_busy_pc),
+            whole_program("pc/at", 0, [] { return prepare_at("at", "pc_at_firmware"); }),
+            whole_program("pc/atvga", 5'000'000, [] { return prepare_at("atvga", "pc_at_vga_busy"); })};
 }

@@ -237,21 +237,50 @@ void init_atcga() {
     at_mfm_init();
 }
 
+void init_at_vga() {
+    pc_side_ports_start();
+    mc146818_init(MC146818_STANDARD);
+    vga_init(input_port_0_r);
+    pc_vga_init();
+    soundblaster_config({.version = 0x0001, .has_dac = true});
+    at_8042_init(AT_8042_AT);
+    at_mfm_init();
+}
+
+/// The PS/2 Model 30-286 has no DAC for the Sound Blaster.
+void init_ps2m30286() {
+    init_at_vga();
+    soundblaster_config({.version = 0x0001});
+    at_8042_init(AT_8042_PS2);
+}
+
+void machine_init_at_vga() {
+    vga_reset();
+    machine_init_at();
+}
+
 void machine_init_at() {
     init_pc_common(AT_KEYBOARD | AT_DMA);
     dma8237_reset(dma8237[1]);
 }
 
-void at_cga_frame_interrupt() {
+namespace {
+
+void at_frame_interrupt(void (*video_timer)()) {
     const int switch_on = readinputport(EXTRAS_PORT) & TURBO_ON;
     if (switch_on != kbc.last_turbo) {
         cpunum_set_clockscale(0, switch_on ? 1.0 : SLOW_CLOCK_SCALE);
         kbc.last_turbo = switch_on;
     }
-    pc_cga_timer();
+    if (video_timer) video_timer();
     if (onscrd_active() || setup_active()) return;
     at_keyboard_polling();
     at_8042_time();
 }
+
+} // namespace
+
+void at_cga_frame_interrupt() { at_frame_interrupt(pc_cga_timer); }
+void at_vga_frame_interrupt() { at_frame_interrupt(nullptr); }
 
 } // namespace pc

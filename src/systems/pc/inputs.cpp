@@ -19,6 +19,23 @@ constexpr PortDefinitionEntry mda_status[] = {
     port_unused(0x7F),
 };
 
+/// The VGA's four switches, which its status register senses one at a time.
+constexpr PortDefinitionEntry vga_switches[] = {
+    port_start(),
+    dip_switch(0x08, 0x08, "VGA 1"),
+    dip_setting(0x08, "Off"),
+    dip_setting(0x00, "On"),
+    dip_switch(0x04, 0x04, "VGA 2"),
+    dip_setting(0x04, "Off"),
+    dip_setting(0x00, "On"),
+    dip_switch(0x02, 0x02, "VGA 3"),
+    dip_setting(0x02, "Off"),
+    dip_setting(0x00, "On"),
+    dip_switch(0x01, 0x00, "VGA 4"),
+    dip_setting(0x01, "Off"),
+    dip_setting(0x00, "On"),
+};
+
 // ---- Switch block 1, and the fitted ports.
 
 template <u16 adapter, const char* floppy_name>
@@ -257,9 +274,14 @@ constexpr auto bondwell = join(cga_status, switch_block<COLOUR_80, FLOPPY_INSTAL
 constexpr auto at = join(cga_status, switch_block<EGA_VGA, FLOPPY_INSTALLED>, fitted_ports, extras<false>(),
                          mf2_keyboard_ports, mouse_and_game_port);
 
+constexpr auto xt_vga = join(vga_switches, switch_block<EGA_VGA, FLOPPY_INSTALLED>, fitted_ports, extras<true>(),
+                             mf2_keyboard_ports, mouse_and_game_port);
+constexpr auto at_vga = join(vga_switches, switch_block<EGA_VGA, FLOPPY_INSTALLED>, fitted_ports, extras<false>(),
+                             mf2_keyboard_ports, mouse_and_game_port);
+
 } // namespace
 
-constinit const InputPorts at_ports = at;
+constinit const InputPorts at_ports = at, at_vga_ports = at_vga, xt_vga_ports = xt_vga;
 constinit const InputPorts cga_pc_ports = cga_pc, mda_pc_ports = mda_pc, xt_ports = xt, bondwell_ports = bondwell;
 
 } // namespace pc

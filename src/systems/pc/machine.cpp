@@ -174,6 +174,7 @@ void pc_keyboard() {
 
 void pc_cga_frame_interrupt() { pc_generic_frame_interrupt(true, pc_cga_timer); }
 void pc_mda_frame_interrupt() { pc_generic_frame_interrupt(true, pc_mda_timer); }
+void pc_vga_frame_interrupt() { pc_generic_frame_interrupt(true, nullptr); }
 
 void init_pc_common(int flags) {
     if (!dorv_ram.empty()) {
@@ -222,5 +223,17 @@ void machine_init_pc_cga() {
 }
 
 void machine_init_pc_mda() { machine_init_pc_cga(); }
+
+void init_pc_vga() {
+    board = {};
+    pc_side_ports_start();
+    vga_init(input_port_0_r);
+    pc_vga_init();
+}
+
+void machine_init_pc_vga() {
+    vga_reset();
+    machine_init_pc_cga();
+}
 
 } // namespace pc

@@ -26,7 +26,7 @@ enum InputPortNumber {
 enum ExtrasBit : u16 { TURBO_ON = 0x02 };
 
 using InputPorts = std::span<const PortDefinitionEntry>;
-extern const InputPorts cga_pc_ports, mda_pc_ports, xt_ports, bondwell_ports;
+extern const InputPorts cga_pc_ports, mda_pc_ports, xt_ports, bondwell_ports, xt_vga_ports;
 
 extern const std::span<const ReadRange8> pc_readmem, pc_readport;
 extern const std::span<const WriteRange8> pc_writemem, pc_writeport;
@@ -41,16 +41,19 @@ void init_pc_common(int flags);
 void init_pccga();
 void init_bondwell();
 void init_pcmda();
+void init_pc_vga();
 
 void machine_init_pc_cga();
 void machine_init_pc_mda();
+void machine_init_pc_vga();
 
 void pc_cga_frame_interrupt();
 void pc_mda_frame_interrupt();
+void pc_vga_frame_interrupt();
 
 // ---- The AT.
 
-extern const InputPorts at_ports;
+extern const InputPorts at_ports, at_vga_ports;
 extern const std::span<const ReadRange8> at_readmem, at_readport;
 extern const std::span<const WriteRange8> at_writemem, at_writeport;
 
@@ -58,8 +61,12 @@ extern const std::span<const WriteRange8> at_writemem, at_writeport;
 enum At8042Type { AT_8042_AT, AT_8042_PS2 };
 void at_8042_init(At8042Type type);
 void init_atcga();
+void init_at_vga();
+void init_ps2m30286();
 void machine_init_at();
+void machine_init_at_vga();
 void at_cga_frame_interrupt();
+void at_vga_frame_interrupt();
 
 /// The AT's task registers at 0x1F0, which keep what is written and have no disk behind them.
 void at_mfm_init();

@@ -1,6 +1,7 @@
 // The PC and XT models with the colour or the monochrome adapter.
 #include "chips/io/at_keyboard.h"
 #include "chips/io/mc146818.h"
+#include "chips/sound/dac.h"
 #include "chips/sound/fm/ym3812.h"
 #include "chips/sound/saa1099.h"
 #include "media/floppy_device.h"
@@ -81,6 +82,28 @@ void construct_atcga(MachineDescription& machine) {
     machine.nvram_handler = nvram_handler_mc146818;
     construct_pcvideo_cga(machine);
     add_sound_cards(machine);
+}
+
+void construct_xtvga(MachineDescription& machine) {
+    construct_board(machine, CPU_I86, XT_CLOCK, pc_vga_frame_interrupt, machine_init_pc_vga);
+    construct_pcvideo_vga(machine);
+    add_sound_cards(machine);
+}
+
+constexpr DacInterface at_dac = {.mixing_levels = {50}};
+
+void construct_ps2m30286(MachineDescription& machine) {
+    construct_atcga(machine);
+    CpuSlot& cpu = machine_find_cpu(machine, "main");
+    cpu.vblank_routine = at_vga_frame_interrupt;
+    machine.machine_init = machine_init_at_vga;
+    machine.gfx_decode_list = {};
+    construct_pcvideo_vga(machine);
+}
+
+void construct_atvga(MachineDescription& machine) {
+    construct_ps2m30286(machine);
+    machine_add_sound(machine, nullptr, at_dac);
 }
 
 /// The AT's have no RAM option.
@@ -169,6 +192,15 @@ constexpr auto at_bios(const char* even, u32 even_crc, const char* odd, u32 odd_
     };
 }
 
+constexpr RomModule vga_bios = rom_file("et4000.bin", 0xC0000, 0x8000, crc(0xF01E4BE0));
+
+constexpr RomModule xtvga_roms[] = {
+    cpu_region,
+    vga_bios,
+    hard_disk_bios,
+    rom_file("pcxt.rom", 0xFE000, 0x2000, crc(0x031AAFAD)),
+};
+
 constexpr RomModule at_cpu_region = rom_region(REGION_CPU1, 16_MiB, ROMREGION_16BIT);
 constexpr auto ibmat_roms = join(std::array{at_cpu_region, hard_disk_bios},
                                  at_bios("at111585.0", 0x4995BE7A, "at111585.1", 0xC32713E4),
@@ -179,6 +211,17 @@ constexpr auto at_roms = join(std::array{at_cpu_region, hard_disk_bios},
 constexpr auto neat_roms = join(std::array{at_cpu_region, hard_disk_bios},
                                 at_bios("at030389.0", 0x4C36E61D, "at030389.1", 0x4E90F294),
                                 std::array{character_region, cga_characters});
+constexpr auto atvga_roms = join(std::array{at_cpu_region, vga_bios, hard_disk_bios},
+                                at_bios("at110387.0", 0x65AE1F97, "at110387.1", 0x679296A7));
+/// Twice the AT's firmware, from 0xE0000.
+constexpr RomModule ps2m30_roms[] = {
+    at_cpu_region,
+    hard_disk_bios,
+    rom_file("ps2m30.0", 0xE0000, 0x10000, crc(0x9965A634), ROM_16_BYTE),
+    rom_reload(0xFE0000, 0x10000),
+    rom_file("ps2m30.1", 0xE0001, 0x10000, crc(0x1448D3CB), ROM_16_BYTE),
+    rom_reload(0xFE0001, 0x10000),
+};
 // clang-format on
 
 // ---- Records.
@@ -243,6 +286,15 @@ const SystemDriver driver_pcmda = driver_pc.with({
     .rom_list = pcmda_roms,
 });
 
+const SystemDriver driver_xtvga = driver_pc.with({
+    .name = "xtvga",
+    .description = "PC/XT (VGA, MF2 Keyboard)",
+    .machine_constructor = construct_xtvga,
+    .input_port_list = xt_vga_ports,
+    .init = init_pc_vga,
+    .rom_list = xtvga_roms,
+});
+
 const SystemDriver driver_ibmat = {
     .source_file = "systems/at",
     .name = "ibmat",
@@ -273,10 +325,33 @@ const SystemDriver driver_neat = driver_at.with({
     .rom_list = neat_roms,
 });
 
+const SystemDriver driver_i8530286 = driver_ibmat.with({
+    .parent = &driver_ibmat,
+    .name = "i8530286",
+    .description = "IBM PS2 Model 30 286",
+    .year = "1988",
+    .machine_constructor = construct_ps2m30286,
+    .input_port_list = at_vga_ports,
+    .init = init_ps2m30286,
+    .rom_list = ps2m30_roms,
+});
+
+const SystemDriver driver_atvga = driver_at.with({
+    .name = "atvga",
+    .description = "PC/AT (VGA, MF2 Keyboard)",
+    .machine_constructor = construct_atvga,
+    .input_port_list = at_vga_ports,
+    .init = init_at_vga,
+    .rom_list = atvga_roms,
+    .flags = GAME_COMPUTER,
+});
+
+// clang-format off
 constexpr const SystemDriver* records[] = {
-    &driver_ibmpc, &driver_ibmpca, &driver_pc, &driver_bondwell, &driver_ibmxt,
-    &driver_pcmda, &driver_ibmat,  &driver_at, &driver_neat,
+    &driver_ibmpc, &driver_ibmpca, &driver_pc, &driver_bondwell, &driver_ibmxt, &driver_pcmda, &driver_xtvga,
+    &driver_ibmat, &driver_i8530286, &driver_at, &driver_neat, &driver_atvga,
 };
+// clang-format on
 
 } // namespace
 } // namespace pc

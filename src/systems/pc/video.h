@@ -72,4 +72,22 @@ void pc_mda_init();
 void pc_cga_timer();
 void pc_mda_timer();
 
+// ---- The EGA and VGA.
+
+/// At driver init: the memory, and the switches that input status 0 senses.
+void vga_init(u8 (*switches)(Offset), bool ega = false);
+void vga_reset();
+/// The windows and ports of the standard models.
+void pc_vga_init();
+void construct_pcvideo_vga(MachineDescription& machine);
+void construct_pcvideo_pc1640(MachineDescription& machine);
+u8 vga_port_03b0_r(Offset offset);
+void vga_port_03b0_w(Offset offset, u8 data);
+u8 vga_port_03c0_r(Offset offset);
+void vga_port_03c0_w(Offset offset, u8 data);
+u8 vga_port_03d0_r(Offset offset);
+void vga_port_03d0_w(Offset offset, u8 data);
+/// Input status 0 with the Paradise EGA's further switches.
+u8 paradise_ega_03c0_r(Offset offset);
+
 } // namespace pc

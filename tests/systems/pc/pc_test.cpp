@@ -662,4 +662,113 @@ TEST_F(At, TheClockTheSecondControllersTheSoundBlasterAndTheTaskRegistersAnswer)
           }});
 }
 
+// ---- The VGA, set up register by register.
+
+void vga_registers(Offset index_port, std::initializer_list<std::pair<u8, u8>> registers) {
+    set_crtc(index_port, registers);
+}
+
+void vga_dac(u8 entry, std::initializer_list<u8> colour) {
+    port_out(0x3C8, {entry});
+    port_out(0x3C9, colour);
+}
+
+class Vga : public OwnFirmware {
+protected:
+    void SetUp() override { install("xtvga", "et4000.bin", Bytes(32_KiB, 0xFF)); }
+};
+
+TEST_F(Vga, ShowsChainedMemoryThroughTheDacInTheSixBitsOfEachComponent) {
+    const RunResult result = probe(
+        {"xtvga"},
+        {[] {
+             port_out(0x3C2, {0x63});
+             vga_registers(0x3C4, {{4, 0x0E}});
+             vga_registers(0x3CE, {{5, 0x40}, {6, 0x05}});
+             vga_registers(0x3D4, {{1, 79}, {7, 0x1F}, {9, 0x41}, {18, 0x8F}, {19, 40}, {12, 0}, {13, 0}, {23, 0xA3}});
+             vga_dac(1, {63, 0, 0});
+             vga_dac(2, {0, 63, 0});
+             vga_dac(3, {0xFF, 0x40, 0x7F});
+             EXPECT_EQ(port_in(0x3C8), 4);
+             EXPECT_EQ(port_in(0x3C7), 3);
+             poke(0xA0000, {1, 2, 3});
+             poke(0xA0000 + 320, {2});
+         },
+         [] {}});
+    const Picture& screen = result.picture;
+    EXPECT_EQ(screen.width, 320);
+    EXPECT_EQ(screen.height, 200);
+    EXPECT_THAT((std::array{screen.at(0, 0), screen.at(1, 0), screen.at(2, 0), screen.at(3, 0), screen.at(0, 1)}),
+                ElementsAre(0xFC0000, 0x00FC00, 0xFC00FC, BLACK, 0x00FC00));
+}
+
+TEST_F(Vga, DrawsTextFromItsPlanesWithTheNinthColumnOfLineCharacters) {
+    const RunResult result =
+        probe({"xtvga"},
+              {[] {
+                   // The font goes into plane 2, written as planes.
+                   vga_registers(0x3C4, {{2, 0x04}, {4, 0x06}});
+                   vga_registers(0x3CE, {{5, 0x00}, {6, 0x04}, {8, 0xFF}, {3, 0x00}, {1, 0x00}});
+                   poke(0xA0000 + 'A' * 32, {0x81, 0x00});
+                   poke(0xA0000 + 0xC4 * 32, {0x01});
+                   // Then 80 columns of text in nine-dot cells, odd and even bytes in planes 0 and 1.
+                   port_out(0x3C2, {0x67});
+                   vga_registers(0x3C4, {{1, 0x00}, {2, 0x03}, {4, 0x02}});
+                   vga_registers(0x3CE, {{5, 0x10}, {6, 0x0E}});
+                   vga_registers(
+                       0x3D4,
+                       {{1, 79}, {7, 0x1F}, {9, 0x0F}, {10, 0x20}, {18, 0x8F}, {19, 40}, {12, 0}, {13, 0}, {23, 0xA3}});
+                   port_in(0x3DA);
+                   for (u8 index = 0; index < 16; ++index) port_out(0x3C0, {index, index});
+                   port_out(0x3C0, {0x10, 0x0C, 0x14, 0x00});
+                   vga_dac(1, {0, 0, 42});
+                   vga_dac(14, {63, 63, 0});
+                   poke(0xB8000, {'A', 0x1E, 0xC4, 0x1E});
+               },
+               [] {}});
+    const Picture& screen = result.picture;
+    EXPECT_EQ(screen.width, 720);
+    EXPECT_EQ(screen.height, 400);
+    constexpr u32 TEXT_YELLOW = 0xFCFC00, TEXT_BLUE = 0x0000A8;
+    EXPECT_THAT((std::array{screen.at(0, 0), screen.at(7, 0), screen.at(8, 0), screen.at(1, 0), screen.at(0, 1)}),
+                ElementsAre(TEXT_YELLOW, TEXT_YELLOW, TEXT_BLUE, TEXT_BLUE, TEXT_BLUE));
+    EXPECT_THAT((std::array{screen.at(9 + 7, 0), screen.at(9 + 8, 0)}), ElementsAre(TEXT_YELLOW, TEXT_YELLOW));
+}
+
+TEST_F(Vga, WritesAndReadsPlanesAndKeepsItsPortsApart) {
+    probe({"xtvga"}, {[] {
+              vga_registers(0x3C4, {{2, 0x0F}, {4, 0x06}});
+              vga_registers(0x3CE, {{5, 0x02}, {6, 0x05}, {8, 0xFF}, {3, 0x00}});
+              poke(0xA0010, 0x05); // write mode 2: a colour for every pixel
+              vga_registers(0x3CE, {{5, 0x00}});
+              std::vector<int> planes;
+              for (u8 p = 0; p < 4; ++p) {
+                  vga_registers(0x3CE, {{4, p}});
+                  planes.push_back(peek(0xA0010));
+              }
+              EXPECT_EQ(planes, (std::vector<int>{0xFF, 0x00, 0xFF, 0x00}));
+              vga_registers(0x3CE, {{5, 0x08}, {2, 0x05}, {7, 0x00}});
+              EXPECT_EQ(peek(0xA0010), 0xFF) << "read mode 1 finds colour 5 everywhere";
+              vga_registers(0x3CE, {{2, 0x07}});
+              EXPECT_EQ(peek(0xA0010), 0x00);
+              vga_registers(0x3CE, {{5, 0x01}});
+              poke(0xA0020, 0x00); // write mode 1 copies the latches
+              vga_registers(0x3CE, {{5, 0x00}, {4, 2}});
+              EXPECT_EQ(peek(0xA0020), 0xFF);
+
+              port_out(0x3C2, {0x62}); // the CRTC at 0x3B4
+              vga_registers(0x3B4, {{0x0C, 0x12}});
+              port_out(0x3B4, {0x0C});
+              EXPECT_EQ(port_in(0x3B5), 0x12);
+              EXPECT_EQ(port_in(0x3D5), 0xFF);
+              port_in(0x3BA);
+              port_out(0x3C0, {0x11, 0x22, 0x12, 0x33}); // index, data, index, data
+              for (const auto& [index, value] : {std::pair{0x12, 0x33}, {0x11, 0x22}}) {
+                  port_in(0x3BA); // back to the index
+                  port_out(0x3C0, {u8(index)});
+                  EXPECT_EQ(port_in(0x3C1), value);
+              }
+          }});
+}
+
 } // namespace
