@@ -107,6 +107,12 @@ constexpr u8 TWO_BIT_PENS[6][3] = {{2, 4, 6}, {10, 12, 14}, {3, 5, 7}, {11, 13, 
 
 void pc_cga_palette_init(std::span<u16> colortable, std::span<const u8>) {
     palette_set_colors(0, std::span(cga_palette).first(CGA_COLOURS));
+    fill_cga_colortable(colortable);
+}
+
+} // namespace
+
+void fill_cga_colortable(std::span<u16> colortable) {
     for (int attribute = 0; attribute < 256; ++attribute) {
         colortable[2 * attribute] = u16(attribute >> 4);
         colortable[2 * attribute + 1] = u16(attribute & 15);
@@ -121,6 +127,8 @@ void pc_cga_palette_init(std::span<u16> colortable, std::span<const u8>) {
         for (int pen = 0; pen < 3; ++pen) entry[pen + 1] = TWO_BIT_PENS[code / 16][pen];
     }
 }
+
+namespace {
 
 /// Colours 0 to 15 show as greys on a monochrome monitor, and on a composite one in the black-and-white modes.
 void pc_cga_monitor_palette() {
@@ -271,6 +279,8 @@ void pc_plantronics_640(Bitmap& bitmap, Crtc6845Chip* crtc) {
     });
 }
 
+} // namespace
+
 // ---- The mode.
 
 PcVideoRenderer pc_cga_choosevideomode(int& width, int&, Crtc6845Chip*) {
@@ -332,12 +342,19 @@ void pc_CGA_w(Offset offset, u8 data) {
 
 void pc_cga_cursor(const Crtc6845Cursor& cursor) { cga.cursor_cells.mark(cursor, videoram_size); }
 
+void pc_cga_attach(Crtc6845Chip* crtc) {
+    cga = {};
+    cga_crtc = crtc;
+}
+
+namespace {
+
 constexpr Crtc6845Config pc_cga_crtc_config = {.clock_hz = 14'318'180, .cursor_callback = pc_cga_cursor};
 
 bool video_start_pc_cga() {
-    cga = {};
-    cga_crtc = pc_video_start(&pc_cga_crtc_config, pc_cga_choosevideomode, WINDOW_SIZE);
-    if (!cga_crtc) return false;
+    Crtc6845Chip* crtc = pc_video_start(&pc_cga_crtc_config, pc_cga_choosevideomode, WINDOW_SIZE);
+    if (!crtc) return false;
+    pc_cga_attach(crtc);
     StateSection("pccga")
         .add("mode_control", cga.mode_control)
         .add("color_select", cga.color_select)

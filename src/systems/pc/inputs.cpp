@@ -197,6 +197,26 @@ constexpr auto mf2_keyboard = [] {
     return keys;
 }();
 
+/// The EURO PC's: Ctrl and Alt on both sides, the keys of 0x29 and 0x2B the other way round, F11, F12 and the
+/// keypad's Enter, and no 102nd key.
+constexpr auto europc_keyboard = [] {
+    std::array<Key, std::size(pc_keys) - 1 + 3> keys{};
+    std::size_t next = 0;
+    for (Key key : pc_keys) {
+        if (key.code == 0x56) continue;
+        if (key.code == 0x1D) key = {0x1D, "Ctrl", {KEYCODE_LCONTROL, KEYCODE_RCONTROL}};
+        if (key.code == 0x38) key = {0x38, "Alt", {KEYCODE_LALT, KEYCODE_RALT}};
+        if (key.code == 0x29) key.codes = KEYCODE_BACKSLASH;
+        if (key.code == 0x2B) key.codes = KEYCODE_TILDE;
+        if (key.code == 0x37) key.name = "PrtScr";
+        keys[next++] = key;
+    }
+    keys[next++] = {0x57, "F11", KEYCODE_F11};
+    keys[next++] = {0x58, "F12", KEYCODE_F12};
+    keys[next++] = {0x60, "KP Enter", KEYCODE_ENTER_PAD};
+    return keys;
+}();
+
 template <const auto& keys> constexpr auto keyboard_ports() {
     constexpr int PORTS = 8;
     std::array<PortDefinitionEntry, std::size(keys) + PORTS> ports{};
@@ -211,6 +231,7 @@ template <const auto& keys> constexpr auto keyboard_ports() {
 
 constexpr auto pc_keyboard_ports = keyboard_ports<pc_keys>();
 constexpr auto mf2_keyboard_ports = keyboard_ports<mf2_keyboard>();
+constexpr auto europc_keyboard_ports = keyboard_ports<europc_keyboard>();
 
 // ---- Mouse and game port.
 
@@ -279,8 +300,14 @@ constexpr auto xt_vga = join(vga_switches, switch_block<EGA_VGA, FLOPPY_INSTALLE
 constexpr auto at_vga = join(vga_switches, switch_block<EGA_VGA, FLOPPY_INSTALLED>, fitted_ports, extras<false>(),
                              mf2_keyboard_ports, mouse_and_game_port);
 
+/// The EURO PC has no switch block 1.
+constexpr PortDefinitionEntry no_switches[] = {port_start()};
+constexpr auto europc =
+    join(cga_status, no_switches, fitted_ports, extras<false>(), europc_keyboard_ports, mouse_and_game_port);
+
 } // namespace
 
+constinit const InputPorts europc_ports = europc;
 constinit const InputPorts at_ports = at, at_vga_ports = at_vga, xt_vga_ports = xt_vga;
 constinit const InputPorts cga_pc_ports = cga_pc, mda_pc_ports = mda_pc, xt_ports = xt, bondwell_ports = bondwell;
 

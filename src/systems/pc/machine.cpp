@@ -175,6 +175,7 @@ void pc_keyboard() {
 void pc_cga_frame_interrupt() { pc_generic_frame_interrupt(true, pc_cga_timer); }
 void pc_mda_frame_interrupt() { pc_generic_frame_interrupt(true, pc_mda_timer); }
 void pc_vga_frame_interrupt() { pc_generic_frame_interrupt(true, nullptr); }
+void pc_aga_frame_interrupt() { pc_generic_frame_interrupt(false, pc_aga_timer); }
 
 void init_pc_common(int flags) {
     if (!dorv_ram.empty()) {
@@ -198,22 +199,24 @@ void init_pc_common(int flags) {
 
 // The chips of this program are set up at every reset, so the board's part of the driver init runs there; the
 // board's latches are set once, here.
-void init_pccga() {
+void pc_board_start() {
     board = {};
     pc_side_ports_start();
+}
+
+void init_pccga() {
+    pc_board_start();
     pc_cga_init();
     pc_rtc_init();
 }
 
 void init_bondwell() {
-    board = {};
-    pc_side_ports_start();
+    pc_board_start();
     pc_cga_init();
 }
 
 void init_pcmda() {
-    board = {};
-    pc_side_ports_start();
+    pc_board_start();
     pc_mda_init();
 }
 
@@ -225,8 +228,7 @@ void machine_init_pc_cga() {
 void machine_init_pc_mda() { machine_init_pc_cga(); }
 
 void init_pc_vga() {
-    board = {};
-    pc_side_ports_start();
+    pc_board_start();
     vga_init(input_port_0_r);
     pc_vga_init();
 }

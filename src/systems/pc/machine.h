@@ -8,6 +8,8 @@
 #include "media/image.h"
 #include "sound/sound.h"
 
+struct FileHandle;
+
 namespace pc {
 
 /// The numbers of the input ports that the hardware reads.
@@ -37,6 +39,8 @@ enum CommonFlag { AT_KEYBOARD = 0x01, AT_DMA = 0x02 };
 
 /// Sets up the chips, their wiring and the side devices; the machine resets call it.
 void init_pc_common(int flags);
+/// Forgets the board's latches, the clock card and the game port: once a run.
+void pc_board_start();
 /// The driver inits of the standard models.
 void init_pccga();
 void init_bondwell();
@@ -50,6 +54,17 @@ void machine_init_pc_vga();
 void pc_cga_frame_interrupt();
 void pc_mda_frame_interrupt();
 void pc_vga_frame_interrupt();
+void pc_aga_frame_interrupt();
+
+// ---- The EURO PC.
+
+extern const InputPorts europc_ports;
+extern const std::span<const ReadRange8> europc_readmem, europc_readport;
+extern const std::span<const WriteRange8> europc_writemem, europc_writeport;
+void init_europc();
+void machine_init_pc_aga();
+/// The clock's sixteen registers; the time and date come from the host when they are loaded.
+void nvram_handler_europc_rtc(FileHandle* file, bool saving);
 
 // ---- The AT.
 

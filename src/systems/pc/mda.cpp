@@ -66,6 +66,12 @@ constexpr GfxDecodeEntry pc_mda_gfxdecodeinfo[] = {
 
 void palette_init_pc_mda(std::span<u16> colortable, std::span<const u8>) {
     palette_set_colors(0, cga_palette);
+    fill_mda_colortable(colortable);
+}
+
+} // namespace
+
+void fill_mda_colortable(std::span<u16> colortable) {
     for (int attribute = 0; attribute < 256; ++attribute) {
         const int shown = attribute & 0x77;
         u16 background = BLACK, foreground = attribute & 0x08 ? BRIGHT_GREEN : GREEN;
@@ -91,6 +97,8 @@ void pc_mda_setup_charsets(int first, int flags, int graphics) {
             characters->decoded[code * characters->element_stride + row * characters->row_stride + 8] = 0;
     }
 }
+
+namespace {
 
 // ---- Text.
 
@@ -141,6 +149,8 @@ void pc_mda_graphics(Bitmap& bitmap, Crtc6845Chip* crtc) {
     }
 }
 
+} // namespace
+
 PcVideoRenderer pc_mda_choosevideomode(int& width, int&, Crtc6845Chip*) {
     switch (mda.mode_control & MODE_BITS) {
     case VIDEO_ENABLE: width *= Machine->screen_bitmap->width() / 80; return pc_mda_text<false>;
@@ -161,11 +171,15 @@ u8 pc_MDA_r(Offset offset) {
     return status;
 }
 
+namespace {
+
 /// A new mode shows all of the video RAM anew.
 void repaint() {
     schedule_full_refresh();
     videoram_mark_all_dirty();
 }
+
+} // namespace
 
 void pc_MDA_w(Offset offset, u8 data) {
     if (offset <= 7) return crtc6845_port_w(mda_crtc, offset, data);
@@ -175,13 +189,20 @@ void pc_MDA_w(Offset offset, u8 data) {
 
 void pc_mda_cursor(const Crtc6845Cursor& cursor) { mda.cursor_cells.mark(cursor, videoram_size); }
 
+void pc_mda_attach(Crtc6845Chip* crtc, int first_set, int flags, int graphics_set) {
+    mda = {};
+    pc_mda_setup_charsets(first_set, flags, graphics_set);
+    mda_crtc = crtc;
+}
+
+namespace {
+
 constexpr Crtc6845Config pc_mda_crtc_config = {.clock_hz = 14'318'180, .cursor_callback = pc_mda_cursor};
 
 bool video_start_pc_mda() {
-    mda = {};
-    pc_mda_setup_charsets(0, 0, 1);
-    mda_crtc = pc_video_start(&pc_mda_crtc_config, pc_mda_choosevideomode, WINDOW_SIZE);
-    return mda_crtc != nullptr;
+    Crtc6845Chip* crtc = pc_video_start(&pc_mda_crtc_config, pc_mda_choosevideomode, WINDOW_SIZE);
+    if (crtc) pc_mda_attach(crtc, 0, 0, 1);
+    return crtc != nullptr;
 }
 
 } // namespace

@@ -57,6 +57,19 @@ void construct_pccga(MachineDescription& machine) {
     add_sound_cards(machine);
 }
 
+void construct_europc(MachineDescription& machine) {
+    construct_board(machine, CPU_I88, 9'545'440, pc_aga_frame_interrupt, machine_init_pc_aga);
+    CpuSlot& cpu = machine_find_cpu(machine, "main");
+    cpu.read_map = europc_readmem;
+    cpu.write_map = europc_writemem;
+    cpu.port_read_map = europc_readport;
+    cpu.port_write_map = europc_writeport;
+    machine.nvram_handler = nvram_handler_europc_rtc;
+    construct_pcvideo_europc(machine);
+    machine_add_sound(machine, nullptr, pc_sound_interface);
+    machine_add_sound(machine, nullptr, ym3812);
+}
+
 void construct_xtcga(MachineDescription& machine) {
     construct_board(machine, CPU_I86, XT_CLOCK, pc_cga_frame_interrupt, machine_init_pc_cga);
     construct_pcvideo_cga(machine);
@@ -177,6 +190,13 @@ constexpr RomModule bondwell_roms[] = {
     character_region, cga_characters,
 };
 
+constexpr RomModule europc_roms[] = {
+    cpu_region,
+    rom_file("50145", 0xF8000, 0x8000, crc(0x1775A11D)),
+    character_region,
+    rom_file("50146", 0x0000, 0x2000, crc(0x1305DCF5)),
+};
+
 constexpr RomModule ibmxt_roms[] = {
     wide_cpu_region,
     hard_disk_bios,
@@ -268,6 +288,17 @@ const SystemDriver driver_bondwell = driver_ibmpca.with({
     .flags = driver_ibmpc.flags | GAME_NOT_WORKING,
 });
 
+const SystemDriver driver_europc = driver_ibmpca.with({
+    .name = "europc",
+    .description = "EURO PC",
+    .year = "1988",
+    .maker = "Schneider Rdf. AG",
+    .machine_constructor = construct_europc,
+    .input_port_list = europc_ports,
+    .init = init_europc,
+    .rom_list = europc_roms,
+});
+
 const SystemDriver driver_ibmxt = driver_ibmpca.with({
     .name = "ibmxt",
     .description = "IBM PC/XT (CGA)",
@@ -348,7 +379,8 @@ const SystemDriver driver_atvga = driver_at.with({
 
 // clang-format off
 constexpr const SystemDriver* records[] = {
-    &driver_ibmpc, &driver_ibmpca, &driver_pc, &driver_bondwell, &driver_ibmxt, &driver_pcmda, &driver_xtvga,
+    &driver_ibmpc, &driver_ibmpca, &driver_pc, &driver_bondwell, &driver_europc, &driver_ibmxt, &driver_pcmda,
+    &driver_xtvga,
     &driver_ibmat, &driver_i8530286, &driver_at, &driver_neat, &driver_atvga,
 };
 // clang-format on

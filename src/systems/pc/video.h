@@ -72,6 +72,44 @@ void pc_mda_init();
 void pc_cga_timer();
 void pc_mda_timer();
 
+// What the AGA drives of the colour and the monochrome adapter, on a 6845 of its own.
+void fill_cga_colortable(std::span<u16> colortable); ///< 928 entries
+void fill_mda_colortable(std::span<u16> colortable); ///< 514 entries
+/// Starts the adapter's registers afresh on the chip; the monochrome one with its text and graphics sets.
+void pc_cga_attach(Crtc6845Chip* crtc);
+void pc_mda_attach(Crtc6845Chip* crtc, int first_set, int flags, int graphics_set);
+PcVideoRenderer pc_cga_choosevideomode(int& width, int& height, Crtc6845Chip* crtc);
+PcVideoRenderer pc_mda_choosevideomode(int& width, int& height, Crtc6845Chip* crtc);
+void pc_cga_cursor(const Crtc6845Cursor& cursor);
+void pc_mda_cursor(const Crtc6845Cursor& cursor);
+u8 pc_CGA_r(Offset offset);
+void pc_CGA_w(Offset offset, u8 data);
+u8 pc_MDA_r(Offset offset);
+void pc_MDA_w(Offset offset, u8 data);
+
+// ---- The AGA of the EURO PC and the PC200 family.
+
+enum AgaMode { AGA_OFF, AGA_CGA, AGA_MDA };
+void construct_pcvideo_europc(MachineDescription& machine);
+void construct_pcvideo_pc200(MachineDescription& machine);
+/// Its 64 KB at 0xB0000, and the patterns of the graphics modes.
+void pc_aga_init();
+void pc_aga_set_mode(AgaMode mode);
+AgaMode pc_aga_mode();
+void pc_aga_timer();
+u8 pc_aga_mda_r(Offset offset);
+void pc_aga_mda_w(Offset offset, u8 data);
+u8 pc_aga_cga_r(Offset offset);
+void pc_aga_cga_w(Offset offset, u8 data);
+/// 0xB0000 to 0xBFFFF on the EURO PC, and on the PC200 family, which sees the colour window while it is off.
+u8 pc_aga_videoram_r(Offset offset);
+void pc_aga_videoram_w(Offset offset, u8 data);
+u8 pc200_videoram_r(Offset offset);
+void pc200_videoram_w(Offset offset, u8 data);
+/// The PC200 family's 0x3D0 to 0x3DF, with its mode switch and status flags.
+u8 pc200_cga_r(Offset offset);
+void pc200_cga_w(Offset offset, u8 data);
+
 // ---- The EGA and VGA.
 
 /// At driver init: the memory, and the switches that input status 0 senses.

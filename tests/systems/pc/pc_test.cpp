@@ -2,6 +2,7 @@
 #include "base/spans.h"
 #include "base/text.h"
 #include "chips/io/pic8259.h"
+#include "core/scheduler.h"
 #include "support/free_firmware.h"
 #include "support/guests.h"
 #include "support/probe.h"
@@ -769,6 +770,88 @@ TEST_F(Vga, WritesAndReadsPlanesAndKeepsItsPortsApart) {
                   EXPECT_EQ(port_in(0x3C1), value);
               }
           }});
+}
+
+// ---- The EURO PC.
+
+class EuroPc : public Pc {
+protected:
+    void SetUp() override {
+        Bytes bios(32_KiB, 0xFF);
+        copy_bytes(slice(bios, 0x7FF0), Bytes{0xFA, 0xF4, 0xEB, 0xFD});
+        bios[0x793E] = 0xB6; // the byte that the machine mends
+        write_file("bios/europc/50145", bios);
+        Bytes characters(8_KiB);
+        characters[0x1000 + 'A' * 16] = 0x80; // the monochrome font's 'A'
+        characters['A' * 16] = 0x40;          // and the colour one's
+        write_file("bios/europc/50146", characters);
+    }
+};
+
+TEST_F(EuroPc, ItsRegistersSwitchTheVideoAndTheSpeedAndMendTheBios) {
+    const RunResult result = probe(
+        {"europc"},
+        {[] {
+             int sum = 0;
+             for (Offset address = 0xF8000; address <= 0xFFFFF; ++address) sum += peek(address);
+             EXPECT_EQ(peek(0xFF93E), 0xB5);
+             EXPECT_EQ(sum & 0xFF, 0) << "the checksum mended";
+
+             EXPECT_EQ(port_in(0x3B4), 0xFF) << "a colour adapter to begin with";
+             poke(0xB8000, 0x41);
+             EXPECT_THAT((std::array{peek(0xB8000), peek(0xB0000)}), ElementsAre(0x41, 0));
+             port_out(0x252, {0x0B});
+             EXPECT_THAT((std::array{port_in(0x2E0), port_in(0x2E0), port_in(0x2E0)}), ElementsAre(0x00, 0x80, 0x90));
+             port_out(0x252, {0x8B});
+             EXPECT_THAT((std::array{port_in(0x2E0), port_in(0x2E0), port_in(0x2E0)}), ElementsAre(0x00, 0x80, 0x90));
+             EXPECT_EQ(peek(0xB0000), 0x41) << "the same memory, as a monochrome adapter sees it";
+             EXPECT_EQ(port_in(0x3D4), 0xFF);
+
+             port_out(0x254, {0x40});
+             EXPECT_EQ(cpunum_get_clockscale(0), 0.75);
+             port_out(0x254, {0xC0});
+             EXPECT_EQ(cpunum_get_clockscale(0), 1.0);
+             EXPECT_EQ(port_in(0x254), 0xC0);
+
+             set_crtc(0x3B4, {{1, 80}, {6, 25}, {9, 13}, {10, 0x20}});
+             poke(0xB0001, 0x07);
+             port_out(0x3B8, {0x08});
+         },
+         [] {}});
+    EXPECT_EQ(result.picture.width, 720);
+    EXPECT_THAT((std::array{result.picture.at(0, 0), result.picture.at(1, 0)}), ElementsAre(GREEN, BLACK));
+
+    probe({"europc"}, {[] {
+              port_out(0x252, {0x00});
+              poke(0xB0000, 0x41);
+              EXPECT_THAT((std::array{peek(0xB0000), peek(0xB8000), port_in(0x3B4), port_in(0x3D4)}),
+                          ElementsAre(0, 0, 0xFF, 0xFF))
+                  << "switched off";
+          }});
+}
+
+TEST_F(EuroPc, ItsClockCountsInBcdANibbleAtATime) {
+    const auto set = [](u8 index, u8 value) { port_out(0x25A, {index, u8(value >> 4), u8(value & 0x0F)}); };
+    const auto get = [](u8 index) {
+        port_out(0x25A, {index});
+        const int high = port_in(0x25A);
+        return high << 4 | port_in(0x25A);
+    };
+    std::vector<int> after;
+    probe({"europc"},
+          {[&] {
+               for (const auto& [index, value] :
+                    {std::pair{0, 0x59}, {1, 0x59}, {2, 0x23}, {3, 0x28}, {4, 0x02}, {5, 0x03}})
+                   set(u8(index), u8(value));
+               EXPECT_EQ(get(0), 0x59);
+               EXPECT_EQ(get(15), 1) << "set at the start";
+           },
+           [&] {
+               for (const u8 index : {1, 2, 3, 4, 5}) after.push_back(get(index));
+               EXPECT_LE(get(0), 1);
+           }},
+          75);
+    EXPECT_EQ(after, (std::vector<int>{0x00, 0x00, 0x01, 0x03, 0x03})) << "28 February 2003 became 1 March";
 }
 
 } // namespace
