@@ -288,7 +288,8 @@ PcVideoRenderer pc_cga_choosevideomode(int& width, int&, Crtc6845Chip*) {
     if (!(mode & VIDEO_ENABLE)) return nullptr;
     PcVideoRenderer renderer = nullptr;
     if (mode & GRAPHICS) {
-        renderer = mode & GRAPHICS_640 ? pc_cga_gfx_640 : pc_cga_gfx_320;
+        const bool pc1512 = crtc6845_get_personality(cga_crtc) == CRTC6845_FIXED_TIMING;
+        renderer = mode & GRAPHICS_640 ? (pc1512 ? pc1512_gfx_640 : pc_cga_gfx_640) : pc_cga_gfx_320;
         if (cga.plantronics & FOUR_COLOURS_640) renderer = pc_plantronics_640;
         if (cga.plantronics & SIXTEEN_COLOURS) renderer = pc_plantronics_320;
     } else {
@@ -296,9 +297,10 @@ PcVideoRenderer pc_cga_choosevideomode(int& width, int&, Crtc6845Chip*) {
             {pc_cga_text<TextKind::PLAIN>, pc_cga_text<TextKind::PPC>},
             {pc_cga_text<TextKind::BLINK>, pc_cga_text<TextKind::BLINK_PPC>},
         };
-        renderer = TEXT[bool(mode & BLINK_ENABLE)][bool(mode & GRAPHICS_640)];
+        const bool pc1512 = crtc6845_get_personality(cga_crtc) == CRTC6845_FIXED_TIMING;
+        renderer = TEXT[bool(mode & BLINK_ENABLE)][bool(mode & GRAPHICS_640) && !pc1512];
     }
-    width *= renderer == pc_cga_gfx_640 || renderer == pc_plantronics_640 ? 16 : 8;
+    width *= renderer == pc_cga_gfx_640 || renderer == pc1512_gfx_640 || renderer == pc_plantronics_640 ? 16 : 8;
     return renderer;
 }
 
@@ -342,6 +344,8 @@ void pc_CGA_w(Offset offset, u8 data) {
 
 void pc_cga_cursor(const Crtc6845Cursor& cursor) { cga.cursor_cells.mark(cursor, videoram_size); }
 
+u8 pc_cga_color_select() { return cga.color_select; }
+
 void pc_cga_attach(Crtc6845Chip* crtc) {
     cga = {};
     cga_crtc = crtc;
@@ -349,10 +353,10 @@ void pc_cga_attach(Crtc6845Chip* crtc) {
 
 namespace {
 
-constexpr Crtc6845Config pc_cga_crtc_config = {.clock_hz = 14'318'180, .cursor_callback = pc_cga_cursor};
-
-bool video_start_pc_cga() {
-    Crtc6845Chip* crtc = pc_video_start(&pc_cga_crtc_config, pc_cga_choosevideomode, WINDOW_SIZE);
+bool start_cga(Crtc6845Personality personality) {
+    const Crtc6845Config config = {
+        .clock_hz = 14'318'180, .cursor_callback = pc_cga_cursor, .personality = personality};
+    Crtc6845Chip* crtc = pc_video_start(&config, pc_cga_choosevideomode, WINDOW_SIZE);
     if (!crtc) return false;
     pc_cga_attach(crtc);
     StateSection("pccga")
@@ -362,6 +366,8 @@ bool video_start_pc_cga() {
         .add("plantronics", cga.plantronics);
     return true;
 }
+
+bool video_start_pc_cga() { return start_cga(CRTC6845_GENUINE); }
 
 } // namespace
 
@@ -384,6 +390,8 @@ void pc_cga_init() {
     install_port_read_handler(0, 0x3D0, 0x3DF, pc_CGA_r);
     install_port_write_handler(0, 0x3D0, 0x3DF, pc_CGA_w);
 }
+
+bool video_start_pc_cga_fixed_timing() { return start_cga(CRTC6845_FIXED_TIMING); }
 
 void pc_cga_timer() {
     if (cga.blink.advance()) mark_blinking_cells(cga_crtc, TEXT_WRAP + 1);

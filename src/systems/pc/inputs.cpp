@@ -300,13 +300,225 @@ constexpr auto xt_vga = join(vga_switches, switch_block<EGA_VGA, FLOPPY_INSTALLE
 constexpr auto at_vga = join(vga_switches, switch_block<EGA_VGA, FLOPPY_INSTALLED>, fitted_ports, extras<false>(),
                              mf2_keyboard_ports, mouse_and_game_port);
 
+// ---- The Amstrads.
+
+template <const char* first_language>
+constexpr PortDefinitionEntry languages[] = {
+    dip_switch(0x07, 0x07, "Name/Language"),
+    dip_setting(0x00, first_language),
+    dip_setting(0x01, "Italian/Italiano"),
+    dip_setting(0x02, "V.g. v\u00e4nta"),
+    dip_setting(0x03, "Vent et cjeblik"),
+    dip_setting(0x04, "Spanish/Espa\u00f1ol"),
+    dip_setting(0x05, "French/Francais"),
+    dip_setting(0x06, "German/Deutsch"),
+    dip_setting(0x07, "English"),
+};
+constexpr char PC200_FIRST[] = "English/less checks", PC1512_FIRST[] = "English/512k only/less checks";
+
+constexpr PortDefinitionEntry pc200_switch_rest[] = {
+    dip_switch(0x08, 0x00, "37a 0x40"),
+    dip_setting(0x00, "0x00"),
+    dip_setting(0x08, "0x08"),
+    dip_switch(0x10, 0x00, "37a 0x80"),
+    dip_setting(0x00, "0x00"),
+    dip_setting(0x10, "0x10"),
+    dip_switch(0x30, 0x00, "Integrated Graphics Adapter"),
+    dip_setting(0x00, "CGA 1"),
+    dip_setting(0x10, "CGA 2"),
+    dip_setting(0x20, "external"),
+    dip_setting(0x30, "MDA"),
+    dip_switch(0xC0, 0x80, "Startup Mode"),
+    dip_setting(0x00, "external Color 80 Columns"),
+    dip_setting(0x40, "Color 40 Columns"),
+    dip_setting(0x80, "Color 80 Columns"),
+    dip_setting(0xC0, "Mono"),
+};
+
+/// Bit 7 (COM1) and bit 2 (LPT2) read 1.
+constexpr PortDefinitionEntry amstrad_fitted_ports[] = {
+    port_start(),
+    port_unused(0x80).resting(0x80),
+    yes_no(0x40, 0x40, "COM2: enable"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x40, "Yes"),
+    yes_no(0x20, 0x00, "COM3: enable"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x20, "Yes"),
+    yes_no(0x10, 0x00, "COM4: enable"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x10, "Yes"),
+    yes_no(0x08, 0x08, "LPT1: enable"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x08, "Yes"),
+    port_unused(0x04).resting(0x04),
+    yes_no(0x02, 0x00, "LPT3: enable"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x02, "Yes"),
+    yes_no(0x01, 0x00, "Game port enable"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x01, "Yes"),
+};
+
+/// Without the serial mouse, and full speed for good.
+constexpr PortDefinitionEntry amstrad_extras[] = {
+    port_start(),
+    dip_switch(0xF0, 0x00, "Serial mouse"),
+    dip_setting(0x80, "COM1"),
+    dip_setting(0x40, "COM2"),
+    dip_setting(0x20, "COM3"),
+    dip_setting(0x10, "COM4"),
+    dip_setting(0x00, "none"),
+    yes_no(0x08, 0x08, "HDC1 (C800:0 port 320-323)"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x08, "Yes"),
+    yes_no(0x04, 0x04, "HDC2 (CA00:0 port 324-327)"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x04, "Yes"),
+    port_unused(0x03).resting(0x03),
+};
+
+constexpr PortDefinitionEntry pc200_settings[] = {
+    port_start(),
+    config_switch(0x03, 0x03, "IDA character set"),
+    config_setting(0x00, "Greek"),
+    config_setting(0x01, "Norwegian (Codepage 860)"),
+    config_setting(0x02, "Portugese (Codepage 865)"),
+    config_setting(0x03, "Default (Codepage 437)"),
+    config_switch(0x1C, 0x00, "CGA monitor type"),
+    config_setting(0x00, "Colour RGB"),
+    config_setting(0x04, "Mono RGB"),
+    config_setting(0x0C, "Television"),
+    port_unused(0xE0).resting(0x40),
+};
+
+constexpr PortDefinitionEntry pc1512_settings[] = {
+    port_start(),
+    config_switch(0x03, 0x03, "CGA character set"),
+    config_setting(0x00, "Greek"),
+    config_setting(0x01, "Danish 2"),
+    config_setting(0x02, "Danish 1"),
+    config_setting(0x03, "Default"),
+    config_switch(0x1C, 0x00, "CGA monitor type"),
+    config_setting(0x00, "Colour RGB"),
+    config_setting(0x04, "Mono RGB"),
+    port_unused(0xE0).resting(0x20),
+};
+
+/// The Amstrad's keys of their own: the joystick and the mouse buttons come as key codes.
+constexpr auto amstrad_keyboard = [] {
+    std::array<Key, std::size(pc_keys) + 10> keys{};
+    std::size_t next = 0;
+    for (Key key : pc_keys) {
+        if (key.code == 0x1D) key.name = "Ctrl";
+        keys[next++] = key;
+    }
+    const Key extra[] = {
+        {0x70, "-->", CODE_NONE},
+        {0x74, "?Enter", CODE_NONE},
+        {0x77, "Amstrad Joystick Button 2", JOYCODE_1_BUTTON2},
+        {0x78, "Amstrad Joystick Button 1", JOYCODE_1_BUTTON1},
+        {0x79, "Amstrad Joystick Right", JOYCODE_1_RIGHT},
+        {0x7A, "Amstrad Joystick Left", JOYCODE_1_LEFT},
+        {0x7B, "Amstrad Joystick Down", JOYCODE_1_DOWN},
+        {0x7C, "Amstrad Joystick Up", JOYCODE_1_UP},
+        {0x7D, "Amstrad Mouse Button right", MOUSECODE_1_BUTTON2},
+        {0x7E, "Amstrad Mouse Button left", MOUSECODE_1_BUTTON1},
+    };
+    for (const Key& key : extra) keys[next++] = key;
+    return keys;
+}();
+
+constexpr auto amstrad_keyboard_ports = keyboard_ports<amstrad_keyboard>();
+
+/// The PC1512's mouse: 8-bit counters, X the other way; no buttons or game port here.
+constexpr PortDefinitionEntry pc1512_mouse[] = {
+    port_start(),
+    port_start(),
+    port_analog(0xFF, 0, P1_TRACKBALL_X).with(IPF_REVERSE),
+    port_start(),
+    port_analog(0xFF, 0, P1_TRACKBALL_Y),
+    port_start(),
+    port_start(),
+    port_start(),
+    port_start(),
+    port_start(),
+};
+
+constexpr PortDefinitionEntry pc1640_switches[] = {
+    port_start(),
+    dip_switch(0x08, 0x08, "VGA 1"),
+    dip_setting(0x08, "Off"),
+    dip_setting(0x00, "On"),
+    dip_switch(0x04, 0x00, "VGA 2"),
+    dip_setting(0x04, "Off"),
+    dip_setting(0x00, "On"),
+    dip_switch(0x02, 0x00, "VGA 3"),
+    dip_setting(0x02, "Off"),
+    dip_setting(0x00, "On"),
+    dip_switch(0x01, 0x01, "VGA 4"),
+    dip_setting(0x01, "Off"),
+    dip_setting(0x00, "On"),
+    dip_switch(0x10, 0x10, "Paradise EGA 5"),
+    dip_setting(0x10, "Off"),
+    dip_setting(0x00, "On"),
+    dip_switch(0x20, 0x20, "Paradise EGA 6"),
+    dip_setting(0x20, "Off"),
+    dip_setting(0x00, "On"),
+    dip_switch(0x40, 0x40, "Paradise EGA 7"),
+    dip_setting(0x40, "Off"),
+    dip_setting(0x00, "On"),
+    dip_switch(0x80, 0x80, "Paradise EGA 8"),
+    dip_setting(0x80, "Off"),
+    dip_setting(0x00, "On"),
+};
+
+constexpr PortDefinitionEntry pc1640_block[] = {
+    dip_switch(0x0040, 0x0000, "37a 0x40"),
+    dip_setting(0x0000, "0x00"),
+    dip_setting(0x0040, "0x40"),
+    dip_switch(0x0080, 0x0000, "37a 0x80"),
+    dip_setting(0x0000, "0x00"),
+    dip_setting(0x0080, "0x80"),
+    dip_switch(0x0E00, 0x0600, "37a after 427a read"),
+    dip_setting(0x0000, "?0standard"),
+    dip_setting(0x0200, "?scandinavian"),
+    dip_setting(0x0600, "?spain"),
+    dip_setting(0x0A00, "?greeck"),
+    dip_setting(0x0E00, "?standard"),
+    dip_switch(0xE000, 0x0000, "37a after 427a read"),
+    dip_setting(0x0000, "?Integrated Graphic Adapter IGA (EGA)"),
+    dip_setting(0x2000, "?External EGA/VGA"),
+    dip_setting(0x6000, "CGA 40 Columns"),
+    dip_setting(0xA000, "CGA 80 Columns"),
+    dip_setting(0xE000, "MDA/Hercules/Multiple Graphic Adapters"),
+};
+
+constexpr PortDefinitionEntry pc1640_languages[] = {
+    dip_switch(0x07, 0x07, "Name/Language"),   dip_setting(0x01, "Italian/Italiano"),
+    dip_setting(0x02, "V.g. v\u00e4nta"),      dip_setting(0x03, "Vent et cjeblik"),
+    dip_setting(0x04, "Spanish/Espa\u00f1ol"), dip_setting(0x05, "French/Francais"),
+    dip_setting(0x06, "German/Deutsch"),       dip_setting(0x07, "English"),
+};
+
+constexpr PortDefinitionEntry port_1_start[] = {port_start()};
+constexpr PortDefinitionEntry bit_5_set[] = {port_unused(0x20).resting(0x20)};
+
 /// The EURO PC has no switch block 1.
 constexpr PortDefinitionEntry no_switches[] = {port_start()};
 constexpr auto europc =
     join(cga_status, no_switches, fitted_ports, extras<false>(), europc_keyboard_ports, mouse_and_game_port);
 
+constexpr auto pc200 = join(cga_status, port_1_start, languages<PC200_FIRST>, pc200_switch_rest, amstrad_fitted_ports,
+                            amstrad_extras, mf2_keyboard_ports, mouse_and_game_port, pc200_settings);
+constexpr auto pc1512 = join(cga_status, port_1_start, languages<PC1512_FIRST>, bit_5_set, amstrad_fitted_ports,
+                             amstrad_extras, amstrad_keyboard_ports, pc1512_mouse, pc1512_settings);
+constexpr auto pc1640 = join(pc1640_switches, port_1_start, pc1640_languages, pc1640_block, amstrad_fitted_ports,
+                             amstrad_extras, amstrad_keyboard_ports, pc1512_mouse);
+
 } // namespace
 
+constinit const InputPorts pc200_ports = pc200, pc1512_ports = pc1512, pc1640_ports = pc1640;
 constinit const InputPorts europc_ports = europc;
 constinit const InputPorts at_ports = at, at_vga_ports = at_vga, xt_vga_ports = xt_vga;
 constinit const InputPorts cga_pc_ports = cga_pc, mda_pc_ports = mda_pc, xt_ports = xt, bondwell_ports = bondwell;

@@ -56,6 +56,16 @@ void pc_mda_frame_interrupt();
 void pc_vga_frame_interrupt();
 void pc_aga_frame_interrupt();
 
+// ---- The Amstrads.
+
+extern const InputPorts pc200_ports, pc1512_ports, pc1640_ports;
+extern const std::span<const ReadRange8> amstrad_readmem, pc200_readport, pc1512_readport;
+extern const std::span<const WriteRange8> amstrad_writemem, pc200_writeport, pc1512_writeport;
+void init_pc200();
+void init_pc1512();
+void init_pc1640();
+void machine_init_pc1640();
+
 // ---- The EURO PC.
 
 extern const InputPorts europc_ports;

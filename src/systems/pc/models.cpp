@@ -70,6 +70,37 @@ void construct_europc(MachineDescription& machine) {
     machine_add_sound(machine, nullptr, ym3812);
 }
 
+/// The Amstrads' 8086 at 8 MHz, with their own ports.
+CpuSlot& construct_amstrad(MachineDescription& machine, std::span<const ReadRange8> port_reads,
+                           std::span<const WriteRange8> port_writes, void (*frame_interrupt)(),
+                           void (*machine_init)()) {
+    construct_board(machine, CPU_I86, 8'000'000, frame_interrupt, machine_init);
+    CpuSlot& cpu = machine_find_cpu(machine, "main");
+    cpu.read_map = amstrad_readmem;
+    cpu.write_map = amstrad_writemem;
+    cpu.port_read_map = port_reads;
+    cpu.port_write_map = port_writes;
+    machine_add_sound(machine, nullptr, pc_sound_interface);
+    return cpu;
+}
+
+void construct_pc200(MachineDescription& machine) {
+    construct_amstrad(machine, pc200_readport, pc200_writeport, pc_aga_frame_interrupt, machine_init_pc_aga);
+    construct_pcvideo_pc200(machine);
+}
+
+void construct_pc1512(MachineDescription& machine) {
+    construct_amstrad(machine, pc1512_readport, pc1512_writeport, pc_cga_frame_interrupt, machine_init_pc_aga);
+    machine.nvram_handler = nvram_handler_mc146818;
+    construct_pcvideo_pc1512(machine);
+}
+
+void construct_pc1640(MachineDescription& machine) {
+    construct_amstrad(machine, pc1512_readport, pc1512_writeport, pc_vga_frame_interrupt, machine_init_pc1640);
+    machine.nvram_handler = nvram_handler_mc146818;
+    construct_pcvideo_pc1640(machine);
+}
+
 void construct_xtcga(MachineDescription& machine) {
     construct_board(machine, CPU_I86, XT_CLOCK, pc_cga_frame_interrupt, machine_init_pc_cga);
     construct_pcvideo_cga(machine);
@@ -190,6 +221,33 @@ constexpr RomModule bondwell_roms[] = {
     character_region, cga_characters,
 };
 
+/// The firmware's odd and even halves at the top 16 KB.
+constexpr auto amstrad_bios(const char* odd, u32 odd_crc, const char* even, u32 even_crc) {
+    return std::array{rom_file(odd, 0xFC001, 0x2000, crc(odd_crc), ROM_16_BYTE),
+                      rom_file(even, 0xFC000, 0x2000, crc(even_crc), ROM_16_BYTE)};
+}
+
+constexpr RomModule pc200_characters = rom_file("40109.bin", 0x0000, 0x8000, crc(0xA8B67639));
+constexpr auto pc200_roms = join(std::array{wide_cpu_region, hard_disk_bios},
+                                 amstrad_bios("pc20v2.0", 0x41302EB8, "pc20v2.1", 0x71B84616),
+                                 std::array{character_region, pc200_characters});
+constexpr auto ppc512_roms = join(std::array{wide_cpu_region, hard_disk_bios},
+                                  amstrad_bios("40107.v1", 0x4E37E769, "40108.v1", 0x4F0302D9),
+                                  std::array{character_region, pc200_characters});
+constexpr auto ppc640_roms = join(std::array{wide_cpu_region, hard_disk_bios},
+                                  amstrad_bios("40107.v2", 0x0785B63E, "40108.v2", 0x5351CF8C),
+                                  std::array{character_region, pc200_characters});
+constexpr RomModule pc1512_characters = rom_file("40045.bin", 0x0000, 0x2000, crc(0xDD5E030F));
+constexpr auto pc1512_roms = join(std::array{wide_cpu_region, hard_disk_bios},
+                                  amstrad_bios("40044.v1", 0x668FCC94, "40043.v1", 0xF72F1582),
+                                  std::array{character_region, pc1512_characters});
+constexpr auto pc1512v2_roms =
+    join(std::array{wide_cpu_region, hard_disk_bios}, amstrad_bios("40044.v2", 0xD2D4D2DE, "40043.v2", 0x1AEC54FA),
+         std::array{character_region, rom_file("40078.bin", 0x0000, 0x2000, crc(0xAE9C0D04))});
+constexpr auto pc1640_roms = join(
+    std::array{wide_cpu_region, rom_file("40100", 0xC0000, 0x8000, crc(0xD2D1F1AE)), hard_disk_bios},
+    amstrad_bios("40043.v3", 0xE40A1513, "40044.v3", 0xF1C074F3), std::array{character_region, pc1512_characters});
+
 constexpr RomModule europc_roms[] = {
     cpu_region,
     rom_file("50145", 0xF8000, 0x8000, crc(0x1775A11D)),
@@ -299,6 +357,64 @@ const SystemDriver driver_europc = driver_ibmpca.with({
     .rom_list = europc_roms,
 });
 
+const SystemDriver driver_pc200 = driver_ibmpca.with({
+    .name = "pc200",
+    .description = "PC200 Professional Series",
+    .year = "1988",
+    .maker = "Sinclair Research",
+    .machine_constructor = construct_pc200,
+    .input_port_list = pc200_ports,
+    .init = init_pc200,
+    .rom_list = pc200_roms,
+});
+
+const SystemDriver driver_pc20 = driver_pc200.with({
+    .name = "pc20",
+    .description = "Amstrad PC20",
+    .maker = "Amstrad plc",
+});
+
+const SystemDriver driver_ppc512 = driver_pc20.with({
+    .name = "ppc512",
+    .description = "Amstrad PPC512",
+    .year = "1987",
+    .rom_list = ppc512_roms,
+});
+
+const SystemDriver driver_ppc640 = driver_ppc512.with({
+    .name = "ppc640",
+    .description = "Amstrad PPC640",
+    .rom_list = ppc640_roms,
+});
+
+const SystemDriver driver_pc1512 = driver_pc20.with({
+    .name = "pc1512",
+    .description = "Amstrad PC1512 (version 1)",
+    .year = "1986",
+    .machine_constructor = construct_pc1512,
+    .input_port_list = pc1512_ports,
+    .init = init_pc1512,
+    .rom_list = pc1512_roms,
+});
+
+const SystemDriver driver_pc1512v2 = driver_pc1512.with({
+    .name = "pc1512v2",
+    .description = "Amstrad PC1512 (version 2)",
+    .year = "198?",
+    .rom_list = pc1512v2_roms,
+});
+
+const SystemDriver driver_pc1640 = driver_pc1512.with({
+    .name = "pc1640",
+    .description = "Amstrad PC1640 / PC6400 (US)",
+    .year = "1987",
+    .machine_constructor = construct_pc1640,
+    .input_port_list = pc1640_ports,
+    .init = init_pc1640,
+    .rom_list = pc1640_roms,
+    .flags = driver_ibmpc.flags | GAME_NOT_WORKING,
+});
+
 const SystemDriver driver_ibmxt = driver_ibmpca.with({
     .name = "ibmxt",
     .description = "IBM PC/XT (CGA)",
@@ -379,7 +495,8 @@ const SystemDriver driver_atvga = driver_at.with({
 
 // clang-format off
 constexpr const SystemDriver* records[] = {
-    &driver_ibmpc, &driver_ibmpca, &driver_pc, &driver_bondwell, &driver_europc, &driver_ibmxt, &driver_pcmda,
+    &driver_ibmpc, &driver_ibmpca, &driver_pc, &driver_bondwell, &driver_europc, &driver_ibmxt, &driver_pc200,
+    &driver_pc20, &driver_ppc512, &driver_ppc640, &driver_pc1512, &driver_pc1512v2, &driver_pc1640, &driver_pcmda,
     &driver_xtvga,
     &driver_ibmat, &driver_i8530286, &driver_at, &driver_neat, &driver_atvga,
 };

@@ -87,6 +87,17 @@ void pc_CGA_w(Offset offset, u8 data);
 u8 pc_MDA_r(Offset offset);
 void pc_MDA_w(Offset offset, u8 data);
 
+// ---- The PC1512's colour adapter, with its four planes.
+
+/// The colour adapter's start with the 6845 whose timing is fixed.
+bool video_start_pc_cga_fixed_timing();
+u8 pc_cga_color_select();
+void pc1512_gfx_640(Bitmap& bitmap, Crtc6845Chip* crtc);
+void construct_pcvideo_pc1512(MachineDescription& machine);
+u8 pc1512_r(Offset offset);
+void pc1512_w(Offset offset, u8 data);
+void pc1512_videoram_w(Offset offset, u8 data);
+
 // ---- The AGA of the EURO PC and the PC200 family.
 
 enum AgaMode { AGA_OFF, AGA_CGA, AGA_MDA };

@@ -854,4 +854,76 @@ TEST_F(EuroPc, ItsClockCountsInBcdANibbleAtATime) {
     EXPECT_EQ(after, (std::vector<int>{0x00, 0x00, 0x01, 0x03, 0x03})) << "28 February 2003 became 1 March";
 }
 
+// ---- The Amstrads.
+
+/// cli and hlt at the reset address of the 16 KB that their two ROMs share, odd bytes in the first.
+void install_amstrad(const std::string& system, const char* odd, const char* even, const char* characters,
+                     u32 characters_size) {
+    Bytes bios(16_KiB, 0xFF);
+    copy_bytes(slice(bios, 0x3FF0), Bytes{0xFA, 0xF4, 0xEB, 0xFD});
+    Bytes odd_bytes, even_bytes;
+    for (std::size_t i = 0; i < bios.size(); i += 2) even_bytes.push_back(bios[i]), odd_bytes.push_back(bios[i + 1]);
+    write_file("bios/" + system + "/" + odd, odd_bytes);
+    write_file("bios/" + system + "/" + even, even_bytes);
+    write_file("bios/" + system + "/wdbios.rom", Bytes(8_KiB, 0xFF));
+    write_file("bios/" + system + "/" + characters, draw_characters(characters_size, 0));
+}
+
+TEST_F(Pc, ThePc1512HasSystemPortsOfItsOwnAndFourPlanes) {
+    install_amstrad("pc1512", "40044.v1", "40043.v1", "40045.bin", 8_KiB);
+    const RunResult result =
+        probe({"pc1512"}, {[] {
+                               port_out(0x65, {0x0F});
+                               port_out(0x61, {0x34});
+                               EXPECT_EQ(port_in(0x62) & 0x0F, 0x0F);
+                               for (const auto& [written, stored] : {std::pair{0x80, 0x0D}, {0x7F, 0x7F}}) {
+                                   port_out(0x64, {u8(written)});
+                                   port_out(0x61, {0x80});
+                                   EXPECT_EQ(port_in(0x60), stored);
+                               }
+                               EXPECT_EQ(port_in(0x379) & 0x07, 0x07) << "the language switches";
+
+                               port_out(0x3DD, {0x01}); // write plane 0 only
+                               poke(0xB8000, 0x80);
+                               port_out(0x3DD, {0x02});
+                               poke(0xB8000, 0xC0);
+                               port_out(0x3DE, {0});
+                               EXPECT_EQ(peek(0xB8000), 0x80);
+                               port_out(0x3DE, {3});
+                               EXPECT_EQ(peek(0xB8000), 0x00) << "plane 3, which the text shows";
+
+                               set_crtc(0x3D4, {{9, 1}, {1, 80}, {6, 25}});
+                               port_out(0x3D9, {0x0F});
+                               port_out(0x3D8, {0x1A});
+                           },
+                           [] {}});
+    EXPECT_EQ(result.picture.width, 640);
+    EXPECT_EQ(result.picture.height, 200);
+    EXPECT_THAT((std::array{result.picture.at(0, 0), result.picture.at(1, 0), result.picture.at(2, 0)}),
+                ElementsAre(0x007F7F, 0x007F00, BLACK))
+        << "planes 0 and 1 make pen 3 and plane 1 alone pen 2, in 40 columns of 16 pixels";
+}
+
+TEST_F(Pc, ThePc200SwitchesItsVideoAndReadsItsSwitchesThroughThePrinterPort) {
+    install_amstrad("pc200", "pc20v2.0", "pc20v2.1", "40109.bin", 32_KiB);
+    probe({"pc200"}, {[] {
+              EXPECT_EQ(port_in(0x37A) & 0xC0, 0x80) << "starts in colour, 80 columns";
+              EXPECT_EQ(port_in(0x27A) & 0xC0, 0x80) << "and answers at 0x278 alike";
+              poke(0xB8005, 0x42);
+              EXPECT_EQ(peek(0xB0005), 0) << "the monochrome window is closed";
+              port_out(0x3D8, {0x09});
+              EXPECT_EQ(port_in(0x3DD) & 0x80, 0x80);
+              EXPECT_EQ(port_in(0x3DD) & 0x80, 0x00);
+              port_out(0x3DE, {0x02}); // the monochrome behaviour
+              EXPECT_EQ(peek(0xB0005), 0x42);
+              EXPECT_EQ(port_in(0x3DD), 0x1F);
+              port_out(0x3DE, {0x0A}); // the same low bits: only the flags change
+              EXPECT_EQ(peek(0xB0005), 0x42);
+              EXPECT_EQ(port_in(0x3DD), 0x1F);
+              port_out(0x3DE, {0x80});
+              EXPECT_EQ(port_in(0x3DD), 0x5F);
+              EXPECT_EQ(peek(0xB8005), 0x42) << "colour again";
+          }});
+}
+
 } // namespace
