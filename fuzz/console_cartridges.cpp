@@ -7,6 +7,7 @@
 #include "support/intv_programs.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/vectrex_programs.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ const Console consoles[] = {
      }},
     {"svision", "sv", [] {}},
     {"pce", "pce", [] {}},
+    {"vectrex", "vec", [] { write_file("bios/vectrex/system.img", vectrex_programs::square_system_rom()); }},
     {"intv", "int",
      [] {
          write_file("bios/intv/exec.bin", intv_programs::executive());
@@ -41,7 +43,14 @@ std::vector<std::vector<u8>> fuzz_seeds() {
     copy_bytes(slice(svision, 0xFFFA), std::vector<u8>{0x00, 0xC0, 0x00, 0xC0, 0x00, 0xC0});
     std::vector<u8> pce = random_bytes(8_KiB + 512, 4); // with a copier's header
     copy_bytes(slice(pce, 512 + 8_KiB - 2), std::vector<u8>{0x00, 0xE0});
-    return {coleco, svision, pce, intv_programs::cartridge({{0x50, intv_programs::scene()}}), random_bytes(40_KiB, 2)};
+    std::vector<u8> vectrex = random_bytes(4_KiB, 5);
+    copy_bytes(vectrex, as_bytes("g GCE"));
+    return {coleco,
+            svision,
+            pce,
+            vectrex,
+            intv_programs::cartridge({{0x50, intv_programs::scene()}}),
+            random_bytes(40_KiB, 2)};
 }
 
 void fuzz_one(std::span<const u8> input) {

@@ -40,6 +40,7 @@ const std::vector<ImageShape> image_shapes = {
      [](std::span<u8> image) {
          copy_bytes(image, std::array<u8, 5>{0xA8, 0x01, 0xFE, 0x50, 0x50});
      }},
+    {"systems/vectrex", 16_KiB, [](std::span<u8> image) { copy_bytes(image, as_bytes("g GCE")); }},
     {"systems/coleco", 16_KiB,
      [](std::span<u8> image) {
          copy_bytes(image, std::array<u8, 2>{0xAA, 0x55});
