@@ -6,6 +6,7 @@
 #include "core/machine_description.h"
 #include "core/timer.h"
 #include "input/ports.h"
+#include "media/indicators.h"
 #include "video/bitmap.h"
 
 namespace vic2 {
@@ -54,7 +55,7 @@ bool video_start() { return true; }
 
 /// The chip draws straight into a screen of 16-bit pens; into any other, it draws into its own picture, copied here.
 void video_update(Bitmap& bitmap, const Rect& clip) {
-    if (vic.own_picture.empty()) return;
+    if (vic.own_picture.empty()) return statetext_display(bitmap);
     const Rect area = clip & Rect::sized(0, 0, VIC2_WIDTH, VIC2_HEIGHT) & bitmap.bounds();
     with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) {
         for (int y = area.min_y; y <= area.max_y; ++y) {
@@ -62,6 +63,7 @@ void video_update(Bitmap& bitmap, const Rect& clip) {
             for (int x = area.min_x; x <= area.max_x; ++x) line[x] = Pixel(vic.rows[y][x]);
         }
     });
+    statetext_display(bitmap);
 }
 
 void take_screen() {

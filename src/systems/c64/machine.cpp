@@ -17,6 +17,8 @@
 #include "input/ports.h"
 #include "media/cbm_tape.h"
 #include "media/formats/cbm_files.h"
+#include "media/indicators.h"
+#include "video/screen.h"
 
 #include <vector>
 
@@ -396,6 +398,12 @@ void configure_chips() {
 }
 
 void tape_read(bool level) { cia6526_set_input_flag(0, level); }
+
+/// Below the picture: the tape's and the drives' status.
+void show_state() {
+    for (const std::string& line : {cbm_tape_status(), cbm_drive_status(0), cbm_drive_status(1)})
+        if (!line.empty()) statetext_display_text(line);
+}
 void tape_sound(u8 level) { DAC_data_w(0, level); }
 
 void machine_init(const Model& model) {
@@ -421,6 +429,8 @@ void machine_init(const Model& model) {
 }
 
 } // namespace
+
+void c64_driver_init() { statetext_add_function(show_state); }
 
 void machine_init_c64() { machine_init({}); }
 void machine_init_c64pal() { machine_init({.pal = true}); }
@@ -456,6 +466,8 @@ void c64_frame_interrupt() {
         cbm_tape_config(settings & TAPE_ON, settings & TAPE_SOUND);
         cbm_tape_buttons(settings & TAPE_PLAY, settings & TAPE_RECORD, settings & TAPE_STOP);
     }
+    set_led_status(SHIFT_LOCK_LED, !(readinputport(SHIFT_LOCK_PORT) & SHIFT_LOCK));
+    set_led_status(SWAP_LED, readinputport(GAMEPORTS_PORT) & SWAP_GAMEPORTS);
 }
 
 // clang-format off

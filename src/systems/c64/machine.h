@@ -23,6 +23,9 @@ enum Port : u8 {
 };
 constexpr u16 RESTORE_KEY = 0x0002;
 constexpr u16 SWAP_GAMEPORTS = 0x0100;
+constexpr int SHIFT_LOCK_PORT = KEYBOARD_PORT + 2;
+constexpr u16 SHIFT_LOCK = 0x8000;
+enum Led { SWAP_LED, SHIFT_LOCK_LED };
 constexpr u16 SID_8580 = 0x0080;
 constexpr u16 CARTRIDGE_TYPE = 0x001C;
 constexpr u16 SERIAL_DEVICE_8 = 0x0002, SERIAL_DEVICE_9 = 0x0001;
@@ -38,6 +41,7 @@ extern const std::span<const ReadRange8> c64_readmem, ultimax_readmem;
 extern const std::span<const WriteRange8> c64_writemem, ultimax_writemem;
 
 // The models differ in what they have.
+void c64_driver_init(); ///< once a run
 void machine_init_c64();
 void machine_init_c64pal();
 void machine_init_c64gs();

@@ -166,6 +166,7 @@ const SystemDriver driver_c64 = {
     .maker = "Commodore Business Machines Co.",
     .machine_constructor = construct_c64,
     .input_port_list = c64_ports,
+    .init = c64_driver_init,
     .rom_list = c64_roms,
     .device_config_constructor = c64_device_config,
     .flags = GAME_COMPUTER,
