@@ -1,4 +1,5 @@
-// The graphing calculators, woken by ON, scanning their keypad without pause and showing a held key on the LCD.
+// The graphing calculators, woken by ON, scanning their keypad without pause and showing a held key on the LCD, and
+// the Avigo.
 #include "whole_program.h"
 
 #include "base/text.h"
@@ -18,7 +19,18 @@ Benchmark calculator(const std::string& system, const char* rom_file, u32 rom_si
 
 } // namespace
 
+/// The Avigo's program waits for the pen, reading the interrupt flags without pause. No budget: the host's copy of
+/// its 640 x 480 picture alone costs more.
+Benchmark pda() {
+    return whole_program("calculators/avigo", 0, [] {
+        std::vector<u8> rom = read_guest("avigo_firmware");
+        rom.resize(0x150000, 0xFF);
+        write_file("bios/avigo/avigo.rom", rom);
+        return std::vector<std::string>{"avigo"};
+    });
+}
+
 std::vector<Benchmark> benchmarks() {
     return {calculator("ti81", "ti81.bin", 0x8000), calculator("ti85", "ti85v30a.bin", 0x20000),
-            calculator("ti86", "ti86v12.bin", 0x40000)};
+            calculator("ti86", "ti86v12.bin", 0x40000), pda()};
 }

@@ -3,7 +3,8 @@
 
 // A family enters here: its models.cpp defines `extern constinit const Family NAME_family = {...}`.
 // The trainer boards, chess computers and calculators.
-extern const Family sym1_family, aim65_family, mekd2_family, mk2_family, ssystem3_family, mk1_family, ti85_family;
+extern const Family sym1_family, aim65_family, mekd2_family, mk2_family, ssystem3_family, mk1_family, ti85_family,
+    avigo_family;
 extern const Family gameboy_family, genesis_family, saturn_family, sms_family, nes_family, snes_family, spectrum_family,
     msx_family, coco_family, trs80_family, kim1_family, coleco_family, svision_family, lynx_family, pce_family,
     pc_family, a2600_family, intv_family, jaguar_family, a7800_family, c64_family, vectrex_family;
@@ -31,6 +32,7 @@ constexpr const Family* families[] = {
     &ssystem3_family,
     &mk1_family,
     &ti85_family,
+    &avigo_family,
     &coleco_family,
     &svision_family,
     &lynx_family,

@@ -1,0 +1,38 @@
+// The Avigo, with firmware of our own in its first flash chip.
+#include "support/guests.h"
+#include "support/probe.h"
+#include "support/scratch.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using testing::ElementsAre;
+
+TEST(Avigo, FlashIdentifiesAndKeepsWhatWasProgrammedAndThePenIsConverted) {
+    std::vector<u8> rom = read_guest("avigo_firmware");
+    if (rom.empty()) GTEST_SKIP();
+    const ScratchFolder folder;
+    rom.resize(0x150000, 0xFF);
+    write_file("bios/avigo/avigo.rom", rom);
+    const RunScript script = {
+        .arguments = {"avigo", "-nothrottle"},
+        .frames = 80,
+        .presses = {{60, KEYCODE_Q, 5}},
+        .peeks = {{0, 0xC000, 8}},
+    };
+    const RunResult first = run_program(script);
+    // The pen at (80, 120): y 1024 - (120 x 3.25 + 64) = 570, x (80 x 5.2 + 96) AND 0x3FC = 512.
+    // The commands written while programming left their cells alone.
+    EXPECT_THAT(first.memory[0], ElementsAre(0x01, 0xD5, 0x80, 570 >> 6 << 4 | 8, u8(570 << 2 | 1), 512 >> 6 << 4 | 8,
+                                             u8(512 << 2 | 1), 0x80));
+    // Column 3 of line 0: pixels 24 to 27 dark.
+    EXPECT_THAT((std::array{first.picture.at(23, 0), first.picture.at(24, 0), first.picture.at(27, 0),
+                            first.picture.at(28, 0)}),
+                ElementsAre(0xFFFFFFu, 0u, 0u, 0xFFFFFFu));
+
+    // The programmed byte, 0x80 AND 0x7F, came back from the memory card.
+    EXPECT_EQ(run_program(script).memory.at(0)[2], 0x00);
+}
+
+} // namespace
