@@ -200,95 +200,45 @@ TEST_F(OwnFirmware, TheColourAdapterShowsItsModesInTheirSizesAndColours) {
     };
     const struct Case {
         const char* what;
-        u8 mode, colour_select;
+        u8 mode, colour_select, plantronics;
         u8 columns, rows, lines; // R1, R6, R9
         u16 chipset;
-        Bytes even_bank, odd_bank;
+        Bytes even_bank, odd_bank, second_plane;
         int width, height;
         std::vector<Pixel> pixels;
     } cases[] = {
-        {"80 columns",
-         0x09,
-         0x00,
-         80,
-         25,
-         7,
-         0x00,
-         {'A', 0x1E},
-         {},
-         640,
-         200,
+        // clang-format off
+        {"80 columns", 0x09, 0x00, 0, 80, 25, 7, 0x00, {'A', 0x1E}, {}, {}, 640, 200,
          {{0, 0, YELLOW}, {7, 0, YELLOW}, {1, 0, BLUE}, {0, 1, BLUE}}},
-        {"40 columns",
-         0x08,
-         0x00,
-         40,
-         25,
-         7,
-         0x00,
-         {'A', 0x1E, ' ', 0x4F},
-         {},
-         320,
-         200,
+        {"40 columns", 0x08, 0x00, 0, 40, 25, 7, 0x00, {'A', 0x1E, ' ', 0x4F}, {}, {}, 320, 200,
          {{0, 0, YELLOW}, {1, 0, BLUE}, {8, 0, 0x7F0000}}},
-        {"320 by 200, palette 1 bright",
-         0x0A,
-         0x30,
-         40,
-         100,
-         1,
-         0x00,
-         {0x1B},
-         {0xC0},
-         320,
-         200,
+        {"320 by 200, palette 1 bright", 0x0A, 0x30, 0, 40, 100, 1, 0x00, {0x1B}, {0xC0}, {}, 320, 200,
          {{0, 0, BLACK}, {1, 0, CYAN}, {2, 0, MAGENTA}, {3, 0, WHITE}, {0, 1, WHITE}}},
-        {"black and white on the PC1512",
-         0x0E,
-         0x00,
-         40,
-         100,
-         1,
-         0x20,
-         {0x1B},
-         {},
-         320,
-         200,
+        {"black and white on the PC1512", 0x0E, 0x00, 0, 40, 100, 1, 0x20, {0x1B}, {}, {}, 320, 200,
          {{1, 0, 0x007F7F}, {2, 0, 0x7F0000}, {3, 0, GREY}}},
-        {"the PPC512 ignores the palette bit",
-         0x0E,
-         0x20,
-         40,
-         100,
-         1,
-         0x40,
-         {0x1B},
-         {},
-         320,
-         200,
+        {"the PPC512 ignores the palette bit", 0x0E, 0x20, 0, 40, 100, 1, 0x40, {0x1B}, {}, {}, 320, 200,
          {{1, 0, 0x007F7F}, {2, 0, 0x7F0000}, {3, 0, GREY}}},
-        {"640 by 200",
-         0x1E,
-         0x0C,
-         40,
-         100,
-         1,
-         0x00,
-         {0x80},
-         {0x01},
-         640,
-         200,
+        {"640 by 200", 0x1E, 0x0C, 0, 40, 100, 1, 0x00, {0x80}, {0x01}, {}, 640, 200,
          {{0, 0, RED}, {1, 0, BLACK}, {7, 1, RED}, {6, 1, BLACK}}},
+        {"Plantronics, sixteen colours", 0x0A, 0x00, 0x10, 40, 100, 1, 0x60, {0xC0}, {}, {0x40}, 320, 200,
+         {{0, 0, YELLOW}, {1, 0, BLACK}}},
+        {"Plantronics, four colours in 640", 0x0A, 0x30, 0x20, 40, 100, 1, 0x60, {0xC0}, {}, {0xA0}, 640, 200,
+         {{0, 0, WHITE}, {1, 0, CYAN}, {2, 0, MAGENTA}, {3, 0, BLACK}}},
+        {"no Plantronics without the ATI chipset", 0x0A, 0x30, 0x20, 40, 100, 1, 0x00, {0xC0}, {}, {0xA0}, 320, 200,
+         {{0, 0, WHITE}, {1, 0, BLACK}}},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const RunResult result =
-            probe({"pc"}, {[&] {
-                               set_switch("CGA chipset", c.chipset);
+            probe({"pc"}, {[&] { set_switch("CGA chipset", c.chipset); },
+                           [&] {
                                set_crtc(0x3D4, {{1, c.columns}, {6, c.rows}, {9, c.lines}, {10, 0x20}});
                                poke(0xB8000, c.even_bank);
                                poke(0xBA000, c.odd_bank);
+                               poke(0xBC000, c.second_plane);
                                port_out(0x3D9, {c.colour_select});
+                               port_out(0x3DD, {c.plantronics});
                                port_out(0x3D8, {c.mode});
                            },
                            [] {}});
