@@ -210,7 +210,7 @@ void switch_banks_8k(u8 value) {
     board.romh_bank = cart_bank((value & 15) + 16, 0x2000);
     board.game = value & 0x80 ? value & 0x10 : 1;
     board.exrom = 1;
-    bankswitch(false);
+    bankswitch(true); // another bank in the same lines must show too
 }
 
 void switch_banks_16k(u8 value) {
@@ -223,7 +223,7 @@ void switch_banks_16k(u8 value) {
         board.game = value & 4 ? 0 : 1;
         board.exrom = 1;
     }
-    bankswitch(false);
+    bankswitch(true); // another bank in the same lines must show too
 }
 
 // ---- The I/O area.

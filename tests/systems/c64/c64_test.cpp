@@ -2,6 +2,7 @@
 #include "guests/workload.h"
 #include "media/formats/cbm_files.h"
 #include "support/c64_firmware.h"
+#include "support/firmware.h"
 #include "support/guests.h"
 #include "support/log_capture.h"
 #include "support/probe.h"
@@ -447,6 +448,39 @@ TEST_F(C64, UnloadingACartridgeTakesOnlyItsOwnPieces) {
          }});
     EXPECT_THAT(before, testing::ElementsAre(0x8000, 0xA000, 0xE000));
     EXPECT_THAT(after, testing::ElementsAre(0xE000));
+}
+
+TEST_F(C64, FourBanksOf16KbSwitchByWritesToDf00) {
+    // Each bank is filled with an opcode that only reads, so that the stand-in firmware can run on through it.
+    constexpr u8 fills[] = {0xA9, 0xEA, 0x24, 0x05};
+    Bytes crt(64, 0);
+    crt[24] = 0; // EXROM and GAME low: 16 KB
+    crt[25] = 0;
+    for (int bank = 0; bank < 4; ++bank) {
+        const int size = bank == 3 ? 100 : 0x4000; // the last is short: the rest of its bank is padding
+        const Bytes chip = {'C', 'H', 'I', 'P', 0, 0, 0, 0, 0, 0, 0, u8(bank), 0x80, 0x00, u8(size >> 8), u8(size)};
+        crt.insert(crt.end(), chip.begin(), chip.end());
+        crt.insert(crt.end(), size, fills[bank]);
+    }
+    write_file("four.crt", crt);
+    install_firmware("c64", {});
+    probe({"c64", "-cart", "./four.crt"}, {
+                                              [&] {
+                                                  EXPECT_EQ(peek(0x8000), fills[0]); // bank 0 at first
+                                                  poke(0xDF00, 0x05);                // bank 1 as an Ultimax cartridge
+                                                  EXPECT_EQ(peek(0x8000), fills[1]);
+                                                  EXPECT_EQ(peek(0xE000), fills[1]);
+                                                  poke(0xDF00, 0x07); // the short bank
+                                                  EXPECT_EQ(peek(0x8000), fills[3]);
+                                                  EXPECT_EQ(peek(0x8000 + 100), 0x00);
+                                                  poke(0xDF00, 0x0C); // bank 0 in 16 KB mode
+                                                  EXPECT_EQ(peek(0xA000), fills[0]);
+                                                  EXPECT_NE(peek(0xE000), fills[0]); // the KERNAL's
+                                                  poke(0x8000, 0x42);                // writes reach the RAM beneath
+                                                  poke(0xDF00, 0x00);                // the cartridge off
+                                                  EXPECT_EQ(peek(0x8000), 0x42);
+                                              },
+                                          });
 }
 
 TEST_F(C64, ACartridgeWithTheSignatureStartsAtReset) {
