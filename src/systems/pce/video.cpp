@@ -47,6 +47,14 @@ constexpr std::array<u8, 4> increments = {1, 32, 64, 128};
 constexpr std::array<int, 4> map_width_shifts = {5, 6, 7, 7};
 constexpr std::array<int, 4> sprite_heights = {16, 32, 64, 64};
 
+/// A sprite table entry as drawn.
+struct Sprite {
+    int y = 0, x = 0, height = 16;
+    u32 code = 0;
+    u16 palette = 0;
+    bool hflip = false, vflip = false, wide = false;
+};
+
 struct Vdc {
     bool transfer_requested = false;
     int display_width = 0;
@@ -54,6 +62,8 @@ struct Vdc {
     u16 color_address = 0;
     std::array<u16, COLOR_COUNT> color_table{};
     std::array<std::array<u16, 4>, SPRITE_COUNT> sprite_table{};
+    std::array<Sprite, SPRITE_COUNT> sprites{}; ///< the entries of `sprite_table` that can show
+    int sprite_count = 0;
     int current_line = 0;
     std::vector<u16> vram = std::vector<u16>(VRAM_MASK + 1);
     u8 increment = 0;
@@ -138,17 +148,23 @@ void background_line(int line, const LineOut& out) {
     const int first_column = (reg(SCROLL_X) & 0x3FF) >> 3, fine = reg(SCROLL_X) & 7;
 
     const u16* const vram = vdc.vram.data();
-    std::array<u16, 512 + 16> run;
+    u16* const row = out.row + (out.left + out.first); // window column `first`
     for (int t = 0; t <= vdc.display_width / 8; ++t) {
+        const int start = t * 8 - fine; // the window column of the tile's first pixel
+        if (start + 8 <= out.first || start >= out.end) continue;
         const u16 map = vram[(row_start + ((first_column + t) & map_mask)) & VRAM_MASK];
         const u32 tile_words = u32(map & 0xFFF) * 16 + tile_row;
         const u16 low = vram[tile_words & VRAM_MASK], high = vram[(tile_words + 8) & VRAM_MASK];
-        const u16 palette = (map >> 12) * 16;
+        const Pen* const palette = out.pens + (map >> 12) * 16;
         const u32 pixels = pixels_of(spread, low_byte(low), high_byte(low), low_byte(high), high_byte(high));
-        for (int x = 0; x < 8; ++x) run[t * 8 + x] = u16(palette + (pixels >> 4 * x & 15));
+        if (start >= out.first && start + 8 <= out.end) {
+            u16* const to = row + (start - out.first);
+            for (int x = 0; x < 8; ++x) to[x] = u16(palette[pixels >> 4 * x & 15]);
+        } else {
+            for (int x = std::max(0, out.first - start); x < 8 && start + x < out.end; ++x)
+                row[start + x - out.first] = u16(palette[pixels >> 4 * x & 15]);
+        }
     }
-    for (int column = out.first; column < out.end; ++column)
-        out.row[out.left + column] = u16(out.pens[run[column + fine]]);
 }
 
 /// 16 pixel values of one row of a sprite cell, leftmost first, two a byte.
@@ -167,31 +183,30 @@ std::array<u32, 2> pce_decode_sprite_row(u32 cell, int pattern_row, bool hflip) 
 /// The lower-numbered sprites are drawn last, over the others. Value 0 is transparent.
 void pce_refresh_sprites(int line, const LineOut& out) {
     const int width = vdc.display_width;
-    for (int number = SPRITE_COUNT - 1; number >= 0; --number) {
-        const auto& [word0, word1, word2, word3] = vdc.sprite_table[number];
-        const int y = (word0 & 0x3FF) - LINE_OFFSET, x = (word1 & 0x3FF) - COLUMN_OFFSET;
-        const int height = sprite_heights[bits(word3, 12, 2)];
-        const int dy = line - y;
-        if ((word0 & 0x3FF) == 0 || (word1 & 0x3FF) == 0 || y > line || x > width || dy >= height) continue;
-
-        const bool hflip = bit(word3, 11), vflip = bit(word3, 15), wide = bit(word3, 8);
-        const int cell_row = vflip ? ((height - 1) >> 4) - (dy >> 4) : dy >> 4;
-        const int pattern_row = vflip ? 15 - (dy & 15) : dy & 15;
-        const u32 code = (word2 & 0x7FE) + 4 * cell_row;
-        const u16 palette = u16(SPRITE_PALETTES + bits(word3, 0, 4) * 16);
+    for (int index = 0; index < vdc.sprite_count; ++index) {
+        const Sprite& sprite = vdc.sprites[index];
+        const int dy = line - sprite.y;
+        if (dy < 0 || dy >= sprite.height || sprite.x > width) continue;
+        const int cell_row = sprite.vflip ? ((sprite.height - 1) >> 4) - (dy >> 4) : dy >> 4;
+        const int pattern_row = sprite.vflip ? 15 - (dy & 15) : dy & 15;
+        const u32 code = sprite.code + 4 * cell_row;
+        const Pen* const palette = out.pens + sprite.palette;
 
         const auto draw_cell = [&](u32 cell, int left) {
-            const std::array<u32, 2> halves = pce_decode_sprite_row(cell, pattern_row, hflip);
-            for (int i = 0; i < 16; ++i) {
-                const int value = halves[i / 8] >> 4 * (i % 8) & 15;
-                if (value != 0) out.put(left + i, u16(palette + value));
+            const std::array<u32, 2> halves = pce_decode_sprite_row(cell, pattern_row, sprite.hflip);
+            const int first = std::max(0, out.first - left), end = std::min(16, out.end - left);
+            if (first >= end) return;
+            u64 pixels = (u64(halves[1]) << 32 | halves[0]) >> 4 * first;
+            const int at = out.left + left; // the bitmap column of the cell's pixel 0
+            for (int i = first; i < end && pixels != 0; ++i, pixels >>= 4) {
+                if (pixels & 15) out.row[at + i] = u16(palette[pixels & 15]);
             }
         };
-        if (!wide) {
-            draw_cell(code, x);
+        if (!sprite.wide) {
+            draw_cell(code, sprite.x);
         } else {
-            draw_cell(hflip ? code + 2 : code, x);
-            draw_cell(hflip ? code : code + 2, x + 16);
+            draw_cell(sprite.hflip ? code + 2 : code, sprite.x);
+            draw_cell(sprite.hflip ? code : code + 2, sprite.x + 16);
         }
     }
 }
@@ -216,10 +231,26 @@ void pce_refresh_line(int line) {
     if ((control & SPRITES_ON) && !(reg(SPRITE_TABLE) & NO_SPRITES)) pce_refresh_sprites(line, out);
 }
 
+/// Also decodes the entries that can show, in the order of drawing: from 63 down, so that 0 ends on top.
 void copy_sprite_table() {
     const u16 source = reg(SPRITE_TABLE);
     for (int word = 0; word < SPRITE_COUNT * 4; ++word)
         vdc.sprite_table[word / 4][word % 4] = vdc.vram[(source + word) & VRAM_MASK];
+    vdc.sprite_count = 0;
+    for (int number = SPRITE_COUNT - 1; number >= 0; --number) {
+        const auto& [word0, word1, word2, word3] = vdc.sprite_table[number];
+        if ((word0 & 0x3FF) == 0 || (word1 & 0x3FF) == 0) continue; // never drawn
+        vdc.sprites[vdc.sprite_count++] = {
+            .y = (word0 & 0x3FF) - LINE_OFFSET,
+            .x = (word1 & 0x3FF) - COLUMN_OFFSET,
+            .height = sprite_heights[bits(word3, 12, 2)],
+            .code = u32(word2 & 0x7FE),
+            .palette = u16(SPRITE_PALETTES + bits(word3, 0, 4) * 16),
+            .hflip = bit(word3, 11),
+            .vflip = bit(word3, 15),
+            .wide = bit(word3, 8),
+        };
+    }
 }
 
 } // namespace
