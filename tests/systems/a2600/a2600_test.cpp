@@ -160,6 +160,18 @@ TEST(Atari2600, MirrorsTheCartridgeAndTheRam) {
           }});
 }
 
+TEST(Atari2600, ReadsTheJoysticksAndTheConsoleSwitchesThroughTheRiot) {
+    const ScratchFolder folder;
+    write_file("game.bin", idle_cartridge(4_KiB));
+    const RunResult run = run_program({.arguments = {"a2600", "-cart", "./game.bin"},
+                                       .frames = 10,
+                                       .presses = {{2, KEYCODE_RIGHT, 20}, {2, KEYCODE_ENTER, 20}},
+                                       .peeks = {{0, 0x0280, 1}, {0, 0x0282, 1}}});
+    // Player 1's right is bit 7 of port A; Reset Game is bit 0 of port B, beside the colour switch in bit 3 and
+    // both difficulty switches at B.
+    EXPECT_THAT(run.memory, ElementsAre(ElementsAre(0x7F), ElementsAre(0x3E)));
+}
+
 TEST(Atari2600, RefusesACartridgeOfAnotherSize) {
     const ScratchFolder folder;
     for (const u32 size : {0u, 1u, 3_KiB, 4_KiB + 1, 8_KiB}) {

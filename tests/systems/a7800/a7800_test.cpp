@@ -18,11 +18,15 @@ namespace {
 
 using Bytes = std::vector<u8>;
 
-/// How bright a pixel is: the grey palette entries 0x00, 0x04 and 0x0F are 000000, 797979 and FFFFFF.
-enum Shade { DARK, MIDDLE, BRIGHT, OTHER };
+/// How bright a pixel is: the grey palette entries 0x00, 0x04, 0x08 and 0x0F are 000000, 797979, CDCDCD and FFFFFF.
+enum Shade { DARK, MIDDLE, LIGHT, BRIGHT, OTHER };
 Shade shade_of(u32 pixel) {
     const int red = pixel >> 16 & 0xFF;
-    return red < 0x20 ? DARK : red >= 0x60 && red < 0xA0 ? MIDDLE : red >= 0xE0 ? BRIGHT : OTHER;
+    return red < 0x20                  ? DARK
+           : red >= 0x60 && red < 0xA0 ? MIDDLE
+           : red >= 0xC0 && red < 0xE0 ? LIGHT
+           : red >= 0xE0               ? BRIGHT
+                                       : OTHER;
 }
 
 void write_bios() {
@@ -139,6 +143,85 @@ TEST_F(Atari7800Cartridge, MirrorsItsRamAndCountsDownInTheRiot) {
              poke(0x0297, 10);
              EXPECT_THAT((std::array{peek(0x0284), peek(0x0284), peek(0x0284)}), ElementsAre(10, 9, 8));
              EXPECT_THAT((std::array{peek(0x0000), peek(0x0107), peek(0x0008)}), ElementsAre(0xFF, 0xFF, 0x00));
+         }});
+}
+
+// MARIA's registers, and lists and graphics in RAM.
+constexpr Offset BACKGRND = 0x20, P0C1 = 0x21, P0C2 = 0x22, P0C3 = 0x23, P3C1 = 0x2D, DPPH = 0x2C, DPPL = 0x30,
+                 CTRL = 0x3C;
+constexpr Offset ZONES = 0x1800, GRAPHICS = 0x2200;
+constexpr u8 DMA_ON = 0x40;
+
+/// Points the zone of picture row `row` at a display list.
+void show_list(int row, Offset list) { poke(ZONES + 3 * (row + 1), {0x00, high_byte(list), low_byte(list)}); }
+
+std::vector<Shade> shades(int row, std::initializer_list<int> xs) {
+    std::vector<Shade> found;
+    for (const int x : xs) found.push_back(shade_of(pixel(x, row)));
+    return found;
+}
+
+TEST_F(Atari7800Cartridge, PaintsEachModeWithItsTransparencyAndWrapsRoundTheLine) {
+    play(
+        cartridge(0, 16_KiB),
+        {[] {
+             // Lines 16-24 blank, then picture rows 0, 1 and 2 a zone each, then blank zones to the end.
+             poke(ZONES, {0x08, 0x19, 0x00});
+             for (int zone = 4; zone < 20; ++zone) poke(ZONES + 3 * zone, {0x0F, 0x19, 0x00});
+             poke(0x1900, {0, 0});
+             poke(GRAPHICS, {0xFF, 0xFF, 0xFF, 0xFF});
+             poke(GRAPHICS + 0x10, 0x1B);
+             poke(GRAPHICS + 0x20, 0x80);
+             poke(GRAPHICS + 0x30, 0x00);
+             // 4 bytes from position 250, and a byte 0x1B at 0.
+             poke(0x1910, {0x00, 0x1C, 0x22, 250, 0, 0});
+             show_list(0, 0x1910);
+             poke(0x1920, {0x10, 0x1F, 0x22, 0, 0, 0});
+             show_list(1, 0x1920);
+             // A byte 0xFF, and over it a byte 0x80.
+             poke(0x1930, {0x00, 0x1F, 0x22, 0, 0x20, 0x1F, 0x22, 0, 0, 0});
+             show_list(2, 0x1930);
+             // A clear byte in palette 1.
+             poke(0x1940, {0x30, 0x3F, 0x22, 0, 0, 0});
+             // A 5-byte header that asks for the second group of modes, then a 4-byte one; both byte 0x1B.
+             poke(0x1950, {0x10, 0xC0, 0x22, 0x1F, 0, 0x10, 0x1F, 0x22, 8, 0, 0});
+
+             poke(BACKGRND, 0x00);
+             poke(P0C1, 0x04);
+             poke(P0C2, 0x08);
+             poke(P0C3, 0x0F);
+             poke(P3C1, 0x0F);
+             poke(DPPH, 0x18);
+             poke(DPPL, 0x00);
+             poke(CTRL, DMA_ON); // 160A
+         },
+         [] {
+             // 32 pixels from 500 go round to 19.
+             EXPECT_THAT(shades(0, {0, 19, 20}), ElementsAre(BRIGHT, BRIGHT, DARK));
+             EXPECT_THAT(shades(0, {300, 319}), Each(DARK));
+             // Colour 0 is clear: the two pixels of each other colour follow.
+             EXPECT_THAT(shades(1, {0, 1, 2, 3, 4, 5, 6, 7, 8}),
+                         ElementsAre(DARK, DARK, MIDDLE, MIDDLE, LIGHT, LIGHT, BRIGHT, BRIGHT, DARK));
+             poke(CTRL, DMA_ON | 3); // 320A
+         },
+         [] {
+             // A pair with a bit set is drawn whole, the clear bit in the background; clear pairs let the first
+             // object through.
+             EXPECT_THAT(shades(2, {0, 1, 2, 7, 8}), ElementsAre(LIGHT, DARK, LIGHT, LIGHT, DARK));
+             show_list(2, 0x1940);
+             poke(CTRL, DMA_ON | 2); // 320D
+         },
+         [] {
+             // Palette 1's low bits fill in the clear byte: the background and colour 1 in turn.
+             EXPECT_THAT(shades(2, {0, 1, 2, 3, 6, 7, 8}), ElementsAre(DARK, MIDDLE, DARK, MIDDLE, DARK, MIDDLE, DARK));
+             show_list(2, 0x1950);
+             poke(CTRL, DMA_ON); // 160A, but the list switches to 160B
+         },
+         [] {
+             // 160B: 0x1B is a clear pixel, then colour 1 of palette 3; the 4-byte header that follows keeps the
+             // mode.
+             EXPECT_THAT(shades(2, {0, 1, 2, 3, 4, 16, 17, 18, 19, 20}),
+                         ElementsAre(DARK, DARK, BRIGHT, BRIGHT, DARK, DARK, DARK, BRIGHT, BRIGHT, DARK));
          }});
 }
 
