@@ -133,6 +133,36 @@ TEST_F(Atari7800Cartridge, SwitchesBanksWithinTheData) {
          }});
 }
 
+TEST_F(Atari7800Cartridge, SwitchesTheBanksOfAbsoluteAndActivisionCartridges) {
+    play(cartridge(0x200, 64_KiB), {[] {
+             poke(INPTCTRL, 0x04);
+             EXPECT_THAT((std::array{peek(0x4000), peek(0x8000), peek(0xC000)}), ElementsAre(0x10, 0x12, 0x13));
+             poke(0x8000, 2);
+             EXPECT_EQ(peek(0x4000), 0x11);
+             poke(0x8000, 1);
+             EXPECT_EQ(peek(0x4000), 0x10);
+         }});
+    play(cartridge(0x100, 128_KiB), {[] {
+             poke(INPTCTRL, 0x04);
+             // Data 0x0000 at 0xA000, 0x1A000 at 0x4000, 0x18000 at 0x6000, 0x1E000 at 0x8000, 0x1C000 at 0xE000.
+             EXPECT_THAT((std::array{peek(0xA000), peek(0x4000), peek(0x6000), peek(0x8000), peek(0xE000)}),
+                         ElementsAre(0x10, 0x16, 0x16, 0x17, 0x17));
+             poke(0xFF85, 0);
+             EXPECT_THAT((std::array{peek(0xA000), peek(0xDFFF)}), Each(0x15));
+         }});
+}
+
+TEST_F(Atari7800Cartridge, ReadsTheFireButtonOnPortAForAControllerThatIsNoJoystick) {
+    Bytes file = cartridge(0, 16_KiB);
+    file[55] = 2;
+    write_file("game.a78", file);
+    const RunResult run = run_program({.arguments = {"a7800", "-cart", "./game.a78"},
+                                       .frames = 10,
+                                       .presses = {{2, KEYCODE_LCONTROL, 20}},
+                                       .peeks = {{0, 0x0280, 1}, {0, 0x0008, 1}}});
+    EXPECT_THAT(run.memory, ElementsAre(ElementsAre(0x10), ElementsAre(0x80)));
+}
+
 TEST_F(Atari7800Cartridge, MirrorsItsRamAndCountsDownInTheRiot) {
     play(cartridge(0, 16_KiB), {[] {
              poke(0x0040, 0x11);
@@ -144,6 +174,39 @@ TEST_F(Atari7800Cartridge, MirrorsItsRamAndCountsDownInTheRiot) {
              EXPECT_THAT((std::array{peek(0x0284), peek(0x0284), peek(0x0284)}), ElementsAre(10, 9, 8));
              EXPECT_THAT((std::array{peek(0x0000), peek(0x0107), peek(0x0008)}), ElementsAre(0xFF, 0xFF, 0x00));
          }});
+}
+
+/// A zone list of blank zones from line 16 to the end, at 0x1800.
+void blank_zones() {
+    for (int zone = 0; zone < 20; ++zone) poke(0x1800 + 3 * zone, {0x0F, 0x19, 0x00});
+    poke(0x1900, {0, 0});
+    poke(0x2C, 0x18);
+    poke(0x30, 0x00);
+}
+
+TEST(Atari7800, TakesThePalHuesInTheirOwnOrder) {
+    const ScratchFolder folder;
+    write_file("bios/a7800/7800.rom", idle_bios());
+    Bytes pal_bios(12_KiB, 0xEA);
+    const Bytes top = idle_bios();
+    pal_bios.insert(pal_bios.end(), top.begin(), top.end());
+    write_file("bios/a7800p/7800pal.rom", pal_bios);
+    write_file("game.a78", cartridge(0, 16_KiB));
+    const auto background = [](const char* system, u8 color) {
+        u32 shown = 0;
+        probe({system, "-cart", "./game.a78"}, {[=] {
+                                                    blank_zones();
+                                                    poke(0x3C, 0x40);
+                                                    poke(0x20, color);
+                                                },
+                                                [&] { shown = pixel(10, 100); }});
+        return shown;
+    };
+    // Row 1 of PAL is row 14 of NTSC; rows 8 and 9 are both row 7.
+    EXPECT_EQ(background("a7800p", 0x16), background("a7800", 0xE6));
+    EXPECT_EQ(background("a7800p", 0x8A), background("a7800p", 0x9A));
+    EXPECT_EQ(background("a7800p", 0x8A), background("a7800", 0x7A));
+    EXPECT_NE(background("a7800p", 0xAA), background("a7800", 0xAA));
 }
 
 // MARIA's registers, and lists and graphics in RAM.
