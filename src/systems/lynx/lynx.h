@@ -63,6 +63,9 @@ void palette_init_lynx(std::span<u16> color_table, std::span<const u8> color_pro
 
 u8 suzy_read(Offset offset);
 void suzy_write(Offset offset, u8 data);
+/// Once a run, before the first reset.
+void suzy_start();
+/// Clears the registers and the overflow flag.
 void suzy_reset();
 
 // Mikey.

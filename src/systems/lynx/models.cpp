@@ -56,6 +56,7 @@ void device_config_lynx(DeviceConfigBlock& config) {
 void init_lynx() {
     const std::span<u8> identity = memory_region(REGION_GFX1);
     std::iota(identity.begin(), identity.end(), u8{0});
+    suzy_start();
 }
 
 constexpr RomModule lynx_roms[] = {

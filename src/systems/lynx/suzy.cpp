@@ -479,6 +479,12 @@ void suzy_write(Offset offset, u8 data) {
     }
 }
 
-void suzy_reset() { suzy = {}; }
+void suzy_start() { suzy = {}; }
+
+/// The pen table and the time of the last run are not registers, and a reset leaves them.
+void suzy_reset() {
+    suzy.registers = {};
+    suzy.overflow = false;
+}
 
 } // namespace lynx

@@ -1,6 +1,7 @@
 // The Lynx, through the whole program: a compiled program loaded into RAM, and the chips worked from outside while a
 // small program idles.
 #include "base/bits.h"
+#include "core/scheduler.h"
 #include "files/hash.h"
 #include "support/guests.h"
 #include "support/probe.h"
@@ -262,6 +263,31 @@ TEST_F(Lynx, DrawsSpritesScaledSkipsBlocksAndRecordsCollisions) {
                                  collision_nibble(14, 2)}),
                     ElementsAre(3, 3, 3, 0));
     }});
+}
+
+TEST_F(Lynx, KeepsItsPenTableThroughAReset) {
+    constexpr u8 KEEP_PENS = 0x08;
+    const auto draw = [](u8 control1) {
+        for (Offset address = 0x4000 + 80 * 2; address < 0x4000 + 80 * 3; ++address) poke(address, 0);
+        Bytes block = sprite_block(FOUR_BITS | NORMAL, control1, NO_COLLISION, 0, 0x2200, 10, 2, 0x100, 0x100);
+        std::ranges::copy(Bytes{0xFE, 0xDC, 0xBA, 0x98, 0x76, 0x54, 0x32, 0x10}, block.end() - 8); // reversed
+        poke(0x2100, block);
+        poke(0x2200, LITERAL_LINE);
+        run_sprites(0x2100);
+    };
+    const auto drawn = [] {
+        return std::vector{screen_nibble(10, 2), screen_nibble(11, 2), screen_nibble(12, 2), screen_nibble(13, 2)};
+    };
+    play({[&] {
+              draw(SIZES | LITERAL);
+              EXPECT_THAT(drawn(), ElementsAre(14, 13, 12, 11));
+          },
+          machine_reset,
+          [&] {
+              EXPECT_EQ(peek(SCBNEXT), 0) << "the registers are cleared";
+              draw(SIZES | LITERAL | KEEP_PENS);
+              EXPECT_THAT(drawn(), ElementsAre(14, 13, 12, 11));
+          }});
 }
 
 TEST_F(Lynx, EndsAChainThatLoops) {
