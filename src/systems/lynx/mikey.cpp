@@ -210,10 +210,7 @@ void mikey_write(Offset offset, u8 data) {
     }
     if (offset == SERCTL || offset == SERDAT) return uart_write(offset, data);
     mikey.registers[offset] = data;
-    if (offset == IODAT_STROBE) {
-        logerror("mikey write %.2x %.2x\n", offset, data);
-        return cartridge_strobe(data);
-    }
+    if (offset == IODAT_STROBE) return cartridge_strobe(data);
     if (offset >= GREEN && offset < BLUE_RED + 16) return set_color(offset);
     const bool quiet = offset == IODAT || offset == 0x90 || offset == 0x91;
     if (!quiet) logerror("mikey write %.2x %.2x\n", offset, data);
