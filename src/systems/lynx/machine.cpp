@@ -100,6 +100,7 @@ bool device_load_lynx_cart(ImageSlot& image, std::span<const u8> file) {
     logerror("returning ID_OK\n");
 
     const std::span<const u8> contents = reader.rest();
+    // A header with nothing behind it is no cartridge: taking it would only start a machine with nothing to run.
     if (contents.empty()) return image_refuse(image, "the cartridge holds nothing after its header");
     if (contents.size() > CARTRIDGE_AREA_SIZE) return image_refuse(image, "the cartridge is larger than 1 MB");
 
@@ -107,6 +108,7 @@ bool device_load_lynx_cart(ImageSlot& image, std::span<const u8> file) {
     logerror("%s %dkb cartridge with %dbyte granularity from %s\n", field_text(header, NAME_FIELD, NAME_LENGTH).c_str(),
              int(contents.size() / 1024), granularity, field_text(header, MAKER_FIELD, MAKER_LENGTH).c_str());
     const std::span<u8> area = memory_region(REGION_USER1);
+    // A smaller cartridge must not show the end of the one loaded before it.
     std::ranges::fill(area, 0);
     copy_bytes(area, contents);
     cartridge_port.granularity = granularity;
@@ -114,13 +116,14 @@ bool device_load_lynx_cart(ImageSlot& image, std::span<const u8> file) {
     return true;
 }
 
-/// The program says where it goes; the reset vector is pointed at it, and the processor starts there.
+/// The program says where it goes, and the reset vector is pointed at it.
 bool lynx_quickload(ImageSlot& image, std::span<const u8> file) {
     ByteReader reader(file);
     const u16 start = reader.skip(2).be16();
     reader.seek(PROGRAM_HEADER_SIZE);
     if (!reader.ok()) return image_refuse(image, "the file is shorter than a program's header");
     const std::span<const u8> program = reader.rest();
+    // With no code the reset vector would point at whatever the memory holds.
     if (program.empty()) return image_refuse(image, "the file holds no program");
     if (start + program.size() > RAM_SIZE) return image_refuse(image, "the program runs past the end of memory");
 
@@ -128,6 +131,8 @@ bool lynx_quickload(ImageSlot& image, std::span<const u8> file) {
     copy_bytes(memory.subspan(start), program);
     store_le<u16>(&memory[BOOT_ROM + RESET_VECTOR], start);
     lynx_set_database_rotation(image);
+    // The program arrives once the machine has started and the processor has taken the old vector, so it is reset
+    // at once rather than at the next reset, or the program would wait for a press of the reset key.
     cpunum_set_reset_line(0, PULSE_LINE);
     return true;
 }

@@ -366,7 +366,7 @@ void Run::draw_sprite(u8 control0, u8 control1) {
         for (; accumulator < vertical_size; accumulator += 256, row += vertical, ++rows) {
             if (row >= 0 && row < SCREEN_LINES) draw_line(data, length, row, horizontal);
             horizontal_size += stretch;
-            start_x += s16(tilt);
+            start_x += s16(tilt); // a tilt with its top bit set leans the sprite to the left
         }
         accumulator -= vertical_size;
         data += length;

@@ -92,6 +92,8 @@ void lynx_draw_lines(int line) {
     }
     if (line != -1) return;
 
+    // The end of a frame settles the visible size even when palette writes have already drawn every line, so that a
+    // change of rotation is never missed.
     display.next_line = 0;
     const bool turned = lynx_rotate == 1 || lynx_rotate == 2;
     const int width = turned ? SCREEN_LINES : SCREEN_WIDTH, height = turned ? SCREEN_WIDTH : SCREEN_LINES;
