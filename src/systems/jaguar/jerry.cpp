@@ -63,7 +63,7 @@ void jaguar_serial_callback(int) {
 
 } // namespace
 
-/// Only the halves that the access reads.
+/// Only the halves that the access covers are read, so that the log names just the registers a program read.
 u32 jaguar_jerry_regs32_r(Offset offset, u32 mem_mask) {
     const u32 upper = (mem_mask >> 16) != 0xFFFF ? jaguar_jerry_regs_r(2 * offset) : 0;
     return upper << 16 | ((mem_mask & 0xFFFF) != 0xFFFF ? jaguar_jerry_regs_r(2 * offset + 1) : 0);
@@ -104,6 +104,7 @@ void jaguar_external_int(bool state) {
     jaguar_update_gpu_irq();
 }
 
+// Nothing in this machine suspends the two processors for this reason, so only the resumes are here.
 void jaguar_gpu_resume() { cpunum_resume(GPU_CPU, SUSPEND_REASON_SPIN); }
 void jaguar_dsp_resume() { cpunum_resume(DSP_CPU, SUSPEND_REASON_SPIN); }
 

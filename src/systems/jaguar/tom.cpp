@@ -179,7 +179,7 @@ void jaguar_tom_regs_w(Offset offset, u16 data, u16 mem_mask) {
 
 } // namespace
 
-/// Only the halves that the access reads.
+/// Only the halves that the access covers are read, so that the log names just the registers a program read.
 u32 jaguar_tom_regs32_r(Offset offset, u32 mem_mask) {
     const u32 upper = (mem_mask >> 16) != 0xFFFF ? jaguar_tom_regs_r(2 * offset) : 0;
     return upper << 16 | ((mem_mask & 0xFFFF) != 0xFFFF ? jaguar_tom_regs_r(2 * offset + 1) : 0);
