@@ -19,10 +19,10 @@ Benchmark calculator(const std::string& system, const char* rom_file, u32 rom_si
 
 } // namespace
 
-/// The Avigo's program waits for the pen, reading the interrupt flags without pause. No budget: the host's copy of
-/// its 640 x 480 picture alone costs more.
+/// The Avigo's program waits for the pen, reading the interrupt flags without pause. It is over its budget: the host's
+/// copy of its 640 x 480 picture alone costs about as much.
 Benchmark pda() {
-    return whole_program("calculators/avigo", 0, [] {
+    return whole_program("calculators/avigo", 1'500'000, [] {
         std::vector<u8> rom = read_guest("avigo_firmware");
         rom.resize(0x150000, 0xFF);
         write_file("bios/avigo/avigo.rom", rom);
