@@ -154,6 +154,7 @@ const std::array<std::vector<std::pair<int, int>>, 7>& symbol_pixels() {
     return pixels;
 }
 
+/// Each pixel lands on its own row below y: at y alone, every row of a symbol would fall on one line.
 void ssystem3_draw_symbols(Bitmap& bitmap, Pen pen, int x, int y, char symbol) {
     for (const auto& [column, row] : symbol_pixels()[symbol - '0']) plot_pixel(bitmap, x + column, y + row, pen);
 }

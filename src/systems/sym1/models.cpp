@@ -147,6 +147,7 @@ void video_update_sym1(Bitmap& bitmap, const Rect&) {
     for (int digit = 0; digit < 6; ++digit) {
         draw_led(bitmap, DIGIT, std::exchange(leds.segments[digit], 0), DIGIT_X[digit], 262);
     }
+    // The dots go down a line at each row of their pattern, as the digits do; on one line they would be a smear.
     draw_led(bitmap, DOT, Machine->pens[1], 80, 228);
     draw_led(bitmap, DOT, Machine->pens[1], 360, 32);
 }
