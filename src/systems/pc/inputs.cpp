@@ -504,6 +504,52 @@ constexpr PortDefinitionEntry pc1640_languages[] = {
 constexpr PortDefinitionEntry port_1_start[] = {port_start()};
 constexpr PortDefinitionEntry bit_5_set[] = {port_unused(0x20).resting(0x20)};
 
+// ---- The Tandy 1000 and PCjr.
+
+constexpr auto tandy_keyboard = [] {
+    constexpr Key changed[] = {
+        {0x29, "Cursor Up", KEYCODE_UP},         {0x2B, "Cursor Left", KEYCODE_LEFT}, {0x37, "Print", KEYCODE_PRTSCR},
+        {0x46, "Hold", KEYCODE_SCRLOCK},         {0x47, "KP 7 /", KEYCODE_7_PAD},     {0x48, "KP 8 ~", KEYCODE_8_PAD},
+        {0x4A, "Cursor Down", KEYCODE_DOWN},     {0x4B, "KP 4 |", KEYCODE_4_PAD},     {0x4D, "KP 6", KEYCODE_6_PAD},
+        {0x4E, "Cursor Right", KEYCODE_RIGHT},   {0x50, "KP 2 `", KEYCODE_2_PAD},     {0x52, "KP 0", KEYCODE_0_PAD},
+        {0x53, "KP - (Del)", KEYCODE_MINUS_PAD},
+    };
+    constexpr Key added[] = {
+        {0x54, "Break", KEYCODE_PAUSE}, {0x55, "+ Insert", KEYCODE_INSERT}, {0x57, "Enter", KEYCODE_ENTER_PAD},
+        {0x58, "Home", KEYCODE_HOME},   {0x59, "F11", KEYCODE_F11},         {0x5A, "F12", KEYCODE_F12},
+    };
+    std::array<Key, std::size(pc_keys) + std::size(added)> keys{};
+    std::size_t next = 0;
+    for (Key key : pc_keys) {
+        for (const Key& other : changed)
+            if (other.code == key.code) key = other;
+        if (key.code == 0x56) key = {0x56, ".", KEYCODE_DEL_PAD};
+        keys[next++] = key;
+    }
+    for (const Key& key : added) keys[next++] = key;
+    return keys;
+}();
+
+constexpr auto tandy_keyboard_ports = keyboard_ports<tandy_keyboard>();
+
+constexpr PortDefinitionEntry tandy_switches[] = {
+    port_start(ACTIVE_LOW),
+    port_unused(0xFF),
+    port_start(),
+    yes_no(0x80, 0x80, "COM1: enable"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x80, "Yes"),
+    yes_no(0x40, 0x40, "COM2: enable"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x40, "Yes"),
+    yes_no(0x08, 0x08, "LPT1: enable"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x08, "Yes"),
+    yes_no(0x01, 0x00, "Game port enable"),
+    dip_setting(0x00, "No"),
+    dip_setting(0x01, "Yes"),
+};
+
 /// The EURO PC has no switch block 1.
 constexpr PortDefinitionEntry no_switches[] = {port_start()};
 constexpr auto europc =
@@ -516,8 +562,11 @@ constexpr auto pc1512 = join(cga_status, port_1_start, languages<PC1512_FIRST>, 
 constexpr auto pc1640 = join(pc1640_switches, port_1_start, pc1640_languages, pc1640_block, amstrad_fitted_ports,
                              amstrad_extras, amstrad_keyboard_ports, pc1512_mouse);
 
+constexpr auto tandy = join(cga_status, tandy_switches, extras<false>(), tandy_keyboard_ports, mouse_and_game_port);
+
 } // namespace
 
+constinit const InputPorts tandy_ports = tandy;
 constinit const InputPorts pc200_ports = pc200, pc1512_ports = pc1512, pc1640_ports = pc1640;
 constinit const InputPorts europc_ports = europc;
 constinit const InputPorts at_ports = at, at_vga_ports = at_vga, xt_vga_ports = xt_vga;

@@ -174,6 +174,7 @@ void pc_keyboard() {
 
 void pc_cga_frame_interrupt() { pc_generic_frame_interrupt(true, pc_cga_timer); }
 void pc_mda_frame_interrupt() { pc_generic_frame_interrupt(true, pc_mda_timer); }
+void tandy1000_frame_interrupt() { pc_generic_frame_interrupt(true, pc_t1t_timer); }
 void pc_vga_frame_interrupt() { pc_generic_frame_interrupt(true, nullptr); }
 void pc_aga_frame_interrupt() { pc_generic_frame_interrupt(false, pc_aga_timer); }
 

@@ -56,6 +56,17 @@ void pc_mda_frame_interrupt();
 void pc_vga_frame_interrupt();
 void pc_aga_frame_interrupt();
 
+// ---- The Tandy 1000 and PCjr.
+
+extern const InputPorts tandy_ports;
+extern const std::span<const ReadRange8> tandy_readmem, tandy_readport;
+extern const std::span<const WriteRange8> tandy_writemem, tandy_writeport;
+void init_t1000hx();
+void machine_init_pc_t1t();
+void tandy1000_frame_interrupt();
+/// The EEPROM's 128 bytes.
+void nvram_handler_tandy1000(FileHandle* file, bool saving);
+
 // ---- The Amstrads.
 
 extern const InputPorts pc200_ports, pc1512_ports, pc1640_ports;

@@ -4,6 +4,7 @@
 #include "chips/sound/dac.h"
 #include "chips/sound/fm/ym3812.h"
 #include "chips/sound/saa1099.h"
+#include "chips/sound/sn76496.h"
 #include "media/floppy_device.h"
 #include "media/formats/pc_dsk.h"
 #include "media/printer.h"
@@ -99,6 +100,26 @@ void construct_pc1640(MachineDescription& machine) {
     construct_amstrad(machine, pc1512_readport, pc1512_writeport, pc_vga_frame_interrupt, machine_init_pc1640);
     machine.nvram_handler = nvram_handler_mc146818;
     construct_pcvideo_pc1640(machine);
+}
+
+constexpr Sn76496Interface tandy_psg = {.chips = {{.clock = 2'386'360, .mixing_level = 100}}};
+
+void construct_t1000hx(MachineDescription& machine) {
+    construct_board(machine, CPU_I88, 8'000'000, tandy1000_frame_interrupt, machine_init_pc_t1t);
+    CpuSlot& cpu = machine_find_cpu(machine, "main");
+    cpu.read_map = tandy_readmem;
+    cpu.write_map = tandy_writemem;
+    cpu.port_read_map = tandy_readport;
+    cpu.port_write_map = tandy_writeport;
+    machine.nvram_handler = nvram_handler_tandy1000;
+    construct_pcvideo_t1000hx(machine);
+    machine_add_sound(machine, nullptr, pc_sound_interface);
+    machine_add_sound(machine, nullptr, tandy_psg);
+}
+
+void construct_t1000sx(MachineDescription& machine) {
+    construct_t1000hx(machine);
+    construct_pcvideo_t1000sx(machine);
 }
 
 void construct_xtcga(MachineDescription& machine) {
@@ -247,6 +268,24 @@ constexpr auto pc1512v2_roms =
 constexpr auto pc1640_roms = join(
     std::array{wide_cpu_region, rom_file("40100", 0xC0000, 0x8000, crc(0xD2D1F1AE)), hard_disk_bios},
     amstrad_bios("40043.v3", 0xE40A1513, "40044.v3", 0xF1C074F3), std::array{character_region, pc1512_characters});
+
+constexpr RomModule tandy_character_region = rom_region(REGION_GFX1, 0x8000);
+constexpr RomModule tandy_characters = rom_file("50146", 0x0000, 0x2000, bad_dump(0x1305DCF5));
+constexpr RomModule t1000_e0 = rom_file("t1000hx.e0", 0xE0000, 0x10000, crc(0x61DBF242));
+constexpr RomModule ibmpcjr_roms[] = {
+    cpu_region,
+    rom_file("bios.rom", 0xF0000, 0x10000, {}),
+    tandy_character_region,
+    cga_characters,
+};
+constexpr RomModule t1000hx_roms[] = {
+    cpu_region, hard_disk_bios, t1000_e0, rom_file("tandy1t.rom", 0xF0000, 0x10000, crc(0xD37A1D5F)),
+    tandy_character_region, tandy_characters,
+};
+constexpr RomModule t1000sx_roms[] = {
+    cpu_region, hard_disk_bios, t1000_e0, rom_file("t1000sx.f0", 0xF0000, 0x10000, crc(0x0E016ECF)),
+    tandy_character_region, tandy_characters,
+};
 
 constexpr RomModule europc_roms[] = {
     cpu_region,
@@ -415,6 +454,33 @@ const SystemDriver driver_pc1640 = driver_pc1512.with({
     .flags = driver_ibmpc.flags | GAME_NOT_WORKING,
 });
 
+const SystemDriver driver_ibmpcjr = driver_ibmpca.with({
+    .name = "ibmpcjr",
+    .description = "IBM PC Jr",
+    .year = "1983",
+    .machine_constructor = construct_t1000hx,
+    .input_port_list = tandy_ports,
+    .init = init_t1000hx,
+    .rom_list = ibmpcjr_roms,
+    .flags = driver_ibmpc.flags | GAME_NOT_WORKING | GAME_IMPERFECT_COLORS,
+});
+
+const SystemDriver driver_t1000hx = driver_ibmpcjr.with({
+    .name = "t1000hx",
+    .description = "Tandy 1000HX",
+    .year = "1987",
+    .maker = "Tandy Radio Shack",
+    .rom_list = t1000hx_roms,
+    .flags = driver_ibmpc.flags,
+});
+
+const SystemDriver driver_t1000sx = driver_t1000hx.with({
+    .name = "t1000sx",
+    .description = "Tandy 1000SX",
+    .machine_constructor = construct_t1000sx,
+    .rom_list = t1000sx_roms,
+});
+
 const SystemDriver driver_ibmxt = driver_ibmpca.with({
     .name = "ibmxt",
     .description = "IBM PC/XT (CGA)",
@@ -495,7 +561,8 @@ const SystemDriver driver_atvga = driver_at.with({
 
 // clang-format off
 constexpr const SystemDriver* records[] = {
-    &driver_ibmpc, &driver_ibmpca, &driver_pc, &driver_bondwell, &driver_europc, &driver_ibmxt, &driver_pc200,
+    &driver_ibmpc, &driver_ibmpca, &driver_pc, &driver_bondwell, &driver_europc, &driver_ibmpcjr,
+    &driver_t1000hx, &driver_t1000sx, &driver_ibmxt, &driver_pc200,
     &driver_pc20, &driver_ppc512, &driver_ppc640, &driver_pc1512, &driver_pc1512v2, &driver_pc1640, &driver_pcmda,
     &driver_xtvga,
     &driver_ibmat, &driver_i8530286, &driver_at, &driver_neat, &driver_atvga,

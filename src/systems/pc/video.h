@@ -121,6 +121,17 @@ void pc200_videoram_w(Offset offset, u8 data);
 u8 pc200_cga_r(Offset offset);
 void pc200_cga_w(Offset offset, u8 data);
 
+// ---- The Tandy 1000 and PCjr.
+
+void construct_pcvideo_t1000hx(MachineDescription& machine);
+void construct_pcvideo_t1000sx(MachineDescription& machine);
+/// At each reset: no CPU page until the page register is written.
+void pc_t1t_reset();
+void pc_t1t_timer();
+u8 pc_t1t_videoram_r(Offset offset);
+u8 pc_T1T_r(Offset offset);
+void pc_T1T_w(Offset offset, u8 data);
+
 // ---- The EGA and VGA.
 
 /// At driver init: the memory, and the switches that input status 0 senses.

@@ -876,4 +876,86 @@ TEST_F(Pc, ThePc200SwitchesItsVideoAndReadsItsSwitchesThroughThePrinterPort) {
           }});
 }
 
+// ---- The Tandy 1000.
+
+class Tandy : public Pc {
+protected:
+    void SetUp() override {
+        Bytes system(64_KiB, 0xFF);
+        copy_bytes(slice(system, 0xFFF0), Bytes{0xFA, 0xF4, 0xEB, 0xFD});
+        std::fill_n(system.begin() + 0xFA6E, 128 * 8, 0x00); // the font of characters 0 to 127
+        system[0xFA6E + 'A' * 8] = 0x80;
+        write_file("bios/t1000hx/tandy1t.rom", system);
+        write_file("bios/t1000hx/t1000hx.e0", Bytes(64_KiB, 0xFF));
+        write_file("bios/t1000hx/wdbios.rom", Bytes(8_KiB, 0xFF));
+        write_file("bios/t1000hx/50146", Bytes(8_KiB));
+    }
+};
+
+void eeprom_clock(u8 bits) {
+    port_out(0x37C, {u8(bits & 3)});
+    port_out(0x37C, {u8((bits & 3) | 4)});
+}
+
+void eeprom_command(u8 command) {
+    for (const u8 bits : {0, 2, 3}) eeprom_clock(bits);
+    for (int bit = 7; bit >= 0; --bit) eeprom_clock(command >> bit & 1);
+}
+
+TEST_F(Tandy, ItsEepromKeepsAWordAcrossRuns) {
+    probe({"t1000hx"}, {[] {
+              eeprom_command(0x40 | 5);
+              for (int bit = 15; bit >= 0; --bit) eeprom_clock(0x1234 >> bit & 1);
+          }});
+    std::vector<int> bits;
+    probe({"t1000hx"}, {[&] {
+              eeprom_command(0x80 | 5);
+              for (int clock = 0; clock < 17; ++clock) {
+                  bits.push_back(port_in(0x62) & 0x10 ? 1 : 0);
+                  eeprom_clock(0);
+              }
+              EXPECT_EQ(port_in(0x62), 0xFF) << "done";
+          }});
+    std::vector<int> expected = {0};
+    for (int bit = 15; bit >= 0; --bit) expected.push_back(0x1234 >> bit & 1);
+    expected[0] = expected[1];
+    EXPECT_EQ(bits, expected) << "the top bit twice, then the rest";
+}
+
+TEST_F(Tandy, ItsPagesPaletteAndModesShowInTheSystemRam) {
+    const RunResult text =
+        probe({"t1000hx"}, {[] {
+                                EXPECT_EQ(peek(0xB8000), 0xFF) << "no page yet";
+                                port_out(0x3DF, {0x3F});
+                                poke(0xB8000, {'A', 0x1E});
+                                EXPECT_THAT((std::array{peek(0x9C000), peek(0x9C001)}), ElementsAre('A', 0x1E));
+                                set_crtc(0x3D4, {{1, 40}, {6, 25}, {9, 7}, {10, 0x20}});
+                                port_out(0x3D8, {0x08});
+                                port_out(0x3DA, {0x11});
+                                port_out(0x3DE, {0x0C}); // palette colour 1 becomes bright red
+                            },
+                            [] {}});
+    EXPECT_EQ(text.picture.width, 320);
+    EXPECT_THAT((std::array{text.picture.at(0, 0), text.picture.at(1, 0)}), ElementsAre(YELLOW, RED));
+
+    const RunResult sixteen =
+        probe({"t1000hx"}, {[] {
+                                poke(0x98000, {0x4C});
+                                set_crtc(0x3D4, {{1, 40}, {6, 100}, {9, 1}});
+                                port_out(0x3D8, {0x0B});
+                                port_out(0x3DF, {0xC6}); // both top bits: display 0x98000, CPU 0x80000
+                                poke(0xB8001, {0x77});
+                                EXPECT_EQ(peek(0x80001), 0x77);
+                            },
+                            [] {}});
+    EXPECT_EQ(sixteen.picture.width, 160);
+    EXPECT_THAT((std::array{sixteen.picture.at(0, 0), sixteen.picture.at(1, 0)}), ElementsAre(0x7F0000, RED));
+}
+
+TEST_F(Tandy, ItsSoundChipPlaysClockOver32N) {
+    const RunResult result = probe({"t1000hx"}, {[] { port_out(0xC0, {0x80, 0x10, 0x90}); }, [] {}}, 60);
+    const Track sound = Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels);
+    EXPECT_NEAR(sound.part(1.2).pitch(), 2'386'360 / (32.0 * 256), 1.0);
+}
+
 } // namespace
