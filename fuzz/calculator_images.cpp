@@ -2,7 +2,7 @@
 #include "fuzz.h"
 
 #include "base/text.h"
-#include "support/run_program.h"
+#include "brief_run.h"
 #include "support/scratch.h"
 
 std::vector<std::vector<u8>> fuzz_seeds() {
@@ -18,6 +18,6 @@ void fuzz_one(std::span<const u8> input) {
     for (const auto& [system, rom, size] :
          {std::tuple{"ti85", "ti85v30a.bin", 0x20000}, {"ti86", "ti86v12.bin", 0x40000}}) {
         write_file(strprintf("bios/%s/%s", system, rom), std::vector<u8>(size, 0x76)); // halt
-        run_program({.arguments = {system, "-snapshot", "./a.sav"}, .frames = 2, .capture_output = true});
+        brief_run({.arguments = {system, "-snapshot", "./a.sav"}, .frames = 2});
     }
 }

@@ -1,8 +1,8 @@
 // Cheat databases: read, switched on, run for a few frames and drawn.
 #include "base/text.h"
+#include "brief_run.h"
 #include "core/machine.h"
 #include "fuzz.h"
-#include "support/run_program.h"
 #include "support/scratch.h"
 #include "ui/cheat/records.h"
 
@@ -37,15 +37,13 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 void fuzz_one(std::span<const u8> input) {
     static const ScratchFolder folder;
     write_file("cheat.dat", input);
-    const RunResult run = run_program({.arguments = {"-cheat", "-skip_disclaimer", "-skip_gameinfo", "-nosound"},
-                                       .system = &driver,
-                                       .frames = 5,
-                                       .on_frame = [](int frame) {
-                                           for (cheat::CheatRecord& record : cheat::cheats.list) {
-                                               record.selection = frame;
-                                               record.changed = true;
-                                               frame < 4 ? EnableCheat(record) : DisableCheat(record);
-                                           }
-                                       }});
+    const RunResult run =
+        brief_run({.arguments = {"-cheat"}, .system = &driver, .frames = 5, .on_frame = [](int frame) {
+                       for (cheat::CheatRecord& record : cheat::cheats.list) {
+                           record.selection = frame;
+                           record.changed = true;
+                           frame < 4 ? EnableCheat(record) : DisableCheat(record);
+                       }
+                   }});
     if (run.exit_code != 0) std::abort();
 }

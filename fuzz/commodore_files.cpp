@@ -3,8 +3,8 @@
 
 #include "media/formats/d64.h"
 
+#include "brief_run.h"
 #include "support/firmware.h"
-#include "support/run_program.h"
 
 namespace {
 
@@ -67,5 +67,5 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     install_firmware("c64", {}); // the loaders are what is under test
     write_file(kind.file, input.subspan(1));
-    run_program({.arguments = {"c64", kind.option, kind.file}, .frames = 2, .capture_output = true});
+    brief_run({.arguments = {"c64", kind.option, kind.file}, .frames = 2});
 }

@@ -4,8 +4,8 @@
 
 #include "base/spans.h"
 #include "base/text.h"
+#include "brief_run.h"
 #include "support/intv_programs.h"
-#include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/vectrex_programs.h"
 
@@ -59,6 +59,6 @@ void fuzz_one(std::span<const u8> input) {
         const std::string name = strprintf("./game.%s", console.extension);
         write_file(name, input);
         console.prepare();
-        run_program({.arguments = {console.system, "-cart", name}, .frames = 2, .capture_output = true});
+        brief_run({.arguments = {console.system, "-cart", name}, .frames = 2});
     }
 }

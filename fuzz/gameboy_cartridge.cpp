@@ -1,15 +1,15 @@
 // Game Boy cartridges, as they come and with a header made to fit, so that their code runs too.
 #include "fuzz.h"
 
+#include "brief_run.h"
 #include "support/gameboy_cartridge.h"
-#include "support/run_program.h"
 #include "support/scratch.h"
 
 namespace {
 
 void play(const char* system, std::span<const u8> cartridge) {
     write_file("game.gb", cartridge);
-    run_program({.arguments = {system, "-cart", "./game.gb"}, .frames = 2, .capture_output = true});
+    brief_run({.arguments = {system, "-cart", "./game.gb"}, .frames = 2});
 }
 
 } // namespace

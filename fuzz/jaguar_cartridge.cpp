@@ -1,7 +1,7 @@
 // Jaguar cartridges as they come, and the same bytes as the boot program, so that the main processor runs them.
 #include "fuzz.h"
 
-#include "support/run_program.h"
+#include "brief_run.h"
 #include "support/scratch.h"
 
 namespace {
@@ -19,7 +19,7 @@ std::vector<u8> idle_boot_rom() {
 void play(std::span<const u8> boot_rom, std::span<const u8> cartridge) {
     write_file("bios/jaguar/jagboot.rom", boot_rom);
     write_file("game.jag", cartridge);
-    run_program({.arguments = {"jaguar", "-cart", "./game.jag"}, .frames = 2, .capture_output = true});
+    brief_run({.arguments = {"jaguar", "-cart", "./game.jag"}, .frames = 2});
 }
 
 } // namespace

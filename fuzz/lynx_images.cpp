@@ -2,14 +2,14 @@
 #include "fuzz.h"
 
 #include "base/bits.h"
-#include "support/run_program.h"
+#include "brief_run.h"
 #include "support/scratch.h"
 
 namespace {
 
 void play(const char* device, const char* name, std::span<const u8> file) {
     write_file(name, file);
-    run_program({.arguments = {"lynx2", device, std::string("./") + name}, .frames = 2, .capture_output = true});
+    brief_run({.arguments = {"lynx2", device, std::string("./") + name}, .frames = 2});
 }
 
 } // namespace

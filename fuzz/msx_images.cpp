@@ -1,9 +1,9 @@
 // MSX cartridges of every mapper with their battery files, under firmware that writes all over them; tapes and disks.
 #include "fuzz.h"
 
+#include "brief_run.h"
 #include "support/firmware.h"
 #include "support/msx_cartridge.h"
-#include "support/run_program.h"
 
 namespace {
 
@@ -43,5 +43,5 @@ void fuzz_one(std::span<const u8> input) {
     } else {
         write_file(file, image);
     }
-    run_program({.arguments = {"msx", file}, .frames = 2, .capture_output = true});
+    brief_run({.arguments = {"msx", file}, .frames = 2});
 }

@@ -2,9 +2,9 @@
 #include "fuzz.h"
 
 #include "base/byte_reader.h"
+#include "brief_run.h"
 #include "core/cpu.h"
 #include "support/nes_cartridge.h"
-#include "support/run_program.h"
 #include "support/scratch.h"
 
 namespace {
@@ -21,8 +21,7 @@ void play(const char* device, std::span<const u8> image, std::span<const u8> wri
             cpunum_read_byte(0, address + 0x10);
         }
     };
-    run_program(
-        {.arguments = {"famicom", device, "./game.img"}, .frames = 2, .on_frame = poke, .capture_output = true});
+    brief_run({.arguments = {"famicom", device, "./game.img"}, .frames = 2, .on_frame = poke});
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 
 #include "base/spans.h"
 #include "base/text.h"
-#include "support/run_program.h"
+#include "brief_run.h"
 #include "support/scratch.h"
 
 std::vector<std::vector<u8>> fuzz_seeds() {
@@ -16,6 +16,5 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_file("game.sms", input);
     write_file("bios/gamg/majbios.rom", std::vector<u8>(1_KiB)); // it does nothing, and so runs into the cartridge
-    for (const char* system : {"sms", "gamg"})
-        run_program({.arguments = {system, "-cart", "./game.sms"}, .frames = 2, .capture_output = true});
+    for (const char* system : {"sms", "gamg"}) brief_run({.arguments = {system, "-cart", "./game.sms"}, .frames = 2});
 }

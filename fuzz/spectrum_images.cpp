@@ -1,8 +1,8 @@
 // Spectrum snapshots, screens and cartridges, on each kind of memory that they go into. Their code runs too.
 #include "fuzz.h"
 
+#include "brief_run.h"
 #include "support/firmware.h"
-#include "support/run_program.h"
 
 namespace {
 
@@ -46,5 +46,5 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_file(format.file, input.subspan(1));
     install_firmware(format.system, std::vector<u8>{0x3E, 0xFF, 0xD3, 0xF4}); // a TS2068 goes on in its dock
-    run_program({.arguments = {format.system, format.option, format.file}, .frames = 2, .capture_output = true});
+    brief_run({.arguments = {format.system, format.option, format.file}, .frames = 2});
 }

@@ -2,7 +2,7 @@
 #include "fuzz.h"
 
 #include "base/byte_writer.h"
-#include "support/run_program.h"
+#include "brief_run.h"
 #include "support/tandy_firmware.h"
 
 std::vector<std::vector<u8>> fuzz_seeds() {
@@ -15,14 +15,11 @@ void fuzz_one(std::span<const u8> input) {
     for (const char* name : {"a.pak", "a.ccc", "a.cas", "a.cmd", "a.dsk"}) write_file(name, input);
     for (const char* system : {"coco", "coco3"}) {
         install_coco_firmware(system);
-        run_program(
-            {.arguments = {system, "-cart", "./a.ccc", "-snapshot", "./a.pak"}, .frames = 1, .capture_output = true});
+        brief_run({.arguments = {system, "-cart", "./a.ccc", "-snapshot", "./a.pak"}, .frames = 1});
     }
 
     // A refused tape ends the run, so it has one to itself. Programs are loaded after half a second.
     install_rom_image("trs80l2", {0x76}); // halt
-    run_program({.arguments = {"trs80l2", "-cassette", "./a.cas"}, .frames = 32, .capture_output = true});
-    run_program({.arguments = {"trs80l2", "-quickload", "./a.cmd", "-floppydisk", "./a.dsk"},
-                 .frames = 32,
-                 .capture_output = true});
+    brief_run({.arguments = {"trs80l2", "-cassette", "./a.cas"}, .frames = 32});
+    brief_run({.arguments = {"trs80l2", "-quickload", "./a.cmd", "-floppydisk", "./a.dsk"}, .frames = 32});
 }

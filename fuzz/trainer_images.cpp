@@ -2,7 +2,7 @@
 #include "fuzz.h"
 
 #include "base/byte_writer.h"
-#include "support/run_program.h"
+#include "brief_run.h"
 #include "support/tandy_firmware.h"
 
 namespace {
@@ -31,6 +31,6 @@ void fuzz_one(std::span<const u8> input) {
     for (const Format& format : formats) {
         write_file(format.file, input);
         install_rom_image(format.system, {});
-        run_program({.arguments = {format.system, format.option, format.file}, .frames = 2, .capture_output = true});
+        brief_run({.arguments = {format.system, format.option, format.file}, .frames = 2});
     }
 }

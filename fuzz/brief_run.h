@@ -1,0 +1,13 @@
+// For the targets that run the whole program: what a run needs to show how an image is taken and what its code does.
+#pragma once
+
+#include "support/run_program.h"
+
+/// Runs as run_program does, without the notices, the sound, the drawing of frames and the wait for them, which
+/// only cost time when it is the handling of an image that is searched.
+inline RunResult brief_run(RunScript script) {
+    script.arguments.insert(script.arguments.end(), {"-skip_disclaimer", "-skip_gameinfo", "-nosound", "-nothrottle",
+                                                     "-noautoframeskip", "-frameskip", "11"});
+    script.capture_output = true;
+    return run_program(script);
+}
