@@ -68,7 +68,7 @@ constexpr int mirrored_bit(int from, Place corner) {
     return static_cast<int>(std::ranges::find_if(compared_pairs, is_image) - compared_pairs);
 }
 
-constexpr CornerMixes make_mixes(bool exact) {
+constexpr CornerMixes make_near_mixes() {
     constexpr int HALF = std::size(compared_pairs) / 2;
     CornerMixes mixes{};
     for (int corner = 0; corner < std::ssize(corners); ++corner) {
@@ -86,25 +86,36 @@ constexpr CornerMixes make_mixes(bool exact) {
         for (int pattern = 0; pattern < std::ssize(mixes); ++pattern) {
             const int seen = low[pattern & ((1 << HALF) - 1)] | high[pattern >> HALF];
             const Rule& rule = rules[rule_numbers[bits(seen, 0, NEIGHBOURS)] - 1];
-            Mix mix = bit(seen, rule.pair) ? rule.distant : rule.alike;
-            if (exact) {
-                // Seen from this corner, bits 0, 1 and 3 are those of the neighbours that touch it.
-                const auto take_in = [&mix](bool distant, u8& weight) {
-                    if (distant) return;
-                    mix.centre = static_cast<u8>(mix.centre + weight);
-                    weight = 0;
-                };
-                take_in(bit(seen, 0), mix.diagonal);
-                take_in(bit(seen, 1), mix.vertical);
-                take_in(bit(seen, 3), mix.horizontal);
-            }
-            mixes[pattern][corner] = mix;
+            mixes[pattern][corner] = bit(seen, rule.pair) ? rule.distant : rule.alike;
         }
     }
     return mixes;
 }
 
-constexpr CornerMixes near_mixes = make_mixes(false), exact_mixes = make_mixes(true);
+/// From the near mixes, in a step of its own so that each table stays within what a compiler works out at once.
+constexpr CornerMixes make_exact_mixes(const CornerMixes& near) {
+    CornerMixes mixes = near;
+    for (int corner = 0; corner < std::ssize(corners); ++corner) {
+        // The bits of the neighbours that touch this corner, in the pattern as it is.
+        const int diagonal = mirrored_bit(0, corners[corner]), vertical = mirrored_bit(1, corners[corner]),
+                  horizontal = mirrored_bit(3, corners[corner]);
+        for (int pattern = 0; pattern < std::ssize(mixes); ++pattern) {
+            Mix& mix = mixes[pattern][corner];
+            const auto take_in = [&mix, pattern](int distant_bit, u8& weight) {
+                if (bit(pattern, distant_bit)) return;
+                mix.centre = static_cast<u8>(mix.centre + weight);
+                weight = 0;
+            };
+            take_in(diagonal, mix.diagonal);
+            take_in(vertical, mix.vertical);
+            take_in(horizontal, mix.horizontal);
+        }
+    }
+    return mixes;
+}
+
+constexpr CornerMixes near_mixes = make_near_mixes();
+constexpr CornerMixes exact_mixes = make_exact_mixes(near_mixes);
 
 } // namespace
 
