@@ -103,7 +103,10 @@ private:
         const int height = enabled(LCDC_TALL_SPRITES) ? 16 : 8;
         const u8* const table = gb_ram + SPRITE_TABLE;
         const unsigned line_plus_16 = line + 16;
+        // Clang, which cannot always follow the hint, decides for itself.
+#ifndef __clang__
 #pragma GCC unroll 8
+#endif
         for (int number = SPRITE_COUNT - 1; number >= 0; --number) {
             const u8* entry = table + number * sizeof(Sprite);
             if (line_plus_16 - entry[0] < unsigned(height)) [[unlikely]]
