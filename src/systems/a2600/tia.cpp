@@ -493,7 +493,12 @@ void video_update_tia(Bitmap& bitmap, const Rect& clip) {
     with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) {
         for (int y = area.min_y; y <= area.max_y; ++y) {
             Pixel* row = bitmap.row<Pixel>(y);
-            for (int x = area.min_x; x <= area.max_x; ++x) row[x] = Pixel(shown[y * SCREEN_WIDTH + x]);
+            const Pen* pens = &shown[y * SCREEN_WIDTH];
+            if (area.min_x == 0 && area.max_x == SCREEN_WIDTH - 1) {
+                for (int x = 0; x < SCREEN_WIDTH; ++x) row[x] = Pixel(pens[x]); // whole rows, as the compiler likes
+            } else {
+                for (int x = area.min_x; x <= area.max_x; ++x) row[x] = Pixel(pens[x]);
+            }
         }
     });
 }

@@ -26,6 +26,8 @@ u32 a7800_partialcrc(std::span<const u8> file);
 
 /// Lines a frame: 262 or 312.
 inline constexpr int NTSC_LINES = 262, PAL_LINES = 312;
+/// Room for the 512 positions of a line, of which the first 320 are shown.
+inline constexpr int SCREEN_WIDTH = 640;
 void set_lines_per_frame(int lines);
 
 // MARIA. Its registers are 32 bytes; a write stores the value in the CPU's region as well.

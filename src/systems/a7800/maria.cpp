@@ -1,10 +1,10 @@
 // MARIA draws the 7800's picture a line at a time. For each zone of lines a list of zones points at a display list of
 // objects, whose graphics bytes it fetches through the CPU's map and paints into the line in one of six modes.
 #include "base/log.h"
-#include "core/bus.h"
 #include "core/cpu.h"
 #include "core/interrupts.h"
 #include "core/machine.h"
+#include "core/page_cache.h"
 #include "core/regions.h"
 #include "core/scheduler.h"
 #include "systems/a7800/a7800.h"
@@ -59,7 +59,8 @@ struct Maria {
     int lines = NTSC_LINES;
 } maria;
 
-u8 read(u16 address) { return cpu_readmem16(address); }
+/// Through the CPU's map, as the processor would read.
+[[gnu::always_inline]] inline u8 read(u16 address) { return cached_read(address); }
 
 void read_zone() {
     const u8 control = read(maria.dll);
@@ -71,11 +72,9 @@ void read_zone() {
 
 // ---- Painting the line.
 
-using Line = std::array<Pen, LINE_PIXELS>;
-
 /// Paints the bytes of an object in one of the modes, 2 pixels a step.
-template <int mode> struct Painter {
-    Line& line;
+template <int mode, typename Pixel> struct Painter {
+    Pixel* line; ///< a row of the bitmap, which is wider than a line's 512 positions
     int x;
     int p; ///< the object's palette, 0-7
     bool kangaroo = maria.kangaroo;
@@ -84,8 +83,8 @@ template <int mode> struct Painter {
 
     void pair(bool drawn, Pen left, Pen right) {
         if (drawn || kangaroo) {
-            line[x & (LINE_PIXELS - 1)] = left;
-            line[(x + 1) & (LINE_PIXELS - 1)] = right;
+            line[x & (LINE_PIXELS - 1)] = Pixel(left);
+            line[(x + 1) & (LINE_PIXELS - 1)] = Pixel(right);
         }
         x += 2;
     }
@@ -101,10 +100,10 @@ template <int mode> struct Painter {
             const int start = x & (LINE_PIXELS - 1);
             if (start <= LINE_PIXELS - pixels && !kangaroo) { // the common case, without a wrap
                 const auto& pens = maria.palette[p];
-                Pen* at = &line[start];
+                Pixel* at = &line[start];
 #pragma GCC unroll 4
                 for (int shift = 6; shift >= 0; shift -= 2, at += 2) {
-                    if (const int k = d >> shift & 3; k != 0) at[0] = at[1] = pens[k];
+                    if (const int k = d >> shift & 3; k != 0) at[0] = at[1] = Pixel(pens[k]);
                 }
                 x += pixels;
                 return;
@@ -155,8 +154,8 @@ struct Object {
     bool indirect;
 };
 
-template <int mode> void draw_object(Line& line, const Object& object) {
-    Painter<mode> painter{line, object.x, object.palette};
+template <int mode, typename Pixel> void draw_object(Pixel* line, const Object& object) {
+    Painter<mode, Pixel> painter{line, object.x, object.palette};
     const u16 offset = u16(maria.offset << 8);
     for (int i = 0; i < object.width; ++i) {
         u16 graphics = u16(object.address + i + offset);
@@ -170,9 +169,9 @@ template <int mode> void draw_object(Line& line, const Object& object) {
     }
 }
 
-void draw_line(int row) {
-    Line line;
-    std::fill_n(line.begin(), SHOWN_PIXELS, maria.palette[0][0]);
+/// Into a row of the bitmap, whose pixels beyond the 320 shown take what wraps no further.
+template <typename Pixel> void draw_line(Pixel* line) {
+    std::fill_n(line, SHOWN_PIXELS, Pixel(maria.palette[0][0]));
     u16 header = maria.dl;
     for (int count = 0; count < MAX_OBJECTS; ++count) {
         const u8 mode_byte = read(u16(header + 1));
@@ -204,11 +203,11 @@ void draw_line(int row) {
         default: draw_object<7>(line, object); break;
         }
     }
+}
 
-    with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
-        Pixel* pixels = tmpbitmap.row<Pixel>(row);
-        for (int x = 0; x < SHOWN_PIXELS; ++x) pixels[x] = Pixel(line[x]);
-    });
+void draw_line(int row) {
+    static_assert(SCREEN_WIDTH >= LINE_PIXELS);
+    with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) { draw_line(tmpbitmap.row<Pixel>(row)); });
 }
 
 } // namespace

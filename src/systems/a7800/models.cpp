@@ -35,7 +35,7 @@ void construct_a7800(MachineDescription& machine) {
     machine.frame_rate = 60;
     machine.vblank_duration_us = 2500;
     machine.machine_init = machine_init_a7800;
-    machine.set_screen(640, NTSC_LINES, {0, 319, 25, 249});
+    machine.set_screen(SCREEN_WIDTH, NTSC_LINES, {0, 319, 25, 249});
     machine.palette_size = 256;
     machine.color_table_len = 256;
     machine.palette_init = palette_init_atari;
@@ -52,7 +52,7 @@ void construct_a7800p(MachineDescription& machine) {
     cpu.clock_hz = PAL_CLOCK;
     cpu.vblanks_per_frame = PAL_LINES;
     machine.frame_rate = 50;
-    machine.set_screen(640, PAL_LINES, {0, 319, 50, 275});
+    machine.set_screen(SCREEN_WIDTH, PAL_LINES, {0, 319, 50, 275});
     machine.palette_init = palette_init_pal;
     machine_remove_sound(machine, "pokey");
     machine_add_sound(machine, "pokey", pal_pokey);
