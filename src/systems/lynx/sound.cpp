@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <limits>
 
 namespace lynx {
 namespace {
@@ -201,7 +202,9 @@ void lynx_audio_count_down(int n) {
     const Channel& channel = sound.channels[n];
     if ((channel.control() & CONTROL_COUNT) && (channel.control() & CONTROL_CLOCK) != LINKED) return;
     if (n == 0) update_stream();
-    --sound.channels[n].count;
+    // Counts can come faster than the samples that take them up, and with the sound off nothing takes them up.
+    int& count = sound.channels[n].count;
+    if (count > std::numeric_limits<int>::min()) --count;
 }
 
 void lynx_audio_reset() {
