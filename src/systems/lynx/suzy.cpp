@@ -53,6 +53,8 @@ constexpr int CYCLES_PER_ACCESS = 20;
 /// A chain of blocks or lines that loops, or data that never ends, still ends the run.
 /// Beyond this much work (accesses and source rows, some 20 s of the CPU's time) the engine gives up.
 constexpr int MAX_WORK = 1 << 22;
+/// Beyond a line's greatest reach: 255 bytes of 1-bit pixels, each 256 places wide.
+constexpr int FAR_OFF_SCREEN = 1 << 24;
 
 struct Suzy {
     std::array<u8, 256> registers{};
@@ -366,7 +368,9 @@ void Run::draw_sprite(u8 control0, u8 control1) {
         for (; accumulator < vertical_size; accumulator += 256, row += vertical, ++rows) {
             if (row >= 0 && row < SCREEN_LINES) draw_line(data, length, row, horizontal);
             horizontal_size += stretch;
-            start_x += s16(tilt); // a tilt with its top bit set leans the sprite to the left
+            // A tilt with its top bit set leans the sprite to the left. Once this far off the screen no line of the
+            // sprite can reach it again, and the start stops there rather than run out of the range of an int.
+            start_x = std::clamp(start_x + s16(tilt), -FAR_OFF_SCREEN, FAR_OFF_SCREEN);
         }
         accumulator -= vertical_size;
         data += length;

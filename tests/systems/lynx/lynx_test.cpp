@@ -301,6 +301,25 @@ TEST_F(Lynx, EndsAChainThatLoops) {
     }});
 }
 
+TEST_F(Lynx, LeansASpriteOfManyRowsFarOffTheScreen) {
+    play({[] {
+        for (Offset address = 0x4000; address < 0x4000 + 80 * 2; ++address) poke(address, 0);
+        // Each of 800 lines is 256 rows high, and every row leans 32767 pixels to the right.
+        constexpr u8 STRETCH_AND_TILT = 0x30;
+        Bytes block = {FOUR_BITS | NORMAL, STRETCH_AND_TILT | LITERAL, NO_COLLISION, 0, 0, 0x00, 0x30, 10, 0, 0, 0};
+        for (const u16 field : {0x0100, 0xFFFF, 0x0000, 0x7FFF}) block.insert(block.end(), {u8(field), u8(field >> 8)});
+        for (const u8 pens : {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}) block.push_back(pens);
+        poke(0x2000, block);
+        Offset data = 0x3000;
+        for (int line = 0; line < 800; ++line, data += 2) poke(data, {2, 0x11});
+        poke(data, 0);
+        run_sprites(0x2000);
+        EXPECT_EQ(screen_nibble(10, 0), 1);
+        EXPECT_EQ(screen_nibble(11, 0), 1);
+        EXPECT_EQ(screen_nibble(10, 1), 0);
+    }});
+}
+
 TEST_F(Lynx, TurnsTheJoypadWithTheScreenAndTheHand) {
     play({[] { headless_key(KEYCODE_UP); },
           [] {
