@@ -122,6 +122,9 @@ void pc_keyboard();
 void pc_rtc_init();
 u8 pc_rtc_r(Offset offset);
 void pc_rtc_w(Offset offset, u8 data);
+/// The expansion unit's registers, which no model maps.
+u8 pc_EXP_r(Offset offset);
+void pc_EXP_w(Offset offset, u8 data);
 u8 pc_JOY_r(Offset offset);
 void pc_JOY_w(Offset offset, u8 data);
 u8 pc_COM1_r(Offset offset);

@@ -46,9 +46,13 @@ constexpr u8 BUTTON_BITS = 0xF0;
 
 enum ClockRegister { SECONDS = 2, MINUTES, HOURS, WEEKDAY, DAY, MONTH, YEAR = 9, CLOCK_REGISTERS = 24 };
 
+/// The expansion unit's registers: bytes 5 and 6 also form a word that shifts left as byte 6 is read.
+constexpr std::array<u8, 8> EXPANSION_AT_START = {0, 0, 0, 0, 0, 0, 1, 0};
+
 struct SidePorts {
     double last_game_port_write = 0;
     std::array<int, CLOCK_REGISTERS> clock{};
+    std::array<u8, 8> expansion = EXPANSION_AT_START;
 };
 SidePorts ports;
 
@@ -112,6 +116,24 @@ void pc_side_ports_start() { ports = {}; }
 void pc_rtc_init() {
     ports.clock = {};
     timer_pulse(1.0, 0, clock_tick);
+}
+
+u8 pc_EXP_r(Offset offset) {
+    auto& e = ports.expansion;
+    if ((offset & 7) != 6) return e[offset & 7];
+    const u8 data = e[6];
+    e[5] = u8(e[5] << 1 | e[6] >> 7);
+    e[6] = u8(e[6] << 1);
+    return data;
+}
+
+void pc_EXP_w(Offset offset, u8 data) {
+    auto& e = ports.expansion;
+    if ((offset & 7) == 4) {
+        e[4] = e[5] = e[6] = data;
+    } else {
+        e[offset & 7] = data;
+    }
 }
 
 u8 pc_rtc_r(Offset offset) {

@@ -9,6 +9,7 @@
 #include "support/scratch.h"
 #include "support/sound_measure.h"
 #include "support/switches.h"
+#include "systems/pc/machine.h"
 
 #include <gmock/gmock.h>
 
@@ -247,6 +248,18 @@ TEST_F(OwnFirmware, TheColourAdapterShowsItsModesInTheirSizesAndColours) {
         for (const Pixel& pixel : c.pixels)
             EXPECT_EQ(result.picture.at(pixel.x, pixel.y), pixel.colour) << pixel.x << "," << pixel.y;
     }
+}
+
+TEST_F(OwnFirmware, AMonochromeMonitorShowsTheColoursAsGreys) {
+    install("pc", "cga.chr", draw_characters(4_KiB, 0));
+    const RunResult result = probe({"pc"}, {[] { set_switch("CGA monitor type", 0x04); },
+                                            [] {
+                                                set_crtc(0x3D4, {{1, 80}, {6, 25}, {9, 7}, {10, 0x20}});
+                                                poke(0xB8000, {'A', 0x1E});
+                                                port_out(0x3D8, {0x09});
+                                            },
+                                            [] {}});
+    EXPECT_THAT((std::array{result.picture.at(0, 0), result.picture.at(1, 0)}), ElementsAre(0xEEEEEE, 0x111111));
 }
 
 TEST_F(OwnFirmware, TheColourAdaptersTextBlinksAndShowsTheCursor) {
@@ -956,6 +969,40 @@ TEST_F(Tandy, ItsSoundChipPlaysClockOver32N) {
     const RunResult result = probe({"t1000hx"}, {[] { port_out(0xC0, {0x80, 0x10, 0x90}); }, [] {}}, 60);
     const Track sound = Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels);
     EXPECT_NEAR(sound.part(1.2).pitch(), 2'386'360 / (32.0 * 256), 1.0);
+}
+
+TEST(PcExpansionUnit, ItsWordShiftsAsByte6IsRead) {
+    pc::pc_side_ports_start();
+    EXPECT_EQ(pc::pc_EXP_r(6), 1);
+    pc::pc_EXP_w(4, 0x81);
+    EXPECT_EQ(pc::pc_EXP_r(4), 0x81);
+    EXPECT_THAT((std::array{pc::pc_EXP_r(6), pc::pc_EXP_r(5), pc::pc_EXP_r(6)}), ElementsAre(0x81, 0x03, 0x02));
+    pc::pc_EXP_w(1, 0x55);
+    EXPECT_EQ(pc::pc_EXP_r(1), 0x55);
+}
+
+TEST_F(Pc, ThePc1640sEgaTakesItsColoursFromTheLowSixBitsOfTheAttributeRegisters) {
+    install_amstrad("pc1640", "40043.v3", "40044.v3", "40045.bin", 8_KiB);
+    write_file("bios/pc1640/40100", Bytes(32_KiB, 0xFF));
+    const RunResult result = probe(
+        {"pc1640"},
+        {[] {
+             vga_registers(0x3C4, {{2, 0x0F}, {4, 0x06}});
+             vga_registers(0x3CE, {{5, 0x00}, {6, 0x05}, {8, 0x80}, {1, 0x0F}, {0, 0x06}});
+             poke(0xA0000, 0x00); // set/reset makes the pixel under the bit mask colour 6
+             vga_registers(0x3CE, {{0, 0x0F}});
+             poke(0xA0001, 0x00); // and the next byte's colour 15
+             port_out(0x3C2, {0x23});
+             vga_registers(0x3D4, {{1, 79}, {7, 0x1F}, {9, 0x00}, {18, 0x5D}, {19, 40}, {12, 0}, {13, 0}, {23, 0xA3}});
+             port_in(0x3DA);
+             port_out(0x3C0, {0x06, 0x06, 0x0F, 0x3F, 0x20});
+         },
+         [] {}});
+    EXPECT_EQ(result.picture.width, 640);
+    EXPECT_EQ(result.picture.height, 350);
+    EXPECT_THAT((std::array{result.picture.at(0, 0), result.picture.at(8, 0), result.picture.at(1, 0)}),
+                ElementsAre(0xA85400, 0xFCFCFC, BLACK))
+        << "colour 6 is brown, and 0x3F bright white";
 }
 
 } // namespace
