@@ -194,30 +194,28 @@ template <bool loads, bool byte_wide> void transfer_one(u32 word) {
 
 constexpr auto bit_counts = tabulate<u8, 256>([](unsigned byte) { return std::popcount(byte); });
 
-/// The base is written back during the first transfer: a load overwrites it, and a store sees it unless it comes first.
-/// The S bit loads the status along with PC; it chooses no bank: the registers are those of the mode.
+/// The base is written back after the last transfer, moved from the value that it has then: a load into it counts
+/// from the word loaded, and a store of it stores it as it was. The S bit loads the status along with PC; it chooses
+/// no bank: the registers are those of the mode.
 template <bool loads> void transfer_block(u32 word) {
     const u32 rn = bits(word, 16, 4), list = bits(word, 0, 16);
     const u32 size = 4 * (bit_counts[low_byte(list)] + bit_counts[high_byte(list)]);
     const bool upwards = bit(word, UPWARDS);
-    const u32 end = upwards ? base(rn) + size : base(rn) - size;
     if (loads && !upwards && bit(word, WRITES_BACK) && rn == 15)
         logerror("%08x:  Illegal LDRM writeback to r15\n", r15_at_fetch());
 
-    u32 address = (upwards ? base(rn) : end) + (bit(word, INDEXES_FIRST) == upwards ? 4 : 0);
-    const bool base_changes_early = loads || (list & low_mask(rn));
-    if (bit(word, WRITES_BACK) && base_changes_early) set_register(rn, end);
+    u32 address = (upwards ? base(rn) : base(rn) - size) + (bit(word, INDEXES_FIRST) == upwards ? 4 : 0);
     for (u32 left = list; left != 0; left &= left - 1, address += 4) {
         const u32 number = std::countr_zero(left);
         if (!loads) Bus32le::write<u32>(address, number == 15 ? r15(8) : cpu.r[number]);
         if (!loads) continue;
-        const u32 value = Bus32le::read<u32>(address);
+        const u32 value = read_word(address);
         if (number == 15)
             load_pc(value, bit(word, WITH_STATUS));
         else
             cpu.r[number] = value;
     }
-    if (bit(word, WRITES_BACK) && !base_changes_early) set_register(rn, end);
+    if (bit(word, WRITES_BACK)) set_register(rn, upwards ? base(rn) + size : base(rn) - size);
 }
 
 // Flow

@@ -52,7 +52,8 @@ void write_r15(u32 mask, u32 value);
 /// `entry` is the new PC and mode, with the interrupts to disable.
 void enter_exception(u32 entry, u32 return_address);
 
-inline u32 read_word(u32 address) { return std::rotr(Bus32le::read<u32>(address), 8 * (address % 4)); }
+/// The aligned word, turned left by a byte for each byte that the address lies beyond it.
+inline u32 read_word(u32 address) { return std::rotl(Bus32le::read<u32>(address), 8 * (address % 4)); }
 
 void check_interrupts();
 int execute(int cycles);

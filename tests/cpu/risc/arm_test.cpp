@@ -59,22 +59,32 @@ TEST(Arm, TransfersBlocksAndSingleWords) {
     } cases[] = {
         {"stmib r0!,{r1,r2}", 0xE9A00006, {BASE, 0x11, 0x22}, {BASE + 8, 0x11, 0x22}, {{5, 0x11}, {6, 0x22}}},
         {"ldmdb r0!,{r1,r2}", 0xE9300006, {BASE, 0x11, 0x22}, {BASE - 8, word_at(0xF8), word_at(0xFC)}, {}},
-        {"ldmia r0!,{r0,r1}: the load wins", 0xE8B00003, {BASE, 0, 0x22}, {word_at(BASE), word_at(BASE + 4), 0x22}, {}},
+        {"ldmia r0!,{r0,r1}: written back from the load",
+         0xE8B00003,
+         {BASE, 0, 0x22},
+         {word_at(BASE) + 8, word_at(BASE + 4), 0x22},
+         {}},
+        {"ldmia r0,{r1,r2}: rotated",
+         0xE8900006,
+         {BASE + 1, 0, 0},
+         {BASE + 1, std::rotl(word_at(BASE), 8), std::rotl(word_at(BASE + 4), 8)},
+         {}},
         {"stmia r0!,{r0,r1}: the base first",
          0xE8A00003,
          {BASE, 0x11, 0x22},
          {BASE + 8, 0x11, 0x22},
          {{4, BASE}, {5, 0x11}}},
-        {"stmia r1!,{r0,r1}: the base second",
+        {"stmia r1!,{r0,r1}: the base second, as it was",
          0xE8A10003,
          {0x11, BASE, 0x22},
          {0x11, BASE + 8, 0x22},
-         {{4, 0x11}, {5, BASE + 8}}},
+         {{4, 0x11}, {5, BASE}}},
         {"stmda r0,{r1,r2,r3}", 0xE800000E, {BASE, 0x11, 0x22}, {BASE, 0x11, 0x22}, {{2, 0x11}, {3, 0x22}, {4, 0x33}}},
         {"str pc,[r0]", 0xE580F000, {BASE, 0x11, 0x22}, {BASE, 0x11, 0x22}, {{4, SUPERVISOR | 8}}},
         {"str r0,[r0],#4: no write-back", 0xE4800004, {BASE, 0x11, 0x22}, {BASE, 0x11, 0x22}, {{4, BASE}}},
         {"ldr r1,[pc,#0xF2]: from the aligned word", 0xE59F10F2, {BASE, 0x11, 0x22}, {BASE, word_at(0xFC), 0x22}, {}},
         {"ldr r1,[r0],#4", 0xE4901004, {BASE, 0x11, 0x22}, {BASE + 4, word_at(BASE), 0x22}, {}},
+        {"ldr r1,[r0,#1]", 0xE5901001, {BASE, 0x11, 0x22}, {BASE, std::rotl(word_at(BASE), 8), 0x22}, {}},
         {"ldr r1,[r0,#2]", 0xE5901002, {BASE, 0x11, 0x22}, {BASE, std::rotr(word_at(BASE), 16), 0x22}, {}},
         {"ldrb r1,[r0,#-1]!", 0xE5701001, {BASE, 0x11, 0x22}, {BASE - 1, 0x0F, 0x22}, {}},
         {"strb r2,[r0,-r3,lsr #4]", 0xE7402223, {BASE, 0x11, 0x22}, {BASE, 0x11, 0x22}, {{3, 0x0F0E220C}}},
@@ -113,7 +123,7 @@ TEST(Arm, ChangesModesAndTakesAWaitingInterrupt) {
     EXPECT_EQ(bench.reg(ARM_R2), 1u);
     EXPECT_EQ(bench.reg(ARM_R4) & 0x0C000003, 0x00000003u); // the call leaves the interrupts on
     EXPECT_EQ(bench.reg(ARM_R5) & 0x0C000003, 0u);
-    EXPECT_EQ(bench.reg(ARM_R6), 0x20u);
+    EXPECT_EQ(bench.reg(ARM_R6), 0x200000u);
     EXPECT_EQ(bench.reg(ARM_R7), 1u);
     EXPECT_EQ(bench.reg(ARM_R13), 0x3000u);
     EXPECT_EQ(bench.reg(ARM_IR13), 0x4000u);

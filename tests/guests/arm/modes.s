@@ -21,7 +21,7 @@ call:   mov     r4,pc
         mov     sp,#0x2000
         mov     r3,#0x1000
         stmia   r3,{sp}^        @ the supervisor's: without PC the S bit chooses no bank
-        ldr     r6,[r3,#1]      @ rotated by a byte
+        ldr     r6,[r3,#1]      @ turned left by a byte
         movs    pc,lr
 
 interrupt:
