@@ -22,7 +22,9 @@ u32 r15_at_fetch() { return r15(-4); }
 u32 nz_of(u32 value) { return value == 0 ? Z : value >> 28 & N; }
 
 /// What an instruction that writes R15 with its status may change: as on the chip, the flags, and outside user mode
-/// the mode and the interrupt masks too. The mode comes from the result, not from the mode the instruction began in,
+/// the mode and the interrupt masks too; were user mode allowed them, any program could make itself the supervisor,
+/// and the one right that the processor keeps would be kept from no one. The mode comes from the result, not from
+/// the mode the instruction began in,
 /// so that MOVS PC,R14 can return to user mode; a comparison that writes R15 (TEQP and its kin) changes the status
 /// alone and leaves the PC as it is, rather than jump to the result and skip the next instruction.
 u32 writable_status() { return mode() == USER_MODE ? CONDITION_FLAGS : ~PC_FIELD; }
