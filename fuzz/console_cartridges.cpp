@@ -7,6 +7,8 @@
 #include "brief_run.h"
 #include "support/intv_programs.h"
 #include "support/scratch.h"
+#include "support/studio2_programs.h"
+#include "support/tandy_firmware.h"
 #include "support/vectrex_programs.h"
 
 namespace {
@@ -25,6 +27,7 @@ const Console consoles[] = {
          write_file("bios/coleco/coleco.rom", bios);
      }},
     {"svision", "sv", [] {}},
+    {"studio2", "bin", [] { install_rom_image("studio2", studio2_programs::studio2_rom()); }},
     {"pce", "pce", [] {}},
     {"vectrex", "vec", [] { write_file("bios/vectrex/system.img", vectrex_programs::square_system_rom()); }},
     {"intv", "int",
@@ -50,7 +53,8 @@ std::vector<std::vector<u8>> fuzz_seeds() {
             pce,
             vectrex,
             intv_programs::cartridge({{0x50, intv_programs::scene()}}),
-            random_bytes(40_KiB, 2)};
+            random_bytes(40_KiB, 2),
+            studio2_programs::cartridge()};
 }
 
 void fuzz_one(std::span<const u8> input) {

@@ -1,0 +1,26 @@
+// The Studio II and the COSMAC VIP: a CDP1802 whose DMA cycles fetch the picture, and a beeper on Q.
+#pragma once
+
+#include "core/machine_description.h"
+#include "core/memory_map.h"
+#include "cpu/cdp1802/cdp1802.h"
+#include "media/image.h"
+#include "video/bitmap.h"
+
+namespace studio2 {
+
+extern const ReadMap studio2_readmem, vip_readmem;
+extern const WriteMap studio2_writemem, vip_writemem;
+extern const Cdp1802Config studio2_config, vip_config;
+
+void machine_init_studio2();
+void machine_init_vip();
+void palette_init_studio2(std::span<u16> color_table, std::span<const u8> color_prom);
+bool video_start_studio2();
+void video_update_studio2(Bitmap& bitmap, const Rect& clip);
+
+bool device_load_studio2_cart(ImageSlot& image, std::span<const u8> file);
+/// Only below 0x8000, where the monitor starts.
+bool device_load_vip_cart(ImageSlot& image, std::span<const u8> file);
+
+} // namespace studio2
