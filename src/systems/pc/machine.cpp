@@ -41,6 +41,8 @@ struct Board {
 };
 Board board;
 
+// The AT's record differs from this one only in its chip-type word, which changes nothing that the 8253 does, so
+// our 8253 has no such word and the AT shares this record.
 constexpr Pit8253Config pc_timer = {{
     {.clockin = TIMER_CLOCK, .output_callback = pic8259_0_issue_irq},
     {.clockin = TIMER_CLOCK},

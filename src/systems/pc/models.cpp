@@ -19,6 +19,7 @@ namespace {
 
 constexpr int PC_CLOCK = 4'772'720, XT_CLOCK = 12'000'000;
 
+// Mixing levels run from 0 to 100; the FM chip's level of 255, the top of an 8-bit scale, is taken as full: 100.
 constexpr Ym3812Interface ym3812 = {.clock = 3'579'545, .chips = {{.mixing_level = 100}}};
 constexpr Saa1099Interface saa1099 = {.chips = {{.left_level = 50, .right_level = 50}, {50, 50}}};
 
@@ -102,6 +103,7 @@ void construct_pc1640(MachineDescription& machine) {
     construct_pcvideo_pc1640(machine);
 }
 
+/// Its volume of 255, like the FM chip's level, is full: 100.
 constexpr Sn76496Interface tandy_psg = {.chips = {{.clock = 2'386'360, .mixing_level = 100}}};
 
 void construct_t1000hx(MachineDescription& machine) {
