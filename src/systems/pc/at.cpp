@@ -153,6 +153,10 @@ void at_8042_w(Offset offset, u8 data) {
     }
 }
 
+// ---- The PS/2's programmable option select registers, which keep what is written; bit 3 of register 2 is wired high.
+
+std::array<u8, 8> pos_registers{};
+
 u8 cmos_r(Offset offset) { return mc146818_port_r(offset & 1); }
 void cmos_w(Offset offset, u8 data) { mc146818_port_w(offset & 1, data); }
 
@@ -221,10 +225,69 @@ constexpr WriteRange8 writeport[] = {
     {0x3F8, 0x3FF, pc_COM1_w},
 };
 
+/// The same with the option select registers; no model is wired so.
+constexpr ReadRange8 ps2_readport[] = {
+    {0x000, 0x01F, dma8237_0_r},
+    {0x020, 0x03F, pic8259_0_r},
+    {0x040, 0x05F, pit8253_0_r},
+    {0x060, 0x06F, at_8042_r},
+    {0x070, 0x07F, cmos_r},
+    {0x080, 0x09F, at_page_r},
+    {0x0A0, 0x0BF, pic8259_1_r},
+    {0x0C0, 0x0DF, dma8237_at_1_r},
+    {0x100, 0x107, ps2_pos_r},
+    {0x1F0, 0x1F7, at_mfm_0_r},
+    {0x200, 0x207, pc_JOY_r},
+    {0x220, 0x22F, soundblaster_r},
+    {0x278, 0x27F, pc_parallelport2_r},
+    {0x2E8, 0x2EF, pc_COM4_r},
+    {0x2F8, 0x2FF, pc_COM2_r},
+    {0x320, 0x323, pc_HDC1_r},
+    {0x324, 0x327, pc_HDC2_r},
+    {0x378, 0x37F, pc_parallelport1_r},
+    {0x388, 0x388, YM3812_status_port_0_r},
+    {0x3BC, 0x3BE, pc_parallelport0_r},
+    {0x3E8, 0x3EF, pc_COM3_r},
+    {0x3F0, 0x3F7, pc_fdc_r},
+    {0x3F8, 0x3FF, pc_COM1_r},
+};
+
+constexpr WriteRange8 ps2_writeport[] = {
+    {0x000, 0x01F, dma8237_0_w},
+    {0x020, 0x03F, pic8259_0_w},
+    {0x040, 0x05F, pit8253_0_w},
+    {0x060, 0x06F, at_8042_w},
+    {0x070, 0x07F, cmos_w},
+    {0x080, 0x09F, at_page_w},
+    {0x0A0, 0x0BF, pic8259_1_w},
+    {0x0C0, 0x0DF, dma8237_at_1_w},
+    {0x100, 0x107, ps2_pos_w},
+    {0x1F0, 0x1F7, at_mfm_0_w},
+    {0x200, 0x207, pc_JOY_w},
+    {0x220, 0x22F, soundblaster_w},
+    {0x278, 0x27B, pc_parallelport2_w},
+    {0x2E8, 0x2EF, pc_COM4_w},
+    {0x2F8, 0x2FF, pc_COM2_w},
+    {0x320, 0x323, pc_HDC1_w},
+    {0x324, 0x327, pc_HDC2_w},
+    {0x378, 0x37B, pc_parallelport1_w},
+    {0x388, 0x388, YM3812_control_port_0_w},
+    {0x389, 0x389, YM3812_write_port_0_w},
+    {0x3BC, 0x3BE, pc_parallelport0_w},
+    {0x3E8, 0x3EF, pc_COM3_w},
+    {0x3F0, 0x3F7, pc_fdc_w},
+    {0x3F8, 0x3FF, pc_COM1_w},
+};
+
 } // namespace
 
 constinit const std::span<const ReadRange8> at_readmem = readmem, at_readport = readport;
 constinit const std::span<const WriteRange8> at_writemem = writemem, at_writeport = writeport;
+constinit const std::span<const ReadRange8> at_ps2_readport = ps2_readport;
+constinit const std::span<const WriteRange8> at_ps2_writeport = ps2_writeport;
+
+u8 ps2_pos_r(Offset offset) { return offset == 2 ? pos_registers[2] | 0x08 : pos_registers[offset & 7]; }
+void ps2_pos_w(Offset offset, u8 data) { pos_registers[offset & 7] = data; }
 
 void at_8042_init(At8042Type type) { kbc = {.type = type}; }
 

@@ -92,6 +92,12 @@ void nvram_handler_europc_rtc(FileHandle* file, bool saving);
 extern const InputPorts at_ports, at_vga_ports;
 extern const std::span<const ReadRange8> at_readmem, at_readport;
 extern const std::span<const WriteRange8> at_writemem, at_writeport;
+/// The AT's ports with the PS/2's eight option select registers at 0x100, which keep what is written but for bit 3
+/// of register 2, wired high. No model maps them.
+extern const std::span<const ReadRange8> at_ps2_readport;
+extern const std::span<const WriteRange8> at_ps2_writeport;
+u8 ps2_pos_r(Offset offset);
+void ps2_pos_w(Offset offset, u8 data);
 
 /// The PS/2 Model 30-286 refreshes its memory at half the AT's rate.
 enum At8042Type { AT_8042_AT, AT_8042_PS2 };

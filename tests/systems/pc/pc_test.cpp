@@ -981,6 +981,29 @@ TEST(PcExpansionUnit, ItsWordShiftsAsByte6IsRead) {
     EXPECT_EQ(pc::pc_EXP_r(1), 0x55);
 }
 
+TEST(PcOptionSelect, ThePs2MapAddsEightRegistersThatKeepWhatIsWrittenButBit3OfTheThird) {
+    const auto reader = [](Offset port) {
+        for (const ReadRange8& range : pc::at_ps2_readport)
+            if (port >= range.start && port <= range.end) return range.handler.routine;
+        return static_cast<HandlerTypes<u8>::Read>(nullptr);
+    };
+    const auto writer = [](Offset port) {
+        for (const WriteRange8& range : pc::at_ps2_writeport)
+            if (port >= range.start && port <= range.end) return range.handler.routine;
+        return static_cast<HandlerTypes<u8>::Write>(nullptr);
+    };
+    ASSERT_EQ(reader(0x100), &pc::ps2_pos_r);
+    ASSERT_EQ(writer(0x107), &pc::ps2_pos_w);
+    EXPECT_EQ(reader(0x108), nullptr);
+    EXPECT_EQ(pc::at_ps2_readport.size(), pc::at_readport.size() + 1) << "otherwise the AT's ports";
+    EXPECT_EQ(pc::at_ps2_writeport.size(), pc::at_writeport.size() + 1);
+    for (Offset offset = 0; offset < 8; ++offset) pc::ps2_pos_w(offset, u8(0xA0 + offset));
+    pc::ps2_pos_w(2, 0x41);
+    EXPECT_THAT((std::array{pc::ps2_pos_r(0), pc::ps2_pos_r(2), pc::ps2_pos_r(7)}), ElementsAre(0xA0, 0x49, 0xA7));
+    pc::ps2_pos_w(2, 0xFF);
+    EXPECT_EQ(pc::ps2_pos_r(2), 0xFF);
+}
+
 TEST_F(Pc, ThePc1640sEgaTakesItsColoursFromTheLowSixBitsOfTheAttributeRegisters) {
     install_amstrad("pc1640", "40043.v3", "40044.v3", "40045.bin", 8_KiB);
     write_file("bios/pc1640/40100", Bytes(32_KiB, 0xFF));
