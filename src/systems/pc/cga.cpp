@@ -171,6 +171,7 @@ template <TextKind kind> void pc_cga_text(Bitmap& bitmap, Crtc6845Chip* crtc) {
     u32 offset = text.start & TEXT_WRAP;
     for (int row = 0; row < text.rows; ++row) {
         const int y = row * text.cell_height;
+        // Rows below the bitmap, which nothing of would show, are left with their marks in every text mode.
         if (y >= bitmap.height()) break;
         for (int column = 0; column < text.columns; ++column, offset = (offset + 2) & TEXT_WRAP) {
             const bool character_dirty = videoram_take_dirty(offset);

@@ -60,7 +60,8 @@ void video_update_pc_video(Bitmap& bitmap, const Rect& clip) {
         height = crtc6845_get_char_height(crtc) * crtc6845_get_char_lines(crtc);
     }
     const PcVideoRenderer renderer = framework.choose(width, height, crtc);
-    if (!renderer) return screen_unchanged();
+    // With the display off the picture stays as it was, and the frame is not said to be unchanged.
+    if (!renderer) return;
 
     if (width != framework.last_width || height != framework.last_height) {
         framework.last_width = std::min(width, bitmap.width());

@@ -38,7 +38,8 @@ struct TextBlink {
     bool cursor_changed() const { return (counter & 0x1F) == 0; }
 };
 
-/// Marks the cell that shows the cursor, and the one that showed it before, so that both are drawn anew.
+/// Marks the cell that shows the cursor, and also the one that showed it before, which would otherwise keep the
+/// cursor's picture in the buffer.
 struct CursorCells {
     u32 shown = 0;
     void mark(const Crtc6845Cursor& cursor, u32 limit);
