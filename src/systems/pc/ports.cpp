@@ -115,7 +115,7 @@ void pc_side_ports_start() { ports = {}; }
 
 void pc_rtc_init() {
     ports.clock = {};
-    timer_pulse(1.0, 0, clock_tick);
+    timer_adjust(timer_alloc(clock_tick), 0, 0, 1.0); // the first second counts at once
 }
 
 u8 pc_EXP_r(Offset offset) {

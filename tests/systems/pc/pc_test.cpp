@@ -401,6 +401,13 @@ TEST_F(OwnFirmware, TheClockCardTurnsTheYearAndKeepsAMonthThatIsNone) {
     }
 }
 
+TEST_F(OwnFirmware, TheClockCardCountsItsFirstSecondAtOnce) {
+    install("pc", "cga.chr", draw_characters(4_KiB, 0));
+    std::vector<int> seconds;
+    probe({"pc"}, {[&] { seconds.push_back(port_in(0x242)); }, [&] { seconds.push_back(port_in(0x242)); }}, 40);
+    EXPECT_THAT(seconds, ElementsAre(1, 2)) << "at 0 and 1 s, then read at 0.67 and 1.33 s";
+}
+
 TEST_F(Pc, TheSpeakerSoundsTheTimersFrequency) {
     const Bytes busy = read_guest("pc_busy");
     if (busy.empty()) GTEST_SKIP() << "no nasm";
