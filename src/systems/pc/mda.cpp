@@ -199,6 +199,7 @@ namespace {
 
 constexpr Crtc6845Config pc_mda_crtc_config = {.clock_hz = 14'318'180, .cursor_callback = pc_mda_cursor};
 
+/// The dirty map covers the whole 64 KB window, so that writes to both graphics pages are redrawn too.
 bool video_start_pc_mda() {
     Crtc6845Chip* crtc = pc_video_start(&pc_mda_crtc_config, pc_mda_choosevideomode, WINDOW_SIZE);
     if (crtc) pc_mda_attach(crtc, 0, 0, 1);

@@ -87,7 +87,10 @@ void pc_COM3_w(Offset offset, u8 data) { uart8250_w(2, offset, data); }
 void pc_COM4_w(Offset offset, u8 data) { uart8250_w(3, offset, data); }
 
 void pc_side_ports_setup() {
-    for (int uart = 0; uart < UARTS; ++uart) uart8250_init(uart, com_interface);
+    for (int uart = 0; uart < UARTS; ++uart) {
+        uart8250_init(uart, com_interface);
+        uart8250_reset(uart);
+    }
     for (int port = 0; port < PARALLEL_PORTS; ++port) {
         pc_lpt_config(port);
         centronics_config(port, {.type = CENTRONICS_PRINTER, .handshake_out = pc_lpt_handshake_in});
