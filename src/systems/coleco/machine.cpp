@@ -3,12 +3,12 @@
 #include "systems/coleco/machine.h"
 
 #include "base/bits.h"
+#include "chips/io/colecovision.h"
 #include "chips/sound/sn76496.h"
 #include "chips/video/tms9928a.h"
 #include "core/interrupts.h"
 #include "core/regions.h"
 #include "core/timer.h"
-#include "input/ports.h"
 #include "media/cartslot.h"
 
 namespace coleco {
@@ -18,11 +18,8 @@ constexpr Offset RAM_START = 0x6000, RAM_MASK = 0x3FF, RAM_WINDOW = 0x2000;
 constexpr u8 ROLLER_VECTOR = 0xFF; // RST 38h in mode 0
 constexpr u32 CARTRIDGE_START = 0x8000;
 
-enum ExtraController : u8 { DRIVING = 0x01, ROLLER = 0x02, SUPER_ACTION = 0x04, ANY_EXTRA = 0x07 };
-
 struct Controllers {
-    bool joystick_mode = false;
-    std::array<int, 2> roller_direction{}; ///< -1, 0 or +1
+    ColecoControllers hand;
     bool video_line = false;
 } controllers;
 
@@ -31,68 +28,17 @@ struct Controllers {
 u8 coleco_mem_r(Offset offset) { return memory_region(REGION_CPU1)[RAM_START + (offset & RAM_MASK)]; }
 void coleco_mem_w(Offset offset, u8 data) { memory_region(REGION_CPU1)[RAM_START + (offset & RAM_MASK)] = data; }
 
-// ---- Video.
-
-u8 coleco_video_r(Offset offset) { return offset & 1 ? TMS9928A_register_r(0) : TMS9928A_vram_r(0); }
-
-void coleco_video_w(Offset offset, u8 data) {
-    if (offset & 1) {
-        TMS9928A_register_w(0, data);
-    } else {
-        TMS9928A_vram_w(0, data);
-    }
-}
-
 // ---- Controllers.
 
-void coleco_paddle_toggle_off(Offset, u8) { controllers.joystick_mode = false; }
-void coleco_paddle_toggle_on(Offset, u8) { controllers.joystick_mode = true; }
-
-/// What each pressed key of 0-9, # and . leaves of the code; several keys give the AND of theirs.
-constexpr u8 key_masks[12] = {0x0A, 0x0D, 0x07, 0x0C, 0x02, 0x03, 0x0E, 0x05, 0x01, 0x0B, 0x06, 0x09};
-
-u8 keypad_read(int controller) {
-    const u8 keys = u8(readinputport(controller ? KEYPAD_2 : KEYPAD_1));
-    const u8 rest = u8(readinputport(controller ? KEYPAD_2_REST : KEYPAD_1_REST));
-    u8 code = 0x0F;
-    const bool driving = controller == 0 && (readinputport(EXTRA_CONTROLLERS) & DRIVING);
-    if (!driving) {
-        const u16 all = keys | (rest & 0x0F) << 8;
-        for (int key = 0; key < 12; ++key) {
-            if (!bit(all, key)) code &= key_masks[key];
-        }
-    }
-    return (rest & 0x70) | code;
-}
-
-u8 joystick_read(int controller) {
-    const u8 stick = u8(readinputport(controller ? JOYSTICK_2 : JOYSTICK_1)) & 0xCF;
-    const u8 extras = u8(readinputport(EXTRA_CONTROLLERS));
-    const bool roller_bits = controller == 0 ? (extras & ANY_EXTRA) != 0 : (extras & ROLLER) != 0;
-    if (!roller_bits) return stick | 0x80;
-    switch (controllers.roller_direction[controller]) {
-    case 0: return stick | 0x30 | 0x80;
-    case 1: return stick | 0x20 | 0x80;
-    default: return stick | 0x80;
-    }
-}
+void coleco_paddle_toggle_off(Offset, u8) { controllers.hand.joystick_mode = false; }
+void coleco_paddle_toggle_on(Offset, u8) { controllers.hand.joystick_mode = true; }
 
 /// Bit 1 of the port chooses the controller.
-u8 coleco_paddle_r(Offset offset) {
-    const int controller = bit(offset, 1);
-    return controllers.joystick_mode ? joystick_read(controller) : keypad_read(controller);
-}
-
-int roller_direction(InputPort port) {
-    const u8 movement = u8(readinputport(port));
-    if (movement == 0) return 0;
-    return movement & 0x08 ? -1 : 1;
-}
+u8 coleco_paddle_r(Offset offset) { return coleco_controller_r(controllers.hand, bit(offset, 1)); }
 
 /// Every 20 ms: a moved roller interrupts the processor, whichever extra controller is chosen.
 void paddle_callback(int) {
-    controllers.roller_direction = {roller_direction(ROLLER_X), roller_direction(ROLLER_Y)};
-    if (controllers.roller_direction[0] != 0 || controllers.roller_direction[1] != 0) cpu_set_irq_line(0, 0, HOLD_LINE);
+    if (coleco_rollers_sample(controllers.hand)) cpu_set_irq_line(0, 0, HOLD_LINE);
 }
 
 // ---- The maps. Each port group is 32 ports wide.
@@ -144,12 +90,9 @@ void machine_init_coleco() {
     timer_pulse(0.02, 0, paddle_callback);
 }
 
-bool coleco_cart_verify(std::span<const u8> image) {
-    return image.size() >= 2 && ((image[0] == 0xAA && image[1] == 0x55) || (image[0] == 0x55 && image[1] == 0xAA));
-}
-
 bool device_load_coleco_cart(ImageSlot& image, std::span<const u8> file) {
-    if (!coleco_cart_verify(file)) return image_refuse(image, "not a cartridge: it does not begin with AA 55 or 55 AA");
+    if (!coleco_cartridge_signed(file))
+        return image_refuse(image, "not a cartridge: it does not begin with AA 55 or 55 AA");
     return cartslot_load_generic(image, file, {REGION_CPU1, CARTRIDGE_START, 1, 32_KiB});
 }
 

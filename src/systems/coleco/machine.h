@@ -7,17 +7,6 @@
 
 namespace coleco {
 
-enum InputPort {
-    KEYPAD_1,
-    KEYPAD_1_REST,
-    JOYSTICK_1,
-    KEYPAD_2,
-    KEYPAD_2_REST,
-    JOYSTICK_2,
-    EXTRA_CONTROLLERS,
-    ROLLER_X,
-    ROLLER_Y,
-};
 extern const std::span<const PortDefinitionEntry> input_ports;
 
 extern const ReadMap coleco_readmem, coleco_readport;
@@ -31,7 +20,6 @@ void coleco_interrupt();
 void init_coleco();
 void machine_init_coleco();
 
-bool coleco_cart_verify(std::span<const u8> image);
 bool device_load_coleco_cart(ImageSlot& image, std::span<const u8> file);
 
 } // namespace coleco

@@ -48,6 +48,8 @@ constexpr RomModule colecoa_roms[] = {
     rom_file("colecoa.rom", 0x0000, 8_KiB, crc(0x39BB16FC)),
 };
 
+} // namespace
+
 const SystemDriver driver_coleco = {
     .source_file = "systems/coleco",
     .name = "coleco",
@@ -60,6 +62,8 @@ const SystemDriver driver_coleco = {
     .rom_list = coleco_roms,
     .device_config_constructor = device_config_coleco,
 };
+
+namespace {
 
 const SystemDriver driver_colecoa = driver_coleco.with({
     .parent = &driver_coleco,
