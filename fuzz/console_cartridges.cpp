@@ -26,6 +26,14 @@ const Console consoles[] = {
          copy_bytes(bios, std::vector<u8>{0xC3, 0x0C, 0x80}); // jp 0x800C
          write_file("bios/coleco/coleco.rom", bios);
      }},
+    {"adam", "col",
+     [] {
+         std::vector<u8> firmware(8_KiB);
+         copy_bytes(firmware, std::vector<u8>{0xC3, 0x0C, 0x80}); // jp 0x800C, as the console's firmware
+         write_file("bios/adam/os7.rom", firmware);
+         write_file("bios/adam/eos.rom", firmware);
+         write_file("bios/adam/wp.rom", std::vector<u8>(32_KiB));
+     }},
     {"svision", "sv", [] {}},
     {"studio2", "bin", [] { install_rom_image("studio2", studio2_programs::studio2_rom()); }},
     {"pce", "pce", [] {}},
