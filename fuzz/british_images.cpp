@@ -1,0 +1,40 @@
+// What the small British computers take from image files: Jupiter Ace snapshots and tapes, Nascom tapes.
+#include "fuzz.h"
+
+#include "base/byte_writer.h"
+#include "brief_run.h"
+#include "support/tandy_firmware.h"
+
+namespace {
+
+struct Format {
+    const char* system;
+    const char* option;
+    const char* file;
+};
+
+constexpr Format formats[] = {
+    {"jupiter", "-cart", "./a.ace"},
+    {"jupiter", "-cassette", "./a.tap"},
+};
+
+/// To the loader's entry, which takes the program in.
+const std::vector<u8> JUPITER_LOADER = {0xC3, 0x9D, 0x05};
+
+} // namespace
+
+std::vector<std::vector<u8>> fuzz_seeds() {
+    return {
+        ByteWriter().byte(0x41).bytes(std::vector<u8>{0xED, 0x05, 0x00, 0xED, 0x01, 0xED, 0xED, 0x00}).data,
+        ByteWriter().le16(26).byte(0x20).text("program   ").le16(2).le16(0x3C80).fill(11, 0).le16(2).le16(0xFFFF).data};
+}
+
+void fuzz_one(std::span<const u8> input) {
+    const ScratchFolder folder;
+    for (const Format& format : formats) {
+        write_file(format.file, input);
+        install_rom_image(format.system,
+                          format.system == std::string_view("jupiter") ? JUPITER_LOADER : std::vector<u8>{});
+        brief_run({.arguments = {format.system, format.option, format.file}, .frames = 2});
+    }
+}
