@@ -6,6 +6,7 @@
 #include "base/text.h"
 #include "brief_run.h"
 #include "support/intv_programs.h"
+#include "support/s2650_programs.h"
 #include "support/scratch.h"
 #include "support/studio2_programs.h"
 #include "support/tandy_firmware.h"
@@ -35,6 +36,7 @@ const Console consoles[] = {
          write_file("bios/adam/wp.rom", std::vector<u8>(32_KiB));
      }},
     {"svision", "sv", [] {}},
+    {"vc4000", "bin", [] {}},
     {"studio2", "bin", [] { install_rom_image("studio2", studio2_programs::studio2_rom()); }},
     {"pce", "pce", [] {}},
     {"vectrex", "vec", [] { write_file("bios/vectrex/system.img", vectrex_programs::square_system_rom()); }},
@@ -62,7 +64,8 @@ std::vector<std::vector<u8>> fuzz_seeds() {
             vectrex,
             intv_programs::cartridge({{0x50, intv_programs::scene()}}),
             random_bytes(40_KiB, 2),
-            studio2_programs::cartridge()};
+            studio2_programs::cartridge(),
+            s2650_programs::vc4000_scene()};
 }
 
 void fuzz_one(std::span<const u8> input) {
