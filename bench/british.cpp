@@ -1,4 +1,5 @@
-// The small British computers, each running our own firmware: the Ace plays a tone while its interrupt scans the keys.
+// The small British computers, each running our own firmware: the Ace plays a tone while its interrupt scans the keys,
+// the Nascom scans its keyboard without pause.
 #include "whole_program.h"
 
 #include "support/guests.h"
@@ -15,4 +16,6 @@ Benchmark running(const std::string& system, const std::string& guest, double bu
 
 } // namespace
 
-std::vector<Benchmark> benchmarks() { return {running("jupiter", "jupiter_firmware", 1'500'000)}; }
+std::vector<Benchmark> benchmarks() {
+    return {running("jupiter", "jupiter_firmware", 1'500'000), running("nascom2", "nascom_firmware", 1'500'000)};
+}

@@ -16,6 +16,7 @@ struct Format {
 constexpr Format formats[] = {
     {"jupiter", "-cart", "./a.ace"},
     {"jupiter", "-cassette", "./a.tap"},
+    {"nascom2", "-cassette", "./a.nas"},
 };
 
 /// To the loader's entry, which takes the program in.
