@@ -35,6 +35,15 @@ const Console consoles[] = {
          write_file("bios/adam/eos.rom", firmware);
          write_file("bios/adam/wp.rom", std::vector<u8>(32_KiB));
      }},
+    {"tutor", "bin",
+     [] {
+         // Workspace and start; then movb r0, @0xE10C and b @0x8000.
+         std::vector<u8> first(32_KiB);
+         copy_bytes(first, std::vector<u8>{0xF0, 0x00, 0x01, 0x00});
+         copy_bytes(slice(first, 0x100), std::vector<u8>{0xD8, 0x00, 0xE1, 0x0C, 0x04, 0x60, 0x80, 0x00});
+         write_file("bios/tutor/tutor1.bin", first);
+         write_file("bios/tutor/tutor2.bin", std::vector<u8>(16_KiB));
+     }},
     {"svision", "sv", [] {}},
     {"vc4000", "bin", [] {}},
     {"studio2", "bin", [] { install_rom_image("studio2", studio2_programs::studio2_rom()); }},
@@ -65,7 +74,8 @@ std::vector<std::vector<u8>> fuzz_seeds() {
             intv_programs::cartridge({{0x50, intv_programs::scene()}}),
             random_bytes(40_KiB, 2),
             studio2_programs::cartridge(),
-            s2650_programs::vc4000_scene()};
+            s2650_programs::vc4000_scene(),
+            random_bytes(24_KiB, 6)};
 }
 
 void fuzz_one(std::span<const u8> input) {
