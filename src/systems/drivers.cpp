@@ -8,7 +8,8 @@ extern const Family sym1_family, aim65_family, mekd2_family, mk2_family, ssystem
 extern const Family gameboy_family, genesis_family, saturn_family, sms_family, nes_family, snes_family, spectrum_family,
     msx_family, coco_family, trs80_family, kim1_family, coleco_family, svision_family, lynx_family, pce_family,
     pc_family, a2600_family, intv_family, jaguar_family, a7800_family, c64_family, vectrex_family, studio2_family,
-    adam_family, jupiter_family, aquarius_family, galaxy_family, vc4000_family, nascom1_family, tutor_family;
+    adam_family, jupiter_family, aquarius_family, galaxy_family, vc4000_family, nascom1_family, tutor_family,
+    pdp1_family, apexc_family;
 
 namespace {
 
@@ -25,6 +26,8 @@ constexpr const Family* families[] = {
     &msx_family,
     &coco_family,
     &trs80_family,
+    &pdp1_family,
+    &apexc_family,
     &kim1_family,
     &sym1_family,
     &aim65_family,
