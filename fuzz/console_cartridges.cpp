@@ -46,6 +46,7 @@ const Console consoles[] = {
      }},
     {"svision", "sv", [] {}},
     {"vc4000", "bin", [] {}},
+    {"arcadia", "bin", [] {}},
     {"studio2", "bin", [] { install_rom_image("studio2", studio2_programs::studio2_rom()); }},
     {"pce", "pce", [] {}},
     {"vectrex", "vec", [] { write_file("bios/vectrex/system.img", vectrex_programs::square_system_rom()); }},
@@ -75,7 +76,8 @@ std::vector<std::vector<u8>> fuzz_seeds() {
             random_bytes(40_KiB, 2),
             studio2_programs::cartridge(),
             s2650_programs::vc4000_scene(),
-            random_bytes(24_KiB, 6)};
+            random_bytes(24_KiB, 6),
+            s2650_programs::arcadia_scene()};
 }
 
 void fuzz_one(std::span<const u8> input) {

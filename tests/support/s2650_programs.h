@@ -60,4 +60,31 @@ inline std::vector<u8> vc4000_scene(bool busy = false) {
     return code;
 }
 
+/// The Arcadia's: "GAME" in the built-in glyphs on row 0, which starts at line 40, in yellow on blue, single height;
+/// sprite 0, a red square of 8 x 8, at (40, 42) over the A; the tone's pitch 100 at volume 15. The program then keeps
+/// copying the collision registers to 0x18D0 and 0x18D1, which the chip stores.
+inline std::vector<u8> arcadia_scene() {
+    std::vector<u8> code = {0x76, 0x20};                                         // ppsu 0x20: no interrupts
+    store_bytes(code, {{0x1800, 32}, {0x1801, 26}, {0x1802, 38}, {0x1803, 30}}); // G A M E
+    for (u16 row = 0; row < 8; ++row) store_bytes(code, {{u16(0x1980 + row), 0xFF}});
+    store_bytes(code, {
+                          {0x18FC, 0xFF - 40},       // the first character line
+                          {0x19F9, 0x80 | 0x08 | 6}, // single height, foreground 1, blue
+                          {0x18F0, 256 - 42},        // sprite 0's y
+                          {0x18F1, 8 + 43},          // and x: 40 on the screen
+                          {0x19FB, 0x80 | 5 << 3},   // single height, red
+                          {0x18FE, 0x0F},            // volume 15, no shift
+                          {0x18FD, 100},             // the pitch
+                      });
+    code.insert(code.end(), {
+                                0x0C, 0x19, 0xFC, // loda,r0 0x19FC: sprite-background collisions
+                                0xCC, 0x18, 0xD0, // stra,r0 0x18D0
+                                0x0C, 0x19, 0xFD, // loda,r0 0x19FD: sprite-sprite collisions
+                                0xCC, 0x18, 0xD1, // stra,r0 0x18D1
+                                0x1B, 0x72,       // bctr,un to the first loda
+                            });
+    code.resize(4_KiB);
+    return code;
+}
+
 } // namespace s2650_programs
