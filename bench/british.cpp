@@ -1,5 +1,5 @@
 // The small British computers, each running our own firmware: the Ace plays a tone while its interrupt scans the keys,
-// the Nascom scans its keyboard without pause.
+// the Nascom and the Superboard scan their keyboards without pause.
 #include "whole_program.h"
 
 #include "support/guests.h"
@@ -7,9 +7,13 @@
 
 namespace {
 
-Benchmark running(const std::string& system, const std::string& guest, double budget) {
+/// `address` is where the guest's ROM begins.
+Benchmark running(const std::string& system, const std::string& guest, double budget, Offset address = 0) {
     return whole_program("british/" + system, budget, [=] {
-        install_rom_image(system, read_guest(guest));
+        std::vector<u8> memory(address);
+        const std::vector<u8> rom = read_guest(guest);
+        memory.insert(memory.end(), rom.begin(), rom.end());
+        install_rom_image(system, memory);
         return std::vector<std::string>{system};
     });
 }
@@ -17,5 +21,6 @@ Benchmark running(const std::string& system, const std::string& guest, double bu
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {running("jupiter", "jupiter_firmware", 1'500'000), running("nascom2", "nascom_firmware", 1'500'000)};
+    return {running("jupiter", "jupiter_firmware", 1'500'000), running("nascom2", "nascom_firmware", 1'500'000),
+            running("superbrd", "uk101_monitor", 1'500'000, 0xF800)};
 }

@@ -1,4 +1,5 @@
-// What the small British computers take from image files: Jupiter Ace snapshots and tapes, Nascom tapes.
+// What the small British computers take from image files: Jupiter Ace snapshots and tapes, Nascom
+// and UK101 tapes.
 #include "fuzz.h"
 
 #include "base/byte_writer.h"
@@ -17,6 +18,7 @@ constexpr Format formats[] = {
     {"jupiter", "-cart", "./a.ace"},
     {"jupiter", "-cassette", "./a.tap"},
     {"nascom2", "-cassette", "./a.nas"},
+    {"uk101", "-cassette", "./a.bas"},
 };
 
 /// To the loader's entry, which takes the program in.

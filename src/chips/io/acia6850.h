@@ -1,0 +1,26 @@
+// The MC6850 ACIA as a connector only: each of its two registers is handed to a routine of the system's, which decides
+// what status and data mean. There is no serial timing, no interrupt and no baud rate.
+#pragma once
+
+#include "core/memory_map.h"
+
+constexpr int MAX_ACIA6850 = 4;
+
+/// Any routine may be missing: its register then reads 0 and ignores writes.
+struct Acia6850Interface {
+    u8 (*status_r)() = nullptr;
+    u8 (*receive_r)() = nullptr;
+    void (*control_w)(u8 data) = nullptr;
+    void (*transmit_w)(u8 data) = nullptr;
+};
+
+/// The interface must last for the run. An instance beyond the last is ignored.
+void acia6850_config(int which, const Acia6850Interface* interface);
+void acia6850_unconfig();
+
+/// Offset 0 is the status and control register, 1 the data register; any other reads 0.
+u8 acia6850_read(int which, Offset offset);
+void acia6850_write(int which, Offset offset, u8 data);
+
+template <int which> u8 acia6850_r(Offset offset) { return acia6850_read(which, offset); }
+template <int which> void acia6850_w(Offset offset, u8 data) { acia6850_write(which, offset, data); }
