@@ -1,4 +1,5 @@
 // The APEXC with drums of our own: a program that copies its reader tape to the punch, and the panel's switches.
+#include "media/image.h"
 #include "support/early_computer_programs.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -55,6 +56,29 @@ TEST_F(Apexc, ADrumProgramCopiesTheReaderTapeToThePunchAndTheTeletyper) {
     ASSERT_EQ(drum.size(), 4096u);
     EXPECT_EQ(word_of(drum, 30), 0u);
     EXPECT_EQ(word_of(drum, 0), word_of(apexc_drum(apexc_copy_tape(6)), 0));
+}
+
+TEST_F(Apexc, AReaderTapeTakenOutReadsAsBlank) {
+    const Bytes tape(100, 31);
+    write_file("copy.apc", apexc_drum(apexc_copy_tape(30)));
+    write_file("long.tap", tape);
+    run_program({
+        .arguments = {"apexc", "-cylinder", "./copy.apc", "-punchtape", "./long.tap", "-punchtape", "./out.tap"},
+        .frames = 240,
+        .presses = {{5, KEYCODE_ENTER, 2}},
+        .on_frame =
+            [](int frame) {
+                if (frame == 40) image_unload(image_from_devtype_and_index(DEVICE_PUNCHTAPE, 0));
+            },
+    });
+    // The count was punched: some frames from the tape, then blanks.
+    const Bytes punched = read_file("out.tap");
+    ASSERT_EQ(punched.size(), 30u);
+    const auto blank = std::ranges::find(punched, 0);
+    ASSERT_NE(blank, punched.end());
+    EXPECT_GT(blank - punched.begin(), 0);
+    EXPECT_TRUE(std::all_of(punched.begin(), blank, [](u8 frame) { return frame == 31; }));
+    EXPECT_TRUE(std::all_of(blank, punched.end(), [](u8 frame) { return frame == 0; }));
 }
 
 TEST_F(Apexc, ThePanelWritesARegisterAndReadsItBack) {

@@ -117,6 +117,27 @@ TEST_F(Pdp1, AReaderWhoseTapeIsTakenOutStops) {
     EXPECT_TRUE(read_file("paper.typ").empty());
 }
 
+TEST_F(Pdp1, TheLightPenStrikesAPointUnderItOnlyWhileItIsDown) {
+    // Plots the bottom left corner, where the pen starts, over and over, and keeps the status word at 0121.
+    constexpr u32 CKS = 0720033, DIO = 0320000;
+    const std::map<u32, u32> corner = {{0100, LAC | 0120}, {0101, LIO | 0120}, {0102, DPY},    {0103, CKS},
+                                       {0104, DIO | 0121}, {0105, JMP | 0100}, {0120, 0400000}};
+    write_file("corner.tap", pdp1_read_in_tape(corner, 0100));
+    const auto status_with = [&](std::vector<KeyPress> presses) {
+        presses.insert(presses.end(), read_in_at_5.begin(), read_in_at_5.end());
+        const RunResult result = run_program({.arguments = {"pdp1", "-punchtape", "./corner.tap"},
+                                              .frames = 70,
+                                              .presses = presses,
+                                              .peeks = {{0, 4 * 0121, 4}}});
+        return u32(result.memory[0][1]) << 16 | u32(result.memory[0][2]) << 8 | result.memory[0][3];
+    };
+    // The option goes on with keypad Enter; the pen's button is the first button, on the left control key.
+    constexpr u32 STRUCK = 0400000;
+    EXPECT_EQ(status_with({{30, KEYCODE_ENTER_PAD, 2}, {40, KEYCODE_LCONTROL, 40}}) & STRUCK, STRUCK);
+    EXPECT_EQ(status_with({{30, KEYCODE_ENTER_PAD, 2}}) & STRUCK, 0u);
+    EXPECT_EQ(status_with({{40, KEYCODE_LCONTROL, 40}}) & STRUCK, 0u);
+}
+
 TEST_F(Pdp1, TheConsoleDepositsAndExaminesThroughItsSwitches) {
     // With the control panel key held: test address switch 12 (0100), test word switch 3 (0100000), deposit; test
     // word switch 3 again, which turns it off; examine.
