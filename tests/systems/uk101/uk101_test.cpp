@@ -73,6 +73,22 @@ TEST_F(Uk101, BothShowTheirScreensReadKeysAndTheTape) {
     }
 }
 
+TEST_F(Uk101, ACProgramForTheSuperboardRunsFromTape) {
+    const Bytes loader = read_guest("uk101_loader"), program = read_guest("superbrd_hello");
+    if (loader.empty() || program.empty()) GTEST_SKIP();
+    Bytes memory(64_KiB);
+    std::ranges::copy(loader, memory.begin() + 0xF800);
+    install_rom_image("superbrd", memory);
+    write_file("hello.bas", program);
+    // The library keeps its stack below 32 KiB.
+    const RunResult result = run({.arguments = {"superbrd", "-ramsize", "40k", "-cassette", "./hello.bas"},
+                                  .frames = 20,
+                                  .peeks = {{0, 0x0280}, {0, 0xD000, 0x800}}});
+    ASSERT_EQ(result.memory.size(), 2u);
+    EXPECT_EQ(result.memory[0], Bytes{0x5A});
+    EXPECT_THAT(as_text(result.memory[1]), HasSubstr("HELLO"));
+}
+
 TEST_F(Uk101, TheRamSizeDecidesWhichBanksHoldMemory) {
     for (const auto& [size, expected] :
          {std::pair{"4k", Bytes{0x11, 0, 0}}, {"8k", Bytes{0x11, 0x22, 0}}, {"40k", Bytes{0x11, 0x22, 0x33}}}) {
