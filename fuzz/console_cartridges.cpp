@@ -5,6 +5,7 @@
 #include "base/spans.h"
 #include "base/text.h"
 #include "brief_run.h"
+#include "support/channelf_programs.h"
 #include "support/intv_programs.h"
 #include "support/s2650_programs.h"
 #include "support/scratch.h"
@@ -47,6 +48,7 @@ const Console consoles[] = {
     {"svision", "sv", [] {}},
     {"vc4000", "bin", [] {}},
     {"arcadia", "bin", [] {}},
+    {"channelf", "bin", [] { install_rom_image("channelf", channelf_programs::firmware()); }},
     {"studio2", "bin", [] { install_rom_image("studio2", studio2_programs::studio2_rom()); }},
     {"pce", "pce", [] {}},
     {"vectrex", "vec", [] { write_file("bios/vectrex/system.img", vectrex_programs::square_system_rom()); }},
@@ -77,7 +79,8 @@ std::vector<std::vector<u8>> fuzz_seeds() {
             studio2_programs::cartridge(),
             s2650_programs::vc4000_scene(),
             random_bytes(24_KiB, 6),
-            s2650_programs::arcadia_scene()};
+            s2650_programs::arcadia_scene(),
+            random_bytes(2_KiB, 7)};
 }
 
 void fuzz_one(std::span<const u8> input) {
