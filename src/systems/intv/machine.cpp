@@ -143,14 +143,20 @@ u8 intv_right_control_r(Offset) {
 
 u8 intv_left_control_r(Offset) { return 0xFF; }
 
-void palette_init_intv(std::span<u16>, std::span<const u8>) {
+/// Colour code 16b + f pairs background b with foreground f; codes from 256 take them from the upper half.
+void palette_init_intv(std::span<u16> color_table, std::span<const u8>) {
     palette_set_colors(0, colors);
     palette_set_colors(16, colors);
+    for (std::size_t code = 0; code < 512 && 2 * code + 1 < color_table.size(); ++code) {
+        const u16 half = code < 256 ? 0 : 16;
+        color_table[2 * code] = u16(half + (code >> 4 & 15));
+        color_table[2 * code + 1] = u16(half + (code & 15));
+    }
 }
 
 /// 0xA8, the count of segments and its complement; each segment a first and a last page of 256 words, its words
 /// high byte first and two bytes more; then 50 bytes. The whole image is read before any of it is stored, and one
-/// that ends early is refused.
+/// that ends inside its header or a segment is refused.
 bool intv_load_rom_file(ImageSlot& image, std::span<const u8> file, std::span<const u16> marks) {
     struct Segment {
         u32 first_word;
@@ -167,8 +173,8 @@ bool intv_load_rom_file(ImageSlot& image, std::span<const u8> file, std::span<co
         segments.push_back({first_page * 256u, reader.bytes(2 * words)});
         reader.skip(2);
     }
-    reader.skip(50);
     if (!reader.ok()) return image_refuse(image, "cut short: the file ends inside a segment or its header");
+    // The 50 bytes that close the image are never read back, so a file that lacks them loads all the same.
 
     const std::span<u8> region = memory_region(REGION_CPU1);
     for (const u16 mark : marks) write_word(region, mark, 0xFFFF);

@@ -4,6 +4,9 @@
 #include "media/cartslot.h"
 #include "systems/families.h"
 #include "systems/intv/machine.h"
+#include "video/gfx.h"
+
+#include <bit>
 
 namespace intv {
 namespace {
@@ -163,6 +166,62 @@ constexpr PortDefinitionEntry keyboard_ports[] = {
     port_key(0x01, DEFAULT_NAME, KEYCODE_7_PAD),
 };
 
+// ---- The cards, for the graphics viewer: each pixel of a card doubled both ways, as the STIC shows it.
+
+/// Offsets that step once every two pixels.
+constexpr GfxOffsets doubled(u32 step, u32 first = 0) {
+    GfxOffsets offsets{};
+    for (std::size_t i = 0; i < offsets.size(); ++i) offsets[i] = first + u32(i / 2) * step;
+    return offsets;
+}
+
+/// The region keeps the processor's words in the host's order; a graphics ROM row is the low byte of its word.
+constexpr u32 LOW_BYTE = std::endian::native == std::endian::little ? 0 : 8;
+
+constexpr GfxDecodeLayout intv_gromlayout = {
+    .width = 16,
+    .height = 16,
+    .element_count = 256,
+    .planes = 1,
+    .x_offsets = doubled(1, LOW_BYTE),
+    .y_offsets = doubled(16),
+    .element_increment = 8 * 16,
+};
+
+/// The graphics RAM lives outside the regions, so its cards decode blank.
+constexpr GfxDecodeLayout intv_gramlayout = {
+    .width = 16,
+    .height = 16,
+    .element_count = 64,
+    .planes = 1,
+    .x_offsets = doubled(1),
+    .y_offsets = doubled(8),
+    .element_increment = 8 * 8,
+};
+
+constexpr GfxDecodeLayout intvkbd_charlayout = {
+    .width = 8,
+    .height = 8,
+    .element_count = 256,
+    .planes = 1,
+    .x_offsets = gfx_steps(1),
+    .y_offsets = gfx_steps(8),
+    .element_increment = 8 * 8,
+};
+
+constexpr u32 GROM_BYTES = 2 * 0x3000;
+
+constexpr GfxDecodeEntry intv_gfxdecodeinfo[] = {
+    {REGION_CPU1, GROM_BYTES, &intv_gromlayout, 0, 256},
+    {REGION_NONE, 0, &intv_gramlayout, 0, 256},
+};
+
+constexpr GfxDecodeEntry intvkbd_gfxdecodeinfo[] = {
+    {REGION_CPU1, GROM_BYTES, &intv_gromlayout, 0, 256},
+    {REGION_NONE, 0, &intv_gramlayout, 0, 256},
+    {REGION_GFX1, 0, &intvkbd_charlayout, 0, 256},
+};
+
 constexpr Ay8910Interface sound = {
     .clock = 1'789'772,
     .chips = {{.mixing_level = 100, .port_a_read = intv_right_control_r, .port_b_read = intv_left_control_r}},
@@ -182,7 +241,9 @@ void construct_intv(MachineDescription& machine) {
     machine.vblank_duration_us = 2500;
     machine.machine_init = machine_init_intv;
     machine.set_screen(SCREEN_WIDTH, SCREEN_HEIGHT);
+    machine.gfx_decode_list = intv_gfxdecodeinfo;
     machine.palette_size = 32;
+    machine.color_table_len = 1024;
     machine.palette_init = palette_init_intv;
     machine.video_start = video_start_intv;
     machine.video_update = video_update_intv;
@@ -204,6 +265,7 @@ void construct_intvkbd(MachineDescription& machine) {
     };
     machine_add_cpu(machine, m6502);
     machine.slices_per_frame = 100; // the two share a RAM
+    machine.gfx_decode_list = intvkbd_gfxdecodeinfo;
     machine.video_start = video_start_intvkbd;
     machine.video_update = video_update_intvkbd;
 }

@@ -1,11 +1,13 @@
 // The Intellivision through the whole program: an executive, a graphics ROM and a cartridge of our own, written as
 // CP1600 words, and the machine worked from outside.
 #include "base/spans.h"
+#include "core/machine.h"
 #include "media/image.h"
 #include "support/intv_programs.h"
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
+#include "video/gfx.h"
 
 #include <gmock/gmock.h>
 
@@ -101,6 +103,33 @@ TEST_F(Intellivision, KeepsTheWidthOfEachMemory) {
     }});
 }
 
+/// The rows of an element of a one-plane set, a bit for each pixel, the leftmost highest.
+std::vector<u32> element_rows(const GfxSet& set, u32 element) {
+    std::vector<u32> rows;
+    for (int y = 0; y < set.height; ++y) {
+        u32 row = 0;
+        for (int x = 0; x < set.width; ++x) row = row << 1 | set.pixels(element)[y * set.row_stride + x];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(Intellivision, DecodesItsCardsDoubledForTheGraphicsViewer) {
+    play({[] {
+        const GfxSet& grom = *Machine->gfx_sets[0];
+        ASSERT_EQ(grom.element_count, 256u);
+        // Card 1 lights its left half, card 2 the whole card; each pixel is two wide and two high.
+        EXPECT_THAT(element_rows(grom, 0), Each(0u));
+        EXPECT_THAT(element_rows(grom, 1), Each(0xFF00u));
+        EXPECT_THAT(element_rows(grom, 2), Each(0xFFFFu));
+        EXPECT_EQ(Machine->gfx_sets[1]->element_count, 64u);
+        // Code 0x3A pairs background 3 with foreground 10; code 0x13A takes both from the upper half.
+        EXPECT_THAT((std::array{grom.colortable[2 * 0x3A], grom.colortable[2 * 0x3A + 1], grom.colortable[2 * 0x13A],
+                                grom.colortable[2 * 0x13A + 1]}),
+                    ElementsAre(Machine->pens[3], Machine->pens[10], Machine->pens[19], Machine->pens[26]));
+    }});
+}
+
 // ---- The STIC, worked from outside while the cartridge idles with its interrupts off.
 
 void set_word(Offset word, u16 value) {
@@ -189,18 +218,27 @@ TEST_F(Intellivision, RefusesADamagedImage) {
     wrong_count[1] = 0x02;
     Bytes cut = cartridge({{0x50, scene()}});
     cut.resize(3 + 2 + 300);
-    Bytes no_tail = cartridge({{0x50, scene()}});
-    no_tail.resize(no_tail.size() - 1);
+    Bytes no_check = cartridge({{0x50, scene()}});
+    no_check.resize(no_check.size() - 50 - 1); // the segment's two bytes after its words, cut to one
     write_file("count.int", wrong_count);
     write_file("cut.int", cut);
-    write_file("tail.int", no_tail);
+    write_file("check.int", no_check);
     write_file("empty.int", Bytes{});
-    for (const char* name : {"./count.int", "./cut.int", "./tail.int", "./empty.int"}) {
+    for (const char* name : {"./count.int", "./cut.int", "./check.int", "./empty.int"}) {
         SCOPED_TRACE(name);
         const RunResult run = run_program({.arguments = {"intv", "-cart", name}, .capture_output = true});
         EXPECT_NE(run.exit_code, 0);
         EXPECT_THAT(run.output + run.errors, HasSubstr(std::string(name + 2)));
     }
+}
+
+TEST_F(Intellivision, TakesAnImageWithoutItsClosingBytes) {
+    Bytes no_tail = cartridge({{0x50, scene()}});
+    no_tail.resize(no_tail.size() - 50);
+    write_file("game.int", no_tail);
+    int first = -1;
+    EXPECT_EQ(play({[&] { first = word_at(0x5000); }}).exit_code, 0);
+    EXPECT_EQ(first, 0x2BE);
 }
 
 } // namespace

@@ -2,10 +2,12 @@
 // text over the STIC picture, with firmware of our own for both processors.
 #include "base/spans.h"
 #include "core/cpu.h"
+#include "core/machine.h"
 #include "media/image.h"
 #include "support/intv_programs.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "video/gfx.h"
 
 #include <gmock/gmock.h>
 
@@ -110,6 +112,17 @@ TEST_F(KeyboardComponent, BothProcessorsMeetInTheSharedRamAndTheTextShowsIt) {
           [] {}, [&] { shown.push_back(top_row(headless_picture(), 1)); }},
          {}, {{5, KEYCODE_SPACE, 4}});
     EXPECT_THAT(shown, ElementsAre(0x34, 0xFF, 0xFE));
+}
+
+TEST_F(KeyboardComponent, DecodesItsTextCharactersAfterTheCards) {
+    play({[] {
+        const GfxSet& text = *Machine->gfx_sets[2];
+        ASSERT_EQ(text.element_count, 256u);
+        std::vector<int> top;
+        for (int x = 0; x < 8; ++x) top.push_back(text.pixels(0xA5)[x]);
+        EXPECT_THAT(top, ElementsAre(1, 0, 1, 0, 0, 1, 0, 1));
+        EXPECT_EQ(text.pixels(0xA5)[text.row_stride], 0);
+    }});
 }
 
 TEST_F(KeyboardComponent, SeesTheSharedWordsFromBothSides) {
