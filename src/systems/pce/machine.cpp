@@ -65,19 +65,23 @@ void nvram_handler_pce(FileHandle* file, bool saving) {
     if (file) kalp_fread(*file, backup_ram());
 }
 
-/// A copier's header of 512 bytes shows in the length. The one region is kept when a card is changed during a run,
-/// so that the maps go on pointing at it; only the card's part of it is cleared and loaded, and a file too long for
-/// that part is refused rather than spilling into the RAM above it.
+/// A copier's header of 512 bytes shows in the length, of which no more than the region's size counts. The one region
+/// is kept when a card is changed during a run, so that the maps go on pointing at it; only the card's part of it is
+/// cleared and loaded, and what a file holds beyond that part is left out rather than spilling into the RAM above it.
+/// A file that holds no card at all is refused, for the machine would only run zeros.
 bool device_load_pce_cart(ImageSlot& image, std::span<const u8> file) {
     logerror("*** pce_load_rom : %s\n", image_filename(image).c_str());
-    std::span<const u8> card = file;
-    if (file.size() & COPIER_HEADER) {
+    std::span<const u8> card = file.first(std::min<std::size_t>(file.size(), REGION_SIZE));
+    if (card.size() & COPIER_HEADER) {
         logerror("*** pce_load_rom : Header present\n");
-        card = file.subspan(COPIER_HEADER);
+        card = card.subspan(COPIER_HEADER);
     }
     if (card.empty()) return image_refuse(image, "not a card: it holds no more than a copier's header");
-    if (card.size() > CARTRIDGE_SIZE)
-        return image_refuse(image, "too large: a card holds at most %u bytes", unsigned(CARTRIDGE_SIZE));
+    if (card.size() > CARTRIDGE_SIZE) {
+        logerror("*** pce_load_rom : %u bytes beyond the card's range left out\n",
+                 unsigned(card.size() - CARTRIDGE_SIZE));
+        card = card.first(CARTRIDGE_SIZE);
+    }
 
     std::span<u8> region = memory_region(REGION_CPU1);
     if (region.size() != REGION_SIZE) region = new_memory_region(REGION_CPU1, REGION_SIZE);

@@ -201,11 +201,10 @@ TEST_F(PcEngine, TakesOffACopiersHeaderByTheLength) {
     EXPECT_THAT(cut.memory[1], ElementsAre(0x44, 0));
 }
 
-TEST_F(PcEngine, RefusesWhatHoldsNoCardOrTooMuch) {
+TEST_F(PcEngine, RefusesWhatHoldsNoCard) {
     write_file("empty.pce", Bytes{});
     write_file("header.pce", Bytes(512, 0xEE));
-    write_file("huge.pce", Bytes(0x1EE000 + 1024, 0x11));
-    for (const char* name : {"./empty.pce", "./header.pce", "./huge.pce"}) {
+    for (const char* name : {"./empty.pce", "./header.pce"}) {
         SCOPED_TRACE(name);
         const RunResult run = run_program({.arguments = {"pce", "-cart", name}, .capture_output = true});
         EXPECT_NE(run.exit_code, 0);
@@ -215,15 +214,32 @@ TEST_F(PcEngine, RefusesWhatHoldsNoCardOrTooMuch) {
     EXPECT_NE(bare.exit_code, 0);
 }
 
+TEST_F(PcEngine, LoadsOnlyTheCardsRangeOfAFileTooLong) {
+    // Longer than the region: only its first 0x200200 bytes count, and that length has a header.
+    Bytes huge(0x200200 + 1024, 0x11);
+    copy_bytes(huge, Bytes(512, 0xEE));
+    copy_bytes(slice(huge, 512 + 0x1EE000 - 1), Bytes{0x55, 0x66});
+    write_file("huge.pce", huge);
+    const RunResult run =
+        run_program({.arguments = {"pce", "-cart", "./huge.pce"},
+                     .frames = 1,
+                     .peeks = {{0, 0, 1}, {0, 0x1EE000 - 1, 1}, {0, BACKUP_RAM, 1}, {0, WORK_RAM, 1}}});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_THAT(run.memory, ElementsAre(ElementsAre(0x11), ElementsAre(0x55), ElementsAre(0), ElementsAre(0)));
+}
+
 TEST_F(PcEngine, ChangesTheCardInItsOneRegion) {
     write_file("second.pce", with_header(idle_card(8_KiB, 0x22)));
-    write_file("huge.pce", Bytes(0x1EE000 + 1024, 0x11));
+    Bytes huge(0x1EE000 + 1024, 0x11);
+    huge[0x1EE000] = 0x77;
+    write_file("huge.pce", huge);
     play({[] {
               poke(WORK_RAM, 0x99);
               poke(BACKUP_RAM, 0x98);
               EXPECT_EQ(peek(0x4000), 0xCC);
-              EXPECT_FALSE(image_load(cartridge_slot(), "./huge.pce"));
-              EXPECT_EQ(peek(0x4000), 0xCC);
+              EXPECT_TRUE(image_load(cartridge_slot(), "./huge.pce"));
+              EXPECT_EQ(peek(0x4000), 0x11);
+              EXPECT_THAT((std::array{peek(BACKUP_RAM), peek(WORK_RAM)}), ElementsAre(0x98, 0x99));
               EXPECT_TRUE(image_load(cartridge_slot(), "./second.pce"));
           },
           [] {
