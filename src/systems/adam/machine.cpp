@@ -156,7 +156,8 @@ void adam_interrupt() {
 void init_adam() { adam_state = {}; }
 
 /// With a cartridge in the slot the machine starts as a ColecoVision: its firmware below, the cartridge above.
-/// The controller mode and the video chip's registers outlast a reset.
+/// The controller mode and the whole video chip outlast a reset, as on the ColecoVision: resetting the chip would drop
+/// its interrupt line unseen by `adam_vdp_interrupt`, and the next frame's rise would give no NMI.
 void machine_init_adam() {
     const bool cartridge = image_exists(cartridge_slot());
     adam_state.lower_memory = cartridge ? OS7_AND_RAM : BOOT_ROM;

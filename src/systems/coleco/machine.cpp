@@ -83,7 +83,9 @@ void coleco_interrupt() { TMS9928A_interrupt(); }
 
 void init_coleco() { controllers = {}; }
 
-/// The controller mode and the roller directions outlast a reset, and so do the video chip's registers.
+/// The controller mode and the roller directions outlast a reset, and so does the whole video chip: it is set up once
+/// a run, when the video starts. Resetting it here would drop its interrupt line without a word to
+/// `coleco_vdp_interrupt`, whose last state also outlasts the reset, and the next frame's rise would give no NMI.
 void machine_init_coleco() {
     cpu_irq_line_vector_w(0, 0, ROLLER_VECTOR);
     std::ranges::fill(memory_region(REGION_CPU1).subspan(RAM_START, RAM_WINDOW), 0xFF);
