@@ -54,7 +54,8 @@ std::span<u8> backup_ram() { return memory_region(REGION_CPU1).subspan(BACKUP_RA
 const ReadMap pce_readmem = read_map, pce_readport = port_read_map;
 const WriteMap pce_writemem = write_map, pce_writeport = port_write_map;
 
-void machine_init_pce() { joypad = {}; }
+/// Once a run: the select outlasts a reset.
+void init_pce() { joypad = {}; }
 
 void nvram_handler_pce(FileHandle* file, bool saving) {
     if (saving) {

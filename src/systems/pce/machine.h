@@ -10,7 +10,7 @@ namespace pce {
 extern const ReadMap pce_readmem, pce_readport;
 extern const WriteMap pce_writemem, pce_writeport;
 
-void machine_init_pce();
+void init_pce();
 void nvram_handler_pce(FileHandle* file, bool saving);
 bool device_load_pce_cart(ImageSlot& image, std::span<const u8> file);
 

@@ -35,7 +35,6 @@ void construct_pce(MachineDescription& machine) {
     machine_add_cpu(machine, cpu);
     machine.frame_rate = 60;
     machine.vblank_duration_us = 2500;
-    machine.machine_init = machine_init_pce;
     machine.nvram_handler = nvram_handler_pce;
     // Direct colour, so that each line keeps the colours that it was drawn in: a program may change them between lines.
     machine.video_flags = VIDEO_RGB_DIRECT;
@@ -57,6 +56,7 @@ const SystemDriver driver_pce = {
     .maker = "Nippon Electronic Company",
     .machine_constructor = construct_pce,
     .input_port_list = input_ports,
+    .init = init_pce,
     .device_config_constructor = device_config_pce,
     .flags = GAME_NOT_WORKING | GAME_NO_SOUND,
 };

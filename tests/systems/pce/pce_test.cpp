@@ -241,11 +241,13 @@ TEST_F(PcEngine, ChangesTheCardInItsOneRegion) {
               EXPECT_EQ(peek(0x4000), 0x11);
               EXPECT_THAT((std::array{peek(BACKUP_RAM), peek(WORK_RAM)}), ElementsAre(0x98, 0x99));
               EXPECT_TRUE(image_load(cartridge_slot(), "./second.pce"));
+              poke(JOYPAD, 1);
           },
           [] {
               EXPECT_THAT((std::array{peek(0x0004), peek(0x1FFF), peek(0x2000), peek(0x4000)}),
                           ElementsAre(0x22, 0xE0, 0, 0));
               EXPECT_EQ(peek(BACKUP_RAM), 0x98);
+              EXPECT_EQ(peek(JOYPAD), 0x0F); // the directions chosen before the reset
           }},
          idle_card(32_KiB, 0xCC));
 }
