@@ -125,9 +125,8 @@ void video_update_svision(Bitmap& bitmap, const Rect&) {
     std::array<u16, 4> greys;
     for (int grey = 0; grey < 4; ++grey) greys[grey] = u16(Machine->pens[FIRST_GREY + grey]);
     std::array<std::array<u16, 4>, 256> pixels_of;
-    for (int byte = 0; byte < 256; ++byte) {
-        for (int pixel = 0; pixel < 4; ++pixel) pixels_of[byte][pixel] = greys[byte >> 2 * pixel & 3];
-    }
+    for (int byte = 0; byte < 256; ++byte)
+        pixels_of[byte] = {greys[byte & 3], greys[byte >> 2 & 3], greys[byte >> 4 & 3], greys[byte >> 6]};
     const u32 scroll = io_register(SCROLL) / 4;
     for (int y = 0; y < SIDE; ++y) {
         u16* line = bitmap.row(y);
