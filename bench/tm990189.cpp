@@ -1,0 +1,14 @@
+// The TM 990/189 with its processor never idle: the monitor multiplexes digits and scans a key without pause, and
+// the speaker toggles 625 times a second.
+#include "whole_program.h"
+
+#include "support/guests.h"
+#include "support/scratch.h"
+
+std::vector<Benchmark> benchmarks() {
+    return {whole_program("tm990189/990189", 1'000'000, [] {
+        write_file("bios/990189/990-469.u32", std::vector<u8>(2_KiB));
+        write_file("bios/990189/990-469.u33", read_guest("tm990189_monitor"));
+        return std::vector<std::string>{"990189"};
+    })};
+}

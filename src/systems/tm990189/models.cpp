@@ -1,0 +1,387 @@
+// The TM 990/189 University Board: a TMS9980A with 2 KiB of RAM, ten seven-segment digits and seven LEDs, a keyboard
+// of 45 keys, a cassette interface and a speaker, all behind two TMS9901s.
+#include "chips/io/tms9901.h"
+#include "chips/sound/speaker.h"
+#include "chips/sound/wave.h"
+#include "core/interrupts.h"
+#include "core/timer.h"
+#include "cpu/tms9900/tms9900.h"
+#include "input/port_definitions.h"
+#include "input/ports.h"
+#include "media/cassette.h"
+#include "systems/families.h"
+#include "video/bitmap.h"
+#include "video/palette.h"
+
+#include <algorithm>
+
+namespace tm990189 {
+namespace {
+
+constexpr int CLOCK = 2'000'000;
+constexpr int DIGITS = 10, KEY_COLUMNS = 9;
+constexpr int LOAD_CODE = 2, NO_CODE = 7;
+constexpr double LOAD_PULSE = 0.1, DISPLAY_ENABLE = 4.5e-3;
+
+enum Led : u8 { CASSETTE_MOTOR_LED = 1 << 5, IDLE_LED = 1 << 6 };
+
+struct Board {
+    bool load_held = false;
+    int interrupt_code = NO_CODE;
+    int digit_select = 0;    ///< pins P0-P3 of the second TMS9901: the digit, and the keyboard's column
+    u8 segment_latch = 0xFF; ///< pins P4-P11, a segment lit by 0
+    Timer display_enable = {};
+    bool display_enable_started = false;
+    std::array<u8, DIGITS> segments{}, previous_segments{};
+    u8 leds = 0;
+} board;
+
+// ---- The processor's interrupt: its code, or LOAD while that is held.
+
+void assert_interrupt() {
+    cpu_set_irq_line_and_vector(0, 0, ASSERT_LINE, board.load_held ? LOAD_CODE : board.interrupt_code);
+}
+
+void load_released(int) {
+    board.load_held = false;
+    assert_interrupt();
+}
+
+void pulse_load() {
+    board.load_held = true;
+    assert_interrupt();
+    timer_set(LOAD_PULSE, 0, load_released);
+}
+
+void tm990189_9901_interrupt(bool, int level) {
+    board.interrupt_code = level & 7;
+    if (!board.load_held) assert_interrupt();
+}
+
+void tm990189_idle_callback(bool idle) { set_bits(board.leds, IDLE_LED, idle); }
+
+/// CKON and CKOF switch the cassette motor and its LED; LREX pulses LOAD.
+void tm990189_external_w(Offset offset, u8 data) {
+    const int code = ((offset + 0x800) >> 11 & 3) + (data & 1 ? 4 : 0);
+    switch (code) {
+    case 5:
+        board.leds |= CASSETTE_MOTOR_LED;
+        cassette_change_state(cassette_slot(), 0, CASSETTE_MOTOR_DISABLED);
+        break;
+    case 6:
+        board.leds &= ~CASSETTE_MOTOR_LED;
+        cassette_change_state(cassette_slot(), CASSETTE_MOTOR_DISABLED, CASSETTE_MOTOR_DISABLED);
+        break;
+    case 7: pulse_load(); break;
+    default: break;
+    }
+}
+
+// ---- The digits: a segment lights while its latch bit is low during the enable pulse's 4.5 ms.
+
+bool display_enabled() { return !board.display_enable_started || timer_timeleft(board.display_enable) > 0; }
+
+void light_selected_digit() {
+    if (board.digit_select < DIGITS) board.segments[board.digit_select] |= u8(~board.segment_latch);
+}
+
+void tm990189_segment_w(int pin, bool value) {
+    set_bits(board.segment_latch, u8(1 << (pin - 4)), value);
+    if (!value && display_enabled()) light_selected_digit();
+}
+
+void tm990189_display_enable_w(int, bool value) {
+    if (value || board.digit_select >= DIGITS) return;
+    board.display_enable_started = true;
+    timer_adjust(board.display_enable, DISPLAY_ENABLE);
+    light_selected_digit();
+}
+
+void tm990189_digit_select_w(int pin, bool value) { set_bits(board.digit_select, 1 << pin, value); }
+
+void tm990189_video_eof() { board.segments.fill(0); }
+
+// ---- The keyboard: a column of five keys for each digit select up to 8, and the cassette's level.
+
+u8 tm990189_keyboard_r(int) {
+    u8 value = board.digit_select < KEY_COLUMNS ? u8(readinputport(board.digit_select) << 1) : 0;
+    if (cassette_input(cassette_slot()) * 32767 > 0) value |= 0x40;
+    return value;
+}
+
+// ---- The two TMS9901s.
+
+constexpr TMS9901Interface system_interface = {
+    .supported_interrupts = 0x7E,
+    .write_handlers = {[](int pin, bool value) { set_bits(board.leds, u8(1 << pin), value); },
+                       [](int pin, bool value) { set_bits(board.leds, u8(1 << pin), value); },
+                       [](int pin, bool value) { set_bits(board.leds, u8(1 << pin), value); },
+                       [](int pin, bool value) { set_bits(board.leds, u8(1 << pin), value); }},
+    .interrupt_callback = tm990189_9901_interrupt,
+    .clock_rate = CLOCK,
+};
+
+constexpr TMS9901Interface display_interface = {
+    .read_handlers = {tm990189_keyboard_r},
+    .write_handlers = {
+        tm990189_digit_select_w,
+        tm990189_digit_select_w,
+        tm990189_digit_select_w,
+        tm990189_digit_select_w,
+        tm990189_segment_w,
+        tm990189_segment_w,
+        tm990189_segment_w,
+        tm990189_segment_w,
+        tm990189_segment_w,
+        tm990189_segment_w,
+        tm990189_segment_w,
+        tm990189_segment_w,
+        tm990189_display_enable_w,
+        [](int, bool value) { set_bits(board.leds, u8(1 << 4), value); },
+        [](int, bool value) { speaker_level_w(0, value); },
+        [](int, bool value) { cassette_output(cassette_slot(), value ? 32767 / 32768.0 : -32767 / 32768.0); },
+    },
+    .interrupt_callback = [](bool state, int) { tms9901_set_single_int(0, 5, state); },
+    .clock_rate = CLOCK,
+};
+
+void machine_init_tm990189() {
+    board = {.display_enable = timer_alloc()};
+    pulse_load();
+    tms9901_init(0, system_interface);
+    tms9901_init(1, display_interface);
+}
+
+// ---- The maps. The second TMS9901 answers at CRU bits 0x200-0x37F when read and up to 0x3FF when written.
+
+// clang-format off
+constexpr ReadRange8 read_map[] = {
+    {0x0000, 0x07FF, HANDLER_RAM},
+    {0x0800, 0x0FFF, HANDLER_ROM},
+    {0x1000, 0x2FFF, HANDLER_NOP},
+    {0x3000, 0x3FFF, HANDLER_ROM},
+};
+
+constexpr WriteRange8 write_map[] = {
+    {0x0000, 0x07FF, HANDLER_RAM},
+    {0x0800, 0x0FFF, HANDLER_ROM},
+    {0x1000, 0x2FFF, HANDLER_NOP},
+    {0x3000, 0x3FFF, HANDLER_ROM},
+};
+
+constexpr ReadRange8 cru_read_map[] = {
+    {0x00, 0x3F, tms9901_0_CRU_read},
+    {0x40, 0x6F, tms9901_1_CRU_read},
+};
+
+constexpr WriteRange8 cru_write_map[] = {
+    {0x000, 0x1FF, tms9901_0_CRU_write},
+    {0x200, 0x3FF, tms9901_1_CRU_write},
+    {0x800, 0x1FFF, tm990189_external_w},
+};
+// clang-format on
+
+// ---- The keyboard, a column to a port with a pressed key at 0; then the video board's sticks and buttons.
+
+constexpr PortDefinitionEntry key(u16 mask, const char* name, HostCodes host) { return port_key(mask, name, host); }
+
+// clang-format off
+constexpr PortDefinitionEntry keyboard[] = {
+    port_start(ACTIVE_LOW),
+    key(0x01, "Shift", {KEYCODE_LSHIFT, KEYCODE_RSHIFT}),
+    key(0x02, "Sp *", KEYCODE_SPACE),
+    key(0x04, "Ret '", KEYCODE_ENTER),
+    key(0x08, "$ =", KEYCODE_STOP),
+    key(0x10, ", <", KEYCODE_COMMA),
+
+    port_start(ACTIVE_LOW),
+    key(0x01, "+ (", KEYCODE_OPENBRACE),
+    key(0x02, "- )", KEYCODE_CLOSEBRACE),
+    key(0x04, "@ /", KEYCODE_MINUS),
+    key(0x08, "> %", KEYCODE_EQUALS),
+    key(0x10, "0 ^", KEYCODE_0),
+
+    port_start(ACTIVE_LOW),
+    key(0x01, "1 .", KEYCODE_1),
+    key(0x02, "2 ;", KEYCODE_2),
+    key(0x04, "3 :", KEYCODE_3),
+    key(0x08, "4 ?", KEYCODE_4),
+    key(0x10, "5 !", KEYCODE_5),
+
+    port_start(ACTIVE_LOW),
+    key(0x01, "6 _", KEYCODE_6),
+    key(0x02, "7 \"", KEYCODE_7),
+    key(0x04, "8 #", KEYCODE_8),
+    key(0x08, "9 (ESC)", KEYCODE_9),
+    key(0x10, "A (SOH)", KEYCODE_A),
+
+    port_start(ACTIVE_LOW),
+    key(0x01, "B (STH)", KEYCODE_B),
+    key(0x02, "C (ETX)", KEYCODE_C),
+    key(0x04, "D (EOT)", KEYCODE_D),
+    key(0x08, "E (ENQ)", KEYCODE_E),
+    key(0x10, "F (ACK)", KEYCODE_F),
+
+    port_start(ACTIVE_LOW),
+    key(0x01, "G (BEL)", KEYCODE_G),
+    key(0x02, "H (BS)", KEYCODE_H),
+    key(0x04, "I (HT)", KEYCODE_I),
+    key(0x08, "J (LF)", KEYCODE_J),
+    key(0x10, "K (VT)", KEYCODE_K),
+
+    port_start(ACTIVE_LOW),
+    key(0x01, "L (FF)", KEYCODE_L),
+    key(0x02, "M (DEL)", KEYCODE_M),
+    key(0x04, "N (SO)", KEYCODE_N),
+    key(0x08, "O (SI)", KEYCODE_O),
+    key(0x10, "P (DLE)", KEYCODE_P),
+
+    port_start(ACTIVE_LOW),
+    key(0x01, "Q (DC1)", KEYCODE_Q),
+    key(0x02, "R (DC2)", KEYCODE_R),
+    key(0x04, "S (DC3)", KEYCODE_S),
+    key(0x08, "T (DC4)", KEYCODE_T),
+    key(0x10, "U (NAK)", KEYCODE_U),
+
+    port_start(ACTIVE_LOW),
+    key(0x01, "V <-D", KEYCODE_V),
+    key(0x02, "W (ETB)", KEYCODE_W),
+    key(0x04, "X (CAN)", KEYCODE_X),
+    key(0x08, "Y (EM)", KEYCODE_Y),
+    key(0x10, "Z ->D", KEYCODE_Z),
+
+    port_start(),
+    port_bit(0x04, P1_BUTTON1),
+    port_bit(0x20, P1_BUTTON1).player(2),
+
+    port_start(),
+    port_analog(0x3FF, 426, P1_AD_STICK_X, {.minimum = 210, .maximum = 642, .sensitivity = 100, .key_delta = 10}),
+    port_start(),
+    port_analog(0x3FF, 426, P1_AD_STICK_Y, {.minimum = 210, .maximum = 642, .sensitivity = 100, .key_delta = 10})
+        .with(IPF_REVERSE),
+    port_start(),
+    port_analog(0x3FF, 426, P1_AD_STICK_X, {.minimum = 210, .maximum = 642, .sensitivity = 100, .key_delta = 10})
+        .player(2),
+    port_start(),
+    port_analog(0x3FF, 426, P1_AD_STICK_Y, {.minimum = 210, .maximum = 642, .sensitivity = 100, .key_delta = 10})
+        .with(IPF_REVERSE).player(2),
+};
+// clang-format on
+
+// ---- The display: each digit shows what was lit in this frame or the last.
+
+struct Box {
+    int x, y, width, height;
+};
+
+constexpr std::array<Box, 8> segment_boxes = {{
+    {1, 1, 5, 1},
+    {6, 2, 1, 5},
+    {6, 8, 1, 5},
+    {1, 13, 5, 1},
+    {0, 8, 1, 5},
+    {0, 2, 1, 5},
+    {1, 7, 5, 1},
+    {8, 12, 2, 2},
+}};
+
+struct PanelPlaces {
+    int x, y;    ///< the first digit
+    int a, b;    ///< LEDs 0-3
+    int e, f;    ///< LEDs 5 and 6
+    int g, h;    ///< LED 4
+    u32 on, off; ///< palette entries
+};
+
+void draw_panel(Bitmap& bitmap, const PanelPlaces& at) {
+    const Pen on = palette_get_pen(at.on), off = palette_get_pen(at.off);
+    for (int digit = 0; digit < DIGITS; ++digit) {
+        const u8 shown = board.previous_segments[digit] | board.segments[digit];
+        for (int segment = 0; segment < 8; ++segment) {
+            const Box& box = segment_boxes[segment];
+            plot_box(bitmap, at.x + 16 * digit + box.x, at.y + box.y, box.width, box.height,
+                     bit(shown, segment) ? on : off);
+        }
+        board.previous_segments[digit] = board.segments[digit];
+    }
+    const std::array<std::pair<int, int>, 7> leds = {{
+        {at.a + 52, at.b + 4},
+        {at.a + 36, at.b + 4},
+        {at.a + 20, at.b + 4},
+        {at.a + 4, at.b + 4},
+        {at.g + 4, at.h + 4},
+        {at.e + 20, at.f + 4},
+        {at.e + 4, at.f + 4},
+    }};
+    for (int led = 0; led < 7; ++led)
+        plot_box(bitmap, leds[led].first, leds[led].second, 8, 8, bit(board.leds, led) ? on : off);
+}
+
+/// The rest of the screen stays as it started, black.
+void video_update_tm990189(Bitmap& bitmap, const Rect&) {
+    draw_panel(bitmap,
+               {.x = 580, .y = 150, .a = 110, .b = 508, .e = 387, .f = 456, .g = 507, .h = 478, .on = 1, .off = 0});
+}
+
+void palette_init_tm990189(std::span<u16>, std::span<const u8>) {
+    palette_set_color(0, 0, 0, 0);
+    palette_set_color(1, 0xFF, 0, 0);
+    palette_set_color(2, 0, 0, 0);
+}
+
+// ---- The machine.
+
+constexpr Tms9900ResetParam cpu_parameter = {.idle_callback = tm990189_idle_callback};
+constexpr SpeakerInterface speaker = {.mixing_levels = {50}};
+constexpr WaveInterface tape_sound = {.mixing_levels = {50}};
+
+void construct_tm990189(MachineDescription& machine) {
+    const CpuSlot cpu = {
+        .tag = "main",
+        .cpu_type = CPU_TMS9980A,
+        .clock_hz = CLOCK,
+        .read_map = read_map,
+        .write_map = write_map,
+        .port_read_map = cru_read_map,
+        .port_write_map = cru_write_map,
+        .reset_param = &cpu_parameter,
+    };
+    machine_add_cpu(machine, cpu);
+    machine.frame_rate = 75;
+    machine.machine_init = machine_init_tm990189;
+    machine.set_screen(750, 532);
+    machine.palette_size = 3;
+    machine.palette_init = palette_init_tm990189;
+    machine.video_eof = tm990189_video_eof;
+    machine.video_update = video_update_tm990189;
+    machine_add_sound(machine, nullptr, speaker);
+    machine_add_sound(machine, nullptr, tape_sound);
+}
+
+void device_config_tm990189(DeviceConfigBlock& config) { config.add(cassette_device_specify()); }
+
+constexpr RomModule roms[] = {
+    rom_region(REGION_CPU1, 0x4000),
+    rom_file("990-469.u32", 0x0800, 0x0800, crc(0x08DF7EDB)),
+    rom_file("990-469.u33", 0x3000, 0x1000, crc(0xE9B4AC1B)),
+};
+
+const SystemDriver driver_990189 = {
+    .source_file = "systems/tm990189",
+    .name = "990189",
+    .description = "TM 990/189 University Board microcomputer with University Basic",
+    .year = "1978",
+    .maker = "Texas Instruments",
+    .machine_constructor = construct_tm990189,
+    .input_port_list = keyboard,
+    .rom_list = roms,
+    .device_config_constructor = device_config_tm990189,
+    .flags = GAME_COMPUTER,
+};
+
+constexpr const SystemDriver* records[] = {&driver_990189};
+
+} // namespace
+} // namespace tm990189
+
+extern constinit const Family tm990189_family = {.runnable = tm990189::records};

@@ -1,0 +1,105 @@
+// The TM 990/189 through the whole program: a monitor of our own multiplexes digits, scans a key and toggles the
+// speaker from a TMS9901's timer; and the second TMS9901's pins worked from outside.
+#include "base/spans.h"
+#include "support/guests.h"
+#include "support/probe.h"
+#include "support/scratch.h"
+#include "support/sound_measure.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+constexpr u32 RED = 0xFF0000;
+constexpr int DIGIT_X = 580, DIGIT_Y = 150;
+
+/// Whether segment `segment` of digit `digit` is lit, at a pixel inside its box.
+bool lit(const Picture& picture, int digit, int segment) {
+    constexpr std::array<std::pair<int, int>, 8> inside = {
+        {{3, 1}, {6, 4}, {6, 10}, {3, 13}, {0, 10}, {0, 4}, {3, 7}, {9, 13}}};
+    const auto [x, y] = inside[segment];
+    return (picture.at(DIGIT_X + 16 * digit + x, DIGIT_Y + y) & 0xFFFFFF) == RED;
+}
+
+std::vector<int> lit_segments(const Picture& picture, int digit) {
+    std::vector<int> segments;
+    for (int segment = 0; segment < 8; ++segment)
+        if (lit(picture, digit, segment)) segments.push_back(segment);
+    return segments;
+}
+
+class Tm990189 : public testing::Test {
+protected:
+    Tm990189() {
+        write_file("bios/990189/990-469.u32", Bytes(2_KiB));
+        write_file("bios/990189/990-469.u33", read_guest("tm990189_monitor"));
+    }
+    ScratchFolder folder;
+};
+
+TEST_F(Tm990189, MultiplexesDigitsScansAKeyAndSoundsItsTimer) {
+    if (read_guest("tm990189_monitor").empty()) GTEST_SKIP();
+    const RunResult held = run_program({.arguments = {"990189"}, .frames = 75, .presses = {{40, KEYCODE_1, 40}}});
+    EXPECT_THAT(lit_segments(held.picture, 2), testing::ElementsAre(0, 1, 2));
+    EXPECT_THAT(lit_segments(held.picture, 5), testing::ElementsAre(1, 2));
+    for (const int digit : {0, 1, 3, 4, 6, 7, 8, 9}) EXPECT_THAT(lit_segments(held.picture, digit), testing::IsEmpty());
+
+    // 2 MHz / 64 / 50 is 625 expiries a second, and each toggles the speaker.
+    const Track sound = Track::from_interleaved(held.sound.samples, held.sound.rate, held.sound.channels);
+    EXPECT_NEAR(sound.part(0.3).pitch(), 2'000'000.0 / 64 / 50 / 2, 2);
+
+    const RunResult released = run_program({.arguments = {"990189"}, .frames = 75});
+    EXPECT_THAT(lit_segments(released.picture, 2), testing::ElementsAre(0, 1, 2));
+    EXPECT_THAT(lit_segments(released.picture, 5), testing::IsEmpty());
+}
+
+// ---- Worked from outside, under a monitor that only loops.
+
+class Tm990189Pins : public Tm990189 {
+protected:
+    Tm990189Pins() {
+        Bytes monitor(4_KiB);
+        copy_bytes(monitor, Bytes{0x10, 0xFF});                           // jmp $
+        copy_bytes(slice(monitor, 0xFFC), Bytes{0x03, 0x00, 0x30, 0x00}); // LOAD: workspace 0x0300, start 0x3000
+        write_file("bios/990189/990-469.u33", monitor);
+    }
+};
+
+// CRU bits of the second TMS9901: its pins from 0x210, its first group of inputs at port 0x40.
+constexpr Offset PINS = 0x210, KEYS = 0x40;
+
+void select_digit(int digit) {
+    for (int pin = 0; pin < 4; ++pin) port_out(PINS + pin, {u8(digit >> pin & 1)});
+}
+
+// What a step writes is cleared at the frame's end before the next is drawn, so the digits are left to the monitor.
+TEST_F(Tm990189Pins, ReadsAColumnOfKeysOnlyForDigitSelectsUpToEight) {
+    probe({"990189"}, {[] {
+              for (const int digit : {0, 8}) {
+                  select_digit(digit);
+                  EXPECT_EQ(port_in(KEYS), 0x3E); // five keys up
+              }
+              for (const int digit : {9, 15}) {
+                  select_digit(digit);
+                  EXPECT_EQ(port_in(KEYS), 0);
+              }
+          }});
+}
+
+TEST_F(Tm990189Pins, LatchesTheTimerOnEnteringClockModeAndLeavesItAtAPinRead) {
+    probe({"990189"}, {[] {
+              port_out(0x000, {1}); // clock mode
+              for (Offset bit = 1; bit <= 14; ++bit) port_out(bit, {1});
+              port_out(0x000, {1}); // already there: nothing latched
+              EXPECT_THAT((std::array{port_in(0), port_in(1)}), testing::ElementsAre(0x01, 0x80));
+              port_out(0x000, {0});
+              port_out(0x000, {1}); // a whole period of 0x3FFF is left
+              EXPECT_THAT((std::array{port_in(0), port_in(1)}), testing::ElementsAre(0xFF, 0xFF));
+              port_in(2); // the pins: back in interrupt mode, where six inputs are wired and none is active
+              EXPECT_EQ(port_in(0), 0x7E);
+          }});
+}
+
+} // namespace
