@@ -3,11 +3,17 @@
 
 #include "support/run_program.h"
 
-/// Runs as run_program does, without the notices, the sound, the drawing of frames and the wait for them, which
-/// only cost time when it is the handling of an image that is searched.
-inline RunResult brief_run(RunScript script) {
+/// The script with the options that leave out the notices, the sound, the drawing of frames and the wait for them,
+/// which only cost time when it is the handling of an image that is searched.
+inline RunScript brief_script(RunScript script) {
     script.arguments.insert(script.arguments.end(), {"-skip_disclaimer", "-skip_gameinfo", "-nosound", "-nothrottle",
                                                      "-noautoframeskip", "-frameskip", "11"});
+    return script;
+}
+
+/// Runs as run_program does, briefly and quietly.
+inline RunResult brief_run(RunScript script) {
+    script = brief_script(std::move(script));
     script.capture_output = true;
     return run_program(script);
 }

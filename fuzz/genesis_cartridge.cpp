@@ -2,7 +2,7 @@
 #include "fuzz.h"
 
 #include "base/text.h"
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/scratch.h"
 #include "systems/genesis/cartridge.h"
 
@@ -19,5 +19,5 @@ void fuzz_one(std::span<const u8> input) {
     genesis::genesis_partialcrc(input);
     const ScratchFolder folder;
     write_file("game.bin", input);
-    brief_run({.arguments = {"genesis", "-cart", "./game.bin"}, .frames = 2});
+    kept_run({.arguments = {"genesis", "-cart", "./game.bin"}, .frames = 2});
 }

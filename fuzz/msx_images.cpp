@@ -1,7 +1,7 @@
 // MSX cartridges of every mapper with their battery files, under firmware that writes all over them; tapes and disks.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/firmware.h"
 #include "support/msx_cartridge.h"
 
@@ -43,5 +43,5 @@ void fuzz_one(std::span<const u8> input) {
     } else {
         write_file(file, image);
     }
-    brief_run({.arguments = {"msx", file}, .frames = 2});
+    kept_run({.arguments = {"msx", file}, .frames = 2});
 }

@@ -2,8 +2,8 @@
 #include "fuzz.h"
 
 #include "base/byte_reader.h"
-#include "brief_run.h"
 #include "core/cpu.h"
+#include "kept_run.h"
 #include "support/nes_cartridge.h"
 #include "support/scratch.h"
 
@@ -21,7 +21,7 @@ void play(const char* device, std::span<const u8> image, std::span<const u8> wri
             cpunum_read_byte(0, address + 0x10);
         }
     };
-    brief_run({.arguments = {"famicom", device, "./game.img"}, .frames = 2, .on_frame = poke});
+    kept_run({.arguments = {"famicom", device, "./game.img"}, .frames = 2, .on_frame = poke});
 }
 
 } // namespace

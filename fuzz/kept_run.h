@@ -1,0 +1,124 @@
+// For the targets that run a machine on each input: one run of the program that lasts from input to input, as a
+// user who changes cartridges keeps the machine on. Starting the program costs far more than a few frames.
+#pragma once
+
+#include "brief_run.h"
+#include "core/scheduler.h"
+#include "frontend/quit.h"
+#include "media/image.h"
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace fuzz {
+
+/// A run on its own thread, which takes turns with the caller: only one of them is ever busy.
+class KeptRun {
+public:
+    /// Plays the images that `script` names for its frames. A run of the same command line is kept, and takes the
+    /// files afresh from the current directory through its image slots, then resets; any other starts anew.
+    void play(const RunScript& script) {
+        if (alive && (script.arguments != current.arguments || script.system != current.system)) stop();
+        job = &script;
+        job_frame = 0;
+        if (alive) {
+            hand_over(Turn::MACHINE);
+        } else {
+            current = script;
+            alive = true;
+            machine_turn = true;
+            thread = std::thread([this] { run(); });
+            wait_for_turn();
+        }
+        if (!alive && thread.joinable()) thread.join();
+        job = nullptr;
+    }
+
+    /// Never destroyed: at exit the machine's thread is left waiting for its turn, as the statics that the run uses
+    /// may be gone before this one would be.
+    static KeptRun& instance() {
+        static KeptRun& kept = *std::make_unique<KeptRun>().release();
+        return kept;
+    }
+
+private:
+    enum class Turn { CALLER, MACHINE };
+
+    /// The run as brief_run would make it, which never ends by itself.
+    void run() {
+        RunScript script = brief_script(current);
+        script.frames = 0;
+        script.capture_output = false; // a capture that lasts would swallow the fuzzer's own reports
+        script.on_frame = [this](int) { end_of_frame(); };
+        run_program(script);
+        const std::lock_guard lock(mutex);
+        alive = false;
+        machine_turn = false;
+        turned.notify_all();
+    }
+
+    void end_of_frame() {
+        if (quitting) return frontend::request_quit();
+        ++job_frame;
+        if (job->on_frame) job->on_frame(job_frame);
+        if (job_frame < job->frames) return;
+        do {
+            hand_over(Turn::CALLER);
+            if (quitting) return frontend::request_quit();
+        } while (!remount());
+        machine_reset();
+    }
+
+    /// Every image that the run started with, read again under its own name. False if one is refused, and then the
+    /// machine does not run.
+    bool remount() {
+        if (slots.empty()) {
+            for (int index = 0; index < DEVICE_TYPE_COUNT * (MAX_DEVICE_SLOTS + 1); ++index) {
+                ImageSlot& slot = image_from_absolute_index(index);
+                if (image_exists(slot)) slots.push_back({&slot, image_filename(slot)});
+            }
+        }
+        for (const auto& [slot, name] : slots) image_unload(*slot);
+        for (const auto& [slot, name] : slots)
+            if (!image_load(*slot, name)) return false;
+        return true;
+    }
+
+    /// Gives the turn away and waits until it comes back, or the run is over.
+    void hand_over(Turn to) {
+        std::unique_lock lock(mutex);
+        machine_turn = to == Turn::MACHINE;
+        turned.notify_all();
+        turned.wait(lock, [&] { return machine_turn == (to == Turn::CALLER) || !alive; });
+    }
+
+    void wait_for_turn() {
+        std::unique_lock lock(mutex);
+        turned.wait(lock, [&] { return !machine_turn || !alive; });
+    }
+
+    void stop() {
+        if (!alive) return;
+        quitting = true;
+        hand_over(Turn::MACHINE);
+        if (thread.joinable()) thread.join();
+        quitting = false;
+        slots.clear();
+    }
+
+    std::mutex mutex;
+    std::condition_variable turned;
+    bool machine_turn = false, alive = false, quitting = false;
+    std::thread thread;
+    RunScript current;
+    const RunScript* job = nullptr;
+    int job_frame = 0;
+    std::vector<std::pair<ImageSlot*, std::string>> slots;
+};
+
+} // namespace fuzz
+
+/// As brief_run, on the machine kept from the input before when the command line is the same.
+inline void kept_run(const RunScript& script) { fuzz::KeptRun::instance().play(script); }
