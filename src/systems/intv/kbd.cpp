@@ -225,8 +225,9 @@ void video_update_intvkbd(Bitmap& bitmap, const Rect& clip) {
 /// The first slot takes an Intellivision cartridge, the second 8 KiB for the 6502 at 0xE000.
 bool device_load_intvkbd_cart(ImageSlot& image, std::span<const u8> file) {
     if (image_index_in_device(image) == 0) return intv_load_rom_file(image, file, CARTRIDGE_MARKS);
-    if (file.empty() || file.size() > 8_KiB)
-        return image_refuse(image, "not a 6502 cartridge: it holds 1 to 8192 bytes");
+    // The first 8 KiB of the file take the place of the ROMs' second copy; the rest of a longer file is left out.
+    if (file.size() > 8_KiB)
+        logerror("6502 cartridge: %u bytes beyond 8 KiB left out\n", unsigned(file.size() - 8_KiB));
     copy_bytes(keyboard_cpu_region().subspan(0xE000, 8_KiB), file);
     return true;
 }

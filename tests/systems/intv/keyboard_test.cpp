@@ -194,15 +194,22 @@ TEST_F(KeyboardComponent, TakesACartridgeForEachProcessor) {
     Bytes damaged = cartridge({{0x50, {0x0123}}});
     damaged.resize(20);
     write_file("damaged.int", damaged);
-    write_file("large.bin", Bytes(8_KiB + 1));
-    for (const auto& [first, second, name] :
-         {std::tuple{"./damaged.int", "", "damaged.int"}, std::tuple{"", "./large.bin", "large.bin"}}) {
-        SCOPED_TRACE(name);
-        const RunResult run =
-            run_program({.arguments = {"intvkbd", "-cart", first, "-cart", second}, .capture_output = true});
-        EXPECT_NE(run.exit_code, 0);
-        EXPECT_THAT(run.output + run.errors, HasSubstr(name));
-    }
+    const RunResult run = run_program({.arguments = {"intvkbd", "-cart", "./damaged.int"}, .capture_output = true});
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_THAT(run.output + run.errors, HasSubstr("damaged.int"));
+}
+
+TEST_F(KeyboardComponent, TakesTheFirst8KiBOfALonger6502Cartridge) {
+    Bytes large(8_KiB + 1, 0x61);
+    large[8_KiB - 1] = 0x62;
+    write_file("large.bin", large);
+    std::vector<int> seen;
+    const RunResult run = play({[&] {
+                                   seen = {peek6502(0xE000), peek6502(0xFFFF)};
+                               }},
+                               {"-cart", "", "-cart", "./large.bin"});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_THAT(seen, ElementsAre(0x61, 0x62));
 }
 
 } // namespace
