@@ -3,6 +3,7 @@
 #include "chips/io/tms9901.h"
 #include "chips/sound/speaker.h"
 #include "chips/sound/wave.h"
+#include "chips/video/tms9928a.h"
 #include "core/interrupts.h"
 #include "core/timer.h"
 #include "cpu/tms9900/tms9900.h"
@@ -35,6 +36,14 @@ struct Board {
     std::array<u8, DIGITS> segments{}, previous_segments{};
     u8 leds = 0;
 } board;
+
+/// The video board's: the four sticks' timers, and the byte that an odd address repeats.
+struct VideoBoard {
+    std::array<Timer, 4> sticks{};
+    std::array<bool, 4> stick_started{};
+    u8 latched = 0;
+    Rect led_window;
+} video_board;
 
 // ---- The processor's interrupt: its code, or LOAD while that is held.
 
@@ -152,6 +161,49 @@ void machine_init_tm990189() {
     tms9901_init(1, display_interface);
 }
 
+// ---- The video board: a TMS9918 at 0x2000 and 0x2800, and four sticks read by how long their timers run.
+
+/// The chip is read at every address; an odd one gives the byte of the even read before it.
+u8 tm990189v_video_r(Offset offset) {
+    const u8 value = offset & 2 ? TMS9928A_register_r(0) : TMS9928A_vram_r(0);
+    if (offset & 1) return video_board.latched;
+    return video_board.latched = value;
+}
+
+void tm990189v_video_w(Offset offset, u8 data) {
+    if (!(offset & 1)) return;
+    if (offset & 2) {
+        TMS9928A_register_w(0, data);
+    } else {
+        TMS9928A_vram_w(0, data);
+    }
+}
+
+void tm990189v_joystick_w(Offset, u8) {
+    for (std::size_t stick = 0; stick < video_board.sticks.size(); ++stick) {
+        video_board.stick_started[stick] = true;
+        timer_adjust(video_board.sticks[stick], 28e-6 * (readinputport(10 + int(stick)) + 1));
+    }
+}
+
+/// A stick's bit is set once its timer has run out; one never started still runs.
+u8 tm990189v_joystick_r(Offset) {
+    constexpr std::array<u8, 4> bits = {0x01, 0x02, 0x08, 0x10};
+    u8 value = u8(readinputport(9));
+    for (std::size_t stick = 0; stick < bits.size(); ++stick) {
+        if (video_board.stick_started[stick] && timer_timeleft(video_board.sticks[stick]) <= 0) value |= bits[stick];
+    }
+    return value;
+}
+
+void machine_init_tm990189v() {
+    machine_init_tm990189();
+    const Rect window = video_board.led_window;
+    video_board = {.led_window = window};
+    for (Timer& stick : video_board.sticks) stick = timer_alloc();
+    TMS9928A_reset();
+}
+
 // ---- The maps. The second TMS9901 answers at CRU bits 0x200-0x37F when read and up to 0x3FF when written.
 
 // clang-format off
@@ -166,6 +218,24 @@ constexpr WriteRange8 write_map[] = {
     {0x0000, 0x07FF, HANDLER_RAM},
     {0x0800, 0x0FFF, HANDLER_ROM},
     {0x1000, 0x2FFF, HANDLER_NOP},
+    {0x3000, 0x3FFF, HANDLER_ROM},
+};
+
+constexpr ReadRange8 video_read_map[] = {
+    {0x0000, 0x07FF, HANDLER_RAM},
+    {0x0800, 0x1FFF, HANDLER_ROM},
+    {0x2000, 0x27FF, tm990189v_video_r},
+    {0x2800, 0x2FFF, tm990189v_joystick_r},
+    {0x3000, 0x3FFF, HANDLER_ROM},
+};
+
+constexpr WriteRange8 video_write_map[] = {
+    {0x0000, 0x07FF, HANDLER_RAM},
+    {0x0800, 0x0FFF, HANDLER_ROM},
+    {0x1000, 0x17FF, HANDLER_NOP},
+    {0x1800, 0x1FFF, tm990189v_joystick_w},
+    {0x2000, 0x27FF, HANDLER_NOP},
+    {0x2800, 0x2FFF, tm990189v_video_w},
     {0x3000, 0x3FFF, HANDLER_ROM},
 };
 
@@ -323,6 +393,17 @@ void video_update_tm990189(Bitmap& bitmap, const Rect&) {
                {.x = 580, .y = 150, .a = 110, .b = 508, .e = 387, .f = 456, .g = 507, .h = 478, .on = 1, .off = 0});
 }
 
+/// The picture, and below it a strip with the panel.
+void video_update_tm990189v(Bitmap& bitmap, const Rect& clip) {
+    video_update_tms9928a(bitmap, clip);
+    const Rect& window = video_board.led_window;
+    fillbitmap(bitmap, palette_get_pen(1), window);
+    const int x = window.min_x, y = window.min_y;
+    draw_panel(
+        bitmap,
+        {.x = x, .y = y, .a = x, .b = y + 16, .e = x + 80, .f = y + 16, .g = x + 128, .h = y + 16, .on = 6, .off = 1});
+}
+
 void palette_init_tm990189(std::span<u16>, std::span<const u8>) {
     palette_set_color(0, 0, 0, 0);
     palette_set_color(1, 0xFF, 0, 0);
@@ -358,6 +439,24 @@ void construct_tm990189(MachineDescription& machine) {
     machine_add_sound(machine, nullptr, tape_sound);
 }
 
+constexpr TMS9928AInterface video = {.model = TMS9918, .vram_size = 16_KiB};
+
+void construct_tm990189v(MachineDescription& machine) {
+    construct_tm990189(machine);
+    CpuSlot& cpu = machine_find_cpu(machine, "main");
+    cpu.read_map = video_read_map;
+    cpu.write_map = video_write_map;
+    machine.frame_rate = 60;
+    machine.vblank_duration_us = 2500;
+    machine.machine_init = machine_init_tm990189v;
+    mdrv_tms9928a(machine, video);
+    machine.video_update = video_update_tm990189v;
+    Rect& visible = machine.initial_visible_area;
+    video_board.led_window = Rect::sized(visible.min_x, visible.max_y, visible.width() - 1, 32);
+    visible.max_y += 32;
+    machine.screen_height += 32;
+}
+
 void device_config_tm990189(DeviceConfigBlock& config) { config.add(cassette_device_specify()); }
 
 constexpr RomModule roms[] = {
@@ -379,7 +478,24 @@ const SystemDriver driver_990189 = {
     .flags = GAME_COMPUTER,
 };
 
-constexpr const SystemDriver* records[] = {&driver_990189};
+constexpr RomModule video_roms[] = {
+    rom_region(REGION_CPU1, 0x4000),
+    rom_file("990-469.u32", 0x0800, 0x0800, crc(0x08DF7EDB)),
+    rom_file("demo1000.u13", 0x1000, 0x0800, crc(0xC0E16685)),
+    rom_file("demo1800.u11", 0x1800, 0x0800, crc(0x8737DC4B)),
+    rom_file("990-469.u33", 0x3000, 0x1000, crc(0xE9B4AC1B)),
+};
+
+const SystemDriver driver_990189v = driver_990189.with({
+    .parent = &driver_990189,
+    .name = "990189v",
+    .description = "TM 990/189 University Board microcomputer with University Basic and Video Board Interface",
+    .year = "1980",
+    .machine_constructor = construct_tm990189v,
+    .rom_list = video_roms,
+});
+
+constexpr const SystemDriver* records[] = {&driver_990189, &driver_990189v};
 
 } // namespace
 } // namespace tm990189

@@ -12,21 +12,24 @@ namespace {
 
 using Bytes = std::vector<u8>;
 
-constexpr u32 RED = 0xFF0000;
 constexpr int DIGIT_X = 580, DIGIT_Y = 150;
 
-/// Whether segment `segment` of digit `digit` is lit, at a pixel inside its box.
-bool lit(const Picture& picture, int digit, int segment) {
+struct Panel {
+    int x = DIGIT_X, y = DIGIT_Y;
+};
+
+/// Whether segment `segment` of digit `digit` is lit, at a pixel inside its box: red is well lit.
+bool lit(const Picture& picture, int digit, int segment, Panel panel) {
     constexpr std::array<std::pair<int, int>, 8> inside = {
         {{3, 1}, {6, 4}, {6, 10}, {3, 13}, {0, 10}, {0, 4}, {3, 7}, {9, 13}}};
     const auto [x, y] = inside[segment];
-    return (picture.at(DIGIT_X + 16 * digit + x, DIGIT_Y + y) & 0xFFFFFF) == RED;
+    return (picture.at(panel.x + 16 * digit + x, panel.y + y) & 0x800000) != 0;
 }
 
-std::vector<int> lit_segments(const Picture& picture, int digit) {
+std::vector<int> lit_segments(const Picture& picture, int digit, Panel panel = {}) {
     std::vector<int> segments;
     for (int segment = 0; segment < 8; ++segment)
-        if (lit(picture, digit, segment)) segments.push_back(segment);
+        if (lit(picture, digit, segment, panel)) segments.push_back(segment);
     return segments;
 }
 
@@ -53,6 +56,19 @@ TEST_F(Tm990189, MultiplexesDigitsScansAKeyAndSoundsItsTimer) {
     const RunResult released = run_program({.arguments = {"990189"}, .frames = 75});
     EXPECT_THAT(lit_segments(released.picture, 2), testing::ElementsAre(0, 1, 2));
     EXPECT_THAT(lit_segments(released.picture, 5), testing::IsEmpty());
+}
+
+// The video board's model draws the panel in a strip below the picture: its left edge at the visible area's, 3, and
+// its top on the visible area's last line, 209 of what the host shows.
+TEST_F(Tm990189, DrawsThePanelBelowTheVideoBoardsPicture) {
+    if (read_guest("tm990189_monitor").empty()) GTEST_SKIP();
+    write_file("bios/990189v/demo1000.u13", Bytes(2_KiB));
+    write_file("bios/990189v/demo1800.u11", Bytes(2_KiB));
+    const RunResult run = run_program({.arguments = {"990189v"}, .frames = 60, .presses = {{30, KEYCODE_1, 40}}});
+    constexpr Panel strip = {.x = 3, .y = 209};
+    EXPECT_THAT(lit_segments(run.picture, 2, strip), testing::ElementsAre(0, 1, 2));
+    EXPECT_THAT(lit_segments(run.picture, 5, strip), testing::ElementsAre(1, 2));
+    EXPECT_THAT(lit_segments(run.picture, 0, strip), testing::IsEmpty());
 }
 
 // ---- Worked from outside, under a monitor that only loops.
@@ -100,6 +116,26 @@ TEST_F(Tm990189Pins, LatchesTheTimerOnEnteringClockModeAndLeavesItAtAPinRead) {
               port_in(2); // the pins: back in interrupt mode, where six inputs are wired and none is active
               EXPECT_EQ(port_in(0), 0x7E);
           }});
+}
+
+TEST_F(Tm990189Pins, RepeatsAnEvenVideoReadAtTheOddAddressAndTimesTheSticks) {
+    write_file("bios/990189v/demo1000.u13", Bytes(2_KiB));
+    write_file("bios/990189v/demo1800.u11", Bytes(2_KiB));
+    probe({"990189v"}, {[] {
+                            poke(0x2803, 0x00);
+                            poke(0x2803, 0x40); // write from 0: odd addresses write, one at a time
+                            poke(0x2801, 0xAB);
+                            poke(0x2801, 0xCD);
+                            poke(0x2800, 0xEE); // even ones do not: address 2 stays 0
+                            poke(0x2803, 0x00);
+                            poke(0x2803, 0x00); // read from 0
+                            EXPECT_THAT((std::array{peek(0x2000), peek(0x2001), peek(0x2000)}),
+                                        testing::ElementsAre(0xAB, 0xAB, 0x00)); // the odd read took 0xCD
+                            EXPECT_EQ(peek(0x2800) & 0x1B, 0); // timers never started count as running
+                            poke(0x1800, 0);
+                            EXPECT_EQ(peek(0x2800) & 0x1B, 0);
+                        },
+                        [] { EXPECT_EQ(peek(0x2800) & 0x1B, 0x1B); }}); // 28 us x 427 at the sticks' middle
 }
 
 } // namespace
