@@ -1,5 +1,6 @@
 // The AT: an 80286 with its A20 gate, a second interrupt and DMA controller, the CMOS clock, and the 8042 keyboard
 // controller in place of the PC's system ports.
+#include "base/tables.h"
 #include "chips/disk/pc_fdc.h"
 #include "chips/io/at_keyboard.h"
 #include "chips/io/dma8237.h"
@@ -174,40 +175,32 @@ constexpr WriteRange8 writemem[] = {
     {0x200000, 0xFEFFFF, HANDLER_NOP}, {0xFF0000, 0xFFFFFF, HANDLER_ROM},
 };
 
-constexpr ReadRange8 readport[] = {
-    {0x000, 0x01F, dma8237_0_r},
-    {0x020, 0x03F, pic8259_0_r},
-    {0x040, 0x05F, pit8253_0_r},
-    {0x060, 0x06F, at_8042_r},
-    {0x070, 0x07F, cmos_r},
-    {0x080, 0x09F, at_page_r},
-    {0x0A0, 0x0BF, pic8259_1_r},
-    {0x0C0, 0x0DF, dma8237_at_1_r},
-    {0x1F0, 0x1F7, at_mfm_0_r},
-    {0x200, 0x207, pc_JOY_r},
-    {0x220, 0x22F, soundblaster_r},
-    {0x278, 0x27F, pc_parallelport2_r},
-    {0x2E8, 0x2EF, pc_COM4_r},
-    {0x2F8, 0x2FF, pc_COM2_r},
-    {0x320, 0x323, pc_HDC1_r},
-    {0x324, 0x327, pc_HDC2_r},
-    {0x378, 0x37F, pc_parallelport1_r},
-    {0x388, 0x388, YM3812_status_port_0_r},
-    {0x3BC, 0x3BE, pc_parallelport0_r},
-    {0x3E8, 0x3EF, pc_COM3_r},
-    {0x3F0, 0x3F7, pc_fdc_r},
-    {0x3F8, 0x3FF, pc_COM1_r},
+// The ports split where the PS/2 puts its option select registers: the board's chips below, the cards above.
+constexpr ReadRange8 board_readport[] = {
+    {0x000, 0x01F, dma8237_0_r}, {0x020, 0x03F, pic8259_0_r},    {0x040, 0x05F, pit8253_0_r},
+    {0x060, 0x06F, at_8042_r},   {0x070, 0x07F, cmos_r},         {0x080, 0x09F, at_page_r},
+    {0x0A0, 0x0BF, pic8259_1_r}, {0x0C0, 0x0DF, dma8237_at_1_r},
 };
 
-constexpr WriteRange8 writeport[] = {
-    {0x000, 0x01F, dma8237_0_w},
-    {0x020, 0x03F, pic8259_0_w},
-    {0x040, 0x05F, pit8253_0_w},
-    {0x060, 0x06F, at_8042_w},
-    {0x070, 0x07F, cmos_w},
-    {0x080, 0x09F, at_page_w},
-    {0x0A0, 0x0BF, pic8259_1_w},
-    {0x0C0, 0x0DF, dma8237_at_1_w},
+constexpr ReadRange8 card_readport[] = {
+    {0x1F0, 0x1F7, at_mfm_0_r},         {0x200, 0x207, pc_JOY_r},
+    {0x220, 0x22F, soundblaster_r},     {0x278, 0x27F, pc_parallelport2_r},
+    {0x2E8, 0x2EF, pc_COM4_r},          {0x2F8, 0x2FF, pc_COM2_r},
+    {0x320, 0x323, pc_HDC1_r},          {0x324, 0x327, pc_HDC2_r},
+    {0x378, 0x37F, pc_parallelport1_r}, {0x388, 0x388, YM3812_status_port_0_r},
+    {0x3BC, 0x3BE, pc_parallelport0_r}, {0x3E8, 0x3EF, pc_COM3_r},
+    {0x3F0, 0x3F7, pc_fdc_r},           {0x3F8, 0x3FF, pc_COM1_r},
+};
+
+constexpr auto readport = join(board_readport, card_readport);
+
+constexpr WriteRange8 board_writeport[] = {
+    {0x000, 0x01F, dma8237_0_w}, {0x020, 0x03F, pic8259_0_w},    {0x040, 0x05F, pit8253_0_w},
+    {0x060, 0x06F, at_8042_w},   {0x070, 0x07F, cmos_w},         {0x080, 0x09F, at_page_w},
+    {0x0A0, 0x0BF, pic8259_1_w}, {0x0C0, 0x0DF, dma8237_at_1_w},
+};
+
+constexpr WriteRange8 card_writeport[] = {
     {0x1F0, 0x1F7, at_mfm_0_w},
     {0x200, 0x207, pc_JOY_w},
     {0x220, 0x22F, soundblaster_w},
@@ -224,60 +217,15 @@ constexpr WriteRange8 writeport[] = {
     {0x3F0, 0x3F7, pc_fdc_w},
     {0x3F8, 0x3FF, pc_COM1_w},
 };
+
+constexpr auto writeport = join(board_writeport, card_writeport);
 
 /// The same with the option select registers; no model is wired so.
-constexpr ReadRange8 ps2_readport[] = {
-    {0x000, 0x01F, dma8237_0_r},
-    {0x020, 0x03F, pic8259_0_r},
-    {0x040, 0x05F, pit8253_0_r},
-    {0x060, 0x06F, at_8042_r},
-    {0x070, 0x07F, cmos_r},
-    {0x080, 0x09F, at_page_r},
-    {0x0A0, 0x0BF, pic8259_1_r},
-    {0x0C0, 0x0DF, dma8237_at_1_r},
-    {0x100, 0x107, ps2_pos_r},
-    {0x1F0, 0x1F7, at_mfm_0_r},
-    {0x200, 0x207, pc_JOY_r},
-    {0x220, 0x22F, soundblaster_r},
-    {0x278, 0x27F, pc_parallelport2_r},
-    {0x2E8, 0x2EF, pc_COM4_r},
-    {0x2F8, 0x2FF, pc_COM2_r},
-    {0x320, 0x323, pc_HDC1_r},
-    {0x324, 0x327, pc_HDC2_r},
-    {0x378, 0x37F, pc_parallelport1_r},
-    {0x388, 0x388, YM3812_status_port_0_r},
-    {0x3BC, 0x3BE, pc_parallelport0_r},
-    {0x3E8, 0x3EF, pc_COM3_r},
-    {0x3F0, 0x3F7, pc_fdc_r},
-    {0x3F8, 0x3FF, pc_COM1_r},
-};
+constexpr ReadRange8 option_select_r[] = {{0x100, 0x107, ps2_pos_r}};
+constexpr auto ps2_readport = join(board_readport, option_select_r, card_readport);
 
-constexpr WriteRange8 ps2_writeport[] = {
-    {0x000, 0x01F, dma8237_0_w},
-    {0x020, 0x03F, pic8259_0_w},
-    {0x040, 0x05F, pit8253_0_w},
-    {0x060, 0x06F, at_8042_w},
-    {0x070, 0x07F, cmos_w},
-    {0x080, 0x09F, at_page_w},
-    {0x0A0, 0x0BF, pic8259_1_w},
-    {0x0C0, 0x0DF, dma8237_at_1_w},
-    {0x100, 0x107, ps2_pos_w},
-    {0x1F0, 0x1F7, at_mfm_0_w},
-    {0x200, 0x207, pc_JOY_w},
-    {0x220, 0x22F, soundblaster_w},
-    {0x278, 0x27B, pc_parallelport2_w},
-    {0x2E8, 0x2EF, pc_COM4_w},
-    {0x2F8, 0x2FF, pc_COM2_w},
-    {0x320, 0x323, pc_HDC1_w},
-    {0x324, 0x327, pc_HDC2_w},
-    {0x378, 0x37B, pc_parallelport1_w},
-    {0x388, 0x388, YM3812_control_port_0_w},
-    {0x389, 0x389, YM3812_write_port_0_w},
-    {0x3BC, 0x3BE, pc_parallelport0_w},
-    {0x3E8, 0x3EF, pc_COM3_w},
-    {0x3F0, 0x3F7, pc_fdc_w},
-    {0x3F8, 0x3FF, pc_COM1_w},
-};
+constexpr WriteRange8 option_select_w[] = {{0x100, 0x107, ps2_pos_w}};
+constexpr auto ps2_writeport = join(board_writeport, option_select_w, card_writeport);
 
 } // namespace
 

@@ -66,64 +66,49 @@ constexpr PortDefinitionEntry switch_block[] = {
 
 constexpr char FLOPPY_INSTALLED[] = "Floppy installed", ANY_FLOPPY[] = "Any floppy drive installed";
 
-constexpr PortDefinitionEntry yes_no(u16 mask, u16 value, const char* name) { return dip_switch(mask, value, name); }
+/// A switch for something fitted: "No", or "Yes" with its bit set.
+constexpr std::array<PortDefinitionEntry, 3> yes_no(u16 mask, u16 value, const char* name) {
+    return {dip_switch(mask, value, name), dip_setting(0x00, "No"), dip_setting(mask, "Yes")};
+}
 
-constexpr PortDefinitionEntry fitted_ports[] = {
-    port_start(),
-    yes_no(0x80, 0x80, "COM1: enable"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x80, "Yes"),
-    yes_no(0x40, 0x40, "COM2: enable"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x40, "Yes"),
-    yes_no(0x20, 0x00, "COM3: enable"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x20, "Yes"),
-    yes_no(0x10, 0x00, "COM4: enable"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x10, "Yes"),
-    yes_no(0x08, 0x08, "LPT1: enable"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x08, "Yes"),
-    yes_no(0x04, 0x00, "LPT2: enable"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x04, "Yes"),
-    yes_no(0x02, 0x00, "LPT3: enable"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x02, "Yes"),
-    yes_no(0x01, 0x00, "Game port enable"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x01, "Yes"),
-};
+/// Bits that read 1 and that no setting changes.
+constexpr std::array<PortDefinitionEntry, 1> wired_high(u16 mask) { return {port_unused(mask).resting(mask)}; }
+
+constexpr PortDefinitionEntry port_1_start[] = {port_start()};
+
+constexpr auto com2_to_com4 =
+    join(yes_no(0x40, 0x40, "COM2: enable"), yes_no(0x20, 0x00, "COM3: enable"), yes_no(0x10, 0x00, "COM4: enable"));
+constexpr auto lpt3_and_game_port = join(yes_no(0x02, 0x00, "LPT3: enable"), yes_no(0x01, 0x00, "Game port enable"));
+
+constexpr auto fitted_ports =
+    join(port_1_start, yes_no(0x80, 0x80, "COM1: enable"), com2_to_com4, yes_no(0x08, 0x08, "LPT1: enable"),
+         yes_no(0x04, 0x00, "LPT2: enable"), lpt3_and_game_port);
+
+/// The serial mouse's port, off when `mouse_port` is 0, and the hard disk controllers.
+template <u16 mouse_port>
+constexpr auto mouse_and_disks = join(port_1_start,
+                                      std::array{
+                                          dip_switch(0xF0, mouse_port, "Serial mouse"),
+                                          dip_setting(0x80, "COM1"),
+                                          dip_setting(0x40, "COM2"),
+                                          dip_setting(0x20, "COM3"),
+                                          dip_setting(0x10, "COM4"),
+                                          dip_setting(0x00, "none"),
+                                      },
+                                      yes_no(0x08, 0x08, "HDC1 (C800:0 port 320-323)"),
+                                      yes_no(0x04, 0x04, "HDC2 (CA00:0 port 324-327)"));
 
 /// With the turbo switch, or with full speed for good.
 template <bool turbo_switch> constexpr auto extras() {
-    const PortDefinitionEntry head[] = {
-        port_start(),
-        dip_switch(0xF0, 0x80, "Serial mouse"),
-        dip_setting(0x80, "COM1"),
-        dip_setting(0x40, "COM2"),
-        dip_setting(0x20, "COM3"),
-        dip_setting(0x10, "COM4"),
-        dip_setting(0x00, "none"),
-        yes_no(0x08, 0x08, "HDC1 (C800:0 port 320-323)"),
-        dip_setting(0x00, "No"),
-        dip_setting(0x08, "Yes"),
-        yes_no(0x04, 0x04, "HDC2 (CA00:0 port 324-327)"),
-        dip_setting(0x00, "No"),
-        dip_setting(0x04, "Yes"),
-        port_unused(0x01).resting(0x01),
-    };
     if constexpr (turbo_switch) {
         const PortDefinitionEntry turbo[] = {
             dip_switch(TURBO_ON, TURBO_ON, "Turbo Switch"),
             dip_setting(0x00, "Off (4.77 MHz)"),
             dip_setting(TURBO_ON, "On (12 MHz)"),
         };
-        return join(head, turbo);
+        return join(mouse_and_disks<0x80>, wired_high(0x01), turbo);
     } else {
-        const PortDefinitionEntry full_speed[] = {port_unused(TURBO_ON).resting(TURBO_ON)};
-        return join(head, full_speed);
+        return join(mouse_and_disks<0x80>, wired_high(0x01), wired_high(TURBO_ON));
     }
 }
 
@@ -336,47 +321,11 @@ constexpr PortDefinitionEntry pc200_switch_rest[] = {
 };
 
 /// Bit 7 (COM1) and bit 2 (LPT2) read 1.
-constexpr PortDefinitionEntry amstrad_fitted_ports[] = {
-    port_start(),
-    port_unused(0x80).resting(0x80),
-    yes_no(0x40, 0x40, "COM2: enable"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x40, "Yes"),
-    yes_no(0x20, 0x00, "COM3: enable"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x20, "Yes"),
-    yes_no(0x10, 0x00, "COM4: enable"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x10, "Yes"),
-    yes_no(0x08, 0x08, "LPT1: enable"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x08, "Yes"),
-    port_unused(0x04).resting(0x04),
-    yes_no(0x02, 0x00, "LPT3: enable"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x02, "Yes"),
-    yes_no(0x01, 0x00, "Game port enable"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x01, "Yes"),
-};
+constexpr auto amstrad_fitted_ports = join(port_1_start, wired_high(0x80), com2_to_com4,
+                                           yes_no(0x08, 0x08, "LPT1: enable"), wired_high(0x04), lpt3_and_game_port);
 
 /// Without the serial mouse, and full speed for good.
-constexpr PortDefinitionEntry amstrad_extras[] = {
-    port_start(),
-    dip_switch(0xF0, 0x00, "Serial mouse"),
-    dip_setting(0x80, "COM1"),
-    dip_setting(0x40, "COM2"),
-    dip_setting(0x20, "COM3"),
-    dip_setting(0x10, "COM4"),
-    dip_setting(0x00, "none"),
-    yes_no(0x08, 0x08, "HDC1 (C800:0 port 320-323)"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x08, "Yes"),
-    yes_no(0x04, 0x04, "HDC2 (CA00:0 port 324-327)"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x04, "Yes"),
-    port_unused(0x03).resting(0x03),
-};
+constexpr auto amstrad_extras = join(mouse_and_disks<0x00>, wired_high(0x03));
 
 constexpr PortDefinitionEntry pc200_settings[] = {
     port_start(),
@@ -501,8 +450,7 @@ constexpr PortDefinitionEntry pc1640_languages[] = {
     dip_setting(0x06, "German/Deutsch"),       dip_setting(0x07, "English"),
 };
 
-constexpr PortDefinitionEntry port_1_start[] = {port_start()};
-constexpr PortDefinitionEntry bit_5_set[] = {port_unused(0x20).resting(0x20)};
+constexpr auto bit_5_set = wired_high(0x20);
 
 // ---- The Tandy 1000 and PCjr.
 
@@ -532,28 +480,13 @@ constexpr auto tandy_keyboard = [] {
 
 constexpr auto tandy_keyboard_ports = keyboard_ports<tandy_keyboard>();
 
-constexpr PortDefinitionEntry tandy_switches[] = {
-    port_start(ACTIVE_LOW),
-    port_unused(0xFF),
-    port_start(),
-    yes_no(0x80, 0x80, "COM1: enable"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x80, "Yes"),
-    yes_no(0x40, 0x40, "COM2: enable"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x40, "Yes"),
-    yes_no(0x08, 0x08, "LPT1: enable"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x08, "Yes"),
-    yes_no(0x01, 0x00, "Game port enable"),
-    dip_setting(0x00, "No"),
-    dip_setting(0x01, "Yes"),
-};
+constexpr auto tandy_switches = join(std::array{port_start(ACTIVE_LOW), port_unused(0xFF)}, port_1_start,
+                                     yes_no(0x80, 0x80, "COM1: enable"), yes_no(0x40, 0x40, "COM2: enable"),
+                                     yes_no(0x08, 0x08, "LPT1: enable"), yes_no(0x01, 0x00, "Game port enable"));
 
 /// The EURO PC has no switch block 1.
-constexpr PortDefinitionEntry no_switches[] = {port_start()};
 constexpr auto europc =
-    join(cga_status, no_switches, fitted_ports, extras<false>(), europc_keyboard_ports, mouse_and_game_port);
+    join(cga_status, port_1_start, fitted_ports, extras<false>(), europc_keyboard_ports, mouse_and_game_port);
 
 constexpr auto pc200 = join(cga_status, port_1_start, languages<PC200_FIRST>, pc200_switch_rest, amstrad_fitted_ports,
                             amstrad_extras, mf2_keyboard_ports, mouse_and_game_port, pc200_settings);

@@ -200,27 +200,22 @@ constexpr RomModule hard_disk_bios = rom_file("wdbios.rom", 0xC8000, 0x2000, crc
 constexpr RomModule cga_characters = rom_file("cga.chr", 0x0000, 0x1000, crc(0x42009069));
 
 // clang-format off
-constexpr RomModule ibmpc_roms[] = {
-    cpu_region,
-    hard_disk_bios,
+/// The IBM PC's cassette BASIC, in the four sockets below its BIOS.
+constexpr RomModule cassette_basic[] = {
     rom_file("basicc11.f6", 0xF6000, 0x2000, crc(0x80D3CF5D)),
     rom_file("basicc11.f8", 0xF8000, 0x2000, crc(0x673A4ACC)),
     rom_file("basicc11.fa", 0xFA000, 0x2000, crc(0xAAC3FC37)),
     rom_file("basicc11.fc", 0xFC000, 0x2000, crc(0x3062B3FC)),
-    rom_file("pc102782.bin", 0xFE000, 0x2000, crc(0xE88792B3)),
-    character_region, cga_characters,
 };
 
-constexpr RomModule ibmpca_roms[] = {
-    cpu_region,
-    hard_disk_bios,
-    rom_file("basicc11.f6", 0xF6000, 0x2000, crc(0x80D3CF5D)),
-    rom_file("basicc11.f8", 0xF8000, 0x2000, crc(0x673A4ACC)),
-    rom_file("basicc11.fa", 0xFA000, 0x2000, crc(0xAAC3FC37)),
-    rom_file("basicc11.fc", 0xFC000, 0x2000, crc(0x3062B3FC)),
-    rom_file("pc081682.bin", 0xFE000, 0x2000, crc(0x5C3F0256)),
-    character_region, cga_characters,
-};
+/// An IBM PC with the BIOS of one date.
+constexpr auto ibm_roms(RomModule bios) {
+    return join(std::array{cpu_region, hard_disk_bios}, cassette_basic,
+                std::array{bios, character_region, cga_characters});
+}
+
+constexpr auto ibmpc_roms = ibm_roms(rom_file("pc102782.bin", 0xFE000, 0x2000, crc(0xE88792B3)));
+constexpr auto ibmpca_roms = ibm_roms(rom_file("pc081682.bin", 0xFE000, 0x2000, crc(0x5C3F0256)));
 
 constexpr RomModule pc_roms[] = {
     cpu_region,
