@@ -93,9 +93,10 @@ u16 sustain_check(Voice& voice) {
     return amplitude(voice);
 }
 
-u16 decay(Voice& voice) {
+/// Follows the release curve down to the sustain level; past the curve's end the level is `end_level`.
+u16 fall_to_sustain(Voice& voice, u8 end_level) {
     if (voice.step >= RELEASE_CURVE_LENGTH) {
-        voice.level = voice.sustain_level;
+        voice.level = end_level;
         return sustain_check(voice);
     }
     voice.level = release_curve[voice.step];
@@ -107,19 +108,8 @@ u16 decay(Voice& voice) {
     return amplitude(voice);
 }
 
-u16 sustain_decay(Voice& voice) {
-    if (voice.step >= RELEASE_CURVE_LENGTH) {
-        voice.level = release_curve.back();
-        return sustain_check(voice);
-    }
-    voice.level = release_curve[voice.step];
-    if (voice.level <= voice.sustain_level) {
-        voice.level = voice.sustain_level;
-        return sustain_check(voice);
-    }
-    advance(voice);
-    return amplitude(voice);
-}
+u16 decay(Voice& voice) { return fall_to_sustain(voice, voice.sustain_level); }
+u16 sustain_decay(Voice& voice) { return fall_to_sustain(voice, release_curve.back()); }
 
 u16 start_decay(Voice& voice) {
     voice.state = 6;

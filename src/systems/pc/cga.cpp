@@ -1,7 +1,6 @@
 // The colour graphics adapter: 40- and 80-column text in sixteen colours with blinking, 320 by 200 in four colours and
 // 640 by 200 in two, and the two-plane modes of the Plantronics register that the ATI chipset adds.
 #include "core/machine.h"
-#include "core/memory.h"
 #include "core/regions.h"
 #include "core/state.h"
 #include "input/ports.h"
@@ -385,11 +384,7 @@ void construct_pcvideo_cga(MachineDescription& machine) {
 
 void pc_cga_init() {
     write_pattern_table(PATTERNS);
-    install_mem_read_handler(0, WINDOW, WINDOW + WINDOW_SIZE - 1, HANDLER_RAM);
-    install_mem_write_handler(0, WINDOW, WINDOW + WINDOW_SIZE - 1, pc_video_videoram_w);
-    videoram = memory_region(REGION_CPU1).subspan(WINDOW, WINDOW_SIZE);
-    install_port_read_handler(0, 0x3D0, 0x3DF, pc_CGA_r);
-    install_port_write_handler(0, 0x3D0, 0x3DF, pc_CGA_w);
+    videoram = install_text_adapter(WINDOW, WINDOW_SIZE, 0x3D0, pc_CGA_r, pc_CGA_w);
 }
 
 bool video_start_pc_cga_fixed_timing() { return start_cga(CRTC6845_FIXED_TIMING); }

@@ -1,7 +1,6 @@
 // The monochrome display adapter: 80 by 25 characters in cells nine pixels wide, with underline, intensity, reverse
 // video and blinking, and a graphics mode of 720 by 348 in four interleaved banks on each of two pages.
 #include "core/machine.h"
-#include "core/memory.h"
 #include "core/regions.h"
 #include "input/ports.h"
 #include "systems/pc/machine.h"
@@ -221,11 +220,7 @@ void construct_pcvideo_mda(MachineDescription& machine) {
 
 void pc_mda_init() {
     write_pattern_table(PATTERNS);
-    install_mem_read_handler(0, WINDOW, WINDOW + WINDOW_SIZE - 1, HANDLER_RAM);
-    install_mem_write_handler(0, WINDOW, WINDOW + WINDOW_SIZE - 1, pc_video_videoram_w);
-    videoram = memory_region(REGION_CPU1).subspan(WINDOW, WINDOW_SIZE);
-    install_port_read_handler(0, 0x3B0, 0x3BF, pc_MDA_r);
-    install_port_write_handler(0, 0x3B0, 0x3BF, pc_MDA_w);
+    videoram = install_text_adapter(WINDOW, WINDOW_SIZE, 0x3B0, pc_MDA_r, pc_MDA_w);
 }
 
 void pc_mda_timer() {

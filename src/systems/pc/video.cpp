@@ -2,6 +2,7 @@
 // that mark what changed, the colours, the text blink and the cursor.
 #include "systems/pc/video.h"
 
+#include "core/memory.h"
 #include "core/regions.h"
 #include "core/state.h"
 #include "video/drawgfx.h"
@@ -131,6 +132,14 @@ void write_pattern_table(u32 offset) {
     const std::span<u8> characters = memory_region(REGION_GFX1);
     for (u32 value = 0; value < 256 && offset + value < characters.size(); ++value)
         characters[offset + value] = u8(value);
+}
+
+std::span<u8> install_text_adapter(u32 window, u32 size, Offset ports, Reader<u8> read, Writer<u8> write) {
+    install_mem_read_handler(0, window, window + size - 1, HANDLER_RAM);
+    install_mem_write_handler(0, window, window + size - 1, pc_video_videoram_w);
+    install_port_read_handler(0, ports, ports + 0xF, read);
+    install_port_write_handler(0, ports, ports + 0xF, write);
+    return memory_region(REGION_CPU1).subspan(window, size);
 }
 
 } // namespace pc

@@ -61,6 +61,9 @@ TextGeometry text_geometry(const Crtc6845Chip* crtc);
 
 /// Writes the 0-255 table that the graphics modes' elements are decoded from.
 void write_pattern_table(u32 offset);
+/// Maps a text adapter at its card's addresses: the video RAM window of `size` bytes, marked as it is written, and
+/// its sixteen ports. Returns the window.
+std::span<u8> install_text_adapter(u32 window, u32 size, Offset ports, Reader<u8> read, Writer<u8> write);
 
 // ---- The adapters.
 
