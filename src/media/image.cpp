@@ -158,6 +158,10 @@ ImageOpenMode image_get_open_mode(const ImageSlot& image) {
     return image.device ? image.device->open_mode : IMAGE_READ;
 }
 
+ImageOpenMode image_open_reader_then_punches(const ImageSlot& image) {
+    return image_index_in_device(image) == 0 ? IMAGE_READ : IMAGE_WRITE;
+}
+
 bool image_exists(const ImageSlot& image) { return !image.mount.name.empty(); }
 FileHandle* image_fp(const ImageSlot& image) { return image.mount.file.get(); }
 bool image_is_writable(const ImageSlot& image) { return image.mount.writable; }

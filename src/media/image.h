@@ -45,6 +45,8 @@ void image_write_failed(ImageSlot& image);
 
 void image_set_open_mode_callback(ImageSlot& image, ImageOpenMode (*choose)(const ImageSlot&));
 ImageOpenMode image_get_open_mode(const ImageSlot& image);
+/// For a device whose first slot is a reader and the rest punches: reading in the first, writing in the others.
+ImageOpenMode image_open_reader_then_punches(const ImageSlot& image);
 
 // The mounted file. Texts are empty where there is nothing to tell.
 

@@ -154,14 +154,10 @@ void apexc_cylinder_unload(ImageSlot& image) {
     if (!kalp_fwrite_at(*file, 0, bytes)) image_write_failed(image);
 }
 
-ImageOpenMode apexc_tape_open_mode(const ImageSlot& image) {
-    return image_index_in_device(image) == 0 ? IMAGE_READ : IMAGE_WRITE;
-}
-
 /// The first routine of a run: the machine starts afresh, the panel's word at 0.
 void apexc_tape_init(ImageSlot& image) {
     if (image_index_in_device(image) == 0) machine = {};
-    image_set_open_mode_callback(image, apexc_tape_open_mode);
+    image_set_open_mode_callback(image, image_open_reader_then_punches);
 }
 
 bool apexc_tape_load(ImageSlot& image, std::span<const u8> file) {

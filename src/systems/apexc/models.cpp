@@ -61,17 +61,7 @@ constexpr PortDefinitionEntry panel[] = {
 
 // ---- Hardware.
 
-constexpr GfxDecodeLayout font_layout = {
-    .width = 6,
-    .height = 8,
-    .element_count = TYPEWRITER_GLYPHS,
-    .planes = 1,
-    .x_offsets = gfx_steps(1),
-    .y_offsets = gfx_steps(8),
-    .element_increment = 8 * TYPEWRITER_GLYPH_BYTES,
-};
-
-constexpr GfxDecodeEntry font[] = {{REGION_GFX1, 0, &font_layout, 0, 1}};
+constexpr GfxDecodeEntry font[] = {{REGION_GFX1, 0, &typewriter_font_layout, 0, 1}};
 
 constexpr ReadRange32 reads[] = {{0x0000, 0x0FFF, HANDLER_RAM}, {0x1000, 0x7FFF, HANDLER_NOP}};
 constexpr WriteRange32 writes[] = {{0x0000, 0x0FFF, HANDLER_RAM}, {0x1000, 0x7FFF, HANDLER_NOP}};
@@ -104,7 +94,7 @@ void construct_apexc(MachineDescription& machine) {
 
 constexpr RomModule apexc_roms[] = {
     rom_region(REGION_CPU1, 0x10000),
-    rom_region(REGION_GFX1, TYPEWRITER_GLYPHS* TYPEWRITER_GLYPH_BYTES),
+    rom_region(REGION_GFX1, TYPEWRITER_FONT_BYTES),
 };
 
 const SystemDriver driver_apexc = {

@@ -378,14 +378,10 @@ void pdp1_lightpen() {
 
 // ---- The devices.
 
-ImageOpenMode tape_open_mode(const ImageSlot& image) {
-    return image_index_in_device(image) == 0 ? IMAGE_READ : IMAGE_WRITE;
-}
-
 /// The first routine of a run: the devices start afresh.
 void device_init_pdp1_tape(ImageSlot& image) {
     if (image_index_in_device(image) == 0) devices = {};
-    image_set_open_mode_callback(image, tape_open_mode);
+    image_set_open_mode_callback(image, image_open_reader_then_punches);
 }
 
 bool device_load_pdp1_tape(ImageSlot& image, std::span<const u8> file) {

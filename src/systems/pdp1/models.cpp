@@ -208,17 +208,7 @@ constexpr auto inputs =
 
 // ---- Hardware.
 
-constexpr GfxDecodeLayout font_layout = {
-    .width = 6,
-    .height = 8,
-    .element_count = TYPEWRITER_GLYPHS,
-    .planes = 1,
-    .x_offsets = gfx_steps(1),
-    .y_offsets = gfx_steps(8),
-    .element_increment = 8 * TYPEWRITER_GLYPH_BYTES,
-};
-
-constexpr GfxDecodeEntry font[] = {{REGION_GFX1, 0, &font_layout, 0, 3}};
+constexpr GfxDecodeEntry font[] = {{REGION_GFX1, 0, &typewriter_font_layout, 0, 3}};
 
 constexpr ReadRange32 reads[] = {{0x00000, 0x3FFFF, HANDLER_RAM}};
 constexpr WriteRange32 writes[] = {{0x00000, 0x3FFFF, HANDLER_RAM}};
@@ -252,7 +242,7 @@ void construct_pdp1(MachineDescription& machine) {
 
 constexpr RomModule pdp1_roms[] = {
     rom_region(REGION_CPU1, 0x40000),
-    rom_region(REGION_GFX1, TYPEWRITER_GLYPHS* TYPEWRITER_GLYPH_BYTES),
+    rom_region(REGION_GFX1, TYPEWRITER_FONT_BYTES),
 };
 
 const SystemDriver driver_pdp1 = {
