@@ -42,6 +42,17 @@ struct GfxDecodeLayout {
     u32 element_increment = 0;
 };
 
+/// The commonest character set: 256 characters of 8 by 8 dots, a byte a row, the leftmost dot in bit 7.
+inline constexpr GfxDecodeLayout gfx_8x8_characters = {
+    .width = 8,
+    .height = 8,
+    .element_count = 256,
+    .planes = 1,
+    .x_offsets = gfx_steps(1),
+    .y_offsets = gfx_steps(8),
+    .element_increment = 8 * 8,
+};
+
 /// A line of a machine's decode list; line i becomes graphics set i.
 struct GfxDecodeEntry {
     RegionCode region = REGION_NONE;

@@ -25,17 +25,7 @@ constexpr int KEY_ROWS = 8, RAM_SIZE_PORT = 8;
 
 // ---- The screen.
 
-constexpr GfxDecodeLayout character_layout = {
-    .width = 8,
-    .height = 8,
-    .element_count = 256,
-    .planes = 1,
-    .x_offsets = gfx_steps(1),
-    .y_offsets = gfx_steps(8),
-    .element_increment = 64,
-};
-
-constexpr GfxDecodeEntry characters[] = {{REGION_GFX1, 0, &character_layout, 0, 256}};
+constexpr GfxDecodeEntry characters[] = {{REGION_GFX1, 0, &gfx_8x8_characters, 0, 256}};
 
 // clang-format off
 constexpr Rgb PALETTE[16] = {

@@ -199,16 +199,6 @@ constexpr GfxDecodeLayout intv_gramlayout = {
     .element_increment = 8 * 8,
 };
 
-constexpr GfxDecodeLayout intvkbd_charlayout = {
-    .width = 8,
-    .height = 8,
-    .element_count = 256,
-    .planes = 1,
-    .x_offsets = gfx_steps(1),
-    .y_offsets = gfx_steps(8),
-    .element_increment = 8 * 8,
-};
-
 constexpr u32 GROM_BYTES = 2 * 0x3000;
 
 constexpr GfxDecodeEntry intv_gfxdecodeinfo[] = {
@@ -219,7 +209,7 @@ constexpr GfxDecodeEntry intv_gfxdecodeinfo[] = {
 constexpr GfxDecodeEntry intvkbd_gfxdecodeinfo[] = {
     {REGION_CPU1, GROM_BYTES, &intv_gromlayout, 0, 256},
     {REGION_NONE, 0, &intv_gramlayout, 0, 256},
-    {REGION_GFX1, 0, &intvkbd_charlayout, 0, 256},
+    {REGION_GFX1, 0, &gfx_8x8_characters, 0, 256},
 };
 
 constexpr Ay8910Interface sound = {
