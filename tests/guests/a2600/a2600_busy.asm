@@ -1,29 +1,7 @@
 ; A 2600 cartridge that keeps the TIA busy: on every line of the picture it rewrites the playfield twice (a different
 ; pattern in each half), both players, the colours and the ball, and it reads the collisions every line.
         processor 6502
-
-VSYNC   = $00
-VBLANK  = $01
-WSYNC   = $02
-COLUP0  = $06
-COLUP1  = $07
-COLUPF  = $08
-COLUBK  = $09
-PF0     = $0D
-PF1     = $0E
-PF2     = $0F
-RESP0   = $10
-RESP1   = $11
-AUDC0   = $15
-AUDF0   = $17
-AUDV0   = $19
-GRP0    = $1B
-GRP1    = $1C
-ENABL   = $1F
-HMP0    = $20
-HMOVE   = $2A
-CXCLR   = $2C
-CXPPMM  = $07
+        include "a2600.inc"
 
 count   = $80
 hits    = $81
@@ -31,13 +9,7 @@ hits    = $81
         org $F000
 start   sei
         cld
-        ldx #0
-        txa
-.clear  sta 0,x
-        inx
-        bne .clear
-        dex
-        txs
+        CLEAR_ALL
         sta RESP0
         nop
         nop

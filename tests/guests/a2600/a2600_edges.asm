@@ -2,56 +2,14 @@
 ; one does not; a player at 156 wraps round to the left edge; the playfield goes in front of a player when asked; and
 ; the time that paddle 1 takes to charge is counted in lines.
         processor 6502
-
-VSYNC   = $00
-VBLANK  = $01
-WSYNC   = $02
-COLUP0  = $06
-COLUP1  = $07
-COLUPF  = $08
-COLUBK  = $09
-CTRLPF  = $0A
-PF1     = $0E
-RESP0   = $10
-RESP1   = $11
-GRP0    = $1B
-GRP1    = $1C
-HMOVE   = $2A
-HMCLR   = $2B
-INPT0   = $08
+        include "a2600.inc"
 
 charge  = $80               ; lines until paddle 1 read as charged
-
-        MAC DELAY
-        IF {1} & 1
-        bit $80
-        REPEAT ({1} - 3) / 2
-        nop
-        REPEND
-        ELSE
-        REPEAT {1} / 2
-        nop
-        REPEND
-        ENDIF
-        ENDM
-
-        MAC LINES
-        ldx #{1}
-.again  sta WSYNC
-        dex
-        bne .again
-        ENDM
 
         org $F000
 start   sei
         cld
-        ldx #0
-        txa
-.clear  sta 0,x
-        inx
-        bne .clear
-        dex
-        txs
+        CLEAR_ALL
 
         sta WSYNC
         DELAY 70

@@ -2,71 +2,17 @@
 ; the middle of some lines. It moves player 0 right while the joystick is pushed right, keeps the collisions of each
 ; frame and plays a tone of 31400 / 32 Hz.
         processor 6502
-
-VSYNC   = $00
-VBLANK  = $01
-WSYNC   = $02
-COLUP0  = $06
-COLUP1  = $07
-COLUPF  = $08
-COLUBK  = $09
-CTRLPF  = $0A
-PF1     = $0E
-PF2     = $0F
-RESP0   = $10
-RESP1   = $11
-RESBL   = $14
-AUDC0   = $15
-AUDF0   = $17
-AUDV0   = $19
-GRP0    = $1B
-GRP1    = $1C
-ENABL   = $1F
-HMP0    = $20
-HMOVE   = $2A
-HMCLR   = $2B
-CXCLR   = $2C
-CXP0FB  = $02
-CXBLPF  = $06
-SWCHA   = $280
+        include "a2600.inc"
 
 moves   = $80               ; frames in which the joystick was pushed right
 p0_hits = $81               ; CXP0FB, as the last frame left it
 bl_hits = $82               ; CXBLPF
 frames  = $83
 
-        ; Waits {1} cycles, at least 2.
-        MAC DELAY
-        IF {1} & 1
-        bit $80
-        REPEAT ({1} - 3) / 2
-        nop
-        REPEND
-        ELSE
-        REPEAT {1} / 2
-        nop
-        REPEND
-        ENDIF
-        ENDM
-
-        ; Ends {1} lines.
-        MAC LINES
-        ldx #{1}
-.again  sta WSYNC
-        dex
-        bne .again
-        ENDM
-
         org $F000
 start   sei
         cld
-        ldx #0
-        txa
-.clear  sta 0,x
-        inx
-        bne .clear
-        dex
-        txs
+        CLEAR_ALL
 
         ; A reset at cycle c of a line puts a player at 3c - 68 + 5, the ball at 3c - 68 + 4.
         sta WSYNC
