@@ -157,15 +157,20 @@ bool b_counts_other(const Cia& cia) { return cia.crb & B_INPUT; }
 void update_a(Cia& cia) { update(cia, cia.a, cia.cra, cia.cra & A_COUNTS_CNT, false); }
 void update_b(Cia& cia) { update(cia, cia.b, cia.crb, b_counts_other(cia), true); }
 
+/// Loads a counter that ran out from its latch: it stops in one-shot mode, and otherwise counts down again.
+void reload(Counter& counter, u8& control, int which) {
+    load(counter);
+    if (control & ONE_SHOT) {
+        control &= ~START;
+        counter.state = STOPPED;
+    } else {
+        timer_adjust(counter.timer, cycles(counter.count), which);
+    }
+}
+
 void timer_a_underflow(int which) {
     Cia& cia = chip_at(which);
-    load(cia.a);
-    if (cia.cra & ONE_SHOT) {
-        cia.cra &= ~START;
-        cia.a.state = STOPPED;
-    } else {
-        timer_adjust(cia.a.timer, cycles(cia.a.count), which);
-    }
+    reload(cia.a, cia.cra, which);
     raise(cia, TIMER_A);
 
     if ((cia.cra & SERIAL_OUT) && (cia.bit_count != 0 || cia.output_pending)) {
@@ -196,13 +201,7 @@ void timer_a_underflow(int which) {
 
 void timer_b_underflow(int which) {
     Cia& cia = chip_at(which);
-    load(cia.b);
-    if (cia.crb & ONE_SHOT) {
-        cia.crb &= ~START;
-        cia.b.state = STOPPED;
-    } else {
-        timer_adjust(cia.b.timer, cycles(cia.b.count), which);
-    }
+    reload(cia.b, cia.crb, which);
     raise(cia, TIMER_B);
 }
 
