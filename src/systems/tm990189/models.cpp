@@ -1,15 +1,18 @@
 // The TM 990/189 University Board: a TMS9980A with 2 KiB of RAM, ten seven-segment digits and seven LEDs, a keyboard
-// of 45 keys, a cassette interface and a speaker, all behind two TMS9901s.
+// of 45 keys, a cassette interface and a speaker, all behind two TMS9901s; and a TMS9902 on a serial image.
 #include "chips/io/tms9901.h"
+#include "chips/io/tms9902.h"
 #include "chips/sound/speaker.h"
 #include "chips/sound/wave.h"
 #include "chips/video/tms9928a.h"
 #include "core/interrupts.h"
 #include "core/timer.h"
 #include "cpu/tms9900/tms9900.h"
+#include "files/file.h"
 #include "input/port_definitions.h"
 #include "input/ports.h"
 #include "media/cassette.h"
+#include "media/image.h"
 #include "systems/families.h"
 #include "video/bitmap.h"
 #include "video/palette.h"
@@ -22,7 +25,7 @@ namespace {
 constexpr int CLOCK = 2'000'000;
 constexpr int DIGITS = 10, KEY_COLUMNS = 9;
 constexpr int LOAD_CODE = 2, NO_CODE = 7;
-constexpr double LOAD_PULSE = 0.1, DISPLAY_ENABLE = 4.5e-3;
+constexpr double LOAD_PULSE = 0.1, DISPLAY_ENABLE = 4.5e-3, SERIAL_POLL = 0.01;
 
 enum Led : u8 { CASSETTE_MOTOR_LED = 1 << 5, IDLE_LED = 1 << 6 };
 
@@ -35,6 +38,7 @@ struct Board {
     bool display_enable_started = false;
     std::array<u8, DIGITS> segments{}, previous_segments{};
     u8 leds = 0;
+    Timer serial_poll = {};
 } board;
 
 /// The video board's: the four sticks' timers, and the byte that an odd address repeats.
@@ -154,11 +158,58 @@ constexpr TMS9901Interface display_interface = {
     .clock_rate = CLOCK,
 };
 
+// ---- The TMS9902, whose RTS comes back as its CTS, on a serial image: what it sends is written there, and a byte of
+// the image is received every 10 ms. The processor has no CRU window onto it.
+
+ImageSlot& serial_slot() { return image_from_devtype_and_index(DEVICE_SERIAL, 0); }
+
+void tm990189_rts_w(int chip, bool state) { tms9902_set_cts(chip, state); }
+
+void tm990189_xmit_w(int, u8 data) {
+    ImageSlot& slot = serial_slot();
+    if (!image_exists(slot)) return;
+    if (kalp_fwrite(*image_fp(slot), std::span(&data, 1)) != 1) image_write_failed(slot);
+}
+
+void serial_poll(int) {
+    u8 data = 0;
+    ImageSlot& slot = serial_slot();
+    if (image_exists(slot) && kalp_fread(*image_fp(slot), std::span(&data, 1)) == 1) tms9902_push_data(0, data);
+}
+
+constexpr TMS9902Interface serial_interface = {
+    .clock_rate = CLOCK,
+    .rts_callback = tm990189_rts_w,
+    .transmit_callback = tm990189_xmit_w,
+};
+
+/// The image's data set is ready as long as it is in.
+void start_serial() {
+    const bool loaded = image_exists(serial_slot());
+    tms9902_set_dsr(0, loaded);
+    timer_adjust(board.serial_poll, loaded ? TIME_NOW : TIME_NEVER, 0, loaded ? SERIAL_POLL : 0);
+}
+
+bool tm990189_serial_load(ImageSlot& image, FileHandle&) {
+    if (image_index_in_device(image) != 0) return image_refuse(image, "the board has one serial port");
+    if (board.serial_poll) timer_adjust(board.serial_poll, TIME_NOW, 0, SERIAL_POLL);
+    tms9902_set_dsr(0, true);
+    return true;
+}
+
+void tm990189_serial_unload(ImageSlot& image) {
+    if (image_index_in_device(image) != 0) return;
+    tms9902_set_dsr(0, false);
+    if (board.serial_poll) timer_adjust(board.serial_poll, TIME_NEVER);
+}
+
 void machine_init_tm990189() {
-    board = {.display_enable = timer_alloc()};
+    board = {.display_enable = timer_alloc(), .serial_poll = timer_alloc(serial_poll)};
     pulse_load();
     tms9901_init(0, system_interface);
     tms9901_init(1, display_interface);
+    tms9902_init(0, serial_interface);
+    start_serial();
 }
 
 // ---- The video board: a TMS9918 at 0x2000 and 0x2800, and four sticks read by how long their timers run.
@@ -457,7 +508,16 @@ void construct_tm990189v(MachineDescription& machine) {
     machine.screen_height += 32;
 }
 
-void device_config_tm990189(DeviceConfigBlock& config) { config.add(cassette_device_specify()); }
+void device_config_tm990189(DeviceConfigBlock& config) {
+    config.add(cassette_device_specify());
+    config.add({
+        .type = DEVICE_SERIAL,
+        .extensions = "txt", // a file of bytes in either direction
+        .open_mode = IMAGE_RW_OR_READ_OR_CREATE,
+        .load_file = tm990189_serial_load,
+        .unload = tm990189_serial_unload,
+    });
+}
 
 constexpr RomModule roms[] = {
     rom_region(REGION_CPU1, 0x4000),

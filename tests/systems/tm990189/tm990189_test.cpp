@@ -71,6 +71,20 @@ TEST_F(Tm990189, DrawsThePanelBelowTheVideoBoardsPicture) {
     EXPECT_THAT(lit_segments(run.picture, 0, strip), testing::IsEmpty());
 }
 
+// No CRU window reaches the serial chip, so a program sends nothing: an image is read and left as it was, and one that
+// is not there is made.
+TEST_F(Tm990189, TakesASerialImageAndMakesOneThatIsMissing) {
+    const std::string given = folder.path() + "/given.txt", made = folder.path() + "/made.txt";
+    write_file(given, "HELLO");
+    for (const std::string& image : {given, made}) {
+        const RunResult run = run_program({.arguments = {"990189", "-serl", image}, .frames = 30});
+        EXPECT_EQ(run.exit_code, 0) << image;
+    }
+    EXPECT_EQ(read_text_file(given), "HELLO");
+    EXPECT_TRUE(file_exists(made));
+    EXPECT_EQ(read_text_file(made), "");
+}
+
 // ---- Worked from outside, under a monitor that only loops.
 
 class Tm990189Pins : public Tm990189 {
