@@ -9,6 +9,7 @@
 #include "core/regions.h"
 #include "core/timer.h"
 #include "input/ports.h"
+#include "systems/ti85/link.h"
 
 #include <algorithm>
 #include <bit>
@@ -126,17 +127,12 @@ void ti86_port_0006_w(Offset, u8 data) {
 
 void ti81_port_0007_w(Offset, u8 data) { calc().ti81_port7 = data; }
 
-/// The link's two lines, which nothing pulls from the other end.
-u8 ti85_port_0007_r(Offset) {
-    const Calculator& c = calc();
-    const bool out0 = bit(c.link_outputs, 0), out1 = bit(c.link_outputs, 1);
-    return u8(c.link_high_nibble | (!out0 ? 0x01 : 0) | (!out1 ? 0x02 : 0) | (out0 ? 0x04 : 0) | (out1 ? 0x08 : 0));
-}
+u8 ti85_port_0007_r(Offset) { return ti85_link_read(); }
 
+/// The link's lines drive the speaker too.
 void ti85_port_0007_w(Offset, u8 data) {
     speaker_level_w(0, data & 0x0C ? 1 : 0);
-    calc().link_outputs = (data >> 2) & 3;
-    calc().link_high_nibble = data & 0xF0;
+    ti85_link_write(data);
 }
 
 // ---- Timer.
@@ -253,9 +249,16 @@ constinit const WriteMap ti81_writeport = ti81_port_writes, ti85_writeport = ti8
                          ti86_writeport = ti86_port_writes;
 
 void machine_init_ti81() { machine_init_ti8x(TI81); }
-void machine_init_ti85() { machine_init_ti8x(TI85); }
+
+void machine_init_ti85() {
+    ti85_link_reset();
+    machine_init_ti8x(TI85);
+}
+
+void machine_stop_ti85() { ti85_link_release(); }
 
 void machine_init_ti86() {
+    ti85_link_reset();
     reset_ports();
     cpu_setbank(1, rom(), 0);
     cpu_setbank(2, rom(), rom_page_offset(1));

@@ -33,8 +33,6 @@ struct Calculator {
     u8 power_mode = 0;
     std::array<u8, 3> port4_fields{};
     u8 ti81_port7 = 0;
-    /// The link port's lines, of which the calculator drives bits 2 and 3; nothing is attached at the other end.
-    u8 link_outputs = 0, link_high_nibble = 0xC0;
 };
 
 const Calculator& calculator_state();
@@ -49,6 +47,7 @@ extern const WriteMap ti81_writeport, ti85_writeport, ti86_writeport;
 void machine_init_ti81();
 void machine_init_ti85();
 void machine_init_ti86();
+void machine_stop_ti85();
 
 void nvram_handler_ti81(FileHandle* file, bool saving);
 void nvram_handler_ti86(FileHandle* file, bool saving);

@@ -2,6 +2,7 @@
 #include "chips/sound/speaker.h"
 #include "media/snapquick.h"
 #include "systems/families.h"
+#include "systems/ti85/link.h"
 #include "systems/ti85/machine.h"
 
 namespace ti85 {
@@ -41,6 +42,7 @@ void construct_ti85(MachineDescription& machine) {
     z80.port_read_map = ti85_readport;
     z80.port_write_map = ti85_writeport;
     machine.machine_init = machine_init_ti85;
+    machine.machine_stop = machine_stop_ti85;
     machine.set_screen(128, 64);
     machine_add_sound(machine, nullptr, speaker);
 }
@@ -57,6 +59,12 @@ void construct_ti86(MachineDescription& machine) {
 }
 
 void device_config_ti85(DeviceConfigBlock& config) {
+    add_link_device(config, "85p 85s 85i 85n 85c 85l 85k 85m 85v 85d 85e 85r 85g 85b");
+    config.add(snapquick_specify(DEVICE_SNAPSHOT, "sav", snapshot_load_ti8x));
+}
+
+void device_config_ti86(DeviceConfigBlock& config) {
+    add_link_device(config, "86p 86s 86i 86n 86c 86l 86k 86m 86v 86d 86e 86r 86g");
     config.add(snapquick_specify(DEVICE_SNAPSHOT, "sav", snapshot_load_ti8x));
 }
 
@@ -121,6 +129,7 @@ const SystemDriver driver_ti86 = driver_ti85.with({
     .year = "1997",
     .machine_constructor = construct_ti86,
     .rom_list = ti86_roms,
+    .device_config_constructor = device_config_ti86,
 });
 
 const SystemDriver driver_ti86v13 = driver_ti86.with(

@@ -186,3 +186,207 @@ TEST(Ti85, PagesAndKeypadGroupsAsThePortsSetThem) {
                  .on_frame = step});
     EXPECT_THAT(seen, ElementsAre(0x5A, 10, 0xFF, 0xFE, 0xFE, 0xFF));
 }
+
+namespace {
+
+/// The other calculator's end of the link, worked through port 7 while the machine's own calculator sleeps. Each
+/// side pulls one line for a bit and waits for the other to answer on the other line.
+struct OtherCalculator {
+    static constexpr int PATIENCE = 64; ///< port accesses to wait for the host's answer
+    bool gave_up = false;
+
+    bool lines_released() { return (port_in(7) & 3) == 3; }
+
+    void send_bit(bool one) {
+        port_out(7, {u8(one ? 0x08 : 0x04)}); // a 1 pulls line 1
+        for (int i = 0; i < PATIENCE; ++i)
+            if (!(port_in(7) & (one ? 0x01 : 0x02))) {
+                port_out(7, {0});
+                gave_up |= !lines_released();
+                return;
+            }
+        port_out(7, {0});
+        gave_up = true;
+    }
+
+    bool receive_bit() {
+        for (int i = 0; i < PATIENCE; ++i) {
+            const int lines = port_in(7) & 3;
+            if (lines == 3) continue;
+            const bool one = lines == 1; // the host pulled line 1
+            port_out(7, {u8(one ? 0x04 : 0x08)});
+            for (int j = 0; j < PATIENCE && !(port_in(7) & (one ? 0x02 : 0x01)); ++j) {
+            }
+            port_out(7, {0});
+            return one;
+        }
+        gave_up = true;
+        return false;
+    }
+
+    void send(const std::vector<u8>& bytes) {
+        for (const u8 byte : bytes)
+            for (int bit = 0; bit < 8 && !gave_up; ++bit) send_bit(byte >> bit & 1);
+    }
+
+    std::vector<u8> receive(std::size_t count) {
+        std::vector<u8> bytes;
+        for (std::size_t i = 0; i < count && !gave_up; ++i) {
+            u8 byte = 0;
+            for (int bit = 0; bit < 8; ++bit) byte = u8(byte | receive_bit() << bit);
+            bytes.push_back(byte);
+        }
+        return bytes;
+    }
+
+    /// A packet's head, and its data and checksum when it has them.
+    std::vector<u8> receive_packet() {
+        std::vector<u8> packet = receive(4);
+        if (packet.size() == 4 && packet[1] != 0x56 && packet[1] != 0x09 && packet[1] != 0x92) {
+            const std::vector<u8> rest = receive((packet[2] | packet[3] << 8) + 2);
+            packet.insert(packet.end(), rest.begin(), rest.end());
+        }
+        return packet;
+    }
+};
+
+u16 sum_of(const std::vector<u8>& bytes, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+    u32 sum = 0;
+    for (std::size_t i = from; i < std::min(to, bytes.size()); ++i) sum += bytes[i];
+    return u16(sum);
+}
+
+std::vector<u8> with_checksum(std::vector<u8> bytes, std::size_t from) {
+    const u16 sum = sum_of(bytes, from);
+    bytes.insert(bytes.end(), {u8(sum), u8(sum >> 8)});
+    return bytes;
+}
+
+const std::vector<u8> NAME = {'A', 'B'}, DATA = {0x00, 0x80, 0x31, 0x41, 0x59, 0x26, 0x53, 0x58, 0x97, 0x93};
+constexpr u8 TYPE = 0x00;
+
+/// A link file of one variable, as the host writes its own.
+std::vector<u8> variable_file(const char* signature) {
+    std::vector<u8> file(signature, signature + 8);
+    file.insert(file.end(), {0x1A, u8(signature[5] == '5' ? 0x0C : 0x0A), 0x00});
+    const std::string comment = "File created by DORV";
+    file.insert(file.end(), comment.begin(), comment.end());
+    file.resize(55);
+    const std::vector<u8> entry = {u8(NAME.size() + 4), 0, u8(DATA.size()), 0, TYPE, u8(NAME.size()), 'A', 'B',
+                                   u8(DATA.size()),     0};
+    file.insert(file.end(), entry.begin(), entry.end());
+    file.insert(file.end(), DATA.begin(), DATA.end());
+    file[53] = u8(file.size() - 55);
+    return with_checksum(file, 55);
+}
+
+/// What the other calculator sends: a variable header, its data once the host asks for it, then the end.
+void send_variable(OtherCalculator& other, u8 head_size, u16 data_size) {
+    other.send(with_checksum(
+        {0x85, 0x06, head_size, 0, u8(data_size), u8(data_size >> 8), TYPE, u8(NAME.size()), NAME[0], NAME[1]}, 4));
+    const auto ok_and_continue = other.receive(8);
+    if (other.gave_up) return;
+    EXPECT_THAT(ok_and_continue, ElementsAre(0x05, 0x56, 0, 0, 0x05, 0x09, 0, 0));
+    other.send({0x85, 0x56, 0, 0});
+    std::vector<u8> data = {0x85, 0x15, u8(DATA.size()), 0};
+    data.insert(data.end(), DATA.begin(), DATA.end());
+    other.send(with_checksum(data, 4));
+    EXPECT_THAT(other.receive(4), ElementsAre(0x05, 0x56, 0, 0));
+    other.send({0x85, 0x92, 0, 0});
+    EXPECT_THAT(other.receive(4), ElementsAre(0x05, 0x56, 0, 0));
+}
+
+} // namespace
+
+TEST(Ti85, AVariableTravelsToTheOtherCalculatorAndBackIntoANewGroupFile) {
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    const ScratchFolder folder;
+    install(MODELS[1]);
+    const std::vector<u8> file = variable_file("**TI85**");
+    write_file("a.85n", file);
+    const auto run = [&] {
+        std::vector<std::vector<u8>> packets;
+        bool gave_up = false;
+        run_program({.arguments = {"ti85", "-serial", "./a.85n"},
+                     .frames = 72,
+                     .presses = {{65, KEYCODE_R, 5}},
+                     .on_frame = [&](int frame) {
+                         const CpuScope scope(0);
+                         OtherCalculator other;
+                         if (frame == 60) { // takes the file
+                             packets.push_back(other.receive_packet());
+                             other.send({0x85, 0x56, 0, 0});
+                             other.send({0x85, 0x09, 0, 0});
+                             packets.push_back(other.receive_packet());
+                             packets.push_back(other.receive_packet());
+                             other.send({0x85, 0x56, 0, 0});
+                             packets.push_back(other.receive_packet());
+                             other.send({0x85, 0x56, 0, 0});
+                         }
+                         if (frame == 68) send_variable(other, u8(NAME.size() + 4), u16(DATA.size()));
+                         gave_up |= other.gave_up;
+                     }});
+        EXPECT_FALSE(gave_up);
+        return packets;
+    };
+    std::vector<u8> data_packet = {0x05, 0x15, u8(DATA.size()), 0};
+    data_packet.insert(data_packet.end(), DATA.begin(), DATA.end());
+    EXPECT_THAT(run(), ElementsAre(with_checksum({0x05, 0x06, 6, 0, u8(DATA.size()), 0, TYPE, 2, 'A', 'B'}, 4),
+                                   ElementsAre(0x05, 0x56, 0, 0), with_checksum(data_packet, 4),
+                                   ElementsAre(0x05, 0x92, 0, 0)));
+    // The group holds the one variable, as the file that went out did.
+    EXPECT_EQ(read_file("software/ti85/00000000.85g"), file);
+
+    // A later run takes the first number that is free, and leaves the files before it alone.
+    write_file("software/ti85/00000001.85g", std::vector<u8>(200, 0xEE));
+    run();
+    EXPECT_EQ(read_file("software/ti85/00000000.85g"), file);
+    EXPECT_EQ(read_file("software/ti85/00000001.85g"), std::vector<u8>(200, 0xEE));
+    EXPECT_EQ(read_file("software/ti85/00000002.85g"), file);
+}
+
+TEST(Ti85, AHeaderTooShortOrAVariableTooLongForTheGroupIsNotTaken) {
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    const ScratchFolder folder;
+    install(MODELS[1]);
+    for (const auto& [head_size, data_size] : {std::pair<u8, u16>{3, 10}, {0, 10}, {6, 0xFFF8}}) {
+        SCOPED_TRACE(head_size);
+        bool abandoned = false, later_gave_up = true;
+        run_program({.arguments = {"ti85"},
+                     .frames = 70,
+                     .presses = {{55, KEYCODE_R, 4}, {62, KEYCODE_R, 6}},
+                     .on_frame = [&](int frame) {
+                         const CpuScope scope(0);
+                         OtherCalculator other;
+                         if (frame == 58) {
+                             send_variable(other, head_size, data_size);
+                             abandoned = other.gave_up; // the host never answered
+                         }
+                         if (frame == 60) port_in(7); // with "Receive data" let go, the host stops listening
+                         if (frame == 65) {           // the host listens again
+                             send_variable(other, u8(NAME.size() + 4), u16(DATA.size()));
+                             later_gave_up = other.gave_up;
+                         }
+                     }});
+        EXPECT_TRUE(abandoned);
+        EXPECT_FALSE(later_gave_up);
+        EXPECT_EQ(read_file("software/ti85/00000000.85g"), variable_file("**TI85**"));
+        std::remove("software/ti85/00000000.85g");
+    }
+}
+
+TEST(Ti85, ALinkFileOfTheOtherModelOrCutShortIsRefused) {
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    const ScratchFolder folder;
+    install(MODELS[1]);
+    std::vector<u8> cut = variable_file("**TI85**");
+    cut.resize(cut.size() - 3);
+    for (const auto& [name, contents] :
+         {std::pair{"./a.86n", variable_file("**TI86**")}, {"./b.85n", cut}, {"./c.85n", std::vector<u8>(40, 0)}}) {
+        SCOPED_TRACE(name);
+        write_file(name, contents);
+        const RunResult result = run_program({.arguments = {"ti85", "-serial", name}, .capture_output = true});
+        EXPECT_NE(result.exit_code, 0);
+        EXPECT_EQ(read_file(name), contents);
+    }
+}
