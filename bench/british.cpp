@@ -1,5 +1,6 @@
 // The small British computers, each running our own firmware: the Ace plays a tone while its interrupt scans the keys,
-// the Nascom and the Superboard scan their keyboards without pause.
+// the Nascom and the Superboard scan their keyboards without pause, the Microtan plays a tone while its 6522
+// interrupts.
 #include "whole_program.h"
 
 #include "support/guests.h"
@@ -22,5 +23,6 @@ Benchmark running(const std::string& system, const std::string& guest, double bu
 
 std::vector<Benchmark> benchmarks() {
     return {running("jupiter", "jupiter_firmware", 1'500'000), running("nascom2", "nascom_firmware", 1'500'000),
-            running("superbrd", "uk101_monitor", 1'500'000, 0xF800)};
+            running("superbrd", "uk101_monitor", 1'500'000, 0xF800),
+            running("microtan", "microtan_monitor", 1'500'000, 0xF800)};
 }

@@ -1,5 +1,5 @@
 // What the small British computers take from image files: Jupiter Ace snapshots and tapes, Nascom
-// and UK101 tapes.
+// and UK101 tapes, Microtan snapshots and hex files.
 #include "fuzz.h"
 
 #include "base/byte_writer.h"
@@ -12,13 +12,13 @@ struct Format {
     const char* system;
     const char* option;
     const char* file;
+    int frames = 2; ///< enough for the file to be taken in
 };
 
 constexpr Format formats[] = {
-    {"jupiter", "-cart", "./a.ace"},
-    {"jupiter", "-cassette", "./a.tap"},
-    {"nascom2", "-cassette", "./a.nas"},
-    {"uk101", "-cassette", "./a.bas"},
+    {"jupiter", "-cart", "./a.ace"},          {"jupiter", "-cassette", "./a.tap"},
+    {"nascom2", "-cassette", "./a.nas"},      {"uk101", "-cassette", "./a.bas"},
+    {"microtan", "-snapshot", "./a.m65", 32}, {"microtan", "-quickload", "./a.hex", 32},
 };
 
 /// To the loader's entry, which takes the program in.
@@ -29,6 +29,7 @@ const std::vector<u8> JUPITER_LOADER = {0xC3, 0x9D, 0x05};
 std::vector<std::vector<u8>> fuzz_seeds() {
     return {
         ByteWriter().byte(0x41).bytes(std::vector<u8>{0xED, 0x05, 0x00, 0xED, 0x01, 0xED, 0xED, 0x00}).data,
+        ByteWriter().text(":040040004C400099FF\r\n{\n0040 4C 40 00\n}\nG0040\n").data,
         ByteWriter().le16(26).byte(0x20).text("program   ").le16(2).le16(0x3C80).fill(11, 0).le16(2).le16(0xFFFF).data};
 }
 
@@ -38,6 +39,6 @@ void fuzz_one(std::span<const u8> input) {
         write_file(format.file, input);
         install_rom_image(format.system,
                           format.system == std::string_view("jupiter") ? JUPITER_LOADER : std::vector<u8>{});
-        brief_run({.arguments = {format.system, format.option, format.file}, .frames = 2});
+        brief_run({.arguments = {format.system, format.option, format.file}, .frames = format.frames});
     }
 }

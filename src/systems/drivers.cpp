@@ -9,7 +9,8 @@ extern const Family gameboy_family, genesis_family, saturn_family, sms_family, n
     msx_family, coco_family, trs80_family, kim1_family, coleco_family, svision_family, lynx_family, pce_family,
     pc_family, a2600_family, intv_family, jaguar_family, a7800_family, c64_family, vectrex_family, studio2_family,
     adam_family, jupiter_family, aquarius_family, galaxy_family, vc4000_family, nascom1_family, tutor_family,
-    pdp1_family, apexc_family, arcadia_family, uk101_family, sord_family, channelf_family, tm990189_family;
+    pdp1_family, apexc_family, arcadia_family, uk101_family, sord_family, channelf_family, tm990189_family,
+    microtan_family;
 
 namespace {
 
@@ -59,6 +60,7 @@ constexpr const Family* families[] = {
     &nascom1_family,
     &arcadia_family,
     &uk101_family,
+    &microtan_family,
     &sord_family,
     &channelf_family,
 };
