@@ -35,7 +35,7 @@ struct AstrocadeChip {
     int stream = NO_STREAM;
     int clocks_per_sample = 1;
 
-    int master = 0;
+    u8 master = 0; ///< the register: the oscillator divides by one more, after vibrato or noise take their part
     std::array<Tone, 3> tones;
 
     int vibrato_depth = 0, vibrato_speed = 0;
@@ -51,10 +51,11 @@ struct AstrocadeChip {
 std::array<AstrocadeChip, MAX_ASTROCADE> chips;
 
 int modulated_master(AstrocadeChip& chip) {
-    if (!chip.noise_modulates) return chip.vibrato.sign < 0 ? (chip.master - chip.vibrato_depth) & 0xFF : chip.master;
+    if (!chip.noise_modulates)
+        return (chip.vibrato.sign < 0 ? (chip.master - chip.vibrato_depth) & 0xFF : chip.master) + 1;
 
     if (chip.noise.count == 0) chip.noise_value = chip.random.next();
-    const int master = (chip.master - (chip.noise_volume & chip.noise_value)) & 0xFF;
+    const int master = ((chip.master - (chip.noise_volume & chip.noise_value)) & 0xFF) + 1;
     chip.noise.tick(2 * master / chip.clocks_per_sample);
     return master;
 }
@@ -100,7 +101,7 @@ void astrocade_sound_w(int which, Offset offset, u8 data) {
 
     if (offset == BLOCK_TRANSFER) offset = bits(activecpu_get_reg(Z80_BC), 8, 3);
     switch (offset) {
-    case MASTER: chip.master = data + 1; break;
+    case MASTER: chip.master = data; break;
     case TONE_A:
     case TONE_B:
     case TONE_C: chip.tones[offset - TONE_A].frequency = data + 1; break;

@@ -254,6 +254,13 @@ TEST_P(ToneChip, AstrocadeKeepsItsPitchAndNeverLags) {
     EXPECT_LT(bench.listen(0.2).sounding_time(), 0.001);
 }
 
+/// The vibrato of depth 0 that is there from the start takes nothing from the master, even at its highest.
+TEST_P(ToneChip, AstrocadeMasterOf255DividesBy256) {
+    SoundBench bench(rate, astrocade);
+    program(astrocade_sound1_w, {{0, 255}, {1, 39}, {6, 0x0F}});
+    EXPECT_THAT(bench.listen(0.3).pitch(), within_a_percent_of(astrocade_pitch(256 * 40, rate)));
+}
+
 TEST_P(ToneChip, K051649) {
     static constexpr K051649Interface scc = {.clock = NTSC, .mixing_level = 100};
     SoundBench bench(rate, scc);
