@@ -50,6 +50,10 @@ const Console consoles[] = {
     {"arcadia", "bin", [] {}},
     {"channelf", "bin", [] { install_rom_image("channelf", channelf_programs::firmware()); }},
     {"studio2", "bin", [] { install_rom_image("studio2", studio2_programs::studio2_rom()); }},
+    {"astrocde", "bin",
+     [] {
+         install_rom_image("astrocde", {0xC3, 0x00, 0x20});
+     }}, // jp 0x2000
     {"pce", "pce", [] {}},
     {"vectrex", "vec", [] { write_file("bios/vectrex/system.img", vectrex_programs::square_system_rom()); }},
     {"intv", "int",
@@ -80,7 +84,8 @@ std::vector<std::vector<u8>> fuzz_seeds() {
             s2650_programs::vc4000_scene(),
             random_bytes(24_KiB, 6),
             s2650_programs::arcadia_scene(),
-            random_bytes(2_KiB, 7)};
+            random_bytes(2_KiB, 7),
+            random_bytes(8_KiB, 8)};
 }
 
 void fuzz_one(std::span<const u8> input) {
