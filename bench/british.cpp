@@ -19,10 +19,20 @@ Benchmark running(const std::string& system, const std::string& guest, double bu
     });
 }
 
+/// The MTX's ROMs lie above its 64 KB of address space in the region, so they are written one by one.
+Benchmark mtx512() {
+    return whole_program("british/mtx512", 1'500'000, [] {
+        write_file("bios/mtx512/osrom", read_guest("mtx_firmware"));
+        write_file("bios/mtx512/basicrom", std::vector<u8>(0x2000));
+        write_file("bios/mtx512/assemrom", std::vector<u8>(0x2000));
+        return std::vector<std::string>{"mtx512"};
+    });
+}
+
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
     return {running("jupiter", "jupiter_firmware", 1'500'000), running("nascom2", "nascom_firmware", 1'500'000),
             running("superbrd", "uk101_monitor", 1'500'000, 0xF800),
-            running("microtan", "microtan_monitor", 1'500'000, 0xF800)};
+            running("microtan", "microtan_monitor", 1'500'000, 0xF800), mtx512()};
 }

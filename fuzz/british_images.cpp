@@ -1,10 +1,13 @@
 // What the small British computers take from image files: Jupiter Ace snapshots and tapes, Nascom
-// and UK101 tapes, Microtan snapshots and hex files.
+// and UK101 tapes, Microtan snapshots and hex files, and the files that the MTX 512's tape routine loads.
 #include "fuzz.h"
 
 #include "base/byte_writer.h"
 #include "brief_run.h"
+#include "support/guests.h"
 #include "support/tandy_firmware.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -40,5 +43,16 @@ void fuzz_one(std::span<const u8> input) {
         install_rom_image(format.system,
                           format.system == std::string_view("jupiter") ? JUPITER_LOADER : std::vector<u8>{});
         brief_run({.arguments = {format.system, format.option, format.file}, .frames = format.frames});
+    }
+    // Our firmware saves "GAME" and loads it back; here it only loads, and the file is the input.
+    if (std::vector<u8> firmware = read_guest("mtx_firmware"); !firmware.empty()) {
+        constexpr u8 SAVE[] = {0xAF, 0x32, 0x68, 0xFD}; // XOR A; LD (0xFD68),A
+        if (const auto save = std::ranges::search(firmware, SAVE); !save.empty()) save[0] = 0x3C; // INC A
+        write_file("bios/mtx512/osrom", firmware);
+        write_file("bios/mtx512/basicrom", std::vector<u8>(0x2000));
+        write_file("bios/mtx512/assemrom", std::vector<u8>(0x2000));
+        std::filesystem::create_directories("software/mtx512");
+        write_file("software/mtx512/GAME", input);
+        brief_run({.arguments = {"mtx512"}, .frames = 3});
     }
 }
