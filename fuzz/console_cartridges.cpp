@@ -7,6 +7,7 @@
 #include "brief_run.h"
 #include "support/channelf_programs.h"
 #include "support/intv_programs.h"
+#include "support/odyssey2_programs.h"
 #include "support/s2650_programs.h"
 #include "support/scratch.h"
 #include "support/studio2_programs.h"
@@ -49,6 +50,7 @@ const Console consoles[] = {
     {"vc4000", "bin", [] {}},
     {"arcadia", "bin", [] {}},
     {"channelf", "bin", [] { install_rom_image("channelf", channelf_programs::firmware()); }},
+    {"odyssey2", "bin", [] { install_rom_image("odyssey2", odyssey2_programs::bios()); }},
     {"studio2", "bin", [] { install_rom_image("studio2", studio2_programs::studio2_rom()); }},
     {"astrocde", "bin",
      [] {
@@ -85,7 +87,8 @@ std::vector<std::vector<u8>> fuzz_seeds() {
             random_bytes(24_KiB, 6),
             s2650_programs::arcadia_scene(),
             random_bytes(2_KiB, 7),
-            random_bytes(8_KiB, 8)};
+            random_bytes(8_KiB, 8),
+            odyssey2_programs::cartridge()};
 }
 
 void fuzz_one(std::span<const u8> input) {

@@ -13,6 +13,7 @@ extern const Family gameboy_family, genesis_family, saturn_family, sms_family, n
     adam_family, jupiter_family, aquarius_family, galaxy_family, vc4000_family, nascom1_family, tutor_family,
     pdp1_family, apexc_family, arcadia_family, uk101_family, sord_family, channelf_family, tm990189_family,
     microtan_family, astrocde_family, mtx_family;
+extern const Family odyssey2_family;
 
 namespace {
 
@@ -68,6 +69,7 @@ constexpr const Family* families[] = {
     &sord_family,
     &channelf_family,
     &astrocde_family,
+    &odyssey2_family,
 };
 // clang-format on
 

@@ -48,6 +48,7 @@ const std::vector<ImageShape> image_shapes = {
     {"systems/a2600", 4_KiB},
     {"systems/channelf", 2_KiB},
     {"systems/astrocde", 8_KiB},
+    {"systems/odyssey2", 8_KiB},
     {"systems/a7800", 128 + 32_KiB,
      [](std::span<u8> image) {
          copy_bytes(image.subspan(1), as_bytes("ATARI7800"));
