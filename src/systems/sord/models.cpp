@@ -120,6 +120,8 @@ constexpr WriteRange8 port_writes[] = {
     {0x40, 0x40, sord_printer_w}, {0x50, 0x50, sord_sys_w},
 };
 
+} // namespace
+
 void sord_machine_init() {
     z80ctc_init(ctc);
     TMS9928A_reset();
@@ -128,7 +130,11 @@ void sord_machine_init() {
     centronics_write_handshake(0, CENTRONICS_NO_RESET | CENTRONICS_SELECT, CENTRONICS_NO_RESET | CENTRONICS_SELECT);
 }
 
+namespace {
+
 constexpr Sn76496Interface sound = {.chips = {{.clock = 3'579'545, .mixing_level = 100}}};
+
+} // namespace
 
 void sord_construct_m5(MachineDescription& machine) {
     machine_add_cpu(machine, {
@@ -149,6 +155,8 @@ void sord_construct_m5(MachineDescription& machine) {
     machine_add_sound(machine, "psg", sound);
 }
 
+namespace {
+
 // ---- Devices.
 
 /// Up to 0x5000 bytes, from the start of the slot's space; a longer image is cut, an empty one refused.
@@ -162,11 +170,15 @@ bool sord_cart_load(ImageSlot& image, std::span<const u8> file) {
 
 constexpr const CassetteFormat* sordm5_cassette_formats[] = {&wavfile_format, &sordm5_cas_format};
 
+} // namespace
+
 void sord_device_config(DeviceConfigBlock& config) {
     config.add(printer_specify());
     config.add(cassette_device_specify({.formats = sordm5_cassette_formats}));
     config.add(cartslot_specify({.extensions = "rom", .flags = DEVICE_MUST_BE_LOADED, .load = sord_cart_load}));
 }
+
+namespace {
 
 // ---- The keyboard: a port for each row, active high.
 
@@ -287,7 +299,23 @@ const SystemDriver driver_sordm5 = {
     .flags = GAME_COMPUTER,
 };
 
-constexpr const SystemDriver* records[] = {&driver_sordm5};
+constexpr RomModule roms_fd5[] = {
+    rom_region(REGION_CPU1, 64_KiB),
+    rom_file("sordint.rom", 0x0000, 0x2000, crc(0x78848D39)),
+    rom_region(REGION_CPU2, 64_KiB),
+    rom_file("sordfd5.rom", 0x0000, 0x4000, NO_DUMP),
+};
+
+const SystemDriver driver_srdm5fd5 = driver_sordm5.with({
+    .name = "srdm5fd5",
+    .description = "Sord M5 + PI5 + FD5",
+    .machine_constructor = sord_construct_fd5,
+    .rom_list = roms_fd5,
+    .device_config_constructor = sord_device_config_fd5,
+    .flags = driver_sordm5.flags | GAME_NOT_WORKING,
+});
+
+constexpr const SystemDriver* records[] = {&driver_sordm5, &driver_srdm5fd5};
 
 } // namespace
 } // namespace sord

@@ -67,6 +67,27 @@ TEST_F(SordM5, RefusesAnEmptyCartridgeAndCutsALongOne) {
     EXPECT_EQ(run("./big.rom").memory.at(0)[2], 0x3C);
 }
 
+TEST(SordM5WithFloppyUnit, TheM5AsksAndTheFd5ReadsASectorAndSendsItBackOverTheLink) {
+    if (read_guest("sord_pi5_firmware").empty() || read_guest("sord_fd5_firmware").empty()) GTEST_SKIP();
+    const ScratchFolder folder;
+    write_file("bios/srdm5fd5/sordint.rom", read_guest("sord_pi5_firmware"));
+    write_file("bios/srdm5fd5/sordfd5.rom", read_guest("sord_fd5_firmware"));
+    write_file("game.rom", Bytes{0xA7});
+    Bytes disk(40 * 18 * 256, 0xE5);
+    std::ranges::copy(Bytes{0xDE, 0xAD, 0xBE, 0xEF}, disk.begin()); // track 0, sector 1
+    disk[256] = 0x11;                                               // sector 2
+    write_file("disk.dsk", disk);
+
+    const RunResult result = run_program(
+        {.arguments = {"srdm5fd5", "-cart", "./game.rom", "-flop", "./disk.dsk", "-noautoframeskip", "-nothrottle"},
+         .frames = 50,
+         .peeks = {{0, 0x7000, 9}, {1, 0x4000, 1}}});
+    ASSERT_EQ(result.memory.size(), 2u);
+    // The sector's first four bytes and a status 0 of a read that ended well; the FD5's status 5 shows as 6 on port C.
+    EXPECT_THAT(result.memory[0], ElementsAre(0xDE, 0xAD, 0xBE, 0xEF, 0x00, 0, 0, 0, 6));
+    EXPECT_THAT(result.memory[1], ElementsAre(0x42)); // the M5's byte, as the FD5 took it
+}
+
 /// The bytes that a tape's square wave carries: each cycle is a low run and a high one, 7 samples for a 1 and 14 for
 /// a 0; a block's leader is all 1s, and each byte a 1, a 0 and its bits from the lowest.
 std::vector<Bytes> decode(const CassetteImage& tape, std::initializer_list<std::size_t> sizes) {
