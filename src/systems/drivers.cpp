@@ -14,6 +14,7 @@ extern const Family gameboy_family, genesis_family, saturn_family, sms_family, n
     pdp1_family, apexc_family, arcadia_family, uk101_family, sord_family, channelf_family, tm990189_family,
     microtan_family, astrocde_family, mtx_family;
 extern const Family odyssey2_family;
+extern const Family apple2_family;
 
 namespace {
 
@@ -70,6 +71,7 @@ constexpr const Family* families[] = {
     &channelf_family,
     &astrocde_family,
     &odyssey2_family,
+    &apple2_family,
 };
 // clang-format on
 
