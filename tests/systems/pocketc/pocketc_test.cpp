@@ -1,0 +1,60 @@
+// The Sharp pocket computers, with programs of our own in the place of their firmware.
+#include "support/pocket_programs.h"
+#include "support/probe.h"
+#include "support/scratch.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using testing::ElementsAre;
+using namespace pocket_programs;
+
+constexpr u32 BACKGROUND = 0x636B63, DOT = 0x3C423C; // at the contrast set at first
+
+TEST(Pocketc, EachFamilyReadsItsStrobedKeysIntoLcdColumnsLightsASymbolAndKeepsItsRam) {
+    for (const Model& model : MODELS) {
+        SCOPED_TRACE(model.system);
+        const ScratchFolder folder;
+        install(model);
+        const RunScript script = {
+            .arguments = {model.system, "-nothrottle", "-noautoframeskip"},
+            .frames = 40,
+            .presses = {{20, model.first_key, 30}, {20, model.second_key, 30}},
+            .peeks = {{0, model.counter}, {0, model.lcd, 2}},
+        };
+        const RunResult first = run_program(script);
+        EXPECT_EQ(first.exit_code, 0);
+        // The OUTA latch reads back with the key's line.
+        EXPECT_THAT(first.memory,
+                    ElementsAre(ElementsAre(1), ElementsAre(0x01 | 1 << model.first_line, 1 << model.second_line)));
+        // The first column: bit 0 (the latch) and the key's line lit, bit 1 dark.
+        const auto dot = [&](int column, int bit) {
+            return first.picture.at(model.column_x + column * model.dot_width,
+                                    model.column_y + bit * model.dot_height + model.dot_height - 1);
+        };
+        EXPECT_EQ(dot(0, 0), DOT);
+        EXPECT_EQ(dot(0, 1), BACKGROUND);
+        EXPECT_EQ(dot(0, model.first_line), DOT);
+        EXPECT_EQ(dot(1, model.second_line), DOT);
+        EXPECT_EQ(dot(1, (model.second_line + 1) % 7), BACKGROUND);
+        EXPECT_EQ(first.picture.at(model.symbol_x, model.symbol_y), DOT);
+
+        EXPECT_EQ(run_program(script).memory[0][0], 2); // the battery kept the count
+    }
+}
+
+TEST(Pocketc, ThePc1403ShowsItsExtensionPagesAndWrapsLargerNumbers) {
+    const ScratchFolder folder;
+    install(MODELS[3]);
+    std::vector<int> seen;
+    probe({"pc1403"}, {[&] {
+              for (const u8 page : {2, 0, 6, 7}) {
+                  poke(0x3C00, page);
+                  seen.push_back(peek(0x4000));
+              }
+          }});
+    EXPECT_THAT(seen, ElementsAre(3, 1, 3, 4)); // page n is the ROM file after the first n
+}
+
+} // namespace
