@@ -15,6 +15,7 @@ extern const Family gameboy_family, genesis_family, saturn_family, sms_family, n
     microtan_family, astrocde_family, mtx_family;
 extern const Family odyssey2_family;
 extern const Family apple2_family;
+extern const Family vic20_family;
 
 namespace {
 
@@ -73,6 +74,7 @@ constexpr const Family* families[] = {
     &astrocde_family,
     &odyssey2_family,
     &apple2_family,
+    &vic20_family,
 };
 // clang-format on
 
