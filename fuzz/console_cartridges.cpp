@@ -5,6 +5,7 @@
 #include "base/spans.h"
 #include "base/text.h"
 #include "brief_run.h"
+#include "support/advision_programs.h"
 #include "support/channelf_programs.h"
 #include "support/intv_programs.h"
 #include "support/odyssey2_programs.h"
@@ -51,6 +52,7 @@ const Console consoles[] = {
     {"arcadia", "bin", [] {}},
     {"channelf", "bin", [] { install_rom_image("channelf", channelf_programs::firmware()); }},
     {"odyssey2", "bin", [] { install_rom_image("odyssey2", odyssey2_programs::bios()); }},
+    {"advision", "bin", [] { install_rom_image("advision", advision_programs::bios_region()); }},
     {"studio2", "bin", [] { install_rom_image("studio2", studio2_programs::studio2_rom()); }},
     {"astrocde", "bin",
      [] {
@@ -88,7 +90,8 @@ std::vector<std::vector<u8>> fuzz_seeds() {
             s2650_programs::arcadia_scene(),
             random_bytes(2_KiB, 7),
             random_bytes(8_KiB, 8),
-            odyssey2_programs::cartridge()};
+            odyssey2_programs::cartridge(),
+            advision_programs::cartridge()};
 }
 
 void fuzz_one(std::span<const u8> input) {

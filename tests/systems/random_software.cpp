@@ -49,6 +49,7 @@ const std::vector<ImageShape> image_shapes = {
     {"systems/channelf", 2_KiB},
     {"systems/astrocde", 8_KiB},
     {"systems/odyssey2", 8_KiB},
+    {"systems/advision", 4_KiB},
     {"systems/a7800", 128 + 32_KiB,
      [](std::span<u8> image) {
          copy_bytes(image.subspan(1), as_bytes("ATARI7800"));
