@@ -3,6 +3,8 @@
 ; echoes each key to the top left of the screen. Some keys choose what the screen shows:
 ;   T 40-column text   L low resolution, page 2   H high resolution   X high resolution with text below
 ;   8 80-column text   D double high resolution   S a square wave on the speaker, for ever
+;   R the disk job's copy of the track, again
+; Before that it does the disk job that the ROM at $D800 may ask for.
 
 KBD      = $C000
 RAMWRT0  = $C004                ; writes go to main memory
@@ -33,6 +35,26 @@ PTR      = $00
 ROW      = $02
 HIGH     = $03
 FILL     = $04
+DISKJOB  = $D800                ; nonzero: do the job once
+JOB_MOTOR_ON = 2
+JOB_READ_ONLY = 4               ; the track is copied, and nothing written
+DONE     = $0320
+TRACK    = $D801
+SECTOR   = $D802
+NIBBLES  = $D100                ; a data field: 342 disk bytes, the checksum and the epilogue
+NIBBLE_COUNT = 346
+TRACKCOPY = $4000
+TRACK_PAGES = 26                ; 6,656 disk bytes
+PHASE0OFF = $C0E0
+PHASE0ON = $C0E1
+MOTOROFF = $C0E8
+MOTORON  = $C0E9
+DRIVE1   = $C0EA
+DATA     = $C0EC
+LATCH    = $C0ED
+READMODE = $C0EE
+WRITEMODE = $C0EF
+HALF     = $05
 LCTEST   = $1000
 MARKS    = $0300                ; what the tests read
 LASTKEY  = MARKS + 9
@@ -160,6 +182,7 @@ locol:  tya
         cmp #24
         bne lorow
 
+        jsr disk
         jsr text40
 
 ; Each key: echoed, counted, and perhaps a choice of screen.
@@ -189,9 +212,133 @@ loop:   lda KBD
 :       cmp #'D'
         bne :+
         jsr dhires
+:       cmp #'R'
+        bne :+
+        jsr redump
 :       cmp #'S'
         bne loop
         jmp tone
+
+; The disk job that the ROM at DISKJOB may ask for, in the Disk II of slot 6: the track under the head after it has
+; stepped to TRACK is copied to TRACKCOPY, and the data field of SECTOR is written over with the disk bytes at
+; NIBBLES. The head starts on track 17.
+disk:   lda DISKJOB
+        beq :+
+        lda DONE                ; once only: RAM outlasts a reset
+        cmp #$A5
+        bne :++
+:       rts
+:       lda #$A5
+        sta DONE
+        bit MOTORON
+        bit DRIVE1
+        lda READMODE            ; and the write protection
+        sta MARKS + 11
+        lda #34
+        sta HALF
+step:   lda TRACK
+        asl
+        cmp HALF
+        beq stepped
+        bcc outward
+        inc HALF
+        bne phase
+outward:
+        dec HALF
+phase:  lda HALF                ; the magnet of the half-track to go to pulls the head there
+        and #3
+        asl
+        tax
+        lda PHASE0ON, x
+        lda PHASE0OFF, x
+        jmp step
+
+stepped:
+        jsr dumptrack
+        lda DISKJOB
+        and #JOB_READ_ONLY
+        bne finish
+
+find:   jsr nibble
+        cmp #$D5
+        bne find
+        jsr nibble
+        cmp #$AA
+        bne find
+        jsr nibble
+        cmp #$96
+        bne find
+        jsr nibble              ; the volume
+        jsr nibble
+        jsr nibble              ; the track
+        jsr nibble
+        jsr nibble              ; the sector, in 4-and-4
+        sec
+        rol a
+        sta HIGH
+        jsr nibble
+        and HIGH
+        cmp SECTOR
+        bne find
+field:  jsr nibble
+        cmp #$D5
+        bne field
+        jsr nibble
+        cmp #$AA
+        bne field
+        jsr nibble
+        cmp #$AD
+        bne field
+
+        bit WRITEMODE
+        ldx #0
+write1: lda NIBBLES, x
+        sta LATCH
+        lda DATA
+        inx
+        bne write1
+write2: lda NIBBLES + 256, x
+        sta LATCH
+        lda DATA
+        inx
+        cpx #NIBBLE_COUNT - 256
+        bne write2
+        bit READMODE
+finish: lda DISKJOB
+        and #JOB_MOTOR_ON
+        bne :+
+        bit MOTOROFF
+:       rts
+
+; The track under the head of drive 1, again.
+redump: pha
+        bit MOTORON
+        bit DRIVE1
+        bit READMODE
+        jsr dumptrack
+        bit MOTOROFF
+        pla
+        rts
+
+dumptrack:
+        lda #<TRACKCOPY
+        sta PTR
+        lda #>TRACKCOPY
+        sta PTR + 1
+        ldx #TRACK_PAGES
+        ldy #0
+dump:   lda DATA
+        sta (PTR), y
+        iny
+        bne dump
+        inc PTR + 1
+        dex
+        bne dump
+        rts
+
+nibble: lda DATA
+        bpl nibble
+        rts
 
 ; A = byte, X = first page, Y = number of pages.
 fill:   stx PTR + 1
