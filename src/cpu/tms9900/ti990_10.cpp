@@ -89,6 +89,13 @@ struct Ti990_10 : Registers {
 
     bool is_unmapped(Operand operand) const { return operand.address < mapper.unmapped_below; }
 
+    /// The own area takes no translation, and records none: a boot ROM that runs there costs no more than RAM.
+    std::optional<u32> direct_address(Operand operand) const {
+        if (is_unmapped(operand)) return operand.address;
+        if (operand.address >= OWN_AREA && map_of(operand.role) == 0) return operand.address + OWN_AREA_BIAS;
+        return std::nullopt;
+    }
+
     template <class T> [[gnu::noinline]] T read_mapped(u16 address, Role role) {
         return Bus16be::read<T>(*translate(address, role, false));
     }
@@ -100,19 +107,23 @@ struct Ti990_10 : Registers {
     }
 
     u16 read(Operand from) {
-        return is_unmapped(from) ? Bus16be::read<u16>(from.address) : read_mapped<u16>(from.address & ~1, from.role);
+        const std::optional<u32> direct = direct_address(from);
+        return direct ? Bus16be::read<u16>(*direct) : read_mapped<u16>(from.address & ~1, from.role);
     }
 
     void write(Operand to, u16 value) {
-        is_unmapped(to) ? Bus16be::write<u16>(to.address, value) : write_mapped(to.address & ~1, to.role, value);
+        const std::optional<u32> direct = direct_address(to);
+        direct ? Bus16be::write<u16>(*direct, value) : write_mapped(to.address & ~1, to.role, value);
     }
 
     u8 read_byte(Operand from) {
-        return is_unmapped(from) ? Bus16be::read<u8>(from.address) : read_mapped<u8>(from.address, from.role);
+        const std::optional<u32> direct = direct_address(from);
+        return direct ? Bus16be::read<u8>(*direct) : read_mapped<u8>(from.address, from.role);
     }
 
     void write_byte(Operand to, u8 value) {
-        is_unmapped(to) ? Bus16be::write<u8>(to.address, value) : write_mapped(to.address, to.role, value);
+        const std::optional<u32> direct = direct_address(to);
+        direct ? Bus16be::write<u8>(*direct, value) : write_mapped(to.address, to.role, value);
     }
 
     [[gnu::noinline]] void load_map_file(int number, Operand table) {
