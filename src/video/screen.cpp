@@ -28,6 +28,7 @@ struct Screen {
     int next_scanline = 0;
     bool update_was_unchanged = false;
     bool full_refresh_pending = false;
+    u32 blackenings = 0;
     bool visible_area_changed = false;
     u32 leds = 0;
     u8 shown_leds = 0;
@@ -184,6 +185,7 @@ void force_partial_update(int scanline) {
     if (screen.full_refresh_pending && screen.next_scanline == 0) {
         fillbitmap(screen.bitmap, get_black_pen());
         screen.full_refresh_pending = false;
+        ++screen.blackenings;
     }
     Rect clip = Machine->visible_area;
     clip.min_y = std::max(clip.min_y, screen.next_scanline);
@@ -193,6 +195,8 @@ void force_partial_update(int scanline) {
 }
 
 void screen_unchanged() { screen.update_was_unchanged = true; }
+
+u32 screen_blackenings() { return screen.blackenings; }
 
 void draw_screen() {
     force_partial_update(Machine->visible_area.max_y);

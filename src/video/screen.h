@@ -45,6 +45,10 @@ void force_partial_update(int scanline);
 /// For a `video_update` that had nothing new to draw.
 void screen_unchanged();
 
+/// Counts the times the screen bitmap has been blackened, so that an update that draws only what changed knows when
+/// to draw everything again.
+u32 screen_blackenings();
+
 /// Draws the rest of the frame.
 void draw_screen();
 
