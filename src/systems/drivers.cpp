@@ -16,6 +16,7 @@ extern const Family gameboy_family, genesis_family, saturn_family, sms_family, n
 extern const Family odyssey2_family, advision_family;
 extern const Family apple2_family;
 extern const Family vic20_family;
+extern const Family ti990_family;
 
 namespace {
 
@@ -48,6 +49,7 @@ constexpr const Family* families[] = {
     &adam_family,
     &tutor_family,
     &tm990189_family,
+    &ti990_family,
     &svision_family,
     &lynx_family,
     &pce_family,

@@ -1,0 +1,192 @@
+// The 990s through the whole program, under boot ROMs of our own: the 990/10 reads a disk and a tape by DMA and shows
+// them on its 911, and refuses disks and tapes that it could not work through.
+#include "support/guests.h"
+#include "support/run_program.h"
+#include "support/scratch.h"
+#include "support/sound_measure.h"
+#include "ui/glyphs.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+constexpr int CELL_WIDTH = 7, CELL_HEIGHT = 10;
+
+/// The four chips of 256 bytes: each pair holds the even and the odd bytes of half a kilobyte.
+void write_boot_chips(const Bytes& rom) {
+    const char* names[] = {"975383.45", "975383.46", "975383.47", "975383.48"};
+    for (int chip = 0; chip < 4; ++chip) {
+        Bytes bytes;
+        for (int i = 0; i < 256; ++i) bytes.push_back(rom.at(std::size_t(512 * (chip / 2) + 2 * i + chip % 2)));
+        write_file(std::string("bios/ti990_10/") + names[chip], bytes);
+    }
+}
+
+void put_be32(Bytes& bytes, u32 value) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(u8(value >> shift));
+}
+
+struct Geometry {
+    u32 cylinders = 2, heads = 2, sectors = 4, sector_bytes = 256;
+};
+
+Bytes raw_disk(const Geometry& disk) {
+    Bytes bytes;
+    for (const u32 field : {disk.cylinders, disk.heads, disk.sectors, disk.sector_bytes}) put_be32(bytes, field);
+    bytes.resize(16 + std::size_t(disk.cylinders) * disk.heads * disk.sectors * disk.sector_bytes, 0);
+    return bytes;
+}
+
+std::string text_of(char first, std::size_t length) {
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) text += char(first + i % 26);
+    return text;
+}
+
+void put_record(Bytes& tape, std::string_view data) {
+    const Bytes length = {u8(data.size()), u8(data.size() >> 8), 0, 0};
+    tape.insert(tape.end(), length.begin(), length.end());
+    tape.insert(tape.end(), data.begin(), data.end());
+    tape.insert(tape.end(), length.begin(), length.end());
+}
+
+/// Whether a cell of the 911 shows the user interface's dots of a character, which its font takes one row down, bright
+/// on black.
+bool shows(const Picture& picture, int line, int column, char character) {
+    for (int row = 0; row < CELL_HEIGHT; ++row) {
+        const u8 dots =
+            row >= 1 && row <= GLYPH_HEIGHT ? ui_glyph_rows[std::size_t(character * GLYPH_HEIGHT + row - 1)] : 0;
+        for (int x = 0; x < CELL_WIDTH; ++x) {
+            const bool lit = (dots << x & 0x80) != 0;
+            const bool bright = (picture.at(CELL_WIDTH * column + x, CELL_HEIGHT * line + row) & 0x800000) != 0;
+            if (bright != lit) return false;
+        }
+    }
+    return true;
+}
+
+std::string shown_text(const Picture& picture, int line, int columns) {
+    std::string text;
+    for (int column = 0; column < columns; ++column) {
+        char found = '?';
+        for (char c = ' '; c <= '~'; ++c)
+            if (shows(picture, line, column, c)) found = c;
+        text += found;
+    }
+    return text;
+}
+
+class Ti990_10 : public testing::Test {
+protected:
+    void SetUp() override {
+        rom = read_guest("ti990_10_boot");
+        if (rom.empty()) GTEST_SKIP();
+        write_boot_chips(rom);
+        disk = folder.path() + "/disk.hd";
+        tape = folder.path() + "/tape.tap";
+        Bytes image = raw_disk({});
+        const std::string sector = text_of('A', 160);
+        std::copy(sector.begin(), sector.end(), image.begin() + 16 + 256); // cylinder 0, head 0, sector 1
+        write_file(disk, image);
+        Bytes records;
+        put_record(records, text_of('a', 100));
+        records.insert(records.end(), 4, 0); // a mark
+        put_record(records, "second");
+        write_file(tape, records);
+    }
+
+    ScratchFolder folder;
+    Bytes rom;
+    std::string disk, tape;
+};
+
+TEST_F(Ti990_10, BootsFromLoadReadsADiskAndATapeByDmaAndShowsThem) {
+    const RunResult run = run_program({
+        .arguments = {"ti990_10", "-hard", disk, "-cass", tape},
+        .frames = 66,
+        .presses = {{40, KEYCODE_A, 6}},
+        .peeks = {{0, 0x0040, 10}, {0, 0x1000, 4}},
+    });
+    ASSERT_EQ(run.memory.size(), 2u);
+    const Bytes& words = run.memory[0];
+    const auto word = [&](int offset) {
+        return words.at(std::size_t(offset)) << 8 | words.at(std::size_t(offset) + 1);
+    };
+    EXPECT_EQ(word(2), 0xC000) << "the disk's read completed";
+    EXPECT_EQ(word(4), 0xC800) << "the tape's read completed, with bit 11 as it is from the start";
+    EXPECT_EQ(word(6), 20) << "the record's bytes left unread";
+    EXPECT_EQ(word(8), 0xC000) << "the disk's write completed";
+    // LOAD holds the processor for 0.1 s; the clock then ticks 120 times a second for the other 1.0 s.
+    EXPECT_NEAR(word(0), 120, 3);
+    EXPECT_THAT(run.memory[1], testing::ElementsAre('A', 'B', 'C', 'D'));
+
+    EXPECT_EQ(shown_text(run.picture, 0, 80), text_of('A', 80));
+    EXPECT_EQ(shown_text(run.picture, 1, 80), text_of('A', 160).substr(80));
+    EXPECT_EQ(shown_text(run.picture, 3, 80), text_of('a', 80));
+    EXPECT_TRUE(shows(run.picture, 5, 0, 'a')) << "the key A, unshifted";
+    EXPECT_TRUE(shows(run.picture, 2, 0, ' '));
+
+    const Track bell = Track::from_interleaved(run.sound.samples, run.sound.rate, run.sound.channels);
+    EXPECT_NEAR(bell.part(0.15, 0.2).pitch(), 2000, 20);
+
+    const Bytes written = read_file(disk);
+    const std::string record = text_of('a', 80);
+    EXPECT_TRUE(std::equal(record.begin(), record.end(), written.begin() + 16 + 2 * 256)) << "sector 2";
+    EXPECT_TRUE(std::all_of(written.begin() + 16 + 2 * 256 + 80, written.begin() + 16 + 3 * 256,
+                            [](u8 byte) { return byte == 0; }));
+}
+
+// A sector of 0 or an odd number of bytes would leave a transfer with no progress or split its words; sizes are worked
+// out in 64 bits, so that a header cannot wrap them round to the file's size.
+TEST_F(Ti990_10, RefusesADiskThatATransferCouldNotWorkThroughAndChangesNothing) {
+    const struct {
+        Geometry geometry;
+        std::size_t cut = 0;
+        bool taken;
+    } cases[] = {
+        {{.sector_bytes = 0}, 0, false},
+        {{.sector_bytes = 255}, 0, false},
+        {{.sector_bytes = 513}, 0, false},
+        {{.sector_bytes = 512}, 0, true},
+        {{}, 1, false},                                                                        // cut
+        {{.cylinders = 0x10000, .heads = 0x10000, .sectors = 1, .sector_bytes = 2}, 0, false}, // 8 GiB claimed
+        {{.cylinders = 0, .heads = 2}, 0, false},
+    };
+    for (const auto& [geometry, cut, taken] : cases) {
+        Bytes image;
+        if (u64{geometry.cylinders} * geometry.heads <= 4) {
+            image = raw_disk(geometry);
+        } else {
+            for (const u32 field : {geometry.cylinders, geometry.heads, geometry.sectors, geometry.sector_bytes})
+                put_be32(image, field);
+            image.resize(16 + 8, 0); // 2^32 x 2 bytes wraps to 0 in 32 bits: the file would have seemed right
+        }
+        image.resize(image.size() - cut);
+        write_file(disk, image);
+        const RunResult run =
+            run_program({.arguments = {"ti990_10", "-hard", disk}, .frames = 10, .capture_output = true});
+        EXPECT_EQ(run.exit_code == 0, taken) << geometry.sector_bytes << " " << geometry.cylinders << " " << cut;
+        EXPECT_EQ(read_file(disk), image);
+    }
+}
+
+TEST_F(Ti990_10, RefusesATapeThatDoesNotHoldTogether) {
+    Bytes goofy = {3, 0, 1, 0, 'a', 'b', 'c', 3, 0, 1, 0};
+    Bytes mismatched;
+    put_record(mismatched, "abc");
+    mismatched[mismatched.size() - 4] = 4;
+    Bytes cut;
+    put_record(cut, "abc");
+    cut.pop_back();
+    for (const Bytes& image : {Bytes{}, goofy, mismatched, cut, Bytes{0, 0}}) {
+        write_file(tape, image);
+        const RunResult run =
+            run_program({.arguments = {"ti990_10", "-cass", tape}, .frames = 10, .capture_output = true});
+        EXPECT_NE(run.exit_code, 0) << image.size();
+        EXPECT_EQ(read_file(tape), image);
+    }
+}
+
+} // namespace
