@@ -17,6 +17,7 @@ extern const Family odyssey2_family, advision_family;
 extern const Family apple2_family;
 extern const Family vic20_family;
 extern const Family ti990_family;
+extern const Family apf_family;
 
 namespace {
 
@@ -79,6 +80,7 @@ constexpr const Family* families[] = {
     &apple2_family,
     &vic20_family,
     &advision_family,
+    &apf_family,
 };
 // clang-format on
 
