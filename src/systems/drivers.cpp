@@ -18,6 +18,7 @@ extern const Family apple2_family;
 extern const Family vic20_family;
 extern const Family ti990_family;
 extern const Family apf_family;
+extern const Family einstein_family;
 
 namespace {
 
@@ -72,6 +73,7 @@ constexpr const Family* families[] = {
     &microtan_family,
     &lviv_family,
     &mtx_family,
+    &einstein_family,
     &sord_family,
     &p2000t_family,
     &channelf_family,

@@ -24,6 +24,7 @@ enum Mode : u8 {
 struct Channel {
     Timer timer;
     WriteHandler8 zero_count = nullptr;
+    int trigger_hz = 0; ///< of a clock on the trigger
     u8 mode = RESET;
     int constant = 256;
     u16 down = 0;
@@ -44,7 +45,11 @@ std::array<Z80CtcChip, MAX_CTC> chips;
 Z80CtcChip& chip_at(int which) { return chips[which & 1]; }
 Channel& channel_at(int which, int number) { return chip_at(which).channels[number & 3]; }
 
+/// A counter whose trigger has a known clock runs as a timer.
+bool clocked_counter(const Channel& channel) { return channel.mode & COUNTER && channel.trigger_hz > 0; }
+
 double count_rate(int which, const Channel& channel) {
+    if (clocked_counter(channel)) return channel.trigger_hz;
     return chip_at(which).interface.baseclock / (channel.mode & PRESCALE_256 ? 256.0 : 16.0);
 }
 
@@ -91,6 +96,7 @@ void write_constant(int which, int number, u8 data) {
     Channel& channel = channel_at(which, number);
     channel.down = channel.constant = data ? data : 256;
     channel.mode &= ~(RESET | CONSTANT_FOLLOWS);
+    if (clocked_counter(channel)) return start_timer(which, number);
     if (channel.mode & COUNTER) return stop_timer(channel);
     channel.waiting = channel.mode & WAIT_FOR_TRIGGER;
     if (!channel.waiting) start_timer(which, number);
@@ -118,6 +124,8 @@ void z80ctc_init(std::span<const Z80CtcInterface> interfaces) {
         ctc.channels[0].zero_count = ctc.interface.zc0;
         ctc.channels[1].zero_count = ctc.interface.zc1;
         ctc.channels[2].zero_count = ctc.interface.zc2;
+        for (int number = 0; number < CHANNELS; ++number)
+            ctc.channels[number].trigger_hz = ctc.interface.trigger_hz[number];
         for (Channel& channel : ctc.channels) channel.timer = timer_alloc(reach_zero);
         z80ctc_reset(which);
     }
@@ -126,15 +134,18 @@ void z80ctc_init(std::span<const Z80CtcInterface> interfaces) {
 void z80ctc_reset(int which) {
     for (Channel& channel : chip_at(which).channels) {
         stop_timer(channel);
-        channel = {
-            .timer = channel.timer, .zero_count = channel.zero_count, .down = channel.down, .trigger = channel.trigger};
+        channel = {.timer = channel.timer,
+                   .zero_count = channel.zero_count,
+                   .trigger_hz = channel.trigger_hz,
+                   .down = channel.down,
+                   .trigger = channel.trigger};
     }
     report_interrupts(chip_at(which));
 }
 
 u8 z80ctc_r(int which, Offset offset) {
     const Channel& channel = channel_at(which, offset);
-    if (channel.mode & COUNTER) return channel.down;
+    if (channel.mode & COUNTER && !clocked_counter(channel)) return channel.down;
     const double rate = count_rate(which, channel);
     logerror("CTC clock %f\n", rate);
     if (!channel.timing) return channel.constant;
@@ -152,6 +163,7 @@ void z80ctc_w(int which, Offset offset, u8 data) {
 
 void z80ctc_trg_w(int which, int number, bool level) {
     Channel& channel = channel_at(which, number);
+    if (channel.trigger_hz > 0) return;
     if (std::exchange(channel.trigger, level) == level || level != bool(channel.mode & RISING_EDGE)) return;
     if (std::exchange(channel.waiting, false)) {
         logerror("CTC clock %f\n", count_rate(which, channel));
@@ -163,7 +175,7 @@ void z80ctc_trg_w(int which, int number, bool level) {
 double z80ctc_getperiod(int which, int number) {
     const Channel& channel = channel_at(which, number);
     if (channel.mode & RESET) return 0;
-    if (!(channel.mode & COUNTER)) return period_of(which, channel);
+    if (!(channel.mode & COUNTER) || clocked_counter(channel)) return period_of(which, channel);
     logerror("CTC %d is CounterMode : Can't calcrate period\n", number);
     return 0;
 }

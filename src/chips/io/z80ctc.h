@@ -4,6 +4,8 @@
 #include "chips/io/pins.h"
 #include "cpu/z80/daisy_chain.h"
 
+#include <array>
+
 /// One chip. The callbacks are optional.
 struct Z80CtcInterface {
     int baseclock = 0; ///< in Hz
@@ -13,6 +15,9 @@ struct Z80CtcInterface {
     void (*intr)(int state) = nullptr;
     /// Each gets 1 and then 0 when its channel reaches zero. A trigger handler fits here.
     WriteHandler8 zc0 = nullptr, zc1 = nullptr, zc2 = nullptr;
+    /// A square wave of this many Hz on a channel's trigger, 0 for none: in counter mode the channel then counts its
+    /// edges as a timer would, with no call for each edge, and `z80ctc_trg_w` is not used for it.
+    std::array<int, 4> trigger_hz{};
 };
 
 /// At machine init. Sets up and resets a chip for each record.

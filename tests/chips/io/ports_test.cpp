@@ -292,6 +292,24 @@ TEST_F(Chips, CountingTimersLeaveTheSchedulerAlone) {
     EXPECT_NEAR(timer_time_until_next_timer(), 0x3000 * 1e-6 - 0.001, 10e-6);
 }
 
+TEST_F(Chips, ACounterOfAClockedTriggerCountsWithoutATimerForEachEdge) {
+    static int zero_counts = 0;
+    zero_counts = 0;
+    z80ctc_init(
+        {.baseclock = 4'000'000, .zc0 = [](Offset, u8 level) { zero_counts += level; }, .trigger_hz = {1'000'000}});
+    for (const u8 byte : {0x47, 100}) z80ctc_0_w(0, byte); // counter, constant follows: 100
+    machine.run_for(0.01 + 1e-6);
+    EXPECT_EQ(zero_counts, 100);
+    EXPECT_NEAR(timer_time_until_next_timer(), 99e-6, 1e-7); // not the next edge
+    machine.run_for(40e-6);
+    EXPECT_NEAR(z80ctc_0_r(0), 60, 1);
+    EXPECT_DOUBLE_EQ(z80ctc_getperiod(0, 0), 100e-6);
+    // The other channels still count the edges they are given.
+    for (const u8 byte : {0x57, 2}) z80ctc_0_w(1, byte);
+    z80ctc_trg_w(0, 1, true);
+    EXPECT_EQ(z80ctc_0_r(1), 1);
+}
+
 template <int device> void tell_z80(int state) {
     cpu_set_irq_line_and_vector(0, 0, ASSERT_LINE, z80_daisy_vector(device, state));
 }
