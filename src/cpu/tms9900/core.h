@@ -16,6 +16,8 @@ template <class Cpu> void accept_interrupt(Cpu& cpu) {
         const u32 level = cpu.irq_level;
         switch_context(cpu, 4 * level);
         set_mask(cpu, level ? level - 1 : 0);
+        // A line still asserted keeps its request, to be taken again once the handler lowers the mask. A held line
+        // fell as the request was acknowledged: taken once, it is done, where keeping it would take it for ever.
         if (!cpu.irq_line) cpu.irq_level = NO_REQUEST;
     }
     cpu.set_idle(false);
@@ -82,8 +84,11 @@ template <auto& cpu> int dasm(std::string& text, Offset pc) {
     return 2;
 }
 
+// ST is shown as it is held, with the parity bit as the last load or save of ST left it: only reading ST works the bit
+// out afresh, and a look at the registers should change nothing.
 inline constexpr RegisterText register_texts[] = {
-    {TMS9900_PC, "PC :%04X"}, {TMS9900_WP, "WP :%04X"}, {TMS9900_ST, "ST :%04X"}, {TMS9900_IR, "IR :%04X"}};
+    {TMS9900_PC, "PC :%04X"}, {TMS9900_WP, "WP :%04X"}, {TMS9900_IR, "IR :%04X"}};
+inline constexpr u8 register_layout[] = {TMS9900_PC, TMS9900_WP, TMS9900_ST, TMS9900_IR};
 inline constexpr u8 window_layout[] = {0, 0, 80, 4, 0, 5, 31, 17, 32, 5, 48, 8, 32, 14, 48, 8, 0, 23, 80, 1};
 
 template <auto& cpu> constexpr CpuCoreInterface interface_of(CpuType type, const char* name, CpuBus bus) {
@@ -94,6 +99,8 @@ template <auto& cpu> constexpr CpuCoreInterface interface_of(CpuType type, const
         .family = "Texas Instruments 9900",
         .version = "2.0",
         .source_file = "src/cpu/tms9900/99xxcore",
+        // Swapped whole, the lines with the request they made: a held request not yet taken stays, and no model
+        // stores a level 0 that means none, so a context swapped in needs no mending.
         .context = CpuContext(&cpu),
         .icount = &Cpu::icount,
         .init = [] { cpu = Cpu(); },
@@ -106,7 +113,9 @@ template <auto& cpu> constexpr CpuCoreInterface interface_of(CpuType type, const
         .align_unit = bus.databus_width / 8,
         .max_inst_len = 6,
         .registers = register_texts,
+        .register_text = [](int code) { return code == TMS9900_ST ? strprintf("ST :%04X", cpu.st) : std::string(); },
         .flags_text = [] { return flag_letters(cpu.st, "LAECVPX?????IIII"); },
+        .reg_layout = register_layout,
         .win_layout = window_layout,
         .dasm = dasm<cpu>,
     };

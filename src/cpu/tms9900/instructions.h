@@ -29,7 +29,7 @@ template <auto& cpu> struct Instructions {
     static bool is_privileged() {
         if constexpr (model == TI990_10) {
             if (cpu.check_privilege()) return true;
-            spend(cpu, {0, 0, 1});
+            spend(cpu, {0, 0, 1}); // as an illegal opcode is charged, and for the same reason
             return false;
         }
         return true;

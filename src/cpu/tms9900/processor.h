@@ -46,7 +46,8 @@ struct Registers {
     void (*idle_callback)(bool idle) = nullptr;
 
     /// Worked out whenever it is asked for, rather than kept: so a mask raised by any means (the TMS9995's LST too)
-    /// lets a waiting request in at once, where a kept flag would leave a held request waiting for another change.
+    /// lets a waiting request in at once, where a kept flag would leave a held request waiting for another change;
+    /// nor is it ever found set without a request to show for it.
     bool interrupt_pending() const { return load_line || irq_level <= (st & INTERRUPT_MASK); }
     void hold_interrupts() { interrupts_held = needs_attention = true; }
     bool odd_parity() const { return std::popcount(parity_byte) % 2; }

@@ -140,7 +140,30 @@ TEST_P(EveryTms, EndsASliceInAnXOfItself) {
     EXPECT_EQ(bench.reg(TMS9900_PC), START + 2u);
 }
 
+// An asserted line keeps its request: once the handler's RTWP lowers the mask again it is taken again. A held one is
+// taken once (above).
+TEST_P(EveryTms, TakesAnAssertedRequestAgainAfterItsHandlerReturns) {
+    Bench bench(GetParam());
+    bench.load({0x0300, 0x0001, 0x10FF});         // LIMI 1; JMP $
+    poke_words(bench, HANDLER, {0x0580, 0x0380}); // INC R0; RTWP
+    cpu_irq_line_vector_w(0, 0, GetParam() == CPU_TMS9980A ? 3 : 1);
+    bench.set_irq_line(0, ASSERT_LINE);
+    bench.execute(2000);
+    EXPECT_GT(bench.r(0, HANDLER_WORKSPACE), 5);
+}
+
 INSTANTIATE_TEST_SUITE_P(, EveryTms, testing::Values(CPU_TMS9900, CPU_TMS9980A, CPU_TMS9995, CPU_TI990_10));
+
+// The register dump shows ST as it is held; reading ST works the parity bit out.
+TEST(Tms9900, ShowsStatusAsHeldAndWorksOutParityWhenItIsRead) {
+    Bench bench(CPU_TMS9900);
+    bench.load({0xD042, 0x10FF}, {0, 0, 0x0100}); // MOVB R2,R1: 1, greater than 0 both ways, of odd parity; JMP $
+    bench.execute(100);
+    const CpuScope scope(0);
+    EXPECT_EQ(activecpu_dump_reg(TMS9900_ST), "ST :C000");
+    EXPECT_EQ(bench.reg(TMS9900_ST), 0xC400u);
+    EXPECT_EQ(activecpu_dump_reg(TMS9900_ST), "ST :C400");
+}
 
 TEST(Tms9995, DecrementerInterruptsEverySixteenCyclesACount) {
     Bench bench(CPU_TMS9995);
@@ -176,9 +199,22 @@ TEST(Ti990_10, MapsOperandsAndGuardsPrivilege) {
 
     for (const Offset address : {0x9234, 0x1236, 0x9238}) EXPECT_EQ(peek_word(bench, address), 0xABCD) << address;
     EXPECT_EQ(peek_word(bench, 0x9000), 0);
+    // The causes are read and cleared where they lie, in the high byte.
+    EXPECT_EQ(ti990_10_eir_cru_r(0, 0), 0);
     EXPECT_EQ(ti990_10_eir_cru_r(1, 0), 0x48);
     ti990_10_eir_cru_w(14, 0, 0);
     EXPECT_EQ(ti990_10_eir_cru_r(1, 0), 0x08);
+}
+
+// Words that only raise an error still take a cycle: memory full of them ends its slices.
+TEST(Ti990_10, EndsSlicesOfIllegalAndRefusedInstructions) {
+    for (const u16 word : {0x0000, 0x0300, 0x0780}) { // illegal; LIMI and LDS in user mode
+        Bench bench(CPU_TI990_10);
+        bench.load({});
+        for (Offset address = START; address < START + 0x100; address += 2) poke_words(bench, address, {word});
+        bench.set_reg(TMS9900_ST, 0x0100);
+        EXPECT_NEAR(bench.execute(40), 40, 6) << word;
+    }
 }
 
 } // namespace
