@@ -9,7 +9,9 @@ constexpr u32 ADDRESS_MASK = 0xFFFFF;
 
 // The hardware status bits
 constexpr u8 MODULE_MISSING = 1;
-constexpr u8 STICKY = 2; ///< a shift to the right has lost something
+/// A shift that loses bits sets the sticky bit, the one that the firmware's rounding tests with ?SB=0; the service
+/// request bit (4) has nothing to do with shifts.
+constexpr u8 STICKY = 2;
 
 enum WorkingRegister { A, B, C, D };
 
@@ -35,5 +37,8 @@ struct Context {
 inline constinit Context cpu;
 
 int saturn_execute(int cycles);
+
+/// Pushes PC and goes on at the interrupt's address, spending what that takes.
+void enter_interrupt();
 
 } // namespace saturn

@@ -54,6 +54,8 @@ inline void exchange(u64& one, u64& other, Field field) {
 
 // Arithmetic
 
+/// SETDEC makes sums, differences and steps decimal, with nines' complements: the HP 48's real numbers are binary-coded
+/// decimal and its firmware does their arithmetic in this mode, so hexadecimal alone would miscount every one of them.
 inline int radix() { return cpu.decimal ? 10 : 16; }
 
 /// Brings a sum or difference of digits back into their range, and notes the carry or borrow.

@@ -22,6 +22,8 @@ u8 fetch_byte() {
     return cpu_fetch_op(cpu.pc++);
 }
 
+/// A byte above 15, which no nibble memory holds, would lead a selector outside the decoder's tables: only an opcode
+/// is taken whole (and then does nothing), the nibbles after it keep their low four bits.
 int fetch() { return fetch_byte() & 15; }
 
 u32 fetch_value(int count) {
@@ -454,20 +456,25 @@ void run_instruction() {
 }
 
 [[gnu::noinline]] void take_interrupt() {
-    spend(INTERRUPT_CYCLES);
-    call(INTERRUPT_ADDRESS);
+    enter_interrupt();
     activecpu_acknowledge_irq(0);
     cpu.interrupt_pending = false;
 }
 
 } // namespace
 
+void enter_interrupt() {
+    spend(INTERRUPT_CYCLES);
+    call(INTERRUPT_ADDRESS);
+}
+
 [[gnu::flatten]] int saturn_execute(int cycles) {
     saturn_icount = cycles;
     cpu_change_pc(cpu.pc);
-    if (cpu.interrupt_pending) take_interrupt();
     do {
-        cpu.previous_pc = cpu.pc;
+        cpu.previous_pc = cpu.pc; // the interrupted address, when an interrupt comes first
+        if (cpu.interrupt_pending) [[unlikely]]
+            take_interrupt();
         run_instruction();
         if (cpu.interrupt_pending) [[unlikely]]
             take_interrupt();

@@ -90,6 +90,28 @@ constexpr u8 window_layout[] = {0, 0, 80, 9, 0, 10, 35, 12, 36, 10, 44, 6, 36, 1
 
 } // namespace
 
+u32 saturn_get_pc() { return cpu.pc & ADDRESS_MASK; }
+
+void saturn_set_pc(u32 pc) {
+    cpu.pc = pc & ADDRESS_MASK;
+    cpu_change_pc(cpu.pc);
+}
+
+u32 saturn_get_sp() { return cpu.depth; }
+void saturn_set_sp(u32 depth) { cpu.depth = depth; }
+
+void saturn_set_nmi_line(bool asserted) {
+    if (asserted == cpu.nmi_state) return;
+    cpu.nmi_state = asserted;
+    if (asserted) {
+        enter_interrupt();
+        cpu_change_pc(cpu.pc);
+    }
+}
+
+void saturn_state_save() {}
+void saturn_state_load() {}
+
 constinit const CpuCoreInterface saturn_interface = {
     .type = CPU_SATURN,
     .name = "Saturn",

@@ -25,5 +25,15 @@ struct SaturnConfig {
     void (*crc)(u32 address, u8 nibble) = nullptr; ///< after each nibble of data that is read
 };
 
+// The older calls, which the table of processors does not need.
+u32 saturn_get_pc();
+void saturn_set_pc(u32 pc); ///< and goes on there
+u32 saturn_get_sp();        ///< the depth of the return stack: pushes less pops
+void saturn_set_sp(u32 depth);
+/// A change to asserted enters the interrupt at once, without an acknowledgement and leaving a pending one pending.
+void saturn_set_nmi_line(bool asserted);
+void saturn_state_save(); ///< the state is not saved: these do nothing
+void saturn_state_load();
+
 extern const CpuCoreInterface saturn_interface;
 extern int saturn_icount;

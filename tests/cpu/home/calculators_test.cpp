@@ -91,9 +91,25 @@ TEST(Saturn, CallsInterruptsAndStatus) {
     EXPECT_EQ(bench.reg(SATURN_ST), 0xF000u);
     bench.set_irq_line(0, ASSERT_LINE);
     EXPECT_EQ(bench.execute(8), 7 + 6);
-    EXPECT_EQ(bench.reg(REG_PREVIOUSPC), 0xFu);
-    EXPECT_EQ(bench.execute(), 22); // a line that stays asserted is not served again
+    EXPECT_EQ(bench.reg(REG_PREVIOUSPC), 4u); // where the interrupt came
+    EXPECT_EQ(bench.execute(), 22);           // a line that stays asserted is not served again
     EXPECT_EQ(bench.reg(REG_PC), 4u);
+}
+
+TEST(Saturn, TheOlderCallsReachPcTheStackDepthAndTheNonMaskableLine) {
+    ProgramOnBench bench(CPU_SATURN, nibbles("6FFF 7400 6FFF 08 01")); // GOTO itself; at 4 GOSUB to CLRST, RTN
+    const CpuScope scope(0);
+    saturn_set_pc(4);
+    EXPECT_EQ(saturn_get_pc(), 4u);
+    bench.execute(8); // the GOSUB
+    EXPECT_EQ(saturn_get_sp(), 1u);
+    saturn_set_sp(5);
+    EXPECT_EQ(bench.reg(REG_SP), 5u);
+    saturn_set_nmi_line(true);
+    EXPECT_EQ(saturn_get_pc(), 0xFu);
+    EXPECT_EQ(saturn_get_sp(), 6u);
+    saturn_set_nmi_line(true); // no change, no second entry
+    EXPECT_EQ(saturn_get_sp(), 6u);
 }
 
 TEST(Saturn, ReachesTheMachineThroughItsRoutines) {
