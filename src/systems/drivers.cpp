@@ -4,7 +4,7 @@
 // A family enters here: its models.cpp defines `extern constinit const Family NAME_family = {...}`.
 // The trainer boards, chess computers and calculators.
 extern const Family sym1_family, aim65_family, mekd2_family, mk2_family, ssystem3_family, mk1_family, ti85_family,
-    avigo_family, pocketc_family;
+    avigo_family, pocketc_family, hp48_family;
 // The other home computers.
 extern const Family lviv_family, p2000t_family, pmd85_family;
 extern const Family gameboy_family, genesis_family, saturn_family, sms_family, nes_family, snes_family, spectrum_family,
@@ -47,6 +47,7 @@ constexpr const Family* families[] = {
     &ti85_family,
     &avigo_family,
     &pocketc_family,
+    &hp48_family,
     &coleco_family,
     &adam_family,
     &tutor_family,

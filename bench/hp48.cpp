@@ -1,0 +1,22 @@
+// The HP 48, its program reading the keyboard into RAM without pause. Both are over their budget: the host's copy of
+// their 339 x 775 picture alone costs about 950,000 instructions a frame, and the G runs its Saturn at 8 MHz.
+#include "whole_program.h"
+
+#include "base/text.h"
+#include "support/hp48_programs.h"
+
+namespace {
+
+Benchmark calculator(const char* system, const char* file, u32 bytes, bool high_first) {
+    return whole_program(std::string("hp48/") + system, 1'500'000, [=] {
+        write_file(strprintf("bios/%s/%s", system, file),
+                   hp48_programs::packed(hp48_programs::nibbles(2 * bytes), high_first));
+        return std::vector<std::string>{system};
+    });
+}
+
+} // namespace
+
+std::vector<Benchmark> benchmarks() {
+    return {calculator("hp48s", "sxrom-e", 0x40000, false), calculator("hp48g", "gxrom-r", 0x80000, true)};
+}
