@@ -14,7 +14,8 @@ constexpr u8 APPLE2_SLOT6_FILL = 0x3C;
 
 /// The firmware in every 16 KB bank of ROM at 0xE000, the slot 6 page filled with APPLE2_SLOT6_FILL, and a character
 /// ROM whose every character shows the low seven bits of its code on each of its lines; `at_d000` goes to 0xD000, for
-/// the firmware's disk job. False without the guests.
+/// the firmware's disk job, and 0xD7FF holds 0x11 in the first ROM bank and 0x22 in the second. False without the
+/// guests.
 inline bool install_apple2_firmware(std::string_view name, std::span<const u8> at_d000 = {}) {
     const std::vector<u8> firmware = read_guest("apple2_firmware");
     if (firmware.size() != 8_KiB) return false;
@@ -29,6 +30,7 @@ inline bool install_apple2_firmware(std::string_view name, std::span<const u8> a
                 for (u32 bank = 0; bank + 16_KiB <= rom.length; bank += 16_KiB) {
                     copy_bytes(slice(image, bank + 0x2000), firmware);
                     copy_bytes(slice(image, bank + 0x1000, 0x1000), at_d000);
+                    image[bank + 0x17FF] = u8(0x11 * (bank / 16_KiB + 1));
                 }
                 if (rom.length % 4096 != 0)
                     std::fill_n(image.begin() + (rom.length - rom.length % 4096 + 0x500), 0x100, APPLE2_SLOT6_FILL);

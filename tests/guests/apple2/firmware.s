@@ -11,7 +11,11 @@ RAMWRT0  = $C004                ; writes go to main memory
 RAMWRT1  = $C005                ; writes go to auxiliary memory
 COL80_0  = $C00C
 COL80_1  = $C00D
+SETCXROM0 = $C006
+SETCXROM1 = $C007
 KBDSTRB  = $C010
+RDCXROM  = $C015
+ROMBANK  = $C028
 SPKR     = $C030
 TXTCLR   = $C050
 TXTSET   = $C051
@@ -83,6 +87,25 @@ copy:   lda lcstart - 1, x
         sta SLOT6
         lda SLOT6
         sta MARKS + 6
+
+; INTCXROM, as $C015 shows it, before and after it is set and cleared; then the byte at $D7FF in each ROM bank.
+        lda RDCXROM
+        and #$80
+        sta MARKS + 12
+        sta SETCXROM1
+        lda RDCXROM
+        and #$80
+        sta MARKS + 13
+        sta SETCXROM0
+        lda RDCXROM
+        and #$80
+        sta MARKS + 14
+        lda $D7FF
+        sta MARKS + 15
+        bit ROMBANK             ; the other bank, which holds this firmware too
+        lda $D7FF
+        sta MARKS + 16
+        bit ROMBANK
 
 ; The first paddle's timer runs for a time that follows the paddle.
         lda PTRIG

@@ -4,7 +4,11 @@
 #include "support/run_program.h"
 #include "support/sound_measure.h"
 
+#include "core/scheduler.h"
+
 #include <gmock/gmock.h>
+
+#include <map>
 
 namespace {
 
@@ -31,7 +35,7 @@ protected:
     RunResult run_with_key(const char* system, ControlCode key, int frames = 40) {
         if (!install_apple2_firmware(system)) return {};
         return run_program(
-            {.arguments = {system}, .frames = frames, .presses = {{20, key}}, .peeks = {{0, MARKS, 11}}});
+            {.arguments = {system}, .frames = frames, .presses = {{20, key}}, .peeks = {{0, MARKS, 17}}});
     }
 
     ScratchFolder folder;
@@ -60,6 +64,28 @@ TEST_F(Apple2, TheLanguageCardTheSlotRomsAndThePaddleBehaveOnEveryModel) {
         EXPECT_NEAR(marks[8], 128 * 12e-6 * CPU_CLOCK / 11, 2);
         EXPECT_EQ(marks[9], 0xC1); // A, a capital with Caps Lock, and the strobe
         EXPECT_EQ(marks[10], 1);
+    }
+}
+
+TEST_F(Apple2, TheCModelsKeepTheirOwnSlotRomsAndTheLaterOnesSwitchTheirRomBanks) {
+    struct Case {
+        const char* system;
+        u8 cxrom_before, cxrom_set, cxrom_cleared, first_bank, after_switch;
+    };
+    // The //c has no slot ROMs, so its own are always seen; the //c Plus has two banks of 16 KB, which $C028 swaps.
+    constexpr Case cases[] = {
+        {"apple2p", 0x00, 0x80, 0x00, 0x11, 0x11},
+        {"apple2e", 0x00, 0x80, 0x00, 0x11, 0x11},
+        {"apple2c", 0x80, 0x80, 0x80, 0x11, 0x11},
+        {"apple2cp", 0x00, 0x80, 0x00, 0x11, 0x22},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.system);
+        const RunResult run = run_with_key(test.system, KEYCODE_A);
+        if (run.memory.empty()) GTEST_SKIP();
+        EXPECT_THAT(
+            Bytes(run.memory[0].begin() + 12, run.memory[0].end()),
+            ElementsAre(test.cxrom_before, test.cxrom_set, test.cxrom_cleared, test.first_bank, test.after_switch));
     }
 }
 
@@ -143,6 +169,24 @@ TEST_F(Apple2, DoubleHighResolutionShowsFourDotsAsOneColour) {
     // dots next to the screen's edges.
     for (int x = 8; x < 552; x += 13) EXPECT_EQ(dot(run, x, 2), MAGENTA) << x;
     EXPECT_EQ(dot(run, 300, 3), BLACK);
+}
+
+TEST_F(Apple2, ALoadedStateBringsBackTheScreenModeAndTheMachineRunsOn) {
+    if (!install_apple2_firmware("apple2e")) GTEST_SKIP();
+    std::map<int, Picture> pictures;
+    const RunResult run = run_program({.arguments = {"apple2e"},
+                                       .frames = 80,
+                                       .presses = {{20, KEYCODE_D}, {40, KEYCODE_L}, {70, KEYCODE_Q}},
+                                       .peeks = {{0, LASTKEY}},
+                                       .on_frame = [&](int frame) {
+                                           pictures[frame] = headless_picture();
+                                           if (frame == 30) cpu_loadsave_schedule(LOADSAVE_SAVE, 'a');
+                                           if (frame == 50) cpu_loadsave_schedule(LOADSAVE_LOAD, 'a');
+                                       }});
+    // Double high resolution when saved, low resolution before the load, and double high resolution again after.
+    EXPECT_FALSE(pictures[45] == pictures[35]);
+    EXPECT_TRUE(pictures[55] == pictures[35]);
+    EXPECT_THAT(run.memory[0], ElementsAre(0xD1));
 }
 
 TEST_F(Apple2, TheSpeakerSoundsAtTheRateOfItsToggles) {
