@@ -170,7 +170,11 @@ TEST_F(Apple2Disk, ATrackReadsAsItsSectorsAndAWrittenSectorLandsAloneInTheImage)
     for (const auto& [name, order] : {std::pair{"./disk.dsk", &DOS_ORDER}, std::pair{"./disk.po", &PRODOS_ORDER}}) {
         SCOPED_TRACE(name);
         write_file(name, image);
-        const RunResult result = run(name);
+        // The firmware turns the motor off once it has written, which puts the track into the file at once.
+        Bytes while_running;
+        const RunResult result = run(name, 40, [&](int frame) {
+            if (frame == 30) while_running = read_file(name);
+        });
         ASSERT_EQ(result.exit_code, 0);
         const std::map<int, Decoded> sectors = decode_track(result.memory[0]);
         ASSERT_EQ(sectors.size(), 16u);
@@ -180,7 +184,8 @@ TEST_F(Apple2Disk, ATrackReadsAsItsSectorsAndAWrittenSectorLandsAloneInTheImage)
             EXPECT_EQ(sector.data, part(image, (16 * 5 + (*order)[number]) * SECTOR, SECTOR)) << number;
         }
         EXPECT_EQ(result.memory[1][0], 0x00); // writable
-        EXPECT_EQ(read_file(name), with_sector(image, *order, 5, 9, new_sector()));
+        EXPECT_EQ(while_running, with_sector(image, *order, 5, 9, new_sector()));
+        EXPECT_EQ(read_file(name), while_running);
     }
 }
 
