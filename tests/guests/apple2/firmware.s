@@ -4,6 +4,7 @@
 ;   T 40-column text   L low resolution, page 2   H high resolution   X high resolution with text below
 ;   8 80-column text   D double high resolution   S a square wave on the speaker, for ever
 ;   R the disk job's copy of the track, again
+;   M a tone from the sound card in slot 4
 ; Before that it does the disk job that the ROM at $D800 may ask for.
 
 KBD      = $C000
@@ -34,6 +35,10 @@ LCROM    = $C082                ; read ROM, no writes
 LCRAM2   = $C083                ; read and write RAM, bank 2
 LCRAM1   = $C08B                ; read and write RAM, bank 1
 SLOT6    = $C600
+AYCONTROL = $C400               ; the first chip's 6522, port B: what to do with the latch
+AYLATCH  = $C401                ; and port A
+AY_SELECT = 7
+AY_WRITE = 6
 
 PTR      = $00
 ROW      = $02
@@ -235,6 +240,9 @@ loop:   lda KBD
 :       cmp #'D'
         bne :+
         jsr dhires
+:       cmp #'M'
+        bne :+
+        jsr music
 :       cmp #'R'
         bne :+
         jsr redump
@@ -332,6 +340,24 @@ finish: lda DISKJOB
         bne :+
         bit MOTOROFF
 :       rts
+
+; A tone on the first AY-3-8910 of the sound card in slot 4: channel A alone, at full volume, its period 100.
+music:  pha
+        ldx #0
+music1: lda ayregs, x
+        sta AYLATCH
+        lda #AY_SELECT
+        sta AYCONTROL
+        lda ayregs + 1, x
+        sta AYLATCH
+        lda #AY_WRITE
+        sta AYCONTROL
+        inx
+        inx
+        cpx #ayend - ayregs
+        bne music1
+        pla
+        rts
 
 ; The track under the head of drive 1, again.
 redump: pha
@@ -452,6 +478,10 @@ rowlo:  .byte $00, $80, $00, $80, $00, $80, $00, $80
 rowhi:  .byte $00, $00, $01, $01, $02, $02, $03, $03
         .byte $00, $00, $01, $01, $02, $02, $03, $03
         .byte $00, $00, $01, $01, $02, $02, $03, $03
+
+; Register, value.
+ayregs: .byte 0, 100, 1, 0, 7, $3E, 8, 15
+ayend:
 
         .segment "VECTORS"
         .word reset, reset, reset

@@ -198,6 +198,16 @@ TEST_F(Apple2, TheSpeakerSoundsAtTheRateOfItsToggles) {
     EXPECT_NEAR(track.part(0.8).pitch(), CPU_CLOCK / (2 * 1008), 2);
 }
 
+TEST_F(Apple2, TheSoundCardPlaysTheToneItIsGiven) {
+    if (!install_apple2_firmware("apple2p")) GTEST_SKIP();
+    const RunResult run = run_program(
+        {.arguments = {"apple2p", "-nothrottle"}, .frames = 120, .presses = {{20, KEYCODE_M}}, .capture_output = true});
+    const Track track = Track::from_interleaved(run.sound.samples, run.sound.rate, run.sound.channels);
+    // Channel A of the first chip with a period of 100, at the chip's clock of 1,022,727 Hz.
+    EXPECT_NEAR(track.part(0.8).pitch(), 1'022'727 / (16.0 * 100), 3);
+    EXPECT_LT(track.part(0, 0.3).pitch(), 1); // silent before
+}
+
 TEST_F(Apple2, KeysGiveTheirCodesWithTheModifiers) {
     if (!install_apple2_firmware("apple2p")) GTEST_SKIP();
     struct Case {
