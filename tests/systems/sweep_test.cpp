@@ -62,8 +62,10 @@ void check_hardware(const MachineDescription& machine) {
         const CpuCoreInterface& core = get_cpu_interface(cpu.cpu_type);
         EXPECT_NE(core.type, CPU_DUMMY);
         EXPECT_GT(cpu.clock_hz, 0);
-        check_map(cpu.read_map, core.bus.databus_width, low_mask(core.bus.address_bits));
-        check_map(cpu.write_map, core.bus.databus_width, low_mask(core.bus.address_bits));
+        // A board may decode more address lines than the processor's usual bus, as the memory system allows.
+        const Offset last_address = low_mask(cpu.address_bits ? cpu.address_bits : core.bus.address_bits);
+        check_map(cpu.read_map, core.bus.databus_width, last_address);
+        check_map(cpu.write_map, core.bus.databus_width, last_address);
         check_map(cpu.port_read_map, core.bus.databus_width, 0xFFFF);
         check_map(cpu.port_write_map, core.bus.databus_width, 0xFFFF);
     }

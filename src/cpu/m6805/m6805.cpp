@@ -16,9 +16,10 @@ namespace {
 using namespace motorola;
 
 constexpr int ADDRESS_BITS = 11;
-constexpr u16 ADDRESS_MASK = low_mask(ADDRESS_BITS);
+constexpr u16 USUAL_MASK = low_mask(ADDRESS_BITS);
 constexpr u16 STACK_LOW = 0x60, STACK_TOP = 0x7F;
-constexpr u16 VECTOR_IRQ = 0x7FA, VECTOR_SWI = 0x7FC, VECTOR_RESET = 0x7FE;
+/// The vectors, counted down from the top of the address space.
+constexpr u16 IRQ_FROM_TOP = 5, SWI_FROM_TOP = 3, RESET_FROM_TOP = 1;
 constexpr u8 INTERRUPT_MASK = 0x08;
 constexpr int INTERRUPT_CYCLES = 11;
 
@@ -31,7 +32,6 @@ struct M6805Context {
         .negative = 0x04,
         .half_carry = 0x10,
         .clear_keeps_carry = true,
-        .address_mask = ADDRESS_MASK,
     };
 
     u16 pc = 0;        ///< counts on beyond the address bits
@@ -40,6 +40,7 @@ struct M6805Context {
     u8 cc = INTERRUPT_MASK;
     u16 irq_request = 0; ///< latched until it is served
     s32 irq_state = 0;
+    u16 address_mask = USUAL_MASK; ///< as the board gives it at reset
 
     void jump(u16 target) { pc = target; }
 
@@ -106,10 +107,10 @@ void push_state_and_mask(Cpu& cpu) {
 
 void software_interrupt(Cpu& cpu) {
     push_state_and_mask(cpu);
-    jump_through(cpu, VECTOR_SWI);
+    jump_through(cpu, cpu.address_mask - SWI_FROM_TOP);
 }
 
-void pull_pc(Cpu& cpu) { cpu.pc = pull_word(cpu) & ADDRESS_MASK; }
+void pull_pc(Cpu& cpu) { cpu.pc = pull_word(cpu) & cpu.address_mask; }
 
 void return_from_interrupt(Cpu& cpu) {
     cpu.cc = cpu.pull();
@@ -193,10 +194,10 @@ constexpr Map opcode_map = [] {
 /// A request that is masked costs the cycles all the same, before every instruction.
 [[gnu::noinline]] void m6805_service_irq() {
     if (!(live.cc & INTERRUPT_MASK)) {
-        live.pc |= ~ADDRESS_MASK;
+        live.pc |= ~live.address_mask;
         push_state_and_mask(live);
         activecpu_acknowledge_irq(M6805_IRQ_LINE);
-        jump_through(live, VECTOR_IRQ);
+        jump_through(live, live.address_mask - IRQ_FROM_TOP);
         live.irq_request = 0;
     }
     m6805_ICount -= INTERRUPT_CYCLES;
@@ -220,9 +221,12 @@ void m6805_init() {
     section.add("PENDING", live.irq_request).add("IRQ_STATE", live.irq_state);
 }
 
-void m6805_reset(RecordRef) {
+/// A board with more address lines than the chip's 11 says so in an `M6805Config`.
+void m6805_reset(RecordRef parameter) {
     live = {};
-    jump_through(live, VECTOR_RESET);
+    if (const M6805Config* config = parameter.as<M6805Config>())
+        live.address_mask = u16(config->address_mask | STACK_TOP);
+    jump_through(live, live.address_mask - RESET_FROM_TOP);
 }
 
 void m6805_set_irq_line(int, bool asserted) {
@@ -239,7 +243,7 @@ std::optional<u16> stack_entry(int code) {
 u32 m6805_get_reg(int code) {
     if (const auto entry = stack_entry(code)) return read<u16>(live, *entry);
     switch (code) {
-    case REG_PC: return live.pc & ADDRESS_MASK;
+    case REG_PC: return live.pc & live.address_mask;
     case M6805_PC: return live.pc;
     case REG_SP:
     case M6805_S: return within_stack(live.s);
@@ -254,7 +258,7 @@ u32 m6805_get_reg(int code) {
 void m6805_set_reg(int code, u32 value) {
     switch (code) {
     case REG_PC:
-    case M6805_PC: live.pc = value & ADDRESS_MASK; break;
+    case M6805_PC: live.pc = value & live.address_mask; break;
     case REG_SP:
     case M6805_S: live.s = within_stack(value); break;
     case M6805_CC: live.cc = low_byte(value); break;

@@ -16,6 +16,14 @@ namespace motorola {
 
 // The bus. Wide values are big-endian, and wrap around the top of memory.
 
+/// A processor whose address lines are set at its reset keeps the mask in its context; the others in their traits.
+template <class Cpu> constexpr u16 address_mask_of(const Cpu& cpu) {
+    if constexpr (requires { cpu.address_mask; })
+        return cpu.address_mask;
+    else
+        return Cpu::traits.address_mask;
+}
+
 [[gnu::cold, gnu::noinline]] inline u16 read_word_by_bytes(u16 address, u16 address_mask) {
     const u8 high = cached_read(address);
     return make_word(high, cached_read((address + 1) & address_mask));
@@ -26,25 +34,25 @@ namespace motorola {
     cached_write((address + 1) & address_mask, low_byte(value));
 }
 
-template <class T, class Cpu> T read(const Cpu&, u16 address) {
-    address &= Cpu::traits.address_mask;
+template <class T, class Cpu> T read(const Cpu& cpu, u16 address) {
+    address &= address_mask_of(cpu);
     if constexpr (sizeof(T) == 1) {
         return cached_read(address);
     } else {
         const std::uintptr_t distance = page_cache.read[high_byte(address)];
-        if (!distance || low_byte(address) == 0xFF) return read_word_by_bytes(address, Cpu::traits.address_mask);
+        if (!distance || low_byte(address) == 0xFF) return read_word_by_bytes(address, address_mask_of(cpu));
         return load_be<u16>(reinterpret_cast<const u8*>(address + distance));
     }
 }
 
-template <class T, class Cpu> void write(const Cpu&, u16 address, T value) {
-    address &= Cpu::traits.address_mask;
+template <class T, class Cpu> void write(const Cpu& cpu, u16 address, T value) {
+    address &= address_mask_of(cpu);
     if constexpr (sizeof(T) == 1) {
         cached_write(address, value);
     } else {
         const std::uintptr_t distance = page_cache.write[high_byte(address)];
         if (!distance || low_byte(address) == 0xFF)
-            write_word_by_bytes(address, value, Cpu::traits.address_mask);
+            write_word_by_bytes(address, value, address_mask_of(cpu));
         else
             store_be<u16>(reinterpret_cast<u8*>(address + distance), value);
     }
@@ -162,7 +170,7 @@ template <const auto& operation> struct Modify {
 
     template <class Mode, class Cpu> static void run(Cpu& cpu) {
         with_address<Mode>(cpu, [&](u16 address) {
-            address &= Cpu::traits.address_mask;
+            address &= address_mask_of(cpu);
             const std::uintptr_t distance = page_cache.read[high_byte(address)];
             if (!distance || (WRITES && distance != page_cache.write[high_byte(address)])) [[unlikely]]
                 return through_bus(cpu, address);

@@ -86,4 +86,24 @@ TEST(M6805, AnswersForItsRegistersByCode) {
     EXPECT_EQ(bench.peek(0x7F), 0x99);
 }
 
+/// A board that decodes all 16 address lines has its vectors at the top, and nothing wraps at 2K.
+TEST(M6805, ReachesTheAddressesThatItsBoardGives) {
+    static constexpr M6805Config sixteen_bits = {.address_mask = 0xFFFF};
+    ProgramBench bench(CPU_M6805, {0xCF, 0xF8, 0x20, 0x83}, [](MachineDescription& machine) { // STX $F820; SWI
+        machine.cpus[0].address_bits = 16;
+        machine.cpus[0].reset_param = &sixteen_bits;
+    });
+    bench.poke(0xFFFE, {0x04, 0x00});
+    bench.poke(0x07FE, {0x12, 0x34});
+    bench.reset();
+    EXPECT_EQ(bench.reg(REG_PC), 0x0400u);
+    bench.set_reg(X, 7);
+    bench.step(2);
+    EXPECT_EQ(bench.peek(0xF820), 7);
+    EXPECT_EQ(bench.peek(0x0020), 0);
+    EXPECT_EQ(bench.reg(REG_PC), handler_of(0xFFFC));
+    bench.set_reg(M6805_PC, 0xF123);
+    EXPECT_EQ(bench.reg(REG_PC), 0xF123u);
+}
+
 } // namespace
