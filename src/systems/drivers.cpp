@@ -13,7 +13,7 @@ extern const Family gameboy_family, genesis_family, saturn_family, sms_family, n
     adam_family, jupiter_family, aquarius_family, galaxy_family, vc4000_family, nascom1_family, tutor_family,
     pdp1_family, apexc_family, arcadia_family, uk101_family, sord_family, channelf_family, tm990189_family,
     microtan_family, astrocde_family, mtx_family;
-extern const Family odyssey2_family, advision_family;
+extern const Family odyssey2_family, advision_family, comquest_family;
 extern const Family apple2_family, apple1_family;
 extern const Family vic20_family;
 extern const Family ti990_family;
@@ -87,6 +87,7 @@ constexpr const Family* families[] = {
     &vic20_family,
     &advision_family,
     &apf_family,
+    &comquest_family,
 };
 // clang-format on
 
