@@ -235,3 +235,8 @@ u8 pia_get_input_ca1(int which) { return chip_at(which).a.in_c1; }
 u8 pia_get_input_ca2(int which) { return chip_at(which).a.in_c2; }
 u8 pia_get_input_cb1(int which) { return chip_at(which).b.in_c1; }
 u8 pia_get_input_cb2(int which) { return chip_at(which).b.in_c2; }
+
+u8 pia_get_port_b(int which) {
+    const Side& side = chip_at(which).b;
+    return port_levels(side.out, side.in, side.ddr);
+}

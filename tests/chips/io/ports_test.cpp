@@ -46,8 +46,10 @@ TEST_F(Chips, PiaScansAMatrixAndStrobes) {
     pia_0_w(3, 0x04);
     EXPECT_EQ(pia_0_r(1), 0x41);
     pia_0_w(1, 0xFB); // stays in the latch until the port is an output
+    EXPECT_EQ(pia_get_port_b(0), 0x41);
     pia_0_w(3, 0x00);
     pia_0_w(1, 0xFF);
+    EXPECT_EQ(pia_get_port_b(0), 0xFB);
     pia_0_w(2, 0x2C);
     EXPECT_EQ(pia_0_r(0), 0xEF);
     EXPECT_THAT(seen, ElementsAre(1, 0, 1));
