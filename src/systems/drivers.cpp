@@ -19,6 +19,7 @@ extern const Family vic20_family;
 extern const Family ti990_family;
 extern const Family apf_family;
 extern const Family einstein_family;
+extern const Family atari_family;
 
 namespace {
 
@@ -57,6 +58,7 @@ constexpr const Family* families[] = {
     &lynx_family,
     &pce_family,
     &pc_family,
+    &atari_family,
     &a2600_family,
     &intv_family,
     &vectrex_family,

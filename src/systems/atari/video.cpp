@@ -1,0 +1,179 @@
+// The Atari frame, a scanline at a time: the interrupt routine that starts each line, the timed steps inside it (the
+// fetch, the rendering, the CPU held while ANTIC takes the bus, horizontal sync), the vertical blank, and the drawing
+// of each finished line, with the filter that imitates a television's colour artifacts.
+#include "base/text.h"
+#include "core/interrupts.h"
+#include "core/machine.h"
+#include "core/message.h"
+#include "core/scheduler.h"
+#include "input/ports.h"
+#include "systems/atari/atari.h"
+#include "video/drawgfx.h"
+#include "video/generic.h"
+#include "video/screen.h"
+
+#include <cstdarg>
+
+namespace atari {
+namespace {
+
+constexpr int TRIGGER_HSYNC = 64717;
+constexpr u32 HOLD_START = 72; ///< from the rendering; the hold ends at cycle 104 of the line
+constexpr u32 REFRESH_CYCLES = 9;
+constexpr Offset NMIEN = 0x0E, NMIST = 0x0F;
+constexpr u8 VBI = 0x40;
+/// The rows of the screen that are drawn.
+constexpr u32 FIRST_ROW = 11, LAST_ROW = 235;
+constexpr int LINE_PIXELS = 384, LEFT_BORDER = 12, SHOWN_CLOCKS = 172;
+
+u32 lines_per_frame() { return u32(Machine->description->screen_height); }
+
+// ---- Drawing a finished line.
+
+/// A high-resolution clock's two half-pixels seen through the history of the pixels beside them.
+void artifact_line(std::span<u8, LINE_PIXELS> line, const u8* clocks, bool text) {
+    const Gtia& g = atari_state.gtia;
+    const u8 luminance = g.colpf[1] & 0x0F;
+    const u8 ground_color = text ? g.colpf[2] : g.colbk;
+    const u8 hue = ground_color & 0xF0;
+    const u8 shift3 = u8(((hue + 0x30) & 0xF0) | luminance), shift7 = u8(((hue + 0x70) & 0xF0) | luminance);
+    const u8 lit = hue | luminance;
+    const u8 pattern_base = text ? 0x40 : 0x80;
+    // For the window values 0-7 of three half-pixels, the left and the right pixel.
+    const u8 lone_lit_left = text ? shift3 : shift7, lone_lit_right = text ? shift7 : shift3;
+    const auto pick = [&](int window, bool is_left) -> u8 {
+        switch (window) {
+        case 2: return is_left ? lone_lit_left : lone_lit_right;
+        case 5: return is_left ? lone_lit_right : lone_lit_left;
+        case 3:
+        case 6:
+        case 7: return lit;
+        default: return ground_color;
+        }
+    };
+    const auto& lookup = atari_state.antic.color_lookup;
+    u32 history = 0;
+    for (int j = 0; j < SHOWN_CLOCKS + 4; ++j) {
+        const u8 code = clocks[j];
+        history = (history << 2) & 0xFF;
+        u8* pixels = &line[LEFT_BORDER + 2 * j];
+        if (const int pattern = code - pattern_base; pattern >= 0 && pattern < 0x40 && (pattern & 0x0F) == 0) {
+            history += u32(pattern >> 4);
+            pixels[0] = pick(int(history >> 1 & 7), true);
+            pixels[1] = pick(int(history & 7), false);
+        } else {
+            pixels[0] = pixels[1] = lookup[code][0];
+        }
+    }
+}
+
+void antic_refresh_line() {
+    Antic& a = atari_state.antic;
+    if (++a.scanline == lines_per_frame()) {
+        a.scanline = 0;
+        a.lines_left = 0;
+    }
+    const u32 row = a.scanline;
+    if (row < FIRST_ROW || row > LAST_ROW) return;
+    std::array<u8, LINE_PIXELS> line;
+    const u8 background = a.color_lookup[0x00][0];
+    line.fill(background);
+    const u8* clocks = a.color_clocks.data() + 44 - a.hscroll_latch;
+    const u32 mode = a.command & 0x0F;
+    if (atari_state.board.tv_artifacts && (mode == 2 || mode == 3 || mode == 15)) {
+        artifact_line(line, clocks, mode != 15);
+        std::fill(line.begin() + LEFT_BORDER + 2 * (SHOWN_CLOCKS + 4), line.end(), background);
+    } else {
+        for (int j = 0; j < SHOWN_CLOCKS; ++j) {
+            const auto& pixels = a.color_lookup[clocks[j]];
+            line[LEFT_BORDER + 2 * j] = pixels[0];
+            line[LEFT_BORDER + 2 * j + 1] = pixels[1];
+        }
+    }
+    draw_scanline8(tmpbitmap, LEFT_BORDER, int(row), std::span(line).first(LINE_PIXELS - LEFT_BORDER),
+                   Machine->pens.first(256));
+}
+
+// ---- The timed steps of a line.
+
+void antic_line_done(int) {
+    Antic& a = atari_state.antic;
+    if (a.wsync_pending) {
+        cpu_trigger(TRIGGER_HSYNC);
+        a.wsync_pending = false;
+    }
+    cpunum_resume(0, SUSPEND_REASON_SPIN);
+    antic_refresh_line();
+}
+
+/// From here to cycle 104 the CPU does nothing: ANTIC has the bus.
+void antic_steal_cycles(int) {
+    Antic& a = atari_state.antic;
+    antic_after_cycles(a.stolen_cycles, antic_line_done);
+    a.stolen_cycles = 0;
+    cpunum_suspend(0, SUSPEND_REASON_SPIN, true);
+}
+
+template <Model model> void scanline_interrupt() {
+    Antic& a = atari_state.antic;
+    if (a.scanline < VBLANK_LINE) {
+        antic_fetch_line();
+        return;
+    }
+    if (a.scanline == VBLANK_LINE) {
+        gtia_update_triggers(model);
+        if (model == MODEL_5200)
+            a5200_handle_keypads();
+        else
+            a800_handle_keyboard();
+        a.lines_left = int(lines_per_frame() - VBLANK_LINE);
+        a.renderer = antic_mode_0_xx;
+        if (a.write_regs[NMIEN] & VBI) {
+            a.read_regs[NMIST] |= VBI;
+            cpu_set_irq_line(0, IRQ_LINE_NMI, PULSE_LINE);
+        }
+    }
+    antic_refresh_line();
+}
+
+} // namespace
+
+void antic_scanline_render(int) {
+    Antic& a = atari_state.antic;
+    a.renderer();
+    antic_fetch_pm();
+    gtia_render();
+    a.stolen_cycles += REFRESH_CYCLES;
+    antic_after_cycles(HOLD_START - a.stolen_cycles, antic_steal_cycles);
+}
+
+void a400_interrupt() { scanline_interrupt<MODEL_400>(); }
+void a800_interrupt() { scanline_interrupt<MODEL_800>(); }
+void a800xl_interrupt() { scanline_interrupt<MODEL_800XL>(); }
+void a5200_interrupt() { scanline_interrupt<MODEL_5200>(); }
+
+bool video_start_atari() {
+    atari_state.antic = {};
+    atari_state.gtia = {};
+    atari_state.antic.renderer = antic_mode_0_xx;
+    return video_start_generic_bitmapped();
+}
+
+void video_update_atari(Bitmap& bitmap, const Rect& clip) {
+    video_update_generic_bitmapped(bitmap, clip);
+    const u8 artifacts = readinputport(CONSOLE_PORT) & 0x40;
+    if (artifacts != atari_state.board.tv_artifacts) {
+        atari_state.board.tv_artifacts = artifacts;
+        schedule_full_refresh();
+    }
+}
+
+void atari_frame_message(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    pending_message.text = vstrprintf(format, arguments);
+    va_end(arguments);
+    pending_message.frames = int(Machine->description->frame_rate * 0.5f);
+}
+
+} // namespace atari
