@@ -105,27 +105,32 @@ constexpr int bytes_per_line(int mode, int width) {
     return width;
 }
 
+/// What a line's characters are read with, held apart from the state that the line's stores might overwrite.
+struct Glyphs {
+    u32 base, row;
+    u8 inverse_xor, inverse_and;
+};
+
 /// The glyph row of a character, with the inverse applied for modes 2 and 3.
-template <Conversion conversion> u16 convert(u8 b) {
-    const Antic& a = antic();
-    const u32 row = a.char_row;
+template <Conversion conversion> [[gnu::always_inline]] inline u16 convert(u8 b, const Glyphs& glyphs) {
+    const u32 row = glyphs.row;
     if constexpr (conversion == HIRES_TEXT || conversion == DESCENDERS) {
         u8 glyph = 0;
         if constexpr (conversion == HIRES_TEXT) {
-            glyph = read(a.charset_base + (b & 0x7F) * 8 + row);
+            glyph = read(glyphs.base + (b & 0x7F) * 8 + row);
         } else {
             const bool descender = (b & 0x60) == 0x60;
             const bool blank = descender ? row < 2 : row == 8 || row == 9;
-            if (!blank) glyph = read(a.charset_base + (b & 0x7F) * 8 + (descender ? row & 7 : row));
+            if (!blank) glyph = read(glyphs.base + (b & 0x7F) * 8 + (descender ? row & 7 : row));
         }
-        if (b & 0x80) glyph = (glyph ^ a.char_xor) & a.char_and;
+        if (b & 0x80) glyph = (glyph ^ glyphs.inverse_xor) & glyphs.inverse_and;
         return glyph;
     } else if constexpr (conversion == TEXT4 || conversion == TEXT4_TALL) {
         const u32 glyph_row = conversion == TEXT4 ? row : row >> 1;
-        return u16((b >> 7) << 8 | read(a.charset_base + (b & 0x7F) * 8 + glyph_row));
+        return u16((b >> 7) << 8 | read(glyphs.base + (b & 0x7F) * 8 + glyph_row));
     } else if constexpr (conversion == TEXT_BITS || conversion == TEXT_BITS_TALL) {
         const u32 glyph_row = conversion == TEXT_BITS ? row : row >> 1;
-        return u16((b >> 6) << 8 | read(a.charset_base + (b & 0x3F) * 8 + glyph_row));
+        return u16((b >> 6) << 8 | read(glyphs.base + (b & 0x3F) * 8 + glyph_row));
     } else {
         return b;
     }
@@ -159,9 +164,10 @@ template <int mode, int width> void render() {
     constexpr int first_clock = 32 + 2 * (48 - width);
     const auto& expansion = expansion_of<mode>();
     u8* clocks = a.color_clocks.data() + first_clock;
+    const Glyphs glyphs = {a.charset_base, a.char_row, a.char_xor, a.char_and};
+    const u32 page = a.video_page, offset = a.video_offset;
     for (int i = 0; i < bytes; ++i) {
-        const u16 entry = convert<conversion_of(mode)>(read(a.video_page + ((a.video_offset + i) & 0x0FFF)));
-        a.line_fetch[i] = entry;
+        const u16 entry = convert<conversion_of(mode)>(read(page + ((offset + i) & 0x0FFF)), glyphs);
         std::memcpy(clocks + i * codes, expansion[entry].data(), codes);
     }
     if constexpr (width < 48) {
@@ -273,7 +279,7 @@ void read_instruction() {
     } else if (mode == 1) {
         if (instruction & INTERRUPT) {
             instruction &= ~u32(INTERRUPT);
-            antic_after_cycles(DLI_DELAY, antic_issue_dli);
+            antic_after_cycles(DLI_DELAY, STEP_DLI);
         }
         const u32 low = read(a.dl_page + a.dl_offset);
         a.dl_offset = (a.dl_offset + 1) & 0x3FF;
@@ -296,8 +302,15 @@ void read_instruction() {
 
 } // namespace
 
-void antic_after_cycles(u32 cycles, TimerCallback callback) {
-    timer_set(cycles * cpu_getscanlineperiod() / 114, 0, callback);
+void antic_start_timers() {
+    constexpr TimerCallback steps[LINE_STEPS] = {antic_issue_dli, antic_scanline_render, antic_steal_cycles,
+                                                 antic_line_done};
+    for (int step = 0; step < LINE_STEPS; ++step) antic().line_timers[step] = timer_alloc(steps[step]);
+}
+
+/// No step is ever due twice at once: each comes later in its line than the same step of the line before.
+void antic_after_cycles(u32 cycles, LineStep step) {
+    timer_adjust(antic().line_timers[step], cycles * cpu_getscanlineperiod() / 114);
 }
 
 void antic_mode_0_xx() {
@@ -378,8 +391,8 @@ void antic_fetch_line() {
     }
     a.read_regs[NMIST] &= ~DLI;
     if (a.lines_left == 1 && a.command & INTERRUPT && a.write_regs[NMIEN] & DLI)
-        antic_after_cycles(DLI_DELAY, antic_issue_dli);
-    antic_after_cycles(RENDER_DELAY, antic_scanline_render);
+        antic_after_cycles(DLI_DELAY, STEP_DLI);
+    antic_after_cycles(RENDER_DELAY, STEP_RENDER);
 }
 
 void antic_fetch_pm() {
@@ -391,14 +404,13 @@ void antic_fetch_pm() {
     const u32 line = single ? a.scanline : a.scanline >> 1;
     const u32 area = single ? 0x100 : 0x80;
     const bool counted = single || a.scanline % 2 == 0;
-    constexpr Offset GRAFP0 = 0x0D, GRAFM = 0x11;
     if (dma & MISSILE_DMA) {
         if (counted) a.stolen_cycles += 1;
-        MWA_GTIA(GRAFM, read(base + 3 * area + line));
+        gtia_grafm_w(read(base + 3 * area + line));
     }
     if (dma & PLAYER_DMA) {
         if (counted) a.stolen_cycles += 4;
-        for (u32 player = 0; player < 4; ++player) MWA_GTIA(GRAFP0 + player, read(base + (4 + player) * area + line));
+        for (int player = 0; player < 4; ++player) gtia_grafp_w(player, read(base + (4 + player) * area + line));
     }
 }
 

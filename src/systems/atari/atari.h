@@ -31,6 +31,9 @@ inline constexpr int FIRST_DISPLAY_LINE = 8, VBLANK_LINE = 248;
 
 using Renderer = void (*)();
 
+/// The timed steps of a line after its start, each with a timer of its own.
+enum LineStep { STEP_DLI, STEP_RENDER, STEP_STEAL, STEP_DONE, LINE_STEPS };
+
 /// ANTIC's state, and the colour-clock line that it and GTIA build.
 struct Antic {
     u32 command = 0;       ///< the display-list instruction of the mode line, 0 when none is read
@@ -47,12 +50,14 @@ struct Antic {
     u8 char_row = 0;
     bool wsync_pending = false;
     Renderer renderer = nullptr;
-    std::array<u16, 48> line_fetch{}; ///< the bytes of the line, as the mode converts them
+    std::array<Timer, LINE_STEPS> line_timers{};
 
     std::array<u8, 288> color_clocks{}; ///< a colour code for each colour clock
     std::array<u8, 288> pm_bits{};      ///< the players and missiles on each colour clock
     /// For each colour code, the palette entries of its left and right pixel.
     std::array<std::array<u8, 2>, 256> color_lookup{};
+    /// The same as the two pixels of the work bitmap, side by side in memory.
+    std::array<u64, 256> pixel_pairs{};
 };
 
 /// GTIA's registers and objects.
@@ -105,14 +110,19 @@ void antic_reset();
 void antic_fetch_line();
 void antic_fetch_pm();
 void antic_mode_0_xx();
+/// Once a run, before the first line.
+void antic_start_timers();
 /// After so many of ANTIC's cycles, 114 to the core's scanline period.
-void antic_after_cycles(u32 cycles, TimerCallback callback);
+void antic_after_cycles(u32 cycles, LineStep step);
 
 // gtia.cpp
 
 u8 MRA_GTIA(Offset offset);
 void MWA_GTIA(Offset offset, u8 data);
 void gtia_reset();
+/// ANTIC's player and missile DMA, which writes GRAFM and GRAFP0-3.
+void gtia_grafm_w(u8 data);
+void gtia_grafp_w(int player, u8 data);
 void gtia_render();
 void gtia_update_triggers(Model model);
 
@@ -123,6 +133,8 @@ void a800_interrupt();
 void a800xl_interrupt();
 void a5200_interrupt();
 void antic_scanline_render(int);
+void antic_steal_cycles(int);
+void antic_line_done(int);
 bool video_start_atari();
 void video_update_atari(Bitmap& bitmap, const Rect& clip);
 /// A message at the bottom of the screen for half a second.

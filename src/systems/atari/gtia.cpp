@@ -4,8 +4,10 @@
 #include "core/machine.h"
 #include "input/ports.h"
 #include "systems/atari/atari.h"
+#include "video/generic.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace atari {
 namespace {
@@ -37,22 +39,30 @@ Gtia& gtia() { return atari_state.gtia; }
 
 // ---- The colour lookup.
 
-void both(u8 code, u8 color) { atari_state.antic.color_lookup[code] = {color, color}; }
-void left(u8 code, u8 color) { atari_state.antic.color_lookup[code][0] = color; }
-void right(u8 code, u8 color) { atari_state.antic.color_lookup[code][1] = color; }
+template <typename Pixel> void set_entry_as(u8 code, u8 left_color, u8 right_color) {
+    Antic& a = atari_state.antic;
+    a.color_lookup[code] = {left_color, right_color};
+    const std::array<Pixel, 2> pixels = {Pixel(Machine->pens[left_color]), Pixel(Machine->pens[right_color])};
+    std::memcpy(&a.pixel_pairs[code], pixels.data(), sizeof(pixels));
+}
+void set_entry(u8 code, u8 left_color, u8 right_color) {
+    with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) { set_entry_as<Pixel>(code, left_color, right_color); });
+}
+void both(u8 code, u8 color) { set_entry(code, color, color); }
 
 /// The colour of a lit half-clock pixel over a colour: its hue with COLPF1's luminance.
 u8 mix(u8 color) { return (color & 0xF0) | (gtia().colpf[1] & 0x0F); }
 
-/// Code `solid` and the four patterns of half-clock pixels from `patterns` over a colour.
-void set_patterns(u8 patterns, u8 color) {
+/// Code `patterns` and the three after it by 0x10: the four patterns of half-clock pixels over a colour.
+template <typename Pixel> void set_patterns_as(u8 patterns, u8 color) {
     const u8 lit = mix(color);
-    both(patterns, color);
-    left(patterns + 0x10, color);
-    right(patterns + 0x10, lit);
-    left(patterns + 0x20, lit);
-    right(patterns + 0x20, color);
-    both(patterns + 0x30, lit);
+    set_entry_as<Pixel>(patterns, color, color);
+    set_entry_as<Pixel>(patterns + 0x10, color, lit);
+    set_entry_as<Pixel>(patterns + 0x20, lit, color);
+    set_entry_as<Pixel>(patterns + 0x30, lit, lit);
+}
+void set_patterns(u8 patterns, u8 color) {
+    with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) { set_patterns_as<Pixel>(patterns, color); });
 }
 
 void set_player_color(int n) {
@@ -73,13 +83,16 @@ void set_playfield_color(int n) {
 
 void set_background_color() {
     const u8 color = gtia().colbk;
-    both(0x00, color);
-    for (int i = 0; i < 8; ++i) both(u8(0xD8 + i), color);
-    set_patterns(0x80, color);
-    for (int i = 0; i < 16; ++i) {
-        both(u8(0xC0 + i), u8((color & 0xF0) + i));
-        both(u8(0xE0 + i), u8(16 * i + (color & 0x0F)));
-    }
+    with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
+        set_patterns_as<Pixel>(0x80, color);
+        set_entry_as<Pixel>(0x00, color, color);
+        for (int i = 0; i < 8; ++i) set_entry_as<Pixel>(u8(0xD8 + i), color, color);
+        for (int i = 0; i < 16; ++i) {
+            const u8 hue_step = u8((color & 0xF0) + i), luminance_step = u8(16 * i + (color & 0x0F));
+            set_entry_as<Pixel>(u8(0xC0 + i), hue_step, hue_step);
+            set_entry_as<Pixel>(u8(0xE0 + i), luminance_step, luminance_step);
+        }
+    });
 }
 
 /// Every entry from the registers as they stand, so that a register never written shows its own value too.
@@ -260,17 +273,30 @@ void recompute_missiles() {
 
 constexpr int clocks_a_bit(u8 size) { return size == 3 ? 4 : size == 0 ? 1 : 2; }
 
-void plot(int object, u8 graphics, int width) {
-    u8* bits = atari_state.antic.pm_bits.data() + gtia().hpos[object];
+/// Marks the object's bits in the line; returns the first and the last entry that it may have marked.
+std::pair<int, int> plot(int object, u8 graphics, int width) {
+    const int start = gtia().hpos[object];
+    u8* bits = atari_state.antic.pm_bits.data() + start;
     const u8 mark = u8(object < 4 ? 1 << object : 0x10 << (object - 4));
     const int count = object < 4 ? 8 : 2;
     for (int i = 0; i < count; ++i, bits += width) {
         if (graphics & (0x80 >> i))
             for (int j = 0; j < width; ++j) bits[j] |= mark;
     }
+    return {start, start + count * width - 1};
 }
 
 } // namespace
+
+void gtia_grafm_w(u8 data) {
+    gtia().graf[4][0] = data;
+    recompute_missiles();
+}
+
+void gtia_grafp_w(int player, u8 data) {
+    gtia().graf[player][0] = data;
+    recompute_player(player);
+}
 
 u8 MRA_GTIA(Offset offset) {
     Gtia& g = gtia();
@@ -344,14 +370,20 @@ void gtia_render() {
     Gtia& g = gtia();
     if (a.scanline < FIRST_DISPLAY_LINE || a.scanline > 255) return;
     const u8* table = priority_tables().data() + (g.prior & 0x3F) * 2048;
+    // Only the clocks that some object covers need a look.
+    int first = 224, last = 31;
+    const auto widen = [&](std::pair<int, int> span) {
+        first = std::min(first, span.first);
+        last = std::max(last, span.second);
+    };
     for (int n = 0; n < 4; ++n)
-        if (g.object_graphics[n]) plot(n, g.object_graphics[n], clocks_a_bit(g.sizep[n]));
+        if (g.object_graphics[n]) widen(plot(n, g.object_graphics[n], clocks_a_bit(g.sizep[n])));
     for (int n = 0; n < 4; ++n)
-        if (g.object_graphics[4 + n]) plot(4 + n, g.object_graphics[4 + n], clocks_a_bit(g.sizem));
+        if (g.object_graphics[4 + n]) widen(plot(4 + n, g.object_graphics[4 + n], clocks_a_bit(g.sizem)));
 
     u8* clocks = a.color_clocks.data() + 32 - a.hscroll_latch;
     u8* bits = a.pm_bits.data() + 32;
-    for (int i = 0; i < 192; ++i) {
+    for (int i = std::max(first, 32) - 32; i <= std::min(last, 223) - 32; ++i) {
         const u8 objects = bits[i];
         if (!objects) continue;
         bits[i] = 0;

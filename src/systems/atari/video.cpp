@@ -12,7 +12,9 @@
 #include "video/generic.h"
 #include "video/screen.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstring>
 
 namespace atari {
 namespace {
@@ -67,6 +69,23 @@ void artifact_line(std::span<u8, LINE_PIXELS> line, const u8* clocks, bool text)
     }
 }
 
+/// The two pixels of each colour clock from bitmap x 24, with the background beside them.
+template <typename Pixel> void draw_row(Pixel* row, const u8* clocks) {
+    const auto& pairs = atari_state.antic.pixel_pairs;
+    Pixel background;
+    std::memcpy(&background, &pairs[0x00], sizeof(Pixel));
+    std::fill(row + LEFT_BORDER, row + 2 * LEFT_BORDER, background);
+    Pixel* out = row + 2 * LEFT_BORDER;
+    static_assert(SHOWN_CLOCKS % 4 == 0);
+    for (int j = 0; j < SHOWN_CLOCKS; j += 4, out += 8) {
+        std::memcpy(out, &pairs[clocks[j]], 2 * sizeof(Pixel));
+        std::memcpy(out + 2, &pairs[clocks[j + 1]], 2 * sizeof(Pixel));
+        std::memcpy(out + 4, &pairs[clocks[j + 2]], 2 * sizeof(Pixel));
+        std::memcpy(out + 6, &pairs[clocks[j + 3]], 2 * sizeof(Pixel));
+    }
+    std::fill(out, row + LINE_PIXELS, background);
+}
+
 void antic_refresh_line() {
     Antic& a = atari_state.antic;
     if (++a.scanline == lines_per_frame()) {
@@ -75,43 +94,19 @@ void antic_refresh_line() {
     }
     const u32 row = a.scanline;
     if (row < FIRST_ROW || row > LAST_ROW) return;
+    const u8* clocks = a.color_clocks.data() + 44 - a.hscroll_latch;
+    const u32 mode = a.command & 0x0F;
+    if (!atari_state.board.tv_artifacts || !(mode == 2 || mode == 3 || mode == 15)) {
+        with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) { draw_row(tmpbitmap.row<Pixel>(int(row)), clocks); });
+        return;
+    }
     std::array<u8, LINE_PIXELS> line;
     const u8 background = a.color_lookup[0x00][0];
     line.fill(background);
-    const u8* clocks = a.color_clocks.data() + 44 - a.hscroll_latch;
-    const u32 mode = a.command & 0x0F;
-    if (atari_state.board.tv_artifacts && (mode == 2 || mode == 3 || mode == 15)) {
-        artifact_line(line, clocks, mode != 15);
-        std::fill(line.begin() + LEFT_BORDER + 2 * (SHOWN_CLOCKS + 4), line.end(), background);
-    } else {
-        for (int j = 0; j < SHOWN_CLOCKS; ++j) {
-            const auto& pixels = a.color_lookup[clocks[j]];
-            line[LEFT_BORDER + 2 * j] = pixels[0];
-            line[LEFT_BORDER + 2 * j + 1] = pixels[1];
-        }
-    }
+    artifact_line(line, clocks, mode != 15);
+    std::fill(line.begin() + LEFT_BORDER + 2 * (SHOWN_CLOCKS + 4), line.end(), background);
     draw_scanline8(tmpbitmap, LEFT_BORDER, int(row), std::span(line).first(LINE_PIXELS - LEFT_BORDER),
                    Machine->pens.first(256));
-}
-
-// ---- The timed steps of a line.
-
-void antic_line_done(int) {
-    Antic& a = atari_state.antic;
-    if (a.wsync_pending) {
-        cpu_trigger(TRIGGER_HSYNC);
-        a.wsync_pending = false;
-    }
-    cpunum_resume(0, SUSPEND_REASON_SPIN);
-    antic_refresh_line();
-}
-
-/// From here to cycle 104 the CPU does nothing: ANTIC has the bus.
-void antic_steal_cycles(int) {
-    Antic& a = atari_state.antic;
-    antic_after_cycles(a.stolen_cycles, antic_line_done);
-    a.stolen_cycles = 0;
-    cpunum_suspend(0, SUSPEND_REASON_SPIN, true);
 }
 
 template <Model model> void scanline_interrupt() {
@@ -138,13 +133,33 @@ template <Model model> void scanline_interrupt() {
 
 } // namespace
 
+// ---- The timed steps of a line.
+
+void antic_line_done(int) {
+    Antic& a = atari_state.antic;
+    if (a.wsync_pending) {
+        cpu_trigger(TRIGGER_HSYNC);
+        a.wsync_pending = false;
+    }
+    cpunum_resume(0, SUSPEND_REASON_SPIN);
+    antic_refresh_line();
+}
+
+/// From here to cycle 104 the CPU does nothing: ANTIC has the bus.
+void antic_steal_cycles(int) {
+    Antic& a = atari_state.antic;
+    antic_after_cycles(a.stolen_cycles, STEP_DONE);
+    a.stolen_cycles = 0;
+    cpunum_suspend(0, SUSPEND_REASON_SPIN, true);
+}
+
 void antic_scanline_render(int) {
     Antic& a = atari_state.antic;
     a.renderer();
     antic_fetch_pm();
     gtia_render();
     a.stolen_cycles += REFRESH_CYCLES;
-    antic_after_cycles(HOLD_START - a.stolen_cycles, antic_steal_cycles);
+    antic_after_cycles(HOLD_START - a.stolen_cycles, STEP_STEAL);
 }
 
 void a400_interrupt() { scanline_interrupt<MODEL_400>(); }
@@ -156,6 +171,7 @@ bool video_start_atari() {
     atari_state.antic = {};
     atari_state.gtia = {};
     atari_state.antic.renderer = antic_mode_0_xx;
+    antic_start_timers();
     return video_start_generic_bitmapped();
 }
 
