@@ -316,6 +316,39 @@ TEST(Atari8Bit, RefusesCartridgesThatTheSlotsCannotHold) {
     }
 }
 
+// ---- The keyboard, console keys, triggers and keypads, as POKEY and GTIA show them.
+
+TEST(Atari8Bit, HandsTheKeysToPokeyAndTheConsoleKeysAndTriggersToGtia) {
+    const ScratchFolder folder;
+    install_firmware("a800", idle_firmware());
+    install_firmware("a5200", idle_firmware());
+    constexpr Offset KBCODE = 0xD209, TRIG0 = 0xD010, CONSOL = 0xD01F;
+    const struct {
+        const char* system;
+        std::vector<KeyPress> presses;
+        Offset address;
+        u8 expected;
+    } cases[] = {
+        {"a800", {{2, KEYCODE_A, 20}}, KBCODE, 0x3F},
+        {"a800", {{2, KEYCODE_LSHIFT, 20}, {2, KEYCODE_6, 20}}, KBCODE, 0x47},
+        {"a800", {{2, KEYCODE_LCONTROL, 20}, {2, KEYCODE_A, 20}}, KBCODE, 0xBF},
+        {"a800", {{2, KEYCODE_INSERT, 20}}, KBCODE, 0x77},
+        {"a800", {}, KBCODE, 0x09},
+        {"a800", {{2, KEYCODE_F1, 20}}, CONSOL, 0x06},
+        {"a800", {{2, KEYCODE_F3, 20}}, CONSOL, 0x03},
+        {"a800", {}, TRIG0, 0x01},
+        {"a800", {{2, KEYCODE_LCONTROL, 20}}, TRIG0, 0x00},
+        {"a5200", {{2, KEYCODE_1_PAD, 20}}, 0xE809, 0x3F},
+        {"a5200", {{2, KEYCODE_0_PAD, 20}}, 0xE809, 0x25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.system << " " << std::hex << c.address << " " << int(c.expected));
+        const RunResult run =
+            run_program({.arguments = {c.system}, .frames = 10, .presses = c.presses, .peeks = {{0, c.address, 1}}});
+        EXPECT_THAT(run.memory[0], ElementsAre(c.expected));
+    }
+}
+
 // ---- The disk drives, spoken to through POKEY's serial port and the PIA's command line.
 
 constexpr Offset SERIAL = 0xD20D, PBCTL = 0xD303;
