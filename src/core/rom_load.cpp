@@ -84,6 +84,8 @@ void verify_file(Loading& loading, const RomModule& entry, u32 length, const Fil
     const HashString found = kalp_fhash(file);
     if (entry.hash.no_dump)
         loading.warn(strprintf("%-12s NO GOOD DUMP KNOWN\n", entry.name));
+    else if (expected.empty())
+        return; // a list without checksums for a file takes any contents
     else if (!hash_data_is_equal(expected, found))
         report_wrong_checksums(loading, entry.name, expected, found);
     else if (entry.hash.bad_dump)

@@ -84,6 +84,12 @@ TEST_F(RomLoad, OnlyTheChosenBiosIsLoaded) {
     }
 }
 
+TEST_F(RomLoad, AFileListedWithoutChecksumsTakesAnyContents) {
+    EXPECT_TRUE(load({REGION, rom_file("abcd", 0, 4, {})}));
+    EXPECT_EQ(region().substr(0, 4), "abcd");
+    EXPECT_EQ(report, "");
+}
+
 TEST_F(RomLoad, WrongFilesWarnAndMissingOnesFail) {
     EXPECT_TRUE(load({REGION, rom_file("abcd", 0, 6, crc(0x1234)), rom_file("gone", 8, 2, crc(1), ROM_OPTIONAL),
                       rom_file("unknown", 10, 2, NO_DUMP)}));
