@@ -264,7 +264,8 @@ void send_backup() {
     }
     buffers(7);
     const auto& items = link.transfer.variables;
-    if (link.backup_item >= items.size()) return end_transfer();
+    if ((link.state == 1 || link.state == 6 || link.state == 7) && link.backup_item >= items.size())
+        return end_transfer();
     switch (link.state) {
     case 1:
         if (!send_bits(items[link.backup_item].header)) link.state = 2;

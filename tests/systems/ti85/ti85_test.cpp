@@ -390,3 +390,148 @@ TEST(Ti85, ALinkFileOfTheOtherModelOrCutShortIsRefused) {
         EXPECT_EQ(read_file(name), contents);
     }
 }
+
+namespace {
+
+/// A backup whose three parts hold 3, 0 and 2 bytes.
+std::vector<u8> backup_file() {
+    std::vector<u8> file = variable_file("**TI85**");
+    file.resize(55);
+    const std::vector<std::vector<u8>> parts = {{0x11, 0x22, 0x33}, {}, {0x44, 0x55}};
+    file.insert(file.end(), {9, 0, 3, 0, 0x1D, 0, 0, 2, 0, 0xAB, 0xCD});
+    for (const auto& part : parts) {
+        file.insert(file.end(), {u8(part.size()), 0});
+        file.insert(file.end(), part.begin(), part.end());
+    }
+    file[53] = u8(file.size() - 55);
+    return with_checksum(file, 55);
+}
+
+std::vector<u8> packet(u8 machine, u8 command, std::vector<u8> data) {
+    std::vector<u8> bytes = {machine, command, u8(data.size()), u8(data.size() >> 8)};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    return with_checksum(bytes, 4);
+}
+
+} // namespace
+
+TEST(Ti85, ABackupTravelsPartByPartToTheOtherCalculatorAndBackIntoABackupFile) {
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    const ScratchFolder folder;
+    install(MODELS[1]);
+    const std::vector<u8> file = backup_file();
+    write_file("a.85b", file);
+    const std::vector<u8> header(file.begin() + 55, file.begin() + 66);
+    std::vector<std::vector<u8>> received;
+    bool gave_up = false;
+    run_program({.arguments = {"ti85", "-serial", "./a.85b"},
+                 .frames = 72,
+                 .presses = {{65, KEYCODE_R, 5}},
+                 .on_frame = [&](int frame) {
+                     const CpuScope scope(0);
+                     OtherCalculator other;
+                     if (frame == 60) {
+                         received.push_back(other.receive(15));
+                         other.send({0x85, 0x56, 0, 0});
+                         other.send({0x85, 0x09, 0, 0});
+                         received.push_back(other.receive(4));
+                         for (int part = 0; part < 3; ++part) {
+                             received.push_back(other.receive_packet());
+                             other.send({0x85, 0x56, 0, 0});
+                         }
+                         received.push_back(other.receive(4));
+                     }
+                     if (frame == 68) { // and back, as the calculator sends it
+                         std::vector<u8> head = {0x85, 0x06};
+                         head.insert(head.end(), header.begin(), header.end());
+                         const u16 sum = sum_of(head, 4);
+                         head.insert(head.end(), {u8(sum), u8(sum >> 8)});
+                         other.send(head);
+                         EXPECT_THAT(other.receive(8), ElementsAre(0x05, 0x56, 0, 0, 0x05, 0x09, 0, 0));
+                         other.send({0x85, 0x56, 0, 0});
+                         for (const auto& part : {std::vector<u8>{0x11, 0x22, 0x33}, {}, {0x44, 0x55}}) {
+                             other.send(packet(0x85, 0x15, part));
+                             EXPECT_THAT(other.receive(4), ElementsAre(0x05, 0x56, 0, 0));
+                         }
+                     }
+                     gave_up |= other.gave_up;
+                 }});
+    EXPECT_FALSE(gave_up);
+    std::vector<u8> head = {0x05, 0x06};
+    head.insert(head.end(), header.begin(), header.end());
+    const u16 sum = sum_of(head, 4);
+    head.insert(head.end(), {u8(sum), u8(sum >> 8)});
+    EXPECT_THAT(received,
+                ElementsAre(head, ElementsAre(0x05, 0x56, 0, 0), packet(0x05, 0x15, {0x11, 0x22, 0x33}),
+                            packet(0x05, 0x15, {}), packet(0x05, 0x15, {0x44, 0x55}), ElementsAre(0x05, 0x92, 0, 0)));
+    EXPECT_EQ(read_file("software/ti85/00000000.85b"), file);
+}
+
+TEST(Ti85, TheOtherCalculatorSkipsAVariableAndTheNextOneFollows) {
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    const ScratchFolder folder;
+    install(MODELS[1]);
+    // Two variables: "AB" and "X" of one byte.
+    std::vector<u8> file = variable_file("**TI85**");
+    file.resize(file.size() - 2);
+    file.insert(file.end(), {5, 0, 1, 0, 0x01, 1, 'X', 1, 0, 0x42});
+    file[53] = u8(file.size() - 55);
+    file = with_checksum(file, 55);
+    write_file("two.85l", file);
+    std::vector<std::vector<u8>> received;
+    bool gave_up = false;
+    run_program({.arguments = {"ti85", "-serial", "./two.85l"}, .frames = 62, .on_frame = [&](int frame) {
+                     if (frame != 60) return;
+                     const CpuScope scope(0);
+                     OtherCalculator other;
+                     other.receive_packet(); // the first header
+                     other.send({0x85, 0x56, 0, 0});
+                     other.send(packet(0x85, 0x36, {2})); // skip it
+                     received.push_back(other.receive(4));
+                     received.push_back(other.receive_packet());
+                     other.send({0x85, 0x56, 0, 0});
+                     other.send({0x85, 0x09, 0, 0});
+                     received.push_back(other.receive(4));
+                     received.push_back(other.receive_packet());
+                     other.send({0x85, 0x56, 0, 0});
+                     received.push_back(other.receive(4));
+                     other.send({0x85, 0x56, 0, 0});
+                     gave_up = other.gave_up;
+                 }});
+    EXPECT_FALSE(gave_up);
+    EXPECT_THAT(received,
+                ElementsAre(ElementsAre(0x05, 0x56, 0, 0), packet(0x05, 0x06, {1, 0, 0x01, 1, 'X'}),
+                            ElementsAre(0x05, 0x56, 0, 0), packet(0x05, 0x15, {0x42}), ElementsAre(0x05, 0x92, 0, 0)));
+}
+
+TEST(Ti85, AScreenDumpAskedForByTheHostBecomesAPictureFile) {
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    const ScratchFolder folder;
+    install(MODELS[1]);
+    std::vector<u8> screen(1024);
+    for (std::size_t i = 0; i < screen.size(); ++i) screen[i] = u8(i * 13);
+    std::vector<u8> request;
+    bool gave_up = false;
+    run_program({.arguments = {"ti85"}, .frames = 64, .presses = {{58, KEYCODE_S, 4}}, .on_frame = [&](int frame) {
+                     if (frame != 60) return;
+                     const CpuScope scope(0);
+                     OtherCalculator other;
+                     request = other.receive(4);
+                     other.send({0x85, 0x56, 0, 0});
+                     std::vector<u8> data = {0x85, 0xA7, 0x00, 0x04};
+                     data.insert(data.end(), screen.begin(), screen.end());
+                     other.send(with_checksum(data, 4));
+                     EXPECT_THAT(other.receive(4), ElementsAre(0x05, 0x56, 0, 0));
+                     gave_up = other.gave_up;
+                 }});
+    EXPECT_FALSE(gave_up);
+    EXPECT_THAT(request, ElementsAre(0x05, 0x6D, 0, 0));
+    // A picture variable "Screen" of the first 1008 bytes.
+    std::vector<u8> expected = variable_file("**TI85**");
+    expected.resize(55);
+    expected.insert(expected.end(), {10, 0, 0xF2, 0x03, 0x11, 6, 'S', 'c', 'r', 'e', 'e', 'n', 0xF2, 0x03, 0xF0, 0x03});
+    expected.insert(expected.end(), screen.begin(), screen.begin() + 1008);
+    expected[53] = 0x00;
+    expected[54] = 0x04;
+    EXPECT_EQ(read_file("software/ti85/00000000.85i"), with_checksum(expected, 55));
+}
