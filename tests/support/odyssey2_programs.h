@@ -8,7 +8,8 @@
 // answers with a byte of its own, and stores the answers at RAM 0-3. Its interrupt routine counts frames. Each frame it
 // stores row 0 of the keyboard at RAM 4 and the left joystick at RAM 5; in frames 3, 5, 7 and 9 it stores the
 // collisions at RAM 6-9 and selects the next kinds (characters, vertical grid, horizontal grid, and those again);
-// in frame 30 it shifts the pattern four times as fast.
+// in frame 30 it shifts the pattern four times as fast. Right after each interrupt it stores the line counter and
+// the status at RAM 10 and 11.
 #pragma once
 
 #include "base/types.h"
@@ -20,7 +21,7 @@ namespace odyssey2_programs {
 
 // Port 1 as the firmware sets it: the video chip, or the RAM, with the keyboard and bank 0.
 constexpr u8 VIDEO = 0x13, RAM = 0x0B;
-constexpr int RESULTS = 10;
+constexpr int RESULTS = 12;
 
 inline std::vector<u8> bios() {
     std::vector<u8> rom = {
@@ -90,8 +91,7 @@ inline std::vector<u8> bios() {
                               0xAD,        // 083: mov r5,a
                               0xDE,        // 084: xrl a,r6
                               0xC6, 0x80,  // 085: jz 0x080: until the next frame
-                              0xFD,        // 087: mov a,r5
-                              0xAE,        // 088: mov r6,a
+                              0x14, 0xF0,  // 087: call 0x0F0
                               0x1C,        // 089: inc r4: the frame
                               0xFC,        // 08A: mov a,r4
                               0xD3, 0x03,  // 08B: xrl a,#3
@@ -153,6 +153,28 @@ inline std::vector<u8> bios() {
                               0xFB,        // 0EC: mov a,r3
                               0x91,        // 0ED: movx @r1,a
                               0x83,        // 0EE: ret
+                          });
+    rom.resize(0x0F0);
+    rom.insert(rom.end(), {
+                              0x23, VIDEO, // 0F0: mov a,#VIDEO
+                              0x39,        // 0F2: outl p1,a
+                              0xB8, 0xA4,  // 0F3: mov r0,#0xA4
+                              0x80,        // 0F5: movx a,@r0: the line, just after the interrupt
+                              0xAB,        // 0F6: mov r3,a
+                              0xB8, 0xA1,  // 0F7: mov r0,#0xA1
+                              0x80,        // 0F9: movx a,@r0: the status
+                              0xAA,        // 0FA: mov r2,a
+                              0x23, RAM,   // 0FB: mov a,#RAM
+                              0x39,        // 0FD: outl p1,a
+                              0xB8, 0x0A,  // 0FE: mov r0,#10
+                              0xFB,        // 100: mov a,r3
+                              0x90,        // 101: movx @r0,a
+                              0x18,        // 102: inc r0
+                              0xFA,        // 103: mov a,r2
+                              0x90,        // 104: movx @r0,a
+                              0xFD,        // 105: mov a,r5
+                              0xAE,        // 106: mov r6,a: the frame seen
+                              0x83,        // 107: ret
                           });
     rom.resize(0x300);
     // Registers and their values

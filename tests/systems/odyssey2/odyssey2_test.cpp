@@ -51,7 +51,10 @@ TEST(Odyssey2, DrawsTheGridGlyphsAndSpritesFindsTheirCollisionsAndReadsItsContro
     EXPECT_THAT(std::vector(run.ram.begin(), run.ram.begin() + 6), ElementsAre(0x10, 0x20, 0x13, 0x23, 0x80, 0xFE));
     // Sprite 0 met the horizontal grid; sprite 2 a character; nothing the vertical grid; sprite 0 the horizontal
     // grid, seen from the grid's side.
-    EXPECT_THAT(std::vector(run.ram.begin() + 6, run.ram.end()), ElementsAre(0x20, 0x04, 0x00, 0x01));
+    EXPECT_THAT(std::vector(run.ram.begin() + 6, run.ram.begin() + 10), ElementsAre(0x20, 0x04, 0x00, 0x01));
+    // The interrupt comes at line 252 and lasts the line; the vertical blank runs from line 241 to 259.
+    EXPECT_THAT(run.ram[10], testing::AllOf(testing::Ge(253), testing::Le(255)));
+    EXPECT_EQ(run.ram[11] & 0x08, 0x08);
 
     // The host doubles the width.
     const auto at = [&](int x, int y) { return run.result.picture.at(2 * x, y); };
