@@ -26,11 +26,19 @@ inline std::string c_to_dat0(int count) { return "15C" + field(u32(count - 1), 1
 inline std::string c_to_dat1(int count) { return "15D" + field(u32(count - 1), 1); } // DAT1=C
 inline const std::string A_FROM_DAT0_16 = "15AF", D0_PLUS_16 = "16F";
 
-/// Places the I/O block and RAM at 0x80000 with the size that `ram_mask` gives, clears the CRC and reads 64 nibbles of
+/// Places the I/O block and RAM at 0x80000 with the size that `ram_mask` gives, keeping the identities that C=ID gave
+/// before each step at 0x80200 on, clears the CRC and reads 64 nibbles of
 /// ROM through it, points the LCD at RAM with a line offset of 34, lights the first annunciator, writes the nibbles F
 /// and 5 at the LCD's start, then for ever reads the keys of OUT bit 4 into RAM at 0x80100.
+inline const std::string C_ID = "806";
+inline std::string c_to_r(int r) { return "10" + field(u32(8 + r), 1); }   // Rr=C
+inline std::string c_from_r(int r) { return "11" + field(u32(8 + r), 1); } // C=Rr
+
 inline std::string program(u32 ram_mask) {
-    std::string code = lc(IO, 5) + CONFIG + lc(ram_mask, 5) + CONFIG + lc(RAM, 5) + CONFIG;
+    // The identity before each step of placing the modules, kept in R0 to R3 until RAM is there.
+    std::string code = C_ID + c_to_r(0) + lc(IO, 5) + CONFIG + C_ID + c_to_r(1) + lc(ram_mask, 5) + CONFIG + C_ID +
+                       c_to_r(2) + lc(RAM, 5) + CONFIG + C_ID + c_to_r(3) + d1(RAM + 0x200);
+    for (int r = 0; r < 4; ++r) code += c_from_r(r) + c_to_dat1(5) + "174"; // D1=D1+5
     code += d0(IO + 0x04) + C_ZERO + c_to_dat0(4) + d0(DATA);
     for (u32 read = 0; read < DATA_NIBBLES / 16; ++read) code += A_FROM_DAT0_16 + D0_PLUS_16;
     code += d0(IO + 0x20) + lc(RAM, 5) + c_to_dat0(5) + d0(IO + 0x25) + lc(34, 3) + c_to_dat0(3);

@@ -38,6 +38,7 @@ TEST(Hp48, AnOwnRomPlacesItsModulesChecksTheCrcDrawsNibblesAndAnAnnunciatorAndRe
         const std::vector<u8> rom = nibbles(2 * bytes);
         write_file(strprintf("bios/%s/%s", system, file), packed(rom, high_first));
         u32 crc = 0, key = 0, timer2_at_100 = 0, timer2_at_164 = 0;
+        std::vector<u32> ids;
         const RunResult result = run_program({
             .arguments = {system, "-nothrottle", "-noautoframeskip"},
             .frames = 170,
@@ -50,6 +51,7 @@ TEST(Hp48, AnOwnRomPlacesItsModulesChecksTheCrcDrawsNibblesAndAnAnnunciatorAndRe
                     if (frame == 170) {
                         crc = peek_nibbles(IO + 0x04, 4);
                         key = peek_nibbles(RAM + 0x100, 4);
+                        for (u32 id = 0; id < 4; ++id) ids.push_back(peek_nibbles(RAM + 0x200 + 5 * id, 5));
                     }
                 },
         });
