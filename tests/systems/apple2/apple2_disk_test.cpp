@@ -256,14 +256,13 @@ TEST_F(Apple2Disk, AnotherDiskIsReadAfresh) {
     for (u8& byte : second) byte ^= 0xFF;
     write_file("first.dsk", first);
     write_file("second.dsk", second);
-    // Loading resets the machine, whose firmware takes some frames to be ready for a key again.
-    const RunResult result = run("./first.dsk", 100,
+    const RunResult result = run("./first.dsk", 60,
                                  [](int frame) {
                                      if (frame == 30) {
                                          EXPECT_TRUE(image_load(floppy_slot(0), "./second.dsk"));
                                      }
                                  },
-                                 {{80, KEYCODE_R}});
+                                 {{40, KEYCODE_R}});
     const std::map<int, Decoded> sectors = decode_track(result.memory[0]);
     ASSERT_EQ(sectors.size(), 16u);
     for (const auto& [number, sector] : sectors)
