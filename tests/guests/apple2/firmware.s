@@ -5,11 +5,13 @@
 ;   8 80-column text   D double high resolution   S a square wave on the speaker, for ever
 ;   R the disk job's copy of the track, again
 ;   M a tone from the sound card in slot 4
+;   F a flashing character beside the echoed key   G the alternate character set
 ; Before that it does the disk job that the ROM at $D800 may ask for.
 
 KBD      = $C000
 RAMWRT0  = $C004                ; writes go to main memory
 RAMWRT1  = $C005                ; writes go to auxiliary memory
+ALTCHAR1 = $C00F                ; the alternate characters, which do not flash
 COL80_0  = $C00C
 COL80_1  = $C00D
 SETCXROM0 = $C006
@@ -240,6 +242,13 @@ loop:   lda KBD
 :       cmp #'D'
         bne :+
         jsr dhires
+:       cmp #'F'
+        bne :+
+        ldx #$41                ; a character that flashes in the normal set
+        stx $0401
+:       cmp #'G'
+        bne :+
+        sta ALTCHAR1
 :       cmp #'M'
         bne :+
         jsr music

@@ -107,6 +107,24 @@ TEST_F(Apple2, FortyColumnTextShowsTheEchoedKeyInEachModelsCharacterLayout) {
     }
 }
 
+TEST_F(Apple2, CharactersOf40To7FFlashEveryHalfSecondButNotInTheAlternateSet) {
+    // 0x41 has its first dot lit: black in the normal colours, white when the flash inverts them.
+    for (const auto& [system, alternate] : {std::pair{"apple2p", false}, std::pair{"apple2e", true}}) {
+        SCOPED_TRACE(system);
+        if (!install_apple2_firmware(system)) GTEST_SKIP();
+        std::map<int, u32> first_dot;
+        std::vector<KeyPress> presses = {{20, KEYCODE_F}};
+        if (alternate) presses.push_back({26, KEYCODE_G});
+        run_program({.arguments = {system}, .frames = 80, .presses = presses, .on_frame = [&](int frame) {
+                         first_dot[frame] = headless_picture().at(14, 0);
+                     }});
+        // Emulated time runs from the start of the run: the phase turns at each half second.
+        const u32 flashed = alternate ? BLACK : WHITE;
+        EXPECT_EQ(first_dot[40], flashed);
+        EXPECT_EQ(first_dot[70], BLACK);
+    }
+}
+
 TEST_F(Apple2, LowResolutionBlocksFollowTheRowInterleave) {
     const RunResult run = run_with_key("apple2p", KEYCODE_L);
     if (run.memory.empty()) GTEST_SKIP();
