@@ -58,3 +58,33 @@ TEST(Pocketc, ThePc1403ShowsItsExtensionPagesAndWrapsLargerNumbers) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Pocketc, ARunThatKeptItsMemoryHoldsTheClearKeyForItsFirstSecond) {
+    Model model = MODELS[0]; // the PC-1401, whose clear key is under OUTB bit 5 on INA bit 0
+    model.second_strobe = 0x20;
+    const ScratchFolder folder;
+    install(model);
+    const auto clear_key_at = [&](std::vector<int> frames) {
+        std::vector<int> seen;
+        run_program({.arguments = {model.system, "-nothrottle", "-noautoframeskip"},
+                     .frames = frames.back(),
+                     .on_frame = [&](int frame) {
+                         const CpuScope scope(0);
+                         if (std::ranges::count(frames, frame)) seen.push_back(peek(model.lcd + 1));
+                     }});
+        return seen;
+    };
+    EXPECT_THAT(clear_key_at({10, 30}), ElementsAre(0, 0)); // nothing was kept
+    EXPECT_THAT(clear_key_at({10, 30}), ElementsAre(1, 0)); // 20 frames are a second
+
+    // A file of another length is not this machine's memory, and is left unread.
+    const std::string file = ".hoxel/nvram/pc1401.nv";
+    ASSERT_EQ(read_file(file).size(), 96u + 0x2800);
+    write_file(file, std::vector<u8>(100, 0x55));
+    EXPECT_THAT(clear_key_at({10, 30}), ElementsAre(0, 0));
+    EXPECT_EQ(read_file(file)[96 + 0x2000], 1); // the count at 0x4000 started again
+}
+
+} // namespace

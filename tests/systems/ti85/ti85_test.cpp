@@ -298,51 +298,57 @@ void send_variable(OtherCalculator& other, u8 head_size, u16 data_size) {
 
 } // namespace
 
+/// A TI-86 takes the same packets under its own machine number; what comes back is kept as a TI-85 group.
 TEST(Ti85, AVariableTravelsToTheOtherCalculatorAndBackIntoANewGroupFile) {
     if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
-    const ScratchFolder folder;
-    install(MODELS[1]);
-    const std::vector<u8> file = variable_file("**TI85**");
-    write_file("a.85n", file);
-    const auto run = [&] {
-        std::vector<std::vector<u8>> packets;
-        bool gave_up = false;
-        run_program({.arguments = {"ti85", "-serial", "./a.85n"},
-                     .frames = 72,
-                     .presses = {{65, KEYCODE_R, 5}},
-                     .on_frame = [&](int frame) {
-                         const CpuScope scope(0);
-                         OtherCalculator other;
-                         if (frame == 60) { // takes the file
-                             packets.push_back(other.receive_packet());
-                             other.send({0x85, 0x56, 0, 0});
-                             other.send({0x85, 0x09, 0, 0});
-                             packets.push_back(other.receive_packet());
-                             packets.push_back(other.receive_packet());
-                             other.send({0x85, 0x56, 0, 0});
-                             packets.push_back(other.receive_packet());
-                             other.send({0x85, 0x56, 0, 0});
-                         }
-                         if (frame == 68) send_variable(other, u8(NAME.size() + 4), u16(DATA.size()));
-                         gave_up |= other.gave_up;
-                     }});
-        EXPECT_FALSE(gave_up);
-        return packets;
-    };
-    std::vector<u8> data_packet = {0x05, 0x15, u8(DATA.size()), 0};
-    data_packet.insert(data_packet.end(), DATA.begin(), DATA.end());
-    EXPECT_THAT(run(), ElementsAre(with_checksum({0x05, 0x06, 6, 0, u8(DATA.size()), 0, TYPE, 2, 'A', 'B'}, 4),
-                                   ElementsAre(0x05, 0x56, 0, 0), with_checksum(data_packet, 4),
-                                   ElementsAre(0x05, 0x92, 0, 0)));
-    // The group holds the one variable, as the file that went out did.
-    EXPECT_EQ(read_file("software/ti85/00000000.85g"), file);
+    for (const auto& [model, signature, machine] :
+         {std::tuple{&MODELS[1], "**TI85**", u8(0x05)}, {&MODELS[2], "**TI86**", u8(0x06)}}) {
+        SCOPED_TRACE(model->system);
+        const ScratchFolder folder;
+        install(*model);
+        const std::vector<u8> file = variable_file(signature), group = variable_file("**TI85**");
+        write_file("a.var", file);
+        const auto run = [&] {
+            std::vector<std::vector<u8>> packets;
+            bool gave_up = false;
+            run_program({.arguments = {model->system, "-serial", "./a.var"},
+                         .frames = 72,
+                         .presses = {{65, KEYCODE_R, 5}},
+                         .on_frame = [&](int frame) {
+                             const CpuScope scope(0);
+                             OtherCalculator other;
+                             if (frame == 60) { // takes the file
+                                 packets.push_back(other.receive_packet());
+                                 other.send({0x85, 0x56, 0, 0});
+                                 other.send({0x85, 0x09, 0, 0});
+                                 packets.push_back(other.receive_packet());
+                                 packets.push_back(other.receive_packet());
+                                 other.send({0x85, 0x56, 0, 0});
+                                 packets.push_back(other.receive_packet());
+                                 other.send({0x85, 0x56, 0, 0});
+                             }
+                             if (frame == 68) send_variable(other, u8(NAME.size() + 4), u16(DATA.size()));
+                             gave_up |= other.gave_up;
+                         }});
+            EXPECT_FALSE(gave_up);
+            return packets;
+        };
+        std::vector<u8> data_packet = {machine, 0x15, u8(DATA.size()), 0};
+        data_packet.insert(data_packet.end(), DATA.begin(), DATA.end());
+        EXPECT_THAT(run(), ElementsAre(with_checksum({machine, 0x06, 6, 0, u8(DATA.size()), 0, TYPE, 2, 'A', 'B'}, 4),
+                                       ElementsAre(machine, 0x56, 0, 0), with_checksum(data_packet, 4),
+                                       ElementsAre(machine, 0x92, 0, 0)));
+        // The group holds the one variable, as the file that went out did.
+        const std::string folder_name = strprintf("software/%s/", model->system);
+        EXPECT_EQ(read_file(folder_name + "00000000.85g"), group);
 
-    // A later run takes the first number that is free, and leaves the files before it alone.
-    write_file("software/ti85/00000001.85g", std::vector<u8>(200, 0xEE));
-    run();
-    EXPECT_EQ(read_file("software/ti85/00000000.85g"), file);
-    EXPECT_EQ(read_file("software/ti85/00000001.85g"), std::vector<u8>(200, 0xEE));
-    EXPECT_EQ(read_file("software/ti85/00000002.85g"), file);
+        // A later run takes the first number that is free, and leaves the files before it alone.
+        write_file(folder_name + "00000001.85g", std::vector<u8>(200, 0xEE));
+        run();
+        EXPECT_EQ(read_file(folder_name + "00000000.85g"), group);
+        EXPECT_EQ(read_file(folder_name + "00000001.85g"), std::vector<u8>(200, 0xEE));
+        EXPECT_EQ(read_file(folder_name + "00000002.85g"), group);
+    }
 }
 
 TEST(Ti85, AHeaderTooShortOrAVariableTooLongForTheGroupIsNotTaken) {
