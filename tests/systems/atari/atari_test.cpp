@@ -6,6 +6,7 @@
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
+#include "support/switches.h"
 
 #include <gmock/gmock.h>
 
@@ -77,9 +78,12 @@ TEST(Atari8Bit, ShowsTheDisplayListWithItsInterruptThePlayerAndATone) {
                                 at(351, 40), at(352, 40)}),
                     ElementsAre(color(0x00), color(0x1A), color(0x1A), color(0x0E), color(0x0E), color(0x1A),
                                 color(0x94), color(0x94), color(0x00)));
-        // Above the interrupt's line the background is the vertical blank's colour, below it the interrupt's.
-        EXPECT_THAT((std::array{at(60, 20), at(60, 52), at(60, 100), at(300, 230)}),
-                    ElementsAre(color(0x00), color(0x00), color(0x46), color(0x46)));
+        // A line is drawn into the row below its own once its cycle 104 has passed, which comes in the next line:
+        // the band's lines 32-47 show in rows 34-49. The interrupt on line 55 waits for the end of that line and
+        // changes the background from the line after: row 58, since row 57 is drawn just before the write.
+        EXPECT_THAT(
+            (std::array{at(60, 33), at(60, 34), at(60, 49), at(60, 50), at(60, 57), at(60, 58), at(300, 235)}),
+            ElementsAre(color(0x00), color(0x1A), color(0x1A), color(0x00), color(0x00), color(0x46), color(0x46)));
         EXPECT_EQ(at(144, 200), color(0x0E));
 
         const int frames = run.memory[0][0] | run.memory[0][1] << 8, interrupts = run.memory[0][2];
@@ -147,6 +151,100 @@ TEST_F(Atari8BitProbe, ShowsTheGtiaModesInTheirColoursWhileTheBackgroundIsStillB
                       poke(PRIOR, 0x40);
                   },
                   [] { EXPECT_EQ(screen_pixel(32, 40), color(0x93)); }});
+}
+
+TEST_F(Atari8BitProbe, DrawsCharactersWithTheirInverseTheirColoursAndTheHorizontalScroll) {
+    constexpr Offset COLPF1 = 0xD017, COLPF2 = 0xD018, CHACTL = 0xD401, HSCROL = 0xD404, CHBASE = 0xD409;
+    // Character 1 is a glyph of four lit pixels and four dark ones on every row, in a character set at 0x3000.
+    const auto characters = [](u8 mode, u8 dma = 0x22) {
+        return [=] {
+            show_band(mode, 0x00);
+            poke(0x3008, Bytes(8, 0xF0));
+            poke(SCREEN, {0x01, 0x81});
+            poke(CHBASE, 0x30);
+            poke(COLPF1, 0x0F);
+            poke(COLPF2, 0x94);
+            poke(COLPF0, 0x1A);
+            poke(DMACTL, dma);
+        };
+    };
+    const auto row = [] {
+        std::vector<u32> pixels;
+        for (const int x : {30, 32, 36, 40, 44, 64, 68}) pixels.push_back(screen_pixel(x, 40));
+        return pixels;
+    };
+    // Mode 2: a lit half-pixel pair takes playfield 2's hue with playfield 1's luminance, over playfield 2.
+    const u32 ground = color(0x94), lit = color(0x9F), back = color(0x00);
+    play("a800", {characters(0x02),
+                  [&] {
+                      EXPECT_THAT(row(), ElementsAre(back, lit, ground, lit, ground, ground, ground));
+                      poke(CHACTL, 0x02); // inverse characters inverted
+                  },
+                  [&] {
+                      EXPECT_THAT(row(), ElementsAre(back, lit, ground, ground, lit, ground, ground));
+                      poke(CHACTL, 0x01); // and blanked
+                  },
+                  [&] { EXPECT_THAT(row(), ElementsAre(back, lit, ground, ground, ground, ground, ground)); }});
+    // Mode 6: eight clocks a character, its top two bits choosing the playfield: 0x81 is playfield 2.
+    play("a800", {characters(0x06), [&] {
+                      EXPECT_THAT(row(), ElementsAre(back, color(0x1A), color(0x1A), back, back, back, back));
+                      EXPECT_THAT((std::array{screen_pixel(48, 40), screen_pixel(55, 40), screen_pixel(56, 40)}),
+                                  ElementsAre(color(0x94), color(0x94), back));
+                  }});
+    // A narrow playfield begins 16 clocks later; scrolled by 4 clocks, a normal one shows from 4 bytes before.
+    play("a800", {characters(0x02, 0x21),
+                  [&] {
+                      EXPECT_THAT(row(), ElementsAre(back, back, back, back, back, lit, ground));
+                      show_band(0x12, 0x00);
+                      poke(SCREEN, {0, 0, 0, 0, 0x01});
+                      poke(HSCROL, 4);
+                  },
+                  [&] { EXPECT_THAT(row(), ElementsAre(ground, ground, ground, lit, ground, ground, ground)); }});
+}
+
+TEST_F(Atari8BitProbe, StartsAVerticallyScrolledRegionAtVscrolAndEndsItShort) {
+    constexpr Offset COLPF1 = 0xD017, COLPF2 = 0xD018, VSCROL = 0xD405, CHBASE = 0xD409;
+    play("a800", {[] {
+                      // Three mode lines of character 1, whose glyph has only row 3 lit; the first is scrolled.
+                      poke(DISPLAY_LIST, {0x70, 0x70, 0x70, 0x62, 0x00, 0x20, 0x02, 0x02, 0x41, 0x00, 0x06});
+                      poke(SCREEN, Bytes(120, 0x01));
+                      poke(0x3008, {0, 0, 0, 0xFF, 0, 0, 0, 0});
+                      poke(CHBASE, 0x30);
+                      poke(COLPF1, 0x0F);
+                      poke(COLPF2, 0x94);
+                      poke(VSCROL, 3);
+                      poke(DLISTL, 0x00);
+                      poke(DLISTH, 0x06);
+                      poke(DMACTL, 0x22);
+                  },
+                  [] {
+                      // Lines 32-36 show rows 3-7, lines 37-40 rows 0-3, lines 41-48 rows 0-7; each line shows in
+                      // the row two below its number.
+                      std::vector<int> lit_rows;
+                      for (int y = 30; y < 56; ++y)
+                          if (screen_pixel(33, y) == color(0x9F)) lit_rows.push_back(y);
+                      EXPECT_THAT(lit_rows, ElementsAre(34, 42, 46));
+                  }});
+}
+
+TEST_F(Atari8BitProbe, ColoursLoneHalfPixelsOfHighResolutionGraphicsAsATelevisionWould) {
+    constexpr Offset COLPF1 = 0xD017;
+    // 0x44: each second clock has its right half lit, so each clock after it sees a lone lit half to its left.
+    play("a800", {[] {
+                      show_band(0x0F, 0x44);
+                      poke(COLPF1, 0x0A);
+                  },
+                  [] {
+                      EXPECT_THAT((std::array{screen_pixel(32, 40), screen_pixel(33, 40), screen_pixel(34, 40)}),
+                                  ElementsAre(color(0x00), color(0x0A), color(0x00)));
+                      set_switch("Television Artifacts", 0x40);
+                  },
+                  [] {}, // the switch is seen at the end of a frame, and shows in the next
+                  [] {
+                      // The lone half shows the background's hue moved on by 7 with playfield 1's luminance.
+                      EXPECT_THAT((std::array{screen_pixel(32, 40), screen_pixel(33, 40), screen_pixel(34, 40)}),
+                                  ElementsAre(color(0x00), color(0x00), color(0x7A)));
+                  }});
 }
 
 TEST_F(Atari8BitProbe, LaysPlayersAndMissilesOverThePlayfieldByPriorityAndNotesTheirCollisions) {
