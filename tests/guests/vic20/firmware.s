@@ -90,66 +90,11 @@ reset:  sei
         sta VIC + 10
         cli
 
-; Waits for a BASIC line "SYS digits" at 0x1001, works out the address and calls it.
-wait:   lda CALLED
-        bne wait
-        lda $1005
-        cmp #$9E
-        bne wait
-        lda #0
-        sta TARGET
-        sta TARGET + 1
-        ldx #0
-@digit: lda $1006,x
-        cmp #'0'
-        bcc @done
-        cmp #'9' + 1
-        bcs @done
-        pha                     ; TARGET = TARGET * 10 + digit
-        lda TARGET
-        asl a
-        sta $0364
-        lda TARGET + 1
-        rol a
-        sta $0365               ; x 2
-        asl $0364
-        rol a
-        asl $0364
-        rol a                   ; x 8 in $0364 and A
-        pha
-        lda $0364
-        clc
-        adc TARGET
-        sta $0364
-        pla
-        adc TARGET + 1
-        sta $0366
-        ; x 8 + x 1 = x 9; add x 1 again for x 10
-        lda $0364
-        clc
-        adc TARGET
-        sta TARGET
-        lda $0366
-        adc TARGET + 1
-        sta TARGET + 1
-        pla
-        sec
-        sbc #'0'
-        clc
-        adc TARGET
-        sta TARGET
-        lda TARGET + 1
-        adc #0
-        sta TARGET + 1
-        inx
-        bne @digit
-@done:  lda #1
-        sta CALLED
-        jsr call
-        lda #2
-        sta CALLED
-        jmp wait
-call:   jmp (TARGET)
+        jmp wait_for_program
+
+PROGRAM    = $1001
+SCRATCH    = $0364
+.include "sys_call.inc"
 
 irq:    pha
         txa
