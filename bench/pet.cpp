@@ -1,0 +1,16 @@
+// The 80-column PET with a busy processor over a full screen.
+#include "whole_program.h"
+
+#include "support/guests.h"
+#include "support/tandy_firmware.h"
+
+std::vector<Benchmark> benchmarks() {
+    return {whole_program("pet", 800'000, [] {
+        std::vector<u8> program(0xF000, 0); // the firmware lies from 0xF000
+        const std::vector<u8> firmware = read_guest("pet_firmware");
+        program.insert(program.end(), firmware.begin(), firmware.end());
+        install_rom_image("cbm80", program);
+        write_file("busy.prg", read_guest("pet_busy"));
+        return std::vector<std::string>{"cbm80", "-quickload", "./busy.prg"};
+    })};
+}

@@ -1,0 +1,40 @@
+// The PET's cartridges, whose pieces each reset copies into memory, and its program files, on the 40- and 80-column
+// models with stand-in firmware.
+#include "fuzz.h"
+
+#include "brief_run.h"
+#include "support/firmware.h"
+
+namespace {
+
+/// What an input's first byte says it is.
+struct Kind {
+    const char* system;
+    const char* file;
+    const char* option;
+};
+
+constexpr Kind kinds[] = {
+    {"pet", "./game.crt", "-cart"},  {"pet", "./game.b0", "-cart"},       {"cbm80", "./game.crt", "-cart"},
+    {"cbm80", "./game.a0", "-cart"}, {"pet", "./game.prg", "-quickload"}, {"cbm80", "./game.p00", "-quickload"},
+};
+
+} // namespace
+
+std::vector<std::vector<u8>> fuzz_seeds() {
+    std::vector<u8> crt(1 + 64, 0);
+    crt.insert(crt.end(), {'C', 'H', 'I', 'P', 0, 0, 0, 0x12, 0, 0, 0, 0, 0xFF, 0xF0, 0x00, 0x20});
+    crt.resize(crt.size() + 0x20, 0xEA);
+    std::vector<u8> crt80 = crt;
+    crt80[0] = 2;
+    return {crt, {1, 0xEA, 0xEA}, crt80, {3, 0x60}, {4, 0x01, 0x04, 0x00}, {5, 'C', '6', '4', 'F', 'i', 'l', 'e'}};
+}
+
+void fuzz_one(std::span<const u8> input) {
+    if (input.empty()) return;
+    const Kind& kind = kinds[input[0] % std::size(kinds)];
+    const ScratchFolder folder;
+    install_firmware(kind.system, {}); // the loaders and the copies are what is under test
+    write_file(kind.file, input.subspan(1));
+    brief_run({.arguments = {kind.system, kind.option, kind.file}, .frames = 2});
+}
