@@ -8,8 +8,8 @@
 // answers with a byte of its own, and stores the answers at RAM 0-3. Its interrupt routine counts frames. Each frame it
 // stores row 0 of the keyboard at RAM 4 and the left joystick at RAM 5; in frames 3, 5, 7 and 9 it stores the
 // collisions at RAM 6-9 and selects the next kinds (characters, vertical grid, horizontal grid, and those again);
-// in frame 30 it shifts the pattern four times as fast. Right after each interrupt it stores the line counter and
-// the status at RAM 10 and 11.
+// in frame 30 it shifts the pattern four times as fast, and in frame 50 it shifts it once, slowly. Right after each
+// interrupt it stores the line counter and the status at RAM 10 and 11.
 #pragma once
 
 #include "base/types.h"
@@ -85,59 +85,52 @@ inline std::vector<u8> bios() {
                           });
     rom.resize(0x080);
     rom.insert(rom.end(), {
-                              0xD5,        // 080: sel rb1
-                              0xFF,        // 081: mov a,r7
-                              0xC5,        // 082: sel rb0
-                              0xAD,        // 083: mov r5,a
-                              0xDE,        // 084: xrl a,r6
-                              0xC6, 0x80,  // 085: jz 0x080: until the next frame
-                              0x14, 0xF0,  // 087: call 0x0F0
-                              0x1C,        // 089: inc r4: the frame
-                              0xFC,        // 08A: mov a,r4
-                              0xD3, 0x03,  // 08B: xrl a,#3
-                              0x96, 0x95,  // 08D: jnz 0x095
-                              0xB9, 0x06,  // 08F: mov r1,#6
-                              0xBA, 0x80,  // 091: mov r2,#0x80: characters
-                              0x14, 0xE0,  // 093: call 0x0E0
-                              0xFC,        // 095: mov a,r4
-                              0xD3, 0x05,  // 096: xrl a,#5
-                              0x96, 0xA0,  // 098: jnz 0x0A0
-                              0xB9, 0x07,  // 09A: mov r1,#7
-                              0xBA, 0x10,  // 09C: mov r2,#0x10: the vertical grid
-                              0x14, 0xE0,  // 09E: call 0x0E0
-                              0xFC,        // 0A0: mov a,r4
-                              0xD3, 0x07,  // 0A1: xrl a,#7
-                              0x96, 0xAB,  // 0A3: jnz 0x0AB
-                              0xB9, 0x08,  // 0A5: mov r1,#8
-                              0xBA, 0x20,  // 0A7: mov r2,#0x20: the horizontal grid
-                              0x14, 0xE0,  // 0A9: call 0x0E0
-                              0xFC,        // 0AB: mov a,r4
-                              0xD3, 0x09,  // 0AC: xrl a,#9
-                              0x96, 0xB6,  // 0AE: jnz 0x0B6
-                              0xB9, 0x09,  // 0B0: mov r1,#9
-                              0xBA, 0x20,  // 0B2: mov r2,#0x20
-                              0x14, 0xE0,  // 0B4: call 0x0E0
-                              0xFC,        // 0B6: mov a,r4
-                              0xD3, 0x1E,  // 0B7: xrl a,#30
-                              0x96, 0xC3,  // 0B9: jnz 0x0C3
-                              0x23, VIDEO, // 0BB: mov a,#VIDEO
-                              0x39,        // 0BD: outl p1,a
-                              0xB8, 0xAA,  // 0BE: mov r0,#0xAA
-                              0x23, 0xEF,  // 0C0: mov a,#0xEF: on, fast, looped, volume 15
-                              0x90,        // 0C2: movx @r0,a
-                              0x23, RAM,   // 0C3: mov a,#RAM
-                              0x39,        // 0C5: outl p1,a
-                              0x23, 0xF0,  // 0C6: mov a,#0xF0
-                              0x3A,        // 0C8: outl p2,a: row 0
-                              0x0A,        // 0C9: in a,p2
-                              0xB8, 0x04,  // 0CA: mov r0,#4
-                              0x90,        // 0CC: movx @r0,a
-                              0x23, 0xF1,  // 0CD: mov a,#0xF1
-                              0x3A,        // 0CF: outl p2,a: the left joystick
-                              0x08,        // 0D0: ins a,bus
-                              0xB8, 0x05,  // 0D1: mov r0,#5
-                              0x90,        // 0D3: movx @r0,a
-                              0x04, 0x80,  // 0D4: jmp 0x080
+                              0xD5,       // 080: sel rb1
+                              0xFF,       // 081: mov a,r7
+                              0xC5,       // 082: sel rb0
+                              0xAD,       // 083: mov r5,a
+                              0xDE,       // 084: xrl a,r6
+                              0xC6, 0x80, // 085: jz 0x080: until the next frame
+                              0x14, 0xF0, // 087: call 0x0F0
+                              0x1C,       // 089: inc r4: the frame
+                              0xFC,       // 08A: mov a,r4
+                              0xD3, 0x03, // 08B: xrl a,#3
+                              0x96, 0x95, // 08D: jnz 0x095
+                              0xB9, 0x06, // 08F: mov r1,#6
+                              0xBA, 0x80, // 091: mov r2,#0x80: characters
+                              0x14, 0xE0, // 093: call 0x0E0
+                              0xFC,       // 095: mov a,r4
+                              0xD3, 0x05, // 096: xrl a,#5
+                              0x96, 0xA0, // 098: jnz 0x0A0
+                              0xB9, 0x07, // 09A: mov r1,#7
+                              0xBA, 0x10, // 09C: mov r2,#0x10: the vertical grid
+                              0x14, 0xE0, // 09E: call 0x0E0
+                              0xFC,       // 0A0: mov a,r4
+                              0xD3, 0x07, // 0A1: xrl a,#7
+                              0x96, 0xAB, // 0A3: jnz 0x0AB
+                              0xB9, 0x08, // 0A5: mov r1,#8
+                              0xBA, 0x20, // 0A7: mov r2,#0x20: the horizontal grid
+                              0x14, 0xE0, // 0A9: call 0x0E0
+                              0xFC,       // 0AB: mov a,r4
+                              0xD3, 0x09, // 0AC: xrl a,#9
+                              0x96, 0xB6, // 0AE: jnz 0x0B6
+                              0xB9, 0x09, // 0B0: mov r1,#9
+                              0xBA, 0x20, // 0B2: mov r2,#0x20
+                              0x14, 0xE0, // 0B4: call 0x0E0
+                              0x34, 0x08, // 0B6: call 0x108: the sound's changes
+                              0x23, RAM,  // 0B8: mov a,#RAM
+                              0x39,       // 0BA: outl p1,a
+                              0x23, 0xF0, // 0BB: mov a,#0xF0
+                              0x3A,       // 0BD: outl p2,a: row 0
+                              0x0A,       // 0BE: in a,p2
+                              0xB8, 0x04, // 0BF: mov r0,#4
+                              0x90,       // 0C1: movx @r0,a
+                              0x23, 0xF1, // 0C2: mov a,#0xF1
+                              0x3A,       // 0C4: outl p2,a: the left joystick
+                              0x08,       // 0C5: ins a,bus
+                              0xB8, 0x05, // 0C6: mov r0,#5
+                              0x90,       // 0C8: movx @r0,a
+                              0x04, 0x80, // 0C9: jmp 0x080
                           });
     rom.resize(0x0E0);
     rom.insert(rom.end(), {
@@ -175,6 +168,27 @@ inline std::vector<u8> bios() {
                               0xFD,        // 105: mov a,r5
                               0xAE,        // 106: mov r6,a: the frame seen
                               0x83,        // 107: ret
+                          });
+    rom.resize(0x108);
+    rom.insert(rom.end(), {
+                              0xFC,        // 108: mov a,r4
+                              0xD3, 0x1E,  // 109: xrl a,#30
+                              0xB9, 0xEF,  // 10B: mov r1,#0xEF: on, fast, looped, volume 15
+                              0xC6, 0x17,  // 10D: jz 0x117
+                              0xFC,        // 10F: mov a,r4
+                              0xD3, 0x32,  // 110: xrl a,#50
+                              0xB9, 0x8F,  // 112: mov r1,#0x8F: on, slow, once, volume 15
+                              0xC6, 0x17,  // 114: jz 0x117
+                              0x83,        // 116: ret
+                              0x23, VIDEO, // 117: mov a,#VIDEO
+                              0x39,        // 119: outl p1,a
+                              0xB8, 0xA9,  // 11A: mov r0,#0xA9
+                              0x23, 0xAA,  // 11C: mov a,#0xAA
+                              0x90,        // 11E: movx @r0,a: the pattern again, which the chip takes afresh
+                              0x18,        // 11F: inc r0
+                              0xF9,        // 120: mov a,r1
+                              0x90,        // 121: movx @r0,a
+                              0x83,        // 122: ret
                           });
     rom.resize(0x300);
     // Registers and their values

@@ -14,6 +14,8 @@ constexpr u8 VOLUME = 0x0F, FAST = 0x20, LOOP = 0x40, SOUND_ON = 0x80;
 /// Output samples to a shift, which follows the output's rate: about 1 kHz and 4 kHz at 44,100 Hz.
 constexpr int SLOW_SAMPLES = 44, FAST_SAMPLES = 11;
 
+/// The chip shifts a copy of the three registers, which it takes when one of them is written; so a pattern runs on
+/// from one stretch of generated sound to the next, and one that does not loop falls silent after its 24 bits.
 struct Sound {
     int stream = NO_STREAM;
     u16 counter = 0; ///< samples since the last shift

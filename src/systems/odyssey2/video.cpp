@@ -4,7 +4,6 @@
 #include "core/interrupts.h"
 #include "core/machine.h"
 #include "core/timer.h"
-#include "sound/streams.h"
 #include "systems/odyssey2/odyssey2.h"
 #include "video/palette.h"
 

@@ -79,10 +79,12 @@ TEST(Odyssey2, DrawsTheGridGlyphsAndSpritesFindsTheirCollisionsAndReadsItsContro
                             at(113, 128), at(114, 132)}),
                 ElementsAre(SKY, SKY, BLUE, BLUE, SKY, SKY, BLUE, BLUE));
 
-    // Alternating bits shift every 44 samples, and from frame 30 on every 11.
+    // Alternating bits shift every 44 samples, and from frame 30 on every 11. From frame 50 they go out once, and
+    // after their 24 bits the sound is still.
     const Track sound = Track::from_interleaved(run.result.sound.samples, run.result.sound.rate);
     EXPECT_NEAR(sound.part(0.1, 0.35).pitch(), run.result.sound.rate / 88.0, 0.5);
-    EXPECT_NEAR(sound.part(0.7, 0.5).pitch(), run.result.sound.rate / 22.0, 0.5);
+    EXPECT_NEAR(sound.part(0.55, 0.25).pitch(), run.result.sound.rate / 22.0, 0.5);
+    EXPECT_EQ(sound.part(0.95, 0.3).swing(), 0);
     EXPECT_GT(sound.swing(), 5000);
 }
 
