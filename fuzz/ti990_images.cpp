@@ -16,6 +16,7 @@ struct Format {
 constexpr Format formats[] = {
     {"ti990_10", "-hard", "./a.hd"},
     {"ti990_10", "-cass", "./a.tap"},
+    {"ti990_4", "-flop", "./a.dsk"},
 };
 
 } // namespace

@@ -1,4 +1,5 @@
 // The TI 990/10 minicomputer with its 911 terminal, disks and tapes, and the TI 990/4 with its 733 ASR and floppies.
+#include "base/bits.h"
 #include "chips/sound/beep.h"
 #include "core/machine.h"
 #include "cpu/tms9900/tms9900.h"
@@ -138,7 +139,112 @@ const SystemDriver driver_ti990_10 = {
     .flags = GAME_COMPUTER,
 };
 
-constexpr const SystemDriver* records[] = {&driver_ti990_10};
+// ---- The 990/4.
+
+/// RSET stops the line clock, and leaves the terminal and the floppy controller as they are.
+void ti990_4_rset_w(Offset, u16, u16) { ti990_cpuboard_reset(); }
+
+/// CKON at 0xA000, CKOF at 0xC000.
+void ti990_4_ckon_ckof_w(Offset offset, u16, u16) { ti990_ckon_ckof_callback(!bit(offset, 12)); }
+
+void ti990_4_lrex_w(Offset, u16, u16) { ti990_hold_load(); }
+
+void machine_init_ti990_4() {
+    ti990_hold_load();
+    ti990_reset_int();
+    asr733_reset(0);
+    fd800_machine_init(ti990_set_int7);
+}
+
+void ti990_4_line_interrupt() {
+    asr733_keyboard(0);
+    ti990_line_interrupt();
+}
+
+bool video_start_ti990_4() { return asr733_init_term(0, ti990_set_int6); }
+
+void video_update_ti990_4(Bitmap& bitmap, const Rect&) { asr733_refresh(bitmap, 0, 0, 0); }
+
+// clang-format off
+constexpr ReadRange16 ti990_4_reads[] = {
+    {0x0000, 0x7FFF, HANDLER_RAM},
+    {0x8000, 0xF7FF, HANDLER_NOP},
+    {0xF800, 0xFBFF, HANDLER_RAM},
+    {0xFC00, 0xFFFF, HANDLER_ROM},
+};
+
+constexpr WriteRange16 ti990_4_writes[] = {
+    {0x0000, 0x7FFF, HANDLER_RAM},
+    {0x8000, 0xF7FF, HANDLER_NOP},
+    {0xF800, 0xFBFF, HANDLER_RAM},
+    {0xFC00, 0xFFFF, HANDLER_ROM},
+};
+
+constexpr ReadRange16 ti990_4_cru_reads[] = {
+    {0x000, 0x003, asr733_0_cru_r},
+    {0x010, 0x017, fd800_cru_r},
+    {0x3FC, 0x3FF, ti990_panel_read},
+};
+
+constexpr WriteRange16 ti990_4_cru_writes[] = {
+    {0x0000, 0x001F, asr733_0_cru_w},
+    {0x0080, 0x00BF, fd800_cru_w},
+    {0x1FE0, 0x1FFF, ti990_panel_write},
+    {0x6000, 0x7FFF, ti990_4_rset_w},
+    {0xA000, 0xDFFF, ti990_4_ckon_ckof_w},
+    {0xE000, 0xFFFF, ti990_4_lrex_w},
+};
+// clang-format on
+
+void construct_ti990_4(MachineDescription& machine) {
+    machine_add_cpu(machine, {
+                                 .tag = "main",
+                                 .cpu_type = CPU_TMS9900,
+                                 .clock_hz = 3'000'000,
+                                 .read_map = ti990_4_reads,
+                                 .write_map = ti990_4_writes,
+                                 .port_read_map = ti990_4_cru_reads,
+                                 .port_write_map = ti990_4_cru_writes,
+                                 .periodic_routine = ti990_4_line_interrupt,
+                                 .periodic_rate = 120,
+                             });
+    machine.frame_rate = 60;
+    machine.vblank_duration_us = 2500;
+    machine.machine_init = machine_init_ti990_4;
+    machine.set_screen(640, 480);
+    machine.gfx_decode_list = asr733_gfxdecodeinfo;
+    machine.palette_size = 2;
+    machine.color_table_len = 2;
+    machine.palette_init = palette_init_asr733;
+    machine.video_start = video_start_ti990_4;
+    machine.video_update = video_update_ti990_4;
+}
+
+void init_ti990_4() { asr733_init(); }
+
+void device_config_ti990_4(DeviceConfigBlock& config) { config.add(fd800_specify()); }
+
+constexpr RomModule ti990_4_roms[] = {
+    rom_region(REGION_CPU1, 0x10000, ROMREGION_16BIT | ROMREGION_BIG_ENDIAN),
+    rom_file("ti9904.rom", 0xFC00, 0x400, crc(0x691E7D19)),
+    rom_region(REGION_GFX1, ASR733_FONT_BYTES),
+};
+
+const SystemDriver driver_ti990_4 = {
+    .source_file = "systems/ti990_4",
+    .name = "ti990_4",
+    .description = "TI Model 990/4 Microcomputer System",
+    .year = "1976",
+    .maker = "Texas Instruments",
+    .machine_constructor = construct_ti990_4,
+    .input_port_list = asr733_keyboard_ports,
+    .init = init_ti990_4,
+    .rom_list = ti990_4_roms,
+    .device_config_constructor = device_config_ti990_4,
+    .flags = GAME_COMPUTER,
+};
+
+constexpr const SystemDriver* records[] = {&driver_ti990_10, &driver_ti990_4};
 
 } // namespace
 } // namespace ti990

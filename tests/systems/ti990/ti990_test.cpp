@@ -1,5 +1,6 @@
 // The 990s through the whole program, under boot ROMs of our own: the 990/10 reads a disk and a tape by DMA and shows
-// them on its 911, and refuses disks and tapes that it could not work through.
+// them on its 911, and refuses disks and tapes that it could not work through; the 990/4 reads a floppy word by word
+// through its FD800, prints the sector on its 733 and echoes a key.
 #include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
@@ -187,6 +188,94 @@ TEST_F(Ti990_10, RefusesATapeThatDoesNotHoldTogether) {
         EXPECT_NE(run.exit_code, 0) << image.size();
         EXPECT_EQ(read_file(tape), image);
     }
+}
+
+// ---- The 990/4.
+
+constexpr int PAPER_BOTTOM_LINE = 472;
+
+/// Whether the 733 printed a character at a column of the line whose top is `y`: the user interface's dots, black on
+/// white paper, one column in.
+bool printed(const Picture& picture, int y, int column, char character) {
+    for (int row = 0; row < 8; ++row) {
+        const u8 dots = ui_glyph_rows[std::size_t(character * GLYPH_HEIGHT + row)];
+        for (int x = 0; x < 8; ++x) {
+            const bool ink = x >= 1 && x <= 6 && (dots << (x - 1) & 0x80);
+            const bool dark = (picture.at(8 * column + x, y + row) & 0x800000) == 0;
+            if (dark != ink) return false;
+        }
+    }
+    return true;
+}
+
+std::string printed_text(const Picture& picture, int y, int columns) {
+    std::string text;
+    for (int column = 0; column < columns; ++column) {
+        char found = '?';
+        for (char c = ' '; c <= '~'; ++c)
+            if (printed(picture, y, column, c)) found = c;
+        text += found;
+    }
+    return text;
+}
+
+class Ti990_4 : public testing::Test {
+protected:
+    void SetUp() override {
+        rom = read_guest("ti990_4_boot");
+        if (rom.empty()) GTEST_SKIP();
+        rom.resize(1_KiB);
+        write_file("bios/ti990_4/ti9904.rom", rom);
+        floppy = folder.path() + "/disk.dsk";
+        Bytes image(77 * 26 * 128);
+        std::copy(sector.begin(), sector.end(), image.begin());
+        write_file(floppy, image);
+    }
+
+    ScratchFolder folder;
+    Bytes rom;
+    std::string floppy;
+    const std::string sector = "FIRST LINE OF SECTOR 1\r\n0123456789 IS THE SECOND\r\n";
+};
+
+TEST_F(Ti990_4, PrintsASectorOnTheTeleprinterWritesItBackAndEchoesAKey) {
+    const RunResult run = run_program({
+        .arguments = {"ti990_4", "-flop", floppy},
+        .frames = 66,
+        .presses = {{40, KEYCODE_Q, 6}},
+        .peeks = {{0, 0x0040, 4}},
+    });
+    ASSERT_EQ(run.memory.size(), 1u);
+    const Bytes& words = run.memory[0];
+    EXPECT_NEAR(words.at(0) << 8 | words.at(1), 120, 3) << "CKON's ticks in the 1.0 s after LOAD";
+    EXPECT_EQ(words.at(2) << 8 | words.at(3), 0x8001) << "the transfer stopped by a command";
+
+    // Each line feed moves the paper up 8 pixels: the key is on the bottom line, above the empty one between the
+    // sector's own line feed and the program's, and the sector's two lines above that.
+    EXPECT_EQ(printed_text(run.picture, PAPER_BOTTOM_LINE, 2), "Q ");
+    EXPECT_EQ(printed_text(run.picture, PAPER_BOTTOM_LINE - 8, 10), std::string(10, ' '));
+    EXPECT_EQ(printed_text(run.picture, PAPER_BOTTOM_LINE - 16, 24), "0123456789 IS THE SECOND");
+    EXPECT_EQ(printed_text(run.picture, PAPER_BOTTOM_LINE - 24, 22), "FIRST LINE OF SECTOR 1");
+    EXPECT_EQ(printed_text(run.picture, PAPER_BOTTOM_LINE - 32, 10), std::string(10, ' '));
+
+    const Bytes written = read_file(floppy);
+    EXPECT_TRUE(std::equal(written.begin(), written.begin() + 128, written.begin() + 128)) << "sector 2";
+}
+
+TEST_F(Ti990_4, RefusesAFloppyOfAnotherSizeAndMakesOneThatIsMissing) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{77 * 26 * 128 - 1}, std::size_t{77 * 26 * 128 + 128}}) {
+        const Bytes image(size, 0xE5);
+        write_file(floppy, image);
+        const RunResult run =
+            run_program({.arguments = {"ti990_4", "-flop", floppy}, .frames = 10, .capture_output = true});
+        EXPECT_NE(run.exit_code, 0) << size;
+        EXPECT_EQ(read_file(floppy), image);
+    }
+    const std::string made = folder.path() + "/made.dsk";
+    EXPECT_EQ(run_program({.arguments = {"ti990_4", "-flop", made}, .frames = 66}).exit_code, 0);
+    const Bytes written = read_file(made);
+    ASSERT_GE(written.size(), 2u * 128);
+    EXPECT_TRUE(std::all_of(written.begin(), written.begin() + 256, [](u8 byte) { return byte == 0; }));
 }
 
 } // namespace
