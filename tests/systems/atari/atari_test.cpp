@@ -202,6 +202,75 @@ TEST_F(Atari8BitProbe, DrawsCharactersWithTheirInverseTheirColoursAndTheHorizont
                   [&] { EXPECT_THAT(row(), ElementsAre(ground, ground, ground, lit, ground, ground, ground)); }});
 }
 
+TEST_F(Atari8BitProbe, ExpandsTheBytesOfEachModeIntoItsColours) {
+    constexpr Offset COLPF1 = 0xD017, COLPF2 = 0xD018, CHBASE = 0xD409;
+    constexpr u8 BK = 0x00, PF0 = 0x1A, PF1 = 0x0F, PF2 = 0x94, PF3 = 0x36;
+    // Every byte of the band is `fill`; each x is the first pixel of a part of the first byte, from x 32.
+    const struct {
+        u8 mode, fill;
+        std::array<int, 4> xs;
+        std::array<u8, 4> colors;
+    } cases[] = {
+        {0x04, 0x81, {32, 34, 36, 38}, {BK, PF0, PF1, PF3}}, // the glyph's pairs, an inverse 3 in playfield 3
+        {0x08, 0x1B, {32, 40, 48, 56}, {BK, PF0, PF1, PF2}}, // four clocks a pixel
+        {0x09, 0xA0, {32, 34, 36, 38}, {PF0, BK, PF0, BK}},  // a bit a clock
+        {0x0A, 0x1B, {32, 36, 40, 44}, {BK, PF0, PF1, PF2}}, // two clocks a pixel
+        {0x0D, 0x1B, {32, 34, 36, 38}, {BK, PF0, PF1, PF2}}, // a clock a pixel
+        {0x0E, 0xE4, {32, 34, 36, 38}, {PF2, PF1, PF0, BK}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        play("a800", {[&] {
+                          show_band(c.mode, c.fill);
+                          poke(0x3008, Bytes(8, 0x1B));
+                          poke(CHBASE, 0x30);
+                          poke(COLPF0, PF0);
+                          poke(COLPF1, PF1);
+                          poke(COLPF2, PF2);
+                          poke(COLPF3, PF3);
+                      },
+                      [&] {
+                          for (int i = 0; i < 4; ++i) {
+                              EXPECT_EQ(screen_pixel(c.xs[i], 40), color(c.colors[i])) << c.xs[i];
+                              EXPECT_EQ(screen_pixel(c.xs[i] + 1, 40), color(c.colors[i])) << c.xs[i] + 1;
+                          }
+                      }});
+    }
+}
+
+TEST_F(Atari8BitProbe, WidensPlayersAndMissilesAndDelaysThemByALine) {
+    constexpr Offset SIZEP0 = 0xD008, SIZEM = 0xD00C, VDELAY = 0xD01C;
+    play("a800", {[] {
+                      show_band(0x0E, 0x00);
+                      poke(COLPM0, 0x0E);
+                      poke(HPOSP0, 100);
+                      poke(GRAFP0, 0x81);
+                      poke(SIZEP0, 3); // four clocks a bit: clocks 100-103 and 128-131
+                      poke(HPOSM0, 150);
+                      poke(GRAFM, 0x03);
+                      poke(SIZEM, 1); // two clocks a bit: clocks 150-153
+                  },
+                  [] {
+                      EXPECT_THAT((std::array{screen_pixel(136, 40), screen_pixel(143, 40), screen_pixel(144, 40),
+                                              screen_pixel(191, 40), screen_pixel(192, 40), screen_pixel(199, 40),
+                                              screen_pixel(200, 40)}),
+                                  ElementsAre(color(0x0E), color(0x0E), color(0x00), color(0x00), color(0x0E),
+                                              color(0x0E), color(0x00)));
+                      EXPECT_THAT((std::array{screen_pixel(235, 40), screen_pixel(236, 40), screen_pixel(243, 40),
+                                              screen_pixel(244, 40)}),
+                                  ElementsAre(color(0x00), color(0x0E), color(0x0E), color(0x00)));
+                      // With the delay, player 0 shows what its graphics held before the last line was drawn, until
+                      // the next write to them.
+                      poke(VDELAY, 0x10);
+                      poke(GRAFP0, 0x00);
+                  },
+                  [] {
+                      EXPECT_EQ(screen_pixel(136, 40), color(0x0E));
+                      poke(GRAFP0, 0x00);
+                  },
+                  [] { EXPECT_EQ(screen_pixel(136, 40), color(0x00)); }});
+}
+
 TEST_F(Atari8BitProbe, StartsAVerticallyScrolledRegionAtVscrolAndEndsItShort) {
     constexpr Offset COLPF1 = 0xD017, COLPF2 = 0xD018, VSCROL = 0xD405, CHBASE = 0xD409;
     play("a800", {[] {
