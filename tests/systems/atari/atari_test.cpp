@@ -238,6 +238,33 @@ TEST_F(Atari8BitProbe, ExpandsTheBytesOfEachModeIntoItsColours) {
     }
 }
 
+TEST_F(Atari8BitProbe, DropsTheDescendersOfMode3ToTheBottomOfItsTenLines) {
+    constexpr Offset COLPF1 = 0xD017, COLPF2 = 0xD018, CHBASE = 0xD409;
+    play("a800", {[] {
+                      poke(DISPLAY_LIST, {0x70, 0x70, 0x70, 0x43, 0x00, 0x20, 0x41, 0x00, 0x06});
+                      poke(SCREEN, {0x01, 0x61});
+                      poke(0x3008, Bytes(8, 0xFF));
+                      poke(0x3308, Bytes(8, 0xFF));
+                      poke(CHBASE, 0x30);
+                      poke(COLPF1, 0x0F);
+                      poke(COLPF2, 0x94);
+                      poke(DLISTL, 0x00);
+                      poke(DLISTH, 0x06);
+                      poke(DMACTL, 0x22);
+                  },
+                  [] {
+                      // Lines 32-41, in rows 34-43: a plain character on its first eight, a descender on its last.
+                      const auto lit_rows = [](int x) {
+                          std::vector<int> rows;
+                          for (int y = 30; y < 50; ++y)
+                              if (screen_pixel(x, y) == color(0x9F)) rows.push_back(y);
+                          return rows;
+                      };
+                      EXPECT_THAT(lit_rows(33), ElementsAre(34, 35, 36, 37, 38, 39, 40, 41));
+                      EXPECT_THAT(lit_rows(41), ElementsAre(36, 37, 38, 39, 40, 41, 42, 43));
+                  }});
+}
+
 TEST_F(Atari8BitProbe, WidensPlayersAndMissilesAndDelaysThemByALine) {
     constexpr Offset SIZEP0 = 0xD008, SIZEM = 0xD00C, VDELAY = 0xD01C;
     play("a800", {[] {
