@@ -1,8 +1,10 @@
 // The small British computers, each running our own firmware: the Ace plays a tone while its interrupt scans the keys,
 // the Nascom and the Superboard scan their keyboards without pause, the Microtan plays a tone while its 6522
-// interrupts, and the MTX and the Einstein take their CTCs' interrupts.
+// interrupts, the MTX and the Einstein take their CTCs' interrupts, and the Enterprise draws its line table and plays a
+// tone while Dave interrupts.
 #include "whole_program.h"
 
+#include "base/byte_writer.h"
 #include "support/guests.h"
 #include "support/tandy_firmware.h"
 
@@ -19,8 +21,8 @@ Benchmark running(const std::string& system, const std::string& guest, double bu
     });
 }
 
-/// The MTX's and the Einstein's ROMs lie above their 64 KB of address space in the region, so they are written one
-/// by one.
+/// The MTX's, the Einstein's and the Enterprise's ROMs lie above their 64 KB of address space in the region, so they
+/// are written one by one.
 Benchmark mtx512() {
     return whole_program("british/mtx512", 1'500'000, [] {
         write_file("bios/mtx512/osrom", read_guest("mtx_firmware"));
@@ -30,10 +32,25 @@ Benchmark mtx512() {
     });
 }
 
+Benchmark enterprise() {
+    return whole_program("british/ep128", 2'000'000, [] {
+        write_file("bios/ep128/exos.rom", read_guest("enterprise_firmware"));
+        write_file("bios/ep128/exbas.rom", std::vector<u8>(0x4000));
+        write_file("bios/ep128/exdos.rom", std::vector<u8>(0x8000));
+        return std::vector<std::string>{"ep128"};
+    });
+}
+
+/// The Einstein's firmware reads a sector before it goes on: a disk of one track with one.
 Benchmark einstein() {
     return whole_program("british/einstein", 1'500'000, [] {
         write_file("bios/einstein/einstein.rom", read_guest("einstein_firmware"));
-        return std::vector<std::string>{"einstein"};
+        ByteWriter disk;
+        disk.text("MV - CPCEMU Disk-File\r\nDisk-Info\r\n").pad_to(48).byte(1).byte(1).le16(256 + 512).pad_to(256);
+        disk.text("Track-Info\r\n").pad_to(256 + 20).byte(2).byte(1).pad_to(256 + 24);
+        disk.byte(0).byte(0).byte(1).byte(2).pad_to(512).fill(512, 0xE5);
+        write_file("disk.dsk", disk.data);
+        return std::vector<std::string>{"einstein", "-flop", "./disk.dsk"};
     });
 }
 
@@ -45,5 +62,6 @@ std::vector<Benchmark> benchmarks() {
             running("superbrd", "uk101_monitor", 1'500'000, 0xF800),
             running("microtan", "microtan_monitor", 1'500'000, 0xF800),
             mtx512(),
-            einstein()};
+            einstein(),
+            enterprise()};
 }

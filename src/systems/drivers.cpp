@@ -20,6 +20,7 @@ extern const Family ti990_family;
 extern const Family apf_family;
 extern const Family einstein_family;
 extern const Family atari_family;
+extern const Family enterprise_family;
 
 namespace {
 
@@ -77,6 +78,7 @@ constexpr const Family* families[] = {
     &lviv_family,
     &mtx_family,
     &einstein_family,
+    &enterprise_family,
     &sord_family,
     &p2000t_family,
     &pmd85_family,

@@ -108,8 +108,10 @@ main:   ld a, #14
         out (0x02), a
         xor a
         out (0x03), a
-        halt
-        jr main
+9$:     ld hl, (0x8004)         ; busy between interrupts
+        inc hl
+        ld (0x8004), hl
+        jr 9$
 
 vram_address:
         ld a, e
