@@ -18,6 +18,7 @@ struct Row {
 
 consteval Row row(std::string_view text) {
     Row result{};
+    // GCC 12 does not always keep the members' defaults in a constant array of rows, so each key is set here.
     for (Key& key : result.lines) key = {-1, 0};
     for (std::size_t i = 0, line = 0; i < text.size() && line < 6; ++i) {
         if (text[i] == ' ') {

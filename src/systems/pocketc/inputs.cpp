@@ -27,6 +27,7 @@ struct Row {
 /// A row as the tables read: eight cells of "-", "p.b" or "p.b,q.c", from INA bit 0 on.
 consteval Row row(Latch latch, int strobe, std::string_view text) {
     Row result = {latch, strobe, {}};
+    // GCC 12 does not always keep the members' defaults in a constant array of rows, so each key is set here.
     for (Cell& empty : result.cells) empty = {Key{-1, 0}, Key{-1, 0}};
     int cell = 0, key = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
