@@ -1,6 +1,7 @@
 // The Zilog Z80: its bus, its execute loop and its entry in the table of processors.
 #include "cpu/z80/z80.h"
 
+#include "base/tables.h"
 #include "core/page_cache.h"
 #include "cpu/z80/cycles.h"
 #include "cpu/z80/opcodes.h"
@@ -114,6 +115,16 @@ void z80_set_irq_line(int line, bool asserted) {
 std::span<const u8> z80_get_cycle_table(int which) { return cpu.cycles.get(which); }
 
 void z80_set_cycle_table(int which, std::span<const u8> table) { cpu.cycles.set(which, table); }
+
+void z80_add_fetch_wait_states(Z80CycleTables& tables) {
+    for (int table = 0; table < Z80_TABLE_EX; ++table) {
+        const int waits = table == Z80_TABLE_OP || table == Z80_TABLE_XY ? 1 : 2;
+        const std::span<const u8> plain = z80_get_cycle_table(table);
+        tables[std::size_t(table)] =
+            tabulate<u8, 256>([&](int opcode) { return u8(plain[std::size_t(opcode)] + waits); });
+        z80_set_cycle_table(table, tables[std::size_t(table)]);
+    }
+}
 
 constinit const CpuCoreInterface z80_interface = {
     .type = CPU_Z80,

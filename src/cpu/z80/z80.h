@@ -4,6 +4,8 @@
 #include "core/cpu_interface.h"
 #include "cpu/z80/daisy_chain.h"
 
+#include <array>
+
 // clang-format off
 enum Z80Register {
     Z80_PC = 1, Z80_SP, Z80_AF, Z80_BC, Z80_DE, Z80_HL, Z80_IX, Z80_IY,
@@ -36,3 +38,9 @@ std::span<const u8> z80_get_cycle_table(int which);
 
 /// Serves every Z80 for the rest of the run, and is not copied.
 void z80_set_cycle_table(int which, std::span<const u8> table);
+
+/// For a machine that holds the Z80 a cycle at each opcode fetch: every unprefixed and DD or FD opcode takes one more
+/// cycle, the others, whose second fetch is held too, two more. Made from the tables in force into `tables`, which
+/// must live for the rest of the run, and installed.
+using Z80CycleTables = std::array<std::array<u8, 256>, Z80_TABLE_EX>;
+void z80_add_fetch_wait_states(Z80CycleTables& tables);

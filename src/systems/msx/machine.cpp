@@ -36,7 +36,7 @@ struct State {
     u8 clock_register = 0;
     bool opll_enabled = false;
     bool vdp_interrupt = false;
-    std::array<std::array<u8, 256>, Z80_TABLE_EX> cycle_tables{};
+    Z80CycleTables cycle_tables{}; ///< held at each opcode fetch
 } state;
 
 int setting(Setting mask) { return readinputport(SETTINGS_PORT) & mask; }
@@ -134,16 +134,6 @@ constexpr auto msx1_write_ports = join(common_write_ports, msx1_own_write_ports)
 constexpr auto msx2_read_ports = join(common_read_ports, msx2_own_read_ports);
 constexpr auto msx2_write_ports = join(common_write_ports, msx2_own_write_ports);
 
-/// The MSX holds the Z80 for a cycle at each opcode fetch.
-void add_wait_states() {
-    for (int table = 0; table < Z80_TABLE_EX; ++table) {
-        const int waits = table == Z80_TABLE_OP || table == Z80_TABLE_XY ? 1 : 2;
-        const std::span<const u8> plain = z80_get_cycle_table(table);
-        state.cycle_tables[table] = tabulate<u8, 256>([&](int opcode) { return plain[opcode] + waits; });
-        z80_set_cycle_table(table, state.cycle_tables[table]);
-    }
-}
-
 void msx_ch_reset() {
     ppi8255_init(msx_ppi8255_interface);
     msx_slots_reset();
@@ -194,7 +184,7 @@ void msx2_interrupt() {
 void init_msx() {
     state = {};
     msx_disk_init();
-    add_wait_states();
+    z80_add_fetch_wait_states(state.cycle_tables);
 }
 
 void init_msx2() {
