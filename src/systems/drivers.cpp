@@ -17,7 +17,7 @@ extern const Family odyssey2_family, advision_family, comquest_family;
 extern const Family apple2_family, apple1_family;
 extern const Family vic20_family, pet_family;
 extern const Family ti990_family;
-extern const Family apf_family;
+extern const Family apf_family, cpschngr_family;
 extern const Family einstein_family;
 extern const Family atari_family;
 extern const Family enterprise_family;
@@ -94,6 +94,7 @@ constexpr const Family* families[] = {
     &apf_family,
     &comquest_family,
     &pet_family,
+    &cpschngr_family,
 };
 // clang-format on
 
