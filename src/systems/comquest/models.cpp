@@ -7,6 +7,9 @@
 #include "video/bitmap.h"
 #include "video/gfx.h"
 #include "video/palette.h"
+#include "video/screen.h"
+
+#include <utility>
 
 namespace comquest {
 namespace {
@@ -129,8 +132,20 @@ void palette_init_comquest(std::span<u16> color_table, std::span<const u8>) {
     for (std::size_t entry = 0; entry < 2 && entry < color_table.size(); ++entry) color_table[entry] = u16(entry);
 }
 
-/// Nothing is known of how the ROM's program reaches the display.
-void video_update_comquest(Bitmap& bitmap, const Rect&) { fillbitmap(bitmap, get_black_pen()); }
+struct Display {
+    bool blanked = false;
+} display;
+
+bool video_start_comquest() {
+    display = {};
+    return true;
+}
+
+/// Nothing is known of how the ROM's program reaches the display, which stays blank.
+void video_update_comquest(Bitmap& bitmap, const Rect&) {
+    if (std::exchange(display.blanked, true)) return screen_unchanged();
+    fillbitmap(bitmap, get_black_pen());
+}
 
 void construct_comquest(MachineDescription& machine) {
     const CpuSlot cpu = {
@@ -150,6 +165,7 @@ void construct_comquest(MachineDescription& machine) {
     machine.palette_size = 2;
     machine.color_table_len = 2;
     machine.palette_init = palette_init_comquest;
+    machine.video_start = video_start_comquest;
     machine.video_update = video_update_comquest;
 }
 
