@@ -2,6 +2,7 @@
 // them on its 911, and refuses disks and tapes that it could not work through; the 990/4 reads a floppy word by word
 // through its FD800, prints the sector on its 733 and echoes a key.
 #include "support/guests.h"
+#include "support/probe.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
@@ -188,6 +189,146 @@ TEST_F(Ti990_10, RefusesATapeThatDoesNotHoldTogether) {
         EXPECT_NE(run.exit_code, 0) << image.size();
         EXPECT_EQ(read_file(tape), image);
     }
+}
+
+// ---- The 990/10's controllers worked from outside, under a boot ROM that only loops.
+
+constexpr Offset DISK = 0x1FF800, TAPE = 0x1FF880, BUFFER = 0x3000;
+
+// W6 of the tape controller: a unit and a command; W1 and W6 of the disk controller.
+constexpr u16 TAPE_UNIT_0 = 0x8000, TAPE_READ = 0x0400, SKIP_FORWARD = 0x0500, SKIP_REVERSE = 0x0300;
+constexpr u16 TRANSPORT_STATUS = 0x0800, REWIND = 0x0A00, REWIND_OFFLINE = 0x0B00;
+constexpr u16 DISK_READ = 0x0200, DISK_RESTORE = 0x0700, TRANSFER_INHIBIT = 0x0800;
+constexpr u16 DISK_UNIT_0 = 0x0800, UNIT_1_AND_3 = 0x0500;
+
+void write_register(Offset base, int number, u16 value) {
+    poke(base + 2 * Offset(number), {u8(value >> 8), u8(value)});
+}
+u16 read_register(Offset base, int number) {
+    return u16(peek(base + 2 * Offset(number)) << 8 | peek(base + 2 * Offset(number) + 1));
+}
+
+/// A command with its registers, W7 last: clearing its idle bit, in the high byte, starts it. That byte goes last, so
+/// that the low one cannot overwrite the status.
+void command(Offset base, std::initializer_list<std::pair<int, u16>> registers) {
+    for (const auto& [number, value] : registers) write_register(base, number, value);
+    poke(base + 15, 0);
+    poke(base + 14, 0);
+}
+
+Bytes buffer_bytes(int count) {
+    Bytes bytes;
+    for (int i = 0; i < count; ++i) bytes.push_back(u8(peek(BUFFER + Offset(i))));
+    return bytes;
+}
+
+class Ti990_10Controllers : public Ti990_10 {
+protected:
+    void SetUp() override {
+        Ti990_10::SetUp();
+        Bytes loop(1_KiB);
+        copy_words(loop, 0, {0x10FF});             // JMP $
+        copy_words(loop, 0x3FC, {0x0100, 0xFC00}); // LOAD
+        write_boot_chips(loop);
+    }
+
+    static void copy_words(Bytes& bytes, std::size_t at, std::initializer_list<u16> words) {
+        for (const u16 word : words) {
+            bytes[at++] = u8(word >> 8);
+            bytes[at++] = u8(word);
+        }
+    }
+};
+
+// The tape of the fixture: a record of 100 bytes, a mark, a record of 6.
+TEST_F(Ti990_10Controllers, ReadsSkipsAndRewindsTapes) {
+    const auto status = [] { return u16(read_register(TAPE, 7) & 0xE001); };
+    probe({"ti990_10", "-cass", tape}, {[&] {
+              command(TAPE, {{3, 0}, {4, 10}, {5, BUFFER}, {6, TAPE_UNIT_0 | TAPE_READ}});
+              EXPECT_EQ(status(), 0xC000);
+              EXPECT_EQ(read_register(TAPE, 1), 90) << "left unread";
+              EXPECT_EQ(read_register(TAPE, 4), 0);
+              const std::string start = text_of('a', 10);
+              EXPECT_EQ(buffer_bytes(10), Bytes(start.begin(), start.end()));
+
+              command(TAPE, {{4, 10}, {5, BUFFER}, {6, TAPE_UNIT_0 | TAPE_READ}});
+              EXPECT_EQ(status(), 0xA001);
+              EXPECT_EQ(read_register(TAPE, 0) & 0xF800, 0x1000) << "the mark";
+
+              command(TAPE, {{4, 200}, {5, BUFFER}, {6, TAPE_UNIT_0 | TAPE_READ}});
+              EXPECT_EQ(status(), 0xA001);
+              EXPECT_EQ(read_register(TAPE, 0) & 0xF800, 0x2000) << "a record shorter than asked for";
+              EXPECT_EQ(read_register(TAPE, 4), 194);
+              EXPECT_EQ(buffer_bytes(6), Bytes({'s', 'e', 'c', 'o', 'n', 'd'}));
+
+              command(TAPE, {{4, 1}, {5, BUFFER}, {6, TAPE_UNIT_0 | TAPE_READ}});
+              EXPECT_EQ(read_register(TAPE, 0) & 0xF800, 0x0800) << "the end of the tape";
+
+              command(TAPE, {{4, 5}, {6, TAPE_UNIT_0 | SKIP_REVERSE}});
+              EXPECT_EQ(read_register(TAPE, 0) & 0xF800, 0x1000) << "back over the record, stopped at the mark";
+              EXPECT_EQ(read_register(TAPE, 4), 4);
+              command(TAPE, {{4, 5}, {6, TAPE_UNIT_0 | SKIP_REVERSE}});
+              EXPECT_EQ(read_register(TAPE, 0) & 0xF800, 0x4000) << "the beginning";
+              EXPECT_EQ(read_register(TAPE, 4), 4);
+              command(TAPE, {{4, 1}, {6, TAPE_UNIT_0 | SKIP_FORWARD}});
+              EXPECT_EQ(status(), 0xC000);
+              command(TAPE, {{4, 1}, {6, TAPE_UNIT_0 | SKIP_FORWARD}});
+              EXPECT_EQ(read_register(TAPE, 0) & 0xF800, 0x1000) << "forward onto the mark, and past it";
+              command(TAPE, {{3, 2}, {4, 3}, {5, BUFFER}, {6, TAPE_UNIT_0 | TAPE_READ}});
+              EXPECT_EQ(buffer_bytes(4), Bytes({'c', 'o', 'n', 0xFF})) << "an offset of 2, and an odd count";
+
+              command(TAPE, {{6, TAPE_UNIT_0 | REWIND}});
+              command(TAPE, {{6, TAPE_UNIT_0 | TRANSPORT_STATUS}});
+              EXPECT_EQ(read_register(TAPE, 0) & 0xFC00, 0x4000) << "at the beginning, and writable";
+              command(TAPE, {{6, TAPE_UNIT_0 | REWIND_OFFLINE}});
+              EXPECT_EQ(status(), 0xC000);
+              command(TAPE, {{6, TAPE_UNIT_0 | TRANSPORT_STATUS}});
+              EXPECT_EQ(status(), 0xA001);
+              EXPECT_EQ(read_register(TAPE, 0) & 0x8000, 0x8000) << "offline";
+          }});
+}
+
+// The disk of the fixture: 2 cylinders of 2 heads of 4 sectors of 256 bytes, with text in cylinder 0, head 0, sector 1.
+TEST_F(Ti990_10Controllers, ReadsWithinTheDiskAndStopsAtItsEnd) {
+    Bytes image = read_file(disk);
+    image[16 + 7 * 256] = 'Z'; // cylinder 0, head 1, sector 3: the last of the cylinder
+    image[16 + 8 * 256] = 'Y'; // the first of cylinder 1
+    write_file(disk, image);
+    const std::string second = folder.path() + "/second.hd";
+    write_file(second, raw_disk({.sectors = 1}));
+    const auto status = [] { return u16(read_register(DISK, 7) & 0xE105); };
+    probe({"ti990_10", "-hard", disk, "-hard", second}, {[&] {
+              EXPECT_EQ(read_register(DISK, 0) & 0xF0, 0xC0) << "attention from units 0 and 1";
+              command(DISK, {{1, DISK_READ}, {2, 1}, {3, 0}, {4, 4}, {5, BUFFER}, {6, DISK_UNIT_0}});
+              EXPECT_EQ(status(), 0xA001) << "unsafe until restored";
+              command(DISK, {{1, DISK_RESTORE}, {6, DISK_UNIT_0}});
+              EXPECT_EQ(status(), 0xC000);
+
+              poke(BUFFER, {0x55, 0x55, 0x55, 0x55, 0x55});
+              command(DISK, {{1, DISK_READ}, {2, 1}, {3, 0}, {4, 3}, {5, BUFFER}, {6, DISK_UNIT_0}});
+              EXPECT_EQ(status(), 0xC000);
+              EXPECT_EQ(buffer_bytes(5), Bytes({'A', 'B', 0x55, 0x55, 0x55})) << "a count's bit 0 is ignored";
+              command(DISK,
+                      {{1, DISK_READ | TRANSFER_INHIBIT}, {2, 1}, {3, 0}, {4, 256}, {5, BUFFER + 2}, {6, DISK_UNIT_0}});
+              EXPECT_EQ(status(), 0xC000);
+              EXPECT_EQ(buffer_bytes(4), Bytes({'A', 'B', 0x55, 0x55})) << "transfer inhibit";
+
+              command(DISK, {{1, DISK_READ | 1}, {2, 3}, {3, 0}, {4, 258}, {5, BUFFER}, {6, DISK_UNIT_0}});
+              EXPECT_EQ(status(), 0xC000);
+              EXPECT_EQ(peek(BUFFER), 'Z');
+              EXPECT_EQ(peek(BUFFER + 256), 'Y') << "on into the next cylinder";
+              command(DISK, {{1, DISK_READ | 1}, {2, 3}, {3, 1}, {4, 512}, {5, BUFFER}, {6, DISK_UNIT_0}});
+              EXPECT_EQ(status(), 0xA001) << "past the last cylinder";
+              EXPECT_EQ(read_register(DISK, 0) & 0xFF00, 0x0400);
+              command(DISK, {{1, DISK_READ}, {2, 4}, {3, 0}, {4, 2}, {5, BUFFER}, {6, DISK_UNIT_0}});
+              EXPECT_EQ(status(), 0xA004) << "no sector 4 on a track";
+
+              command(DISK, {{1, 0}, {4, 6}, {5, BUFFER}, {6, UNIT_1_AND_3}});
+              EXPECT_EQ(status(), 0xC000);
+              EXPECT_EQ(buffer_bytes(6), Bytes({0x00, 0x80, 0x01, 0x00, 0x10, 0x02})) << "unit 1's geometry";
+              command(DISK, {{1, DISK_RESTORE}, {6, 0}});
+              EXPECT_EQ(status(), 0xA100) << "no unit";
+          }});
 }
 
 // ---- The 990/4.
