@@ -151,4 +151,27 @@ TEST_F(Enterprise, DaveLatchesTheOneHertzAndExternalSourcesUntilTheyAreReset) {
     run_program({.arguments = {"ep128", "-noautoframeskip", "-nothrottle"}, .frames = 57, .on_frame = step});
 }
 
+TEST_F(Enterprise, DaveIsSilentUntilItsControlRegisterAndThenHoldsOrPlaysLevels) {
+    write_file("bios/ep128/exos.rom", Bytes{0xF3, 0x76}); // di; halt
+    const auto step = [](int frame) {
+        const CpuScope scope(0);
+        if (frame == 1) {
+            port_out(0xA0, {100});  // tone channel 0's divider
+            port_out(0xA8, {0x3F}); // and its volumes
+            port_out(0xAC, {0x3F});
+        }
+        if (frame == 25) port_out(0xA7, {0x08}); // the left side a level of its volume, the right the tone
+        if (frame == 50) port_out(0xA7, {0x09}); // and the tone held
+    };
+    const RunResult result =
+        run_program({.arguments = {"ep128", "-noautoframeskip", "-nothrottle"}, .frames = 75, .on_frame = step});
+    const Track sound = Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels);
+    EXPECT_EQ(sound.part(0.05, 0.4).swing(), 0);
+    EXPECT_EQ(sound.part(0.05, 0.4).highest(), 0);
+    EXPECT_NEAR(sound.part(0.55, 0.4).pitch(), 62'500.0 / 101, 3);
+    EXPECT_GT(sound.part(0.55, 0.4).mean(), 0); // the level is added to the tone
+    EXPECT_EQ(sound.part(1.05, 0.4).swing(), 0);
+    EXPECT_GT(sound.part(1.05, 0.4).lowest(), 0);
+}
+
 } // namespace
