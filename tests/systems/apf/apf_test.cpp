@@ -125,6 +125,30 @@ TEST_F(ApfMap, MirrorsVideoRamAndTheBiosAndInvertsTheControllersRegistersButItsD
           }});
 }
 
+/// Each of the low four bits of PIA 0's port B ANDs one keypad port into what port A reads.
+TEST_F(ApfMap, ThePiaReadsTheKeypadPortsThatPortBSelects) {
+    std::vector<int> latches;
+    const auto step = [&](int frame) {
+        if (frame != 20) return;
+        const CpuScope scope(0);
+        poke(0x2003, 0x00); // port B's direction: all out
+        poke(0x2002, 0xFF);
+        poke(0x2003, 0x04);
+        poke(0x2001, 0x04); // port A's data, all in
+        for (const u8 columns : {0x0F, 0x01, 0x02, 0x04, 0x00}) {
+            poke(0x2002, columns);
+            latches.push_back(peek(0x2000));
+        }
+    };
+    const RunResult run = run_program({.arguments = {"apfm1000", "-noautoframeskip", "-nothrottle"},
+                                       .frames = 21,
+                                       .presses = {{10, KEYCODE_Q, 20}, {10, KEYCODE_P, 20}, {10, KEYCODE_C, 20}},
+                                       .on_frame = step});
+    EXPECT_EQ(run.exit_code, 0);
+    // "q" is bit 0 of port 0, "p" bit 1 of port 1 and "c" bit 5 of port 2.
+    EXPECT_THAT(latches, ElementsAre(0xDC, 0xFE, 0xFD, 0xDF, 0xFF));
+}
+
 TEST_F(ApfMap, TheM1000WritesItsPiaAtEveryMirror) {
     probe({"apfm1000"}, {[] {
               poke(0x3FFF, 0x04);
