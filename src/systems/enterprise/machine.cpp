@@ -25,7 +25,6 @@ namespace {
 
 constexpr std::size_t PAGE = 0x4000;
 constexpr std::size_t EMPTY_PAGE = 0x20000, WRITE_SINK = 0x24000;
-constexpr int KEY_ROWS = 10;
 
 enum FloppyStatus : u8 { FDC_INTERRUPT = 0x02, FDC_DATA_REQUEST = 0x80 };
 
@@ -54,7 +53,9 @@ void enterprise_select_page(int quarter, u8 page) {
 // ---- Dave's registers as the board sees them.
 
 void enterprise_dave_reg_read(int offset) {
-    if (offset == 21) Dave_setreg(21, board.keyboard_line < KEY_ROWS ? u8(readinputport(board.keyboard_line)) : 0xFF);
+    // Lines 0-9 are the key rows and 10 the joystick; there are no more.
+    if (offset == 21)
+        Dave_setreg(21, board.keyboard_line <= JOYSTICK_PORT ? u8(readinputport(board.keyboard_line)) : 0xFF);
     if (offset == 22) {
         const int line = board.keyboard_line;
         Dave_setreg(22, line <= 4 ? u8(readinputport(JOYSTICK_PORT) >> (4 - line) | 0xFE) : 0xFF);
