@@ -96,6 +96,33 @@ TEST(Atari8Bit, ShowsTheDisplayListWithItsInterruptThePlayerAndATone) {
     }
 }
 
+TEST(Atari8Bit, HoldsTheProcessorForTheCyclesThatAnticTakes) {
+    Bytes rom = read_guest("atari_count");
+    if (rom.empty()) GTEST_SKIP();
+    const ScratchFolder folder;
+    constexpr int FRAMES = 120;
+    /// The cycles a frame that the counting loop ran, at 8 a turn.
+    const auto cycles_run = [&](u8 dmactl) {
+        rom[rom.size() - 7] = dmactl; // at 0xFFF9
+        install_firmware("a800", rom);
+        const RunResult run = run_program({.arguments = {"a800"}, .frames = FRAMES, .peeks = {{0, 0x80, 3}}});
+        return 8.0 * (run.memory[0][0] | run.memory[0][1] << 8 | run.memory[0][2] << 16) / FRAMES;
+    };
+    // ANTIC's cycles are 114 to a scanline period of the 225 lines that the frame shows outside its vertical blank
+    // of 1 microsecond. The memory refresh takes 9 on each of the 249 calls that find a line below 248 (the first
+    // two of a frame both find line 0); the text takes 40 a line on 192 lines, and the display list's 30 bytes one
+    // each. A hold can begin up to the rest of one of the loop's instructions late: up to 4 cycles a line.
+    constexpr double frame = 1 / 59.923328, cycle = 1 / 1'789'790.0;
+    constexpr double antic_cycle = (frame - 1e-6) / 225 / 114;
+    constexpr double refresh = 249 * 9 * antic_cycle / cycle, text = (192 * 40 + 30) * antic_cycle / cycle;
+    constexpr double free_cycles = frame / cycle - refresh, late = 249 * 4;
+    const double without_text = cycles_run(0x00), with_text = cycles_run(0x22);
+    EXPECT_GE(without_text, free_cycles - 10);
+    EXPECT_LE(without_text, free_cycles + late);
+    EXPECT_GE(with_text, free_cycles - text - 10);
+    EXPECT_LE(with_text, free_cycles - text + late);
+}
+
 // ---- Worked from outside while the CPU idles.
 
 constexpr Offset HPOSP0 = 0xD000, HPOSP1 = 0xD001, HPOSM0 = 0xD004, M0PL = 0xD008, P0PF = 0xD004, P0PL = 0xD00C,
