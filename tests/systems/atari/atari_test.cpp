@@ -1,6 +1,7 @@
 // The Atari 400, 800, 800XL and 5200 through the whole program: a system ROM of our own that shows a display list
 // with an interrupt, a player and a tone, and a ROM that only idles while the machine is worked from outside.
 #include "base/spans.h"
+#include "base/text.h"
 #include "chips/video/atari_palette.h"
 #include "support/guests.h"
 #include "support/probe.h"
@@ -9,6 +10,7 @@
 #include "support/switches.h"
 
 #include <gmock/gmock.h>
+#include <zlib.h>
 
 using testing::Each;
 using testing::ElementsAre;
@@ -445,6 +447,15 @@ TEST_F(Atari8BitProbe, ShowsWhatLiesBehindTheCartridgeWindowOfEachModel) {
          }});
 }
 
+TEST_F(Atari8BitProbe, TellsTheTelevisionStandard) {
+    constexpr Offset PAL = 0xD014;
+    const std::pair<const char*, u8> cases[] = {{"a800", 0xFF}, {"a800pal", 0xF1}, {"a400pal", 0xF1}, {"a800xl", 0xFF}};
+    for (const auto& [system, pal] : cases) {
+        SCOPED_TRACE(system);
+        play(system, {[&] { EXPECT_EQ(peek(PAL), pal); }});
+    }
+}
+
 Bytes filled(std::initializer_list<std::pair<u32, u8>> blocks) {
     Bytes image;
     for (const auto& [size, value] : blocks) image.insert(image.end(), size, value);
@@ -510,6 +521,15 @@ TEST_F(Atari8BitProbe, Mirrors5200CartridgesThroughTheirWindow) {
              }},
              {"-cart", "./game.a52"});
     }
+    // A 16 KB board known to decode A13 in place of A14 shows each half twice in a row.
+    const Bytes image = filled({{8_KiB, 1}, {8_KiB, 3}});
+    write_file("game.a52", image);
+    write_file("crc/a5200.crc", strprintf("[a5200]\n%08lx=Game|Maker|1982|OK|A13MIRRORING\n",
+                                          crc32(0, image.data(), uInt(image.size()))));
+    play("a5200", {[] {
+             EXPECT_THAT((std::array{peek(0x4000), peek(0x6000), peek(0x8000), peek(0xA000)}), ElementsAre(1, 1, 3, 3));
+         }},
+         {"-cart", "./game.a52", "-crc", "crc"});
 }
 
 TEST(Atari8Bit, RefusesCartridgesThatTheSlotsCannotHold) {
