@@ -1,6 +1,7 @@
 // The 990s through the whole program, under boot ROMs of our own: the 990/10 reads a disk and a tape by DMA and shows
 // them on its 911, and refuses disks and tapes that it could not work through; the 990/4 reads a floppy word by word
 // through its FD800, prints the sector on its 733 and echoes a key.
+#include "frontend/quit.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/run_program.h"
@@ -138,6 +139,22 @@ TEST_F(Ti990_10, BootsFromLoadReadsADiskAndATapeByDmaAndShowsThem) {
     EXPECT_TRUE(std::equal(record.begin(), record.end(), written.begin() + 16 + 2 * 256)) << "sector 2";
     EXPECT_TRUE(std::all_of(written.begin() + 16 + 2 * 256 + 80, written.begin() + 16 + 3 * 256,
                             [](u8 byte) { return byte == 0; }));
+}
+
+// A run that the host quits ends in the same order as one whose window is closed: what was written is in the file.
+TEST_F(Ti990_10, KeepsWhatItWroteWhenTheRunIsQuit) {
+    const RunResult run = run_program({
+        .arguments = {"ti990_10", "-hard", disk, "-cass", tape},
+        .frames = 0,
+        .on_frame =
+            [](int frame) {
+                if (frame == 20) frontend::request_quit();
+            },
+    });
+    EXPECT_EQ(run.exit_code, 0);
+    const Bytes written = read_file(disk);
+    const std::string record = text_of('a', 80);
+    EXPECT_TRUE(std::equal(record.begin(), record.end(), written.begin() + 16 + 2 * 256));
 }
 
 // A sector of 0 or an odd number of bytes would leave a transfer with no progress or split its words; sizes are worked
@@ -401,6 +418,20 @@ TEST_F(Ti990_4, PrintsASectorOnTheTeleprinterWritesItBackAndEchoesAKey) {
 
     const Bytes written = read_file(floppy);
     EXPECT_TRUE(std::equal(written.begin(), written.begin() + 128, written.begin() + 128)) << "sector 2";
+}
+
+TEST_F(Ti990_4, KeepsWhatItWroteWhenTheRunIsQuit) {
+    const RunResult run = run_program({
+        .arguments = {"ti990_4", "-flop", floppy},
+        .frames = 0,
+        .on_frame =
+            [](int frame) {
+                if (frame == 20) frontend::request_quit();
+            },
+    });
+    EXPECT_EQ(run.exit_code, 0);
+    const Bytes written = read_file(floppy);
+    EXPECT_TRUE(std::equal(sector.begin(), sector.end(), written.begin() + 128));
 }
 
 TEST_F(Ti990_4, RefusesAFloppyOfAnotherSizeAndMakesOneThatIsMissing) {
