@@ -210,6 +210,10 @@ TEST_F(Ti990_10, RefusesATapeThatDoesNotHoldTogether) {
 
 // ---- The 990/10's controllers worked from outside, under a boot ROM that only loops.
 
+/// One CRU bit, or a group of eight, as the processor moves them.
+void cru_write(int bit_number, bool value) { Bus16be::write_port<u16>(2 * Offset(bit_number), value); }
+u8 cru_group(int group) { return u8(Bus16be::read_port<u16>(2 * Offset(group))); }
+
 constexpr Offset DISK = 0x1FF800, TAPE = 0x1FF880, BUFFER = 0x3000;
 
 // W6 of the tape controller: a unit and a command; W1 and W6 of the disk controller.
@@ -348,6 +352,40 @@ TEST_F(Ti990_10Controllers, ReadsWithinTheDiskAndStopsAtItsEnd) {
           }});
 }
 
+// The 911's bits at R12 0x0100: in word 0 the data register, the store, the cursor's step and display enable; in
+// word 1 the cursor's address.
+constexpr int VDT = 0x80;
+
+void vdt_word_select(bool one) { cru_write(VDT + 15, one); }
+
+void vdt_store(char character) {
+    for (int i = 0; i < 8; ++i) cru_write(VDT + i, character >> i & 1);
+    cru_write(VDT + 8, true);
+}
+
+TEST_F(Ti990_10Controllers, WrapsTheCursorAndBlanksADisabledScreen) {
+    probe({"ti990_10"}, {[] {
+                             vdt_word_select(true);
+                             for (int i = 0; i <= 10; ++i) cru_write(VDT + i, true); // 2047
+                             vdt_word_select(false);
+                             cru_write(VDT + 14, true);
+                             cru_write(VDT + 10, false); // forward: 0
+                             vdt_store('M');
+                             cru_write(VDT + 10, true); // back: 2047 again
+                             vdt_word_select(true);
+                             EXPECT_EQ(cru_group(VDT / 8), 0xFF);
+                             EXPECT_EQ(cru_group(VDT / 8 + 1) & 0x27, 0x07) << "bits 8-10, and word 0 before";
+                             vdt_word_select(true);
+                             EXPECT_EQ(cru_group(VDT / 8 + 1) & 0x27, 0x27) << "word 1 before";
+                             vdt_word_select(false);
+                         },
+                         [] {
+                             EXPECT_TRUE(shows(headless_picture(), 0, 0, 'M'));
+                             cru_write(VDT + 14, false);
+                         },
+                         [] { EXPECT_TRUE(shows(headless_picture(), 0, 0, ' ')) << "black"; }});
+}
+
 // ---- The 990/4.
 
 constexpr int PAPER_BOTTOM_LINE = 472;
@@ -448,6 +486,78 @@ TEST_F(Ti990_4, RefusesAFloppyOfAnotherSizeAndMakesOneThatIsMissing) {
     const Bytes written = read_file(made);
     ASSERT_GE(written.size(), 2u * 128);
     EXPECT_TRUE(std::all_of(written.begin(), written.begin() + 256, [](u8 byte) { return byte == 0; }));
+}
+
+// ---- The 990/4's floppy controller and teleprinter worked from outside, through the CRU, under a ROM that loops.
+
+constexpr int FD800 = 0x40;
+
+void fd800_word(int first_bit, u16 word) {
+    for (int i = 0; i < 16; ++i) cru_write(first_bit + i, word >> i & 1);
+}
+void fd800_command(u16 word) { fd800_word(FD800 + 16, word); }
+u16 fd800_status() { return u16(cru_group(FD800 / 8 + 2) | cru_group(FD800 / 8 + 3) << 8); }
+
+void print_character(char character) {
+    for (int i = 0; i < 8; ++i) cru_write(i, character >> i & 1);
+}
+
+class Ti990_4Cru : public Ti990_4 {
+protected:
+    void SetUp() override {
+        Ti990_4::SetUp();
+        Bytes loop(1_KiB);
+        loop[0] = 0x10;
+        loop[1] = 0xFF; // JMP $
+        loop[0x3FC] = 0x01;
+        loop[0x3FE] = 0xFC; // LOAD: workspace 0x0100, start 0xFC00
+        write_file("bios/ti990_4/ti9904.rom", loop);
+    }
+};
+
+TEST_F(Ti990_4Cru, EndsATransferAtTheTracksEndAndPadsAShortSector) {
+    probe({"ti990_4", "-flop", floppy},
+          {[] {
+               fd800_command(0x2000); // restore unit 0
+               EXPECT_EQ(fd800_status() & 0x8001, 0x8001);
+               fd800_command(0x401A); // read sector 26
+               EXPECT_EQ(fd800_status() & 0x8003, 0x8003);
+               for (int word = 0; word < 64; ++word) cru_write(FD800 + 15, 0);
+               EXPECT_EQ(fd800_status() & 0x8003, 0x8001) << "the end of the track";
+
+               fd800_command(0x300A); // sectors of 10 words
+               fd800_command(0x7005); // write sector 5
+               EXPECT_EQ(fd800_status() & 0x8003, 0x8003);
+               for (int word = 0; word < 10; ++word) fd800_word(FD800, 0xABCD);
+               fd800_command(0xB000); // stop
+               EXPECT_EQ(fd800_status(), 0x8001);
+               fd800_command(0x3040); // 64 words again
+               for (const u16 invalid : {0x7000, 0x701B, 0x104D, 0x3000, 0x3041}) {
+                   fd800_command(invalid); // sector 0, sector 27, cylinder 77, lengths 0 and 65
+                   EXPECT_EQ(fd800_status() & 0x8023, 0x8020) << invalid;
+               }
+               fd800_command(0x5000); // read an id
+               EXPECT_EQ(cru_group(FD800 / 8 + 1), 0) << "cylinder 0";
+
+               cru_write(9, true); // the 733 prints
+               cru_write(10, true);
+               for (int i = 0; i < 81; ++i) print_character(i < 80 ? 'X' : 'Y');
+               print_character('\b');
+               print_character('\r');
+               print_character('\b'); // at column 0 it stays there
+               print_character('Z');
+           },
+           [] {
+               EXPECT_EQ(printed_text(headless_picture(), PAPER_BOTTOM_LINE, 2), "Z ");
+               EXPECT_EQ(printed_text(headless_picture(), PAPER_BOTTOM_LINE - 8, 80), std::string(80, 'X'));
+           }});
+    const Bytes written = read_file(floppy);
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_EQ(written.at(4 * 128 + 2 * std::size_t(i)), 0xAB);
+        EXPECT_EQ(written.at(4 * 128 + 2 * std::size_t(i) + 1), 0xCD);
+    }
+    EXPECT_TRUE(
+        std::all_of(written.begin() + 4 * 128 + 20, written.begin() + 5 * 128, [](u8 byte) { return byte == 0; }));
 }
 
 } // namespace
