@@ -2,6 +2,7 @@
 // them on its 911, and refuses disks and tapes that it could not work through; the 990/4 reads a floppy word by word
 // through its FD800, prints the sector on its 733 and echoes a key.
 #include "frontend/quit.h"
+#include "support/disk_image.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/run_program.h"
@@ -139,6 +140,28 @@ TEST_F(Ti990_10, BootsFromLoadReadsADiskAndATapeByDmaAndShowsThem) {
     EXPECT_TRUE(std::equal(record.begin(), record.end(), written.begin() + 16 + 2 * 256)) << "sector 2";
     EXPECT_TRUE(std::all_of(written.begin() + 16 + 2 * 256 + 80, written.begin() + 16 + 3 * 256,
                             [](u8 byte) { return byte == 0; }));
+}
+
+// A compressed disk gives its own geometry, here 512-byte sectors, 2 heads and 4 sectors a track; this one is
+// read-only, so the boot ROM's write is refused.
+TEST_F(Ti990_10, ReadsACompressedDiskAndKeepsOffOneThatIsReadOnly) {
+    Bytes data(2 * 8 * 512);
+    const std::string sector = text_of('A', 160);
+    std::copy(sector.begin(), sector.end(), data.begin() + 512);
+    const std::string compressed = folder.path() + "/disk.chd.hd";
+    write_disk_image(compressed, data);
+    const RunResult run = run_program({
+        .arguments = {"ti990_10", "-hard", compressed, "-cass", tape},
+        .frames = 20,
+        .peeks = {{0, 0x0042, 8}, {0, 0x0F00, 6}},
+    });
+    ASSERT_EQ(run.memory.size(), 2u);
+    const Bytes& words = run.memory[0];
+    EXPECT_EQ(words.at(0) << 8 | words.at(1), 0xC000) << "read";
+    EXPECT_EQ(words.at(6) << 8 | words.at(7), 0xA001) << "write refused";
+    EXPECT_THAT(run.memory[1], testing::ElementsAre(0x04, 0x00, 0x04, 0x00, 0x10, 0x02))
+        << "stored registers: 2048 bytes a track, 4 sectors";
+    EXPECT_EQ(shown_text(run.picture, 0, 80), text_of('A', 80));
 }
 
 // A run that the host quits ends in the same order as one whose window is closed: what was written is in the file.
