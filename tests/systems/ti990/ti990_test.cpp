@@ -142,6 +142,26 @@ TEST_F(Ti990_10, BootsFromLoadReadsADiskAndATapeByDmaAndShowsThem) {
                             [](u8 byte) { return byte == 0; }));
 }
 
+// The key with the lower index wins; the modifiers choose the code.
+TEST_F(Ti990_10, TranslatesKeysByTheirModifiers) {
+    const struct {
+        std::vector<ControlCode> keys;
+        char shown;
+    } cases[] = {
+        {{KEYCODE_A, KEYCODE_Q}, 'q'},
+        {{KEYCODE_LSHIFT, KEYCODE_A}, 'A'},
+        {{KEYCODE_RSHIFT, KEYCODE_1}, '!'},
+        {{KEYCODE_LCONTROL, KEYCODE_8}, '|'},
+        {{KEYCODE_SLASH}, '/'},
+    };
+    for (const auto& [keys, shown] : cases) {
+        std::vector<KeyPress> presses;
+        for (const ControlCode key : keys) presses.push_back({30, key, 8});
+        const RunResult run = run_program({.arguments = {"ti990_10"}, .frames = 45, .presses = presses});
+        EXPECT_TRUE(shows(run.picture, 5, 0, shown)) << shown;
+    }
+}
+
 // A compressed disk gives its own geometry, here 512-byte sectors, 2 heads and 4 sectors a track; this one is
 // read-only, so the boot ROM's write is refused.
 TEST_F(Ti990_10, ReadsACompressedDiskAndKeepsOffOneThatIsReadOnly) {
@@ -479,6 +499,20 @@ TEST_F(Ti990_4, PrintsASectorOnTheTeleprinterWritesItBackAndEchoesAKey) {
 
     const Bytes written = read_file(floppy);
     EXPECT_TRUE(std::equal(written.begin(), written.begin() + 128, written.begin() + 128)) << "sector 2";
+}
+
+// With REPEAT held the key comes again every fifth scan of the 120 a second, once the program has taken it.
+TEST_F(Ti990_4, RepeatsAKeyWhileRepeatIsHeld) {
+    const RunResult run = run_program({
+        .arguments = {"ti990_4", "-flop", floppy},
+        .frames = 70,
+        .presses = {{30, KEYCODE_LALT, 30}, {30, KEYCODE_Q, 30}},
+    });
+    const std::string line = printed_text(run.picture, PAPER_BOTTOM_LINE, 20);
+    const auto count = std::count(line.begin(), line.end(), 'Q');
+    EXPECT_GE(count, 11) << line;
+    EXPECT_LE(count, 14) << line;
+    EXPECT_EQ(line.find_first_not_of('Q'), std::size_t(count)) << line;
 }
 
 TEST_F(Ti990_4, KeepsWhatItWroteWhenTheRunIsQuit) {
