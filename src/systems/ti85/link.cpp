@@ -574,11 +574,11 @@ void ti85_link_reset() {
     release_buffers();
     link.out0 = link.out1 = false;
     link.high_nibble = 0xC0;
-    link.state = RESET_PASS;
-    send_variables();
-    send_backup();
-    receive_variables();
-    receive_backup();
+    // Each handler clears its own progress; one that ends its transfer leaves the pass, so each is called in it.
+    for (void (*handler)() : {send_variables, send_backup, receive_variables, receive_backup}) {
+        link.state = RESET_PASS;
+        handler();
+    }
     link.state = waiting ? 1 : IDLE;
 }
 

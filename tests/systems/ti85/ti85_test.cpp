@@ -2,6 +2,7 @@
 #include "base/bits.h"
 #include "base/spans.h"
 #include "base/text.h"
+#include "core/scheduler.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -470,6 +471,43 @@ TEST(Ti85, ABackupTravelsPartByPartToTheOtherCalculatorAndBackIntoABackupFile) {
     EXPECT_THAT(received,
                 ElementsAre(head, ElementsAre(0x05, 0x56, 0, 0), packet(0x05, 0x15, {0x11, 0x22, 0x33}),
                             packet(0x05, 0x15, {}), packet(0x05, 0x15, {0x44, 0x55}), ElementsAre(0x05, 0x92, 0, 0)));
+    EXPECT_EQ(read_file("software/ti85/00000000.85b"), file);
+}
+
+/// The calculator sends a backup's header, `parts` of its parts and what they take.
+void send_backup_from_calculator(OtherCalculator& other, const std::vector<u8>& file, int parts) {
+    std::vector<u8> head = {0x85, 0x06};
+    head.insert(head.end(), file.begin() + 55, file.begin() + 66);
+    other.send(with_checksum(head, 4));
+    EXPECT_THAT(other.receive(8), ElementsAre(0x05, 0x56, 0, 0, 0x05, 0x09, 0, 0));
+    other.send({0x85, 0x56, 0, 0});
+    const std::vector<std::vector<u8>> all = {{0x11, 0x22, 0x33}, {}, {0x44, 0x55}};
+    for (int part = 0; part < parts; ++part) {
+        other.send(packet(0x85, 0x15, all[part]));
+        EXPECT_THAT(other.receive(4), ElementsAre(0x05, 0x56, 0, 0));
+    }
+}
+
+TEST(Ti85, AResetInTheMiddleOfABackupLetsTheNextOneStartFromItsFirstPart) {
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    const ScratchFolder folder;
+    install(MODELS[1]);
+    const std::vector<u8> file = backup_file();
+    bool gave_up = false;
+    run_program({.arguments = {"ti85"},
+                 .frames = 72,
+                 .presses = {{55, KEYCODE_R, 4}, {65, KEYCODE_R, 5}},
+                 .on_frame = [&](int frame) {
+                     const CpuScope scope(0);
+                     OtherCalculator other;
+                     if (frame == 58) {
+                         send_backup_from_calculator(other, file, 1);
+                         machine_reset();
+                     }
+                     if (frame == 68) send_backup_from_calculator(other, file, 3);
+                     gave_up |= other.gave_up;
+                 }});
+    EXPECT_FALSE(gave_up);
     EXPECT_EQ(read_file("software/ti85/00000000.85b"), file);
 }
 
