@@ -328,9 +328,10 @@ void receive_variables() {
         const std::size_t group_data = link.group.empty() ? 0 : link.group.size() - LINK_FILE_HEADER - 2;
         // The header holds at least the name's length and its checksum, and the group's length is 16 bits.
         if (link.head_size < 4 || group_data + entry_size > 0xFFFF) return abandon_variables();
+        // The entry's own header length is the byte that sized it.
         link.entry.assign(entry_size, 0);
-        std::copy_n(link.bytes.begin() + 2, 4, link.entry.begin());
-        link.entry[4] = link.bytes[6];
+        link.entry[0] = u8(link.head_size);
+        std::copy_n(link.bytes.begin() + 4, 3, link.entry.begin() + 2);
         buffers(link.head_size - 1);
         link.state = 13;
         [[fallthrough]];

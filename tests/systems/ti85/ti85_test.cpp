@@ -282,9 +282,10 @@ std::vector<u8> variable_file(const char* signature) {
 }
 
 /// What the other calculator sends: a variable header, its data once the host asks for it, then the end.
-void send_variable(OtherCalculator& other, u8 head_size, u16 data_size) {
-    other.send(with_checksum(
-        {0x85, 0x06, head_size, 0, u8(data_size), u8(data_size >> 8), TYPE, u8(NAME.size()), NAME[0], NAME[1]}, 4));
+void send_variable(OtherCalculator& other, u16 head_size, u16 data_size) {
+    other.send(with_checksum({0x85, 0x06, u8(head_size), u8(head_size >> 8), u8(data_size), u8(data_size >> 8), TYPE,
+                              u8(NAME.size()), NAME[0], NAME[1]},
+                             4));
     const auto ok_and_continue = other.receive(8);
     if (other.gave_up) return;
     EXPECT_THAT(ok_and_continue, ElementsAre(0x05, 0x56, 0, 0, 0x05, 0x09, 0, 0));
@@ -380,6 +381,23 @@ TEST(Ti85, AHeaderTooShortOrAVariableTooLongForTheGroupIsNotTaken) {
         EXPECT_EQ(read_file("software/ti85/00000000.85g"), variable_file("**TI85**"));
         std::remove("software/ti85/00000000.85g");
     }
+}
+
+/// Only the low byte of the header's length counts, and the group's entry says so.
+TEST(Ti85, AHeaderLengthWithAHighByteGivesAnEntryOfItsLowByte) {
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    const ScratchFolder folder;
+    install(MODELS[1]);
+    bool gave_up = true;
+    run_program({.arguments = {"ti85"}, .frames = 64, .presses = {{58, KEYCODE_R, 5}}, .on_frame = [&](int frame) {
+                     if (frame != 60) return;
+                     const CpuScope scope(0);
+                     OtherCalculator other;
+                     send_variable(other, 0x0100 | (NAME.size() + 4), u16(DATA.size()));
+                     gave_up = other.gave_up;
+                 }});
+    EXPECT_FALSE(gave_up);
+    EXPECT_EQ(read_file("software/ti85/00000000.85g"), variable_file("**TI85**"));
 }
 
 TEST(Ti85, ALinkFileOfTheOtherModelOrCutShortIsRefused) {
