@@ -1,7 +1,9 @@
 // The Sharp pocket computers, with programs of our own in the place of their firmware.
+#include "core/scheduler.h"
 #include "support/pocket_programs.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/switches.h"
 
 #include <gmock/gmock.h>
 
@@ -55,6 +57,44 @@ TEST(Pocketc, ThePc1403ShowsItsExtensionPagesAndWrapsLargerNumbers) {
               }
           }});
     EXPECT_THAT(seen, ElementsAre(3, 1, 3, 4)); // page n is the ROM file after the first n
+}
+
+/// The RAM switches take effect at the next reset; RAM that they leave out ignores writes.
+TEST(Pocketc, TheRamSwitchesLeaveOutTheRamThatTheSmallerModelsLack) {
+    struct Case {
+        int model;
+        u16 setting;
+        std::vector<std::pair<u16, bool>> writes; ///< an address, and whether a write there sticks
+    };
+    const Case cases[] = {
+        {0, 0x80, {{0x2000, true}, {0x3000, true}, {0x3800, true}}},   // PC1402(10KB)
+        {0, 0x40, {{0x2000, false}, {0x3000, false}, {0x3800, true}}}, // PC1401(4KB)
+        {0, 0x00, {{0x3000, false}, {0x3800, false}, {0x4400, true}}}, // 2KB
+        {2, 0x40, {{0x3000, false}, {0x4000, true}, {0x6100, true}}},  // 12KB
+        {2, 0x00, {{0x4000, false}, {0x6100, true}}},                  // 4KB
+        {3, 0x80, {{0x9000, true}, {0xE100, true}}},                   // PC1403H(32KB)
+        {3, 0x00, {{0x9000, false}, {0xE100, true}}},                  // PC1403(8KB)
+    };
+    for (const Case& test : cases) {
+        const Model& model = MODELS[test.model];
+        SCOPED_TRACE(strprintf("%s %02x", model.system, test.setting));
+        const ScratchFolder folder;
+        install(model);
+        std::vector<bool> stuck;
+        probe({model.system}, {[&] {
+                                   set_switch("RAM", test.setting);
+                                   machine_reset();
+                               },
+                               [&] {
+                                   for (const auto& [address, sticks] : test.writes) {
+                                       poke(address, 0xA5);
+                                       stuck.push_back(peek(address) == 0xA5);
+                                   }
+                               }});
+        std::vector<bool> expected;
+        for (const auto& write : test.writes) expected.push_back(write.second);
+        EXPECT_EQ(stuck, expected);
+    }
 }
 
 } // namespace
