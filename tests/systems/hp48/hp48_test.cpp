@@ -57,7 +57,10 @@ TEST(Hp48, AnOwnRomPlacesItsModulesChecksTheCrcDrawsNibblesAndAnAnnunciatorAndRe
         });
         EXPECT_EQ(result.exit_code, 0);
         EXPECT_EQ(crc, bitwise_crc(std::span(rom).subspan(DATA, DATA_NIBBLES)));
-        EXPECT_EQ(key, 0x20u);                                         // ON, under OUT bit 4
+        EXPECT_EQ(key, 0x20u); // ON, under OUT bit 4
+        // C=ID before the I/O block, before RAM's size, between its size and its address, and once RAM is placed:
+        // then card 1, whose size is still 0.
+        EXPECT_THAT(ids, ElementsAre(0xFFFD9u, 0x00003u, 0xC00F4u, 0x00003u));
         EXPECT_NEAR(double(timer2_at_100 - timer2_at_164), 8192, 130); // a second
         // The nibble F: its four bits in the top eight rows of the first column; then 5 beside it.
         const auto at = [&](int x, int y) { return result.picture.at(40 + x, 98 + y); };
