@@ -310,7 +310,7 @@ TEST(Ti85, AVariableTravelsToTheOtherCalculatorAndBackIntoANewGroupFile) {
         install(*model);
         const std::vector<u8> file = variable_file(signature), group = variable_file("**TI85**");
         write_file("a.var", file);
-        const auto run = [&] {
+        const auto run = [&, model = model] {
             std::vector<std::vector<u8>> packets;
             bool gave_up = false;
             run_program({.arguments = {model->system, "-serial", "./a.var"},
@@ -357,7 +357,9 @@ TEST(Ti85, AHeaderTooShortOrAVariableTooLongForTheGroupIsNotTaken) {
     if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
     const ScratchFolder folder;
     install(MODELS[1]);
-    for (const auto& [head_size, data_size] : {std::pair<u8, u16>{3, 10}, {0, 10}, {6, 0xFFF8}}) {
+    for (const auto& sizes : {std::pair<u8, u16>{3, 10}, {0, 10}, {6, 0xFFF8}}) {
+        const u8 head_size = sizes.first;
+        const u16 data_size = sizes.second;
         SCOPED_TRACE(head_size);
         bool abandoned = false, later_gave_up = true;
         run_program({.arguments = {"ti85"},
