@@ -401,12 +401,12 @@ constexpr int VDT = 0x80;
 
 void vdt_word_select(bool one) { cru_write(VDT + 15, one); }
 
-void vdt_store(char character) {
+void vdt_store(u8 character) {
     for (int i = 0; i < 8; ++i) cru_write(VDT + i, character >> i & 1);
     cru_write(VDT + 8, true);
 }
 
-TEST_F(Ti990_10Controllers, WrapsTheCursorAndBlanksADisabledScreen) {
+TEST_F(Ti990_10Controllers, WrapsTheCursorShowsItWithDualIntensityAndBlanksADisabledScreen) {
     probe({"ti990_10"}, {[] {
                              vdt_word_select(true);
                              for (int i = 0; i <= 10; ++i) cru_write(VDT + i, true); // 2047
@@ -424,6 +424,34 @@ TEST_F(Ti990_10Controllers, WrapsTheCursorAndBlanksADisabledScreen) {
                          },
                          [] {
                              EXPECT_TRUE(shows(headless_picture(), 0, 0, 'M'));
+                             cru_write(VDT + 10, false); // to 0, then 1
+                             cru_write(VDT + 10, false);
+                             cru_write(VDT + 13, true); // dual intensity: bit 7 is low intensity
+                             vdt_store(0x80 | 'H');
+                             vdt_word_select(true);
+                             cru_write(VDT + 12, true); // the cursor shown, not blinking
+                             vdt_word_select(false);
+                         },
+                         [] {
+                             // The cursor's cell, 1: white behind the character's dots, which are low intensity.
+                             const Picture picture = headless_picture();
+                             int grey = 0, white = 0, other = 0;
+                             for (int row = 0; row < CELL_HEIGHT; ++row) {
+                                 const u8 dots =
+                                     row >= 1 && row <= GLYPH_HEIGHT ? ui_glyph_rows['H' * GLYPH_HEIGHT + row - 1] : 0;
+                                 for (int x = 0; x < CELL_WIDTH; ++x) {
+                                     const u32 red = picture.at(CELL_WIDTH + x, row) >> 16;
+                                     const bool ink = (dots << x & 0x80) != 0;
+                                     if (ink && red > 0x90 && red < 0xE0)
+                                         ++grey;
+                                     else if (!ink && red > 0xE0)
+                                         ++white;
+                                     else
+                                         ++other;
+                                 }
+                             }
+                             EXPECT_GT(grey, 0);
+                             EXPECT_EQ(other, 0) << grey << " " << white;
                              cru_write(VDT + 14, false);
                          },
                          [] { EXPECT_TRUE(shows(headless_picture(), 0, 0, ' ')) << "black"; }});
