@@ -1,0 +1,88 @@
+// The Microbees with firmware of our own: the 6545's picture, colours and programmable characters, the keyboard
+// scanned through its light pen, the speaker; and their cartridges and disks.
+#include "support/guests.h"
+#include "support/probe.h"
+#include "support/scratch.h"
+#include "support/sound_measure.h"
+#include "support/tandy_firmware.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using Bytes = std::vector<u8>;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+constexpr u32 RED = 0xF00000, WHITE = 0xF0F0F0;
+
+/// The firmware in place of BASIC, or of the 56's ROM at 0xE000; the character ROM's A lights its top left dot.
+void install(const std::string& system) {
+    Bytes memory(64 * 1024);
+    const bool mbee56 = system == "mbee56";
+    std::ranges::copy(read_guest(mbee56 ? "mbee56_firmware" : "mbee_firmware"),
+                      memory.begin() + (mbee56 ? 0xE000 : 0x8000));
+    memory[0xF000 + 0x41 * 16] = 0x80;
+    install_rom_image(system, memory);
+}
+
+RunResult run(const std::string& system, std::vector<KeyPress> presses = {}, std::vector<std::string> images = {}) {
+    std::vector<std::string> arguments = {system};
+    arguments.insert(arguments.end(), images.begin(), images.end());
+    arguments.insert(arguments.end(), {"-noautoframeskip", "-nothrottle"});
+    return run_program({.arguments = arguments,
+                        .frames = 60,
+                        .presses = std::move(presses),
+                        .peeks = {{0, 0x7000, 2}},
+                        .capture_output = true});
+}
+
+class Microbee : public testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (read_guest("mbee_firmware").empty() || read_guest("mbee56_firmware").empty()) GTEST_SKIP();
+        install(GetParam());
+    }
+    ScratchFolder folder;
+};
+
+TEST_P(Microbee, ShowsCharactersInColourFindsAHeldKeyByTheLightPenAndSoundsTheLoop) {
+    const RunResult idle = run(GetParam());
+    const Picture& screen = idle.picture;
+    ASSERT_EQ(screen.width, 560);
+    ASSERT_EQ(screen.height, 304);
+    // An A's top left dot, and the programmable character's whole top line, in white on red.
+    EXPECT_THAT((std::array{screen.at(0, 0), screen.at(1, 0), screen.at(0, 1), screen.at(8, 0), screen.at(15, 0),
+                            screen.at(8, 1)}),
+                ElementsAre(WHITE, RED, RED, WHITE, WHITE, RED));
+
+    const Track sound = Track::from_interleaved(idle.sound.samples, idle.sound.rate, idle.sound.channels);
+    EXPECT_NEAR(sound.part(0.5).pitch(), 3'375'000.0 / (2 * (11 + 8 + 12 + 4 + 7 + 4 + 11 + 7 + 13 * 199 + 8 + 10)),
+                1.5);
+
+    // Escape is port 6 bit 0, address 0x300; the host's Up holds Ctrl and E, and E (0x050) is scanned later.
+    EXPECT_THAT(run(GetParam(), {{10, KEYCODE_ESC, 60}}).memory.at(0), ElementsAre(0x03, 0x00));
+    EXPECT_THAT(run(GetParam(), {{10, KEYCODE_UP, 60}}).memory.at(0), ElementsAre(0x00, 0x50));
+}
+
+TEST_P(Microbee, RefusesCartridgesAndDisksThatDoNotFit) {
+    write_file("big.rom", Bytes(32 * 1024 + 1, 0x11));
+    write_file("empty.rom", Bytes{});
+    write_file("odd.dsk", Bytes(204'801));
+    const struct {
+        std::vector<std::string> images;
+        const char* message;
+    } cases[] = {
+        {{"-cart", "./big.rom"}, "a cartridge holds at most 32768 bytes"},
+        {{"-cart", "./empty.rom"}, "empty"},
+        {{"-flop", "./odd.dsk"}, "a disk has 204,800, 409,600 or 819,200 bytes"},
+    };
+    for (const auto& [images, message] : cases) {
+        const RunResult result = run(GetParam(), {}, images);
+        EXPECT_THAT(result.output + result.errors, HasSubstr(message));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, Microbee, testing::Values("mbee", "mbeepc", "mbeepc85", "mbee56"));
+
+} // namespace
