@@ -35,4 +35,26 @@ TEST(Avigo, FlashIdentifiesAndKeepsWhatWasProgrammedAndThePenIsConverted) {
     EXPECT_EQ(run_program(script).memory.at(0)[2], 0x00);
 }
 
+/// The LCD holds 20 columns of a line; a column beyond them reads 0 and writes nothing, not another line's column.
+TEST(Avigo, AnLcdColumnPastTheTwentiethIsIgnored) {
+    std::vector<u8> rom = read_guest("avigo_firmware");
+    if (rom.empty()) GTEST_SKIP();
+    const ScratchFolder folder;
+    rom.resize(0x150000, 0xFF);
+    write_file("bios/avigo/avigo.rom", rom);
+    std::vector<int> seen;
+    probe({"avigo"}, {[&] {
+              port_out(8, {6}); // the LCD at 0x8000
+              for (const u8 column : {25, 255, 19}) {
+                  poke(0x8000, column);
+                  poke(0x8100, 0xA5); // line 0
+                  seen.push_back(peek(0x8100));
+              }
+              poke(0x8000, 5);
+              seen.push_back(peek(0x8101)); // column 5 of line 1, where column 25 of line 0 would land
+              seen.push_back(peek(0x8000));
+          }});
+    EXPECT_THAT(seen, ElementsAre(0, 0, 0xA5, 0, 5));
+}
+
 } // namespace
