@@ -15,7 +15,7 @@ extern const Family gameboy_family, genesis_family, saturn_family, sms_family, n
     microtan_family, astrocde_family, mtx_family;
 extern const Family odyssey2_family, advision_family, comquest_family;
 extern const Family apple2_family, apple1_family;
-extern const Family vic20_family, pet_family;
+extern const Family vic20_family, pet_family, c16_family;
 extern const Family ti990_family;
 extern const Family apf_family, cpschngr_family;
 extern const Family einstein_family;
@@ -96,6 +96,7 @@ constexpr const Family* families[] = {
     &comquest_family,
     &pet_family,
     &cpschngr_family,
+    &c16_family,
 };
 // clang-format on
 
