@@ -508,7 +508,9 @@ void listen() {
     if (receive_bits(0, 56)) return;
     bytes_of(0, 7, 0);
     if (link.bytes[0] != 0x85 || link.bytes[1] != VARIABLE_HEADER) return reset_receiver();
+    // A transfer cut short, by an unload or a reset, leaves nothing to this one.
     link.variables_received = 0;
+    link.part = 0;
     if (link.bytes[6] == BACKUP_MARK) {
         link.type = RECEIVE_BACKUP;
         link.state = 13;

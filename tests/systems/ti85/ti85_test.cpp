@@ -3,6 +3,7 @@
 #include "base/spans.h"
 #include "base/text.h"
 #include "core/scheduler.h"
+#include "media/image.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -508,27 +509,51 @@ void send_backup_from_calculator(OtherCalculator& other, const std::vector<u8>& 
     }
 }
 
-TEST(Ti85, AResetInTheMiddleOfABackupLetsTheNextOneStartFromItsFirstPart) {
+/// The calculator takes a mounted backup from the host: its header, and its three parts.
+void take_backup(OtherCalculator& other) {
+    other.receive(15);
+    other.send({0x85, 0x56, 0, 0});
+    other.send({0x85, 0x09, 0, 0});
+    other.receive(4);
+    for (int part = 0; part < 3; ++part) {
+        other.receive_packet();
+        other.send({0x85, 0x56, 0, 0});
+    }
+    other.receive(4);
+}
+
+/// A reset, or the link file taken off the link, in the middle of a backup from the calculator.
+TEST(Ti85, ABackupCutShortLetsTheNextOneStartFromItsFirstPart) {
     if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
     const ScratchFolder folder;
     install(MODELS[1]);
     const std::vector<u8> file = backup_file();
-    bool gave_up = false;
-    run_program({.arguments = {"ti85"},
-                 .frames = 72,
-                 .presses = {{55, KEYCODE_R, 4}, {65, KEYCODE_R, 5}},
-                 .on_frame = [&](int frame) {
-                     const CpuScope scope(0);
-                     OtherCalculator other;
-                     if (frame == 58) {
-                         send_backup_from_calculator(other, file, 1);
-                         machine_reset();
-                     }
-                     if (frame == 68) send_backup_from_calculator(other, file, 3);
-                     gave_up |= other.gave_up;
-                 }});
-    EXPECT_FALSE(gave_up);
-    EXPECT_EQ(read_file("software/ti85/00000000.85b"), file);
+    write_file("a.85b", file);
+    for (const bool unload : {false, true}) {
+        SCOPED_TRACE(unload ? "unload" : "reset");
+        bool gave_up = false;
+        run_program({.arguments = unload ? std::vector<std::string>{"ti85", "-serial", "./a.85b"}
+                                         : std::vector<std::string>{"ti85"},
+                     .frames = 72,
+                     .presses = {{55, KEYCODE_R, 4}, {65, KEYCODE_R, 5}},
+                     .on_frame = [&](int frame) {
+                         const CpuScope scope(0);
+                         OtherCalculator other;
+                         if (frame == 52 && unload) take_backup(other);
+                         if (frame == 58) {
+                             send_backup_from_calculator(other, file, 1);
+                             if (unload)
+                                 image_unload(image_from_devtype_and_index(DEVICE_SERIAL, 0));
+                             else
+                                 machine_reset();
+                         }
+                         if (frame == 68) send_backup_from_calculator(other, file, 3);
+                         gave_up |= other.gave_up;
+                     }});
+        EXPECT_FALSE(gave_up);
+        EXPECT_EQ(read_file("software/ti85/00000000.85b"), file);
+        std::remove("software/ti85/00000000.85b");
+    }
 }
 
 TEST(Ti85, TheOtherCalculatorSkipsAVariableAndTheNextOneFollows) {
