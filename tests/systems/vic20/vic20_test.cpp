@@ -171,9 +171,14 @@ TEST_F(Vic20, AWindowPushedPastTheLineIsAllBorder) {
     if (!install(NTSC)) GTEST_SKIP() << "no ca65";
     probe({"vic20"},
           {
-              [] { poke(0x9000, 0x7F); }, // the window's left edge at x 508
               [] {
-                  for (int x = 0; x < 192; x += 7) EXPECT_EQ(pixel(x, 100), CYAN) << x;
+                  poke(0x9000, 0x7F); // the window's left edge at x 508
+                  poke(0x9001, 0x7F); // and its top at line 254, so that its rows reach the last line
+              },
+              [] {
+                  for (int y = 0; y < 248; y += 3)
+                      for (int x = 0; x < 192; x += 7) EXPECT_EQ(pixel(x, y), CYAN) << x << "," << y;
+                  poke(0x9001, 25);
                   poke(0x9000, 0x05);
                   poke(0x9002, 0x80); // no columns
               },
