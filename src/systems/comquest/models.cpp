@@ -185,7 +185,6 @@ const SystemDriver driver_comquest = {
     .machine_constructor = construct_comquest,
     .input_port_list = input_ports,
     .rom_list = roms,
-    .flags = GAME_NOT_WORKING,
 };
 
 constexpr const SystemDriver* records[] = {&driver_comquest};
