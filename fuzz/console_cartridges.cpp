@@ -54,6 +54,13 @@ const Console consoles[] = {
     {"odyssey2", "bin", [] { install_rom_image("odyssey2", odyssey2_programs::bios()); }},
     {"advision", "bin", [] { install_rom_image("advision", advision_programs::bios_region()); }},
     {"studio2", "bin", [] { install_rom_image("studio2", studio2_programs::studio2_rom()); }},
+    {"vip", "bin",
+     [] {
+         std::vector<u8> memory(0x8000); // the monitor at 0x8000, which a cartridge must leave alone
+         const std::vector<u8> monitor = studio2_programs::firmware(0x8000);
+         memory.insert(memory.end(), monitor.begin(), monitor.end());
+         install_rom_image("vip", memory);
+     }},
     {"astrocde", "bin",
      [] {
          install_rom_image("astrocde", {0xC3, 0x00, 0x20});
