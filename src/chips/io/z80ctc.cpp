@@ -98,7 +98,8 @@ void write_constant(int which, int number, u8 data) {
     channel.mode &= ~(RESET | CONSTANT_FOLLOWS);
     if (clocked_counter(channel)) return start_timer(which, number);
     if (channel.mode & COUNTER) return stop_timer(channel);
-    channel.waiting = channel.mode & WAIT_FOR_TRIGGER;
+    // A clocked trigger's next edge comes within one of its periods, so a timer waiting for it starts at once.
+    channel.waiting = channel.mode & WAIT_FOR_TRIGGER && channel.trigger_hz == 0;
     if (!channel.waiting) start_timer(which, number);
 }
 

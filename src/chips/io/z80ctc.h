@@ -16,7 +16,8 @@ struct Z80CtcInterface {
     /// Each gets 1 and then 0 when its channel reaches zero. A trigger handler fits here.
     WriteHandler8 zc0 = nullptr, zc1 = nullptr, zc2 = nullptr;
     /// A square wave of this many Hz on a channel's trigger, 0 for none: in counter mode the channel then counts its
-    /// edges as a timer would, with no call for each edge, and `z80ctc_trg_w` is not used for it.
+    /// edges as a timer would, with no call for each edge, a timer that waits for its trigger starts at once, and
+    /// `z80ctc_trg_w` is not used for it.
     std::array<int, 4> trigger_hz{};
 };
 

@@ -310,6 +310,11 @@ TEST_F(Chips, ACounterOfAClockedTriggerCountsWithoutATimerForEachEdge) {
     for (const u8 byte : {0x57, 2}) z80ctc_0_w(1, byte);
     z80ctc_trg_w(0, 1, true);
     EXPECT_EQ(z80ctc_0_r(1), 1);
+    // A timer that waits for its trigger has the clock's next edge within a microsecond, and so runs.
+    for (const u8 byte : {0x0F, 10}) z80ctc_0_w(0, byte); // timer, prescaler 16, wait for trigger: 40 us a turn
+    zero_counts = 0;
+    machine.run_for(400e-6 + 1e-6);
+    EXPECT_EQ(zero_counts, 10);
 }
 
 template <int device> void tell_z80(int state) {
