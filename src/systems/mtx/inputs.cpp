@@ -111,12 +111,12 @@ constexpr PortDefinitionEntry ports[] = {
     port_key(0x80, "F4", KEYCODE_F4),
 
     port_start(ACTIVE_LOW),
-    dip_switch(0x01, 0x00, "Country Code Switch 0"),
-    dip_setting(0x01, "Off"),
-    dip_setting(0x00, "On"),
-    dip_switch(0x02, 0x00, "Country Code Switch 1"),
-    dip_setting(0x02, "Off"),
-    dip_setting(0x00, "On"),
+    config_switch(0x01, 0x00, "Country Code Switch 0"),
+    config_setting(0x01, "Off"),
+    config_setting(0x00, "On"),
+    config_switch(0x02, 0x00, "Country Code Switch 1"),
+    config_setting(0x02, "Off"),
+    config_setting(0x00, "On"),
     port_unused(0xFC),
 };
 // clang-format on
