@@ -102,6 +102,29 @@ TEST_F(Pet, ScansBothKeyboardsAndCountsTheFiftyHertzInterrupt) {
     }
 }
 
+TEST_F(Pet, TheCrtcsStartAddressWrapsAndARowPastTheNinthReadsNoKey) {
+    if (!install("cbm40")) GTEST_SKIP() << "no ca65";
+    probe({"cbm40"},
+          {
+              [] {
+                  poke(0xE880, {12}); // start address 0x3FF: byte 0x3FF first, then byte 0 on the same row
+                  poke(0xE881, {0x03});
+                  poke(0xE880, {13});
+                  poke(0xE881, {0xFF});
+                  poke(0x83FF, 0x02); // the half block
+              },
+              [] {
+                  EXPECT_EQ(pixel(0, 3), GREEN); // byte 0x3FF
+                  EXPECT_EQ(pixel(4, 3), BLACK);
+                  EXPECT_EQ(pixel(8, 0), GREEN); // byte 0, the box
+                  EXPECT_EQ(pixel(9, 1), BLACK);
+                  poke(0xE810, 10);
+                  EXPECT_EQ(peek(0xE812), 0xFF);
+              },
+          },
+          SETTLED);
+}
+
 TEST_F(Pet, The8096sRegisterBanksItsExpansionInWhenTheSettingIsOn) {
     // The firmware writes 0x5A at 0x8000 with block 0 there and reads it back, then reads 0x8000 from block 1, then
     // the screen and the VIA's control register through the peek-throughs, the I/O place in block 0, and the screen.
