@@ -50,6 +50,9 @@ struct AstrocadeChip {
 
 std::array<AstrocadeChip, MAX_ASTROCADE> chips;
 
+/// The divider of the moment, from 1 to 256. The vibrato or the noise is taken from the register and the one added
+/// after, so that a master of 255 goes on dividing by 256 under a vibrato of depth 0 rather than wrapping to 0 for
+/// half its cycle, when every tone would change sign at every sample.
 int modulated_master(AstrocadeChip& chip) {
     if (!chip.noise_modulates)
         return (chip.vibrato.sign < 0 ? (chip.master - chip.vibrato_depth) & 0xFF : chip.master) + 1;
