@@ -12,7 +12,8 @@ constexpr int ONE = 5, ZERO = 2;
 constexpr int SPARE = 1;
 
 /// The level flips after every half wave, so that each bit ends where it began: every tape starts high. It is as
-/// long as its bits' samples with one spare each, which stay silent at the end.
+/// long as its bits' samples with one spare each, which stay silent at the end. An empty file holds no tape, and is
+/// refused rather than mounted as one without a sample.
 bool apf_apt_fill_wave(WaveWriter& wave, std::span<const u8> bytes) {
     if (bytes.empty()) return false;
     s16 level = 0x7FFF;

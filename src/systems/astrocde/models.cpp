@@ -73,7 +73,8 @@ void construct_astrocde(MachineDescription& machine) {
     machine_add_sound(machine, nullptr, sound);
 }
 
-/// Up to 32 KB from 0x2000: what lies past the first 8 KB lands on the screen RAM and beyond.
+/// Up to 32 KB from 0x2000: what lies past the first 8 KB lands on the screen RAM and beyond. A longer file is
+/// refused rather than cut short, as is an empty one.
 void device_config_astrocde(DeviceConfigBlock& config) {
     config.add(cartslot_specify(
         {.extensions = "bin", .load = cartslot_loader<CartridgeLayout{REGION_CPU1, 0x2000, 1, 32_KiB}>}));
