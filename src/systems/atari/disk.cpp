@@ -266,9 +266,18 @@ bool mount(ImageSlot& image, std::span<const u8> file) {
 
 bool device_load_a800_floppy(ImageSlot& image, std::span<const u8> file) { return mount(image, file); }
 
-/// A new image is a blank disk of 1,440 single-density sectors, 40 tracks on each of two sides.
+/// A new image is a blank disk of 1,440 single-density sectors, 40 tracks on each of two sides. A DSK file begins
+/// with a header that says so, without which no drive could read it.
 bool device_create_a800_floppy(ImageSlot& image, FileHandle& file, int, ResolvedOptions*) {
-    const std::vector<u8> blank(BLANK_DISK);
+    std::vector<u8> blank(BLANK_DISK);
+    if (to_lower(image_filetype(image)) == "dsk") {
+        std::vector<u8> header(DSK_HEADER);
+        header[1] = 40;  // tracks
+        header[4] = 18;  // sectors a track
+        header[5] = 1;   // two sides
+        header[8] = 128; // bytes a sector, big-endian in 7 and 8
+        blank.insert(blank.begin(), header.begin(), header.end());
+    }
     if (kalp_fwrite(file, blank) != blank.size()) return image_refuse(image, "the new disk could not be written");
     return mount(image, blank);
 }

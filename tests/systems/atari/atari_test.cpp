@@ -716,13 +716,20 @@ TEST_F(Atari8BitProbe, KnowsTheGeometryOfEachImageFormat) {
 }
 
 TEST_F(Atari8BitProbe, MakesABlankDiskForAnImageThatDoesNotExist) {
-    play("a800", {[] {
-             EXPECT_THAT(command(0x31, 'S', 0, 3), ElementsAre('A', 'C', 0x04));
-             EXPECT_EQ(command(0x31, 'R', 1440, 131), data_answer(Bytes(128, 0)));
-             EXPECT_THAT(command(0x31, 'R', 1441, 1), ElementsAre('E'));
-         }},
-         {"-flop", "./new.xfd"});
-    EXPECT_EQ(read_file("new.xfd").size(), 184'320u);
+    // A plain dump is known by its size; a DSK file needs its header, and is read the same the next time.
+    const std::pair<const char*, std::size_t> cases[] = {{"new.xfd", 184'320}, {"new.dsk", 80 + 184'320}};
+    for (const auto& [name, size] : cases) {
+        SCOPED_TRACE(name);
+        for (int run = 0; run < 2; ++run) {
+            play("a800", {[] {
+                     EXPECT_THAT(command(0x31, 'S', 0, 3), ElementsAre('A', 'C', 0x04));
+                     EXPECT_EQ(command(0x31, 'R', 1440, 131), data_answer(Bytes(128, 0)));
+                     EXPECT_THAT(command(0x31, 'R', 1441, 1), ElementsAre('E'));
+                 }},
+                 {"-flop", std::string("./") + name});
+            EXPECT_EQ(read_file(name).size(), size);
+        }
+    }
 }
 
 TEST(Atari8Bit, RefusesDiskImagesThatAreNotWhatTheySay) {
