@@ -192,6 +192,8 @@ void set_raw_geometry(Drive& drive, const Geometry& geometry) {
     drive.total_sectors = geometry.tracks * geometry.sides * geometry.sectors_per_track;
 }
 
+/// Sets the drive's geometry, or says why the image is refused: one whose sectors cannot all be found (a dump of
+/// no known size, a DSK shorter than its header says) is not mounted as a disk that answers every read with an error.
 const char* refusal(Drive& drive, std::span<const u8> file, const std::string& extension) {
     if (file.empty()) return "the disk image is empty";
     if (file.size() > MAX_IMAGE) return "the disk image is larger than any disk";
@@ -305,6 +307,7 @@ void a800_serial_begin() {
     bus.received.checksum = 0;
 }
 
+/// The drives hear the bus while any of them holds a disk, whichever it is.
 void atari_serout_w(Offset, u8 data) {
     if (bus.expected == 0 || !any_image()) return;
     Frame& frame = bus.received;

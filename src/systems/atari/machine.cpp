@@ -105,7 +105,7 @@ void xl_port_b_w(Offset, u8) {
     board().port_b = value;
 }
 
-/// The serial bus's command line is the PIA's CB2.
+/// The serial bus's command line is the PIA's CB2: PBCTL's bit 3 sets it while bits 4 and 5 make it an output.
 void command_line_w(Offset, u8 level) {
     const bool high = level != 0;
     if (high == board().command_line) return;
