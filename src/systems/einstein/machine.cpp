@@ -128,8 +128,8 @@ void mask_w(u8 bit, u8 data, const char* name) {
 }
 
 /// Bits 0-3 choose a drive, the lowest set one winning; with none the drive stays. Bit 4 is the side.
-void drive_select_w(u8 data) {
-    logerror("drive w: PC: %04x %04x %02x\n", activecpu_get_pc(), 0x23, data);
+void drive_select_w(Offset port, u8 data) {
+    logerror("drive w: PC: %04x %04x %02x\n", activecpu_get_pc(), port, data);
     wd179x_set_side(data >> 4 & 1);
     for (int drive = 0; drive < 4; ++drive)
         if (data & 1 << drive) return wd179x_set_drive(drive);
@@ -242,7 +242,7 @@ void einstein_port_w(Offset port, u8 data) {
     switch (low) {
     case 0x20: return mask_w(KEYBOARD, data, "key");
     case 0x21: return mask_w(ADC, data, "adc");
-    case 0x23: return drive_select_w(data);
+    case 0x23: return drive_select_w(port, data);
     case 0x24: return rom_switch_w();
     case 0x25: return mask_w(FIRE, data, "fire");
     default: logerror("unhandled port w: %04x %02x\n", port, data);
