@@ -178,6 +178,40 @@ TEST_F(MicrotanFiles, SnapshotsAndHexFilesPutTheirBytesAndRegistersInPlace) {
     }
 }
 
+/// The long form: memory up to 0x00FF, the chips, and the registers. The write to 0xBFF1 that it replays gives a
+/// non-maskable interrupt, whose vector in the blank firmware leads to 0x0000 and back to the loop.
+TEST_F(MicrotanFiles, ALongSnapshotRestoresMemoryBothSoundChipsAndTheRegisters) {
+    Bytes memory(0x100);
+    std::ranges::copy(Bytes{0x4C, 0x40, 0x00}, memory.begin());
+    std::ranges::copy(Bytes{0x4C, 0x40, 0x00, 0x77}, memory.begin() + 0x40);
+    const Bytes psg_0 = {0x11, 0, 0x33, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const Bytes psg_1 = {0x22, 0, 0x44, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ByteWriter file;
+    file.le16(0).le16(0x00FF).bytes(memory).fill(16 + 16 + 16 + 1 + 1, 0).bytes(psg_0).bytes(psg_1).fill(64, 0);
+    file.bytes(Bytes{0x40, 0x00, 0x24, 0x11, 0x22, 0x33, 0xF0});
+    write_file("long.m65", file.data);
+    Bytes sound_registers;
+    std::vector<u32> registers;
+    const auto step = [&](int frame) {
+        if (frame != 70) return;
+        const CpuScope scope(0);
+        for (const int r : {M6502_PC, M6502_A, M6502_X, M6502_Y, M6502_S}) registers.push_back(cpunum_get_reg(0, r));
+        for (const Offset chip : {0xBC00, 0xBC02})
+            for (const u8 r : {0, 2}) {
+                poke(chip, r);
+                sound_registers.push_back(u8(peek(chip + 1)));
+            }
+    };
+    const RunResult result =
+        run_program({.arguments = {"microtan", "-snapshot", "./long.m65", "-noautoframeskip", "-nothrottle"},
+                     .frames = 71,
+                     .peeks = {{0, 0x0040, 4}},
+                     .on_frame = step});
+    EXPECT_THAT(result.memory.at(0), ElementsAre(0x4C, 0x40, 0x00, 0x77));
+    EXPECT_THAT(sound_registers, ElementsAre(0x11, 0x33, 0x22, 0x44));
+    EXPECT_THAT(registers, ElementsAre(0x0040, 0x11, 0x22, 0x33, 0xF0 - 3)); // S, less what the interrupt pushed
+}
+
 TEST_F(MicrotanFiles, BadFilesAreTurnedDownAndChangeNothing) {
     struct Case {
         const char* name;
