@@ -90,16 +90,20 @@ TEST_F(Microtan, ShiftControlAndCapsLockChooseTheCode) {
 }
 
 TEST_F(Microtan, TheMemorySettingDecidesWhatAnswersAboveTheFirstKilobyte) {
-    for (const auto& [setting, at_0400, at_2000] : {std::tuple{0, 0, 0}, {1, 0x5A, 0}, {2, 0x5A, 0x5A}}) {
-        SCOPED_TRACE(setting);
-        run({.frames = 1, .on_frame = [&](int) { set_switch("Memory size", u16(setting)); }});
+    struct Case {
+        u16 setting;
+        int at_0400, at_2000;
+    };
+    for (const Case& c : {Case{0, 0, 0}, {1, 0x5A, 0}, {2, 0x5A, 0x5A}}) {
+        SCOPED_TRACE(c.setting);
+        run({.frames = 1, .on_frame = [&](int) { set_switch("Memory size", c.setting); }});
         probe({"microtan"}, {[] {
                                  poke(0x0400, 0x5A);
                                  poke(0x2000, 0x5A);
                              },
                              [&] {
-                                 EXPECT_EQ(peek(0x0400), at_0400);
-                                 EXPECT_EQ(peek(0x2000), at_2000);
+                                 EXPECT_EQ(peek(0x0400), c.at_0400);
+                                 EXPECT_EQ(peek(0x2000), c.at_2000);
                              }});
     }
 }
