@@ -267,17 +267,25 @@ void draw_stale_objects() {
 template <bool collide> void draw_span(int line, int start, int end, u64& mixes) {
     if (start >= end) return;
     Pen* row = line < SCREEN_HEIGHT ? tia.bitmaps[tia.drawing].data() + line * SCREEN_WIDTH : nullptr;
-    if (!collide && !row) return;
+    if (!row) {
+        if (collide)
+            for (int x = start; x < end; ++x) mixes |= u64{1} << (objects.playfield[x] | objects.movers[x]);
+        return;
+    }
+    // Copies, which the stores into the row cannot touch.
     const auto& in_front = *palette.in_front;
+    const Pen background = palette.background;
+    u64 seen = 0;
     for (int half = 0; half < 2; ++half) {
-        const Colors& colors = palette.halves[half];
+        const Colors colors = palette.halves[half];
         const int half_end = std::min(end, (half + 1) * SCREEN_WIDTH / 2);
         for (int x = std::max(start, half * SCREEN_WIDTH / 2); x < half_end; ++x) {
             const u8 mask = objects.playfield[x] | objects.movers[x];
-            if (collide) mixes |= u64{1} << mask;
-            if (row) row[x] = mask == 0 ? palette.background : colors[in_front[mask]];
+            if (collide) seen |= u64{1} << mask;
+            row[x] = mask == 0 ? background : colors[in_front[mask]];
         }
     }
+    mixes |= seen;
 }
 
 void blank_span(int line, int start, int end) {
@@ -294,6 +302,8 @@ void render_to(int x, int y) {
     const int y0 = tia.y0;
     tia.x0 = x;
     tia.y0 = y;
+    // Nothing to draw, as in the horizontal blank: what is stale can wait until something is drawn.
+    if (y == y0 && first_start >= last_end) return;
 
     if (tia.regs[VBLANK] & BLANK) {
         if (y == y0) return blank_span(y, first_start, last_end);
