@@ -52,17 +52,14 @@ template <int DIAL> u16 dial_r(Offset offset, u16) {
 
 // ---- Outputs
 
-constexpr bool low_byte_written(u16 mem_mask) { return (mem_mask & 0x00FF) == 0; }
-constexpr bool high_byte_written(u16 mem_mask) { return (mem_mask & 0xFF00) == 0; }
-
 void cps1_coinctrl_w(Offset, u16 data, u16 mem_mask) {
-    if (high_byte_written(mem_mask)) {
+    if (accessing_msb(mem_mask)) {
         coin_counter_w(0, bit(data, 8));
         coin_counter_w(1, bit(data, 9));
         coin_lockout_w(0, !bit(data, 10));
         coin_lockout_w(1, !bit(data, 11));
     }
-    if (low_byte_written(mem_mask)) {
+    if (accessing_lsb(mem_mask)) {
         set_led_status(0, bit(data, 1));
         set_led_status(1, bit(data, 2));
         set_led_status(2, bit(data, 3));
@@ -70,7 +67,7 @@ void cps1_coinctrl_w(Offset, u16 data, u16 mem_mask) {
 }
 
 void cpsq_coinctrl2_w(Offset, u16 data, u16 mem_mask) {
-    if (!low_byte_written(mem_mask)) return;
+    if (!accessing_lsb(mem_mask)) return;
     coin_counter_w(2, bit(data, 0));
     coin_lockout_w(2, !bit(data, 1));
     coin_counter_w(3, bit(data, 2));
@@ -78,11 +75,11 @@ void cpsq_coinctrl2_w(Offset, u16 data, u16 mem_mask) {
 }
 
 void cps1_sound_command_w(Offset, u16 data, u16 mem_mask) {
-    if (low_byte_written(mem_mask)) soundlatch_w(0, u8(data));
+    if (accessing_lsb(mem_mask)) soundlatch_w(0, u8(data));
 }
 
 void cps1_sound_fade_w(Offset, u16 data, u16 mem_mask) {
-    if (low_byte_written(mem_mask)) board.latch2 = u8(data);
+    if (accessing_lsb(mem_mask)) board.latch2 = u8(data);
 }
 
 // ---- The windows of the QSound board and the EEPROM, which are not there
