@@ -7,6 +7,7 @@
 #include "support/guests.h"
 #include "support/tandy_firmware.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -47,7 +48,9 @@ void fuzz_one(std::span<const u8> input) {
     // Our firmware saves "GAME" and loads it back; here it only loads, and the file is the input.
     if (std::vector<u8> firmware = read_guest("mtx_firmware"); !firmware.empty()) {
         constexpr u8 SAVE[] = {0xAF, 0x32, 0x68, 0xFD}; // XOR A; LD (0xFD68),A
-        if (const auto save = std::ranges::search(firmware, SAVE); !save.empty()) save[0] = 0x3C; // INC A
+        if (const auto save = std::search(firmware.begin(), firmware.end(), std::begin(SAVE), std::end(SAVE));
+            save != firmware.end())
+            *save = 0x3C; // INC A
         write_file("bios/mtx512/osrom", firmware);
         write_file("bios/mtx512/basicrom", std::vector<u8>(0x2000));
         write_file("bios/mtx512/assemrom", std::vector<u8>(0x2000));
