@@ -288,6 +288,35 @@ TEST_F(Atari7800Cartridge, PaintsEachModeWithItsTransparencyAndWrapsRoundTheLine
          }});
 }
 
+TEST_F(Atari7800Cartridge, EndsALineOfADisplayListThatGoesOnAfter256Objects) {
+    // Row 0's list holds 255 objects that paint nothing and then one that paints a byte of colour 3; row 1's holds
+    // one more of those that paint nothing before it.
+    const auto list = [](Offset at, int blanks) {
+        for (int i = 0; i < blanks; ++i) poke(at + 4 * i, {0x00, 0x1F, 0x27, 0}); // the clear byte at 0x2700
+        poke(at + 4 * blanks, {0x00, 0x1F, 0x26, 0, 0, 0});                       // 0xFF at 0x2600, then the end mark
+    };
+    play(cartridge(0, 16_KiB), {[&] {
+                                    poke(ZONES, {0x08, 0x19, 0x00});
+                                    for (int zone = 4; zone < 20; ++zone) poke(ZONES + 3 * zone, {0x0F, 0x19, 0x00});
+                                    poke(0x1900, {0, 0});
+                                    poke(0x2600, 0xFF);
+                                    list(0x1A00, 255);
+                                    list(0x1E00, 256);
+                                    show_list(0, 0x1A00);
+                                    show_list(1, 0x1E00);
+                                    show_list(2, 0x1900);
+                                    poke(BACKGRND, 0x00);
+                                    poke(P0C3, 0x0F);
+                                    poke(DPPH, 0x18);
+                                    poke(DPPL, 0x00);
+                                    poke(CTRL, DMA_ON);
+                                },
+                                [] {
+                                    EXPECT_THAT(shades(0, {0, 7, 8}), ElementsAre(BRIGHT, BRIGHT, DARK));
+                                    EXPECT_THAT(shades(1, {0, 7}), Each(DARK));
+                                }});
+}
+
 TEST_F(Atari7800Cartridge, RefusesAnImageThatDoesNotHoldWhatItSays) {
     Bytes unsigned_image = cartridge(0, 16_KiB);
     unsigned_image[1] = 'B';
