@@ -3,43 +3,14 @@
 
 #include "base/spans.h"
 #include "media/formats/basicdsk.h"
+#include "media/formats/gcr_6and2.h"
 
 namespace {
 
 using enum FloppyError;
 
-// ---- The 6-and-2 encoding.
-
-/// The disk bytes that the Disk II can tell apart: bit 7 set, two neighbouring ones among bits 6 to 0, no three
-/// zeros in a row and no more than one pair of neighbouring zeros.
-constexpr bool is_disk_byte(unsigned value) {
-    if (!(value & 0x80)) return false;
-    bool adjacent_ones = false;
-    int zero_pairs = 0;
-    for (int i = 0; i < 7; ++i) {
-        const unsigned pair = (value >> i) & 3;
-        if (pair == 3 && i < 6) adjacent_ones = true;
-        if (pair == 0) ++zero_pairs;
-        if (i < 6 && ((value >> i) & 7) == 0) return false;
-    }
-    return adjacent_ones && zero_pairs <= 1;
-}
-
-constexpr std::array<u8, 64> WRITE_TABLE = [] {
-    std::array<u8, 64> table{};
-    std::size_t count = 0;
-    for (unsigned value = 0x80; value < 0x100; ++value)
-        if (is_disk_byte(value) && count < table.size()) table[count++] = u8(value);
-    return table;
-}();
-static_assert(WRITE_TABLE[0] == 0x96 && WRITE_TABLE[4] == 0x9D && WRITE_TABLE[0x22] == 0xD9 && WRITE_TABLE[63] == 0xFF);
-
-constexpr std::array<u8, 256> READ_TABLE = [] {
-    std::array<u8, 256> table{};
-    table.fill(0xFF);
-    for (std::size_t i = 0; i < WRITE_TABLE.size(); ++i) table[WRITE_TABLE[i]] = u8(i);
-    return table;
-}();
+constexpr auto& WRITE_TABLE = GCR_6AND2_WRITE;
+constexpr auto& READ_TABLE = GCR_6AND2_READ;
 
 constexpr u8 ADDRESS_PROLOGUE[] = {0xD5, 0xAA, 0x96}, DATA_PROLOGUE[] = {0xD5, 0xAA, 0xAD},
              EPILOGUE[] = {0xDE, 0xAA, 0xEB};
