@@ -119,6 +119,29 @@ TEST_F(CpsBoard, MultipliesAndAnswersForTheBoardsThatAreNotThere) {
           }});
 }
 
+/// The Z80 reads latch 1 at 0xF008 and latch 2 at 0xF00A, once the scheduler has passed on what the 68000 wrote in
+/// the low byte of its word.
+TEST_F(CpsBoard, SendsItsSoundLatchesFromTheLowByteAlone) {
+    const auto latches = [] { return std::array{cpunum_read_byte(1, 0xF008), cpunum_read_byte(1, 0xF00A)}; };
+    probe({"sfzch"}, {
+                         [] {
+                             poke(0x800181, 0x12);
+                             poke(0x800189, 0x34);
+                         },
+                         [&] {
+                             EXPECT_THAT(latches(), ElementsAre(0x12, 0x34));
+                             poke(0x800180, 0x56); // the high bytes
+                             poke(0x800188, 0x78);
+                         },
+                         [&] {
+                             EXPECT_THAT(latches(), ElementsAre(0x12, 0x34));
+                             poke_word(0x800180, 0x9ABC);
+                             poke_word(0x800188, 0xDEF0);
+                         },
+                         [&] { EXPECT_THAT(latches(), ElementsAre(0xBC, 0xF0)); },
+                     });
+}
+
 TEST_F(CpsBoard, ScrollsRowsOfScroll2ByItsTableAndFlipsTheScreen) {
     probe({"sfzch"},
           {
