@@ -37,6 +37,9 @@ constexpr Ay8910Interface psg = {
     .chips = {{.mixing_level = 25, .port_b_read = einstein_keyboard_data_r, .port_a_write = einstein_keyboard_line_w}},
 };
 
+/// The video chip's interrupt reaches nothing, but its status still marks each frame for a program that polls it.
+void einstein_vblank() { TMS9928A_interrupt(); }
+
 void construct_einstein(MachineDescription& machine) {
     machine_add_cpu(machine, {
                                  .tag = "main",
@@ -47,6 +50,7 @@ void construct_einstein(MachineDescription& machine) {
                                  .write_map = writes,
                                  .port_read_map = port_reads,
                                  .port_write_map = port_writes,
+                                 .vblank_routine = einstein_vblank,
                                  .reset_param = &daisy_chain,
                              });
     machine.frame_rate = 50;

@@ -74,7 +74,10 @@ TEST_F(Einstein, PortsOfTheBoard) {
         const CpuScope scope(0);
         if (frame == 5) {
             EXPECT_EQ(port_in(0x20), 0xFF); // nothing held
-            EXPECT_EQ(peek(0x0001), 0x76);  // the boot ROM
+            // The video chip marks each frame in its status, which a read clears, though its interrupt goes nowhere.
+            EXPECT_EQ(port_in(0x09) & 0x80, 0x80);
+            EXPECT_EQ(port_in(0x09) & 0x80, 0);
+            EXPECT_EQ(peek(0x0001), 0x76); // the boot ROM
             poke(0x0001, 0x00);
             EXPECT_EQ(peek(0x0001), 0x76);
             for (const Offset unhandled : {0x21, 0x27, 0x38, 0x40, 0xFF}) EXPECT_EQ(port_in(unhandled), 0xFF);
