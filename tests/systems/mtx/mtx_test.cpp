@@ -4,6 +4,7 @@
 #include "support/sound_measure.h"
 #include "support/tandy_firmware.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gmock/gmock.h>
 
@@ -74,7 +75,7 @@ TEST_F(Mtx512, CountsItsCtcShowsPlaysReadsKeysAndSavesAndLoadsThroughTheTapeRout
 void name_the_file(std::string name) {
     Bytes os = read_guest("mtx_firmware");
     const std::string field = "GAME            ";
-    const auto at = std::ranges::search(os, field).begin();
+    const auto at = std::search(os.begin(), os.end(), field.begin(), field.end());
     ASSERT_NE(at, os.end());
     name.resize(field.size(), ' ');
     std::ranges::copy(name, at);
