@@ -109,7 +109,8 @@ bool bytes_left(const Drive& drive, u64 count) {
     return drive.position <= drive.tape.size() && drive.tape.size() - drive.position >= count;
 }
 
-/// What a command leaves of its registers once its work is done.
+/// What a command leaves of its registers once its work is done. The address goes back in the byte form in which it
+/// was read, so that a read that follows goes on from where this one stopped.
 struct ReadState {
     u32 remaining = 0;
     u16 offset = tpc.w[3], count = tpc.w[4];

@@ -312,6 +312,7 @@ TEST_F(Ti990_10Controllers, ReadsSkipsAndRewindsTapes) {
               EXPECT_EQ(status(), 0xC000);
               EXPECT_EQ(read_register(TAPE, 1), 90) << "left unread";
               EXPECT_EQ(read_register(TAPE, 4), 0);
+              EXPECT_EQ(read_register(TAPE, 5), BUFFER + 10) << "the address where the transfer stopped, in bytes";
               const std::string start = text_of('a', 10);
               EXPECT_EQ(buffer_bytes(10), Bytes(start.begin(), start.end()));
 
@@ -341,6 +342,8 @@ TEST_F(Ti990_10Controllers, ReadsSkipsAndRewindsTapes) {
               command(TAPE, {{3, 2}, {4, 3}, {5, BUFFER}, {6, TAPE_UNIT_0 | TAPE_READ}});
               EXPECT_EQ(buffer_bytes(4), Bytes({'c', 'o', 'n', 0xFF})) << "an offset of 2, and an odd count";
 
+              command(TAPE, {{6, TAPE_UNIT_0 | 0x0D00}});
+              EXPECT_EQ(status(), 0xC000) << "code 13 does nothing, and the controller is idle again";
               command(TAPE, {{6, TAPE_UNIT_0 | REWIND}});
               command(TAPE, {{6, TAPE_UNIT_0 | TRANSPORT_STATUS}});
               EXPECT_EQ(read_register(TAPE, 0) & 0xFC00, 0x4000) << "at the beginning, and writable";
