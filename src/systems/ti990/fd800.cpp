@@ -32,6 +32,8 @@ enum Status : u16 {
 enum class Buffer { idle, reading, writing };
 
 struct Drive {
+    /// Where the head is, once a restore has found track 0: every step that follows moves it, the logical seek's and
+    /// the absolute seek's alike.
     int physical_cylinder = UNKNOWN;
     std::array<int, 2> logical_cylinder = {UNKNOWN, UNKNOWN};
     int sector_length = SECTOR_WORDS; ///< in words
