@@ -1,6 +1,7 @@
 // The TM 990/189 through the whole program: a monitor of our own multiplexes digits, scans a key and toggles the
-// speaker from a TMS9901's timer; and the second TMS9901's pins worked from outside.
+// speaker from a TMS9901's timer; and the second TMS9901's pins and the serial chip worked from outside.
 #include "base/spans.h"
+#include "chips/io/tms9902.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -130,6 +131,29 @@ TEST_F(Tm990189Pins, LatchesTheTimerOnEnteringClockModeAndLeavesItAtAPinRead) {
               port_in(2); // the pins: back in interrupt mode, where six inputs are wired and none is active
               EXPECT_EQ(port_in(0), 0x7E);
           }});
+}
+
+// The serial chip, which no program reaches, worked directly: the image's bytes arrive one each 10 ms with its data set
+// ready, and RTS comes back as CTS, so that a byte written goes out at once, onto the end of the image.
+TEST_F(Tm990189Pins, ReceivesTheSerialImageAndSendsOntoIt) {
+    const std::string image = folder.path() + "/line.txt";
+    write_file(image, "HELLO");
+    const auto write_bits = [](int first, int count, u32 value) {
+        for (int i = 0; i < count; ++i) tms9902_CRU_write(0, Offset(first + i), u8(value >> i & 1));
+    };
+    probe({"990189", "-serl", image}, {[&] {
+              EXPECT_EQ(tms9902_CRU_read(0, 0), 'O') << "the last of the five";
+              EXPECT_EQ(tms9902_CRU_read(0, 1), 0x0A) << "overrun: nothing took the others";
+              EXPECT_EQ(tms9902_CRU_read(0, 3) & 0x1C, 0x08) << "data set ready; RTS and CTS off";
+              write_bits(0, 8, 0x03);   // eight data bits
+              write_bits(0, 8, 0x00);   // no interval
+              write_bits(0, 11, 0x000); // both rates
+              tms9902_CRU_write(0, 16, 1);
+              EXPECT_EQ(tms9902_CRU_read(0, 3) & 0x14, 0x14) << "RTS on, and with it CTS";
+              write_bits(0, 8, '!');
+          }},
+          15);
+    EXPECT_EQ(read_text_file(image), "HELLO!");
 }
 
 TEST_F(Tm990189Pins, RepeatsAnEvenVideoReadAtTheOddAddressAndTimesTheSticks) {
