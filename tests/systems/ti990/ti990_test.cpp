@@ -23,7 +23,8 @@ void write_boot_chips(const Bytes& rom) {
     const char* names[] = {"975383.45", "975383.46", "975383.47", "975383.48"};
     for (int chip = 0; chip < 4; ++chip) {
         Bytes bytes;
-        for (int i = 0; i < 256; ++i) bytes.push_back(rom.at(std::size_t(512 * (chip / 2) + 2 * i + chip % 2)));
+        for (std::size_t i = 0; i < 256; ++i)
+            bytes.push_back(rom.at(512 * std::size_t(chip / 2) + 2 * i + std::size_t(chip % 2)));
         write_file(std::string("bios/ti990_10/") + names[chip], bytes);
     }
 }
@@ -156,6 +157,7 @@ TEST_F(Ti990_10, TranslatesKeysByTheirModifiers) {
     };
     for (const auto& [keys, shown] : cases) {
         std::vector<KeyPress> presses;
+        presses.reserve(keys.size());
         for (const ControlCode key : keys) presses.push_back({30, key, 8});
         const RunResult run = run_program({.arguments = {"ti990_10"}, .frames = 45, .presses = presses});
         EXPECT_TRUE(shows(run.picture, 5, 0, shown)) << shown;
@@ -468,7 +470,7 @@ constexpr int PAPER_BOTTOM_LINE = 472;
 /// white paper, one column in.
 bool printed(const Picture& picture, int y, int column, char character) {
     for (int row = 0; row < 8; ++row) {
-        const u8 dots = ui_glyph_rows[std::size_t(character * GLYPH_HEIGHT + row)];
+        const u8 dots = ui_glyph_rows[std::size_t(character) * GLYPH_HEIGHT + std::size_t(row)];
         for (int x = 0; x < 8; ++x) {
             const bool ink = x >= 1 && x <= 6 && (dots << (x - 1) & 0x80);
             const bool dark = (picture.at(8 * column + x, y + row) & 0x800000) == 0;
