@@ -1,0 +1,43 @@
+// The Sorcerer with a monitor of our own: a programmable character and a ROM one on the screen, a keyboard row and a
+// printed byte.
+#include "support/guests.h"
+#include "support/probe.h"
+#include "support/scratch.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using Bytes = std::vector<u8>;
+using testing::ElementsAre;
+
+constexpr u32 BLACK = 0x000000, WHITE = 0xFFFFFF;
+
+TEST(Sorcerer, ShowsAProgrammableAndAFixedCharacterReadsAKeyRowAndPrints) {
+    const Bytes monitor = read_guest("exidy_monitor");
+    if (monitor.empty()) GTEST_SKIP();
+    const ScratchFolder folder;
+    write_file("bios/exidy/exmo1-1.dat", Bytes(monitor.begin(), monitor.begin() + 0x800));
+    write_file("bios/exidy/exmo1-2.dat", Bytes(monitor.begin() + 0x800, monitor.end()));
+    Bytes characters(0x400);
+    characters[0x41 * 8] = 0x80; // an A's top left dot
+    write_file("bios/exidy/exchr-1.dat", characters);
+    write_file("bios/exidy/exprom.dat", Bytes(0x20));
+
+    const RunResult result =
+        run_program({.arguments = {"exidy", "-printer", "./paper.prn", "-noautoframeskip", "-nothrottle"},
+                     .frames = 30,
+                     .presses = {{10, KEYCODE_A, 30}},
+                     .peeks = {{0, 0xF000, 1}}});
+    ASSERT_EQ(result.memory.size(), 1u);
+    EXPECT_EQ(result.memory[0][0], 0x1B); // "A" is row 2, bit 2
+    const Picture& screen = result.picture;
+    ASSERT_EQ(screen.width, 512);
+    ASSERT_EQ(screen.height, 240);
+    EXPECT_THAT((std::array{screen.at(0, 0), screen.at(7, 0), screen.at(0, 1), screen.at(1, 1), screen.at(7, 7),
+                            screen.at(8, 0), screen.at(9, 0)}),
+                ElementsAre(WHITE, WHITE, WHITE, BLACK, WHITE, WHITE, BLACK));
+    EXPECT_EQ(read_file("paper.prn"), Bytes{'A'});
+}
+
+} // namespace
