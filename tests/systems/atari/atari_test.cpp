@@ -449,10 +449,13 @@ TEST_F(Atari8BitProbe, ShowsWhatLiesBehindTheCartridgeWindowOfEachModel) {
 
 TEST_F(Atari8BitProbe, TellsTheTelevisionStandard) {
     constexpr Offset PAL = 0xD014;
-    const std::pair<const char*, u8> cases[] = {{"a800", 0xFF}, {"a800pal", 0xF1}, {"a400pal", 0xF1}, {"a800xl", 0xFF}};
-    for (const auto& [system, pal] : cases) {
-        SCOPED_TRACE(system);
-        play(system, {[&] { EXPECT_EQ(peek(PAL), pal); }});
+    const struct {
+        const char* system;
+        u8 pal;
+    } cases[] = {{"a800", 0xFF}, {"a800pal", 0xF1}, {"a400pal", 0xF1}, {"a800xl", 0xFF}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.system);
+        play(c.system, {[&] { EXPECT_EQ(peek(PAL), c.pal); }});
     }
 }
 
@@ -587,6 +590,25 @@ TEST(Atari8Bit, HandsTheKeysToPokeyAndTheConsoleKeysAndTriggersToGtia) {
         const RunResult run =
             run_program({.arguments = {c.system}, .frames = 10, .presses = c.presses, .peeks = {{0, c.address, 1}}});
         EXPECT_THAT(run.memory[0], ElementsAre(c.expected));
+    }
+}
+
+TEST_F(Atari8BitProbe, ReadsThePaddlesAndTheAnalogSticksThroughPokey) {
+    // A scan that POTGO starts counts each of the eight pots up to its position: the paddles and the sticks rest in
+    // the middle of their range.
+    const struct {
+        const char* system;
+        Offset pokey;
+        int middle;
+    } cases[] = {{"a800", 0xD200, 116}, {"a5200", 0xE800, 114}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.system);
+        play(c.system, {[&] { poke(c.pokey + 0x0B, 0); },
+                        [&] {
+                            std::vector<int> pots;
+                            for (Offset pot = 0; pot < 8; ++pot) pots.push_back(peek(c.pokey + pot));
+                            EXPECT_THAT(pots, Each(c.middle));
+                        }});
     }
 }
 
