@@ -61,6 +61,7 @@ struct Scsi {
 struct Machine {
     bool overlay = true;
     bool scc_pending = false, via_pending = false;
+    int irq_level = 0; ///< the line asserted, 0 for none
     Mouse mouse;
     Scc scc;
     Scsi scsi;
@@ -88,17 +89,17 @@ u16 rom_repeat_r(Offset offset, u16) { return word_at(mac_state.rom, (2 * offset
 void set_overlay(bool on) {
     machine.overlay = on;
     if (on) {
-        cpu_setbank(OVERLAY_BANK, mac_state.rom);
         install_mem_read16_handler(0, 0, ROM_SIZE - 1, bank_handler(OVERLAY_BANK));
+        cpu_setbank(OVERLAY_BANK, mac_state.rom);
         install_mem_read16_handler(0, ROM_SIZE, LOW_END, rom_repeat_r);
         install_mem_write16_handler(0, 0, LOW_END, HANDLER_NOP);
         // The reset vectors, for a program that looks at them in RAM.
         std::copy_n(mac_state.rom.begin(), 8, mac_state.ram.begin());
         return;
     }
-    cpu_setbank(OVERLAY_BANK, mac_state.ram);
     install_mem_read16_handler(0, 0, mac_state.ram_size - 1, bank_handler(OVERLAY_BANK));
     install_mem_write16_handler(0, 0, mac_state.ram_size - 1, bank_handler(OVERLAY_BANK));
+    cpu_setbank(OVERLAY_BANK, mac_state.ram);
     if (mac_state.ram_size <= LOW_END) {
         install_mem_read16_handler(0, mac_state.ram_size, LOW_END, ram_repeat_r);
         install_mem_write16_handler(0, mac_state.ram_size, LOW_END, ram_repeat_w);
@@ -123,13 +124,14 @@ std::optional<Offset> translate_opcode_address(Offset address) {
 
 // ---- Interrupts.
 
+/// The 68000 sees one level: the line of the last is released before another is asserted, since the interrupt
+/// lines keep a state each.
 void update_interrupt() {
-    if (machine.scc_pending)
-        cpu_set_irq_line(0, SCC_LEVEL, ASSERT_LINE);
-    else if (machine.via_pending)
-        cpu_set_irq_line(0, VIA_LEVEL, ASSERT_LINE);
-    else
-        cpu_set_irq_line(0, 7, CLEAR_LINE);
+    const int level = machine.scc_pending ? SCC_LEVEL : machine.via_pending ? VIA_LEVEL : 0;
+    if (level == machine.irq_level) return;
+    if (machine.irq_level) cpu_set_irq_line(0, machine.irq_level, CLEAR_LINE);
+    machine.irq_level = level;
+    if (level) cpu_set_irq_line(0, level, ASSERT_LINE);
 }
 
 void via_irq(bool asserted) {
@@ -381,20 +383,25 @@ void machine_init_mac() {
     mac_state.rom = region.subspan(ROM_START, ROM_SIZE);
     memory_set_opbase_handler(0, translate_opcode_address);
 
+    // A bank that a range is given starts on the memory behind that range: it is pointed after.
+    // The window is 1 MB: the Plus shows its first megabyte there.
+    const Offset window_end = std::min<Offset>(RAM_WINDOW + mac_state.ram_size - 1, RAM_WINDOW_END);
+    install_mem_read16_handler(0, RAM_WINDOW, window_end, bank_handler(RAM_BANK));
+    install_mem_write16_handler(0, RAM_WINDOW, window_end, bank_handler(RAM_BANK));
     cpu_setbank(RAM_BANK, mac_state.ram);
-    install_mem_read16_handler(0, RAM_WINDOW, RAM_WINDOW + mac_state.ram_size - 1, bank_handler(RAM_BANK));
-    install_mem_write16_handler(0, RAM_WINDOW, RAM_WINDOW + mac_state.ram_size - 1, bank_handler(RAM_BANK));
     if (RAM_WINDOW + mac_state.ram_size <= RAM_WINDOW_END) {
         install_mem_read16_handler(0, RAM_WINDOW + mac_state.ram_size, RAM_WINDOW_END, ram_repeat_r);
         install_mem_write16_handler(0, RAM_WINDOW + mac_state.ram_size, RAM_WINDOW_END, ram_repeat_w);
     }
-    cpu_setbank(ROM_BANK, mac_state.rom);
     install_mem_read16_handler(0, ROM_START, ROM_START + ROM_SIZE - 1, bank_handler(ROM_BANK));
+    cpu_setbank(ROM_BANK, mac_state.rom);
     install_mem_read16_handler(0, ROM_START + ROM_SIZE,
                                mac_state.model == MAC_PLUS ? ROM_WINDOW_END : ROM_WINDOW_END_512KE, rom_repeat_r);
 
     mac_clock_reset();
     machine.scc = {};
+    machine.scc_pending = machine.via_pending = false;
+    update_interrupt();
     iwm_init({
         .set_lines = sony_set_lines,
         .set_enable_lines = sony_set_enable_lines,

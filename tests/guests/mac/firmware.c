@@ -37,7 +37,7 @@ struct Job {
 #define JOB ((const volatile struct Job *)0x41F000)
 #define WRITE_BYTES ((const volatile u8 *)0x41F100)
 /* LEAVE_RUNNING: after writing, select the other head and leave the motor on, for the end of the run to find. */
-enum { READ_TRACK = 1, WRITE_SECTOR = 2, ALTERNATE_SCREEN = 4, WRITE_CLOCK = 8, LEAVE_RUNNING = 16, KEYBOARD = 32 };
+enum { READ_TRACK = 1, WRITE_SECTOR = 2, ALTERNATE_SCREEN = 4, WRITE_CLOCK = 8, LEAVE_RUNNING = 16, KEYBOARD = 32, MOUSE = 64 };
 
 struct Results {
     u32 marker;
@@ -51,6 +51,14 @@ struct Results {
 #define TRACK_COPY ((volatile u8 *)0x20000)
 /* The keyboard's answers to the model and test commands, how many key codes followed, and those codes. */
 #define KEYS ((volatile u8 *)0x10040)
+/* Mouse events: X, X to the right, Y, Y upwards; then words read through the repeats of RAM and ROM, and the SCSI
+   controller's registers. */
+#define MOUSE_COUNTS ((volatile u32 *)0x10080)
+#define WINDOWS ((volatile u16 *)0x100A0)
+#define SCC_READ(n) (*(volatile u8 *)(0x800000 + 2 * (n)))
+#define SCC_WRITE(n) (*(volatile u8 *)(0xA00001 + 2 * (n)))
+#define SCC_B_CONTROL 0
+#define SCC_A_CONTROL 1
 
 /* The program's variables, in RAM: the ROM holds no data section that it could write. */
 struct Ports {
@@ -203,6 +211,45 @@ static void keyboard_job(void) {
     }
 }
 
+/* ---- The mouse, whose every step raises the SCC's interrupt; register 2 of channel B says which axis. */
+
+void mouse_event(void) {
+    (void)SCC_READ(SCC_B_CONTROL); /* whatever was chosen before, the next write chooses a register */
+    SCC_WRITE(SCC_B_CONTROL) = 2;
+    const u8 status = SCC_READ(SCC_B_CONTROL);
+    const u8 port_b_now = VIA(ORB);
+    if (status == 0x0A) {
+        ++MOUSE_COUNTS[0];
+        if (port_b_now & 0x10) ++MOUSE_COUNTS[1];
+    } else {
+        ++MOUSE_COUNTS[2];
+        if (port_b_now & 0x20) ++MOUSE_COUNTS[3];
+    }
+    SCC_WRITE(SCC_A_CONTROL) = 0x10; /* reset the external and status interrupts */
+}
+
+extern void scc_interrupt(void);
+
+static void mouse_job(void) {
+    for (int i = 0; i < 4; ++i) MOUSE_COUNTS[i] = 0;
+    *(volatile u32 *)0x68 = (u32)scc_interrupt;
+    __asm__ volatile("move.w #0x2100, %sr");
+}
+
+static void read_windows(u32 size) {
+    *(volatile u16 *)0 = 0x1357;
+    WINDOWS[0] = *(volatile u16 *)0x41FFFE;
+    WINDOWS[1] = *(volatile u16 *)0x43FFFE;
+    WINDOWS[2] = *(volatile u16 *)0x600000;
+    WINDOWS[3] = *(volatile u16 *)0x680000;
+    WINDOWS[4] = *(volatile u16 *)0x080000;
+    if (size == 0x400000) {
+        *(volatile u8 *)0x580011 = 0x80; /* the initiator command: reset the bus */
+        WINDOWS[5] = *(volatile u16 *)0x580040;
+        WINDOWS[6] = *(volatile u16 *)0x580050;
+    }
+}
+
 /* ---- The screen and the sound. */
 
 static u8 screen_byte(int x, int y) {
@@ -257,7 +304,9 @@ int main(void) {
     RESULTS->parameter0 = clock_read(0xC1);
     if (JOB->flags & (READ_TRACK | WRITE_SECTOR)) disk_job();
     RESULTS->marker = 0x4D414321;
+    read_windows(size);
     if (JOB->flags & KEYBOARD) keyboard_job();
+    if (JOB->flags & MOUSE) mouse_job();
     for (int i = 0; i < 70; ++i) {
         wait_frame_pair();
         RESULTS->frame_pairs = (u32)(i + 1);

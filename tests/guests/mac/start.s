@@ -10,4 +10,12 @@ _start:
         jsr     main
 1:      bra.s   1b
 
+| The SCC's interrupt, level 2, for the mouse.
+        .globl  scc_interrupt
+scc_interrupt:
+        movem.l %d0-%d1/%a0-%a1, -(%sp)
+        jsr     mouse_event
+        movem.l (%sp)+, %d0-%d1/%a0-%a1
+        rte
+
         .section .note.GNU-stack, "", @progbits

@@ -1,5 +1,6 @@
 // The Macintosh running firmware of our own: the overlay leaves through the VIA, the screen shows the bitmap at the
 // top of the RAM, the sound buffer plays at 370 lines a frame, and the clock counts seconds and keeps its memory.
+#include "input/ports.h"
 #include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
@@ -16,7 +17,7 @@ using Bytes = std::vector<u8>;
 constexpr u32 WHITE = 0xFFFFFF, BLACK = 0x000000;
 constexpr Offset RESULTS = 0x10000;
 constexpr u32 JOB = 0x1F000;
-enum Job : u8 { ALTERNATE_SCREEN = 4, WRITE_CLOCK = 8, KEYBOARD = 32 };
+enum Job : u8 { ALTERNATE_SCREEN = 4, WRITE_CLOCK = 8, KEYBOARD = 32, MOUSE = 64 };
 
 /// The firmware as "macplus.rom", with its job. False without the guests.
 bool install(u8 flags = 0, u8 clock_value = 0) {
@@ -83,6 +84,29 @@ TEST_F(Mac, TheFirmwareTakesTheOverlayAwayAndFillsTheScreenOfEitherModel) {
     }
 }
 
+u16 word(const Bytes& bytes, std::size_t at) { return u16(bytes[at] << 8 | bytes[at + 1]); }
+
+TEST_F(Mac, RamAndRomRepeatThroughTheirWindowsAndTheScsiPortAnswersAReset) {
+    if (!install()) GTEST_SKIP();
+    const Bytes rom = read_guest("mac_firmware");
+    for (const char* system : {"macplus", "mac512ke"}) {
+        SCOPED_TRACE(system);
+        const RunResult result = run_program({.arguments = {system}, .frames = 60, .peeks = {{0, 0x100A0, 14}}});
+        const Bytes& w = result.memory.at(0);
+        EXPECT_EQ(word(w, 0), word(rom, 0x1FFFE)); // 0x41FFFE
+        EXPECT_EQ(word(w, 2), word(rom, 0x1FFFE)); // 0x43FFFE, the ROM again
+        EXPECT_EQ(word(w, 4), 0x1357);             // 0x600000 is RAM from its start
+        const bool plus = std::string_view(system) == "macplus";
+        // 0x680000 and 0x080000: the 512ke's RAM again, the Plus's RAM at 0x80000, where the firmware left 0x9ABC.
+        EXPECT_EQ(word(w, 6), plus ? 0x9ABC : 0x1357);
+        EXPECT_EQ(word(w, 8), plus ? 0x9ABC : 0x1357);
+        if (plus) {
+            EXPECT_EQ(w[10], 0x80); // the bus status shows the reset
+            EXPECT_EQ(w[12], 0x10);
+        }
+    }
+}
+
 TEST_F(Mac, PortABit6ShowsTheAlternateScreen) {
     if (!install(ALTERNATE_SCREEN)) GTEST_SKIP();
     const RunResult result = run("macplus", 120);
@@ -145,6 +169,38 @@ TEST_F(Mac, TheKeyboardAnswersInquiriesWithTheCodesOfKeysThatChanged) {
                             0x79, 0x05, 0x79, 0x85,                // the right arrow
                             0x75, 0xF5,                            // Option
                             0x71, 0x79, 0x05, 0x79, 0x85, 0xF1})); // Shift, and * with Shift down
+}
+
+TEST_F(Mac, EachStepOfTheMouseRaisesTheSccInterruptWithItsAxisAndDirection) {
+    if (!install(MOUSE)) GTEST_SKIP();
+    u16 x_before = 0, x_after = 0, y_before = 0, y_after = 0;
+    const RunResult result = run_program({
+        .arguments = {"macplus"},
+        .frames = 160,
+        .peeks = {{0, 0x10080, 16}},
+        .on_frame =
+            [&](int frame) {
+                if (frame == 100) {
+                    x_before = readinputport(1);
+                    y_before = readinputport(2);
+                    headless.mouse.x = 6;
+                    headless.mouse.y = -4;
+                }
+                if (frame == 102) {
+                    x_after = readinputport(1);
+                    y_after = readinputport(2);
+                }
+            },
+    });
+    const Bytes& m = result.memory.at(0);
+    const auto count = [&](int n) { return int(be32(m, 4 * n)); };
+    const int dx = s8(u8(x_after - x_before)), dy = s8(u8(y_after - y_before));
+    ASSERT_GT(dx, 0);
+    ASSERT_LT(dy, 0);
+    EXPECT_EQ(count(0), dx); // a step for each count, all to the right
+    EXPECT_EQ(count(1), dx);
+    EXPECT_EQ(count(2), -dy); // and all upwards
+    EXPECT_EQ(count(3), -dy);
 }
 
 } // namespace
