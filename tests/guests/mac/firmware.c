@@ -37,7 +37,7 @@ struct Job {
 #define JOB ((const volatile struct Job *)0x41F000)
 #define WRITE_BYTES ((const volatile u8 *)0x41F100)
 /* LEAVE_RUNNING: after writing, select the other head and leave the motor on, for the end of the run to find. */
-enum { READ_TRACK = 1, WRITE_SECTOR = 2, ALTERNATE_SCREEN = 4, WRITE_CLOCK = 8, LEAVE_RUNNING = 16, KEYBOARD = 32, MOUSE = 64 };
+enum { READ_TRACK = 1, WRITE_SECTOR = 2, ALTERNATE_SCREEN = 4, WRITE_CLOCK = 8, LEAVE_RUNNING = 16, KEYBOARD = 32, MOUSE = 64, IWM_REGISTERS = 128 };
 
 struct Results {
     u32 marker;
@@ -184,6 +184,48 @@ static void disk_job(void) {
     command(1, 1, 0); /* motor off */
 }
 
+/* The IWM's status and handshake registers: what each step reads goes to 0x10060. */
+#define IWM_SEEN ((volatile u8 *)0x10060)
+
+static u8 iwm_status(void) {
+    (void)IWM(13);
+    const u8 value = IWM(14);
+    (void)IWM(12);
+    return value;
+}
+
+static void iwm_job(void) {
+    lines(0, 0, 0, 0);
+    (void)IWM(10);
+    (void)IWM(9);
+    IWM_SEEN[0] = iwm_status(); /* enabled, mode 0x1F */
+    (void)IWM(8);
+    IWM_SEEN[1] = iwm_status(); /* the mode's bit 2: off at once, and the drive no longer answers */
+    (void)IWM(13);
+    IWM(15) = 0xFB; /* the mode, since the drive is off */
+    (void)IWM(14);
+    IWM_SEEN[2] = iwm_status();
+    (void)IWM(9);
+    (void)IWM(8);
+    IWM_SEEN[3] = iwm_status(); /* the line is off, the drive still turns */
+    for (int i = 0; i < 35; ++i) wait_frame_pair();
+    IWM_SEEN[4] = iwm_status(); /* a second later it has stopped */
+    (void)IWM(9);
+    (void)IWM(8);
+    (void)IWM(9); /* on again before the second is out */
+    for (int i = 0; i < 35; ++i) wait_frame_pair();
+    IWM_SEEN[5] = iwm_status();
+    /* The handshake register, with CA1 and LSTRB high, then with CA1 low. */
+    (void)IWM(3);
+    (void)IWM(7);
+    (void)IWM(15);
+    for (int i = 0; i < 10; ++i) IWM_SEEN[8 + i] = IWM(12);
+    (void)IWM(2);
+    (void)IWM(15);
+    IWM_SEEN[18] = IWM(12);
+    (void)IWM(14);
+}
+
 /* ---- The keyboard: a command byte shifted out, then the shift register turned round for the answer. */
 
 static u8 keyboard(u8 byte) {
@@ -307,6 +349,7 @@ int main(void) {
     read_windows(size);
     if (JOB->flags & KEYBOARD) keyboard_job();
     if (JOB->flags & MOUSE) mouse_job();
+    if (JOB->flags & IWM_REGISTERS) iwm_job();
     for (int i = 0; i < 70; ++i) {
         wait_frame_pair();
         RESULTS->frame_pairs = (u32)(i + 1);

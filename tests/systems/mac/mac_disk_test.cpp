@@ -181,7 +181,7 @@ Bytes part(const Bytes& bytes, std::size_t at, std::size_t length) {
 
 // ---- The firmware's job.
 
-enum Job : u8 { READ_TRACK = 1, WRITE_SECTOR = 2, LEAVE_RUNNING = 16 };
+enum Job : u8 { READ_TRACK = 1, WRITE_SECTOR = 2, LEAVE_RUNNING = 16, IWM_REGISTERS = 128 };
 constexpr u32 JOB = 0x1F000, WRITE_BYTES = 0x1F100;
 constexpr Offset SENSE = 0x10014, TRACK_COPY = 0x20000;
 
@@ -410,6 +410,29 @@ TEST_F(MacDisk, ADiskCopyFileWithoutTagsReadsWithZeroTags) {
     ASSERT_EQ(sectors.size(), 12u);
     EXPECT_EQ(part(sectors.at(0).record, 0, TAGS), Bytes(TAGS, 0));
     EXPECT_EQ(part(sectors.at(0).record, TAGS, BLOCK), part(data, 0, BLOCK));
+}
+
+TEST_F(MacDisk, TheIwmStopsTheMotorAtOnceOrASecondLaterAsItsModeSays) {
+    if (!install(IWM_REGISTERS, 0, 0, 0)) GTEST_SKIP();
+    write_file("disk.img", sample_image(DOUBLE_SIDED));
+    const RunResult result =
+        run_program({.arguments = {"macplus", "-flop", "./disk.img"}, .frames = 400, .peeks = {{0, 0x10060, 19}}});
+    const Bytes& seen = result.memory.at(0);
+    // Status: the sense line in bit 7 (the step direction while the drive answers, 1 when it does not), the enable
+    // line in bit 5, the mode below.
+    EXPECT_EQ(seen[0], 0x20 | 0x1F);
+    EXPECT_EQ(seen[1], 0x80 | 0x1F);
+    EXPECT_EQ(seen[2], 0x80 | 0x1B); // a mode of 0xFB keeps its five bits
+    EXPECT_EQ(seen[3], 0x1B);        // the line reads off while the drive still answers
+    EXPECT_EQ(seen[4], 0x80 | 0x1B);
+    EXPECT_EQ(seen[5], 0x20 | 0x1B); // the motor-off was cancelled
+    // The handshake register: four reads of 0xC0, then 0x80, over and over; 0x80 without CA1.
+    int first = -1;
+    for (int i = 0; i < 10; ++i)
+        if (seen[8 + i] == 0x80 && first < 0) first = i;
+    ASSERT_GE(first, 0);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(seen[8 + i], (i - first) % 5 == 0 ? 0x80 : 0xC0) << i;
+    EXPECT_EQ(seen[18], 0x80);
 }
 
 } // namespace
