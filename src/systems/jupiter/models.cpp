@@ -71,7 +71,7 @@ constexpr WriteRange8 port_write_map[] = {
 
 constexpr PortDefinitionEntry controls[] = {
     port_start(ACTIVE_LOW),
-    port_key(0x01, "SHIFT",    KEYCODE_RSHIFT),
+    port_key(0x01, "SHIFT",    KEYCODE_RSHIFT, TYPED_SHIFT_1),
     port_key(0x02, "SYM SHFT", KEYCODE_LSHIFT),
     port_key(0x04, "Z", KEYCODE_Z, 'z', 'Z'),
     port_key(0x08, "X", KEYCODE_X, 'x', 'X'),

@@ -99,7 +99,7 @@ constexpr WriteRange8 port_write_map[] = {
 constexpr PortDefinitionEntry controls[] = {
     port_start(ACTIVE_LOW),
     port_unused(0xEF),
-    port_key(0x10, "SHIFT", {KEYCODE_LSHIFT, KEYCODE_RSHIFT}),
+    port_key(0x10, "SHIFT", {KEYCODE_LSHIFT, KEYCODE_RSHIFT}, TYPED_SHIFT_1),
 
     port_start(ACTIVE_LOW),
     port_key(0x01, "H", KEYCODE_H, 'h', 'H'),

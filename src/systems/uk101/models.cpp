@@ -165,7 +165,7 @@ constexpr PortDefinitionEntry controls[] = {
     port_key(0x40, "Control", KEYCODE_RCONTROL),
     port_key(0x20, "Escape", KEYCODE_ESC),
     port_unused(0x18),
-    port_key(0x04, "Left Shift", KEYCODE_LSHIFT),
+    port_key(0x04, "Left Shift", KEYCODE_LSHIFT, TYPED_SHIFT_1),
     port_key(0x02, "Right Shift", KEYCODE_RSHIFT),
     port_key(0x01, "Caps Lock", KEYCODE_CAPSLOCK).with(IPF_TOGGLE),
 };

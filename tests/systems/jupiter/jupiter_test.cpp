@@ -1,6 +1,7 @@
 // The Jupiter Ace, in the real program with firmware of our own.
 #include "base/byte_writer.h"
 #include "core/scheduler.h"
+#include "input/ports.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/sound_measure.h"
@@ -119,6 +120,14 @@ TEST_F(Jupiter, OneProgramIsHeldAtATimeAndSurvivesAReset) {
     const RunResult reset =
         run({.arguments = {"-cassette", "./game.tap"}, .frames = 12, .peeks = {{0, 0x5000}}, .on_frame = step});
     EXPECT_THAT(reset.memory, ElementsAre(Bytes{0x77}));
+}
+
+/// A capital is typed with SHIFT, row 0 bit 0, held down with its letter: Z is row 0 bit 2.
+TEST_F(Jupiter, TypingACapitalHoldsShift) {
+    bool together = false;
+    const auto look = [&](int) { together |= (readinputport(0) & 0x05) == 0; };
+    run({.frames = 30, .typing = {{5, "Z"}}, .on_frame = look});
+    EXPECT_TRUE(together);
 }
 
 TEST_F(Jupiter, TheRamSizeSwitchTakesMemoryAwayAtAReset) {

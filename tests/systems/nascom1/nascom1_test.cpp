@@ -1,5 +1,6 @@
 // The Nascom 1 and 2, in the real program with firmware of our own.
 #include "core/scheduler.h"
+#include "input/ports.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/switches.h"
@@ -123,6 +124,14 @@ TEST_F(Nascom, TheRamSizeSwitchTakesMemoryAwayAtAReset) {
         }
     };
     run({.arguments = {"nascom1"}, .frames = 9, .on_frame = step});
+}
+
+/// A capital is typed with SHIFT, row 0 bit 4, held down with its letter: H is row 1 bit 0.
+TEST_F(Nascom, TypingACapitalHoldsShift) {
+    bool together = false;
+    const auto look = [&](int) { together |= (readinputport(0) & 0x10) == 0 && (readinputport(1) & 0x01) == 0; };
+    run({.arguments = {"nascom1"}, .frames = 30, .typing = {{5, "H"}}, .on_frame = look});
+    EXPECT_TRUE(together);
 }
 
 TEST_F(Nascom, AnEmptyTapeIsRefused) {

@@ -1,4 +1,5 @@
 // The UK101 and the Superboard II, in the real program with a monitor of our own.
+#include "input/ports.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/tandy_firmware.h"
@@ -107,6 +108,14 @@ TEST_F(Uk101, TheRamSizeDecidesWhichBanksHoldMemory) {
         ASSERT_EQ(result.memory.size(), 3u);
         EXPECT_EQ((Bytes{result.memory[0][0], result.memory[1][0], result.memory[2][0]}), expected);
     }
+}
+
+/// A shifted character is typed with the left shift key, row 7 bit 2, held down with its key: 1 is row 0 bit 7.
+TEST_F(Uk101, TypingAShiftedCharacterHoldsShift) {
+    bool together = false;
+    const auto look = [&](int) { together |= (readinputport(7) & 0x04) == 0 && (readinputport(0) & 0x80) == 0; };
+    run({.arguments = {"uk101"}, .frames = 30, .typing = {{5, "!"}}, .on_frame = look});
+    EXPECT_TRUE(together);
 }
 
 TEST_F(Uk101, TheLatchSelectsRowsAndAnEmptyTapeIsRefused) {
