@@ -64,6 +64,7 @@ u8 nascom1_port_01_r(Offset) {
 
 u8 nascom1_port_02_r(Offset) { return board.latch & TAPE_ON ? 0x80 : 0; }
 
+/// An empty file would hand the monitor nothing at all, so it is turned down rather than taken as a tape.
 bool device_load_nascom1_cassette(ImageSlot& image, std::span<const u8> file) {
     if (file.empty()) return image_refuse(image, "the tape is empty");
     image_state<Tape>(image) = {.bytes = file};

@@ -56,6 +56,7 @@ u8 tape_receive_r() {
 
 constexpr Acia6850Interface uk101_acia0 = {.status_r = tape_status_r, .receive_r = tape_receive_r};
 
+/// An empty file would hand the monitor nothing at all, so it is turned down rather than taken as a tape.
 bool device_load_uk101_cassette(ImageSlot& image, std::span<const u8> file) {
     if (file.empty()) return image_refuse(image, "the tape is empty");
     image_state<Tape>(image) = {.bytes = file};
