@@ -10,6 +10,8 @@
 #include "sound/streams.h"
 #include "video/palette.h"
 
+#include <utility>
+
 namespace mac {
 namespace {
 
@@ -30,14 +32,17 @@ struct Video {
     int channel = NO_STREAM;
 } video;
 
+// The frame starts at the alternate screen and each line reaches the main one from there, so that a change of screen
+// takes effect on the scanline where the beam is, as a change of a line's layout does.
 void frame_info(VideomapFrameInfo& info) {
-    info.video_ram_offset = mac_state.ram_size - (video.screen_buffer ? MAIN_SCREEN : ALTERNATE_SCREEN);
+    info.video_ram_offset = mac_state.ram_size - ALTERNATE_SCREEN;
     info.first_display_line = 0;
     info.display_line_count = VISIBLE_LINES;
     info.bytes_per_row = BYTES_PER_ROW;
 }
 
 void line_info(VideomapLineInfo& info) {
+    info.start_offset = video.screen_buffer ? int(ALTERNATE_SCREEN - MAIN_SCREEN) : 0;
     info.display_width = SCREEN_WIDTH;
     info.scanlines_per_row = 1;
     info.units_per_line = SCREEN_WIDTH;
@@ -76,8 +81,7 @@ bool video_start_mac() {
 }
 
 void mac_set_screen_buffer(int which) {
-    video.screen_buffer = which;
-    videomap_invalidate_frameinfo();
+    if (std::exchange(video.screen_buffer, which) != which) videomap_invalidate_lineinfo();
 }
 
 bool mac_sh_start(const SoundSlot&) {

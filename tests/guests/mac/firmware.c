@@ -33,6 +33,7 @@ struct Job {
     u8 clock_value;
     u16 read_length;
     u16 write_length;
+    u8 split; /* switch to the alternate screen in the middle of every frame */
 };
 #define JOB ((const volatile struct Job *)0x41F000)
 #define WRITE_BYTES ((const volatile u8 *)0x41F100)
@@ -294,6 +295,19 @@ static void read_windows(u32 size) {
 
 /* ---- The screen and the sound. */
 
+static void split_job(void) {
+    for (;;) {
+        while (!(VIA(ORB) & 0x40)) {
+        }
+        set_a(port_a | SCREEN_MAIN);
+        while (VIA(ORB) & 0x40) {
+        }
+        for (volatile int i = 0; i < 500; ++i) {
+        }
+        set_a(port_a & ~SCREEN_MAIN);
+    }
+}
+
 static u8 screen_byte(int x, int y) {
     u8 value = y < 100 ? (x < 32 ? 0xFF : 0x00) : y < 200 ? 0xAA : ((y >> 3) & 1 ? 0xFF : 0x00);
     return x == 63 ? value | 0x01 : value;
@@ -350,6 +364,7 @@ int main(void) {
     if (JOB->flags & KEYBOARD) keyboard_job();
     if (JOB->flags & MOUSE) mouse_job();
     if (JOB->flags & IWM_REGISTERS) iwm_job();
+    if (JOB->split) split_job();
     for (int i = 0; i < 70; ++i) {
         wait_frame_pair();
         RESULTS->frame_pairs = (u32)(i + 1);

@@ -20,11 +20,12 @@ constexpr u32 JOB = 0x1F000;
 enum Job : u8 { ALTERNATE_SCREEN = 4, WRITE_CLOCK = 8, KEYBOARD = 32, MOUSE = 64 };
 
 /// The firmware as "macplus.rom", with its job. False without the guests.
-bool install(u8 flags = 0, u8 clock_value = 0) {
+bool install(u8 flags = 0, u8 clock_value = 0, bool split = false) {
     Bytes rom = read_guest("mac_firmware");
     if (rom.size() != 0x20000) return false;
     rom[JOB] = flags;
     rom[JOB + 5] = clock_value;
+    rom[JOB + 10] = split;
     write_file("bios/macplus/macplus.rom", rom);
     return true;
 }
@@ -113,6 +114,22 @@ TEST_F(Mac, PortABit6ShowsTheAlternateScreen) {
     // 0x0F in every byte: four white pixels, then four black.
     for (const auto& [x, y] : {std::pair{0, 0}, {3, 100}, {4, 200}, {7, 341}, {511, 5}})
         EXPECT_EQ(result.picture.at(x, y), x % 8 < 4 ? WHITE : BLACK) << x << "," << y;
+}
+
+TEST_F(Mac, AScreenChosenInTheMiddleOfAFrameShowsFromThatScanlineOn) {
+    if (!install(0, 0, true)) GTEST_SKIP();
+    const RunResult result = run("macplus", 120);
+    const auto row_is = [&](int y, auto pixel) {
+        for (int x = 0; x < 512; ++x)
+            if (result.picture.at(x, y) != pixel(x, y)) return false;
+        return true;
+    };
+    const auto alternate = [](int x, int) { return x % 8 < 4 ? WHITE : BLACK; };
+    int split = 0;
+    while (split < 342 && row_is(split, expected_pixel)) ++split;
+    EXPECT_GT(split, 20);
+    EXPECT_LT(split, 320);
+    for (int y = split; y < 342; ++y) EXPECT_TRUE(row_is(y, alternate)) << y;
 }
 
 TEST_F(Mac, TheSoundBufferPlaysOneByteAScanline) {
