@@ -1,0 +1,42 @@
+// The Laser 110/210/310's "cas" tapes: the bytes of a recording, played back as the square waves that the tape
+// routine listens for. A bit lasts 1/600 s: a 1 is three short cycles, a 0 one short cycle and one twice as long.
+#include "media/cassette_synthesis.h"
+#include "systems/vtech1/vtech1.h"
+
+#include <array>
+
+namespace vtech1 {
+namespace {
+
+constexpr int SAMPLE_RATE = 3'600;
+constexpr int SAMPLES_PER_BIT = 6, SAMPLES_PER_BYTE = 8 * SAMPLES_PER_BIT;
+constexpr s64 HEADER_SAMPLES = 8'000, TRAILER_SAMPLES = 3'600;
+constexpr s16 HIGH = 32'767, LOW = -32'768;
+
+constexpr std::array<s16, SAMPLES_PER_BIT> ONE = {HIGH, LOW, HIGH, LOW, HIGH, LOW};
+constexpr std::array<s16, SAMPLES_PER_BIT> ZERO = {HIGH, LOW, HIGH, HIGH, LOW, LOW};
+
+/// Silence, the bytes from their top bit down, and silence to fill the tape. The first zero byte after the silence
+/// is followed by two bits' worth of the low level; the trailer is that much shorter, so the tape's length depends on
+/// the file's only.
+bool vtech1_fill_wave(WaveWriter& wave, std::span<const u8> file) {
+    const s64 length = SAMPLES_PER_BYTE * s64(file.size()) + HEADER_SAMPLES + TRAILER_SAMPLES;
+    if (length > MAX_SYNTHESISED_SAMPLES) return false;
+    wave.silence(HEADER_SAMPLES);
+    bool null_byte = false;
+    for (const u8 value : file) {
+        for (int position = 7; position >= 0; --position) wave.samples(value >> position & 1 ? ONE : ZERO);
+        if (!null_byte && value == 0) {
+            wave.level(LOW, 2 * SAMPLES_PER_BIT);
+            null_byte = true;
+        }
+    }
+    wave.silence(length - wave.position());
+    return true;
+}
+
+} // namespace
+
+constinit const CassetteFormat vtech1_cas_format = cassette_legacy_format<SAMPLE_RATE, vtech1_fill_wave>("cas");
+
+} // namespace vtech1
