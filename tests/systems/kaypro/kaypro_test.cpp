@@ -1,5 +1,6 @@
 // The Kaypro 2x with a stand-in of our own for its command processor: a disk made by the CP/M tools is read through
 // the host's BIOS, a file written through it is read back by those tools, keys are echoed and the bell rings.
+#include "core/scheduler.h"
 #include "files/file.h"
 #include "support/guests.h"
 #include "support/probe.h"
@@ -84,6 +85,63 @@ TEST(Kaypro, ReadsACpmToolsDiskThroughItsBiosWritesAFileTheToolsReadBackEchoesAK
     // The bell after the echo: a square wave of 500 Hz.
     const Track sound = Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels);
     EXPECT_NEAR(sound.part(1.05, 0.15).pitch(), 500, 5);
+}
+
+/// A stand-in for the command processor that asks for record 40 of track 1, one past the track's last, then writes
+/// the record at 0xFFC0, which runs past the top of memory, to track 1, sector 0; it keeps both results at 0x9000.
+Bytes bounds_program() {
+    // clang-format off
+    Bytes program = {
+        0x00, 0x00, 0x00,       // 0xDE00
+        0x31, 0xF0, 0xDD,       // ld sp, 0xDDF0
+        0x0E, 0x00,             // ld c, 0
+        0xCD, 0x1B, 0xF4,       // call SELDSK
+        0x01, 0x01, 0x00,       // ld bc, 1
+        0xCD, 0x1E, 0xF4,       // call SETTRK
+        0x0E, 0x28,             // ld c, 40
+        0xCD, 0x21, 0xF4,       // call SETSEC
+        0x01, 0x00, 0x80,       // ld bc, 0x8000
+        0xCD, 0x24, 0xF4,       // call SETDMA
+        0xCD, 0x27, 0xF4,       // call READ
+        0x32, 0x00, 0x90,       // ld (0x9000), a
+        0x0E, 0x00,             // ld c, 0
+        0xCD, 0x21, 0xF4,       // call SETSEC
+        0x01, 0xC0, 0xFF,       // ld bc, 0xFFC0
+        0xCD, 0x24, 0xF4,       // call SETDMA
+        0xCD, 0x2A, 0xF4,       // call WRITE
+        0x32, 0x01, 0x90,       // ld (0x9001), a
+        0x18, 0xFE,             // jr $
+    };
+    // clang-format on
+    program.resize(0x1600);
+    return program;
+}
+
+TEST(Kaypro, RefusesARecordPastTheTrackWrapsTheDmaAddressAndKeepsItsDiskAcrossAReset) {
+    const ScratchFolder folder;
+    write_file("bios/kaypro/kaypro2x.fnt", font());
+    write_file("bios/kaypro/cpm62k.sys", bounds_program());
+    write_file("disk.dsk", Bytes(KAY2_SIZE, 0xE5));
+
+    // The reset fills memory anew, so the results read at the end are those of the second run.
+    const RunResult result = run_program({.arguments = {"kaypro", "-flop", "./disk.dsk", "-nothrottle"},
+                                          .frames = 20,
+                                          .peeks = {{0, 0x9000, 2}},
+                                          .on_frame = [](int frame) {
+                                              if (frame == 10) machine_reset();
+                                          }});
+    ASSERT_EQ(result.memory.size(), 1u);
+    EXPECT_EQ(result.memory[0][0], 0xFF) << "record 40 of a track of 40";
+    EXPECT_EQ(result.memory[0][1], 0x00) << "the write after the reset";
+
+    // Track 1, sector 0: the stubs from 0xFFC0, then page zero from 0x0000 with the return at 0x0038.
+    const Bytes disk = read_file("disk.dsk");
+    ASSERT_EQ(disk.size(), KAY2_SIZE);
+    const auto record = disk.begin() + 5120;
+    EXPECT_EQ(Bytes(record, record + 4), (Bytes{0x3E, 0x04, 0x18, 0x34}));
+    EXPECT_EQ(Bytes(record + 64, record + 72), (Bytes{0xC3, 0x03, 0xF4, 0x80, 0x00, 0xC3, 0x06, 0xE6}));
+    EXPECT_EQ(record[64 + 0x38], 0xC9);
+    EXPECT_EQ(disk[5120 + 128], 0xE5);
 }
 
 } // namespace
