@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace kaypro {
@@ -323,23 +324,26 @@ void normal(u8 byte) {
 /// The cell under the cursor shows reversed.
 int cursor_character(int cell) { return cell ^ REVERSE; }
 
-/// Four rows of block dots under the title, as pairs of a prefix and a cell.
+/// The title, and four rows of block dots beside it, as pairs of a prefix and a cell, each row in the same columns.
 void banner() {
-    const std::string_view title = "\x1b"
-                                   "B5DORV KAYPRO Terminal Emulator";
-    for (const char c : title) kaypro_conout_w(0, u8(c));
+    const auto write = [](std::string_view text) {
+        for (const char c : text) kaypro_conout_w(0, u8(c));
+    };
+    constexpr std::string_view title = "DORV KAYPRO Terminal Emulator";
     constexpr std::array<u8, 4> rows = {0x8F, 0xB3, 0xCC, 0xF0};
-    for (const u8 blocks : rows) {
+    write("\x1b"
+          "B5");
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        write(row == 0 ? title : std::string(title.size(), ' '));
+        write("  ");
         for (int i = 0; i < 8; ++i) {
             kaypro_conout_w(0, 0x80);
-            kaypro_conout_w(0, blocks);
+            kaypro_conout_w(0, rows[row]);
         }
-        kaypro_conout_w(0, '\r');
-        kaypro_conout_w(0, '\n');
+        write("\r\n");
     }
-    for (const char c : std::string_view("\x1b"
-                                         "C5"))
-        kaypro_conout_w(0, u8(c));
+    write("\x1b"
+          "C5");
 }
 
 } // namespace

@@ -142,6 +142,12 @@ TEST(Kaypro, RefusesARecordPastTheTrackWrapsTheDmaAddressAndKeepsItsDiskAcrossAR
     EXPECT_EQ(Bytes(record + 64, record + 72), (Bytes{0xC3, 0x03, 0xF4, 0x80, 0x00, 0xC3, 0x06, 0xE6}));
     EXPECT_EQ(record[64 + 0x38], 0xC9);
     EXPECT_EQ(disk[5120 + 128], 0xE5);
+
+    // The start-up banner, which nothing here clears: the title, and block dots in the same columns of four rows.
+    EXPECT_EQ(row_text(result.picture, 0, 31), "DORV KAYPRO Terminal Emulator  ");
+    for (const auto& [row, blocks] : {std::pair{0, '\x8F'}, {1, '\xB3'}, {2, '\xCC'}, {3, '\xF0'}})
+        EXPECT_EQ(row_text(result.picture, row, 40).substr(31), std::string(8, blocks) + ' ') << row;
+    EXPECT_EQ(row_text(result.picture, 4, 22), "DORV CP/M 2.2 Emulator");
 }
 
 } // namespace
