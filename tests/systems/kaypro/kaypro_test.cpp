@@ -35,7 +35,7 @@ std::string command_output(const std::string& command) {
 /// Each glyph's top row is its own code, so that the screen's text can be read back from its pixels.
 Bytes font() {
     Bytes glyphs(0x1000);
-    for (int code = 0; code < 256; ++code) glyphs[std::size_t(code * 16)] = u8(code);
+    for (int code = 0; code < 256; ++code) glyphs[std::size_t(code) * 16] = u8(code);
     return glyphs;
 }
 
