@@ -322,7 +322,7 @@ void video_update_mbee(Bitmap& bitmap, const Rect& clip) {
     const int columns = r[HORIZONTAL_DISPLAYED], rows = r[VERTICAL_DISPLAYED], height = r[SCAN_LINES] + 1;
     const std::span<const u8> glyphs = character_generator();
     const std::span<const u8> codes = video_ram(), colours = colour_ram();
-    const unsigned cursor = (unsigned(r[CURSOR_HIGH]) << 8 | r[CURSOR_LOW]) & (RAM_SIZE - 1);
+    const unsigned cursor = unsigned(r[CURSOR_HIGH]) << 8 | r[CURSOR_LOW];
     if (columns == 0 || rows == 0) return;
     const int cursor_mode = r[CURSOR_START] >> 5 & 3;
     const bool cursor_on = cursor_mode == 3 || ((cursor_mode == 0 || cursor_mode == 2) && !(crtc.frames & 0x10));
@@ -368,9 +368,10 @@ void video_update_mbee(Bitmap& bitmap, const Rect& clip) {
             }
         }
     }
-    // The cursor fills its lines, no further than the cell's, in the cell's ink.
+    // The cursor is at the cell of its address, whose colour byte wraps as the cell's does; it fills its lines, no
+    // further than the cell's, in the cell's ink.
     if (!cursor_on || columns == 0 || int(cursor) >= columns * rows) return;
-    const u8 colour = colours[cursor];
+    const u8 colour = colours[cursor & (RAM_SIZE - 1)];
     const u16 ink = pens.pen[colour % 32];
     const int left = (int(cursor) % columns + crtc.x_offset) * CELL_WIDTH;
     const int top = int(cursor) / columns * height + crtc.y_offset;

@@ -85,4 +85,38 @@ TEST_P(Microbee, RefusesCartridgesAndDisksThatDoNotFit) {
 
 INSTANTIATE_TEST_SUITE_P(Models, Microbee, testing::Values("mbee", "mbeepc", "mbeepc85", "mbee56"));
 
+/// 40 rows of 64 cells of 8 lines, more than the 2 KiB of video RAM holds, with a steady cursor at cell 0x801.
+Bytes tall_screen_firmware() {
+    Bytes program = {0xF3, 0x31, 0xF0, 0x7F}; // di; ld sp, 0x7FF0
+    constexpr std::pair<u8, u8> registers[] = {{0, 107}, {1, 64}, {2, 84},    {4, 20}, {5, 0},     {6, 40},
+                                               {7, 20},  {9, 7},  {10, 0x60}, {11, 7}, {14, 0x08}, {15, 0x01}};
+    for (const auto& [index, value] : registers) // ld a, index; out (0x0C), a; ld a, value; out (0x0D), a
+        program.insert(program.end(), {0x3E, index, 0xD3, 0x0C, 0x3E, value, 0xD3, 0x0D});
+    program.insert(program.end(), {
+                                      0x3E, 0x41, 0x32, 0x00, 0xF0, // an A in cell 0
+                                      0x3E, 0x40, 0xD3, 0x08,       // the colour RAM
+                                      0x3E, 0x27, 0x32, 0x00, 0xF8, // cells 0 and 1 white on red
+                                      0x32, 0x01, 0xF8,             //
+                                      0x18, 0xFE,                   // jr $
+                                  });
+    return program;
+}
+
+TEST(MicrobeeScreen, CellsPastTheVideoRamShowItFromItsStartAndTheCursorIsAtItsOwnCell) {
+    const ScratchFolder folder;
+    Bytes memory(64 * 1024);
+    std::ranges::copy(tall_screen_firmware(), memory.begin() + 0x8000);
+    memory[0xF000 + 0x41 * 16] = 0x80;
+    install_rom_image("mbee", memory);
+    const RunResult result = run_program({.arguments = {"mbee", "-noautoframeskip", "-nothrottle"}, .frames = 10});
+    const Picture& screen = result.picture;
+    ASSERT_EQ(screen.height, 304);
+    // Cell 0x800, row 32, is cell 0 again: the A's top left dot.
+    EXPECT_THAT((std::array{screen.at(0, 256), screen.at(1, 256), screen.at(0, 0), screen.at(1, 0)}),
+                ElementsAre(WHITE, RED, WHITE, RED));
+    // The cursor fills the eight lines of cell 0x801 in its ink, and not cell 1, which shares its memory.
+    EXPECT_THAT((std::array{screen.at(8, 257), screen.at(15, 263), screen.at(8, 1), screen.at(15, 7)}),
+                ElementsAre(WHITE, WHITE, RED, RED));
+}
+
 } // namespace
