@@ -8,9 +8,6 @@
 #include <algorithm>
 #include <array>
 
-#include <array>
-#include <utility>
-
 namespace p2000t {
 namespace {
 
@@ -77,8 +74,6 @@ bool video_start_p2000m() {
     return video_start_generic();
 }
 
-/// Every cell is looked at every frame; one is drawn again only when what it shows has changed, as the picture
-/// keeps what was drawn before.
 /// Every cell is drawn every frame, straight from the character region as the decode list describes it: a byte a
 /// row, the leftmost dot in bit 5.
 void video_update_p2000m(Bitmap& bitmap, const Rect& clip) {
