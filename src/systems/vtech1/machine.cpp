@@ -73,7 +73,10 @@ void machine_init_vtech1(Offset expansion_start, Offset expansion_end) {
     speaker_sh_init(0, SPEAKER_LEVELS);
     const u8 switches = u8(readinputport(SWITCHES_PORT));
     install(expansion_start, expansion_end, switches & RAM_MODULE ? HANDLER_RAM : HANDLER_NOP);
-    if (switches & DOS_EXTENSION) load_dos_rom();
+    if (switches & DOS_EXTENSION) {
+        vtech1_fdc_clear_buffer();
+        load_dos_rom();
+    }
 }
 
 } // namespace
@@ -143,6 +146,7 @@ void vtech1_interrupt() { cpu_set_irq_line(0, 0, PULSE_LINE); }
 /// Once a run, at power-on: the latch and the tape bit last through resets.
 bool video_start_vtech1() {
     state = {};
+    vtech1_fdc_power_on();
     return video_start_m6847({
         .type = M6847_ORIGINAL_PAL,
         .ram = memory_region(REGION_CPU1).subspan(VIDEO_RAM),

@@ -1,6 +1,7 @@
 // The Laser 110, 210 and 310 and their badged twins: a Z80 with an MC6847, a one-bit speaker driven from two latch
-// bits, a tape port, a 16 KB RAM module and a disk-operating ROM chosen by switches, two joysticks and "vz"
-// snapshots. The models differ in where their RAM lies, in their clock and in the Laser 110's grey picture.
+// bits, a tape port, a 16 KB RAM module and a disk-operating ROM chosen by switches, a disk interface for two
+// drives, two joysticks and "vz" snapshots. The models differ in where their RAM lies, in their clock and in the Laser
+// 110's grey picture.
 #include "chips/sound/speaker.h"
 #include "chips/sound/wave.h"
 #include "chips/video/m6847.h"
@@ -40,7 +41,8 @@ constexpr WriteRange8 writemem_laser310[] = {
     {0x7800, 0xB7FF, HANDLER_RAM}, {0xF800, 0xFFFF, HANDLER_NOP},
 };
 
-constexpr ReadRange8 readport_vtech1[] = {{0x20, 0x2F, vtech1_joystick_r}};
+constexpr ReadRange8 readport_vtech1[] = {{0x10, 0x1F, vtech1_fdc_r}, {0x20, 0x2F, vtech1_joystick_r}};
+constexpr WriteRange8 writeport_vtech1[] = {{0x10, 0x1F, vtech1_fdc_w}};
 
 constexpr SpeakerInterface speaker = {.mixing_levels = {75}};
 constexpr WaveInterface tape_sound = {.mixing_levels = {25}};
@@ -53,6 +55,7 @@ void construct_laser110(MachineDescription& machine) {
                                  .read_map = readmem_laser110,
                                  .write_map = writemem_laser110,
                                  .port_read_map = readport_vtech1,
+                                 .port_write_map = writeport_vtech1,
                                  .vblank_routine = vtech1_interrupt,
                                  .vblanks_per_frame = 1,
                              });
@@ -91,6 +94,13 @@ constexpr const CassetteFormat* vtech1_cassette_formats[] = {&wavfile_format, &v
 void vtech1_device_config(DeviceConfigBlock& config) {
     config.add(cassette_device_specify({.formats = vtech1_cassette_formats, .default_state = CASSETTE_PLAY}));
     config.add(snapquick_specify(DEVICE_SNAPSHOT, "vz", snapshot_load_vtech1, 0.5));
+    config.add({
+        .type = DEVICE_FLOPPY,
+        .count = 2,
+        .extensions = "dsk",
+        .open_mode = IMAGE_RW_OR_READ_OR_CREATE,
+        .load_file = device_load_vtech1_floppy,
+    });
 }
 
 // ---- The keyboard: eight rows of six keys, in bits 5 to 0, 0 when held.

@@ -36,6 +36,13 @@ void palette_init_laser110(std::span<u16> color_table, std::span<const u8> color
 /// The four speaker levels, set once the sound has started.
 void vtech1_sound_start();
 
+// The disk interface: ports 0x10-0x1F, two drives of raw track images.
+u8 vtech1_fdc_r(Offset offset);
+void vtech1_fdc_w(Offset offset, u8 data);
+void vtech1_fdc_power_on();
+void vtech1_fdc_clear_buffer();
+bool device_load_vtech1_floppy(ImageSlot& image, FileHandle& file);
+
 /// The "vz" snapshots: a BASIC program or machine code, with its load address.
 bool snapshot_load_vtech1(ImageSlot& image, std::span<const u8> file);
 
