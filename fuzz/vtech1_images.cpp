@@ -1,17 +1,21 @@
-// What the Laser 110/210/310 loads: its "cas" tapes, turned into sound, and its "vz" snapshots, copied into memory.
+// What the Laser 110/210/310 loads: its "cas" tapes, turned into sound, its "vz" snapshots, copied into memory, and
+// its disks, whose first track a program of our own writes and reads back.
 #include "fuzz.h"
 
 #include "brief_run.h"
 #include "media/cassette_image.h"
+#include "support/guests.h"
 #include "support/scratch.h"
 #include "systems/vtech1/vtech1.h"
+
+#include <algorithm>
 
 std::vector<std::vector<u8>> fuzz_seeds() {
     std::vector<u8> snapshot(40, 0x00);
     snapshot[21] = 0xF1;
     snapshot[22] = 0x00; // load address 0x7A00
     snapshot[23] = 0x7A;
-    return {{0x80, 0x00, 0xFF, 0x5A}, snapshot};
+    return {{0x80, 0x00, 0xFF, 0x5A}, snapshot, std::vector<u8>(3'000, 0xE5)};
 }
 
 void fuzz_one(std::span<const u8> input) {
@@ -20,4 +24,16 @@ void fuzz_one(std::span<const u8> input) {
     write_file("a.vz", input);
     write_file("bios/laser310/vtechv20.rom", std::vector<u8>(16'384));
     brief_run({.arguments = {"laser310", "-snapshot", "./a.vz"}, .frames = 30});
+
+    // The disk program is entered through the word that a snapshot sets, which a ROM of our own jumps to.
+    const std::vector<u8> firmware = read_guest("vtech1_firmware"), program = read_guest("vtech1_disk");
+    if (firmware.empty() || program.empty()) return;
+    write_file("bios/laser310/vtechv20.rom", firmware);
+    std::vector<u8> disk_program(24);
+    disk_program[21] = 0xF1;
+    disk_program[23] = 0x7A;
+    disk_program.insert(disk_program.end(), program.begin(), program.end());
+    write_file("disk.vz", disk_program);
+    write_file("a.dsk", input);
+    brief_run({.arguments = {"laser310", "-snapshot", "./disk.vz", "-floppydisk", "./a.dsk"}, .frames = 40});
 }

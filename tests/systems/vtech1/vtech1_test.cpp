@@ -260,3 +260,66 @@ TEST_F(Laser, APlayingTapeReachesBitSixOfTheKeyboard) {
 }
 
 } // namespace
+
+namespace {
+
+constexpr std::size_t DISK_SIZE = 40 * 2'464;
+
+/// The disk program as a snapshot, with the bytes to pass over before it writes and the 200 bytes it writes.
+Bytes disk_snapshot(const Bytes& program, u16 skip, const Bytes& data) {
+    Bytes memory = program;
+    memory[3] = u8(skip);
+    memory[4] = u8(skip >> 8);
+    std::ranges::copy(data, memory.begin() + 0x100);
+    return snapshot(0xF1, 0x7A00, memory);
+}
+
+class LaserDisk : public Laser {
+protected:
+    void SetUp() override {
+        Laser::SetUp();
+        program = read_guest("vtech1_disk");
+        if (program.empty()) GTEST_SKIP();
+        for (int i = 0; i < 200; ++i) data.push_back(u8(i * 37 + 11));
+        write_file("disk.dsk", Bytes(DISK_SIZE, 0xE5));
+    }
+
+    RunResult run_disk(u16 skip) {
+        write_file("disk.vz", disk_snapshot(program, skip, data));
+        return run_program({.arguments = {"laser310", "-snapshot", "./disk.vz", "-floppydisk", "./disk.dsk",
+                                          "-noautoframeskip", "-nothrottle"},
+                            .frames = 60,
+                            .peeks = {{0, 0x8000, 200}, {0, 0x7F80, 1}},
+                            .capture_output = true});
+    }
+
+    Bytes program, data;
+};
+
+TEST_F(LaserDisk, ATrackWrittenCellByCellReachesTheImageAndReadsBack) {
+    const RunResult result = run_disk(0);
+    ASSERT_EQ(result.memory.size(), 2u);
+    EXPECT_THAT(result.memory[1], ElementsAre(0xAA)) << "the program did not finish";
+    EXPECT_EQ(result.memory[0], data);
+
+    // The head stepped out to track 0, where the image begins; the rest of the image is as it was.
+    const Bytes disk = read_file("disk.dsk");
+    ASSERT_EQ(disk.size(), DISK_SIZE);
+    EXPECT_EQ(Bytes(disk.begin(), disk.begin() + 200), data);
+    EXPECT_TRUE(std::all_of(disk.begin() + 200, disk.end(), [](u8 byte) { return byte == 0xE5; }));
+}
+
+TEST_F(LaserDisk, AWriteThatRunsPastTheTrackKeepsOffTheNextTrack) {
+    // From byte 2400 on, only the first 64 of the 200 bytes lie in the track's 2464.
+    const RunResult result = run_disk(2'400);
+    ASSERT_EQ(result.memory.size(), 2u);
+    EXPECT_THAT(result.memory[1], ElementsAre(0xAA));
+    const Bytes disk = read_file("disk.dsk");
+    ASSERT_EQ(disk.size(), DISK_SIZE);
+    EXPECT_EQ(Bytes(disk.begin() + 2'400, disk.begin() + 2'464), Bytes(data.begin(), data.begin() + 64));
+    const auto blank = [](u8 byte) { return byte == 0xE5; };
+    EXPECT_TRUE(std::all_of(disk.begin(), disk.begin() + 2'400, blank));
+    EXPECT_TRUE(std::all_of(disk.begin() + 2'464, disk.end(), blank));
+}
+
+} // namespace
