@@ -1,13 +1,18 @@
 // The Laser 110, 210 and 310 with firmware of our own, their snapshots and their tapes.
 #include "base/byte_writer.h"
+#include "core/cpu.h"
+#include "core/scheduler.h"
 #include "media/cassette_image.h"
 #include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
+#include "support/switches.h"
 #include "systems/vtech1/vtech1.h"
 
 #include <gmock/gmock.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -138,11 +143,43 @@ TEST_F(Laser, TheSpeakerSwapsItsLevelsOnceALoopOfTheFirmware) {
     }
 }
 
-TEST_F(Laser, RamModuleSwitchDecidesWhetherItsRangeHoldsMemory) {
-    // Above the Laser 210's own RAM, 0x9000 is the module's first byte. The firmware's stack is below it, so the
-    // peek sees what the memory holds: 0 at power-on with the module, no memory without it.
-    const RunResult with = run("laser210", {}, {}, 5);
-    EXPECT_THAT(with.memory[5], ElementsAre(0x00));
+/// Frame 5 sets the switches and resets; frame 10 stores 0x5A at 0x9000, above the Laser 210's own RAM, in the
+/// module's range. The peeks read 0x9000 and the disk-operating ROM's first byte.
+RunResult run_switches(std::optional<u16> switches) {
+    const auto step = [=](int frame) {
+        if (frame == 5 && switches) {
+            set_switch("16K RAM module", *switches & 0x80);
+            set_switch("DOS extension", *switches & 0x40);
+            machine_reset();
+        }
+        if (frame == 10) cpunum_write_byte(0, 0x9000, 0x5A);
+    };
+    return run_program({.arguments = {"laser210", "-noautoframeskip", "-nothrottle"},
+                        .frames = 20,
+                        .peeks = {{0, 0x9000, 1}, {0, 0x4000, 1}},
+                        .on_frame = step});
+}
+
+TEST_F(Laser, TheSwitchesDecideAtAResetWhetherTheRamModuleAndTheDiskRomAreThere) {
+    write_file("software/laser210/vzdos.rom", Bytes(8_KiB, 0xA5));
+    const struct {
+        std::optional<u16> switches;
+        u8 module, dos;
+    } cases[] = {
+        {std::nullopt, 0x5A, 0xA5}, // both on, as they start
+        {0x00, 0x00, 0xA5},         // the ROM read at power-on stays
+        {0x40, 0x00, 0xA5},
+        {0x80, 0x5A, 0xA5},
+    };
+    for (const auto& [switches, module, dos] : cases) {
+        const RunResult result = run_switches(switches);
+        ASSERT_EQ(result.memory.size(), 2u);
+        EXPECT_THAT(result.memory[0], ElementsAre(module)) << switches.value_or(0xC0);
+        EXPECT_THAT(result.memory[1], ElementsAre(dos)) << switches.value_or(0xC0);
+    }
+    // Without the file the area keeps what it held: nothing.
+    std::filesystem::remove("software/laser210/vzdos.rom");
+    EXPECT_THAT(run_switches(std::nullopt).memory[1], ElementsAre(0x00));
 }
 
 Bytes snapshot(u8 kind, u16 start, const Bytes& data) {
