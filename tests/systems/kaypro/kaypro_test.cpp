@@ -6,6 +6,7 @@
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
+#include "systems/kaypro/kaypro.h"
 
 #include <gmock/gmock.h>
 
@@ -148,6 +149,32 @@ TEST(Kaypro, RefusesARecordPastTheTrackWrapsTheDmaAddressAndKeepsItsDiskAcrossAR
     for (const auto& [row, blocks] : {std::pair{0, '\x8F'}, {1, '\xB3'}, {2, '\xCC'}, {3, '\xF0'}})
         EXPECT_EQ(row_text(result.picture, row, 40).substr(31), std::string(8, blocks) + ' ') << row;
     EXPECT_EQ(row_text(result.picture, 4, 22), "DORV CP/M 2.2 Emulator");
+}
+
+TEST(Kaypro, AHeldKeyRepeatsThirtyFramesOnThenEveryFiveAndKeysOfOneFrameComeOnePerFrame) {
+    const ScratchFolder folder;
+    Bytes idle = {0x00, 0x00, 0x00, 0x18, 0xFE}; // jr $
+    idle.resize(0x1600);
+    write_file("bios/kaypro/kaypro2x.fnt", font());
+    write_file("bios/kaypro/cpm62k.sys", idle);
+
+    // The queue is emptied after every frame, noting the frame of each code.
+    std::vector<std::pair<int, u8>> codes;
+    run_program({.arguments = {"kaypro", "-nothrottle"},
+                 .frames = 90,
+                 .presses = {{10, KEYCODE_K, 52}, {10, KEYCODE_J, 52}},
+                 .on_frame = [&](int frame) {
+                     while (kaypro::kaypro_const_r(0)) codes.emplace_back(frame, kaypro::kaypro_conin_r(0));
+                 }});
+    ASSERT_GE(codes.size(), 2u);
+    EXPECT_EQ(codes[0].second, 'j');
+    std::vector<int> gaps;
+    for (std::size_t i = 1; i < codes.size(); ++i) {
+        EXPECT_EQ(codes[i].second, 'k') << i;
+        gaps.push_back(codes[i].first - codes[i - 1].first);
+    }
+    // J and K went down in one frame: J first, then K in the next frame, then the repeats of K, the last taken.
+    EXPECT_THAT(gaps, testing::ElementsAre(1, 30, 5, 5, 5, 5));
 }
 
 } // namespace
