@@ -177,4 +177,34 @@ TEST(Kaypro, AHeldKeyRepeatsThirtyFramesOnThenEveryFiveAndKeysOfOneFrameComeOneP
     EXPECT_THAT(gaps, testing::ElementsAre(1, 30, 5, 5, 5, 5));
 }
 
+TEST(Kaypro, TheTerminalKeepsItsStatusLineClampsTheCursorTabsAndDrawsGraphicsPairsAndDots) {
+    const ScratchFolder folder;
+    // A stand-in that writes its text to the console port and stops.
+    Bytes program = {0x00, 0x00, 0x00, 0x21, 0x11, 0xDE,                   // ld hl, text
+                     0x7E, 0xB7, 0x28, 0x05, 0xD3, 0x6E, 0x23, 0x18, 0xF7, // out each byte up to a 0
+                     0x18, 0xFE};                                          // jr $
+    constexpr std::string_view pieces[] = {
+        "\x1A",                  // clear the screen
+        "\033=8 STATUS",         // row 24
+        "\033B7\x1A",            // preserve the status line, and clear the rest
+        "\033=7%\tT\nB",         // a tab from column 5 of row 23, then a line feed that scrolls rows 0-23 alone
+        "\033=>\x84Z",           // row 30 and column 100 are row 24 and column 79
+        "\033=  \033B5\x80\x85", // a graphics pair at row 0
+        "\033C5Q",               // then a letter
+        "\033* \"\033* $",       // dots on the letter and on the space beside it
+        "\033C4",                // no cursor
+    };
+    for (const std::string_view piece : pieces) program.insert(program.end(), piece.begin(), piece.end());
+    program.push_back(0);
+    program.resize(0x1600);
+    write_file("bios/kaypro/kaypro2x.fnt", font());
+    write_file("bios/kaypro/cpm62k.sys", program);
+
+    const RunResult result = run_program({.arguments = {"kaypro", "-nothrottle"}, .frames = 10});
+    EXPECT_EQ(row_text(result.picture, 0, 4), "\x85Q\x82 ");
+    EXPECT_EQ(row_text(result.picture, 22, 10), "        T ");
+    EXPECT_EQ(row_text(result.picture, 23, 10), std::string(9, ' ') + "B");
+    EXPECT_EQ(row_text(result.picture, 24, 80), "STATUS" + std::string(73, ' ') + "Z");
+}
+
 } // namespace
