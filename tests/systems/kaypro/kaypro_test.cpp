@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <numeric>
 #include <sstream>
 
 namespace {
@@ -205,6 +206,27 @@ TEST(Kaypro, TheTerminalKeepsItsStatusLineClampsTheCursorTabsAndDrawsGraphicsPai
     EXPECT_EQ(row_text(result.picture, 22, 10), "        T ");
     EXPECT_EQ(row_text(result.picture, 23, 10), std::string(9, ' ') + "B");
     EXPECT_EQ(row_text(result.picture, 24, 80), "STATUS" + std::string(73, ' ') + "Z");
+}
+
+TEST(Kaypro, TheKeyQueueHoldsFifteenCodesAndDropsTheSixteenthWithABell) {
+    const ScratchFolder folder;
+    Bytes idle = {0x00, 0x00, 0x00, 0x18, 0xFE}; // jr $
+    idle.resize(0x1600);
+    write_file("bios/kaypro/kaypro2x.fnt", font());
+    write_file("bios/kaypro/cpm62k.sys", idle);
+    std::vector<u8> codes;
+    const RunResult result =
+        run_program({.arguments = {"kaypro", "-nothrottle"}, .frames = 30, .on_frame = [&](int frame) {
+                         if (frame == 2)
+                             for (u8 code = 1; code <= 16; ++code) kaypro::kaypro_conin_w(0, code);
+                         if (frame == 3)
+                             while (kaypro::kaypro_const_r(0)) codes.push_back(kaypro::kaypro_conin_r(0));
+                     }});
+    std::vector<u8> first_fifteen(15);
+    std::iota(first_fifteen.begin(), first_fifteen.end(), u8(1));
+    EXPECT_EQ(codes, first_fifteen);
+    const Track sound = Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels);
+    EXPECT_NEAR(sound.part(0.1, 0.2).pitch(), 500, 5);
 }
 
 } // namespace
