@@ -279,6 +279,32 @@ TEST(Z80, AMachinesCycleTableLastsForItsRun) {
     EXPECT_EQ(Z80Bench({NOP}).execute(), 4);
 }
 
+TEST(Z80, FetchWaitStatesLengthenEachTableInItsOwnPlace) {
+    // The unprefixed and the DD or FD opcodes take one cycle more, the CB, ED and DD CB ones two more; each prefix
+    // byte also pays its own entry, of the unprefixed table or, for the CB after DD, of the DD table.
+    const struct {
+        std::initializer_list<u8> code;
+        int plain, held;
+    } cases[] = {
+        {{NOP}, 4, 5},
+        {{0xCB, 0x00}, 8, 1 + 8 + 2},                   // RLC B
+        {{0xED, 0x44}, 8, 1 + 8 + 2},                   // NEG
+        {{0xDD, 0x23}, 10, 1 + 10 + 1},                 // INC IX
+        {{0xDD, 0xCB, 0x00, 0x06}, 23, 1 + 1 + 23 + 2}, // RLC (IX+0)
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(testing::Message() << "opcode " << int(*each.code.begin()));
+        {
+            Z80Bench bench(each.code);
+            EXPECT_EQ(bench.execute(), each.plain);
+        }
+        Z80Bench bench(each.code);
+        Z80CycleTables tables{};
+        z80_add_fetch_wait_states(tables);
+        EXPECT_EQ(bench.execute(), each.held);
+    }
+}
+
 TEST(Z80, ItsCycleTablesAreReachedThroughTheActiveAndTheNumberedCpu) {
     Z80Bench bench({NOP});
     std::vector<u8> slower;
