@@ -1,10 +1,13 @@
 // The Spectravideos with firmware of our own: banks switched through the sound chip, a cartridge run, sectors of
 // both densities read through the WD179x, the frame interrupt, a keyboard row and a tone; and the "cas" tapes.
+#include "core/scheduler.h"
+#include "media/cartslot.h"
 #include "media/cassette_image.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
+#include "support/switches.h"
 #include "systems/svi318/svi318.h"
 
 #include <gmock/gmock.h>
@@ -14,6 +17,17 @@ namespace {
 using Bytes = std::vector<u8>;
 using testing::ElementsAre;
 using testing::HasSubstr;
+
+Bytes marker() {
+    Bytes bytes(16, 0x55);
+    bytes.push_back(0x7F);
+    return bytes;
+}
+
+Bytes operator+(Bytes first, const Bytes& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
 
 const char* rom_of(const std::string& system) {
     return system == "svi318" ? "svi100.rom" : system == "svi328" ? "svi110.rom" : "svi111.rom";
@@ -76,20 +90,97 @@ TEST_P(Spectravideo, RefusesCartridgesAndDisksThatAreNotTheirs) {
     }
 }
 
+/// Idles in RAM at 0xF000, clear of the low half's banks.
+const Bytes idle_rom = {0xF3, 0x3E, 0x18, 0x32, 0x00, 0xF0, 0x3E, 0xFE, 0x32, 0x01, 0xF0, 0xC3, 0x00, 0xF0};
+
+/// Through the sound chip's port B, made an output.
+void port_b(u8 value) {
+    port_out(0x88, {7});
+    port_out(0x8C, {0xBF});
+    port_out(0x88, {15});
+    port_out(0x8C, {value});
+}
+
+TEST_P(Spectravideo, BanksFollowTheirAreasAsExpansionsComeAndGoACartridgeLeavesAndTheMachineResets) {
+    write_file(std::string("bios/") + GetParam() + "/" + rom_of(GetParam()), idle_rom);
+    probe({GetParam(), "-cart", "./game.rom"}, {
+                                                   [] { set_switch("Bank 31 RAM", 0x04); },
+                                                   [] {
+                                                       port_b(0xF7); // bank 31 below, bank 02 above
+                                                       poke(0x0000, 0x5A);
+                                                       poke(0xC000, 0xA5);
+                                                       EXPECT_EQ(peek(0x0000), 0x5A);
+                                                       set_switch("Bank 31 RAM", 0x00);
+                                                   },
+                                                   [] {
+                                                       // Switched off while shown: nothing there, and writes go
+                                                       // nowhere.
+                                                       EXPECT_EQ(peek(0x0000), 0xFF);
+                                                       poke(0x0000, 0x12);
+                                                       EXPECT_EQ(peek(0x0000), 0xFF);
+                                                       set_switch("Bank 31 RAM", 0x04);
+                                                   },
+                                                   [] {
+                                                       EXPECT_EQ(peek(0x0000), 0x00); // made again, empty
+                                                       port_b(0xFE);
+                                                       EXPECT_EQ(peek(0x0000), 0xF3);
+                                                       image_unload(cartridge_slot());
+                                                       EXPECT_EQ(peek(0x0000), 0xFF);
+                                                       port_b(0xF7);
+                                                       poke(0x0000, 0x66);
+                                                   },
+                                                   machine_reset,
+                                                   [] {
+                                                       // The reset shows the system ROM again and keeps every area with
+                                                       // its bytes.
+                                                       EXPECT_EQ(peek(0x0000), 0xF3);
+                                                       EXPECT_EQ(peek(0xC000), 0xA5);
+                                                       port_b(0xF7);
+                                                       EXPECT_EQ(peek(0x0000), 0x66);
+                                                       port_b(0xFF);
+                                                   },
+                                               });
+}
+
+TEST_P(Spectravideo, PrintsAtTheFallingStrobeAndReportsThePrinterReady) {
+    write_file(std::string("bios/") + GetParam() + "/" + rom_of(GetParam()), idle_rom);
+    probe({GetParam()}, {[] { EXPECT_EQ(port_in(0x12), 0xFF); }});
+    probe({GetParam(), "-prin", "./paper.prn"}, {[] {
+              EXPECT_EQ(port_in(0x12), 0xFE);
+              port_out(0x11, {0x01});
+              port_out(0x10, {'S'});
+              port_out(0x11, {0x00}); // printed
+              port_out(0x10, {'X'});
+              port_out(0x11, {0x00}); // no fall, nothing printed
+              port_out(0x11, {0x01});
+              port_out(0x10, {'V'});
+              port_out(0x11, {0x00});
+          }});
+    EXPECT_EQ(read_text_file("paper.prn"), "SV");
+}
+
+TEST_P(Spectravideo, TheTapeReachesPortAWhileItsMotorRuns) {
+    write_file(std::string("bios/") + GetParam() + "/" + rom_of(GetParam()), idle_rom);
+    write_file("a.cas", marker() + Bytes{0x00});
+    probe({GetParam()}, {[] { EXPECT_EQ(port_in(0x98) & 0xC0, 0x40); }}); // no tape
+    // The reset leaves port C at 0, which runs the motor: half a second of lead, then the pilot's cycles.
+    std::string levels;
+    const auto sample = [&] { levels += port_in(0x98) & 0x80 ? '1' : '0'; };
+    std::vector<std::function<void()>> steps(60, sample);
+    steps[40] = [&] {
+        sample();
+        port_out(0x96, {0x10}); // the motor stops, and the head stays where it is
+    };
+    probe({GetParam(), "-cass", "./a.cas"}, steps, 1);
+    EXPECT_EQ(levels.substr(0, 20), std::string(20, '1'));
+    EXPECT_NE(levels.substr(26, 15).find('0'), std::string::npos);
+    EXPECT_NE(levels.substr(26, 15).find('1'), std::string::npos);
+    EXPECT_EQ(levels.substr(42), std::string(18, levels[42]));
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Spectravideo, testing::Values("svi318", "svi328", "svi328a"));
 
 std::optional<CassetteImage> tape(const Bytes& contents) { return cassette_open(contents, svi318::svi_cas_format); }
-
-Bytes marker() {
-    Bytes bytes(16, 0x55);
-    bytes.push_back(0x7F);
-    return bytes;
-}
-
-Bytes operator+(Bytes first, const Bytes& second) {
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
 
 TEST(SpectravideoTape, BlocksTakeTheirLeadPilotSyncAndBitsAndOtherFilesAreRefused) {
     constexpr int BLOCK = 11'025 + 89'200 + 166;
