@@ -362,7 +362,7 @@ const SystemDriver driver_pmd85 = {
     .input_port_list = controls,
     .rom_list = roms,
     .device_config_constructor = device_config_pmd85,
-    .flags = GAME_COMPUTER | GAME_NO_SOUND,
+    .flags = GAME_COMPUTER,
 };
 
 constexpr const SystemDriver* records[] = {&driver_pmd85};
