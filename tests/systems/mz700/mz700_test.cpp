@@ -70,6 +70,48 @@ TEST_P(Mz700, ShowsCharactersInColourSwitchesBanksBeepsInterruptsAndReadsARow) {
     EXPECT_EQ(run({{20, KEYCODE_A, 100}}).memory.at(0)[0], 0x7F); // "a  A" is row 4's bit 7
 }
 
+TEST_P(Mz700, EachPulseOfPortCBit3SwitchesTheTapeMotorWhichBit4Reports) {
+    // The MZ-800 patches its first jump to 0x004A: both idle there.
+    Bytes idle(std::string(GetParam()) == "mz800" ? 8_KiB : 4_KiB);
+    idle[0x4A] = 0x18;
+    idle[0x4B] = 0xFE;
+    write_file(std::string("bios/") + GetParam() +
+                   (std::string(GetParam()) == "mz800" ? "/mz800h.rom" : "/1z-013a.rom"),
+               idle);
+    write_file("a.m12", Bytes(128, 0x00));
+    std::string motor, levels;
+    const auto sample = [&] {
+        const int c = peek(0xE002);
+        motor += c & 0x10 ? '1' : '0';
+        levels += c & 0x20 ? '1' : '0';
+    };
+    const auto pulse = [] {
+        poke(0xE003, 0x07); // bit 3 set, then clear
+        poke(0xE003, 0x06);
+    };
+    std::vector<std::function<void()>> steps(45, sample);
+    steps[0] = [&] {
+        poke(0xE003, 0x8A); // port C's upper half in, its lower half out
+        pulse();
+        pulse(); // on and off again: the tape stays where it is
+        sample();
+    };
+    steps[15] = [&] {
+        pulse();
+        sample();
+    };
+    steps[30] = [&] {
+        pulse();
+        sample();
+    };
+    probe({GetParam(), "-cass", "./a.m12"}, steps, 1);
+    EXPECT_EQ(motor, std::string(15, '0') + std::string(15, '1') + std::string(15, '0'));
+    EXPECT_EQ(levels.substr(1, 14), std::string(14, levels[1]));
+    EXPECT_NE(levels.substr(16, 14).find('0'), std::string::npos);
+    EXPECT_NE(levels.substr(16, 14).find('1'), std::string::npos);
+    EXPECT_EQ(levels.substr(31), std::string(14, levels[31]));
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Mz700, testing::Values("mz700", "mz700j", "mz800"));
 
 /// Reads the pulses back: a long one (a 1) is four samples, a short one (a 0) two, and silence is 0.
