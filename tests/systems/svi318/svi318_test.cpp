@@ -206,4 +206,40 @@ TEST(SpectravideoTape, BlocksTakeTheirLeadPilotSyncAndBitsAndOtherFilesAreRefuse
     EXPECT_FALSE(tape(Bytes{0x54} + marker()));
 }
 
+/// Reads a tape back as the firmware does: each cycle is named by its high part (9 samples a 1, 18 a 0, 21 a start
+/// bit, more a lead); after a lead, the first start bit followed by seven 1s ends the pilot, and each byte is then a
+/// start bit and eight bits, the highest first.
+std::vector<Bytes> blocks_of(const CassetteImage& tape) {
+    std::string cycles;
+    for (s64 at = 0; at < tape.info().sample_count;) {
+        int high = 0;
+        while (at < tape.info().sample_count && tape.sample(0, at) > 0) ++high, ++at;
+        while (at < tape.info().sample_count && tape.sample(0, at) < 0) ++at;
+        cycles += high == 9 ? '1' : high == 18 ? '0' : high == 21 ? 'S' : high > 1000 ? 'L' : '?';
+    }
+    std::vector<Bytes> blocks;
+    for (std::size_t lead = cycles.find('L'); lead != std::string::npos;) {
+        const std::size_t next = cycles.find('L', lead + 1);
+        const std::string block = cycles.substr(lead, next - lead);
+        Bytes bytes;
+        for (std::size_t at = block.find("S1111111") + 8; at + 9 <= block.size(); at += 9) {
+            EXPECT_EQ(block[at], 'S');
+            u8 value = 0;
+            for (std::size_t bit = 1; bit <= 8; ++bit) value = u8(value << 1 | (block[at + bit] == '1'));
+            bytes.push_back(value);
+        }
+        blocks.push_back(bytes);
+        lead = next;
+    }
+    return blocks;
+}
+
+TEST(SpectravideoTape, DecodesBackToItsBlocks) {
+    const Bytes first = {0xD3, 0xD3, 0x00, 0x55, 0x7F, 0xFF}, second = {0x12, 0x34};
+    // The last marker, with nothing after it, is data.
+    const std::optional<CassetteImage> image = tape(marker() + first + marker() + second + marker());
+    ASSERT_TRUE(image);
+    EXPECT_THAT(blocks_of(*image), ElementsAre(first, second + marker()));
+}
+
 } // namespace
