@@ -48,10 +48,10 @@ TEST_P(Mz700, ShowsCharactersInColourSwitchesBanksBeepsInterruptsAndReadsARow) {
     const RunResult idle = run();
     ASSERT_EQ(idle.memory.size(), 1u);
     const Bytes& memory = idle.memory[0];
-    EXPECT_EQ(memory[0], 0xFF);                      // no key in row 4
-    EXPECT_NEAR(memory[1], 2 * 15'611 / 312 / 2, 2); // two seconds of interrupts
-    EXPECT_EQ(memory[2], 0x00);                      // the banks off read nothing
-    EXPECT_EQ(memory[3], 0x7E);                      // the I/O page's unused registers
+    EXPECT_EQ(memory[0], 0xFF);                        // no key in row 4
+    EXPECT_NEAR(memory[1], 2 * 15'611 / 312.0 / 2, 2); // two seconds of interrupts
+    EXPECT_EQ(memory[2], 0x00);                        // the banks off read nothing
+    EXPECT_EQ(memory[3], 0x7E);                        // the I/O page's unused registers
     if (std::string(GetParam()) == "mz800") {
         EXPECT_THAT(Bytes(memory.begin() + 4, memory.end()), ElementsAre(0x5A, 0xA5));
     }
