@@ -1,0 +1,608 @@
+// The PC-8801 mkII SR's screen: three graphics planes reached one at a time or all together through the ALU, and a
+// text screen that the CRTC fetches through channel 2 of the DMA controller, drawn over them.
+#include "base/log.h"
+#include "core/memory.h"
+#include "core/regions.h"
+#include "systems/pc8801/pc8801.h"
+#include "video/bitmap.h"
+#include "video/palette.h"
+#include "video/screen.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+namespace pc8801 {
+namespace {
+
+constexpr int COLUMNS = 80, UNITS = 100, ROW_BYTES = 120;
+constexpr std::size_t ATTRIBUTE_PAIRS = 20;
+constexpr std::size_t PLANE_SIZE = 0x4000, TEXT_RAM_SIZE = 4_KiB, FONT = 0x1000;
+constexpr int BANK_PLANES = 5, BANK_TOP = 6;
+constexpr u16 PEN_BACKGROUND = 16, PEN_BLACK = 17, PEN_TEXT = 8;
+
+enum Alu : u8 { ALU_ON = 0x80 };
+enum Port53 : u8 { TEXT_OFF = 0x01 };
+enum DmaMode : u8 { TEXT_CHANNEL = 0x04 };
+
+/// The running attribute of a text cell.
+enum Attribute : u16 {
+    SECRET = 0x0001,
+    BLINK = 0x0002,
+    REVERSE = 0x0004,
+    CURSOR = 0x0008,
+    UPPER_LINE = 0x0010,
+    LOWER_LINE = 0x0020,
+    LEFT_HALF = 0x0100,
+    RIGHT_HALF = 0x0200,
+    SEMIGRAPHIC = 0x1000,
+    PLAIN = 0xE000, ///< white, undecorated
+};
+
+enum CrtcState : u8 {
+    RESET_0,
+    RESET_4 = 4,
+    RESET_DONE,
+    IDLE,
+    LIGHT_PEN_1,
+    LIGHT_PEN_2,
+    CURSOR_COLUMN,
+    CURSOR_ROW,
+};
+
+struct Crtc {
+    u8 state = IDLE;
+    bool display = false, reverse = false, cursor = false;
+    int cursor_column = 0, cursor_row = 0;
+    int blink_rate = 24, lines = 25, cursor_mode = 0, attribute_mode = 0;
+};
+
+struct Dma {
+    std::array<u16, 4> address{}, count{};
+    u8 mode = 0;
+    bool flip_flop = false;
+};
+
+struct Cell {
+    u16 element = 0, word = 0;
+    bool valid = false;
+};
+
+struct Video {
+    std::vector<u8> planes, text_ram;
+    std::array<u8, 3> latches{};
+    int plane_select = 0; ///< 0 main RAM, 1-3 planes 0-2
+    u8 alu_operation = 0, alu_mode = 0;
+    int text_columns = 80, graphics_mode = 0;
+    bool text_off = false;
+    std::array<bool, 3> plane_shown{true, true, true};
+    Crtc crtc;
+    Dma dma;
+    std::array<u8, 8> red{}, green{}, blue{};
+    u8 background_red = 0, background_green = 0, background_blue = 0;
+    int blink_counter = 0;
+    std::vector<u16> attributes; ///< of the 80 x 25 text cells
+    std::vector<u8> changed;     ///< of the 80 x 100 graphics cells
+    std::vector<Cell> shown;     ///< what each of the 80 x 100 text cells was drawn with
+    std::vector<u16> text_layer, graphics_layer;
+    int width = 640, height = 200;
+    bool full_redraw = true;
+};
+
+Video video;
+
+int unit_lines() { return pc8801_state.is_24khz ? 4 : 2; }
+
+// ---- The planes.
+
+void mark(int plane, std::size_t offset) {
+    offset &= PLANE_SIZE - 1;
+    int row = -1;
+    if (video.graphics_mode == 1 || video.graphics_mode == 2) row = int(offset / 160);
+    if (video.graphics_mode == 3) row = 50 * plane + int(offset / 320);
+    if (row < 0 || row >= UNITS) return;
+    video.changed[std::size_t(row) * COLUMNS + offset % COLUMNS] = 1;
+}
+
+void store(int plane, std::size_t offset, u8 data) {
+    u8& byte = video.planes[std::size_t(plane) * PLANE_SIZE + offset];
+    if (byte == data) return;
+    byte = data;
+    mark(plane, offset);
+}
+
+/// Offsets count from the start of all three planes.
+void plane_w(Offset offset, u8 data) { store(int(offset / PLANE_SIZE), offset % PLANE_SIZE, data); }
+
+/// A 1 where all three planes show the compare colour.
+u8 alu_r(Offset offset) {
+    const u8 compare = video.alu_mode & 0x07;
+    u8 result = 0xFF;
+    for (std::size_t plane = 0; plane < 3; ++plane) {
+        const u8 byte = video.planes[plane * PLANE_SIZE + offset];
+        video.latches[plane] = byte;
+        result &= compare >> plane & 1 ? byte : u8(~byte);
+    }
+    return result;
+}
+
+void alu_w(Offset offset, u8 data) {
+    switch (video.alu_mode >> 4 & 3) {
+    case 0:
+        for (int plane = 0; plane < 3; ++plane) {
+            const u8 byte = video.planes[std::size_t(plane) * PLANE_SIZE + offset];
+            const int operation = (video.alu_operation >> (plane + 4) & 1) << 1 | (video.alu_operation >> plane & 1);
+            switch (operation) {
+            case 0: store(plane, offset, byte & u8(~data)); break;
+            case 1: store(plane, offset, byte | data); break;
+            case 2: store(plane, offset, byte ^ data); break;
+            default: break;
+            }
+        }
+        break;
+    case 1:
+        for (int plane = 0; plane < 3; ++plane) store(plane, offset, video.latches[std::size_t(plane)]);
+        break;
+    case 2: store(0, offset, video.latches[1]); break;
+    default: store(1, offset, video.latches[0]); break;
+    }
+}
+
+// ---- Frame composition.
+
+std::span<const u8> font() { return memory_region(REGION_GFX1).subspan(FONT, 256 * 8); }
+
+u8 text_byte(u32 address) {
+    if (pc8801_state.high_speed) return video.text_ram[address & (TEXT_RAM_SIZE - 1)];
+    return pc8801_main_ram()[address & 0xFFFF];
+}
+
+u16 next_attribute(u16 word, u8 e) {
+    if (video.crtc.attribute_mode == 1) {
+        if (e & 0x08) return u16((word & 0x0FFF) | (e & 0xF0) << 8);
+        return u16((word & 0xFF00) | (e & 0x25));
+    }
+    return u16(PLAIN | (e & 0x37) | (e & 0x80 ? SEMIGRAPHIC : 0));
+}
+
+void read_attributes() {
+    const int rows = video.crtc.lines;
+    for (int row = 0; row < rows; ++row) {
+        const u32 base = video.dma.address[2] + u32(ROW_BYTES * row);
+        std::array<u8, ATTRIBUTE_PAIRS * 2> pairs{};
+        for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = text_byte(base + COLUMNS + u32(i));
+        const bool this_pair = pairs[2 * (ATTRIBUTE_PAIRS - 1)] == 0x80;
+        u16* cells = &video.attributes[std::size_t(row) * COLUMNS];
+        u16 word = PLAIN;
+        int filled = 0;
+        for (std::size_t pair = 0; pair < ATTRIBUTE_PAIRS; ++pair) {
+            word = next_attribute(word, pairs[2 * pair + 1]);
+            int end = COLUMNS;
+            if (pair < ATTRIBUTE_PAIRS - 1) end = pairs[2 * (this_pair ? pair : pair + 1)];
+            for (; filled < std::min(end, COLUMNS); ++filled) cells[filled] = word;
+        }
+    }
+    const Crtc& crtc = video.crtc;
+    if (crtc.cursor && crtc.cursor_column < COLUMNS && crtc.cursor_row < rows)
+        video.attributes[std::size_t(crtc.cursor_row) * COLUMNS + std::size_t(crtc.cursor_column)] |= CURSOR;
+}
+
+void draw_text_cell(int column, int unit, int sub_row, u16 element, u16 word) {
+    const int lines = unit_lines();
+    const int top = unit * lines, left = column * 8;
+    const bool reverse = word & REVERSE;
+    const u16 pen = u16(PEN_TEXT + (word >> 13));
+    const std::span<const u8> glyphs = font();
+    for (int line = 0; line < lines; ++line) {
+        u16* out = &video.text_layer[std::size_t(top + line) * std::size_t(video.width) + std::size_t(left)];
+        u8 pattern = 0;
+        if (word & SEMIGRAPHIC) {
+            u8 p = u8(element >> sub_row);
+            if (reverse) p = u8(~p);
+            if (word & LEFT_HALF)
+                pattern = p & 0x04 ? 0xFF : 0;
+            else if (word & RIGHT_HALF)
+                pattern = p & 0x40 ? 0xFF : 0;
+            else
+                pattern = u8((p & 0x04 ? 0xF0 : 0) | (p & 0x40 ? 0x0F : 0));
+        } else {
+            const int font_row = 2 * (element & 3) + line * 2 / lines;
+            const u8 source = glyphs[std::size_t(element >> 2) * 8 + std::size_t(font_row)];
+            if (word & (LEFT_HALF | RIGHT_HALF)) {
+                const int first = word & LEFT_HALF ? 0 : 4;
+                for (int x = 0; x < 8; ++x)
+                    if (source >> (7 - (first + x / 2)) & 1) pattern |= u8(0x80 >> x);
+            } else {
+                pattern = source;
+            }
+            if (reverse) pattern = u8(~pattern);
+        }
+        if ((line == lines - 1 && (word & LOWER_LINE)) || (line == 0 && (word & UPPER_LINE)))
+            pattern = reverse ? 0 : 0xFF;
+        for (int x = 0; x < 8; ++x) out[x] = pattern >> (7 - x) & 1 ? pen : 0;
+    }
+}
+
+void draw_text() {
+    const Crtc& crtc = video.crtc;
+    const int units_per_row = UNITS / crtc.lines;
+    const int phase = video.blink_counter / crtc.blink_rate;
+    const bool shown = crtc.display && (video.dma.mode & TEXT_CHANNEL) && !video.text_off;
+    for (int unit = 0; unit < UNITS; ++unit) {
+        const int row = unit / units_per_row, sub_row = unit % units_per_row;
+        for (int column = 0; column < COLUMNS; ++column) {
+            const int source = video.text_columns == 40 ? column & ~1 : column;
+            const u32 code_address = video.dma.address[2] + u32(ROW_BYTES * row + source);
+            u16 word = video.attributes[std::size_t(row) * COLUMNS + std::size_t(source)];
+            u16 element = sub_row < 4 ? u16(text_byte(code_address) * 4 + sub_row) : 0;
+            if (word & SECRET) {
+                element = 0;
+                word &= u16(~SECRET);
+            }
+            if (word & BLINK) {
+                word &= u16(~BLINK);
+                if (phase & 1) word ^= REVERSE;
+            }
+            if (word & CURSOR) {
+                word &= u16(~CURSOR);
+                switch (crtc.cursor_mode) {
+                case 0: word ^= LOWER_LINE; break;
+                case 1:
+                    if (phase) word ^= LOWER_LINE;
+                    break;
+                case 2: word ^= REVERSE; break;
+                default:
+                    if (phase) word ^= REVERSE;
+                    break;
+                }
+            }
+            if (sub_row != 3) word &= u16(~LOWER_LINE);
+            if (sub_row != 0) word &= u16(~UPPER_LINE);
+            if (crtc.reverse) word ^= REVERSE;
+            if (!shown) {
+                element = 0;
+                word = PLAIN;
+            }
+            if (video.text_columns == 40) word |= column & 1 ? RIGHT_HALF : LEFT_HALF;
+            const std::size_t cell = std::size_t(unit) * COLUMNS + std::size_t(column);
+            Cell& before = video.shown[cell];
+            if (before.valid && before.element == element && before.word == word && !video.changed[cell]) continue;
+            before = {element, word, true};
+            draw_text_cell(column, unit, sub_row, element, word);
+        }
+    }
+}
+
+u8 plane_bit(int plane, int line, int column, int x) {
+    return video.planes[std::size_t(plane) * PLANE_SIZE + std::size_t(line) * COLUMNS + std::size_t(column)] >>
+               (7 - x) &
+           1;
+}
+
+void draw_graphics_cell(int column, int unit) {
+    const int lines = unit_lines();
+    const u16 text_pen =
+        u16(PEN_TEXT +
+            (video.attributes[std::size_t(unit / (UNITS / video.crtc.lines)) * COLUMNS + std::size_t(column)] >> 13));
+    for (int line = 0; line < lines; ++line) {
+        u16* out =
+            &video
+                 .graphics_layer[std::size_t(unit * lines + line) * std::size_t(video.width) + std::size_t(column) * 8];
+        const int mode = video.graphics_mode;
+        if (mode == 0) {
+            std::fill_n(out, 8, PEN_BACKGROUND);
+            continue;
+        }
+        if (mode != 3 && pc8801_state.is_24khz && (line & 1)) {
+            std::fill_n(out, 8, PEN_BLACK);
+            continue;
+        }
+        const int plane_line =
+            mode == 3 ? (unit % 50) * 4 + line : unit * 2 + (pc8801_state.is_24khz ? line / 2 : line);
+        for (int x = 0; x < 8; ++x) {
+            if (mode == 1) {
+                out[x] = u16(plane_bit(0, plane_line, column, x) | plane_bit(1, plane_line, column, x) << 1 |
+                             plane_bit(2, plane_line, column, x) << 2);
+                continue;
+            }
+            bool set = false;
+            if (mode == 3) {
+                const int plane = unit < 50 ? 0 : 1;
+                set = video.plane_shown[std::size_t(plane)] && plane_bit(plane, plane_line, column, x);
+            } else {
+                for (int plane = 0; plane < 3; ++plane)
+                    set |= video.plane_shown[std::size_t(plane)] && plane_bit(plane, plane_line, column, x);
+            }
+            out[x] = set ? text_pen : PEN_BACKGROUND;
+        }
+    }
+}
+
+void full_redraw() {
+    video.full_redraw = true;
+    schedule_full_refresh();
+}
+
+u8 level(int value) { return u8(value << 5 | value << 2 | value >> 1); }
+
+} // namespace
+
+// ---- Plane access.
+
+bool is_pc8801_vram_select() {
+    if (pc8801_state.graphics_access) {
+        if (!(video.alu_mode & ALU_ON)) return false;
+        memory_set_bankhandler_r(BANK_PLANES, 0x0000, alu_r);
+        memory_set_bankhandler_w(BANK_PLANES, 0x0000, alu_w);
+        memory_set_bankhandler_r(BANK_TOP, 0x3000, alu_r);
+        memory_set_bankhandler_w(BANK_TOP, 0x3000, alu_w);
+        return true;
+    }
+    if (video.plane_select == 0) return false;
+    const std::size_t start = std::size_t(video.plane_select - 1) * PLANE_SIZE;
+    cpu_setbank(BANK_PLANES, video.planes, start);
+    memory_set_bankhandler_r(BANK_PLANES, 0, bank_handler(BANK_PLANES));
+    memory_set_bankhandler_w(BANK_PLANES, Offset(start), plane_w);
+    cpu_setbank(BANK_TOP, video.planes, start + 0x3000);
+    memory_set_bankhandler_r(BANK_TOP, 0, bank_handler(BANK_TOP));
+    memory_set_bankhandler_w(BANK_TOP, Offset(start + 0x3000), plane_w);
+    return true;
+}
+
+void pc8801_video_init(bool is_24khz) {
+    pc8801_state.is_24khz = is_24khz;
+    const std::size_t text_ram_kept = video.text_ram.size();
+    memory_forget(video.planes);
+    memory_forget(video.text_ram);
+    video = {};
+    video.width = 640;
+    video.height = is_24khz ? 400 : 200;
+    video.planes.assign(3 * PLANE_SIZE, 0);
+    video.text_ram.assign(std::max(text_ram_kept, TEXT_RAM_SIZE), 0);
+    video.attributes.assign(std::size_t(COLUMNS) * 25, PLAIN);
+    video.changed.assign(std::size_t(COLUMNS) * UNITS, 1);
+    video.shown.assign(std::size_t(COLUMNS) * UNITS, {});
+    const std::size_t pixels = std::size_t(video.width) * std::size_t(video.height);
+    video.text_layer.assign(pixels, 0);
+    video.graphics_layer.assign(pixels, PEN_BACKGROUND);
+    pc8801_state.graphics_access = pc8801_state.analog_palette = false;
+}
+
+std::span<u8> pc88sr_text_ram() { return video.text_ram; }
+
+void pc88sr_disp_30(Offset, u8 data) {
+    const int columns = data & 1 ? 80 : 40;
+    if (columns != video.text_columns) full_redraw();
+    video.text_columns = columns;
+}
+
+void pc88sr_disp_31(Offset, u8 data) {
+    int mode = 0;
+    switch (data & 0x19) {
+    case 0x08: mode = pc8801_state.is_24khz ? 3 : 2; break;
+    case 0x09: mode = 2; break;
+    case 0x18:
+    case 0x19: mode = 1; break;
+    default: break;
+    }
+    if (mode != video.graphics_mode) {
+        video.graphics_mode = mode;
+        full_redraw();
+    }
+}
+
+void pc88sr_disp_32(Offset, u8 data) {
+    pc8801_state.analog_palette = data & 0x20;
+    pc8801_state.graphics_access = data & 0x40;
+    pc8801_update_bank();
+}
+
+void pc88sr_ALU(Offset offset, u8 data) {
+    (offset == 0 ? video.alu_operation : video.alu_mode) = data;
+    pc8801_update_bank();
+}
+
+void pc8801_vramsel(Offset offset, u8) {
+    video.plane_select = offset < 3 ? int(offset) + 1 : 0;
+    pc8801_update_bank();
+}
+
+u8 pc8801_vramtest(Offset) {
+    constexpr std::array<u8, 4> answers = {0xF8, 0xF9, 0xFA, 0xFC};
+    return answers[std::size_t(video.plane_select)];
+}
+
+void pc8801_palette_out(Offset offset, u8 data) {
+    if (offset == 1) {
+        video.text_off = data & TEXT_OFF;
+        for (std::size_t plane = 0; plane < 3; ++plane) {
+            const bool shown = !(data >> (plane + 1) & 1);
+            if (shown != video.plane_shown[plane]) full_redraw();
+            video.plane_shown[plane] = shown;
+        }
+        return;
+    }
+    if (offset > 9) return;
+    const bool background = offset == 0;
+    const std::size_t entry = background ? 0 : offset - 2;
+    u8& red = background ? video.background_red : video.red[entry];
+    u8& green = background ? video.background_green : video.green[entry];
+    u8& blue = background ? video.background_blue : video.blue[entry];
+    if (pc8801_state.analog_palette) {
+        if (data & 0x40) {
+            green = level(data & 7);
+        } else {
+            blue = level(data & 7);
+            red = level(data >> 3 & 7);
+        }
+    } else {
+        blue = data & 1 ? 0xFF : 0;
+        red = data & 2 ? 0xFF : 0;
+        green = data & 4 ? 0xFF : 0;
+    }
+    palette_set_color(background ? PEN_BACKGROUND : u32(entry), red, green, blue);
+}
+
+// ---- The CRTC.
+
+namespace {
+
+void crtc_reset_parameter(int number, u8 data) {
+    Crtc& crtc = video.crtc;
+    const bool hires = pc8801_state.is_24khz;
+    bool legal = false;
+    switch (number) {
+    case 0: legal = data == 0xCE; break;
+    case 1: {
+        const int lines = (data & 0x3F) == 0x13 ? 20 : (data & 0x3F) == 0x18 ? 25 : 0;
+        legal = lines != 0;
+        if (legal) {
+            crtc.blink_rate = 8 * ((data >> 6) + 1);
+            crtc.lines = lines;
+        }
+        break;
+    }
+    case 2: {
+        const int expected = crtc.lines == 20 ? (hires ? 19 : 9) : (hires ? 15 : 7);
+        legal = (data & 0x9F) == expected;
+        if (legal) crtc.cursor_mode = (data & 0x60) >> 5;
+        break;
+    }
+    case 3: legal = data == (crtc.lines == 20 ? (hires ? 56 : 0xBE) : (hires ? 88 : 0xDE)); break;
+    default:
+        legal = data == 0x13 || data == 0x53;
+        if (legal) crtc.attribute_mode = data == 0x53;
+        break;
+    }
+    if (!legal) logerror("pc8801:illegal crtc parameter%d 0x%.2x.\n", number, data);
+}
+
+} // namespace
+
+void pc8801_crtc_write(Offset offset, u8 data) {
+    Crtc& crtc = video.crtc;
+    if (offset == 1) {
+        if (data < 0x20) {
+            crtc.display = false;
+            crtc.state = RESET_0;
+        } else if (data < 0x40) {
+            crtc.display = true;
+            crtc.reverse = data & 1;
+            crtc.state = IDLE;
+        } else if (data < 0x60) {
+            crtc.state = IDLE;
+        } else if (data < 0x80) {
+            crtc.state = LIGHT_PEN_1;
+        } else if (data < 0xA0) {
+            crtc.cursor = data & 1;
+            crtc.state = CURSOR_COLUMN;
+        } else {
+            logerror("pc8801:illegal crtc command 0x%.2x.\n", data);
+        }
+        return;
+    }
+    switch (crtc.state) {
+    case CURSOR_COLUMN:
+        crtc.cursor_column = data;
+        crtc.state = CURSOR_ROW;
+        break;
+    case CURSOR_ROW:
+        crtc.cursor_row = data;
+        crtc.state = IDLE;
+        break;
+    default:
+        if (crtc.state <= RESET_4) {
+            crtc_reset_parameter(crtc.state, data);
+            crtc.state = crtc.state == RESET_4 ? u8(RESET_DONE) : u8(crtc.state + 1);
+        } else {
+            logerror("pc8801:illegal crtc parameter 0x%.2x.\n", data);
+        }
+        break;
+    }
+}
+
+u8 pc8801_crtc_read(Offset offset) {
+    Crtc& crtc = video.crtc;
+    if (offset == 1) return crtc.display ? 0x10 : 0;
+    if (crtc.state == LIGHT_PEN_1)
+        crtc.state = LIGHT_PEN_2;
+    else if (crtc.state == LIGHT_PEN_2)
+        crtc.state = IDLE;
+    else
+        logerror("pc8801:illegal light pen read\n");
+    return 0xFF;
+}
+
+// ---- The DMA controller: a flip-flop takes each register's low byte, then its high one.
+
+void pc8801_dmac_write(Offset offset, u8 data) {
+    Dma& dma = video.dma;
+    if (offset >= 8) {
+        dma.mode = data;
+        dma.flip_flop = false;
+        return;
+    }
+    u16& target = offset & 1 ? dma.count[offset / 2] : dma.address[offset / 2];
+    target = dma.flip_flop ? u16((target & 0x00FF) | data << 8) : u16((target & 0xFF00) | data);
+    dma.flip_flop = !dma.flip_flop;
+}
+
+u8 pc8801_dmac_read(Offset offset) {
+    Dma& dma = video.dma;
+    if (offset > 8) return 0;
+    if (offset == 8) return dma.mode;
+    const u16 value = offset & 1 ? dma.count[offset / 2] : dma.address[offset / 2];
+    const u8 data = dma.flip_flop ? u8(value >> 8) : u8(value);
+    dma.flip_flop = !dma.flip_flop;
+    return data;
+}
+
+// ---- Palette and frame.
+
+void palette_init_pc8801(std::span<u16> color_table, std::span<const u8>) {
+    for (u32 pen = 0; pen < 8; ++pen) palette_set_color(pen, 0, 0, 0);
+    for (u32 i = 0; i < 8; ++i) palette_set_color(PEN_TEXT + i, i & 2 ? 0xFF : 0, i & 4 ? 0xFF : 0, i & 1 ? 0xFF : 0);
+    palette_set_color(PEN_BACKGROUND, 0, 0, 0);
+    palette_set_color(PEN_BLACK, 0, 0, 0);
+    for (std::size_t i = 0; i < 8 && 2 * i + 1 < color_table.size(); ++i) {
+        color_table[2 * i] = 0;
+        color_table[2 * i + 1] = u16(PEN_TEXT + i);
+        if (16 + 2 * i + 1 < color_table.size()) {
+            color_table[16 + 2 * i] = u16(PEN_TEXT + i);
+            color_table[16 + 2 * i + 1] = 0;
+        }
+    }
+}
+
+bool video_start_pc8801() { return true; }
+
+void video_update_pc8801(Bitmap& bitmap, const Rect& clip) {
+    Crtc& crtc = video.crtc;
+    video.blink_counter = (video.blink_counter + 1) % (4 * crtc.blink_rate);
+    if (video.full_redraw) {
+        std::ranges::fill(video.changed, 1);
+        for (Cell& cell : video.shown) cell.valid = false;
+        video.full_redraw = false;
+    }
+    read_attributes();
+    draw_text();
+    for (int unit = 0; unit < UNITS; ++unit)
+        for (int column = 0; column < COLUMNS; ++column) {
+            u8& mark = video.changed[std::size_t(unit) * COLUMNS + std::size_t(column)];
+            if (!mark) continue;
+            draw_graphics_cell(column, unit);
+            mark = 0;
+        }
+    const Rect area = clip & Rect::sized(0, 0, video.width, video.height) & bitmap.bounds();
+    if (area.empty()) return;
+    const std::span<const Pen> pens = Machine->pens;
+    for (int y = area.min_y; y <= area.max_y; ++y) {
+        const std::size_t start = std::size_t(y) * std::size_t(video.width);
+        const u16* text = &video.text_layer[start];
+        const u16* graphics = &video.graphics_layer[start];
+        u16* out = bitmap.row(y);
+        for (int x = area.min_x; x <= area.max_x; ++x) out[x] = u16(pens[text[x] ? text[x] : graphics[x]]);
+    }
+}
+
+} // namespace pc8801
