@@ -1,0 +1,135 @@
+// The PC-8801 mkII SR with firmware of our own in the main computer and in the disk unit.
+#include "support/guests.h"
+#include "support/probe.h"
+#include "support/scratch.h"
+#include "support/sound_measure.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using Bytes = std::vector<u8>;
+using testing::ElementsAre;
+
+constexpr u32 BLACK = 0x000000, WHITE = 0xFFFFFF, RED = 0xFF0000, YELLOW = 0xFFFF00, CYAN = 0x00FFFF;
+constexpr u8 SENT = 0x5A; ///< the main computer's byte, with which the disk unit fills its sectors
+constexpr std::size_t HEADER = 0x2B0, SECTOR_HEADER = 16, SECTOR = 256;
+
+/// A disk whose track 0 has sectors 1 and 2 of 256 bytes, filled with 0xE5.
+Bytes d88_disk() {
+    Bytes disk(HEADER);
+    for (const u8 sector : {1, 2}) {
+        const Bytes header = {0, 0, sector, 1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, u8(SECTOR), SECTOR >> 8};
+        disk.insert(disk.end(), header.begin(), header.end());
+        disk.insert(disk.end(), SECTOR, 0xE5);
+    }
+    const u32 size = u32(disk.size());
+    for (int i = 0; i < 4; ++i) disk[0x1C + i] = u8(size >> 8 * i);
+    disk[0x20] = u8(HEADER);
+    disk[0x21] = u8(HEADER >> 8);
+    return disk;
+}
+
+class Pc8801 : public testing::Test {
+protected:
+    void SetUp() override {
+        Bytes main = read_guest("pc8801_main");
+        const Bytes disk = read_guest("pc8801_disk");
+        if (main.empty() || disk.empty()) GTEST_SKIP();
+        main[0x6000] = 0x88; // N88-BASIC's upper 8 KiB
+        write_file("bios/pc88srl/n88.rom", main);
+        write_file("bios/pc88srl/n80.rom", Bytes(0x8000));
+        for (const char* name : {"n88_0.rom", "n88_1.rom", "n88_2.rom", "n88_3.rom"})
+            write_file(std::string("bios/pc88srl/") + name, Bytes(0x2000, name[4]));
+        write_file("bios/pc88srl/disk.rom", disk);
+        // Each character's top line shows its code's bits.
+        Bytes kanji1(0x20000), kanji2(0x20000);
+        for (int code = 0; code < 256; ++code) kanji1[0x1000 + 8 * std::size_t(code)] = u8(code);
+        kanji1[2] = 0x4A;
+        kanji1[3] = 0x4B;
+        kanji2[3] = 0x4C;
+        write_file("bios/pc88srl/kanji1.rom", kanji1);
+        write_file("bios/pc88srl/kanji2.rom", kanji2);
+        write_file("disk.d88", d88_disk());
+    }
+
+    static RunResult run(const char* system, int frames) {
+        return run_program({.arguments = {system, "-flop", "./disk.d88", "-noautoframeskip", "-nothrottle"},
+                            .frames = frames,
+                            .peeks = {{0, 0x8400, 0x25}}});
+    }
+
+    /// What the firmware found, in the order of its probes.
+    static void expect_probes(const Bytes& memory, u8 monitor) {
+        EXPECT_THAT(Bytes(memory.begin(), memory.begin() + 0x0D),
+                    ElementsAre('2', 0x88, 0x44, 0x3C, 0x77, 0x4B, 0x4A, 0x4C, 0xFA, monitor, 0xFF, 0x0F, 0xFF));
+        // Bytes 0 and 1 of the sectors read back, byte 511, and the status of the write and of the read.
+        EXPECT_THAT(Bytes(memory.begin() + 0x20, memory.end()),
+                    ElementsAre(SENT, SENT + 1, u8(SENT + 511), 0x00, 0x00));
+    }
+
+    /// The disk keeps what the unit wrote, after the window was closed.
+    static void expect_written_disk() {
+        const Bytes disk = read_file("disk.d88");
+        ASSERT_EQ(disk.size(), d88_disk().size());
+        for (std::size_t i = 0; i < 2 * SECTOR; ++i) {
+            const std::size_t at = HEADER + (i / SECTOR + 1) * SECTOR_HEADER + i;
+            ASSERT_EQ(disk[at], u8(SENT + i)) << i;
+        }
+    }
+
+    ScratchFolder folder;
+};
+
+TEST_F(Pc8801, LoresCountsItsInterruptsDrawsThroughTheAluAndWritesATrackThroughItsDiskUnit) {
+    constexpr int frames = 120;
+    const RunResult result = run("pc88srl", frames);
+    ASSERT_EQ(result.memory.size(), 1u);
+    const Bytes& memory = result.memory[0];
+    expect_probes(memory, 0x02);
+    // 60 frames a second and 600 clock ticks.
+    const int blanks = memory[0x10] | memory[0x11] << 8, ticks = memory[0x12] | memory[0x13] << 8;
+    EXPECT_NEAR(blanks, frames, 2);
+    EXPECT_NEAR(ticks, frames * 10, 20);
+    expect_written_disk();
+
+    // Pixels twice as high as wide: the host shows each line twice.
+    const Picture& picture = result.picture;
+    ASSERT_EQ(picture.width, 640);
+    ASSERT_EQ(picture.height, 400);
+    EXPECT_EQ(picture.at(1, 0), picture.at(1, 1));
+    const auto at = [&](int x, int y) { return picture.at(x, 2 * y); };
+    // Code 0x41 in yellow over the red band of lines 0-1; the cyan nibbles of lines 10-19; row 1 shows the disk
+    // unit's first byte, 0x5A, in white.
+    EXPECT_THAT((std::array{at(0, 0), at(1, 0), at(7, 0), at(9, 0), at(0, 1), at(639, 1), at(0, 2)}),
+                ElementsAre(RED, YELLOW, YELLOW, YELLOW, RED, RED, BLACK));
+    EXPECT_THAT((std::array{at(3, 10), at(4, 10), at(639, 19), at(4, 20)}), ElementsAre(BLACK, CYAN, CYAN, BLACK));
+    EXPECT_THAT((std::array{at(0, 8), at(1, 8), at(2, 8), at(3, 8), at(4, 8), at(5, 8)}),
+                ElementsAre(BLACK, WHITE, BLACK, WHITE, WHITE, BLACK));
+
+    const Track sound = Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels);
+    EXPECT_NEAR(sound.part(1.0).pitch(), 2400, 10);
+}
+
+TEST_F(Pc8801, HiresRunsAt50FramesAndDoublesTheLinesOfText) {
+    constexpr int frames = 100;
+    const RunResult result = run("pc88srh", frames);
+    ASSERT_EQ(result.memory.size(), 1u);
+    const Bytes& memory = result.memory[0];
+    expect_probes(memory, 0x00);
+    const int blanks = memory[0x10] | memory[0x11] << 8, ticks = memory[0x12] | memory[0x13] << 8;
+    EXPECT_NEAR(blanks, frames, 2);
+    EXPECT_NEAR(ticks, frames * 12, 24);
+    expect_written_disk();
+
+    const Picture& screen = result.picture;
+    ASSERT_EQ(screen.height, 400);
+    // Each plane line shows on every second screen line; each text line twice.
+    EXPECT_THAT((std::array{screen.at(0, 0), screen.at(0, 1), screen.at(0, 2), screen.at(0, 3), screen.at(1, 0),
+                            screen.at(1, 1), screen.at(1, 2)}),
+                ElementsAre(RED, BLACK, RED, BLACK, YELLOW, YELLOW, RED));
+    EXPECT_THAT((std::array{screen.at(4, 20), screen.at(4, 21), screen.at(1, 16), screen.at(1, 17)}),
+                ElementsAre(CYAN, BLACK, WHITE, WHITE));
+}
+
+} // namespace
