@@ -72,6 +72,17 @@ TEST_P(Spectravideo, SwitchesBanksRunsACartridgeReadsBothDensitiesInterruptsRead
     EXPECT_EQ(result.picture.at(10, 10), result.picture.at(200, 150)); // the backdrop fills the screen
 }
 
+TEST_P(Spectravideo, ADoubleSidedDiskKeepsBothSidesOfATrackTogether) {
+    Bytes disk(0x54800, 0xE5);
+    disk[0] = 0x11;
+    disk[2304] = 0x33; // track 0, side 1
+    disk[6656] = 0x22; // track 1, side 0
+    write_file("two.dsk", disk);
+    const RunResult result = run({"-cart", "./game.rom", "-flop", "./two.dsk"});
+    ASSERT_EQ(result.memory.size(), 1u);
+    EXPECT_THAT(Bytes(result.memory[0].begin() + 4, result.memory[0].end()), ElementsAre(0x11, 0x22));
+}
+
 TEST_P(Spectravideo, RefusesCartridgesAndDisksThatAreNotTheirs) {
     write_file("long.rom", Bytes(32_KiB + 1, 0xF3));
     write_file("plain.rom", Bytes{0xC3, 0x00, 0x00});
