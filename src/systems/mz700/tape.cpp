@@ -53,6 +53,7 @@ struct Tape {
     }
 };
 
+/// An empty file is turned down: it has not even the header that the monitor looks for first.
 bool mz700_fill_wave(WaveWriter& wave, std::span<const u8> file) {
     if (file.empty()) return false;
     Tape tape{wave};
