@@ -7,7 +7,7 @@ extern const Family sym1_family, aim65_family, mekd2_family, mk2_family, ssystem
     avigo_family, pocketc_family, hp48_family;
 // The other home computers.
 extern const Family lviv_family, p2000t_family, pmd85_family, mz700_family, svi318_family, mbee_family, kaypro_family,
-    exidy_family, kc85_family, pc8801_family;
+    exidy_family, kc85_family, pc8801_family, cgenie_family;
 extern const Family vtech1_family;
 extern const Family gameboy_family, genesis_family, saturn_family, sms_family, nes_family, snes_family, spectrum_family,
     msx_family, coco_family, trs80_family, kim1_family, coleco_family, svision_family, lynx_family, pce_family,
@@ -93,6 +93,7 @@ constexpr const Family* families[] = {
     &exidy_family,
     &vtech1_family,
     &pc8801_family,
+    &cgenie_family,
     &channelf_family,
     &astrocde_family,
     &odyssey2_family,
