@@ -1,0 +1,168 @@
+// The Colour Genie with a firmware of our own: text, programmable characters, the cursor and graphics on both
+// displays, a keyboard row, the sound chip's tone, a cassette loaded into memory, and the virtual tape recorded and
+// played back.
+#include "support/guests.h"
+#include "support/probe.h"
+#include "support/scratch.h"
+#include "support/sound_measure.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using Bytes = std::vector<u8>;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+constexpr u32 BLACK = 0x000000, TV_BACKGROUND = 0x0F0F0F;
+
+/// The tape that the firmware records, as the recorder should store it.
+const Bytes TAPE = {0x66, 0x55, 'C',  'G',  'T',  'E',  'S',  'T',  0x3C, 4,
+                    0x00, 0x75, 0x12, 0x34, 0x56, 0x78, 0x15, 0x78, 0x00, 0x75};
+
+class ColourGenie : public testing::Test {
+protected:
+    void SetUp() override {
+        const Bytes firmware = read_guest("cgenie_firmware");
+        if (firmware.empty()) GTEST_SKIP();
+        write_file("bios/cgenie/cgenie.rom", firmware);
+        write_file("bios/cgenie/cgdos.rom", Bytes(0x2000, 0xD0));
+        Bytes font(0x800);
+        font[0x41 * 8] = 0x80; // an A's top left dot
+        font[127 * 8] = 0xFF;  // the cursor's top line
+        write_file("bios/cgenie/cgenie1.fnt", font);
+    }
+
+    static RunResult run(std::vector<std::string> extra = {}, std::vector<KeyPress> presses = {}, int frames = 30,
+                         std::vector<Peek> peeks = {}, std::function<void(int)> on_frame = {}) {
+        std::vector<std::string> arguments = {"cgenie", "-noautoframeskip", "-nothrottle"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        return run_program({.arguments = arguments,
+                            .frames = frames,
+                            .presses = std::move(presses),
+                            .peeks = std::move(peeks),
+                            .on_frame = std::move(on_frame),
+                            .capture_output = true});
+    }
+
+    ScratchFolder folder;
+};
+
+TEST_F(ColourGenie, ShowsTextAProgrammableCharacterAndTheCursorOnATelevisionAndPlaysTheTone) {
+    const RunResult result = run();
+    const Picture& screen = result.picture;
+    ASSERT_EQ(screen.width, 384);
+    ASSERT_EQ(screen.height, 256);
+    // The A in colour 5 and its copy a dot to the right; the box in colour 2; the cursor in colour 1 on line 7.
+    EXPECT_THAT((std::array{screen.at(0, 0), screen.at(1, 0), screen.at(2, 0), screen.at(0, 1)}),
+                ElementsAre(0x50C050, 0x60D060, TV_BACKGROUND, TV_BACKGROUND));
+    EXPECT_THAT((std::array{screen.at(8, 0), screen.at(9, 0), screen.at(16, 0), screen.at(8, 1), screen.at(9, 1)}),
+                ElementsAre(0xC85050, 0xD86060, 0xD86060, 0xC85050, 0xD86060));
+    // The cursor's copy; at x 16 the box's copy lies over it.
+    EXPECT_THAT((std::array{screen.at(16, 7), screen.at(17, 7), screen.at(24, 7), screen.at(25, 7), screen.at(17, 6)}),
+                ElementsAre(0xD86060, 0x60C0C0, 0x60C0C0, TV_BACKGROUND, TV_BACKGROUND));
+
+    const Track sound = Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels);
+    EXPECT_NEAR(sound.part(0.1).pitch(), 2'000'000.0 / 16 / 284, 2);
+}
+
+TEST_F(ColourGenie, ShowsTextAndGraphicsOnAMonitorAndReadsAKeyRow) {
+    // F5 chooses the monitor; A and G are in row 0, and G selects graphics.
+    Picture screen;
+    const RunResult result =
+        run({}, {{2, KEYCODE_F5, 2}, {12, KEYCODE_A, 30}, {12, KEYCODE_G, 30}}, 20, {{0, 0x7000, 1}}, [&](int frame) {
+            if (frame == 10) screen = headless_picture();
+        });
+    EXPECT_THAT((std::array{screen.at(0, 0), screen.at(1, 0), screen.at(8, 0), screen.at(15, 0), screen.at(8, 1),
+                            screen.at(9, 1), screen.at(16, 7), screen.at(23, 7), screen.at(16, 6)}),
+                ElementsAre(0x00E000, BLACK, 0xF00000, 0xF00000, 0xF00000, BLACK, 0x00C0C0, 0x00C0C0, BLACK));
+
+    ASSERT_EQ(result.memory.size(), 1u);
+    EXPECT_EQ(result.memory[0][0], 0x82);
+    // Bytes 0x41, 0x80 and 0x20: two-bit pixels two dots wide, the same on all eight lines.
+    const Picture& dots = result.picture;
+    EXPECT_THAT((std::array{dots.at(0, 0), dots.at(1, 7), dots.at(2, 0), dots.at(6, 3), dots.at(8, 0), dots.at(10, 0),
+                            dots.at(18, 0), dots.at(20, 0)}),
+                ElementsAre(0x0000C0, 0x0000C0, BLACK, 0x0000C0, 0xA88000, BLACK, 0xA88000, BLACK));
+}
+
+Bytes boot_tape() {
+    const std::string_view header = "Colour Genie - Virtual Tape File, made for a test\x1A";
+    Bytes tape(header.begin(), header.end());
+    tape.push_back(0);
+    for (const Bytes& part : {
+             Bytes{0x66, 0x55, 'B', 'O', 'O', 'T', ' ', ' '},
+             Bytes{0x3C, 3, 0x00, 0x75, 0xAB, 0xCD, 0xEF, 0x00},                   // with its check byte
+             Bytes{0x01, 9, 0x00, 0x76, 0x3E, 0x5A, 0x32, 0x00, 0x71, 0x18, 0xFE}, // ld a,0x5A; ld (0x7100),a; jr $
+             Bytes{0x78, 0x00, 0x76, 0x78, 0x00, 0x00},                            // the first entry counts
+         })
+        tape.insert(tape.end(), part.begin(), part.end());
+    return tape;
+}
+
+TEST_F(ColourGenie, LoadsACassetteOnceBasicIsReadyAndStartsIt) {
+    write_file("boot.cas", boot_tape());
+    const RunResult result = run({"-cassette", "./boot.cas"}, {}, 10, {{0, 0x7100, 1}, {0, 0x7500, 3}});
+    ASSERT_EQ(result.memory.size(), 2u) << result.output << result.errors;
+    EXPECT_EQ(result.memory[0][0], 0x5A);
+    EXPECT_THAT(result.memory[1], ElementsAre(0xAB, 0xCD, 0xEF));
+}
+
+TEST_F(ColourGenie, RefusesTapesThatHoldNoWholeProgram) {
+    const Bytes good = boot_tape();
+    const struct {
+        const char* what;
+        Bytes file;
+        const char* message;
+    } cases[] = {
+        {"empty", {}, "empty"},
+        {"no program", Bytes(good.begin(), good.begin() + 40), "no machine-code program"},
+        {"cut", Bytes(good.begin(), good.end() - 12), "ends inside a block"},
+        {"oversized",
+         [&] {
+             Bytes big = good;
+             big.resize(65537);
+             return big;
+         }(),
+         "at most"},
+    };
+    for (const auto& [what, file, message] : cases) {
+        SCOPED_TRACE(what);
+        write_file("bad.cas", file);
+        const RunResult result = run({"-cassette", "./bad.cas"}, {}, 5);
+        EXPECT_NE(result.exit_code, 0);
+        EXPECT_THAT(result.output + result.errors, HasSubstr(message));
+    }
+}
+
+TEST_F(ColourGenie, RecordsATapeIntoAFileAndPlaysItBack) {
+    const RunResult result =
+        run({}, {{5, KEYCODE_R, 4}, {40, KEYCODE_P, 4}}, 90, {{0, 0x7300, 1}, {0, 0x7400, u32(TAPE.size() + 1)}});
+    EXPECT_EQ(read_file("software/cgenie/CGTEST.cas"), TAPE);
+    ASSERT_EQ(result.memory.size(), 2u);
+    EXPECT_EQ(result.memory[0][0], 2);
+    Bytes played = TAPE;
+    played.push_back(0); // past the end of the file
+    EXPECT_EQ(result.memory[1], played);
+}
+
+TEST_F(ColourGenie, KeepsTapeNamesInsideTheSoftwareFolder) {
+    write_file("software/BADNAM.cas", "kept");
+    write_file("software/cgenie/BADNAM.cas", "kept");
+    const auto rename = [](int frame) {
+        if (frame != 3) return;
+        const CpuScope scope(0);
+        poke(0x7802, {'.', '.', '/', 'B', 'A', 'D'});
+    };
+    const RunResult result =
+        run({}, {{5, KEYCODE_R, 4}, {40, KEYCODE_P, 4}}, 90, {{0, 0x7300, 1}, {0, 0x7400, 1}}, rename);
+    ASSERT_EQ(result.memory.size(), 2u);
+    EXPECT_EQ(result.memory[0][0], 1); // recorded, and waiting for a tape to play
+    EXPECT_EQ(result.memory[1][0], 0x00);
+    EXPECT_FALSE(file_exists("software/BAD.cas"));
+    EXPECT_FALSE(file_exists("software/cgenie/BAD.cas"));
+    EXPECT_EQ(read_text_file("software/BADNAM.cas"), "kept");
+    EXPECT_EQ(read_text_file("software/cgenie/BADNAM.cas"), "kept");
+}
+
+} // namespace
