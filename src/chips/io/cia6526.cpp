@@ -4,6 +4,7 @@
 #include "core/scheduler.h"
 #include "core/timer.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -58,6 +59,8 @@ struct Cia {
     std::array<u8, 4> tod{}, alarm{}, tod_latch{}; // tenths, seconds, minutes, hours (BCD, bit 7 of hours PM)
     bool tod_latched = false, tod_halted = false;
     Timer tod_timer;
+    u32 tod_count = 0, tod_alarm = 0; // a `tod_counted` chip's
+    bool tod_running = false;
     bool flag_level = false;
     u8 sdr = 0;
     bool cnt_level = false, sp_level = false;
@@ -75,7 +78,9 @@ int number(const Cia& cia) { return static_cast<int>(&cia - chips.data()); }
 
 /// A timer counts down to 0 and underflows on the cycle after: a count of n lasts n + 1 cycles. Tape loaders measure
 /// pulses by such counts.
-double cycles(u32 count) { return time_in_cycles(count + 1, 0); }
+double cycles(const Cia& cia, u32 count) {
+    return time_in_cycles(double(count + 1) * std::max(cia.interface.clock_divider, 1), 0);
+}
 
 void raise(Cia& cia, u8 sources) {
     cia.flags |= sources;
@@ -96,9 +101,10 @@ void clear(Cia& cia, u8 sources) {
 
 void load(Counter& counter) { counter.count = counter.latch ? counter.latch : 0x10000; }
 
-u16 count_of(const Counter& counter) {
+u16 count_of(const Cia& cia, const Counter& counter) {
     if (counter.state == COUNTING_CLOCK) {
-        const u64 left = whole_cycles(timer_timeleft(counter.timer), sec_to_cycles[0]);
+        const u64 left = whole_cycles(timer_timeleft(counter.timer), sec_to_cycles[0]) /
+                         u64(std::max(cia.interface.clock_divider, 1));
         return left > 0 ? left - 1 : 0;
     }
     return counter.count; // a stopped timer, or one that counts events, shows where it stands
@@ -121,13 +127,13 @@ void update(Cia& cia, Counter& counter, u8& control, bool other_source, bool is_
             counter.state = COUNTING_OTHER;
         } else {
             counter.state = COUNTING_CLOCK;
-            timer_adjust(counter.timer, cycles(counter.count), number(cia));
+            timer_adjust(counter.timer, cycles(cia, counter.count), number(cia));
         }
         return;
     case COUNTING_CLOCK:
         // The count the timer stands at is what a load that follows a stop would have replaced.
-        counter.count = count_of(counter);
-        if (force_load() && (control & START)) timer_adjust(counter.timer, cycles(counter.count), number(cia));
+        counter.count = count_of(cia, counter);
+        if (force_load() && (control & START)) timer_adjust(counter.timer, cycles(cia, counter.count), number(cia));
         if (!(control & START)) {
             counter.state = STOPPED;
             timer_enable(counter.timer, false);
@@ -145,7 +151,7 @@ void update(Cia& cia, Counter& counter, u8& control, bool other_source, bool is_
         if (!(control & START)) {
             counter.state = STOPPED;
         } else if (!other_source) {
-            timer_adjust(counter.timer, cycles(counter.count), number(cia));
+            timer_adjust(counter.timer, cycles(cia, counter.count), number(cia));
             counter.state = COUNTING_CLOCK;
         }
         return;
@@ -158,19 +164,19 @@ void update_a(Cia& cia) { update(cia, cia.a, cia.cra, cia.cra & A_COUNTS_CNT, fa
 void update_b(Cia& cia) { update(cia, cia.b, cia.crb, b_counts_other(cia), true); }
 
 /// Loads a counter that ran out from its latch: it stops in one-shot mode, and otherwise counts down again.
-void reload(Counter& counter, u8& control, int which) {
+void reload(const Cia& cia, Counter& counter, u8& control, int which) {
     load(counter);
     if (control & ONE_SHOT) {
         control &= ~START;
         counter.state = STOPPED;
     } else {
-        timer_adjust(counter.timer, cycles(counter.count), which);
+        timer_adjust(counter.timer, cycles(cia, counter.count), which);
     }
 }
 
 void timer_a_underflow(int which) {
     Cia& cia = chip_at(which);
-    reload(cia.a, cia.cra, which);
+    reload(cia, cia.a, cia.cra, which);
     raise(cia, TIMER_A);
 
     if ((cia.cra & SERIAL_OUT) && (cia.bit_count != 0 || cia.output_pending)) {
@@ -201,7 +207,7 @@ void timer_a_underflow(int which) {
 
 void timer_b_underflow(int which) {
     Cia& cia = chip_at(which);
-    reload(cia.b, cia.crb, which);
+    reload(cia, cia.b, cia.crb, which);
     raise(cia, TIMER_B);
 }
 
@@ -240,6 +246,13 @@ void tod_tick(int which) {
     timer_adjust(cia.tod_timer, tod_period(cia), which);
 }
 
+void write_counted_tod(Cia& cia, int byte, u8 data) {
+    const int shift = 8 * byte;
+    u32& target = cia.crb & SET_ALARM ? cia.tod_alarm : cia.tod_count;
+    target = (target & ~(0xFFu << shift)) | u32(data) << shift;
+    if (!(cia.crb & SET_ALARM)) cia.tod_running = byte == 0;
+}
+
 u8 read_port(u8 output, u8 ddr, u8 fallback, u8 input) { return port_levels(output, fallback, ddr) & input; }
 
 void write_port(void (*handler)(int, u8), u8 output, u8 ddr, u8 fallback, int which) {
@@ -269,12 +282,21 @@ void cia6526_reset() {
         cia.b.timer = kept.b.timer;
         timer_adjust(cia.a.timer, TIME_NEVER, which);
         timer_adjust(cia.b.timer, TIME_NEVER, which);
-        timer_adjust(cia.tod_timer, 0.1, which);
+        if (!cia.interface.tod_counted) timer_adjust(cia.tod_timer, 0.1, which);
     }
+}
+
+void cia6526_tod_count(int which) {
+    Cia& cia = chip_at(which);
+    if (!cia.tod_running) return;
+    cia.tod_count = (cia.tod_count + 1) & 0xFFFFFF;
+    if (cia.tod_count == cia.tod_alarm) raise(cia, ALARM);
 }
 
 u8 cia6526_read(int which, Offset offset) {
     Cia& cia = chip_at(which);
+    if (cia.interface.tod_counted && (offset & 15) >= TOD_TENTHS && (offset & 15) <= TOD_HOURS)
+        return (offset & 15) == TOD_HOURS ? 0 : u8(cia.tod_count >> 8 * ((offset & 15) - TOD_TENTHS));
     switch (offset & 15) {
     case PRA:
         if (cia.interface.port_a_read) cia.input_a = cia.interface.port_a_read(which);
@@ -284,10 +306,10 @@ u8 cia6526_read(int which, Offset offset) {
         return read_port(cia.output_b, cia.ddr_b, cia.interface.port_b_default, cia.input_b);
     case DDRA: return cia.ddr_a;
     case DDRB: return cia.ddr_b;
-    case TA_LO: return count_of(cia.a) & 0xFF;
-    case TA_HI: return count_of(cia.a) >> 8;
-    case TB_LO: return count_of(cia.b) & 0xFF;
-    case TB_HI: return count_of(cia.b) >> 8;
+    case TA_LO: return count_of(cia, cia.a) & 0xFF;
+    case TA_HI: return count_of(cia, cia.a) >> 8;
+    case TB_LO: return count_of(cia, cia.b) & 0xFF;
+    case TB_HI: return count_of(cia, cia.b) >> 8;
     case TOD_TENTHS: {
         const u8 value = cia.tod_latched ? cia.tod_latch[0] : cia.tod[0];
         cia.tod_latched = false;
@@ -313,6 +335,10 @@ u8 cia6526_read(int which, Offset offset) {
 void cia6526_write(int which, Offset offset, u8 data) {
     Cia& cia = chip_at(which);
     const Cia6526Interface& wiring = cia.interface;
+    if (wiring.tod_counted && (offset & 15) >= TOD_TENTHS && (offset & 15) <= TOD_HOURS) {
+        if ((offset & 15) != TOD_HOURS) write_counted_tod(cia, int(offset & 15) - TOD_TENTHS, data);
+        return;
+    }
     switch (offset & 15) {
     case PRA:
         cia.output_a = data;

@@ -17,6 +17,10 @@ struct Cia6526Interface {
     u8 port_a_default = 0xFF; ///< the level of pins that are inputs
     u8 port_b_default = 0xFF;
     bool tod_50hz = false; ///< the time-of-day input runs at the mains rate of a PAL machine
+    int clock_divider = 1; ///< CPU 0's cycles to one count of the timers
+    /// The time of day is a 24-bit binary counter (registers 8-10, low to high, not latched) that moves on only at
+    /// `cia6526_tod_count`: a low-byte write starts it, a middle- or high-byte write stops it.
+    bool tod_counted = false;
 };
 
 /// Wires up chip `which` (others are ignored), counting by CPU 0's clock. The interface is copied. Its timers live
@@ -27,6 +31,9 @@ void cia6526_reset();
 
 u8 cia6526_read(int which, Offset offset);
 void cia6526_write(int which, Offset offset, u8 data);
+
+/// One count of a `tod_counted` chip's time of day, while it runs; the alarm is compared after it.
+void cia6526_tod_count(int which);
 
 /// For machines whose interface has no input routine.
 void cia6526_set_input_a(int which, u8 data);
