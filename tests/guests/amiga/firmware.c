@@ -1,0 +1,152 @@
+/* An Amiga program in the system ROM. It draws two bitplanes through a copper list that points them and a sprite at
+   the top of every frame and turns the background blue at line 128, counts the frames, the CIA-A timer's underflows
+   and both time-of-day counters, and keeps the processor busy in between. The job byte at 0xFFF000 chooses the dual
+   playfield. What it finds goes to 0x200. */
+typedef unsigned char u8;
+typedef unsigned short u16;
+typedef unsigned int u32;
+
+#define CUSTOM(offset) (*(volatile u16*)(0xDFF000 + (offset)))
+#define CIA_A(n) (*(volatile u8*)(0xBFE001 + (n)*0x100))
+#define CIA_B(n) (*(volatile u8*)(0xBFD000 + (n)*0x100))
+enum { TALO = 4, TAHI = 5, TODLO = 8, TODMID = 9, TODHI = 10, ICR = 13, CRA = 14 };
+
+#define JOB (*(const volatile u8*)0xFFF000)
+enum { DUAL_PLAYFIELD = 1 };
+
+struct Results {
+    u32 marker;
+    u32 frames;
+    u32 timer_ticks;
+    u32 cia_a_tod;
+    u32 cia_b_tod;
+    u32 busy;
+    /* At frames 60 and 180: the timer's underflows and the two time-of-day counters. */
+    u32 ticks_at[2], cia_a_tod_at[2], cia_b_tod_at[2];
+};
+#define RESULTS ((volatile struct Results*)0x200)
+#define VECTORS ((void (*volatile*)(void))0)
+
+#define PLANE_1 0x10000
+#define PLANE_2 0x14000
+#define SPRITE 0x18000
+#define COPPER_LIST ((volatile u16*)0x3000)
+#define BYTES_PER_LINE 40
+#define LINES 218
+/* The latch: one underflow every 7159 E-clock ticks, 100 a second at 715,909 ticks a second. */
+#define TIMER_LATCH 7158
+
+void ports_interrupt(void);
+void vertb_interrupt(void);
+void exter_interrupt(void);
+
+void ports_event(void) {
+    if (CIA_A(ICR) & 1) RESULTS->timer_ticks++;
+    CUSTOM(0x09C) = 0x0008;
+}
+
+static u32 tod(volatile u8* low) {
+    const u32 high = low[0x200], middle = low[0x100];
+    return high << 16 | middle << 8 | low[0];
+}
+
+void vertb_event(void) {
+    const u32 frames = ++RESULTS->frames;
+    if (frames == 60 || frames == 180) {
+        const int mark = frames == 180;
+        RESULTS->ticks_at[mark] = RESULTS->timer_ticks;
+        RESULTS->cia_a_tod_at[mark] = tod(&CIA_A(TODLO));
+        RESULTS->cia_b_tod_at[mark] = tod(&CIA_B(TODLO));
+    }
+    CUSTOM(0x09C) = 0x0020;
+}
+
+void exter_event(void) {
+    (void)CIA_B(ICR);
+    CUSTOM(0x09C) = 0x2000;
+}
+
+static void copper(int* at, u16 first, u16 second) {
+    COPPER_LIST[(*at)++] = first;
+    COPPER_LIST[(*at)++] = second;
+}
+
+static void fill(void) {
+    volatile u16 *one = (volatile u16*)PLANE_1, *two = (volatile u16*)PLANE_2;
+    for (int line = 0; line < LINES; ++line)
+        for (int word = 0; word < BYTES_PER_LINE / 2; ++word) {
+            *one++ = 0xFF00;
+            *two++ = line < 100 ? 0xFFFF : 0x0000;
+        }
+    /* Sprite 0: lines 80 to 95, from x = 200; then the end of its list. */
+    volatile u16* sprite = (volatile u16*)SPRITE;
+    *sprite++ = 0x5064;
+    *sprite++ = 0x6000;
+    for (int line = 0; line < 16; ++line) {
+        *sprite++ = 0xFF00;
+        *sprite++ = 0x0FF0;
+    }
+    *sprite++ = 0;
+    *sprite++ = 0;
+}
+
+int main(void) {
+    RESULTS->marker = 0x414D4721; /* "AMG!" */
+    RESULTS->frames = RESULTS->timer_ticks = RESULTS->busy = 0;
+    VECTORS[26] = ports_interrupt;
+    VECTORS[27] = vertb_interrupt;
+    VECTORS[30] = exter_interrupt;
+    fill();
+
+    const int dual = JOB & DUAL_PLAYFIELD;
+    int at = 0;
+    copper(&at, 0x180, 0x000);
+    copper(&at, 0x0E0, PLANE_1 >> 16);
+    copper(&at, 0x0E2, PLANE_1 & 0xFFFF);
+    copper(&at, 0x0E4, PLANE_2 >> 16);
+    copper(&at, 0x0E6, PLANE_2 & 0xFFFF);
+    if (!dual) {
+        copper(&at, 0x120, SPRITE >> 16);
+        copper(&at, 0x122, SPRITE & 0xFFFF);
+    }
+    copper(&at, 0x8001, 0xFFFE); /* line 128 */
+    copper(&at, 0x180, 0x00F);
+    copper(&at, 0xFFFF, 0xFFFE);
+    CUSTOM(0x080) = 0;
+    CUSTOM(0x082) = 0x3000;
+
+    CUSTOM(0x08E) = 0x2C81;
+    CUSTOM(0x090) = 0x2CC1;
+    CUSTOM(0x092) = 0x0038;
+    CUSTOM(0x094) = 0x00D0;
+    CUSTOM(0x100) = dual ? 0x2600 : 0x2200;
+    CUSTOM(0x104) = 0;
+    CUSTOM(0x108) = 0;
+    CUSTOM(0x10A) = 0;
+    static const u16 colours[] = {0x000, 0xF00, 0x0F0, 0xFFF, 0, 0, 0, 0, 0, 0xF0F};
+    for (int n = 0; n < 10; ++n) CUSTOM(0x180 + 2 * n) = colours[n];
+    CUSTOM(0x1A2) = 0xFF0;
+    CUSTOM(0x1A4) = 0x0FF;
+    CUSTOM(0x1A6) = 0xF0F;
+
+    /* CIA-A's timer A runs on; both time-of-day counters start at 0. */
+    CIA_A(TALO) = TIMER_LATCH & 0xFF;
+    CIA_A(TAHI) = TIMER_LATCH >> 8;
+    CIA_A(ICR) = 0x81;
+    CIA_A(CRA) = 0x11;
+    for (int n = TODHI; n >= TODLO; --n) {
+        CIA_A(n) = 0;
+        CIA_B(n) = 0;
+    }
+
+    CUSTOM(0x096) = dual ? 0x8380 : 0x83A0; /* DMA: bitplanes, copper, and sprites without the dual playfield */
+    CUSTOM(0x09C) = 0x7FFF;
+    CUSTOM(0x09A) = 0xE028;
+    __asm__ volatile("move.w #0x2000, %%sr" ::: "memory");
+
+    for (;;) {
+        RESULTS->cia_a_tod = tod(&CIA_A(TODLO));
+        RESULTS->cia_b_tod = tod(&CIA_B(TODLO));
+        RESULTS->busy++;
+    }
+}

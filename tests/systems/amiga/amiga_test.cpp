@@ -1,0 +1,99 @@
+// The Amiga running a system ROM of our own: a copper list points two bitplanes and a sprite at every frame and
+// changes the background in the middle of it (the first 30 frames show the keyboard's notice), the dual playfield
+// orders its two playfields, and the CIAs count the E clock, the frames and the scanlines.
+#include "support/guests.h"
+#include "support/run_program.h"
+#include "support/scratch.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+constexpr Offset RESULTS = 0x200;
+constexpr u32 JOB = 0x7F000;
+constexpr int LEFT = 120, TOP = 32; // the visible area's corner on the screen
+constexpr u32 BLACK = 0x000000, BLUE = 0x0000FF, RED = 0xFF0000, GREEN = 0x00FF00, WHITE = 0xFFFFFF;
+constexpr u32 MAGENTA = 0xFF00FF, YELLOW = 0xFFFF00, CYAN = 0x00FFFF;
+
+/// The firmware as "kick13.rom" and "cdtv13.rom", with its job. False without the guests.
+bool install(u8 job = 0) {
+    Bytes rom = read_guest("amiga_firmware");
+    if (rom.size() != 0x80000) return false;
+    rom[JOB] = job;
+    write_file("bios/amiga/kick13.rom", rom);
+    write_file("bios/cdtv/cdtv13.rom", rom);
+    return true;
+}
+
+u32 be32(const Bytes& bytes, std::size_t at) {
+    return u32(bytes[at]) << 24 | u32(bytes[at + 1]) << 16 | u32(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+RunResult run(const char* system, int frames) {
+    return run_program({.arguments = {system}, .frames = frames, .peeks = {{0, RESULTS, 48}}});
+}
+
+/// The screen pixel (x, y) as the firmware draws it: plane 1 shows 8 pixels of every 16 from x = 129, plane 2 the
+/// first 100 lines of the window, which starts at line 44; the background turns blue at line 128.
+u32 expected(int x, int y, bool dual) {
+    const u32 background = y < 128 ? BLACK : BLUE;
+    if (!dual && y >= 80 && y < 96 && x >= 200 && x < 216) {
+        const int column = (x - 200) / 4;
+        if (column == 0) return YELLOW;
+        if (column == 1) return MAGENTA;
+        if (column == 2) return CYAN;
+    }
+    if (y < 44 || x < 129 || x >= 129 + 320) return background;
+    const bool one = (x - 129) % 16 < 8, two = y - 44 < 100;
+    if (dual) return one ? RED : two ? MAGENTA : background;
+    const int index = int(one) | int(two) << 1;
+    return index == 0 ? background : index == 1 ? RED : index == 2 ? GREEN : WHITE;
+}
+
+int wrong_pixels(const Picture& picture, bool dual) {
+    int wrong = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = 0; x < picture.width; ++x) wrong += picture.at(x, y) != expected(x + LEFT, y + TOP, dual);
+    return wrong;
+}
+
+class Amiga : public testing::Test {
+protected:
+    ScratchFolder folder;
+};
+
+TEST_F(Amiga, TheCopperPointsThePlanesAndASpriteAndChangesTheBackgroundInTheFrame) {
+    if (!install()) GTEST_SKIP();
+    for (const char* system : {"amiga", "cdtv"}) {
+        SCOPED_TRACE(system);
+        const RunResult result = run(system, 150);
+        ASSERT_EQ(result.exit_code, 0);
+        EXPECT_EQ(be32(result.memory.at(0), 0), 0x414D4721u);
+        ASSERT_EQ(result.picture.width, 336);
+        ASSERT_EQ(result.picture.height, 230);
+        EXPECT_EQ(wrong_pixels(result.picture, false), 0);
+    }
+}
+
+TEST_F(Amiga, TheDualPlayfieldShowsPlayfieldOneOverPlayfieldTwo) {
+    if (!install(1)) GTEST_SKIP();
+    const RunResult result = run("amiga", 150);
+    EXPECT_EQ(wrong_pixels(result.picture, true), 0);
+}
+
+TEST_F(Amiga, TheCiasCountTheEClockTheFramesAndTheScanlines) {
+    if (!install()) GTEST_SKIP();
+    const RunResult result = run("amiga", 200);
+    const Bytes& m = result.memory.at(0);
+    EXPECT_GE(be32(m, 4), 180u);
+    // Two seconds: 715,909 ticks a second, 7159 to an underflow.
+    const u32 ticks = be32(m, 28) - be32(m, 24);
+    EXPECT_NEAR(double(ticks), 2 * 715'909.0 / 7'159, 1.0);
+    EXPECT_EQ(be32(m, 36) - be32(m, 32), 120u);
+    EXPECT_NEAR(double(be32(m, 44) - be32(m, 40)), 120.0 * 262, 2.0);
+    EXPECT_GT(be32(m, 20), 0u); // the processor ran between the interrupts
+}
+
+} // namespace
