@@ -27,7 +27,9 @@ void construct_pc88srl(MachineDescription& machine) {
     pc8801_add_disk_unit(machine);
     machine.frame_rate = 60;
     machine.vblank_duration_us = 2500;
-    machine.slices_per_frame = 5000;
+    // Each side of the link gives up its slice at every touch of it, so a tenth of the hardware's 5000 slices a
+    // frame is enough for the two processors to answer each other.
+    machine.slices_per_frame = 500;
     machine.machine_init = machine_init_pc88srl;
     machine.video_flags = VIDEO_PIXEL_ASPECT_RATIO_1_2;
     machine.aspect_width = 8;
@@ -45,7 +47,7 @@ void construct_pc88srl(MachineDescription& machine) {
 void construct_pc88srh(MachineDescription& machine) {
     construct_pc88srl(machine);
     machine.frame_rate = 50;
-    machine.slices_per_frame = 6000;
+    machine.slices_per_frame = 600;
     machine.machine_init = machine_init_pc88srh;
     machine.video_flags = 0;
     machine.set_screen(640, 400);

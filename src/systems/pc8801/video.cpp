@@ -85,6 +85,8 @@ struct Video {
     std::vector<u8> changed;     ///< of the 80 x 100 graphics cells
     std::vector<Cell> shown;     ///< what each of the 80 x 100 text cells was drawn with
     std::vector<u16> text_layer, graphics_layer;
+    std::vector<u8> dirty_lines; ///< of the screen bitmap, to be composed again
+    u32 blackenings = 0;         ///< of the screen bitmap, when it was last drawn whole
     int width = 640, height = 200;
     bool full_redraw = true;
 };
@@ -190,6 +192,7 @@ void read_attributes() {
 void draw_text_cell(int column, int unit, int sub_row, u16 element, u16 word) {
     const int lines = unit_lines();
     const int top = unit * lines, left = column * 8;
+    std::fill_n(&video.dirty_lines[std::size_t(top)], lines, 1);
     const bool reverse = word & REVERSE;
     const u16 pen = u16(PEN_TEXT + (word >> 13));
     const std::span<const u8> glyphs = font();
@@ -223,64 +226,76 @@ void draw_text_cell(int column, int unit, int sub_row, u16 element, u16 word) {
     }
 }
 
+/// A cell's blinking and cursor, which are the same on each of its units.
+u16 decorate(u16 word, int phase) {
+    if (word & BLINK) {
+        word &= u16(~BLINK);
+        if (phase & 1) word ^= REVERSE;
+    }
+    if (word & CURSOR) {
+        word &= u16(~CURSOR);
+        switch (video.crtc.cursor_mode) {
+        case 0: word ^= LOWER_LINE; break;
+        case 1:
+            if (phase) word ^= LOWER_LINE;
+            break;
+        case 2: word ^= REVERSE; break;
+        default:
+            if (phase) word ^= REVERSE;
+            break;
+        }
+    }
+    return word;
+}
+
 void draw_text() {
     const Crtc& crtc = video.crtc;
     const int units_per_row = UNITS / crtc.lines;
     const int phase = video.blink_counter / crtc.blink_rate;
     const bool shown = crtc.display && (video.dma.mode & TEXT_CHANNEL) && !video.text_off;
-    for (int unit = 0; unit < UNITS; ++unit) {
-        const int row = unit / units_per_row, sub_row = unit % units_per_row;
+    for (int row = 0; row < crtc.lines; ++row) {
         for (int column = 0; column < COLUMNS; ++column) {
             const int source = video.text_columns == 40 ? column & ~1 : column;
-            const u32 code_address = video.dma.address[2] + u32(ROW_BYTES * row + source);
             u16 word = video.attributes[std::size_t(row) * COLUMNS + std::size_t(source)];
-            u16 element = sub_row < 4 ? u16(text_byte(code_address) * 4 + sub_row) : 0;
-            if (word & SECRET) {
-                element = 0;
-                word &= u16(~SECRET);
-            }
-            if (word & BLINK) {
-                word &= u16(~BLINK);
-                if (phase & 1) word ^= REVERSE;
-            }
-            if (word & CURSOR) {
-                word &= u16(~CURSOR);
-                switch (crtc.cursor_mode) {
-                case 0: word ^= LOWER_LINE; break;
-                case 1:
-                    if (phase) word ^= LOWER_LINE;
-                    break;
-                case 2: word ^= REVERSE; break;
-                default:
-                    if (phase) word ^= REVERSE;
-                    break;
-                }
-            }
-            if (sub_row != 3) word &= u16(~LOWER_LINE);
-            if (sub_row != 0) word &= u16(~UPPER_LINE);
+            const bool secret = word & SECRET;
+            const int code = secret ? -1 : text_byte(video.dma.address[2] + u32(ROW_BYTES * row + source));
+            word = decorate(u16(word & ~SECRET), phase);
             if (crtc.reverse) word ^= REVERSE;
-            if (!shown) {
-                element = 0;
-                word = PLAIN;
+            for (int sub_row = 0; sub_row < units_per_row; ++sub_row) {
+                u16 element = code >= 0 && sub_row < 4 ? u16(code * 4 + sub_row) : 0;
+                u16 unit_word = word;
+                if (sub_row != 3) unit_word &= u16(~LOWER_LINE);
+                if (sub_row != 0) unit_word &= u16(~UPPER_LINE);
+                if (!shown) {
+                    element = 0;
+                    unit_word = PLAIN;
+                }
+                if (video.text_columns == 40) unit_word |= column & 1 ? RIGHT_HALF : LEFT_HALF;
+                const int unit = row * units_per_row + sub_row;
+                Cell& before = video.shown[std::size_t(unit) * COLUMNS + std::size_t(column)];
+                if (before.valid && before.element == element && before.word == unit_word) continue;
+                before = {element, unit_word, true};
+                draw_text_cell(column, unit, sub_row, element, unit_word);
             }
-            if (video.text_columns == 40) word |= column & 1 ? RIGHT_HALF : LEFT_HALF;
-            const std::size_t cell = std::size_t(unit) * COLUMNS + std::size_t(column);
-            Cell& before = video.shown[cell];
-            if (before.valid && before.element == element && before.word == word && !video.changed[cell]) continue;
-            before = {element, word, true};
-            draw_text_cell(column, unit, sub_row, element, word);
         }
     }
 }
 
-u8 plane_bit(int plane, int line, int column, int x) {
-    return video.planes[std::size_t(plane) * PLANE_SIZE + std::size_t(line) * COLUMNS + std::size_t(column)] >>
-               (7 - x) &
-           1;
+/// Each byte's eight dots, leftmost first, one to a byte of the result.
+constexpr std::array<u64, 256> DOTS = [] {
+    std::array<u64, 256> dots{};
+    for (std::size_t byte = 0; byte < 256; ++byte)
+        for (std::size_t x = 0; x < 8; ++x) dots[byte] |= u64(byte >> (7 - x) & 1) << (8 * x);
+    return dots;
+}();
+
+u64 plane_dots(int plane, int line, int column) {
+    return DOTS[video.planes[std::size_t(plane) * PLANE_SIZE + std::size_t(line) * COLUMNS + std::size_t(column)]];
 }
 
 void draw_graphics_cell(int column, int unit) {
-    const int lines = unit_lines();
+    const int lines = unit_lines(), mode = video.graphics_mode;
+    std::fill_n(&video.dirty_lines[std::size_t(unit) * std::size_t(lines)], lines, 1);
     const u16 text_pen =
         u16(PEN_TEXT +
             (video.attributes[std::size_t(unit / (UNITS / video.crtc.lines)) * COLUMNS + std::size_t(column)] >> 13));
@@ -288,7 +303,6 @@ void draw_graphics_cell(int column, int unit) {
         u16* out =
             &video
                  .graphics_layer[std::size_t(unit * lines + line) * std::size_t(video.width) + std::size_t(column) * 8];
-        const int mode = video.graphics_mode;
         if (mode == 0) {
             std::fill_n(out, 8, PEN_BACKGROUND);
             continue;
@@ -299,22 +313,21 @@ void draw_graphics_cell(int column, int unit) {
         }
         const int plane_line =
             mode == 3 ? (unit % 50) * 4 + line : unit * 2 + (pc8801_state.is_24khz ? line / 2 : line);
-        for (int x = 0; x < 8; ++x) {
-            if (mode == 1) {
-                out[x] = u16(plane_bit(0, plane_line, column, x) | plane_bit(1, plane_line, column, x) << 1 |
-                             plane_bit(2, plane_line, column, x) << 2);
-                continue;
-            }
-            bool set = false;
-            if (mode == 3) {
-                const int plane = unit < 50 ? 0 : 1;
-                set = video.plane_shown[std::size_t(plane)] && plane_bit(plane, plane_line, column, x);
-            } else {
-                for (int plane = 0; plane < 3; ++plane)
-                    set |= video.plane_shown[std::size_t(plane)] && plane_bit(plane, plane_line, column, x);
-            }
-            out[x] = set ? text_pen : PEN_BACKGROUND;
+        if (mode == 1) {
+            const u64 pens = plane_dots(0, plane_line, column) | plane_dots(1, plane_line, column) << 1 |
+                             plane_dots(2, plane_line, column) << 2;
+            for (int x = 0; x < 8; ++x) out[x] = u16(pens >> (8 * x) & 0xFF);
+            continue;
         }
+        u64 set = 0;
+        if (mode == 3) {
+            const int plane = unit < 50 ? 0 : 1;
+            if (video.plane_shown[std::size_t(plane)]) set = plane_dots(plane, plane_line, column);
+        } else {
+            for (int plane = 0; plane < 3; ++plane)
+                if (video.plane_shown[std::size_t(plane)]) set |= plane_dots(plane, plane_line, column);
+        }
+        for (int x = 0; x < 8; ++x) out[x] = set >> (8 * x) & 1 ? text_pen : PEN_BACKGROUND;
     }
 }
 
@@ -365,6 +378,7 @@ void pc8801_video_init(bool is_24khz) {
     const std::size_t pixels = std::size_t(video.width) * std::size_t(video.height);
     video.text_layer.assign(pixels, 0);
     video.graphics_layer.assign(pixels, PEN_BACKGROUND);
+    video.dirty_lines.assign(std::size_t(video.height), 1);
     pc8801_state.graphics_access = pc8801_state.analog_palette = false;
 }
 
@@ -441,6 +455,7 @@ void pc8801_palette_out(Offset offset, u8 data) {
         green = data & 4 ? 0xFF : 0;
     }
     palette_set_color(background ? PEN_BACKGROUND : u32(entry), red, green, blue);
+    std::ranges::fill(video.dirty_lines, 1);
 }
 
 // ---- The CRTC.
@@ -593,16 +608,28 @@ void video_update_pc8801(Bitmap& bitmap, const Rect& clip) {
             draw_graphics_cell(column, unit);
             mark = 0;
         }
+    if (screen_blackenings() != video.blackenings) {
+        video.blackenings = screen_blackenings();
+        std::ranges::fill(video.dirty_lines, 1);
+    }
     const Rect area = clip & Rect::sized(0, 0, video.width, video.height) & bitmap.bounds();
     if (area.empty()) return;
-    const std::span<const Pen> pens = Machine->pens;
+    std::array<u16, 18> pens{};
+    for (std::size_t pen = 0; pen < pens.size(); ++pen) pens[pen] = u16(Machine->pens[pen]);
+    const bool whole_lines = area.min_x == 0 && area.max_x == video.width - 1;
+    bool drawn = false;
     for (int y = area.min_y; y <= area.max_y; ++y) {
+        u8& dirty = video.dirty_lines[std::size_t(y)];
+        if (!dirty) continue;
+        if (whole_lines) dirty = 0;
+        drawn = true;
         const std::size_t start = std::size_t(y) * std::size_t(video.width);
         const u16* text = &video.text_layer[start];
         const u16* graphics = &video.graphics_layer[start];
         u16* out = bitmap.row(y);
-        for (int x = area.min_x; x <= area.max_x; ++x) out[x] = u16(pens[text[x] ? text[x] : graphics[x]]);
+        for (int x = area.min_x; x <= area.max_x; ++x) out[x] = pens[text[x] ? text[x] : graphics[x]];
     }
+    if (!drawn) screen_unchanged();
 }
 
 } // namespace pc8801
