@@ -1,16 +1,20 @@
 // The PC-8801's disk unit: a Z80 of its own with 2 KiB of ROM, 16 KiB of RAM, a NEC 765 and two drives, and an 8255
 // whose ports are wired crosswise to the main computer's: each side reads what the other last wrote.
+#include "base/byte_reader.h"
 #include "base/log.h"
 #include "chips/disk/nec765.h"
 #include "chips/io/ppi8255.h"
 #include "core/cpu.h"
 #include "core/interrupts.h"
 #include "core/scheduler.h"
+#include "files/file.h"
 #include "input/ports.h"
 #include "media/floppy_drive.h"
 #include "media/formats/d88.h"
+#include "media/formats/sector_table.h"
 #include "systems/pc8801/pc8801.h"
 
+#include <algorithm>
 #include <array>
 
 namespace pc8801 {
@@ -91,6 +95,38 @@ constexpr WriteRange8 port_writes[] = {
 
 void no_vblank() {}
 
+constexpr std::size_t D88_HEADER = 0x2B0, D88_SIZE = 0x1C, D88_TRACKS = 0x20, D88_TRACK_COUNT = 164;
+/// The earliest a track may start: some disks have a table of 160 tracks only.
+constexpr u32 D88_FIRST_TRACK = 0x2A0;
+
+/// A disk whose header does not describe the file is turned down before anything is changed.
+bool device_load_pc8801_disk(ImageSlot& drive, FileHandle& file) {
+    std::array<u8, D88_HEADER> header{};
+    const u64 size = kalp_fsize(file);
+    if (size < D88_HEADER || !kalp_fread_at(file, 0, header))
+        return image_refuse(drive, "a d88 disk starts with a header of %u bytes", unsigned(D88_HEADER));
+    ByteReader reader(header);
+    const u32 disk_size = reader.seek(D88_SIZE).le32();
+    if (disk_size != size)
+        return image_refuse(drive, "the disk's header gives %u bytes, but the file has %llu", unsigned(disk_size),
+                            static_cast<unsigned long long>(size));
+    // The table ends where the first track begins.
+    reader.seek(D88_TRACKS);
+    u32 table_end = D88_HEADER;
+    bool tracks = false;
+    for (std::size_t track = 0; track < D88_TRACK_COUNT && D88_TRACKS + 4 * track < table_end; ++track) {
+        const u32 start = reader.le32();
+        if (start == 0) continue;
+        if (start < D88_FIRST_TRACK || start >= disk_size)
+            return image_refuse(drive, "track %u starts outside the disk", unsigned(track));
+        table_end = std::min(table_end, start);
+        tracks = true;
+    }
+    if (!tracks) return image_refuse(drive, "the disk has no tracks");
+    kalp_fseek(file, 0);
+    return device_load_d88image_floppy(drive, file);
+}
+
 } // namespace
 
 void pc8801_init_5fd() {
@@ -122,6 +158,8 @@ void pc8801_add_disk_unit(MachineDescription& machine) {
                              });
 }
 
-void pc8801_device_config(DeviceConfigBlock& config) { config.add(d88image_floppy_specify(2)); }
+void pc8801_device_config(DeviceConfigBlock& config) {
+    config.add(sector_table_specify(2, "d88", device_load_pc8801_disk));
+}
 
 } // namespace pc8801
