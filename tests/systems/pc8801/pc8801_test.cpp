@@ -132,4 +132,124 @@ TEST_F(Pc8801, HiresRunsAt50FramesAndDoublesTheLinesOfText) {
                 ElementsAre(CYAN, BLACK, WHITE, WHITE));
 }
 
+/// An idle main computer, worked from outside between frames.
+class Pc8801Ports : public Pc8801 {
+protected:
+    void SetUp() override {
+        Pc8801::SetUp();
+        if (IsSkipped()) return;
+        Bytes idle(0x8000);
+        idle[0] = 0x18; // jr to itself
+        idle[1] = 0xFE;
+        write_file("bios/pc88srl/n88.rom", idle);
+    }
+
+    static int plane(int number, Offset address) {
+        port_out(0x32, {0x80});
+        port_out(0x5C + Offset(number), {0});
+        const int value = peek(address);
+        port_out(0x5F, {0});
+        return value;
+    }
+};
+
+TEST_F(Pc8801Ports, TheAluComparesColoursAndWritesAllThreePlanesAtOnce) {
+    probe({"pc88srl"}, {[] {
+              port_out(0x32, {0xC0});
+              port_out(0x35, {0x80}); // compare colour 0
+              EXPECT_EQ(peek(0xC000), 0xFF);
+              port_out(0x34, {0x02}); // plane 1 set, the others cleared
+              poke(0xC000, 0x0F);
+              EXPECT_EQ(peek(0xC000), 0xF0);
+              port_out(0x35, {0x82});
+              EXPECT_EQ(peek(0xF000), 0x00); // bank 6 is the planes' last 4 KiB
+              EXPECT_EQ(peek(0xC000), 0x0F);
+
+              port_out(0x34, {0x21}); // plane 0 set, plane 1 inverted, plane 2 cleared
+              port_out(0x35, {0x80});
+              poke(0xC001, 0xFF);
+              poke(0xC001, 0x0F);
+              EXPECT_EQ(plane(0, 0xC001), 0xFF);
+              EXPECT_EQ(plane(1, 0xC001), 0xF0);
+              EXPECT_EQ(plane(2, 0xC001), 0x00);
+
+              port_out(0x32, {0xC0});
+              port_out(0x35, {0x80});
+              (void)peek(0xC000);     // latches 0, 0x0F, 0
+              port_out(0x35, {0xA0}); // plane 0 takes the latched plane 1
+              poke(0xC002, 0x55);
+              EXPECT_EQ(plane(0, 0xC002), 0x0F);
+              EXPECT_EQ(plane(1, 0xC002), 0x00);
+
+              port_out(0x32, {0x80});
+              port_out(0x5D, {0});
+              EXPECT_EQ(port_in(0x5C), 0xFA);
+              EXPECT_EQ(peek(0xC000), 0x0F);
+              port_out(0x5F, {0});
+              EXPECT_EQ(port_in(0x5C), 0xF8);
+              EXPECT_EQ(peek(0xC000), 0x00); // main RAM again
+          }});
+}
+
+TEST_F(Pc8801Ports, AnalogPaletteBytesSetGreenOrBlueAndRed) {
+    probe({"pc88srl"}, {[] {
+                            port_out(0x31, {0x18}); // colour graphics, all planes 0: pen 0
+                            port_out(0x32, {0xA0}); // analog
+                            port_out(0x54, {0x47});
+                        },
+                        [] {
+                            EXPECT_EQ(pixel(0, 0), 0x00FF00u);
+                            port_out(0x54, {0x3A});
+                        },
+                        [] { EXPECT_EQ(pixel(0, 0), 0xFFFF49u); }});
+}
+
+TEST_F(Pc8801Ports, TheCalendarShiftsOutTheTimeSecondsFirst) {
+    probe({"pc88srl"}, {[] {
+              const auto strobe = [](u8 bit) { port_out(0x40, {0x00, bit, 0x00}); };
+              port_out(0x10, {0x03}); // load the time
+              strobe(0x02);
+              port_out(0x10, {0x01}); // shift, with 0s coming in
+              strobe(0x02);
+              std::array<u8, 5> bytes{};
+              for (int bit = 0; bit < 40; ++bit) {
+                  if (port_in(0x40) & 0x10) bytes[std::size_t(bit / 8)] |= u8(1 << bit % 8);
+                  strobe(0x04);
+              }
+              EXPECT_LT(bytes[0], 0x60); // seconds, minutes and hours in BCD
+              EXPECT_LT(bytes[1], 0x60);
+              EXPECT_LT(bytes[2], 0x24);
+              EXPECT_TRUE(bytes[3] >= 1 && bytes[3] <= 0x31);
+              EXPECT_TRUE(bytes[4] >> 4 >= 1 && bytes[4] >> 4 <= 12 && (bytes[4] & 0x0F) <= 6);
+              for (const u8 byte : bytes) EXPECT_LE(byte & 0x0F, 9);
+              EXPECT_EQ(port_in(0x40) & 0x10, 0); // all shifted out
+          }});
+}
+
+TEST_F(Pc8801, RefusesADiskWhoseHeaderDoesNotDescribeItAndLeavesItAlone) {
+    const Bytes good = d88_disk();
+    Bytes cut = good;
+    cut.pop_back();
+    Bytes lying_track = good;
+    lying_track[0x24] = 0xFF; // track 1 beyond the end
+    lying_track[0x25] = 0xFF;
+    Bytes no_tracks = good;
+    no_tracks[0x20] = no_tracks[0x21] = 0;
+    const std::pair<Bytes, const char*> cases[] = {
+        {Bytes{}, "header"},      {Bytes(good.begin(), good.begin() + 0x100), "header"},
+        {cut, "the file has"},    {lying_track, "track 1 starts outside"},
+        {no_tracks, "no tracks"},
+    };
+    for (const auto& [disk, message] : cases) {
+        write_file("bad.d88", disk);
+        const RunResult result =
+            run_program({.arguments = {"pc88srl", "-flop", "./bad.d88", "-noautoframeskip", "-nothrottle"},
+                         .frames = 2,
+                         .capture_output = true});
+        EXPECT_NE(result.exit_code, 0) << message;
+        EXPECT_THAT(result.output + result.errors, testing::HasSubstr(message));
+        EXPECT_EQ(read_file("bad.d88"), disk) << message;
+    }
+}
+
 } // namespace
