@@ -33,12 +33,23 @@ struct Dots {
     std::array<u64, 2> pens, masks;
 };
 
+/// What a line of a cell needs, worked out once for its character row.
+struct Cell {
+    int x;
+    const u8* glyph; ///< in text mode
+    u8 byte;         ///< in graphics mode
+    u64 pen, copy_pen;
+    bool whole, copy_whole; ///< inside the area, and so for the copy
+    bool cursor;
+};
+
 struct Video {
     std::array<u8, 16> registers{};
     u8 index = 0;
     int column_offset = -15, line_offset = 0;
     u8 blink = 0;
     std::array<std::array<Dots, 256>, 2> graphics{}; ///< the lines of graphics bytes, in the picture and the copy
+    std::vector<Cell> row_cells;                     ///< of the character row being drawn
 };
 
 Video video;
@@ -101,8 +112,20 @@ Dots text_dots(u8 pattern, u64 pen, bool copy) {
     return {{left * pen, right * pen}, {copy ? left * 0xFFFF : ~u64{0}, copy ? right * 0xFFFF : ~u64{0}}};
 }
 
-/// The window, and on the television its copy a dot to the right over it. A cell's copy is drawn once the next
-/// cell is, which it overlaps. The cursor takes the place of a cell's lines, in its text colour.
+void put_whole(u16* row, const Dots& dots) {
+    for (std::size_t half = 0; half < 2; ++half) {
+        u64 mixed = dots.pens[half];
+        if (dots.masks[half] != ~u64{0}) {
+            u64 old;
+            std::memcpy(&old, row + 4 * half, 8);
+            mixed = (old & ~dots.masks[half]) | (mixed & dots.masks[half]);
+        }
+        std::memcpy(row + 4 * half, &mixed, 8);
+    }
+}
+
+/// The window, and on the television its copy a dot to the right over each line of it. The cursor takes the place
+/// of its cell's lines, in the cell's text colour.
 void draw_window(Bitmap& bitmap, const Rect& area) {
     const auto& r = video.registers;
     const u8* memory = memory_region(REGION_CPU1).data();
@@ -131,47 +154,83 @@ void draw_window(Bitmap& bitmap, const Rect& area) {
     }
     const u8* cursor_glyph = &font[CURSOR_CHARACTER * 8];
 
+    std::vector<Cell>& row_cells = video.row_cells;
     for (int row = 0; row < rows; ++row) {
         const int top = row * height + video.line_offset;
         if (top > area.max_y) break;
-        const bool cursor_row = cursor >= 0 && cursor / columns == row;
-        const int lines = std::max(std::min(height, 8), cursor_row ? cursor_bottom + 1 : 0);
+        row_cells.clear();
+        bool has_cursor = false;
+        for (int column = 0; column < columns; ++column) {
+            const int x = (column + video.column_offset) * 8;
+            if (x > area.max_x) break;
+            if (x + 8 < area.min_x) continue;
+            const int k = start + row * columns + column;
+            const u8 byte = memory[VIDEO_RAM + Offset(k & 0x3FFF)];
+            const int code = byte + font_offset[byte >> 6];
+            const std::size_t colour = memory[COLOUR_RAM + Offset(k & 0x3FF)] & 0x0F;
+            const bool is_cursor = row * columns + column == cursor;
+            has_cursor |= is_cursor;
+            row_cells.push_back({
+                .x = x,
+                .glyph = code < 256 ? &font[code * 8] : &memory[FONT_RAM + Offset(code - 256) * 8],
+                .byte = byte,
+                .pen = pens[0][colour],
+                .copy_pen = pens[1][colour],
+                .whole = x >= area.min_x && x + 7 <= area.max_x,
+                .copy_whole = x + 1 >= area.min_x && x + 8 <= area.max_x,
+                .cursor = is_cursor,
+            });
+        }
+        const int lines = std::max(std::min(height, 8), has_cursor ? cursor_bottom + 1 : 0);
         for (int line = 0; line < lines; ++line) {
             const int y = top + line;
             if (y < area.min_y) continue;
             if (y > area.max_y) break;
             u16* pixels = bitmap.row(y);
-            const bool cursor_line = cursor_row && line >= cursor_top && line <= cursor_bottom && line < cursor_top + 8;
-            std::optional<std::pair<int, Dots>> copy;
-            const auto draw = [&](int x, const Dots& front, const Dots& shifted) {
-                put_dots(pixels, area, x, front);
-                if (!tv) return;
-                if (copy) put_dots(pixels, area, copy->first, copy->second);
-                copy = {x + 1, shifted};
+            const bool cursor_line = has_cursor && line >= cursor_top && line <= cursor_bottom && line < cursor_top + 8;
+            const auto dots_of = [&](const Cell& cell, bool copy) -> std::optional<Dots> {
+                if (cursor_line && cell.cursor)
+                    return text_dots(cursor_glyph[line - cursor_top], copy ? cell.copy_pen : cell.pen, copy);
+                if (line >= 8) return std::nullopt;
+                if (graphics) return video.graphics[copy][cell.byte];
+                return text_dots(cell.glyph[line], copy ? cell.copy_pen : cell.pen, copy);
             };
-            for (int column = 0; column < columns; ++column) {
-                const int x = (column + video.column_offset) * 8;
-                if (x > area.max_x) break;
-                if (x + 8 < area.min_x) continue;
-                const int k = start + row * columns + column;
-                const std::size_t colour = memory[COLOUR_RAM + Offset(k & 0x3FF)] & 0x0F;
-                if (cursor_line && row * columns + column == cursor) {
-                    const u8 pattern = cursor_glyph[line - cursor_top];
-                    draw(x, text_dots(pattern, pens[0][colour], false), text_dots(pattern, pens[1][colour], true));
+            for (const Cell& cell : row_cells) {
+                if (line < 8 && !graphics && !cursor_line && cell.whole) {
+                    const u8 pattern = cell.glyph[line];
+                    const u64 left = DOTS[pattern >> 4] * cell.pen, right = DOTS[pattern & 15] * cell.pen;
+                    std::memcpy(pixels + cell.x, &left, 8);
+                    std::memcpy(pixels + cell.x + 4, &right, 8);
                     continue;
                 }
-                if (line >= 8) continue;
-                const u8 byte = memory[VIDEO_RAM + Offset(k & 0x3FFF)];
-                if (graphics) {
-                    draw(x, video.graphics[0][byte], video.graphics[1][byte]);
-                    continue;
+                if (const std::optional<Dots> dots = dots_of(cell, false)) {
+                    if (cell.whole)
+                        put_whole(pixels + cell.x, *dots);
+                    else
+                        put_dots(pixels, area, cell.x, *dots);
                 }
-                const int code = byte + font_offset[byte >> 6];
-                const u8 pattern =
-                    code < 256 ? font[code * 8 + line] : memory[FONT_RAM + Offset(code - 256) * 8 + line];
-                draw(x, text_dots(pattern, pens[0][colour], false), text_dots(pattern, pens[1][colour], true));
             }
-            if (copy) put_dots(pixels, area, copy->first, copy->second);
+            if (!tv) continue;
+            for (const Cell& cell : row_cells) {
+                if (line < 8 && !graphics && !cursor_line && cell.copy_whole) {
+                    const u8 pattern = cell.glyph[line];
+                    u16* at = pixels + cell.x + 1;
+                    for (const u64 dots : {DOTS[pattern >> 4], DOTS[pattern & 15]}) {
+                        u64 old;
+                        std::memcpy(&old, at, 8);
+                        old = (old & ~(dots * 0xFFFF)) | dots * cell.copy_pen;
+                        std::memcpy(at, &old, 8);
+                        at += 4;
+                    }
+                    continue;
+                }
+                if (const std::optional<Dots> dots = dots_of(cell, true)) {
+                    if (cell.copy_whole)
+                        put_whole(pixels + cell.x + 1, *dots);
+                    else
+                        put_dots(pixels, area, cell.x + 1, *dots);
+                }
+            }
         }
     }
 }
