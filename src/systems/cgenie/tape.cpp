@@ -14,6 +14,7 @@
 #include "systems/cgenie/cgenie.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <utility>
@@ -135,7 +136,8 @@ std::optional<Offset> cgenie_cas_boot(Offset address) {
 
 // ---- Files of the virtual tape.
 
-/// The guest names the file; only a plain name of letters, digits and a few signs may reach the image folder.
+/// The guest names the file; only a plain name of letters, digits and a few signs may reach the image folder. The
+/// name ends at its first blank, for recording as for playing, so that a tape is found under the name it was saved as.
 std::optional<std::string> tape_file_name(std::span<const u8> name) {
     std::string stem;
     for (const u8 letter : name) {
@@ -236,7 +238,11 @@ void cgenie_tape_get_byte() {
     if (player.count < int(SYNC_BYTES)) {
         if (player.count == 0) cgenie_note("Tape load sync1");
     } else {
-        if (player.count % 256 == 0) cgenie_note("Tape load '" + player.name + "' $" + std::to_string(player.count));
+        if (player.count % 256 == 0) {
+            std::array<char, 40> note{};
+            std::snprintf(note.data(), note.size(), "Tape load '%s' $%04X bytes", player.name.c_str(), player.count);
+            cgenie_note(note.data());
+        }
         if (kalp_fread(*player.file, {&value, 1}) == 0) value = 0;
     }
     player.shift = 0xAAAA;

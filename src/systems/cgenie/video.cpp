@@ -125,7 +125,7 @@ void put_whole(u16* row, const Dots& dots) {
 }
 
 /// The window, and on the television its copy a dot to the right over each line of it. The cursor takes the place
-/// of its cell's lines, in the cell's text colour.
+/// of its cell's lines, in the cell's text colour, and ends with the cell's row.
 void draw_window(Bitmap& bitmap, const Rect& area) {
     const auto& r = video.registers;
     const u8* memory = memory_region(REGION_CPU1).data();
