@@ -1,4 +1,6 @@
 // The PC-8801 mkII SR with firmware of our own in the main computer and in the disk unit.
+#include "core/scheduler.h"
+#include "input/port_list.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -189,6 +191,40 @@ TEST_F(Pc8801Ports, TheAluComparesColoursAndWritesAllThreePlanesAtOnce) {
               EXPECT_EQ(port_in(0x5C), 0xF8);
               EXPECT_EQ(peek(0xC000), 0x00); // main RAM again
           }});
+}
+
+/// Sets the "Extension memory" setting; the boards are built at the next reset.
+void choose_extension_memory(u16 mode) {
+    for (InputPort& entry : input_ports())
+        if (port_kind(entry.type) == CONFIG_NAME && entry.name == std::string_view("Extension memory"))
+            entry.default_value = mode;
+}
+
+TEST_F(Pc8801Ports, ExtensionBanksAnswerTheirPortValuesOverTheLowBanks) {
+    probe({"pc88srl"},
+          {[] { choose_extension_memory(4); }, // one 128 KiB board of type N: four banks, by E3's low nibble
+           [] { machine_reset(); },
+           [] {
+               EXPECT_EQ(peek(0x0000), 0x18); // the firmware
+               port_out(0xE3, {0x21});
+               port_out(0xE2, {0x11}); // bank 1, read and written
+               poke(0x0000, 0xA1);
+               poke(0x7FFF, 0xA2);
+               EXPECT_EQ(peek(0x0000), 0xA1);
+               EXPECT_EQ(port_in(0xE2), 0x00); // the enables, inverted
+               EXPECT_EQ(port_in(0xE3), 0x01);
+               port_out(0xE3, {0x00});
+               EXPECT_NE(peek(0x0000), 0xA1);
+               port_out(0xE3, {0xF1}); // the high nibble does not matter
+               EXPECT_EQ(peek(0x7FFF), 0xA2);
+               port_out(0xE2, {0x10}); // written only: read as well
+               EXPECT_EQ(peek(0x0000), 0xA1);
+               port_out(0xE2, {0x01}); // read only: writes are lost
+               poke(0x0000, 0x33);
+               EXPECT_EQ(peek(0x0000), 0xA1);
+               port_out(0xE2, {0x00});
+               EXPECT_EQ(peek(0x0000), 0x18);
+           }});
 }
 
 TEST_F(Pc8801Ports, AnalogPaletteBytesSetGreenOrBlueAndRed) {
