@@ -121,6 +121,9 @@ void amiga_request(u16 bits);
 void amiga_vblank_irq();
 void machine_init_amiga();
 
+// blitter.cpp: a blit is done whole when its time has passed.
+void amiga_blitter_start();
+
 // video.cpp: the copper, the playfields and the sprites.
 void palette_init_amiga(std::span<u16> color_table, std::span<const u8> color_prom);
 bool video_start_amiga();

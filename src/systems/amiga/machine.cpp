@@ -118,7 +118,6 @@ void amiga_custom_w(Offset offset, u16 data, u16) {
     case 0x042:
     case 0x044:
     case 0x046:
-    case 0x058:
     case 0x070:
     case 0x072:
     case 0x074:
@@ -128,6 +127,10 @@ void amiga_custom_w(Offset offset, u16 data, u16) {
     case BPL1MOD:
     case BPL2MOD: r.at(at) = data; break;
     case COPCON: r.at(at) = data & 2; break;
+    case 0x058:
+        r.at(at) = data;
+        amiga_blitter_start();
+        break;
     case 0x048:
     case 0x04C:
     case 0x050:

@@ -1,7 +1,7 @@
 /* An Amiga program in the system ROM. It draws two bitplanes through a copper list that points them and a sprite at
    the top of every frame and turns the background blue at line 128, counts the frames, the CIA-A timer's underflows
    and both time-of-day counters, and keeps the processor busy in between. The job byte at 0xFFF000 chooses the dual
-   playfield. What it finds goes to 0x200. */
+   playfield, and the job byte's bit 1 the blits. What it finds goes to 0x200. */
 typedef unsigned char u8;
 typedef unsigned short u16;
 typedef unsigned int u32;
@@ -12,7 +12,7 @@ typedef unsigned int u32;
 enum { TALO = 4, TAHI = 5, TODLO = 8, TODMID = 9, TODHI = 10, ICR = 13, CRA = 14 };
 
 #define JOB (*(const volatile u8*)0xFFF000)
-enum { DUAL_PLAYFIELD = 1 };
+enum { DUAL_PLAYFIELD = 1, BLIT = 2 };
 
 struct Results {
     u32 marker;
@@ -23,6 +23,9 @@ struct Results {
     u32 busy;
     /* At frames 60 and 180: the timer's underflows and the two time-of-day counters. */
     u32 ticks_at[2], cia_a_tod_at[2], cia_b_tod_at[2];
+    /* The blits' interrupts, and DMACONR after a copy and after a clear. */
+    u32 blits;
+    u16 dmacon_after_copy, dmacon_after_clear;
 };
 #define RESULTS ((volatile struct Results*)0x200)
 #define VECTORS ((void (*volatile*)(void))0)
@@ -51,6 +54,12 @@ static u32 tod(volatile u8* low) {
 }
 
 void vertb_event(void) {
+    const u16 active = CUSTOM(0x01C) & CUSTOM(0x01E);
+    if (active & 0x0040) {
+        RESULTS->blits++;
+        CUSTOM(0x09C) = 0x0040;
+    }
+    if (!(active & 0x0020)) return;
     const u32 frames = ++RESULTS->frames;
     if (frames == 60 || frames == 180) {
         const int mark = frames == 180;
@@ -90,9 +99,69 @@ static void fill(void) {
     *sprite++ = 0;
 }
 
+#define SHAPE 0x1C000
+#define SCRATCH ((volatile u16 *)0x1E000)
+
+static void blit(u16 con0, u16 con1, u16 last_mask, u32 a, u32 d, u16 a_modulo, u16 d_modulo, u16 size) {
+    CUSTOM(0x040) = con0;
+    CUSTOM(0x042) = con1;
+    CUSTOM(0x044) = 0xFFFF;
+    CUSTOM(0x046) = last_mask;
+    CUSTOM(0x050) = a >> 16;
+    CUSTOM(0x052) = a & 0xFFFF;
+    CUSTOM(0x054) = d >> 16;
+    CUSTOM(0x056) = d & 0xFFFF;
+    CUSTOM(0x064) = a_modulo;
+    CUSTOM(0x066) = d_modulo;
+    CUSTOM(0x058) = size;
+    while (CUSTOM(0x002) & 0x4000) {
+    }
+}
+
+/* A line straight down plane 1 from line 120, pixel 11 of word 2, for 20 rows: the sign always set, so there is
+   never a minor step, and each major step moves a row down; D = A OR C. */
+static void line(void) {
+    const u32 at = PLANE_1 + 120 * BYTES_PER_LINE + 4;
+    CUSTOM(0x040) = 0xBBFA;
+    CUSTOM(0x042) = 0x0041;
+    CUSTOM(0x044) = 0xFFFF;
+    CUSTOM(0x046) = 0xFFFF;
+    CUSTOM(0x074) = 0x8000;
+    CUSTOM(0x072) = 0xFFFF;
+    CUSTOM(0x050) = 0;
+    CUSTOM(0x052) = 0x8000;
+    CUSTOM(0x062) = 0;
+    CUSTOM(0x064) = 0;
+    CUSTOM(0x048) = at >> 16;
+    CUSTOM(0x04A) = at & 0xFFFF;
+    CUSTOM(0x054) = at >> 16;
+    CUSTOM(0x056) = at & 0xFFFF;
+    CUSTOM(0x060) = BYTES_PER_LINE;
+    CUSTOM(0x058) = 20 << 6 | 2;
+    while (CUSTOM(0x002) & 0x4000) {
+    }
+}
+
+/* A block of 2 words by 16 rows copied into plane 1 at line 150, word 10, shifted right by 4 with the last word's
+   low 4 bits masked; a clear of 4 words; and the word 0x8001 filled exclusively and inclusively. */
+static void blits(void) {
+    volatile u16 *shape = (volatile u16 *)SHAPE;
+    for (int n = 0; n < 32; ++n) shape[n] = 0xFFFF;
+    for (int n = 0; n < 4; ++n) SCRATCH[n] = 0x5555;
+    SCRATCH[0x80] = 0x8001;
+    CUSTOM(0x096) = 0x8240;
+    blit(0x49F0, 0, 0xFFF0, SHAPE, PLANE_1 + 150 * BYTES_PER_LINE + 20, 0, BYTES_PER_LINE - 4, 16 << 6 | 2);
+    RESULTS->dmacon_after_copy = CUSTOM(0x002);
+    blit(0x0100, 0, 0xFFFF, 0, 0x1E000, 0, 0, 1 << 6 | 4);
+    RESULTS->dmacon_after_clear = CUSTOM(0x002);
+    blit(0x09F0, 0x0012, 0xFFFF, 0x1E100, 0x1E102, 0, 0, 1 << 6 | 1);
+    blit(0x09F0, 0x000A, 0xFFFF, 0x1E100, 0x1E104, 0, 0, 1 << 6 | 1);
+    line();
+}
+
 int main(void) {
     RESULTS->marker = 0x414D4721; /* "AMG!" */
-    RESULTS->frames = RESULTS->timer_ticks = RESULTS->busy = 0;
+    RESULTS->frames = RESULTS->timer_ticks = RESULTS->busy = RESULTS->blits = 0;
     VECTORS[26] = ports_interrupt;
     VECTORS[27] = vertb_interrupt;
     VECTORS[30] = exter_interrupt;
@@ -138,6 +207,10 @@ int main(void) {
         CIA_A(n) = 0;
         CIA_B(n) = 0;
     }
+
+    CUSTOM(0x09A) = 0xC040; /* the blitter's interrupt */
+    __asm__ volatile("move.w #0x2000, %%sr" ::: "memory");
+    if (JOB & BLIT) blits();
 
     CUSTOM(0x096) = dual ? 0x8380 : 0x83A0; /* DMA: bitplanes, copper, and sprites without the dual playfield */
     CUSTOM(0x09C) = 0x7FFF;

@@ -37,8 +37,12 @@ RunResult run(const char* system, int frames) {
 
 /// The screen pixel (x, y) as the firmware draws it: plane 1 shows 8 pixels of every 16 from x = 129, plane 2 the
 /// first 100 lines of the window, which starts at line 44; the background turns blue at line 128.
-u32 expected(int x, int y, bool dual) {
+u32 expected(int x, int y, bool dual, bool blit = false) {
     const u32 background = y < 128 ? BLACK : BLUE;
+    // The blitted block: 28 pixels of plane 1 from x = 293 on lines 194-209, where plane 2 is clear.
+    if (blit && y >= 194 && y < 210 && x >= 289 && x < 321) return x >= 293 ? RED : background;
+    // The line drawn down from line 164 at x = 172.
+    if (blit && y >= 164 && y < 184 && x == 172) return RED;
     if (!dual && y >= 80 && y < 96 && x >= 200 && x < 216) {
         const int column = (x - 200) / 4;
         if (column == 0) return YELLOW;
@@ -52,10 +56,10 @@ u32 expected(int x, int y, bool dual) {
     return index == 0 ? background : index == 1 ? RED : index == 2 ? GREEN : WHITE;
 }
 
-int wrong_pixels(const Picture& picture, bool dual) {
+int wrong_pixels(const Picture& picture, bool dual, bool blit = false) {
     int wrong = 0;
     for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x) wrong += picture.at(x, y) != expected(x + LEFT, y + TOP, dual);
+        for (int x = 0; x < picture.width; ++x) wrong += picture.at(x, y) != expected(x + LEFT, y + TOP, dual, blit);
     return wrong;
 }
 
@@ -94,6 +98,24 @@ TEST_F(Amiga, TheCiasCountTheEClockTheFramesAndTheScanlines) {
     EXPECT_EQ(be32(m, 36) - be32(m, 32), 120u);
     EXPECT_NEAR(double(be32(m, 44) - be32(m, 40)), 120.0 * 262, 2.0);
     EXPECT_GT(be32(m, 20), 0u); // the processor ran between the interrupts
+}
+
+u16 be16(const Bytes& bytes, std::size_t at) { return u16(bytes[at] << 8 | bytes[at + 1]); }
+
+TEST_F(Amiga, TheBlitterCopiesAShiftedMaskedBlockClearsFillsAndDrawsALine) {
+    if (!install(2)) GTEST_SKIP();
+    const RunResult result = run_program(
+        {.arguments = {"amiga"}, .frames = 60, .peeks = {{0, RESULTS, 56}, {0, 0x1E000, 8}, {0, 0x1E100, 6}}});
+    EXPECT_EQ(wrong_pixels(result.picture, false, true), 0);
+    const Bytes& m = result.memory.at(0);
+    EXPECT_EQ(be32(m, 48), 5u); // an interrupt for each blit
+    // BBUSY clear after both; BZERO clear after the copy, set after the clear.
+    EXPECT_EQ(be16(m, 52) & 0x6000, 0x0000);
+    EXPECT_EQ(be16(m, 54) & 0x6000, 0x2000);
+    EXPECT_EQ(result.memory.at(1), Bytes(8, 0));
+    // 0x8001 filled exclusively and inclusively.
+    EXPECT_EQ(be16(result.memory.at(2), 2), 0xFFFE);
+    EXPECT_EQ(be16(result.memory.at(2), 4), 0xFFFF);
 }
 
 } // namespace
