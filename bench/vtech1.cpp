@@ -1,5 +1,5 @@
 // The Laser 310 drawing its MC6847 picture every frame while its firmware reads the keyboard and swaps the speaker's
-// levels; the Laser 110 the same in grey, in graphics mode.
+// levels; the Laser 110 the same in grey, in graphics mode; the Laser 700 drawing its 40-column text.
 #include "whole_program.h"
 
 #include "support/guests.h"
@@ -18,5 +18,11 @@ std::vector<std::string> laser(const std::string& system) {
 
 std::vector<Benchmark> benchmarks() {
     return {whole_program("vtech1/laser310", 1'500'000, [] { return laser("laser310"); }),
+            whole_program("vtech1/laser700", 1'500'000,
+                          [] {
+                              write_file("bios/laser350/laserv3.rom", read_guest("vtech2_firmware"));
+                              write_file("bios/laser350/laser.fnt", std::vector<u8>(0x800, 0xF0));
+                              return std::vector<std::string>{"laser700"};
+                          }),
             whole_program("vtech1/laser110", 1'500'000, [] { return laser("laser110"); }, 30, {{1, KEYCODE_G, 1'000}})};
 }

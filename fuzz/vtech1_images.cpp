@@ -1,5 +1,5 @@
-// What the Laser 110/210/310 loads: its "cas" tapes, turned into sound, its "vz" snapshots, copied into memory, and
-// its disks, whose first track a program of our own writes and reads back.
+// What the Lasers load: their "cas" tapes, turned into sound, the Laser 310's "vz" snapshots, copied into memory, and
+// its disks, whose first track a program of our own writes and reads back, and the Laser 700's cartridges and disks.
 #include "fuzz.h"
 
 #include "brief_run.h"
@@ -20,6 +20,7 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 
 void fuzz_one(std::span<const u8> input) {
     (void)cassette_open(input, vtech1::vtech1_cas_format);
+    (void)cassette_open(input, vtech1::vtech2_cas_format);
     const ScratchFolder folder;
     write_file("a.vz", input);
     write_file("bios/laser310/vtechv20.rom", std::vector<u8>(16'384));
@@ -36,4 +37,10 @@ void fuzz_one(std::span<const u8> input) {
     write_file("disk.vz", disk_program);
     write_file("a.dsk", input);
     brief_run({.arguments = {"laser310", "-snapshot", "./disk.vz", "-floppydisk", "./a.dsk"}, .frames = 40});
+
+    // The Laser 700 takes the same bytes as a cartridge and as a disk.
+    write_file("bios/laser350/laserv3.rom", std::vector<u8>(32'768));
+    write_file("bios/laser350/laser.fnt", std::vector<u8>(2'048));
+    write_file("a.rom", input);
+    brief_run({.arguments = {"laser700", "-cart", "./a.rom", "-floppydisk", "./a.dsk"}, .frames = 4});
 }

@@ -39,22 +39,25 @@ struct Fdc {
     int write_count = 0;
     int latch = 0;
     std::array<u8, BUFFER> buffer{};
+    const char* name = "vtech1_fdc"; ///< of the log lines
+    bool notes = false;              ///< the Laser 350/500/700 shows each track it reads or writes on the screen
 };
 
-Fdc vtech1_fdc;
+Fdc vtech1_fdc, laser_fdc{.name = "laser_fdc", .notes = true};
 
-FileHandle* selected_file() {
-    if (vtech1_fdc.drive < 0) return nullptr;
-    ImageSlot& image = floppy_slot(vtech1_fdc.drive);
+FileHandle* selected_file(const Fdc& fdc) {
+    if (fdc.drive < 0) return nullptr;
+    ImageSlot& image = floppy_slot(fdc.drive);
     return image_exists(image) ? image_fp(image) : nullptr;
 }
 
-u64 track_at() { return vtech1_fdc.position[vtech1_fdc.drive] * HALF_TRACK; }
+u64 track_at(const Fdc& fdc) { return fdc.position[std::size_t(fdc.drive)] * HALF_TRACK; }
 
-void vtech1_get_track() {
-    Fdc& fdc = vtech1_fdc;
-    if (FileHandle* file = selected_file()) {
-        const u64 at = track_at();
+void get_track(Fdc& fdc) {
+    if (fdc.notes && fdc.drive >= 0)
+        laser_frame_note("#%d get track %02d", fdc.drive, fdc.position[std::size_t(fdc.drive)] / 2);
+    if (FileHandle* file = selected_file(fdc)) {
+        const u64 at = track_at(fdc);
         const u64 size = kalp_fsize(*file);
         const std::size_t count = at < size ? std::size_t(std::min<u64>(TRACK, size - at)) : 0;
         if (count) kalp_fread_at(*file, at, std::span(fdc.buffer).first(count));
@@ -66,9 +69,8 @@ void vtech1_get_track() {
 
 /// Writes back the bytes of the run that lie in the track; those that the buffer holds beyond it stay there, and a
 /// run that wraps at the buffer's end goes on at the track's start.
-void vtech1_put_track() {
-    Fdc& fdc = vtech1_fdc;
-    FileHandle* file = selected_file();
+void put_track(Fdc& fdc) {
+    FileHandle* file = selected_file(fdc);
     if (!file) return;
     const int count = std::min(fdc.write_count, BUFFER);
     const int first_end = std::min(fdc.write_start + count, BUFFER);
@@ -80,24 +82,23 @@ void vtech1_put_track() {
         const int end = std::min(to, TRACK);
         if (from >= end) continue;
         const auto bytes = std::span<const u8>(fdc.buffer).subspan(std::size_t(from), std::size_t(end - from));
-        if (kalp_fwrite_at(*file, track_at() + u64(from), bytes))
+        if (kalp_fwrite_at(*file, track_at(fdc) + u64(from), bytes))
             written += bytes.size();
         else
             ok = false;
     }
-    logerror("put track @$%05X+$%X $%04zX/$%04X bytes\n", unsigned(track_at()), unsigned(fdc.write_start), written,
+    logerror("put track @$%05X+$%X $%04zX/$%04X bytes\n", unsigned(track_at(fdc)), unsigned(fdc.write_start), written,
              unsigned(fdc.write_count));
     if (!ok) image_write_failed(floppy_slot(fdc.drive));
 }
 
-void step(Offset offset, u8 data, bool out) {
-    Fdc& fdc = vtech1_fdc;
-    u8& position = fdc.position[fdc.drive];
+void step(Fdc& fdc, Offset offset, u8 data, bool out) {
+    u8& position = fdc.position[std::size_t(fdc.drive)];
     if (out && position > 0) --position;
     if (!out && position < LAST_POSITION) ++position;
-    logerror("vtech1_fdc_w(%d) $%02X drive %d: %s track #%2d.%d\n", int(offset), data, fdc.drive,
+    logerror("%s_w(%d) $%02X drive %d: %s track #%2d.%d\n", fdc.name, int(offset), data, fdc.drive,
              out ? "stepout" : "stepin", position / 2, (position & 1) * 5);
-    if (position % 2 == 0) vtech1_get_track();
+    if (position % 2 == 0) get_track(fdc);
 }
 
 /// The byte of a write's 16 cells: the data cells are the even ones, the odd ones the clock.
@@ -107,11 +108,8 @@ u8 data_cells(int cells) {
     return value;
 }
 
-} // namespace
-
-void vtech1_fdc_w(Offset offset, u8 data) {
+void fdc_w(Fdc& fdc, Offset offset, u8 data) {
     if (offset != 0) return;
-    Fdc& fdc = vtech1_fdc;
     const int drive = data & SELECT_0 ? 0 : data & SELECT_1 ? 1 : -1;
     if (drive != fdc.drive) {
         fdc.drive = drive;
@@ -119,7 +117,7 @@ void vtech1_fdc_w(Offset offset, u8 data) {
             fdc.latch = data;
             return;
         }
-        vtech1_get_track();
+        get_track(fdc);
     }
     if (fdc.drive < 0) {
         fdc.latch = data;
@@ -130,9 +128,9 @@ void vtech1_fdc_w(Offset offset, u8 data) {
     if (phases && !(phases & (phases - 1))) {
         const int k = std::countr_zero(unsigned(phases));
         if (fdc.latch & 1 << ((k + 1) & 3))
-            step(offset, data, true);
+            step(fdc, offset, data, true);
         else if (fdc.latch & 1 << ((k + 3) & 3))
-            step(offset, data, false);
+            step(fdc, offset, data, false);
     }
 
     if (!(data & WRITE_REQUEST)) {
@@ -141,7 +139,7 @@ void vtech1_fdc_w(Offset offset, u8 data) {
         if (fdc.edge == 0 && --fdc.bits == 0) {
             fdc.data &= 0xFFFF;
             const u8 value = data_cells(fdc.data);
-            logerror("vtech1_fdc_w(%d) data($%04X) $%02X <- $%02X ($%04X)\n", int(offset), unsigned(fdc.offset),
+            logerror("%s_w(%d) data($%04X) $%02X <- $%02X ($%04X)\n", fdc.name, int(offset), unsigned(fdc.offset),
                      fdc.buffer[std::size_t(fdc.offset)], value, unsigned(fdc.data));
             fdc.buffer[std::size_t(fdc.offset)] = value;
             fdc.offset = (fdc.offset + 1) % BUFFER;
@@ -152,10 +150,11 @@ void vtech1_fdc_w(Offset offset, u8 data) {
 
     if ((data ^ fdc.latch) & WRITE_REQUEST) {
         if (fdc.latch & WRITE_REQUEST) {
+            if (fdc.notes) laser_frame_note("#%d put track %02d", fdc.drive, fdc.position[std::size_t(fdc.drive)] / 2);
             fdc.write_start = fdc.offset;
             fdc.edge = 0;
         } else if (fdc.write_count > 0) {
-            vtech1_put_track();
+            put_track(fdc);
         }
         fdc.bits = 8;
         fdc.write_count = 0;
@@ -163,8 +162,7 @@ void vtech1_fdc_w(Offset offset, u8 data) {
     fdc.latch = data;
 }
 
-u8 vtech1_fdc_r(Offset offset) {
-    Fdc& fdc = vtech1_fdc;
+u8 fdc_r(Fdc& fdc, Offset offset) {
     switch (offset) {
     case 1: {
         u8 result = 0xFF;
@@ -174,7 +172,7 @@ u8 vtech1_fdc_r(Offset offset) {
         }
         if (fdc.bits == 0) {
             fdc.data = fdc.buffer[std::size_t(fdc.offset)];
-            logerror("vtech1_fdc_r %d : data ($%04X) $%02X\n", 1, unsigned(fdc.offset), unsigned(fdc.data));
+            logerror("%s_r %d : data ($%04X) $%02X\n", fdc.name, 1, unsigned(fdc.offset), unsigned(fdc.data));
             if (fdc.status & READY) {
                 fdc.bits = 8;
                 fdc.offset = (fdc.offset + 1) % BUFFER;
@@ -188,12 +186,19 @@ u8 vtech1_fdc_r(Offset offset) {
         return fdc.status;
     case 3: {
         const u8 value = fdc.drive >= 0 ? fdc.write_protect[std::size_t(fdc.drive)] : 0xFF;
-        logerror("vtech1_fdc_r %d : write_protect $%02X\n", 3, value);
+        logerror("%s_r %d : write_protect $%02X\n", fdc.name, 3, value);
         return value;
     }
     default: return 0xFF;
     }
 }
+
+} // namespace
+
+u8 vtech1_fdc_r(Offset offset) { return fdc_r(vtech1_fdc, offset); }
+void vtech1_fdc_w(Offset offset, u8 data) { fdc_w(vtech1_fdc, offset, data); }
+u8 laser_fdc_r(Offset offset) { return fdc_r(laser_fdc, offset); }
+void laser_fdc_w(Offset offset, u8 data) { fdc_w(laser_fdc, offset, data); }
 
 /// The heads start at track 40; a drive with a writable disk in it at power-on is not protected.
 void vtech1_fdc_power_on() {
@@ -205,6 +210,18 @@ void vtech1_fdc_power_on() {
 }
 
 void vtech1_fdc_clear_buffer() { vtech1_fdc.buffer.fill(0); }
+
+/// The Laser 350/500/700 reads its disks only, and takes only those that begin as its disk-operating ROM formats them.
+void laser_fdc_power_on() { laser_fdc = {.name = "laser_fdc", .notes = true}; }
+
+bool device_load_laser_floppy(ImageSlot& image, FileHandle& file) {
+    constexpr std::array<u8, 16> SIGNATURE = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 0xFE,
+                                              0xE7, 0x18, 0xC3, 0x00, 0x00, 0x00, 0x80, 0x80};
+    std::array<u8, 32> head{};
+    if (!kalp_fread_at(file, 0, head) || !std::equal(SIGNATURE.begin(), SIGNATURE.end(), head.begin()))
+        return image_refuse(image, "not a Laser 350/500/700 disk");
+    return true;
+}
 
 bool device_load_vtech1_floppy(ImageSlot& image, FileHandle&) {
     vtech1_fdc.write_protect[std::size_t(image_index_in_device(image))] = image_is_writable(image) ? 0x00 : PROTECTED;

@@ -1,11 +1,12 @@
 // The Laser 110, 210 and 310 and their badged twins: a Z80 with an MC6847, a one-bit speaker driven from two latch
 // bits, a tape port, a 16 KB RAM module and a disk-operating ROM chosen by switches, a disk interface for two
-// drives, two joysticks and "vz" snapshots. The models differ in where their RAM lies, in their clock and in the Laser
-// 110's grey picture.
+// drives, two joysticks and "vz" snapshots. They differ in where their RAM lies, in their clock and in the Laser
+// 110's grey picture. Beside them the Laser 350, 500 and 700, banked machines with the same disk interface.
 #include "chips/sound/speaker.h"
 #include "chips/sound/wave.h"
 #include "chips/video/m6847.h"
 #include "input/port_definitions.h"
+#include "media/cartslot.h"
 #include "media/cassette.h"
 #include "media/snapquick.h"
 #include "systems/families.h"
@@ -225,6 +226,236 @@ constexpr PortDefinitionEntry input_ports_vtech1[] = {
 };
 // clang-format on
 
+// ---- The Laser 350, 500 and 700.
+
+constexpr int LASER2_CLOCK = 3'694'700;
+
+constexpr ReadRange8 readmem_laser350[] = {
+    {0x0000, 0x3FFF, HANDLER_BANK1},
+    {0x4000, 0x7FFF, HANDLER_BANK2},
+    {0x8000, 0xBFFF, HANDLER_BANK3},
+    {0xC000, 0xFFFF, HANDLER_BANK4},
+};
+constexpr WriteRange8 writemem_laser350[] = {
+    {0x0000, 0x3FFF, HANDLER_BANK1},
+    {0x4000, 0x7FFF, HANDLER_BANK2},
+    {0x8000, 0xBFFF, HANDLER_BANK3},
+    {0xC000, 0xFFFF, HANDLER_BANK4},
+};
+constexpr ReadRange8 readport_laser350[] = {{0x10, 0x1F, laser_fdc_r}};
+constexpr WriteRange8 writeport_laser350[] = {
+    {0x10, 0x1F, laser_fdc_w},
+    {0x40, 0x43, laser_bank_select_w},
+    {0x44, 0x44, laser_bg_mode_w},
+    {0x45, 0x45, laser_two_color_w},
+};
+
+constexpr WaveInterface laser_tape_sound = {.mixing_levels = {50}};
+
+void construct_laser350(MachineDescription& machine) {
+    machine_add_cpu(machine, {
+                                 .tag = "main",
+                                 .cpu_type = CPU_Z80,
+                                 .clock_hz = LASER2_CLOCK,
+                                 .read_map = readmem_laser350,
+                                 .write_map = writemem_laser350,
+                                 .port_read_map = readport_laser350,
+                                 .port_write_map = writeport_laser350,
+                                 .vblank_routine = laser_interrupt,
+                                 .vblanks_per_frame = 1,
+                             });
+    machine.frame_rate = 50;
+    machine.vblank_duration_us = 0;
+    machine.slices_per_frame = 1;
+    machine.machine_init = machine_init_laser350;
+    machine.video_flags = 0;
+    machine.set_screen(704, 224);
+    machine.palette_size = 16;
+    machine.color_table_len = 528;
+    machine.palette_init = palette_init_laser;
+    machine.video_start = video_start_laser;
+    machine.video_update = video_update_laser;
+    machine_add_sound(machine, nullptr, speaker);
+    machine_add_sound(machine, nullptr, laser_tape_sound);
+}
+
+void construct_laser500(MachineDescription& machine) {
+    construct_laser350(machine);
+    machine.machine_init = machine_init_laser500;
+}
+
+void construct_laser700(MachineDescription& machine) {
+    construct_laser350(machine);
+    machine.machine_init = machine_init_laser700;
+}
+
+constexpr const CassetteFormat* vtech2_cassette_formats[] = {&wavfile_format, &vtech2_cas_format};
+
+void laser_device_config(DeviceConfigBlock& config) {
+    config.add(cassette_device_specify({.formats = vtech2_cassette_formats, .default_state = CASSETTE_PLAY}));
+    config.add(cartslot_specify({
+        .extensions = "rom",
+        .flags = DEVICE_LOAD_EARLY | DEVICE_RESET_ON_LOAD,
+        .load = device_load_laser_cart,
+        .unload = device_unload_laser_cart,
+    }));
+    config.add({
+        .type = DEVICE_FLOPPY,
+        .count = 2,
+        .extensions = "dsk",
+        .open_mode = IMAGE_READ,
+        .load_file = device_load_laser_floppy,
+    });
+}
+
+// Bits 6 to 0, 0 when held.
+// clang-format off
+constexpr PortDefinitionEntry laser_rows_0_to_7[] = {
+    port_start(ACTIVE_LOW),
+    port_unused(0x80),
+    port_key(0x40, "SHIFT", KEYCODE_LSHIFT, TYPED_SHIFT_1),
+    port_key(0x20, "Z", KEYCODE_Z, 'z', 'Z'),
+    port_key(0x10, "X", KEYCODE_X, 'x', 'X'),
+    port_key(0x08, "C", KEYCODE_C, 'c', 'C'),
+    port_key(0x04, "V", KEYCODE_V, 'v', 'V'),
+    port_key(0x02, "B", KEYCODE_B, 'b', 'B'),
+    port_key(0x01, "N", KEYCODE_N, 'n', 'N'),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x80),
+    port_key(0x40, "CTRL", KEYCODE_LCONTROL),
+    port_key(0x20, "A", KEYCODE_A, 'a', 'A'),
+    port_key(0x10, "S", KEYCODE_S, 's', 'S'),
+    port_key(0x08, "D", KEYCODE_D, 'd', 'D'),
+    port_key(0x04, "F", KEYCODE_F, 'f', 'F'),
+    port_key(0x02, "G", KEYCODE_G, 'g', 'G'),
+    port_key(0x01, "H", KEYCODE_H, 'h', 'H'),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x80),
+    port_key(0x40, "TAB", KEYCODE_TAB, '\t'),
+    port_key(0x20, "Q", KEYCODE_Q, 'q', 'Q'),
+    port_key(0x10, "W", KEYCODE_W, 'w', 'W'),
+    port_key(0x08, "E", KEYCODE_E, 'e', 'E'),
+    port_key(0x04, "R", KEYCODE_R, 'r', 'R'),
+    port_key(0x02, "T", KEYCODE_T, 't', 'T'),
+    port_key(0x01, "Y", KEYCODE_Y, 'y', 'Y'),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x80),
+    port_key(0x40, "ESC", KEYCODE_ESC, 27),
+    port_key(0x20, "1 !", KEYCODE_1, '1', '!'),
+    port_key(0x10, "2 @", KEYCODE_2, '2', '@'),
+    port_key(0x08, "3 #", KEYCODE_3, '3', '#'),
+    port_key(0x04, "4 $", KEYCODE_4, '4', '$'),
+    port_key(0x02, "5 %", KEYCODE_5, '5', '%'),
+    port_key(0x01, "6 ^", KEYCODE_6, '6', '^'),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x80),
+    port_key(0x40, "BS", KEYCODE_BACKSPACE, 8),
+    port_key(0x20, "= +", KEYCODE_EQUALS, '=', '+'),
+    port_key(0x10, "- _", KEYCODE_MINUS, '-', '_'),
+    port_key(0x08, "0 )", KEYCODE_0, '0', ')'),
+    port_key(0x04, "9 (", KEYCODE_9, '9', '('),
+    port_key(0x02, "8 *", KEYCODE_8, '8', '*'),
+    port_key(0x01, "7 &", KEYCODE_7, '7', '&'),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x80),
+    port_key(0x40, "GRAPH", KEYCODE_LALT),
+    port_unused(0x30),
+    port_key(0x08, "P", KEYCODE_P, 'p', 'P'),
+    port_key(0x04, "O", KEYCODE_O, 'o', 'O'),
+    port_key(0x02, "I", KEYCODE_I, 'i', 'I'),
+    port_key(0x01, "U", KEYCODE_U, 'u', 'U'),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x80),
+    port_key(0x40, "RETURN", KEYCODE_ENTER, '\n'),
+    port_unused(0x20),
+    port_key(0x10, "' \"", KEYCODE_QUOTE, '\'', '"'),
+    port_key(0x08, "; :", KEYCODE_COLON, ';', ':'),
+    port_key(0x04, "L", KEYCODE_L, 'l', 'L'),
+    port_key(0x02, "K", KEYCODE_K, 'k', 'K'),
+    port_key(0x01, "J", KEYCODE_J, 'j', 'J'),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0xC0),
+    port_key(0x20, "` ~", KEYCODE_TILDE, '`', '~'),
+    port_key(0x10, "SPACE", KEYCODE_SPACE, ' '),
+    port_key(0x08, "/ ?", KEYCODE_SLASH, '/', '?'),
+    port_key(0x04, ". >", KEYCODE_STOP, '.', '>'),
+    port_key(0x02, ", <", KEYCODE_COMMA, ',', '<'),
+    port_key(0x01, "M", KEYCODE_M, 'm', 'M'),
+};
+
+constexpr PortDefinitionEntry laser_extended_rows[] = {
+    port_start(ACTIVE_LOW),
+    port_unused(0xC3),
+    port_key(0x20, "F1", KEYCODE_F1),
+    port_key(0x10, "F2", KEYCODE_F2),
+    port_key(0x08, "F3", KEYCODE_F3),
+    port_key(0x04, "F4", KEYCODE_F4),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x80),
+    port_key(0x40, "F10", KEYCODE_F10),
+    port_key(0x20, "F9", KEYCODE_F9),
+    port_key(0x10, "F8", KEYCODE_F8),
+    port_key(0x08, "F7", KEYCODE_F7),
+    port_key(0x04, "F6", KEYCODE_F6),
+    port_key(0x02, "F5", KEYCODE_F5),
+    port_unused(0x01),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x80),
+    port_key(0x40, "CAPS", KEYCODE_CAPSLOCK),
+    port_key(0x20, "DLINE", KEYCODE_PGUP),
+    port_key(0x10, "HOME", KEYCODE_HOME),
+    port_key(0x08, "UP", KEYCODE_UP),
+    port_key(0x04, "LEFT", KEYCODE_LEFT),
+    port_key(0x02, "RIGHT", KEYCODE_RIGHT),
+    port_key(0x01, "DOWN", KEYCODE_DOWN),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0xC0),
+    port_key(0x20, "\\ |", KEYCODE_BACKSLASH, '\\', '|'),
+    port_key(0x10, "] }", KEYCODE_CLOSEBRACE, ']', '}'),
+    port_key(0x08, "[ {", KEYCODE_OPENBRACE, '[', '{'),
+    port_key(0x04, "\xE6", KEYCODE_ASTERISK),
+    port_key(0x02, "DEL", KEYCODE_DEL),
+    port_key(0x01, "INS", KEYCODE_INSERT),
+};
+
+/// No TAB, ESC, BS or GRAPH, no extended rows, and three tape keys that nothing reads.
+constexpr PortDefinitionEntry laser350_only[] = {
+    port_start(ACTIVE_LOW), port_unused(0xFF),
+    port_start(ACTIVE_LOW), port_unused(0xFF),
+    port_start(ACTIVE_LOW), port_unused(0xFF),
+    port_start(ACTIVE_LOW), port_unused(0xFF),
+
+    port_start(ACTIVE_LOW),
+    port_key(0x80, "Tape start", KEYCODE_SLASH_PAD),
+    port_key(0x40, "Tape stop", KEYCODE_ASTERISK),
+    port_key(0x20, "Tape rewind", KEYCODE_MINUS_PAD),
+    port_unused(0x1F),
+};
+// clang-format on
+
+constexpr auto laser350_tab = replace_in_port(laser_rows_0_to_7, 2, port_unused(0x40));
+constexpr auto laser350_esc = replace_in_port(laser350_tab, 3, port_unused(0x40));
+constexpr auto laser350_bs = replace_in_port(laser350_esc, 4, port_unused(0x40));
+constexpr auto laser350_rows = replace_in_port(laser350_bs, 5, port_unused(0x40));
+constexpr auto input_ports_laser350 = join(laser350_rows, laser350_only);
+constexpr auto input_ports_laser500 = join(laser_rows_0_to_7, laser_extended_rows);
+
+constexpr RomModule rom_laser350[] = {
+    rom_region(REGION_CPU1, 0x40000), rom_file("laserv3.rom", 0x0000, 0x8000, crc(0x9BED01F7)),
+    rom_region(REGION_GFX1, 0x800),   rom_file("laser.fnt", 0x0000, 0x0800, crc(0xED6BFB2A)),
+    rom_region(REGION_GFX2, 0x100),
+};
+
 // ---- Firmware.
 
 constexpr RomModule rom_laser110[] = {
@@ -300,8 +531,37 @@ const SystemDriver driver_vz300 = driver_laser310.with({
     .description = "VZ300",
 });
 
+const SystemDriver driver_laser350 = {
+    .source_file = "systems/vtech2",
+    .name = "laser350",
+    .description = "Laser 350",
+    .year = "1984?",
+    .maker = "Video Technology",
+    .machine_constructor = construct_laser350,
+    .input_port_list = input_ports_laser350,
+    .init = init_laser,
+    .rom_list = rom_laser350,
+    .device_config_constructor = laser_device_config,
+    .flags = GAME_COMPUTER,
+};
+
+const SystemDriver driver_laser500 = driver_laser350.with({
+    .parent = &driver_laser350,
+    .name = "laser500",
+    .description = "Laser 500",
+    .machine_constructor = construct_laser500,
+    .input_port_list = input_ports_laser500,
+});
+
+const SystemDriver driver_laser700 = driver_laser500.with({
+    .name = "laser700",
+    .description = "Laser 700",
+    .machine_constructor = construct_laser700,
+});
+
 constexpr const SystemDriver* records[] = {&driver_laser110, &driver_laser200, &driver_laser210, &driver_laser310,
-                                           &driver_vz200,    &driver_vz300,    &driver_fellow,   &driver_tx8000};
+                                           &driver_vz200,    &driver_vz300,    &driver_fellow,   &driver_tx8000,
+                                           &driver_laser350, &driver_laser500, &driver_laser700};
 
 } // namespace
 } // namespace vtech1

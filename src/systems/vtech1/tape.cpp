@@ -35,7 +35,36 @@ bool vtech1_fill_wave(WaveWriter& wave, std::span<const u8> file) {
     return true;
 }
 
+constexpr int LASER2_RATE = 10'800, LASER2_SAMPLES_PER_BIT = 18;
+constexpr s64 LASER2_HEADER = 10'800, LASER2_TRAILER = 10'800;
+constexpr s16 LASER2_HIGH = 20'000, LASER2_LOW = -20'000;
+
+/// The same at three times the rate and lower levels; the silence at the start is 8000 samples all the same.
+bool vtech2_fill_wave(WaveWriter& wave, std::span<const u8> file) {
+    const s64 length = 8 * LASER2_SAMPLES_PER_BIT * s64(file.size()) + LASER2_HEADER + LASER2_TRAILER;
+    if (length > MAX_SYNTHESISED_SAMPLES) return false;
+    wave.silence(8'000);
+    bool null_byte = false;
+    for (const u8 value : file) {
+        for (int position = 7; position >= 0; --position) {
+            wave.level(LASER2_HIGH, 3).level(LASER2_LOW, 3);
+            if (value >> position & 1)
+                wave.level(LASER2_HIGH, 3).level(LASER2_LOW, 3).level(LASER2_HIGH, 3).level(LASER2_LOW, 3);
+            else
+                wave.level(LASER2_HIGH, 6).level(LASER2_LOW, 6);
+        }
+        if (!null_byte && value == 0) {
+            wave.level(LASER2_LOW, 2 * LASER2_SAMPLES_PER_BIT);
+            null_byte = true;
+        }
+    }
+    wave.silence(length - wave.position());
+    return true;
+}
+
 } // namespace
+
+constinit const CassetteFormat vtech2_cas_format = cassette_legacy_format<LASER2_RATE, vtech2_fill_wave>("cas");
 
 constinit const CassetteFormat vtech1_cas_format = cassette_legacy_format<SAMPLE_RATE, vtech1_fill_wave>("cas");
 

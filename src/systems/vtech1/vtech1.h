@@ -1,4 +1,4 @@
-// The parts of the Laser 110, 210 and 310 that their files share.
+// The parts of the Lasers, the 110/210/310 and the 350/500/700, that their files share.
 #pragma once
 
 #include "core/machine.h"
@@ -43,10 +43,33 @@ void vtech1_fdc_power_on();
 void vtech1_fdc_clear_buffer();
 bool device_load_vtech1_floppy(ImageSlot& image, FileHandle& file);
 
+u8 laser_fdc_r(Offset offset);
+void laser_fdc_w(Offset offset, u8 data);
+void laser_fdc_power_on();
+bool device_load_laser_floppy(ImageSlot& image, FileHandle& file);
+
+// The Laser 350/500/700.
+void machine_init_laser350();
+void machine_init_laser500();
+void machine_init_laser700();
+void init_laser();
+void laser_bank_select_w(Offset offset, u8 data);
+void laser_bg_mode_w(Offset offset, u8 data);
+void laser_two_color_w(Offset offset, u8 data);
+void laser_interrupt();
+bool video_start_laser();
+void palette_init_laser(std::span<u16> color_table, std::span<const u8> color_prom);
+void video_update_laser(Bitmap& bitmap, const Rect& clip);
+bool device_load_laser_cart(ImageSlot& image, std::span<const u8> file);
+void device_unload_laser_cart(ImageSlot& image);
+/// A note on the screen for 30 frames.
+[[gnu::format(printf, 1, 2)]] void laser_frame_note(const char* format, ...);
+
 /// The "vz" snapshots: a BASIC program or machine code, with its load address.
 bool snapshot_load_vtech1(ImageSlot& image, std::span<const u8> file);
 
-/// The "cas" tapes, which hold the bytes of a recording.
+/// The "cas" tapes, which hold the bytes of a recording, of each family.
 extern const CassetteFormat vtech1_cas_format;
+extern const CassetteFormat vtech2_cas_format;
 
 } // namespace vtech1
