@@ -15,7 +15,7 @@ extern const Family gameboy_family, genesis_family, saturn_family, sms_family, n
     pc_family, a2600_family, intv_family, jaguar_family, a7800_family, c64_family, vectrex_family, studio2_family,
     adam_family, jupiter_family, aquarius_family, galaxy_family, vc4000_family, nascom1_family, tutor_family,
     pdp1_family, apexc_family, arcadia_family, uk101_family, sord_family, channelf_family, tm990189_family,
-    microtan_family, astrocde_family, mtx_family, atom_family;
+    microtan_family, astrocde_family, mtx_family, atom_family, bbc_family;
 extern const Family odyssey2_family, advision_family, comquest_family;
 extern const Family apple2_family, apple1_family, mac_family, amiga_family;
 extern const Family vic20_family, pet_family, c16_family;
@@ -80,6 +80,7 @@ constexpr const Family* families[] = {
     &uk101_family,
     &microtan_family,
     &atom_family,
+    &bbc_family,
     &lviv_family,
     &mtx_family,
     &einstein_family,
