@@ -11,9 +11,11 @@
 #include <sys/resource.h>
 
 /// `prepare` writes what files the run needs into the working directory, and returns the command line, the system's
-/// name first. Counting begins after `warm_up` frames. `presses` are held as in the run's script.
+/// name first, unless `system` is a record that no command line can name. Counting begins after `warm_up` frames.
+/// `presses` are held as in the run's script.
 inline Benchmark whole_program(std::string name, double budget, std::function<std::vector<std::string>()> prepare,
-                               int warm_up = 30, std::vector<KeyPress> presses = {}) {
+                               int warm_up = 30, std::vector<KeyPress> presses = {},
+                               const SystemDriver* system = nullptr) {
     const auto run = [=]() -> u64 {
         constexpr int FRAMES = 120;
         const ScratchFolder folder;
@@ -25,8 +27,9 @@ inline Benchmark whole_program(std::string name, double budget, std::function<st
             if (frame == warm_up) start_counting();
             if (frame == last_frame) stop_counting();
         };
-        if (run_program({.arguments = arguments, .frames = last_frame, .presses = presses, .on_frame = count}).frames !=
-            last_frame)
+        if (run_program(
+                {.arguments = arguments, .system = system, .frames = last_frame, .presses = presses, .on_frame = count})
+                .frames != last_frame)
             return 0;
 
         rusage usage{};
