@@ -9,6 +9,8 @@
 #include <span>
 
 class Bitmap;
+struct FileHandle;
+struct ImageSlot;
 struct Rect;
 
 namespace amiga {
@@ -120,9 +122,26 @@ void amiga_custom_w(Offset offset, u16 data, u16 mem_mask);
 void amiga_request(u16 bits);
 void amiga_vblank_irq();
 void machine_init_amiga();
+void machine_stop_amiga();
+/// The disk's index pulse on CIA-B's flag input.
+void amiga_cia_b_flag();
 
 // blitter.cpp: a blit is done whole when its time has passed.
 void amiga_blitter_start();
+
+// floppy.cpp: four drives of "adf" disks.
+void device_init_amiga_fdc(ImageSlot& image);
+bool device_load_amiga_fdc(ImageSlot& image, FileHandle& file);
+void device_unload_amiga_fdc(ImageSlot& image);
+/// Puts each drive's written track back into its disk.
+void amiga_floppy_flush();
+/// CIA-B's port B: the motor, the selection of each drive, the side, the direction and the step.
+void amiga_drive_control_w(u8 value);
+/// Bits 5-2 of CIA-A's port A: ready, track 0, write protect and disk change, each low when true.
+u8 amiga_drive_status_r();
+u16 amiga_dskbytr_r();
+/// DSKLEN was written with DMA on twice running.
+void amiga_disk_dma_start();
 
 // video.cpp: the copper, the playfields and the sprites.
 void palette_init_amiga(std::span<u16> color_table, std::span<const u8> color_prom);

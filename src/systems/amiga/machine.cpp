@@ -59,7 +59,7 @@ u16 controller(bool joystick, int directions, int x_port, int y_port) {
 
 // ---- The CIAs.
 
-u8 cia_a_port_a_r(int) { return u8(readinputport(BUTTON_PORT) & 0xC0) | 0x3C; }
+u8 cia_a_port_a_r(int) { return u8(readinputport(BUTTON_PORT) & 0xC0) | amiga_drive_status_r(); }
 void cia_a_port_a_w(int, u8 levels) { set_led_status(0, !(levels & 0x02)); }
 u8 cia_a_port_b_r(int) {
     logerror("Program read from the parallel port\n");
@@ -67,6 +67,7 @@ u8 cia_a_port_b_r(int) {
 }
 void cia_a_port_b_w(int, u8) { logerror("Program wrote to the parallel port\n"); }
 u8 cia_b_port_r(int) { return 0; }
+void cia_b_port_b_w(int, u8 levels) { amiga_drive_control_w(levels); }
 
 void cia_a_interrupt(bool on) {
     if (on) amiga_request(PORTS);
@@ -93,6 +94,7 @@ u16 amiga_custom_r(Offset offset, u16) {
         return controller(readinputport(BUTTON_PORT) & 0x20, readinputport(STICK_PORT) >> 4, MOUSE0_X, MOUSE0_Y);
     case 0x00C: return controller(readinputport(BUTTON_PORT) & 0x10, readinputport(STICK_PORT), MOUSE1_X, MOUSE1_Y);
     case 0x010: return r.at(0x09E);
+    case 0x01A: return amiga_dskbytr_r();
     case 0x016: {
         const u16 buttons = readinputport(BUTTON_PORT);
         r.potgor = u16((r.at(0x034) & 0xAA00) | (buttons & 1) << 10 | (buttons & 2) << 13);
@@ -112,7 +114,6 @@ void amiga_custom_w(Offset offset, u16 data, u16) {
     switch (at) {
     case 0x020:
     case 0x022:
-    case 0x024:
     case 0x034:
     case 0x040:
     case 0x042:
@@ -127,6 +128,10 @@ void amiga_custom_w(Offset offset, u16 data, u16) {
     case BPL1MOD:
     case BPL2MOD: r.at(at) = data; break;
     case COPCON: r.at(at) = data & 2; break;
+    case 0x024:
+        if (data & r.at(at) & 0x8000) amiga_disk_dma_start();
+        r.at(at) = data;
+        break;
     case 0x058:
         r.at(at) = data;
         amiga_blitter_start();
@@ -244,6 +249,13 @@ void amiga_vblank_irq() {
     amiga_request(VERTB);
 }
 
+void amiga_cia_b_flag() {
+    cia6526_set_input_flag(CIA_B, false);
+    cia6526_set_input_flag(CIA_B, true);
+}
+
+void machine_stop_amiga() { amiga_floppy_flush(); }
+
 void machine_init_amiga() {
     amiga_state.chip = memory_region(REGION_CPU1);
     machine.scanline_timer = timer_alloc(scanline_tick);
@@ -260,13 +272,18 @@ void machine_init_amiga() {
     cia6526_config(CIA_B, {
                               .port_a_read = cia_b_port_r,
                               .port_b_read = cia_b_port_r,
+                              .port_b_write = cia_b_port_b_w,
                               .interrupt = cia_b_interrupt,
                               .clock_divider = E_CLOCK_DIVIDER,
                               .tod_counted = true,
                           });
     cia6526_reset();
+    cia6526_set_input_flag(CIA_B, true); // the index line idles high
     cia6526_write(CIA_A, 2, 0x03);
     cia6526_write(CIA_B, 2, 0xFF);
+    // The drives' lines are made outputs at their inactive level, as the pull-ups held them: no drive selected, every
+    // motor off.
+    cia6526_write(CIA_B, 1, 0xFF);
     cia6526_write(CIA_B, 3, 0xFF);
     CustomRegisters& r = custom();
     r.at(DDFSTRT) = 0x18;

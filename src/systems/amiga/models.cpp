@@ -1,6 +1,8 @@
 // The Amiga 500 and the CDTV: a 68000 with 512 KB of chip RAM, the custom chips' copper, playfields and sprites, two
-// CIAs, and the system ROM at 0xF80000. The CDTV is the same machine with its own ROM; its CD drive is not there.
+// CIAs, four floppy drives, and the system ROM at 0xF80000. The CDTV is the same machine with its own ROM; its CD drive
+// is not there.
 #include "cpu/m68000/m68000.h"
+#include "media/device.h"
 #include "systems/amiga/amiga.h"
 #include "systems/families.h"
 
@@ -20,12 +22,26 @@ void construct_amiga(MachineDescription& machine) {
     machine.frame_rate = FRAME_RATE;
     machine.vblank_duration_us = 2500;
     machine.machine_init = machine_init_amiga;
+    machine.machine_stop = machine_stop_amiga;
     machine.set_screen(SCREEN_WIDTH, SCREEN_HEIGHT, {VISIBLE_LEFT, SCREEN_WIDTH - 1, VISIBLE_TOP, SCREEN_HEIGHT - 1});
     machine.palette_size = 4096;
     machine.color_table_len = 4096;
     machine.palette_init = palette_init_amiga;
     machine.video_start = video_start_amiga;
     machine.video_update = video_update_amiga;
+}
+
+// Disks are opened for writing where the file allows it, and a written track goes back into its file.
+void device_config_amiga(DeviceConfigBlock& config) {
+    config.add({
+        .type = DEVICE_FLOPPY,
+        .count = 4,
+        .extensions = "adf",
+        .open_mode = IMAGE_RW_OR_READ,
+        .init = device_init_amiga_fdc,
+        .load_file = device_load_amiga_fdc,
+        .unload = device_unload_amiga_fdc,
+    });
 }
 
 constexpr RomModule amiga_roms[] = {
@@ -47,6 +63,7 @@ const SystemDriver driver_amiga = {
     .machine_constructor = construct_amiga,
     .input_port_list = amiga_ports,
     .rom_list = amiga_roms,
+    .device_config_constructor = device_config_amiga,
     .flags = GAME_COMPUTER | GAME_NOT_WORKING,
 };
 

@@ -1,7 +1,7 @@
 /* An Amiga program in the system ROM. It draws two bitplanes through a copper list that points them and a sprite at
    the top of every frame and turns the background blue at line 128, counts the frames, the CIA-A timer's underflows
    and both time-of-day counters, and keeps the processor busy in between. The job byte at 0xFFF000 chooses the dual
-   playfield, and the job byte's bit 1 the blits. What it finds goes to 0x200. */
+   playfield, the job byte's bit 1 the blits, and its higher bits a disk job (disk.c). What it finds goes to 0x200. */
 typedef unsigned char u8;
 typedef unsigned short u16;
 typedef unsigned int u32;
@@ -39,6 +39,8 @@ struct Results {
 /* The latch: one underflow every 7159 E-clock ticks, 100 a second at 715,909 ticks a second. */
 #define TIMER_LATCH 7158
 
+void disk_init(void);
+void disk_job(u32 frames);
 void ports_interrupt(void);
 void vertb_interrupt(void);
 void exter_interrupt(void);
@@ -166,6 +168,7 @@ int main(void) {
     VECTORS[27] = vertb_interrupt;
     VECTORS[30] = exter_interrupt;
     fill();
+    disk_init();
 
     const int dual = JOB & DUAL_PLAYFIELD;
     int at = 0;
@@ -221,5 +224,6 @@ int main(void) {
         RESULTS->cia_a_tod = tod(&CIA_A(TODLO));
         RESULTS->cia_b_tod = tod(&CIA_B(TODLO));
         RESULTS->busy++;
+        disk_job(RESULTS->frames);
     }
 }

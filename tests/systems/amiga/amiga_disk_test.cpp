@@ -1,0 +1,312 @@
+// The Amiga's floppy drives, judged by an MFM decoder of our own written from the published track format: the
+// firmware reads a track by disk DMA from its sync word and writes a sector back, and the disk file shows it.
+#include "core/scheduler.h"
+#include "media/image.h"
+#include "support/guests.h"
+#include "support/run_program.h"
+#include "support/scratch.h"
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+
+namespace {
+
+using Bytes = std::vector<u8>;
+using testing::HasSubstr;
+
+constexpr u32 TRACK_DATA = 11 * 512, DISK_BYTES = 160 * TRACK_DATA, REVOLUTION = 11 * 1088;
+constexpr Offset DISK_RESULTS = 0x300, BUFFER = 0x40000;
+
+// ---- The format: per sector two words of 0x00 and two sync words 0x4489, then each long split into its odd bits and
+// its even bits, both in the data places of MFM: the info long, 16 bytes of label, the header and data checksums,
+// and 512 data bytes. A checksum is the XOR of the coded longs, kept to the data places.
+
+u32 be32(std::span<const u8> bytes, std::size_t at) {
+    return u32(bytes[at]) << 24 | u32(bytes[at + 1]) << 16 | u32(bytes[at + 2]) << 8 | bytes[at + 3];
+}
+
+u32 decode_long(std::span<const u8> bytes, std::size_t odd, std::size_t even) {
+    return (be32(bytes, odd) & 0x55555555) << 1 | (be32(bytes, even) & 0x55555555);
+}
+
+u32 checksum(std::span<const u8> bytes, std::size_t from, std::size_t to) {
+    u32 sum = 0;
+    for (std::size_t at = from; at < to; at += 4) sum ^= be32(bytes, at);
+    return sum & 0x55555555;
+}
+
+struct Sector {
+    u32 info = 0;
+    Bytes data;
+};
+
+/// The sectors whose checksums hold, by number, from a stream that may begin anywhere.
+std::map<int, Sector> decode_track(std::span<const u8> stream) {
+    std::map<int, Sector> sectors;
+    const auto sync = [&](std::size_t at) { return stream[at] == 0x44 && stream[at + 1] == 0x89; };
+    for (std::size_t at = 0; at + 2 + 1080 <= stream.size(); ++at) {
+        if (!sync(at) || sync(at + 2)) continue;
+        const std::size_t info = at + 2, header_sum = info + 40, data_sum = info + 48, data = info + 56;
+        if (decode_long(stream, header_sum, header_sum + 4) != checksum(stream, info, header_sum)) continue;
+        if (decode_long(stream, data_sum, data_sum + 4) != checksum(stream, data, data + 1024)) continue;
+        Sector sector{decode_long(stream, info, info + 4), {}};
+        for (std::size_t n = 0; n < 512; n += 4) {
+            const u32 value = decode_long(stream, data + n, data + 512 + n);
+            for (int i = 0; i < 4; ++i) sector.data.push_back(u8(value >> (24 - 8 * i)));
+        }
+        sectors.emplace(int(sector.info >> 8 & 0xFF), sector);
+    }
+    return sectors;
+}
+
+// ---- Disks and the firmware's job.
+
+Bytes sample_disk(u8 salt = 0) {
+    Bytes disk(DISK_BYTES);
+    for (std::size_t i = 0; i < disk.size(); ++i) disk[i] = u8(i * 13 + i / 512 * 7 + (i >> 16) + salt);
+    return disk;
+}
+
+Bytes part(const Bytes& bytes, std::size_t at, std::size_t length) {
+    return {bytes.begin() + long(at), bytes.begin() + long(at + length)};
+}
+
+Bytes sector_of(const Bytes& disk, int track, int sector) { return part(disk, track * TRACK_DATA + sector * 512, 512); }
+
+/// What the firmware writes: byte i is 0xA5 XOR (i times 7).
+Bytes new_data() {
+    Bytes data(512);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = u8(0xA5 ^ u8(i * 7));
+    return data;
+}
+
+Bytes with_new_sector(Bytes disk, int track, int sector) {
+    std::ranges::copy(new_data(), disk.begin() + track * TRACK_DATA + sector * 512);
+    return disk;
+}
+
+enum Job : u8 { READ = 4, WRITE = 8, READ_AGAIN = 16, MOTOR_OFF = 32 };
+struct DiskJob {
+    u8 flags = READ;
+    int cylinder = 0, head = 0, sector = 0;
+    u16 words = REVOLUTION / 2;
+    int start_frame = 5;
+    int again_frame = 0, again_cylinder = 0, again_head = 0;
+};
+
+bool install(const DiskJob& job) {
+    Bytes rom = read_guest("amiga_firmware");
+    if (rom.size() != 0x80000) return false;
+    const Bytes bytes = {
+        job.flags,     u8(job.cylinder),    u8(job.head),        u8(job.sector),         u8(job.words >> 8),
+        u8(job.words), u8(job.start_frame), u8(job.again_frame), u8(job.again_cylinder), u8(job.again_head)};
+    std::ranges::copy(bytes, rom.begin() + 0x7F000);
+    write_file("bios/amiga/kick13.rom", rom);
+    return true;
+}
+
+struct DiskRun {
+    int exit_code = 0;
+    u8 status_first = 0, status_second = 0, status_at_cylinder = 0;
+    u16 dskbytr = 0;
+    u32 reads = 0, writes = 0;
+    Bytes buffer;
+    std::string output;
+};
+
+DiskRun run(std::vector<std::string> disks, int frames, u32 buffer_length = REVOLUTION,
+            std::function<void(int)> on_frame = {}) {
+    std::vector<std::string> arguments = {"amiga"};
+    for (std::size_t n = 0; n < disks.size(); ++n) arguments.insert(arguments.end(), {"-flop", disks[n]});
+    const RunResult result = run_program({.arguments = arguments,
+                                          .frames = frames,
+                                          .peeks = {{0, DISK_RESULTS, 16}, {0, BUFFER, buffer_length}},
+                                          .on_frame = std::move(on_frame),
+                                          .capture_output = true});
+    DiskRun disk{.exit_code = result.exit_code, .output = result.output + result.errors};
+    if (result.memory.size() < 2 || result.memory[0].size() < 16) return disk;
+    const Bytes& m = result.memory[0];
+    disk.status_first = m[0];
+    disk.status_second = m[1];
+    disk.dskbytr = u16(m[2] << 8 | m[3]);
+    disk.reads = be32(m, 4);
+    disk.writes = be32(m, 8);
+    disk.status_at_cylinder = m[12];
+    disk.buffer = result.memory[1];
+    return disk;
+}
+
+// CIA-A's port A: the drive's lines, low when true.
+constexpr u8 CHANGE = 0x04, PROTECT = 0x08, TRACK0 = 0x10, READY = 0x20;
+
+class AmigaDisk : public testing::Test {
+protected:
+    ScratchFolder folder;
+};
+
+TEST_F(AmigaDisk, ATrackReadByDmaFromItsSyncDecodesToItsElevenSectors) {
+    // Cylinder 2 with the lower head is track 5; 0x1900 words are more than a revolution, so the transfer wraps.
+    const u16 words = 0x1900;
+    if (!install({.flags = READ, .cylinder = 2, .head = 1, .words = words})) GTEST_SKIP();
+    const Bytes disk = sample_disk();
+    write_file("disk.adf", disk);
+    const DiskRun result = run({"./disk.adf"}, 60, 2 * words);
+    ASSERT_EQ(result.exit_code, 0);
+    ASSERT_EQ(result.reads, 1u);
+    // A new selection is not ready at the first look, then is.
+    EXPECT_TRUE(result.status_first & READY);
+    EXPECT_FALSE(result.status_second & READY);
+    // Away from cylinder 0, writable, with a disk in.
+    EXPECT_EQ(result.status_at_cylinder & (TRACK0 | PROTECT | CHANGE), TRACK0 | PROTECT | CHANGE);
+    EXPECT_EQ(result.dskbytr & 0x6000, 0); // DMA is off again
+    const std::map<int, Sector> sectors = decode_track(std::span(result.buffer).first(REVOLUTION));
+    ASSERT_EQ(sectors.size(), 11u);
+    for (const auto& [number, sector] : sectors) {
+        EXPECT_EQ(sector.info, 0xFF050000u | u32(number) << 8 | u32(11 - number)) << number;
+        EXPECT_EQ(sector.data, sector_of(disk, 5, number)) << number;
+    }
+    // After one revolution the stream comes round again.
+    EXPECT_TRUE(std::equal(result.buffer.begin() + REVOLUTION, result.buffer.end(), result.buffer.begin()));
+    EXPECT_EQ(read_file("disk.adf"), disk);
+}
+
+TEST_F(AmigaDisk, ASectorWrittenByDmaLandsAtItsPlaceInTheFileAndNothingElseChanges) {
+    for (const auto& [cylinder, head, sector] : {std::tuple{10, 0, 7}, std::tuple{0, 1, 0}, std::tuple{79, 1, 10}}) {
+        SCOPED_TRACE(testing::Message() << cylinder << "/" << head << "/" << sector);
+        if (!install({.flags = READ | WRITE, .cylinder = cylinder, .head = head, .sector = sector})) GTEST_SKIP();
+        const Bytes disk = sample_disk(u8(cylinder));
+        write_file("disk.adf", disk);
+        const DiskRun result = run({"./disk.adf"}, 70);
+        ASSERT_EQ(result.writes, 1u);
+        EXPECT_EQ(read_file("disk.adf"), with_new_sector(disk, 2 * cylinder + head, sector));
+    }
+}
+
+TEST_F(AmigaDisk, WhatWasWrittenSurvivesEachWayOfEndingOrChanging) {
+    const int track = 2 * 3 + 1, sector = 4;
+    if (!install({.flags = READ | WRITE, .cylinder = 3, .head = 1, .sector = sector})) GTEST_SKIP();
+    const Bytes disk = sample_disk(), other = sample_disk(99), expected = with_new_sector(disk, track, sector);
+    struct Ending {
+        const char* name;
+        std::function<void()> event;
+        bool written_at_once = true; ///< in the file two frames later, with the run going on
+    };
+    const Ending endings[] = {
+        {"the run ends with the motor on", [] {}, false},
+        {"the disk is taken out", [] { image_unload(floppy_slot(0)); }},
+        {"another disk goes in", [] { EXPECT_TRUE(image_load(floppy_slot(0), "./other.adf")); }},
+        {"the machine is reset", [] { machine_reset(); }},
+        {"the program is told to end", [] { std::raise(SIGTERM); }, false},
+    };
+    for (const auto& [name, event, written_at_once] : endings) {
+        SCOPED_TRACE(name);
+        write_file("disk.adf", disk);
+        write_file("other.adf", other);
+        Bytes seen;
+        const DiskRun result = run({"./disk.adf"}, 80, REVOLUTION, [&, &event = event](int frame) {
+            if (frame == 60) event();
+            if (frame == 62) seen = read_file("disk.adf");
+        });
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(read_file("disk.adf"), expected);
+        if (written_at_once) {
+            EXPECT_EQ(seen, expected);
+        }
+        EXPECT_EQ(read_file("other.adf"), other);
+    }
+}
+
+TEST_F(AmigaDisk, AStoppedMotorPutsTheTrackBackAtOnce) {
+    if (!install({.flags = READ | WRITE | MOTOR_OFF, .cylinder = 1, .head = 1, .sector = 2})) GTEST_SKIP();
+    const Bytes disk = sample_disk();
+    write_file("disk.adf", disk);
+    Bytes seen;
+    run({"./disk.adf"}, 70, REVOLUTION, [&](int frame) {
+        if (frame == 65) seen = read_file("disk.adf");
+    });
+    EXPECT_EQ(seen, with_new_sector(disk, 3, 2));
+}
+
+TEST_F(AmigaDisk, ANewDiskIsReadAfreshAndATakenOutOneIsNotReadAtAll) {
+    const DiskJob job = {
+        .flags = READ | READ_AGAIN, .cylinder = 4, .head = 1, .again_frame = 50, .again_cylinder = 4, .again_head = 1};
+    if (!install(job)) GTEST_SKIP();
+    const Bytes first = sample_disk(), second = sample_disk(200);
+    write_file("first.adf", first);
+    write_file("second.adf", second);
+    const DiskRun changed = run({"./first.adf"}, 100, REVOLUTION, [](int frame) {
+        if (frame == 40) {
+            EXPECT_TRUE(image_load(floppy_slot(0), "./second.adf"));
+        }
+    });
+    ASSERT_EQ(changed.reads, 2u);
+    const std::map<int, Sector> sectors = decode_track(changed.buffer);
+    ASSERT_EQ(sectors.size(), 11u);
+    for (const auto& [number, sector] : sectors) EXPECT_EQ(sector.data, sector_of(second, 9, number)) << number;
+
+    // Once the disk is out, DMA finds none: the second read never ends, and the first one's data stay.
+    const DiskRun emptied = run({"./first.adf"}, 100, REVOLUTION, [](int frame) {
+        if (frame == 40) image_unload(floppy_slot(0));
+    });
+    EXPECT_EQ(emptied.reads, 1u);
+    for (const auto& [number, sector] : decode_track(emptied.buffer))
+        EXPECT_EQ(sector.data, sector_of(first, 9, number)) << number;
+    EXPECT_EQ(read_file("first.adf"), first);
+}
+
+TEST_F(AmigaDisk, BytesBeyondTheEndOfAFileThatShrankReadAsZeros) {
+    // Track 0 is read first; the file is then cut inside sector 3 of track 7, which is read next.
+    const DiskJob job = {.flags = READ | READ_AGAIN, .again_frame = 50, .again_cylinder = 3, .again_head = 1};
+    if (!install(job)) GTEST_SKIP();
+    const Bytes disk = sample_disk();
+    write_file("disk.adf", disk);
+    const std::size_t cut = 7 * TRACK_DATA + 3 * 512 + 100;
+    const DiskRun result = run({"./disk.adf"}, 100, REVOLUTION, [&](int frame) {
+        if (frame == 40) std::filesystem::resize_file("disk.adf", cut);
+    });
+    ASSERT_EQ(result.reads, 2u);
+    const std::map<int, Sector> sectors = decode_track(result.buffer);
+    ASSERT_EQ(sectors.size(), 11u);
+    for (const auto& [number, sector] : sectors) {
+        Bytes expected(512, 0);
+        if (number < 3) expected = sector_of(disk, 7, number);
+        if (number == 3) std::copy_n(disk.begin() + long(cut) - 100, 100, expected.begin());
+        EXPECT_EQ(sector.info >> 16, 0xFF07u);
+        EXPECT_EQ(sector.data, expected) << number;
+    }
+}
+
+TEST_F(AmigaDisk, DamagedImagesAreRefusedAndLeftAlone) {
+    if (!install({})) GTEST_SKIP();
+    const Bytes disk = sample_disk();
+    const std::pair<const char*, Bytes> files[] = {
+        {"cut.adf", part(disk, 0, DISK_BYTES - 1)},
+        {"long.adf",
+         [&] {
+             Bytes longer = disk;
+             longer.push_back(0);
+             return longer;
+         }()},
+        {"empty.adf", {}},
+        // Twice the size: a high-density disk, which this drive cannot read.
+        {"high.adf",
+         [&] {
+             Bytes twice = disk;
+             twice.insert(twice.end(), disk.begin(), disk.end());
+             return twice;
+         }()},
+    };
+    for (const auto& [name, contents] : files) {
+        SCOPED_TRACE(name);
+        write_file(name, contents);
+        const DiskRun result = run({std::string("./") + name}, 10);
+        EXPECT_NE(result.exit_code, 0);
+        EXPECT_THAT(result.output, HasSubstr(contents.empty() ? "empty" : "901,120 bytes"));
+        EXPECT_EQ(read_file(name), contents);
+    }
+}
+
+} // namespace
