@@ -481,3 +481,4 @@ template <int options> DeviceDescriptor sony_floppy_specify() {
 }
 
 template DeviceDescriptor sony_floppy_specify<SONY_400K | SONY_800K>();
+template DeviceDescriptor sony_floppy_specify<SONY_400K | SONY_OUTSIDE_SPEED>();

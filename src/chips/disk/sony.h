@@ -31,3 +31,4 @@ void sony_flush();
 /// Two drives taking "dsk" and "img" files, with the options above.
 template <int options> DeviceDescriptor sony_floppy_specify();
 extern template DeviceDescriptor sony_floppy_specify<SONY_400K | SONY_800K>();
+extern template DeviceDescriptor sony_floppy_specify<SONY_400K | SONY_OUTSIDE_SPEED>();
