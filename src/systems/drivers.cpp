@@ -17,7 +17,7 @@ extern const Family gameboy_family, genesis_family, saturn_family, sms_family, n
     pdp1_family, apexc_family, arcadia_family, uk101_family, sord_family, channelf_family, tm990189_family,
     microtan_family, astrocde_family, mtx_family, atom_family, bbc_family;
 extern const Family odyssey2_family, advision_family, comquest_family;
-extern const Family apple2_family, apple1_family, mac_family, amiga_family;
+extern const Family apple2_family, apple1_family, mac_family, amiga_family, lisa_family;
 extern const Family vic20_family, pet_family, c16_family;
 extern const Family ti990_family;
 extern const Family apf_family, cpschngr_family;
@@ -107,6 +107,7 @@ constexpr const Family* families[] = {
     &apple1_family,
     &mac_family,
     &amiga_family,
+    &lisa_family,
     &vic20_family,
     &advision_family,
     &apf_family,
