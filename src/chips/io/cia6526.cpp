@@ -360,11 +360,20 @@ void cia6526_write(int which, Offset offset, u8 data) {
     case TA_HI:
         cia.a.latch = (cia.a.latch & 0x00FF) | data << 8;
         if (!(cia.cra & START)) load(cia.a);
+        // In one-shot mode the write also loads the counter and starts it, whatever the start bit said.
+        if (cia.cra & ONE_SHOT) {
+            cia.cra |= START | FORCE_LOAD;
+            update_a(cia);
+        }
         break;
     case TB_LO: cia.b.latch = (cia.b.latch & 0xFF00) | data; break;
     case TB_HI:
         cia.b.latch = (cia.b.latch & 0x00FF) | data << 8;
         if (!(cia.crb & START)) load(cia.b);
+        if (cia.crb & ONE_SHOT) {
+            cia.crb |= START | FORCE_LOAD;
+            update_b(cia);
+        }
         break;
     case TOD_TENTHS:
         if (cia.crb & SET_ALARM) {

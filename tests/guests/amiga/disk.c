@@ -136,6 +136,27 @@ static void write_sector(int wanted) {
     }
 }
 
+/* CIA-B's timer A in one-shot mode, started by the write of its high byte alone: its control register as the write
+   leaves it and once the timer has run out. */
+struct OneShot {
+    u8 started, expired;
+    u16 polls;
+};
+#define ONE_SHOT ((volatile struct OneShot*)0x3A0)
+#define CIA_B(n) (*(volatile u8*)(0xBFD000 + (n)*0x100))
+
+void cia_one_shot(void) {
+    (void)CIA_B(13);
+    CIA_B(14) = 0x08;
+    CIA_B(4) = 1000 & 0xFF;
+    CIA_B(5) = 1000 >> 8;
+    ONE_SHOT->started = CIA_B(14);
+    u16 polls = 0;
+    while (!(CIA_B(13) & 0x01) && polls < 60000) ++polls;
+    ONE_SHOT->polls = polls;
+    ONE_SHOT->expired = CIA_B(14);
+}
+
 void disk_init(void) {
     LINES = 0xFF;
     STATE->done = STATE->again_done = 0;

@@ -40,6 +40,7 @@ struct Results {
 #define TIMER_LATCH 7158
 
 void disk_init(void);
+void cia_one_shot(void);
 void disk_job(u32 frames);
 void ports_interrupt(void);
 void vertb_interrupt(void);
@@ -169,6 +170,7 @@ int main(void) {
     VECTORS[30] = exter_interrupt;
     fill();
     disk_init();
+    cia_one_shot();
 
     const int dual = JOB & DUAL_PLAYFIELD;
     int at = 0;

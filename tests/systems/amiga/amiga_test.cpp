@@ -119,3 +119,17 @@ TEST_F(Amiga, TheBlitterCopiesAShiftedMaskedBlockClearsFillsAndDrawsALine) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Amiga, AOneShotCiaTimerStartsAtTheWriteOfItsHighByteAndStopsWhenItRunsOut) {
+    if (!install()) GTEST_SKIP();
+    const RunResult result = run_program({.arguments = {"amiga"}, .frames = 5, .peeks = {{0, 0x3A0, 4}}});
+    const Bytes& m = result.memory.at(0);
+    EXPECT_EQ(m[0], 0x09); // one-shot and started, with no write of the control register
+    EXPECT_EQ(m[1], 0x08); // stopped at its end
+    EXPECT_GT(be16(m, 2), 10);
+    EXPECT_LT(be16(m, 2), 60000);
+}
+
+} // namespace
