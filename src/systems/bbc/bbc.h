@@ -28,6 +28,7 @@ void system_via_w(Offset offset, u8 data);
 u8 user_via_r(Offset offset);
 void user_via_w(Offset offset, u8 data);
 
+void memory_w(Offset offset, u8 data);
 void memory_a_mirror_w(Offset offset, u8 data);
 u8 memorybp1_r(Offset offset);
 void memorybp1_w(Offset offset, u8 data);
@@ -67,6 +68,8 @@ void video_ula_w(Offset offset, u8 data);
 void setscreenstart(int c0, int c1);
 /// With the B+'s shadow RAM on, the screen's addresses 0x3000-0x7FFF show 0xB000-0xFFFF.
 void bbcbp_setvideoshadow(bool on);
+/// Every write to the RAM of CPU 1's region, so that the picture is drawn again when it shows the byte.
+void video_ram_written(Offset address);
 
 void palette_init_bbc(std::span<u16> color_table, std::span<const u8>);
 bool video_start_bbca();

@@ -254,11 +254,21 @@ void user_via_w(Offset offset, u8 data) { via_1_w(offset, data); }
 
 // ---- Memory.
 
+void memory_w(Offset offset, u8 data) {
+    ram()[offset] = data;
+    video_ram_written(offset);
+}
+
 /// The Model A's 16 KB show again at 0x4000.
-void memory_a_mirror_w(Offset offset, u8 data) { ram()[offset & (MODEL_A_RAM - 1)] = data; }
+void memory_a_mirror_w(Offset offset, u8 data) { memory_w(offset & (MODEL_A_RAM - 1), data); }
 
 u8 memorybp1_r(Offset offset) { return ram()[bp1_address(offset)]; }
-void memorybp1_w(Offset offset, u8 data) { ram()[bp1_address(offset)] = data; }
+
+void memorybp1_w(Offset offset, u8 data) {
+    const Offset address = bp1_address(offset);
+    ram()[address] = data;
+    video_ram_written(address);
+}
 
 void memorybp3_w(Offset offset, u8 data) {
     if (paging.paged_ram) ram()[PRIVATE_RAM + offset] = data;

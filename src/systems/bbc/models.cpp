@@ -51,7 +51,7 @@ constexpr ReadRange8 model_a_reads[] = {
 
 constexpr WriteRange8 model_a_writes[] = {
     {0xFE30, 0xFE3F, page_selecta_w},
-    {0x0000, 0x3FFF, HANDLER_RAM},
+    {0x0000, 0x3FFF, memory_w},
     {0x4000, 0x7FFF, memory_a_mirror_w},
     {0x8000, 0xBFFF, HANDLER_ROM},
 };
@@ -74,7 +74,7 @@ constexpr ReadRange8 model_b_reads[] = {
 
 constexpr WriteRange8 model_b_writes[] = {
     {0xFE30, 0xFE3F, page_selectb_w},
-    {0x0000, 0x7FFF, HANDLER_RAM},
+    {0x0000, 0x7FFF, memory_w},
     {0x8000, 0xBFFF, HANDLER_ROM},
 };
 
@@ -95,7 +95,7 @@ constexpr ReadRange8 bplus_reads[] = {
 
 constexpr WriteRange8 bplus_writes[] = {
     {0xFE30, 0xFE3F, page_selectbp_w},
-    {0x0000, 0x2FFF, HANDLER_RAM},
+    {0x0000, 0x2FFF, memory_w},
     {0x3000, 0x7FFF, memorybp1_w},
     {0x8000, 0xAFFF, memorybp3_w},
     {0xB000, 0xBFFF, HANDLER_NOP},
@@ -103,7 +103,7 @@ constexpr WriteRange8 bplus_writes[] = {
 
 constexpr WriteRange8 bplus128_writes[] = {
     {0xFE30, 0xFE3F, page_selectbp_w},
-    {0x0000, 0x2FFF, HANDLER_RAM},
+    {0x0000, 0x2FFF, memory_w},
     {0x3000, 0x7FFF, memorybp1_w},
     {0x8000, 0xAFFF, memorybp3_128_w},
     {0xB000, 0xBFFF, memorybp4_128_w},

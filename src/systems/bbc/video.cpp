@@ -1,25 +1,29 @@
 // The BBC Micro's picture: the 6845 counts out the screen and the video ULA turns each byte it fetches into pixels
-// through a palette of sixteen, or hands it to the teletext character generator. Once a frame the 6845 is clocked
-// through a whole frame and every character cell is drawn where the syncs have put the beam.
+// through a palette of sixteen, or hands it to the teletext character generator. Once a frame the whole frame is
+// drawn from the 6845's registers: each character cell where the syncs put the beam, beginning at the end of the
+// vertical sync and at the end of each horizontal one.
 #include "base/bits.h"
 #include "chips/video/crtc6845_clocked.h"
+#include "chips/video/crtc6845_registers.h"
 #include "chips/video/saa5050_font.h"
 #include "core/machine.h"
 #include "core/regions.h"
 #include "systems/bbc/bbc.h"
 #include "video/bitmap.h"
 #include "video/palette.h"
+#include "video/screen.h"
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace bbc {
 namespace {
 
+using namespace mc6845;
+
 constexpr int WIDTH = 800, HEIGHT = 300;
-/// At most this many character clocks a frame: a 6845 that never gives a vertical sync ends the frame there.
-constexpr int CLOCK_BUDGET = 60'000;
 constexpr int SCREEN_SIZES = 4, ADDRESSES = 0x4000;
 
 /// The eight colours; palette values 8-15, which flash, show the colour of the same value less 8 between flashes.
@@ -72,21 +76,6 @@ struct Ula {
     const std::array<u8, 16>& palette() const { return control & FLASH ? steady : alternate; }
 };
 
-struct Beam {
-    int line = 0;
-    bool on_screen = false; ///< the line is one of the bitmap's
-    int x = 0;
-    int row_address = 0;
-    bool display_enable = false, vertical_sync = false, horizontal_sync = false;
-    bool display_active = false;
-};
-
-struct Cursor {
-    bool active = true;
-    int remaining = 0;
-    u8 pen_mask = 0;
-};
-
 /// The teletext renderer, one character clock behind the 6845.
 struct Teletext {
     u8 fetched = 0;
@@ -104,30 +93,36 @@ struct Teletext {
 
 struct Video {
     Ula ula;
-    Beam beam;
-    Cursor cursor;
     Teletext teletext;
     std::vector<u16> tables;
     int table = 3 * ADDRESSES; ///< the 10 KB screen, until the latch chooses
     Offset ram_base = 0;
-    Bitmap* bitmap = nullptr;
-    u16* row = nullptr;
     /// The pens of the bitmap modes for each byte, made again when the palette or the mode changes.
     std::array<std::array<u16, 16>, 256> byte_pens{};
     bool pens_stale = true;
+    u8 pen_mask = 7; ///< 0 where the cursor shows, which inverts the colours
+    /// The picture is drawn again only when something it shows has changed: a register, the screen's memory from
+    /// `watched_low` to `watched_high` in CPU 1's region, the cursor's blink or the flash.
+    bool changed = true;
+    Offset watched_low = 0, watched_high = 0;
+    bool cursor_was_shown = false, flash_was_hidden = false;
+    u32 blackenings = 0;
+    // Where the current line is drawn.
+    u16* row = nullptr;
+    int x = 0;
 };
 
 Video video;
 
 // ---- Drawing.
 
-u16 pen(int colour) { return u16(Machine->pens[unsigned(colour ^ video.cursor.pen_mask) & 15]); }
+u16 pen(int colour) { return u16(Machine->pens[unsigned(colour ^ video.pen_mask) & 15]); }
 
 /// A run of `n` pixels; it shows only where the whole of it lies on the line.
 void run(int n, int colour) {
-    const int x = video.beam.x;
-    video.beam.x += n;
-    if (!video.beam.on_screen || x < 0 || x + n > WIDTH) return;
+    const int x = video.x;
+    video.x += n;
+    if (!video.row || x < 0 || x + n > WIDTH) return;
     std::fill_n(video.row + x, n, pen(colour));
 }
 
@@ -146,22 +141,19 @@ void make_byte_pens() {
     video.pens_stale = false;
 }
 
-const u8* screen_memory() { return memory_region(REGION_CPU1).data(); }
-std::size_t screen_memory_size() { return memory_region(REGION_CPU1).size(); }
-
 /// The table gives a cell's first byte; the bitmap modes add the row address.
 u8 screen_byte(int ma, int line_in_cell = 0) {
+    const std::span<const u8> ram = memory_region(REGION_CPU1);
     const std::size_t address =
         video.ram_base +
         (video.tables[std::size_t(video.table) + std::size_t(ma & (ADDRESSES - 1))] | unsigned(line_in_cell));
-    return address < screen_memory_size() ? screen_memory()[address] : 0;
+    return address < ram.size() ? ram[address] : 0;
 }
 
-void draw_hi_res() {
-    const int per_clock = video.ula.pixels_per_clock;
-    if (!video.beam.display_active) return run(per_clock, 0);
-    const u8 byte = screen_byte(crtc6845_memory_address_r(), video.beam.row_address & 7);
-    if (video.cursor.pen_mask != 7) {
+/// One character cell of the bitmap modes at the drawing position.
+void draw_hi_res(int ma, int row_address) {
+    const u8 byte = screen_byte(ma, row_address & 7);
+    if (video.pen_mask != 7) {
         const std::array<u8, 16>& palette = video.ula.palette();
         u8 pixels = byte;
         for (int i = 0; i < video.ula.pixels_per_byte; ++i) {
@@ -170,10 +162,10 @@ void draw_hi_res() {
         }
         return;
     }
-    const int x = video.beam.x;
-    video.beam.x += per_clock;
-    if (!video.beam.on_screen || x < 0 || x + per_clock > WIDTH) return;
-    if (video.pens_stale) make_byte_pens();
+    const int per_clock = video.ula.pixels_per_clock;
+    const int x = video.x;
+    video.x += per_clock;
+    if (!video.row || x < 0 || x + per_clock > WIDTH) return;
     std::copy_n(video.byte_pens[byte].begin(), per_clock, video.row + x);
 }
 
@@ -222,8 +214,10 @@ void teletext_frame_reset() {
     t.shift = 0;
     t.double_seen = false;
     t.double_bottom = 0;
-    t.flash_counter = (t.flash_counter + 1) % 50;
 }
+
+/// Flashing characters show for 30 frames of 50 and hide for 20.
+bool flash_hidden() { return video.teletext.flash_counter < 20; }
 
 void line_start() {
     Teletext& t = video.teletext;
@@ -253,7 +247,7 @@ void decode(u8 c) {
         t.foreground = c & 7;
     } else {
         switch (c) {
-        case 8: t.flash = t.flash_counter < 20; break;
+        case 8: t.flash = flash_hidden(); break;
         case 9: t.flash = false; break;
         case 12: t.shift = t.offset = 0; break;
         case 13:
@@ -270,7 +264,8 @@ void decode(u8 c) {
     }
 }
 
-void draw_teletext() {
+/// One character clock of teletext: the byte fetched two clocks ago is drawn.
+void draw_teletext(int ma, bool display_on) {
     Teletext& t = video.teletext;
     line_start();
     const u8 c = t.code;
@@ -281,78 +276,147 @@ void draw_teletext() {
         const u8 dots = c < 32 ? 0 : glyph_of(c, t.graphics, t.separated)[std::size_t(glyph_row)];
         for (int dot = CELL_WIDTH - 1; dot >= 0; --dot) run(DOT_WIDTH, bit(dots, dot) ? colour : t.background);
     } else {
-        for (int dot = 0; dot < CELL_WIDTH; ++dot) run(DOT_WIDTH, 0);
+        video.x += CELL_WIDTH * DOT_WIDTH; // colour 0, as the whole picture is before it is drawn
     }
     // Outside the displayed area no control code is decoded.
-    const bool display_on = video.beam.display_enable;
     t.code = (t.fetched & 0x3F) | (display_on ? t.fetched & 0x40 : 0x40);
-    const int ma = crtc6845_memory_address_r();
-    const u8 enable_bit = display_on ? DISPLAY_BIT : 0;
-    t.fetched = bit(ma, 13) ? u8((screen_byte(ma) & 0x7F) | enable_bit) : 0;
+    t.fetched = bit(ma, 13) ? u8((screen_byte(ma) & 0x7F) | (display_on ? DISPLAY_BIT : 0)) : 0;
 }
 
-// ---- The 6845's outputs.
+// ---- The frame.
 
-void set_line(int line) {
-    video.beam.line = line;
-    video.beam.on_screen = line >= 0 && line < HEIGHT && video.bitmap && line < video.bitmap->height();
-    video.row = video.beam.on_screen ? video.bitmap->row(line) : nullptr;
-    video.beam.x = video.ula.horizontal_offset;
-}
-
-void update_display_active() {
-    video.beam.display_active = video.beam.display_enable && !bit(video.beam.row_address, 3);
-}
-
-void row_address(int value) {
-    video.beam.row_address = value;
-    update_display_active();
-}
-
-void horizontal_sync(int level) {
-    const bool was = std::exchange(video.beam.horizontal_sync, level != 0);
-    if (was && !level) set_line(video.beam.line + 1);
-}
-
-void vertical_sync(int level) {
-    const bool was = std::exchange(video.beam.vertical_sync, level != 0);
-    if (!was || level) return;
-    set_line(video.ula.vertical_start);
-    teletext_frame_reset();
-}
-
-void display_enable(int level) {
-    video.beam.display_enable = level != 0;
-    update_display_active();
-}
-
-/// 3 where the cursor begins in the visible half of its blink, 2 in the hidden half.
-void cursor_state(int value) {
-    if (!(value & 2)) return;
-    video.cursor.remaining = video.ula.cursor_width;
-    video.cursor.active = true;
-    if (value & 1) video.cursor.pen_mask = 0;
-}
-
-/// Cursor widths 0 and 1 both cover one character.
-void cursor_step() {
-    if (--video.cursor.remaining > 0) return;
-    video.cursor.active = false;
-    video.cursor.pen_mask = 7;
-}
-
-constexpr Crtc6845Outputs outputs = {
-    .row_address = row_address,
-    .horizontal_sync = horizontal_sync,
-    .vertical_sync = vertical_sync,
-    .display_enable = display_enable,
-    .cursor_state = cursor_state,
+/// What the 6845's registers make of a frame. The frame is counted from the first line of row 0; a 6845 without a
+/// vertical or a horizontal sync gives no picture.
+struct Geometry {
+    int columns = 0;   ///< clocks a line
+    int displayed = 0; ///< columns shown, from the display skew on
+    int skew = 0, cursor_skew = 0;
+    int horizontal_end = 0; ///< the column at which the horizontal sync ends
+    int lines_per_row = 0, row_address_step = 1;
+    int rows = 0;         ///< displayed
+    int lines = 0;        ///< in the frame
+    int vertical_end = 0; ///< the line at which the vertical sync ends
+    bool synced = false;
 };
+
+Geometry geometry(const Crtc6845State& crtc) {
+    const auto reg = [&](Register number) { return int(crtc.registers[number]); };
+    Geometry g;
+    g.columns = reg(HORIZONTAL_TOTAL) + 1;
+    g.displayed = std::min(reg(HORIZONTAL_DISPLAYED), g.columns);
+    g.skew = bits(reg(MODE), 4, 2);
+    g.cursor_skew = bits(reg(MODE), 6, 2);
+    const int horizontal_width = reg(SYNC_WIDTHS) & 15, vertical_width = reg(SYNC_WIDTHS) >> 4;
+    g.horizontal_end = (reg(HORIZONTAL_SYNC_POSITION) + horizontal_width) % g.columns;
+    g.row_address_step = (reg(MODE) & MODE_INTERLACE_VIDEO) == MODE_INTERLACE_VIDEO ? 2 : 1;
+    g.lines_per_row = reg(LAST_ROW_ADDRESS) / g.row_address_step + 1;
+    const int total_rows = reg(VERTICAL_TOTAL) + 1;
+    g.rows = std::min(reg(VERTICAL_DISPLAYED), total_rows);
+    g.lines = total_rows * g.lines_per_row + reg(VERTICAL_ADJUST);
+    g.vertical_end = (reg(VERTICAL_SYNC_POSITION) * g.lines_per_row + (vertical_width ? vertical_width : 16)) % g.lines;
+    g.synced = horizontal_width != 0 && g.skew != 3 && reg(VERTICAL_SYNC_POSITION) < total_rows;
+    return g;
+}
+
+/// The columns from the end of a horizontal sync to column `column`, where the drawing position is again at the
+/// ULA's offset.
+int column_x(const Geometry& g, int column) {
+    return video.ula.horizontal_offset +
+           (column - g.horizontal_end + g.columns) % g.columns * video.ula.pixels_per_clock;
+}
+
+/// The cursor covers its width in characters from where the 6845 shows it, its skew later; widths 0 and 1 are one.
+struct CursorPlace {
+    int address = -1, top = 0, bottom = 0, width = 1;
+    bool shown = false;
+};
+
+CursorPlace cursor_place(const Crtc6845State& crtc) {
+    CursorPlace place;
+    const CursorMode mode = cursor_mode(crtc.registers);
+    place.shown = mode == CURSOR_STEADY || (mode != CURSOR_HIDDEN && crtc.frame_count > 25);
+    place.address = (crtc.registers[CURSOR_HIGH] << 8 | crtc.registers[CURSOR_LOW]) & (ADDRESSES - 1);
+    place.top = crtc.registers[CURSOR_START] & ROW_ADDRESS_MASK;
+    place.bottom = crtc.registers[CURSOR_END];
+    place.width = std::max(video.ula.cursor_width, 1);
+    return place;
+}
+
+/// Four pens a store.
+void fill_pens(u16* pixels, int count, u16 pen) {
+    const u64 four = pen * 0x0001'0001'0001'0001ULL;
+    int i = 0;
+    for (; i + 4 <= count; i += 4) std::memcpy(pixels + i, &four, sizeof four);
+    for (; i < count; ++i) pixels[i] = pen;
+}
+
+/// A line of the bitmap modes that lies whole on the screen and has no cursor: a byte is a table's copy.
+template <int PER_CLOCK> void fast_hi_res_line(u16* out, int ma, int count, int row_address) {
+    const std::span<const u8> ram = memory_region(REGION_CPU1);
+    const u16* table = video.tables.data() + video.table;
+    const unsigned line_in_cell = unsigned(row_address & 7);
+    for (int i = 0; i < count; ++i, out += PER_CLOCK) {
+        const std::size_t address = video.ram_base + (table[(ma + i) & (ADDRESSES - 1)] | line_in_cell);
+        const u8 byte = address < ram.size() ? ram[address] : 0;
+        std::memcpy(out, video.byte_pens[byte].data(), PER_CLOCK * sizeof(u16));
+    }
+}
+
+void draw_line(const Geometry& g, const CursorPlace& cursor, int row_start, int row_address) {
+    const u16 black = u16(Machine->pens[7]);
+    const bool cursor_line = cursor.shown && row_address >= cursor.top && row_address <= cursor.bottom;
+    int cursor_from = -1;
+    if (cursor_line) {
+        for (int column = 0; column < g.displayed; ++column)
+            if (((row_start + column) & (ADDRESSES - 1)) == cursor.address) cursor_from = column + g.cursor_skew;
+    }
+    const auto set_cursor = [&](int column) {
+        video.pen_mask = cursor_from >= 0 && column >= cursor_from && column < cursor_from + cursor.width ? 0 : 7;
+    };
+    if (video.ula.teletext) {
+        fill_pens(video.row, WIDTH, black);
+        // From two clocks before the display enable, so that the pipe holds what those clocks fetched.
+        const int first = std::max(g.skew - 2, 0), last = std::min(g.displayed + g.skew + 1, g.columns - 1);
+        Teletext& t = video.teletext;
+        t.fetched = 0;
+        t.code = 0x40;
+        t.line_edge = false;
+        for (int column = first; column <= last; ++column) {
+            video.x = column_x(g, column);
+            set_cursor(column);
+            draw_teletext(row_start + column, column >= g.skew && column < g.displayed + g.skew);
+        }
+    } else if (!(row_address & 8)) {
+        if (video.pens_stale) make_byte_pens();
+        const int first = g.skew, count = std::max(std::min(g.displayed + g.skew, g.columns) - first, 0);
+        const int per_clock = video.ula.pixels_per_clock, left = column_x(g, first), right = left + count * per_clock;
+        // Columns that do not pass the end of the horizontal sync stand side by side.
+        const bool side_by_side = (g.horizontal_end <= first || g.horizontal_end >= first + count);
+        if (cursor_from < 0 && side_by_side && left >= 0 && right <= WIDTH) {
+            fill_pens(video.row, left, black);
+            fill_pens(video.row + right, WIDTH - right, black);
+            if (per_clock == 8)
+                fast_hi_res_line<8>(video.row + left, row_start + first, count, row_address);
+            else
+                fast_hi_res_line<16>(video.row + left, row_start + first, count, row_address);
+            return;
+        }
+        fill_pens(video.row, WIDTH, black);
+        for (int column = first; column < first + count; ++column) {
+            video.x = column_x(g, column);
+            set_cursor(column);
+            draw_hi_res(row_start + column, row_address);
+        }
+    } else {
+        fill_pens(video.row, WIDTH, black);
+    }
+    video.pen_mask = 7;
+}
 
 bool start(u16 mask) {
     video = {};
     video.tables = screen_tables(mask);
-    crtc6845_config(outputs);
+    crtc6845_config({});
     return true;
 }
 
@@ -361,6 +425,7 @@ bool start(u16 mask) {
 u8 bbc_6845_r(Offset offset) { return offset & 1 ? crtc6845_register_r(0) : 0; }
 
 void bbc_6845_w(Offset offset, u8 data) {
+    video.changed = true;
     if (offset & 1)
         crtc6845_register_w(0, data);
     else
@@ -371,6 +436,7 @@ void bbc_6845_w(Offset offset, u8 data) {
 void video_ula_w(Offset offset, u8 data) {
     Ula& ula = video.ula;
     video.pens_stale = true;
+    video.changed = true;
     if (offset & 1) {
         const int logical = data >> 4, n = data & 15;
         ula.steady[std::size_t(logical)] = u8(n ^ 7);
@@ -397,9 +463,19 @@ void video_ula_w(Offset offset, u8 data) {
     ula.vertical_start = -8;
 }
 
-void setscreenstart(int c0, int c1) { video.table = table_for(c0, c1) * ADDRESSES; }
+void setscreenstart(int c0, int c1) {
+    video.table = table_for(c0, c1) * ADDRESSES;
+    video.changed = true;
+}
 
-void bbcbp_setvideoshadow(bool on) { video.ram_base = on ? 0x8000 : 0; }
+void bbcbp_setvideoshadow(bool on) {
+    video.ram_base = on ? 0x8000 : 0;
+    video.changed = true;
+}
+
+void video_ram_written(Offset address) {
+    if (address >= video.watched_low && address <= video.watched_high) video.changed = true;
+}
 
 void palette_init_bbc(std::span<u16> color_table, std::span<const u8>) {
     for (int pen = 0; pen < 16; ++pen) palette_set_color(u32(pen), COLOURS[pen & 7]);
@@ -410,25 +486,58 @@ bool video_start_bbca() { return start(0x3FFF); }
 bool video_start_bbcb() { return start(0x7FFF); }
 bool video_start_bbcbp() { return start(0x7FFF); }
 
+/// The lowest and highest bytes that the frame shows.
+void watch(const Geometry& g, const Crtc6845State& crtc) {
+    const u16* table = video.tables.data() + video.table;
+    const int start = (crtc.registers[START_HIGH] << 8 | crtc.registers[START_LOW]);
+    const int count = g.rows * crtc.registers[HORIZONTAL_DISPLAYED] + g.columns;
+    Offset low = 0xFFFF, high = 0;
+    for (int i = 0; i < count; ++i) {
+        const Offset address = table[(start + i) & (ADDRESSES - 1)];
+        low = std::min(low, address);
+        high = std::max(high, address);
+    }
+    video.watched_low = video.ram_base + low;
+    video.watched_high = video.ram_base + high + 7;
+}
+
 void video_update_bbc(Bitmap& bitmap, const Rect&) {
-    video.bitmap = &bitmap;
-    set_line(0);
-    int clocks = 0;
-    while (video.beam.vertical_sync && clocks < CLOCK_BUDGET) {
-        crtc6845_clock();
-        ++clocks;
+    Teletext& t = video.teletext;
+    t.flash_counter = (t.flash_counter + 1) % 50;
+    const Crtc6845State crtc = crtc6845_get_state();
+    const Geometry g = geometry(crtc);
+    const CursorPlace cursor = cursor_place(crtc);
+    const bool cursor_shown = cursor.shown && cursor.top <= cursor.bottom;
+    if (std::exchange(video.cursor_was_shown, cursor_shown) != cursor_shown) video.changed = true;
+    if (video.ula.teletext && std::exchange(video.flash_was_hidden, flash_hidden()) != flash_hidden())
+        video.changed = true;
+    if (std::exchange(video.blackenings, screen_blackenings()) != screen_blackenings()) video.changed = true;
+    if (!std::exchange(video.changed, false)) return screen_unchanged();
+    watch(g, crtc);
+
+    const u16 black = u16(Machine->pens[7]);
+    const int height = std::min(HEIGHT, bitmap.height());
+    if (bitmap.width() < WIDTH) return;
+    std::array<bool, HEIGHT> drawn{};
+    if (g.synced) {
+        teletext_frame_reset();
+        int row_start = (crtc.registers[START_HIGH] << 8 | crtc.registers[START_LOW]) & (ADDRESSES - 1);
+        for (int row = 0; row < g.rows; ++row) {
+            for (int line = 0; line < g.lines_per_row; ++line) {
+                const int y =
+                    video.ula.vertical_start + (row * g.lines_per_row + line - g.vertical_end + g.lines) % g.lines;
+                if (y < 0 || y >= height || drawn[std::size_t(y)]) continue;
+                drawn[std::size_t(y)] = true;
+                video.row = bitmap.row(y);
+                draw_line(g, cursor, row_start, line * g.row_address_step);
+            }
+            row_start = (row_start + crtc.registers[HORIZONTAL_DISPLAYED]) & (ADDRESSES - 1);
+        }
     }
-    const auto draw = video.ula.teletext ? draw_teletext : draw_hi_res;
-    while (clocks < CLOCK_BUDGET) {
-        draw();
-        if (video.cursor.active) cursor_step();
-        crtc6845_clock();
-        ++clocks;
-        if (video.beam.vertical_sync) break;
-    }
-    video.bitmap = nullptr;
+    // Colour 0 wherever the display is off.
+    for (int y = 0; y < height; ++y)
+        if (!drawn[std::size_t(y)]) fill_pens(bitmap.row(y), WIDTH, black);
     video.row = nullptr;
-    video.beam.on_screen = false;
 }
 
 } // namespace bbc
