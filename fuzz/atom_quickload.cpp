@@ -1,4 +1,4 @@
-// What the Atom loads: its quickload files.
+// What the Atom loads: its quickload files and its disc images.
 #include "fuzz.h"
 
 #include "brief_run.h"
@@ -16,4 +16,6 @@ void fuzz_one(std::span<const u8> input) {
     for (const char* rom : {"akernel.rom", "dosrom.rom", "afloat.rom", "abasic.rom"})
         write_file(std::string("bios/atom/") + rom, std::vector<u8>(4096));
     brief_run({.arguments = {"atom", "-quickload", "./a.atm"}, .frames = 2});
+    write_file("a.ssd", input);
+    brief_run({.arguments = {"atom", "-flop", "./a.ssd"}, .frames = 2});
 }

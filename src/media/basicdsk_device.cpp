@@ -110,6 +110,22 @@ void basicdsk_set_geometry(ImageSlot& drive, const RawDiskGeometry& geometry) {
     floppy_drive_set_geometry_absolute(drive, geometry.tracks * (geometry.double_step ? 2 : 1), geometry.heads);
 }
 
+bool basicdsk_load_sectors(ImageSlot& drive, FileHandle& file, const RawDiskGeometry& geometry) {
+    const u64 size = kalp_fsize(file);
+    if (!image_has_been_created(drive)) {
+        if (size == 0) return image_refuse(drive, "the disk image is empty");
+        if (size % geometry.sector_length != 0)
+            return image_refuse(drive, "a disk image holds whole sectors of %u bytes",
+                                unsigned(geometry.sector_length));
+        if (size > geometry.size())
+            return image_refuse(drive, "a disk image has at most %llu bytes",
+                                static_cast<unsigned long long>(geometry.size()));
+    }
+    if (!device_load_basicdsk_floppy(drive, file)) return false;
+    basicdsk_set_geometry(drive, geometry);
+    return true;
+}
+
 void basicdsk_set_calcoffset(ImageSlot& drive, RawSectorOffset offset_of) { disk_of(drive).offset_of = offset_of; }
 
 void basicdsk_set_ddam(ImageSlot& drive, int track, int head, int sector, bool deleted) {

@@ -30,6 +30,10 @@ void basicdsk_set_calcoffset(ImageSlot& drive, RawSectorOffset offset_of);
 /// Sets a sector's deleted-data mark, which lasts as long as the disk is in.
 void basicdsk_set_ddam(ImageSlot& drive, int track, int head, int sector, bool deleted);
 
+/// For dumps that may stop short of the whole disk: refuses an empty file, one that ends within a sector and one
+/// longer than the disk, unless it has just been created; then sets the geometry.
+bool basicdsk_load_sectors(ImageSlot& drive, FileHandle& file, const RawDiskGeometry& geometry);
+
 /// The loader of a system whose disks are all alike: `basicdsk_loader<RawDiskGeometry{80, 1, 10, 256}>`.
 template <RawDiskGeometry geometry> bool basicdsk_loader(ImageSlot& drive, FileHandle& file) {
     device_load_basicdsk_floppy(drive, file);

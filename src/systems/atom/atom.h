@@ -23,5 +23,6 @@ void machine_init_atomeb();
 bool video_start_atom();
 
 bool quickload_load_atom(ImageSlot& image, std::span<const u8> file);
+bool device_load_atom_floppy(ImageSlot& drive, FileHandle& file);
 
 } // namespace atom

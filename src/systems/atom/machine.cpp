@@ -1,7 +1,9 @@
 // The Atom's board: the 8255 with the keyboard, the screen mode, the tape and the speaker; the 6522 with the printer;
-// the 2,400 Hz tone for the tape; the Eprom Box's window; and the random bytes that the firmware finds at start.
+// the 8271 with its two drives; the 2,400 Hz tone for the tape; the Eprom Box's window; and the random bytes that the
+// firmware finds at start.
 #include "base/bits.h"
 #include "base/byte_reader.h"
+#include "chips/disk/i8271.h"
 #include "chips/io/ppi8255.h"
 #include "chips/io/via6522.h"
 #include "chips/sound/speaker.h"
@@ -15,6 +17,7 @@
 #include "core/timer.h"
 #include "cpu/m6502/m6502.h"
 #include "input/ports.h"
+#include "media/basicdsk_device.h"
 #include "media/cassette.h"
 #include "media/device.h"
 #include "systems/atom/atom.h"
@@ -48,6 +51,7 @@ struct Board {
     bool tone = false;
     u8 printer_data = 0;
     u8 strobe = 0;
+    int previous_disc_interrupt = 0;
     int eprom = 0;
 };
 
@@ -141,6 +145,15 @@ constexpr Via6522Interface via = {
     .irq_func = via_irq,
 };
 
+// ---- The 8271, whose interrupt request pulses the NMI when it turns on.
+
+void disc_interrupt(int state) {
+    if (state != board.previous_disc_interrupt && state != 0) cpu_set_irq_line(0, IRQ_LINE_NMI, PULSE_LINE);
+    board.previous_disc_interrupt = state;
+}
+
+constexpr I8271Interface disc = {.interrupt = disc_interrupt};
+
 // ---- Start.
 
 /// At the first fetch after a reset, four random bytes for the firmware's generator.
@@ -169,9 +182,16 @@ void character(u8 code) {
 u8 atom_via_r(Offset offset) { return via_0_r(offset & 15); }
 void atom_via_w(Offset offset, u8 data) { via_0_w(offset & 15, data); }
 
-// The disc controller is not fitted: its registers read 0xFF and take no writes.
-u8 atom_disc_r(Offset) { return 0xFF; }
-void atom_disc_w(Offset, u8) {}
+/// The 8271's four registers, then its data register.
+u8 atom_disc_r(Offset offset) {
+    if (offset < 4) return i8271_r(offset);
+    return offset == 4 ? i8271_data_r(0) : 0xFF;
+}
+
+void atom_disc_w(Offset offset, u8 data) {
+    if (offset < 4) return i8271_w(offset, data);
+    if (offset == 4) i8271_data_w(0, data);
+}
 
 u8 atom_eprom_box_r(Offset) { return u8(board.eprom); }
 void atom_eprom_box_w(Offset, u8 data) { select_eprom(data & 15); }
@@ -180,6 +200,7 @@ void machine_init_atom() {
     board = {};
     ppi8255_init(ppi);
     board.port_a = board.port_b = board.port_c = 0xFF;
+    i8271_init(disc);
     via_config(0, via);
     via_set_clock(0, 1'000'000);
     via_reset();
@@ -199,6 +220,13 @@ bool video_start_atom() {
         .character_callback = character,
         .initial_video_offset = 0x8000,
     });
+}
+
+// ---- Discs: 80 tracks of 10 sectors of 256 bytes on one side, numbered from 0, with nothing before them; a short
+// image holds the first tracks.
+
+bool device_load_atom_floppy(ImageSlot& drive, FileHandle& file) {
+    return basicdsk_load_sectors(drive, file, {.tracks = 80, .heads = 1, .sectors = 10, .sector_length = 256});
 }
 
 // ---- Quickloads: a 16-byte name, the load and start addresses and the length, high bytes first, then the data.

@@ -1,12 +1,13 @@
 // The Acorn Atom: a 6502, an MC6847 showing 6 KB of video RAM, an 8255 for the keyboard, the screen mode, the tape
-// and the speaker, and a 6522 for the printer; and the Atom with the Eprom Box, which adds a window of 4 KB at 0xA000
-// onto one of nine EPROMs.
+// and the speaker, a 6522 for the printer and an 8271 for two disc drives; and the Atom with the Eprom Box, which adds
+// a window of 4 KB at 0xA000 onto one of nine EPROMs.
 #include "base/tables.h"
 #include "chips/io/ppi8255.h"
 #include "chips/sound/speaker.h"
 #include "chips/video/m6847.h"
 #include "core/regions.h"
 #include "input/port_definitions.h"
+#include "media/basicdsk_device.h"
 #include "media/cassette.h"
 #include "media/printer.h"
 #include "media/snapquick.h"
@@ -187,6 +188,7 @@ void construct_atomeb(MachineDescription& machine) {
 void atom_device_config(DeviceConfigBlock& config) {
     config.add(cassette_device_specify());
     config.add(printer_specify());
+    config.add(basicdsk_floppy_specify(2, "ssd", device_load_atom_floppy, IMAGE_RW_OR_READ_OR_CREATE));
     config.add(snapquick_specify(DEVICE_QUICKLOAD, "atm", quickload_load_atom));
 }
 

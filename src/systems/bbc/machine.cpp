@@ -13,7 +13,6 @@
 #include "core/memory.h"
 #include "core/regions.h"
 #include "cpu/m6502/m6502.h"
-#include "files/file.h"
 #include "input/ports.h"
 #include "media/basicdsk_device.h"
 #include "systems/bbc/bbc.h"
@@ -415,19 +414,10 @@ bool device_load_bbcb_cart(ImageSlot& image, std::span<const u8> file) {
     return true;
 }
 
-/// 80 tracks of 10 sectors of 256 bytes on one side, with nothing before them. A disc whose catalogue does not end at
-/// the end of its last sector would be read in pieces, so only whole sectors are taken.
+/// 80 tracks of 10 sectors of 256 bytes on one side, numbered from 0, with nothing before them; a short image holds
+/// the first tracks.
 bool device_load_bbc_floppy(ImageSlot& drive, FileHandle& file) {
-    constexpr RawDiskGeometry geometry = {.tracks = 80, .heads = 1, .sectors = 10, .sector_length = 256};
-    const u64 size = kalp_fsize(file);
-    if (!image_has_been_created(drive)) {
-        if (size == 0) return image_refuse(drive, "the disc image is empty");
-        if (size % geometry.sector_length != 0) return image_refuse(drive, "a disc image holds whole 256-byte sectors");
-        if (size > geometry.size()) return image_refuse(drive, "a disc image has at most 204,800 bytes");
-    }
-    if (!device_load_basicdsk_floppy(drive, file)) return false;
-    basicdsk_set_geometry(drive, geometry);
-    return true;
+    return basicdsk_load_sectors(drive, file, {.tracks = 80, .heads = 1, .sectors = 10, .sector_length = 256});
 }
 
 } // namespace bbc

@@ -239,4 +239,34 @@ TEST_F(Atom, TheEpromBoxShowsTheSelectedEpromAt0xA000) {
     EXPECT_THAT(seen, ElementsAre(Seen{0, 0xE0}, Seen{3, 0xE3}, Seen{8, 0xE8}, Seen{12, 0xE8}, Seen{12, 0xE8}));
 }
 
+TEST_F(Atom, Its8271ReadsASectorOfTheDiscThroughItsDataRegister) {
+    // Each sector's bytes count up from its number on the disc: track 2 sector 5 is the 26th.
+    Bytes disc;
+    for (int sector = 0; sector < 800; ++sector)
+        for (int i = 0; i < 256; ++i) disc.push_back(u8(sector + i));
+    write_file("disc.ssd", disc);
+    Bytes sector;
+    probe({"atom", "-flop", "./disc.ssd"},
+          {[] {
+               poke(0x0A00, 0x7A); // write special register 0x23, the drive's output: its motor on
+               for (const u8 parameter : {0x23, 0x48}) poke(0x0A01, parameter);
+               poke(0x0A00, 0x69); // seek to track 0
+               poke(0x0A01, 0x00);
+           },
+           [] {
+               EXPECT_EQ(peek(0x0A00) & 0x90, 0x10); // not busy, a result
+               EXPECT_EQ(peek(0x0A01), 0x00);
+               poke(0x0A00, 0x53); // read track 2 from sector 5: one sector of 256 bytes
+               for (const u8 parameter : {0x02, 0x05, 0x21}) poke(0x0A01, parameter);
+           },
+           [&] {
+               for (int i = 0; i < 256; ++i) sector.push_back(u8(peek(0x0A04)));
+           },
+           [] {
+               EXPECT_EQ(peek(0x0A00) & 0x90, 0x10);
+               EXPECT_EQ(peek(0x0A01), 0x00);
+           }});
+    EXPECT_EQ(sector, Bytes(disc.begin() + 25 * 256, disc.begin() + 26 * 256));
+}
+
 } // namespace
