@@ -296,7 +296,7 @@ std::optional<Offset> lisa_opbase(Offset address) {
     case READ_WRITE: {
         if ((address & (SEGMENT_BYTES - 1)) > segment.limit)
             logerror("illegal opbase address%lX\n", static_cast<unsigned long>(address));
-        // The window runs to the segment's end or the RAM's, whichever comes first; it wraps no further.
+        // A segment that runs past the end of the RAM goes on at its start: the window is the part the address is in.
         const u32 start = segment.base & (RAM_SIZE - 1);
         const u32 length = std::min(SEGMENT_BYTES, RAM_SIZE - start);
         if (phys < start) {
@@ -306,10 +306,9 @@ std::optional<Offset> lisa_opbase(Offset address) {
         return window(segment_start, lisa_state.ram.subspan(start, length));
     }
     case SPECIAL_IO:
-        if (!(phys & 0x8000)) {
-            const u32 rom_start = segment_start + ((phys & ~(BOOT_ROM_SIZE - 1)) - segment.base);
-            if ((segment.base & (BOOT_ROM_SIZE - 1)) == 0) return window(rom_start & 0xFFFFFF, lisa_state.boot_rom);
-        }
+        // The ROM repeats every 16 KB of physical addresses; a segment whose origin keeps to that step shows it whole.
+        if (!(phys & 0x8000) && (segment.base & (BOOT_ROM_SIZE - 1)) == 0)
+            return window(address - (phys & (BOOT_ROM_SIZE - 1)), lisa_state.boot_rom);
         return refuse();
     default: return refuse();
     }
