@@ -17,7 +17,7 @@ typedef unsigned int u32;
 #define MEMORY_ERROR IO16(0xF000)
 #define STATUS IO16(0xF800)
 
-enum Via { ORB = 0, ORA_HANDSHAKE = 1, DDRB = 2, DDRA = 3, PCR = 12, IFR = 13, IER = 14 };
+enum Via { ORB = 0, ORA_HANDSHAKE = 1, DDRB = 2, DDRA = 3, T2_LOW = 8, T2_HIGH = 9, PCR = 12, IFR = 13, IER = 14 };
 enum Switch { PARITY_GOOD = 2, PARITY_BAD = 3, RETRACE_OFF = 12, RETRACE_ON = 13, CHECK_OFF = 14, CHECK_ON = 15 };
 enum PortB { COPS_RUNS = 0x01, FDC_IRQ = 0x10, COPS_READY = 0x40 };
 
@@ -45,6 +45,9 @@ struct Results {
     u8 cops_count;
     u8 cops[128];
     u8 via1_port_b; /* the floppy processor's diagnostic line in bit 6 */
+    u8 video_state[56]; /* the video state ROM, a read at a time */
+    u16 via_ticks;      /* how far VIA 0's timer 2 counted down in a frame */
+    u32 from_ram, from_wrapped_segment; /* what a routine copied to RAM returns, run from two segments */
 };
 #define RESULTS ((volatile struct Results *)0x20000)
 
@@ -61,6 +64,13 @@ static volatile u8 *const fdc_done = (volatile u8 *)0x20100;
 void level1(void) {
     if (!(STATUS & 0x04)) { /* a vertical retrace */
         ++RESULTS->retraces;
+        if (RESULTS->retraces == 10) {
+            VIA0(T2_LOW) = 0xFF;
+            VIA0(T2_HIGH) = 0xFF;
+        } else if (RESULTS->retraces == 11) {
+            const u8 low = VIA0(T2_LOW);
+            RESULTS->via_ticks = (u16)(0xFFFF - (VIA0(T2_HIGH) << 8 | low));
+        }
         SWITCH(RETRACE_OFF);
         SWITCH(RETRACE_ON);
     }
@@ -122,6 +132,22 @@ static void segments(void) {
     interrupts_on();
     RESULTS->supervisor_word = *(volatile u16 *)0x060000;
     RESULTS->user_word = *(volatile u16 *)0x050000; /* RAM 0x30000, through segment 2 */
+}
+
+/* The video state ROM lies above the boot ROM in segment 0, which is of the special kind. */
+static void video_state(void) {
+    for (int i = 0; i < 56; ++i) RESULTS->video_state[i] = (u8)(*(volatile u16 *)0x008000 >> 8);
+}
+
+/* A routine of start.s copied to RAM 0x8000, which segment 1 shows at 0x28000 and segment 7, from RAM 0x1F0000 on,
+   at 0xF8000, where its addresses have gone past the end of the RAM. */
+extern const u8 ram_routine[], ram_routine_end[];
+
+static void run_from_ram(void) {
+    volatile u8 *copy = (volatile u8 *)0x028000;
+    for (const u8 *p = ram_routine; p < ram_routine_end; ++p) *copy++ = *p;
+    RESULTS->from_ram = ((u32(*)(void))0x028000)();
+    RESULTS->from_wrapped_segment = ((u32(*)(void))0x0F8000)();
 }
 
 static void parity(void) {
@@ -218,6 +244,8 @@ int main(void) {
     if (JOB->flags & WRITE_PARAMETER) SHARED(PARAMETER) = JOB->parameter;
     draw();
     segments();
+    video_state();
+    run_from_ram();
     parity();
     cops();
     SWITCH(RETRACE_ON);

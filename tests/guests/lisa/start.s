@@ -39,6 +39,7 @@ _start:
         segment 3, READ_WRITE, 0x1C0    | RAM from 0x38000, for the supervisor
         segment 4, READ_ONLY, 0x000     | segment 1's RAM again, read-only
         segment 5, UNUSED, 0x000
+        segment 7, READ_WRITE, 0xF80    | RAM from 0x1F0000, past its end to the start
         segment 0x10, READ_WRITE, 0xF80 | the screen, at 0x1F0000
         segment 0x7E, IO_SPACE, 0x000   | the I/O space at 0xFC0000
         | Context 1, for the user: the same ROM and variables, and other RAM behind segment 3.
@@ -63,6 +64,13 @@ user_mode_write:
         trap    #0
         tst.b   0xFCE008
         rts
+
+| Copied to RAM and run there.
+        .globl  ram_routine, ram_routine_end
+ram_routine:
+        move.l  #0x52414D21, %d0
+        rts
+ram_routine_end:
 
 back_to_supervisor:
         ori.w   #0x2700, (%sp)

@@ -34,6 +34,13 @@ struct JobSetting {
     Bytes record; ///< the tags, then the data, of a sector to write
 };
 
+/// Each byte differs from the others.
+inline Bytes video_state_rom() {
+    Bytes rom(256);
+    for (std::size_t i = 0; i < rom.size(); ++i) rom[i] = u8(i * 3 + 1);
+    return rom;
+}
+
 /// False without the guests.
 inline bool install(const Model& model, const JobSetting& job = {}) {
     Bytes rom = read_guest("lisa_firmware");
@@ -56,7 +63,7 @@ inline bool install(const Model& model, const JobSetting& job = {}) {
     write_file(folder + model.boot + ".hi", high);
     write_file(folder + model.boot + ".lo", low);
     write_file(folder + model.io, io);
-    write_file(folder + "vidstate.rom", Bytes(256));
+    write_file(folder + "vidstate.rom", video_state_rom());
     return true;
 }
 

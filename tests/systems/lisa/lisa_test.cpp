@@ -23,7 +23,9 @@ struct Results {
     u16 read_only_word = 0, unused_word = 0, through_read_only = 0, user_word = 0, supervisor_word = 0;
     u16 error_address = 0, status_in_nmi = 0, status_after = 0;
     u8 nmi_count = 0, parameter_seen = 0;
-    Bytes cops;
+    Bytes cops, video_state;
+    u16 via_ticks = 0;
+    u32 from_ram = 0, from_wrapped_segment = 0;
 };
 
 Results results(const Bytes& m) {
@@ -41,11 +43,15 @@ Results results(const Bytes& m) {
     r.nmi_count = m[24];
     r.parameter_seen = m[27];
     r.cops = Bytes(m.begin() + 29, m.begin() + 29 + std::min<int>(m[28], 128));
+    r.video_state = Bytes(m.begin() + 158, m.begin() + 158 + 56);
+    r.via_ticks = be16(m, 214);
+    r.from_ram = be32(m, 216);
+    r.from_wrapped_segment = be32(m, 220);
     return r;
 }
 
 RunResult run(const Model& model, int frames, std::vector<KeyPress> presses = {}) {
-    return run_program({.arguments = {model.name}, .frames = frames, .presses = presses, .peeks = {{0, RESULTS, 160}}});
+    return run_program({.arguments = {model.name}, .frames = frames, .presses = presses, .peeks = {{0, RESULTS, 224}}});
 }
 
 /// The firmware's picture: the left half of each line black on lines 0-99, every other pixel on lines 100-199,
@@ -86,6 +92,32 @@ TEST_F(Lisa, SegmentsReadOnlyUnusedAndOfTheUsersContextKeepTheirOwnRam) {
     EXPECT_EQ(found.unused_word, 0);
     EXPECT_EQ(found.user_word, 0x5553);       // written by the user through context 1, found at RAM 0x30000
     EXPECT_EQ(found.supervisor_word, 0x5355); // the same address for the supervisor, context 0: RAM 0x38000
+}
+
+TEST_F(Lisa, CodeRunsFromRamThroughASegmentThatGoesPastTheEndOfTheRam) {
+    if (!install(LISA2)) GTEST_SKIP();
+    const Results found = results(run(LISA2, 30).memory.at(0));
+    EXPECT_EQ(found.from_ram, 0x52414D21u);
+    EXPECT_EQ(found.from_wrapped_segment, 0x52414D21u);
+}
+
+TEST_F(Lisa, TheVideoStateRomIsReadAStepAtATimeAndStartsAgainAfter55) {
+    if (!install(LISA2)) GTEST_SKIP();
+    const Results found = results(run(LISA2, 30).memory.at(0));
+    const Bytes rom = video_state_rom();
+    for (std::size_t i = 0; i < found.video_state.size(); ++i) {
+        const std::size_t step = (i + 1) % 55; // bit 7 as well during the retrace
+        EXPECT_TRUE(found.video_state[i] == rom[step] || found.video_state[i] == rom[step | 0x80]) << i;
+    }
+}
+
+TEST_F(Lisa, TheVIAsCountAt500KHzOnTheLisa2AndAt1250KHzOnTheOthers) {
+    for (const Model& model : MODELS) {
+        SCOPED_TRACE(model.name);
+        if (!install(model)) GTEST_SKIP();
+        const double hz = std::string_view(model.name) == "lisa2" ? 500'000 : 1'250'000;
+        EXPECT_NEAR(results(run(model, 60).memory.at(0)).via_ticks, hz / 60, hz / 60 * 0.01);
+    }
 }
 
 TEST_F(Lisa, AWordWrittenWithBadParityRaisesOneMemoryErrorWhenRead) {
@@ -172,7 +204,7 @@ TEST_F(Lisa, AMouseReportGivesTheMovementSinceTheLast) {
     const RunResult result = run_program({
         .arguments = {"lisa2"},
         .frames = 160,
-        .peeks = {{0, RESULTS, 160}},
+        .peeks = {{0, RESULTS, 224}},
         .on_frame =
             [&](int frame) {
                 if (frame == 100) {
