@@ -59,14 +59,20 @@ u16 controller(bool joystick, int directions, int x_port, int y_port) {
 
 // ---- The CIAs.
 
-u8 cia_a_port_a_r(int) { return u8(readinputport(BUTTON_PORT) & 0xC0) | amiga_drive_status_r(); }
+// The chip sees each pin as the AND of what it drives and what drives it. Pins that nothing here drives read 1 where
+// they are outputs, so that they read back as written, and 0 where they are inputs.
+constexpr int DDRA = 2, DDRB = 3;
+
+/// The fire buttons, the drive's status lines, and the LED and overlay outputs.
+u8 cia_a_port_a_r(int) { return u8(readinputport(BUTTON_PORT) & 0xC0) | amiga_drive_status_r() | 0x03; }
 void cia_a_port_a_w(int, u8 levels) { set_led_status(0, !(levels & 0x02)); }
 u8 cia_a_port_b_r(int) {
     logerror("Program read from the parallel port\n");
-    return 0;
+    return cia6526_read(CIA_A, DDRB);
 }
 void cia_a_port_b_w(int, u8) { logerror("Program wrote to the parallel port\n"); }
-u8 cia_b_port_r(int) { return 0; }
+u8 cia_b_port_a_r(int) { return cia6526_read(CIA_B, DDRA); }
+u8 cia_b_port_b_r(int) { return cia6526_read(CIA_B, DDRB); }
 void cia_b_port_b_w(int, u8 levels) { amiga_drive_control_w(levels); }
 
 void cia_a_interrupt(bool on) {
@@ -270,8 +276,8 @@ void machine_init_amiga() {
                               .tod_counted = true,
                           });
     cia6526_config(CIA_B, {
-                              .port_a_read = cia_b_port_r,
-                              .port_b_read = cia_b_port_r,
+                              .port_a_read = cia_b_port_a_r,
+                              .port_b_read = cia_b_port_b_r,
                               .port_b_write = cia_b_port_b_w,
                               .interrupt = cia_b_interrupt,
                               .clock_divider = E_CLOCK_DIVIDER,
@@ -279,12 +285,12 @@ void machine_init_amiga() {
                           });
     cia6526_reset();
     cia6526_set_input_flag(CIA_B, true); // the index line idles high
-    cia6526_write(CIA_A, 2, 0x03);
-    cia6526_write(CIA_B, 2, 0xFF);
+    cia6526_write(CIA_A, DDRA, 0x03);
+    cia6526_write(CIA_B, DDRA, 0xFF);
     // The drives' lines are made outputs at their inactive level, as the pull-ups held them: no drive selected, every
     // motor off.
     cia6526_write(CIA_B, 1, 0xFF);
-    cia6526_write(CIA_B, 3, 0xFF);
+    cia6526_write(CIA_B, DDRB, 0xFF);
     CustomRegisters& r = custom();
     r.at(DDFSTRT) = 0x18;
     r.at(DDFSTOP) = 0xD8;

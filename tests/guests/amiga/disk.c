@@ -141,6 +141,7 @@ static void write_sector(int wanted) {
 struct OneShot {
     u8 started, expired;
     u16 polls;
+    u8 cia_a_pra, cia_a_prb, cia_b_pra; /* read back: see cia_one_shot */
 };
 #define ONE_SHOT ((volatile struct OneShot*)0x3A0)
 #define CIA_B(n) (*(volatile u8*)(0xBFD000 + (n)*0x100))
@@ -155,6 +156,16 @@ void cia_one_shot(void) {
     while (!(CIA_B(13) & 0x01) && polls < 60000) ++polls;
     ONE_SHOT->polls = polls;
     ONE_SHOT->expired = CIA_B(14);
+    /* The ports read back their outputs: CIA-A's port A with the LED off, its port B half outputs, and CIA-B's port
+       A all outputs. */
+    *(volatile u8*)0xBFE001 = 0x02;
+    ONE_SHOT->cia_a_pra = *(volatile u8*)0xBFE001;
+    *(volatile u8*)0xBFE301 = 0x0F;
+    *(volatile u8*)0xBFE101 = 0xA5;
+    ONE_SHOT->cia_a_prb = *(volatile u8*)0xBFE101;
+    *(volatile u8*)0xBFE301 = 0x00;
+    CIA_B(0) = 0x5A;
+    ONE_SHOT->cia_b_pra = CIA_B(0);
 }
 
 void disk_init(void) {

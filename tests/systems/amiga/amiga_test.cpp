@@ -124,12 +124,20 @@ namespace {
 
 TEST_F(Amiga, AOneShotCiaTimerStartsAtTheWriteOfItsHighByteAndStopsWhenItRunsOut) {
     if (!install()) GTEST_SKIP();
-    const RunResult result = run_program({.arguments = {"amiga"}, .frames = 5, .peeks = {{0, 0x3A0, 4}}});
+    const RunResult result = run_program({.arguments = {"amiga"}, .frames = 5, .peeks = {{0, 0x3A0, 7}}});
     const Bytes& m = result.memory.at(0);
     EXPECT_EQ(m[0], 0x09); // one-shot and started, with no write of the control register
     EXPECT_EQ(m[1], 0x08); // stopped at its end
     EXPECT_GT(be16(m, 2), 10);
     EXPECT_LT(be16(m, 2), 60000);
+}
+
+TEST_F(Amiga, TheCiaPortsReadBackTheirOutputsBesideTheirInputs) {
+    if (!install()) GTEST_SKIP();
+    const RunResult result = run_program({.arguments = {"amiga"}, .frames = 5, .peeks = {{0, 0x3A4, 3}}});
+    // CIA-A's port A: the buttons released and the drive's lines idle (no drive selected) above the LED off and the
+    // overlay low; its port B: the low half as written, the high half inputs; CIA-B's port A all as written.
+    EXPECT_THAT(result.memory.at(0), testing::ElementsAre(0xFE, 0x05, 0x5A));
 }
 
 } // namespace
