@@ -232,6 +232,9 @@ void palette_init_laser(std::span<u16> color_table, std::span<const u8>) {
 
 namespace {
 
+// The characters and the graphics bytes are drawn straight from the font and the video RAM, four dots at a time,
+// rather than through decoded graphics elements of each size: the dots are the same, and a line costs a few table
+// lookups.
 constexpr int WIDTH = 704, HEIGHT = 224, LEFT = 32, TOP = 16, LINES = 192;
 
 /// Four dots at a time: each mask has all ones in the dots of the foreground, from four bits (least significant
@@ -307,7 +310,7 @@ std::size_t t2(unsigned y) { return 0x2000 + (y & 3) * 0x800 + ((y >> 2) & 7) * 
 /// Line `y` (0-191) of the display area.
 void draw_line(u16* line, unsigned y, std::span<const u8> video) {
     const u8 two = state.laser_two_color;
-    if (!(state.laser_latch & GRAPHICS_MODE)) { // as it is at power-on, when the latch holds all ones
+    if (!(state.laser_latch & GRAPHICS_MODE)) { // at power-on the latch holds all ones, which is graphics
         const std::span<const u8> font = state.font;
         const unsigned row = y / 8, glyph_line = y % 8;
         const std::size_t at = 0x3800 + (row & 7) * 0x100 + (row >> 3) * 80;

@@ -68,7 +68,8 @@ void load_dos_rom() {
     if (file) kalp_fread(*file, memory_region(REGION_CPU1).subspan(DOS_ROM, DOS_ROM_SIZE));
 }
 
-/// The RAM module's range holds memory or nothing; the disk-operating ROM is read again, when it is there.
+/// The RAM module's range holds memory or nothing; the disk-operating ROM is read again, when it is there. The
+/// speaker's four levels are set here, once the sound has started.
 void machine_init_vtech1(Offset expansion_start, Offset expansion_end) {
     speaker_sh_init(0, SPEAKER_LEVELS);
     const u8 switches = u8(readinputport(SWITCHES_PORT));

@@ -531,6 +531,8 @@ const SystemDriver driver_vz300 = driver_laser310.with({
     .description = "VZ300",
 });
 
+/// The Laser 350/500/700 are a family of their own, and the listings name them so; they live in this folder because
+/// they share its disk interface and its tape formats.
 const SystemDriver driver_laser350 = {
     .source_file = "systems/vtech2",
     .name = "laser350",

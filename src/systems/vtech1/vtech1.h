@@ -33,8 +33,6 @@ void vtech1_interrupt();
 bool video_start_vtech1();
 void palette_init_vtech1(std::span<u16> color_table, std::span<const u8> color_prom);
 void palette_init_laser110(std::span<u16> color_table, std::span<const u8> color_prom);
-/// The four speaker levels, set once the sound has started.
-void vtech1_sound_start();
 
 // The disk interface: ports 0x10-0x1F, two drives of raw track images.
 u8 vtech1_fdc_r(Offset offset);
