@@ -27,8 +27,8 @@ void construct_pc88srl(MachineDescription& machine) {
     pc8801_add_disk_unit(machine);
     machine.frame_rate = 60;
     machine.vblank_duration_us = 2500;
-    // Each side of the link gives up its slice at every touch of it, so a tenth of the hardware's 5000 slices a
-    // frame is enough for the two processors to answer each other.
+    // Each side of the link gives up its slice at every touch of it, so a tenth of the 5000 slices a frame (6000 at
+    // 50 frames) that the two processors would need otherwise is enough for them to answer each other.
     machine.slices_per_frame = 500;
     machine.machine_init = machine_init_pc88srl;
     machine.video_flags = VIDEO_PIXEL_ASPECT_RATIO_1_2;

@@ -152,6 +152,8 @@ void alu_w(Offset offset, u8 data) {
 
 // ---- Frame composition.
 
+/// The 8 x 8 font of the kanji ROM. A cell's slices, their double width and double height are drawn from it
+/// directly, rather than from six decoded sets of 8 x 2 and 8 x 4 elements: the dots are the same.
 std::span<const u8> font() { return memory_region(REGION_GFX1).subspan(FONT, 256 * 8); }
 
 u8 text_byte(u32 address) {
