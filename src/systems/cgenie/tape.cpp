@@ -96,6 +96,8 @@ struct Deck {
 
 Deck& deck() { return image_state<Deck>(cassette_slot()); }
 
+/// A tape that the loader could not start is turned down when it is mounted, with the reason, rather than taken and
+/// left unread: one that is empty, larger than the loader reads, without a machine-code program, or cut inside a block.
 bool device_load_cgenie_cassette(ImageSlot& image, std::span<const u8> file) {
     if (file.empty()) return image_refuse(image, "the tape is empty");
     if (file.size() > MAX_TAPE) return image_refuse(image, "a tape has at most %u bytes", unsigned(MAX_TAPE));
