@@ -246,7 +246,8 @@ void construct_exidy(MachineDescription& machine) {
     machine_add_sound(machine, nullptr, speaker);
 }
 
-/// 80 tracks of two sides of 9 sectors of 512 bytes; a new disk starts empty.
+/// 80 tracks of two sides of 9 sectors of 512 bytes; a new disk starts empty, and a file of any other size is
+/// turned down.
 bool device_load_exidy_floppy(ImageSlot& drive, FileHandle& file) {
     const RawDiskGeometry geometry = {
         .tracks = 80, .heads = 2, .sectors = 9, .sector_length = 512, .first_sector_id = 1};
@@ -262,7 +263,8 @@ void exidy_device_config(DeviceConfigBlock& config) {
     config.add(basicdsk_floppy_specify(4, "dsk", device_load_exidy_floppy, IMAGE_RW_OR_READ_OR_CREATE));
 }
 
-// ---- The keyboard: sixteen rows of five keys, 0 when held, bit 4 first.
+// ---- The keyboard: sixteen rows of five keys, 0 when held, bit 4 first. The host's ';' key is the ';', so ':' moves
+// to the key right of 0 and '-' to the next one, where the Sorcerer has them.
 
 // clang-format off
 constexpr PortDefinitionEntry input_ports_exidy[] = {
