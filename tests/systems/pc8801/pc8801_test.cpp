@@ -193,16 +193,15 @@ TEST_F(Pc8801Ports, TheAluComparesColoursAndWritesAllThreePlanesAtOnce) {
           }});
 }
 
-/// Sets the "Extension memory" setting; the boards are built at the next reset.
-void choose_extension_memory(u16 mode) {
+/// Changes a setting; it takes effect at the next reset.
+void choose(std::string_view setting, u16 value) {
     for (InputPort& entry : input_ports())
-        if (port_kind(entry.type) == CONFIG_NAME && entry.name == std::string_view("Extension memory"))
-            entry.default_value = mode;
+        if (port_kind(entry.type) == CONFIG_NAME && entry.name == setting) entry.default_value = value;
 }
 
 TEST_F(Pc8801Ports, ExtensionBanksAnswerTheirPortValuesOverTheLowBanks) {
     probe({"pc88srl"},
-          {[] { choose_extension_memory(4); }, // one 128 KiB board of type N: four banks, by E3's low nibble
+          {[] { choose("Extension memory", 4); }, // one 128 KiB board of type N: four banks, by E3's low nibble
            [] { machine_reset(); },
            [] {
                EXPECT_EQ(peek(0x0000), 0x18); // the firmware
@@ -225,6 +224,31 @@ TEST_F(Pc8801Ports, ExtensionBanksAnswerTheirPortValuesOverTheLowBanks) {
                port_out(0xE2, {0x00});
                EXPECT_EQ(peek(0x0000), 0x18);
            }});
+}
+
+TEST_F(Pc8801Ports, AnUnprogrammedCrtcShowsTwentyFiveRowsTheTextWrapsAtTheEndOfMemoryAndAnOffScreenCursorIsNowhere) {
+    probe({"pc88srl"}, {[] {
+                            choose("Basic mode", 0x03); // N88-BASIC V1 at the slow speed: the text is in main RAM
+                            choose("Speed mode", 0x00);
+                        },
+                        [] { machine_reset(); },
+                        [] {
+                            port_out(0x51, {0x20}); // display on, without the reset's parameters
+                            port_out(0x51, {0x81}); // the cursor on, one column past the right edge
+                            port_out(0x50, {80, 0});
+                            port_out(0x64, {0xC0, 0xFF}); // channel 2 from 0xFFC0: row 1 at 0x10038
+                            port_out(0x68, {0x04});       // channel 2 on
+                            poke(0x0038, {0xFF, 0xFF});   // row 1, columns 0 and 1: eight dots on the top line
+                        },
+                        [] {
+                            // Rows of 8 lines (25 to the screen), each line shown twice.
+                            EXPECT_EQ(pixel(0, 2 * 8), WHITE);
+                            EXPECT_EQ(pixel(15, 2 * 8), WHITE);
+                            EXPECT_EQ(pixel(0, 2 * 7), BLACK);
+                            EXPECT_EQ(pixel(0, 2 * 10), BLACK);
+                            // The cursor's underline would be the last line of row 1, column 0.
+                            EXPECT_EQ(pixel(0, 2 * 15), BLACK);
+                        }});
 }
 
 TEST_F(Pc8801Ports, AnalogPaletteBytesSetGreenOrBlueAndRed) {
