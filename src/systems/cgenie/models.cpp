@@ -80,7 +80,7 @@ constexpr PortDefinitionEntry input_ports_cgenie[] = {
     config_setting(0x00, "16K"),
 
     port_start(),
-    port_key(0x01, "0.0: @", KEYCODE_QUOTE, '@'),
+    port_key(0x01, "0.0: @", KEYCODE_BACKSLASH, '@'), // the host's quote key is the semicolon's
     port_key(0x02, "0.1: A  a", KEYCODE_A, 'a', 'A'),
     port_key(0x04, "0.2: B  b", KEYCODE_B, 'b', 'B'),
     port_key(0x08, "0.3: C  c", KEYCODE_C, 'c', 'C'),

@@ -86,6 +86,19 @@ TEST_F(ColourGenie, ShowsTextAndGraphicsOnAMonitorAndReadsAKeyRow) {
                 ElementsAre(0x0000C0, 0x0000C0, BLACK, 0x0000C0, 0xA88000, BLACK, 0xA88000, BLACK));
 }
 
+TEST_F(ColourGenie, EachHostKeyPressesOneKeyOfRowZero) {
+    const struct {
+        ControlCode key;
+        u8 row;
+    } cases[] = {{KEYCODE_BACKSLASH, 0x01}, {KEYCODE_QUOTE, 0x00}, {KEYCODE_A, 0x02}}; // the quote key is ';'
+    for (const auto& [key, row] : cases) {
+        SCOPED_TRACE(key);
+        const RunResult result = run({}, {{5, key, 30}}, 10, {{0, 0x7000, 1}});
+        ASSERT_EQ(result.memory.size(), 1u);
+        EXPECT_EQ(result.memory[0][0], row);
+    }
+}
+
 Bytes boot_tape() {
     const std::string_view header = "Colour Genie - Virtual Tape File, made for a test\x1A";
     Bytes tape(header.begin(), header.end());
