@@ -10,6 +10,7 @@ namespace {
 
 using Bytes = std::vector<u8>;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 constexpr u32 BLACK = 0x000000, WHITE = 0xFFFFFF;
 
@@ -38,6 +39,30 @@ TEST(Sorcerer, ShowsAProgrammableAndAFixedCharacterReadsAKeyRowAndPrints) {
                             screen.at(8, 0), screen.at(9, 0)}),
                 ElementsAre(WHITE, WHITE, WHITE, BLACK, WHITE, WHITE, BLACK));
     EXPECT_EQ(read_file("paper.prn"), Bytes{'A'});
+}
+
+TEST(Sorcerer, TurnsDownADiskOfAnotherSizeAndLeavesItAlone) {
+    const ScratchFolder folder;
+    for (const char* rom : {"exmo1-1.dat", "exmo1-2.dat"}) write_file(std::string("bios/exidy/") + rom, Bytes(0x800));
+    write_file("bios/exidy/exchr-1.dat", Bytes(0x400));
+    write_file("bios/exidy/exprom.dat", Bytes(0x20));
+    const std::size_t whole = 80 * 2 * 9 * 512;
+    for (const std::size_t size : {whole - 512, whole + 1, whole}) {
+        SCOPED_TRACE(size);
+        const Bytes disk(size, 0xE5);
+        write_file("a.dsk", disk);
+        const RunResult result =
+            run_program({.arguments = {"exidy", "-flop", "./a.dsk", "-noautoframeskip", "-nothrottle"},
+                         .frames = 2,
+                         .capture_output = true});
+        if (size == whole) {
+            EXPECT_EQ(result.exit_code, 0);
+        } else {
+            EXPECT_NE(result.exit_code, 0);
+            EXPECT_THAT(result.output + result.errors, HasSubstr("a disk has 737280 bytes"));
+        }
+        EXPECT_EQ(read_file("a.dsk"), disk);
+    }
 }
 
 } // namespace
