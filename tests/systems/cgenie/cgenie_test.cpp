@@ -99,6 +99,23 @@ TEST_F(ColourGenie, EachHostKeyPressesOneKeyOfRowZero) {
     }
 }
 
+TEST_F(ColourGenie, ADiskWhoseDirectoryIsFoundGivesTheLastMatchingFormatToItsDriveTable) {
+    // 40 tracks of 20 sectors on two sides, with its directory at sector 0x14 x 4 x 5 + 0x14: the formats of rows 1
+    // and 5 of the table, which differ only in their eighth byte.
+    Bytes disk(40 * 20 * 256, 0xE5);
+    const Bytes start = {0x00, 0xFE, 0x14};
+    std::copy(start.begin(), start.end(), disk.begin() + 0x14 * 256);
+    const std::string_view entry = "DIR     SYS";
+    std::copy(entry.begin(), entry.end(), disk.begin() + (0x14 * 4 * 5 + 0x14) * 256 + 16 * 32 + 5);
+    write_file("a.dsk", disk);
+    write_file("b.dsk", Bytes(40 * 20 * 256, 0xE5)); // no directory: the table stays as it was
+    const RunResult result = run({"-flop", "./a.dsk", "-flop", "./b.dsk"}, {}, 5, {{0, 0x5A71, 20}});
+    ASSERT_EQ(result.memory.size(), 1u) << result.output << result.errors;
+    EXPECT_THAT(Bytes(result.memory[0].begin(), result.memory[0].begin() + 10),
+                ElementsAre(0x14, 0x28, 0x07, 0x28, 0x14, 0x04, 0x00, 0x44, 0x05, 0x04));
+    EXPECT_THAT(Bytes(result.memory[0].begin() + 10, result.memory[0].end()), testing::Each(0x00));
+}
+
 Bytes boot_tape() {
     const std::string_view header = "Colour Genie - Virtual Tape File, made for a test\x1A";
     Bytes tape(header.begin(), header.end());
