@@ -24,7 +24,7 @@ extern const Family apf_family, cpschngr_family;
 extern const Family einstein_family;
 extern const Family atari_family;
 extern const Family enterprise_family;
-extern const Family pcw_family;
+extern const Family pcw_family, nc_family;
 
 namespace {
 
@@ -88,6 +88,7 @@ constexpr const Family* families[] = {
     &einstein_family,
     &enterprise_family,
     &pcw_family,
+    &nc_family,
     &sord_family,
     &p2000t_family,
     &pmd85_family,

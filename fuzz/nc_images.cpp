@@ -1,0 +1,37 @@
+// What the NC100 and NC200 take from files: memory cards, which our firmware reads and writes, and the battery file
+// of the clock and RAM.
+#include "fuzz.h"
+
+#include "brief_run.h"
+#include "core/driver.h"
+#include "support/guests.h"
+#include "support/scratch.h"
+
+#include <algorithm>
+
+namespace {
+
+const SystemDriver& record(std::string_view name) {
+    return **std::ranges::find(test_drivers, name, &SystemDriver::name);
+}
+
+} // namespace
+
+std::vector<std::vector<u8>> fuzz_seeds() {
+    std::vector<u8> battery(72 + 4 + 16, 0x00);
+    battery[72] = 16; // the RAM's length, and that much of it
+    return {std::vector<u8>(0x4000, 0x3C), battery};
+}
+
+void fuzz_one(std::span<const u8> input) {
+    const ScratchFolder folder;
+    std::vector<u8> firmware = read_guest("nc_firmware");
+    for (const auto& [system, rom, size] :
+         {std::tuple{"nc100", "nc100.rom", 0x40000}, {"nc200", "nc200.rom", 0x80000}}) {
+        firmware.resize(std::size_t(size), 0xFF);
+        write_file(std::string("bios/") + system + "/" + rom, firmware);
+        write_file("card.crd", input);
+        write_file(std::string(".hoxel/memcard/") + system + ".nv", input);
+        brief_run({.arguments = {"-cart", "./card.crd"}, .system = &record(system), .frames = 3});
+    }
+}
