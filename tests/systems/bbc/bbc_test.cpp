@@ -2,6 +2,8 @@
 // chip's tone, a sector read and one written through the 8271 and through the WD1770 on discs that dsktrans made,
 // the paging of the B+ models and the Model A, paged-ROM images, and a byte through the Tube.
 #include "core/driver.h"
+#include "core/regions.h"
+#include "cpu/m6502/m6502.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -339,6 +341,62 @@ TEST_F(Bbc, APagedRomOfEightKilobytesFillsItsPageTwice) {
           }},
           2);
     EXPECT_NE(run("bbcb", {.frames = 3}, {"-cart", "./odd.rom"}).frames, 3);
+}
+
+TEST_F(Bbc, TheConverterDigitisesAStickAndEndsOnTheSystemVia) {
+    probe({"bbcb"},
+          {[] {
+               poke(0xFEC0, 0x00); // channel 0, 8 bits
+               EXPECT_THAT((std::array{peek(0xFEC0), peek(0xFEC1)}), ElementsAre(0x80, 0x00));
+           },
+           [] {
+               // The stick at its middle, 0x80: (255 - 0x80) << 8.
+               EXPECT_THAT((std::array{peek(0xFEC0), peek(0xFEC1), peek(0xFEC2)}), ElementsAre(0x50, 0x7F, 0x00));
+               EXPECT_EQ(peek(0xFE4D) & 0x10, 0x10); // CB1 saw the end of the conversion
+               poke(0xFEC0, 0x0B);                   // channel 3, 12 bits
+               EXPECT_EQ(peek(0xFEC1), 0x7F);        // the last result, while this one runs
+           },
+           [] {
+               EXPECT_THAT((std::array{peek(0xFEC0), peek(0xFEC1)}), ElementsAre(0x5B, 0x7F));
+           }});
+}
+
+TEST_F(Bbc, TheTubeKeepsTwentyFourBytesForTheHostAndTheParasiteLeavesItsBootRom) {
+    const auto parasite_read = [](Offset at) { return cpunum_read_byte(1, at); };
+    run("bbcb6502", {.frames = 20, .on_frame = [&](int frame) {
+                         if (frame != 20) return;
+                         const CpuScope scope(0);
+                         // The boot ROM copied its first page into RAM; the rest of the RAM beneath it is empty.
+                         EXPECT_THAT((std::array{parasite_read(0xF000), parasite_read(0xF100), parasite_read(0xFFFC)}),
+                                     ElementsAre(0x78, 0x00, 0x00));                              // sei
+                         for (int i = 0; i < 25; ++i) cpunum_write_byte(1, 0xFEF9, u8(0x40 + i)); // one too many
+                         EXPECT_EQ(parasite_read(0xFEF8), 0x3F);                                  // full
+                         EXPECT_EQ(peek(0xFEE0) & 0xC0, 0xC0);
+                         Bytes bytes;
+                         for (int i = 0; i < 24; ++i) bytes.push_back(u8(peek(0xFEE1)));
+                         Bytes expected;
+                         for (int i = 0; i < 24; ++i) expected.push_back(u8(0x40 + i));
+                         EXPECT_EQ(bytes, expected);
+                         EXPECT_EQ(peek(0xFEE0) & 0xC0, 0x40); // empty, with room
+                     }});
+}
+
+TEST_F(Bbc, TheBPlusShowsItsShadowScreenToTheOsVduDriverOnly) {
+    const auto ram = [](Offset at) { return memory_region(REGION_CPU1)[at]; };
+    probe({"bbcbp"},
+          {[&] {
+               poke(0xFE34, 0x80); // shadow on
+               // The OS runs between 0xC000 and 0xDFFF: its writes reach the shadow screen.
+               ASSERT_GE(cpunum_get_reg(0, M6502_PC), 0xC000u);
+               poke(0x3000, 0x77);
+               EXPECT_THAT((std::array{ram(0x3000), ram(0xB000), u8(peek(0x3000))}), ElementsAre(0x00, 0x77, 0x77));
+               // Code of its own at 0x2000: LDA #$AA, STA $3000, and a loop.
+               poke(0x2000, {0xA9, 0xAA, 0x8D, 0x00, 0x30, 0x4C, 0x05, 0x20});
+               cpunum_set_reg(0, M6502_PC, 0x2000);
+           },
+           [&] {
+               EXPECT_THAT((std::array{ram(0x3000), ram(0xB000), u8(peek(0x3000))}), ElementsAre(0xAA, 0x77, 0xAA));
+           }});
 }
 
 } // namespace
