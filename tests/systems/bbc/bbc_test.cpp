@@ -399,4 +399,36 @@ TEST_F(Bbc, TheBPlusShowsItsShadowScreenToTheOsVduDriverOnly) {
            }});
 }
 
+TEST_F(Bbc, AKeyboardLinkThatIsOnReadsAsAKeyThatIsUp) {
+    probe({"bbcb"}, {[] {
+              // The OS's own reads are between frames: here the keyboard answers for column 9, row 0.
+              poke(0xFE43, 0x7F);
+              poke(0xFE40, 0x03);
+              poke(0xFE41, 0x09);
+              EXPECT_EQ(peek(0xFE41), 0x09);
+              poke(0xFE41, 0x49); // "RETURN", row 4, is up too
+              EXPECT_EQ(peek(0xFE41), 0x49);
+              poke(0xFE40, 0x0B);
+          }});
+}
+
+TEST_F(BbcDisc, TheWd1770RaisesNoNmiWhileItsControlBit4IsSet) {
+    probe({"bbcb1770", "-flop", "./disc.ssd"},
+          {[] {}, [] {}, [] {}, [] {}, [] { ASSERT_EQ(peek(DISC_DONE), 4); },
+           [] {
+               poke(0xFE80, 0x39);
+               poke(0xFE84, 0x00); // restore
+           },
+           [] {
+               EXPECT_EQ(peek(DISC_DONE), 4);
+               poke(0xFE80, 0x29); // no NMI for the request that is already up
+           },
+           [] {
+               EXPECT_EQ(peek(DISC_DONE), 4);
+               poke(0xFE84, 0x00);
+           },
+           [] { EXPECT_EQ(peek(DISC_DONE), 5); }},
+          4);
+}
+
 } // namespace
