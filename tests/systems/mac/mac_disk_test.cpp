@@ -346,7 +346,8 @@ TEST_F(MacDisk, WhatWasWrittenSurvivesEachWayOfEndingOrChanging) {
         Bytes after_reset;
         run_program({.arguments = {"macplus", "-flop", "./disk.img"},
                      .frames = 60,
-                     .presses = {{50, KEYCODE_F3, 2}},
+                     // The user interface is taken off the keyboard first, so that F3 resets the machine.
+                     .presses = {{46, KEYCODE_SCRLOCK, 1}, {50, KEYCODE_F3, 2}},
                      .on_frame = [&](int frame) {
                          if (frame == 55) after_reset = read_file("disk.img");
                      }});
