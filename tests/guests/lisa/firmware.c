@@ -33,7 +33,16 @@ struct Job {
 #define JOB ((const volatile struct Job *)0x3000)
 #define RECORD ((const volatile u8 *)0x3100)
 /* LEAVE_RUNNING: the floppy processor leaves the motor on after writing, for the end of the run to find. */
-enum { READ_SECTOR = 1, WRITE_SECTOR = 2, WRITE_PARAMETER = 4, SET_CLOCK = 8, LEAVE_RUNNING = 16, MOUSE = 32 };
+/* FULL_QUEUE: the processor may not send for two seconds, while keys fill its queue, then it reads the clock. */
+enum {
+    READ_SECTOR = 1,
+    WRITE_SECTOR = 2,
+    WRITE_PARAMETER = 4,
+    SET_CLOCK = 8,
+    LEAVE_RUNNING = 16,
+    MOUSE = 32,
+    FULL_QUEUE = 64
+};
 
 struct Results {
     u32 marker;
@@ -250,6 +259,12 @@ int main(void) {
     cops();
     SWITCH(RETRACE_ON);
     if (JOB->flags & SET_CLOCK) set_clock();
+    if (JOB->flags & FULL_QUEUE) {
+        VIA0(PCR) = 0x0F; /* CA2 high */
+        wait_retraces(120);
+        cops_command(0x02);
+        VIA0(PCR) = 0x0D;
+    }
     if (JOB->flags & MOUSE) cops_command(0x7C); /* a mouse report every 16 ms while it moves */
     if (JOB->flags & (READ_SECTOR | WRITE_SECTOR)) disk_job();
     /* The keyboard's bytes keep coming in through the interrupt. */

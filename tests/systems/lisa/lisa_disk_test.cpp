@@ -212,6 +212,7 @@ TEST_F(LisaDisk, DisksTheDriveCannotTakeAreRefusedAndLeftAlone) {
     double_sided.insert(double_sided.end(), data.begin(), data.end());
     const std::pair<const char*, Bytes> files[] = {
         {"cut.img", part(data, 0, SINGLE_SIDED - 1)},
+        {"long.img", Bytes(SINGLE_SIDED + 1, 0x11)},
         {"empty.img", {}},
         {"lying.img", lying},
         {"double.img", double_sided}, // 800 KB: the Lisa's drive has one head

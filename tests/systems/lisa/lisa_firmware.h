@@ -13,7 +13,15 @@ namespace lisa_test {
 using Bytes = std::vector<u8>;
 
 constexpr u32 JOB = 0x3000, RECORD = 0x3100;
-enum Job : u8 { READ_SECTOR = 1, WRITE_SECTOR = 2, WRITE_PARAMETER = 4, SET_CLOCK = 8, LEAVE_RUNNING = 16, MOUSE = 32 };
+enum Job : u8 {
+    READ_SECTOR = 1,
+    WRITE_SECTOR = 2,
+    WRITE_PARAMETER = 4,
+    SET_CLOCK = 8,
+    LEAVE_RUNNING = 16,
+    MOUSE = 32,
+    FULL_QUEUE = 64,
+};
 
 struct Model {
     const char* name;

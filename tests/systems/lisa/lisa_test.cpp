@@ -198,6 +198,19 @@ TEST_F(Lisa, TheClockIsSetDigitByDigitCountsOnAndItsTimerRingsTheAlarm) {
     EXPECT_NEAR(reading.tenths_of_day, 10, 2);
 }
 
+TEST_F(Lisa, AClockReportIntoAFullQueueDropsTheOldestBytes) {
+    if (!install(LISA2, {.flags = FULL_QUEUE})) GTEST_SKIP();
+    // Five keys pressed and let go while the processor may not send: ten codes for a queue of eight.
+    const RunResult result =
+        run(LISA2, 250, {{60, KEYCODE_A}, {66, KEYCODE_S}, {72, KEYCODE_D}, {78, KEYCODE_F}, {84, KEYCODE_G}});
+    const Results found = results(result.memory.at(0));
+    ASSERT_EQ(found.cops.size(), 11u + 8u);
+    // The last code that was queued, G let go (port 8, bit 10), then the whole report.
+    EXPECT_EQ(found.cops[11], 0x6A);
+    EXPECT_EQ(found.cops[12], 0x80);
+    EXPECT_EQ(found.cops[13] >> 4, 0xE);
+}
+
 TEST_F(Lisa, AMouseReportGivesTheMovementSinceTheLast) {
     if (!install(LISA2, {.flags = MOUSE})) GTEST_SKIP();
     u16 x_before = 0, x_after = 0, y_before = 0, y_after = 0;
