@@ -20,6 +20,9 @@ struct DiskResults {
     u16 dskbytr;
     u32 reads, writes;
     u8 status_at_cylinder; /* once the seek is done */
+    u16 dskbytr_sync;      /* DSKBYTR as the sync word passes under the head, after the read */
+    u32 index_pulses;      /* on CIA-B's flag input, from the selection on */
+    u32 index_at[2];       /* at frames 70 and 130 */
 };
 #define RESULTS ((volatile struct DiskResults*)0x300)
 
@@ -67,6 +70,21 @@ static void transfer(u16 length) {
     }
     CUSTOM(0x09C) = 0x0002;
     CUSTOM(0x024) = 0;
+}
+
+void disk_index(u8 icr) {
+    if (icr & 0x10) RESULTS->index_pulses++;
+}
+
+/* Polls DSKBYTR until it sees the sync word, for at most a few revolutions. */
+static void watch_for_sync(void) {
+    for (u32 n = 0; n < 200000; ++n) {
+        const u16 value = CUSTOM(0x01A);
+        if (value & 0x1000) {
+            RESULTS->dskbytr_sync = value;
+            return;
+        }
+    }
 }
 
 static void read_track(void) {
@@ -172,14 +190,19 @@ void disk_init(void) {
     LINES = 0xFF;
     STATE->done = STATE->again_done = 0;
     RESULTS->reads = RESULTS->writes = 0;
+    RESULTS->dskbytr_sync = 0;
+    RESULTS->index_pulses = RESULTS->index_at[0] = RESULTS->index_at[1] = 0;
 }
 
 void disk_job(u32 frames) {
     const u8 job = JOB[0];
+    if (frames == 70) RESULTS->index_at[0] = RESULTS->index_pulses;
+    if (frames == 130) RESULTS->index_at[1] = RESULTS->index_pulses;
     if (!(job & READ) || STATE->again_done) return;
     if (!STATE->done) {
         if (frames < JOB[START_FRAME]) return;
         STATE->done = 1;
+        *(volatile u8*)0xBFDD00 = 0x90; /* CIA-B's flag interrupt: the index pulse */
         drive_lines((u8)(0xFF & ~MOTOR & ~SELECT_0));
         RESULTS->status_first = CIA_A_PRA;
         RESULTS->status_second = CIA_A_PRA;
@@ -187,6 +210,7 @@ void disk_job(u32 frames) {
         seek(JOB[CYLINDER], JOB[HEAD]);
         RESULTS->status_at_cylinder = CIA_A_PRA;
         read_track();
+        watch_for_sync();
         if (job & WRITE) write_sector(JOB[SECTOR]);
         if (job & MOTOR_OFF) drive_lines(LINES | MOTOR);
         if (!(job & READ_AGAIN)) STATE->again_done = 1;

@@ -41,6 +41,7 @@ struct Results {
 
 void disk_init(void);
 void cia_one_shot(void);
+void disk_index(u8 icr);
 void disk_job(u32 frames);
 void ports_interrupt(void);
 void vertb_interrupt(void);
@@ -74,7 +75,7 @@ void vertb_event(void) {
 }
 
 void exter_event(void) {
-    (void)CIA_B(ICR);
+    disk_index(CIA_B(ICR));
     CUSTOM(0x09C) = 0x2000;
 }
 

@@ -113,6 +113,8 @@ struct DiskRun {
     u8 status_first = 0, status_second = 0, status_at_cylinder = 0;
     u16 dskbytr = 0;
     u32 reads = 0, writes = 0;
+    u16 dskbytr_sync = 0;
+    u32 index_at[2] = {};
     Bytes buffer;
     std::string output;
 };
@@ -123,11 +125,11 @@ DiskRun run(std::vector<std::string> disks, int frames, u32 buffer_length = REVO
     for (std::size_t n = 0; n < disks.size(); ++n) arguments.insert(arguments.end(), {"-flop", disks[n]});
     const RunResult result = run_program({.arguments = arguments,
                                           .frames = frames,
-                                          .peeks = {{0, DISK_RESULTS, 16}, {0, BUFFER, buffer_length}},
+                                          .peeks = {{0, DISK_RESULTS, 28}, {0, BUFFER, buffer_length}},
                                           .on_frame = std::move(on_frame),
                                           .capture_output = true});
     DiskRun disk{.exit_code = result.exit_code, .output = result.output + result.errors};
-    if (result.memory.size() < 2 || result.memory[0].size() < 16) return disk;
+    if (result.memory.size() < 2 || result.memory[0].size() < 28) return disk;
     const Bytes& m = result.memory[0];
     disk.status_first = m[0];
     disk.status_second = m[1];
@@ -135,6 +137,9 @@ DiskRun run(std::vector<std::string> disks, int frames, u32 buffer_length = REVO
     disk.reads = be32(m, 4);
     disk.writes = be32(m, 8);
     disk.status_at_cylinder = m[12];
+    disk.dskbytr_sync = u16(m[14] << 8 | m[15]);
+    disk.index_at[0] = be32(m, 20);
+    disk.index_at[1] = be32(m, 24);
     disk.buffer = result.memory[1];
     return disk;
 }
@@ -171,6 +176,17 @@ TEST_F(AmigaDisk, ATrackReadByDmaFromItsSyncDecodesToItsElevenSectors) {
     // After one revolution the stream comes round again.
     EXPECT_TRUE(std::equal(result.buffer.begin() + REVOLUTION, result.buffer.end(), result.buffer.begin()));
     EXPECT_EQ(read_file("disk.adf"), disk);
+}
+
+TEST_F(AmigaDisk, TheIndexPulsesOnceARevolutionAndDskbytrSeesTheSyncWordPass) {
+    if (!install({.flags = READ, .cylinder = 1})) GTEST_SKIP();
+    write_file("disk.adf", sample_disk());
+    const DiskRun result = run({"./disk.adf"}, 135);
+    ASSERT_EQ(result.reads, 1u);
+    // A new byte, the sync word, and its first byte.
+    EXPECT_EQ(result.dskbytr_sync & 0x90FF, 0x9044);
+    // 11,968 bytes of 16 microseconds a turn: 5.22 turns in the second from frame 70 to frame 130.
+    EXPECT_NEAR(double(result.index_at[1] - result.index_at[0]), 1 / (11'968 * 16e-6), 1.0);
 }
 
 TEST_F(AmigaDisk, ASectorWrittenByDmaLandsAtItsPlaceInTheFileAndNothingElseChanges) {
