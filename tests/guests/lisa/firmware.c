@@ -17,7 +17,20 @@ typedef unsigned int u32;
 #define MEMORY_ERROR IO16(0xF000)
 #define STATUS IO16(0xF800)
 
-enum Via { ORB = 0, ORA_HANDSHAKE = 1, DDRB = 2, DDRA = 3, T2_LOW = 8, T2_HIGH = 9, PCR = 12, IFR = 13, IER = 14 };
+enum Via {
+    ORB = 0,
+    ORA_HANDSHAKE = 1,
+    DDRB = 2,
+    DDRA = 3,
+    T1_LOW = 4,
+    T1_HIGH = 5,
+    T2_LOW = 8,
+    T2_HIGH = 9,
+    ACR = 11,
+    PCR = 12,
+    IFR = 13,
+    IER = 14
+};
 enum Switch { PARITY_GOOD = 2, PARITY_BAD = 3, RETRACE_OFF = 12, RETRACE_ON = 13, CHECK_OFF = 14, CHECK_ON = 15 };
 enum PortB { COPS_RUNS = 0x01, FDC_IRQ = 0x10, COPS_READY = 0x40 };
 
@@ -41,7 +54,8 @@ enum {
     SET_CLOCK = 8,
     LEAVE_RUNNING = 16,
     MOUSE = 32,
-    FULL_QUEUE = 64
+    FULL_QUEUE = 64,
+    TONE = 128
 };
 
 struct Results {
@@ -91,7 +105,15 @@ void level1(void) {
     }
 }
 
+/* CB2, which drives the speaker, high or low, and CA2 low. */
+static volatile u8 *const speaker_high = (volatile u8 *)0x20101;
+
 void level2(void) {
+    if (VIA0(IFR) & 0x40) { /* timer 1: the speaker's half period */
+        (void)VIA0(T1_LOW);
+        *speaker_high = (u8)!*speaker_high;
+        VIA0(PCR) = *speaker_high ? 0xED : 0xCD;
+    }
     if (VIA0(IFR) & 0x02) {
         /* Port A turns to an input to take the byte; that also ends a command. */
         VIA0(DDRA) = 0;
@@ -265,7 +287,13 @@ int main(void) {
         cops_command(0x02);
         VIA0(PCR) = 0x0D;
     }
-    if (JOB->flags & MOUSE) cops_command(0x7C); /* a mouse report every 16 ms while it moves */
+    if (JOB->flags & MOUSE) cops_command(0x7C);
+    if (JOB->flags & TONE) { /* timer 1 running free with a period of 497 + 3 cycles: 1,000 half periods a second at 500 kHz */
+        VIA0(ACR) = 0x40;
+        VIA0(T1_LOW) = 497 & 0xFF;
+        VIA0(T1_HIGH) = 497 >> 8;
+        VIA0(IER) = 0xC0;
+    } /* a mouse report every 16 ms while it moves */
     if (JOB->flags & (READ_SECTOR | WRITE_SECTOR)) disk_job();
     /* The keyboard's bytes keep coming in through the interrupt. */
     for (;;) {

@@ -21,6 +21,7 @@ enum Job : u8 {
     LEAVE_RUNNING = 16,
     MOUSE = 32,
     FULL_QUEUE = 64,
+    TONE = 128,
 };
 
 struct Model {

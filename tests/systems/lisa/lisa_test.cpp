@@ -3,6 +3,7 @@
 #include "input/ports.h"
 #include "lisa_firmware.h"
 #include "support/run_program.h"
+#include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
 
@@ -117,6 +118,19 @@ TEST_F(Lisa, TheVIAsCountAt500KHzOnTheLisa2AndAt1250KHzOnTheOthers) {
         if (!install(model)) GTEST_SKIP();
         const double hz = std::string_view(model.name) == "lisa2" ? 500'000 : 1'250'000;
         EXPECT_NEAR(results(run(model, 60).memory.at(0)).via_ticks, hz / 60, hz / 60 * 0.01);
+    }
+}
+
+// Timer 1 interrupts every 500 cycles of the VIA's clock, and each flips CB2, which drives the speaker.
+TEST_F(Lisa, TheSpeakerFollowsCb2AtTheVIAsPace) {
+    for (const Model& model : {LISA2, LISA210}) {
+        SCOPED_TRACE(model.name);
+        if (!install(model, {.flags = TONE})) GTEST_SKIP();
+        const RunResult result = run(model, 150);
+        const Track track = Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels);
+        const double expected = std::string_view(model.name) == "lisa2" ? 500 : 1250;
+        EXPECT_NEAR(track.part(1.5).pitch(), expected, expected * 0.006);
+        EXPECT_GT(track.part(1.5).level(), 1000);
     }
 }
 
