@@ -277,6 +277,7 @@ void device_init_amiga_fdc(ImageSlot& image) {
     drive = {};
     drive.track.fill(0xAA);
     drive.revolution = timer_alloc(index_pulse, TimerLife::run);
+    reset_lines();
 }
 
 bool device_load_amiga_fdc(ImageSlot& image, FileHandle& file) {
