@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <ctime>
+#include <filesystem>
 
 namespace {
 
@@ -272,6 +273,13 @@ TEST_F(Lisa, TheParameterMemoryStartsAtZeroAndIsKeptFromRunToRun) {
     ASSERT_TRUE(install(LISA2));
     EXPECT_EQ(results(run(LISA2, 30).memory.at(0)).parameter_seen, 0x5A);
     EXPECT_EQ(read_file(".hoxel/nvram/lisa2.nv")[0x150], 0x5A);
+
+    // A reset keeps it too: the firmware that starts again finds what it wrote before.
+    std::filesystem::remove(".hoxel/nvram/lisa2.nv");
+    ASSERT_TRUE(install(LISA2, {.flags = WRITE_PARAMETER, .parameter = 0x6B}));
+    const RunResult reset = run(LISA2, 60, {{20, KEYCODE_SCRLOCK, 1}, {24, KEYCODE_F3, 2}});
+    EXPECT_EQ(results(reset.memory.at(0)).parameter_seen, 0x6B);
+    EXPECT_EQ(read_file(".hoxel/nvram/lisa2.nv")[0x150], 0x6B);
 }
 
 } // namespace
