@@ -107,6 +107,7 @@ struct Video {
     Offset watched_low = 0, watched_high = 0;
     bool cursor_was_shown = false, flash_was_hidden = false;
     u32 blackenings = 0;
+    std::span<const u8> ram; ///< CPU 1's region, while a frame is drawn
     // Where the current line is drawn.
     u16* row = nullptr;
     int x = 0;
@@ -143,7 +144,7 @@ void make_byte_pens() {
 
 /// The table gives a cell's first byte; the bitmap modes add the row address.
 u8 screen_byte(int ma, int line_in_cell = 0) {
-    const std::span<const u8> ram = memory_region(REGION_CPU1);
+    const std::span<const u8> ram = video.ram;
     const std::size_t address =
         video.ram_base +
         (video.tables[std::size_t(video.table) + std::size_t(ma & (ADDRESSES - 1))] | unsigned(line_in_cell));
@@ -269,12 +270,23 @@ void draw_teletext(int ma, bool display_on) {
     Teletext& t = video.teletext;
     line_start();
     const u8 c = t.code;
-    decode(c);
+    if (c < 32) decode(c);
     if (t.line_edge) {
         const int colour = t.flash ? t.background : t.foreground;
         const int glyph_row = std::min((t.offset + t.scan_line) >> t.shift, CELL_HEIGHT - 1);
         const u8 dots = c < 32 ? 0 : glyph_of(c, t.graphics, t.separated)[std::size_t(glyph_row)];
-        for (int dot = CELL_WIDTH - 1; dot >= 0; --dot) run(DOT_WIDTH, bit(dots, dot) ? colour : t.background);
+        const int x = video.x;
+        video.x += CELL_WIDTH * DOT_WIDTH;
+        if (x >= 0 && x + CELL_WIDTH * DOT_WIDTH <= WIDTH) {
+            // The run of each dot lies whole on the line.
+            const u16 lit = pen(colour), unlit = pen(t.background);
+            u16* out = video.row + x;
+            for (int dot = CELL_WIDTH - 1; dot >= 0; --dot, out += DOT_WIDTH)
+                std::fill_n(out, DOT_WIDTH, bit(dots, dot) ? lit : unlit);
+        } else {
+            video.x = x;
+            for (int dot = CELL_WIDTH - 1; dot >= 0; --dot) run(DOT_WIDTH, bit(dots, dot) ? colour : t.background);
+        }
     } else {
         video.x += CELL_WIDTH * DOT_WIDTH; // colour 0, as the whole picture is before it is drawn
     }
@@ -352,7 +364,7 @@ void fill_pens(u16* pixels, int count, u16 pen) {
 
 /// A line of the bitmap modes that lies whole on the screen and has no cursor: a byte is a table's copy.
 template <int PER_CLOCK> void fast_hi_res_line(u16* out, int ma, int count, int row_address) {
-    const std::span<const u8> ram = memory_region(REGION_CPU1);
+    const std::span<const u8> ram = video.ram;
     const u16* table = video.tables.data() + video.table;
     const unsigned line_in_cell = unsigned(row_address & 7);
     for (int i = 0; i < count; ++i, out += PER_CLOCK) {
@@ -514,6 +526,7 @@ void video_update_bbc(Bitmap& bitmap, const Rect&) {
     if (std::exchange(video.blackenings, screen_blackenings()) != screen_blackenings()) video.changed = true;
     if (!std::exchange(video.changed, false)) return screen_unchanged();
     watch(g, crtc);
+    video.ram = memory_region(REGION_CPU1);
 
     const u16 black = u16(Machine->pens[7]);
     const int height = std::min(HEIGHT, bitmap.height());
@@ -538,6 +551,7 @@ void video_update_bbc(Bitmap& bitmap, const Rect&) {
     for (int y = 0; y < height; ++y)
         if (!drawn[std::size_t(y)]) fill_pens(bitmap.row(y), WIDTH, black);
     video.row = nullptr;
+    video.ram = {};
 }
 
 } // namespace bbc
