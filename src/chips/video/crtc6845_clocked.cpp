@@ -3,6 +3,7 @@
 
 #include "chips/video/crtc6845_registers.h"
 
+#include <algorithm>
 #include <utility>
 
 using namespace mc6845;
@@ -153,6 +154,30 @@ void crtc6845_clock() {
     clock_cursor();
     if (expires(crtc.display_on_delay)) report(outputs.display_enable, crtc.display_output = true);
     if (expires(crtc.display_off_delay)) report(outputs.display_enable, crtc.display_output = false);
+}
+
+int crtc6845_clock_quietly(int limit) {
+    if (limit <= 0 || crtc.end_of_line || outputs.memory_address || crtc.cursor_output || crtc.cursor_delay ||
+        crtc.display_on_delay || crtc.display_off_delay)
+        return 0;
+    // The number of clocks until a comparison succeeds, that clock included.
+    const auto until = [](int target, int now, int period) {
+        const int distance = (target - now) & (period - 1);
+        return distance == 0 ? period : distance;
+    };
+    int first_event =
+        std::min(until(reg(HORIZONTAL_TOTAL), crtc.column, 256), until(reg(HORIZONTAL_DISPLAYED), crtc.column, 256));
+    const int width = reg(SYNC_WIDTHS) & 0x0F;
+    if (width != 0) first_event = std::min(first_event, until(reg(HORIZONTAL_SYNC_POSITION), crtc.column, 256));
+    if (crtc.horizontal_sync) first_event = std::min(first_event, until(width, crtc.horizontal_sync_count, 16));
+    if (displaying() && crtc.row_address >= cursor_top(crtc.registers) && crtc.row_address <= reg(CURSOR_END))
+        first_event = std::min(first_event, until(cursor_address(crtc.registers), crtc.memory_address, 0x4000));
+
+    const int quiet = std::min(first_event - 1, limit);
+    crtc.memory_address = (crtc.memory_address + quiet) & ADDRESS_MASK;
+    crtc.column = u8(crtc.column + quiet);
+    if (crtc.horizontal_sync) crtc.horizontal_sync_count = (crtc.horizontal_sync_count + quiet) & 0x0F;
+    return quiet;
 }
 
 void crtc6845_frameclock() { crtc.frame_count = (crtc.frame_count + 1) % BLINK_FRAMES; }

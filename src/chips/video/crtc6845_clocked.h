@@ -55,6 +55,11 @@ u8 crtc6845_register_r(Offset);
 
 void crtc6845_clock();
 
+/// Takes up to `limit` clocks at once, so long as they would only move the memory address and the column on: none
+/// reaches a register that the column or the address is compared with, and no output would be reported. Returns how
+/// many it took, which may be none. Only for a machine that takes no memory address output.
+int crtc6845_clock_quietly(int limit);
+
 /// Drives the cursor's blink, which takes 50 frames.
 void crtc6845_frameclock();
 

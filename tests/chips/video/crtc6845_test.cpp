@@ -69,6 +69,78 @@ TEST(ClockedCrtc6845, TheCursorIsSkewedAndBlinks) {
     }
 }
 
+TEST(ClockedCrtc6845, QuietClocksAreThoseThatOnlyMoveTheAddressOn) {
+    static std::vector<Numbers> events; ///< output, value and clock
+    static int now;
+    const Crtc6845Outputs outputs = {
+        .row_address =
+            [](int value) {
+                events.push_back({1, value, now});
+            },
+        .horizontal_sync =
+            [](int value) {
+                events.push_back({2, value, now});
+            },
+        .vertical_sync =
+            [](int value) {
+                events.push_back({3, value, now});
+            },
+        .display_enable =
+            [](int value) {
+                events.push_back({4, value, now});
+            },
+        .cursor =
+            [](int value) {
+                events.push_back({5, value, now});
+            },
+        .cursor_state =
+            [](int value) {
+                events.push_back({6, value, now});
+            },
+    };
+    // A CPC's screen; skewed display and cursor; no horizontal sync; a total below the displayed width and syncs
+    // past the total; a cursor inside the row that wraps the address.
+    const Numbers programs[] = {
+        {63, 40, 46, 0x8E, 38, 0, 25, 30, 0, 7, 0, 7, 0x30, 0x00, 0x30, 0x14},
+        {20, 12, 14, 0x23, 9, 2, 6, 7, 0x50, 3, 0x41, 2, 0, 0, 0, 5},
+        {15, 20, 30, 0x30, 5, 0, 3, 4, 0, 1, 0, 1, 0x3F, 0xF8, 0x00, 0x02},
+        {31, 24, 26, 0x04, 4, 1, 3, 4, 0x10, 5, 0x00, 5, 0x3F, 0xF0, 0x3F, 0xFC},
+    };
+    for (const Numbers& program : programs) {
+        SCOPED_TRACE(program[0]);
+        constexpr int CLOCKS = 30'000;
+        Numbers addresses[2];
+        std::vector<Numbers> logs[2];
+        Numbers ends[2];
+        int quiet_total = 0;
+        for (const bool quietly : {false, true}) {
+            events.clear();
+            crtc6845_config(outputs);
+            program_clocked(program);
+            for (now = 0; now < CLOCKS;) {
+                const int address = crtc6845_memory_address_r();
+                const int quiet = quietly ? crtc6845_clock_quietly(std::min(CLOCKS - now, 1 + now % 97)) : 0;
+                for (int i = 0; i < quiet; ++i) addresses[quietly].push_back((address + i) & 0x3FFF);
+                quiet_total += quiet;
+                now += quiet;
+                if (now == CLOCKS) break;
+                addresses[quietly].push_back(crtc6845_memory_address_r());
+                crtc6845_clock();
+                ++now;
+            }
+            logs[quietly] = events;
+            const Crtc6845State end = crtc6845_get_state();
+            ends[quietly] = {end.memory_address,        end.row_address,         end.column,          end.row,
+                             end.horizontal_sync_count, end.vertical_sync_count, end.horizontal_sync, end.vertical_sync,
+                             end.display_output};
+        }
+        EXPECT_EQ(addresses[0], addresses[1]);
+        EXPECT_EQ(logs[0], logs[1]);
+        EXPECT_EQ(ends[0], ends[1]);
+        EXPECT_GT(quiet_total, CLOCKS / 4);
+    }
+}
+
 TEST(ClockedCrtc6845, ACopiedStateGoesOnFromTheSameClock) {
     crtc6845_config({});
     program_clocked({9, 8, 9, 1, 3, 0, 2, 3, 0, 3});
