@@ -25,6 +25,7 @@ extern const Family einstein_family;
 extern const Family atari_family;
 extern const Family enterprise_family;
 extern const Family pcw_family, nc_family;
+extern const Family cpc_family;
 
 namespace {
 
@@ -38,6 +39,7 @@ constexpr const Family* families[] = {
     &nes_family,
     &snes_family,
     &spectrum_family,
+    &cpc_family,
     &msx_family,
     &coco_family,
     &trs80_family,
