@@ -1,0 +1,51 @@
+// What the CPCs take from image files: snapshots, whose code then runs, on a Plus with its cartridge, and disks in a
+// CPC6128's drive, whose firmware starts the motor.
+#include "fuzz.h"
+
+#include "base/byte_writer.h"
+#include "brief_run.h"
+#include "support/firmware.h"
+
+namespace {
+
+struct Format {
+    const char *system, *option, *file;
+    bool cartridge = false; ///< which the Plus must have to start
+};
+
+/// An input's first byte chooses one.
+constexpr Format formats[] = {
+    {"cpc6128p", "-dump", "./a.sna", true},
+    {"cpc6128", "-flop", "./a.dsk"},
+};
+
+std::vector<u8> with_format(u8 format, std::vector<u8> file) {
+    file.insert(file.begin(), format);
+    return file;
+}
+
+} // namespace
+
+std::vector<std::vector<u8>> fuzz_seeds() {
+    ByteWriter snapshot;
+    snapshot.text("MV - SNA").pad_to(0x23).le16(0x4000).pad_to(0x40).byte(0x0C).pad_to(0x6B).le16(64).pad_to(0x100);
+    snapshot.pad_to(0x4100).bytes(std::vector<u8>{0xFB, 0x18, 0xFE}).pad_to(0x10100);
+    ByteWriter disk;
+    disk.text("MV - CPCEMU Disk-File\r\nDisk-Info\r\n").pad_to(48).byte(1).byte(1).le16(256 + 512).pad_to(256);
+    disk.text("Track-Info\r\n").pad_to(256 + 20).byte(2).byte(1).pad_to(256 + 24);
+    disk.byte(0).byte(0).byte(0xC1).byte(2).pad_to(512).fill(512, 0xE5);
+    return {with_format(0, snapshot.data), with_format(1, disk.data)};
+}
+
+void fuzz_one(std::span<const u8> input) {
+    if (input.empty()) return;
+    const Format& format = formats[input[0] % std::size(formats)];
+    const ScratchFolder folder;
+    write_file(format.file, input.subspan(1));
+    write_file("a.cpr", std::vector<u8>(16));
+    // ld bc,0xFA7E; ld a,1; out (c),a: the drive's motor on
+    install_firmware(format.system, std::vector<u8>{0x01, 0x7E, 0xFA, 0x3E, 0x01, 0xED, 0x79, 0x18, 0xFE});
+    std::vector<std::string> arguments = {format.system, format.option, format.file};
+    if (format.cartridge) arguments.insert(arguments.end(), {"-cart", "./a.cpr"});
+    brief_run({.arguments = arguments, .frames = 2});
+}
