@@ -269,13 +269,14 @@ void memorybp1_w(Offset offset, u8 data) {
     video_ram_written(address);
 }
 
+/// The private RAM, which the screen shows where its addresses fall below 0x3000 with the shadow on.
 void memorybp3_w(Offset offset, u8 data) {
-    if (paging.paged_ram) ram()[PRIVATE_RAM + offset] = data;
+    if (paging.paged_ram) memory_w(PRIVATE_RAM + offset, data);
 }
 
 void memorybp3_128_w(Offset offset, u8 data) {
     if (paging.paged_ram)
-        ram()[PRIVATE_RAM + offset] = data;
+        memory_w(PRIVATE_RAM + offset, data);
     else if (SIDEWAYS_RAM[std::size_t(paging.rom_bank)])
         user()[Offset(paging.rom_bank) * PAGE_SIZE + offset] = data;
 }

@@ -431,4 +431,23 @@ TEST_F(BbcDisc, TheWd1770RaisesNoNmiWhileItsControlBit4IsSet) {
           4);
 }
 
+TEST_F(Bbc, APictureThatHasNotChangedIsKeptAndAWriteToTheScreenShowsAtOnce) {
+    // Mode 2's bars stand from frame 20 or so; the first cell is black.
+    std::vector<u32> seen;
+    probe({"bbcb"}, {[] {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {}, [] {},
+                     [&] {
+                         seen.push_back(pixel(LEFT, TOP));
+                         poke(0x1000, 0xFF); // not on the screen
+                     },
+                     [&] {
+                         seen.push_back(pixel(LEFT, TOP));
+                         poke(0x3000, 0xFF); // the first cell's first line: logical colour 15, white
+                     },
+                     [&] {
+                         seen.push_back(pixel(LEFT, TOP));
+                         seen.push_back(pixel(LEFT, TOP + 1));
+                     }});
+    EXPECT_THAT(seen, ElementsAre(BLACK, BLACK, WHITE, BLACK));
+}
+
 } // namespace
