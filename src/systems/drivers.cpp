@@ -19,7 +19,7 @@ extern const Family gameboy_family, genesis_family, saturn_family, sms_family, n
 extern const Family odyssey2_family, advision_family, comquest_family;
 extern const Family apple2_family, apple1_family, mac_family, amiga_family, lisa_family;
 extern const Family vic20_family, pet_family, c16_family;
-extern const Family ti990_family;
+extern const Family ti990_family, ti99_family;
 extern const Family apf_family, cpschngr_family;
 extern const Family einstein_family;
 extern const Family atari_family;
@@ -60,6 +60,7 @@ constexpr const Family* families[] = {
     &hp48_family,
     &coleco_family,
     &adam_family,
+    &ti99_family,
     &tutor_family,
     &tm990189_family,
     &ti990_family,

@@ -1,0 +1,18 @@
+// The TI-99/4A with its processor never idle: the console ROM reads a key and rewrites a video register for ever, with
+// a tone playing and the video interrupt taken every frame.
+#include "whole_program.h"
+
+#include "base/spans.h"
+#include "support/guests.h"
+#include "support/scratch.h"
+
+std::vector<Benchmark> benchmarks() {
+    return {whole_program("ti99/ti99_4a", 1'500'000, [] {
+        std::vector<u8> rom(8_KiB), groms(24_KiB);
+        copy_bytes(rom, read_guest("ti99_firmware"));
+        write_file("bios/ti99_4a/994arom.bin", rom);
+        write_file("bios/ti99_4a/994agrom.bin", groms);
+        write_file("busyd.bin", read_guest("ti99_cartridge"));
+        return std::vector<std::string>{"ti99_4a", "-cart", "./busyd.bin"};
+    })};
+}

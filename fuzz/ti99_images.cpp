@@ -1,0 +1,37 @@
+// What the TI-99/4A mounts: cartridges under each name that chooses their kind, loaded into a machine with stand-in
+// firmware.
+#include "fuzz.h"
+
+#include "brief_run.h"
+#include "support/firmware.h"
+
+namespace {
+
+struct Format {
+    const char* option;
+    const char* file;
+};
+
+/// What an input's first byte says it is.
+constexpr Format formats[] = {
+    {"-cart", "./gameg.bin"}, {"-cart", "./gamec.bin"}, {"-cart", "./gamed.bin"},
+    {"-cart", "./gamem.bin"}, {"-cart", "./game.brom"}, {"-cart", "./game.bin"},
+};
+
+} // namespace
+
+std::vector<std::vector<u8>> fuzz_seeds() {
+    std::vector<u8> grom(1 + 40'960, 0xAA), page(1 + 8192, 0x10);
+    grom[0] = 0;
+    page[0] = 1;
+    return {{0, 0xAA, 0x55}, {2, 0x10, 0xFF}, grom, page};
+}
+
+void fuzz_one(std::span<const u8> input) {
+    if (input.empty()) return;
+    const Format& format = formats[input[0] % std::size(formats)];
+    const ScratchFolder folder;
+    install_firmware("ti99_4a", {}); // the loader is what is under test
+    write_file(format.file, input.subspan(1));
+    brief_run({.arguments = {"ti99_4a", format.option, format.file}, .frames = 2});
+}

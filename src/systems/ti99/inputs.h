@@ -1,0 +1,12 @@
+// The input ports of the TI-99/4 and the 4A.
+#pragma once
+
+#include "input/port_definitions.h"
+
+#include <span>
+
+namespace ti99 {
+
+extern const std::span<const PortDefinitionEntry> ti99_4a_inputs, ti99_4_inputs;
+
+} // namespace ti99

@@ -1,0 +1,90 @@
+// The peripheral expansion box as the TI-99/4 and 4A see it: 16 cards at CRU 0x1000-0x1F00, each window access four
+// wait states, and the cards' bytes gathered into words odd byte first.
+#include "systems/ti99/peb.h"
+
+#include "base/bits.h"
+#include "systems/ti99/ti99.h"
+
+#include <array>
+
+namespace ti99 {
+namespace {
+
+constexpr u32 FIRST_BASE = 0x1000, BASE_STEP = 0x100;
+constexpr int CARDS = 16, NO_CARD = -1, WINDOW_WAIT = 4;
+
+struct Peb {
+    std::array<PebCardHandlers, CARDS> cards{};
+    int active = NO_CARD;
+    u8 ila = 0, ilb = 0;
+    u16 latch = 0; ///< the last word read, which completes a byte written
+    void (*inta)(bool) = nullptr;
+    void (*intb)(bool) = nullptr;
+};
+
+Peb peb;
+
+void set_level(u8& levels, void (*callback)(bool), int bit, bool state) {
+    const u8 place = u8(0x80 >> (bit & 7));
+    if (state) {
+        levels |= place;
+        if (callback) callback(true);
+    } else if (levels & place) {
+        levels &= u8(~place);
+        if (!levels && callback) callback(false);
+    }
+}
+
+} // namespace
+
+void peb_init(void (*inta)(bool), void (*intb)(bool)) {
+    const u16 latch = peb.latch;
+    peb = {.latch = latch, .inta = inta, .intb = intb};
+}
+
+void peb_set_card_handlers(u32 cru_base, const PebCardHandlers& card) {
+    if (cru_base & 0xFF || cru_base < FIRST_BASE) return;
+    const u32 index = (cru_base - FIRST_BASE) / BASE_STEP;
+    if (index < CARDS) peb.cards[index] = card;
+}
+
+void peb_set_ila_bit(int bit, bool state) { set_level(peb.ila, peb.inta, bit, state); }
+void peb_set_ilb_bit(int bit, bool state) { set_level(peb.ilb, peb.intb, bit, state); }
+
+u16 peb_cru_r(Offset group, u16) {
+    const PebCardHandlers& card = peb.cards[group >> 4 & (CARDS - 1)];
+    return card.cru_read ? card.cru_read(int(group & 15)) : 0;
+}
+
+void peb_cru_w(Offset bit, u16 data, u16) {
+    const int index = int(bit >> 7 & (CARDS - 1)), within = int(bit & 127);
+    const bool value = data & 1;
+    const PebCardHandlers& card = peb.cards[std::size_t(index)];
+    if (card.cru_write) card.cru_write(within, value);
+    if (within != 0) return;
+    if (value)
+        peb.active = index;
+    else if (peb.active == index)
+        peb.active = NO_CARD;
+}
+
+u16 peb_r(Offset word, u16) {
+    wait_states(WINDOW_WAIT);
+    if (peb.active == NO_CARD) return peb.latch = 0;
+    const auto read = peb.cards[std::size_t(peb.active)].memory_read;
+    if (!read) return peb.latch = 0;
+    const u8 low = read(2 * word + 1);
+    return peb.latch = u16(read(2 * word) << 8 | low);
+}
+
+void peb_w(Offset word, u16 data, u16 mem_mask) {
+    wait_states(WINDOW_WAIT);
+    if (peb.active == NO_CARD) return;
+    const auto write = peb.cards[std::size_t(peb.active)].memory_write;
+    if (!write) return;
+    const u16 merged = u16((data & ~mem_mask) | (peb.latch & mem_mask));
+    write(2 * word + 1, u8(merged));
+    write(2 * word, u8(merged >> 8));
+}
+
+} // namespace ti99

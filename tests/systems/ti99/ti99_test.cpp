@@ -1,0 +1,166 @@
+// The TI-99/4A through the whole program: a console ROM of our own copies from the GROMs to the video chip, plays a
+// tone, pages a cartridge, counts video interrupts through the TMS9901 and reads a key through it.
+#include "base/spans.h"
+#include "support/guests.h"
+#include "support/probe.h"
+#include "support/scratch.h"
+#include "support/sound_measure.h"
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+enum Color : u32 { BLACK = 0, BLUE = 0x000080, RED = 0x800000, WHITE = 0x808080 };
+Color color_of(u32 pixel) { return Color{pixel & WHITE}; }
+
+/// Console GROM 0 holds the name table: rows of character 1 and of character 2 by turns.
+Bytes console_groms() {
+    Bytes groms(0x6000);
+    for (std::size_t k = 0; k < 768; ++k) groms[k] = k / 32 % 2 ? 2 : 1;
+    return groms;
+}
+
+/// The cartridge's GROM holds the two patterns: the left half of the cell lit, then the right half.
+Bytes cartridge_grom() {
+    Bytes grom(8, 0xF0);
+    grom.resize(16, 0x0F);
+    return grom;
+}
+
+class Ti99 : public testing::Test {
+protected:
+    Ti99() {
+        Bytes rom(8_KiB);
+        copy_bytes(rom, read_guest("ti99_firmware"));
+        write_file("bios/ti99_4a/994arom.bin", rom);
+        write_file("bios/ti99_4a/994agrom.bin", console_groms());
+        write_file("gameg.bin", cartridge_grom());
+        write_file("gamec.bin", Bytes{0x11, 0x11});
+        write_file("gamed.bin", read_guest("ti99_cartridge"));
+    }
+
+    static bool have_guests() { return !read_guest("ti99_firmware").empty() && !read_guest("ti99_cartridge").empty(); }
+
+    ScratchFolder folder;
+};
+
+TEST_F(Ti99, CopiesFromTheGromsPlaysATonePagesTheCartridgeAndReadsAKey) {
+    if (!have_guests()) GTEST_SKIP();
+    const RunResult run = run_program({
+        .arguments = {"ti99_4a", "-cart", "./gameg.bin", "-cart", "./gamec.bin", "-cart", "./gamed.bin"},
+        .frames = 60,
+        .presses = {{40, KEYCODE_SPACE, 30}},
+        .peeks = {{0, 0x8320, 8}, {0, 0x8380, 2}},
+    });
+    ASSERT_EQ(run.exit_code, 0);
+
+    // The marks of the two pages, and of the code that ran in the second.
+    EXPECT_THAT(run.memory[0], ElementsAre(0x11, 0x11, 0x22, 0x22, 0xF6, 0x87, 0x12, 0x34));
+    // One video interrupt a frame, near enough.
+    const int ticks = run.memory[1][0] << 8 | run.memory[1][1];
+    EXPECT_NEAR(ticks, 60, 3);
+
+    // Rows of characters 1 and 2 by turns, white on dark blue; the border dark red while the space bar is down. The
+    // picture lies at (15, 9) of what the host shows.
+    const auto at = [&](int x, int y) { return color_of(run.picture.at(15 + x, 9 + y)); };
+    EXPECT_THAT((std::array{at(0, 0), at(3, 7), at(252, 184), at(4, 8), at(7, 15), at(255, 191)}),
+                testing::Each(WHITE));
+    EXPECT_THAT((std::array{at(4, 0), at(7, 7), at(0, 8), at(3, 15), at(248, 191)}), testing::Each(BLUE));
+    EXPECT_THAT((std::array{at(-1, 0), at(0, -1), at(256, 0), at(0, 192)}), testing::Each(RED));
+
+    const Track sound = Track::from_interleaved(run.sound.samples, run.sound.rate, run.sound.channels);
+    EXPECT_NEAR(sound.part(0.5).pitch(), 3'579'545.0 / 32 / 254, 2);
+}
+
+TEST_F(Ti99, RunsTheSameProgramThroughTheEvpcInTheTmsModes) {
+    if (!have_guests()) GTEST_SKIP();
+    write_file("bios/ti99_4ev/994arom.bin", read_file("bios/ti99_4a/994arom.bin"));
+    write_file("bios/ti99_4ev/994agr38.bin", read_file("bios/ti99_4a/994agrom.bin"));
+    write_file("bios/ti99_4ev/evpcdsr.bin", Bytes(64_KiB));
+    const RunResult run = run_program({
+        .arguments = {"ti99_4ev", "-cart", "./gameg.bin", "-cart", "./gamec.bin", "-cart", "./gamed.bin"},
+        .frames = 40,
+        .peeks = {{0, 0x8320, 8}, {0, 0x8380, 2}},
+    });
+    ASSERT_EQ(run.exit_code, 0);
+    EXPECT_THAT(run.memory[0], ElementsAre(0x11, 0x11, 0x22, 0x22, 0, 0, 0x12, 0x34));
+    EXPECT_NEAR(run.memory[1][0] << 8 | run.memory[1][1], 40, 3);
+
+    // The V9938 doubles every pixel of the picture, which lies at (14, 34).
+    const auto at = [&](int x, int y) { return color_of(run.picture.at(14 + 2 * x, 34 + 2 * y)); };
+    EXPECT_THAT((std::array{at(0, 0), at(3, 7), at(4, 8), at(255, 191)}), testing::Each(WHITE));
+    EXPECT_THAT((std::array{at(4, 0), at(0, 8), at(248, 191)}), testing::Each(BLUE));
+    EXPECT_EQ(at(-1, 0), BLUE); // the border, with the space bar up
+}
+
+// ---- Worked from outside, under a console ROM that only loops.
+
+class Ti99Ports : public Ti99 {
+protected:
+    Ti99Ports() {
+        Bytes rom(8_KiB);
+        copy_bytes(rom, Bytes{0x83, 0x00, 0x01, 0x00});   // reset: workspace 0x8300, start 0x0100
+        copy_bytes(slice(rom, 0x100), Bytes{0x10, 0xFF}); // jmp $
+        write_file("bios/ti99_4a/994arom.bin", rom);
+        Bytes groms(0x6000);
+        for (std::size_t i = 0; i < groms.size(); ++i) groms[i] = u8(i >> 8 ^ i);
+        write_file("bios/ti99_4a/994agrom.bin", groms);
+    }
+};
+
+u8 grom_byte(Offset address) { return u8(address >> 8 ^ address); }
+
+TEST_F(Ti99Ports, ReadsTheGromsThroughTheirPrefetchAndWrapsInsideEachGrom) {
+    probe({"ti99_4a"}, {[] {
+              poke(0x9C02, 0x20);
+              poke(0x9C02, 0x10);
+              // The address reads back one past the byte fetched, high byte first.
+              EXPECT_THAT((std::array{peek(0x9802), peek(0x9802)}), ElementsAre(0x20, 0x11));
+              EXPECT_EQ(peek(0x9800), grom_byte(0x2010));
+              EXPECT_EQ(peek(0x9800), grom_byte(0x2011));
+              // A data read in between starts the address over at its high byte.
+              EXPECT_EQ(peek(0x9802), 0x20);
+              EXPECT_EQ(peek(0x9800), grom_byte(0x2012));
+              EXPECT_EQ(peek(0x9802), 0x20);
+              EXPECT_EQ(peek(0x9802), 0x14);
+
+              poke(0x9C02, 0x3F);
+              poke(0x9C02, 0xFF);
+              EXPECT_EQ(peek(0x9800), grom_byte(0x3FFF));
+              EXPECT_EQ(peek(0x9800), grom_byte(0x2000)); // not 0x4000
+              // Writing data only fetches the next byte.
+              poke(0x9C00, 0x55);
+              EXPECT_EQ(peek(0x9800), grom_byte(0x2002));
+          }});
+}
+
+TEST_F(Ti99Ports, ReachesTheVideoChipOnTheHighByte) {
+    probe({"ti99_4a"}, {[] {
+              poke(0x8C02, {0x34, 0x52}); // write address 0x1234
+              poke(0x8C00, {0xA5});
+              poke(0x8C00, {0x5A});
+              poke(0x8C02, {0x34, 0x12}); // read address 0x1234
+              peek(0x8800);               // the chip reads ahead only once it is read
+              EXPECT_THAT((std::array{peek(0x8800), peek(0x8800)}), ElementsAre(0xA5, 0x5A));
+          }});
+}
+
+TEST_F(Ti99Ports, ShowsTheCartridgePageThatTheLastWriteChose) {
+    write_file("page0.crom", Bytes{0xC0, 0xDE});
+    write_file("PAGE1D.BIN", Bytes{0xD0, 0x0D});
+    probe({"ti99_4a", "-cart", "./PAGE1D.BIN", "-cart", "./page0.crom"}, {[] {
+              EXPECT_THAT((std::array{peek(0x6000), peek(0x6001)}), ElementsAre(0xC0, 0xDE));
+              poke(0x6002, 0);
+              EXPECT_THAT((std::array{peek(0x6000), peek(0x6001)}), ElementsAre(0xD0, 0x0D));
+              poke(0x6004, 0);
+              EXPECT_EQ(peek(0x6000), 0xC0);
+              poke(0x7FFE, 0);
+              EXPECT_EQ(peek(0x6000), 0xD0);
+          }});
+}
+
+} // namespace
