@@ -201,6 +201,19 @@ TEST_F(AmigaDisk, ASectorWrittenByDmaLandsAtItsPlaceInTheFileAndNothingElseChang
     }
 }
 
+TEST_F(AmigaDisk, ADiskThatCannotBeWrittenSaysSoAndKeepsItsBytes) {
+    if (!install({.flags = READ | WRITE, .cylinder = 5, .head = 1, .sector = 6})) GTEST_SKIP();
+    const Bytes disk = sample_disk();
+    write_file("disk.adf", disk);
+    ASSERT_EQ(shell("zip -q disk.zip disk.adf").exit_code, 0);
+    const Bytes zip = read_file("disk.zip");
+    const DiskRun result = run({"./disk.zip"}, 70);
+    ASSERT_EQ(result.writes, 1u);
+    EXPECT_EQ(result.status_at_cylinder & PROTECT, 0);
+    EXPECT_EQ(read_file("disk.zip"), zip);
+    EXPECT_EQ(read_file("disk.adf"), disk);
+}
+
 TEST_F(AmigaDisk, WhatWasWrittenSurvivesEachWayOfEndingOrChanging) {
     const int track = 2 * 3 + 1, sector = 4;
     if (!install({.flags = READ | WRITE, .cylinder = 3, .head = 1, .sector = sector})) GTEST_SKIP();
