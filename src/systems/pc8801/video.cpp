@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <optional>
 #include <vector>
 
 namespace pc8801 {
@@ -68,6 +70,14 @@ struct Cell {
     bool valid = false;
 };
 
+/// What the text of a row shows besides its own bytes.
+struct TextKey {
+    u16 address = 0;
+    bool high_speed = false, shown = false, reverse = false, cursor = false;
+    int phase = 0, lines = 0, columns = 0, attribute_mode = 0, cursor_mode = 0, cursor_column = 0, cursor_row = 0;
+    bool operator==(const TextKey&) const = default;
+};
+
 struct Video {
     std::vector<u8> planes, text_ram;
     std::array<u8, 3> latches{};
@@ -81,9 +91,11 @@ struct Video {
     std::array<u8, 8> red{}, green{}, blue{};
     u8 background_red = 0, background_green = 0, background_blue = 0;
     int blink_counter = 0;
-    std::vector<u16> attributes; ///< of the 80 x 25 text cells
-    std::vector<u8> changed;     ///< of the 80 x 100 graphics cells
-    std::vector<Cell> shown;     ///< what each of the 80 x 100 text cells was drawn with
+    std::vector<u16> attributes;                           ///< of the 80 x 25 text cells
+    std::vector<u8> changed;                               ///< of the 80 x 100 graphics cells
+    std::vector<Cell> shown;                               ///< what each of the 80 x 100 text cells was drawn with
+    std::array<std::array<u8, ROW_BYTES>, 25> row_bytes{}; ///< of each text row, when it was last drawn
+    std::optional<TextKey> text_key;                       ///< what the rows were drawn under
     std::vector<u16> text_layer, graphics_layer;
     std::vector<u8> dirty_lines; ///< of the screen bitmap, to be composed again
     u32 blackenings = 0;         ///< of the screen bitmap, when it was last drawn whole
@@ -130,18 +142,26 @@ u8 alu_r(Offset offset) {
 
 void alu_w(Offset offset, u8 data) {
     switch (video.alu_mode >> 4 & 3) {
-    case 0:
+    case 0: {
+        // Only the 400-line mode shows the planes in different cells; in the others one mark serves all three.
+        bool changed = false;
         for (int plane = 0; plane < 3; ++plane) {
-            const u8 byte = video.planes[std::size_t(plane) * PLANE_SIZE + offset];
+            u8& byte = video.planes[std::size_t(plane) * PLANE_SIZE + offset];
             const int operation = (video.alu_operation >> (plane + 4) & 1) << 1 | (video.alu_operation >> plane & 1);
-            switch (operation) {
-            case 0: store(plane, offset, byte & u8(~data)); break;
-            case 1: store(plane, offset, byte | data); break;
-            case 2: store(plane, offset, byte ^ data); break;
-            default: break;
-            }
+            const u8 value = operation == 0   ? byte & u8(~data)
+                             : operation == 1 ? byte | data
+                             : operation == 2 ? byte ^ data
+                                              : byte;
+            if (value == byte) continue;
+            byte = value;
+            if (video.graphics_mode == 3)
+                mark(plane, offset);
+            else
+                changed = true;
         }
+        if (changed) mark(0, offset);
         break;
+    }
     case 1:
         for (int plane = 0; plane < 3; ++plane) store(plane, offset, video.latches[std::size_t(plane)]);
         break;
@@ -169,26 +189,24 @@ u16 next_attribute(u16 word, u8 e) {
     return u16(PLAIN | (e & 0x37) | (e & 0x80 ? SEMIGRAPHIC : 0));
 }
 
-void read_attributes() {
-    const int rows = video.crtc.lines;
-    for (int row = 0; row < rows; ++row) {
-        const u32 base = video.dma.address[2] + u32(ROW_BYTES * row);
-        std::array<u8, ATTRIBUTE_PAIRS * 2> pairs{};
-        for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = text_byte(base + COLUMNS + u32(i));
-        const bool this_pair = pairs[2 * (ATTRIBUTE_PAIRS - 1)] == 0x80;
-        u16* cells = &video.attributes[std::size_t(row) * COLUMNS];
-        u16 word = PLAIN;
-        int filled = 0;
-        for (std::size_t pair = 0; pair < ATTRIBUTE_PAIRS; ++pair) {
-            word = next_attribute(word, pairs[2 * pair + 1]);
-            int end = COLUMNS;
-            if (pair < ATTRIBUTE_PAIRS - 1) end = pairs[2 * (this_pair ? pair : pair + 1)];
-            for (; filled < std::min(end, COLUMNS); ++filled) cells[filled] = word;
-        }
+using RowBytes = std::array<u8, ROW_BYTES>;
+
+/// The attributes of a row's cells from its 20 pairs of a column and an attribute.
+void read_attributes(int row, const RowBytes& bytes) {
+    const u8* pairs = &bytes[COLUMNS];
+    const bool this_pair = pairs[2 * (ATTRIBUTE_PAIRS - 1)] == 0x80;
+    u16* cells = &video.attributes[std::size_t(row) * COLUMNS];
+    u16 word = PLAIN;
+    int filled = 0;
+    for (std::size_t pair = 0; pair < ATTRIBUTE_PAIRS; ++pair) {
+        word = next_attribute(word, pairs[2 * pair + 1]);
+        int end = COLUMNS;
+        if (pair < ATTRIBUTE_PAIRS - 1) end = pairs[2 * (this_pair ? pair : pair + 1)];
+        for (; filled < std::min(end, COLUMNS); ++filled) cells[filled] = word;
     }
     const Crtc& crtc = video.crtc;
-    if (crtc.cursor && crtc.cursor_column < COLUMNS && crtc.cursor_row < rows)
-        video.attributes[std::size_t(crtc.cursor_row) * COLUMNS + std::size_t(crtc.cursor_column)] |= CURSOR;
+    if (crtc.cursor && crtc.cursor_row == row && crtc.cursor_column < COLUMNS)
+        cells[std::size_t(crtc.cursor_column)] |= CURSOR;
 }
 
 void draw_text_cell(int column, int unit, int sub_row, u16 element, u16 word) {
@@ -250,86 +268,119 @@ u16 decorate(u16 word, int phase) {
     return word;
 }
 
-void draw_text() {
-    const Crtc& crtc = video.crtc;
-    const int units_per_row = UNITS / crtc.lines;
-    const int phase = video.blink_counter / crtc.blink_rate;
-    const bool shown = crtc.display && (video.dma.mode & TEXT_CHANNEL) && !video.text_off;
-    for (int row = 0; row < crtc.lines; ++row) {
-        for (int column = 0; column < COLUMNS; ++column) {
-            const int source = video.text_columns == 40 ? column & ~1 : column;
-            u16 word = video.attributes[std::size_t(row) * COLUMNS + std::size_t(source)];
-            const bool secret = word & SECRET;
-            const int code = secret ? -1 : text_byte(video.dma.address[2] + u32(ROW_BYTES * row + source));
-            word = decorate(u16(word & ~SECRET), phase);
-            if (crtc.reverse) word ^= REVERSE;
-            for (int sub_row = 0; sub_row < units_per_row; ++sub_row) {
-                u16 element = code >= 0 && sub_row < 4 ? u16(code * 4 + sub_row) : 0;
-                u16 unit_word = word;
-                if (sub_row != 3) unit_word &= u16(~LOWER_LINE);
-                if (sub_row != 0) unit_word &= u16(~UPPER_LINE);
-                if (!shown) {
-                    element = 0;
-                    unit_word = PLAIN;
-                }
-                if (video.text_columns == 40) unit_word |= column & 1 ? RIGHT_HALF : LEFT_HALF;
-                const int unit = row * units_per_row + sub_row;
-                Cell& before = video.shown[std::size_t(unit) * COLUMNS + std::size_t(column)];
-                if (before.valid && before.element == element && before.word == unit_word) continue;
-                before = {element, unit_word, true};
-                draw_text_cell(column, unit, sub_row, element, unit_word);
+void draw_text_row(int row, const RowBytes& bytes, const TextKey& key) {
+    const int units_per_row = UNITS / key.lines;
+    for (int column = 0; column < COLUMNS; ++column) {
+        const int source = key.columns == 40 ? column & ~1 : column;
+        u16 word = video.attributes[std::size_t(row) * COLUMNS + std::size_t(source)];
+        const bool secret = word & SECRET;
+        const int code = secret ? -1 : bytes[std::size_t(source)];
+        word = decorate(u16(word & ~SECRET), key.phase);
+        if (key.reverse) word ^= REVERSE;
+        for (int sub_row = 0; sub_row < units_per_row; ++sub_row) {
+            u16 element = code >= 0 && sub_row < 4 ? u16(code * 4 + sub_row) : 0;
+            u16 unit_word = word;
+            if (sub_row != 3) unit_word &= u16(~LOWER_LINE);
+            if (sub_row != 0) unit_word &= u16(~UPPER_LINE);
+            if (!key.shown) {
+                element = 0;
+                unit_word = PLAIN;
             }
+            if (key.columns == 40) unit_word |= column & 1 ? RIGHT_HALF : LEFT_HALF;
+            const int unit = row * units_per_row + sub_row;
+            Cell& before = video.shown[std::size_t(unit) * COLUMNS + std::size_t(column)];
+            if (before.valid && before.element == element && before.word == unit_word) continue;
+            before = {element, unit_word, true};
+            draw_text_cell(column, unit, sub_row, element, unit_word);
         }
     }
 }
 
-/// Each byte's eight dots, leftmost first, one to a byte of the result.
-constexpr std::array<u64, 256> DOTS = [] {
-    std::array<u64, 256> dots{};
+/// A row whose bytes are those of the last frame, under the same settings, is left as it was drawn.
+void draw_text() {
+    const Crtc& crtc = video.crtc;
+    const TextKey key = {
+        .address = video.dma.address[2],
+        .high_speed = pc8801_state.high_speed,
+        .shown = crtc.display && (video.dma.mode & TEXT_CHANNEL) && !video.text_off,
+        .reverse = crtc.reverse,
+        .cursor = crtc.cursor,
+        .phase = video.blink_counter / crtc.blink_rate,
+        .lines = crtc.lines,
+        .columns = video.text_columns,
+        .attribute_mode = crtc.attribute_mode,
+        .cursor_mode = crtc.cursor_mode,
+        .cursor_column = crtc.cursor_column,
+        .cursor_row = crtc.cursor_row,
+    };
+    const bool all = !video.text_key || *video.text_key != key;
+    video.text_key = key;
+    for (int row = 0; row < crtc.lines; ++row) {
+        RowBytes bytes;
+        const u32 base = key.address + u32(ROW_BYTES * row);
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = text_byte(base + u32(i));
+        RowBytes& before = video.row_bytes[std::size_t(row)];
+        if (!all && bytes == before) continue;
+        before = bytes;
+        read_attributes(row, bytes);
+        draw_text_row(row, bytes, key);
+    }
+}
+
+/// Each byte's eight dots, leftmost first, as lanes of 16 bits that hold 0 or 1: the first four, then the others.
+constexpr std::array<std::array<u64, 2>, 256> DOTS = [] {
+    std::array<std::array<u64, 2>, 256> dots{};
     for (std::size_t byte = 0; byte < 256; ++byte)
-        for (std::size_t x = 0; x < 8; ++x) dots[byte] |= u64(byte >> (7 - x) & 1) << (8 * x);
+        for (std::size_t x = 0; x < 8; ++x) dots[byte][x / 4] |= u64(byte >> (7 - x) & 1) << (16 * (x % 4));
     return dots;
 }();
 
-u64 plane_dots(int plane, int line, int column) {
-    return DOTS[video.planes[std::size_t(plane) * PLANE_SIZE + std::size_t(line) * COLUMNS + std::size_t(column)]];
+u8 plane_byte(int plane, int line, int column) {
+    return video.planes[std::size_t(plane) * PLANE_SIZE + std::size_t(line) * COLUMNS + std::size_t(column)];
 }
 
+constexpr u64 spread(u16 pen) { return u64{pen} * 0x0001'0001'0001'0001; }
+
+/// A line of a graphics cell is composed again only when its dots changed.
 void draw_graphics_cell(int column, int unit) {
     const int lines = unit_lines(), mode = video.graphics_mode;
-    std::fill_n(&video.dirty_lines[std::size_t(unit) * std::size_t(lines)], lines, 1);
     const u16 text_pen =
         u16(PEN_TEXT +
             (video.attributes[std::size_t(unit / (UNITS / video.crtc.lines)) * COLUMNS + std::size_t(column)] >> 13));
     for (int line = 0; line < lines; ++line) {
-        u16* out =
-            &video
-                 .graphics_layer[std::size_t(unit * lines + line) * std::size_t(video.width) + std::size_t(column) * 8];
+        const int y = unit * lines + line;
+        std::array<u64, 2> pens;
         if (mode == 0) {
-            std::fill_n(out, 8, PEN_BACKGROUND);
-            continue;
-        }
-        if (mode != 3 && pc8801_state.is_24khz && (line & 1)) {
-            std::fill_n(out, 8, PEN_BLACK);
-            continue;
-        }
-        const int plane_line =
-            mode == 3 ? (unit % 50) * 4 + line : unit * 2 + (pc8801_state.is_24khz ? line / 2 : line);
-        if (mode == 1) {
-            const u64 pens = plane_dots(0, plane_line, column) | plane_dots(1, plane_line, column) << 1 |
-                             plane_dots(2, plane_line, column) << 2;
-            for (int x = 0; x < 8; ++x) out[x] = u16(pens >> (8 * x) & 0xFF);
-            continue;
-        }
-        u64 set = 0;
-        if (mode == 3) {
-            const int plane = unit < 50 ? 0 : 1;
-            if (video.plane_shown[std::size_t(plane)]) set = plane_dots(plane, plane_line, column);
+            pens = {spread(PEN_BACKGROUND), spread(PEN_BACKGROUND)};
+        } else if (mode != 3 && pc8801_state.is_24khz && (line & 1)) {
+            pens = {spread(PEN_BLACK), spread(PEN_BLACK)};
         } else {
-            for (int plane = 0; plane < 3; ++plane)
-                if (video.plane_shown[std::size_t(plane)]) set |= plane_dots(plane, plane_line, column);
+            const int plane_line =
+                mode == 3 ? (unit % 50) * 4 + line : unit * 2 + (pc8801_state.is_24khz ? line / 2 : line);
+            if (mode == 1) {
+                const auto& blue = DOTS[plane_byte(0, plane_line, column)];
+                const auto& red = DOTS[plane_byte(1, plane_line, column)];
+                const auto& green = DOTS[plane_byte(2, plane_line, column)];
+                for (std::size_t half = 0; half < 2; ++half)
+                    pens[half] = blue[half] | red[half] << 1 | green[half] << 2;
+            } else {
+                u8 set = 0;
+                if (mode == 3) {
+                    const int plane = unit < 50 ? 0 : 1;
+                    if (video.plane_shown[std::size_t(plane)]) set = plane_byte(plane, plane_line, column);
+                } else {
+                    for (int plane = 0; plane < 3; ++plane)
+                        if (video.plane_shown[std::size_t(plane)]) set |= plane_byte(plane, plane_line, column);
+                }
+                const u64 background = spread(PEN_BACKGROUND), difference = spread(text_pen) ^ background;
+                for (std::size_t half = 0; half < 2; ++half)
+                    pens[half] = background ^ (difference & DOTS[set][half] * 0xFFFF);
+            }
         }
-        for (int x = 0; x < 8; ++x) out[x] = set >> (8 * x) & 1 ? text_pen : PEN_BACKGROUND;
+        u16* out = &video.graphics_layer[std::size_t(y) * std::size_t(video.width) + std::size_t(column) * 8];
+        if (std::memcmp(out, pens.data(), sizeof pens) == 0) continue;
+        std::memcpy(out, pens.data(), sizeof pens);
+        video.dirty_lines[std::size_t(y)] = 1;
     }
 }
 
@@ -599,9 +650,9 @@ void video_update_pc8801(Bitmap& bitmap, const Rect& clip) {
     if (video.full_redraw) {
         std::ranges::fill(video.changed, 1);
         for (Cell& cell : video.shown) cell.valid = false;
+        video.text_key.reset();
         video.full_redraw = false;
     }
-    read_attributes();
     draw_text();
     for (int unit = 0; unit < UNITS; ++unit)
         for (int column = 0; column < COLUMNS; ++column) {

@@ -248,6 +248,12 @@ TEST_F(Pc8801Ports, AnUnprogrammedCrtcShowsTwentyFiveRowsTheTextWrapsAtTheEndOfM
                             EXPECT_EQ(pixel(0, 2 * 10), BLACK);
                             // The cursor's underline would be the last line of row 1, column 0.
                             EXPECT_EQ(pixel(0, 2 * 15), BLACK);
+                            poke(0x0039, 0x0F); // nothing else changes
+                        },
+                        [] {
+                            EXPECT_EQ(pixel(0, 2 * 8), WHITE);
+                            EXPECT_EQ(pixel(8, 2 * 8), BLACK);
+                            EXPECT_EQ(pixel(12, 2 * 8), WHITE);
                         }});
 }
 
