@@ -305,6 +305,48 @@ TEST_F(Cpc, TheGateArrayPagesRamAndRoms) {
           }});
 }
 
+/// The first 16 pixels of the screen: those of the bytes at 0xC000 and 0xC001.
+std::vector<u32> first_cell() {
+    const Picture& picture = headless_picture();
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            if (picture.at(x, y) == YELLOW) continue;
+            std::vector<u32> cell;
+            for (int i = 0; i < 16; ++i) cell.push_back(picture.at(x + i, y));
+            return cell;
+        }
+    }
+    return {};
+}
+
+TEST_F(Cpc, EachModeDrawsItsPixelsFromTheirBits) {
+    constexpr u32 K = BLACK, W = WHITE, R = 0xFF0000, G = 0x00FF00;
+    install("cpc6128", firmware);
+    const auto show = [](u8 mode, u8 first, u8 second) {
+        return [=] {
+            activecpu_set_reg(Z80_IFF1, 0); // the firmware's interrupts would change the mode
+            port_out(0x7F00, {u8(0x8C | mode)});
+            poke(0xC000, {first, second});
+        };
+    };
+    std::vector<std::vector<u32>> cells;
+    const auto look = [&] { cells.push_back(first_cell()); };
+    const auto recolour = [&] {
+        show(0, 0x20, 0x02)();
+        port_out(0x7F00, {0x04, 0x4B, 0x08, 0x52}); // pen 4 white, pen 8 green
+    };
+    probe({"cpc6128"}, {show(2, 0x80, 0x01), look, show(0, 0x80, 0x88), look, show(1, 0x88, 0x0F), look,
+                        show(3, 0x88, 0xFF), look, recolour, look});
+    ASSERT_EQ(cells.size(), 5U);
+    EXPECT_EQ(cells[0], (std::vector<u32>{W, K, K, K, K, K, K, K, K, K, K, K, K, K, K, W}));
+    EXPECT_EQ(cells[1], (std::vector<u32>{W, W, W, W, K, K, K, K, G, G, G, G, K, K, K, K}));
+    EXPECT_EQ(cells[2], (std::vector<u32>{G, G, K, K, K, K, K, K, R, R, R, R, R, R, R, R}));
+    // Mode 3 is mode 0 with pens 0 to 3: 0xFF is pen 15 there, pen 3 here.
+    EXPECT_EQ(cells[3], (std::vector<u32>{G, G, G, G, K, K, K, K, G, G, G, G, G, G, G, G}));
+    // Bits 5 and 1 are the higher bits of mode 0's left pixel.
+    EXPECT_EQ(cells[4], (std::vector<u32>{W, W, W, W, K, K, K, K, G, G, G, G, K, K, K, K}));
+}
+
 TEST_F(Cpc, PortsDecodeTheirOwnAddressLines) {
     install("cpc6128", firmware);
     const auto check = [] {
