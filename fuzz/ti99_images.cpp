@@ -1,5 +1,5 @@
-// What the TI-99/4A mounts: cartridges under each name that chooses their kind, loaded into a machine with stand-in
-// firmware.
+// What the TI-99/4A mounts: cartridges under each name that chooses their kind, and sector-dump disks, loaded into a
+// machine with stand-in firmware.
 #include "fuzz.h"
 
 #include "brief_run.h"
@@ -14,8 +14,8 @@ struct Format {
 
 /// What an input's first byte says it is.
 constexpr Format formats[] = {
-    {"-cart", "./gameg.bin"}, {"-cart", "./gamec.bin"}, {"-cart", "./gamed.bin"},
-    {"-cart", "./gamem.bin"}, {"-cart", "./game.brom"}, {"-cart", "./game.bin"},
+    {"-cart", "./gameg.bin"}, {"-cart", "./gamec.bin"}, {"-cart", "./gamed.bin"}, {"-cart", "./gamem.bin"},
+    {"-cart", "./game.brom"}, {"-cart", "./game.bin"},  {"-flop", "./disk.dsk"},
 };
 
 } // namespace
@@ -24,7 +24,10 @@ std::vector<std::vector<u8>> fuzz_seeds() {
     std::vector<u8> grom(1 + 40'960, 0xAA), page(1 + 8192, 0x10);
     grom[0] = 0;
     page[0] = 1;
-    return {{0, 0xAA, 0x55}, {2, 0x10, 0xFF}, grom, page};
+    std::vector<u8> disk(1 + 92'160, 0xE5);
+    disk[0] = 6;
+    std::copy_n("\0\0\0\0\0\0\0\0\0\0\x01\x68\x09DSK\0\x28\x01\x01", 20, disk.begin() + 1);
+    return {{0, 0xAA, 0x55}, {2, 0x10, 0xFF}, grom, page, disk};
 }
 
 void fuzz_one(std::span<const u8> input) {

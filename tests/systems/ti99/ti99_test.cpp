@@ -1,6 +1,8 @@
 // The TI-99/4A through the whole program: a console ROM of our own copies from the GROMs to the video chip, plays a
 // tone, pages a cartridge, counts video interrupts through the TMS9901 and reads a key through it.
 #include "base/spans.h"
+#include "core/scheduler.h"
+#include "input/port_list.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -96,6 +98,80 @@ TEST_F(Ti99, RunsTheSameProgramThroughTheEvpcInTheTmsModes) {
     EXPECT_THAT((std::array{at(4, 0), at(0, 8), at(248, 191)}), testing::Each(BLUE));
     EXPECT_EQ(at(-1, 0), BLUE); // the border, with the space bar up
 }
+
+// ---- The disk cards, under a console ROM that writes a sector and reads it back.
+
+/// Changes a configuration switch; it takes effect at the next reset.
+void choose(std::string_view setting, u16 value) {
+    for (InputPort& entry : input_ports())
+        if (port_kind(entry.type) == DIPSWITCH_NAME && entry.name == setting) entry.default_value = value;
+}
+
+/// A double-sided disk of 40 tracks of 9 sectors whose volume information block says so.
+Bytes double_sided_disk() {
+    Bytes disk(2 * 40 * 9 * 256, 0xE5);
+    copy_bytes(slice(disk, 10), Bytes{0x02, 0xD0, 9, 'D', 'S', 'K', 0, 40, 2, 1});
+    return disk;
+}
+
+struct DiskCard {
+    u16 setting;  ///< of the "Floppy disk controller" switch
+    u16 inverted; ///< what the card's data bus does to a byte
+};
+
+class Ti99Disks : public Ti99, public testing::WithParamInterface<DiskCard> {};
+
+TEST_P(Ti99Disks, WriteASectorOfSideOneAtItsPlaceInTheImageAndReadItBack) {
+    Bytes rom(8_KiB);
+    copy_bytes(rom, read_guest("ti99_disk"));
+    if (rom[0] == 0) GTEST_SKIP();
+    rom[0x0FFE] = rom[0x0FFF] = u8(GetParam().inverted);
+    write_file("bios/ti99_4a/994arom.bin", rom);
+    write_file("disk.dsk", double_sided_disk());
+    const RunResult run = run_program({
+        .arguments = {"ti99_4a", "-flop", "./disk.dsk"},
+        .frames = 90,
+        .peeks = {{0, 0x8320, 6}, {0, 0x2000, 4}, {0, 0x20FE, 2}},
+        .on_frame =
+            [](int frame) {
+                if (frame != 1) return;
+                choose("Floppy disk controller", GetParam().setting);
+                machine_reset();
+            },
+    });
+    ASSERT_EQ(run.exit_code, 0);
+    // Both commands ended without an error, and the program got to its end.
+    EXPECT_EQ(run.memory[0][0], 0);
+    EXPECT_EQ(run.memory[0][2], 0);
+    EXPECT_THAT(slice(run.memory[0], 4), ElementsAre(0x60, 0x0D));
+    EXPECT_THAT(run.memory[1], ElementsAre(0x41, 0x42, 0x43, 0x44));
+    EXPECT_THAT(run.memory[2], ElementsAre(0x3F, 0x40));
+
+    // Track 5 of side 1 is the 75th track of the file: side 1 runs backwards after side 0.
+    const Bytes disk = read_file("disk.dsk");
+    ASSERT_EQ(disk.size(), 2 * 40 * 9 * 256);
+    const std::size_t at = 256 * (3 + 9 * (2 * 40 - 1 - 5));
+    EXPECT_THAT(slice(disk, at, 3), ElementsAre(0x41, 0x42, 0x43));
+    EXPECT_EQ(disk[at + 255], 0x40);
+    EXPECT_EQ(std::count(disk.begin(), disk.end(), 0xE5), disk.size() - 256 - 10 + 1); // nothing else changed
+}
+
+TEST_F(Ti99, RefusesADiskThatNoGeometryDescribes) {
+    Bytes lying = double_sided_disk();
+    lying.resize(lying.size() - 256); // the block counts one sector more than there is
+    write_file("lying.dsk", lying);
+    write_file("empty.dsk", Bytes{});
+    for (const char* name : {"./lying.dsk", "./empty.dsk"}) {
+        SCOPED_TRACE(name);
+        const RunResult run = run_program({.arguments = {"ti99_4a", "-flop", name}, .capture_output = true});
+        EXPECT_NE(run.exit_code, 0);
+        EXPECT_THAT(run.output + run.errors, testing::HasSubstr(std::string(name + 2)));
+    }
+    EXPECT_EQ(read_file("lying.dsk"), lying);
+    EXPECT_TRUE(read_file("empty.dsk").empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, Ti99Disks, testing::Values(DiskCard{0x10, 0xFF}, DiskCard{0x20, 0x00}));
 
 // ---- Worked from outside, under a console ROM that only loops.
 
