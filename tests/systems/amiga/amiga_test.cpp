@@ -1,6 +1,7 @@
 // The Amiga running a system ROM of our own: a copper list points two bitplanes and a sprite at every frame and
 // changes the background in the middle of it (the first 30 frames show the keyboard's notice), the dual playfield
-// orders its two playfields, and the CIAs count the E clock, the frames and the scanlines.
+// orders its two playfields, the blitter copies, fills and draws, and the CIAs count the E clock, the frames and the
+// scanlines, start a one-shot timer by its high byte and read back their ports.
 #include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
