@@ -13,7 +13,7 @@ typedef unsigned int u32;
 #define JOB ((const volatile u8*)0xFFF000)
 enum { READ = 4, WRITE = 8, READ_AGAIN = 16, MOTOR_OFF = 32 };
 enum { CYLINDER = 1, HEAD = 2, SECTOR = 3, WORDS = 4, START_FRAME = 6, AGAIN_FRAME = 7, AGAIN_CYLINDER = 8,
-       AGAIN_HEAD = 9 };
+       AGAIN_HEAD = 9, POINTER_HIGH = 10 };
 
 struct DiskResults {
     u8 status_first, status_second; /* CIA-A's port A: just after the selection, and once more */
@@ -59,9 +59,10 @@ static void seek(int cylinder, int head) {
     for (int n = 0; n < cylinder; ++n) step(1);
 }
 
+/* DSKPT: the buffer, or where the job's pointer byte says. */
 static void transfer(u16 length) {
     CUSTOM(0x024) = 0;
-    CUSTOM(0x020) = BUFFER >> 16;
+    CUSTOM(0x020) = JOB[POINTER_HIGH] ? JOB[POINTER_HIGH] : BUFFER >> 16;
     CUSTOM(0x022) = BUFFER & 0xFFFF;
     CUSTOM(0x09C) = 0x0002;
     CUSTOM(0x024) = length;

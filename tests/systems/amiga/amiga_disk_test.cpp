@@ -95,14 +95,16 @@ struct DiskJob {
     u16 words = REVOLUTION / 2;
     int start_frame = 5;
     int again_frame = 0, again_cylinder = 0, again_head = 0;
+    u8 pointer_high = 0; ///< DSKPTH, when not the buffer's
 };
 
 bool install(const DiskJob& job) {
     Bytes rom = read_guest("amiga_firmware");
     if (rom.size() != 0x80000) return false;
-    const Bytes bytes = {
-        job.flags,     u8(job.cylinder),    u8(job.head),        u8(job.sector),         u8(job.words >> 8),
-        u8(job.words), u8(job.start_frame), u8(job.again_frame), u8(job.again_cylinder), u8(job.again_head)};
+    const Bytes bytes = {job.flags,           u8(job.cylinder),    u8(job.head),
+                         u8(job.sector),      u8(job.words >> 8),  u8(job.words),
+                         u8(job.start_frame), u8(job.again_frame), u8(job.again_cylinder),
+                         u8(job.again_head),  job.pointer_high};
     std::ranges::copy(bytes, rom.begin() + 0x7F000);
     write_file("bios/amiga/kick13.rom", rom);
     return true;
@@ -187,6 +189,22 @@ TEST_F(AmigaDisk, TheIndexPulsesOnceARevolutionAndDskbytrSeesTheSyncWordPass) {
     EXPECT_EQ(result.dskbytr_sync & 0x90FF, 0x9044);
     // 11,968 bytes of 16 microseconds a turn: 5.22 turns in the second from frame 70 to frame 130.
     EXPECT_NEAR(double(result.index_at[1] - result.index_at[0]), 1 / (11'968 * 16e-6), 1.0);
+}
+
+TEST_F(AmigaDisk, DiskDmaPointedAtTheRomOrBeyondTheRegionWritesNothing) {
+    // The ROM lies at region offset 0x180000; 0xFF in DSKPTH folds into the region at 0x1F0000, in the ROM too.
+    for (const u8 high : {u8(0x18), u8(0xFF)}) {
+        SCOPED_TRACE(int(high));
+        if (!install({.flags = READ, .pointer_high = high})) GTEST_SKIP();
+        const Bytes rom = read_file("bios/amiga/kick13.rom");
+        write_file("disk.adf", sample_disk());
+        const Offset at = 0xF80000 + (u32(high & 0x1F) << 16) - 0x180000;
+        const RunResult result = run_program({.arguments = {"amiga", "-flop", "./disk.adf"},
+                                              .frames = 60,
+                                              .peeks = {{0, DISK_RESULTS + 4, 4}, {0, at, REVOLUTION}}});
+        EXPECT_EQ(be32(result.memory.at(0), 0), 1u); // the read ended, with its interrupt
+        EXPECT_EQ(result.memory.at(1), part(rom, at - 0xF80000, REVOLUTION));
+    }
 }
 
 TEST_F(AmigaDisk, ASectorWrittenByDmaLandsAtItsPlaceInTheFileAndNothingElseChanges) {
