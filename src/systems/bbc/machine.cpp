@@ -379,6 +379,7 @@ void machine_init_bbcb1770() {
     set_up_wd1770();
 }
 
+/// The paging survives a reset, and the banks and the screen are set from it, so that they agree with it.
 void machine_init_bbcbp() {
     set_common_banks(OS_ROM);
     const Offset page = Offset(paging.rom_bank) * PAGE_SIZE;
