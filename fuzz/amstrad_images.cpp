@@ -1,5 +1,5 @@
-// What the NC100 and NC200 take from files: memory cards, which our firmware reads and writes, and the battery file
-// of the clock and RAM.
+// What the Amstrad notebooks and the PCW16 take from files: the NC100's and NC200's memory cards, which our firmware
+// reads and writes, and their battery files of the clock and RAM; and the PCW16's flash chips.
 #include "fuzz.h"
 
 #include "brief_run.h"
@@ -33,5 +33,12 @@ void fuzz_one(std::span<const u8> input) {
         write_file("card.crd", input);
         write_file(std::string(".hoxel/memcard/") + system + ".nv", input);
         brief_run({.arguments = {"-cart", "./card.crd"}, .system = &record(system), .frames = 3});
+    }
+    if (std::vector<u8> boot = read_guest("pcw16_firmware"); !boot.empty()) {
+        boot.resize(0x80000, 0xFF);
+        write_file("bios/pcw16/pcw045.sys", boot);
+        write_file(".hoxel/memcard/pcw16f1.nv", input);
+        write_file(".hoxel/memcard/pcw16f2.nv", input);
+        brief_run({.system = &record("pcw16"), .frames = 3});
     }
 }

@@ -24,7 +24,7 @@ extern const Family apf_family, cpschngr_family;
 extern const Family einstein_family;
 extern const Family atari_family;
 extern const Family enterprise_family;
-extern const Family pcw_family, nc_family;
+extern const Family pcw_family, pcw16_family, nc_family;
 extern const Family cpc_family;
 
 namespace {
@@ -91,6 +91,7 @@ constexpr const Family* families[] = {
     &einstein_family,
     &enterprise_family,
     &pcw_family,
+    &pcw16_family,
     &nc_family,
     &sord_family,
     &p2000t_family,

@@ -1,0 +1,21 @@
+// The PCW16 with a boot ROM of our own: a line of each depth on the screen and memory copied without pause at
+// 16 MHz, once the flash block it erases is done.
+#include "whole_program.h"
+
+#include "core/driver.h"
+#include "support/guests.h"
+
+#include <algorithm>
+
+std::vector<Benchmark> benchmarks() {
+    const SystemDriver& pcw16 = **std::ranges::find(test_drivers, std::string_view("pcw16"), &SystemDriver::name);
+    return {whole_program(
+        "pcw16/pcw16", 1'500'000,
+        [] {
+            std::vector<u8> rom = read_guest("pcw16_firmware");
+            rom.resize(0x80000, 0xFF);
+            write_file("bios/pcw16/pcw045.sys", rom);
+            return std::vector<std::string>{};
+        },
+        100, {}, &pcw16)};
+}
