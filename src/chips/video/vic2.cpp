@@ -53,8 +53,12 @@ void set_background(int index, u8 value) {
 
 bool video_start() { return true; }
 
+} // namespace
+} // namespace vic2
+
 /// The chip draws straight into a screen of 16-bit pens; into any other, it draws into its own picture, copied here.
-void video_update(Bitmap& bitmap, const Rect& clip) {
+void video_update_vic2(Bitmap& bitmap, const Rect& clip) {
+    using namespace vic2;
     if (vic.own_picture.empty()) return statetext_display(bitmap);
     const Rect area = clip & Rect::sized(0, 0, VIC2_WIDTH, VIC2_HEIGHT) & bitmap.bounds();
     with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) {
@@ -65,6 +69,9 @@ void video_update(Bitmap& bitmap, const Rect& clip) {
     });
     statetext_display(bitmap);
 }
+
+namespace vic2 {
+namespace {
 
 void take_screen() {
     Bitmap* screen = Machine->screen_bitmap;
@@ -249,5 +256,5 @@ void mdrv_vic2(MachineDescription& machine) {
     machine.palette_size = 16;
     machine.palette_init = palette_init;
     machine.video_start = video_start;
-    machine.video_update = video_update;
+    machine.video_update = video_update_vic2;
 }

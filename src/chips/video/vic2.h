@@ -8,6 +8,8 @@
 #include <array>
 
 struct MachineDescription;
+class Bitmap;
+struct Rect;
 
 struct Vic2Config {
     bool vic2e = false; ///< registers 0x2F and 0x30 exist
@@ -39,6 +41,9 @@ int vic2_rasterline();
 
 u8 vic2_port_r(Offset offset);
 void vic2_port_w(Offset offset, u8 data);
+
+/// Draws the picture (a machine with another screen as well calls it from its own update).
+void video_update_vic2(Bitmap& bitmap, const Rect& clip);
 
 /// The video half of a machine: palette, screen size, start and update.
 void mdrv_vic2(MachineDescription& machine);
