@@ -220,6 +220,265 @@ constexpr PortDefinitionEntry no_keyboard[] = {
 };
 constexpr auto c64gs = join(controllers, c64gs_settings, no_keyboard);
 
+// ---- The C128: the C64's keyboard and gameports, its settings, and the keys it adds in two ports more.
+
+constexpr PortDefinitionEntry c128_settings[] = {
+    port_start(),
+    port_key(0x8000, "Quickload", KEYCODE_SLASH_PAD),
+    config_switch(TAPE_ON, TAPE_ON, "Tape Drive/Device 1"),
+    config_setting(0x0000, "Off"),
+    config_setting(TAPE_ON, "On"),
+    config_switch(TAPE_SOUND, 0x0000, " Tape Sound"),
+    config_setting(0x0000, "Off"),
+    config_setting(TAPE_SOUND, "On"),
+    port_key(TAPE_PLAY, "Tape Drive Play", CODE_DEFAULT),
+    port_key(TAPE_RECORD, "Tape Drive Record", CODE_DEFAULT),
+    port_key(TAPE_STOP, "Tape Drive Stop", CODE_DEFAULT),
+    config_switch(0x0300, 0x0000, "Main Memory/MMU Version"),
+    config_setting(0x0000, "128 KByte"),
+    config_setting(0x0100, "256 KByte"),
+    config_setting(0x0200, "1024 KByte"),
+    config_switch(SID_8580, SID_8580, "Sid Chip Type"),
+    config_setting(0x00, "MOS6581"),
+    config_setting(SID_8580, "MOS8580"),
+    config_switch(0x0040, 0x0040, "VDC Memory (RGBI)"),
+    config_setting(0x0000, "16 KByte"),
+    config_setting(0x0040, "64 KByte"),
+    port_key(C128_RGBI, "DIN,TV/RGBI Monitor (switch)", KEYCODE_ENTER_PAD).with(IPF_TOGGLE).resting(C128_RGBI),
+    config_switch(CARTRIDGE_TYPE, 0x00, "Cartridge Type"),
+    config_setting(0x00, "Automatic"),
+    config_setting(0x04, "Ultimax (GAME)"),
+    config_setting(0x08, "C64 (EXROM)"),
+    config_switch(SERIAL_DEVICE_8, SERIAL_DEVICE_8, "Serial Bus/Device 8"),
+    config_setting(0x00, "None"),
+    config_setting(SERIAL_DEVICE_8, "VC1541 Floppy Drive"),
+    config_switch(SERIAL_DEVICE_9, SERIAL_DEVICE_9, "Serial Bus/Device 9"),
+    config_setting(0x00, "None"),
+    config_setting(SERIAL_DEVICE_9, "VC1541 Floppy Drive"),
+};
+
+constexpr PortDefinitionEntry c128_keyboard[] = {
+    port_start(ACTIVE_LOW),
+    port_key(0x8000, "(64)Arrow-Left", KEYCODE_TILDE),
+    port_key(0x4000, "(64)1 !  BLK   ORNG", KEYCODE_1, '1', '!'),
+    port_key(0x2000, "(64)2 \"  WHT   BRN", KEYCODE_2, '2', '"'),
+    port_key(0x1000, "(64)3 #  RED   L RED", KEYCODE_3, '3', '#'),
+    port_key(0x0800, "(64)4 $  CYN   D GREY", KEYCODE_4, '4', '$'),
+    port_key(0x0400, "(64)5 %  PUR   GREY", KEYCODE_5, '5', '%'),
+    port_key(0x0200, "(64)6 &  GRN   L GRN", KEYCODE_6, '6', '&'),
+    port_key(0x0100, "(64)7 '  BLU   L BLU", KEYCODE_7, '7', '\''),
+    port_key(0x0080, "(64)8 (  YEL   L GREY", KEYCODE_8, '8', '('),
+    port_key(0x0040, "(64)9 )  RVS-ON", KEYCODE_9, '9', ')'),
+    port_key(0x0020, "(64)0    RVS-OFF", KEYCODE_0, '0'),
+    port_key(0x0010, "(64)+", KEYCODE_PLUS_PAD, '+'),
+    port_key(0x0008, "(64)-", KEYCODE_MINUS_PAD, '-'),
+    port_key(0x0004, "(64)Pound", KEYCODE_MINUS, U'\u00A3'),
+    port_key(0x0002, "(64)HOME CLR", KEYCODE_EQUALS),
+    port_key(0x0001, "(64)DEL INST", KEYCODE_BACKSPACE, '\b'),
+
+    port_start(ACTIVE_LOW),
+    port_key(0x8000, "(64)CONTROL", KEYCODE_RCONTROL),
+    port_key(0x4000, "(64)Q", KEYCODE_Q, 'Q'),
+    port_key(0x2000, "(64)W", KEYCODE_W, 'W'),
+    port_key(0x1000, "(64)E", KEYCODE_E, 'E'),
+    port_key(0x0800, "(64)R", KEYCODE_R, 'R'),
+    port_key(0x0400, "(64)T", KEYCODE_T, 'T'),
+    port_key(0x0200, "(64)Y", KEYCODE_Y, 'Y'),
+    port_key(0x0100, "(64)U", KEYCODE_U, 'U'),
+    port_key(0x0080, "(64)I", KEYCODE_I, 'I'),
+    port_key(0x0040, "(64)O", KEYCODE_O, 'O'),
+    port_key(0x0020, "(64)P", KEYCODE_P, 'P'),
+    port_key(0x0010, "(64)At", KEYCODE_OPENBRACE, '@'),
+    port_key(0x0008, "(64)*", KEYCODE_ASTERISK, '*'),
+    port_key(0x0004, "(64)Arrow-Up Pi", KEYCODE_CLOSEBRACE, '^'),
+    port_key(0x0002, "(64)RESTORE", KEYCODE_PRTSCR),
+    port_key(0x0001, "(64)STOP RUN", KEYCODE_TAB),
+
+    port_start(ACTIVE_LOW),
+    port_key(0x8000, "(64)(Left-Shift)SHIFT-LOCK (switch)", KEYCODE_CAPSLOCK).with(IPF_TOGGLE),
+    port_key(0x4000, "(64)A", KEYCODE_A, 'A'),
+    port_key(0x2000, "(64)S", KEYCODE_S, 'S'),
+    port_key(0x1000, "(64)D", KEYCODE_D, 'D'),
+    port_key(0x0800, "(64)F", KEYCODE_F, 'F'),
+    port_key(0x0400, "(64)G", KEYCODE_G, 'G'),
+    port_key(0x0200, "(64)H", KEYCODE_H, 'H'),
+    port_key(0x0100, "(64)J", KEYCODE_J, 'J'),
+    port_key(0x0080, "(64)K", KEYCODE_K, 'K'),
+    port_key(0x0040, "(64)L", KEYCODE_L, 'L'),
+    port_key(0x0020, "(64): [", KEYCODE_COLON, ':', '['),
+    port_key(0x0010, "(64); ]", KEYCODE_QUOTE, ';', ']'),
+    port_key(0x0008, "(64)=", KEYCODE_BACKSLASH, '='),
+    port_key(0x0004, "(64)RETURN", KEYCODE_ENTER, '\r'),
+    port_key(0x0002, "(64)CBM", KEYCODE_RALT),
+    port_key(0x0001, "(64)Left-Shift", KEYCODE_LSHIFT, TYPED_SHIFT_1),
+
+    port_start(ACTIVE_LOW),
+    port_key(0x8000, "(64)Z", KEYCODE_Z, 'Z'),
+    port_key(0x4000, "(64)X", KEYCODE_X, 'X'),
+    port_key(0x2000, "(64)C", KEYCODE_C, 'C'),
+    port_key(0x1000, "(64)V", KEYCODE_V, 'V'),
+    port_key(0x0800, "(64)B", KEYCODE_B, 'B'),
+    port_key(0x0400, "(64)N", KEYCODE_N, 'N'),
+    port_key(0x0200, "(64)M", KEYCODE_M, 'M'),
+    port_key(0x0100, "(64), <", KEYCODE_COMMA, ',', '<'),
+    port_key(0x0080, "(64). >", KEYCODE_STOP, '.', '>'),
+    port_key(0x0040, "(64)/ ?", KEYCODE_SLASH, '/', '?'),
+    port_key(0x0020, "(64)Right-Shift", KEYCODE_RSHIFT),
+    port_key(0x0010, "(64)CRSR-DOWN", KEYCODE_2_PAD),
+    port_key(0x0008, "(64)CRSR-RIGHT", KEYCODE_6_PAD),
+    port_key(0x0004, "(64)Space", KEYCODE_SPACE, ' '),
+    port_unused(0x0003),
+
+    port_start(ACTIVE_LOW),
+    port_key(0x8000, "ESC", KEYCODE_ESC),
+    port_key(0x4000, "TAB", KEYCODE_F5),
+    port_key(0x2000, "ALT", KEYCODE_F6),
+    port_key(C128_CAPSLOCK, "CAPSLOCK (switch)", CODE_DEFAULT).with(IPF_TOGGLE).resting(0),
+    port_key(0x0800, "HELP", KEYCODE_F7),
+    port_key(0x0400, "LINE FEED", KEYCODE_F8),
+    port_key(C128_80_COLUMNS, "40 80 Display (switch)(booting)", CODE_DEFAULT)
+        .with(IPF_TOGGLE)
+        .resting(C128_80_COLUMNS),
+    port_key(0x0100, "NO SCROLL (switch)", KEYCODE_F9).with(IPF_TOGGLE), // at rest off, as a key not pressed
+    port_key(0x0080, "Up", CODE_DEFAULT),
+    port_key(0x0040, "Down", CODE_DEFAULT),
+    port_key(0x0020, "Left", CODE_DEFAULT),
+    port_key(0x0010, "Right", CODE_DEFAULT),
+    port_key(0x0008, "(64)f1 f2", KEYCODE_F1),
+    port_key(0x0004, "(64)f3 f4", KEYCODE_F2),
+    port_key(0x0002, "(64)f5 f6", KEYCODE_F3),
+    port_key(0x0001, "(64)f7 f8", KEYCODE_F4),
+
+    port_start(ACTIVE_LOW),
+    port_key(0x8000, "Numericblock 7", CODE_DEFAULT),
+    port_key(0x4000, "Numericblock 8", CODE_DEFAULT),
+    port_key(0x2000, "Numericblock 9", CODE_DEFAULT),
+    port_key(0x1000, "Numericblock +", CODE_DEFAULT),
+    port_key(0x0800, "Numericblock 4", CODE_DEFAULT),
+    port_key(0x0400, "Numericblock 5", CODE_DEFAULT),
+    port_key(0x0200, "Numericblock 6", CODE_DEFAULT),
+    port_key(0x0100, "Numericblock -", CODE_DEFAULT),
+    port_key(0x0080, "Numericblock 1", CODE_DEFAULT),
+    port_key(0x0040, "Numericblock 2", CODE_DEFAULT),
+    port_key(0x0020, "Numericblock 3", CODE_DEFAULT),
+    port_key(0x0010, "Numericblock 0", CODE_DEFAULT),
+    port_key(0x0008, "Numericblock .", CODE_DEFAULT),
+    port_key(0x0004, "Numericblock Enter", CODE_DEFAULT),
+    port_key(0x0002, "Special (Right-Shift CRSR-DOWN) CRSR-UP", KEYCODE_8_PAD),
+    port_key(0x0001, "Special (Right-Shift CRSR-RIGHT) CRSR-LEFT", KEYCODE_4_PAD),
+};
+
+constexpr auto c128 = join(controllers, c128_settings, c128_keyboard);
+
+struct Label {
+    int port;
+    u16 mask;
+    const char* name;
+};
+
+/// The national keyboards label keys otherwise (their host keys stay), and their switch at port 13 0x1000 chooses
+/// the character set.
+template <std::size_t N>
+consteval auto national(const Label (&labels)[N], const char* character_set, bool eighty_columns) {
+    auto table = join(c128);
+    for (const Label& label : labels) {
+        int current_port = -1;
+        for (auto& entry : table) {
+            if (entry.type == PORT_START) ++current_port;
+            if (current_port == label.port && entry.mask == label.mask && entry.type != PORT_START) {
+                entry.name = label.name;
+                entry.text = {};
+            }
+        }
+    }
+    table =
+        replace_in_port(table, 13, port_key(C128_CAPSLOCK, character_set, CODE_DEFAULT).with(IPF_TOGGLE).resting(0));
+    table = replace_in_port(table, 13,
+                            port_key(C128_80_COLUMNS, "40 80 Display (switch)(booting)", CODE_DEFAULT)
+                                .with(IPF_TOGGLE)
+                                .resting(eighty_columns ? C128_80_COLUMNS : 0));
+    return replace_in_port(table, 13, port_unused(0x0100));
+}
+
+constexpr Label german_labels[] = {
+    {9, 0x8000, "(64)_                    < >"},         {9, 0x1000, "(64)3 #  RED   L RED       Paragraph"},
+    {9, 0x0100, "(64)7 '  BLU   L BLU\t      /"},        {9, 0x0020, "(64)0    RVS-OFF           ="},
+    {9, 0x0010, "(64)+                    Sharp-S ?"},   {9, 0x0008, "(64)-                    '  `"},
+    {9, 0x0004, "(64)\\                    [ Arrow-Up"}, {10, 0x0200, "(64)Y                    Z"},
+    {10, 0x0010, "(64)Paragraph Arrow-Up   Diaresis-U"}, {10, 0x0008, "(64)* `                  + *"},
+    {10, 0x0004, "(64)Sum Pi               ] \\"},       {11, 0x0020, "(64): [                  Diaresis-O"},
+    {11, 0x0010, "(64); ]                  Diaresis-A"}, {11, 0x0008, "(64)=                    # '"},
+    {12, 0x8000, "(64)Z                    Y"},          {12, 0x0100, "(64), <                    ;"},
+    {12, 0x0080, "(64). >                    :"},        {12, 0x0040, "(64)/ ?                  - _"},
+};
+
+constexpr Label french_labels[] = {
+    {9, 0x8000, "(64)_                    < >"},
+    {9, 0x4000, "(64)1 !  BLK   ORNG      & 1"},
+    {9, 0x2000, "(64)2 \"  WHT   BRN       Acute-e 2"},
+    {9, 0x1000, "(64)3 #  RED   L RED     \" 3"},
+    {9, 0x0800, "(64)4 $  CYN   D GREY    ' 4"},
+    {9, 0x0400, "(64)5 %  PUR   GREY      ( 5"},
+    {9, 0x0200, "(64)6 &  GRN   L GRN     Paragraph 6"},
+    {9, 0x0100, "(64)7 '  BLU   L BLU     Grave-e 7"},
+    {9, 0x0080, "(64)8 (  YEL   L GREY    ! 8"},
+    {9, 0x0040, "(64)9 )  RVS-ON          Cedilla-c 9"},
+    {9, 0x0020, "(64)0    RVS-OFF         Grave-a 0"},
+    {9, 0x0010, "(64)+ Diaresis-e         ) Overcircle"},
+    {9, 0x0008, "(64)- Overcircle         - _"},
+    {9, 0x0004, "(64)\\                    At #"},
+    {10, 0x4000, "(64)Q                    A"},
+    {10, 0x2000, "(64)W                    Z"},
+    {10, 0x0010, "(64)At Circumflex-u      Circumflex Diaresis"},
+    {10, 0x0008, "(64)* `                  $ ["},
+    {10, 0x0004, "(64)Arrow-Up Pi          * ]"},
+    {11, 0x4000, "(64)A                    Q"},
+    {11, 0x0080, "(64)K Large-\\"},
+    {11, 0x0020, "(64): [                  M Large-/"},
+    {11, 0x0010, "(64); ]                  Grave-u %"},
+    {11, 0x0008, "(64)=                    Arrow-Up \\"},
+    {12, 0x8000, "(64)Z                    W"},
+    {12, 0x0200, "(64)M Large-/            , ?"},
+    {12, 0x0100, "(64), <                  ; ."},
+    {12, 0x0080, "(64). >                  : /"},
+    {12, 0x0040, "(64)/ ?                  = +"},
+};
+
+constexpr Label italian_labels[] = {
+    {9, 0x8000, "(64)_                    < >"},          {9, 0x4000, "(64)1 !  BLK   ORNG      Pound 1"},
+    {9, 0x2000, "(64)2 \"  WHT   BRN       Acute-e 2"},   {9, 0x1000, "(64)3 #  RED   L RED     \" 3"},
+    {9, 0x0800, "(64)4 $  CYN   D GREY    ' 4"},          {9, 0x0400, "(64)5 %  PUR   GREY      ( 5"},
+    {9, 0x0200, "(64)6 &  GRN   L GRN     _ 6"},          {9, 0x0100, "(64)7 '  BLU   L BLU     Grave-e 7"},
+    {9, 0x0080, "(64)8 (  YEL   L GREY    & 8"},          {9, 0x0040, "(64)9 )  RVS-ON          Cedilla-c 9"},
+    {9, 0x0020, "(64)0    RVS-OFF         Grave-a 0"},    {9, 0x0010, "(64)+ Diaresis-e         ) Overcircle"},
+    {9, 0x0008, "(64)- Overcircle         - +"},          {9, 0x0004, "(64)\\                    At #"},
+    {10, 0x2000, "(64)W                    Z"},           {10, 0x0010, "(64)At Circumflex-u      Grave-i ="},
+    {10, 0x0008, "(64)* `                  $ ["},         {10, 0x0004, "(64)Arrow-Up Pi          * ]"},
+    {11, 0x0020, "(64): [                  M"},           {11, 0x0010, "(64); ]                  Grave-u %"},
+    {11, 0x0008, "(64)=                    Arrow-Up \\"}, {12, 0x8000, "(64)Z                    W"},
+    {12, 0x0200, "(64)M Large-/            , ?"},         {12, 0x0100, "(64), <                  ; ."},
+    {12, 0x0080, "(64). >                  : /"},         {12, 0x0040, "(64)/ ?                  Grave-o !"},
+};
+
+constexpr Label swedish_labels[] = {
+    {9, 0x8000, "(64)_                    < >"},
+    {9, 0x1000, "(64)3 #  RED   L RED       Paragraph"},
+    {9, 0x0100, "(64)7 '  BLU   L BLU\t      /"},
+    {9, 0x0010, "(64)-"},
+    {9, 0x0008, "(64)="},
+    {9, 0x0004, "(64): *"},
+    {10, 0x0010, "(64)]                    Circumflex-A"},
+    {10, 0x0008, "(64)@"},
+    {11, 0x0020, "(64)Pound                Diaresis-O"},
+    {11, 0x0010, "(64)[                    Diaresis-A"},
+    {11, 0x0008, "(64); +"},
+};
+
+constexpr auto c128ger = national(german_labels, "ASCII DIN (switch)", false);
+constexpr auto c128fra = national(french_labels, "ASCII ?French? (switch)", true);
+constexpr auto c128ita = national(italian_labels, "Capslock (switch)", true);
+constexpr auto c128swe = national(swedish_labels, "ASCII Swedish/Finnish (switch)", false);
+
 // ---- The matrix. Column c is CIA 1 port A bit c, and the row bit is what port B reads.
 
 struct Contact {
@@ -249,10 +508,36 @@ constexpr Extra extras[] = {
     {1, 7, {11, 0x8000}}, {0, 2, {13, 0x1000}}, {0, 7, {13, 0x2000}}, {6, 4, {13, 0x2000}}, {6, 4, {13, 0x1000}},
 };
 
+/// The C128 moved the function keys to port 13 and its cursor keys' shifted twins to port 14.
+consteval auto c128_matrix() {
+    std::array<std::array<Contact, 8>, 8> table{};
+    for (int column = 0; column < 8; ++column)
+        for (int row = 0; row < 8; ++row) table[column][row] = matrix[column][row];
+    table[0][3] = {13, 0x0001};
+    table[0][4] = {13, 0x0008};
+    table[0][5] = {13, 0x0004};
+    table[0][6] = {13, 0x0002};
+    return table;
+}
+constexpr auto c128_contacts = c128_matrix();
+constexpr Extra c128_extras[] = {
+    {1, 7, {11, 0x8000}}, {0, 7, {14, 0x0002}}, {0, 2, {14, 0x0001}}, {6, 4, {14, 0x0002}}, {6, 4, {14, 0x0001}},
+};
+
+// The three columns that the VIC-IIe's keyboard lines select, bits 7 to 0.
+// clang-format off
+constexpr Contact c128_columns[3][8] = {
+    {{14, 0x0080}, {14, 0x8000}, {14, 0x0800}, {14, 0x0040}, {13, 0x4000}, {14, 0x0400}, {14, 0x4000}, {13, 0x0800}},
+    {{14, 0x0020}, {14, 0x2000}, {14, 0x0200}, {14, 0x0004}, {13, 0x0400}, {14, 0x0100}, {14, 0x1000}, {13, 0x8000}},
+    {{13, 0x0100}, {13, 0x0010}, {13, 0x0020}, {13, 0x0040}, {13, 0x0080}, {14, 0x0008}, {14, 0x0010}, {13, 0x2000}},
+};
+// clang-format on
+
 enum GameportMode { NONE, JOYSTICK, PADDLES, TWO_BUTTONS, MOUSE };
 
 struct Inputs {
     std::array<u8, 8> columns{};
+    std::array<u8, 3> c128_columns{0xFF, 0xFF, 0xFF};
     std::array<u8, 2> joysticks{0xFF, 0xFF};     // gameports A and B
     std::array<std::array<int, 2>, 2> paddles{}; // X and Y of each gameport
     bool swapped = false;
@@ -312,24 +597,45 @@ void sample_paddles(int gameport) {
     }
 }
 
-} // namespace
-
-constinit const InputPorts c64_ports = c64, ultimax_ports = ultimax, c64gs_ports = c64gs, swedish_ports = swedish,
-                           sx64_ports = sx64;
-
-void c64_sample_inputs() {
+void sample_inputs(const auto& contacts, std::span<const Extra> extra_contacts) {
     for (int column = 0; column < 8; ++column) {
         u8 rows = 0xFF;
         for (int row = 0; row < 8; ++row)
-            if (down(matrix[column][row])) rows &= ~(1 << row);
+            if (down(contacts[column][row])) rows &= ~(1 << row);
         inputs.columns[column] = rows;
     }
-    for (const Extra& extra : extras)
+    for (const Extra& extra : extra_contacts)
         if (down(extra.contact)) inputs.columns[extra.column] &= ~(1 << extra.row);
     inputs.joysticks = {joystick_byte(0), joystick_byte(1)};
     inputs.swapped = readinputport(GAMEPORTS_PORT) & SWAP_GAMEPORTS;
     sample_paddles(0);
     sample_paddles(1);
+}
+
+} // namespace
+
+constinit const InputPorts c64_ports = c64, ultimax_ports = ultimax, c64gs_ports = c64gs, swedish_ports = swedish,
+                           sx64_ports = sx64;
+constinit const InputPorts c128_ports = c128, c128ger_ports = c128ger, c128fra_ports = c128fra, c128ita_ports = c128ita,
+                           c128swe_ports = c128swe;
+
+void c64_sample_inputs() { sample_inputs(matrix, extras); }
+
+void c128_sample_inputs() {
+    sample_inputs(c128_contacts, c128_extras);
+    for (int column = 0; column < 3; ++column) {
+        u8 rows = 0xFF;
+        for (int row = 0; row < 8; ++row)
+            if (down(c128_columns[column][row])) rows &= ~(0x80 >> row);
+        inputs.c128_columns[column] = rows;
+    }
+}
+
+u8 c128_keyboard_rows(u8 columns, u8 lines) {
+    u8 rows = c64_keyboard_rows(columns);
+    for (int column = 0; column < 3; ++column)
+        if (!bit(lines, column)) rows &= inputs.c128_columns[column];
+    return rows;
 }
 
 u8 c64_keyboard_rows(u8 columns) {

@@ -36,6 +36,13 @@ extern const InputPorts ultimax_ports;
 extern const InputPorts c64gs_ports;
 extern const InputPorts swedish_ports;
 extern const InputPorts sx64_ports;
+extern const InputPorts c128_ports, c128ger_ports, c128fra_ports, c128ita_ports, c128swe_ports;
+
+// The C128's settings and switches.
+constexpr u16 C128_RGBI = 0x0020;       ///< port 8: the monitor shows the 80-column screen
+constexpr u16 C128_80_COLUMNS = 0x0200; ///< port 13: the screen that the firmware starts on
+constexpr u16 C128_CAPSLOCK = 0x1000;   ///< port 13
+constexpr int C128_KEYS_PORT = 13;
 
 extern const std::span<const ReadRange8> c64_readmem, ultimax_readmem;
 extern const std::span<const WriteRange8> c64_writemem, ultimax_writemem;
@@ -59,6 +66,9 @@ void c64_sample_inputs();
 /// What CIA 1 reads: the rows of the columns selected on port A, and the reverse.
 u8 c64_keyboard_rows(u8 columns);
 u8 c64_keyboard_columns(u8 rows);
+/// The C128's columns, with the three more that the VIC-IIe's keyboard lines select, active low.
+void c128_sample_inputs();
+u8 c128_keyboard_rows(u8 columns, u8 lines);
 int c64_paddle(u8 select, int which);
 
 } // namespace c64
