@@ -139,8 +139,8 @@ u8 kccomp_palette_level(int bits) { return bits == 0 ? 0x00 : bits == 3 ? 0xFF :
 } // namespace
 
 bool video_start_amstrad() {
-    const std::array<u16, BORDER + 1> pens = video.pens; // as the machine's start set them
-    video = {.bitmap = Bitmap(WIDTH, HEIGHT, 16), .pens = pens};
+    video = {.bitmap = Bitmap(WIDTH, HEIGHT, 16)};
+    video.pens.fill(u16(palette_get_pen(20)));
     crtc6845_config(crtc_outputs);
     crtc6845_reset();
     cpc_state.vsync = false;
