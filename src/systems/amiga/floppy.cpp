@@ -299,6 +299,7 @@ bool device_load_amiga_fdc(ImageSlot& image, FileHandle& file) {
     return true;
 }
 
+/// The drive tells of the change at once, and never reads the file again.
 void device_unload_amiga_fdc(ImageSlot& image) {
     Drive& drive = drive_of(image);
     flush(drive);
