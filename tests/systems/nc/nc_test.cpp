@@ -32,6 +32,8 @@ void PrintTo(const Model& model, std::ostream* out) { *out << model.name; }
 
 const Model NC100 = {"nc100", "nc100.rom", 0x40000, 64, GREEN, 0x5A};
 const Model NC200 = {"nc200", "nc200.rom", 0x80000, 128, GREY, 0x00};
+/// The same machine with another firmware.
+const Model NC100A = {"nc100a", "nc100a.rom", 0x40000, 64, GREEN, 0x5A};
 
 /// Our firmware in ROM page 0; every later page starts with its number.
 void install_firmware(const Model& model) {
@@ -175,7 +177,7 @@ void with_idle_machine(const Model& model, const std::vector<std::function<void(
 
 TEST(Nc, PagesByKindAndMask) {
     for (const auto& [model, page_5_is_page_1, rom_page_21] :
-         {std::tuple{NC100, true, 5}, std::tuple{NC200, false, 21}}) {
+         {std::tuple{NC100, true, 5}, std::tuple{NC100A, true, 5}, std::tuple{NC200, false, 21}}) {
         with_idle_machine(model, {[&] {
                               port_out(0x11, {0x41});
                               poke(0x4000, 0x11);

@@ -181,6 +181,60 @@ TEST(Pcw, CounterStatusAndExpansionPorts) {
     }
 }
 
+/// The controller's interrupt reaches the NMI on its rising edge only, or the interrupt line, or nothing. A recalibrate
+/// ends in an interrupt that holds until Sense Interrupt Status. The boot program counts NMIs at 0x4000.
+TEST(Pcw, TheFloppyControllersInterruptIsRoutedByTheSystemCommands) {
+    const ScratchFolder folder;
+    // di; ld a,0x81; out (0xF1),a; jr $ ... at 0x66: ld a,(0x4000); inc a; ld (0x4000),a; retn
+    Bytes boot = {0xF3, 0x3E, 0x81, 0xD3, 0xF1, 0x18, 0xFE};
+    boot.resize(0x66);
+    boot.insert(boot.end(), {0x3A, 0x00, 0x40, 0x3C, 0x32, 0x00, 0x40, 0xED, 0x45});
+    install_boot("pcw8256", boot);
+    std::vector<int> seen;
+    const auto recalibrate = [] { port_out(0x01, {0x07, 0x00}); };
+    const auto sense = [] {
+        port_out(0x01, {0x08});
+        return std::pair(port_in(0x01), port_in(0x01));
+    };
+    const auto look = [&] { seen.insert(seen.end(), {peek(0x4000), port_in(0xF8) & 0x20}); };
+    const std::vector<std::function<void()>> steps = {
+        [&] {
+            poke(0x4000, 0);
+            recalibrate();
+        },
+        [&] {
+            look();
+            recalibrate();
+        },
+        [&] {
+            look();
+            sense();
+            sense();
+            recalibrate();
+        },
+        [&] {
+            look();
+            sense();
+            port_out(0xF8, {4});
+            recalibrate();
+        },
+        [&] {
+            look();
+            port_out(0xF8, {2});
+        }, // back to the NMI while it stands, which is no rising edge
+        [&] { look(); },
+    };
+    std::size_t taken = 0;
+    run_program({.arguments = {"-noautoframeskip", "-nothrottle"},
+                 .system = &record("pcw8256"),
+                 .frames = 2 * int(steps.size()),
+                 .on_frame = [&](int frame) {
+                     const CpuScope scope(0);
+                     if (frame % 2 == 0 && taken < steps.size()) steps[taken++]();
+                 }});
+    EXPECT_THAT(seen, ElementsAre(1, 0x20, 1, 0x20, 2, 0x20, 2, 0x20, 2, 0x20));
+}
+
 /// The roller RAM at 0xC200 (port value 0x61), scrolled to entry 255: line 0 takes entry 255, 0x0007, byte 7 of
 /// block 0; line 1 entry 0, 0x2000, the start of block 1; the rest address byte 0.
 TEST(Pcw, TheRollerWrapsAndInverseAndOffAreOneColour) {
