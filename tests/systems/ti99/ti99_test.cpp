@@ -173,6 +173,42 @@ TEST_F(Ti99, RefusesADiskThatNoGeometryDescribes) {
 
 INSTANTIATE_TEST_SUITE_P(Cards, Ti99Disks, testing::Values(DiskCard{0x10, 0xFF}, DiskCard{0x20, 0x00}));
 
+// ---- The RS232 card, under a console ROM that sends a line through each of its ports.
+
+class Ti99Rs232 : public Ti99 {
+protected:
+    Ti99Rs232() {
+        Bytes rom(8_KiB);
+        copy_bytes(rom, read_guest("ti99_rs232"));
+        write_file("bios/ti99_4a/994arom.bin", rom);
+    }
+};
+
+TEST_F(Ti99Rs232, SendsTextThroughTheSerialAndParallelPortsIntoTheirFiles) {
+    if (read_guest("ti99_rs232").empty()) GTEST_SKIP();
+    const RunResult run = run_program({
+        .arguments = {"ti99_4a", "-serl", "./serial.txt", "-parl", "./printer.txt"},
+        .frames = 10,
+        .peeks = {{0, 0x8320, 2}},
+    });
+    ASSERT_EQ(run.exit_code, 0);
+    EXPECT_THAT(run.memory[0], ElementsAre(0x60, 0x0D));
+    EXPECT_EQ(read_text_file("serial.txt"), "HELLO\r\n");
+    EXPECT_EQ(read_text_file("printer.txt"), "PRINT\r\n");
+}
+
+TEST_F(Ti99Rs232, WaitsForASerialImageAndLeavesNothingForTheNextRun) {
+    if (read_guest("ti99_rs232").empty()) GTEST_SKIP();
+    const RunResult waiting = run_program({.arguments = {"ti99_4a"}, .frames = 10, .peeks = {{0, 0x8320, 2}}});
+    ASSERT_EQ(waiting.exit_code, 0);
+    // Without a serial image the chip's CTS is off: the first character never leaves.
+    EXPECT_THAT(waiting.memory[0], ElementsAre(0, 0));
+
+    const RunResult next = run_program({.arguments = {"ti99_4a", "-serl", "./serial.txt"}, .frames = 10});
+    ASSERT_EQ(next.exit_code, 0);
+    EXPECT_EQ(read_text_file("serial.txt"), "HELLO\r\n");
+}
+
 // ---- Worked from outside, under a console ROM that only loops.
 
 class Ti99Ports : public Ti99 {
