@@ -100,12 +100,15 @@ void video_update_pcw16(Bitmap& bitmap, const Rect&) {
             // A line wraps within its 64 KB.
             const u32 start = (descriptor & 0x3FFF) << 4;
             const u8* area = &ram[start & 0x30000];
-            u32 address = start & 0xFFFF;
+            const u32 address = start & 0xFFFF;
+            const u32 before_wrap = std::min<u32>(BYTES_PER_LINE, 0x10000 - address);
             Pixel* dot = bitmap.row<Pixel>(line + BORDER) + BORDER;
-            for (int b = 0; b < BYTES_PER_LINE; ++b, dot += 8) {
-                std::memcpy(dot, dots_of_byte[area[address]].data(), sizeof(dots_of_byte[0]));
-                address = (address + 1) & 0xFFFF;
-            }
+            const auto draw = [&](const u8* bytes, u32 count) {
+                for (u32 b = 0; b < count; ++b, dot += 8)
+                    std::memcpy(dot, dots_of_byte[bytes[b]].data(), sizeof(dots_of_byte[0]));
+            };
+            draw(area + address, before_wrap);
+            draw(area, BYTES_PER_LINE - before_wrap);
         }
     });
 }
