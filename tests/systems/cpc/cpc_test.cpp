@@ -4,6 +4,7 @@
 #include "base/spans.h"
 #include "chips/sound/ay8910.h"
 #include "chips/video/crtc6845_clocked.h"
+#include "core/scheduler.h"
 #include "cpu/z80/z80.h"
 #include "media/cassette.h"
 #include "support/guests.h"
@@ -168,6 +169,25 @@ TEST_F(Cpc, OurFirmwareShowsEachModeCountsItsInterruptsAndPlaysATone) {
         EXPECT_NEAR(rate, INTERRUPT_RATE, 1);
         EXPECT_NEAR(track_of(run).part(1, 1).pitch(), 1e6 / (16 * 125), 2);
     }
+}
+
+TEST_F(Cpc, AResetStartsTheFirmwareAgainWithItsTimingIntact) {
+    install("cpc6128", firmware);
+    int before = 0, restarted = 0, second_later = 0;
+    const auto count = [] { return peek(COUNT) | peek(COUNT + 1) << 8; };
+    const auto reset = [&] {
+        port_out(0x7F00, {0x10, 0x54}); // a black border, until the firmware sets its own again
+        before = count();
+        machine_reset();
+    };
+    const auto check = [&] {
+        second_later = count();
+        EXPECT_EQ(pixel(0, 0), YELLOW);
+        expect_mode_bands(headless_picture(), WHITE);
+    };
+    probe({"cpc6128"}, {[] {}, reset, [&] { restarted = count(); }, [] {}, check}, 25);
+    EXPECT_LT(restarted, before); // counted from 0 again
+    EXPECT_NEAR(second_later - restarted, INTERRUPT_RATE, 1);
 }
 
 TEST_F(Cpc, ThePlusModelsRunTheFirmwareFromASnapshotWithAnyCartridge) {
