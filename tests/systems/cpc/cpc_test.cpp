@@ -407,12 +407,13 @@ TEST_F(Cpc, ThePrinterTakesABytePerFallingStrobe) {
 
 TEST_F(Cpc, TheFirmwareReadsTheKeysOfEachRow) {
     install("cpc6128", firmware);
-    const RunResult run = run_program({.arguments = {"cpc6128", "-noautoframeskip", "-nothrottle"},
-                                       .frames = 20,
-                                       .presses = {{10, KEYCODE_Q, 20}, {10, KEYCODE_LEFT, 20}},
-                                       .peeks = {{0, ROWS, 10}}});
+    const RunResult run =
+        run_program({.arguments = {"cpc6128", "-noautoframeskip", "-nothrottle"},
+                     .frames = 20,
+                     .presses = {{10, KEYCODE_Q, 20}, {10, KEYCODE_LEFT, 20}, {10, KEYCODE_RSHIFT, 20}},
+                     .peeks = {{0, ROWS, 10}}});
     // The host's Left is also the joystick's, in the last row.
-    EXPECT_THAT(run.memory.at(0), ElementsAre(0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF7, 0xFB));
+    EXPECT_THAT(run.memory.at(0), ElementsAre(0xFF, 0xFE, 0xDF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF7, 0xFB));
 }
 
 TEST_F(Cpc, TheTapeRecordsTheFirmwaresToneAndPlaysOneToIt) {
