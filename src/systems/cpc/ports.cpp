@@ -3,7 +3,6 @@
 // listens to every write so that it can tell later what the registers that cannot be read back were set to.
 #include "input/ports.h"
 #include "base/bits.h"
-#include "base/log.h"
 #include "chips/disk/nec765.h"
 #include "chips/io/ppi8255.h"
 #include "chips/sound/ay8910.h"
@@ -16,7 +15,6 @@
 #include "systems/cpc/cpc.h"
 
 #include <utility>
-
 #include <vector>
 
 namespace cpc {

@@ -36,13 +36,10 @@ void read_words(ByteReader& file, Snapshot& snapshot, std::initializer_list<Z80R
     for (const Z80Register name : order) snapshot.registers[name] = file.le16();
 }
 
-/// Low byte first, as a register pair is stored.
-u16 pair(ByteReader& file) { return file.le16(); }
-
 const char* read_snapshot(ByteReader& file, Snapshot& snapshot) {
     if (!file.match(SIGNATURE)) return "not a CPC snapshot";
     file.skip(9);
-    for (const Z80Register name : {Z80_AF, Z80_BC, Z80_DE, Z80_HL}) snapshot.registers[name] = pair(file);
+    read_words(file, snapshot, {Z80_AF, Z80_BC, Z80_DE, Z80_HL}); // each pair low byte first: F, A, C, B and so on
     snapshot.r = file.byte();
     snapshot.i = file.byte();
     snapshot.iff1 = file.byte() & 1;
