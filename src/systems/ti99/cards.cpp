@@ -1,14 +1,41 @@
 // The choice of cards in the expansion box.
 #include "systems/ti99/cards.h"
 
+#include "media/harddisk.h"
 #include "systems/ti99/floppy.h"
+#include "systems/ti99/ide.h"
 #include "systems/ti99/rs232.h"
 #include "systems/ti99/ti99.h"
 
 namespace ti99 {
 
+namespace {
+
+constexpr int IDE_SLOT = 3;
+
+/// Slots 0-2 are the HFDC card's hard disks, slot 3 the IDE card's.
+void hard_disk_init(ImageSlot& image) {
+    if (image_index_in_device(image) == IDE_SLOT) ide_disk_init(image);
+}
+
+bool hard_disk_load(ImageSlot& image, FileHandle&) {
+    if (image_index_in_device(image) == IDE_SLOT) return ide_disk_load(image);
+    return image_refuse(image, "only the fourth hard disk, the IDE card's, can be mounted");
+}
+
+void hard_disk_unload(ImageSlot& image) {
+    if (image_index_in_device(image) == IDE_SLOT) ide_disk_unload(image);
+}
+
+} // namespace
+
 void add_card_devices(DeviceConfigBlock& config) {
     config.add(ti99_floppy_device());
+    DeviceDescriptor hard_disks = dorv_hd_specify(4, "hd");
+    hard_disks.init = hard_disk_init;
+    hard_disks.load_file = hard_disk_load;
+    hard_disks.unload = hard_disk_unload;
+    config.add(hard_disks);
     config.add(ti99_parallel_device());
     config.add(ti99_serial_device());
 }
@@ -19,6 +46,7 @@ void cards_install() {
     case FDC_BWG: ti99_bwg_init(); break;
     default: break;
     }
+    if (ti99_state.has_ide) ti99_ide_init();
     if (ti99_state.has_rs232) ti99_rs232_init();
 }
 

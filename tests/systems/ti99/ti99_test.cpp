@@ -1,8 +1,12 @@
 // The TI-99/4A through the whole program: a console ROM of our own copies from the GROMs to the video chip, plays a
 // tone, pages a cartridge, counts video interrupts through the TMS9901 and reads a key through it.
 #include "base/spans.h"
+#include "base/text.h"
 #include "core/scheduler.h"
+#include "files/chd.h"
 #include "input/port_list.h"
+#include "media/image.h"
+#include "support/disk_image.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -207,6 +211,60 @@ TEST_F(Ti99Rs232, WaitsForASerialImageAndLeavesNothingForTheNextRun) {
     const RunResult next = run_program({.arguments = {"ti99_4a", "-serl", "./serial.txt"}, .frames = 10});
     ASSERT_EQ(next.exit_code, 0);
     EXPECT_EQ(read_text_file("serial.txt"), "HELLO\r\n");
+}
+
+// ---- The IDE card, under a console ROM that writes logical sector 5 and reads it back.
+
+/// An empty writable disk of 16 cylinders, 2 heads and 4 sectors of 512 bytes.
+void make_writable_disk(const std::string& path) {
+    use_plain_disk_names();
+    ASSERT_EQ(chd_create(path, 128 * 512, 4096, ChdCompression::NONE), ChdError::NONE);
+    const ChdPtr disk = chd_open(path, true);
+    ASSERT_TRUE(disk);
+    const std::string geometry = strprintf(CHD_GEOMETRY_FORMAT, 16, 2, 4, 512) + '\0';
+    ASSERT_EQ(chd_set_metadata(*disk, CHD_TAG_GEOMETRY, 0, as_bytes(geometry)), ChdError::NONE);
+}
+
+TEST_F(Ti99, WritesAndReadsASectorThroughTheIdeCard) {
+    Bytes rom(8_KiB);
+    copy_bytes(rom, read_guest("ti99_ide"));
+    if (rom[0] == 0) GTEST_SKIP();
+    write_file("bios/ti99_4a/994arom.bin", rom);
+    const std::string path = folder.path() + "/disk.hd";
+    make_writable_disk(path);
+    // The IDE card's disk is the fourth hard disk.
+    const RunResult run = run_program({
+        .arguments = {"ti99_4a"},
+        .frames = 20,
+        .peeks = {{0, 0x8320, 6}, {0, 0x2000, 4}, {0, 0x21FE, 2}},
+        .on_frame =
+            [&](int frame) {
+                if (frame != 1) return;
+                EXPECT_TRUE(image_load(harddisk_slot(3), path));
+                machine_reset();
+            },
+    });
+    ASSERT_EQ(run.exit_code, 0);
+    EXPECT_THAT(slice(run.memory[0], 4), ElementsAre(0x60, 0x0D));
+    EXPECT_EQ(run.memory[0][1] & 0x01, 0) << "an error after writing";
+    EXPECT_EQ(run.memory[0][3] & 0x01, 0) << "an error after reading";
+    // The words read back as they were written, high byte first.
+    EXPECT_THAT(run.memory[1], ElementsAre(0x42, 0x41, 0x44, 0x43));
+    EXPECT_THAT(run.memory[2], ElementsAre(0x42, 0x3F)); // 0x4241 + 255 * 0x0202
+
+    // On the disk each word is stored low byte first, at sector 5, and nothing else is written.
+    Bytes expected(4096);
+    for (u32 k = 0; k < 256; ++k) {
+        const u16 word = u16(0x4241 + k * 0x0202);
+        expected[5 * 512 + 2 * k] = u8(word);
+        expected[5 * 512 + 2 * k + 1] = u8(word >> 8);
+    }
+    use_plain_disk_names();
+    const ChdPtr disk = chd_open(path, false);
+    ASSERT_TRUE(disk);
+    Bytes hunk(4096);
+    ASSERT_EQ(chd_read(*disk, 0, 1, hunk), 1u);
+    EXPECT_EQ(hunk, expected);
 }
 
 // ---- Worked from outside, under a console ROM that only loops.
