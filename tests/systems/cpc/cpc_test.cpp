@@ -190,6 +190,59 @@ TEST_F(Cpc, AResetStartsTheFirmwareAgainWithItsTimingIntact) {
     EXPECT_NEAR(second_later - restarted, INTERRUPT_RATE, 1);
 }
 
+// With the 6845's HSYNC off, only the steps that the test takes move the interrupt counter. The first interrupt
+// that they bring shows where it stands; then an acknowledge and a gate array write with bit 4 each clear its bit 5.
+TEST_F(Cpc, TheInterruptCounterLosesItsBit5ToAnAcknowledgeAndToBit4) {
+    install("cpc6128", firmware);
+    const auto count = [] { return peek(COUNT) | peek(COUNT + 1) << 8; };
+    const auto lines = [](int steps) {
+        for (int step = 0; step < steps; ++step) cpc::amstrad_interrupt_timer_update();
+    };
+    int stage = 0, last = -1;
+    std::vector<int> seen; ///< interrupts counted from the stage in which the counter's place became known
+    int known_at = 0;
+    const auto step = [&] {
+        const int now = count();
+        if (stage == 0) { // find the counter's place, a line at a time
+            if (last >= 0 && now != last) {
+                stage = 1;
+                known_at = now;
+            } else {
+                last = now;
+                lines(1);
+                return;
+            }
+        }
+        seen.push_back(now - known_at);
+        switch (stage++) {
+        case 1: // the counter is 0; an interrupt waits 40 lines to be taken
+            activecpu_set_reg(Z80_IFF1, 0);
+            lines(52 + 40);
+            activecpu_set_reg(Z80_IFF1, 1);
+            break;
+        case 2: lines(43); break; // from 8 to 51
+        case 3: lines(1); break;  // 52
+        case 4:
+            lines(40);
+            port_out(0x7F00, {0x98}); // from 40 to 8
+            lines(43);
+            break;
+        case 5: lines(1); break;
+        default: break;
+        }
+    };
+    // Once the firmware has filled the screen and taken its interrupts, no HSYNC.
+    std::vector<std::function<void()>> steps(8, [] {});
+    steps.emplace_back([] {
+        port_out(0xBC00, {3});
+        port_out(0xBD00, {0x80});
+    });
+    steps.insert(steps.end(), 60, step);
+    probe({"cpc6128"}, steps, 2);
+    ASSERT_GE(seen.size(), 6U);
+    EXPECT_THAT(std::vector<int>(seen.begin(), seen.begin() + 6), ElementsAre(0, 1, 1, 2, 2, 3));
+}
+
 TEST_F(Cpc, ThePlusModelsRunTheFirmwareFromASnapshotWithAnyCartridge) {
     // Hardware colour n is palette entry n of the Plus's 4096: 11 is a blue of 11 parts of 15, 10 one of 10.
     constexpr u32 PLUS_WHITE = 11 * 17, PLUS_YELLOW = 10 * 17;
