@@ -6,8 +6,8 @@
 extern const Family sym1_family, aim65_family, mekd2_family, mk2_family, ssystem3_family, mk1_family, ti85_family,
     avigo_family, pocketc_family, hp48_family;
 // The other home computers.
-extern const Family lviv_family, p2000t_family, pmd85_family, mz700_family, svi318_family, mbee_family, kaypro_family,
-    exidy_family, kc85_family, pc8801_family, cgenie_family;
+extern const Family lviv_family, zx_family, p2000t_family, pmd85_family, mz700_family, svi318_family, mbee_family,
+    kaypro_family, exidy_family, kc85_family, pc8801_family, cgenie_family;
 extern const Family vtech1_family;
 extern const Family dai_family, concept_family;
 extern const Family gameboy_family, genesis_family, saturn_family, sms_family, nes_family, snes_family, spectrum_family,
@@ -87,6 +87,7 @@ constexpr const Family* families[] = {
     &atom_family,
     &bbc_family,
     &lviv_family,
+    &zx_family,
     &mtx_family,
     &einstein_family,
     &enterprise_family,
