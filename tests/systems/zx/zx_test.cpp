@@ -1,0 +1,195 @@
+// The ZX80 and ZX81 family with firmware of our own: the picture that the CPU makes through the display file, a
+// key, memory images and tapes played to a LOAD, and the records.
+#include "core/driver.h"
+#include "support/guests.h"
+#include "support/run_program.h"
+#include "support/scratch.h"
+#include "systems/families.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+constexpr u32 WHITE = 0xFFFFFF, BLACK = 0x000000;
+
+const SystemDriver& record(std::string_view name) {
+    const auto found = std::ranges::find(test_drivers, name, &SystemDriver::name);
+    EXPECT_NE(found, test_drivers.end()) << name;
+    return **found;
+}
+
+/// The firmware's font in RAM: row r of character n is n | (r & 3) << 6.
+u8 ram_font(int code, int row) { return u8((code & 0x3F) | (row & 3) << 6); }
+
+/// Codes of the firmware's display file: line 0 holds 0-31, line 1 32-63, line 2 0-31 inverted.
+int code_at(int line, int column) {
+    switch (line) {
+    case 0: return column;
+    case 1: return 32 + column;
+    case 2: return 0x80 | column;
+    default: return 0;
+    }
+}
+
+/// After the sync the scan line counter stands at the last line, and the seven empty lines take 56 scan lines, so
+/// that text line 0 starts at scan line 55.
+constexpr int FIRST_TEXT_LINE = 55;
+
+/// The eight dots of one character row as the host shows them.
+std::array<u32, 8> dots(const Picture& picture, int top, int line, int column, int row) {
+    std::array<u32, 8> result{};
+    for (int x = 0; x < 8; ++x) result[x] = picture.at(column * 8 + x, FIRST_TEXT_LINE - top + line * 8 + row);
+    return result;
+}
+
+std::array<u32, 8> expected(u8 pattern, u32 paper) {
+    std::array<u32, 8> result{};
+    for (int x = 0; x < 8; ++x) result[x] = pattern >> (7 - x) & 1 ? BLACK : paper;
+    return result;
+}
+
+u8 shown(int code, int row, u8 (*font)(int, int)) {
+    const u8 pattern = font(code, row);
+    return code & 0x80 ? u8(~pattern) : pattern;
+}
+
+class Zx : public testing::Test {
+protected:
+    void SetUp() override {
+        firmware = read_guest("zx_firmware");
+        if (firmware.empty()) GTEST_SKIP();
+    }
+    RunResult run(std::string_view system, std::vector<std::string> arguments = {}, std::vector<KeyPress> presses = {},
+                  int frames = 40) {
+        arguments.insert(arguments.end(), {"-noautoframeskip", "-nothrottle"});
+        return run_program({.arguments = arguments,
+                            .system = &record(system),
+                            .frames = frames,
+                            .presses = std::move(presses),
+                            .capture_output = true});
+    }
+    ScratchFolder folder;
+    Bytes firmware;
+};
+
+TEST_F(Zx, EveryModelDrawsTheDisplayFileWithItsFontAndPaper) {
+    // The clones take their character rows from their own ROM, at the same index kept within its 512 bytes.
+    static Bytes clone_font(512);
+    for (std::size_t i = 0; i < clone_font.size(); ++i) clone_font[i] = u8(i * 7 + 3);
+
+    struct Case {
+        const char* name;
+        const char* rom;
+        std::size_t rom_size;
+        const char* font;
+        int top;
+        u32 paper;
+    };
+    for (const Case& c :
+         {Case{"zx80", "zx80.rom", 4096, nullptr, 48, WHITE}, Case{"aszmic", "aszmic.rom", 4096, nullptr, 48, WHITE},
+          Case{"zx81", "zx81.rom", 8192, nullptr, 48, WHITE}, Case{"zx81a", "zx81a.rom", 8192, nullptr, 48, WHITE},
+          Case{"zx81b", "zx81b.rom", 8192, nullptr, 48, WHITE},
+          Case{"ts1000", "zx81a.rom", 8192, nullptr, 17, 0x40F4F4},
+          Case{"pc8300", "8300_org.rom", 8192, "8300_fnt.bin", 17, WHITE},
+          Case{"pow3000", "pow3000.rom", 8192, "pow3000.chr", 17, WHITE},
+          Case{"lambda", "lambda.rom", 8192, "8300_fnt.bin", 17, WHITE}}) {
+        SCOPED_TRACE(c.name);
+        const std::string folder_name = std::string("bios/") + c.name + "/";
+        write_file(folder_name + c.rom, Bytes(firmware.begin(), firmware.begin() + std::ptrdiff_t(c.rom_size)));
+        if (c.font) write_file(folder_name + c.font, clone_font);
+        const RunResult result = run(c.name);
+        ASSERT_EQ(result.picture.width, 256);
+        ASSERT_EQ(result.picture.height, 230);
+        u8 (*font)(int, int) = ram_font;
+        if (c.font) font = [](int code, int row) { return clone_font[std::size_t((code & 0x3F) << 3 | row)]; };
+        for (int line = 0; line < 3; ++line)
+            for (int column = 0; column < 32; ++column)
+                for (int row = 0; row < 8; ++row)
+                    ASSERT_EQ(dots(result.picture, c.top, line, column, row),
+                              expected(shown(code_at(line, column), row, font), c.paper))
+                        << "line " << line << " column " << column << " row " << row;
+        // The empty lines above draw nothing.
+        for (int y = FIRST_TEXT_LINE - c.top - 7; y < FIRST_TEXT_LINE - c.top; ++y)
+            EXPECT_EQ(result.picture.at(100, y), c.paper) << y;
+    }
+}
+
+TEST_F(Zx, AHeldKeyClearsItsBitOfTheHalfRow) {
+    write_file("bios/zx81/zx81.rom", firmware);
+    const auto key_code = [](const RunResult& result) {
+        for (int code = 0; code < 0x20; ++code)
+            if (dots(result.picture, 48, 3, 0, 1) == expected(ram_font(code, 1), WHITE)) return code;
+        return -1;
+    };
+    EXPECT_EQ(key_code(run("zx81")), 0x1F);
+    EXPECT_EQ(key_code(run("zx81", {}, {{32, KEYCODE_Z, 20}})), 0x1D);
+    EXPECT_EQ(key_code(run("zx81", {}, {{32, KEYCODE_LSHIFT, 20}})), 0x1E);
+    // A cursor key is SHIFT and its digit: "(UP)" holds SHIFT on this half-row.
+    EXPECT_EQ(key_code(run("zx81", {}, {{32, KEYCODE_UP, 20}})), 0x1E);
+}
+
+/// The codes that line `line` shows in its first columns.
+std::vector<int> codes_on(const RunResult& result, int line, int count) {
+    std::vector<int> codes;
+    for (int column = 0; column < count; ++column) {
+        int found = -1;
+        for (int code = 0; code < 0x100 && found < 0; ++code)
+            if ((code & 0x40) == 0 &&
+                dots(result.picture, 48, line, column, 0) == expected(shown(code, 0, ram_font), WHITE) &&
+                dots(result.picture, 48, line, column, 1) == expected(shown(code, 1, ram_font), WHITE))
+                found = code;
+        codes.push_back(found);
+    }
+    return codes;
+}
+
+TEST_F(Zx, AMountedImageLandsAt4009AtTheFirstNmi) {
+    write_file("bios/zx81/zx81.rom", firmware);
+    write_file("game.p", Bytes{0x01, 0x02, 0x83, 0x24, 0x3F});
+    const RunResult result = run("zx81", {"-cassette", "./game.p"});
+    EXPECT_THAT(codes_on(result, 4, 6), testing::ElementsAre(0x01, 0x02, 0x83, 0x24, 0x3F, 0x00));
+    // Without an image the area stays clear and the ROM's own NMI routine runs.
+    EXPECT_THAT(codes_on(run("zx81"), 4, 2), testing::ElementsAre(0x00, 0x00));
+}
+
+TEST_F(Zx, LoadPlaysTheNamedFileOfTheSystemFolderAfterItsName) {
+    write_file("bios/zx81/zx81.rom", firmware);
+    write_file("bios/zx81/AB.P", Bytes{0x10, 0x81, 0x3E});
+    const RunResult result = run("zx81", {}, {{4, KEYCODE_L, 10}}, 260);
+    // The name's codes come first, the last with bit 7 set, then the file's bytes.
+    EXPECT_THAT(codes_on(result, 5, 6), testing::ElementsAre(0x26, 0xA7, 0x10, 0x81, 0x3E, 0x00));
+}
+
+TEST_F(Zx, LoadTakesTheFileOfTheParentsFolderButNoNameWithADot) {
+    write_file("bios/zx81a/zx81a.rom", firmware);
+    write_file("bios/zx81/AB.81", Bytes{0x05});
+    EXPECT_THAT(codes_on(run("zx81a", {}, {{4, KEYCODE_L, 10}}, 240), 5, 4),
+                testing::ElementsAre(0x26, 0xA7, 0x05, 0x00));
+
+    // A name with a "." (or a "/") is no plain file name, so "A.B" finds no file, though "A.B.P" stands in the
+    // folder: the firmware keeps waiting for a signal and the line for the tape's bytes stays as it was.
+    write_file("bios/zx81/zx81.rom", firmware);
+    write_file("bios/zx81/A.B.P", Bytes{0x06});
+    const RunResult dotted = run("zx81", {}, {{4, KEYCODE_K, 10}}, 240);
+    EXPECT_THAT(codes_on(dotted, 5, 2), testing::ElementsAre(0x00, 0x00));
+}
+
+TEST(ZxRecords, AreKnownByTheirRomsButCannotBeRun) {
+    for (const char* name : {"zx80", "aszmic", "zx81", "zx81a", "zx81b", "ts1000", "pc8300", "pow3000", "lambda"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(std::ranges::find(drivers, std::string_view(name), &SystemDriver::name), drivers.end());
+        const SystemDriver& system = record(name);
+        EXPECT_EQ(system.flags, 0x8008u);
+        EXPECT_STREQ(system.source_file, "systems/zx");
+    }
+    EXPECT_EQ(record("ts1000").parent, &record("zx81"));
+    EXPECT_EQ(record("aszmic").parent, &record("zx80"));
+    EXPECT_EQ(record("zx81").parent, &driver_0);
+}
+
+} // namespace
