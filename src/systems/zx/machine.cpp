@@ -17,6 +17,7 @@
 #include "video/generic.h"
 
 #include <algorithm>
+#include <array>
 
 namespace zx {
 
@@ -56,7 +57,25 @@ void fill_line(int y, int from, int to, Pen pen) {
     if (y < visible.min_y || y > visible.max_y) return;
     from = std::max(from, visible.min_x);
     to = std::min(to, visible.max_x);
-    for (int x = from; x <= to; ++x) plot_pixel(tmpbitmap, x, y, Pen(Machine->pens[pen]));
+    if (from > to) return;
+    const Pen colour = Pen(Machine->pens[pen]);
+    with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
+        Pixel* row = tmpbitmap.row<Pixel>(y);
+        std::fill(row + from, row + to + 1, Pixel(colour));
+    });
+}
+
+/// One pixel row of a text line: eight dots a column, the highest bit first, clipped to the visible area.
+void draw_row(int y, std::span<const u8> patterns) {
+    const Rect& visible = Machine->visible_area;
+    if (y < visible.min_y || y > visible.max_y) return;
+    const Pen paper = Pen(Machine->pens[0]), ink = Pen(Machine->pens[1]);
+    const int first = std::max(0, visible.min_x), last = std::min(int(patterns.size()) * 8 - 1, visible.max_x);
+    with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
+        Pixel* row = tmpbitmap.row<Pixel>(y);
+        for (int x = first; x <= last; ++x)
+            row[x] = Pixel(patterns[std::size_t(x >> 3)] >> (7 - (x & 7)) & 1 ? ink : paper);
+    });
 }
 
 /// Draws the pixel row of the text line at `address` (bit 15 set) and sets the CPU to run its NOPs.
@@ -73,7 +92,10 @@ void zx_ula_r(Offset address) {
     const std::span<u8> memory = memory_region(REGION_CPU1);
     Offset source = address & 0xFFFF;
     bool ended = false;
+    std::array<u8, COLUMNS> patterns{};
+    constexpr Offset TOP = 0xFFFF; // beyond it the program counter wraps to the ROM, out of the display file
     for (int column = 0; column < COLUMNS; ++column) {
+        if (source > TOP) ended = true;
         const u8 code = memory[source & 0x7FFF];
         u8 pattern = 0;
         if (!ended && code & 0x40) {
@@ -86,12 +108,13 @@ void zx_ula_r(Offset address) {
             ++source;
             logerror(" %02x", code);
         }
-        for (int bit = 0; bit < 8; ++bit) fill_line(y, column * 8 + bit, column * 8 + bit, pattern >> (7 - bit) & 1);
+        patterns[std::size_t(column)] = pattern;
     }
-    if (!ended) memory[source] = memory[source & 0x7FFF]; // a line of 32 runs on into its next byte
-    logerror(" %02x\n", memory[source]);
-    const Offset start = address & 0xFFFF;
-    memory_set_opcode_window(start, memory.subspan(start, source - start + 1));
+    draw_row(y, patterns);
+    if (!ended && source <= TOP) memory[source] = memory[source & 0x7FFF]; // a line of 32 runs on into its next byte
+    const Offset start = address & 0xFFFF, last = std::min(source, TOP);
+    logerror(" %02x\n", memory[last]);
+    memory_set_opcode_window(start, memory.subspan(start, last - start + 1));
 }
 
 void nmi_callback(int) {
@@ -141,9 +164,16 @@ void reset_state(bool font_in_gfx2) {
     zx_tape_reset();
 }
 
+/// Reads 0, as HANDLER_NOP does, but as a routine of its own: a range merged with the NOP range above 0x8000 would let
+/// the program run on into the display file without the hook seeing it.
+u8 missing_ram_r(Offset) { return 0; }
+
 void install_ram_module() {
     const bool present = readinputport(CONTROL_PORT) & RAM_MODULE;
-    install_mem_read_handler(0, 0x4400, 0x7FFF, present ? HANDLER_RAM : HANDLER_NOP);
+    if (present)
+        install_mem_read_handler(0, 0x4400, 0x7FFF, HANDLER_RAM);
+    else
+        install_mem_read_handler(0, 0x4400, 0x7FFF, missing_ram_r);
     install_mem_write_handler(0, 0x4400, 0x7FFF, present ? HANDLER_RAM : HANDLER_NOP);
 }
 
