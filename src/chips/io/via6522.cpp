@@ -278,8 +278,9 @@ void load_t2(Via6522Chip& via, u8 high) {
     start(via, via.t2);
 }
 
+/// Timers that were never made, or that went with the last reset of the machine, are not there to remove.
 void reset(Counter& counter, TimerCallback timeout) {
-    timer_remove(counter.timer);
+    if (counter.timer) timer_remove(counter.timer);
     counter = {.latch = counter.latch, .stopped_at = counter.stopped_at, .timer = timer_alloc(timeout)};
 }
 

@@ -262,6 +262,16 @@ TEST_F(Lisa, AMouseReportGivesTheMovementSinceTheLast) {
     EXPECT_EQ(dy, s8(u8(y_after - y_before)));
 }
 
+// Each reset starts the VIAs' timers afresh; the ones of the run before are gone by then and are not missed.
+TEST_F(Lisa, AResetOfTheViasLogsNothing) {
+    if (!install(LISA2)) GTEST_SKIP();
+    run_program({.arguments = {"lisa2", "-log", "log"},
+                 .frames = 40,
+                 .presses = {{20, KEYCODE_SCRLOCK, 1}, {24, KEYCODE_F3, 2}}});
+    const Bytes log = read_file("log");
+    EXPECT_THAT(std::string(log.begin(), log.end()), testing::Not(testing::HasSubstr("timer")));
+}
+
 TEST_F(Lisa, TheParameterMemoryStartsAtZeroAndIsKeptFromRunToRun) {
     if (!install(LISA2, {.flags = WRITE_PARAMETER, .parameter = 0x5A})) GTEST_SKIP();
     EXPECT_EQ(results(run(LISA2, 30).memory.at(0)).parameter_seen, 0x00);
