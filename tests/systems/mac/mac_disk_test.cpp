@@ -1,6 +1,7 @@
 // The IWM and the Sony drives, judged by a decoder of the 3.5-inch GCR format of our own: the firmware copies a
 // track as the IWM gives it and writes one sector's data field, and the image file shows it.
 #include "media/image.h"
+#include "media/slot.h"
 #include "support/file_size_limit.h"
 #include "support/guests.h"
 #include "support/run_program.h"
@@ -369,10 +370,19 @@ TEST_F(MacDisk, AWriteThatDoesNotReachTheFileIsReported) {
     const Bytes image = sample_image(DOUBLE_SIDED);
     write_file("disk.img", image);
     RunResult result;
+    bool told_while_running = false;
     {
         const FileSizeLimit limit(400'000);
-        result = run("./disk.img", 0, 60, true);
+        // The motor stops after the write, and the track goes back to the disk then, not only when the run ends.
+        result = run_program({.arguments = {"macplus", "-flop", "./disk.img"},
+                              .frames = 60,
+                              .on_frame =
+                                  [&](int frame) {
+                                      if (frame == 50) told_while_running = floppy_slot(0).mount.write_failed;
+                                  },
+                              .capture_output = true});
     }
+    EXPECT_TRUE(told_while_running);
     EXPECT_THAT(result.output + result.errors, HasSubstr("could not be written"));
     EXPECT_EQ(read_file("disk.img"), image);
 }
