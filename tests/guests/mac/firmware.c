@@ -34,6 +34,7 @@ struct Job {
     u16 read_length;
     u16 write_length;
     u8 split; /* switch to the alternate screen in the middle of every frame */
+    u8 eject; /* with LEAVE_RUNNING: then have the drive eject the disk */
 };
 #define JOB ((const volatile struct Job *)0x41F000)
 #define WRITE_BYTES ((const volatile u8 *)0x41F100)
@@ -179,7 +180,16 @@ static void disk_job(void) {
         }
     }
     if (JOB->flags & LEAVE_RUNNING) {
-        sense(1, 0, 0, !JOB->head);
+        /* The other head, chosen by a read of the status alone: a read of the data register would take the drive to
+           that head's track and put the written one back at once. */
+        lines(1, 0, 0, !JOB->head);
+        (void)IWM(13);
+        (void)IWM(14);
+        IWM(12) = 0;
+        if (JOB->eject) {
+            command(1, 1, 1);
+            sense_out[4] = sense(0, 0, 0, 1); /* 1: no disk now */
+        }
         return;
     }
     command(1, 1, 0); /* motor off */

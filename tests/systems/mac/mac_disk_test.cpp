@@ -201,7 +201,7 @@ Bytes written_field(int sector, const Bytes& record) {
     return bytes;
 }
 
-bool install(u8 flags, int cylinder, int head, int sector, u16 read_length = 0) {
+bool install(u8 flags, int cylinder, int head, int sector, u16 read_length = 0, bool eject = false) {
     Bytes rom = read_guest("mac_firmware");
     if (rom.size() != 0x20000) return false;
     const Bytes field = written_field(sector, new_record());
@@ -214,6 +214,7 @@ bool install(u8 flags, int cylinder, int head, int sector, u16 read_length = 0) 
     rom[JOB + 7] = u8(read_length);
     rom[JOB + 8] = u8(field.size() >> 8);
     rom[JOB + 9] = u8(field.size());
+    rom[JOB + 11] = eject;
     std::ranges::copy(field, rom.begin() + WRITE_BYTES);
     write_file("bios/macplus/macplus.rom", rom);
     return true;
@@ -353,6 +354,18 @@ TEST_F(MacDisk, WhatWasWrittenSurvivesEachWayOfEndingOrChanging) {
                          if (frame == 55) after_reset = read_file("disk.img");
                      }});
         EXPECT_EQ(after_reset, expected);
+        // The drive ejects the disk at the firmware's command.
+        ASSERT_TRUE(install(WRITE_SECTOR | LEAVE_RUNNING, c.cylinder, c.head, c.sector, 0, true));
+        write_file("disk.img", image);
+        Bytes after_command;
+        const RunResult ejected = run_program({.arguments = {"macplus", "-flop", "./disk.img"},
+                                               .frames = 60,
+                                               .peeks = {{0, SENSE, 5}},
+                                               .on_frame = [&](int frame) {
+                                                   if (frame == 50) after_command = read_file("disk.img");
+                                               }});
+        EXPECT_EQ(after_command, expected);
+        EXPECT_EQ(ejected.memory.at(0).at(4), 1); // no disk in place
     }
 }
 
