@@ -1,5 +1,5 @@
-// What the TI-99/4A mounts: cartridges under each name that chooses their kind, and sector-dump disks, loaded into a
-// machine with stand-in firmware.
+// What the TI-99/4A mounts: cartridges under each name that chooses their kind, sector-dump disks and hard disks,
+// loaded into a machine with stand-in firmware.
 #include "fuzz.h"
 
 #include "brief_run.h"
@@ -15,7 +15,7 @@ struct Format {
 /// What an input's first byte says it is.
 constexpr Format formats[] = {
     {"-cart", "./gameg.bin"}, {"-cart", "./gamec.bin"}, {"-cart", "./gamed.bin"}, {"-cart", "./gamem.bin"},
-    {"-cart", "./game.brom"}, {"-cart", "./game.bin"},  {"-flop", "./disk.dsk"},
+    {"-cart", "./game.brom"}, {"-cart", "./game.bin"},  {"-flop", "./disk.dsk"},  {"-hard", "./disk.hd"},
 };
 
 } // namespace

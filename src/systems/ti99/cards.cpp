@@ -1,8 +1,10 @@
 // The choice of cards in the expansion box.
 #include "systems/ti99/cards.h"
 
+#include "chips/disk/smc92x4.h"
 #include "media/harddisk.h"
 #include "systems/ti99/floppy.h"
+#include "systems/ti99/hfdc.h"
 #include "systems/ti99/ide.h"
 #include "systems/ti99/rs232.h"
 #include "systems/ti99/ti99.h"
@@ -18,13 +20,18 @@ void hard_disk_init(ImageSlot& image) {
     if (image_index_in_device(image) == IDE_SLOT) ide_disk_init(image);
 }
 
-bool hard_disk_load(ImageSlot& image, FileHandle&) {
-    if (image_index_in_device(image) == IDE_SLOT) return ide_disk_load(image);
-    return image_refuse(image, "only the fourth hard disk, the IDE card's, can be mounted");
+bool hard_disk_load(ImageSlot& image, FileHandle& file) {
+    const int slot = image_index_in_device(image);
+    if (slot == IDE_SLOT) return ide_disk_load(image);
+    return smc92x4_hd_load(image, file, slot);
 }
 
 void hard_disk_unload(ImageSlot& image) {
-    if (image_index_in_device(image) == IDE_SLOT) ide_disk_unload(image);
+    const int slot = image_index_in_device(image);
+    if (slot == IDE_SLOT)
+        ide_disk_unload(image);
+    else
+        smc92x4_hd_unload(image, slot);
 }
 
 } // namespace
@@ -44,6 +51,7 @@ void cards_install() {
     switch (ti99_state.fdc) {
     case FDC_TI: ti99_fdc_init(); break;
     case FDC_BWG: ti99_bwg_init(); break;
+    case FDC_HFDC: ti99_hfdc_init(); break;
     default: break;
     }
     if (ti99_state.has_ide) ti99_ide_init();

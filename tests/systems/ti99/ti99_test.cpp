@@ -267,6 +267,57 @@ TEST_F(Ti99, WritesAndReadsASectorThroughTheIdeCard) {
     EXPECT_EQ(hunk, expected);
 }
 
+// ---- The HFDC card, under a console ROM that writes a sector to a floppy disk and one to a hard disk.
+
+/// An empty writable disk of 256-byte sectors: 20 cylinders, 2 heads, 16 sectors a track.
+void make_hfdc_disk(const std::string& path) {
+    use_plain_disk_names();
+    ASSERT_EQ(chd_create(path, 20 * 2 * 16 * 256, 4096, ChdCompression::NONE), ChdError::NONE);
+    const ChdPtr disk = chd_open(path, true);
+    ASSERT_TRUE(disk);
+    const std::string geometry = strprintf(CHD_GEOMETRY_FORMAT, 20, 2, 16, 256) + '\0';
+    ASSERT_EQ(chd_set_metadata(*disk, CHD_TAG_GEOMETRY, 0, as_bytes(geometry)), ChdError::NONE);
+}
+
+TEST_F(Ti99, WritesSectorsThroughTheHfdcToAFloppyAndAHardDisk) {
+    Bytes rom(8_KiB);
+    copy_bytes(rom, read_guest("ti99_hfdc"));
+    if (rom[0] == 0) GTEST_SKIP();
+    write_file("bios/ti99_4a/994arom.bin", rom);
+    write_file("disk.dsk", Bytes(2 * 80 * 18 * 256, 0xE5)); // known by its size: 80 tracks of 18 sectors
+    const std::string path = folder.path() + "/disk.hd";
+    make_hfdc_disk(path);
+    const RunResult run = run_program({
+        .arguments = {"ti99_4a", "-flop", "./disk.dsk", "-hard", path},
+        .frames = 10,
+        .peeks = {{0, 0x8320, 8}, {0, 0x5400, 4}},
+    });
+    ASSERT_EQ(run.exit_code, 0);
+    EXPECT_THAT(slice(run.memory[0], 6), ElementsAre(0x60, 0x0D));
+    for (const int status : {0, 2, 4}) EXPECT_EQ(run.memory[0][std::size_t(status)] & 0x18, 0) << status;
+    EXPECT_THAT(run.memory[1], ElementsAre(0x42, 0x41, 0x44, 0x43)); // read back
+
+    Bytes sector(256);
+    for (u32 k = 0; k < 128; ++k) {
+        const u16 word = u16(0x4241 + k * 0x0202);
+        sector[2 * k] = u8(word >> 8);
+        sector[2 * k + 1] = u8(word);
+    }
+    // Cylinder 5 of side 1 is the 155th track of the file.
+    const Bytes floppy = read_file("disk.dsk");
+    const std::size_t at = 256 * (3 + 18 * (2 * 80 - 1 - 5));
+    EXPECT_EQ(Bytes(floppy.begin() + at, floppy.begin() + at + 256), sector);
+    EXPECT_EQ(std::count(floppy.begin(), floppy.end(), 0xE5), floppy.size() - 256 + 1);
+
+    // Block (2 x 2 + 1) x 16 + 3 of the hard disk.
+    use_plain_disk_names();
+    const ChdPtr disk = chd_open(path, false);
+    ASSERT_TRUE(disk);
+    Bytes hunk(4096);
+    ASSERT_EQ(chd_read(*disk, 83 * 256 / 4096, 1, hunk), 1u);
+    EXPECT_EQ(Bytes(hunk.begin() + 83 * 256 % 4096, hunk.begin() + 83 * 256 % 4096 + 256), sector);
+}
+
 // ---- Worked from outside, under a console ROM that only loops.
 
 class Ti99Ports : public Ti99 {
