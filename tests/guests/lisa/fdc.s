@@ -1,6 +1,7 @@
 ; The floppy processor's ROM, of our own. It finds the IWM on either board, then waits for a command in the mailbox
 ; that it shares with the 68000: read a sector of the 400 KB disk into the shared RAM, decoding its GCR and checking
-; its sums, or write one from there. When it is done it raises the 68000's floppy interrupt until the 68000 answers.
+; its sums, or write one from there, or set the drive's speed twice and count the tachometer's pulses at each. When it
+; is done it raises the 68000's floppy interrupt until the 68000 answers.
 
 ; Zero page.
 IWM     = $00           ; the I/O block: $0400 on the Lisa 2, $0800 on the Lisa 2/10
@@ -19,16 +20,21 @@ WANT_S  = $0F
 LAST    = $10
 TEMP    = $11
 SAVE_X  = $12
+COUNT   = $14           ; changes of the tachometer's line
+LOOPS   = $16
+TACH    = $18
 
 ; The shared RAM.
 TAGS    = $01C0         ; a sector's 12 tag bytes,
 DATA    = $0200         ; and its 512 data bytes
-COMMAND = $01E0         ; 1 read, 2 write, bit 7 to leave the motor on; 0 once done
+COMMAND = $01E0         ; 1 read, 2 write, bit 7 to leave the motor on, 3 count the tachometer; 0 once done
 TRACK   = $01E1
 SECTOR  = $01E2
 STATUS  = $01E3         ; 0 good, 1 no address field, 2 no data field, 3 bad sums, 4 a byte that no value has
 READY   = $01E4         ; $5A once the ROM runs
 ACK     = $01E5         ; the 68000 has seen the interrupt
+SLOW    = $01E6         ; the tachometer's changes at 238 revolutions a minute,
+FAST    = $01E8         ; and at 569
 
 ; The IWM's addresses, touched to set or clear its lines.
 MOTOR_ON  = $09
@@ -42,6 +48,11 @@ LSTRB_HIGH = $07
 FDIR_LOW  = $1E         ; the control lines of the I/O block
 FDIR_HIGH = $1F
 DIAG_HIGH = $1D         ; shown to the 68000 by VIA 1
+SPEED_LOW = $16         ; the Lisa 2's speed line, which shifts in phase 0 as it rises
+SPEED_HIGH = $17
+SEL_HIGH  = $1B         ; the Lisa 2/10's SEL line
+SPEED_REGISTER = $20    ; the Lisa 2/10's speed
+MOTOR_OFF_LINE = $08
 
 ; Drive registers, as CA2 CA1 CA0.
 STEP_IN   = %000
@@ -85,8 +96,12 @@ found:
 idle:
         lda COMMAND
         beq idle
-        jsr disk_job
-        lda #0
+        cmp #3
+        bne :+
+        jsr speed_job
+        jmp :++
+:       jsr disk_job
+:       lda #0
         sta COMMAND
         touch FDIR_HIGH
 wait_ack:
@@ -178,6 +193,77 @@ disk_job:
         lda #MOTOR_OFF
         jsr command
 :       rts
+
+; ---- The drive's speed, set by either board's way and seen on the tachometer.
+
+; A = the value for the speed register; phase 0 is already what the speed line shifts in.
+set_speed:
+        ldy #SPEED_REGISTER
+        sta (IWM),y
+        ldx #8
+:       touch SPEED_LOW
+        touch SPEED_HIGH
+        dex
+        bne :-
+        rts
+
+; COUNT = the changes of the tachometer's line over 32,768 looks at it.
+count_tach:
+        lda #0
+        sta COUNT
+        sta COUNT+1
+        sta LOOPS
+        lda #$80
+        sta LOOPS+1
+        lda #%011               ; with SEL high: the tachometer
+        jsr set_lines
+        touch Q6_HIGH
+        touch Q7_LOW
+        and #$80
+        sta TACH
+tach_loop:
+        touch Q7_LOW
+        and #$80
+        cmp TACH
+        beq :+
+        sta TACH
+        inc COUNT
+        bne :+
+        inc COUNT+1
+:       dec LOOPS
+        bne tach_loop
+        dec LOOPS+1
+        bne tach_loop
+        touch Q6_LOW
+        rts
+
+speed_job:
+        touch MOTOR_ON
+        touch DRIVE_2
+        touch SEL_HIGH
+        lda IWM+1
+        cmp #$04
+        bne :+
+        touch MOTOR_OFF_LINE    ; the Lisa 2's SEL follows the IWM's enable, and its drive stays on
+:       lda #%001
+        jsr set_lines
+        lda #$FF                ; 238 revolutions a minute
+        jsr set_speed
+        jsr count_tach
+        lda COUNT
+        sta SLOW
+        lda COUNT+1
+        sta SLOW+1
+        lda #%000
+        jsr set_lines
+        lda #$00                ; 569
+        jsr set_speed
+        jsr count_tach
+        lda COUNT
+        sta FAST
+        lda COUNT+1
+        sta FAST+1
+        rts
 
 ; Carry clear once the address field of the wanted sector has gone by.
 find_address:

@@ -42,6 +42,7 @@ struct Job {
     u8 parameter; /* a byte for the parameter memory */
     u16 words_per_line;
     u16 lines;
+    u8 speed; /* have the floppy processor count the tachometer at two speeds */
 };
 #define JOB ((const volatile struct Job *)0x3000)
 #define RECORD ((const volatile u8 *)0x3100)
@@ -261,7 +262,8 @@ static void disk_job(void) {
         for (int i = 0; i < 512; ++i) SHARED(DATA + i) = RECORD[12 + i];
     }
     *fdc_done = 0;
-    SHARED(COMMAND) = (u8)((JOB->flags & WRITE_SECTOR ? 2 : 1) | (JOB->flags & LEAVE_RUNNING ? 0x80 : 0));
+    SHARED(COMMAND) =
+        JOB->speed ? 3 : (u8)((JOB->flags & WRITE_SECTOR ? 2 : 1) | (JOB->flags & LEAVE_RUNNING ? 0x80 : 0));
     while (!*fdc_done) {
     }
     RESULTS->fdc_status = SHARED(FDC_STATUS);
@@ -294,7 +296,7 @@ int main(void) {
         VIA0(T1_HIGH) = 497 >> 8;
         VIA0(IER) = 0xC0;
     } /* a mouse report every 16 ms while it moves */
-    if (JOB->flags & (READ_SECTOR | WRITE_SECTOR)) disk_job();
+    if (JOB->flags & (READ_SECTOR | WRITE_SECTOR) || JOB->speed) disk_job();
     /* The keyboard's bytes keep coming in through the interrupt. */
     for (;;) {
     }

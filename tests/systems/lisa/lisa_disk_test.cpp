@@ -195,6 +195,22 @@ TEST_F(LisaDisk, WhatWasWrittenSurvivesEachWayOfEnding) {
     EXPECT_EQ(after_reset, expected);
 }
 
+// The Lisa 2 shifts the speed in a bit a pulse of its speed line, the Lisa 2/10 takes it from a register; either way
+// 255 turns a disk at 238 revolutions a minute and 0 at 569, which the tachometer shows with its pulses.
+TEST_F(LisaDisk, TheDriveTurnsAtTheSpeedThatEachBoardSets) {
+    for (const Model& model : {LISA2, LISA210}) {
+        SCOPED_TRACE(model.name);
+        if (!install(model, {.speed = true})) GTEST_SKIP();
+        write_file("disk.img", sample_image());
+        const RunResult result =
+            run_program({.arguments = {model.name, "-flop", "./disk.img"}, .frames = 120, .peeks = {{1, 0x1E6, 4}}});
+        const Bytes& counts = result.memory.at(0);
+        const int slow = counts[0] | counts[1] << 8, fast = counts[2] | counts[3] << 8;
+        ASSERT_GT(slow, 50);
+        EXPECT_NEAR(double(fast) / slow, 569.0 / 238, 0.05);
+    }
+}
+
 TEST_F(LisaDisk, AnImageThatWasOnlyReadIsLeftByteForByte) {
     if (!install(LISA2, {.flags = READ_SECTOR, .track = 1, .sector = 1})) GTEST_SKIP();
     const Bytes file = disk_copy(sample_image(), sample_tags());
