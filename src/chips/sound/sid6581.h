@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/handlers.h"
+#include "sound/mixer_level.h"
 #include "sound/sound.h"
 
 constexpr int MAX_SID = 2;
@@ -12,7 +13,7 @@ enum SidType : u8 { MOS6581, MOS8580 };
 struct Sid6581Interface {
     static constexpr SoundType sound_type = SOUND_SID6581;
     struct Chip {
-        u8 mixing_level = 0;
+        MixerLevel mixing_level = 0; ///< a level, and on a stereo machine a side
         SidType type = MOS6581;
     };
     ChipList<Chip, MAX_SID> chips;
