@@ -4,14 +4,17 @@
 #include "chips/video/vic2_state.h"
 #include "core/machine.h"
 #include "core/machine_description.h"
+#include "core/scheduler.h"
 #include "core/timer.h"
 #include "input/ports.h"
 #include "media/indicators.h"
 #include "video/bitmap.h"
+#include "video/screen.h"
 
 namespace vic2 {
 
 State vic;
+Vic3Extras vic3;
 
 namespace {
 
@@ -19,8 +22,11 @@ constexpr int LIGHTPEN_SETTINGS_PORT = 7, LIGHTPEN_X_PORT = 5, LIGHTPEN_Y_PORT =
 
 u8 color(u8 value) { return value & 15; }
 
+bool bitplane_mode() { return vic.config.vic3 && (vic.registers[VIC3_MODE] & VIC3_BITPLANES); }
+
+/// Bitplanes are drawn whole at the frame's end.
 void catch_up() {
-    if (vic.on) drawlines(vic.lastline, vic.rasterline);
+    if (vic.on && !bitplane_mode()) drawlines(vic.lastline, vic.rasterline);
 }
 
 void clear_interrupt(u8 flags) {
@@ -53,6 +59,12 @@ void set_background(int index, u8 value) {
 
 bool video_start() { return true; }
 
+/// A run starts with the VIC-III's colours unloaded and its size to be shown afresh.
+bool video_start_vic3() {
+    vic3 = {};
+    return true;
+}
+
 } // namespace
 } // namespace vic2
 
@@ -60,7 +72,7 @@ bool video_start() { return true; }
 void video_update_vic2(Bitmap& bitmap, const Rect& clip) {
     using namespace vic2;
     if (vic.own_picture.empty()) return statetext_display(bitmap);
-    const Rect area = clip & Rect::sized(0, 0, VIC2_WIDTH, VIC2_HEIGHT) & bitmap.bounds();
+    const Rect area = clip & Rect::sized(0, 0, vic.width, vic.height) & bitmap.bounds();
     with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) {
         for (int y = area.min_y; y <= area.max_y; ++y) {
             Pixel* line = bitmap.row<Pixel>(y);
@@ -73,17 +85,66 @@ void video_update_vic2(Bitmap& bitmap, const Rect& clip) {
 namespace vic2 {
 namespace {
 
+void take_pens() {
+    for (int i = 0; i < (vic.config.vic3 ? 256 : 16); ++i) vic.pens[i] = static_cast<u16>(palette_get_pen(i));
+}
+
 void take_screen() {
     Bitmap* screen = Machine->screen_bitmap;
     const bool direct =
-        screen && screen->bytes_per_pixel() == 2 && screen->width() >= VIC2_WIDTH && screen->height() >= VIC2_HEIGHT;
-    if (!direct) vic.own_picture.assign(VIC2_WIDTH * VIC2_HEIGHT, 0);
-    for (int y = 0; y < VIC2_HEIGHT; ++y)
-        vic.rows[y] = direct ? screen->row<u16>(y) : vic.own_picture.data() + y * VIC2_WIDTH;
-    for (int i = 0; i < 16; ++i) vic.pens[i] = static_cast<u16>(palette_get_pen(i));
+        screen && screen->bytes_per_pixel() == 2 && screen->width() >= vic.width && screen->height() >= vic.height;
+    if (!direct) vic.own_picture.assign(std::size_t(vic.width) * vic.height, 0);
+    for (int y = 0; y < vic.height; ++y)
+        vic.rows[y] = direct ? screen->row<u16>(y) : vic.own_picture.data() + std::size_t(y) * vic.width;
+    take_pens();
+}
+
+/// The sprites start afresh, and a light pen on the port latches.
+void end_frame() {
+    for (Sprite& sprite : vic.sprites) sprite.repeat = sprite.line = 0;
+    vic.lastline = 0;
+    // The controller setting 101 puts a light pen on the port.
+    if ((readinputport(LIGHTPEN_SETTINGS_PORT) >> 13) == 5 && (readinputport(LIGHTPEN_X_PORT) & 0x8000))
+        timer_set(TIME_NOW, 1, lightpen_latch);
+}
+
+void compare_raster() {
+    if (vic.rasterline == raster_compare()) {
+        catch_up();
+        set_interrupt(RASTER_IRQ);
+    }
 }
 
 void palette_init(std::span<u16>, std::span<const u8>) { palette_set_colors(0, vic2_palette); }
+
+/// The VIC-III's colours start black, until the firmware loads them.
+void palette_init_vic3(std::span<u16>, std::span<const u8>) {
+    for (int i = 0; i < 256; ++i) palette_set_color(i, 0, 0, 0);
+}
+
+/// Colours written since the last frame take effect, with the pens that the registers chose.
+void apply_palette() {
+    if (!vic3.palette_dirty) return;
+    for (int i = 0; i < 256; ++i) {
+        const auto& [red, green, blue] = vic3.palette[i];
+        palette_set_color(i, u8(red << 4), u8(green << 4), u8(blue << 4));
+    }
+    take_pens();
+    vic3.palette_dirty = false;
+}
+
+/// The visible area follows the mode.
+void show_size() {
+    const u8 mode = vic.registers[VIC3_MODE];
+    const int width = mode & VIC3_640 ? 640 : 320;
+    const bool interlaced = (mode & (VIC3_BITPLANES | VIC3_INTERLACE_3 | VIC3_INTERLACE_0)) ==
+                            (VIC3_BITPLANES | VIC3_INTERLACE_3 | VIC3_INTERLACE_0);
+    const int height = interlaced ? 400 : 200;
+    if (width == vic3.shown_width && height == vic3.shown_height) return;
+    vic3.shown_width = width;
+    vic3.shown_height = height;
+    set_visible_area(0, width + 15, 0, height + 15);
+}
 
 } // namespace
 
@@ -112,6 +173,10 @@ constexpr std::array<Rgb, 16> vic2_palette = {
 
 void vic2_init(const Vic2Config& config) {
     vic = {.config = config, .lines = config.pal ? 312 : 261};
+    if (config.vic3) {
+        vic.width = VIC3_WIDTH;
+        vic.height = VIC3_HEIGHT;
+    }
     take_screen();
 }
 
@@ -123,16 +188,50 @@ void vic2_raster_irq() {
     if (++vic.rasterline >= vic.lines) {
         vic.rasterline = 0;
         if (vic.on) drawlines(vic.lastline, vic.lines);
-        for (Sprite& sprite : vic.sprites) sprite.repeat = sprite.line = 0;
-        vic.lastline = 0;
-        // The controller setting 101 puts a light pen on the port.
-        if ((readinputport(LIGHTPEN_SETTINGS_PORT) >> 13) == 5 && (readinputport(LIGHTPEN_X_PORT) & 0x8000))
-            timer_set(TIME_NOW, 1, lightpen_latch);
+        end_frame();
     }
-    if (vic.rasterline == raster_compare()) {
-        catch_up();
-        set_interrupt(RASTER_IRQ);
+    compare_raster();
+}
+
+void vic3_raster_irq() {
+    if (++vic.rasterline >= vic.lines) {
+        vic.rasterline = 0;
+        apply_palette();
+        show_size();
+        if (bitplane_mode())
+            draw_bitplanes();
+        else if (vic.on)
+            drawlines(vic.lastline, vic.lines);
+        end_frame();
     }
+    compare_raster();
+}
+
+void vic3_port_w(Offset offset, u8 data) {
+    const int number = offset & 0x7F;
+    if (number < KEYBOARD_LINES) return vic2_port_w(number, data);
+    if (number >= 0x40 && number <= 0x47) return;
+    if (number == VIC3_MODE) catch_up(); // the lines so far in the old mode
+    vic.registers[number] = data;
+    if (number == VIC3_BANKING && vic.config.port_changed) vic.config.port_changed(data);
+    if (number == VIC3_MODE) cpunum_set_clockscale(0, data & VIC3_FAST ? 1.0 : 2.0 / 7);
+}
+
+u8 vic3_port_r(Offset offset) {
+    const int number = offset & 0x7F;
+    if (number < KEYBOARD_LINES) return vic2_port_r(number);
+    if (number >= 0x40 && number <= 0x47) return 0;
+    return vic.registers[number];
+}
+
+void vic3_palette_w(Offset offset, u8 data) {
+    if (offset < 0x100)
+        vic3.palette[offset][0] = data;
+    else if (offset < 0x200)
+        vic3.palette[offset & 0xFF][1] = data;
+    else
+        vic3.palette[offset & 0xFF][2] = data;
+    vic3.palette_dirty = true;
 }
 
 void vic2_lightpen_write(bool) {}
@@ -257,4 +356,12 @@ void mdrv_vic2(MachineDescription& machine) {
     machine.palette_init = palette_init;
     machine.video_start = video_start;
     machine.video_update = video_update_vic2;
+}
+
+void mdrv_vic3(MachineDescription& machine) {
+    mdrv_vic2(machine);
+    machine.set_screen(VIC3_WIDTH, VIC3_HEIGHT);
+    machine.palette_size = 256;
+    machine.palette_init = palette_init_vic3;
+    machine.video_start = video_start_vic3;
 }

@@ -1,11 +1,13 @@
-// The VIC-II video chips of the Commodore 64 family: the 6567 (NTSC), the 6569 (PAL) and the C128's VIC-IIe. The
-// chip draws finished raster lines on demand, before a register change would alter what the beam has passed.
+// The VIC-II video chips of the Commodore 64 family: the 6567 (NTSC), the 6569 (PAL), the C128's VIC-IIe and the C65's
+// VIC-III. The chip draws finished raster lines on demand, before a register change would alter what the beam has
+// passed.
 #pragma once
 
 #include "chips/io/pins.h"
 #include "video/palette.h"
 
 #include <array>
+#include <span>
 
 struct MachineDescription;
 class Bitmap;
@@ -18,10 +20,15 @@ struct Vic2Config {
     u8 (*dma_read)(Offset address) = nullptr;
     u8 (*dma_read_color)(Offset address) = nullptr;
     LineCallback interrupt = nullptr;
+    /// The VIC-III (4567): a second register page, 256 colours, 80 columns and bitplanes.
+    bool vic3 = false;
+    void (*port_changed)(u8 value) = nullptr; ///< VIC-III: register 0x30 was written
+    std::span<const u8> bitplane_ram;         ///< VIC-III: two banks of 64 KB, the even planes in the first
 };
 
 constexpr int VIC2_WIDTH = 336, VIC2_HEIGHT = 216;
 constexpr int VIC2_FIRST_LINE = 42; ///< the raster line that the picture's top row shows
+constexpr int VIC3_WIDTH = 656, VIC3_HEIGHT = 416;
 
 extern const std::array<Rgb, 16> vic2_palette;
 
@@ -47,3 +54,14 @@ void video_update_vic2(Bitmap& bitmap, const Rect& clip);
 
 /// The video half of a machine: palette, screen size, start and update.
 void mdrv_vic2(MachineDescription& machine);
+
+// The VIC-III's.
+
+/// The periodic routine in place of `vic2_raster_irq`.
+void vic3_raster_irq();
+u8 vic3_port_r(Offset offset);
+void vic3_port_w(Offset offset, u8 data);
+/// Offsets 0-255 are the colours' red, 256-511 green and 512 up blue, four bits each; they show from the next frame.
+void vic3_palette_w(Offset offset, u8 data);
+/// The screen for 640 x 400 and the borders, and 256 pens starting black.
+void mdrv_vic3(MachineDescription& machine);

@@ -1,5 +1,6 @@
-// The VIC-II's line renderer: borders, the 40 cells of a text or bitmap row a character row at a time, a one-bit mask
-// of the foreground, and the eight sprites with their expansion, priority and both collision registers.
+// The VIC-II's line renderer: borders, the 40 cells of a text or bitmap row (80 on the VIC-III) a character row at a
+// time, a one-bit mask of the foreground, and the eight sprites with their expansion, priority and both collision
+// registers; and the VIC-III's bitplanes, drawn whole at the frame's end.
 #include "chips/video/vic2_state.h"
 
 #include "base/tables.h"
@@ -50,8 +51,8 @@ u8 dma(Offset address) { return vic.config.dma_read(address & 0x3FFF); }
 u8 border() { return reg(BORDER) & 15; }
 
 void box(int x, int y, int width, int height, u8 color) {
-    const int left = std::max(x, 0), right = std::min(x + width, VIC2_WIDTH);
-    const int top = std::max(y, 0), bottom = std::min(y + height, VIC2_HEIGHT);
+    const int left = std::max(x, 0), right = std::min(x + width, vic.width);
+    const int top = std::max(y, 0), bottom = std::min(y + height, vic.height);
     if (left >= right) return;
     for (int row = top; row < bottom; ++row)
         std::fill(picture_row(row) + left, picture_row(row) + right, vic.pens[color]);
@@ -137,12 +138,18 @@ void draw_bitmap_multi(int ybegin, int yend, int cell, int yoff, int xoff) {
     }
 }
 
+/// The VIC-III's 80 columns take their colours whole, from colour memory that is not cut to 1 KB.
+bool eighty_columns() { return vic.config.vic3 && (reg(VIC3_MODE) & VIC3_640); }
+
 void draw_cells(int ybegin, int yend, int yoff, int offs) {
     const u8 control_1 = reg(CONTROL_1), control_2 = reg(CONTROL_2);
+    const bool wide = eighty_columns();
+    const int end = wide ? 2 * vic.x_end + TEXT_LEFT : vic.x_end + TEXT_LEFT;
     Colors& colors = vic.colors;
-    for (int xoff = vic.x_begin + TEXT_LEFT; xoff < vic.x_end + TEXT_LEFT; xoff += 8, ++offs) {
+    for (int xoff = vic.x_begin + TEXT_LEFT; xoff < end; xoff += 8, ++offs) {
         const u8 code = dma(vic.video + offs);
-        const u8 color = vic.config.dma_read_color((vic.video + offs) & 0x3FF) & 15;
+        const u8 color = wide ? vic.config.dma_read_color(vic.video + offs)
+                              : vic.config.dma_read_color((vic.video + offs) & 0x3FF) & 15;
         if (control_1 & BITMAP) {
             colors.hires_bitmap[1] = colors.multi_bitmap[1] = code >> 4;
             colors.hires_bitmap[0] = colors.multi_bitmap[2] = code & 15;
@@ -336,31 +343,103 @@ void drawlines(int first, int last) {
 
     const u8 control_1 = reg(CONTROL_1);
     if (!(control_1 & DISPLAY_ON)) {
-        box(0, first, VIC2_WIDTH, last - first, 0);
+        box(0, first, vic.width, last - first, 0);
         return;
     }
     const int top_end = std::min(last, vic.y_begin + TEXT_TOP);
-    if (top_end > first) box(0, first, VIC2_WIDTH, top_end - first, border());
+    if (top_end > first) box(0, first, vic.width, top_end - first, border());
     int line = std::max(first, top_end);
 
     const bool rows_25 = control_1 & ROWS_25;
     int vline = rows_25 ? line - vic.y_begin - TEXT_TOP : line - vic.y_begin - (control_1 & YSCROLL);
     const int text_end = std::min(last, vic.y_end + TEXT_TOP);
     const bool columns_40 = reg(CONTROL_2) & COLUMNS_40;
-    const int left_width = columns_40 ? 8 : 15, right_start = columns_40 ? 328 : 319;
+    const bool wide = eighty_columns();
+    const int left_width = columns_40 ? 8 : 15;
+    const int right_start = wide ? (columns_40 ? 648 : 639) : columns_40 ? 328 : 319;
 
     while (line < text_end) {
         const int ybegin = vline & 7;
         const int yoff = line - ybegin;
         const int yend = yoff + 7 >= text_end ? text_end - yoff - 1 : 7;
-        draw_cells(ybegin, yend, yoff, (vline >> 3) * 40);
+        draw_cells(ybegin, yend, yoff, (vline >> 3) * (wide ? 80 : 40));
         draw_sprites(ybegin, yend, yoff);
         box(0, yoff + ybegin, left_width, yend - ybegin + 1, border());
-        box(right_start, yoff + ybegin, VIC2_WIDTH - right_start, yend - ybegin + 1, border());
+        box(right_start, yoff + ybegin, vic.width - right_start, yend - ybegin + 1, border());
         line += yend + 1 - ybegin;
         vline = (vline + 8) & ~7;
     }
-    if (line < last) box(0, line, VIC2_WIDTH, last - line, border());
+    if (line < last) box(0, line, vic.width, last - line, border());
+}
+
+namespace {
+
+/// A plane's byte spread over eight bytes, one a pixel, leftmost first: byte j is bit 7 - j.
+constexpr auto plane_spread = tabulate<u64, 256>([](int byte) {
+    u64 spread = 0;
+    for (int j = 0; j < 8; ++j) spread |= u64(byte >> (7 - j) & 1) << (8 * j);
+    return spread;
+});
+
+/// Where the enabled planes' bytes lie for one field: even planes in the first 64 KB, odd ones in the second.
+struct Planes {
+    std::array<Offset, 8> bases{};
+    std::array<int, 8> numbers{};
+    int count = 0;
+
+    Planes(bool odd_field) {
+        for (int k = 0; k < 8; ++k) {
+            if (!bit_of(VIC3_PLANES, k)) continue;
+            const u8 address = reg(VIC3_PLANE_0 + k);
+            const Offset base = odd_field ? Offset(address & 0xF0) << 8 : Offset(address & 0x0F) << 12;
+            bases[count] = (k & 1 ? 0x10000 : 0) + base;
+            numbers[count++] = k;
+        }
+    }
+};
+
+/// The cell whose top-left pixel is at (x + 8, y + 8), its lines `step` apart and `count` bytes of each plane from
+/// `offset` on: bit 7 - j of plane k's byte is bit k of pixel j's colour.
+void draw_bitplane_cell(int x, int y, int step, int count, Offset offset, const Planes& planes) {
+    const std::span<const u8> ram = vic.config.bitplane_ram;
+    for (int line = 0; line < count; ++line, ++offset) {
+        const int row = y + step * line + TEXT_TOP;
+        if (row >= vic.height) return;
+        u64 colors = 0; // byte j is pixel j's
+        for (int i = 0; i < planes.count; ++i) {
+            const Offset at = planes.bases[i] + offset;
+            if (at < ram.size()) colors |= plane_spread[ram[at]] << planes.numbers[i];
+        }
+        u16* out = picture_row(row) + x + TEXT_LEFT;
+        for (int j = 0; j < 8; ++j) out[j] = vic.pens[colors >> (8 * j) & 0xFF];
+    }
+}
+
+} // namespace
+
+void draw_bitplanes() {
+    const u8 mode = reg(VIC3_MODE);
+    const int width = mode & VIC3_640 ? 640 : 320;
+    const bool interlaced = (mode & (VIC3_INTERLACE_3 | VIC3_INTERLACE_0)) == (VIC3_INTERLACE_3 | VIC3_INTERLACE_0);
+    Offset offset = 0;
+    if (interlaced) {
+        const Planes planes(!vic3.field);
+        for (int y0 = 0; y0 <= 384; y0 += 16)
+            for (int x = 0; x < width; x += 8, offset += 8)
+                draw_bitplane_cell(x, vic3.field ? y0 : y0 + 1, 2, 8, offset, planes);
+        vic3.field = !vic3.field;
+    } else {
+        const Planes planes(false);
+        for (int y0 = 0; y0 <= 192; y0 += 8)
+            for (int x = 0; x < width; x += 8, offset += 8) draw_bitplane_cell(x, y0, 1, 8, offset, planes);
+    }
+    // The borders, as far as the visible area reaches.
+    const int right = mode & VIC3_640 ? 648 : 328, bottom = interlaced ? 408 : 208;
+    const int shown_width = vic3.shown_width + 16, shown_height = vic3.shown_height + 16;
+    box(0, 0, 8, shown_height, border());
+    box(right, 0, shown_width - right, shown_height, border());
+    box(0, 0, shown_width, 8, border());
+    box(0, bottom, shown_width, shown_height - bottom, border());
 }
 
 } // namespace vic2

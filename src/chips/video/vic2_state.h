@@ -34,6 +34,18 @@ enum Register : u8 {
     SPRITE_COLOR_0 = 0x27,
     KEYBOARD_LINES = 0x2F,
     CLOCK = 0x30,
+    VIC3_BANKING = 0x30,
+    VIC3_MODE = 0x31,
+    VIC3_PLANES = 0x32,
+    VIC3_PLANE_0 = 0x33,
+};
+
+enum Vic3Mode : u8 {
+    VIC3_INTERLACE_0 = 0x01,
+    VIC3_INTERLACE_3 = 0x08,
+    VIC3_BITPLANES = 0x10,
+    VIC3_FAST = 0x40,
+    VIC3_640 = 0x80
 };
 
 enum Control1 : u8 { YSCROLL = 0x07, ROWS_25 = 0x08, DISPLAY_ON = 0x10, BITMAP = 0x20, EXTENDED = 0x40 };
@@ -46,7 +58,7 @@ enum Interrupt : u8 {
     ASSERTED = 0x80
 };
 
-constexpr int FOREGROUND_BYTES = 42;
+constexpr int FOREGROUND_BYTES = 82; // 80 columns of the VIC-III and the two borders
 
 struct Sprite {
     int repeat = 0; // 1 after the first of the two lines of a doubled row
@@ -72,16 +84,28 @@ struct State {
     int lastline = 0, rasterline = 0;
     std::array<std::array<u8, FOREGROUND_BYTES>, VIC2_HEIGHT> foreground{};
     std::array<Sprite, 8> sprites{};
-    std::array<u16, 16> pens{};
-    u16* rows[VIC2_HEIGHT] = {}; // of the screen's bitmap, or of our own picture where it has another depth
+    std::array<u16, 256> pens{};
+    int width = VIC2_WIDTH, height = VIC2_HEIGHT; // of the picture
+    std::array<u16*, VIC3_HEIGHT> rows{}; // of the screen's bitmap, or of our own picture where it has another depth
     std::vector<u16> own_picture;
 };
 
+/// The VIC-III's palette and what it last gave the screen; an init keeps them.
+struct Vic3Extras {
+    std::array<std::array<u8, 3>, 256> palette{};
+    bool palette_dirty = false;
+    int shown_width = 640, shown_height = 200;
+    bool field = false;
+};
+
 extern State vic;
+extern Vic3Extras vic3;
 
 inline u16* picture_row(int y) { return vic.rows[y]; }
 
 void set_interrupt(u8 flags);
 void drawlines(int first, int last);
+/// The VIC-III's bitplanes, the whole frame at its end.
+void draw_bitplanes();
 
 } // namespace vic2
