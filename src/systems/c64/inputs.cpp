@@ -479,6 +479,118 @@ constexpr auto c128fra = national(french_labels, "ASCII ?French? (switch)", true
 constexpr auto c128ita = national(italian_labels, "Capslock (switch)", true);
 constexpr auto c128swe = national(swedish_labels, "ASCII Swedish/Finnish (switch)", false);
 
+// ---- The C65: the C64's keyboard with its cursor keys and Control moved, and a port of keys it adds.
+
+constexpr PortDefinitionEntry c65_settings[] = {
+    port_start(),
+    port_key(0x8000, "Quickload", KEYCODE_SLASH_PAD),
+    port_unused(0x7C00),
+    config_switch(0x0300, 0x0000, "Memory Expansion"),
+    config_setting(0x0000, "None"),
+    config_setting(0x0100, "512 KByte"),
+    config_setting(0x0200, "4 MByte"),
+    config_switch(SID_8580, SID_8580, "Sid Chip Type"),
+    config_setting(0x00, "MOS6581"),
+    config_setting(SID_8580, "MOS8580"),
+    port_unused(0x007C),
+    config_switch(SERIAL_DEVICE_8, SERIAL_DEVICE_8, "Serial Bus/Device 10"),
+    config_setting(0x00, "None"),
+    config_setting(SERIAL_DEVICE_8, "Floppy Drive Simulation"),
+    config_switch(SERIAL_DEVICE_9, SERIAL_DEVICE_9, "Serial Bus/Device 11"),
+    config_setting(0x00, "None"),
+    config_setting(SERIAL_DEVICE_9, "Floppy Drive Simulation"),
+};
+
+constexpr PortDefinitionEntry c65_keys[] = {
+    port_start(ACTIVE_LOW),
+    port_key(0x8000, "STOP RUN", KEYCODE_ESC),
+    port_key(0x4000, "(C65)ESC", KEYCODE_F1),
+    port_key(0x2000, "(C65)ALT", KEYCODE_F2),
+    port_key(C65_CAPSLOCK, "(C65)CAPSLOCK(switch)", KEYCODE_F3).with(IPF_TOGGLE).resting(0),
+    port_key(0x0800, "(C65)NO SCRL", KEYCODE_F4),
+    port_key(0x0400, "f1 f2", KEYCODE_F5),
+    port_key(0x0200, "f3 f4", KEYCODE_F6),
+    port_key(0x0100, "f5 f6", KEYCODE_F7),
+    port_key(0x0080, "f7 f8", KEYCODE_F8),
+    port_key(0x0040, "(C65)f9 f10", KEYCODE_F9),
+    port_key(0x0020, "(C65)f11 f12", KEYCODE_F10),
+    port_key(0x0010, "(C65)f13 f14", KEYCODE_F11),
+    port_key(0x0008, "(C65)HELP", KEYCODE_F12),
+    port_unused(0x0007),
+};
+
+/// The C64's ports 9 to 12, without the fifth keyboard port.
+consteval auto first_keyboard_ports() {
+    constexpr std::size_t count = 4 * 17;
+    static_assert(std::size(keyboard) > count);
+    std::array<PortDefinitionEntry, count> ports{};
+    for (std::size_t i = 0; i < count; ++i) ports[i] = keyboard[i];
+    return ports;
+}
+
+consteval auto c65_keyboard() {
+    auto table = join(controllers, c65_settings, first_keyboard_ports(), c65_keys);
+    const std::pair<int, PortDefinitionEntry> changed[] = {
+        {10, port_key(0x8000, "(C65)TAB", KEYCODE_TAB)},
+        {10, port_key(0x0001, "CTRL", KEYCODE_RCONTROL)},
+        {11, port_key(0x8000, "(Left-Shift) SHIFT-LOCK (switch)", KEYCODE_CAPSLOCK).with(IPF_TOGGLE)},
+        {12, port_key(0x0010, "(Right-Shift Cursor-Down)CRSR-UP", KEYCODE_8_PAD)},
+        {12, port_key(0x0008, "Space", KEYCODE_SPACE, ' ')},
+        {12, port_key(0x0004, "(Right-Shift Cursor-Right)CRSR-LEFT", KEYCODE_4_PAD)},
+        {12, port_key(0x0002, "CRSR-DOWN", KEYCODE_2_PAD)},
+        {12, port_key(0x0001, "CRSR-RIGHT", KEYCODE_6_PAD)},
+    };
+    for (const auto& [port, entry] : changed) table = replace_in_port(table, port, entry);
+    return table;
+}
+constexpr auto c65 = c65_keyboard();
+
+/// The German keyboard labels keys as the German C128 does.
+consteval auto c65_german() {
+    auto table = join(c65);
+    const Label labels[] = {
+        {9, 0x8000, "_                    < >"},
+        {9, 0x4000, "1 !  BLK   ORNG"},
+        {9, 0x2000, "2 \"  WHT   BRN"},
+        {9, 0x1000, "3 #  RED   L RED       Paragraph"},
+        {9, 0x0800, "4 $  CYN   D GREY"},
+        {9, 0x0400, "5 %  PUR   GREY"},
+        {9, 0x0200, "6 &  GRN   L GRN"},
+        {9, 0x0100, "7 '  BLU   L BLU\t      /"},
+        {9, 0x0080, "8 (  YEL   L GREY"},
+        {9, 0x0040, "9 )  RVS-ON"},
+        {9, 0x0020, "0    RVS-OFF           ="},
+        {9, 0x0010, "+                    Sharp-S ?"},
+        {9, 0x0008, "-                    '  `"},
+        {9, 0x0004, "\\                    [ Arrow-Up"},
+        {10, 0x0200, "Y                    Z"},
+        {10, 0x0010, "Paragraph Arrow-Up   Diaresis-U"},
+        {10, 0x0008, "* `                  + *"},
+        {10, 0x0004, "Sum Pi               ] \\"},
+        {11, 0x8000, "(Left-Shift)SHIFT-LOCK (switch)"},
+        {11, 0x0020, ": [                  Diaresis-O"},
+        {11, 0x0010, "; ]                  Diaresis-A"},
+        {11, 0x0008, "=                    # '"},
+        {12, 0x8000, "Z                    Y"},
+        {12, 0x0100, ", <                    ;"},
+        {12, 0x0080, ". >                    :"},
+        {12, 0x0040, "/ ?                  - _"},
+        {13, C65_CAPSLOCK, "(C65)DIN ASC(switch)"},
+    };
+    for (const Label& label : labels) {
+        int current_port = -1;
+        for (auto& entry : table) {
+            if (entry.type == PORT_START) ++current_port;
+            if (current_port == label.port && entry.mask == label.mask && entry.type != PORT_START) {
+                entry.name = label.name;
+                if (label.port != 13) entry.text = {};
+            }
+        }
+    }
+    return table;
+}
+constexpr auto c65ger = c65_german();
+
 // ---- The matrix. Column c is CIA 1 port A bit c, and the row bit is what port B reads.
 
 struct Contact {
@@ -533,11 +645,36 @@ constexpr Contact c128_columns[3][8] = {
 };
 // clang-format on
 
+/// The C65 moved the cursor keys, Space, the function keys and Control.
+consteval auto c65_matrix() {
+    std::array<std::array<Contact, 8>, 8> table{};
+    for (int column = 0; column < 8; ++column)
+        for (int row = 0; row < 8; ++row) table[column][row] = matrix[column][row];
+    table[0][2] = {12, 0x0001};
+    table[0][3] = {13, 0x0080};
+    table[0][4] = {13, 0x0400};
+    table[0][5] = {13, 0x0200};
+    table[0][6] = {13, 0x0100};
+    table[0][7] = {12, 0x0002};
+    table[7][2] = {10, 0x0001};
+    table[7][4] = {12, 0x0008};
+    table[7][7] = {13, 0x8000};
+    return table;
+}
+constexpr auto c65_contacts = c65_matrix();
+constexpr Extra c65_extras[] = {
+    {1, 7, {11, 0x8000}}, {0, 7, {12, 0x0010}}, {0, 2, {12, 0x0004}}, {6, 4, {12, 0x0010}}, {6, 4, {12, 0x0004}},
+};
+/// The column that the 6511 port's bit 1 selects, bits 7 to 0.
+constexpr Contact c65_column[8] = {{13, 0x4000}, {13, 0x0010}, {13, 0x0020}, {13, 0x0040},
+                                   {13, 0x0008}, {13, 0x2000}, {10, 0x8000}, {13, 0x0800}};
+
 enum GameportMode { NONE, JOYSTICK, PADDLES, TWO_BUTTONS, MOUSE };
 
 struct Inputs {
     std::array<u8, 8> columns{};
     std::array<u8, 3> c128_columns{0xFF, 0xFF, 0xFF};
+    u8 c65_column = 0xFF;
     std::array<u8, 2> joysticks{0xFF, 0xFF};     // gameports A and B
     std::array<std::array<int, 2>, 2> paddles{}; // X and Y of each gameport
     bool swapped = false;
@@ -616,6 +753,7 @@ void sample_inputs(const auto& contacts, std::span<const Extra> extra_contacts) 
 
 constinit const InputPorts c64_ports = c64, ultimax_ports = ultimax, c64gs_ports = c64gs, swedish_ports = swedish,
                            sx64_ports = sx64;
+constinit const InputPorts c65_ports = c65, c65ger_ports = c65ger;
 constinit const InputPorts c128_ports = c128, c128ger_ports = c128ger, c128fra_ports = c128fra, c128ita_ports = c128ita,
                            c128swe_ports = c128swe;
 
@@ -629,6 +767,18 @@ void c128_sample_inputs() {
             if (down(c128_columns[column][row])) rows &= ~(0x80 >> row);
         inputs.c128_columns[column] = rows;
     }
+}
+
+void c65_sample_inputs() {
+    sample_inputs(c65_contacts, c65_extras);
+    u8 rows = 0xFF;
+    for (int row = 0; row < 8; ++row)
+        if (down(c65_column[row])) rows &= ~(0x80 >> row);
+    inputs.c65_column = rows;
+}
+
+u8 c65_keyboard_rows(u8 columns, bool extra_column) {
+    return c64_keyboard_rows(columns) & (extra_column ? inputs.c65_column : 0xFF);
 }
 
 u8 c128_keyboard_rows(u8 columns, u8 lines) {

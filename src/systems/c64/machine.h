@@ -44,6 +44,9 @@ constexpr u16 C128_80_COLUMNS = 0x0200; ///< port 13: the screen that the firmwa
 constexpr u16 C128_CAPSLOCK = 0x1000;   ///< port 13
 constexpr int C128_KEYS_PORT = 13;
 
+extern const InputPorts c65_ports, c65ger_ports;
+constexpr u16 C65_CAPSLOCK = 0x1000; ///< port 13
+
 extern const std::span<const ReadRange8> c64_readmem, ultimax_readmem;
 extern const std::span<const WriteRange8> c64_writemem, ultimax_writemem;
 
@@ -69,6 +72,9 @@ u8 c64_keyboard_columns(u8 rows);
 /// The C128's columns, with the three more that the VIC-IIe's keyboard lines select, active low.
 void c128_sample_inputs();
 u8 c128_keyboard_rows(u8 columns, u8 lines);
+/// The C65's columns, and the one more that its 6511 port selects.
+void c65_sample_inputs();
+u8 c65_keyboard_rows(u8 columns, bool extra_column);
 int c64_paddle(u8 select, int which);
 
 } // namespace c64
