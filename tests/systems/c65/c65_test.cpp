@@ -1,0 +1,129 @@
+// The C65 with firmware of our own: the interface ROM, MAP, the DMA controller's fill and copy, and two bitplanes;
+// the VIC-III's registers, palette and 80 columns worked from outside.
+#include "core/scheduler.h"
+#include "support/guests.h"
+#include "support/probe.h"
+#include "support/scratch.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using Bytes = std::vector<u8>;
+using testing::Each;
+using testing::ElementsAre;
+
+// Four bits a component become the high nibble of eight.
+constexpr u32 BLACK = 0x000000, RED = 0xF00000, GREEN = 0x00F000, BLUE = 0x0000F0, WHITE = 0xF0F0F0;
+
+class C65 : public testing::Test {
+protected:
+    static bool install() {
+        const Bytes rom = read_guest("c65_firmware");
+        if (rom.empty()) return false;
+        write_file("bios/c65/911001.bin", rom);
+        return true;
+    }
+
+    ScratchFolder folder;
+};
+
+Bytes peeks(Offset address, Offset count) {
+    Bytes bytes;
+    for (Offset i = 0; i < count; ++i) bytes.push_back(u8(peek(address + i)));
+    return bytes;
+}
+
+TEST_F(C65, MapsWithMapAndMovesMemoryWithTheDmaController) {
+    if (!install()) GTEST_SKIP() << "no ca65";
+    probe({"c65"}, {[] {
+              EXPECT_THAT(peeks(0x80, 3), ElementsAre(0xC6, 0xA7, 0x11)); // the interface ROM; MAP on and off
+              EXPECT_EQ(peek(0x9F), 0xA5);
+              EXPECT_EQ(peek(0x10000), 0xA7); // where the mapped 0x4000 lay
+              EXPECT_THAT(peeks(0x2000, 16), Each(0xAA));
+              EXPECT_EQ(peek(0x2010), 0);
+              EXPECT_THAT(peeks(0x12000, 16), Each(0xAA)); // the copy, past the first 64 KB
+              EXPECT_EQ(peek(0x12010), 0);
+              // Expansion RAM that is not fitted takes no DMA write, though the processor reaches it.
+              EXPECT_EQ(peek(0x90000), 0xFF);
+              poke(0x90000, 0x12);
+              EXPECT_EQ(peek(0x90000), 0x12);
+          }});
+}
+
+TEST_F(C65, ShowsTwoBitplanesInTheColoursLoaded) {
+    if (!install()) GTEST_SKIP() << "no ca65";
+    const RunResult run = run_program({.arguments = {"c65"}, .frames = 10});
+    EXPECT_EQ(run.picture.width, 336) << run.picture.height; // 320 wide and the borders
+    EXPECT_EQ(run.picture.height, 216);
+    // Every byte of plane 0 is F0, of plane 1 CC, so each cell's lines run in colours 3 3 1 1 2 2 0 0.
+    for (const int top : {8, 8 + 24 * 8})
+        for (const int left : {8, 8 + 39 * 8})
+            for (int y = top; y < top + 8; ++y) {
+                std::vector<u32> line;
+                for (int x = left; x < left + 8; ++x) line.push_back(run.picture.at(x, y));
+                EXPECT_THAT(line, ElementsAre(BLUE, BLUE, RED, RED, GREEN, GREEN, BLACK, BLACK)) << left << "," << y;
+            }
+    EXPECT_THAT(
+        (std::array{run.picture.at(0, 0), run.picture.at(4, 100), run.picture.at(330, 100), run.picture.at(100, 210)}),
+        Each(WHITE));
+}
+
+// ---- The VIC-III, worked from outside while the firmware idles.
+
+void vic(u8 reg, u8 value) { poke(0xD000 + reg, value); }
+
+TEST_F(C65, TheVicIiisSecondPageClockAndPalette) {
+    if (!install()) GTEST_SKIP() << "no ca65";
+    probe({"c65"}, {
+                       [] {
+                           EXPECT_EQ(cpunum_get_clockscale(0), 1.0); // the firmware chose the fast clock
+                           vic(0x31, 0x00);
+                           EXPECT_DOUBLE_EQ(cpunum_get_clockscale(0), 2.0 / 7);
+                           vic(0x31, 0x40);
+                           EXPECT_EQ(cpunum_get_clockscale(0), 1.0);
+                           vic(0x40, 0x12); // 0x40-0x47 read 0 and keep nothing
+                           EXPECT_EQ(peek(0xD040), 0);
+                           vic(0x48, 0x34);
+                           EXPECT_EQ(peek(0xD048), 0x34);
+                           vic(0x31, 0x50);
+                           poke(0xD101, 0x1A); // only the low nibble counts
+                           poke(0xD201, 0x05);
+                           poke(0xD301, 0x00);
+                           EXPECT_EQ(pixel(10, 8), RED); // until the frame ends
+                       },
+                       [] { EXPECT_EQ(pixel(10, 8), 0xA05000); },
+                   });
+}
+
+TEST_F(C65, EightyColumnsPutCell79AtX640) {
+    if (!install()) GTEST_SKIP() << "no ca65";
+    probe({"c65"}, {
+                       [] {
+                           poke(0xDD00, 0x03); // the VIC's bank at 0x0000, the screen at 0x0400, glyphs at 0x2000
+                           vic(0x18, 0x18);
+                           vic(0x31, 0xC0); // 640 wide, text
+                           vic(0x11, 0x1B);
+                           vic(0x16, 0x08);
+                           vic(0x21, 0); // black behind
+                           for (Offset cell = 0; cell < 2000; ++cell) {
+                               poke(0x0400 + cell, cell == 79 ? 1 : 0);
+                               poke(0x1F800 + cell, 1); // red, whole colour values from 2 KB of colour RAM
+                           }
+                           for (Offset line = 0; line < 8; ++line) {
+                               poke(0x2000 + line, 0);
+                               poke(0x2008 + line, 0xFF);
+                           }
+                       },
+                       [] {},
+                       [] {
+                           EXPECT_EQ(pixel(8 + 79 * 8, 8), RED);
+                           EXPECT_EQ(pixel(8 + 79 * 8 + 7, 15), RED);
+                           EXPECT_EQ(pixel(8 + 78 * 8, 8), BLACK);
+                           EXPECT_EQ(pixel(650, 8), WHITE); // the right border from 648
+                           EXPECT_EQ(headless_picture().width, 656);
+                       },
+                   });
+}
+
+} // namespace
