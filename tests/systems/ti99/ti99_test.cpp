@@ -11,6 +11,7 @@
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
+#include "systems/ti99/ti99.h"
 
 #include <gmock/gmock.h>
 
@@ -382,6 +383,127 @@ TEST_F(Ti99Ports, ShowsTheCartridgePageThatTheLastWriteChose) {
               poke(0x7FFE, 0);
               EXPECT_EQ(peek(0x6000), 0xD0);
           }});
+}
+
+// ---- The RAM cards, the handsets and the cartridges' RAM, worked from outside.
+
+void cru_write(u32 bit, bool value) { Bus16be::write_port<u16>(2 * bit, value); }
+u8 cru_read(u32 group) { return u8(Bus16be::read_port<u16>(2 * group)); }
+void poke_word(Offset address, u16 value) { Bus16be::write<u16>(address, value); }
+u16 peek_word(Offset address) { return Bus16be::read<u16>(address); }
+u16 xram_word(u32 index) { return u16(ti99::xram()[2 * index] | ti99::xram()[2 * index + 1] << 8); }
+
+TEST_F(Ti99Ports, KeepsThe32KiBCardsTwoAreasContiguous) {
+    probe({"ti99_4a"}, {[] {
+              poke_word(0x3FFE, 0x1234);
+              poke_word(0xA000, 0x5678);
+              EXPECT_EQ(xram_word(0x0FFF), 0x1234);
+              EXPECT_EQ(xram_word(0x1000), 0x5678);
+              poke(0xA001, 0x9A); // a byte leaves the other half of the word
+              EXPECT_EQ(peek_word(0xA000), 0x569A);
+          }});
+}
+
+TEST_F(Ti99Ports, MapsSuperAmsPagesThroughItsRegisters) {
+    probe({"ti99_4a"}, {[] { choose("RAM extension", ti99::RAM_SAMS); }, [] { machine_reset(); },
+                        [] {
+                            cru_write(0xF00, true); // the card's registers in the window
+                            poke(0x4014, 0x23);     // register 10, for 0xA000-0xAFFF
+                            EXPECT_EQ(peek_word(0x4014), 0x2323);
+                            poke_word(0xA000, 0xBEEF);
+                            EXPECT_EQ(xram_word(0xA000 / 2), 0xBEEF); // mapping off: the address itself
+                            cru_write(0xF01, true);
+                            poke_word(0xA000, 0xCAFE);
+                            EXPECT_EQ(xram_word(0x23000 / 2), 0xCAFE);
+                            EXPECT_EQ(peek_word(0xB000), 0); // register 11 still shows page 11
+                            poke(0x4016, 0x23);
+                            EXPECT_EQ(peek_word(0xB000), 0xCAFE);
+                        }});
+}
+
+TEST_F(Ti99Ports, SwitchesFoundationBanksByCruBitsOneAndTwo) {
+    probe({"ti99_4a"}, {[] { choose("RAM extension", ti99::RAM_FOUNDATION128); }, [] { machine_reset(); },
+                        [] {
+                            poke_word(0x2000, 0x1111);
+                            cru_write(0xF01, true); // bank 1
+                            EXPECT_EQ(peek_word(0x2000), 0);
+                            poke_word(0x2000, 0x2222);
+                            EXPECT_EQ(cru_read(0x1E0), 1);
+                            cru_write(0xF03, true); // beyond the 128 KiB card's two bits
+                            EXPECT_EQ(peek_word(0x2000), 0x2222);
+                            cru_write(0xF01, false);
+                            EXPECT_EQ(peek_word(0x2000), 0x1111);
+                        }});
+}
+
+TEST_F(Ti99Ports, KeepsMiniMemoryRamInTheUpperHalfOfItsPage) {
+    write_file("minim.bin", Bytes(8_KiB, 0x77));
+    probe({"ti99_4a", "-cart", "./minim.bin"}, {[] {
+              poke_word(0x7000, 0x1234);
+              poke_word(0x6000, 0x5678);
+              EXPECT_EQ(peek_word(0x7000), 0x1234);
+              EXPECT_EQ(peek_word(0x6000), 0x7777);
+          }});
+}
+
+/// The handset's nibble: the TMS9901 reads it through keyboard column 7, in bits 3-6 of its first group.
+int handset_nibble() {
+    for (int pin = 2; pin <= 4; ++pin) cru_write(16 + pin, true);
+    return cru_read(0) >> 3 & 15;
+}
+
+TEST_F(Ti99Ports, SendsAHandsetMessageANibbleAtEachAcknowledge) {
+    // The 99/4's ROM in its even and odd bytes: workspace 0x8300, start 0x0100, where it loops (0x10FF).
+    Bytes even(4_KiB), odd(4_KiB);
+    even[0] = 0x83;
+    even[1] = 0x01;
+    even[0x80] = 0x10;
+    odd[0x80] = 0xFF;
+    write_file("bios/ti99_4/u610.bin", even);
+    write_file("bios/ti99_4/u611.bin", odd);
+    for (const char* grom : {"u500.bin", "u501.bin", "u502.bin"})
+        write_file(std::string("bios/ti99_4/") + grom, Bytes(0x1800));
+    probe({"ti99_4"}, {[] { choose("I/R remote handset", ti99::CONFIG_HANDSET); }, [] { machine_reset(); },
+                       [] {
+                           // The first stick, at rest, is posted: 0x441, its sign bits set. Ready, and not busy.
+                           EXPECT_EQ(handset_nibble(), ~0x441 & 15);
+                           EXPECT_EQ(cru_read(2) & 0x02, 0x02);
+                           EXPECT_EQ(cru_read(3) & 0x04, 0);
+                           cru_write(16, true); // acknowledge at the ready line's level
+                       },
+                       [] {
+                           EXPECT_EQ(handset_nibble(), ~0x441 >> 4 & 15);
+                           EXPECT_EQ(cru_read(2) & 0x02, 0);
+                           EXPECT_EQ(cru_read(3) & 0x04, 0x04);
+                           cru_write(16, false);
+                       },
+                       [] {
+                           // The third nibble went by 1 ms after the second acknowledge; the poll that followed
+                           // posted the second handset's stick, at rest too.
+                           EXPECT_EQ(handset_nibble(), ~0x443 & 15);
+                           EXPECT_EQ(cru_read(3) & 0x04, 0);
+                       }});
+}
+
+// ---- The speech memory, read as the TMS5220 reads it.
+
+TEST(Ti99SpeechRom, ReadsBitsFromTheTopOfEachByteAfterFiveAddressNibbles) {
+    const Bytes rom = {0x00, 0xA5, 0x3C, 0x12, 0x34};
+    ti99::speech_rom_attach(rom);
+    for (const int nibble : {1, 0, 0, 0, 0}) ti99::speech_rom_load_address(nibble); // address 1
+    EXPECT_EQ(ti99::speech_rom_read(4), 0b101);    // the first read after an address takes one bit fewer
+    EXPECT_EQ(ti99::speech_rom_read(6), 0b001010); // 0xA5's last five bits and 0x3C's first
+    EXPECT_EQ(ti99::speech_rom_read(7), 0b0111100);
+    // Read and branch: the low 14 bits of the address from the pointer where it stands, 0x1234.
+    ti99::speech_rom_read_and_branch();
+    EXPECT_EQ(ti99::speech_rom_read(8), 0); // beyond the end of the memory
+
+    for (const int nibble : {4, 0, 0, 0, 0}) ti99::speech_rom_load_address(nibble); // the last byte
+    ti99::speech_rom_read(1);
+    EXPECT_EQ(ti99::speech_rom_read(6), 0b001101); // 0x34's last six bits
+    EXPECT_EQ(ti99::speech_rom_read(8), 0);        // the missing next byte gives zeros, and the end is reached
+    ti99::speech_rom_attach({});
+    EXPECT_EQ(ti99::speech_rom_read(8), 0);
 }
 
 } // namespace
