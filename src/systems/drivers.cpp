@@ -26,6 +26,7 @@ extern const Family atari_family;
 extern const Family enterprise_family;
 extern const Family pcw_family, pcw16_family, nc_family;
 extern const Family cpc_family;
+extern const Family oric_family;
 
 namespace {
 
@@ -86,6 +87,7 @@ constexpr const Family* families[] = {
     &microtan_family,
     &atom_family,
     &bbc_family,
+    &oric_family,
     &lviv_family,
     &zx_family,
     &mtx_family,

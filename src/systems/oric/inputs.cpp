@@ -1,0 +1,119 @@
+// The Oric's keyboard, eight rows of up to eight keys, read through the AY's port and the 6522; and the switches.
+#include "base/tables.h"
+#include "input/port_definitions.h"
+#include "systems/oric/oric.h"
+
+namespace oric {
+namespace {
+
+// clang-format off
+constexpr PortDefinitionEntry unused_port[] = {
+    port_start(),
+    port_unused(0xFF),
+};
+
+/// Keys are active high; a bit with no key reads 0.
+constexpr PortDefinitionEntry keyboard_top[] = {
+    port_start(), // row 0
+    port_key(0x80, "3 #", KEYCODE_3, '3', '#'),
+    port_key(0x40, "x X", KEYCODE_X, 'x', 'X'),
+    port_key(0x20, "1 !", KEYCODE_1, '1', '!'),
+    port_key(0x08, "v V", KEYCODE_V, 'v', 'V'),
+    port_key(0x04, "5 %", KEYCODE_5, '5', '%'),
+    port_key(0x02, "n N", KEYCODE_N, 'n', 'N'),
+    port_key(0x01, "7 ^", KEYCODE_7, '7', '^'),
+
+    port_start(), // row 1
+    port_key(0x80, "d D", KEYCODE_D, 'd', 'D'),
+    port_key(0x40, "q Q", KEYCODE_Q, 'q', 'Q'),
+    port_key(0x20, "ESC", KEYCODE_ESC, 0x1B),
+    port_key(0x08, "f F", KEYCODE_F, 'f', 'F'),
+    port_key(0x04, "r R", KEYCODE_R, 'r', 'R'),
+    port_key(0x02, "t T", KEYCODE_T, 't', 'T'),
+    port_key(0x01, "j J", KEYCODE_J, 'j', 'J'),
+
+    port_start(), // row 2
+    port_key(0x80, "c C", KEYCODE_C, 'c', 'C'),
+    port_key(0x40, "2 @", KEYCODE_2, '2', '@'),
+    port_key(0x20, "z Z", KEYCODE_Z, 'z', 'Z'),
+    port_key(0x10, "CTRL", KEYCODE_LCONTROL),
+    port_key(0x08, "4 $", KEYCODE_4, '4', '$'),
+    port_key(0x04, "b B", KEYCODE_B, 'b', 'B'),
+    port_key(0x02, "6 &", KEYCODE_6, '6', '&'),
+    port_key(0x01, "m M", KEYCODE_M, 'm', 'M'),
+
+    port_start(), // row 3
+    port_key(0x80, "' \"", KEYCODE_QUOTE, '\'', '"'),
+    port_key(0x40, "\\ |", KEYCODE_BACKSLASH, '\\', '|'),
+    port_key(0x08, "- \u00A3", KEYCODE_MINUS, '-', U'\u00A3'),
+    port_key(0x04, "; :", KEYCODE_COLON, ';', ':'),
+    port_key(0x02, "9 (", KEYCODE_9, '9', '('),
+    port_key(0x01, "k K", KEYCODE_K, 'k', 'K'),
+
+    port_start(), // row 4
+    port_key(0x80, "RIGHT", KEYCODE_RIGHT),
+    port_key(0x40, "DOWN", KEYCODE_DOWN),
+    port_key(0x20, "LEFT", KEYCODE_LEFT),
+    port_key(0x10, "LSHIFT", KEYCODE_LSHIFT, TYPED_SHIFT_1),
+    port_key(0x08, "UP", KEYCODE_UP),
+    port_key(0x04, ", <", KEYCODE_COMMA, ',', '<'),
+    port_key(0x02, ". >", KEYCODE_STOP, '.', '>'),
+    port_key(0x01, "SPACE", KEYCODE_SPACE, ' '),
+
+};
+
+constexpr PortDefinitionEntry row_5[] = {
+    port_start(),
+    port_key(0x80, "[ {", KEYCODE_OPENBRACE, '[', '{'),
+    port_key(0x40, "] }", KEYCODE_CLOSEBRACE, ']', '}'),
+    port_key(0x20, "DEL", KEYCODE_BACKSPACE, 8),
+    port_key(0x08, "p P", KEYCODE_P, 'p', 'P'),
+    port_key(0x04, "o O", KEYCODE_O, 'o', 'O'),
+    port_key(0x02, "i I", KEYCODE_I, 'i', 'I'),
+    port_key(0x01, "u U", KEYCODE_U, 'u', 'U'),
+
+};
+
+constexpr PortDefinitionEntry keyboard_bottom[] = {
+    port_start(), // row 6
+    port_key(0x80, "w W", KEYCODE_W, 'w', 'W'),
+    port_key(0x40, "s S", KEYCODE_S, 's', 'S'),
+    port_key(0x20, "a A", KEYCODE_A, 'a', 'A'),
+    port_key(0x08, "e E", KEYCODE_E, 'e', 'E'),
+    port_key(0x04, "g G", KEYCODE_G, 'g', 'G'),
+    port_key(0x02, "h H", KEYCODE_H, 'h', 'H'),
+    port_key(0x01, "y Y", KEYCODE_Y, 'y', 'Y'),
+
+    port_start(), // row 7
+    port_key(0x80, "= +", KEYCODE_EQUALS, '=', '+'),
+    port_key(0x20, "RETURN", KEYCODE_ENTER, '\r'),
+    port_key(0x10, "RSHIFT", KEYCODE_RSHIFT, TYPED_SHIFT_1),
+    port_key(0x08, "/ ?", KEYCODE_SLASH, '/', '?'),
+    port_key(0x04, "0 )", KEYCODE_0, '0', ')'),
+    port_key(0x02, "l L", KEYCODE_L, 'l', 'L'),
+    port_key(0x01, "8 *", KEYCODE_8, '8', '*'),
+};
+
+/// The Atmos and the Telestrat have FUNCT in row 5.
+constexpr PortDefinitionEntry atmos_row5_funct = port_key(0x10, "FUNCT", KEYCODE_INSERT);
+
+constexpr PortDefinitionEntry oric_settings[] = {
+    port_start(),
+    config_switch(DISC_INTERFACE, NO_DISC, "Floppy disc interface"),
+    config_setting(NO_DISC, "None"),
+    config_switch(VSYNC_CABLE, 0, "Vsync cable hardware"),
+    config_setting(0, "Off"),
+    config_setting(VSYNC_CABLE, "On"),
+    port_bit(VERTICAL_BLANK, IPT_VBLANK),
+};
+// clang-format on
+
+constexpr auto oric1 = join(unused_port, keyboard_top, row_5, keyboard_bottom, oric_settings);
+constexpr auto orica =
+    join(unused_port, keyboard_top, row_5, std::array{atmos_row5_funct}, keyboard_bottom, oric_settings);
+
+} // namespace
+
+const std::span<const PortDefinitionEntry> oric1_controls = oric1, orica_controls = orica;
+
+} // namespace oric

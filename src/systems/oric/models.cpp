@@ -1,0 +1,97 @@
+// The Oric family: the Oric 1 and the Atmos, a 6502 with one 6522, an AY-3-8912 and a screen of serial attributes.
+#include "chips/sound/ay8910.h"
+#include "chips/sound/wave.h"
+#include "core/regions.h"
+#include "media/cassette.h"
+#include "media/printer.h"
+#include "systems/families.h"
+#include "systems/oric/oric.h"
+
+namespace oric {
+namespace {
+
+// ---- Memory. Page 3 belongs to the VIA and the disc interfaces; the upper 16 KB shows what the machine chooses.
+
+constexpr ReadRange8 read_map[] = {
+    {0x0000, 0x02FF, HANDLER_RAM},   {0x0300, 0x03FF, oric_page3_r},  {0x0400, 0xBFFF, HANDLER_RAM},
+    {0xC000, 0xDFFF, HANDLER_BANK1}, {0xE000, 0xF7FF, HANDLER_BANK2}, {0xF800, 0xFFFF, HANDLER_BANK3},
+};
+
+constexpr WriteRange8 write_map[] = {
+    {0x0000, 0x02FF, HANDLER_RAM},   {0x0300, 0x03FF, oric_page3_w},  {0x0400, 0xBFFF, HANDLER_RAM},
+    {0xC000, 0xDFFF, HANDLER_BANK5}, {0xE000, 0xF7FF, HANDLER_BANK6}, {0xF800, 0xFFFF, HANDLER_BANK7},
+};
+
+// ---- Hardware.
+
+constexpr Ay8910Interface psg = {.clock = 1'000'000,
+                                 .chips = {{.mixing_level = 25, .port_a_write = oric_psg_porta_write}}};
+constexpr WaveInterface tape_sound = {.mixing_levels = {50}};
+
+void construct_oric(MachineDescription& machine) {
+    machine_add_cpu(machine, {
+                                 .tag = "main",
+                                 .cpu_type = CPU_M6502,
+                                 .clock_hz = 1'000'000,
+                                 .read_map = read_map,
+                                 .write_map = write_map,
+                             });
+    machine.frame_rate = 60;
+    machine.vblank_duration_us = 2500;
+    machine.machine_init = machine_init_oric;
+    machine.machine_stop = machine_stop_oric;
+    machine.set_screen(SCREEN_WIDTH, SCREEN_HEIGHT);
+    machine.palette_size = PALETTE_SIZE;
+    machine.color_table_len = PALETTE_SIZE;
+    machine.palette_init = palette_init_oric;
+    machine.video_start = video_start_oric;
+    machine.video_update = video_update_oric;
+    machine_add_sound(machine, nullptr, psg);
+    machine_add_sound(machine, nullptr, tape_sound);
+}
+
+void oric_device_config(DeviceConfigBlock& config) {
+    config.add(cassette_device_specify());
+    config.add(printer_specify());
+}
+
+// ---- Firmware.
+
+constexpr RomModule roms_oric1[] = {
+    rom_region(REGION_CPU1, 0x16800),
+    rom_file("basic10.rom", 0x10000, 0x4000, crc(0xF18710B4)),
+};
+
+constexpr RomModule roms_orica[] = {
+    rom_region(REGION_CPU1, 0x16800),
+    rom_file("basic11b.rom", 0x10000, 0x4000, crc(0xC3A92BEF)),
+};
+
+const SystemDriver driver_oric1 = {
+    .source_file = "systems/oric",
+    .name = "oric1",
+    .description = "Oric 1",
+    .year = "1983",
+    .maker = "Tangerine",
+    .machine_constructor = construct_oric,
+    .input_port_list = oric1_controls,
+    .rom_list = roms_oric1,
+    .device_config_constructor = oric_device_config,
+    .flags = GAME_COMPUTER,
+};
+
+const SystemDriver driver_orica = driver_oric1.with({
+    .parent = &driver_oric1,
+    .name = "orica",
+    .description = "Oric Atmos",
+    .year = "1984",
+    .input_port_list = orica_controls,
+    .rom_list = roms_orica,
+});
+
+constexpr const SystemDriver* records[] = {&driver_oric1, &driver_orica};
+
+} // namespace
+} // namespace oric
+
+extern constinit const Family oric_family = {.runnable = oric::records};

@@ -1,0 +1,177 @@
+// The Oric 1 and the Atmos, in the real program with a ROM of our own: the screen's serial attributes in text and
+// high resolution, the keyboard read through the AY's port, the AY's tone driven through the 6522, the timer's
+// interrupts and the memory dump at the end of a run.
+#include "support/guests.h"
+#include "support/probe.h"
+#include "support/scratch.h"
+#include "support/sound_measure.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using Bytes = std::vector<u8>;
+using testing::ElementsAre;
+
+constexpr u32 BLACK = 0x000000, RED = 0xFF0000, GREEN = 0x00FF00, YELLOW = 0xFFFF00, BLUE = 0x0000FF, CYAN = 0x00FFFF,
+              WHITE = 0xFFFFFF;
+constexpr int CELL = 6;
+
+class Oric : public testing::Test {
+protected:
+    void SetUp() override {
+        rom = read_guest("oric_rom");
+        if (rom.empty()) GTEST_SKIP();
+        write_file("bios/oric1/basic10.rom", rom);
+        write_file("bios/orica/basic11b.rom", rom);
+    }
+
+    static RunResult run(RunScript script, std::vector<std::string> extra = {}) {
+        if (script.arguments.empty()) script.arguments = {"orica"};
+        script.arguments.insert(script.arguments.end(), extra.begin(), extra.end());
+        script.arguments.insert(script.arguments.end(), {"-noautoframeskip", "-nothrottle"});
+        script.capture_output = true;
+        return run_program(script);
+    }
+
+    Bytes rom;
+    ScratchFolder folder;
+};
+
+/// The dots of one line of a cell, 1 for the colour given and 0 for any other.
+std::string dots(const Picture& picture, int cell, int y, u32 colour) {
+    std::string text;
+    for (int x = cell * CELL; x < cell * CELL + CELL; ++x) text += picture.at(x, y) == colour ? '1' : '0';
+    return text;
+}
+
+TEST_F(Oric, TextShowsEachAttributeFromItsCellToTheEndOfTheLine) {
+    Picture picture;
+    run({.frames = 11, .on_frame = [&](int frame) {
+             if (frame == 10) picture = headless_picture();
+         }});
+    ASSERT_EQ(picture.width * 1000 + picture.height, 240'224);
+    // Row 0: the attribute cells show the paper; 'A' rows have one dot each, r from the left.
+    EXPECT_THAT((std::array{picture.at(0, 0), picture.at(CELL, 0), picture.at(CELL + 1, 0), picture.at(CELL, 1),
+                            picture.at(2 * CELL, 0)}),
+                ElementsAre(BLACK, RED, BLACK, BLACK, BLUE));
+    for (int r = 0; r < 6; ++r) {
+        std::string expected(6, '0');
+        expected[r] = '1';
+        EXPECT_EQ(dots(picture, 1, r, RED), expected) << r;
+        EXPECT_EQ(dots(picture, 3, r, RED), expected) << r; // on blue paper
+        expected = std::string(6, '1');
+        expected[r] = '0';
+        // Inverse: red ink on blue paper becomes cyan on yellow.
+        EXPECT_EQ(dots(picture, 4, r, YELLOW), expected) << r;
+    }
+    EXPECT_EQ(dots(picture, 1, 6, RED), "111111");
+    EXPECT_EQ(dots(picture, 3, 7, BLUE), "111111");
+    EXPECT_EQ(dots(picture, 4, 7, CYAN), "000000");
+    // The alternate set's 'A' is solid; a new line starts with white ink, black paper and the standard set.
+    EXPECT_EQ(dots(picture, 6, 3, RED), "111111");
+    EXPECT_EQ(picture.at(6 * CELL, 8), BLACK);
+    // Double height: the even text row shows glyph rows 0-3, each twice, and the odd row above it 4-7.
+    for (int line = 0; line < 8; ++line) {
+        const int glyph_row = line / 2 + 4; // text row 1
+        const std::string one = glyph_row < 6 ? std::string(std::size_t(glyph_row), '0') + "1" +
+                                                    std::string(std::size_t(5 - glyph_row), '0')
+                                : glyph_row == 6 ? "111111"
+                                                 : "000000";
+        EXPECT_EQ(dots(picture, 1, 8 + line, WHITE), one) << line;
+        const int lower = line / 2; // text row 2
+        EXPECT_EQ(dots(picture, 1, 16 + line, WHITE),
+                  std::string(std::size_t(lower), '0') + "1" + std::string(std::size_t(5 - lower), '0'))
+            << line;
+    }
+    // The bottom text rows.
+    EXPECT_EQ(dots(picture, 1, 200, YELLOW), "100000");
+}
+
+TEST_F(Oric, FlashHidesTheInkForSixTenthsOfASecond) {
+    // Row 3's 'A' is white while the phase is 0, from the start for 0.6 s (36 frames), then paper for as long.
+    std::vector<bool> shown;
+    run({.frames = 110, .on_frame = [&](int) { shown.push_back(headless_picture().at(CELL, 24) == WHITE); }});
+    ASSERT_EQ(shown.size(), 110U);
+    EXPECT_TRUE(shown[10]);
+    EXPECT_TRUE(shown[33]);
+    EXPECT_FALSE(shown[40]);
+    EXPECT_FALSE(shown[68]);
+    EXPECT_TRUE(shown[76]);
+    EXPECT_TRUE(shown[104]);
+}
+
+TEST_F(Oric, AModeAttributeSwitchesTheRestOfItsLineToHighResolution) {
+    std::vector<Picture> pictures;
+    run({.frames = 135, .on_frame = [&](int frame) {
+             if (frame >= 110) pictures.push_back(headless_picture());
+         }});
+    // The frame in which the attribute first shows: text above, and from cell 21 of line 32 high-resolution row 32.
+    const auto first = std::ranges::find_if(pictures, [](const Picture& p) { return p.at(21 * CELL, 32) == WHITE; });
+    ASSERT_NE(first, pictures.end());
+    ASSERT_NE(first + 1, pictures.end());
+    EXPECT_EQ(first->at(CELL, 0), RED);         // text row 0
+    EXPECT_EQ(first->at(10 * CELL, 32), BLACK); // text row 4 before the attribute
+    EXPECT_EQ(first->at(20 * CELL, 32), BLACK); // the attribute's cell
+    // The next frame starts in high resolution.
+    const Picture& hires = *(first + 1);
+    EXPECT_EQ(dots(hires, 0, 0, BLACK), "111111"); // ink green, drawn in the black paper
+    EXPECT_EQ(dots(hires, 1, 0, GREEN), "111111");
+    EXPECT_EQ(dots(hires, 39, 0, GREEN), "111111");
+    EXPECT_EQ(dots(hires, 0, 1, GREEN), "111111"); // paper green
+    EXPECT_EQ(dots(hires, 5, 1, GREEN), "111111");
+    EXPECT_EQ(dots(hires, 1, 2, WHITE), "010101"); // inverse of 101010 in white on black
+    EXPECT_EQ(dots(hires, 2, 2, WHITE), "101010");
+    EXPECT_EQ(dots(hires, 10, 32, WHITE), "111111");
+    EXPECT_EQ(dots(hires, 10, 3, BLACK), "111111");
+    // Below line 200 the text rows stay, with the high-resolution character set.
+    EXPECT_EQ(dots(hires, 1, 200, YELLOW), "100000");
+}
+
+TEST_F(Oric, PortBBit3ReportsAKeyOfTheRowInAColumnWhoseAyBitIsLow) {
+    struct Case {
+        std::vector<KeyPress> presses;
+        int sense, no_sense;
+    };
+    const Case cases[] = {
+        {{}, 0, 0},
+        {{{5, KEYCODE_SPACE, 20}}, 8, 0},
+        {{{5, KEYCODE_STOP, 20}}, 0, 0}, // row 4, column 1
+        {{{5, KEYCODE_Y, 20}}, 0, 0},    // row 6, column 0
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sense);
+        int sense = -1, no_sense = -1;
+        run({.frames = 16, .presses = c.presses, .on_frame = [&](int frame) {
+                 const CpuScope scope(0);
+                 if (frame != 15) return;
+                 sense = peek(0x20);
+                 no_sense = peek(0x21);
+             }});
+        EXPECT_EQ(sense, c.sense);
+        EXPECT_EQ(no_sense, c.no_sense);
+    }
+}
+
+TEST_F(Oric, TheAyPlaysItsToneAndTheTimerInterrupts100TimesASecond) {
+    int ticks_at_30 = 0, ticks_at_90 = 0;
+    const RunResult result = run({.frames = 91, .on_frame = [&](int frame) {
+                                      const CpuScope scope(0);
+                                      const int ticks = peek(0x10) | peek(0x11) << 8;
+                                      if (frame == 30) ticks_at_30 = ticks;
+                                      if (frame == 90) ticks_at_90 = ticks;
+                                  }});
+    EXPECT_NEAR(ticks_at_90 - ticks_at_30, 100, 1); // 60 frames at 60 Hz
+    const Track sound = Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels);
+    EXPECT_NEAR(sound.part(0.3).pitch(), 500, 2);
+}
+
+TEST_F(Oric, EachStopLeavesTheProcessorsViewOfMemory) {
+    run({.frames = 20});
+    const Bytes dump = read_file(".hoxel/nvram/orica/oricram.bin");
+    ASSERT_EQ(dump.size(), 64_KiB);
+    EXPECT_EQ(dump[0xBB81], 0x41);                                          // the screen
+    EXPECT_TRUE(std::equal(rom.begin(), rom.end(), dump.begin() + 0xC000)); // the ROM over the upper 16 KB
+}
+
+} // namespace
