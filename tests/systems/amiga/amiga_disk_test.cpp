@@ -277,6 +277,31 @@ TEST_F(AmigaDisk, AStoppedMotorPutsTheTrackBackAtOnce) {
     EXPECT_EQ(seen, with_new_sector(disk, 3, 2));
 }
 
+TEST_F(AmigaDisk, ATrackWrittenGoesBackWhenTheHeadLeavesItForAnother) {
+    // Sector 4 of track 7 is written with the motor left on; then cylinder 6's upper head, track 12, is read.
+    const DiskJob job = {.flags = READ | WRITE | READ_AGAIN,
+                         .cylinder = 3,
+                         .head = 1,
+                         .sector = 4,
+                         .again_frame = 50,
+                         .again_cylinder = 6,
+                         .again_head = 0};
+    if (!install(job)) GTEST_SKIP();
+    const Bytes disk = sample_disk(), expected = with_new_sector(disk, 7, 4);
+    write_file("disk.adf", disk);
+    Bytes seen;
+    const DiskRun result = run({"./disk.adf"}, 80, REVOLUTION, [&](int frame) {
+        if (frame == 70) seen = read_file("disk.adf");
+    });
+    ASSERT_EQ(result.writes, 1u);
+    ASSERT_EQ(result.reads, 2u);
+    const std::map<int, Sector> sectors = decode_track(result.buffer);
+    ASSERT_EQ(sectors.size(), 11u);
+    for (const auto& [number, sector] : sectors) EXPECT_EQ(sector.data, sector_of(disk, 12, number)) << number;
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(read_file("disk.adf"), expected);
+}
+
 TEST_F(AmigaDisk, ANewDiskIsReadAfreshAndATakenOutOneIsNotReadAtAll) {
     const DiskJob job = {
         .flags = READ | READ_AGAIN, .cylinder = 4, .head = 1, .again_frame = 50, .again_cylinder = 4, .again_head = 1};
