@@ -34,6 +34,8 @@ enum DriveStatus : u8 { CHANGE = 0x04, PROTECT = 0x08, TRACK0 = 0x10, READY = 0x
 enum Adkcon : u16 { FAST = 0x0100, WORDSYNC = 0x0400 };
 // DSKLEN.
 enum Dsklen : u16 { LENGTH = 0x3FFF, WRITE = 0x4000, DMAON = 0x8000 };
+// DSKBYTR.
+enum Dskbytr : u16 { WORDEQUAL = 0x1000, WRITING = 0x2000, DMA_RUNNING = 0x4000, BYTE_READY = 0x8000 };
 
 constexpr u32 DSKPTH = 0x020, DSKLEN = 0x024, DSKSYNC = 0x07E, ADKCON = 0x09E;
 
@@ -368,7 +370,8 @@ u8 amiga_drive_status_r() {
 
 u16 amiga_dskbytr_r() {
     CustomRegisters& r = regs();
-    u16 value = u16((r.at(DSKLEN) & DMAON && r.at(DMACON) & DSKEN ? 0x4000 : 0) | (r.at(DSKLEN) & WRITE ? 0x2000 : 0));
+    u16 value =
+        u16((r.at(DSKLEN) & DMAON && r.at(DMACON) & DSKEN ? DMA_RUNNING : 0) | (r.at(DSKLEN) & WRITE ? WRITING : 0));
     Drive* drive = dma_drive();
     if (!drive || drive->no_disk) return value;
     convert_track(*drive);
@@ -376,8 +379,8 @@ u16 amiga_dskbytr_r() {
     const u32 p = position_of(*drive);
     const u8 byte = drive->track[p], next = drive->track[(p + 1) % TRACK_BYTES];
     const u16 sync = r.at(DSKSYNC);
-    if (byte == sync >> 8 && next == (sync & 0xFF)) value |= 0x1000;
-    if (p != drive->position) value |= 0x8000;
+    if (byte == sync >> 8 && next == (sync & 0xFF)) value |= WORDEQUAL;
+    if (p != drive->position) value |= BYTE_READY;
     drive->position = p;
     return u16(value | byte);
 }
