@@ -43,7 +43,7 @@ struct Drive {
     ImageSlot* image = nullptr;
     FileHandle* file = nullptr;
     bool motor = false;
-    bool write_protected = true;
+    bool write_protected = true; ///< as the file is: a disk that cannot be written is protected
     bool no_disk = false;
     int cylinder = 0;
     std::array<u8, TRACK_BYTES> track{};
@@ -140,7 +140,8 @@ u32 mfm_sum(std::span<const u8> bytes, u32 from, u32 to) {
     return sum & MFM_DATA_BITS;
 }
 
-/// One sector as the controller reads it; the clock positions stay 0, as nothing here reads them.
+/// One sector as the controller reads it; the clock positions stay 0, as nothing here reads them. A checksum has
+/// only even bits, so its odd half is 0 in the data positions, as a decoder takes it.
 void build_sector(std::span<u8> out, int track, int sector, std::span<const u8> data) {
     std::fill(out.begin(), out.end(), 0xAA);
     put_be32(out, SYNC_AT, u32(STANDARD_SYNC) << 16 | STANDARD_SYNC);
@@ -194,7 +195,8 @@ bool write_back(Drive& drive) {
     return done;
 }
 
-/// A write-back that fails keeps the track dirty, to be tried again; the user hears of it once.
+/// A write-back that fails keeps the track dirty, to be tried again until the head leaves it; the user hears of it
+/// once.
 void flush(Drive& drive) {
     if (!write_back(drive) && drive.image) image_write_failed(*drive.image);
 }
@@ -282,6 +284,8 @@ void device_init_amiga_fdc(ImageSlot& image) {
     reset_lines();
 }
 
+/// Only a whole double-density disk is taken: a shorter file is damaged, and a longer one is a disk these drives
+/// cannot read.
 bool device_load_amiga_fdc(ImageSlot& image, FileHandle& file) {
     const u64 size = kalp_fsize(file);
     if (size == 0) return image_refuse(image, "the disk image is empty");
