@@ -52,7 +52,8 @@ struct Drive {
     bool dirty = false;                   ///< the stream was written since it was built
     Timer revolution;
     bool turning = false;
-    u32 position = 0; ///< noted at the last DMA start or DSKBYTR read
+    u32 position = 0;      ///< noted at the last DMA start or DSKBYTR read
+    u32 transfer_from = 0; ///< where the last DMA began, which no read of DSKBYTR moves
 };
 
 struct Floppy {
@@ -251,7 +252,7 @@ void dma_done(int n) {
     if (drive.no_disk) return;
     CustomRegisters& r = regs();
     const u32 words = r.at(DSKLEN) & LENGTH, pointer = r.pointer(DSKPTH);
-    u32 at = drive.position;
+    u32 at = drive.transfer_from;
     if (r.at(DSKLEN) & WRITE) {
         // A protected disk lets the transfer run, and keeps what it had.
         if (drive.write_protected) {
@@ -420,6 +421,7 @@ void amiga_disk_dma_start() {
         drive.position = (drive.position + skipped + 2) % TRACK_BYTES;
         bytes += skipped;
     }
+    drive.transfer_from = drive.position;
     timer_set(bytes * byte_time(), drive_number(drive), dma_done);
 }
 

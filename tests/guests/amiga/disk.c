@@ -11,7 +11,7 @@ typedef unsigned int u32;
 #define CIA_B_PRB (*(volatile u8*)0xBFD100)
 
 #define JOB ((const volatile u8*)0xFFF000)
-enum { READ = 4, WRITE = 8, READ_AGAIN = 16, MOTOR_OFF = 32 };
+enum { READ = 4, WRITE = 8, READ_AGAIN = 16, MOTOR_OFF = 32, WATCH_DSKBYTR = 64 };
 enum { CYLINDER = 1, HEAD = 2, SECTOR = 3, WORDS = 4, START_FRAME = 6, AGAIN_FRAME = 7, AGAIN_CYLINDER = 8,
        AGAIN_HEAD = 9, POINTER_HIGH = 10 };
 
@@ -59,7 +59,7 @@ static void seek(int cylinder, int head) {
     for (int n = 0; n < cylinder; ++n) step(1);
 }
 
-/* DSKPT: the buffer, or where the job's pointer byte says. */
+/* DSKPT: the buffer, or where the job's pointer byte says. The job may have DSKBYTR read while the transfer runs. */
 static void transfer(u16 length) {
     CUSTOM(0x024) = 0;
     CUSTOM(0x020) = JOB[POINTER_HIGH] ? JOB[POINTER_HIGH] : BUFFER >> 16;
@@ -67,8 +67,8 @@ static void transfer(u16 length) {
     CUSTOM(0x09C) = 0x0002;
     CUSTOM(0x024) = length;
     CUSTOM(0x024) = length;
-    while (!(CUSTOM(0x01E) & 0x0002)) {
-    }
+    while (!(CUSTOM(0x01E) & 0x0002))
+        if (JOB[0] & WATCH_DSKBYTR) (void)CUSTOM(0x01A);
     CUSTOM(0x09C) = 0x0002;
     CUSTOM(0x024) = 0;
 }

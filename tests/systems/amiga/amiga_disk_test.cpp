@@ -88,7 +88,7 @@ Bytes with_new_sector(Bytes disk, int track, int sector) {
     return disk;
 }
 
-enum Job : u8 { READ = 4, WRITE = 8, READ_AGAIN = 16, MOTOR_OFF = 32 };
+enum Job : u8 { READ = 4, WRITE = 8, READ_AGAIN = 16, MOTOR_OFF = 32, WATCH_DSKBYTR = 64 };
 struct DiskJob {
     u8 flags = READ;
     int cylinder = 0, head = 0, sector = 0;
@@ -178,6 +178,26 @@ TEST_F(AmigaDisk, ATrackReadByDmaFromItsSyncDecodesToItsElevenSectors) {
     // After one revolution the stream comes round again.
     EXPECT_TRUE(std::equal(result.buffer.begin() + REVOLUTION, result.buffer.end(), result.buffer.begin()));
     EXPECT_EQ(read_file("disk.adf"), disk);
+}
+
+TEST_F(AmigaDisk, ATransferBeginsAtItsSyncWordEvenWithDskbytrReadWhileItRuns) {
+    // The head moves on under each read of DSKBYTR; what the transfer stores still follows the sync word it found.
+    for (const u8 flags : {u8(READ), u8(READ | WATCH_DSKBYTR)}) {
+        SCOPED_TRACE(int(flags));
+        if (!install({.flags = flags, .cylinder = 1})) GTEST_SKIP();
+        const Bytes disk = sample_disk();
+        write_file("disk.adf", disk);
+        const DiskRun result = run({"./disk.adf"}, 60);
+        ASSERT_EQ(result.reads, 1u);
+        // The second of the sector's two sync words, then its info long.
+        ASSERT_EQ(result.buffer.size(), REVOLUTION);
+        EXPECT_EQ(result.buffer[0], 0x44);
+        EXPECT_EQ(result.buffer[1], 0x89);
+        EXPECT_EQ(decode_long(result.buffer, 2, 6) >> 16, 0xFF02u);
+        const std::map<int, Sector> sectors = decode_track(result.buffer);
+        ASSERT_EQ(sectors.size(), 11u);
+        for (const auto& [number, sector] : sectors) EXPECT_EQ(sector.data, sector_of(disk, 2, number)) << number;
+    }
 }
 
 TEST_F(AmigaDisk, TheIndexPulsesOnceARevolutionAndDskbytrSeesTheSyncWordPass) {
