@@ -173,6 +173,22 @@ TEST_F(C128, ACartridgesLinesLeaveRamBehindItsWindowsInC64Mode) {
     EXPECT_THAT(seen, ElementsAre(0x40, 0x12, 0x12, 0x12, 0x12, read_free_firmware("c64/kernal_generic.rom")[0]));
 }
 
+TEST_F(C128, C64ModeShowsTheCharacterRomWhereThePortHidesIo) {
+    if (!install(c64_mode_kernal()) || !install_c64_mode(c64_mode_kernal())) GTEST_SKIP() << "no firmware";
+    const Bytes characters = free_c64_characters();
+    std::vector<int> seen;
+    run_program({.arguments = {"c128"}, .frames = 60, .on_frame = [&](int frame) {
+                     if (frame != 60) return;
+                     const CpuScope scope(1);
+                     cpunum_write_byte(1, 0x0000, 0x07);
+                     cpunum_write_byte(1, 0x0001, 0x02); // HIRAM alone: CHAREN and LORAM clear
+                     for (const Offset address : {0xD000, 0xD008, 0xDFFF}) seen.push_back(cpunum_read_byte(1, address));
+                     cpunum_write_byte(1, 0x0001, 0x07);
+                     seen.push_back(cpunum_read_byte(1, 0xD505) & 0x40); // I/O again, still in C64 mode
+                 }});
+    EXPECT_THAT(seen, ElementsAre(characters[0], characters[8], characters[0xFFF], 0x40));
+}
+
 // ---- The VDC, through the Z80's ports while our firmware idles.
 
 void vdc(u8 reg, u8 value) {

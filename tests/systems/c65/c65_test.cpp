@@ -69,6 +69,64 @@ TEST_F(C65, ShowsTwoBitplanesInTheColoursLoaded) {
         Each(WHITE));
 }
 
+TEST_F(C65, StartsWithTheInterfaceRomAndColourRamInPlaceOfTheCias) {
+    if (!install()) GTEST_SKIP() << "no ca65";
+    probe({"c65"}, {
+                       [] {
+                           EXPECT_EQ(peek(0xC000), 0xC6);
+                           poke(0x1FC00, 0x5A); // colour RAM's second KB shows at 0xDC00
+                           EXPECT_EQ(peek(0xDC00), 0x5A);
+                           EXPECT_EQ(peek(0xD607), 0xFF);
+                           poke(0xD030, 0x00); // the CIAs, and RAM at 0xC000
+                           EXPECT_EQ(peek(0xC000), 0x00);
+                           poke(0xDC02, 0xA5); // CIA 1's direction register
+                           EXPECT_EQ(peek(0xDC02), 0xA5);
+                           EXPECT_EQ(peek(0x1FC02), 0x00);
+                       },
+                   });
+    const RunResult run = run_program({.arguments = {"c65"},
+                                       .frames = 10,
+                                       .presses = {{2, KEYCODE_F3}}, // "(C65)CAPSLOCK(switch)" on
+                                       .on_frame = [](int frame) {
+                                           if (frame != 10) return;
+                                           const CpuScope scope(0);
+                                           EXPECT_EQ(peek(0xD607), 0xFE);
+                                           EXPECT_EQ(peek(0x0001) & 0x40, 0); // and the port's bit 6
+                                       }});
+    EXPECT_EQ(run.frames, 10);
+}
+
+/// Runs a list of the DMA controller from 0x0300 and returns the bytes at `address`.
+Bytes run_list(const Bytes& list, Offset address, Offset count) {
+    poke(0x0300, list);
+    poke(0xD702, 0x00);
+    poke(0xD701, 0x03);
+    poke(0xD700, 0x00);
+    return peeks(address, count);
+}
+
+TEST_F(C65, CopiesDownAndByTheFirstControllersDirectionBits) {
+    if (!install()) GTEST_SKIP() << "no ca65";
+    write_file("bios/c65ger/910429.bin", read_guest("c65_firmware"));
+    const auto source = [] { poke(0x3000, {1, 2, 3, 4}); };
+    // Copy down moves from the last byte backwards; the German model's controller reads bit 6 of the banks as
+    // directions, the other's takes them whole.
+    probe({"c65"}, {[&] {
+              source();
+              EXPECT_THAT(run_list({0x30, 4, 0, 0x03, 0x30, 0, 0x13, 0x30, 0}, 0x3010, 4), ElementsAre(1, 2, 3, 4));
+              EXPECT_THAT(run_list({0x00, 0, 0, 0x00, 0x30, 0, 0x00, 0x31, 0}, 0x3100, 1), ElementsAre(0));
+          }});
+    probe(
+        {"c65ger"}, {[&] {
+            source();
+            // Both flags: each address first goes down by one, so 0x3004 down to 0x3001 go to 0x3203 down to 0x3200.
+            EXPECT_THAT(run_list({0x00, 4, 0, 0x04, 0x30, 0x40, 0x04, 0x32, 0x40}, 0x3200, 4), ElementsAre(1, 2, 3, 4));
+            // The source's flag alone: it goes down while the target goes up.
+            EXPECT_THAT(run_list({0x00, 4, 0, 0x03, 0x30, 0x40, 0x00, 0x33, 0x00}, 0x3300, 4), ElementsAre(4, 3, 2, 1));
+        }},
+        2, nullptr);
+}
+
 // ---- The VIC-III, worked from outside while the firmware idles.
 
 void vic(u8 reg, u8 value) { poke(0xD000 + reg, value); }
