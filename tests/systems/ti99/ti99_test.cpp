@@ -11,6 +11,7 @@
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
+#include "systems/ti99/console.h"
 #include "systems/ti99/ti99.h"
 
 #include <gmock/gmock.h>
@@ -483,6 +484,56 @@ TEST_F(Ti99Ports, SendsAHandsetMessageANibbleAtEachAcknowledge) {
                            EXPECT_EQ(handset_nibble(), ~0x443 & 15);
                            EXPECT_EQ(cru_read(3) & 0x04, 0);
                        }});
+}
+
+TEST_F(Ti99Ports, PagesAnMbxCartridgeByTheHighByteAt0x6FFE) {
+    Bytes page0(8_KiB, 0x00), page1(8_KiB, 0x11);
+    page0[0] = 0xA0;
+    write_file("gameb.bin", page0);
+    write_file("gamed.bin", page1);
+    probe({"ti99_4a", "-cart", "./gameb.bin", "-cart", "./gamed.bin"}, {[] {
+              EXPECT_EQ(peek(0x6000), 0xA0);
+              poke_word(0x6C00, 0x1234); // the MBX RAM, always in page 0
+              poke_word(0x6FFE, 0x0100);
+              EXPECT_EQ(peek(0x6000), 0x11);
+              EXPECT_EQ(peek_word(0x6C00), 0x1234);
+              poke(0x6FFF, 0x00); // the low byte alone chooses nothing
+              EXPECT_EQ(peek(0x6000), 0x11);
+              poke_word(0x6FFE, 0x0000);
+              EXPECT_EQ(peek(0x6000), 0xA0);
+          }});
+}
+
+TEST_F(Ti99Ports, KeepsTheEvpcPaletteRegistersAndReadsThemBack) {
+    write_file("bios/ti99_4ev/994arom.bin", read_file("bios/ti99_4a/994arom.bin"));
+    write_file("bios/ti99_4ev/994agr38.bin", Bytes(0x6000));
+    write_file("bios/ti99_4ev/evpcdsr.bin", Bytes(64_KiB, 0xD5));
+    probe({"ti99_4ev"}, {[] {
+              cru_write(0xA00, true); // the card at CRU 0x1400
+              EXPECT_EQ(peek(0x4000), 0xD5);
+              poke(0x5FF8, 0x10); // the index for writing
+              for (const u8 component : {1, 2, 3, 4, 5, 6}) poke(0x5FFA, component);
+              EXPECT_EQ(peek(0x5FF6), 3); // not reading
+              poke(0x5FFE, 0x10);         // the index for reading
+              EXPECT_EQ(peek(0x5FF6), 0);
+              std::vector<int> colors;
+              for (int n = 0; n < 6; ++n) colors.push_back(peek(0x5FF2));
+              EXPECT_THAT(colors, ElementsAre(1, 2, 3, 4, 5, 6));
+              EXPECT_EQ(peek(0x5FF0), 0x12); // the write index moved on by two entries
+          }},
+          2, nullptr);
+}
+
+TEST(Ti99Cartridges, TellTheirKindByTheEndOfTheirName) {
+    const struct {
+        const char* name;
+        int slot, kind;
+    } cases[] = {
+        {"game.bin", 1, 1}, {"gameg.bin", 2, 0}, {"GAMED.BIN", 0, 2}, {"x.crom", 2, 1},
+        {"x.M", 1, 3},      {"x.brom", 0, 4},    {"x.xyz", 0, 0},     {"x.xyz", 2, 2},
+        {"noext", 1, 1},    {".d", 0, 2},        {"c.bin.g", 1, 0},   {".dbin", 2, 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ti99::cartridge_kind(c.name, c.slot), c.kind) << c.name;
 }
 
 // ---- The speech memory, read as the TMS5220 reads it.
