@@ -242,11 +242,18 @@ TEST_F(Apple2Disk, WhatWasWrittenSurvivesEachWayOfEndingOrChanging) {
         if (frame == 30) image_unload(floppy_slot(0));
     });
     EXPECT_EQ(read_file("disk.dsk"), expected);
-    // The machine is reset, which puts the head on track 17: the sector still goes to track 5, and track 17 keeps
-    // what it had.
+    // The machine is reset, which puts the head on track 17: the sector still goes to track 5, track 17 keeps what
+    // it had, and what the head reads afterwards is track 17.
     write_file("disk.dsk", image);
-    run("./disk.dsk", 60, {}, {{30, KEYCODE_LCONTROL, 6}, {30, KEYCODE_LALT, 6}, {30, KEYCODE_F3, 6}});
+    const RunResult reset = run(
+        "./disk.dsk", 60, {}, {{30, KEYCODE_LCONTROL, 6}, {30, KEYCODE_LALT, 6}, {30, KEYCODE_F3, 6}, {45, KEYCODE_R}});
     EXPECT_EQ(read_file("disk.dsk"), expected);
+    const std::map<int, Decoded> sectors = decode_track(reset.memory[0]);
+    ASSERT_EQ(sectors.size(), 16u);
+    for (const auto& [number, sector] : sectors) {
+        EXPECT_EQ(sector.track, 17);
+        EXPECT_EQ(sector.data, part(image, (16 * 17 + DOS_ORDER[number]) * SECTOR, SECTOR)) << number;
+    }
 }
 
 TEST_F(Apple2Disk, AnotherDiskIsReadAfresh) {
