@@ -188,10 +188,12 @@ void video_update_apple1(Bitmap& bitmap, const Rect& clip) {
     terminal_draw(bitmap, clip, board.terminal);
 }
 
-/// "LOAD:", the address high byte first, "DATA:", then 4,084 bytes for that address.
+/// "LOAD:", the address high byte first, "DATA:", then 4,084 bytes for that address. Whatever follows the first
+/// 4,096 bytes of the file is not read.
 bool snapshot_load_apple1(ImageSlot& image, std::span<const u8> file) {
     constexpr std::size_t SIZE = 4096, HEADER = 12;
-    if (file.size() != SIZE) return image_refuse(image, "an Apple I snapshot has %zu bytes", SIZE);
+    if (file.size() < SIZE) return image_refuse(image, "the snapshot is shorter than %zu bytes", SIZE);
+    file = file.first(SIZE);
     ByteReader reader(file);
     const bool load = reader.text(5) == "LOAD:";
     const u16 address = reader.be16();

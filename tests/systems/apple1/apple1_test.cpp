@@ -123,12 +123,18 @@ TEST_F(Apple1, ASnapshotLandsAtItsAddressAndABadOneIsRefused) {
     write_file("wrong.snp", snapshot("SAVE:", 0x0280, "DATA:", 4096));
     write_file("high.snp", snapshot("LOAD:", 0xF800, "DATA:", 4096));
 
-    const RunResult good = run_program(
-        {.arguments = {"apple1", "-snapshot", "./good.snp"}, .frames = 5, .peeks = {{0, 0x0280, 4}, {0, 0x027F}}});
-    EXPECT_EQ(good.exit_code, 0);
-    EXPECT_THAT(good.memory[0], ElementsAre(1, 4, 7, 10));
-    EXPECT_THAT(good.memory[1], ElementsAre(0));
-    for (const char* name : {"./cut.snp", "./long.snp", "./wrong.snp", "./high.snp"}) {
+    // Only the first 4,096 bytes of a longer file are read: its data ends at 0x0280 + 4,084.
+    for (const char* name : {"./good.snp", "./long.snp"}) {
+        SCOPED_TRACE(name);
+        const RunResult good = run_program({.arguments = {"apple1", "-snapshot", name},
+                                            .frames = 5,
+                                            .peeks = {{0, 0x0280, 4}, {0, 0x027F}, {0, 0x0280 + 4083, 2}}});
+        EXPECT_EQ(good.exit_code, 0);
+        EXPECT_THAT(good.memory[0], ElementsAre(1, 4, 7, 10));
+        EXPECT_THAT(good.memory[1], ElementsAre(0));
+        EXPECT_THAT(good.memory[2], ElementsAre(u8(4083 * 3 + 1), 0));
+    }
+    for (const char* name : {"./cut.snp", "./wrong.snp", "./high.snp"}) {
         SCOPED_TRACE(name);
         const RunResult refused = run_program({.arguments = {"apple1", "-snapshot", name},
                                                .frames = 5,
