@@ -26,7 +26,8 @@ constexpr int KEYS = 51;
 constexpr u8 CURSOR_CHARACTER = 1, RUBOUT = 0x5F;
 constexpr Offset MONITOR = 0xFF00;
 
-// The code of each key, by its place in ports 0 to 3: 16 bits a port.
+// The code of each key, by its place in ports 0 to 3: 16 bits a port. Each key gives the character on its label,
+// the "#" key and the backslash key included, with or without Shift.
 // clang-format off
 constexpr u8 UNSHIFTED[KEYS] = {
     0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x2D, 0x3D, 0x5B, 0x5D, 0x3B, 0x27,
