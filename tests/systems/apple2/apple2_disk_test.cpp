@@ -172,8 +172,8 @@ TEST_F(Apple2Disk, ATrackReadsAsItsSectorsAndAWrittenSectorLandsAloneInTheImage)
         write_file(name, image);
         // The firmware turns the motor off once it has written, which puts the track into the file at once.
         Bytes while_running;
-        const RunResult result = run(name, 40, [&](int frame) {
-            if (frame == 30) while_running = read_file(name);
+        const RunResult result = run(name, 40, [&, file = name](int frame) {
+            if (frame == 30) while_running = read_file(file);
         });
         ASSERT_EQ(result.exit_code, 0);
         const std::map<int, Decoded> sectors = decode_track(result.memory[0]);

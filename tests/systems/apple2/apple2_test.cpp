@@ -275,7 +275,7 @@ TEST_F(Apple2, TypedTextEntersOneCharacterForEachStrobe) {
 
 TEST_F(Apple2, ControlAppleResetResetsTheMachineAndControlResetAloneDoesNot) {
     if (!install_apple2_firmware("apple2p")) GTEST_SKIP();
-    const auto run_with = [](std::vector<ControlCode> keys) {
+    const auto run_with = [](const std::vector<ControlCode>& keys) {
         std::vector<KeyPress> presses = {{10, KEYCODE_A}};
         for (const ControlCode key : keys) presses.push_back({30, key, 6});
         return run_program({.arguments = {"apple2p"}, .frames = 60, .presses = presses, .peeks = {{0, KEYCOUNT}}});
