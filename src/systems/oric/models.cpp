@@ -51,7 +51,7 @@ void construct_oric(MachineDescription& machine) {
 }
 
 void oric_device_config(DeviceConfigBlock& config) {
-    config.add(cassette_device_specify());
+    config.add(cassette_device_specify({.formats = oric_cassette_formats}));
     config.add(printer_specify());
 }
 

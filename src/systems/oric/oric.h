@@ -3,6 +3,7 @@
 
 #include "base/types.h"
 #include "input/port_definitions.h"
+#include "media/cassette_image.h"
 #include "video/bitmap.h"
 
 #include <array>
@@ -66,5 +67,9 @@ constexpr int PALETTE_SIZE = 8;
 void palette_init_oric(std::span<u16> color_table, std::span<const u8>);
 bool video_start_oric();
 void video_update_oric(Bitmap& bitmap, const Rect& clip);
+
+// Tapes.
+extern const CassetteFormat oric_tap_format;
+inline constexpr const CassetteFormat* oric_cassette_formats[] = {&wavfile_format, &oric_tap_format};
 
 } // namespace oric

@@ -2,9 +2,9 @@
 ;
 ; It draws a text screen of serial attributes, then, two seconds in, puts the high-resolution mode attribute in
 ; the middle of text row 4, so that the rest of that line and every later frame show high-resolution memory. The
-; 6522's timer 1 interrupts 100 times a second; the AY, driven through port A with CA2 and CB2, plays 500 Hz on
-; channel A. The main loop reads keyboard row 4 through the AY's port and port B, and counts the tape's falling
-; edges on CB1.
+; 6522's timer 1 interrupts 100 times a second, and each time the ROM reads keyboard row 4 through the AY's port
+; and port B; the AY, driven through port A with CA2 and CB2, plays 500 Hz on channel A. The main loop counts the
+; tape's falling edges on CB1.
 ;
 ; Page zero: ticks at 0x10 (16 bits), tape edges at 0x12 (16 bits), row 4 with column 0 low at 0x20, row 4 with
 ; every column high at 0x21, and 1 at 0x22 once the mode has been switched.
@@ -162,28 +162,7 @@ reset:
     cli
 
 main:
-    ; Row 4 with column 0 low, then with every column high.
-    ldx #14
-    lda #$FE
-    jsr psg_write
-    lda VIA_ORB
-    and #$08
-    sta SENSE
-    ldx #14
-    lda #$FF
-    jsr psg_write
-    lda VIA_ORB
-    and #$08
-    sta NO_SENSE
-    ; A falling edge of the tape on CB1.
-    lda VIA_IFR
-    and #$10
-    beq @no_edge
-    sta VIA_IFR
-    inc EDGES
-    bne @no_edge
-    inc EDGES + 1
-@no_edge:
+    jsr count_edge
     ; Two seconds in, high resolution from the middle of text row 4.
     lda SWITCHED
     bne main
@@ -195,6 +174,19 @@ main:
     lda #1
     sta SWITCHED
     jmp main
+
+; Counts a falling edge of the tape on CB1. Reads of port B clear the flag too, so it is looked at before each of
+; them; an edge is lost only when it comes in the few cycles between.
+count_edge:
+    lda VIA_IFR
+    and #$10
+    beq @none
+    sta VIA_IFR
+    inc EDGES
+    bne @none
+    inc EDGES + 1
+@none:
+    rts
 
 ; Writes A to AY register X.
 psg_write:
@@ -214,13 +206,32 @@ psg_write:
     sta VIA_PCR
     rts
 
+; Each tick: count it, and read keyboard row 4 with column 0 low, then with every column high.
 irq:
+    pha
+    txa
     pha
     lda VIA_T1CL
     inc TICKS
-    bne @done
+    bne @scan
     inc TICKS + 1
-@done:
+@scan:
+    ldx #14
+    lda #$FE
+    jsr psg_write
+    jsr count_edge
+    lda VIA_ORB
+    and #$08
+    sta SENSE
+    ldx #14
+    lda #$FF
+    jsr psg_write
+    jsr count_edge
+    lda VIA_ORB
+    and #$08
+    sta NO_SENSE
+    pla
+    tax
     pla
 nmi:
     rti

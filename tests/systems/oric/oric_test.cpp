@@ -1,12 +1,15 @@
 // The Oric 1 and the Atmos, in the real program with a ROM of our own: the screen's serial attributes in text and
 // high resolution, the keyboard read through the AY's port, the AY's tone driven through the 6522, the timer's
-// interrupts and the memory dump at the end of a run.
+// interrupts and the memory dump at the end of a run; and the tapes' waveform, read back by its cycles.
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
+#include "systems/oric/oric.h"
 
 #include <gmock/gmock.h>
+
+#include <bit>
 
 namespace {
 
@@ -172,6 +175,104 @@ TEST_F(Oric, EachStopLeavesTheProcessorsViewOfMemory) {
     ASSERT_EQ(dump.size(), 64_KiB);
     EXPECT_EQ(dump[0xBB81], 0x41);                                          // the screen
     EXPECT_TRUE(std::equal(rom.begin(), rom.end(), dump.begin() + 0xC000)); // the ROM over the upper 16 KB
+}
+
+// ---- Tapes.
+
+/// A file with a leader of three bytes, the marker, a header for 0x0500-0x0501, the name "A" and two data bytes.
+Bytes tape_file() {
+    return {0x16, 0x16, 0x16, 0x24, 0x00, 0x00, 0x00, 0x00, 0x05, 0x01, 0x05, 0x00, 0x00, 'A', 0x00, 0x5A, 0xFF};
+}
+
+/// The tape read back as a 4,800 Hz listener would: after the leading silence, a cycle of two samples is a 1 and one
+/// of three a 0, each starting high; silence ends the list.
+std::vector<int> bits_of(const CassetteImage& tape, s64 from) {
+    std::vector<int> bits;
+    s64 at = from;
+    while (at < tape.info().sample_count && tape.sample(0, at) > 0) {
+        s64 low = 0;
+        while (tape.sample(0, at + 1 + low) < 0) ++low;
+        EXPECT_TRUE(low == 1 || low == 2) << at;
+        bits.push_back(low == 1 ? 1 : 0);
+        at += 1 + low;
+    }
+    return bits;
+}
+
+/// The bits of whole bytes: start, eight data bits from the lowest, odd parity, four stop bits.
+std::vector<int> framed(std::initializer_list<std::pair<u8, int>> runs) {
+    std::vector<int> bits;
+    for (const auto& [value, count] : runs)
+        for (int n = 0; n < count; ++n) {
+            bits.push_back(0);
+            int ones = 0;
+            for (int i = 0; i < 8; ++i) {
+                bits.push_back(value >> i & 1);
+                ones += value >> i & 1;
+            }
+            bits.push_back((ones + 1) & 1);
+            bits.insert(bits.end(), 4, 1);
+        }
+    return bits;
+}
+
+TEST(OricTape, IsSilenceThenTheLeaderHeaderNameAndDataInCyclesOf2400And1600Hz) {
+    const std::optional<CassetteImage> tape = cassette_open(tape_file(), oric::oric_tap_format);
+    ASSERT_TRUE(tape);
+    EXPECT_EQ(tape->info().sample_frequency, 4800);
+    constexpr s64 silence = 3000 + 1200;
+    for (const s64 at : {s64{0}, silence / 2, silence - 1}) EXPECT_EQ(tape->sample(0, at), 0) << at;
+
+    std::vector<int> expected =
+        framed({{0x16, 512}, {0x24, 1}, {0x00, 4}, {0x05, 1}, {0x01, 1}, {0x05, 1}, {0x00, 2}, {'A', 1}, {0x00, 1}});
+    expected.insert(expected.end(), 100, 1);
+    const std::vector<int> data = framed({{0x5A, 1}, {0xFF, 1}});
+    expected.insert(expected.end(), data.begin(), data.end());
+    EXPECT_EQ(bits_of(*tape, silence), expected);
+    // The byte 0x00 takes 37 samples, 0x16 35; the tape ends in 1,000 samples of silence.
+    const s64 ones = 100 * 2;
+    const auto samples = [](u8 value) { return 35 - std::popcount(value) + ((1 + std::popcount(value)) & 1 ? 2 : 3); };
+    s64 length = silence + ones + 1000;
+    for (const u8 value : tape_file()) length += value == 0x16 ? 0 : samples(value);
+    length += 512 * samples(0x16);
+    EXPECT_EQ(samples(0x00), 37);
+    EXPECT_EQ(tape->info().sample_count, length);
+}
+
+TEST(OricTape, EachFileHasItsOwnPauseAndLeaderAndAFileWithoutSyncIsSilence) {
+    Bytes two = tape_file();
+    const Bytes second = tape_file();
+    two.insert(two.end(), second.begin(), second.end());
+    const std::optional<CassetteImage> one_tape = cassette_open(tape_file(), oric::oric_tap_format);
+    const std::optional<CassetteImage> two_tapes = cassette_open(two, oric::oric_tap_format);
+    ASSERT_TRUE(one_tape && two_tapes);
+    const s64 one_file = one_tape->info().sample_count - 4000;
+    EXPECT_EQ(two_tapes->info().sample_count, 4000 + 2 * one_file);
+    // The second file starts with its own 1,200 samples of silence.
+    const s64 second_start = 3000 + one_file;
+    EXPECT_EQ(two_tapes->sample(0, second_start), 0);
+    EXPECT_EQ(two_tapes->sample(0, second_start + 1199), 0);
+    EXPECT_GT(two_tapes->sample(0, second_start + 1200), 0);
+
+    const std::optional<CassetteImage> silent = cassette_open(Bytes{1, 2, 3}, oric::oric_tap_format);
+    ASSERT_TRUE(silent);
+    EXPECT_EQ(silent->info().sample_count, 4000);
+}
+
+TEST_F(Oric, TheTapeReachesCb1WhileTheMotorRuns) {
+    // The leader's 0x16 is 14 cycles in 35 samples: 1,920 falling edges a second.
+    write_file("a.tap", tape_file());
+    int edges_at_60 = 0, edges_at_120 = 0;
+    run({.frames = 121,
+         .on_frame =
+             [&](int frame) {
+                 const CpuScope scope(0);
+                 const int edges = peek(0x12) | peek(0x13) << 8;
+                 if (frame == 60) edges_at_60 = edges;
+                 if (frame == 120) edges_at_120 = edges;
+             }},
+        {"-cass", "./a.tap"});
+    EXPECT_NEAR(edges_at_120 - edges_at_60, 1920, 20);
 }
 
 } // namespace
