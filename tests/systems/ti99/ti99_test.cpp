@@ -453,8 +453,9 @@ int handset_nibble() {
     return cru_read(0) >> 3 & 15;
 }
 
-TEST_F(Ti99Ports, SendsAHandsetMessageANibbleAtEachAcknowledge) {
-    // The 99/4's ROM in its even and odd bytes: workspace 0x8300, start 0x0100, where it loops (0x10FF).
+/// The 99/4's ROM in its even and odd bytes: workspace 0x8300, start 0x0100, where it loops (0x10FF). Its GROMs are
+/// dumps of 6 KiB.
+void install_looping_99_4(u8 grom_fill) {
     Bytes even(4_KiB), odd(4_KiB);
     even[0] = 0x83;
     even[1] = 0x01;
@@ -462,8 +463,27 @@ TEST_F(Ti99Ports, SendsAHandsetMessageANibbleAtEachAcknowledge) {
     odd[0x80] = 0xFF;
     write_file("bios/ti99_4/u610.bin", even);
     write_file("bios/ti99_4/u611.bin", odd);
-    for (const char* grom : {"u500.bin", "u501.bin", "u502.bin"})
-        write_file(std::string("bios/ti99_4/") + grom, Bytes(0x1800));
+    Bytes grom(0x1800, grom_fill);
+    std::fill_n(grom.begin() + 0x1000, 0x800, 0x0F);
+    for (const char* name : {"u500.bin", "u501.bin", "u502.bin"}) write_file(std::string("bios/ti99_4/") + name, grom);
+}
+
+TEST_F(Ti99Ports, FillsTheMissingQuarterOfThe99_4sFirstTwoGroms) {
+    install_looping_99_4(0x50);
+    probe({"ti99_4"}, {[] {
+              const auto byte_at = [](u16 address) {
+                  poke(0x9C02, u8(address >> 8));
+                  poke(0x9C02, u8(address));
+                  return peek(0x9800);
+              };
+              EXPECT_EQ(byte_at(0x1800), 0x5F); // 0x50 | 0x0F
+              EXPECT_EQ(byte_at(0x3FFF), 0x5F);
+              EXPECT_EQ(byte_at(0x5800), 0x00); // GROM 2 stays as it was dumped
+          }});
+}
+
+TEST_F(Ti99Ports, SendsAHandsetMessageANibbleAtEachAcknowledge) {
+    install_looping_99_4(0);
     probe({"ti99_4"}, {[] { choose("I/R remote handset", ti99::CONFIG_HANDSET); }, [] { machine_reset(); },
                        [] {
                            // The first stick, at rest, is posted: 0x441, its sign bits set. Ready, and not busy.
