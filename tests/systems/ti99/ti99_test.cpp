@@ -5,6 +5,7 @@
 #include "core/scheduler.h"
 #include "files/chd.h"
 #include "input/port_list.h"
+#include "input/ports.h"
 #include "media/image.h"
 #include "support/disk_image.h"
 #include "support/guests.h"
@@ -504,6 +505,27 @@ TEST_F(Ti99Ports, SendsAHandsetMessageANibbleAtEachAcknowledge) {
                            EXPECT_EQ(handset_nibble(), ~0x443 & 15);
                            EXPECT_EQ(cru_read(3) & 0x04, 0);
                        }});
+}
+
+/// Selects keyboard column 7, where the mouse is read, and leaves it again; the X or Y code read meanwhile.
+int mouse_code() {
+    for (int pin = 2; pin <= 4; ++pin) cru_write(16 + pin, true);
+    const int code = cru_read(0) >> 4 & 7;
+    for (int pin = 2; pin <= 4; ++pin) cru_write(16 + pin, false);
+    return code;
+}
+
+TEST_F(Ti99Ports, DeliversAMouseMovementAsFarAsEachReadingAllows) {
+    probe({"ti99_4a"}, {[] { choose("Mechatronics Mouse", ti99::CONFIG_MOUSE); }, [] { machine_reset(); },
+                        [] { headless.mouse.x = 10; },
+                        [] {
+                            ASSERT_EQ(readinputport(ti99::MOUSE_X_PORT), 10);
+                            // Each latch takes at most 3 steps, and is read as the step minus one: 3, 3, 3, then
+                            // 1. Every second reading is Y, which has not moved: its code is -1.
+                            std::vector<int> codes;
+                            for (int reading = 0; reading < 8; ++reading) codes.push_back(mouse_code());
+                            EXPECT_THAT(codes, ElementsAre(2, 7, 2, 7, 2, 7, 0, 7));
+                        }});
 }
 
 TEST_F(Ti99Ports, PagesAnMbxCartridgeByTheHighByteAt0x6FFE) {
