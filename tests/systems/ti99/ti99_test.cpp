@@ -362,14 +362,19 @@ TEST_F(Ti99Ports, ReadsTheGromsThroughTheirPrefetchAndWrapsInsideEachGrom) {
           }});
 }
 
+/// Each byte at the port's even address, where the chip takes the high byte of the bus.
+void vdp_out(Offset port, std::initializer_list<u8> bytes) {
+    for (const u8 byte : bytes) poke(port, byte);
+}
+
 TEST_F(Ti99Ports, ReachesTheVideoChipOnTheHighByte) {
     probe({"ti99_4a"}, {[] {
-              poke(0x8C02, {0x34, 0x52}); // write address 0x1234
-              poke(0x8C00, {0xA5});
-              poke(0x8C00, {0x5A});
-              poke(0x8C02, {0x34, 0x12}); // read address 0x1234
-              peek(0x8800);               // the chip reads ahead only once it is read
+              vdp_out(0x8C02, {0x34, 0x52}); // write address 0x1234
+              vdp_out(0x8C00, {0xA5, 0x5A});
+              vdp_out(0x8C02, {0x34, 0x12}); // read address 0x1234, which fetches its first byte
               EXPECT_THAT((std::array{peek(0x8800), peek(0x8800)}), ElementsAre(0xA5, 0x5A));
+              vdp_out(0x8C02, {0xF1, 0x87});     // register 7
+              EXPECT_EQ(peek(0x8802) & 0x1F, 0); // the status: no fifth sprite
           }});
 }
 
