@@ -9,7 +9,7 @@ extern const Family sym1_family, aim65_family, mekd2_family, mk2_family, ssystem
 extern const Family lviv_family, zx_family, p2000t_family, pmd85_family, mz700_family, svi318_family, mbee_family,
     kaypro_family, exidy_family, kc85_family, pc8801_family, cgenie_family;
 extern const Family vtech1_family;
-extern const Family dai_family, concept_family;
+extern const Family dai_family, concept_family, compis_family;
 extern const Family gameboy_family, genesis_family, saturn_family, sms_family, nes_family, snes_family, spectrum_family,
     msx_family, coco_family, trs80_family, kim1_family, coleco_family, svision_family, lynx_family, pce_family,
     pc_family, a2600_family, intv_family, jaguar_family, a7800_family, c64_family, vectrex_family, studio2_family,
@@ -48,6 +48,7 @@ constexpr const Family* families[] = {
     &apexc_family,
     &dai_family,
     &concept_family,
+    &compis_family,
     &kim1_family,
     &sym1_family,
     &aim65_family,
