@@ -1,0 +1,11 @@
+// The Compis with its timer interrupting 2000 times a second and the uPD7220's picture, while its firmware idles.
+#include "whole_program.h"
+
+#include "support/guests.h"
+
+std::vector<Benchmark> benchmarks() {
+    return {whole_program("compis", 2'000'000, [] {
+        write_file("bios/compis/compis.rom", read_guest("compis_firmware"));
+        return std::vector<std::string>{"compis"};
+    })};
+}

@@ -1,0 +1,88 @@
+// The Compis with firmware of our own: the 80186's timer at 2000 interrupts a second, a drawing through the uPD7220
+// read back through its FIFO, a byte through the printer port, and the disks it knows by their size.
+#include "chips/video/upd7220.h"
+#include "support/guests.h"
+#include "support/probe.h"
+#include "support/scratch.h"
+
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using testing::ElementsAre;
+
+constexpr u32 GREEN = 0x21C842, BLACK = 0x000000;
+
+std::string read_text(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+RunResult run(std::vector<std::string> arguments, int frames) {
+    arguments.insert(arguments.begin(), "compis");
+    arguments.insert(arguments.end(), {"-noautoframeskip", "-nothrottle"});
+    return run_program({.arguments = arguments, .frames = frames, .peeks = {{0, 0x0400, 2}, {0, 0x0410, 4}}});
+}
+
+TEST(Compis, CountsItsTimerDrawsAndReadsBackThroughTheGdcAndPrints) {
+    const ScratchFolder folder;
+    const std::vector<u8> firmware = read_guest("compis_firmware");
+    if (firmware.empty()) GTEST_SKIP();
+    write_file("bios/compis/compis.rom", firmware);
+    const RunResult result = run({"-printer", "./paper.prn"}, 100);
+    ASSERT_EQ(result.memory.size(), 2u);
+    const int count = result.memory[0][0] | result.memory[0][1] << 8;
+    EXPECT_NEAR(count, 2 * 2000, 20); // two seconds at a count of 1000 of 2 MHz
+    EXPECT_THAT(result.memory[1], ElementsAre(0x01, 0x80, 0x01, 0x80));
+    EXPECT_EQ(read_text("paper.prn"), "C");
+
+    // Each word shows bit 15 first and then bits 0 to 14: 0x8001 lights the first two dots of its sixteen.
+    const Picture& screen = result.picture;
+    ASSERT_EQ(screen.width, 640);
+    ASSERT_EQ(screen.height, 400);
+    EXPECT_THAT((std::vector{screen.at(0, 0), screen.at(1, 0), screen.at(2, 0), screen.at(15, 0), screen.at(16, 0),
+                             screen.at(625, 0), screen.at(639, 0), screen.at(300, 1), screen.at(300, 2)}),
+                ElementsAre(GREEN, GREEN, BLACK, BLACK, GREEN, GREEN, BLACK, GREEN, BLACK));
+}
+
+TEST(Compis, TakesTheDisksOfItsFiveSizesWithTwoSides) {
+    const ScratchFolder folder;
+    const std::vector<u8> firmware = read_guest("compis_firmware");
+    if (firmware.empty()) GTEST_SKIP();
+    write_file("bios/compis/compis.rom", firmware);
+    write_file("good.dsk", std::vector<u8>(368640, 0xE5));
+    EXPECT_EQ(run({"-floppydisk", "./good.dsk"}, 3).exit_code, 0);
+    const std::vector<u8> odd(400000, 0xE5);
+    write_file("odd.dsk", odd);
+    EXPECT_NE(run({"-floppydisk", "./odd.dsk"}, 3).exit_code, 0);
+    EXPECT_EQ(read_text("odd.dsk").size(), odd.size());
+}
+
+/// A ROM that halts at its reset address, so that the test alone drives the controller's ports.
+std::vector<u8> halting_rom() { return std::vector<u8>(0x10000, 0xF4); }
+
+TEST(Compis, WritesAndDrawsNothingOutOfPlaceWhileTheGdcHasNoPitch) {
+    const ScratchFolder folder;
+    write_file("bios/compis/compis.rom", halting_rom());
+    const auto command = [](std::initializer_list<u8> bytes) {
+        compis_gdc_w(2, *bytes.begin());
+        for (auto it = bytes.begin() + 1; it != bytes.end(); ++it) compis_gdc_w(0, *it);
+    };
+    const RunResult result = run_program(
+        {.arguments = {"compis", "-noautoframeskip", "-nothrottle"}, .frames = 8, .on_frame = [&](int frame) {
+             if (frame != 3) return;
+             command({0x47, 0x00});                   // a pitch of 0
+             command({0x70, 0x00, 0x00, 0x80, 0x3E}); // shown from word 0
+             command({0x4C, 0x00, 3, 0x00});          // downwards, four times
+             command({0x4A, 0xFF, 0xFF});
+             command({0x20, 0xFF, 0xFF});
+             command({0x6B});
+         }});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.picture.at(0, 0), BLACK);
+}
+
+} // namespace
