@@ -101,6 +101,8 @@ constexpr PortDefinitionEntry oric_settings[] = {
     port_start(),
     config_switch(DISC_INTERFACE, NO_DISC, "Floppy disc interface"),
     config_setting(NO_DISC, "None"),
+    config_setting(MICRODISC, "Microdisc"),
+    config_setting(JASMIN, "Jasmin"),
     config_switch(VSYNC_CABLE, 0, "Vsync cable hardware"),
     config_setting(0, "Off"),
     config_setting(VSYNC_CABLE, "On"),

@@ -1,6 +1,8 @@
 // The Oric's board: the 6522 that connects everything, the AY-3-8912 that it drives as a bus master and whose I/O
 // port selects the keyboard's columns, the tape bit, the printer port, the interrupts and the upper 16 KB.
 #include "core/machine.h"
+#include "chips/disk/disk2.h"
+#include "chips/disk/wd179x.h"
 #include "chips/io/via6522.h"
 #include "chips/sound/ay8910.h"
 #include "core/cpu.h"
@@ -118,9 +120,7 @@ void refresh_interrupts() {
     cpu_set_irq_line(0, M6502_IRQ_LINE, board.interrupts & 0x0F ? ASSERT_LINE : CLEAR_LINE);
 }
 
-/// 0x0300-0x03FF as the disc interface leaves it: each row's handlers, or the VIA.
-u8 page3_r(Offset offset) { return oric_IO_r(offset); }
-void page3_w(Offset offset, u8 data) { oric_IO_w(offset, data); }
+bool in(Offset offset, Offset first, Offset last) { return offset >= first && offset <= last; }
 
 } // namespace
 
@@ -170,8 +170,46 @@ void oric_IO_w(Offset offset, u8 data) {
     via_0_w(offset & 15, data);
 }
 
-u8 oric_page3_r(Offset offset) { return page3_r(offset); }
-void oric_page3_w(Offset offset, u8 data) { page3_w(offset, data); }
+/// The VIA answers wherever the disc interface does not, every 16 bytes.
+u8 oric_page3_r(Offset offset) {
+    switch (board.disc_interface) {
+    case MICRODISC:
+        if (in(offset, 0x10, 0x1F)) return microdisc_r(offset & 15);
+        break;
+    case JASMIN:
+        if (in(offset, 0xF0, 0xFF)) return jasmin_r(offset & 15);
+        break;
+    case LOW_8D_DOS:
+    case HIGH_8D_DOS:
+        if (in(offset, 0x10, 0x1F)) return apple2_c0xx_slot6_r(offset & 15);
+        if (offset >= 0x20)
+            return board.disc_interface == LOW_8D_DOS ? low_dos_rom_r(0x0300 + offset)
+                                                      : high_dos_rom_r(0x0300 + offset);
+        break;
+    default: break;
+    }
+    return oric_IO_r(offset);
+}
+
+void oric_page3_w(Offset offset, u8 data) {
+    switch (board.disc_interface) {
+    case MICRODISC:
+        if (in(offset, 0x10, 0x1F)) return microdisc_w(offset & 15, data);
+        break;
+    case JASMIN:
+        if (in(offset, 0xF0, 0xFF)) return jasmin_w(offset & 15, data);
+        break;
+    case LOW_8D_DOS:
+    case HIGH_8D_DOS:
+        if (in(offset, 0x10, 0x1F)) return apple2_c0xx_slot6_w(offset & 15, data);
+        // The rest of the page holds the DOS ROM, and on the high DOS the switches at 0x0380-0x0383.
+        if (board.disc_interface == HIGH_8D_DOS && in(offset, 0x80, 0x83)) return high_dos_switch_w(0x0300 + offset);
+        if (offset >= 0x20) return;
+        break;
+    default: break;
+    }
+    oric_IO_w(offset, data);
+}
 
 void oric_psg_porta_write(Offset, u8 data) { board.column_mask = data; }
 
@@ -188,12 +226,16 @@ void oric_common_init() {
 
 void machine_init_oric() {
     oric_common_init();
-    map_upper(basic_rom(), {});
+    install_disc_interface(readinputport(SETTINGS_PORT) & DISC_INTERFACE);
+    wd179x_init(WD_TYPE_179X, disc_event);
+    apple2_slot6_init();
+    disk2_reset_drives();
 }
 
 /// The processor's view of memory goes to a file at each stop. The I/O page is taken from the RAM beneath it, since
 /// reading the chips would change them.
 void machine_stop_oric() {
+    disk2_flush();
     const std::span<const u8> region = memory_region(REGION_CPU1);
     if (region.size() < 64_KiB) return;
     std::vector<u8> dump(region.begin(), region.begin() + 0xC000);

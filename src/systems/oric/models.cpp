@@ -1,7 +1,9 @@
-// The Oric family: the Oric 1 and the Atmos, a 6502 with one 6522, an AY-3-8912 and a screen of serial attributes.
+// The Oric family: the Oric 1 and the Atmos, a 6502 with one 6522, an AY-3-8912 and a screen of serial attributes,
+// with the Microdisc or the Jasmin disc interface.
 #include "chips/sound/ay8910.h"
 #include "chips/sound/wave.h"
 #include "core/regions.h"
+#include "media/basicdsk_device.h"
 #include "media/cassette.h"
 #include "media/printer.h"
 #include "systems/families.h"
@@ -53,6 +55,7 @@ void construct_oric(MachineDescription& machine) {
 void oric_device_config(DeviceConfigBlock& config) {
     config.add(cassette_device_specify({.formats = oric_cassette_formats}));
     config.add(printer_specify());
+    config.add(basicdsk_floppy_specify(4, "dsk", device_load_oric_floppy, IMAGE_RW_OR_READ_OR_CREATE));
 }
 
 // ---- Firmware.
@@ -60,11 +63,15 @@ void oric_device_config(DeviceConfigBlock& config) {
 constexpr RomModule roms_oric1[] = {
     rom_region(REGION_CPU1, 0x16800),
     rom_file("basic10.rom", 0x10000, 0x4000, crc(0xF18710B4)),
+    rom_file("microdis.rom", 0x14000, 0x2000, crc(0xA9664A9C), ROM_OPTIONAL),
+    rom_file("jasmin.rom", 0x16000, 0x800, crc(0x37220E89), ROM_OPTIONAL),
 };
 
 constexpr RomModule roms_orica[] = {
     rom_region(REGION_CPU1, 0x16800),
     rom_file("basic11b.rom", 0x10000, 0x4000, crc(0xC3A92BEF)),
+    rom_file("microdis.rom", 0x14000, 0x2000, crc(0xA9664A9C), ROM_OPTIONAL),
+    rom_file("jasmin.rom", 0x16000, 0x800, crc(0x37220E89), ROM_OPTIONAL),
 };
 
 const SystemDriver driver_oric1 = {

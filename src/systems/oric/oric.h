@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/types.h"
+#include "chips/disk/wd179x.h"
 #include "input/port_definitions.h"
 #include "media/cassette_image.h"
 #include "video/bitmap.h"
@@ -67,6 +68,22 @@ constexpr int PALETTE_SIZE = 8;
 void palette_init_oric(std::span<u16> color_table, std::span<const u8>);
 bool video_start_oric();
 void video_update_oric(Bitmap& bitmap, const Rect& clip);
+
+// The disc interfaces, each with its registers at offset n of its range in page 3.
+u8 microdisc_r(Offset n);
+void microdisc_w(Offset n, u8 data);
+u8 jasmin_r(Offset n);
+void jasmin_w(Offset n, u8 data);
+/// The Pravetz's DOS ROMs, by address in page 3, and the high DOS's switches at 0x0380-0x0383.
+u8 low_dos_rom_r(Offset address);
+u8 high_dos_rom_r(Offset address);
+void high_dos_switch_w(Offset address);
+/// The WD179x's requests, for wd179x_init.
+void disc_event(Wd179xEvent event);
+/// Installs the interface that the switch chose, with the memory it shows.
+void install_disc_interface(u8 interface);
+void telestrat_disc_init();
+bool device_load_oric_floppy(ImageSlot& drive, FileHandle& file);
 
 // Tapes.
 extern const CassetteFormat oric_tap_format;

@@ -1,6 +1,10 @@
 // The Oric 1 and the Atmos, in the real program with a ROM of our own: the screen's serial attributes in text and
 // high resolution, the keyboard read through the AY's port, the AY's tone driven through the 6522, the timer's
-// interrupts and the memory dump at the end of a run; and the tapes' waveform, read back by its cycles.
+// interrupts and the memory dump at the end of a run; the tapes' waveform, read back by its cycles; and a sector read
+// and written through the Microdisc and the Jasmin, on MFM images and plain sector dumps.
+#include "base/spans.h"
+#include "core/scheduler.h"
+#include "input/port_list.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -10,6 +14,7 @@
 #include <gmock/gmock.h>
 
 #include <bit>
+#include <map>
 
 namespace {
 
@@ -273,6 +278,183 @@ TEST_F(Oric, TheTapeReachesCb1WhileTheMotorRuns) {
              }},
         {"-cass", "./a.tap"});
     EXPECT_NEAR(edges_at_120 - edges_at_60, 1920, 20);
+}
+
+// ---- Discs.
+
+/// Changes a configuration switch; it takes effect at the next reset.
+void choose(std::string_view setting, u16 value) {
+    for (InputPort& entry : input_ports())
+        if (port_kind(entry.type) == CONFIG_NAME && entry.name == setting) entry.default_value = value;
+}
+
+u16 crc_ccitt(std::span<const u8> bytes) {
+    u16 crc = 0xFFFF;
+    for (const u8 byte : bytes) {
+        crc ^= u16(byte << 8);
+        for (int bit = 0; bit < 8; ++bit) crc = u16(crc & 0x8000 ? crc << 1 ^ 0x1021 : crc << 1);
+    }
+    return crc;
+}
+
+u8 sector_byte(int track, int side, int sector, int i) { return u8(track * 31 + side * 17 + sector * 7 + i); }
+
+constexpr std::size_t TRACK_BYTES = 6400;
+
+/// An MFM image of 42 tracks on two sides, each track 17 sectors of 256 bytes numbered from 1, and where the data
+/// field of each sector lies in it.
+struct MfmImage {
+    Bytes bytes;
+    std::map<std::tuple<int, int, int>, std::size_t> data_at;
+};
+
+MfmImage mfm_image(u32 sides = 2, u32 layout = 2) {
+    MfmImage image;
+    Bytes& file = image.bytes;
+    file.resize(256);
+    std::ranges::copy(std::string_view("MFM_DISK"), file.begin());
+    for (const auto& [at, value] : {std::pair{8, sides}, {12, 42u}, {16, layout}})
+        for (int i = 0; i < 4; ++i) file[std::size_t(at + i)] = u8(value >> 8 * i);
+    for (int track = 0; track < 42; ++track)
+        for (int side = 0; side < int(layout); ++side) {
+            Bytes t(60, 0x4E);
+            for (int sector = 1; sector <= 17; ++sector) {
+                const auto field = [&](Bytes body) {
+                    t.insert(t.end(), 12, 0x00);
+                    Bytes crc_of = {0xA1, 0xA1, 0xA1};
+                    crc_of.insert(crc_of.end(), body.begin(), body.end());
+                    const u16 crc = crc_ccitt(crc_of);
+                    t.insert(t.end(), {0xA1, 0xA1, 0xA1});
+                    t.insert(t.end(), body.begin(), body.end());
+                    t.insert(t.end(), {u8(crc >> 8), u8(crc)});
+                    t.insert(t.end(), 22, 0x4E);
+                };
+                field({0xFE, u8(track), u8(side), u8(sector), 1});
+                image.data_at[{track, side, sector}] = file.size() + t.size() + 12 + 3 + 1;
+                Bytes data = {0xFB};
+                for (int i = 0; i < 256; ++i) data.push_back(sector_byte(track, side, sector, i));
+                field(data);
+            }
+            t.resize(TRACK_BYTES, 0x4E);
+            file.insert(file.end(), t.begin(), t.end());
+        }
+    return image;
+}
+
+struct DiscInterface {
+    const char* name;
+    u16 setting;
+    const char* guest;
+    const char* rom;
+};
+
+class OricDisc : public Oric, public testing::WithParamInterface<DiscInterface> {
+protected:
+    void SetUp() override {
+        Oric::SetUp();
+        const Bytes guest = read_guest(GetParam().guest);
+        if (guest.empty()) GTEST_SKIP();
+        write_file(std::string("bios/orica/") + GetParam().rom, guest);
+    }
+
+    static RunResult run_disc(const std::string& image, int frames = 30) {
+        return run({.frames = frames,
+                    .peeks = {{0, 0x30, 5}, {0, 0x0400, 256}},
+                    .on_frame =
+                        [](int frame) {
+                            if (frame != 1) return;
+                            choose("Floppy disc interface", GetParam().setting);
+                            machine_reset();
+                        }},
+                   {"-flop", image});
+    }
+};
+
+TEST_P(OricDisc, ReadsASectorAndWritesAnotherAtItsPlaceInAnMfmImage) {
+    const MfmImage image = mfm_image();
+    write_file("disk.dsk", image.bytes);
+    const RunResult result = run_disc("./disk.dsk");
+    ASSERT_EQ(result.exit_code, 0) << result.output << result.errors;
+    const Bytes& zero = result.memory[0];
+    EXPECT_THAT(zero, ElementsAre(0, 0, 0, 0x42, 1)); // both commands ended without an error, and the overlay RAM
+    Bytes expected;
+    for (int i = 0; i < 256; ++i) expected.push_back(sector_byte(2, 0, 3, i));
+    EXPECT_EQ(result.memory[1], expected);
+
+    // Sector 4 of track 2 has the new bytes and a CRC that says so; nothing else changed.
+    Bytes written = image.bytes;
+    const std::size_t at = image.data_at.at({2, 0, 4});
+    Bytes field = {0xA1, 0xA1, 0xA1, 0xFB};
+    for (int i = 0; i < 256; ++i) {
+        written[at + std::size_t(i)] = u8(i ^ 0x5A);
+        field.push_back(u8(i ^ 0x5A));
+    }
+    const u16 crc = crc_ccitt(field);
+    written[at + 256] = u8(crc >> 8);
+    written[at + 257] = u8(crc);
+    const Bytes after = read_file("disk.dsk");
+    ASSERT_EQ(after.size(), written.size());
+    EXPECT_TRUE(after == written);
+}
+
+TEST_P(OricDisc, TakesAPlainSectorDumpThatIsNoMfmImage) {
+    // 80 tracks of 9 sectors of 512 bytes on two sides, from sector 1; this one stops after track 3.
+    Bytes dump(4 * 2 * 9 * 512);
+    for (std::size_t i = 0; i < dump.size(); ++i) dump[i] = u8(i * 7 + i / 512);
+    write_file("dump.dsk", dump);
+    const RunResult result = run_disc("./dump.dsk");
+    ASSERT_EQ(result.exit_code, 0) << result.output << result.errors;
+    EXPECT_THAT(result.memory[0], ElementsAre(0, 0, 0, 0x42, 1));
+    const std::size_t read_at = ((2 * 2 + 0) * 9 + 3 - 1) * 512, write_at = read_at + 512;
+    // The ROM's buffer of 256 bytes ends with the second half of the sector.
+    EXPECT_EQ(result.memory[1], Bytes(dump.begin() + long(read_at) + 256, dump.begin() + long(read_at) + 512));
+    Bytes written = dump;
+    for (int i = 0; i < 512; ++i) written[write_at + std::size_t(i)] = u8(i ^ 0x5A);
+    EXPECT_TRUE(read_file("dump.dsk") == written);
+}
+
+TEST_P(OricDisc, ADiskThatCannotBeWrittenSaysSoAndKeepsItsBytes) {
+    write_file("disk.dsk", mfm_image().bytes);
+    ASSERT_EQ(shell("zip -q disk.zip disk.dsk").exit_code, 0);
+    const Bytes zip = read_file("disk.zip");
+    const RunResult result = run_disc("./disk.zip");
+    ASSERT_EQ(result.exit_code, 0) << result.output << result.errors;
+    EXPECT_EQ(result.memory[0][0], 0);
+    EXPECT_EQ(result.memory[0][1] & 0x40, 0x40); // write protected
+    EXPECT_EQ(read_file("disk.zip"), zip);
+}
+
+INSTANTIATE_TEST_SUITE_P(Interfaces, OricDisc,
+                         testing::Values(DiscInterface{"Microdisc", 1, "oric_microdisc", "microdis.rom"},
+                                         DiscInterface{"Jasmin", 2, "oric_jasmin", "jasmin.rom"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Oric, RefusesAnMfmImageThatIsCutOrLiesAndADumpOfPartSectors) {
+    Bytes cut = mfm_image().bytes;
+    cut.resize(cut.size() - 100);
+    Bytes lying = mfm_image().bytes;
+    lying[12] = 43; // one track more than there is
+    Bytes sides = mfm_image().bytes;
+    sides[8] = 3;
+    Bytes header_only(100);
+    std::ranges::copy(std::string_view("MFM_DISK"), header_only.begin());
+    const std::pair<const char*, Bytes> cases[] = {
+        {"cut.dsk", cut},
+        {"lying.dsk", lying},
+        {"sides.dsk", sides},
+        {"short.dsk", header_only},
+        {"part.dsk", Bytes(1000)},
+        {"empty.dsk", Bytes{}},
+        {"long.dsk", Bytes(80 * 2 * 9 * 512 + 512)},
+    };
+    for (const auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        write_file(name, bytes);
+        const RunResult result = run({.frames = 5}, {"-flop", std::string("./") + name});
+        EXPECT_NE(result.exit_code, 0);
+        EXPECT_THAT(result.output + result.errors, testing::HasSubstr(name));
+        EXPECT_EQ(read_file(name), bytes);
+    }
 }
 
 } // namespace
