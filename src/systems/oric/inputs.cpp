@@ -108,14 +108,105 @@ constexpr PortDefinitionEntry oric_settings[] = {
     config_setting(VSYNC_CABLE, "On"),
     port_bit(VERTICAL_BLANK, IPT_VBLANK),
 };
+/// The Pravetz 8D's keys, labelled for its Cyrillic letters, in the Oric's matrix.
+constexpr PortDefinitionEntry pravetz_keyboard[] = {
+    port_start(), // row 0
+    port_key(0x80, "3 #", KEYCODE_3, '3', '#'),
+    port_key(0x40, "X (MYAGKEEY ZNAHK)", KEYCODE_X, 'X'),
+    port_key(0x20, "1 !", KEYCODE_1, '1', '!'),
+    port_key(0x08, "V (ZHEH)", KEYCODE_V, 'V'),
+    port_key(0x04, "5 %", KEYCODE_5, '5', '%'),
+    port_key(0x02, "N (EHN)", KEYCODE_N, 'N'),
+    port_key(0x01, "7 '", KEYCODE_7, '7', '\''),
+
+    port_start(), // row 1
+    port_key(0x80, "D (DEH)", KEYCODE_D, 'D'),
+    port_key(0x40, "Q (YAH)", KEYCODE_Q, 'Q'),
+    port_key(0x20, "OCB", KEYCODE_ESC, 0x1B),
+    port_key(0x08, "F (EHF)", KEYCODE_F, 'F'),
+    port_key(0x04, "R (ERH)", KEYCODE_R, 'R'),
+    port_key(0x02, "T (TEH)", KEYCODE_T, 'T'),
+    port_key(0x01, "J (EE KRATKOYEH)", KEYCODE_J, 'J'),
+
+    port_start(), // row 2
+    port_key(0x80, "C (TSEH)", KEYCODE_C, 'C'),
+    port_key(0x40, "2 \"", KEYCODE_2, '2', '"'),
+    port_key(0x20, "Z (ZEH)", KEYCODE_Z, 'Z'),
+    port_key(0x10, "MK", KEYCODE_LCONTROL),
+    port_key(0x08, "4 $", KEYCODE_4, '4', '$'),
+    port_key(0x04, "B (BEH)", KEYCODE_B, 'B'),
+    port_key(0x02, "6 &", KEYCODE_6, '6', '&'),
+    port_key(0x01, "M (EHM)", KEYCODE_M, 'M'),
+
+    port_start(), // row 3
+    port_key(0x80, "] (SCHYAH)", KEYCODE_CLOSEBRACE, ']'),
+    port_key(0x40, "; +", KEYCODE_EQUALS, ';', '+'),
+    port_key(0x20, "C/L", KEYCODE_INSERT),
+    port_key(0x08, ": *", KEYCODE_COLON, ':', '*'),
+    port_key(0x04, "[ (SHAH)", KEYCODE_OPENBRACE, '['),
+    port_key(0x02, "9 )", KEYCODE_9, '9', ')'),
+    port_key(0x01, "K (KAH)", KEYCODE_K, 'K'),
+
+    port_start(), // row 4
+    port_key(0x80, "RIGHT", KEYCODE_RIGHT),
+    port_key(0x40, "DOWN", KEYCODE_DOWN),
+    port_key(0x20, "LEFT", KEYCODE_LEFT),
+    port_key(0x10, "LSHIFT", KEYCODE_LSHIFT, TYPED_SHIFT_1),
+    port_key(0x08, "UP", KEYCODE_UP),
+    port_key(0x04, ", <", KEYCODE_COMMA, ',', '<'),
+    port_key(0x02, ". >", KEYCODE_STOP, '.', '>'),
+    port_key(0x01, "SPACE", KEYCODE_SPACE, ' '),
+
+    port_start(), // row 5
+    port_key(0x80, "@ (YOO)", KEYCODE_TILDE, '@'),
+    port_key(0x40, "\\ (EH)", KEYCODE_BACKSLASH, '\\'),
+    port_key(0x20, "DEL", KEYCODE_BACKSPACE, 8),
+    port_key(0x08, "P (PEH)", KEYCODE_P, 'P'),
+    port_key(0x04, "O (OH)", KEYCODE_O, 'O'),
+    port_key(0x02, "I (EE)", KEYCODE_I, 'I'),
+    port_key(0x01, "U (OO)", KEYCODE_U, 'U'),
+
+    port_start(), // row 6
+    port_key(0x80, "W (VEH)", KEYCODE_W, 'W'),
+    port_key(0x40, "S (EHS)", KEYCODE_S, 'S'),
+    port_key(0x20, "A (AH)", KEYCODE_A, 'A'),
+    port_key(0x08, "E (YEH)", KEYCODE_E, 'E'),
+    port_key(0x04, "G (GEH)", KEYCODE_G, 'G'),
+    port_key(0x02, "H (KHAH)", KEYCODE_H, 'H'),
+    port_key(0x01, "Y (TVYORDIY ZNAHK)", KEYCODE_Y, 'Y'),
+
+    port_start(), // row 7
+    port_key(0x80, "- =", KEYCODE_MINUS, '-', '='),
+    port_key(0x40, "^ (CHEH)", KEYCODE_HOME, '^'),
+    port_key(0x20, "RETURN", KEYCODE_ENTER, '\r'),
+    port_key(0x10, "RSHIFT", KEYCODE_RSHIFT, TYPED_SHIFT_1),
+    port_key(0x08, "/ ?", KEYCODE_SLASH, '/', '?'),
+    port_key(0x04, "0", KEYCODE_0, '0'),
+    port_key(0x02, "L (EHL)", KEYCODE_L, 'L'),
+    port_key(0x01, "8 (", KEYCODE_8, '8', '('),
+};
+
+constexpr PortDefinitionEntry pravetz_settings[] = {
+    port_start(),
+    config_switch(DISC_INTERFACE, NO_DISC, "Floppy disc interface"),
+    config_setting(NO_DISC, "None"),
+    config_setting(LOW_8D_DOS, "Low 8D DOS"),
+    config_setting(HIGH_8D_DOS, "High 8D DOS"),
+    config_switch(VSYNC_CABLE, 0, "Vsync cable hardware"),
+    config_setting(0, "Off"),
+    config_setting(VSYNC_CABLE, "On"),
+    port_bit(VERTICAL_BLANK, IPT_VBLANK),
+};
 // clang-format on
 
 constexpr auto oric1 = join(unused_port, keyboard_top, row_5, keyboard_bottom, oric_settings);
 constexpr auto orica =
     join(unused_port, keyboard_top, row_5, std::array{atmos_row5_funct}, keyboard_bottom, oric_settings);
 
+constexpr auto prav8d = join(unused_port, pravetz_keyboard, pravetz_settings);
+
 } // namespace
 
-const std::span<const PortDefinitionEntry> oric1_controls = oric1, orica_controls = orica;
+const std::span<const PortDefinitionEntry> oric1_controls = oric1, orica_controls = orica, prav8d_controls = prav8d;
 
 } // namespace oric

@@ -1,5 +1,7 @@
 // The Oric family: the Oric 1 and the Atmos, a 6502 with one 6522, an AY-3-8912 and a screen of serial attributes,
-// with the Microdisc or the Jasmin disc interface.
+// with the Microdisc or the Jasmin disc interface; and the Pravetz 8D, whose two DOS interfaces use the Disk II.
+#include "base/tables.h"
+#include "chips/disk/disk2.h"
 #include "chips/sound/ay8910.h"
 #include "chips/sound/wave.h"
 #include "core/regions.h"
@@ -58,6 +60,13 @@ void oric_device_config(DeviceConfigBlock& config) {
     config.add(basicdsk_floppy_specify(4, "dsk", device_load_oric_floppy, IMAGE_RW_OR_READ_OR_CREATE));
 }
 
+/// The Pravetz's drives are the Disk II's.
+void pravetz_device_config(DeviceConfigBlock& config) {
+    config.add(cassette_device_specify({.formats = oric_cassette_formats}));
+    config.add(printer_specify());
+    config.add(disk2_floppy_specify());
+}
+
 // ---- Firmware.
 
 constexpr RomModule roms_oric1[] = {
@@ -73,6 +82,18 @@ constexpr RomModule roms_orica[] = {
     rom_file("microdis.rom", 0x14000, 0x2000, crc(0xA9664A9C), ROM_OPTIONAL),
     rom_file("jasmin.rom", 0x16000, 0x800, crc(0x37220E89), ROM_OPTIONAL),
 };
+
+constexpr RomModule dos_roms[] = {
+    rom_file("8ddoslo.rom", 0x14000, 0x100, crc(0x0C82F636), ROM_OPTIONAL),
+    rom_file("8ddoshi.rom", 0x14100, 0x200, crc(0x66309641), ROM_OPTIONAL),
+};
+
+constexpr auto roms_prav8d = join(
+    std::array{rom_region(REGION_CPU1, 0x14300), rom_file("pravetzt.rom", 0x10000, 0x4000, crc(0x58079502))}, dos_roms);
+constexpr auto roms_prav8dd =
+    join(std::array{rom_region(REGION_CPU1, 0x14300), rom_file("8d.rom", 0x10000, 0x4000, crc(0xB48973EF))}, dos_roms);
+constexpr auto roms_prav8dda = join(
+    std::array{rom_region(REGION_CPU1, 0x14300), rom_file("pravetzd.rom", 0x10000, 0x4000, crc(0xF8D23821))}, dos_roms);
 
 const SystemDriver driver_oric1 = {
     .source_file = "systems/oric",
@@ -96,7 +117,34 @@ const SystemDriver driver_orica = driver_oric1.with({
     .rom_list = roms_orica,
 });
 
-constexpr const SystemDriver* records[] = {&driver_oric1, &driver_orica};
+const SystemDriver driver_prav8d = driver_oric1.with({
+    .parent = &driver_oric1,
+    .name = "prav8d",
+    .description = "Pravetz 8D",
+    .year = "1985",
+    .maker = "Pravetz",
+    .input_port_list = prav8d_controls,
+    .rom_list = roms_prav8d,
+    .device_config_constructor = pravetz_device_config,
+});
+
+const SystemDriver driver_prav8dd = driver_prav8d.with({
+    .name = "prav8dd",
+    .description = "Pravetz 8D (Disk ROM)",
+    .year = "1989",
+    .rom_list = roms_prav8dd,
+    .flags = driver_prav8d.flags | GAME_REPLACED_FIRMWARE,
+});
+
+const SystemDriver driver_prav8dda = driver_prav8dd.with({
+    .name = "prav8dda",
+    .description = "Pravetz 8D (Disk ROM, RadoSoft)",
+    .year = "1992",
+    .rom_list = roms_prav8dda,
+});
+
+constexpr const SystemDriver* records[] = {&driver_oric1, &driver_orica, &driver_prav8d, &driver_prav8dd,
+                                           &driver_prav8dda};
 
 } // namespace
 } // namespace oric

@@ -23,7 +23,7 @@ enum Settings : u8 {
 enum DiscInterface : u8 { NO_DISC, MICRODISC, JASMIN, LOW_8D_DOS, HIGH_8D_DOS };
 
 // The keyboards and switches.
-extern const std::span<const PortDefinitionEntry> oric1_controls, orica_controls;
+extern const std::span<const PortDefinitionEntry> oric1_controls, orica_controls, prav8d_controls;
 
 // The machine.
 enum InterruptSource : u8 { VIA_INTERRUPT = 0x01, DISC_INTERRUPT = 0x02, VIA2_INTERRUPT = 0x04 };

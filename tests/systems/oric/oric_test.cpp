@@ -457,4 +457,55 @@ TEST_F(Oric, RefusesAnMfmImageThatIsCutOrLiesAndADumpOfPartSectors) {
     }
 }
 
+TEST_F(Oric, WithoutADiscInterfaceTheViaAnswersThroughoutPageThree) {
+    std::vector<int> seen;
+    run({.frames = 20, .on_frame = [&](int frame) {
+             const CpuScope scope(0);
+             if (frame == 19) seen = {peek(0x0302), peek(0x0312), peek(0x03F2), peek(0x0303)};
+         }});
+    EXPECT_THAT(seen, ElementsAre(0xF7, 0xF7, 0xF7, 0xFF)); // the data direction registers our ROM set
+}
+
+TEST_F(Oric, ThePravetzHighDosSwitchesItsRomPageAndTheOverlayRam) {
+    write_file("bios/prav8d/pravetzt.rom", rom);
+    Bytes low(0x100), high(0x200);
+    for (int i = 0; i < 0x100; ++i) low[std::size_t(i)] = u8(0x40 + i);
+    for (int i = 0; i < 0x200; ++i) high[std::size_t(i)] = u8(i < 0x100 ? 0x10 + i : 0x80 + i);
+    write_file("bios/prav8d/8ddoslo.rom", low);
+    write_file("bios/prav8d/8ddoshi.rom", high);
+    struct Case {
+        u16 setting;
+        std::vector<int> expected;
+    };
+    // 0x0320 and 0x03FF before the switch, 0xC000 after a write of 0x42 there, then 0x0320 and 0xC000 after a write
+    // to 0x0383, and 0xC000 after a write of 0x42 there.
+    const Case cases[] = {
+        {3, {0x60, 0x3F, rom[0], 0x60, rom[0], rom[0]}}, // the low DOS: its ROM from 0x14000 + 0x20
+        // The high DOS: page 0, then page 1; writes go to the overlay RAM even while BASIC shows.
+        {4, {0x10, 0xEF, rom[0], 0x80, 0x42, 0x42}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        std::vector<int> seen;
+        run({.arguments = {"prav8d"}, .frames = 10, .on_frame = [&](int frame) {
+                 if (frame == 1) {
+                     choose("Floppy disc interface", c.setting);
+                     machine_reset();
+                 }
+                 if (frame != 8) return;
+                 const CpuScope scope(0);
+                 seen.push_back(peek(0x0320));
+                 seen.push_back(peek(0x03FF));
+                 poke(0xC000, 0x42);
+                 seen.push_back(peek(0xC000));
+                 poke(0x0383, 0);
+                 seen.push_back(peek(0x0320));
+                 seen.push_back(peek(0xC000));
+                 poke(0xC000, 0x42);
+                 seen.push_back(peek(0xC000));
+             }});
+        EXPECT_EQ(seen, c.expected);
+    }
+}
+
 } // namespace
