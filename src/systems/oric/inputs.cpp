@@ -108,6 +108,30 @@ constexpr PortDefinitionEntry oric_settings[] = {
     config_setting(VSYNC_CABLE, "On"),
     port_bit(VERTICAL_BLANK, IPT_VBLANK),
 };
+/// The Telestrat's settings have no disc interface: it has its own.
+constexpr PortDefinitionEntry telestrat_settings[] = {
+    port_start(),
+    config_switch(VSYNC_CABLE, 0, "Vsync cable hardware"),
+    config_setting(0, "Off"),
+    config_setting(VSYNC_CABLE, "On"),
+    port_bit(VERTICAL_BLANK, IPT_VBLANK),
+};
+
+constexpr PortDefinitionEntry telestrat_joysticks[] = {
+    port_start(ACTIVE_LOW),
+    port_bit(0x01, P1_JOYSTICK_UP, "JOYSTICK 0 UP", JOYCODE_1_RIGHT),
+    port_bit(0x02, P1_JOYSTICK_DOWN, "JOYSTICK 0 DOWN", JOYCODE_1_LEFT),
+    port_bit(0x04, P1_JOYSTICK_LEFT, "JOYSTICK 0 LEFT", JOYCODE_1_BUTTON1),
+    port_bit(0x08, P1_JOYSTICK_RIGHT, "JOYSTICK 0 RIGHT", JOYCODE_1_DOWN),
+    port_bit(0x10, P1_BUTTON1, "JOYSTICK 0 FIRE 1", JOYCODE_1_UP),
+    port_start(ACTIVE_LOW),
+    port_bit(0x01, P1_JOYSTICK_UP, "JOYSTICK 1 UP", JOYCODE_2_RIGHT).player(2),
+    port_bit(0x02, P1_JOYSTICK_DOWN, "JOYSTICK 1 DOWN", JOYCODE_2_LEFT).player(2),
+    port_bit(0x04, P1_JOYSTICK_LEFT, "JOYSTICK 1 LEFT", JOYCODE_2_BUTTON1).player(2),
+    port_bit(0x08, P1_JOYSTICK_RIGHT, "JOYSTICK 1 RIGHT", JOYCODE_2_DOWN).player(2),
+    port_bit(0x10, P1_BUTTON1, "JOYSTICK 1 FIRE 1", JOYCODE_2_UP).player(2),
+};
+
 /// The Pravetz 8D's keys, labelled for its Cyrillic letters, in the Oric's matrix.
 constexpr PortDefinitionEntry pravetz_keyboard[] = {
     port_start(), // row 0
@@ -203,10 +227,13 @@ constexpr auto oric1 = join(unused_port, keyboard_top, row_5, keyboard_bottom, o
 constexpr auto orica =
     join(unused_port, keyboard_top, row_5, std::array{atmos_row5_funct}, keyboard_bottom, oric_settings);
 
+constexpr auto telstrat = join(unused_port, keyboard_top, row_5, std::array{atmos_row5_funct}, keyboard_bottom,
+                               telestrat_settings, telestrat_joysticks);
 constexpr auto prav8d = join(unused_port, pravetz_keyboard, pravetz_settings);
 
 } // namespace
 
-const std::span<const PortDefinitionEntry> oric1_controls = oric1, orica_controls = orica, prav8d_controls = prav8d;
+const std::span<const PortDefinitionEntry> oric1_controls = oric1, orica_controls = orica, prav8d_controls = prav8d,
+                                           telstrat_controls = telstrat;
 
 } // namespace oric

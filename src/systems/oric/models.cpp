@@ -1,5 +1,6 @@
 // The Oric family: the Oric 1 and the Atmos, a 6502 with one 6522, an AY-3-8912 and a screen of serial attributes,
-// with the Microdisc or the Jasmin disc interface; and the Pravetz 8D, whose two DOS interfaces use the Disk II.
+// with the Microdisc or the Jasmin disc interface; the Pravetz 8D, whose two DOS interfaces use the Disk II; and the
+// Telestrat, with a second 6522, a 6551 and eight banks at 0xC000.
 #include "base/tables.h"
 #include "chips/disk/disk2.h"
 #include "chips/sound/ay8910.h"
@@ -24,6 +25,20 @@ constexpr ReadRange8 read_map[] = {
 constexpr WriteRange8 write_map[] = {
     {0x0000, 0x02FF, HANDLER_RAM},   {0x0300, 0x03FF, oric_page3_w},  {0x0400, 0xBFFF, HANDLER_RAM},
     {0xC000, 0xDFFF, HANDLER_BANK5}, {0xE000, 0xF7FF, HANDLER_BANK6}, {0xF800, 0xFFFF, HANDLER_BANK7},
+};
+
+constexpr ReadRange8 telestrat_read_map[] = {
+    {0x0000, 0x02FF, HANDLER_RAM},
+    {0x0300, 0x03FF, telestrat_IO_r},
+    {0x0400, 0xBFFF, HANDLER_RAM},
+    {0xC000, 0xFFFF, HANDLER_BANK1},
+};
+
+constexpr WriteRange8 telestrat_write_map[] = {
+    {0x0000, 0x02FF, HANDLER_RAM},
+    {0x0300, 0x03FF, telestrat_IO_w},
+    {0x0400, 0xBFFF, HANDLER_RAM},
+    {0xC000, 0xFFFF, HANDLER_BANK2},
 };
 
 // ---- Hardware.
@@ -54,6 +69,15 @@ void construct_oric(MachineDescription& machine) {
     machine_add_sound(machine, nullptr, tape_sound);
 }
 
+void construct_telestrat(MachineDescription& machine) {
+    construct_oric(machine);
+    CpuSlot& cpu = machine_find_cpu(machine, "main");
+    cpu.read_map = telestrat_read_map;
+    cpu.write_map = telestrat_write_map;
+    machine.machine_init = machine_init_telestrat;
+    machine.machine_stop = machine_stop_telestrat;
+}
+
 void oric_device_config(DeviceConfigBlock& config) {
     config.add(cassette_device_specify({.formats = oric_cassette_formats}));
     config.add(printer_specify());
@@ -81,6 +105,14 @@ constexpr RomModule roms_orica[] = {
     rom_file("basic11b.rom", 0x10000, 0x4000, crc(0xC3A92BEF)),
     rom_file("microdis.rom", 0x14000, 0x2000, crc(0xA9664A9C), ROM_OPTIONAL),
     rom_file("jasmin.rom", 0x16000, 0x800, crc(0x37220E89), ROM_OPTIONAL),
+};
+
+constexpr RomModule roms_telstrat[] = {
+    rom_region(REGION_CPU1, 0x20000),
+    rom_file("telmatic.rom", 0x10000, 0x2000, crc(0x94358DC6)),
+    rom_file("teleass.rom", 0x14000, 0x4000, crc(0x68B0FDE6)),
+    rom_file("hyperbas.rom", 0x18000, 0x4000, crc(0x1D96AB50)),
+    rom_file("telmon24.rom", 0x1C000, 0x4000, crc(0xAA727C5D)),
 };
 
 constexpr RomModule dos_roms[] = {
@@ -143,8 +175,18 @@ const SystemDriver driver_prav8dda = driver_prav8dd.with({
     .rom_list = roms_prav8dda,
 });
 
-constexpr const SystemDriver* records[] = {&driver_oric1, &driver_orica, &driver_prav8d, &driver_prav8dd,
-                                           &driver_prav8dda};
+const SystemDriver driver_telstrat = driver_orica.with({
+    .name = "telstrat",
+    .description = "Oric Telestrat",
+    .year = "1986",
+    .machine_constructor = construct_telestrat,
+    .input_port_list = telstrat_controls,
+    .rom_list = roms_telstrat,
+    .flags = driver_orica.flags | GAME_NOT_WORKING,
+});
+
+constexpr const SystemDriver* records[] = {&driver_oric1,   &driver_orica,    &driver_prav8d,
+                                           &driver_prav8dd, &driver_prav8dda, &driver_telstrat};
 
 } // namespace
 } // namespace oric

@@ -23,7 +23,7 @@ enum Settings : u8 {
 enum DiscInterface : u8 { NO_DISC, MICRODISC, JASMIN, LOW_8D_DOS, HIGH_8D_DOS };
 
 // The keyboards and switches.
-extern const std::span<const PortDefinitionEntry> oric1_controls, orica_controls, prav8d_controls;
+extern const std::span<const PortDefinitionEntry> oric1_controls, orica_controls, prav8d_controls, telstrat_controls;
 
 // The machine.
 enum InterruptSource : u8 { VIA_INTERRUPT = 0x01, DISC_INTERRUPT = 0x02, VIA2_INTERRUPT = 0x04 };
@@ -84,6 +84,12 @@ void disc_event(Wd179xEvent event);
 void install_disc_interface(u8 interface);
 void telestrat_disc_init();
 bool device_load_oric_floppy(ImageSlot& drive, FileHandle& file);
+
+// The Telestrat.
+u8 telestrat_IO_r(Offset offset);
+void telestrat_IO_w(Offset offset, u8 data);
+void machine_init_telestrat();
+void machine_stop_telestrat();
 
 // Tapes.
 extern const CassetteFormat oric_tap_format;

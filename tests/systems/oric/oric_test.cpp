@@ -508,4 +508,67 @@ TEST_F(Oric, ThePravetzHighDosSwitchesItsRomPageAndTheOverlayRam) {
     }
 }
 
+// ---- The Telestrat, whose monitor ROM is the Microdisc's ROM of our own, 8 KB into the bank.
+
+class Telestrat : public Oric {
+protected:
+    void SetUp() override {
+        Oric::SetUp();
+        const Bytes disc = read_guest("oric_microdisc");
+        if (disc.empty()) GTEST_SKIP();
+        monitor.assign(0x2000, 0x77);
+        monitor.insert(monitor.end(), disc.begin(), disc.end());
+        Bytes telematic(0x2000);
+        for (std::size_t i = 0; i < telematic.size(); ++i) telematic[i] = u8(i + 1);
+        write_file("bios/telstrat/telmatic.rom", telematic);
+        write_file("bios/telstrat/teleass.rom", Bytes(0x4000, 0x11));
+        write_file("bios/telstrat/hyperbas.rom", Bytes(0x4000, 0x22));
+        write_file("bios/telstrat/telmon24.rom", monitor);
+    }
+    Bytes monitor;
+};
+
+TEST_F(Telestrat, ItsOwnControllerReadsAndWritesASector) {
+    const MfmImage image = mfm_image();
+    write_file("disk.dsk", image.bytes);
+    const RunResult result = run({.arguments = {"telstrat"}, .frames = 30, .peeks = {{0, 0x30, 5}, {0, 0x0400, 256}}},
+                                 {"-flop", "./disk.dsk"});
+    ASSERT_EQ(result.exit_code, 0) << result.output << result.errors;
+    EXPECT_THAT(result.memory[0], ElementsAre(0, 0, 0x77, 0x77, 1)); // 0xC000 is the monitor ROM, which keeps its byte
+    Bytes expected;
+    for (int i = 0; i < 256; ++i) expected.push_back(sector_byte(2, 0, 3, i));
+    EXPECT_EQ(result.memory[1], expected);
+    const Bytes after = read_file("disk.dsk");
+    const std::size_t at = image.data_at.at({2, 0, 4});
+    for (int i = 0; i < 256; i += 85) EXPECT_EQ(after[at + std::size_t(i)], u8(i ^ 0x5A)) << i;
+}
+
+TEST_F(Telestrat, TheSecondViaChoosesTheBankAtC000AndReadsTheJoysticks) {
+    std::vector<int> seen;
+    run({.arguments = {"telstrat"}, .frames = 10, .on_frame = [&](int frame) {
+             if (frame != 8) return;
+             const CpuScope scope(0);
+             seen.push_back(peek(0xC000));
+             poke(0x0323, 0xFF); // VIA 2: port A all out
+             poke(0x0321, 0x00); // RAM bank 0
+             poke(0xC000, 0x99);
+             seen.push_back(peek(0xC000));
+             poke(0x0321, 0x03); // the telematic ROM, then 8 KB that no ROM fills
+             seen.push_back(peek(0xC001));
+             seen.push_back(peek(0xE000));
+             poke(0xC001, 0x55); // ROM ignores writes
+             seen.push_back(peek(0xC001));
+             poke(0x0321, 0x00);
+             seen.push_back(peek(0xC000)); // bank 0 kept its byte
+             poke(0x0322, 0xC0);           // VIA 2: port B bits 6 and 7 out
+             poke(0x0320, 0xC0);
+             seen.push_back(peek(0x0320));
+             poke(0x0320, 0x00);
+             seen.push_back(peek(0x0320));
+             seen.push_back(peek(0x0330));
+             seen.push_back(peek(0x03FF));
+         }});
+    EXPECT_THAT(seen, ElementsAre(0x77, 0x99, 0x02, 0x00, 0x02, 0x99, 0xDF, 0x1F, 0xFF, 0xFF));
+}
+
 } // namespace
