@@ -162,9 +162,9 @@ void tpi6525_set_input_c(int which, u8 data) { chip_at(which).ports[2].input = d
 
 void tpi6525_irq_level(int which, int input, bool level) {
     Tpi& tpi = chip_at(which);
-    if (!(tpi.cr & INTERRUPT_MODE) || input < 0 || input > 4) return;
-    if (tpi.levels[input] == level) return;
-    tpi.levels[input] = level;
+    if (input < 0 || input > 4 || tpi.levels[input] == level) return;
+    tpi.levels[input] = level; // the pin's level is known in either mode, so that a first edge is seen
+    if (!(tpi.cr & INTERRUPT_MODE)) return;
     bool trigger = !level;
     if (input == 3) trigger = tpi.cr & I3_RISING ? level : !level;
     if (input == 4) trigger = tpi.cr & I4_RISING ? level : !level;

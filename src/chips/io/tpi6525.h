@@ -31,7 +31,7 @@ u8 tpi6525_port_c_r(int which);
 void tpi6525_set_input_a(int which, u8 data);
 void tpi6525_set_input_b(int which, u8 data);
 void tpi6525_set_input_c(int which, u8 data);
-/// Interrupt input I0 to I4; only in interrupt mode does it count.
+/// Interrupt input I0 to I4: its level is kept in either mode, and only in interrupt mode does an edge latch.
 void tpi6525_irq_level(int which, int input, bool level);
 
 inline constexpr auto tpi6525_0_port_r = bound<tpi6525_read, 0>;

@@ -63,6 +63,16 @@ TEST_F(Tpi, TheActiveRegisterGivesItsBitsOnceOrByPriority) {
     EXPECT_THAT(irq_levels, ElementsAre(1, 0, 1, 0));
 }
 
+TEST_F(Tpi, AnInputRaisedBeforeInterruptModeLatchesAtItsFirstFall) {
+    tpi6525_irq_level(0, 2, true); // not in interrupt mode: only the level is kept
+    tpi6525_write(0, 6, 0x01);
+    tpi6525_write(0, 5, 0x04);
+    EXPECT_TRUE(irq_levels.empty());
+    tpi6525_irq_level(0, 2, false);
+    EXPECT_EQ(tpi6525_read(0, 7), 0x04);
+    EXPECT_THAT(irq_levels, ElementsAre(1, 0));
+}
+
 TEST_F(Tpi, TheControlRegisterDrivesCaOnlyWhenItChanges) {
     tpi6525_write(0, 6, 0x30);
     EXPECT_TRUE(ca_levels.empty()); // not in interrupt mode: not driven
