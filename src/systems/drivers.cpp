@@ -18,7 +18,7 @@ extern const Family gameboy_family, genesis_family, saturn_family, sms_family, n
     microtan_family, astrocde_family, mtx_family, atom_family, bbc_family;
 extern const Family odyssey2_family, advision_family, comquest_family;
 extern const Family apple2_family, apple1_family, mac_family, amiga_family, lisa_family;
-extern const Family vic20_family, pet_family, c16_family, c128_family, c65_family;
+extern const Family vic20_family, pet_family, cbmb_family, c16_family, c128_family, c65_family;
 extern const Family ti990_family, ti99_family;
 extern const Family apf_family, cpschngr_family;
 extern const Family einstein_family;
@@ -122,6 +122,7 @@ constexpr const Family* families[] = {
     &apf_family,
     &comquest_family,
     &pet_family,
+    &cbmb_family,
     &cpschngr_family,
     &c16_family,
     &c128_family,
