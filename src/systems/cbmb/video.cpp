@@ -41,20 +41,26 @@ bool video_start_cbm700() {
     return true;
 }
 
-/// One cell: the glyph's rows, an empty one past its 16, then the cursor's box; all within `area`.
+/// A text row's lines within `area`: each cell's 8 pixels from the glyph, an empty line past its 16, and on a 700
+/// a dark ninth column.
 template <typename Pixel>
-void draw_cell(Bitmap& bitmap, const Rect& area, int x, int y, int height, const u8* glyph, int cursor_top,
-               int cursor_lines, const std::array<Pixel, 2>& pens) {
+void draw_row(Bitmap& bitmap, const Rect& area, int y, int height, std::span<const u8> screen, int address, int columns,
+              const u8* glyphs, const std::array<std::array<Pixel, 8>, 256>& expanded, Pixel black) {
     const int width = video.cell_width;
-    const int first_x = std::max(x, area.min_x), last_x = std::min(x + width - 1, area.max_x);
     for (int line = std::max(0, area.min_y - y); line < height && y + line <= area.max_y; ++line) {
-        const u8 bits = line < GLYPH_HEIGHT ? glyph[line] : 0;
-        const bool box = line >= cursor_top && line < cursor_top + cursor_lines;
         Pixel* pixels = bitmap.row<Pixel>(y + line);
-        for (int px = first_x; px <= last_x; ++px) {
-            const int column = px - x;
-            const bool lit = box || (column < 8 && (bits & (0x80 >> column)));
-            pixels[px] = pens[lit];
+        for (int column = 0, at = address; column < columns; ++column, at = (at + 1) & (SCREEN_SIZE - 1)) {
+            const int x = column * width;
+            if (x > area.max_x) break;
+            const std::array<Pixel, 8>& eight =
+                expanded[line < GLYPH_HEIGHT ? glyphs[screen[at] * GLYPH_HEIGHT + line] : 0];
+            if (x >= area.min_x && x + width - 1 <= area.max_x) {
+                std::copy_n(eight.begin(), 8, pixels + x);
+                if (width == 9) pixels[x + 8] = black;
+                continue;
+            }
+            for (int px = std::max(x, area.min_x); px <= std::min(x + width - 1, area.max_x); ++px)
+                pixels[px] = px - x < 8 ? eight[px - x] : black;
         }
     }
 }
@@ -70,24 +76,29 @@ void video_update_cbmb(Bitmap& bitmap, const Rect& clip) {
 
     const int columns = crtc6845_get_char_columns(crtc6845), rows = crtc6845_get_char_lines(crtc6845);
     const int height = crtc6845_get_char_height(crtc6845);
+    const int start = crtc6845_get_start(crtc6845) & (SCREEN_SIZE - 1);
     crtc6845_time(crtc6845);
-    const Crtc6845Cursor cursor = crtc6845_get_cursor(crtc6845);
-    // The cursor's address reaches the screen RAM through its 11 lines, and its box stays within the cell.
-    const int cursor_address = cursor.address & (SCREEN_SIZE - 1);
-    const int cursor_lines = std::min(cursor.bottom + 1, height) - cursor.top;
-    int address = crtc6845_get_start(crtc6845) & (SCREEN_SIZE - 1);
 
     with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) {
-        const std::array<Pixel, 2> pens = {Pixel(Machine->pens[0]), Pixel(Machine->pens[1])};
-        for (int row = 0; row < rows && row * height <= area.max_y; ++row)
-            for (int column = 0; column < columns; ++column, address = (address + 1) & (SCREEN_SIZE - 1)) {
-                const int x = column * video.cell_width;
-                if (x > area.max_x) continue;
-                const bool with_cursor = cursor.on && address == cursor_address && cursor_lines > 0;
-                draw_cell<Pixel>(bitmap, area, x, row * height, height, glyphs + screen[address] * GLYPH_HEIGHT,
-                                 cursor.top, with_cursor ? cursor_lines : 0, pens);
-            }
+        std::array<std::array<Pixel, 8>, 256> expanded{};
+        for (int value = 0; value < 256; ++value)
+            for (int i = 0; i < 8; ++i) expanded[value][i] = Pixel(Machine->pens[(value >> (7 - i)) & 1]);
+        for (int row = 0, address = start; row < rows && row * height <= area.max_y; ++row) {
+            draw_row<Pixel>(bitmap, area, row * height, height, screen, address, columns, glyphs, expanded,
+                            Pixel(Machine->pens[0]));
+            address = (address + columns) & (SCREEN_SIZE - 1);
+        }
     });
+
+    // The cursor's address reaches the screen RAM through its 11 lines, and its box stays within its cell.
+    const Crtc6845Cursor cursor = crtc6845_get_cursor(crtc6845);
+    const int lines = std::min(cursor.bottom + 1, height) - cursor.top;
+    const int cell = (cursor.address - start) & (SCREEN_SIZE - 1);
+    if (cursor.on && lines > 0 && columns > 0 && cell < rows * columns) {
+        const int width = video.cell_width;
+        const Rect box = Rect::sized(cell % columns * width, cell / columns * height + cursor.top, width, lines);
+        if (const Rect inside = box & area; !inside.empty()) fillbitmap(bitmap, Machine->pens[1], inside);
+    }
     statetext_display(bitmap);
 }
 
