@@ -115,6 +115,7 @@ void sample_tape(int) {
     via_set_input_cb1(0, cassette_input(cassette_slot()) > TAPE_HIGH);
 }
 
+/// The processor's interrupt line is held for as long as any source asks.
 void refresh_interrupts() {
     if (!board.telestrat && !(readinputport(SETTINGS_PORT) & DISC_INTERFACE)) board.interrupts &= ~DISC_INTERRUPT;
     cpu_set_irq_line(0, M6502_IRQ_LINE, board.interrupts & 0x0F ? ASSERT_LINE : CLEAR_LINE);

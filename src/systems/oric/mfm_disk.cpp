@@ -2,7 +2,8 @@
 // sectors as on a real track; and the Oric's floppy loader, which takes plain sector dumps when a file is not one.
 //
 // The header: "MFM_DISK", the number of sides, the number of tracks and the layout, each a 32-bit little-endian word;
-// the tracks follow from offset 256, 6,400 bytes each, track t of side s at 256 + 6400 x (s + t x layout).
+// the tracks follow from offset 256, 6,400 bytes each, track t of side s at 256 + 6400 x (s + t x layout). A side is
+// there when it is below both the number of sides and the layout.
 #include "base/byte_reader.h"
 #include "base/log.h"
 #include "files/file.h"

@@ -429,6 +429,29 @@ INSTANTIATE_TEST_SUITE_P(Interfaces, OricDisc,
                                          DiscInterface{"Jasmin", 2, "oric_jasmin", "jasmin.rom"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(Oric, TheMicrodiscShowsItsControllersInterruptInBit7Of0314) {
+    write_file("bios/orica/microdis.rom", read_guest("oric_microdisc"));
+    write_file("disk.dsk", mfm_image().bytes);
+    std::vector<int> seen;
+    run({.frames = 30,
+         .on_frame =
+             [&](int frame) {
+                 if (frame == 1) {
+                     choose("Floppy disc interface", 1);
+                     machine_reset();
+                 }
+                 const CpuScope scope(0);
+                 if (frame == 25) poke(0x0310, 0x00); // restore, which interrupts at its end
+                 if (frame != 28) return;
+                 seen.push_back(peek(0x0314));
+                 seen.push_back(peek(0x0318));
+                 seen.push_back(peek(0x0310) & 0x01); // done; reading the status also clears the request
+                 seen.push_back(peek(0x0314));
+             }},
+        {"-flop", "./disk.dsk"});
+    EXPECT_THAT(seen, ElementsAre(0x7F, 0xFF, 0, 0xFF));
+}
+
 TEST_F(Oric, RefusesAnMfmImageThatIsCutOrLiesAndADumpOfPartSectors) {
     Bytes cut = mfm_image().bytes;
     cut.resize(cut.size() - 100);
