@@ -131,7 +131,8 @@ void zx_tape_pulse(int param) {
     if (state.trailer_count > 0) {
         --state.trailer_count;
         show("Tape trailer %5d", state.trailer_count);
-        next_pulse(PULSE_HIGH, 0, 0);
+        // The last of the trailer leaves the player idle, so that the next LOAD can start another file.
+        if (state.trailer_count > 0) next_pulse(PULSE_HIGH, 0, 0);
         return;
     }
     if (pulses > 0) {

@@ -165,6 +165,22 @@ TEST_F(Zx, LoadPlaysTheNamedFileOfTheSystemFolderAfterItsName) {
     EXPECT_THAT(codes_on(result, 5, 6), testing::ElementsAre(0x26, 0xA7, 0x10, 0x81, 0x3E, 0x00));
 }
 
+TEST_F(Zx, ThePlayerFallsIdleAfterItsTrailerSoThatASecondLoadPlaysAgain) {
+    write_file("bios/zx81/zx81.rom", firmware);
+    write_file("bios/zx81/AB.P", Bytes{0x10, 0x81, 0x3E});
+    // The first file's header, bytes and trailer are over by frame 200; by then the file holds other bytes.
+    const RunResult result = run_program({.arguments = {"-noautoframeskip", "-nothrottle"},
+                                          .system = &record("zx81"),
+                                          .frames = 420,
+                                          .presses = {{4, KEYCODE_L, 10}, {230, KEYCODE_L, 10}},
+                                          .on_frame =
+                                              [](int frame) {
+                                                  if (frame == 200) write_file("bios/zx81/AB.P", Bytes{0x22, 0x05});
+                                              },
+                                          .capture_output = true});
+    EXPECT_THAT(codes_on(result, 5, 5), testing::ElementsAre(0x26, 0xA7, 0x22, 0x05, 0x3E));
+}
+
 TEST_F(Zx, LoadTakesTheFileOfTheParentsFolderButNoNameWithADot) {
     write_file("bios/zx81a/zx81a.rom", firmware);
     write_file("bios/zx81/AB.81", Bytes{0x05});
