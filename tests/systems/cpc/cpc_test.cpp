@@ -290,6 +290,13 @@ TEST_F(Cpc, ASnapshotLandsAtItsAddressesAndSetsEveryChip) {
                   EXPECT_EQ(AYReadReg(0, 0), 0x10);
                   EXPECT_EQ(AYReadReg(0, 8), 9);
                   EXPECT_EQ(pixel(0, 0), 10 * 17);
+                  // The Plus has no ROMs: enabling them shows an empty region over the RAM, which writes still reach.
+                  port_out(0x7F00, {0x81});
+                  EXPECT_EQ(peek(0x0100), 0x00);
+                  EXPECT_EQ(peek(0xC100), 0x00);
+                  poke(0x0100, 0x5A);
+                  port_out(0x7F00, {0x8D});
+                  EXPECT_EQ(peek(0x0100), 0x5A);
               }});
     }
 }
