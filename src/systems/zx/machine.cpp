@@ -130,6 +130,8 @@ void irq_callback(int) {
              cpunum_get_reg(0, Z80_R) & 0xFF, cpunum_get_reg(0, Z80_PC));
     state.ula_irq_active = false;
     state.ula_scancode_count = (state.ula_scancode_count + 1) & 7;
+    // Held rather than pulsed: a line end that comes while the CPU's interrupts are disabled is taken as soon as they
+    // are enabled again instead of being lost, and the acknowledge drops it.
     cpu_set_irq_line(0, 0, HOLD_LINE);
     state.ula_scanline_count = (state.ula_scanline_count + 1) % screen_height();
 }
