@@ -1,6 +1,8 @@
 // The ZX80 and ZX81 family with firmware of our own: the picture that the CPU makes through the display file, a
 // key, memory images and tapes played to a LOAD, and the records.
 #include "core/driver.h"
+#include "files/hash.h"
+#include "frontend/listings/listings.h"
 #include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
@@ -206,6 +208,47 @@ TEST(ZxRecords, AreKnownByTheirRomsButCannotBeRun) {
     EXPECT_EQ(record("ts1000").parent, &record("zx81"));
     EXPECT_EQ(record("aszmic").parent, &record("zx80"));
     EXPECT_EQ(record("zx81").parent, &driver_0);
+}
+
+/// `size` bytes whose CRC-32 is `crc`: zeros, then the four bytes that bring the CRC there.
+Bytes with_crc(std::size_t size, u32 crc) {
+    Bytes data(size - 4);
+    u32 wanted = ~crc;
+    for (int bit = 0; bit < 32; ++bit) wanted = wanted & 0x80000000 ? (wanted ^ 0xEDB88320) << 1 | 1 : wanted << 1;
+    wanted ^= ~compute_crc32(data);
+    for (int byte = 0; byte < 4; ++byte) data.push_back(u8(wanted >> 8 * byte));
+    return data;
+}
+
+TEST(ZxRecords, RomIdentificationNamesEachDumpsRecords) {
+    const ScratchFolder folder;
+    const struct {
+        u32 crc;
+        std::size_t size;
+        std::vector<std::string> names; ///< the file's name in each record that holds it, and the record's description
+    } cases[] = {
+        {0x4C7FC597, 4096, {"zx80.rom", "ZX-80"}},
+        {0x6C123536, 4096, {"aszmic.rom", "ZX.Aszmic"}},
+        {0xFCBBD617, 8192, {"zx81.rom", "ZX-81"}},
+        {0x4B1DD6EB, 8192, {"zx81a.rom", "ZX-81 (2nd rev)", "Timex Sinclair 1000"}},
+        {0x522C37B8, 8192, {"zx81b.rom", "ZX-81 (3rd rev)"}},
+        {0xA350F2B1, 8192, {"8300_org.rom", "PC8300"}},
+        {0x8A49B2C3, 8192, {"pow3000.rom", "Power 3000", "lambda.rom", "Lambda 8300"}},
+        {0x6BD0408C, 512, {"8300_fnt.bin", "PC8300", "Lambda 8300"}},
+        {0x1C42FE46, 512, {"pow3000.chr", "Power 3000"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names.front());
+        const Bytes dump = with_crc(c.size, c.crc);
+        ASSERT_EQ(compute_crc32(dump), c.crc);
+        write_file("dump", dump);
+        listing_options.ident_mode = IDENT_FILES;
+        testing::internal::CaptureStdout();
+        frontend_ident("dump");
+        const std::string shown = testing::internal::GetCapturedStdout();
+        listing_options = {};
+        for (const std::string& name : c.names) EXPECT_THAT(shown, testing::HasSubstr(name));
+    }
 }
 
 } // namespace
