@@ -7,6 +7,7 @@
 #include "core/scheduler.h"
 #include "cpu/z80/z80.h"
 #include "media/cassette.h"
+#include "media/image.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -17,6 +18,7 @@
 
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -504,19 +506,51 @@ TEST_F(Cpc, TheTapeRecordsTheFirmwaresToneAndPlaysOneToIt) {
     EXPECT_NEAR(edges / 2.0, 2000, 20);
 }
 
-TEST_F(Cpc, ADiskOfDebiansToolsIsReadSectorForSectorAndASectorWritten) {
-    if (std::system("command -v dskform dsktrans > /dev/null 2>&1") != 0) GTEST_SKIP() << "libdsk-utils is missing";
-    const Bytes program = read_guest("cpc_disk");
-    if (program.empty()) GTEST_SKIP();
-    install("cpc6128", program);
+constexpr u32 SECTOR = 512, SECTORS = 9, TRACKS = 40;
 
-    constexpr u32 SECTOR = 512, SECTORS = 9, TRACKS = 40;
-    Bytes data(TRACKS * SECTORS * SECTOR);
-    for (std::size_t i = 0; i < data.size(); ++i) data[i] = u8(i * 7 + i / 509);
+/// What the disk firmware writes: sector 0xC3 of track 5, bytes that count down from 0xFF.
+Bytes with_written_sector(Bytes data) {
+    for (u32 i = 0; i < SECTOR; ++i) data[(5 * SECTORS + 2) * SECTOR + i] = u8(0xFF - i);
+    return data;
+}
+
+/// A data disk made by Debian's tools from the raw bytes `data`, and the raw bytes of one converted back.
+bool make_disk(const char* name, const Bytes& data) {
     write_file("in.raw", data);
-    ASSERT_EQ(std::system("dskform -type edsk -format cpcdata disk.dsk > /dev/null 2>&1 && "
-                          "dsktrans -itype raw -format cpcdata in.raw -otype edsk disk.dsk > /dev/null 2>&1"),
-              0);
+    const std::string command = std::string("dskform -type edsk -format cpcdata ") + name +
+                                " > /dev/null 2>&1 && dsktrans -itype raw -format cpcdata in.raw -otype edsk " + name +
+                                " > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+Bytes raw_of_disk(const char* name) {
+    const std::string command =
+        std::string("dsktrans -itype edsk ") + name + " -otype raw -format cpcdata out.raw > /dev/null 2>&1";
+    return std::system(command.c_str()) == 0 ? read_file("out.raw") : Bytes{};
+}
+
+Bytes sample_data(int seed) {
+    Bytes data(TRACKS * SECTORS * SECTOR);
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = u8(i * 7 + i / 509 + seed);
+    return data;
+}
+
+class CpcDisk : public Cpc {
+protected:
+    void SetUp() override {
+        Cpc::SetUp();
+        if (IsSkipped()) return;
+        if (std::system("command -v dskform dsktrans > /dev/null 2>&1") != 0) GTEST_SKIP() << "libdsk-utils is missing";
+        program = read_guest("cpc_disk");
+        if (program.empty()) GTEST_SKIP();
+        install("cpc6128", program);
+    }
+    Bytes program;
+};
+
+TEST_F(CpcDisk, ADiskOfDebiansToolsIsReadSectorForSectorAndASectorWritten) {
+    const Bytes data = sample_data(0);
+    ASSERT_TRUE(make_disk("disk.dsk", data));
 
     const RunResult run =
         run_program({.arguments = {"cpc6128", "-flop", "./disk.dsk", "-noautoframeskip", "-nothrottle"},
@@ -532,10 +566,53 @@ TEST_F(Cpc, ADiskOfDebiansToolsIsReadSectorForSectorAndASectorWritten) {
     }
 
     // Converted back, the disk differs in the sector written, with bytes that count down from 0xFF.
-    ASSERT_EQ(std::system("dsktrans -itype edsk disk.dsk -otype raw -format cpcdata out.raw > /dev/null 2>&1"), 0);
-    Bytes expected = data;
-    for (u32 i = 0; i < SECTOR; ++i) expected[(5 * SECTORS + 2) * SECTOR + i] = u8(0xFF - i);
-    EXPECT_EQ(read_file("out.raw"), expected);
+    EXPECT_EQ(raw_of_disk("disk.dsk"), with_written_sector(data));
+}
+
+TEST_F(CpcDisk, TheWrittenSectorSurvivesEachWayOfEndingOrChanging) {
+    const Bytes data = sample_data(0), other_data = sample_data(99);
+    ASSERT_TRUE(make_disk("clean.dsk", data));
+    ASSERT_TRUE(make_disk("other.dsk", other_data));
+    const Bytes clean = read_file("clean.dsk"), other = read_file("other.dsk");
+    struct Ending {
+        const char* name;
+        std::function<void()> event;
+        bool written_at_once = true; ///< in the file two frames later, with the run going on
+    };
+    const Ending endings[] = {
+        {"the run ends with the motor on", [] {}, false},
+        {"the disk is taken out", [] { image_unload(floppy_slot(0)); }},
+        {"another disk goes in", [] { EXPECT_TRUE(image_load(floppy_slot(0), "./other.dsk")); }},
+        {"the machine is reset", [] { machine_reset(); }},
+        {"the program is told to end", [] { std::raise(SIGTERM); }, false},
+    };
+    for (const auto& [name, event, written_at_once] : endings) {
+        SCOPED_TRACE(name);
+        write_file("disk.dsk", clean);
+        write_file("other.dsk", other);
+        int done_at = -1;
+        Bytes seen;
+        const RunResult run =
+            run_program({.arguments = {"cpc6128", "-flop", "./disk.dsk", "-noautoframeskip", "-nothrottle"},
+                         .frames = 1600,
+                         .on_frame = [&, &event = event](int frame) {
+                             if (done_at < 0 && peek(0x9000) == 1) {
+                                 done_at = frame;
+                                 event();
+                             }
+                             if (done_at >= 0 && frame == done_at + 2) {
+                                 write_file("copy.dsk", read_file("disk.dsk"));
+                                 seen = raw_of_disk("copy.dsk");
+                             }
+                         }});
+        ASSERT_GE(done_at, 0);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(raw_of_disk("disk.dsk"), with_written_sector(data));
+        if (written_at_once) {
+            EXPECT_EQ(seen, with_written_sector(data));
+        }
+        EXPECT_EQ(read_file("other.dsk"), other);
+    }
 }
 
 /// At 0x0066, where the stop sends the Z80: writes to the Multiface's RAM and to its ROM, then waits.
