@@ -6,6 +6,7 @@
 #include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/sound_measure.h"
 #include "systems/families.h"
 
 #include <gmock/gmock.h>
@@ -181,6 +182,50 @@ TEST_F(Zx, ThePlayerFallsIdleAfterItsTrailerSoThatASecondLoadPlaysAgain) {
                                               },
                                           .capture_output = true});
     EXPECT_THAT(codes_on(result, 5, 5), testing::ElementsAre(0x26, 0xA7, 0x22, 0x05, 0x3E));
+}
+
+// The played signal also sounds, each change of level a step of the speaker. A 1 bit is eight changes, 0.348 ms
+// after the level rose and 0.298 ms after it fell, a tone of 1,548 Hz; each bit ends with a pause of 1.648 ms before
+// the next bit's first change, which a 1 bit makes 0.348 ms later still.
+TEST_F(Zx, ThePlayedTapesToneAndPausesLastAsLongAsTheyShould) {
+    write_file("bios/zx81/zx81.rom", firmware);
+    Bytes file(16);
+    for (std::size_t i = 0; i < file.size(); ++i) file[i] = u8(i * 37 + 0x5A);
+    write_file("bios/zx81/AB.P", file);
+    const RunResult result = run("zx81", {}, {{4, KEYCODE_L, 10}}, 260);
+    const Track track = Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels);
+    ASSERT_GT(track.swing(), 0);
+    const double middle = (track.lowest() + track.highest()) / 2.0;
+    std::vector<std::vector<double>> bursts; // the times of the steps, in runs less than 0.5 ms apart
+    double last = -1;
+    for (std::size_t i = 1; i < track.samples.size(); ++i) {
+        if ((track.samples[i - 1] < middle) == (track.samples[i] < middle)) continue;
+        const double now = double(i) / track.sample_rate;
+        if (bursts.empty() || now - last > 0.0005) bursts.emplace_back();
+        bursts.back().push_back(last = now);
+    }
+
+    double tone = 0, pauses[2] = {};
+    int ones = 0, pause_counts[2] = {};
+    for (std::size_t i = 0; i < bursts.size(); ++i) {
+        if (bursts[i].size() == 8) { // a 1 bit: three whole periods from its first change
+            tone += 3 / (bursts[i][6] - bursts[i][0]);
+            ++ones;
+        }
+        const auto is_bit = [](const std::vector<double>& burst) { return burst.size() == 4 || burst.size() == 8; };
+        if (i == 0 || !is_bit(bursts[i]) || !is_bit(bursts[i - 1])) continue;
+        const double pause = bursts[i].front() - bursts[i - 1].back();
+        if (pause > 0.003) continue; // a byte that came later, or none
+        const bool before_a_one = bursts[i].size() == 8;
+        pauses[before_a_one] += pause;
+        ++pause_counts[before_a_one];
+    }
+    ASSERT_GT(ones, 40);
+    ASSERT_GT(pause_counts[0], 20);
+    ASSERT_GT(pause_counts[1], 20);
+    EXPECT_NEAR(tone / ones, 1 / 0.000646, 1 / 0.000646 / 100);
+    EXPECT_NEAR(pauses[0] / pause_counts[0], 0.001648, 0.001648 / 100);
+    EXPECT_NEAR(pauses[1] / pause_counts[1], 0.001996, 0.001996 / 100);
 }
 
 TEST_F(Zx, LoadTakesTheFileOfTheParentsFolderButNoNameWithADot) {
