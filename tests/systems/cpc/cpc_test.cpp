@@ -273,7 +273,7 @@ TEST_F(Cpc, ASnapshotLandsAtItsAddressesAndSetsEveryChip) {
     write_file("small.sna", snapshot(ram, 0x4000, 0x40));
     for (const auto& [file, block_4] : {std::pair{"./big.sna", 0xA4}, {"./small.sna", 0xCD}}) {
         SCOPED_TRACE(file);
-        probe({"cpc6128p", "-cart", "./a.cpr", "-dump", file}, {[block_4] {
+        probe({"cpc6128p", "-cart", "./a.cpr", "-dump", file}, {[block_4 = block_4] {
                   std::vector<u32> registers;
                   for (int code = Z80_PC; code <= Z80_HL2; ++code) registers.push_back(activecpu_get_reg(code));
                   EXPECT_THAT(registers, ElementsAre(0x4000, 0xBFF0, 0x2211, 0x4433, 0x6655, 0x8877, 0x1234, 0x5678,
