@@ -46,6 +46,12 @@ protected:
     ScratchFolder folder;
 };
 
+/// Changes a configuration switch; it takes effect at the next reset.
+void choose(std::string_view setting, u16 value) {
+    for (InputPort& entry : input_ports())
+        if (port_kind(entry.type) == CONFIG_NAME && entry.name == setting) entry.default_value = value;
+}
+
 /// The dots of one line of a cell, 1 for the colour given and 0 for any other.
 std::string dots(const Picture& picture, int cell, int y, u32 colour) {
     std::string text;
@@ -280,13 +286,26 @@ TEST_F(Oric, TheTapeReachesCb1WhileTheMotorRuns) {
     EXPECT_NEAR(edges_at_120 - edges_at_60, 1920, 20);
 }
 
-// ---- Discs.
-
-/// Changes a configuration switch; it takes effect at the next reset.
-void choose(std::string_view setting, u16 value) {
-    for (InputPort& entry : input_ports())
-        if (port_kind(entry.type) == CONFIG_NAME && entry.name == setting) entry.default_value = value;
+TEST_F(Oric, WithTheVsyncCableCb1FollowsTheVerticalBlankInsteadOfTheTape) {
+    write_file("a.tap", tape_file());
+    int edges_at_60 = 0, edges_at_120 = 0;
+    run({.frames = 121,
+         .on_frame =
+             [&](int frame) {
+                 if (frame == 1) {
+                     choose("Vsync cable hardware", 8);
+                     machine_reset();
+                 }
+                 const CpuScope scope(0);
+                 const int edges = peek(0x12) | peek(0x13) << 8;
+                 if (frame == 60) edges_at_60 = edges;
+                 if (frame == 120) edges_at_120 = edges;
+             }},
+        {"-cass", "./a.tap"});
+    EXPECT_NEAR(edges_at_120 - edges_at_60, 60, 1); // one a frame
 }
+
+// ---- Discs.
 
 u16 crc_ccitt(std::span<const u8> bytes) {
     u16 crc = 0xFFFF;
@@ -529,6 +548,34 @@ TEST_F(Oric, ThePravetzHighDosSwitchesItsRomPageAndTheOverlayRam) {
              }});
         EXPECT_EQ(seen, c.expected);
     }
+}
+
+TEST_F(Oric, ThePravetzDosReadsTheDiskIisBytesAt0310) {
+    write_file("bios/prav8d/pravetzt.rom", rom);
+    write_file("disk.dsk", Bytes(35 * 16 * 256));
+    Bytes stream;
+    run({.arguments = {"prav8d"},
+         .frames = 6,
+         .on_frame =
+             [&](int frame) {
+                 if (frame == 1) {
+                     choose("Floppy disc interface", 3);
+                     machine_reset();
+                 }
+                 if (frame != 5) return;
+                 const CpuScope scope(0);
+                 peek(0x0319); // motor on
+                 peek(0x031E); // reading
+                 for (int i = 0; i < 7000; ++i) stream.push_back(u8(peek(0x031C)));
+             }},
+        {"-flop", "./disk.dsk"});
+    // An address field: its prologue, the volume and the track, each byte in two halves, the head on track 17.
+    const Bytes prologue = {0xD5, 0xAA, 0x96};
+    const auto field = std::ranges::search(stream, prologue);
+    ASSERT_FALSE(field.empty());
+    const auto at = std::size_t(field.begin() - stream.begin());
+    ASSERT_LT(at + 7, stream.size());
+    EXPECT_EQ((stream[at + 5] << 1 | 1) & stream[at + 6], 17);
 }
 
 // ---- The Telestrat, whose monitor ROM is the Microdisc's ROM of our own, 8 KB into the bank.
