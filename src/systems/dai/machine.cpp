@@ -60,8 +60,6 @@ void dai_interrupt(int level, u8 vector) {
     if (level) cpu_set_irq_line_and_vector(0, I8085_INTR_LINE, HOLD_LINE, vector);
 }
 
-void rom_w(Offset, u8) { logerror("Write to ROM\n"); }
-
 } // namespace
 
 void dai_power_on() { state = {}; }
@@ -107,7 +105,7 @@ void machine_init_dai() {
     memory_set_opbase_handler(0, dai_opbase);
     cpu_setbank(RAM_BANK, dorv_ram);
     show_page(0);
-    memory_set_bankhandler_w(PAGE_BANK, 0, rom_w);
+    memory_set_bankhandler_w(PAGE_BANK, 0, HANDLER_ROM);
     tms5501_init(0, {.input = dai_keyboard_r, .output = dai_keyboard_w, .interrupt = dai_interrupt, .clock = CLOCK});
     ppi8255_init(Ppi8255Interface{});
     Pit8253Config counters{};
