@@ -4,6 +4,7 @@
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
+#include "support/wav_file.h"
 
 #include <gmock/gmock.h>
 
@@ -29,8 +30,10 @@ bool write_firmware() {
     return true;
 }
 
-RunResult run(int frames, std::vector<KeyPress> presses = {}) {
-    return run_program({.arguments = {"dai", "-noautoframeskip", "-nothrottle"},
+RunResult run(int frames, std::vector<KeyPress> presses = {}, std::vector<std::string> media = {}) {
+    std::vector<std::string> arguments = {"dai", "-noautoframeskip", "-nothrottle"};
+    arguments.insert(arguments.end(), media.begin(), media.end());
+    return run_program({.arguments = arguments,
                         .frames = frames,
                         .presses = std::move(presses),
                         .peeks = {{0, 0x9000, 5}, {0, 0x9010, 4}}});
@@ -85,6 +88,18 @@ TEST(Dai, PagesItsRomCountsTimerAndBlankingInterruptsAndReadsSelectedKeyRows) {
     // 125 a second from 8 ms steps, and 50 blanks a second, over the two seconds of the run.
     EXPECT_NEAR(timer, 250, 3);
     EXPECT_NEAR(blanks, 100, 2);
+}
+
+TEST(Dai, ReadsTheTapesLevelInBitSevenWhileTheDeckPlays) {
+    // The firmware starts the deck at once and keeps what 0xFD00 reads.
+    for (const auto& [level, bit] : {std::pair{s16(20000), 0x80}, std::pair{s16(-20000), 0x00}}) {
+        const ScratchFolder folder;
+        if (!write_firmware()) GTEST_SKIP();
+        write_file("a.wav", wav_file(std::vector<s16>(44100 * 4, level), 44100));
+        const RunResult result = run(50, {}, {"-cass", "./a.wav"});
+        ASSERT_EQ(result.memory.size(), 2u);
+        EXPECT_EQ(result.memory[0][3] & 0x80, bit) << level;
+    }
 }
 
 TEST(Dai, PlaysTheFrequencyOfItsCounter) {
