@@ -64,6 +64,21 @@ TEST(Compis, TakesTheDisksOfItsFiveSizesWithTwoSides) {
 /// A ROM that halts at its reset address, so that the test alone drives the controller's ports.
 std::vector<u8> halting_rom() { return std::vector<u8>(0x10000, 0xF4); }
 
+TEST(Compis, ReadsEachClockRegisterAtThePortThatWritesIt) {
+    const ScratchFolder folder;
+    write_file("bios/compis/compis.rom", halting_rom());
+    std::vector<int> read;
+    probe({"compis"}, {[] {
+                           port_out(0x100, {0x05}); // the clock stopped, the interval timer too
+                           for (int reg = 2; reg <= 14; ++reg) port_out(Offset(0x100 + 2 * reg), {u8(reg - 2)});
+                           port_out(0x11E, {0x09}); // 24-hour mode, leap-year counter 2
+                       },
+                       [&] {
+                           for (int reg = 2; reg <= 15; ++reg) read.push_back(port_in(Offset(0x100 + 2 * reg)));
+                       }});
+    EXPECT_THAT(read, ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0x09));
+}
+
 TEST(Compis, WritesAndDrawsNothingOutOfPlaceWhileTheGdcHasNoPitch) {
     const ScratchFolder folder;
     write_file("bios/compis/compis.rom", halting_rom());
