@@ -59,6 +59,11 @@ TEST(Compis, TakesTheDisksOfItsFiveSizesWithTwoSides) {
     write_file("odd.dsk", odd);
     EXPECT_NE(run({"-floppydisk", "./odd.dsk"}, 3).exit_code, 0);
     EXPECT_EQ(read_text("odd.dsk").size(), odd.size());
+
+    // A new disk has the default 80 tracks of 9 sectors on both sides, and opens again as such.
+    EXPECT_EQ(run({"-floppydisk", "./new.dsk"}, 3).exit_code, 0);
+    EXPECT_EQ(read_text("new.dsk").size(), 2u * 80 * 9 * 512);
+    EXPECT_EQ(run({"-floppydisk", "./new.dsk"}, 3).exit_code, 0);
 }
 
 /// A ROM that halts at its reset address, so that the test alone drives the controller's ports.
