@@ -127,7 +127,7 @@ void gdc_update_ead_and_mask() {
         ++ead;
     } else {
         ead += pitch;
-        if (ead > total && pitch != 0) ead = ead % pitch + 1;
+        if (total != 0 && ead > total) ead = ead % pitch + 1;
     }
     gdc.ead = total != 0 ? ead % total : ead;
 }

@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace {
@@ -84,25 +85,50 @@ TEST(Compis, ReadsEachClockRegisterAtThePortThatWritesIt) {
     EXPECT_THAT(read, ElementsAre(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0x09));
 }
 
+/// An opcode to the command port, then its parameters.
+void gdc_command(std::initializer_list<u8> bytes) {
+    compis_gdc_w(2, *bytes.begin());
+    for (auto it = bytes.begin() + 1; it != bytes.end(); ++it) compis_gdc_w(0, *it);
+}
+
+/// Runs eight frames of the halting ROM, with `commands` sent at the third.
+RunResult run_gdc(const std::function<void()>& commands) {
+    return run_program(
+        {.arguments = {"compis", "-noautoframeskip", "-nothrottle"}, .frames = 8, .on_frame = [&](int frame) {
+             if (frame == 3) commands();
+         }});
+}
+
 TEST(Compis, WritesAndDrawsNothingOutOfPlaceWhileTheGdcHasNoPitch) {
     const ScratchFolder folder;
     write_file("bios/compis/compis.rom", halting_rom());
-    const auto command = [](std::initializer_list<u8> bytes) {
-        compis_gdc_w(2, *bytes.begin());
-        for (auto it = bytes.begin() + 1; it != bytes.end(); ++it) compis_gdc_w(0, *it);
-    };
-    const RunResult result = run_program(
-        {.arguments = {"compis", "-noautoframeskip", "-nothrottle"}, .frames = 8, .on_frame = [&](int frame) {
-             if (frame != 3) return;
-             command({0x47, 0x00});                   // a pitch of 0
-             command({0x70, 0x00, 0x00, 0x80, 0x3E}); // shown from word 0
-             command({0x4C, 0x00, 3, 0x00});          // downwards, four times
-             command({0x4A, 0xFF, 0xFF});
-             command({0x20, 0xFF, 0xFF});
-             command({0x6B});
-         }});
+    const RunResult result = run_gdc([] {
+        gdc_command({0x47, 0x00});                   // a pitch of 0
+        gdc_command({0x70, 0x00, 0x00, 0x80, 0x3E}); // shown from word 0
+        gdc_command({0x4C, 0x00, 3, 0x00});          // downwards, four times
+        gdc_command({0x4A, 0xFF, 0xFF});
+        gdc_command({0x20, 0xFF, 0xFF});
+        gdc_command({0x6B});
+    });
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_EQ(result.picture.at(0, 0), BLACK);
+}
+
+TEST(Compis, StepsTheGdcsCursorDownALineWhileItsFieldHasNoLines) {
+    const ScratchFolder folder;
+    write_file("bios/compis/compis.rom", halting_rom());
+    const RunResult result = run_gdc([] {
+        gdc_command({0x0E, 0x02, 38, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}); // 40 words a line, no lines
+        gdc_command({0x70, 0x00, 0x00, 0x80, 0x3E});
+        gdc_command({0x49, 0x00, 0x00, 0x00});
+        gdc_command({0x4A, 0xFF, 0xFF});
+        gdc_command({0x4C, 0x00, 1, 0x00}); // downwards, twice
+        gdc_command({0x20, 0xFF, 0xFF});
+        gdc_command({0x6B});
+    });
+    // Words 0 and 40, not 0 and 1.
+    EXPECT_THAT((std::vector{result.picture.at(0, 0), result.picture.at(0, 1), result.picture.at(16, 0)}),
+                ElementsAre(GREEN, GREEN, BLACK));
 }
 
 } // namespace
