@@ -9,8 +9,10 @@
 #include "video/palette.h"
 #include "video/screen.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
+#include <cstring>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -52,6 +54,8 @@ struct Port {
     GdcConfig config;
     std::vector<u16> memory;
     Bitmap picture;
+    /// The ink and paper of a byte's eight dots, bit 0 first.
+    std::array<std::array<u16, 8>, 256> pens_of_byte{};
 };
 
 Port port;
@@ -431,16 +435,27 @@ void palette_init_gdc(std::span<u16>, std::span<const u8>) {
     for (int pen = 0; pen < 16; ++pen) palette_set_color(pen, PALETTE[pen][0], PALETTE[pen][1], PALETTE[pen][2]);
 }
 
-/// Sixteen dots from bit 15 and then bits 0 to 14: the word turns right by one after each.
-void gdc_plot_word(u32 offset, u16 word) {
-    const int row = int(offset / gdc.words_per_line), first = int(offset % gdc.words_per_line) * 16;
-    if (row >= HEIGHT) return;
-    const u16 ink = u16(Machine->pens[INK]), paper = u16(Machine->pens[PAPER]);
-    u16* pixels = port.picture.row(row);
-    for (int i = 0; i < 16; ++i) {
-        const int x = first + i;
-        if (x < WIDTH) pixels[x] = word & 0x8000 ? ink : paper;
-        word = std::rotr(word, 1);
+/// Sixteen dots from bit 15 and then bits 0 to 14: the word turns right by one after each. Turned left by one
+/// first, its dots run from bit 0, eight of them for each byte.
+void gdc_plot_word(u16* pixels, u16 word) {
+    const u16 dots = std::rotl(word, 1);
+    std::memcpy(pixels, port.pens_of_byte[dots & 0xFF].data(), 8 * sizeof(u16));
+    std::memcpy(pixels + 8, port.pens_of_byte[dots >> 8].data(), 8 * sizeof(u16));
+}
+
+/// The partition's words from the base address, in lines of the pitch. The display memory is 16384 words, a power
+/// of two, and longer than any partition, so only the addresses wrap and the offsets from the base do not.
+void gdc_plot_partition() {
+    static_assert(WIDTH % 16 == 0, "a line of the picture is a whole number of words");
+    const u32 last = words() - 1, pitch = gdc.words_per_line;
+    u32 address = base_addr(), remaining = partition_length();
+    for (int row = 0; remaining > 0 && row < HEIGHT; ++row) {
+        const u32 line = std::min(pitch, remaining), shown = std::min(line, u32(WIDTH / 16));
+        u16* pixels = port.picture.row(row);
+        for (u32 column = 0; column < shown; ++column)
+            gdc_plot_word(pixels + 16 * column, port.memory[(address + column) & last]);
+        address += line;
+        remaining -= line;
     }
 }
 
@@ -464,6 +479,9 @@ bool video_start_compis_gdc() {
     port.memory.assign((port.config.display_memory_size & 0xFFFF) / 2, 0);
     port.picture = Bitmap(WIDTH, HEIGHT, 16);
     if (port.picture.width() == 0) return false;
+    for (std::size_t byte = 0; byte < port.pens_of_byte.size(); ++byte)
+        for (std::size_t bit = 0; bit < 8; ++bit)
+            port.pens_of_byte[byte][bit] = u16(Machine->pens[byte >> bit & 1 ? INK : PAPER]);
     fifo_empty();
     videoram_size = words();
     return video_start_generic_bitmapped();
@@ -481,10 +499,7 @@ void video_update_compis_gdc(Bitmap& bitmap, const Rect&) {
         return;
     }
     port.blackenings = screen_blackenings();
-    if (gdc.words_per_line != 0 && words() != 0) {
-        const u32 base = base_addr(), length = partition_length();
-        for (u32 a = base; a < base + length; ++a) gdc_plot_word((a - base) % words(), port.memory[a % words()]);
-    }
+    if (gdc.words_per_line != 0 && words() != 0) gdc_plot_partition();
     copybitmap(bitmap, port.picture, false, false, 0, 0, Machine->visible_area);
     port.dirty = false;
 }
