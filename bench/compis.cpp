@@ -1,4 +1,5 @@
-// The Compis with its timer interrupting 2000 times a second and the uPD7220's picture, while its firmware idles.
+// The Compis with its timer interrupting 2000 times a second, each time writing to the uPD7220, whose picture is
+// therefore drawn every frame.
 #include "whole_program.h"
 
 #include "support/guests.h"

@@ -1,7 +1,7 @@
 ; Firmware for the Compis's 64 KB ROM at 0xF0000. It runs timer 0 of the 80186 at 2000 interrupts a second (a count
 ; of 1000 at 2 MHz) and counts them at 0x0400; draws through the uPD7220 a line of words 0x8001 and a line of set
 ; dots, and reads the first two words back into 0x0410; and prints "C" through the 8255's port A with a strobe on
-; port C.
+; port C. Each interrupt writes word 0 again, so that the picture is drawn again every frame.
         bits 16
         cpu 186
         org 0
@@ -82,6 +82,8 @@ timer_interrupt:
         push ax
         push dx
         inc word [COUNT]
+        gdc 0x49, 0x00, 0x00, 0x00      ; word 0 written again, as it is: the picture is drawn every frame
+        gdc 0x20, 0x01, 0x80
         mov dx, 0xFF22                  ; end of interrupt
         mov ax, 0x8000
         out dx, ax
