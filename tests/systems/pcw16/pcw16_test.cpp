@@ -142,6 +142,7 @@ TEST(Pcw16, AnEraseSuspendsWithWhatItHasDoneAndResumesAndASuspendWithoutOneDoesN
                           look(0x44, 0);
                           poke(0x4000, 0xFF);
                           look(0x44, 0);
+                          look(0x40, 0); // nor anything erased in block 0, where no erase was ever set up
                           port_out(0xF1, {0x48});
                           poke(0x4000, 0x20);
                           poke(0x4000, 0xD0);
@@ -166,7 +167,7 @@ TEST(Pcw16, AnEraseSuspendsWithWhatItHasDoneAndResumesAndASuspendWithoutOneDoesN
                           look(0x4B, 0x3FFF);
                           look(0x4C, 0);
                       }});
-    EXPECT_THAT(seen, ElementsAre(0x80, 0x80, 0x00, 0xC0, 0xFF, 0x80, 0x00, 0x80, 0x80, 0xFF, 0x80));
+    EXPECT_THAT(seen, ElementsAre(0x80, 0x80, 0x80, 0x00, 0xC0, 0xFF, 0x80, 0x00, 0x80, 0x80, 0xFF, 0x80));
 }
 
 TEST(Pcw16, TheClockRollsOverMonthsAndYearsAndKeepsAMonthItHasNoLengthFor) {
@@ -219,6 +220,36 @@ TEST(Pcw16, TheKeyboardControllerSendsAndReceivesWithParity) {
                            EXPECT_EQ(port_in(0xF4), 0xEE);
                            EXPECT_EQ(port_in(0xF5) & 0x10, 0);
                        }});
+}
+
+/// The serial mouse on the first UART, as the machine starts it: five-byte packets, its buttons from port 1. The boot
+/// ROM sets the UART to 1200 baud, powers the mouse by raising RTS and keeps each byte received from 0xC000 on.
+TEST(Pcw16, TheMouseAnnouncesItselfAndSendsItsButtonsOnTheFirstUart) {
+    const ScratchFolder folder;
+    // clang-format off
+    install_rom({
+        0xF3,                         // di
+        0x3E, 0x80, 0xD3, 0xF3,       // DRAM page 0 at 0xC000
+        0x3E, 0x83, 0xD3, 0x23,       // the divisor latch
+        0x3E, 96,   0xD3, 0x20,       // 1,843,200 / 16 / 96: 1200 baud,
+        0xAF,       0xD3, 0x21,       // and its high byte 0
+        0x3E, 0x03, 0xD3, 0x23,       // eight bits, no parity
+        0xAF,       0xD3, 0x24,       // RTS low,
+        0x3E, 0x03, 0xD3, 0x24,       // then high with DTR: the mouse's power
+        0x21, 0x00, 0xC0,             // ld hl, 0xC000
+        0xDB, 0x25, 0x0F, 0x30, 0xFB, // wait: in a, (0x25); rrca; jr nc, wait
+        0xDB, 0x20, 0x77, 0x23,       // in a, (0x20); ld (hl), a; inc hl
+        0x18, 0xF5,                   // jr wait
+    });
+    // clang-format on
+    const RunResult result = run_program({.arguments = {"-noautoframeskip", "-nothrottle"},
+                                          .system = &pcw16(),
+                                          .frames = 40,
+                                          .presses = {{20, KEYCODE_Q, 10}},
+                                          .peeks = {{0, 0xC000, 11}}});
+    ASSERT_EQ(result.memory.size(), 1u);
+    // "M", then the left button down and up again; the buttons are active low, with no movement.
+    EXPECT_THAT(result.memory[0], ElementsAre('M', 0x83, 0, 0, 0, 0, 0x87, 0, 0, 0, 0));
 }
 
 /// A line that starts at 0xFFF0 goes on at 0x0000, not 0x10000; with bit 6 clear the screen is all border, here
