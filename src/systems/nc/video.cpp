@@ -36,7 +36,11 @@ void palette_init_nc(std::span<u16> color_table, std::span<const u8>) {
     for (std::size_t i = 0; i < std::min<std::size_t>(color_table.size(), 4); ++i) color_table[i] = u16(i);
 }
 
-bool video_start_nc() { return true; }
+/// A run's screen starts blank, whatever the last run showed.
+bool video_start_nc() {
+    shown = {};
+    return true;
+}
 
 void nc200_video_set_backlight(bool on) { nc_state.backlight = on; }
 

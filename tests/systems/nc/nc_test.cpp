@@ -199,6 +199,22 @@ TEST(Nc, PagesByKindAndMask) {
     }
 }
 
+/// A second run in the same process whose LCD shows what the first one's last frame did draws it all the same.
+TEST(Nc, TheLcdIsDrawnInEachRun) {
+    const ScratchFolder folder;
+    Bytes rom = {0xF3, 0x76}; // di; halt
+    rom.resize(NC100.rom_size, 0xFF);
+    write_file("bios/nc100/nc100.rom", rom);
+    const RunScript script = {
+        .arguments = {"-noautoframeskip", "-nothrottle"}, .system = &record("nc100"), .frames = 3};
+    for (int run = 0; run < 2; ++run) {
+        // RAM from 0 holds 0xCD, 11001101 in ink and background.
+        const Picture screen = run_program(script).picture;
+        EXPECT_THAT((std::array{screen.at(0, 0), screen.at(2, 0), screen.at(7, 0)}), ElementsAre(BLACK, GREEN, BLACK))
+            << run;
+    }
+}
+
 /// Status bits are active low: the keyboard's is 3, the NC200's on button 4. A 0 bit written acknowledges.
 TEST(Nc, InterruptStatusAndCardStatus) {
     with_idle_machine(NC100, {[] {
