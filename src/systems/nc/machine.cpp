@@ -164,7 +164,8 @@ void baud_clock(int) {
     msm8251_receive_clock();
 }
 
-/// While bit 3 is set the 8251's interrupts are off.
+/// The NC100's latched bits follow the 8251's ready lines, and drop as they drop, since an acknowledge cannot clear
+/// them; while bit 3 is set they stay off.
 void nc100_uart_line(u8 bit, bool state, const char* what) {
     const bool on = state && !(board.uart_control & UART_OFF);
     if (on) logerror("%s", what);
