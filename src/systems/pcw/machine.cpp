@@ -185,7 +185,8 @@ void pcw_system_control_w(Offset, u8 data) {
     case 9: drive_motors(true); break;
     case 10: drive_motors(false); break;
     case 11:
-        beep_set_frequency(0, 3750); // the sound system tunes every beeper afresh when it starts
+        // Tuned again here: the sound system starts after the machine and sets every beeper to its own pitch.
+        beep_set_frequency(0, 3750);
         beep_set_state(0, true);
         break;
     case 12: beep_set_state(0, false); break;
