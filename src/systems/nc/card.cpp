@@ -12,7 +12,7 @@
 namespace nc {
 namespace {
 
-/// The card's 16 KB pages are selected by six bits.
+/// The card's 16 KB pages are selected by six bits, so a longer file could never be reached: it is turned down.
 constexpr std::size_t LARGEST_CARD = 64 * 0x4000;
 
 /// The page mask for a card's length: it lets twice the card's pages through, up to all 64.
