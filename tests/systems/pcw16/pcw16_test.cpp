@@ -252,6 +252,40 @@ TEST(Pcw16, TheMouseAnnouncesItselfAndSendsItsButtonsOnTheFirstUart) {
     EXPECT_THAT(result.memory[0], ElementsAre('M', 0x83, 0, 0, 0, 0, 0x87, 0, 0, 0, 0));
 }
 
+/// The boot ROM programs a few bytes of code into page 4 of the first flash chip and runs them there.
+TEST(Pcw16, CodeRunsFromFlash) {
+    const ScratchFolder folder;
+    // clang-format off
+    install_rom({
+        0xF3,                   // di
+        0x3E, 0x83, 0xD3, 0xF3, // DRAM page 3 at 0xC000
+        0x3E, 0x04, 0xD3, 0xF1, // flash page 4 at 0x4000
+        0x21, 0x00, 0x40,       // ld hl, 0x4000
+        0x11, 0x21, 0x00,       // ld de, code
+        0x06, 0x06,             // ld b, 6
+        0x36, 0x40,             // next: ld (hl), 0x40, to program
+        0x1A, 0x77,             // ld a, (de); ld (hl), a
+        0x23, 0x13,             // inc hl; inc de
+        0x10, 0xF8,             // djnz next
+        0x3E, 0xFF,             // the chip's contents again
+        0x32, 0x00, 0x40,       // ld (0x4000), a
+        0xC3, 0x00, 0x40,       // jp 0x4000
+        // code, at 0x0021:
+        0x3E, 0x5A,             // ld a, 0x5A
+        0x32, 0x00, 0xC0,       // ld (0xC000), a
+        0x76,                   // halt
+    });
+    // clang-format on
+    const RunResult result = run_program(
+        {.arguments = {"-noautoframeskip", "-nothrottle"}, .system = &pcw16(), .frames = 3, .peeks = {{0, 0xC000, 1}}});
+    ASSERT_EQ(result.memory.size(), 1u);
+    EXPECT_THAT(result.memory[0], ElementsAre(0x5A));
+    const Bytes chip = read_file(".hoxel/memcard/pcw16f1.nv");
+    ASSERT_EQ(chip.size(), 0x100000u);
+    EXPECT_THAT(Bytes(chip.begin() + 0x10000, chip.begin() + 0x10007),
+                ElementsAre(0x3E, 0x5A, 0x32, 0x00, 0xC0, 0x76, 0x80));
+}
+
 /// A line that starts at 0xFFF0 goes on at 0x0000, not 0x10000; with bit 6 clear the screen is all border, here
 /// from palette entry 1.
 TEST(Pcw16, LinesWrapWithinTheirAreaAndAScreenOffIsAllBorder) {
