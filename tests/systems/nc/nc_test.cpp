@@ -178,7 +178,7 @@ void with_idle_machine(const Model& model, const std::vector<std::function<void(
 TEST(Nc, PagesByKindAndMask) {
     for (const auto& [model, page_5_is_page_1, rom_page_21] :
          {std::tuple{NC100, true, 5}, std::tuple{NC100A, true, 5}, std::tuple{NC200, false, 21}}) {
-        with_idle_machine(model, {[&] {
+        with_idle_machine(model, {[&, model = model, page_5_is_page_1 = page_5_is_page_1, rom_page_21 = rom_page_21] {
                               port_out(0x11, {0x41});
                               poke(0x4000, 0x11);
                               port_out(0x12, {0x45});

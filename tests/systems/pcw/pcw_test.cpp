@@ -148,7 +148,7 @@ TEST(Pcw, BootProgramBanksLockAndKeyboard) {
 /// 0x95 names block 0x15, which a 256 KB machine takes as block 5.
 TEST(Pcw, BlockNumbersAreMaskedToTheRam) {
     for (const auto& [system, same] : {std::pair{"pcw8256", true}, {"pcw8512", false}, {"pcw9256", true}}) {
-        with_idle_machine(system, {[same] {
+        with_idle_machine(system, {[same = same] {
                               port_out(0xF1, {0x85});
                               poke(0x4000, 0x55);
                               port_out(0xF1, {0x95});
@@ -165,7 +165,7 @@ TEST(Pcw, CounterStatusAndExpansionPorts) {
         with_idle_machine(
             system,
             {[] {},
-             [&] {
+             [parallel = parallel] {
                  // 80 ms unread: the counter stops at 15. The 50 Hz switch is on.
                  EXPECT_EQ(port_in(0xF8) & 0x1F, 0x1F);
                  EXPECT_EQ(port_in(0xF4) & 0x1F, 0x1F);
