@@ -14,6 +14,7 @@
 #include "media/printer.h"
 #include "systems/compis/compis.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -149,8 +150,12 @@ int compis_dsk_rate(FloppyImage& floppy, const FloppyFormat&) { return compis_ds
 
 FloppyError compis_dsk_build(FloppyImage& floppy, const FloppyFormat&, const ResolvedOptions* options) {
     if (options) {
+        // Forty tracks of fifteen sectors make no size that a disk is known by, so such a disk is not made.
         const auto option = [&](char letter) { return option_resolution_lookup_int(*options, letter); };
-        return basicdsk_construct(floppy, two_sided(option('T'), option('S')));
+        const BasicDiskGeometry disk = two_sided(option('T'), option('S'));
+        if (std::ranges::none_of(DISKS, [&](const BasicDiskGeometry& known) { return known.size() == disk.size(); }))
+            return FloppyError::UNSUPPORTED;
+        return basicdsk_construct(floppy, disk);
     }
     const std::optional<BasicDiskGeometry> disk = compis_dsk_guess_geometry(floppy);
     return disk ? basicdsk_construct(floppy, *disk) : FloppyError::INVALID_IMAGE;

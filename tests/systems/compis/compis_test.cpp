@@ -1,9 +1,11 @@
 // The Compis with firmware of our own: the 80186's timer at 2000 interrupts a second, a drawing through the uPD7220
 // read back through its FIFO, a byte through the printer port, and the disks it knows by their size.
 #include "chips/video/upd7220.h"
+#include "media/floppy_image.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "systems/compis/compis.h"
 
 #include <gmock/gmock.h>
 
@@ -65,6 +67,34 @@ TEST(Compis, TakesTheDisksOfItsFiveSizesWithTwoSides) {
     EXPECT_EQ(run({"-floppydisk", "./new.dsk"}, 3).exit_code, 0);
     EXPECT_EQ(read_text("new.dsk").size(), 2u * 80 * 9 * 512);
     EXPECT_EQ(run({"-floppydisk", "./new.dsk"}, 3).exit_code, 0);
+}
+
+TEST(Compis, MakesOnlyDisksThatOpenAgainWithTheSameShape) {
+    for (const int tracks : {40, 80}) {
+        for (const int sectors : {8, 9, 15}) {
+            FileHandle file = {.kind = FILE_BUFFER};
+            FloppyImage made;
+            ResolvedOptions options =
+                option_resolution_create(floppy_option_guide, compis::floppyoptions_compis[0].option_spec);
+            option_resolution_add_param(options, "tracks", std::to_string(tracks).c_str());
+            option_resolution_add_param(options, "sectors", std::to_string(sectors).c_str());
+            const FloppyError error = floppy_create(made, file, compis::floppyoptions_compis[0], &options);
+            if (tracks == 40 && sectors == 15) { // no disk of this size is known
+                EXPECT_NE(error, FloppyError::SUCCESS);
+                continue;
+            }
+            ASSERT_EQ(error, FloppyError::SUCCESS) << tracks << " x " << sectors;
+            floppy_close(made);
+            EXPECT_EQ(file.data.size(), std::size_t(2 * tracks * sectors * 512));
+            FloppyImage opened;
+            ASSERT_EQ(floppy_open_choices(opened, file, "dsk", compis::floppyoptions_compis, false),
+                      FloppyError::SUCCESS)
+                << tracks << " x " << sectors;
+            EXPECT_THAT((std::vector{floppy_get_heads_per_disk(opened), floppy_get_tracks_per_disk(opened),
+                                     floppy_get_sector_count(opened, 0, 0)}),
+                        ElementsAre(2, tracks, sectors));
+        }
+    }
 }
 
 /// A ROM that halts at its reset address, so that the test alone drives the controller's ports.
