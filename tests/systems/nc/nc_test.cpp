@@ -215,6 +215,26 @@ TEST(Nc, TheLcdIsDrawnInEachRun) {
     }
 }
 
+/// The LCD's start in RAM, 0xF000 on the NC100 and 0xE000 on the NC200, written here through RAM page 3 at 0x4000;
+/// the NC200's backlight turns its grey green. Its first byte lights the first dot only.
+TEST(Nc, TheLcdStartsWherePortZeroSaysAndTheBacklightTurnsItGreen) {
+    std::vector<u32> seen;
+    const auto look = [&] { seen.insert(seen.end(), {pixel(0, 0), pixel(1, 0)}); };
+    with_idle_machine(NC100, {[] {
+                                  port_out(0x11, {0x43});
+                                  poke(0x7000, 0x80);
+                                  port_out(0x00, {0xF0});
+                              },
+                              look});
+    with_idle_machine(NC200, {[] {
+                                  port_out(0x11, {0x43});
+                                  poke(0x6000, 0x80);
+                                  port_out(0x00, {0xF0});
+                              },
+                              look, [] { port_out(0x70, {0x00}); }, look, [] { port_out(0x70, {0x04}); }, look});
+    EXPECT_THAT(seen, ElementsAre(BLACK, GREEN, BLACK, GREY, BLACK, GREEN, BLACK, GREY));
+}
+
 /// Status bits are active low: the keyboard's is 3, the NC200's on button 4. A 0 bit written acknowledges.
 TEST(Nc, InterruptStatusAndCardStatus) {
     with_idle_machine(NC100, {[] {
