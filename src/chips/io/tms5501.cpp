@@ -68,7 +68,8 @@ void start_timer(int timer) {
 
 void tms5501_init(int which, const Tms5501Interface& interface) {
     if (!exists(which)) return;
-    chip = {.interface = interface};
+    const u8 status = chip.status; // the reset keeps some of its bits
+    chip = {.status = status, .interface = interface};
     for (Timer& timer : chip.timers) timer = timer_alloc(timer_expired);
     tms5501_reset(which);
 }

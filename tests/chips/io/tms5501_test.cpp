@@ -109,4 +109,13 @@ TEST(Tms5501, ACommandWithBitZeroResetsFlagsAndStopsTheTimers) {
     EXPECT_EQ(tms5501_read(0, 3) & 0x14, 0x14);
 }
 
+TEST(Tms5501, ASecondInitKeepsAPolledInterruptShowing) {
+    BenchMachine machine;
+    start(0x00, 0x01);
+    tms5501_write(0, 9, 0);
+    ASSERT_TRUE(tms5501_read(0, 3) & 0x20);
+    start(0x00, 0x01);
+    EXPECT_TRUE(tms5501_read(0, 3) & 0x20);
+}
+
 } // namespace
