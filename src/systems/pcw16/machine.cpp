@@ -175,8 +175,11 @@ void pcw16_system_control_w(Offset, u8 data) {
 
 // ---- Start and stop.
 
-/// The registers start at 0 with the run; a reset keeps banks 1-3.
-void pcw16_driver_init() { board = {}; }
+/// The registers, the palette and the video control start at 0 with the run, not at a reset, which keeps banks 1-3.
+void pcw16_driver_init() {
+    board = {};
+    pcw16_state = {};
+}
 
 void pcw16_machine_init() {
     board.status = 0;

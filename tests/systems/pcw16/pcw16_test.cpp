@@ -252,6 +252,18 @@ TEST(Pcw16, TheMouseAnnouncesItselfAndSendsItsButtonsOnTheFirstUart) {
     EXPECT_THAT(result.memory[0], ElementsAre('M', 0x83, 0, 0, 0, 0, 0x87, 0, 0, 0, 0));
 }
 
+/// A run starts with the screen off and its border in hardware colour 0, whatever the run before it set.
+TEST(Pcw16, EachRunStartsWithTheScreenOff) {
+    const ScratchFolder folder;
+    const RunScript script = {.arguments = {"-noautoframeskip", "-nothrottle"}, .system = &pcw16(), .frames = 3};
+    // ld a, 0x40 + 25; out (0xF7), a: the screen on, its border dark red; di; halt
+    install_rom({0x3E, 0x40 + 25, 0xD3, 0xF7, 0xF3, 0x76});
+    EXPECT_EQ(run_program(script).picture.at(0, 0), DARK_RED);
+    install_rom({0xF3, 0x76});
+    const Picture screen = run_program(script).picture;
+    EXPECT_THAT((std::array{screen.at(0, 0), screen.at(300, 450)}), testing::Each(0x808080u));
+}
+
 /// The boot ROM programs a few bytes of code into page 4 of the first flash chip and runs them there.
 TEST(Pcw16, CodeRunsFromFlash) {
     const ScratchFolder folder;
