@@ -24,7 +24,7 @@ extern const Family apf_family, cpschngr_family;
 extern const Family einstein_family;
 extern const Family atari_family;
 extern const Family enterprise_family;
-extern const Family pcw_family, pcw16_family, nc_family, a310_family;
+extern const Family pcw_family, pcw16_family, nc_family, z88_family, a310_family;
 extern const Family cpc_family;
 extern const Family oric_family;
 
@@ -97,6 +97,7 @@ constexpr const Family* families[] = {
     &pcw_family,
     &pcw16_family,
     &nc_family,
+    &z88_family,
     &a310_family,
     &sord_family,
     &p2000t_family,
