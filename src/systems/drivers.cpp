@@ -27,6 +27,7 @@ extern const Family enterprise_family;
 extern const Family pcw_family, pcw16_family, nc_family, z88_family, a310_family;
 extern const Family cpc_family;
 extern const Family oric_family;
+extern const Family coupe_family;
 
 namespace {
 
@@ -94,6 +95,7 @@ constexpr const Family* families[] = {
     &mtx_family,
     &einstein_family,
     &enterprise_family,
+    &coupe_family,
     &pcw_family,
     &pcw16_family,
     &nc_family,
