@@ -1,7 +1,7 @@
 // The small British computers, each running our own firmware: the Ace plays a tone while its interrupt scans the keys,
 // the Nascom and the Superboard scan their keyboards without pause, the Microtan plays a tone while its 6522
-// interrupts, the MTX and the Einstein take their CTCs' interrupts, and the Enterprise draws its line table and plays a
-// tone while Dave interrupts.
+// interrupts, the MTX and the Einstein take their CTCs' interrupts, the Enterprise draws its line table and plays a
+// tone while Dave interrupts, and the SAM Coupé changes screen mode at three line interrupts a frame.
 #include "whole_program.h"
 
 #include "base/byte_writer.h"
@@ -54,6 +54,15 @@ Benchmark einstein() {
     });
 }
 
+/// The SAM Coupé's firmware reads and writes a sector before it goes on: a blank disk.
+Benchmark coupe() {
+    return whole_program("british/coupe", 1'500'000, [] {
+        install_rom_image("coupe", read_guest("coupe_firmware"));
+        write_file("disk.dsk", std::vector<u8>(80 * 2 * 10 * 512));
+        return std::vector<std::string>{"coupe", "-floppydisk", "./disk.dsk"};
+    });
+}
+
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
@@ -63,5 +72,6 @@ std::vector<Benchmark> benchmarks() {
             running("microtan", "microtan_monitor", 1'500'000, 0xF800),
             mtx512(),
             einstein(),
-            enterprise()};
+            enterprise(),
+            coupe()};
 }

@@ -1,5 +1,6 @@
 // What the small British computers take from image files: Jupiter Ace snapshots and tapes, Nascom
-// and UK101 tapes, Microtan snapshots and hex files, and the files that the MTX 512's tape routine loads.
+// and UK101 tapes, Microtan snapshots and hex files, SAM Coupé disks, and the files that the MTX 512's tape routine
+// loads.
 #include "fuzz.h"
 
 #include "base/byte_writer.h"
@@ -57,5 +58,11 @@ void fuzz_one(std::span<const u8> input) {
         std::filesystem::create_directories("software/mtx512");
         write_file("software/mtx512/GAME", input);
         brief_run({.arguments = {"mtx512"}, .frames = 3});
+    }
+    // The SAM Coupé's disks, as our firmware reads a sector of one and writes another.
+    if (const std::vector<u8> firmware = read_guest("coupe_firmware"); !firmware.empty()) {
+        install_rom_image("coupe", firmware);
+        write_file("a.dsk", input);
+        brief_run({.arguments = {"coupe", "-floppydisk", "./a.dsk"}, .frames = 3});
     }
 }
