@@ -2,6 +2,9 @@
 // interrupt as a status bit, and one tick however often it is set up.
 #include "chips/io/mm58274c.h"
 #include "support/bench_machine.h"
+#include "support/local_hour.h"
+
+#include <ctime>
 
 #include <gmock/gmock.h>
 
@@ -34,6 +37,31 @@ struct Time {
 Time now() {
     return {pair_at(6),  pair_at(4),  pair_at(2),        pair_at(8),
             pair_at(10), pair_at(12), mm58274c_r(0, 14), (mm58274c_r(0, 15) & PM) != 0};
+}
+
+TEST(Mm58274c, StartsFromTheHostsHourWithThePmFlagInTwelveHourMode) {
+    BenchMachine machine;
+    // host hour: hours and PM flag in 12-hour mode, hours in 24-hour mode
+    const int expected[][3] = {{0, 12, 0}, {1, 1, 1}, {11, 11, 11}, {12, 12, 12}, {13, 1, 13}, {23, 11, 23}};
+    for (const auto [host_hour, twelve, twenty_four] : expected) {
+        const LocalHour zone(host_hour);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            mm58274c_init(0, 0);
+            mm58274c_init(1, 1);
+            if (std::time(nullptr) != now) continue; // the second turned over in between
+            ASSERT_EQ(local.tm_hour, host_hour);
+            EXPECT_EQ(pair_at(6), twelve) << "at host hour " << host_hour;
+            EXPECT_EQ((mm58274c_r(0, 15) & PM) != 0, host_hour >= 12) << "at host hour " << host_hour;
+            EXPECT_EQ(mm58274c_r(1, 7) * 10 + mm58274c_r(1, 6), twenty_four);
+            EXPECT_EQ(mm58274c_r(1, 15), MODE_24 | (local.tm_year + 1900) % 4 << 2);
+            EXPECT_EQ(pair_at(2), local.tm_sec);
+            EXPECT_EQ(mm58274c_r(0, 14), local.tm_wday == 0 ? 7 : local.tm_wday);
+            break;
+        }
+    }
 }
 
 TEST(Mm58274c, TurnsTheDayAtMidnightInTwelveHourModeAndKnowsLeapYears) {

@@ -2,6 +2,7 @@
 // years in binary and BCD, its periodic flag, its flags cleared by reading, and its extended RAM.
 #include "chips/io/rtc65271.h"
 #include "support/bench_machine.h"
+#include "support/local_hour.h"
 
 #include <ctime>
 #include <gmock/gmock.h>
@@ -36,18 +37,23 @@ std::vector<u8> time_now() { return {reg(HOURS), reg(MINUTES), reg(SECONDS), reg
 TEST(Rtc65271, StartsFromTheHostsHourInTwelveHourFormWithThePmFlag) {
     BenchMachine machine;
     std::array<u8, 4096> ram{};
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        rtc65271_init(ram);
-        if (std::time(nullptr) != now) continue; // the second turned over in between
-        EXPECT_EQ(reg(CONTROL_B) & (BINARY | MODE_24), BINARY);
-        const int twelve = local.tm_hour % 12 == 0 ? 12 : local.tm_hour % 12;
-        EXPECT_EQ(reg(HOURS), twelve | (local.tm_hour >= 12 ? PM : 0));
-        EXPECT_EQ(reg(SECONDS), local.tm_sec);
-        EXPECT_EQ(reg(14), local.tm_year / 100 + 19); // the century in the first byte of RAM
-        return;
+    // Midnight is 12 AM, noon 12 PM; the afternoon hours count from 1 again.
+    const int expected[][2] = {{0, 12}, {1, 1}, {11, 11}, {12, 12 | PM}, {13, 1 | PM}, {23, 11 | PM}};
+    for (const auto [host_hour, hours] : expected) {
+        const LocalHour zone(host_hour);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            rtc65271_init(ram);
+            if (std::time(nullptr) != now) continue; // the second turned over in between
+            ASSERT_EQ(local.tm_hour, host_hour);
+            EXPECT_EQ(reg(CONTROL_B) & (BINARY | MODE_24), BINARY);
+            EXPECT_EQ(reg(HOURS), hours) << "at host hour " << host_hour;
+            EXPECT_EQ(reg(SECONDS), local.tm_sec);
+            EXPECT_EQ(reg(14), local.tm_year / 100 + 19); // the century in the first byte of RAM
+            break;
+        }
     }
 }
 
