@@ -17,6 +17,9 @@
 
 #include <gmock/gmock.h>
 
+#include <csignal>
+#include <functional>
+
 using testing::ElementsAre;
 
 namespace {
@@ -176,6 +179,62 @@ TEST_F(Ti99, RefusesADiskThatNoGeometryDescribes) {
     }
     EXPECT_EQ(read_file("lying.dsk"), lying);
     EXPECT_TRUE(read_file("empty.dsk").empty());
+}
+
+TEST_F(Ti99, KeepsTheWrittenSectorThroughEachWayOfEndingTheRunOrChangingTheDisk) {
+    Bytes rom(8_KiB);
+    copy_bytes(rom, read_guest("ti99_disk"));
+    if (rom[0] == 0) GTEST_SKIP();
+    rom[0x0FFE] = rom[0x0FFF] = 0xFF; // the TI card
+    write_file("bios/ti99_4a/994arom.bin", rom);
+    const Bytes clean = double_sided_disk();
+    Bytes other = clean;
+    other[0x100] = 0x99;
+    Bytes written = clean;
+    const std::size_t at = 256 * (3 + 9 * (2 * 40 - 1 - 5));
+    for (u32 k = 0; k < 256; ++k) written[at + k] = u8(0x41 + k);
+    struct Ending {
+        const char* name;
+        std::function<void()> event;
+    };
+    const Ending endings[] = {
+        {"the run ends with the motor on", [] {}},
+        {"the disk is taken out", [] { image_unload(floppy_slot(0)); }},
+        {"another disk goes in", [] { EXPECT_TRUE(image_load(floppy_slot(0), "./other.dsk")); }},
+        {"the machine is reset", [] { machine_reset(); }},
+        {"the program is told to end", [] { std::raise(SIGTERM); }},
+    };
+    for (const auto& [name, event] : endings) {
+        SCOPED_TRACE(name);
+        write_file("disk.dsk", clean);
+        write_file("other.dsk", other);
+        int done_at = -1;
+        Bytes seen;
+        const RunResult run = run_program({
+            .arguments = {"ti99_4a", "-flop", "./disk.dsk"},
+            .frames = 90,
+            .on_frame =
+                [&, &event = event](int frame) {
+                    if (frame == 1) {
+                        choose("Floppy disk controller", 0x10);
+                        poke(0x8324, {0, 0});
+                        machine_reset();
+                    }
+                    if (frame > 1 && done_at < 0 && peek(0x8324) == 0x60 && peek(0x8325) == 0x0D) {
+                        done_at = frame;
+                        event();
+                    }
+                    if (done_at >= 0 && frame == done_at + 2) seen = read_file("disk.dsk");
+                },
+        });
+        ASSERT_GE(done_at, 0);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(read_file("disk.dsk"), written);
+        if (!seen.empty()) {
+            EXPECT_EQ(seen, written) << "in the file while the run goes on";
+        }
+        EXPECT_EQ(read_file("other.dsk"), other);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, Ti99Disks, testing::Values(DiskCard{0x10, 0xFF}, DiskCard{0x20, 0x00}));
