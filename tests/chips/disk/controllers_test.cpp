@@ -1,6 +1,7 @@
 // The disk controllers, driven through their registers on real images.
 #include "chips/disk/ide.h"
 #include "chips/disk/pc_fdc.h"
+#include "chips/disk/smc92x4.h"
 #include "chips/disk/wd179x.h"
 #include "chips/io/dma8237.h"
 #include "core/regions.h"
@@ -418,3 +419,91 @@ TEST_F(Ide, APasswordUnlocksReading) {
 }
 
 } // namespace
+
+// ---- The HDC 92x4 on a hard disk of 20 cylinders, 2 heads and 32 sectors of 256 bytes.
+
+std::array<u8, 0x1000> hdc_memory;
+bool hdc_interrupt;
+
+struct Hdc92x4 : testing::Test {
+    Hdc92x4() {
+        use_plain_disk_names();
+        chd_create("disk.hd", 20 * 2 * 32 * 256, 4096, ChdCompression::NONE);
+        chd_set_metadata(*chd_open("disk.hd", true), CHD_TAG_GEOMETRY, 0, as_bytes("CYLS:20,HEADS:2,SECS:32,BPS:256"));
+        EXPECT_TRUE(image_load(harddisk_slot(), "./disk.hd"));
+        hdc_memory.fill(0);
+        smc92x4_init({
+            .dma_read = [](u32 address) { return u8(address * 3 + 1); },
+            .dma_write = [](u32 address, u8 data) { hdc_memory[address & 0xFFF] = data; },
+            .interrupt = [](bool state) { hdc_interrupt = state; },
+        });
+    }
+
+    /// Sets the registers from 0, and gives the command.
+    static void command(const Bytes& registers, u8 command) {
+        smc92x4_w(1, 0x40);
+        for (const u8 value : registers) smc92x4_w(0, value);
+        smc92x4_w(1, command);
+    }
+
+    /// Registers from `first` on, as the data port walks through them.
+    static Bytes registers(int first, int count) {
+        smc92x4_w(1, u8(0x40 | first));
+        Bytes values(static_cast<std::size_t>(count));
+        for (u8& value : values) value = smc92x4_r(0);
+        return values;
+    }
+
+    MediaBench bench{[](DeviceConfigBlock& config) {
+                         DeviceDescriptor& device = config.add(dorv_hd_specify(1));
+                         device.load_file = [](ImageSlot& image, FileHandle& file) {
+                             return smc92x4_hd_load(image, file, 0);
+                         };
+                         device.unload = [](ImageSlot& image) { smc92x4_hd_unload(image, 0); };
+                     },
+                     add_z80};
+};
+
+TEST_F(Hdc92x4, WalksItsRegistersAndDropsItsInterruptWhenTheStatusIsRead) {
+    command({1, 2, 3, 4, 5, 6, 7, 8, 9, 0x20}, 0x40);
+    // The inputs up to the sector, then the outputs, then nothing.
+    EXPECT_THAT(registers(0, 11), ElementsAre(1, 2, 3, 4, 0, 0, 0, 0, 0, 0, 0));
+    EXPECT_TRUE(hdc_interrupt); // the command-done interrupt is on
+    EXPECT_EQ(smc92x4_r(1), 0xA0);
+    EXPECT_FALSE(hdc_interrupt);
+    EXPECT_EQ(smc92x4_r(1), 0x20);
+
+    command({0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 0x41); // register 9 was still 0x20 when the pointer was set
+    EXPECT_TRUE(hdc_interrupt);
+    EXPECT_EQ(smc92x4_r(1), 0xA0);
+    smc92x4_w(1, 0x24);
+    EXPECT_FALSE(hdc_interrupt);
+    EXPECT_EQ(smc92x4_r(1), 0x20);
+}
+
+TEST_F(Hdc92x4, StopsATransferAtTheEndOfTheTrackAndKeepsToItsCylinders) {
+    smc92x4_w(1, 0x24);
+    // Three sectors from sector 30 of cylinder 5, head 1: the third is past the end of the track.
+    command({0x00, 0x00, 0x00, 30, 1, 5, 3, 0, 0, 0}, 0xA0);
+    EXPECT_EQ(smc92x4_r(1) & 0x28, 0x28);
+    EXPECT_THAT(registers(0, 4), ElementsAre(0x00, 0x02, 0x00, 32)); // two sectors moved; it stopped at 32
+
+    command({0x00, 0x00, 0x00, 30, 1, 5, 2, 0, 0, 0}, 0x5C);
+    EXPECT_EQ(smc92x4_r(1) & 0x28, 0x20);
+    Bytes expected(512);
+    for (u32 i = 0; i < 512; ++i) expected[i] = u8(i * 3 + 1);
+    EXPECT_EQ(Bytes(hdc_memory.begin(), hdc_memory.begin() + 512), expected);
+
+    // Cylinder 2047 fails and leaves the heads on the last cylinder, as the next implied seek's id shows.
+    command({0, 0, 0, 0, 0x70, 0xFF, 1, 0, 0, 0}, 0x5E);
+    EXPECT_EQ(smc92x4_r(1) & 0x08, 0x08);
+    command({0, 0, 0, 0, 0, 0, 1, 0, 0, 0}, 0x58);
+    EXPECT_EQ(smc92x4_r(1) & 0x08, 0);
+    EXPECT_THAT(registers(4, 2), ElementsAre(0x00, 19));
+
+    // At cylinder 0 a step outwards stays there; one inwards leaves track 0.
+    for (const auto& [step, at_track_0] : {std::pair{0x02, true}, {0x06, true}, {0x04, false}}) {
+        smc92x4_w(1, u8(step));
+        EXPECT_EQ((registers(9, 1)[0] & 0x10) != 0, at_track_0) << step;
+    }
+}
