@@ -237,6 +237,22 @@ TEST_F(Ti99, KeepsTheWrittenSectorThroughEachWayOfEndingTheRunOrChangingTheDisk)
     }
 }
 
+TEST_F(Ti99, RefusesACartridgeThatIsEmptyOrLargerThanItsArea) {
+    const std::pair<const char*, std::size_t> files[] = {
+        {"./emptyc.bin", 0}, {"./largec.bin", 8_KiB + 1}, {"./larged.bin", 8_KiB + 1}, {"./largeg.bin", 40'961}};
+    for (const auto& [name, size] : files) {
+        SCOPED_TRACE(name);
+        write_file(name, Bytes(size, 0x5A));
+        const RunResult run =
+            run_program({.arguments = {"ti99_4a", "-cart", name}, .frames = 2, .capture_output = true});
+        EXPECT_NE(run.exit_code, 0);
+        EXPECT_THAT(run.output + run.errors, testing::HasSubstr(std::string(name + 2)));
+    }
+    // At the size of its area a file is taken.
+    write_file("fullg.bin", Bytes(40'960, 0x5A));
+    EXPECT_EQ(run_program({.arguments = {"ti99_4a", "-cart", "./fullg.bin"}, .frames = 2}).exit_code, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cards, Ti99Disks, testing::Values(DiskCard{0x10, 0xFF}, DiskCard{0x20, 0x00}));
 
 // ---- The RS232 card, under a console ROM that sends a line through each of its ports.
