@@ -57,7 +57,8 @@ void apply_geometry(ImageSlot& drive, const DiskGeometry& g) {
     basicdsk_set_calcoffset(drive, sector_offset);
 }
 
-/// The volume information block's own account of the disk, when it matches the file.
+/// The volume information block's own account of the disk, when it matches the file. One that claims more than two
+/// sides, 80 tracks or 36 sectors a track describes no drive the cards can work, and is not believed: the size decides.
 std::optional<DiskGeometry> from_volume_block(std::span<const u8> vib, u64 size) {
     const int total = vib[10] << 8 | vib[11];
     const int sectors = vib[12] ? vib[12] : 9, tracks = vib[17] ? vib[17] : 40;
