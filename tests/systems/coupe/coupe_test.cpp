@@ -1,5 +1,5 @@
 // The SAM Coupé with firmware of our own: paging, the four screen modes in bands split by the line interrupt, a tone
-// and a sector read and written; and its ports and disks one by one.
+// and a sector read and written; and its ports, beeper and disks one by one.
 #include "core/driver.h"
 #include "support/guests.h"
 #include "support/probe.h"
@@ -178,6 +178,17 @@ TEST_F(Coupe, Ports) {
          .presses = {{10, KEYCODE_SPACE, 10}, {10, KEYCODE_X, 10}, {10, KEYCODE_F3, 10}, {10, KEYCODE_UP, 10}},
          .on_frame = step});
     EXPECT_EQ(result.frames, 16);
+}
+
+TEST_F(Coupe, TheBeeperFollowsBit4OfPort0xFE) {
+    // di; ld a, 0x10; 1: out (0xFE), a; ld b, 200; djnz $; xor 0x10; jr 1b: 2,632 cycles a half wave.
+    Bytes rom(0x8000);
+    const Bytes loop = {0xF3, 0x3E, 0x10, 0xD3, 0xFE, 0x06, 0xC8, 0x10, 0xFE, 0xEE, 0x10, 0x18, 0xF6};
+    std::ranges::copy(loop, rom.begin());
+    install_rom_image("coupe", rom);
+    const RunResult result = run_program({.arguments = {"coupe", "-noautoframeskip", "-nothrottle"}, .frames = 60});
+    const Track sound = Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels);
+    EXPECT_NEAR(sound.part(0.2).pitch(), 6'000'000.0 / (2 * 2632), 5);
 }
 
 TEST_F(Coupe, ADiskOfAWrongSizeIsRefusedAndLeftAsItWas) {
