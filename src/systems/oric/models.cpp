@@ -84,7 +84,8 @@ void oric_device_config(DeviceConfigBlock& config) {
     config.add(basicdsk_floppy_specify(4, "dsk", device_load_oric_floppy, IMAGE_RW_OR_READ_OR_CREATE));
 }
 
-/// The Pravetz's drives are the Disk II's.
+/// The Pravetz's drives are the Disk II's: both of the card's two, one more than the single drive that the machine
+/// was given, so that a disk can be copied to another; a DOS that uses only the first sees no difference.
 void pravetz_device_config(DeviceConfigBlock& config) {
     config.add(cassette_device_specify({.formats = oric_cassette_formats}));
     config.add(printer_specify());
