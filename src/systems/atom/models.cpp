@@ -187,8 +187,8 @@ void construct_atomeb(MachineDescription& machine) {
 
 void atom_device_config(DeviceConfigBlock& config) {
     config.add(cassette_device_specify());
-    config.add(printer_specify());
     config.add(basicdsk_floppy_specify(2, "ssd", device_load_atom_floppy, IMAGE_RW_OR_READ_OR_CREATE));
+    config.add(printer_specify());
     config.add(snapquick_specify(DEVICE_QUICKLOAD, "atm", quickload_load_atom));
 }
 
