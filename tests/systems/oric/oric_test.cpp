@@ -1,10 +1,12 @@
 // The Oric 1 and the Atmos, in the real program with a ROM of our own: the screen's serial attributes in text and
 // high resolution, the keyboard read through the AY's port, the AY's tone driven through the 6522, the timer's
 // interrupts and the memory dump at the end of a run; the tapes' waveform, read back by its cycles; and a sector read
-// and written through the Microdisc and the Jasmin, on MFM images and plain sector dumps.
+// and written through the Microdisc and the Jasmin, on MFM images and plain sector dumps, and kept in the file however
+// the run ends.
 #include "base/spans.h"
 #include "core/scheduler.h"
 #include "input/port_list.h"
+#include "media/image.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -14,6 +16,8 @@
 #include <gmock/gmock.h>
 
 #include <bit>
+#include <csignal>
+#include <functional>
 #include <map>
 
 namespace {
@@ -360,6 +364,21 @@ MfmImage mfm_image(u32 sides = 2, u32 layout = 2) {
     return image;
 }
 
+/// The image once the disc ROM has written sector 4 of track 2 with i ^ 0x5A, with a CRC that says so.
+Bytes with_written_sector(const MfmImage& image) {
+    Bytes written = image.bytes;
+    const std::size_t at = image.data_at.at({2, 0, 4});
+    Bytes field = {0xA1, 0xA1, 0xA1, 0xFB};
+    for (int i = 0; i < 256; ++i) {
+        written[at + std::size_t(i)] = u8(i ^ 0x5A);
+        field.push_back(u8(i ^ 0x5A));
+    }
+    const u16 crc = crc_ccitt(field);
+    written[at + 256] = u8(crc >> 8);
+    written[at + 257] = u8(crc);
+    return written;
+}
+
 struct DiscInterface {
     const char* name;
     u16 setting;
@@ -401,16 +420,7 @@ TEST_P(OricDisc, ReadsASectorAndWritesAnotherAtItsPlaceInAnMfmImage) {
     EXPECT_EQ(result.memory[1], expected);
 
     // Sector 4 of track 2 has the new bytes and a CRC that says so; nothing else changed.
-    Bytes written = image.bytes;
-    const std::size_t at = image.data_at.at({2, 0, 4});
-    Bytes field = {0xA1, 0xA1, 0xA1, 0xFB};
-    for (int i = 0; i < 256; ++i) {
-        written[at + std::size_t(i)] = u8(i ^ 0x5A);
-        field.push_back(u8(i ^ 0x5A));
-    }
-    const u16 crc = crc_ccitt(field);
-    written[at + 256] = u8(crc >> 8);
-    written[at + 257] = u8(crc);
+    const Bytes written = with_written_sector(image);
     const Bytes after = read_file("disk.dsk");
     ASSERT_EQ(after.size(), written.size());
     EXPECT_TRUE(after == written);
@@ -441,6 +451,49 @@ TEST_P(OricDisc, ADiskThatCannotBeWrittenSaysSoAndKeepsItsBytes) {
     EXPECT_EQ(result.memory[0][0], 0);
     EXPECT_EQ(result.memory[0][1] & 0x40, 0x40); // write protected
     EXPECT_EQ(read_file("disk.zip"), zip);
+}
+
+TEST_P(OricDisc, TheWrittenSectorSurvivesEachWayOfEndingOrChanging) {
+    const MfmImage image = mfm_image(), other_image = mfm_image(2, 1);
+    const Bytes written = with_written_sector(image);
+    struct Ending {
+        const char* name;
+        std::function<void()> event;
+    };
+    const Ending endings[] = {
+        {"the run goes on", [] {}},
+        {"the disk is taken out", [] { image_unload(floppy_slot(0)); }},
+        {"another disk goes in", [] { EXPECT_TRUE(image_load(floppy_slot(0), "./other.dsk")); }},
+        {"the machine is reset", [] { machine_reset(); }},
+        {"the program is told to end", [] { std::raise(SIGTERM); }},
+    };
+    for (const auto& [name, event] : endings) {
+        SCOPED_TRACE(name);
+        write_file("disk.dsk", image.bytes);
+        write_file("other.dsk", other_image.bytes);
+        int done_at = -1;
+        Bytes seen;
+        const RunResult result = run({.frames = 40,
+                                      .on_frame =
+                                          [&, &event = event](int frame) {
+                                              if (frame == 1) {
+                                                  choose("Floppy disc interface", GetParam().setting);
+                                                  machine_reset();
+                                              }
+                                              const CpuScope scope(0);
+                                              if (frame > 1 && done_at < 0 && peek(0x34) == 1) {
+                                                  done_at = frame;
+                                                  seen = read_file("disk.dsk");
+                                                  event();
+                                              }
+                                          }},
+                                     {"-flop", "./disk.dsk"});
+        ASSERT_GE(done_at, 0);
+        EXPECT_EQ(result.exit_code, 0) << result.output << result.errors;
+        EXPECT_TRUE(seen == written); // in the file as soon as the command has ended
+        EXPECT_TRUE(read_file("disk.dsk") == written);
+        EXPECT_TRUE(read_file("other.dsk") == other_image.bytes);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Interfaces, OricDisc,
