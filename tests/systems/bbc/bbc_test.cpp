@@ -1,9 +1,12 @@
 // The BBC Micro, in the real program with an OS of our own: its bitmap modes and teletext, the keyboard, the sound
 // chip's tone, a sector read and one written through the 8271 and through the WD1770 on discs that dsktrans made,
-// the paging of the B+ models and the Model A, paged-ROM images, and a byte through the Tube.
+// the written one kept in the file however the run ends; the paging of the B+ models and the Model A, paged-ROM
+// images, and a byte through the Tube.
 #include "core/driver.h"
 #include "core/regions.h"
+#include "core/scheduler.h"
 #include "cpu/m6502/m6502.h"
+#include "media/image.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -11,7 +14,9 @@
 
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -209,6 +214,47 @@ TEST_F(BbcDisc, The8271ReadsAndWritesASector) {
 }
 
 TEST_F(BbcDisc, TheWd1770ReadsAndWritesASector) { read_and_write("bbcb1770"); }
+
+TEST_F(BbcDisc, TheWrittenSectorSurvivesEachWayOfEndingOrChanging) {
+    Bytes expected = pattern, other(pattern.size(), 0xE5);
+    for (int i = 0; i < SECTOR; ++i) expected[sector_at(3, 4) + std::size_t(i)] = u8(i * 3);
+    struct Ending {
+        const char* name;
+        std::function<void()> event;
+    };
+    const Ending endings[] = {
+        {"the run goes on", [] {}},
+        {"the disc is taken out", [] { image_unload(floppy_slot(0)); }},
+        {"another disc goes in", [] { EXPECT_TRUE(image_load(floppy_slot(0), "./other.ssd")); }},
+        {"the machine is reset", [] { machine_reset(); }},
+        {"the program is told to end", [] { std::raise(SIGTERM); }},
+    };
+    for (const std::string_view model : {"bbcb", "bbcb1770"})
+        for (const auto& [name, event] : endings) {
+            SCOPED_TRACE(std::string(model) + ": " + name);
+            write_file("disc.ssd", pattern);
+            write_file("other.ssd", other);
+            int done_at = -1;
+            Bytes seen;
+            const RunResult result = run(model,
+                                         {.frames = 40,
+                                          .on_frame =
+                                              [&, &event = event](int frame) {
+                                                  const CpuScope scope(0);
+                                                  if (done_at >= 0 || peek(DISC_DONE) != (model == "bbcb" ? 3 : 4))
+                                                      return;
+                                                  done_at = frame;
+                                                  seen = read_file("disc.ssd");
+                                                  event();
+                                              }},
+                                         {"-flop", "./disc.ssd"});
+            ASSERT_GE(done_at, 0);
+            EXPECT_EQ(result.exit_code, 0) << result.output << result.errors;
+            EXPECT_TRUE(seen == expected); // in the file as soon as the command has ended
+            EXPECT_TRUE(read_file("disc.ssd") == expected);
+            EXPECT_TRUE(read_file("other.ssd") == other);
+        }
+}
 
 TEST_F(BbcDisc, The8271EndsASearchOnAnotherTrackOrAnEmptySideWithSectorNotFound) {
     // After the OS's own commands, whose NMIs keep the last result at DISC_RESULT.
