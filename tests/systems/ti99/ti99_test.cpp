@@ -587,6 +587,26 @@ TEST_F(Ti99Ports, SendsAHandsetMessageANibbleAtEachAcknowledge) {
                        }});
 }
 
+TEST_F(Ti99Ports, PullsInt7DownInEveryColumnWhileTheAlphaLockIsEngagedAndP5Low) {
+    const auto int7_by_column = [](bool p5) {
+        cru_write(21, p5);
+        std::vector<int> levels;
+        for (int column = 0; column < 8; ++column) {
+            for (int pin = 2; pin <= 4; ++pin) cru_write(16 + pin, column >> (pin - 2) & 1);
+            levels.push_back(cru_read(0) >> 7 & 1);
+        }
+        return levels;
+    };
+    probe({"ti99_4a"}, {[] { headless_key(KEYCODE_CAPSLOCK); }, [] { headless_key(KEYCODE_CAPSLOCK, false); },
+                        [&] {
+                            EXPECT_THAT(int7_by_column(false), testing::Each(0));
+                            // With P5 high the lock is not sensed: row 4 reads its keys, none of them down.
+                            EXPECT_THAT(int7_by_column(true), testing::Each(1));
+                        },
+                        [] { headless_key(KEYCODE_CAPSLOCK); }, [] { headless_key(KEYCODE_CAPSLOCK, false); },
+                        [&] { EXPECT_THAT(int7_by_column(false), testing::Each(1)); }});
+}
+
 /// Selects keyboard column 7, where the mouse is read, and leaves it again; the X or Y code read meanwhile.
 int mouse_code() {
     for (int pin = 2; pin <= 4; ++pin) cru_write(16 + pin, true);
