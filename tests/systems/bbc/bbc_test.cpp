@@ -301,6 +301,46 @@ TEST_F(BbcDisc, The8271EndsASearchOnAnotherTrackOrAnEmptySideWithSectorNotFound)
           4);
 }
 
+TEST_F(BbcDisc, The8271ReportsProtectionAndTrack0WithOppositeSensesInItsStatusAndItsInputRegister) {
+    ASSERT_EQ(std::system("zip -q disc.zip disc.ssd"), 0);
+    const auto command = [](std::initializer_list<u8> bytes) {
+        auto byte = bytes.begin();
+        poke(0xFE80, *byte++);
+        while (byte != bytes.end()) poke(0xFE81, *byte++);
+    };
+    // Drive status and special register 0x22 end with a result and no interrupt, so it waits in the register.
+    probe({"bbcb", "-flop", "./disc.zip"},
+          {[] {}, [] {}, [] {}, [] {},
+           [&] {
+               command({0x69, 0x01});
+               EXPECT_EQ(peek(0xFE81), 0xFF); // busy
+           },
+           [] { EXPECT_EQ(peek(DISC_RESULT), 0x00); }, [&] { command({0x6C}); },
+           [] {
+               EXPECT_EQ(peek(0xFE81), 0x4C); // protected, not on track 0
+               EXPECT_EQ(peek(0xFE80) & 0x10, 0);
+           },
+           // A parameter that it does not take runs it again, which fills the result register anew.
+           [] { poke(0xFE81, 0x00); },
+           [] {
+               EXPECT_EQ(peek(0xFE80) & 0x10, 0x10);
+               EXPECT_EQ(peek(0xFE81), 0x4C);
+           },
+           [&] {
+               command({0x7D, 0x22});
+           },
+           [] { EXPECT_EQ(peek(0xFE81), 0x46); },
+           [&] {
+               command({0x69, 0x00});
+           },
+           [&] { command({0x6C}); }, [] { EXPECT_EQ(peek(0xFE81), 0x4E); },
+           [&] {
+               command({0x7D, 0x22});
+           },
+           [] { EXPECT_EQ(peek(0xFE81), 0x44); }},
+          4);
+}
+
 TEST_F(Bbc, ADiscImageMustHoldWholeSectorsAndNoMore) {
     for (const auto& [size, accepted] : std::initializer_list<std::pair<std::size_t, bool>>{
              {0, false}, {255, false}, {2560, true}, {204'800, true}, {204'801, false}, {205'056, false}}) {
