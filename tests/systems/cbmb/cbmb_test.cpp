@@ -208,6 +208,23 @@ TEST_F(Cbmb, ProgramsLandInBankOneOrZeroAndCartridgesInBankFifteen) {
     EXPECT_THAT(run.memory[1], ElementsAre(0x00));
 }
 
+TEST_F(Cbmb, ACartridgeLongerThanTheRestOfBankFifteenStopsAtItsEnd) {
+    // From 0x6000 over the kernal's place, which it fills with the firmware, and 4 KB on past the bank: on a P500 the
+    // character ROM follows the megabyte, and its box must stay as it was.
+    if (!install("cbm500")) GTEST_SKIP() << "no ca65";
+    const Bytes firmware = read_guest("cbmb_firmware");
+    Bytes cartridge(0xB000, 0xFF);
+    std::ranges::copy(firmware, cartridge.begin() + 0x8000);
+    write_file("long.60", cartridge);
+    const RunResult run = run_program({.arguments = {"cbm500", "-cart", "./long.60"},
+                                       .frames = SETTLED,
+                                       .peeks = {{0, 0xF6000, 1}, {0, 0xFFFFF, 1}}});
+    EXPECT_THAT(run.memory[0], ElementsAre(0xFF));
+    EXPECT_THAT(run.memory[1], ElementsAre(firmware.back()));
+    EXPECT_NE(run.picture.at(8, 8), BLACK); // the box's corner
+    EXPECT_EQ(run.picture.at(9, 9), BLACK); // and within it
+}
+
 TEST_F(Cbmb, AProgramFileTooShortOrPastTheEndOfItsBankIsRefusedAndChangesNothing) {
     if (!install("cbm610")) GTEST_SKIP() << "no ca65";
     Bytes long_program = {0x00, 0xFF};
