@@ -34,6 +34,8 @@ struct Line {
     std::array<bool, 2> out{};
 };
 
+/// All a drive's state. Of a bus-port write only the lines it drives and the ATN acknowledge are kept: nothing reads
+/// a flag that such a write happened or a second copy of its data level, so neither is here.
 struct Drive {
     int cpu = 0;
     Type type = SERIAL_DRIVE;
