@@ -38,6 +38,9 @@ struct Display {
     BlitSettings blit;
     Size mode;
     std::optional<Surface> surface;
+    /// The surface holds the last picture blitted with the present settings and palette, so that a frame in which the
+    /// machine drew nothing new need not be blitted again.
+    bool surface_current = false;
     HostPalette palette;
 
     Pacer pacer;
@@ -94,6 +97,7 @@ void fix_scale_for_effect() {
 /// Opens the host's display for the present blit settings.
 bool open_host_display() {
     display.surface.reset();
+    display.surface_current = false;
     const Size picture = display.blit.picture_size();
     const auto mode = choose_mode(sysdep_list_modes(), picture, config.screen);
     if (!mode) return false;
@@ -120,6 +124,7 @@ bool open_host_display() {
 /// Takes new blit settings, and opens the display anew if they change the picture's size.
 void resize_display(const BlitSettings& settings) {
     const BlitSettings old = std::exchange(display.blit, settings);
+    display.surface_current = false;
     if (old.picture_size() == settings.picture_size() && old.heightscale == settings.heightscale) return;
 
     if (!open_host_display()) {
@@ -174,6 +179,14 @@ void show(const Bitmap& bitmap) {
     const Surface& surface = *display.surface;
     blit_with_effect(chosen_effect(), surface, image_of(bitmap), display.blit, display.palette.lookup.data());
     sysdep_update_display((display.mode.width - surface.width) >> 1, (display.mode.height - surface.height) >> 1);
+    display.surface_current = true;
+}
+
+/// True when the picture on the surface is the one this frame would blit: the machine drew nothing new, and neither
+/// the colours nor the visible area have changed since the last blit. The host keeps the window's picture itself.
+bool already_shown(u32 changed) {
+    constexpr u32 NEW_LOOK = DISPLAY_PALETTE_CHANGED | DISPLAY_UI_PALETTE_CHANGED | DISPLAY_VISIBLE_AREA_CHANGED;
+    return display.surface_current && changed & DISPLAY_NOTHING_DRAWN && !(changed & NEW_LOOK);
 }
 
 int rounded(double value) { return static_cast<int>(std::min(value + 0.5, 1e9)); }
@@ -264,7 +277,7 @@ void osd_update_video_and_audio(DisplayUpdate& update) {
     if (changed & DISPLAY_PALETTE_CHANGED) sysdep_palette_update(display.palette, update.palette, update.palette_dirty);
     if (changed & DISPLAY_BITMAP_CHANGED && !skipped && display.surface) {
         count_frame();
-        show(*update.screen);
+        if (!already_shown(changed)) show(*update.screen);
     }
     if (changed & DISPLAY_LED_STATE_CHANGED) sysdep_set_leds(update.led_state);
 

@@ -3,6 +3,6 @@
 #include "test_card.h"
 
 int main(int argc, char** argv) {
-    const SystemDriver* systems[] = {&driver_card};
+    const SystemDriver* systems[] = {&driver_card, &driver_still_card};
     return frontend::hoxel_main(std::vector<std::string>(argv + 1, argv + argc), systems);
 }

@@ -33,8 +33,9 @@ Corners corners_of(const Picture& picture) {
 
 Size size_of(const Picture& picture) { return {picture.width, picture.height}; }
 
-template <u32 flags> void construct_with_video_flags(MachineDescription& machine) {
-    construct_test_card(machine);
+template <u32 flags, MachineConstructor card = construct_test_card>
+void construct_with_video_flags(MachineDescription& machine) {
+    card(machine);
     machine.video_flags = flags;
 }
 
@@ -119,6 +120,28 @@ TEST_F(Running, EveryPairOfDepthsShowsTheColoursAndAChangeOfPalette) {
                 EXPECT_EQ(corners_of(result.picture), (Corners{YELLOW, GREEN, BLUE, WHITE})) << depth;
             }
         }
+    }
+}
+
+TEST_F(Running, AStillPictureIsBlittedOnlyWhenItsLookChanges) {
+    constexpr u32 DIRECT_32 = VIDEO_RGB_DIRECT | VIDEO_NEEDS_6BITS_PER_GUN;
+    const SystemDriver indexed = card_with(construct_still_test_card);
+    const SystemDriver direct_15 = card_with(construct_with_video_flags<VIDEO_RGB_DIRECT, construct_still_test_card>);
+    const SystemDriver direct_32 = card_with(construct_with_video_flags<DIRECT_32, construct_still_test_card>);
+    const std::pair<const SystemDriver*, int> cases[] = {
+        {&indexed, 16}, {&indexed, 32}, {&direct_15, 16}, {&direct_32, 32}};
+    for (const auto& [system, depth] : cases) {
+        // Once the first picture is up, only the press that turns a quarter yellow shows anything new.
+        int shown_after_first = 0;
+        const RunResult result = run({.system = system,
+                                      .presses = {{5, KEYCODE_LCONTROL, 9}},
+                                      .on_frame =
+                                          [&](int frame) {
+                                              if (frame == 1) shown_after_first = headless.frames_shown;
+                                          },
+                                      .host = {.screen_depth = depth}});
+        EXPECT_EQ(corners_of(result.picture), (Corners{YELLOW, GREEN, BLUE, WHITE})) << depth;
+        EXPECT_EQ(headless.frames_shown - shown_after_first, 1) << depth;
     }
 }
 

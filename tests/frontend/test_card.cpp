@@ -9,6 +9,10 @@
 #include "media/device.h"
 #include "video/bitmap.h"
 #include "video/palette.h"
+#include "video/screen.h"
+
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -24,13 +28,30 @@ constexpr PortDefinitionEntry ports[] = {
 constexpr ReadRange8 read_map[] = {{0x0000, 0xFFFF, HANDLER_RAM}};
 constexpr WriteRange8 write_map[] = {{0x0000, 0xFFFF, HANDLER_RAM}};
 
-void draw(Bitmap& bitmap, const Rect& clip) {
-    palette_set_color(0, readinputport(0) & CARD_FIRE ? YELLOW : RED);
+void paint(Bitmap& bitmap, const Rect& clip) {
     for (int quarter = 0; quarter < 4; ++quarter) {
         const Rect area =
             Rect::sized(quarter % 2 * CARD_WIDTH / 2, quarter / 2 * CARD_HEIGHT / 2, CARD_WIDTH / 2, CARD_HEIGHT / 2);
         fillbitmap(bitmap, Machine->pens[quarter], area & clip);
     }
+}
+
+void draw(Bitmap& bitmap, const Rect& clip) {
+    palette_set_color(0, readinputport(0) & CARD_FIRE ? YELLOW : RED);
+    paint(bitmap, clip);
+}
+
+/// What the still card's quarters were painted after: the count of blackened screens and the first quarter's pen.
+std::optional<std::pair<u32, Pen>> painted;
+
+/// Paints the quarters again only when the screen was blackened or the first pen changed, which it does on a screen of
+/// direct colours; on an indexed screen a change of colour is only a change of palette.
+void draw_still(Bitmap& bitmap, const Rect& clip) {
+    palette_set_color(0, readinputport(0) & CARD_FIRE ? YELLOW : RED);
+    const std::pair now{screen_blackenings(), Machine->pens[0]};
+    if (painted == now) return screen_unchanged();
+    painted = now;
+    paint(bitmap, clip);
 }
 
 void keep_count(FileHandle* file, bool saving) {
@@ -67,11 +88,29 @@ void construct_test_card(MachineDescription& machine) {
     machine.video_eof = [] { frames_fired += readinputport(0) & CARD_FIRE; };
 }
 
+void construct_still_test_card(MachineDescription& machine) {
+    construct_test_card(machine);
+    machine.video_start = [] {
+        painted.reset();
+        return true;
+    };
+    machine.video_update = draw_still;
+}
+
 const SystemDriver driver_card = {
     .source_file = "tests/cards",
     .name = "card",
     .description = "Colour Test Card",
     .machine_constructor = construct_test_card,
+    .input_port_list = ports,
+    .device_config_constructor = declare_devices,
+};
+
+const SystemDriver driver_still_card = {
+    .source_file = "tests/cards",
+    .name = "stillcard",
+    .description = "Still Colour Test Card",
+    .machine_constructor = construct_still_test_card,
     .input_port_list = ports,
     .device_config_constructor = declare_devices,
 };

@@ -136,6 +136,12 @@ TEST_F(RealWindow, ShowsTheTestCardInTrueColour) {
     EXPECT_TRUE(file_exists(".hoxel/nvram/card.nv"));
 }
 
+TEST_F(RealWindow, KeepsShowingAPictureThatIsPaintedOnceAndChangesOnlyItsColours) {
+    play(24, CARD + " stillcard");
+    EXPECT_EQ(at_rest, 0xFF0000);
+    EXPECT_EQ(firing, 0xFFFF00);
+}
+
 TEST_F(RealWindow, ShowsTheTestCardInHighColourAndLargerThanTheScreen) {
     play(16, CARD + " card -scale 8 -doublebuf");
     EXPECT_EQ(at_rest, 0xF800);
