@@ -561,6 +561,82 @@ TEST_F(Oric, WithoutADiscInterfaceTheViaAnswersThroughoutPageThree) {
     EXPECT_THAT(seen, ElementsAre(0xF7, 0xF7, 0xF7, 0xFF)); // the data direction registers our ROM set
 }
 
+TEST_F(Oric, TheMicrodiscAndTheJasminShowBasicTheirRomOrTheOverlayRamAsTheirLatchesSay) {
+    // Each ROM starts with a loop for the processor to idle in, to which its reset vector points.
+    Bytes eprom(0x2000), jasmin(0x800);
+    for (std::size_t i = 0; i < eprom.size(); ++i) eprom[i] = u8(0xA0 ^ i);
+    for (std::size_t i = 0; i < jasmin.size(); ++i) jasmin[i] = u8(0x50 + i);
+    for (const auto& [image, start] : {std::pair{&eprom, 0xE000}, {&jasmin, 0xF800}}) {
+        Bytes& bytes = *image;
+        std::ranges::copy(Bytes{0x4C, 0x00, u8(start >> 8)}, bytes.begin());
+        std::ranges::copy(Bytes{0x00, u8(start >> 8)}, bytes.end() - 4);
+    }
+    write_file("bios/orica/microdis.rom", eprom);
+    write_file("bios/orica/jasmin.rom", jasmin);
+    const u8 basic[] = {rom[0x10], rom[0x2010], rom[0x3810]};
+
+    /// Writes to a latch; then, when `write` says so, 0x11, 0x12 and 0x13 to 0xC010, 0xE010 and 0xF810 in the first
+    /// step, 0x21, 0x22 and 0x23 in the second and so on; and what the three read then. The overlay RAM starts empty.
+    struct Step {
+        Offset latch;
+        u8 value;
+        bool write;
+        std::array<int, 3> shown;
+    };
+    struct Case {
+        const char* name;
+        u16 setting;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"Microdisc",
+         1,
+         {
+             {0x0314, 0x7D, true, {0x11, eprom[0x10], eprom[0x1810]}}, // as installed: overlay RAM, then the EPROM
+             {0x0314, 0x7F, true, {basic[0], basic[1], basic[2]}},     // BASIC, which takes no writes
+             {0x0314, 0xFD, false, {0x11, 0, 0}},                      // the overlay RAM throughout
+             {0x0314, 0xFD, true, {0x41, 0x42, 0x43}},
+             {0x0314, 0x7D, false, {0x41, eprom[0x10], eprom[0x1810]}},
+         }},
+        {"Jasmin",
+         2,
+         {
+             {0x03FB, 0x01, true, {0, 0, jasmin[0x10]}},  // as installed: nothing, then the Jasmin's ROM
+             {0x03FA, 0x01, false, {0, 0, jasmin[0x10]}}, // the overlay RAM below the ROM
+             {0x03FA, 0x01, true, {0x31, 0x32, jasmin[0x10]}},
+             {0x03FB, 0x00, false, {0x31, 0x32, 0}}, // the overlay RAM throughout
+             {0x03FB, 0x00, true, {0x51, 0x52, 0x53}},
+             {0x03FA, 0x00, true, {basic[0], basic[1], basic[2]}}, // BASIC, which takes no writes
+             {0x03FA, 0x01, false, {0x51, 0x52, 0x53}},
+             {0x03FB, 0x01, false, {0x51, 0x52, jasmin[0x10]}},
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::array<int, 3>> seen;
+        run({.frames = 10, .on_frame = [&](int frame) {
+                 if (frame == 1) {
+                     choose("Floppy disc interface", c.setting);
+                     machine_reset();
+                 }
+                 if (frame != 8) return;
+                 // All at once, while the processor stands in its loop.
+                 const CpuScope scope(0);
+                 for (std::size_t index = 0; index < c.steps.size(); ++index) {
+                     const Step& step = c.steps[index];
+                     poke(step.latch, step.value);
+                     u8 value = u8(0x10 * index + 0x11);
+                     if (step.write)
+                         for (const Offset at : {0xC010, 0xE010, 0xF810}) poke(at, value++);
+                     seen.push_back({peek(0xC010), peek(0xE010), peek(0xF810)});
+                 }
+             }});
+        std::vector<std::array<int, 3>> expected;
+        for (const Step& step : c.steps) expected.push_back(step.shown);
+        EXPECT_EQ(seen, expected);
+    }
+}
+
 TEST_F(Oric, ThePravetzHighDosSwitchesItsRomPageAndTheOverlayRam) {
     write_file("bios/prav8d/pravetzt.rom", rom);
     Bytes low(0x100), high(0x200);
