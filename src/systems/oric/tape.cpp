@@ -106,6 +106,14 @@ bool fill_wave(WaveWriter& wave, std::span<const u8> file) {
 
 } // namespace
 
-const CassetteFormat oric_tap_format = cassette_legacy_format<SAMPLE_RATE, fill_wave>("tap");
+/// An empty file holds no tape at all, so it is not taken for one of silence.
+const CassetteFormat oric_tap_format = [] {
+    CassetteFormat format = cassette_legacy_format<SAMPLE_RATE, fill_wave>("tap");
+    format.identify = [](std::span<const u8> file) -> std::optional<CassetteOptions> {
+        if (file.empty()) return std::nullopt;
+        return cassette_legacy_identify(SAMPLE_RATE);
+    };
+    return format;
+}();
 
 } // namespace oric

@@ -290,6 +290,19 @@ TEST_F(Oric, TheTapeReachesCb1WhileTheMotorRuns) {
     EXPECT_NEAR(edges_at_120 - edges_at_60, 1920, 20);
 }
 
+TEST_F(Oric, AnEmptyTapeIsTurnedDownAndOneWithoutAFileIsSilence) {
+    for (const auto& [bytes, taken] : {std::pair{Bytes{}, false}, {Bytes{0x00}, true}, {Bytes{0x16}, true}}) {
+        SCOPED_TRACE(bytes.size());
+        write_file("a.tap", bytes);
+        const RunResult result = run({.frames = 3}, {"-cass", "./a.tap"});
+        EXPECT_EQ(result.exit_code == 0, taken) << result.output << result.errors;
+        if (!taken) {
+            EXPECT_THAT(result.output + result.errors, testing::HasSubstr("a.tap"));
+        }
+        EXPECT_EQ(read_file("a.tap"), bytes);
+    }
+}
+
 TEST_F(Oric, WithTheVsyncCableCb1FollowsTheVerticalBlankInsteadOfTheTape) {
     write_file("a.tap", tape_file());
     int edges_at_60 = 0, edges_at_120 = 0;
