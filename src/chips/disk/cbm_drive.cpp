@@ -205,8 +205,12 @@ void serial_step(Slot& d) {
         return;
     }
     // The drive's hardware answers ATN whatever it is doing: firmware that keeps CLOCK low after UNLISTEN or UNTALK
-    // calls the next command while the drive still waits for CLOCK to be released.
-    if ((d.state == 140 || d.state == 153) && !atn) d.state = 0;
+    // calls the next command while the drive still waits for CLOCK to be released, and one that gives up on a talker
+    // with nothing to send calls it during the drive's pulse on CLOCK, which is then cut short.
+    if ((d.state == 140 || (d.state >= 151 && d.state <= 153)) && !atn) {
+        d.clock_out = true;
+        d.state = 0;
+    }
     const int state = d.state;
     if (state >= 100 && state <= 114) {
         if ((state & 1) == 0) {
@@ -396,7 +400,8 @@ void serial_step(Slot& d) {
         if (data) break;
         d.state = 318;
         stamp();
-        break;
+        // The byte is counted as taken at once: the computer may raise ATN straight after its acknowledgement.
+        [[fallthrough]];
     case 318:
         if (d.position + 1 >= d.data.size()) {
             d.clock_out = true;
@@ -598,13 +603,14 @@ void ieee_step(Slot& d) {
         break;
     case 40:
         if (ieee_level(IEEE_NDAC)) break;
-        if (d.position >= d.data.size()) { // nothing left to send
-            drive_line(IEEE_EOI, false);
-            drives.ieee[1].data = 0xFF;
-        } else {
-            drives.ieee[1].data = ~d.data[d.position++];
-            if (d.position >= d.data.size()) drive_line(IEEE_EOI, false);
+        if (d.position >= d.data.size()) { // nothing left: no byte is offered, as on a channel with nothing to send
+            drive_line(IEEE_NDAC, false);
+            drive_line(IEEE_NRFD, false);
+            d.ieee_state = 10;
+            break;
         }
+        drives.ieee[1].data = ~d.data[d.position++];
+        if (d.position >= d.data.size()) drive_line(IEEE_EOI, false);
         drive_line(IEEE_DAV, false);
         d.ieee_state = 41;
         break;
