@@ -1,6 +1,8 @@
 // The C65 with firmware of our own: the interface ROM, MAP, the DMA controller's fill and copy, and two bitplanes;
 // the VIC-III's registers, palette and 80 columns worked from outside.
+#include "chips/video/vic2.h"
 #include "core/scheduler.h"
+#include "support/c64_firmware.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -12,6 +14,7 @@ namespace {
 using Bytes = std::vector<u8>;
 using testing::Each;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 // Four bits a component become the high nibble of eight.
 constexpr u32 BLACK = 0x000000, RED = 0xF00000, GREEN = 0x00F000, BLUE = 0x0000F0, WHITE = 0xF0F0F0;
@@ -125,6 +128,65 @@ TEST_F(C65, CopiesDownAndByTheFirstControllersDirectionBits) {
             EXPECT_THAT(run_list({0x00, 4, 0, 0x03, 0x30, 0x40, 0x00, 0x33, 0x00}, 0x3300, 4), ElementsAre(4, 3, 2, 1));
         }},
         2, nullptr);
+}
+
+/// The C65's ROM with the free C64 BASIC, characters and KERNAL where its C64 mode maps them, and in the interface
+/// ROM, where the reset now points, what the C65's own firmware does first: the C64's colours into the palette and
+/// the CIAs into 0xDC00, then the KERNAL's own reset.
+Bytes c64_mode_rom() {
+    const Bytes basic = read_free_firmware("c64/basic_generic.rom");
+    const Bytes kernal = read_free_firmware("c64/kernal_generic.rom");
+    const Bytes characters = free_c64_characters();
+    if (basic.empty() || kernal.empty() || characters.empty()) return {};
+    Bytes rom(0x20000, 0);
+    std::ranges::copy(basic, rom.begin() + 0xA000);
+    std::ranges::copy(characters, rom.begin() + 0xD000);
+    std::ranges::copy(kernal, rom.begin() + 0xE000);
+    const Bytes code = {
+        0xA2, 0x0F,                     // C010 LDX #15
+        0xBD, 0x40,        0xC0,        // C012 LDA $C040,X
+        0x9D, 0x00,        0xD1,        //      STA $D100,X
+        0xBD, 0x50,        0xC0,        //      LDA $C050,X
+        0x9D, 0x00,        0xD2,        //      STA $D200,X
+        0xBD, 0x60,        0xC0,        //      LDA $C060,X
+        0x9D, 0x00,        0xD3,        //      STA $D300,X
+        0xCA,                           //      DEX
+        0x10, 0xEB,                     //      BPL $C012
+        0xA9, 0x20,                     //      LDA #$20: the CIAs, the interface ROM still at 0xC000
+        0x8D, 0x30,        0xD0,        //      STA $D030
+        0x4C, rom[0xFFFC], rom[0xFFFD], // JMP to the KERNAL's reset
+    };
+    std::ranges::copy(code, rom.begin() + 0xC010);
+    for (int i = 0; i < 16; ++i) {
+        rom[0xC040 + i] = u8(vic2_palette[i] >> 20 & 15);
+        rom[0xC050 + i] = u8(vic2_palette[i] >> 12 & 15);
+        rom[0xC060 + i] = u8(vic2_palette[i] >> 4 & 15);
+    }
+    rom[0xFFFC] = 0x10;
+    rom[0xFFFD] = 0xC0;
+    return rom;
+}
+
+std::string screen_text(std::span<const u8> codes) {
+    std::string text;
+    for (const u8 code : codes) text += code >= 1 && code <= 26 ? char('A' + code - 1) : code < 0x40 ? char(code) : '~';
+    return text;
+}
+
+TEST_F(C65, TheFreeC64FirmwareStartsInC64ModeAndTakesATypedLine) {
+    const Bytes rom = c64_mode_rom();
+    if (rom.empty()) GTEST_SKIP() << "no free firmware";
+    write_file("bios/c65/911001.bin", rom);
+    // This BASIC has no arithmetic yet, so a typed POKE shows the way from the keyboard's CIA through BASIC.
+    const RunResult run = run_program(
+        {.arguments = {"c65"}, .frames = 400, .typing = {{200, "POKE 1024,4\n"}}, .peeks = {{0, 0x0400, 1000}}});
+    const std::string text = screen_text(run.memory[0]);
+    EXPECT_THAT(text, HasSubstr("BASIC BYTES FREE"));
+    EXPECT_THAT(text, HasSubstr("READY."));
+    EXPECT_THAT(text, HasSubstr("POKE 1024,4"));
+    EXPECT_EQ(run.memory[0][0], 4);
+    EXPECT_EQ(run.picture.width, 336);
+    EXPECT_EQ(run.picture.at(200, 150), 0x2010A0u); // the C64's blue, as four bits a component
 }
 
 // ---- The VIC-III, worked from outside while the firmware idles.
