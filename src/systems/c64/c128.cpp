@@ -388,6 +388,8 @@ Offset color_index(Offset offset) {
 
 u8 color_r(Offset offset) { return board.memory[COLOR_RAM + (offset & 0x3FF)]; }
 void color_w(Offset offset, u8 data) { board.memory[color_index(offset)] = data | 0xF0; }
+/// The Z80's ports reach the first 1 KB alone, whatever the 8502's port says, so what it writes it reads back.
+void z80_color_w(Offset offset, u8 data) { board.memory[COLOR_RAM + (offset & 0x3FF)] = data | 0xF0; }
 
 // ---- The I/O page.
 
@@ -667,7 +669,7 @@ constexpr ReadRange8 z80_read_ports[] = {
 };
 
 constexpr WriteRange8 z80_write_ports[] = {
-    {0x1000, 0x13FF, color_w},
+    {0x1000, 0x13FF, z80_color_w},
     {0xD000, 0xD3FF, vic2_port_w},
     {0xD400, 0xD4FF, sid6581_0_port_w},
     {0xD500, 0xD5FF, c128_mmu8722_port_w},

@@ -276,4 +276,16 @@ TEST_F(C128, TheMmuReportsItsModeAndVersion) {
           }});
 }
 
+TEST_F(C128, TheZ80ReadsBackTheColourRamItWrites) {
+    install_firmware("c128");
+    // The 8502's port, at 0xFF from the reset, chooses a bank of colour RAM for the 8502 and the VIC-II, not for the
+    // Z80's ports.
+    probe({"c128"}, {[] {
+              port_out(0x1005, {0x03});
+              port_out(0x13FF, {0x0C});
+              EXPECT_EQ(port_in(0x1005), 0xF3);
+              EXPECT_EQ(port_in(0x13FF), 0xFC);
+          }});
+}
+
 } // namespace
