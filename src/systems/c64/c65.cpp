@@ -294,7 +294,7 @@ void floppy_w(Offset offset, u8 data) {
     case 1:
         fdc.registers[1] = data;
         if ((data & 0xF9) == 0x00) fdc.status &= ~0x80;
-        if (data == 0x20) fdc.status = (fdc.status & 0xFDE3) | 0x80;
+        if ((data & 0xF9) == 0x20) fdc.status = (fdc.status & 0xFDE3) | 0x80;
         return;
     case 2:
     case 3: return;

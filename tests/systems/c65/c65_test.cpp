@@ -99,6 +99,17 @@ TEST_F(C65, StartsWithTheInterfaceRomAndColourRamInPlaceOfTheCias) {
     EXPECT_EQ(run.frames, 10);
 }
 
+TEST_F(C65, TheFloppyControllersCommandsSetAndClearItsBusyBitWithTheirLowBitsMasked) {
+    if (!install()) GTEST_SKIP() << "no ca65";
+    probe({"c65"}, {[] {
+              for (const auto& [command, status] : {std::pair{0x20, 0x80}, {0x00, 0x00}, {0x26, 0x80}, {0x06, 0x00}}) {
+                  poke(0xD081, command);
+                  EXPECT_EQ(peek(0xD082), status) << command;
+                  EXPECT_EQ(peek(0xD081), command);
+              }
+          }});
+}
+
 /// Runs a list of the DMA controller from 0x0300 and returns the bytes at `address`.
 Bytes run_list(const Bytes& list, Offset address, Offset count) {
     poke(0x0300, list);
