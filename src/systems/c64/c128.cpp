@@ -1,5 +1,12 @@
 // The C128's memory management unit, which chooses for the Z80 and the 8502 what they see and which of them runs,
 // the 8502's C64 mode, the I/O page and the chips' wiring.
+//
+// The 8502's processor port, the two CIAs' wiring, the interrupts and the C64 mode's banking are this file's own,
+// not C128 branches inside the C64's machine: the C64 knows nothing of this machine, and what they share is the
+// keyboard's matrix, the paddles and the cartridge files. So the port's tape and caps-lock bits, CIA 1's serial bus
+// and VIC-II bank and the C64 map of 0x8000-0xFFFF are here, as the C64's are in its machine. The CIAs are set up
+// and reset at every machine reset, which starts their clocks. The NMI of RESTORE and CIA 1 goes to whichever
+// processor runs.
 #include "systems/c64/c128.h"
 
 #include "base/bits.h"

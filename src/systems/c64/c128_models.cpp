@@ -96,6 +96,7 @@ constexpr RomModule C128_BASIC_LOW = rom_file("318018.04", BASIC, 0x4000, crc(0x
                     BASIC_32K = rom_file("318022.02", BASIC, 0x8000, crc(0xAF1AE1E8)),
                     NATIONAL_CHARACTERS = rom_file("325167.01", C64_CHARGEN, 0x2000, crc(0xBAD36B88));
 
+// No region of patterns for the VDC's bitmap mode: it draws each byte's eight dots straight from its RAM.
 constexpr RomModule REGION = rom_region(REGION_CPU1, REGION_SIZE);
 constexpr RomModule M8502_REGION = rom_region(REGION_CPU2, 0x10000);
 

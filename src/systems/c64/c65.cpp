@@ -1,5 +1,10 @@
 // The C65: the 4510's C64-style banking of 0x8000-0xFFFF, the I/O page with the VIC-III, two SIDs, the DMA controller
 // and the floppy controller's registers, and the VIC-III's view of memory.
+//
+// The processor port, the two CIAs' wiring, the interrupts and the banking are this file's own, not C65 branches
+// inside the C64's machine, which knows nothing of this one; they share the keyboard's matrix and the paddles. The
+// machine has neither cartridge nor tape, so its cartridge lines stay high: the banking reads no GAME or EXROM, the
+// port no tape sense. The CIAs are set up and reset at every machine reset.
 #include "systems/c64/c65.h"
 
 #include "chips/disk/cbm_drive.h"
@@ -111,7 +116,7 @@ void bankswitch() {
     if (p == board.last_config) return;
     board.last_config = p;
     const bool loram = p & LORAM, hiram = p & HIRAM, charen = p & CHAREN;
-    // Without cartridge data, RAM stays behind the windows that the cartridge lines would give it.
+    // With both cartridge lines high, 0x8000 is RAM, and 0xA000 BASIC or RAM.
     show(READ_8000, 0x8000);
     show(READ_A000, loram && hiram ? C64_BASIC : 0xA000);
 
