@@ -1,9 +1,8 @@
 // The BBC Micro Model B with our OS drawing mode 2, mode 4 and teletext, playing a tone and reading and writing a
 // sector through the 8271.
 //
-// The Model B is over its budget, at some 1.58 million instructions a frame. Half of it, 0.83 million, is the host's
-// copy of the 800 x 300 screen, some 3.5 instructions a pixel; the 6502's 40,000 cycles a frame at 2 MHz cost 0.61
-// million more, the picture 0.08 and the rest, sound and the chips, 0.06.
+// Most of its frame, some 0.61 million instructions of 0.9, is the 6502's 40,000 cycles at 2 MHz; the host's copy of the
+// 800 x 300 screen is made only on the frames whose picture changed.
 #include "whole_program.h"
 
 #include "support/guests.h"
