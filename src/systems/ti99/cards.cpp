@@ -36,13 +36,17 @@ void hard_disk_unload(ImageSlot& image) {
 
 } // namespace
 
-void add_card_devices(DeviceConfigBlock& config) {
-    config.add(ti99_floppy_device());
-    DeviceDescriptor hard_disks = dorv_hd_specify(4, "hd");
+void add_hard_disks(DeviceConfigBlock& config, int count) {
+    DeviceDescriptor hard_disks = dorv_hd_specify(count, "hd");
     hard_disks.init = hard_disk_init;
     hard_disks.load_file = hard_disk_load;
     hard_disks.unload = hard_disk_unload;
     config.add(hard_disks);
+}
+
+void add_card_devices(DeviceConfigBlock& config) {
+    config.add(ti99_floppy_device());
+    add_hard_disks(config, 4);
     config.add(ti99_parallel_device());
     config.add(ti99_serial_device());
 }

@@ -1,4 +1,5 @@
-// The TI-99/4 and 4A, at 60 and 50 Hz, and the 4A with the EVPC video card: records, machines, firmware and devices.
+// The TI-99/4 and 4A, at 60 and 50 Hz, the 4A with the EVPC video card, and the Geneve: records, machines, firmware
+// and devices.
 #include "chips/sound/sn76496.h"
 #include "chips/sound/tms5220.h"
 #include "chips/sound/wave.h"
@@ -10,6 +11,7 @@
 #include "systems/families.h"
 #include "systems/ti99/cards.h"
 #include "systems/ti99/console.h"
+#include "systems/ti99/geneve.h"
 #include "systems/ti99/inputs.h"
 #include "systems/ti99/ti99.h"
 
@@ -167,8 +169,51 @@ const SystemDriver driver_ti99_4ev = driver_ti99_4a.with({
     .rom_list = ti99_4ev_roms,
 });
 
-constexpr const SystemDriver* records[] = {&driver_ti99_4, &driver_ti99_4e, &driver_ti99_4a, &driver_ti99_4ae,
-                                           &driver_ti99_4ev};
+// ---- The Geneve.
+
+void construct_geneve(MachineDescription& machine) {
+    add_geneve_hardware(machine);
+    machine_add_sound(machine, "psg", psg);
+    machine_add_sound(machine, "speech", speech);
+}
+
+template <const char* boot_rom, u32 boot_crc>
+constexpr RomModule geneve_roms[] = {
+    rom_region(REGION_CPU1, GENEVE_REGION_SIZE),
+    rom_file(boot_rom, GENEVE_ROM, 0x4000, crc(boot_crc)),
+    rom_region(CARD_REGION, CARD_REGION_SIZE),
+    rom_file("disk.bin", TI_FDC_DSR, 0x2000, crc(0x8F7DF93F), ROM_OPTIONAL),
+    rom_file("bwg.bin", BWG_DSR, 0x8000, crc(0x06F1EC89), ROM_OPTIONAL),
+    rom_file("hfdc.bin", HFDC_DSR, 0x4000, crc(0x66FBE0ED), ROM_OPTIONAL),
+    rom_file("rs232.bin", RS232_DSR, 0x1000, crc(0xEAB382FB), ROM_OPTIONAL),
+    rom_region(REGION_SOUND1, 0x8000),
+    rom_file("spchrom.bin", 0x0000, 0x8000, crc(0x58B155F7), ROM_OPTIONAL),
+};
+constexpr char GENEVE_BOOT[] = "genbt100.bin", GENMOD_BOOT[] = "gnmbt100.bin";
+
+const SystemDriver driver_geneve = {
+    .source_file = "systems/geneve",
+    .name = "geneve",
+    .description = "Geneve 9640",
+    .year = "1987?",
+    .maker = "Myarc",
+    .machine_constructor = construct_geneve,
+    .input_port_list = geneve_inputs,
+    .rom_list = geneve_roms<GENEVE_BOOT, 0x8001E386>,
+    .device_config_constructor = device_config_geneve,
+    .flags = GAME_COMPUTER,
+};
+
+const SystemDriver driver_genmod = driver_geneve.with({
+    .parent = &driver_geneve,
+    .name = "genmod",
+    .description = "Geneve 9640 (with Genmod modification)",
+    .year = "199??",
+    .rom_list = geneve_roms<GENMOD_BOOT, 0x19B89479>,
+});
+
+constexpr const SystemDriver* records[] = {&driver_ti99_4,   &driver_ti99_4e, &driver_ti99_4a, &driver_ti99_4ae,
+                                           &driver_ti99_4ev, &driver_geneve,  &driver_genmod};
 
 } // namespace
 } // namespace ti99

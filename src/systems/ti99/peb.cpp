@@ -87,4 +87,16 @@ void peb_w(Offset word, u16 data, u16 mem_mask) {
     write(2 * word, u8(merged >> 8));
 }
 
+u8 peb_byte_r(Offset offset) {
+    if (peb.active == NO_CARD) return 0;
+    const auto read = peb.cards[std::size_t(peb.active)].memory_read;
+    return read ? read(offset & 0x1FFF) : 0;
+}
+
+void peb_byte_w(Offset offset, u8 data) {
+    if (peb.active == NO_CARD) return;
+    const auto write = peb.cards[std::size_t(peb.active)].memory_write;
+    if (write) write(offset & 0x1FFF, data);
+}
+
 } // namespace ti99

@@ -32,4 +32,9 @@ void peb_cru_w(Offset bit, u16 data, u16 mem_mask);
 u16 peb_r(Offset word, u16 mem_mask);
 void peb_w(Offset word, u16 data, u16 mem_mask);
 
+// The hosts with a byte-wide bus reach the active card's bytes one at a time; 0 without a card. Their handlers charge
+// their own wait states.
+u8 peb_byte_r(Offset offset);
+void peb_byte_w(Offset offset, u8 data);
+
 } // namespace ti99
