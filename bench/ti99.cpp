@@ -1,5 +1,6 @@
-// The TI-99/4A with its processor never idle: the console ROM reads a key and rewrites a video register for ever, with
-// a tone playing and the video interrupt taken every frame.
+// The TI-99/4A and the Geneve with their processors never idle. The 4A's console ROM reads a key and rewrites a video
+// register for ever, with a tone playing and the video interrupt taken every frame; the Geneve's boot ROM draws
+// through both modes' ports, plays a tone and counts in a loop.
 #include "whole_program.h"
 
 #include "base/spans.h"
@@ -7,12 +8,19 @@
 #include "support/scratch.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("ti99/ti99_4a", 1'500'000, [] {
-        std::vector<u8> rom(8_KiB), groms(24_KiB);
-        copy_bytes(rom, read_guest("ti99_firmware"));
-        write_file("bios/ti99_4a/994arom.bin", rom);
-        write_file("bios/ti99_4a/994agrom.bin", groms);
-        write_file("busyd.bin", read_guest("ti99_cartridge"));
-        return std::vector<std::string>{"ti99_4a", "-cart", "./busyd.bin"};
-    })};
+    return {whole_program("ti99/ti99_4a", 1'500'000,
+                          [] {
+                              std::vector<u8> rom(8_KiB), groms(24_KiB);
+                              copy_bytes(rom, read_guest("ti99_firmware"));
+                              write_file("bios/ti99_4a/994arom.bin", rom);
+                              write_file("bios/ti99_4a/994agrom.bin", groms);
+                              write_file("busyd.bin", read_guest("ti99_cartridge"));
+                              return std::vector<std::string>{"ti99_4a", "-cart", "./busyd.bin"};
+                          }),
+            whole_program("ti99/geneve", 2'500'000, [] {
+                std::vector<u8> rom(16_KiB);
+                copy_bytes(rom, read_guest("ti99_geneve"));
+                write_file("bios/geneve/genbt100.bin", rom);
+                return std::vector<std::string>{"geneve"};
+            })};
 }

@@ -1,0 +1,88 @@
+// The Geneve through the whole program: a boot ROM of our own maps pages, draws through the V9938 in native and in TI
+// mode (the bottom half from the GROM emulation), plays a tone and stores the scan codes that INT8 brings.
+#include "base/spans.h"
+#include "core/regions.h"
+#include "support/guests.h"
+#include "support/run_program.h"
+#include "support/scratch.h"
+#include "support/sound_measure.h"
+#include "systems/ti99/geneve.h"
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+enum Color : u32 { RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF, WHITE = 0xFFFFFF, YELLOW = 0xFFFF00 };
+
+class Geneve : public testing::Test {
+protected:
+    Geneve() {
+        Bytes rom(16_KiB);
+        copy_bytes(rom, read_guest("ti99_geneve"));
+        write_file("bios/geneve/genbt100.bin", rom);
+    }
+
+    static bool have_guest() { return !read_guest("ti99_geneve").empty(); }
+
+    /// The static RAM, where the program leaves its results, as it is at the end of the run.
+    static std::function<void(int)> keep_static_ram(int last_frame, Bytes& kept) {
+        return [last_frame, &kept](int frame) {
+            if (frame == last_frame)
+                kept = Bytes(memory_region(REGION_CPU1).subspan(ti99::GENEVE_SRAM, 0x200).begin(),
+                             memory_region(REGION_CPU1).subspan(ti99::GENEVE_SRAM, 0x200).end());
+        };
+    }
+
+    ScratchFolder folder;
+};
+
+TEST_F(Geneve, MapsPagesDrawsInBothModesAndPlaysATone) {
+    if (!have_guest()) GTEST_SKIP();
+    Bytes sram;
+    const RunResult run = run_program({.arguments = {"geneve"}, .frames = 40, .on_frame = keep_static_ram(40, sram)});
+    ASSERT_EQ(run.exit_code, 0);
+    ASSERT_EQ(sram.size(), 0x200u);
+
+    // Pages 2 and 5 on one DRAM page; a mark made with page 5 elsewhere, seen once page 2 goes there too.
+    EXPECT_THAT(slice(sram, 0, 6), ElementsAre(0x12, 0x34, 0x12, 0x34, 0xAB, 0xCD));
+    EXPECT_THAT(slice(sram, 0x10, 8), ElementsAre(0xF0, 0xF1, 0x10, 0x36, 0x11, 0x10, 0xE8, 0x38));
+    // The GROM address after 128 bytes read from where an address of 0 points: 1, one past it.
+    EXPECT_THAT(slice(sram, 0x20, 2), ElementsAre(0x00, 0x81));
+    // The program got to its loop, which counts.
+    EXPECT_GT(sram[0x30] << 8 | sram[0x31], 0);
+
+    // Graphic mode 4 with every pixel doubled; the picture lies at (14, 34). The top half came through the native
+    // ports, the bottom through TI mode's from the GROM emulation, which also set the border.
+    const auto at = [&](int x, int y) { return run.picture.at(14 + 2 * x, 34 + 2 * y); };
+    EXPECT_THAT((std::array{at(0, 0), at(127, 0), at(0, 95), at(127, 95)}), testing::Each(RED));
+    EXPECT_THAT((std::array{at(128, 0), at(255, 0), at(128, 95), at(255, 95)}), testing::Each(GREEN));
+    EXPECT_THAT((std::array{at(0, 96), at(127, 96), at(0, 191), at(127, 191)}), testing::Each(BLUE));
+    EXPECT_THAT((std::array{at(128, 96), at(255, 96), at(128, 191), at(255, 191)}), testing::Each(WHITE));
+    EXPECT_THAT((std::array{at(-1, 0), at(0, -1), at(256, 100), at(100, 192)}), testing::Each(YELLOW));
+
+    const Track sound = Track::from_interleaved(run.sound.samples, run.sound.rate, run.sound.channels);
+    EXPECT_NEAR(sound.part(0.3).pitch(), 3'579'545.0 / 32 / 254, 2);
+}
+
+TEST_F(Geneve, DeliversScanCodesThroughTheKeyboardInterrupt) {
+    if (!have_guest()) GTEST_SKIP();
+    Bytes sram;
+    const RunResult run = run_program({
+        .arguments = {"geneve"},
+        .frames = 100,
+        // A shifted keypad slash, then a key held long enough to repeat twice.
+        .presses = {{20, KEYCODE_LSHIFT, 10}, {23, KEYCODE_SLASH_PAD, 3}, {40, KEYCODE_A, 40}},
+        .on_frame = keep_static_ram(100, sram),
+    });
+    ASSERT_EQ(run.exit_code, 0);
+    ASSERT_EQ(sram.size(), 0x200u);
+    // The keypad slash takes back the held shift while it is down.
+    EXPECT_THAT(slice(sram, 0x100, 16), ElementsAre(0x2A, 0xE0, 0xAA, 0xE0, 0x35, 0xE0, 0x2A, 0xE0, 0xB5, 0xAA, 0x1E,
+                                                    0x1E, 0x1E, 0x9E, 0x00, 0x00));
+}
+
+} // namespace
