@@ -25,7 +25,8 @@ void c1551_config(int cpu);
 /// At machine reset: the bus released, the head on track 1, the drive's chips reset.
 void vc1541_reset();
 
-/// The drive's floppy: any size is taken, and a short one reads as zeros past its end.
+/// The drive's floppy: any size up to the longest D64 is taken, and a short one reads as zeros past its end; an empty
+/// file is turned down.
 bool device_load_vc1541(ImageSlot& image, std::span<const u8> file);
 void device_unload_vc1541(ImageSlot& image);
 /// The same without the image layer.

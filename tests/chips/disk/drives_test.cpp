@@ -2,11 +2,13 @@
 // the test makes, whose GCR the test decodes by itself; the stepper, the motor, the bus lines and the C1551's port.
 #include "support/bench_machine.h"
 #include "support/guests.h"
+#include "support/media_bench.h"
 
 #include "chips/disk/vc1541.h"
 #include "chips/io/via6522.h"
 #include "core/machine_description.h"
 #include "core/regions.h"
+#include "media/device.h"
 
 #include <gmock/gmock.h>
 
@@ -142,6 +144,22 @@ TEST_F(SerialDrive, TheBusLinesAreWiredAndAndTheDeviceNumberShowsOnVia2) {
     EXPECT_EQ(via_read(2, 0) & 0x80, 0x80);
     EXPECT_TRUE(via_get_input_ca1(2));
     EXPECT_THAT(vc1541_drive_status(), HasSubstr("atn clock DATA"));
+}
+
+TEST(DriveImages, AnEmptyFileOrOneLongerThanAnyD64IsTurnedDownAndAShortOneTaken) {
+    MediaBench bench(
+        [](DeviceConfigBlock& config) {
+            config.add({.type = DEVICE_FLOPPY, .load = device_load_vc1541, .unload = device_unload_vc1541});
+        },
+        vc1541_with({}));
+    vc1541_config(0, 8);
+    bench.machine.reset();
+    EXPECT_FALSE(bench.mount(floppy_slot(), "empty.d64", Bytes{}));
+    EXPECT_THAT(bench.messages(), HasSubstr("empty"));
+    EXPECT_FALSE(bench.mount(floppy_slot(), "long.d64", Bytes(802 * 257 + 1, 0)));
+    EXPECT_THAT(bench.messages(), HasSubstr("longer than any D64"));
+    for (const std::size_t size : {std::size_t{256}, std::size_t{174848}, std::size_t{802 * 257}})
+        EXPECT_TRUE(bench.mount(floppy_slot(), "disk.d64", Bytes(size, 0))) << size;
 }
 
 TEST(C1551Drive, ItsPortShowsAByteOnceAndItsTpiTheSync) {
