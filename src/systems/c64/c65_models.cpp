@@ -49,8 +49,10 @@ void construct_c65pal(MachineDescription& machine) {
     machine_find_sound(machine, "custom").interface = &sid_pal;
 }
 
+/// The C65's BASIC keeps the end of its program at 130 and 131, not where the C64's does.
 bool quickload_load_cbm_c65(ImageSlot& image, std::span<const u8> file) {
-    return cbm_quickload(image, file, memory_region(REGION_CPU1).first(0x10000), {.end_pointers = {45, 47, 49}});
+    return cbm_quickload(image, file, memory_region(REGION_CPU1).first(0x10000),
+                         {.end_pointers = {130}, .end_pointer_count = 1});
 }
 
 void c65_device_config(DeviceConfigBlock& config) {

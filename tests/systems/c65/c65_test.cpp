@@ -110,6 +110,24 @@ TEST_F(C65, TheFloppyControllersCommandsSetAndClearItsBusyBitWithTheirLowBitsMas
           }});
 }
 
+TEST_F(C65, AQuickloadedProgramLandsAtItsAddressAndLeavesItsEndAt130) {
+    Bytes rom(0x20000, 0); // a reset that waits, so that nothing else writes low memory
+    std::ranges::copy(Bytes{0x4C, 0x00, 0xE0}, rom.begin() + 0xE000);
+    rom[0xFFFD] = 0xE0;
+    write_file("bios/c65/911001.bin", rom);
+    Bytes program = {0x01, 0x20};
+    program.resize(2 + 16, 0xEA);
+    write_file("program.prg", program);
+    const RunResult run = run_program({.arguments = {"c65", "-quickload", "./program.prg"},
+                                       .frames = 3,
+                                       .peeks = {{0, 0x2001, 17}, {0, 130, 2}, {0, 45, 2}}});
+    Bytes landed(16, 0xEA);
+    landed.push_back(0x00);
+    EXPECT_EQ(run.memory[0], landed);
+    EXPECT_THAT(run.memory[1], ElementsAre(0x11, 0x20));
+    EXPECT_THAT(run.memory[2], ElementsAre(0x00, 0x00)); // the C64's place stays as it was
+}
+
 /// Runs a list of the DMA controller from 0x0300 and returns the bytes at `address`.
 Bytes run_list(const Bytes& list, Offset address, Offset count) {
     poke(0x0300, list);
