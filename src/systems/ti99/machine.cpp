@@ -18,6 +18,7 @@
 #include "media/cassette.h"
 #include "systems/ti99/cards.h"
 #include "systems/ti99/console.h"
+#include "systems/ti99/hsgpl.h"
 #include "systems/ti99/peb.h"
 #include "systems/ti99/ti99.h"
 
@@ -122,8 +123,7 @@ void grom_prefetch() {
     g.raddr_lsb = g.waddr_lsb = false;
 }
 
-u16 grom_r(Offset i, u16) {
-    wait_states(CHIP_WAIT);
+u16 console_grom_r(Offset i) {
     GromPort& g = console.grom;
     if (i & 1) {
         g.waddr_lsb = false;
@@ -135,8 +135,7 @@ u16 grom_r(Offset i, u16) {
     return value;
 }
 
-void grom_w(Offset i, u16 data, u16) {
-    wait_states(CHIP_WAIT);
+void console_grom_w(Offset i, u16 data) {
     GromPort& g = console.grom;
     if (!(i & 1)) return grom_prefetch(); // GROMs cannot be written; the cycle only prefetches
     const u8 byte = u8(data >> 8);
@@ -150,18 +149,33 @@ void grom_w(Offset i, u16 data, u16) {
     }
 }
 
+/// The HSGPL card, when it has taken over, answers in place of the console's GROMs, which go on counting.
+u16 grom_r(Offset i, u16 mem_mask) {
+    wait_states(CHIP_WAIT);
+    const u16 value = console_grom_r(i);
+    return ti99_state.hsgpl_crdena ? ti99_hsgpl_gpl_r(i, mem_mask) : value;
+}
+
+void grom_w(Offset i, u16 data, u16 mem_mask) {
+    wait_states(CHIP_WAIT);
+    console_grom_w(i, data);
+    if (ti99_state.hsgpl_crdena) ti99_hsgpl_gpl_w(i, data, mem_mask);
+}
+
 // ---- The cartridge space 0x6000-0x7FFF.
 
 constexpr Offset MBX_RAM_FIRST = 0x600, MBX_RAM_LAST = 0x7FE, MBX_BANK = 0x7FF, MINIMEM_RAM = 0x800;
 
-u16 cartridge_r(Offset i, u16) {
+u16 cartridge_r(Offset i, u16 mem_mask) {
     wait_states(CHIP_WAIT);
+    if (ti99_state.hsgpl_crdena) return ti99_hsgpl_rom6_r(i, mem_mask);
     if (console.mbx && i >= MBX_RAM_FIRST && i <= MBX_RAM_LAST) return page_word(PAGE0, i);
     return page_word(console.current_page, i);
 }
 
 void cartridge_w(Offset i, u16 data, u16 mem_mask) {
     wait_states(CHIP_WAIT);
+    if (ti99_state.hsgpl_crdena) return ti99_hsgpl_rom6_w(i, data, mem_mask);
     if (console.minimem && i >= MINIMEM_RAM) return merge_page_word(console.current_page, i, data, mem_mask);
     if (console.mbx) {
         if (i >= MBX_RAM_FIRST && i <= MBX_RAM_LAST) return merge_page_word(PAGE0, i, data, mem_mask);
@@ -397,6 +411,7 @@ void machine_init_ti99() {
     ti99_state.has_handset = ti99_state.model == TI99_4 && (config & CONFIG_HANDSET);
     ti99_state.has_ide = config & CONFIG_IDE;
     ti99_state.has_mouse = config & CONFIG_MOUSE;
+    ti99_state.has_hsgpl = config & CONFIG_HSGPL;
 
     peb_init(set_int1, nullptr);
 
@@ -418,11 +433,14 @@ void machine_init_ti99() {
     ram_card_install(ti99_state.ram_card);
 
     cards_install();
+    ti99_state.hsgpl_crdena = false;
+    if (ti99_state.has_hsgpl) ti99_hsgpl_init();
     if (ti99_state.has_evpc) evpc_install();
 }
 
 void machine_stop_ti99() {
     if (ti99_state.has_speech) tms5220_set_variant(0);
+    if (ti99_state.has_hsgpl) ti99_hsgpl_stop();
     cards_stop();
 }
 

@@ -13,7 +13,7 @@ enum Model { TI99_4, TI99_4A };
 /// Regions of the ROM list: the card firmware and the speech memory sit at fixed places.
 constexpr RegionCode GROM_REGION = REGION_USER1, CARD_REGION = REGION_USER2, HSGPL_REGION = REGION_USER3;
 constexpr u32 CPU_REGION_SIZE = 0x106100, XRAM_START = 0x6100, XRAM_SIZE = 1_MiB;
-constexpr u32 CARD_REGION_SIZE = 0xA8800;
+constexpr u32 CARD_REGION_SIZE = 0xA8800, HSGPL_REGION_SIZE = 0x230000;
 
 /// Where the cards find their firmware and RAM in the card region.
 constexpr u32 TI_FDC_DSR = 0x0000, BWG_DSR = 0x2000, BWG_RAM = 0xA000, HFDC_DSR = 0xA800, HFDC_RAM = 0xE800,
@@ -44,7 +44,8 @@ struct Ti99State {
     int ram_card = RAM_NONE;
     bool has_speech = false;
     int fdc = FDC_NONE;
-    bool has_rs232 = false, has_handset = false, has_ide = false, has_mouse = false;
+    bool has_rs232 = false, has_handset = false, has_ide = false, has_mouse = false, has_hsgpl = false;
+    bool hsgpl_crdena = false; ///< the HSGPL card answers the GROM port and the cartridge space
     int key_column = 0;
 };
 extern Ti99State ti99_state;

@@ -1,0 +1,39 @@
+// The HSGPL card's file, which keeps its four flash chips between runs: read at the start of a TI-99/4A run with the
+// card in, and written back only if the flash changed. A first byte 1 lays the rest over the start of a whole file,
+// so that short inputs reach the version and protection bytes of a file of the right size.
+#include "fuzz.h"
+
+#include "base/spans.h"
+#include "brief_run.h"
+#include "core/scheduler.h"
+#include "input/port_list.h"
+#include "input/ports.h"
+#include "support/firmware.h"
+
+namespace {
+
+constexpr std::size_t CARD_FILE = 1 + 4 * (2 + 0x80000);
+
+std::vector<u8> card_file(std::span<const u8> input) {
+    if (input.empty() || input[0] != 1) return {input.begin() + (input.empty() ? 0 : 1), input.end()};
+    std::vector<u8> file(CARD_FILE);
+    copy_bytes(file, input.subspan(1).first(std::min(input.size() - 1, file.size())));
+    return file;
+}
+
+} // namespace
+
+std::vector<std::vector<u8>> fuzz_seeds() { return {{1, 0, 0x07}, {1, 0, 0, 0xFF, 0x81}, {0, 0, 1}}; }
+
+void fuzz_one(std::span<const u8> input) {
+    const ScratchFolder folder;
+    install_firmware("ti99_4a", {});
+    write_file(".hoxel/memcard/ti99_4a_hsgpl.mem", card_file(input));
+    brief_run({.arguments = {"ti99_4a"}, .frames = 3, .on_frame = [](int frame) {
+                   if (frame != 1) return;
+                   for (InputPort& entry : input_ports())
+                       if (port_kind(entry.type) == DIPSWITCH_NAME && std::string_view(entry.name) == "SNUG HSGPL card")
+                           entry.default_value = 0x0200;
+                   machine_reset();
+               }});
+}

@@ -1,0 +1,205 @@
+// The HSGPL card through the whole program: a console ROM of our own programs a flash page through a GROM base with
+// the chip's unlock sequence, polls until the page is written, and shows the page, which the next run finds in the
+// card's file. The card's file survives every way of ending a run, and a damaged one is never used or written over.
+#include "base/spans.h"
+#include "core/scheduler.h"
+#include "input/port_list.h"
+#include "input/ports.h"
+#include "support/guests.h"
+#include "support/probe.h"
+#include "support/scratch.h"
+
+#include <gmock/gmock.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+
+using testing::ElementsAre;
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+enum Color : u32 { BLUE = 0x000080, WHITE = 0x808080 };
+Color color_of(u32 pixel) { return Color{pixel & WHITE}; }
+
+constexpr std::size_t CHIP_FILE = 2 + 0x80000, CARD_FILE = 1 + 4 * CHIP_FILE;
+const std::string card_file_4a = ".hoxel/memcard/ti99_4a_hsgpl.mem";
+
+/// Where byte `offset` of flash chip `chip` lies in the card's file, whose chips come in the order 3, 0, 1, 2.
+std::size_t file_offset(int chip, u32 offset) {
+    return 1 + std::size_t(chip == 3 ? 0 : chip + 1) * CHIP_FILE + 2 + offset;
+}
+
+/// The page the program writes at 0x1000 of the first chip: a box for a character, then bytes counting from 8.
+Bytes page() {
+    Bytes bytes = {0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF};
+    for (int k = 8; k < 256; ++k) bytes.push_back(u8(k));
+    return bytes;
+}
+
+/// Changes a configuration switch; it takes effect at the next reset.
+void choose(std::string_view setting, u16 value) {
+    for (InputPort& entry : input_ports())
+        if (port_kind(entry.type) == DIPSWITCH_NAME && entry.name == setting) entry.default_value = value;
+}
+
+/// The 4A's switches are read at its start: the card goes in at the first frame, with a reset.
+void put_the_card_in(int frame) {
+    if (frame != 1) return;
+    choose("SNUG HSGPL card", 0x0200);
+    poke(0x8332, {0, 0});
+    machine_reset();
+}
+
+bool done() { return peek(0x8332) == 0x60 && peek(0x8333) == 0x0D; }
+
+class Hsgpl : public testing::Test {
+protected:
+    Hsgpl() {
+        Bytes rom(8_KiB);
+        copy_bytes(rom, read_guest("ti99_hsgpl"));
+        write_file("bios/ti99_4a/994arom.bin", rom);
+        write_file("bios/ti99_4a/994agrom.bin", Bytes(0x6000));
+    }
+
+    static bool have_guest() { return !read_guest("ti99_hsgpl").empty(); }
+
+    static RunResult run_4a(const std::function<void(int)>& also = [](int) {}) {
+        return run_program({
+            .arguments = {"ti99_4a"},
+            .frames = 30,
+            .peeks = {{0, 0x8320, 4}, {0, 0x8324, 8}, {0, 0x8330, 4}},
+            .on_frame =
+                [&](int frame) {
+                    put_the_card_in(frame);
+                    also(frame);
+                },
+        });
+    }
+
+    ScratchFolder folder;
+};
+
+TEST_F(Hsgpl, ProgramsAFlashPageThroughAGromBaseAndTheNextRunReadsItFromTheCardsFile) {
+    if (!have_guest()) GTEST_SKIP();
+    const RunResult first = run_4a();
+    ASSERT_EQ(first.exit_code, 0);
+    EXPECT_THAT(first.memory[0], ElementsAre(0, 0, 0, 0)); // the flash was empty
+    EXPECT_THAT(first.memory[1], ElementsAre(0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF));
+    // The program polled while the chip wrote the page: 5 ms, far longer than one poll.
+    EXPECT_GT(first.memory[2][0] << 8 | first.memory[2][1], 10);
+    EXPECT_THAT(slice(first.memory[2], 2), ElementsAre(0x60, 0x0D));
+
+    // The picture: every cell the box, white on dark blue, at (15, 9) of what the host shows.
+    const auto at = [&](int x, int y) { return color_of(first.picture.at(15 + x, 9 + y)); };
+    EXPECT_THAT((std::array{at(0, 0), at(7, 0), at(0, 4), at(7, 4), at(3, 7), at(248, 184), at(255, 191)}),
+                testing::Each(WHITE));
+    EXPECT_THAT((std::array{at(1, 1), at(6, 6), at(3, 4), at(250, 190)}), testing::Each(BLUE));
+
+    // The card's file: the page in the first chip, whose protection the command turned on; nothing else.
+    const Bytes card = read_file(card_file_4a);
+    ASSERT_EQ(card.size(), CARD_FILE);
+    EXPECT_THAT(slice(card, file_offset(0, 0x1000), 256), testing::ElementsAreArray(page()));
+    EXPECT_EQ(card[file_offset(0, 0) - 1], 0x01);
+    EXPECT_EQ(std::count(card.begin(), card.end(), 0), CARD_FILE - 257);
+
+    // The next run finds the page, leaves it as it is, and changes nothing in the file.
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(card_file_4a, old);
+    const RunResult second = run_4a();
+    ASSERT_EQ(second.exit_code, 0);
+    EXPECT_THAT(second.memory[0], ElementsAre(0xFF, 0x81, 0x81, 0x81));
+    EXPECT_THAT(second.memory[1], ElementsAre(0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF));
+    EXPECT_THAT(second.memory[2], ElementsAre(0, 0, 0x60, 0x0D)); // no programming
+    EXPECT_EQ(read_file(card_file_4a), card);
+    EXPECT_EQ(std::filesystem::last_write_time(card_file_4a), old);
+}
+
+TEST_F(Hsgpl, NeitherUsesNorWritesOverADamagedCardFile) {
+    if (!have_guest()) GTEST_SKIP();
+    Bytes whole(CARD_FILE);
+    for (std::size_t k = 0; k < 256; ++k) whole[file_offset(0, 0x1000 + u32(k))] = 0x77;
+    struct Damage {
+        const char* name;
+        std::function<void(Bytes&)> apply;
+    };
+    const Damage damages[] = {
+        {"cut", [](Bytes& file) { file.pop_back(); }},
+        {"too long", [](Bytes& file) { file.push_back(0); }},
+        {"empty", [](Bytes& file) { file.clear(); }},
+        {"another version", [](Bytes& file) { file[0] = 1; }},
+        {"a chip of another version", [](Bytes& file) { file[file_offset(1, 0) - 2] = 1; }},
+    };
+    for (const auto& [name, apply] : damages) {
+        SCOPED_TRACE(name);
+        Bytes damaged = whole;
+        apply(damaged);
+        write_file(card_file_4a, damaged);
+        const RunResult run = run_4a();
+        ASSERT_EQ(run.exit_code, 0);
+        // The flash started empty, and the page the program wrote went nowhere.
+        EXPECT_THAT(run.memory[0], ElementsAre(0, 0, 0, 0));
+        EXPECT_THAT(slice(run.memory[2], 2), ElementsAre(0x60, 0x0D));
+        EXPECT_EQ(read_file(card_file_4a), damaged);
+    }
+}
+
+TEST_F(Hsgpl, KeepsTheWrittenPageThroughEachWayOfEndingTheRun) {
+    if (!have_guest()) GTEST_SKIP();
+    struct Ending {
+        const char* name;
+        std::function<void()> event;
+    };
+    const Ending endings[] = {
+        {"the run ends", [] {}},
+        {"the machine is reset", [] { machine_reset(); }},
+        {"the program is told to end", [] { std::raise(SIGTERM); }},
+    };
+    for (const auto& [name, event] : endings) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove(card_file_4a);
+        int done_at = -1;
+        Bytes seen;
+        const RunResult run = run_4a([&, &event = event](int frame) {
+            if (frame > 1 && done_at < 0 && done()) {
+                done_at = frame;
+                event();
+            }
+            if (done_at >= 0 && frame == done_at + 2) seen = read_file(card_file_4a);
+        });
+        ASSERT_GE(done_at, 0);
+        EXPECT_EQ(run.exit_code, 0);
+        const Bytes card = read_file(card_file_4a);
+        ASSERT_EQ(card.size(), CARD_FILE);
+        EXPECT_THAT(slice(card, file_offset(0, 0x1000), 256), testing::ElementsAreArray(page()));
+        if (!seen.empty()) {
+            EXPECT_EQ(seen, card) << "in the file while the run goes on";
+        }
+    }
+}
+
+TEST_F(Hsgpl, CountsItsGromAddressOverAWholeBaseAndSharesOneRamBetweenBases48And49) {
+    if (!have_guest()) GTEST_SKIP();
+    run_4a([](int frame) {
+        if (frame != 10) return;
+        const CpuScope scope(0);
+        poke(0x9C02, {0x12});
+        poke(0x9C02, {0x34});
+        // The address read back is one past the byte the next data read gives.
+        EXPECT_THAT((std::array{peek(0x9802), peek(0x9802)}), ElementsAre(0x12, 0x35));
+        // Base 49 (0x98C4) writes its RAM; base 48 reads the same bytes. The program allowed writes.
+        poke(0x9CC6, {0x1F});
+        poke(0x9CC6, {0xFF});
+        poke(0x9CC4, {0xA1});
+        poke(0x9CC4, {0xB2});
+        poke(0x9CC2, {0x1F});
+        poke(0x9CC2, {0xFF});
+        EXPECT_THAT((std::array{peek(0x98C0), peek(0x98C0)}), ElementsAre(0xA1, 0xB2));
+        // The address counts past 0x1FFF, into the next 8 KiB, as no console GROM does.
+        EXPECT_THAT((std::array{peek(0x98C2), peek(0x98C2)}), ElementsAre(0x20, 0x02));
+    });
+}
+
+} // namespace
