@@ -6,6 +6,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
 
@@ -70,6 +71,19 @@ TEST_F(C65, ShowsTwoBitplanesInTheColoursLoaded) {
     EXPECT_THAT(
         (std::array{run.picture.at(0, 0), run.picture.at(4, 100), run.picture.at(330, 100), run.picture.at(100, 210)}),
         Each(WHITE));
+}
+
+TEST_F(C65, PlaysTheFirstSidOnTheRightAndTheSecondOnTheLeft) {
+    if (!install()) GTEST_SKIP() << "no ca65";
+    // The firmware gives both a sawtooth, the second an octave up: Fn x 985,248 / 2^24 Hz for Fn 0x1000 and 0x2000.
+    const RunResult run = run_program({.arguments = {"c65"}, .frames = 60});
+    ASSERT_EQ(run.sound.channels, 2);
+    const double low = 0x1000 * 985248.0 / (1 << 24);
+    const auto side = [&](int n) {
+        return Track::from_interleaved(run.sound.samples, run.sound.rate, 2, n).part(0.4, 0.5).pitch();
+    };
+    EXPECT_NEAR(side(1), low, low * 0.01);         // right
+    EXPECT_NEAR(side(0), 2 * low, 2 * low * 0.01); // left
 }
 
 TEST_F(C65, StartsWithTheInterfaceRomAndColourRamInPlaceOfTheCias) {
