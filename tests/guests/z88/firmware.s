@@ -3,8 +3,9 @@
 ; (results at 0xC000-0xC002). It draws eight cells of row 0 from a font of its own: glyph 1 as it is, reversed,
 ; black on grey, grey, underlined; glyph 5 of the low-resolution RAM font; glyph 0x141 of the other; and glyph 2 of
 ; the high-resolution set. Then, without pause, it copies the 5 ms and seconds counters to 0xC012 and 0xC013, the
-; eight keyboard rows to 0xC020, and shows glyph 1 in cell 0 of row 1 while Q is down. Each timer interrupt is
-; counted at 0xC010.
+; eight keyboard rows to 0xC020, shows glyph 1 in cell 0 of row 1 while Q is down, and shows it in cell 1 of row 1
+; white or grey by bit 2 of the 5 ms counter, which four ticks a frame turn over each frame, so that the LCD changes
+; in every frame. Each timer interrupt is counted at 0xC010.
 ;
 ; Linear addresses: RAM bank 0x20 is 0x80000, so the fonts stand at 0x81000 (LORES1, CPU 0xD000), 0x81800 (LORES0,
 ; 0xD800), the screen map at 0x82000 (0xE000) and the high-resolution set at 0x84000 (bank 0x21, 0x8000).
@@ -106,8 +107,13 @@ start:  ld a, #0x20
         im 1
         ei
 
+        ld a, #1
+        ld (0xE102), a          ; row 1, cell 1: glyph 1
+
 loop:   in a, (0xD0)
         ld (0xC012), a
+        and #0x04               ; grey in every other frame
+        ld (0xE103), a
         in a, (0xD1)
         ld (0xC013), a
         ld hl, #0xC020

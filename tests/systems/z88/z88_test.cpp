@@ -96,11 +96,15 @@ TEST(Z88, SwitchesBanksCountsTicksReadsAKeyAndDrawsCells) {
         {1, 0, &GLYPH_A, false, false, WHITE, BLACK}, // Q is down
     };
     for (const Cell& cell : cells) EXPECT_EQ(wrong_pixels(screen, cell), 0) << cell.row << "," << cell.column;
+    // The cell that turns grey and white by turns, frame by frame.
+    EXPECT_EQ(std::min(wrong_pixels(screen, {1, 1, &GLYPH_A, false, false, WHITE, BLACK}),
+                       wrong_pixels(screen, {1, 1, &GLYPH_A, false, false, GREY, BLACK})),
+              0);
     // Glyph 0 is blank: the rest of the LCD is black, to its last column.
     int lit = 0;
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 856; ++x)
-            if ((y >= 8 || x >= 64) && !(y >= 8 && y < 16 && x < 8)) lit += screen.at(x, y) != BLACK;
+            if ((y >= 8 || x >= 64) && !(y >= 8 && y < 16 && x < 16)) lit += screen.at(x, y) != BLACK;
     EXPECT_EQ(lit, 0);
 }
 
