@@ -1,12 +1,18 @@
 // The SAM Coupé with firmware of our own: paging, the four screen modes in bands split by the line interrupt, a tone
-// and a sector read and written; and its ports, beeper and disks one by one.
+// and a sector read and written, the written one kept in the file however the run ends; and its ports, beeper and
+// disks one by one.
 #include "core/driver.h"
+#include "core/scheduler.h"
+#include "media/image.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/sound_measure.h"
 #include "support/tandy_firmware.h"
 
 #include <gmock/gmock.h>
+
+#include <csignal>
+#include <functional>
 
 namespace {
 
@@ -34,6 +40,13 @@ u32 expected(int x, int y) {
     if (y < 112) return (x & 7) < 4 ? C3 : C4;             // 0xCC in ink 3 on paper 4
     if (y < 160) return std::array{C0, C1, C2, C3}[x & 3]; // 0x1B, one pixel each
     return (x & 3) < 2 ? C1 : C15;                         // 0x1F, two pixels each
+}
+
+/// The sample disk once the firmware has written its sector: sector 2 of track 0 on side 1, the eleventh of the file.
+Bytes written_disk() {
+    Bytes disk = sample_disk();
+    for (std::size_t i = 0; i < SECTOR; ++i) disk[11 * SECTOR + i] = u8(i);
+    return disk;
 }
 
 class Coupe : public testing::Test {
@@ -96,6 +109,63 @@ TEST_F(Coupe, PagesDrawsFourModesInBandsByTheLineInterruptPlaysAndReadsAndWrites
 
     const Track sound = Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels);
     EXPECT_NEAR(sound.part(0.5).pitch(), 500, 2);
+}
+
+TEST_F(Coupe, TheWrittenSectorSurvivesEachWayOfEndingOrChanging) {
+    const Bytes expected = written_disk(), other(DISK_SIZE, 0xE5);
+    struct Ending {
+        const char* name;
+        std::function<void()> event;
+    };
+    const Ending endings[] = {
+        {"the run goes on", [] {}},
+        {"the disk is taken out", [] { image_unload(floppy_slot(0)); }},
+        {"another disk goes in", [] { EXPECT_TRUE(image_load(floppy_slot(0), "./other.dsk")); }},
+        {"the machine is reset", [] { machine_reset(); }},
+        {"the program is told to end", [] { std::raise(SIGTERM); }},
+    };
+    for (const auto& [name, event] : endings) {
+        SCOPED_TRACE(name);
+        write_file("disk.dsk", sample_disk());
+        write_file("other.dsk", other);
+        int done_at = -1;
+        Bytes seen;
+        const auto step = [&, &event = event](int frame) {
+            const CpuScope scope(0);
+            // The firmware chooses the first screen mode once both sector commands have ended.
+            if (done_at >= 0 || port_in(0xFC) != 0x04) return;
+            done_at = frame;
+            seen = read_file("disk.dsk");
+            event();
+        };
+        const RunResult result =
+            run_program({.arguments = {"coupe", "-floppydisk", "./disk.dsk", "-noautoframeskip", "-nothrottle"},
+                         .frames = 20,
+                         .on_frame = step,
+                         .capture_output = true});
+        ASSERT_GE(done_at, 0);
+        EXPECT_EQ(result.exit_code, 0) << result.output << result.errors;
+        EXPECT_TRUE(seen == expected); // in the file as soon as the command has ended
+        EXPECT_TRUE(read_file("disk.dsk") == expected);
+        EXPECT_TRUE(read_file("other.dsk") == other);
+    }
+}
+
+TEST_F(Coupe, ADiskThatCannotBeWrittenSaysSoAndKeepsItsBytes) {
+    ASSERT_EQ(shell("zip -q disk.zip disk.dsk").exit_code, 0);
+    const Bytes zip = read_file("disk.zip");
+    const RunResult result =
+        run_program({.arguments = {"coupe", "-floppydisk", "./disk.zip", "-noautoframeskip", "-nothrottle"},
+                     .frames = 10,
+                     .peeks = {{0, 0x8006, 2}, {0, 0x8100, 512}},
+                     .capture_output = true});
+    ASSERT_EQ(result.exit_code, 0) << result.output << result.errors;
+    ASSERT_EQ(result.memory.size(), 2u);
+    EXPECT_EQ(result.memory[0][0], 0x00);        // the sector was read
+    EXPECT_EQ(result.memory[0][1] & 0x40, 0x40); // and the write turned down as write protected
+    const Bytes original = sample_disk();
+    EXPECT_TRUE(std::equal(result.memory[1].begin(), result.memory[1].end(), original.begin()));
+    EXPECT_EQ(read_file("disk.zip"), zip);
 }
 
 TEST_F(Coupe, WithHalfAMegabyteThePageAfterTheFifteenthIsThere) {
