@@ -295,7 +295,8 @@ void blink_w(Offset port, u8 data) {
 void machine_init_z88() {
     z88_state = {.memory = std::vector<u8>(RAM_SIZE, 0xFF),
                  .rom = memory_region(REGION_CPU1).subspan(ROM_START, ROM_SIZE)};
-    blink = {};
+    // A press that goes on through the reset has had its dump: taking another would replace it with the new RAM.
+    blink = {.enter_down = !(readinputport(ENTER_PORT) & ENTER)};
     timer_pulse(0.005, 0, tick);
     for (int segment = 0; segment < 4; ++segment) map_segment(segment);
 }

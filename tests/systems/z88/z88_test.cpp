@@ -3,6 +3,7 @@
 // blink's segments, timers and snooze driven directly.
 #include "core/cpu.h"
 #include "core/driver.h"
+#include "core/scheduler.h"
 #include "cpu/z80/z80.h"
 #include "support/guests.h"
 #include "support/probe.h"
@@ -11,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <csignal>
 #include <filesystem>
 
 namespace {
@@ -133,6 +135,44 @@ TEST(Z88, EnterWritesTheMemoryDumpOncePerPress) {
     const Bytes ram = read_file(RAM_DUMP);
     ASSERT_EQ(ram.size(), 0x200000u);
     EXPECT_EQ(std::ranges::count(ram, 0xFF), 0x200000);
+}
+
+/// The dump of a press is the memory as it was then, whatever follows while ENTER is still held: a reset, which
+/// refills the RAM, or the end of the program.
+TEST(Z88, TheMemoryDumpOfAPressSurvivesEachWayOfEndingTheRun) {
+    struct Ending {
+        const char* name;
+        std::function<void()> event;
+    };
+    const Ending endings[] = {
+        {"the window is closed", [] {}},
+        {"the machine is reset", [] { machine_reset(); }},
+        {"the program is told to end", [] { std::raise(SIGTERM); }},
+    };
+    for (const auto& [name, event] : endings) {
+        SCOPED_TRACE(name);
+        const ScratchFolder folder;
+        install_rom({0xF3, 0x76}); // di; halt
+        const auto step = [&, &event = event](int frame) {
+            const CpuScope scope(0);
+            if (frame == 2) {
+                port_out(0xD3, {0x21}); // RAM bank 0x21 at 0xC000
+                poke(0xC000, 0x5A);
+            }
+            if (frame == 10) event();
+        };
+        const RunResult run = run_program({.arguments = {"-noautoframeskip", "-nothrottle"},
+                                           .system = &record(),
+                                           .frames = 20,
+                                           .presses = {{5, KEYCODE_ENTER, 15}},
+                                           .on_frame = step});
+        EXPECT_EQ(run.exit_code, 0);
+        const Bytes ram = read_file(RAM_DUMP);
+        ASSERT_EQ(ram.size(), 0x200000u);
+        EXPECT_EQ(ram[0x4000], 0x5A);
+        EXPECT_EQ(std::ranges::count(ram, 0xFF), 0x200000 - 1);
+        EXPECT_EQ(read_file(DUMP).size(), 0x10000u);
+    }
 }
 
 /// Runs `steps` at frames 2, 4 and so on of a machine whose firmware only halts.
