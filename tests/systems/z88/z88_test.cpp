@@ -1,6 +1,6 @@
 // The Z88 with firmware of our own: segments over RAM and ROM banks, the 5 ms counter and its interrupts against
-// emulated time, a key, and cells drawn from fonts it makes itself; the memory dump that ENTER asks for; and the
-// blink's segments, timers and snooze driven directly.
+// emulated time, a key, and cells drawn from fonts it makes itself; the memory dump that ENTER asks for, and kept
+// however the run ends; the speaker; and the blink's segments, timers and snooze driven directly.
 #include "core/cpu.h"
 #include "core/driver.h"
 #include "core/scheduler.h"
@@ -8,6 +8,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
 
@@ -241,6 +242,23 @@ TEST(Z88, TimerInterruptHeldUntilAcknowledged) {
                            port_out(0xB1, {0x00});
                        },
                        [] { EXPECT_EQ(cpunum_get_reg(0, Z80_IRQ_STATE), 0); }});
+}
+
+/// COM's SBIT drives the speaker while SRUN is clear; with SRUN set the same writes leave it alone.
+TEST(Z88, TheSpeakerFollowsSbitWhileSrunIsClear) {
+    for (const u8 com : {0x40, 0xC0}) {
+        SCOPED_TRACE(int(com));
+        const ScratchFolder folder;
+        // di; ld a, COM; 1: out (0xB0), a; ld b, 200; djnz $; xor 0x40; jr 1b: 2,632 cycles a half wave.
+        install_rom({0xF3, 0x3E, com, 0xD3, 0xB0, 0x06, 0xC8, 0x10, 0xFE, 0xEE, 0x40, 0x18, 0xF6});
+        const RunResult run =
+            run_program({.arguments = {"-noautoframeskip", "-nothrottle"}, .system = &record(), .frames = 60});
+        const Track sound = Track::from_interleaved(run.sound.samples, run.sound.rate, run.sound.channels).part(0.2);
+        if (com & 0x80)
+            EXPECT_EQ(sound.swing(), 0);
+        else
+            EXPECT_NEAR(sound.pitch(), 3'276'800.0 / (2 * 2632), 3);
+    }
 }
 
 /// A keyboard read with KWAIT set stops the Z80 until a key goes down.
