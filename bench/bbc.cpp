@@ -1,8 +1,8 @@
 // The BBC Micro Model B with our OS drawing mode 2, mode 4 and teletext, playing a tone and reading and writing a
 // sector through the 8271.
 //
-// Most of its frame, some 0.61 million instructions of 0.9, is the 6502's 40,000 cycles at 2 MHz; the host's copy of the
-// 800 x 300 screen is made only on the frames whose picture changed.
+// Most of its frame, some 0.61 million instructions of 0.9, is the 6502's 40,000 cycles at 2 MHz; the host's copy of
+// the 800 x 300 screen is made only on the frames whose picture changed.
 #include "whole_program.h"
 
 #include "support/guests.h"
