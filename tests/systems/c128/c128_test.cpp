@@ -244,6 +244,36 @@ TEST_F(C128, TheVdcFillsAWholePageForACountOfZeroAndShowsItsCursorByMode) {
                     });
 }
 
+TEST_F(C128, TheVdcShowsTheBackgroundBelowAPatternsSixteenLinesInATallerCell) {
+    install_firmware("c128");
+    probe({"c128"}, {
+                        [] {
+                            eighty_columns();
+                            vdc(9, 19);    // 20 lines a row
+                            vdc(10, 0x20); // no cursor
+                            vdc(18, 0x20); // pattern 1 blank, pattern 2 solid
+                            vdc(19, 0x10);
+                            vdc(24, 0x00);
+                            vdc(31, 0x00);
+                            vdc(30, 15);
+                            vdc(31, 0xFF);
+                            vdc(30, 15);
+                            vdc(18, 0x00); // character 1 in the first cell, in yellow on dark blue
+                            vdc(19, 0x00);
+                            vdc(31, 0x01);
+                            vdc(18, 0x08);
+                            vdc(19, 0x00);
+                            vdc(31, 0x2D);
+                        },
+                        [] {
+                            EXPECT_EQ(pixel(8, 20), DARK_BLUE);
+                            EXPECT_EQ(pixel(8, 20 + 15), DARK_BLUE);
+                            EXPECT_EQ(pixel(8, 20 + 16), DARK_BLUE); // not the solid pattern's first line
+                            EXPECT_EQ(pixel(15, 20 + 19), DARK_BLUE);
+                        },
+                    });
+}
+
 TEST_F(C128, TheVdcClipsItsBorderAndCursorToThePicture) {
     install_firmware("c128");
     probe({"c128"}, {
