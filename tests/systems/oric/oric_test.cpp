@@ -17,6 +17,7 @@
 
 #include <bit>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <map>
 
@@ -453,6 +454,37 @@ TEST_P(OricDisc, TakesAPlainSectorDumpThatIsNoMfmImage) {
     Bytes written = dump;
     for (int i = 0; i < 512; ++i) written[write_at + std::size_t(i)] = u8(i ^ 0x5A);
     EXPECT_TRUE(read_file("dump.dsk") == written);
+}
+
+TEST_P(OricDisc, ReadsAndWritesSectorForSectorADumpThatDsktransMade) {
+    if (std::system("command -v dsktrans >/dev/null 2>&1") != 0) GTEST_SKIP() << "dsktrans is not installed";
+    const auto dsktrans = [](const std::string& arguments) {
+        return std::system(("dsktrans " + arguments + " >/dev/null 2>&1").c_str());
+    };
+    // A whole disc in which each sector's bytes count up from its number, turned by dsktrans into its own format and
+    // back, so that the dump is one that dsktrans wrote.
+    Bytes pattern;
+    for (int sector = 0; sector < 80 * 2 * 9; ++sector)
+        for (int i = 0; i < 512; ++i) pattern.push_back(u8(sector * 3 + i));
+    write_file("pattern.img", pattern);
+    ASSERT_EQ(dsktrans("-itype raw -format pcw720 pattern.img -otype edsk made.dsk"), 0);
+    ASSERT_EQ(dsktrans("-itype edsk made.dsk -otype raw -format pcw720 dump.dsk"), 0);
+    ASSERT_EQ(read_file("dump.dsk"), pattern);
+
+    const RunResult result = run_disc("./dump.dsk");
+    ASSERT_EQ(result.exit_code, 0) << result.output << result.errors;
+    EXPECT_THAT(result.memory[0], ElementsAre(0, 0, 0, 0x42, 1));
+    // Track 2, side 0, sector 3 is the 39th of the disc, after two tracks of both sides; the ROM's buffer holds its
+    // second half.
+    const std::size_t read_at = ((2 * 2 + 0) * 9 + 3 - 1) * 512, write_at = read_at + 512;
+    EXPECT_EQ(result.memory[1], Bytes(pattern.begin() + long(read_at) + 256, pattern.begin() + long(read_at) + 512));
+    Bytes written = pattern;
+    for (int i = 0; i < 512; ++i) written[write_at + std::size_t(i)] = u8(i ^ 0x5A);
+    EXPECT_TRUE(read_file("dump.dsk") == written);
+    // dsktrans reads the written disc as the same sectors.
+    ASSERT_EQ(dsktrans("-itype raw -format pcw720 dump.dsk -otype edsk back.dsk"), 0);
+    ASSERT_EQ(dsktrans("-itype edsk back.dsk -otype raw -format pcw720 back.img"), 0);
+    EXPECT_TRUE(read_file("back.img") == written);
 }
 
 TEST_P(OricDisc, ADiskThatCannotBeWrittenSaysSoAndKeepsItsBytes) {
