@@ -130,6 +130,30 @@ TEST_F(Bbc, DrawsModeTwoModeFourAndTeletext) {
                 ElementsAre(BLACK, WHITE, WHITE, BLACK, WHITE, WHITE, WHITE, BLACK, WHITE, BLACK));
 }
 
+TEST_F(Bbc, TeletextFlashHidesWhatFollowsItsCodeForTwentyFramesOfFifty) {
+    // Row 5 of the page, once the OS has set it up: a steady "H", the flash code, a flashing "H", the steady code and
+    // a steady "H" again. For 50 frames, whether the middle of each one's left stroke is lit.
+    std::string steady, flashing;
+    run("bbcb", {.frames = 190, .on_frame = [&](int frame) {
+                     const CpuScope scope(0);
+                     if (frame == 130) poke(0x7C00 + 5 * 40, {'H', 0x88, 'H', 0x89, 'H'});
+                     if (frame < 135 || frame >= 185) return;
+                     const Picture picture = headless_picture();
+                     const auto lit = [&](int column) {
+                         const u32 dot = picture.at(TELETEXT_LEFT + column * 18 + 3, TELETEXT_TOP + 5 * 10 + 3);
+                         return dot == WHITE ? 'H' : '.';
+                     };
+                     steady += {lit(0), lit(4)};
+                     flashing += lit(2);
+                 }});
+    EXPECT_EQ(steady, std::string(100, 'H'));
+    EXPECT_EQ(std::ranges::count(flashing, '.'), 20) << flashing;
+    // In one stretch, which may wrap round the 50 frames.
+    int changes = 0;
+    for (std::size_t i = 0; i < flashing.size(); ++i) changes += flashing[i] != flashing[(i + 1) % flashing.size()];
+    EXPECT_EQ(changes, 2) << flashing;
+}
+
 TEST_F(Bbc, TheKeyboardAnswersForItsKeyAndScansForAnyOutsideRowZero) {
     struct Case {
         ControlCode key;
