@@ -172,7 +172,19 @@ void draw_hi_res(int ma, int row_address) {
 
 // ---- Teletext.
 
-constexpr int CELL_WIDTH = 6, CELL_HEIGHT = 10, DOT_WIDTH = 3;
+constexpr int CELL_WIDTH = 6, CELL_HEIGHT = 10, DOT_WIDTH = 3, CELL_PIXELS = CELL_WIDTH * DOT_WIDTH;
+
+/// For each row of a glyph's six dots, which of the cell's 18 pixels are lit, four pixels to a word; the fifth word
+/// holds the last two.
+using CellMask = std::array<u64, (CELL_PIXELS + 3) / 4>;
+constexpr auto CELL_MASKS = [] {
+    std::array<CellMask, 64> masks{};
+    for (int dots = 0; dots < 64; ++dots)
+        for (int pixel = 0; pixel < CELL_PIXELS; ++pixel)
+            if (bit(dots, CELL_WIDTH - 1 - pixel / DOT_WIDTH))
+                masks[std::size_t(dots)][std::size_t(pixel / 4)] |= u64{0xFFFF} << (16 * (pixel % 4));
+    return masks;
+}();
 constexpr u8 DISPLAY_BIT = 0x80;
 
 /// The mosaics: code bits 0 and 1 light the top pair of blocks, 2 and 3 the middle pair, 4 and 6 the bottom pair.
@@ -276,19 +288,28 @@ void draw_teletext(int ma, bool display_on) {
         const int glyph_row = std::min((t.offset + t.scan_line) >> t.shift, CELL_HEIGHT - 1);
         const u8 dots = c < 32 ? 0 : glyph_of(c, t.graphics, t.separated)[std::size_t(glyph_row)];
         const int x = video.x;
-        video.x += CELL_WIDTH * DOT_WIDTH;
-        if (x >= 0 && x + CELL_WIDTH * DOT_WIDTH <= WIDTH) {
-            // The run of each dot lies whole on the line.
-            const u16 lit = pen(colour), unlit = pen(t.background);
+        video.x += CELL_PIXELS;
+        if (x >= 0 && x + CELL_PIXELS <= WIDTH) {
+            // The run of each dot lies whole on the line: the cell's 18 pixels are chosen four at a time.
+            const u64 lit = pen(colour) * 0x0001'0001'0001'0001ULL,
+                      unlit = pen(t.background) * 0x0001'0001'0001'0001ULL;
+            const CellMask& mask = CELL_MASKS[dots & 0x3F];
             u16* out = video.row + x;
-            for (int dot = CELL_WIDTH - 1; dot >= 0; --dot, out += DOT_WIDTH)
-                std::fill_n(out, DOT_WIDTH, bit(dots, dot) ? lit : unlit);
+            const auto put = [&](int i, std::size_t size) {
+                const u64 four = unlit ^ ((lit ^ unlit) & mask[std::size_t(i)]);
+                std::memcpy(out + 4 * i, &four, size);
+            };
+            put(0, 8);
+            put(1, 8);
+            put(2, 8);
+            put(3, 8);
+            put(4, 4);
         } else {
             video.x = x;
             for (int dot = CELL_WIDTH - 1; dot >= 0; --dot) run(DOT_WIDTH, bit(dots, dot) ? colour : t.background);
         }
     } else {
-        video.x += CELL_WIDTH * DOT_WIDTH; // colour 0, as the whole picture is before it is drawn
+        video.x += CELL_PIXELS; // colour 0, as the whole picture is before it is drawn
     }
     // Outside the displayed area no control code is decoded.
     t.code = (t.fetched & 0x3F) | (display_on ? t.fetched & 0x40 : 0x40);
@@ -393,8 +414,11 @@ void draw_line(const Geometry& g, const CursorPlace& cursor, int row_start, int 
         t.fetched = 0;
         t.code = 0x40;
         t.line_edge = false;
-        for (int column = first; column <= last; ++column) {
-            video.x = column_x(g, column);
+        // Each clock is a cell further on, but at the end of the horizontal sync, where the line starts again.
+        int x = column_x(g, first);
+        for (int column = first; column <= last; ++column, x += CELL_PIXELS) {
+            if (column == g.horizontal_end) x = video.ula.horizontal_offset;
+            video.x = x;
             set_cursor(column);
             draw_teletext(row_start + column, column >= g.skew && column < g.displayed + g.skew);
         }
