@@ -1,8 +1,9 @@
 ; An operating system of our own for the BBC Micro, in place of its 16 KB OS ROM at 0xC000. It shows a screen of
 ; eight colour bars in mode 2, then a mode 4 pattern from frame 50 and a teletext page from frame 100; it counts
-; the vertical syncs and the keyboard's interrupts and reads the X key once a frame; it plays a tone of 4 MHz / (32 x
-; 0x100) on the sound chip; it reads track 2 sector 5 of drive 0 and writes track 3 sector 4 through whichever disc
-; controller the machine has; and on a second processor it sends a byte through the Tube and takes its answer.
+; the vertical syncs and the keyboard's interrupts and reads the X key once a frame, and while it is held gives the
+; video ULA its control register again at each sync; it plays a tone of 4 MHz / (32 x 0x100) on the sound chip; it
+; reads track 2 sector 5 of drive 0 and writes track 3 sector 4 through whichever disc controller the machine has;
+; and on a second processor it sends a byte through the Tube and takes its answer.
 
 SHEILA_CRTC_ADDRESS = $FE00
 SHEILA_CRTC_DATA = $FE01
@@ -40,6 +41,7 @@ disc_writing = $84             ; the NMIs move bytes out of the buffer
 disc_done = $85                ; one more each time a command ends
 tube_answer = $86
 controller = $87               ; 1 the 8271, 2 the WD1770, 0 none
+ula_control = $88              ; what the video ULA's control register was last given
 
 read_buffer = $0E00            ; track 2 sector 5 lands here
 write_buffer = $0F00           ; what goes to track 3 sector 4
@@ -166,6 +168,10 @@ irq:    pha
         bne synced
         inc frames+1
 synced: jsr read_x
+        bit x_answer           ; while X is held, the ULA's control again, as an OS does at a sync to flash its
+        bpl not_sync           ; colours, so that every frame is drawn
+        lda ula_control
+        sta ULA_CONTROL
 not_sync:
         lda VIA_IFR
         and #$01
@@ -399,6 +405,7 @@ palette_next:
 ; Mode 2: 20 KB at 0x3000; C1 C0 = 1 0. Eight bars of colours 0-7, each ten characters wide, over all 32 rows.
 mode_2: lda #$F4
         sta ULA_CONTROL
+        sta ula_control
         lda #<mode_2_crtc
         sta pointer
         lda #>mode_2_crtc
@@ -459,6 +466,7 @@ mode_4: lda #1
         sta phase
         lda #$88
         sta ULA_CONTROL
+        sta ula_control
         lda #<mode_4_crtc
         sta pointer
         lda #>mode_4_crtc
@@ -513,6 +521,7 @@ mode_7: lda #2
         sta phase
         lda #$4B
         sta ULA_CONTROL
+        sta ula_control
         lda #<mode_7_crtc
         sta pointer
         lda #>mode_7_crtc
