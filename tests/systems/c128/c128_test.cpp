@@ -189,6 +189,50 @@ TEST_F(C128, C64ModeShowsTheCharacterRomWhereThePortHidesIo) {
     EXPECT_THAT(seen, ElementsAre(characters[0], characters[8], characters[0xFFF], 0x40));
 }
 
+TEST_F(C128, InC128ModeTheVicIiFindsTheCharacterRomWhereThePortsBit2IsClearAndTheBlockThatRcrChooses) {
+    install_firmware("c128");
+    Bytes characters(0x2000, 0); // the C128's set is the second half: its glyph 1 the left half, glyph 255 stripes
+    for (int line = 0; line < 8; ++line) {
+        characters[0x1000 + 1 * 8 + line] = 0xF0;
+        characters[0x1000 + 255 * 8 + line] = 0xAA;
+    }
+    write_file("bios/c128/390059.01", characters);
+    constexpr u32 W = 0xFDFEFC, B = 0x000000;
+    const auto port = [](u8 value) {
+        const CpuScope scope(M8502);
+        cpunum_write_byte(M8502, 0x0000, 0x07);
+        cpunum_write_byte(M8502, 0x0001, value);
+    };
+    std::vector<std::vector<u32>> seen;
+    run_program({.arguments = {"c128"},
+                 .frames = 40,
+                 .presses = {{2, KEYCODE_ENTER_PAD}}, // the television: the VIC-II's screen
+                 .on_frame = [&](int frame) {
+                     if (frame % 10) return;
+                     if (frame > 10) {
+                         seen.emplace_back();
+                         for (int x = 8; x < 16; ++x) seen.back().push_back(headless_picture().at(x, 8));
+                     }
+                     const CpuScope scope(0);
+                     if (frame == 10) {
+                         // Text from 0x0400 with glyphs at 0x1000; cell 0 shows glyph 1 in white on black.
+                         for (const auto& [at, value] :
+                              {std::pair{0xD011, 0x1B}, {0xD016, 0x08}, {0xD018, 0x14}, {0xD020, 0}, {0xD021, 0}})
+                             cpu_writeport16(at, u8(value));
+                         cpu_writeport16(0x1000, 1);
+                         cpunum_write_byte(0, 0x0400, 1);
+                         port(0x00);
+                     }
+                     if (frame == 20) port(0x04); // RAM again, which holds 0xFF
+                     if (frame == 30) {
+                         port(0x00);
+                         cpu_writeport16(0xD506, 0x40); // the VIC-II's block 1, whose 0x0400 holds 0xFF
+                     }
+                 }});
+    EXPECT_THAT(seen, ElementsAre(ElementsAre(W, W, W, W, B, B, B, B), ElementsAre(W, W, W, W, W, W, W, W),
+                                  ElementsAre(W, B, W, B, W, B, W, B)));
+}
+
 // ---- The VDC, through the Z80's ports while our firmware idles.
 
 void vdc(u8 reg, u8 value) {
