@@ -375,6 +375,14 @@ bool device_load_vc1541(ImageSlot& image, std::span<const u8> file) {
 
 void device_unload_vc1541(ImageSlot&) { vc1541_unmount(); }
 
+DeviceDescriptor vc1541_floppy_specify() {
+    return {.type = DEVICE_FLOPPY,
+            .extensions = "d64",
+            .flags = DEVICE_RESET_ON_LOAD,
+            .load = device_load_vc1541,
+            .unload = device_unload_vc1541};
+}
+
 std::string vc1541_drive_status() {
     std::string common = strprintf("%s %4.1f %s %.2x", drive.led ? "LED" : "led", drive.track,
                                    drive.motor ? "MOTOR" : "motor", drive.density);

@@ -29,6 +29,8 @@ void vc1541_reset();
 /// file is turned down.
 bool device_load_vc1541(ImageSlot& image, std::span<const u8> file);
 void device_unload_vc1541(ImageSlot& image);
+/// The built-in drive's floppy device: one D64, and a load during the run resets the machine.
+DeviceDescriptor vc1541_floppy_specify();
 /// The same without the image layer.
 void vc1541_mount(std::span<const u8> d64);
 void vc1541_unmount();

@@ -194,9 +194,9 @@ constexpr auto c64 = join(controllers, c64_settings, keyboard);
 constexpr auto sx64 = join(controllers, sx64_settings, keyboard);
 constexpr auto ultimax = join(controllers, ultimax_settings, keyboard);
 
-// The Swedish keyboard labels a few keys otherwise.
-consteval auto swedish_keyboard() {
-    auto table = join(c64);
+// The Swedish keyboard labels a few keys otherwise, on the C64 and on the Swedish portable.
+template <const auto& base> consteval auto swedish_keyboard() {
+    auto table = join(base);
     const std::pair<int, PortDefinitionEntry> renamed[] = {
         {9, port_key(0x0010, "-", KEYCODE_PLUS_PAD, '-')},
         {9, port_key(0x0008, "=", KEYCODE_MINUS_PAD, '=')},
@@ -210,7 +210,8 @@ consteval auto swedish_keyboard() {
     for (const auto& [port, entry] : renamed) table = replace_in_port(table, port, entry);
     return table;
 }
-constexpr auto swedish = swedish_keyboard();
+constexpr auto swedish = swedish_keyboard<c64>();
+constexpr auto vip64 = swedish_keyboard<sx64>();
 
 // The games system has no keyboard.
 constexpr PortDefinitionEntry no_keyboard[] = {
@@ -752,7 +753,7 @@ void sample_inputs(const auto& contacts, std::span<const Extra> extra_contacts) 
 } // namespace
 
 constinit const InputPorts c64_ports = c64, ultimax_ports = ultimax, c64gs_ports = c64gs, swedish_ports = swedish,
-                           sx64_ports = sx64;
+                           sx64_ports = sx64, vip64_ports = vip64;
 constinit const InputPorts c65_ports = c65, c65ger_ports = c65ger;
 constinit const InputPorts c128_ports = c128, c128ger_ports = c128ger, c128fra_ports = c128fra, c128ita_ports = c128ita,
                            c128swe_ports = c128swe;

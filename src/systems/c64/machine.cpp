@@ -6,6 +6,7 @@
 #include "base/log.h"
 #include "base/spans.h"
 #include "chips/disk/cbm_drive.h"
+#include "chips/disk/vc1541.h"
 #include "chips/io/cia6526.h"
 #include "chips/sound/dac.h"
 #include "chips/sound/sid6581.h"
@@ -51,6 +52,7 @@ struct Model {
     bool ultimax = false;
     bool cia1_on = true; // CIA 2 and the serial bus
     bool tape_on = true;
+    bool builtin_drive = false; // the serial bus holds only the built-in drive, which runs its own processor
 };
 
 struct Board {
@@ -180,9 +182,10 @@ void cia0_port_b_w(int, u8 levels) {
 
 /// The serial bus's clock and data lines come in on bits 6 and 7.
 u8 cia1_port_a_r(int) {
+    const bool builtin = board.model.builtin_drive;
     u8 value = 0xFF;
-    if (!(board.clock_out && cbm_serial_clock_read())) value &= ~0x40;
-    if (!(board.data_out && cbm_serial_data_read())) value &= ~0x80;
+    if (!(board.clock_out && (builtin ? vc1541_serial_clock_read() : cbm_serial_clock_read()))) value &= ~0x40;
+    if (!(board.data_out && (builtin ? vc1541_serial_data_read() : cbm_serial_data_read()))) value &= ~0x80;
     return value;
 }
 
@@ -191,9 +194,15 @@ void cia1_port_a_w(int, u8 levels) {
     board.clock_out = !(levels & 0x10);
     board.data_out = !(levels & 0x20);
     board.atn_out = !(levels & 0x08);
-    cbm_serial_clock_write(board.clock_out);
-    cbm_serial_data_write(board.data_out);
-    cbm_serial_atn_write(board.atn_out);
+    if (board.model.builtin_drive) {
+        vc1541_serial_clock_write(0, board.clock_out);
+        vc1541_serial_data_write(0, board.data_out);
+        vc1541_serial_atn_write(0, board.atn_out);
+    } else {
+        cbm_serial_clock_write(board.clock_out);
+        cbm_serial_data_write(board.data_out);
+        cbm_serial_atn_write(board.atn_out);
+    }
     board.vic_bank = VIC_BANKS[levels & 3];
 }
 
@@ -410,7 +419,11 @@ void machine_init(const Model& model) {
     board = {.model = model, .memory = memory_region(REGION_CPU1)};
     configure_chips();
     if (model.tape_on) cbm_tape_open({.read = tape_read, .sound = tape_sound});
-    if (model.cia1_on) {
+    if (model.builtin_drive) {
+        // Its lines released, its head on track 1. The drives that answer whole commands are not on this bus: the
+        // built-in drive is device 8, and these models have no floppy device for the others.
+        vc1541_reset();
+    } else if (model.cia1_on) {
         const u16 settings = readinputport(SETTINGS_PORT);
         cbm_drive_open();
         cbm_serial_reset_write(false);
@@ -432,10 +445,15 @@ void machine_init(const Model& model) {
 
 void c64_driver_init() { statetext_add_function(show_state); }
 
+void sx64_driver_init() {
+    c64_driver_init();
+    vc1541_config(SX64_DRIVE_CPU, 8);
+}
+
 void machine_init_c64() { machine_init({}); }
 void machine_init_c64pal() { machine_init({.pal = true}); }
 void machine_init_c64gs() { machine_init({.pal = true, .tape_on = false}); }
-void machine_init_sx64() { machine_init({.pal = true, .tape_on = false}); }
+void machine_init_sx64() { machine_init({.pal = true, .tape_on = false, .builtin_drive = true}); }
 void machine_init_ultimax() { machine_init({.ultimax = true, .cia1_on = false}); }
 
 u8 c64_m6510_port_r(Offset offset) {

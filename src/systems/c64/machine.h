@@ -36,6 +36,7 @@ extern const InputPorts ultimax_ports;
 extern const InputPorts c64gs_ports;
 extern const InputPorts swedish_ports;
 extern const InputPorts sx64_ports;
+extern const InputPorts vip64_ports;
 extern const InputPorts c128_ports, c128ger_ports, c128fra_ports, c128ita_ports, c128swe_ports;
 
 // The C128's settings and switches.
@@ -52,6 +53,9 @@ extern const std::span<const WriteRange8> c64_writemem, ultimax_writemem;
 
 // The models differ in what they have.
 void c64_driver_init(); ///< once a run
+/// The built-in drive becomes device 8 on the serial bus.
+void sx64_driver_init();
+constexpr int SX64_DRIVE_CPU = 1;
 void machine_init_c64();
 void machine_init_c64pal();
 void machine_init_c64gs();

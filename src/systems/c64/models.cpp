@@ -1,6 +1,7 @@
 // The C64 family: the NTSC and PAL C64, the Max (Ultimax), the CBM 4064, the Swedish model, the games system and
 // the portable SX64 with its relatives.
 #include "chips/disk/cbm_drive.h"
+#include "chips/disk/vc1541.h"
 #include "chips/sound/dac.h"
 #include "chips/sound/sid6581.h"
 #include "chips/video/vic2.h"
@@ -81,10 +82,14 @@ void construct_c64gs(MachineDescription& machine) {
     machine_remove_sound(machine, "dac");
 }
 
+/// The portables: the drive's processor beside the C64's, the two taking turns often enough for the serial bus's
+/// handshakes.
 void construct_sx64(MachineDescription& machine) {
     construct_c64pal(machine);
+    construct_cpu_vc1541(machine);
     machine.machine_init = machine_init_sx64;
     machine_remove_sound(machine, "dac");
+    machine.slices_per_frame = 3000;
 }
 
 // ---- Devices.
@@ -112,10 +117,11 @@ void c64_device_config(DeviceConfigBlock& config) {
     config.add(cbm_tape_specify());
 }
 
-/// The portables have no tape.
+/// The portables have no tape, and their one floppy is the built-in drive's.
 void sx64_device_config(DeviceConfigBlock& config) {
     config.add(cartridges("crt 80"));
     config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_c64, QUICKLOAD_DELAY));
+    config.add(vc1541_floppy_specify());
 }
 
 void ultimax_device_config(DeviceConfigBlock& config) {
@@ -149,11 +155,23 @@ constexpr auto vic64s_roms = roms(BASIC, {"kernel.swe", 0xF10C2C25}, {"charswe.b
 constexpr auto c64gs_roms =
     std::array{rom_region(REGION_CPU1, REGION_SIZE), rom_file("390852.01", 0x10000, 0x4000, crc(0xB0A9C2DA)),
                rom_file(CHARGEN.name, 0x14000, 0x1000, crc(CHARGEN.checksum))};
-constexpr auto sx64_roms = roms(BASIC, {"251104.04", 0x2C5965D4}, CHARGEN);
-constexpr auto vip64_roms = roms(BASIC, {"kernelsx.swe", 0x7858D3D7}, {"charswe.bin", 0xBEE9B3FD});
-constexpr auto dx64_roms =
-    std::array{rom_region(REGION_CPU1, REGION_SIZE), rom_file(BASIC.name, 0x10000, 0x2000, crc(BASIC.checksum)),
-               rom_file("dx64kern.bin", 0x12000, 0x2000, crc(0x58065128))};
+// The portables' drive, in its processor's region.
+constexpr RomModule DRIVE_REGION = rom_region(REGION_CPU2, 0x10000),
+                    DRIVE_LOW = rom_file("325302.01", 0xC000, 0x2000, crc(0x29AE9752)),
+                    DRIVE_HIGH = rom_file("901229.05", 0xE000, 0x2000, crc(0x361C9F37));
+
+template <std::size_t N> constexpr auto with_drive(const std::array<RomModule, N>& computer) {
+    std::array<RomModule, N + 3> all{};
+    std::ranges::copy(computer, all.begin());
+    all[N] = DRIVE_REGION, all[N + 1] = DRIVE_LOW, all[N + 2] = DRIVE_HIGH;
+    return all;
+}
+
+constexpr auto sx64_roms = with_drive(roms(BASIC, {"251104.04", 0x2C5965D4}, CHARGEN));
+constexpr auto vip64_roms = with_drive(roms(BASIC, {"kernelsx.swe", 0x7858D3D7}, {"charswe.bin", 0xBEE9B3FD}));
+constexpr auto dx64_roms = with_drive(std::array{rom_region(REGION_CPU1, REGION_SIZE),
+                                                 rom_file(BASIC.name, 0x10000, 0x2000, crc(BASIC.checksum)),
+                                                 rom_file("dx64kern.bin", 0x12000, 0x2000, crc(0x58065128))});
 constexpr RomModule max_roms[] = {rom_region(REGION_CPU1, 0x10000)};
 
 // ---- Records.
@@ -214,13 +232,14 @@ const SystemDriver driver_c64gs = driver_c64pal.with({
     .flags = 0,
 });
 
-// The portables have a drive with its own processor built in, which is not emulated.
+// The portables have a drive with its own processor built in.
 const SystemDriver driver_sx64 = driver_c64pal.with({
     .name = "sx64",
     .description = "SX64 (PAL)",
     .year = "1983",
     .machine_constructor = construct_sx64,
     .input_port_list = sx64_ports,
+    .init = sx64_driver_init,
     .rom_list = sx64_roms,
     .device_config_constructor = sx64_device_config,
     .flags = GAME_COMPUTER | GAME_NOT_WORKING,
@@ -229,7 +248,7 @@ const SystemDriver driver_sx64 = driver_c64pal.with({
 const SystemDriver driver_vip64 = driver_sx64.with({
     .name = "vip64",
     .description = "VIP64 (SX64 PAL), Swedish Expansion Kit",
-    .input_port_list = swedish_ports,
+    .input_port_list = vip64_ports,
     .rom_list = vip64_roms,
 });
 
