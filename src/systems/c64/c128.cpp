@@ -12,6 +12,7 @@
 #include "base/bits.h"
 #include "base/log.h"
 #include "chips/disk/cbm_drive.h"
+#include "chips/disk/vc1541.h"
 #include "chips/io/cia6526.h"
 #include "chips/sound/dac.h"
 #include "chips/sound/sid6581.h"
@@ -82,6 +83,7 @@ constexpr Offset VIC_BANKS[4] = {0xC000, 0x8000, 0x4000, 0x0000};
 struct Board {
     std::span<u8> memory;
     bool pal = false;
+    bool builtin_drive = false; // the serial bus holds only the built-in drive, which runs its own processor
     std::array<u8, MMU_REGISTERS> mmu{};
     Offset block = 0;         // the RAM block's offset in the RAM area
     bool block_fitted = true; // within the 128 KB fitted
@@ -370,9 +372,10 @@ void cia0_port_b_w(int, u8 levels) {
 }
 
 u8 cia1_port_a_r(int) {
+    const bool builtin = board.builtin_drive;
     u8 value = 0xFF;
-    if (!(board.clock_out && cbm_serial_clock_read())) value &= ~0x40;
-    if (!(board.data_out && cbm_serial_data_read())) value &= ~0x80;
+    if (!(board.clock_out && (builtin ? vc1541_serial_clock_read() : cbm_serial_clock_read()))) value &= ~0x40;
+    if (!(board.data_out && (builtin ? vc1541_serial_data_read() : cbm_serial_data_read()))) value &= ~0x80;
     return value;
 }
 
@@ -380,9 +383,15 @@ void cia1_port_a_w(int, u8 levels) {
     board.clock_out = !(levels & 0x10);
     board.data_out = !(levels & 0x20);
     board.atn_out = !(levels & 0x08);
-    cbm_serial_clock_write(board.clock_out);
-    cbm_serial_data_write(board.data_out);
-    cbm_serial_atn_write(board.atn_out);
+    if (board.builtin_drive) {
+        vc1541_serial_clock_write(0, board.clock_out);
+        vc1541_serial_data_write(0, board.data_out);
+        vc1541_serial_atn_write(0, board.atn_out);
+    } else {
+        cbm_serial_clock_write(board.clock_out);
+        cbm_serial_data_write(board.data_out);
+        cbm_serial_atn_write(board.atn_out);
+    }
     board.vic_bank = VIC_BANKS[levels & 3];
 }
 
@@ -531,11 +540,17 @@ void driver_init(bool pal) {
 void c128_driver_init() { driver_init(false); }
 void c128pal_driver_init() { driver_init(true); }
 
+void c128d_driver_init() {
+    driver_init(false);
+    board.builtin_drive = true;
+    vc1541_config(C128D_DRIVE_CPU, 8);
+}
+
 void machine_init_c128() {
     logerror("reset\n");
-    const bool pal = board.pal;
+    const bool pal = board.pal, builtin_drive = board.builtin_drive;
     const std::span<u8> memory = memory_region(REGION_CPU1);
-    board = {.memory = memory, .pal = pal};
+    board = {.memory = memory, .pal = pal, .builtin_drive = builtin_drive};
     cia6526_config(0, {.port_a_read = cia0_port_a_r,
                        .port_b_read = cia0_port_b_r,
                        .port_a_write = cia0_port_a_w,
@@ -556,9 +571,14 @@ void machine_init_c128() {
     cbm_tape_open({.read = tape_read, .sound = tape_sound});
     const u16 settings = readinputport(SETTINGS_PORT);
     cbm_drive_open();
-    cbm_serial_reset_write(false);
-    cbm_drive_config(0, settings & c64::SERIAL_DEVICE_8 ? CBM_SERIAL : CBM_NO_DRIVE, 8);
-    cbm_drive_config(1, settings & c64::SERIAL_DEVICE_9 ? CBM_SERIAL : CBM_NO_DRIVE, 9);
+    if (builtin_drive) {
+        // The built-in drive is device 8; the drives that answer whole commands are not on this bus.
+        vc1541_reset();
+    } else {
+        cbm_serial_reset_write(false);
+        cbm_drive_config(0, settings & c64::SERIAL_DEVICE_8 ? CBM_SERIAL : CBM_NO_DRIVE, 8);
+        cbm_drive_config(1, settings & c64::SERIAL_DEVICE_9 ? CBM_SERIAL : CBM_NO_DRIVE, 9);
+    }
     sid6581_reset(0);
     sid6581_set_type(0, settings & c64::SID_8580 ? MOS8580 : MOS6581);
     load_cartridge_lines();

@@ -22,6 +22,9 @@ extern const std::span<const WriteRange8> z80_writemem, m8502_writemem, z80_writ
 
 void c128_driver_init();
 void c128pal_driver_init();
+/// The C128D's: its built-in drive becomes device 8 on the serial bus.
+void c128d_driver_init();
+constexpr int C128D_DRIVE_CPU = 2;
 void machine_init_c128();
 void c128_frame_interrupt();
 int c128_paddle_read(int which);

@@ -1,5 +1,6 @@
 // The C128 family: the NTSC C128, its German, French, Italian, Swedish and Norwegian PAL models, and the C128D.
 #include "chips/disk/cbm_drive.h"
+#include "chips/disk/vc1541.h"
 #include "chips/sound/dac.h"
 #include "chips/sound/sid6581.h"
 #include "chips/video/vic2.h"
@@ -65,6 +66,14 @@ void construct_c128pal(MachineDescription& machine) {
     machine_find_sound(machine, "custom").interface = &sid_pal;
 }
 
+/// The C128D: the built-in drive's processor beside the computer's two, taking turns often enough for the serial
+/// bus's handshakes.
+void construct_c128d(MachineDescription& machine) {
+    construct_c128(machine);
+    construct_cpu_c1571(machine);
+    machine.slices_per_frame = 3000;
+}
+
 // ---- Devices.
 
 bool quickload_load_cbm_c64(ImageSlot& image, std::span<const u8> file) {
@@ -81,9 +90,10 @@ void c128_device_config(DeviceConfigBlock& config) {
     config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_c64));
 }
 
-/// The built-in drive runs its own processor, which is not emulated: the C128D has only its quickload.
+/// Its one floppy is the built-in drive's.
 void c128d_device_config(DeviceConfigBlock& config) {
     config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_c64));
+    config.add(vc1541_floppy_specify());
 }
 
 // ---- Firmware.
@@ -192,15 +202,20 @@ const SystemDriver driver_c128nor = driver_c128ita.with({
     .flags = GAME_COMPUTER | GAME_NOT_WORKING,
 });
 
+// The built-in drive is joined to the serial bus by a driver init of its own.
 const SystemDriver driver_c128d = driver_c128.with({
     .parent = &driver_c128,
     .name = "c128d",
     .description = "Commodore 128D NTSC",
+    .machine_constructor = construct_c128d,
+    .init = c128d_driver_init,
     .rom_list = c128d_roms,
     .device_config_constructor = c128d_device_config,
     .flags = GAME_COMPUTER | GAME_NOT_WORKING,
 });
 
+// The Italian C128D is built without the drive's processor and has no ROM for it: its drive takes a disk, which
+// nothing reads, and its serial bus holds the drives that answer whole commands.
 const SystemDriver driver_c128dita = driver_c128ita.with({
     .name = "c128dita",
     .description = "Commodore 128D Italian (PAL)",
