@@ -1,6 +1,6 @@
 // The C64 with a busy processor, a full text screen, eight sprites and three voices through the filter; and the SX64
 // doing the same while its built-in drive's processor waits on the serial bus. The SX64 is over its budget: its two
-// processors take turns 3000 times a frame, and the switching between them costs more than both run.
+// processors take turns 3000 times a frame, and the switching between them costs more than the C64 alone.
 #include "whole_program.h"
 
 #include "core/driver.h"

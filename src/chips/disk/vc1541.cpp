@@ -45,6 +45,7 @@ struct Drive {
     bool clock_out = true, data_out = true;
     bool atn_ack = false;
     bool via2_irq = false, via3_irq = false;
+    bool irq = false; ///< the level last given to the processor
     bool led = false, motor = false;
     u8 density = 0; ///< 0x00, 0x20, 0x40 or 0x60
     u8 control = 0; ///< the last drive-control value
@@ -207,8 +208,13 @@ void via2_out_b(Offset, u8 data) {
     line_write(drive.atn, 1, true, true);
 }
 
+/// Only a change reaches the processor: the VIAs report their level at every read of a port, and each line change
+/// the processor is given ends its slice.
 void update_irq() {
-    cpu_set_irq_line(drive.cpu, M6502_IRQ_LINE, drive.via2_irq || drive.via3_irq ? ASSERT_LINE : CLEAR_LINE);
+    const bool level = drive.via2_irq || drive.via3_irq;
+    if (level == drive.irq) return;
+    drive.irq = level;
+    cpu_set_irq_line(drive.cpu, M6502_IRQ_LINE, level ? ASSERT_LINE : CLEAR_LINE);
 }
 
 void via2_irq(bool level) {
@@ -316,6 +322,7 @@ void construct_cpu_c1551(MachineDescription& machine) {
 
 void vc1541_config(int cpu, int device) {
     drive.cpu = cpu;
+    drive.via2_irq = drive.via3_irq = drive.irq = false; // a new run's processor starts with its line clear
     drive.device = device;
     drive.type = SERIAL_DRIVE;
     via_config(BUS_VIA, {.in_b_func = via2_in_b, .out_b_func = via2_out_b, .irq_func = via2_irq});
