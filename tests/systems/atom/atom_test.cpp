@@ -171,8 +171,8 @@ TEST_F(Atom, QuickloadsWriteThroughTheMemoryMapAndStartTheProcessor) {
     const Case cases[] = {
         {"program", atm(0x2900, 0x2900, 0x0010, program), 0x2900, program, 0x5A},
         {"nothing", atm(0x2900, 0xF000, 0x0000, {}), 0x2900, Bytes(16, 0), 0xA5},
-        // Only the bytes that the file holds are written.
-        {"short", atm(0x3000, 0xF000, 0x0100, {0xAA, 0xBB, 0xCC, 0xDD}), 0x3000, {0xAA, 0xBB, 0xCC, 0xDD, 0}, 0xA5},
+        // Bytes after the data are left alone.
+        {"more", atm(0x3000, 0xF000, 0x0002, {0xAA, 0xBB, 0xCC, 0xDD}), 0x3000, {0xAA, 0xBB, 0, 0}, 0xA5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -203,10 +203,27 @@ TEST_F(Atom, AQuickloadByteForThe8255ChangesTheScreenMode) {
     EXPECT_EQ(result.picture.at(LEFT, TOP), BLACK);
 }
 
-TEST_F(Atom, AQuickloadShorterThanItsHeaderIsTurnedDown) {
-    write_file("cut.atm", Bytes(21, 0));
-    const RunResult result = run({.frames = 5}, {"-quik", "./cut.atm"});
-    EXPECT_THAT(result.output + result.errors, HasSubstr("22-byte header"));
+TEST_F(Atom, AQuickloadCutShortIsTurnedDown) {
+    for (const auto& [file, why] : {std::pair{Bytes(21, 0), "22-byte header"},
+                                    {atm(0x3000, 0xF000, 0x0100, {0xAA, 0xBB, 0xCC, 0xDD}), "fewer bytes"}}) {
+        SCOPED_TRACE(why);
+        write_file("cut.atm", file);
+        int loaded = -1, parked = -1;
+        const RunResult result = run({.frames = 21,
+                                      .on_frame =
+                                          [&](int frame) {
+                                              if (frame != 20) return;
+                                              const CpuScope scope(0);
+                                              loaded = peek(0x3000);
+                                              parked = peek(0x41);
+                                          }},
+                                     {"-quik", "./cut.atm"});
+        EXPECT_THAT(result.output + result.errors, HasSubstr(why));
+        // Nothing was written, and the processor was not sent to the loop at the file's start address.
+        EXPECT_EQ(loaded, 0);
+        EXPECT_EQ(parked, 0);
+        EXPECT_EQ(read_file("cut.atm"), file);
+    }
 }
 
 // ---- The Eprom Box.
