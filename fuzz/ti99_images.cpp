@@ -1,5 +1,5 @@
-// What the TI-99/4A mounts: cartridges under each name that chooses their kind, sector-dump disks and hard disks,
-// loaded into a machine with stand-in firmware.
+// What the TI-99/4A and the 99/8 mount: cartridges under each name that chooses their kind, sector-dump disks and
+// hard disks, loaded into a machine with stand-in firmware.
 #include "fuzz.h"
 
 #include "brief_run.h"
@@ -12,7 +12,7 @@ struct Format {
     const char* file;
 };
 
-/// What an input's first byte says it is.
+/// What an input's first byte says it is; its top bit puts it in a 99/8.
 constexpr Format formats[] = {
     {"-cart", "./gameg.bin"}, {"-cart", "./gamec.bin"}, {"-cart", "./gamed.bin"}, {"-cart", "./gamem.bin"},
     {"-cart", "./game.brom"}, {"-cart", "./game.bin"},  {"-flop", "./disk.dsk"},  {"-hard", "./disk.hd"},
@@ -27,14 +27,17 @@ std::vector<std::vector<u8>> fuzz_seeds() {
     std::vector<u8> disk(1 + 92'160, 0xE5);
     disk[0] = 6;
     std::copy_n("\0\0\0\0\0\0\0\0\0\0\x01\x68\x09DSK\0\x28\x01\x01", 20, disk.begin() + 1);
-    return {{0, 0xAA, 0x55}, {2, 0x10, 0xFF}, grom, page, disk};
+    std::vector<u8> eight_page = page;
+    eight_page[0] = 0x82;
+    return {{0, 0xAA, 0x55}, {2, 0x10, 0xFF}, grom, page, disk, eight_page};
 }
 
 void fuzz_one(std::span<const u8> input) {
     if (input.empty()) return;
     const Format& format = formats[input[0] % std::size(formats)];
     const ScratchFolder folder;
-    install_firmware("ti99_4a", {}); // the loader is what is under test
+    const char* system = input[0] & 0x80 ? "ti99_8" : "ti99_4a";
+    install_firmware(system, {}); // the loader is what is under test
     write_file(format.file, input.subspan(1));
-    brief_run({.arguments = {"ti99_4a", format.option, format.file}, .frames = 2});
+    brief_run({.arguments = {system, format.option, format.file}, .frames = 2});
 }

@@ -164,6 +164,8 @@ void mouse_select(bool selected) {
     latch(mouse.acc_y, mouse.y);
 }
 
+u8 mouse_code() { return u8((mouse.toggle ? mouse.y : mouse.x) & 7); }
+
 u8 mouse_byte() {
     const u16 buttons = readinputport(KEY_PORT + 3);
     u8 value = u8((mouse.toggle ? mouse.y : mouse.x) << 4);

@@ -1,5 +1,6 @@
 // The TI-99/4 and 4A's input ports: the configuration switches, the mouse, the keyboard and joysticks as one matrix
-// of eight columns, two columns a port, the 4A's alpha lock and the 99/4's four infrared handsets. Then the Geneve's.
+// of eight columns, two columns a port, the 4A's alpha lock and the 99/4's four infrared handsets. Then the 99/8's and
+// the Geneve's.
 #include "systems/ti99/inputs.h"
 
 #include "input/port_definitions.h"
@@ -344,6 +345,148 @@ constexpr PortDefinitionEntry ti99_4_ports[] = {
 };
 // clang-format on
 
+// ---- The TI-99/8: its switches, the mouse, and sixteen keyboard columns of rows 0-4, one a port, the joysticks in
+// the last two.
+
+constexpr PortDefinitionEntry ti99_8_ports[] = {
+    port_start(),
+    dip_switch(CONFIG_FDC, 0, "Floppy disk controller"),
+    dip_setting(0x0000, "none"),
+    dip_setting(0x0010, "Texas Instruments SD"),
+    dip_setting(0x0020, "SNUG's BwG"),
+    dip_setting(0x0030, "Myarc's HFDC"),
+    dip_switch(CONFIG_IDE, 0, "IDE card"),
+    dip_setting(0, "Off"),
+    dip_setting(CONFIG_IDE, "On"),
+    dip_switch(CONFIG_RS232, 0, "TI RS232 card"),
+    dip_setting(0, "Off"),
+    dip_setting(CONFIG_RS232, "On"),
+    dip_switch(CONFIG_HSGPL, 0, "SNUG HSGPL card"),
+    dip_setting(0, "Off"),
+    dip_setting(CONFIG_HSGPL, "On"),
+    dip_switch(CONFIG_MOUSE, 0, "Mechatronics Mouse"),
+    dip_setting(0, "Off"),
+    dip_setting(CONFIG_MOUSE, "On"),
+
+    port_start(),
+    port_analog(0xFF, 0, P1_TRACKBALL_X, MOUSE),
+    port_start(),
+    port_analog(0xFF, 0, P1_TRACKBALL_Y, MOUSE),
+    port_start(),
+    port_bit(0x2000, P1_BUTTON1),
+    port_bit(0x4000, P1_BUTTON1).player(2),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x01),
+    port_key(0x02, "LSHIFT", {KEYCODE_LSHIFT}, TYPED_SHIFT_1),
+    port_key(0x04, "CTRL", KEYCODE_LCONTROL),
+    port_key(0x08, "FCTN", KEYCODE_LALT, TYPED_SHIFT_2),
+    port_key(0x10, "ALPHA LOCK", KEYCODE_CAPSLOCK).with(IPF_TOGGLE),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x01),
+    port_key(0x02, "z Z", KEYCODE_Z, 'z', 'Z'),
+    port_key(0x04, "a A", KEYCODE_A, 'a', 'A'),
+    port_key(0x08, "q Q", KEYCODE_Q, 'q', 'Q'),
+    port_key(0x10, "1 ! DEL", KEYCODE_1, '1', '!'),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x01),
+    port_key(0x02, "x X (DOWN)", KEYCODE_X, 'x', 'X'),
+    port_key(0x04, "s S (LEFT)", KEYCODE_S, 's', 'S'),
+    port_key(0x08, "w W", KEYCODE_W, 'w', 'W'),
+    port_key(0x10, "2 @ INS", KEYCODE_2, '2', '@'),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x01),
+    port_key(0x02, "c C", KEYCODE_C, 'c', 'C'),
+    port_key(0x04, "d D (RIGHT)", KEYCODE_D, 'd', 'D'),
+    port_key(0x08, "e E (UP)", KEYCODE_E, 'e', 'E'),
+    port_key(0x10, "3 #", KEYCODE_3, '3', '#'),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x01),
+    port_key(0x02, "v V", KEYCODE_V, 'v', 'V'),
+    port_key(0x04, "f F", KEYCODE_F, 'f', 'F'),
+    port_key(0x08, "r R", KEYCODE_R, 'r', 'R'),
+    port_key(0x10, "4 $ CLEAR", KEYCODE_4, '4', '$'),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x01),
+    port_key(0x02, "b B", KEYCODE_B, 'b', 'B'),
+    port_key(0x04, "g G", KEYCODE_G, 'g', 'G'),
+    port_key(0x08, "t T", KEYCODE_T, 't', 'T'),
+    port_key(0x10, "5 % BEGIN", KEYCODE_5, '5', '%'),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x01),
+    port_key(0x02, "n N", KEYCODE_N, 'n', 'N'),
+    port_key(0x04, "h H", KEYCODE_H, 'h', 'H'),
+    port_key(0x08, "y Y", KEYCODE_Y, 'y', 'Y'),
+    port_key(0x10, "6 ^ PROC'D", KEYCODE_6, '6', '^'),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x01),
+    port_key(0x02, "m M", KEYCODE_M, 'm', 'M'),
+    port_key(0x04, "j J", KEYCODE_J, 'j', 'J'),
+    port_key(0x08, "u U", KEYCODE_U, 'u', 'U'),
+    port_key(0x10, "7 & AID", KEYCODE_7, '7', '&'),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x01),
+    port_key(0x02, ", <", KEYCODE_COMMA, ',', '<'),
+    port_key(0x04, "k K", KEYCODE_K, 'k', 'K'),
+    port_key(0x08, "i I", KEYCODE_I, 'i', 'I'),
+    port_key(0x10, "8 * REDO", KEYCODE_8, '8', '*'),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x01),
+    port_key(0x02, ". >", KEYCODE_STOP, '.', '>'),
+    port_key(0x04, "l L", KEYCODE_L, 'l', 'L'),
+    port_key(0x08, "o O", KEYCODE_O, 'o', 'O'),
+    port_key(0x10, "9 ( BACK", KEYCODE_9, '9', '('),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x01),
+    port_key(0x02, "/ ?", KEYCODE_SLASH, '/', '?'),
+    port_key(0x04, "; :", KEYCODE_COLON, ';', ':'),
+    port_key(0x08, "p P", KEYCODE_P, 'p', 'P'),
+    port_key(0x10, "0 )", KEYCODE_0, '0', ')'),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x01),
+    port_key(0x02, "RSHIFT", KEYCODE_RSHIFT, TYPED_SHIFT_1),
+    port_key(0x04, "' \"", KEYCODE_QUOTE, '\'', '"'),
+    port_key(0x08, "[ {", KEYCODE_OPENBRACE, '[', '{'),
+    port_key(0x10, "= + QUIT", KEYCODE_EQUALS, '=', '+'),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x01),
+    port_key(0x02, "(SPACE)", KEYCODE_SPACE, ' '),
+    port_key(0x04, "ENTER", KEYCODE_ENTER, '\r'),
+    port_key(0x08, "] }", KEYCODE_CLOSEBRACE, ']', '}'),
+    port_key(0x10, "- _", KEYCODE_MINUS, '-', '_'),
+
+    port_start(ACTIVE_LOW),
+    port_unused(0x07),
+    port_key(0x08, "` ~", KEYCODE_TILDE, '`', '~'),
+    port_key(0x10, "\\ |", KEYCODE_BACKSLASH, '\\', '|'),
+
+    port_start(ACTIVE_LOW),
+    port_bit(0x01, P1_BUTTON1),
+    port_bit(0x02, P1_JOYSTICK_UP),
+    port_bit(0x04, P1_JOYSTICK_LEFT),
+    port_bit(0x08, P1_JOYSTICK_RIGHT),
+    port_bit(0x10, P1_JOYSTICK_DOWN),
+
+    port_start(ACTIVE_LOW),
+    port_bit(0x01, P1_BUTTON1).player(2),
+    port_bit(0x02, P1_JOYSTICK_UP).player(2),
+    port_bit(0x04, P1_JOYSTICK_LEFT).player(2),
+    port_bit(0x08, P1_JOYSTICK_RIGHT).player(2),
+    port_bit(0x10, P1_JOYSTICK_DOWN).player(2),
+};
+
 // ---- The Geneve: its switches, two joysticks, the mouse, and a PC keyboard whose key c is bit c % 16 of port
 // 5 + c / 16. The key codes are the scan codes, with the 101-key board's extra keys at 0x60-0x6F.
 
@@ -453,6 +596,7 @@ constexpr auto geneve_ports = [] {
 
 const std::span<const PortDefinitionEntry> ti99_4a_inputs = ti99_4a_ports;
 const std::span<const PortDefinitionEntry> ti99_4_inputs = ti99_4_ports;
+const std::span<const PortDefinitionEntry> ti99_8_inputs = ti99_8_ports;
 const std::span<const PortDefinitionEntry> geneve_inputs = geneve_ports;
 
 } // namespace ti99

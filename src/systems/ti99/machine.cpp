@@ -50,8 +50,7 @@ struct GromPort {
 struct Console {
     GromPort grom;
     std::array<int, 3> cartridge_type{KIND_EMPTY, KIND_EMPTY, KIND_EMPTY};
-    u32 current_page = PAGE0;
-    bool paged = false, minimem = false, mbx = false;
+    CartridgePaging cart{.current_page = PAGE0};
     bool alpha_lock_line = false;
     int line = 0;
 };
@@ -59,6 +58,10 @@ struct Console {
 Console console;
 
 std::span<u8> cpu_region() { return memory_region(REGION_CPU1); }
+
+/// Where the cartridge's pages lie in the CPU region, on the 4A or on the 99/8.
+u32 page0(bool eight) { return eight ? TI99_8_PAGE0 : PAGE0; }
+u32 page1(bool eight) { return eight ? TI99_8_PAGE1 : PAGE1; }
 std::span<u8> grom_region() { return memory_region(GROM_REGION); }
 
 u16 page_word(u32 page, Offset i) { return load_le<u16>(&cpu_region()[page + 2 * (i & 0xFFF)]); }
@@ -169,21 +172,21 @@ constexpr Offset MBX_RAM_FIRST = 0x600, MBX_RAM_LAST = 0x7FE, MBX_BANK = 0x7FF, 
 u16 cartridge_r(Offset i, u16 mem_mask) {
     wait_states(CHIP_WAIT);
     if (ti99_state.hsgpl_crdena) return ti99_hsgpl_rom6_r(i, mem_mask);
-    if (console.mbx && i >= MBX_RAM_FIRST && i <= MBX_RAM_LAST) return page_word(PAGE0, i);
-    return page_word(console.current_page, i);
+    if (console.cart.mbx && i >= MBX_RAM_FIRST && i <= MBX_RAM_LAST) return page_word(PAGE0, i);
+    return page_word(console.cart.current_page, i);
 }
 
 void cartridge_w(Offset i, u16 data, u16 mem_mask) {
     wait_states(CHIP_WAIT);
     if (ti99_state.hsgpl_crdena) return ti99_hsgpl_rom6_w(i, data, mem_mask);
-    if (console.minimem && i >= MINIMEM_RAM) return merge_page_word(console.current_page, i, data, mem_mask);
-    if (console.mbx) {
+    if (console.cart.minimem && i >= MINIMEM_RAM) return merge_page_word(console.cart.current_page, i, data, mem_mask);
+    if (console.cart.mbx) {
         if (i >= MBX_RAM_FIRST && i <= MBX_RAM_LAST) return merge_page_word(PAGE0, i, data, mem_mask);
         if (i == MBX_BANK && accessing_msb(mem_mask))
-            console.current_page = data & 0x100 && console.paged ? PAGE1 : PAGE0;
+            console.cart.current_page = data & 0x100 && console.cart.paged ? PAGE1 : PAGE0;
         return;
     }
-    if (console.paged) console.current_page = i & 1 ? PAGE1 : PAGE0;
+    if (console.cart.paged) console.cart.current_page = i & 1 ? PAGE1 : PAGE0;
 }
 
 // ---- The speech synthesizer.
@@ -347,6 +350,15 @@ void fill_missing_grom_quarters() {
 
 void wait_states(int cycles) { tms9900_ICount -= cycles; }
 
+u16 grom_port_r(Offset i, u16 mem_mask) { return grom_r(i, mem_mask); }
+void grom_port_w(Offset i, u16 data, u16 mem_mask) { grom_w(i, data, mem_mask); }
+CartridgePaging& cartridge_paging() { return console.cart; }
+
+void console_start() {
+    console.grom.address = 0;
+    console.cart.current_page = page0(ti99_state.model == TI99_8);
+}
+
 void add_console_cpu(MachineDescription& machine, bool evpc) {
     machine_add_cpu(machine, {
                                  .tag = "main",
@@ -388,9 +400,8 @@ void ti99_4ev_hblank_interrupt() {
 }
 
 void machine_init_ti99() {
-    console.grom.address = 0;
+    console_start();
     for (int bank = 1; bank <= 4; ++bank) cpu_setbank(bank, cpu_region().subspan(SCRATCH_PAD, 256));
-    console.current_page = PAGE0;
     console.line = 0;
 
     tms9901_init(0, tms9901_wiring);
@@ -467,9 +478,11 @@ int cartridge_kind(std::string_view name, int slot) {
     return slot;
 }
 
+namespace {
+
 /// A file for a ROM page holds big-endian words. An empty file, or one larger than its area, is refused; a shorter
-/// one leaves the rest of the area as it was.
-bool cartridge_load(ImageSlot& image, std::span<const u8> file) {
+/// one leaves the rest of the area as it was. Cartridges load before the machine is set up, so the 99/8 says so.
+bool load_cartridge(ImageSlot& image, std::span<const u8> file, bool eight) {
     const int slot = image_index_in_device(image);
     const int kind = cartridge_kind(image_basename(image), slot);
     const u32 area = kind == KIND_GROM ? CARTRIDGE_GROM_SIZE : PAGE_SIZE;
@@ -478,39 +491,48 @@ bool cartridge_load(ImageSlot& image, std::span<const u8> file) {
     if (kind == KIND_GROM) {
         std::ranges::copy(file, grom_region().begin() + CARTRIDGE_GROM);
     } else {
-        if (kind == KIND_PAGE1) console.paged = true;
-        if (kind == KIND_MINIMEM) console.minimem = true;
-        if (kind == KIND_MBX) console.mbx = true;
-        const u32 page = kind == KIND_PAGE1 ? PAGE1 : PAGE0;
+        if (kind == KIND_PAGE1) console.cart.paged = true;
+        if (kind == KIND_MINIMEM) console.cart.minimem = true;
+        if (kind == KIND_MBX) console.cart.mbx = true;
+        const u32 page = kind == KIND_PAGE1 ? page1(eight) : page0(eight);
         const std::span<u8> memory = cpu_region().subspan(page, PAGE_SIZE);
-        for (std::size_t i = 0; i < file.size(); ++i) memory[i ^ 1] = file[i];
-        console.current_page = PAGE0;
+        // The 99/8's bus takes bytes as they come; the 4A's words are kept in host order.
+        const std::size_t swap = eight ? 0 : 1;
+        for (std::size_t i = 0; i < file.size(); ++i) memory[i ^ swap] = file[i];
+        console.cart.current_page = page0(eight);
     }
     console.cartridge_type[std::size_t(slot) % 3] = kind;
     return true;
 }
 
-void cartridge_unload(ImageSlot& image) {
+void unload_cartridge(ImageSlot& image, bool eight) {
     const std::size_t slot = std::size_t(image_index_in_device(image)) % 3;
-    const auto clear_page0 = [] { std::ranges::fill(cpu_region().subspan(PAGE0, PAGE_SIZE), 0); };
+    const auto clear_page0 = [eight] { std::ranges::fill(cpu_region().subspan(page0(eight), PAGE_SIZE), 0); };
     switch (console.cartridge_type[slot]) {
     case KIND_GROM: std::ranges::fill(grom_region().subspan(CARTRIDGE_GROM, CARTRIDGE_GROM_SIZE), 0); break;
     case KIND_PAGE0: clear_page0(); break;
     case KIND_PAGE1:
-        console.paged = false;
-        console.current_page = PAGE0;
+        console.cart.paged = false;
+        console.cart.current_page = page0(eight);
         break;
     case KIND_MINIMEM:
-        console.minimem = false;
+        console.cart.minimem = false;
         clear_page0();
         break;
     case KIND_MBX:
-        console.mbx = false;
+        console.cart.mbx = false;
         clear_page0();
         break;
     default: break;
     }
     console.cartridge_type[slot] = KIND_EMPTY;
 }
+
+} // namespace
+
+bool cartridge_load(ImageSlot& image, std::span<const u8> file) { return load_cartridge(image, file, false); }
+void cartridge_unload(ImageSlot& image) { unload_cartridge(image, false); }
+bool cartridge_load_ti99_8(ImageSlot& image, std::span<const u8> file) { return load_cartridge(image, file, true); }
+void cartridge_unload_ti99_8(ImageSlot& image) { unload_cartridge(image, true); }
 
 } // namespace ti99

@@ -1,5 +1,5 @@
-// The TI-99/4 and 4A, at 60 and 50 Hz, the 4A with the EVPC video card, and the Geneve: records, machines, firmware
-// and devices.
+// The TI-99/4 and 4A, at 60 and 50 Hz, the 4A with the EVPC video card, the TI-99/8 and the Geneve: records,
+// machines, firmware and devices.
 #include "chips/sound/sn76496.h"
 #include "chips/sound/tms5220.h"
 #include "chips/sound/wave.h"
@@ -14,6 +14,7 @@
 #include "systems/ti99/geneve.h"
 #include "systems/ti99/inputs.h"
 #include "systems/ti99/ti99.h"
+#include "systems/ti99/ti99_8.h"
 
 namespace ti99 {
 namespace {
@@ -172,6 +173,66 @@ const SystemDriver driver_ti99_4ev = driver_ti99_4a.with({
     .rom_list = ti99_4ev_roms,
 });
 
+// ---- The TI-99/8.
+
+constexpr WaveInterface tape = {.mixing_levels = {20}};
+
+template <Tms9928aModel model, int frame_rate> void construct_ti99_8(MachineDescription& machine) {
+    add_ti99_8_cpu(machine);
+    machine.frame_rate = frame_rate;
+    mdrv_tms9928a(machine, {.model = model, .vram_size = 16_KiB, .interrupt_callback = set_video_interrupt});
+    machine_add_sound(machine, "psg", psg);
+    machine_add_sound(machine, "speech", speech);
+    machine_add_sound(machine, "tape", tape);
+}
+
+void device_config_ti99_8(DeviceConfigBlock& config) {
+    config.add(cassette_device_specify({.count = 1}));
+    config.add(cartslot_specify({
+        .count = 3,
+        .extensions = "bin c d g m crom drom grom mrom",
+        .load = cartridge_load_ti99_8,
+        .unload = cartridge_unload_ti99_8,
+    }));
+    add_card_devices(config);
+}
+
+/// No good copy of the console's ROM or GROMs is known: any file of the right length will do.
+constexpr RomModule ti99_8_roms[] = {
+    rom_region(REGION_CPU1, TI99_8_REGION_SIZE),
+    rom_file("998rom.bin", TI99_8_ROM, 0x8000, NO_DUMP),
+    rom_region(GROM_REGION, 0x10000),
+    rom_file("998grom.bin", 0x0000, 0x6000, NO_DUMP),
+    rom_region(CARD_REGION, CARD_REGION_SIZE),
+    rom_file("disk.bin", TI_FDC_DSR, 0x2000, crc(0x8F7DF93F), ROM_OPTIONAL),
+    rom_file("bwg.bin", BWG_DSR, 0x8000, crc(0x06F1EC89), ROM_OPTIONAL),
+    rom_file("hfdc.bin", HFDC_DSR, 0x4000, crc(0x66FBE0ED), ROM_OPTIONAL),
+    rom_file("rs232.bin", RS232_DSR, 0x1000, crc(0xEAB382FB), ROM_OPTIONAL),
+    rom_region(REGION_SOUND1, 0x8000),
+    rom_file("spchrom.bin", 0x0000, 0x8000, bad_dump(0x58B155F7), ROM_OPTIONAL),
+};
+
+const SystemDriver driver_ti99_8 = {
+    .source_file = "systems/ti99_8",
+    .name = "ti99_8",
+    .description = "TI-99/8 Computer (US)",
+    .year = "1983",
+    .maker = "Texas Instruments",
+    .machine_constructor = construct_ti99_8<TMS9928A, 60>,
+    .input_port_list = ti99_8_inputs,
+    .init = init_ti99_8,
+    .rom_list = ti99_8_roms,
+    .device_config_constructor = device_config_ti99_8,
+    .flags = GAME_COMPUTER,
+};
+
+const SystemDriver driver_ti99_8e = driver_ti99_8.with({
+    .parent = &driver_ti99_8,
+    .name = "ti99_8e",
+    .description = "TI-99/8 Computer (Europe)",
+    .machine_constructor = construct_ti99_8<TMS9929A, 50>,
+});
+
 // ---- The Geneve.
 
 void construct_geneve(MachineDescription& machine) {
@@ -215,8 +276,9 @@ const SystemDriver driver_genmod = driver_geneve.with({
     .rom_list = geneve_roms<GENMOD_BOOT, 0x19B89479>,
 });
 
-constexpr const SystemDriver* records[] = {&driver_ti99_4,   &driver_ti99_4e, &driver_ti99_4a, &driver_ti99_4ae,
-                                           &driver_ti99_4ev, &driver_geneve,  &driver_genmod};
+constexpr const SystemDriver* records[] = {&driver_ti99_4,   &driver_ti99_4e,  &driver_ti99_4a,
+                                           &driver_ti99_4ae, &driver_ti99_4ev, &driver_ti99_8,
+                                           &driver_ti99_8e,  &driver_geneve,   &driver_genmod};
 
 } // namespace
 } // namespace ti99

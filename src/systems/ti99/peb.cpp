@@ -1,5 +1,6 @@
 // The peripheral expansion box as the TI-99/4 and 4A see it: 16 cards at CRU 0x1000-0x1F00, each window access four
-// wait states, and the cards' bytes gathered into words odd byte first.
+// wait states, and the cards' bytes gathered into words odd byte first. The hosts with a byte-wide bus reach the
+// cards' bytes themselves, the 99/8 32 cards up to CRU 0x2F00.
 #include "systems/ti99/peb.h"
 
 #include "base/bits.h"
@@ -11,10 +12,11 @@ namespace ti99 {
 namespace {
 
 constexpr u32 FIRST_BASE = 0x1000, BASE_STEP = 0x100;
-constexpr int CARDS = 16, NO_CARD = -1, WINDOW_WAIT = 4;
+constexpr int CARDS = 32, NO_CARD = -1, WINDOW_WAIT = 4;
 
 struct Peb {
     std::array<PebCardHandlers, CARDS> cards{};
+    u32 card_mask = 15; ///< the host decodes 16 cards, or the 99/8 32
     int active = NO_CARD;
     u8 ila = 0, ilb = 0;
     u16 latch = 0; ///< the last word read, which completes a byte written
@@ -37,27 +39,27 @@ void set_level(u8& levels, void (*callback)(bool), int bit, bool state) {
 
 } // namespace
 
-void peb_init(void (*inta)(bool), void (*intb)(bool)) {
+void peb_init(void (*inta)(bool), void (*intb)(bool), int cards) {
     const u16 latch = peb.latch;
-    peb = {.latch = latch, .inta = inta, .intb = intb};
+    peb = {.card_mask = u32(cards - 1), .latch = latch, .inta = inta, .intb = intb};
 }
 
 void peb_set_card_handlers(u32 cru_base, const PebCardHandlers& card) {
     if (cru_base & 0xFF || cru_base < FIRST_BASE) return;
     const u32 index = (cru_base - FIRST_BASE) / BASE_STEP;
-    if (index < CARDS) peb.cards[index] = card;
+    if (index <= peb.card_mask) peb.cards[index] = card;
 }
 
 void peb_set_ila_bit(int bit, bool state) { set_level(peb.ila, peb.inta, bit, state); }
 void peb_set_ilb_bit(int bit, bool state) { set_level(peb.ilb, peb.intb, bit, state); }
 
 u16 peb_cru_r(Offset group, u16) {
-    const PebCardHandlers& card = peb.cards[group >> 4 & (CARDS - 1)];
+    const PebCardHandlers& card = peb.cards[group >> 4 & peb.card_mask];
     return card.cru_read ? card.cru_read(int(group & 15)) : 0;
 }
 
 void peb_cru_w(Offset bit, u16 data, u16) {
-    const int index = int(bit >> 7 & (CARDS - 1)), within = int(bit & 127);
+    const int index = int(bit >> 7 & peb.card_mask), within = int(bit & 127);
     const bool value = data & 1;
     const PebCardHandlers& card = peb.cards[std::size_t(index)];
     if (card.cru_write) card.cru_write(within, value);

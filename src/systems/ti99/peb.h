@@ -15,10 +15,11 @@ struct PebCardHandlers {
 };
 
 /// At every machine init, before the cards register. The callbacks receive the INTA and INTB lines; either may be null.
-void peb_init(void (*inta)(bool state), void (*intb)(bool state));
+/// The host decodes 16 cards, or 32.
+void peb_init(void (*inta)(bool state), void (*intb)(bool state), int cards = 16);
 
-/// A card at a CRU base as programs write it in R12 (twice the bit address): 0x1000-0x1F00, low byte 0. A card at a
-/// base already taken replaces it; other bases are ignored.
+/// A card at a CRU base as programs write it in R12 (twice the bit address): 0x1000-0x1F00, or up to 0x2F00 with 32
+/// cards, low byte 0. A card at a base already taken replaces it; other bases are ignored.
 void peb_set_card_handlers(u32 cru_base, const PebCardHandlers& card);
 
 /// A card's request on level bit n (0-7) of INTA or INTB. Raising calls the line's callback every time; dropping only

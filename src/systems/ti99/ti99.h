@@ -8,7 +8,7 @@
 
 namespace ti99 {
 
-enum Model { TI99_4, TI99_4A };
+enum Model { TI99_4, TI99_4A, TI99_8 = 2 };
 
 /// Regions of the ROM list: the card firmware and the speech memory sit at fixed places.
 constexpr RegionCode GROM_REGION = REGION_USER1, CARD_REGION = REGION_USER2, HSGPL_REGION = REGION_USER3;
@@ -66,6 +66,9 @@ void handset_ack_w(bool level);
 void mouse_select(bool selected);
 void mouse_frame();
 u8 mouse_byte();
+
+/// The code the mouse has latched for the axis that it shows now, 0-7.
+u8 mouse_code();
 
 // The speech memory.
 void speech_rom_attach(std::span<const u8> rom);
