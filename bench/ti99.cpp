@@ -1,6 +1,7 @@
-// The TI-99/4A and the Geneve with their processors never idle. The 4A's console ROM reads a key and rewrites a video
-// register for ever, with a tone playing and the video interrupt taken every frame; the Geneve's boot ROM draws
-// through both modes' ports, plays a tone and counts in a loop.
+// The TI-99/4A, the 99/8 and the Geneve with their processors never idle. The 4A's console ROM reads a key and
+// rewrites a video register for ever, with a tone playing and the video interrupt taken every frame; the 99/8's does
+// the same without the interrupt, and the Geneve's boot ROM draws through both modes' ports, plays a tone and counts
+// in a loop.
 #include "whole_program.h"
 
 #include "base/spans.h"
@@ -16,6 +17,14 @@ std::vector<Benchmark> benchmarks() {
                               write_file("bios/ti99_4a/994agrom.bin", groms);
                               write_file("busyd.bin", read_guest("ti99_cartridge"));
                               return std::vector<std::string>{"ti99_4a", "-cart", "./busyd.bin"};
+                          }),
+            whole_program("ti99/ti99_8", 2'500'000,
+                          [] {
+                              std::vector<u8> rom(32_KiB), groms(24_KiB);
+                              copy_bytes(rom, read_guest("ti99_ti99_8"));
+                              write_file("bios/ti99_8/998rom.bin", rom);
+                              write_file("bios/ti99_8/998grom.bin", groms);
+                              return std::vector<std::string>{"ti99_8"};
                           }),
             whole_program("ti99/geneve", 2'500'000, [] {
                 std::vector<u8> rom(16_KiB);

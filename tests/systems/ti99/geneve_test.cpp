@@ -2,11 +2,15 @@
 // mode (the bottom half from the GROM emulation), plays a tone and stores the scan codes that INT8 brings.
 #include "base/spans.h"
 #include "core/regions.h"
+#include "core/scheduler.h"
+#include "input/port_list.h"
+#include "input/ports.h"
 #include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
 #include "systems/ti99/geneve.h"
+#include "systems/ti99/ti99.h"
 
 #include <gmock/gmock.h>
 
@@ -83,6 +87,35 @@ TEST_F(Geneve, DeliversScanCodesThroughTheKeyboardInterrupt) {
     // The keypad slash takes back the held shift while it is down.
     EXPECT_THAT(slice(sram, 0x100, 16), ElementsAre(0x2A, 0xE0, 0xAA, 0xE0, 0x35, 0xE0, 0x2A, 0xE0, 0xB5, 0xAA, 0x1E,
                                                     0x1E, 0x1E, 0x9E, 0x00, 0x00));
+}
+
+TEST_F(Geneve, RunsWithEveryCardInTheBoxAndNoImagesForThem) {
+    if (!have_guest()) GTEST_SKIP();
+    Bytes sram;
+    std::array<int, 3> cards{};
+    const RunResult run = run_program({
+        .arguments = {"geneve"},
+        .frames = 40,
+        .on_frame =
+            [&](int frame) {
+                if (frame == 1) {
+                    // The HFDC (the default), the IDE card and the RS232 card, from the next reset on.
+                    for (InputPort& entry : input_ports()) {
+                        const std::string_view name = entry.name ? entry.name : "";
+                        if (port_kind(entry.type) == DIPSWITCH_NAME && (name == "IDE card" || name == "TI RS232 card"))
+                            entry.default_value = entry.mask;
+                    }
+                    machine_reset();
+                }
+                if (frame == 2) cards = {ti99::ti99_state.fdc, ti99::ti99_state.has_ide, ti99::ti99_state.has_rs232};
+                keep_static_ram(40, sram)(frame);
+            },
+    });
+    ASSERT_EQ(run.exit_code, 0);
+    EXPECT_THAT(cards, ElementsAre(ti99::FDC_HFDC, 1, 1));
+    ASSERT_EQ(sram.size(), 0x200u);
+    EXPECT_THAT(slice(sram, 0, 6), ElementsAre(0x12, 0x34, 0x12, 0x34, 0xAB, 0xCD));
+    EXPECT_GT(sram[0x30] << 8 | sram[0x31], 0);
 }
 
 } // namespace

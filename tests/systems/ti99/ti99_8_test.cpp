@@ -1,0 +1,77 @@
+// The TI-99/8 through the whole program: a console ROM of our own loads the mapper from the static RAM, reaches DRAM,
+// the ROM's pages, the built-in DSR and a paged cartridge through it, copies a pattern from the GROMs to the video
+// chip, plays a tone and reads the space bar through the TMS9901.
+#include "base/spans.h"
+#include "support/guests.h"
+#include "support/run_program.h"
+#include "support/scratch.h"
+#include "support/sound_measure.h"
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+using Bytes = std::vector<u8>;
+
+enum Color : u32 { BLUE = 0x000080, RED = 0x800000, WHITE = 0x808080 };
+Color color_of(u32 pixel) { return Color{pixel & WHITE}; }
+
+class Ti99_8 : public testing::Test {
+protected:
+    Ti99_8() {
+        // The console ROM's other parts carry marks: the pages at 0xFFA000 and 0xFFC000, and the DSR.
+        Bytes rom(32_KiB);
+        copy_bytes(rom, read_guest("ti99_ti99_8"));
+        copy_bytes(slice(rom, 0x2000), Bytes{0xA0, 0xA1});
+        copy_bytes(slice(rom, 0x4000), Bytes{0xD5, 0xD6});
+        copy_bytes(slice(rom, 0x6000), Bytes{0xC0, 0xC1});
+        write_file("bios/ti99_8/998rom.bin", rom);
+        // Character 0's pattern: the left half lit in the top four rows, the right half in the bottom four.
+        Bytes groms(24_KiB);
+        copy_bytes(groms, Bytes{0xF0, 0xF0, 0xF0, 0xF0, 0x0F, 0x0F, 0x0F, 0x0F});
+        write_file("bios/ti99_8/998grom.bin", groms);
+        // Page 0 of the cartridge: its mark, then LI R0,>C0DE; MOV R0,@>820E; RT. Page 1 its own mark.
+        write_file("gamec.bin",
+                   Bytes{0x11, 0x11, 0x11, 0x11, 0x02, 0x00, 0xC0, 0xDE, 0xC8, 0x00, 0x82, 0x0E, 0x04, 0x5B});
+        write_file("gamed.bin", Bytes{0x22, 0x22});
+    }
+
+    static bool have_guest() { return !read_guest("ti99_ti99_8").empty(); }
+
+    ScratchFolder folder;
+};
+
+TEST_F(Ti99_8, LoadsTheMapperAndReachesMemoryTheDsrAndACartridgeThroughIt) {
+    if (!have_guest()) GTEST_SKIP();
+    const RunResult run = run_program({
+        .arguments = {"ti99_8", "-cart", "./gamec.bin", "-cart", "./gamed.bin"},
+        .frames = 60,
+        .presses = {{40, KEYCODE_SPACE, 30}},
+        .peeks = {{0, 0x8200, 16}, {0, 0x8080, 64}, {0, 0x8040, 64}, {0, 0x8210, 2}},
+    });
+    ASSERT_EQ(run.exit_code, 0);
+
+    EXPECT_THAT(run.memory[0], ElementsAre(0x5A, 0xA5,             // page 3 shows page 2's DRAM
+                                           0xA0, 0xA1, 0xC0, 0xC1, // the ROM's pages
+                                           0xD5, 0xD6, 0x00, 0x00, // the DSR, and nothing once it is off
+                                           0x11, 0x11, 0x22, 0x22, // the cartridge's pages
+                                           0xC0, 0xDE));           // what page 0's code wrote
+    // The mapper saved to file 2 is the table that file 1 loaded.
+    EXPECT_EQ(run.memory[1], run.memory[2]);
+    EXPECT_THAT(slice(run.memory[1], 0x18, 4), ElementsAre(0x00, 0xFF, 0x60, 0x00));
+    EXPECT_GT(run.memory[3][0] << 8 | run.memory[3][1], 0);
+
+    // Rows of the pattern, white on dark blue; the border dark red while the space bar is down. The picture lies at
+    // (15, 9) of what the host shows.
+    const auto at = [&](int x, int y) { return color_of(run.picture.at(15 + x, 9 + y)); };
+    EXPECT_THAT((std::array{at(0, 0), at(3, 3), at(4, 4), at(7, 7), at(248, 184), at(255, 191)}), testing::Each(WHITE));
+    EXPECT_THAT((std::array{at(4, 0), at(7, 3), at(0, 4), at(3, 7), at(248, 191)}), testing::Each(BLUE));
+    EXPECT_THAT((std::array{at(-1, 0), at(0, -1), at(256, 0), at(0, 192)}), testing::Each(RED));
+
+    const Track sound = Track::from_interleaved(run.sound.samples, run.sound.rate, run.sound.channels);
+    EXPECT_NEAR(sound.part(0.3).pitch(), 3'579'545.0 / 32 / 254, 2);
+}
+
+} // namespace
