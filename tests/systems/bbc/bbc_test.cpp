@@ -154,6 +154,44 @@ TEST_F(Bbc, TeletextFlashHidesWhatFollowsItsCodeForTwentyFramesOfFifty) {
     EXPECT_EQ(changes, 2) << flashing;
 }
 
+TEST_F(Bbc, TheCursorInvertsAsManyCharactersAsTheUlaSays) {
+    // Mode 4's first line of each cell is 0xF0: white, then black. A steady cursor on lines 0-7 of the first cell, as
+    // wide as the control register's bits 7, 6 and 5 say: 0x88 one character, 0xE8 four, 0x08 none, drawn as one.
+    std::vector<std::string> rows;
+    run("bbcb", {.frames = 78, .on_frame = [&](int frame) {
+                     const CpuScope scope(0);
+                     const auto crtc = [](u8 reg, u8 value) {
+                         poke(0xFE00, reg);
+                         poke(0xFE01, value);
+                     };
+                     if (frame == 70) {
+                         crtc(10, 0x00);
+                         crtc(11, 7);
+                         crtc(14, 0x0B); // the screen's start
+                         crtc(15, 0x00);
+                     }
+                     if (frame == 72) poke(0xFE20, 0xE8);
+                     if (frame == 74) poke(0xFE20, 0x08);
+                     if (frame == 76) poke(0xFE20, 0x88);
+                     if (frame < 71 || frame % 2 == 0) return;
+                     // Each cell's first pixel and its last, on lines 0 and 7.
+                     const Picture picture = headless_picture();
+                     std::string row;
+                     for (const int line : {0, 7}) {
+                         for (int cell = 0; cell < 5; ++cell)
+                             for (const int x : {0, 15})
+                                 row += picture.at(LEFT + cell * 16 + x, TOP + line) == WHITE ? '#' : '.';
+                         row += ' ';
+                     }
+                     rows.push_back(row);
+                 }});
+    // Inverted, line 0 is black, then white, and line 7 white.
+    EXPECT_THAT(rows, ElementsAre(".##.#.#.#. ##........ ", // the OS's 0x88
+                                  ".#.#.#.##. ########.. ", // 0xE8
+                                  ".##.#.#.#. ##........ ", // 0x08
+                                  ".##.#.#.#. ##........ "));
+}
+
 TEST_F(Bbc, TheKeyboardAnswersForItsKeyAndScansForAnyOutsideRowZero) {
     struct Case {
         ControlCode key;
