@@ -200,7 +200,10 @@ template <typename Pixel> struct Painter {
                 const u8 color = mode & ATTRIBUTES_ON ? attribute & 0x7F : colors;
                 // A pattern has 16 lines; a taller cell shows its background below them, not the next pattern.
                 const u16 glyph = u16(vdc.characters + 16 * code);
-                cell(x, y, h, color, [&](int i) { return i < 16 ? fetch(u16(glyph + i)) : u8(0); });
+                if (h <= 16)
+                    cell(x, y, h, color, [&](int i) { return fetch(u16(glyph + i)); });
+                else
+                    cell(x, y, h, color, [&](int i) { return i < 16 ? fetch(u16(glyph + i)) : u8(0); });
                 if (vdc.cursor_on && (text & vdc.ram_mask) == cursor) {
                     const int first = reg(CURSOR_START) & 0x1F, last = reg(CURSOR_END);
                     const int height = (last < h ? last + 1 : h) - first;
