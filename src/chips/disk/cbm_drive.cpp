@@ -109,15 +109,16 @@ void open_command(Slot& slot, const std::vector<u8>& b) {
     slot.position = 0;
 }
 
-/// "U1: channel drive track sector" and a carriage return: a block read.
+/// "U1: channel drive track sector", ended by a carriage return: a block read. What follows the numbers is not
+/// looked at, as the UNLISTEN that ends the command on the serial bus is in the buffer too.
 bool block_read(Slot& slot, const std::vector<u8>& b) {
     const std::string text(b.begin(), b.end());
-    if (!text.starts_with("U1:") || !text.ends_with("\r")) return false;
+    if (!text.starts_with("U1:")) return false;
     std::array<int, 4> numbers{};
     const char* p = text.data() + 3;
-    const char* end = text.data() + text.size() - 1;
+    const char* end = text.data() + text.size();
     for (int& number : numbers) {
-        while (p < end && *p == ' ') ++p;
+        while (p < end && std::isspace(static_cast<unsigned char>(*p))) ++p;
         const auto [next, error] = std::from_chars(p, end, number);
         if (error != std::errc()) return false;
         p = next;

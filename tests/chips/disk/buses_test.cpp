@@ -147,8 +147,8 @@ struct SerialComputer : Computer {
     }
 
     /// TALK and SECOND, then the turn: the computer holds DATA and lets go of CLOCK, which the drive takes.
-    bool talk() {
-        command({TALK, SECOND});
+    bool talk(u8 secondary = SECOND) {
+        command({TALK, secondary});
         cbm_serial_data_write(false);
         cbm_serial_atn_write(true);
         cbm_serial_clock_write(true);
@@ -387,6 +387,24 @@ TYPED_TEST(Buses, AMissingFileSendsNothing) {
     TypeParam computer(disk.image);
     EXPECT_TRUE(computer.load("NONE").bytes.empty());
     EXPECT_EQ(computer.load("TWO").bytes, disk.file);
+}
+
+TEST(SerialBus, ABlockReadOnTheCommandChannelSendsTheSector) {
+    Disk disk;
+    SerialComputer computer(disk.image);
+    constexpr u8 COMMAND_CHANNEL = 0x6F;
+    computer.command({LISTEN, COMMAND_CHANNEL});
+    computer.end_command();
+    const std::string_view text = "U1: 2 0 18 1\r";
+    for (std::size_t i = 0; i < text.size(); ++i) computer.send(u8(text[i]), i + 1 == text.size());
+    computer.command({UNLISTEN});
+    computer.end_command();
+    computer.release_all();
+    ASSERT_TRUE(computer.talk(COMMAND_CHANNEL));
+    const Received sector = computer.receive();
+    computer.untalk();
+    EXPECT_EQ(sector.bytes, Bytes(disk.sector(18, 1), disk.sector(18, 1) + 256));
+    EXPECT_TRUE(sector.ended);
 }
 
 } // namespace
