@@ -517,7 +517,8 @@ void show_state() {
         if (!line.empty()) statetext_display_text(line);
 }
 
-/// The monitor shows the VDC's screen (RGBI) or the VIC-II's (a television).
+/// The monitor shows the VDC's screen (RGBI) or the VIC-II's (a television), as the switch says from the first frame
+/// on: the PAL models too, which start on the television only until the switch, at RGBI by default, is first read.
 void choose_monitor() {
     const int rgbi = readinputport(SETTINGS_PORT) & C128_RGBI ? 1 : 0;
     if (rgbi == board.shown_monitor) return;
