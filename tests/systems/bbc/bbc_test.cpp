@@ -457,6 +457,23 @@ TEST_F(Bbc, TheBPlusPagesPrivateRamUnderItsRomsLastFourKilobytes) {
           2);
 }
 
+TEST_F(Bbc, TheBPlusKeepsItsPagingAndShadowAcrossAReset) {
+    const auto ram = [](Offset at) { return memory_region(REGION_CPU1)[at]; };
+    probe({"bbcbp"}, {[] {
+                          poke(0xFE30, 0x8E); // private RAM over the DFS's page
+                          poke(0x8000, 0x55);
+                          poke(0xFE34, 0x80); // the shadow screen
+                          machine_reset();
+                      },
+                      [&] {
+                          EXPECT_THAT((std::array{peek(0x8000), peek(0xB000)}), ElementsAre(0x55, 0xD1));
+                          // The OS, between 0xC000 and 0xDFFF, still writes its screen into the shadow RAM.
+                          ASSERT_GE(cpunum_get_reg(0, M6502_PC), 0xC000u);
+                          poke(0x3000, 0x66);
+                          EXPECT_THAT((std::array{ram(0x3000), ram(0xB000)}), ElementsAre(0x00, 0x66));
+                      }});
+}
+
 TEST_F(Bbc, TheBPlus128WritesSidewaysRamInItsFourPagesOnly) {
     probe({"bbcbp128"}, {[] {
               poke(0xFE30, 0x0C);
