@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace psx;
@@ -225,6 +226,421 @@ TEST_F(Gpu, AMoveRunsOverItsOwnOutput) {
     gp0({0x80000000, position(0, 0), position(10, 10), position(0x8000, 4)});
     gp0({0x80000000, position(0, 0), position(10, 10), position(4, 0)});
     EXPECT_EQ(drawn().size(), 5u);
+}
+
+// ---- Flat and gouraud polygons.
+
+/// The pixels of each row of the top left corner, as counts.
+std::vector<int> row_counts(int rows) {
+    std::vector<int> counts(rows);
+    for (const auto& [x, y] : drawn())
+        if (y < rows) ++counts[y];
+    return counts;
+}
+
+TEST_F(Gpu, PolygonsCoverWhatTheirEdgesEnclose) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> corners;
+        std::vector<int> rows; ///< pixels in rows 0-10
+    };
+    const std::vector<Case> cases = {
+        {"right triangle with legs of 10", {{0, 0}, {10, 0}, {0, 10}}, {10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0}},
+        {"square", {{0, 0}, {10, 0}, {0, 10}, {10, 10}}, {10, 10, 10, 10, 10, 10, 10, 10, 10, 10, 0}},
+        {"pointed top", {{5, 0}, {0, 10}, {10, 10}}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0}},
+        {"outline crossing itself", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, {10, 8, 6, 4, 2, 0, 2, 4, 6, 8, 0}},
+        {"a side that climbs again", {{0, 0}, {10, 8}, {0, 10}, {10, 4}}, {0, 1, 2, 3, 5, 6, 7, 8, 0, 0, 0}},
+        {"one row", {{0, 3}, {10, 3}, {5, 3}}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        std::vector<u32> packet = {u32(c.corners.size() == 3 ? 0x20FFFFFF : 0x28FFFFFF)};
+        for (const auto& [x, y] : c.corners) packet.push_back(position(x, y));
+        psx_gpu_write(packet);
+        EXPECT_EQ(row_counts(11), c.rows) << c.name;
+    }
+}
+
+TEST_F(Gpu, TheRightTriangleCoversRowKFromColumn0To9MinusK) {
+    gp0({0x20FFFFFF, position(0, 0), position(10, 0), position(0, 10)});
+    const std::vector<std::pair<int, int>> pixels = drawn();
+    EXPECT_EQ(pixels.size(), 55u);
+    for (const auto& [x, y] : pixels) EXPECT_LE(x, 9 - y) << x << "," << y;
+}
+
+TEST_F(Gpu, TwoTrianglesSharingAnEdgeRaiseEveryPixelOnce) {
+    gp0({0xE1000000 | 1 << 5, 0x22000008, position(0, 0), position(10, 0), position(0, 10), 0x22000008, position(10, 0),
+         position(10, 10), position(0, 10)});
+    EXPECT_EQ(pixels_where([](u16 p) { return p == 1; }, 10, 10).size(), 100u);
+    EXPECT_EQ(drawn().size(), 100u);
+}
+
+TEST_F(Gpu, GouraudColoursRunAcrossTheSpanAndSurviveClipping) {
+    const auto draw = [] {
+        gp0({0x38000000, position(0, 0), 0x000000FF, position(10, 0), 0x00000000, position(0, 10), 0x000000FF,
+             position(10, 10)});
+    };
+    draw();
+    const std::vector<u16> reds = {0, 3, 6, 9, 12, 15, 19, 22, 25, 28};
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) EXPECT_EQ(at(x, y), reds[x]) << x << "," << y;
+    EXPECT_EQ(at(10, 0), 0);
+
+    SetUp();
+    gp0({0xE3000000 | 5});
+    draw();
+    for (int x = 0; x < 10; ++x) EXPECT_EQ(at(x, 4), x < 5 ? 0 : reds[x]) << x;
+}
+
+TEST_F(Gpu, APolygonLeavesItsOffsetCornersInThePacket) {
+    gp0({0xE5000000 | 50 << 11 | 100, 0x28FFFFFF, position(0, 0), position(10, 0), position(0, 10), position(10, 10)});
+    EXPECT_EQ(psx_gpu.m_packet[1], position(100, 50));
+    EXPECT_EQ(psx_gpu.m_packet[4], position(110, 60));
+    EXPECT_EQ(at(100, 50), 0x7FFF);
+    EXPECT_EQ(drawn().size(), 100u);
+}
+
+TEST_F(Gpu, FarApartCornersWrapAndDrawOnlyInsideTheArea) {
+    gp0({0xE3000000 | 100 << 10 | 100, 0xE4000000 | 200 << 10 | 200});
+    gp0({0x20FFFFFF, position(-32768, 0), position(32767, 0), position(0, 300)});
+    gp0({0x38FFFFFF, position(-32768, -32768), 0xFF, position(32767, -32768), 0xFF00, position(-32768, 32767), 0xFF0000,
+         position(32767, 32767)});
+    const std::vector<std::pair<int, int>> pixels = drawn();
+    EXPECT_FALSE(pixels.empty());
+    for (const auto& [x, y] : pixels) ASSERT_TRUE(x >= 100 && x <= 200 && y >= 100 && y <= 200) << x << "," << y;
+}
+
+// ---- Blending.
+
+TEST_F(Gpu, EachBlendingModeByItsFormula) {
+    struct Case {
+        u32 mode;
+        u16 destination;
+        u32 color;
+        u16 result;
+    };
+    for (const Case& c : {
+             Case{0, 0x001F, 0x0000FF, 30},                      // 15 + 15, never 31
+             Case{0, 0x8000 | 10 << 5, 0x00FF00, (5 + 15) << 5}, // bit 15 of the destination plays no part
+             Case{1, 0x0010, 0x0000FF, 31},                      // saturates
+             Case{1, 0x7FFF, 0x000000, 0x7FFF},
+             Case{2, 0x0003 | 20 << 10, 0x2800FF, 0 | 15 << 10}, // red goes below 0, blue 20 - 5
+             Case{3, 0x001E, 0x0000FF, 31},                      // 30 + 7, saturating
+             Case{3, 0x0000, 0x000080, 4},
+         }) {
+        SetUp();
+        at(0, 0) = c.destination;
+        gp0({0xE1000000 | c.mode << 5, 0x62000000 | c.color, position(0, 0), position(1, 1)});
+        EXPECT_EQ(at(0, 0), c.result) << "mode " << c.mode << " over " << c.destination;
+    }
+}
+
+TEST_F(Gpu, ADrawModeChangeTakesEffectAtTheNextPrimitive) {
+    gp0({0xE1000000 | 1 << 5, 0x62000010, position(0, 0), position(1, 1), 0x62000010, position(0, 0), position(1, 1)});
+    EXPECT_EQ(at(0, 0), 4);
+    gp0({0xE1000000 | 2 << 5, 0x62000008, position(0, 0), position(1, 1)});
+    EXPECT_EQ(at(0, 0), 3);
+    gp0({0x60000008, position(0, 0), position(1, 1)});
+    EXPECT_EQ(at(0, 0), 1) << "without the command's bit the rectangle is opaque";
+}
+
+// ---- Lines and polylines.
+
+TEST_F(Gpu, LinesDrawTheirStartAndNotTheirEnd) {
+    struct Case {
+        std::pair<int, int> from, to;
+        std::vector<std::pair<int, int>> pixels;
+    };
+    for (const Case& c : {
+             Case{{0, 0}, {4, 0}, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}},
+             Case{{4, 0}, {0, 0}, {{1, 0}, {2, 0}, {3, 0}, {4, 0}}},
+             Case{{0, 0}, {6, 3}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 2}, {5, 2}}},
+             Case{{0, 3}, {0, 0}, {{0, 1}, {0, 2}, {0, 3}}},
+             Case{{3, 3}, {3, 3}, {{3, 3}}},
+         }) {
+        SetUp();
+        gp0({0x42000000, 0x41FFFFFF, position(c.from.first, c.from.second), position(c.to.first, c.to.second)});
+        std::vector<std::pair<int, int>> pixels = drawn();
+        std::sort(pixels.begin(), pixels.end());
+        EXPECT_EQ(pixels, c.pixels) << c.from.first << "," << c.from.second << " to " << c.to.first << ","
+                                    << c.to.second;
+        EXPECT_EQ(at(c.from.first, c.from.second), 0x7FFF) << "opaque, whatever the command's bit";
+    }
+}
+
+TEST_F(Gpu, AGouraudLineRunsFromOneColourTowardTheOther) {
+    gp0({0x50000000, position(0, 0), 0x000000FF, position(5, 0)});
+    const std::vector<u16> reds = {0, 51 >> 3, 102 >> 3, 153 >> 3, 204 >> 3, 0};
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(at(x, 0), reds[x]) << x;
+}
+
+TEST_F(Gpu, AClosedPolylineRoundASquareTouchesEachBorderPixelAndNothingInside) {
+    gp0({0x48FFFFFF, position(10, 10), position(19, 10), position(19, 19), position(10, 19), position(10, 10),
+         0x55555555});
+    const std::vector<std::pair<int, int>> pixels = drawn();
+    EXPECT_EQ(pixels.size(), 36u);
+    for (const auto& [x, y] : pixels) EXPECT_TRUE(x == 10 || x == 19 || y == 10 || y == 19) << x << "," << y;
+    for (int i = 10; i < 20; ++i) {
+        EXPECT_EQ(at(i, 10), 0x7FFF);
+        EXPECT_EQ(at(i, 19), 0x7FFF);
+        EXPECT_EQ(at(10, i), 0x7FFF);
+        EXPECT_EQ(at(19, i), 0x7FFF);
+    }
+    EXPECT_EQ(psx_gpu.m_n_gpu_buffer_offset, 0u);
+}
+
+TEST_F(Gpu, PolylineSegmentsAreDrawnWhenTheWordAfterThemArrives) {
+    gp0({0x48FFFFFF, position(0, 0), position(10, 0)});
+    EXPECT_EQ(drawn().size(), 0u);
+    gp0({position(10, 10)});
+    EXPECT_EQ(drawn().size(), 10u);
+    gp0({0x50005000});
+    EXPECT_EQ(drawn().size(), 20u) << "the last vertex is not drawn";
+    gp0({0xE1000001});
+    EXPECT_EQ(psx_gpu.m_n_drawmode, 1u) << "the terminator ended the polyline";
+
+    SetUp();
+    gp0({0x48FFFFFF, position(0, 0), 0x50005000, position(0, 10), 0x55555555});
+    EXPECT_EQ(at(0, 0), 0x7FFF) << "the second vertex is never a terminator";
+    EXPECT_EQ(at(1, 1), 0x7FFF);
+
+    SetUp();
+    gp0({0x58000000, position(0, 0), 0x000000FF, position(5, 0), 0x0000FF00});
+    EXPECT_EQ(drawn().size(), 0u);
+    gp0({position(5, 5)});
+    EXPECT_EQ(drawn().size(), 4u) << "the first pixel is black";
+    gp0({0x55555555});
+    EXPECT_EQ(at(5, 0), 31) << "the second segment starts in the second colour";
+    EXPECT_EQ(at(5, 4), 6 | 25 << 5);
+    EXPECT_EQ(at(5, 5), 0);
+}
+
+// ---- Rectangles.
+
+TEST_F(Gpu, ARectangleOverAllOfVramFillsExactlyTheDrawingArea) {
+    gp0({0xE3000000 | 100 << 10 | 100, 0xE4000000 | 199 << 10 | 199});
+    for (const u32 size : {position(1024, 512), position(0xFFFF, 0xFFFF)}) {
+        gp0({0x60FFFFFF, position(0, 0), size});
+        const std::vector<std::pair<int, int>> pixels = drawn();
+        EXPECT_EQ(pixels.size(), 100u * 100);
+        EXPECT_EQ(pixels.front(), std::pair(100, 100));
+        EXPECT_EQ(pixels.back(), std::pair(199, 199));
+    }
+}
+
+TEST_F(Gpu, ARectangleIsOffsetAndCut) {
+    struct Case {
+        u32 offset;
+        std::pair<int, int> corner, size;
+        int left, top, right, bottom; ///< inclusive; empty when right < left
+    };
+    for (const Case& c : {
+             Case{0, {0, 0}, {10, 5}, 0, 0, 9, 4},
+             Case{0, {-5, -5}, {10, 10}, 0, 0, 4, 4},
+             Case{8 << 11 | 16, {0, 0}, {4, 4}, 16, 8, 19, 11},
+             Case{0, {0, 0}, {0, 5}, 0, 0, -1, -1},
+             Case{0, {0, 0}, {5, 0}, 0, 0, -1, -1},
+             Case{0, {1020, 0}, {16, 1}, 1020, 0, 1023, 0},
+         }) {
+        SetUp();
+        gp0({0xE5000000 | c.offset, 0x60FFFFFF, position(c.corner.first, c.corner.second),
+             position(c.size.first, c.size.second)});
+        const std::vector<std::pair<int, int>> pixels = drawn();
+        const int expected = c.right < c.left ? 0 : (c.right - c.left + 1) * (c.bottom - c.top + 1);
+        EXPECT_EQ(int(pixels.size()), expected) << c.corner.first << "," << c.corner.second;
+        if (!pixels.empty()) {
+            EXPECT_EQ(pixels.front(), std::pair(c.left, c.top));
+            EXPECT_EQ(pixels.back(), std::pair(c.right, c.bottom));
+        }
+    }
+}
+
+// ---- Textures.
+
+constexpr u32 texpage(int column_64, int depth, int semi_mode = 0) {
+    return u32(column_64) | u32(semi_mode) << 5 | u32(depth) << 7;
+}
+constexpr u32 clut(int x, int y) { return u32(y) << 6 | u32(x / 16); }
+
+/// A 16 x 16 picture of 16 colours, index 0 transparent, kept at each of the three depths.
+struct Picture {
+    static constexpr int SIZE = 16;
+    static constexpr u16 BACKGROUND = 0x1234;
+    static constexpr u32 FILL = 0x2088A0; ///< blue 4, green 17, red 20
+    std::array<u16, 16> colors{};
+
+    Picture() {
+        for (int i = 1; i < 16; ++i) colors[i] = u16(0x0421 * i + (i == 5 ? 0x8000 : 0));
+    }
+    static int index(int u, int v) { return (u * 3 + v * 5 + u * v) % 16; }
+    u16 expected(int u, int v) const { return index(u, v) == 0 ? BACKGROUND : u16(colors[index(u, v)] & 0x7FFF); }
+
+    void upload_all() const {
+        upload(0, 480, 16, 1, {colors.begin(), colors.end()}); // the 16-entry CLUT
+        std::vector<u16> wide(256, 0x7C00);                    // the 256-entry one repeats it at its start
+        std::copy(colors.begin(), colors.end(), wide.begin());
+        upload(0, 481, 256, 1, wide);
+        std::vector<u16> four, eight, direct;
+        for (int v = 0; v < SIZE; ++v)
+            for (int u = 0; u < SIZE; ++u) {
+                if (u % 4 == 0) four.push_back(0);
+                four.back() |= u16(index(u, v) << 4 * (u % 4));
+                if (u % 2 == 0) eight.push_back(0);
+                eight.back() |= u16(index(u, v) << 8 * (u % 2));
+                direct.push_back(colors[index(u, v)]);
+            }
+        upload(640, 0, 4, SIZE, four);
+        upload(704, 0, 8, SIZE, eight);
+        upload(768, 0, 16, SIZE, direct);
+    }
+};
+
+struct Depth {
+    int depth;
+    u32 page, clut;
+};
+constexpr Depth depths[] = {
+    {0, texpage(10, 0), clut(0, 480)}, {1, texpage(11, 1), clut(0, 481)}, {2, texpage(12, 2), 0}};
+
+void expect_picture(const Picture& picture, int left, int top, const char* what, int depth) {
+    for (int v = 0; v < Picture::SIZE; ++v)
+        for (int u = 0; u < Picture::SIZE; ++u)
+            ASSERT_EQ(at(left + u, top + v), picture.expected(u, v))
+                << what << " at depth " << depth << ", " << u << "," << v;
+    EXPECT_EQ(at(left + Picture::SIZE, top), Picture::BACKGROUND) << "the right end is not drawn";
+}
+
+TEST_F(Gpu, OnePictureAtEachDepthGivesTheSamePixelsAsAQuadAndAsASprite) {
+    const Picture picture;
+    for (const Depth& d : depths) {
+        SetUp();
+        picture.upload_all();
+        gp0({0xE2000000, 0x02000000 | Picture::FILL, position(0, 100), position(128, 32)});
+        ASSERT_EQ(at(0, 100), Picture::BACKGROUND);
+        const u32 s = Picture::SIZE;
+        gp0({0x2C808080, position(0, 100), d.clut << 16, position(16, 100), d.page << 16 | 0x0010, position(0, 116),
+             0x1000, position(16, 116), 0x1010});
+        expect_picture(picture, 0, 100, "quad", d.depth);
+        gp0({0xE1000000 | d.page, 0x64808080, position(40, 100), d.clut << 16, s << 16 | s});
+        expect_picture(picture, 40, 100, "sprite", d.depth);
+        gp0({0x65000000, position(80, 100), d.clut << 16, s << 16 | s});
+        expect_picture(picture, 80, 100, "raw sprite", d.depth);
+    }
+}
+
+TEST_F(Gpu, AClippedTexturedPolygonKeepsItsTextureInPlace) {
+    const Picture picture;
+    picture.upload_all();
+    gp0({0xE2000000, 0x02000000 | Picture::FILL, position(0, 100), position(128, 32), 0xE3000000 | 5});
+    const Depth& d = depths[2];
+    gp0({0x3C808080, position(-2, 100), d.clut << 16, 0x808080, position(14, 100), d.page << 16 | 0x0010, 0x808080,
+         position(-2, 116), 0x1000, 0x808080, position(14, 116), 0x1010});
+    for (int v = 0; v < 16; ++v)
+        for (int x = 5; x < 14; ++x) ASSERT_EQ(at(x, 100 + v), picture.expected(x + 2, v)) << x << "," << v;
+    EXPECT_EQ(at(4, 100), Picture::BACKGROUND);
+}
+
+TEST_F(Gpu, ATexturedPolygonSetsTheDrawModeThatALaterSpriteUses) {
+    upload(768, 0, 2, 1, {0x001F, 0x03E0});
+    gp0({0xE1000000 | texpage(0, 0), 0x24808080, position(0, 0), 0, position(2, 0), texpage(12, 2) << 16,
+         position(0, 2), 0});
+    EXPECT_EQ(psx_gpu.m_n_drawmode, texpage(12, 2));
+    EXPECT_EQ(status() & 0x7FF, texpage(12, 2));
+    gp0({0x64808080, position(10, 10), 0, position(2, 1)});
+    EXPECT_EQ(at(10, 10), 0x001F);
+    EXPECT_EQ(at(11, 10), 0x03E0);
+}
+
+TEST_F(Gpu, TexelFlagsBlendOnlyInSemiTransparentPrimitives) {
+    upload(768, 0, 2, 1, {0x801F, 0x0010});
+    struct Case {
+        u32 command;
+        int mode;
+        u16 flagged, plain; ///< what the two texels make over 0x0001
+    };
+    for (const Case& c : {Case{0x66FFFFFF, 1, 31, 31}, Case{0x66FFFFFF, 0, 30, 31}, Case{0x64808080, 1, 31, 16},
+                          Case{0x66808080, 1, 31 | 0, 16}, Case{0x66808080, 2, 0, 16}}) {
+        at(0, 10) = at(1, 10) = 0x0001;
+        gp0({0xE1000000 | texpage(12, 2, c.mode), c.command, position(0, 10), 0, position(2, 1)});
+        EXPECT_EQ(at(0, 10), c.flagged) << std::hex << c.command << " mode " << c.mode;
+        EXPECT_EQ(at(1, 10), c.plain) << std::hex << c.command << " mode " << c.mode;
+    }
+}
+
+TEST_F(Gpu, TheTextureWindowRepeatsTheStartOfThePage) {
+    std::vector<u16> row(256);
+    for (int u = 0; u < 256; ++u) row[u] = u16(u + 1);
+    upload(0, 0, 256, 1, row);
+    gp0({0xE1000000 | texpage(0, 2), 0x65000000, position(0, 10), 250, position(6, 1)});
+    EXPECT_EQ(download(0, 10, 6, 1), (std::vector<u16>{251, 252, 253, 254, 255, 1})) << "after a reset, modulo 255";
+    gp0({0xE2000000 | 31, 0x65000000, position(0, 11), 5, position(6, 1)});
+    EXPECT_EQ(download(0, 11, 6, 1), (std::vector<u16>{6, 7, 8, 1, 2, 3})) << "modulo 8";
+    gp0({0xE2000000 | 29, 0x65000000, position(0, 12), 250, position(7, 1)});
+    EXPECT_EQ(download(0, 12, 7, 1), (std::vector<u16>{11, 12, 13, 14, 15, 16, 1})) << "u wraps at 256 first";
+}
+
+TEST_F(Gpu, ASpriteIsCutWithItsTexture) {
+    std::vector<u16> texels;
+    for (int v = 0; v < 32; ++v)
+        for (int u = 0; u < 32; ++u) texels.push_back(u16(v << 5 | u | 0x0400));
+    upload(768, 0, 32, 32, texels);
+    gp0({0xE2000000, 0xE1000000 | texpage(12, 2)});
+    gp0({0x65000000, position(-5, -3), 20 << 8 | 10, position(8, 8)});
+    EXPECT_EQ(at(0, 0), 23 << 5 | 15 | 0x0400) << "column 15 of row 23";
+    EXPECT_EQ(pixels_where([](u16 p) { return p != 0; }, 768, 32).size(), 3u * 5);
+    SetUp();
+    gp0({0xE2000000, 0xE1000000 | texpage(12, 2)});
+    upload(768, 0, 32, 32, texels);
+    gp0({0x7C808080, position(1020, 0), 0});
+    const std::vector<std::pair<int, int>> pixels = drawn();
+    EXPECT_EQ(std::count_if(pixels.begin(), pixels.end(), [](auto pixel) { return pixel.first >= 1000; }), 4 * 16);
+}
+
+TEST_F(Gpu, SpritesThatDrawNothing) {
+    upload(768, 0, 1, 1, {0x7FFF});
+    gp0({0xE2000000, 0xE1000000 | texpage(12, 2)});
+    for (const std::initializer_list<u32>& packet : {
+             std::initializer_list<u32>{0x65000000, position(0, 0), 0, position(0, 1)},
+             {0x65000000, position(0, 0), 0, position(1, 0)},
+             {0x65000000, position(0, 0), 0, position(0x8000, 1)},
+             {0xE5000000 | 16, 0x65000000, position(0x7FF8, 0), 0, position(0x7FFF, 1)}, // far to the left
+             {0xE5000000, 0xE1000000 | texpage(12, 3), 0x65000000, position(0, 0), 0, position(1, 1)}, // depth 3
+         })
+        gp0(packet);
+    EXPECT_EQ(drawn().size(), 1u) << "only the texel itself";
+}
+
+TEST_F(Gpu, SpriteColours) {
+    upload(768, 0, 2, 1, {0x7FFF, 0x8000});
+    gp0({0xE2000000, 0xE1000000 | texpage(12, 2)});
+    struct Case {
+        u32 command;
+        u16 white, flagged_black;
+    };
+    // 0x77 also asks for semi-transparency, so its flagged texel blends in mode 0.
+    for (const Case& c : {Case{0x74404040, 0x3DEF, 0}, Case{0x77404040, 0x3DEF, 0x0888}, Case{0x65000000, 0x7FFF, 0},
+                          Case{0x64000000, 0, 0}, Case{0x64808080, 0x7FFF, 0}}) {
+        at(0, 100) = at(1, 100) = 0x1111;
+        gp0({c.command, position(0, 100), 0});
+        if (c.command >> 24 < 0x70) gp0({position(2, 1)});
+        EXPECT_EQ(at(0, 100), c.white) << std::hex << c.command;
+        EXPECT_EQ(at(1, 100), c.flagged_black) << std::hex << c.command << ": texel 0x8000 is not transparent";
+    }
+}
+
+TEST_F(Gpu, TextureReadsStayInsideVram) {
+    // A 15-bit page at column 960 runs on into the next line; one at row 768 with the window's offset passes row
+    // 1023 and comes round to row 247 of this memory; an 8-bit CLUT at the end of the last line continues at row 0.
+    at(191, 1) = 0x0011;
+    at(960, 247) = 0x0022;
+    at(239, 0) = 0x0033;
+    at(1023, 256) = 0xFF00;
+    gp0({0xE2000000, 0xE1000000 | texpage(15, 2), 0x65000000, position(0, 600), 255, position(1, 1)});
+    gp0({0xE2000000 | 31 << 15, 0xE1000000 | texpage(15, 2) | 1 << 4 | 1 << 11, 0x65000000, position(1, 600), 255 << 8,
+         position(1, 1)});
+    gp0({0xE2000000, 0xE1000000 | texpage(15, 1) | 1 << 4, 0x65000000, position(2, 600), clut(1008, 1023) << 16 | 127,
+         position(1, 1)});
+    EXPECT_EQ(download(0, 600, 3, 1), (std::vector<u16>{0x0011, 0x0022, 0x0033}));
 }
 
 // ---- Save states.
