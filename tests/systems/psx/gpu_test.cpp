@@ -643,6 +643,49 @@ TEST_F(Gpu, TextureReadsStayInsideVram) {
     EXPECT_EQ(download(0, 600, 3, 1), (std::vector<u16>{0x0011, 0x0022, 0x0033}));
 }
 
+// ---- The display.
+
+/// The screen as the display shows it; without the machine's pens the bitmap holds VRAM pixels as they are.
+Bitmap screen() {
+    Bitmap bitmap(640, 480, 16);
+    fillbitmap(bitmap, 5);
+    video_update_psx(bitmap, bitmap.bounds());
+    return bitmap;
+}
+
+TEST_F(Gpu, TheDisplayShowsItsAreaOfVramOnceEnabled) {
+    gp0({0x02FFFFFF, position(0, 0), position(1024, 512)});
+    EXPECT_EQ(screen().row(0)[0], 0) << "disabled after a reset";
+    EXPECT_EQ(screen().row(479)[639], 0);
+
+    std::vector<u16> line(1024);
+    for (int x = 0; x < 1024; ++x) line[x] = u16(x);
+    upload(0, 0, 1024, 1, line);
+    upload(0, 511, 1024, 1, line);
+    gp1(0x03000000);
+    gp1(0x05000000 | 500 << 10 | 900);
+    gp1(0x08000001);
+    Bitmap shown = screen();
+    EXPECT_EQ(shown.row(12)[0], 900) << "row 512 is row 0";
+    EXPECT_EQ(shown.row(12)[123], 1023);
+    EXPECT_EQ(shown.row(12)[124], 0) << "the window wraps within its row";
+    EXPECT_EQ(shown.row(12)[319], 195);
+    EXPECT_EQ(shown.row(11)[0], 900);
+    EXPECT_EQ(shown.row(10)[0], 0x7FFF);
+    EXPECT_EQ(shown.row(12)[320], 5) << "nothing beyond the screen's width";
+
+    gp1(0x05000000 | 511 << 10);
+    gp1(0x08000081);
+    shown = screen();
+    EXPECT_EQ(shown.row(0)[0], 704) << "mirrored: columns 704 to 1023";
+    EXPECT_EQ(shown.row(0)[319], 1023);
+    gp1(0x05000000 | 511 << 10 | 100);
+    EXPECT_EQ(screen().row(0)[0], 604);
+    gp1(0x05000000 | 511 << 10 | 800);
+    EXPECT_EQ(screen().row(0)[0], 928) << "a start left of column 0 wraps too";
+    EXPECT_EQ(screen().row(0)[96], 0);
+}
+
 // ---- Save states.
 
 TEST_F(Gpu, ALoadedStateIsBroughtIntoRange) {
