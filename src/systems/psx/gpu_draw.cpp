@@ -53,17 +53,17 @@ template <bool blended> void flat_polygon(int points, const Shade& shade, const 
 
 template <bool blended>
 void gouraud_polygon(const std::array<Corner<3>, 4>& corners, int points, const BlendTables& blend) {
-    const PsxGpuTables& t = *psx_gpu.tables;
     walk_polygon<3>(corners, points, [&](const Span<3>& span) {
         s32 red = span.start[0], green = span.start[1], blue = span.start[2];
         u16* const first = span.row + span.x;
         for (u16* pixel = first; pixel != first + span.count; ++pixel) {
-            const Shade shade = flat_shade(u32(integer_part(red)) & 0xFF, u32(integer_part(green)) & 0xFF,
-                                           u32(integer_part(blue)) & 0xFF);
             if constexpr (blended)
-                *pixel = blended_pixel(blend, shade, *pixel);
-            else
-                *pixel = opaque_pixel(t, shade);
+                *pixel = blended_pixel(blend,
+                                       flat_shade(u32(integer_part(red)) & 0xFF, u32(integer_part(green)) & 0xFF,
+                                                  u32(integer_part(blue)) & 0xFF),
+                                       *pixel);
+            else // what the shade tables hold at intensity 16: each 8-bit channel without its low three bits
+                *pixel = u16((u32(red) >> 19 & 31) | (u32(green) >> 19 & 31) << 5 | (u32(blue) >> 19 & 31) << 10);
             red = wrapping_add(red, span.step[0]);
             green = wrapping_add(green, span.step[1]);
             blue = wrapping_add(blue, span.step[2]);

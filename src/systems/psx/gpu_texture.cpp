@@ -97,10 +97,15 @@ template <int depth, bool window, bool interleaved> u16 texel_fetch(const Textur
 }
 
 /// Texel 0 leaves the pixel; a texel with bit 15 blends when the primitive asked for it; any other is modulated by
-/// the colour. What is written has bit 15 clear.
-template <bool semi>
+/// the colour. What is written has bit 15 clear. A `plain` colour is 128 in each channel, which leaves a texel's
+/// channels as they are.
+template <bool semi, bool plain>
 void texel_shade(const PsxGpuTables& t, const BlendTables& blend, u16& pixel, u16 texel, u32 red, u32 green, u32 blue) {
     if (texel == 0) return;
+    if (plain && !(semi && (texel & 0x8000))) {
+        pixel = texel & 0x7FFF;
+        return;
+    }
     const Shade shade{t.m_p_n_texel_r[texel] | red, t.m_p_n_texel_g[texel] | green, t.m_p_n_texel_b[texel] | blue};
     if (semi && (texel & 0x8000))
         pixel = blended_pixel(blend, shade, pixel);
@@ -108,30 +113,40 @@ void texel_shade(const PsxGpuTables& t, const BlendTables& blend, u16& pixel, u1
         pixel = opaque_pixel(t, shade);
 }
 
-template <int depth, bool interleaved, typename Body> void choose_window_and_blend(bool window, bool semi, Body& body) {
-    if (window && semi) body.template operator()<depth, true, interleaved, true>();
-    if (window && !semi) body.template operator()<depth, true, interleaved, false>();
-    if (!window && semi) body.template operator()<depth, false, interleaved, true>();
-    if (!window && !semi) body.template operator()<depth, false, interleaved, false>();
+struct LoopChoice {
+    bool window, semi, plain;
+};
+
+template <int depth, bool interleaved, typename Body> void choose_flags(const LoopChoice& choice, Body& body) {
+    const auto [window, semi, plain] = choice;
+    if (window && semi && plain) body.template operator()<depth, true, interleaved, true, true>();
+    if (window && semi && !plain) body.template operator()<depth, true, interleaved, true, false>();
+    if (window && !semi && plain) body.template operator()<depth, true, interleaved, false, true>();
+    if (window && !semi && !plain) body.template operator()<depth, true, interleaved, false, false>();
+    if (!window && semi && plain) body.template operator()<depth, false, interleaved, true, true>();
+    if (!window && semi && !plain) body.template operator()<depth, false, interleaved, true, false>();
+    if (!window && !semi && plain) body.template operator()<depth, false, interleaved, false, true>();
+    if (!window && !semi && !plain) body.template operator()<depth, false, interleaved, false, false>();
 }
 
-/// Calls `body.operator()<depth, window, interleaved, semi>()` for the loop that a primitive's constants choose.
-template <typename Body> void choose_loop(const PsxTexturePage& page, bool semi, Body&& body) {
-    const bool window = window_active();
+/// Calls `body.operator()<depth, window, interleaved, semi, plain>()` for the loop that a primitive's constants
+/// choose.
+template <typename Body> void choose_loop(const PsxTexturePage& page, bool semi, bool plain, Body&& body) {
+    const LoopChoice choice{window_active(), semi, plain};
     switch (page.depth) {
     case 0:
         if (page.interleaved)
-            choose_window_and_blend<0, true>(window, semi, body);
+            choose_flags<0, true>(choice, body);
         else
-            choose_window_and_blend<0, false>(window, semi, body);
+            choose_flags<0, false>(choice, body);
         break;
     case 1:
         if (page.interleaved)
-            choose_window_and_blend<1, true>(window, semi, body);
+            choose_flags<1, true>(choice, body);
         else
-            choose_window_and_blend<1, false>(window, semi, body);
+            choose_flags<1, false>(choice, body);
         break;
-    case 2: choose_window_and_blend<2, false>(window, semi, body); break;
+    case 2: choose_flags<2, false>(choice, body); break;
     default: break; // reserved: nothing is drawn
     }
 }
@@ -174,7 +189,8 @@ template <bool gouraud> void textured_polygon(int points) {
     const Texture texture = texture_of(page, clut_field);
     const PsxGpuTables& t = *gpu.tables;
 
-    choose_loop(page, semi, [&]<int depth, bool window, bool interleaved, bool blended>() {
+    const bool plain = raw || (!gouraud && (command & 0xFFFFFF) == 0x808080);
+    choose_loop(page, semi, plain, [&]<int depth, bool window, bool interleaved, bool blended, bool unmodulated>() {
         walk_polygon<N>(corners, points, [&](const Span<N>& span) {
             std::array<s32, N> value = span.start;
             u16* const first = span.row + span.x;
@@ -182,11 +198,11 @@ template <bool gouraud> void textured_polygon(int points) {
                 const u16 texel =
                     texel_fetch<depth, window, interleaved>(texture, channel(value[U]), channel(value[V]));
                 if constexpr (gouraud)
-                    texel_shade<blended>(t, blend, *pixel, texel, channel(value[0]), channel(value[1]),
-                                         channel(value[2]));
+                    texel_shade<blended, unmodulated>(t, blend, *pixel, texel, channel(value[0]), channel(value[1]),
+                                                      channel(value[2]));
                 else
-                    texel_shade<blended>(t, blend, *pixel, texel, word_red(flat_color), word_green(flat_color),
-                                         word_blue(flat_color));
+                    texel_shade<blended, unmodulated>(t, blend, *pixel, texel, word_red(flat_color),
+                                                      word_green(flat_color), word_blue(flat_color));
                 for (int k = 0; k < N; ++k) value[k] = wrapping_add(value[k], span.step[k]);
             }
         });
@@ -201,7 +217,7 @@ struct SpriteRows {
     s32 top, height, x, count;
     u32 u_start, v_start;
 
-    template <int depth, bool window, bool interleaved, bool blended> void operator()() const {
+    template <int depth, bool window, bool interleaved, bool blended, bool plain> void operator()() const {
         const PsxGpuState& gpu = psx_gpu;
         const PsxGpuTables& t = *gpu.tables;
         for (s32 r = 0; r < height; ++r) {
@@ -211,8 +227,8 @@ struct SpriteRows {
             u16* const first = gpu.m_p_p_vram[y] + x;
             u32 u = u_start;
             for (u16* pixel = first; pixel != first + count; ++pixel, u = (u + 1) & 255)
-                texel_shade<blended>(t, blend, *pixel, texel_fetch<depth, window, interleaved>(texture, u, v), red,
-                                     green, blue);
+                texel_shade<blended, plain>(t, blend, *pixel, texel_fetch<depth, window, interleaved>(texture, u, v),
+                                            red, green, blue);
         }
     }
 };
@@ -248,7 +264,7 @@ void sprite(int width, int height, bool honour_raw) {
         rows.x = s32(gpu.m_n_drawarea_x1);
     }
     rows.count = std::min(rows.count, s32(gpu.m_n_drawarea_x2) - rows.x + 1);
-    if (rows.count > 0) choose_loop(page, semi, rows);
+    if (rows.count > 0) choose_loop(page, semi, (color & 0xFFFFFF) == 0x808080, rows);
 }
 
 } // namespace
