@@ -208,6 +208,7 @@ constexpr RomModule ti99_8_roms[] = {
     rom_file("bwg.bin", BWG_DSR, 0x8000, crc(0x06F1EC89), ROM_OPTIONAL),
     rom_file("hfdc.bin", HFDC_DSR, 0x4000, crc(0x66FBE0ED), ROM_OPTIONAL),
     rom_file("rs232.bin", RS232_DSR, 0x1000, crc(0xEAB382FB), ROM_OPTIONAL),
+    rom_region(HSGPL_REGION, HSGPL_REGION_SIZE),
     rom_region(REGION_SOUND1, 0x8000),
     rom_file("spchrom.bin", 0x0000, 0x8000, bad_dump(0x58B155F7), ROM_OPTIONAL),
 };

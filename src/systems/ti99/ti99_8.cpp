@@ -22,6 +22,7 @@
 #include "media/cassette.h"
 #include "systems/ti99/cards.h"
 #include "systems/ti99/console.h"
+#include "systems/ti99/hsgpl.h"
 #include "systems/ti99/peb.h"
 #include "systems/ti99/ti99.h"
 
@@ -373,6 +374,7 @@ void machine_init() {
         .has_rs232 = bool(config & CONFIG_RS232),
         .has_ide = bool(config & CONFIG_IDE),
         .has_mouse = bool(config & CONFIG_MOUSE),
+        .has_hsgpl = bool(config & CONFIG_HSGPL),
     };
     console_start();
     eight.rom_mode = true;
@@ -383,12 +385,15 @@ void machine_init() {
     speech_rom_attach(memory_region(REGION_SOUND1));
     peb_set_card_handlers(DSR_CARD_BASE, {.cru_write = [](int, bool) {}, .memory_read = dsr_r});
     cards_install();
+    // The HSGPL card takes over the GROM port; the cartridge space stays the 99/8's own.
+    if (ti99_state.has_hsgpl) ti99_hsgpl_init();
     remap();
 }
 
 void machine_stop() {
     tms5220_set_variant(0);
     cards_stop();
+    if (ti99_state.has_hsgpl) ti99_hsgpl_stop();
 }
 
 } // namespace

@@ -2,6 +2,9 @@
 // the ROM's pages, the built-in DSR and a paged cartridge through it, copies a pattern from the GROMs to the video
 // chip, plays a tone and reads the space bar through the TMS9901.
 #include "base/spans.h"
+#include "core/scheduler.h"
+#include "input/port_list.h"
+#include "input/ports.h"
 #include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
@@ -72,6 +75,34 @@ TEST_F(Ti99_8, LoadsTheMapperAndReachesMemoryTheDsrAndACartridgeThroughIt) {
 
     const Track sound = Track::from_interleaved(run.sound.samples, run.sound.rate, run.sound.channels);
     EXPECT_NEAR(sound.part(0.3).pitch(), 3'579'545.0 / 32 / 254, 2);
+}
+
+TEST_F(Ti99_8, ReadsTheGromsOfTheHsgplCardOnceItIsIn) {
+    if (!have_guest()) GTEST_SKIP();
+    // The card's file: a version byte, then chips 3, 0, 1 and 2, each a version byte, a flags byte and 512 KiB.
+    // Chip 0 is GROM base 0, which holds character 0's pattern the other way round.
+    constexpr std::size_t CHIP = 2 + 512 * 1024;
+    Bytes card(1 + 4 * CHIP, 0);
+    copy_bytes(slice(card, 1 + CHIP + 2), Bytes{0x0F, 0x0F, 0x0F, 0x0F, 0xF0, 0xF0, 0xF0, 0xF0});
+    write_file(".hoxel/memcard/ti99_8_hsgpl.mem", card);
+    const RunResult run = run_program({
+        .arguments = {"ti99_8", "-cart", "./gamec.bin", "-cart", "./gamed.bin"},
+        .frames = 30,
+        .on_frame =
+            [](int frame) {
+                if (frame != 1) return;
+                for (InputPort& entry : input_ports())
+                    if (port_kind(entry.type) == DIPSWITCH_NAME && entry.name &&
+                        std::string_view(entry.name) == "SNUG HSGPL card")
+                        entry.default_value = entry.mask;
+                machine_reset();
+            },
+    });
+    ASSERT_EQ(run.exit_code, 0);
+    const auto at = [&](int x, int y) { return color_of(run.picture.at(15 + x, 9 + y)); };
+    EXPECT_THAT((std::array{at(4, 0), at(7, 3), at(0, 4), at(3, 7)}), testing::Each(WHITE));
+    EXPECT_THAT((std::array{at(0, 0), at(3, 3), at(4, 4), at(7, 7)}), testing::Each(BLUE));
+    EXPECT_EQ(read_file(".hoxel/memcard/ti99_8_hsgpl.mem"), card); // nothing was written to its flash
 }
 
 } // namespace
