@@ -24,7 +24,9 @@ std::vector<Benchmark> benchmarks() {
                               copy_bytes(rom, read_guest("ti99_ti99_8"));
                               write_file("bios/ti99_8/998rom.bin", rom);
                               write_file("bios/ti99_8/998grom.bin", groms);
-                              return std::vector<std::string>{"ti99_8"};
+                              // What the ROM calls in the cartridge: RT.
+                              write_file("busyc.bin", std::vector<u8>{0, 0, 0, 0, 0x04, 0x5B});
+                              return std::vector<std::string>{"ti99_8", "-cart", "./busyc.bin"};
                           }),
             whole_program("ti99/geneve", 2'500'000, [] {
                 std::vector<u8> rom(16_KiB);
