@@ -597,17 +597,20 @@ TEST_F(Gpu, ASpriteIsCutWithItsTexture) {
 }
 
 TEST_F(Gpu, SpritesThatDrawNothing) {
-    upload(768, 0, 1, 1, {0x7FFF});
-    gp0({0xE2000000, 0xE1000000 | texpage(12, 2)});
+    gp0({0x02FFFFFF, position(768, 0), position(256, 256), 0xE2000000, 0xE1000000 | texpage(12, 2), 0xE3000000 | 100});
     for (const std::initializer_list<u32>& packet : {
-             std::initializer_list<u32>{0x65000000, position(0, 0), 0, position(0, 1)},
-             {0x65000000, position(0, 0), 0, position(1, 0)},
-             {0x65000000, position(0, 0), 0, position(0x8000, 1)},
-             {0xE5000000 | 16, 0x65000000, position(0x7FF8, 0), 0, position(0x7FFF, 1)}, // far to the left
-             {0xE5000000, 0xE1000000 | texpage(12, 3), 0x65000000, position(0, 0), 0, position(1, 1)}, // depth 3
+             std::initializer_list<u32>{0x65000000, position(100, 0), 0, position(0, 1)},
+             {0x65000000, position(100, 0), 0, position(1, 0)},
+             {0x65000000, position(100, 0), 0, position(0x8000, 1)},
+             // Far to the left: the cut is longer than a signed 16-bit count can hold.
+             {0x65000000, position(-32768, 0), 0, position(16, 1)},
+             {0xE5000000 | 16, 0x65000000, position(0x7FF8, 0), 0, position(16, 1)},
+             {0xE5000000, 0xE1000000 | texpage(12, 3), 0x65000000, position(100, 0), 0, position(1, 1)}, // depth 3
          })
         gp0(packet);
-    EXPECT_EQ(drawn().size(), 1u) << "only the texel itself";
+    EXPECT_EQ(pixels_where([](u16 p) { return p != 0; }, 768, 16).size(), 0u);
+    gp0({0xE1000000 | texpage(12, 2), 0x65000000, position(100, 0), 0, position(1, 1)});
+    EXPECT_EQ(pixels_where([](u16 p) { return p != 0; }, 768, 16).size(), 1u) << "the same sprite with a size";
 }
 
 TEST_F(Gpu, SpriteColours) {
@@ -641,6 +644,32 @@ TEST_F(Gpu, TextureReadsStayInsideVram) {
     gp0({0xE2000000, 0xE1000000 | texpage(15, 1) | 1 << 4, 0x65000000, position(2, 600), clut(1008, 1023) << 16 | 127,
          position(1, 1)});
     EXPECT_EQ(download(0, 600, 3, 1), (std::vector<u16>{0x0011, 0x0022, 0x0033}));
+}
+
+TEST_F(Gpu, TheFirstTypeLaysOutItsWordsAndTexturesOtherwise) {
+    state_save_reset();
+    ASSERT_TRUE(video_start_psx_type1_1024x1024());
+    psx_gpu_reset();
+    gp0({0xE3000000 | 700 << 12 | 10, 0xE4000000 | 900 << 12 | 20, 0xE5000000 | 0x7FE << 12 | 3, 0xE1001FFF});
+    EXPECT_EQ(psx_gpu.m_n_drawarea_y1, 700u);
+    EXPECT_EQ(psx_gpu.m_n_drawarea_y2, 900u);
+    EXPECT_EQ(psx_gpu.m_n_drawoffset_y, -2);
+    EXPECT_EQ(status() & 0x1FFF, 0x1FFFu);
+    gp1(0x10000005);
+    EXPECT_EQ(data(), 0x7FEu << 12 | 3);
+    gp1(0x10000007);
+    EXPECT_EQ(data(), 1u);
+    gp1(0x05000000 | 800 << 12);
+    EXPECT_EQ(psx_gpu.m_n_displaystarty, 800u);
+    EXPECT_NE(psx_gpu.m_p_p_vram[800], psx_gpu.m_p_p_vram[288]) << "a thousand lines of memory";
+
+    // A 4-bit texel in blocks of 16 x 16: (37, 5) is nibble 1 of column 5 x 4 + 1, in row 37 / 16.
+    gp0({0xE3000000 | 700 << 12, 0xE4000000 | 1023 << 12 | 1023, 0xE5000000, 0xE2000000});
+    at(0, 600) = 0;
+    at(7, 600) = 0x1234;
+    at(640 + 21, 2) = 0x0070;
+    gp0({0xE1000000 | 10 | 1 << 13, 0x65000000, position(0, 700), clut(0, 600) << 16 | 5 << 8 | 37, position(1, 1)});
+    EXPECT_EQ(at(0, 700), 0x1234);
 }
 
 // ---- The display.
