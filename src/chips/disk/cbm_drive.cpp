@@ -636,6 +636,7 @@ void ieee_step(Slot& d) {
 }
 
 bool load_drive(ImageSlot& image, std::span<const u8> file) {
+    if (cbm_drive_refuses(image, file)) return false;
     Slot& slot = slot_at(image_index_in_device(image));
     slot.image = file;
     slot.name.clear();
@@ -684,6 +685,19 @@ std::string cbm_drive_status(int which) {
     case LISTENING: return strprintf("Image File %s saving %d", slot.name.c_str(), int(slot.position));
     default: return "";
     }
+}
+
+bool cbm_drive_refuses(ImageSlot& image, std::span<const u8> file) {
+    constexpr std::size_t LONGEST_D64 = 802 * 257;
+    if (file.empty()) {
+        image_refuse(image, "The disk image is empty");
+        return true;
+    }
+    if (file.size() > LONGEST_D64) {
+        image_refuse(image, "The disk image is %zu bytes long, longer than any D64 (%zu)", file.size(), LONGEST_D64);
+        return true;
+    }
+    return false;
 }
 
 DeviceDescriptor cbm_drive_floppy_specify() {

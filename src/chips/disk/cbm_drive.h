@@ -6,6 +6,7 @@
 
 #include "media/image.h"
 
+#include <span>
 #include <string>
 
 enum CbmDriveInterface : u8 { CBM_NO_DRIVE, CBM_C1551, CBM_SERIAL, CBM_IEEE };
@@ -19,6 +20,9 @@ std::string cbm_drive_status(int slot);
 
 /// The floppy device of the machines that have these drives.
 DeviceDescriptor cbm_drive_floppy_specify();
+/// Turns down, with a message, a file that is no D64 at all: an empty one, or one longer than the longest D64 there is
+/// (42 tracks, with a byte of errors a sector). A short one is taken, and reads as nothing past its end.
+bool cbm_drive_refuses(ImageSlot& image, std::span<const u8> file);
 
 // The serial bus: every line is wired-AND, 1 released.
 void cbm_serial_reset_write(bool level);

@@ -3,6 +3,7 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include "chips/disk/cbm_drive.h"
 #include "chips/io/tpi6525.h"
 #include "chips/io/via6522.h"
 #include "core/cpu.h"
@@ -366,15 +367,9 @@ void vc1541_unmount() {
     drive.byte_timer = {};
 }
 
-/// An image of any length up to the longest D64 there is (42 tracks, with a byte of errors a sector) is taken, a short
-/// one reading as zeros past its end; but an empty file or a longer one is no disk at all, and is turned down.
-constexpr std::size_t LONGEST_D64 = 802 * 257;
-
+// A short image reads as zeros past its end.
 bool device_load_vc1541(ImageSlot& image, std::span<const u8> file) {
-    if (file.empty()) return image_refuse(image, "The disk image is empty");
-    if (file.size() > LONGEST_D64)
-        return image_refuse(image, "The disk image is %zu bytes long, longer than any D64 (%zu)", file.size(),
-                            LONGEST_D64);
+    if (cbm_drive_refuses(image, file)) return false;
     vc1541_mount(file);
     logerror("floppy image %s loaded\n", image_filename(image).c_str());
     return true;

@@ -407,4 +407,19 @@ TEST(SerialBus, ABlockReadOnTheCommandChannelSendsTheSector) {
     EXPECT_TRUE(sector.ended);
 }
 
+TEST(SerialBus, AnEmptyFileOrOneLongerThanAnyD64IsNoDiskAndAShortOneIsRead) {
+    SerialComputer computer(Disk().image);
+    MediaBench& bench = computer.bench;
+    EXPECT_FALSE(bench.mount(floppy_slot(0), "empty.d64", Bytes{}));
+    EXPECT_THAT(bench.messages(), testing::HasSubstr("empty"));
+    EXPECT_FALSE(bench.mount(floppy_slot(0), "long.d64", Bytes(802 * 257 + 1, 0)));
+    EXPECT_THAT(bench.messages(), testing::HasSubstr("longer than any D64"));
+    EXPECT_TRUE(computer.load("$").bytes.empty()); // the drive is left without a disk
+
+    // Cut after track 18, which holds the directory, the disk still loads its file.
+    const Bytes whole = Disk().image;
+    EXPECT_TRUE(bench.mount(floppy_slot(0), "short.d64", Bytes(whole.begin(), whole.begin() + (17 * 21 + 19) * 256)));
+    EXPECT_EQ(computer.load("TWO").bytes.size(), 300u);
+}
+
 } // namespace
