@@ -531,8 +531,8 @@ TEST_F(Bbc, TheTubeKeepsTwentyFourBytesForTheHostAndTheParasiteLeavesItsBootRom)
     run("bbcb6502", {.frames = 20, .on_frame = [&](int frame) {
                          if (frame != 20) return;
                          const CpuScope scope(0);
-                         // The boot ROM copied its first page into RAM; the rest of the RAM beneath it is empty.
-                         EXPECT_THAT((std::array{parasite_read(0xF000), parasite_read(0xF100), parasite_read(0xFFFC)}),
+                         // The boot ROM copied its first and last pages into RAM; the RAM between them is empty.
+                         EXPECT_THAT((std::array{parasite_read(0xF000), parasite_read(0xF100), parasite_read(0xFE00)}),
                                      ElementsAre(0x78, 0x00, 0x00));                              // sei
                          for (int i = 0; i < 25; ++i) cpunum_write_byte(1, 0xFEF9, u8(0x40 + i)); // one too many
                          EXPECT_EQ(parasite_read(0xFEF8), 0x3F);                                  // full
@@ -544,6 +544,33 @@ TEST_F(Bbc, TheTubeKeepsTwentyFourBytesForTheHostAndTheParasiteLeavesItsBootRom)
                          EXPECT_EQ(bytes, expected);
                          EXPECT_EQ(peek(0xFEE0) & 0xC0, 0x40); // empty, with room
                      }});
+}
+
+TEST_F(Bbc, R3RaisesTheParasitesNmiOnceUntilItIsReadAndOnlyWithFlagM) {
+    const auto nmis = [] { return cpunum_read_byte(1, 0x81); };
+    probe({},
+          {[] {},
+           [] {
+               poke(0xFEE0, 0x08); // M
+               poke(0xFEE5, 0x11);
+               poke(0xFEE5, 0x22); // over the first, with the NMI still held
+           },
+           [&] {
+               EXPECT_EQ(nmis(), 1);
+               EXPECT_EQ(cpunum_read_byte(1, 0xFEFD), 0x22);
+           },
+           [&] {
+               EXPECT_EQ(nmis(), 1);
+               poke(0xFEE5, 0x33);
+           },
+           [&] {
+               EXPECT_EQ(nmis(), 2);
+               EXPECT_EQ(cpunum_read_byte(1, 0xFEFD), 0x33);
+               poke(0xFEE0, 0x00);
+               poke(0xFEE5, 0x44);
+           },
+           [&] { EXPECT_EQ(nmis(), 2); }},
+          2, &record("bbcb6502"));
 }
 
 TEST_F(Bbc, TheBPlusShowsItsShadowScreenToTheOsVduDriverOnly) {
