@@ -1,5 +1,6 @@
 // The Geneve through the whole program: a boot ROM of our own maps pages, draws through the V9938 in native and in TI
-// mode (the bottom half from the GROM emulation), plays a tone and stores the scan codes that INT8 brings.
+// mode (the bottom half from the GROM emulation), plays a tone and stores the scan codes that INT8 brings; another
+// writes a sector through each disk card.
 #include "base/spans.h"
 #include "core/regions.h"
 #include "core/scheduler.h"
@@ -117,5 +118,65 @@ TEST_F(Geneve, RunsWithEveryCardInTheBoxAndNoImagesForThem) {
     EXPECT_THAT(slice(sram, 0, 6), ElementsAre(0x12, 0x34, 0x12, 0x34, 0xAB, 0xCD));
     EXPECT_GT(sram[0x30] << 8 | sram[0x31], 0);
 }
+
+// ---- The disk cards, under a boot ROM that writes a sector and reads it back through the box's window.
+
+/// A double-sided disk of 40 tracks of 9 sectors whose volume information block says so.
+Bytes double_sided_disk() {
+    Bytes disk(2 * 40 * 9 * 256, 0xE5);
+    copy_bytes(slice(disk, 10), Bytes{0x02, 0xD0, 9, 'D', 'S', 'K', 0, 40, 2, 1});
+    return disk;
+}
+
+struct DiskCard {
+    u16 setting;  ///< of the "Floppy disk controller" switch
+    u16 inverted; ///< what the card's data bus does to a byte
+};
+
+class GeneveDisks : public Geneve, public testing::WithParamInterface<DiskCard> {};
+
+TEST_P(GeneveDisks, WriteASectorOfSideOneAtItsPlaceInTheImageAndReadItBack) {
+    Bytes rom(16_KiB);
+    copy_bytes(rom, read_guest("ti99_geneve_disk"));
+    if (rom[0] == 0) GTEST_SKIP();
+    rom[0x0FFE] = rom[0x0FFF] = u8(GetParam().inverted);
+    write_file("bios/geneve/genbt100.bin", rom);
+    write_file("disk.dsk", double_sided_disk());
+    Bytes sram;
+    const RunResult run = run_program({
+        .arguments = {"geneve", "-flop", "./disk.dsk"},
+        .frames = 90,
+        .on_frame =
+            [&](int frame) {
+                if (frame == 1) {
+                    for (InputPort& entry : input_ports())
+                        if (port_kind(entry.type) == DIPSWITCH_NAME && entry.name &&
+                            std::string_view(entry.name) == "Floppy disk controller")
+                            entry.default_value = GetParam().setting;
+                    machine_reset();
+                }
+                keep_static_ram(90, sram)(frame);
+            },
+    });
+    ASSERT_EQ(run.exit_code, 0);
+    ASSERT_EQ(sram.size(), 0x200u);
+    // Both commands ended without an error, and the program got to its end.
+    EXPECT_EQ(sram[0], 0);
+    EXPECT_EQ(sram[2], 0);
+    EXPECT_THAT(slice(sram, 4, 2), ElementsAre(0x60, 0x0D));
+    EXPECT_THAT(slice(sram, 0x100, 4), ElementsAre(0x41, 0x42, 0x43, 0x44));
+    EXPECT_THAT(slice(sram, 0x1FE, 2), ElementsAre(0x3F, 0x40));
+
+    // Track 5 of side 1 is the 75th track of the file: side 1 runs backwards after side 0.
+    const Bytes disk = read_file("disk.dsk");
+    ASSERT_EQ(disk.size(), 2 * 40 * 9 * 256);
+    const std::size_t at = 256 * (3 + 9 * (2 * 40 - 1 - 5));
+    EXPECT_THAT(slice(disk, at, 3), ElementsAre(0x41, 0x42, 0x43));
+    EXPECT_EQ(disk[at + 255], 0x40);
+    EXPECT_EQ(std::count(disk.begin(), disk.end(), 0xE5), disk.size() - 256 - 10 + 1); // nothing else changed
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, GeneveDisks, testing::Values(DiskCard{0x10, 0xFFFF}, DiskCard{0x20, 0x0000}),
+                         [](const auto& info) { return info.param.setting == 0x10 ? "TI" : "BwG"; });
 
 } // namespace
