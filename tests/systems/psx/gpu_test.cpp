@@ -540,6 +540,30 @@ TEST_F(Gpu, AClippedTexturedPolygonKeepsItsTextureInPlace) {
     EXPECT_EQ(at(4, 100), Picture::BACKGROUND);
 }
 
+TEST_F(Gpu, ATexturedTriangleNeverReadsTheTexelsOfItsRightEdge) {
+    std::vector<u16> row(256);
+    for (int u = 0; u < 256; ++u) row[u] = u16(u + 1);
+    upload(768, 0, 256, 1, row);
+    const u32 page = texpage(12, 2) << 16;
+    gp0({0xE2000000, 0x24808080, position(0, 100), 0, position(0, 200), page, position(100, 200), 255});
+    const auto largest = [] {
+        u16 most = 0;
+        for (const auto& [x, y] : drawn())
+            if (y >= 100) most = std::max(most, at(x, y));
+        return most;
+    };
+    EXPECT_EQ(largest(), 250) << "u 249 at most";
+    const std::vector<u16> flat = download(0, 100, 100, 100);
+
+    // The gouraud kind with one colour at every corner draws what the flat kind draws.
+    SetUp();
+    upload(768, 0, 256, 1, row);
+    gp0({0xE2000000, 0x34604020, position(0, 100), 0, 0x604020, position(0, 200), page, 0x604020, position(100, 200),
+         255, 0x24604020, position(0, 300), 0, position(0, 400), page, position(100, 400), 255});
+    EXPECT_EQ(download(0, 100, 100, 100), download(0, 300, 100, 100));
+    EXPECT_NE(download(0, 100, 100, 100), flat) << "the colour modulates";
+}
+
 TEST_F(Gpu, ATexturedPolygonSetsTheDrawModeThatALaterSpriteUses) {
     upload(768, 0, 2, 1, {0x001F, 0x03E0});
     gp0({0xE1000000 | texpage(0, 0), 0x24808080, position(0, 0), 0, position(2, 0), texpage(12, 2) << 16,
