@@ -1,7 +1,10 @@
-// The TI-99/4A, the 99/8 and the Geneve with their processors never idle. The 4A's console ROM reads a key and
-// rewrites a video register for ever, with a tone playing and the video interrupt taken every frame; the 99/8's does
-// the same without the interrupt, and the Geneve's boot ROM draws through both modes' ports, plays a tone and counts
-// in a loop.
+// The TI-99/4A, the 99/4P, the 99/8 and the Geneve with their processors never idle. The 4A's console ROM reads a key
+// and rewrites a video register for ever, with a tone playing and the video interrupt taken every frame; so does the
+// 99/4P's, after programming a page of the HSGPL card's flash; the 99/8's does the same without the interrupt, and the
+// Geneve's boot ROM draws through both modes' ports, plays a tone and counts in a loop.
+//
+// The 99/4P is over its budget, at some 1.87 million instructions a frame: nearly half, 0.87 million, is the host's
+// copy of the V9938's 544 x 456 screen, redrawn every frame; the V9938's lines cost some 0.3 million more.
 #include "whole_program.h"
 
 #include "base/spans.h"
@@ -17,6 +20,18 @@ std::vector<Benchmark> benchmarks() {
                               write_file("bios/ti99_4a/994agrom.bin", groms);
                               write_file("busyd.bin", read_guest("ti99_cartridge"));
                               return std::vector<std::string>{"ti99_4a", "-cart", "./busyd.bin"};
+                          }),
+            whole_program("ti99/ti99_4p", 1'500'000,
+                          [] {
+                              // The card's ROM holds the console ROM at 0x4000, in its even and odd bytes.
+                              std::vector<u8> rom(64_KiB), even, odd;
+                              copy_bytes(slice(rom, 0x4000), read_guest("ti99_hsgpl"));
+                              for (std::size_t k = 0; k < rom.size(); ++k) (k % 2 ? odd : even).push_back(rom[k]);
+                              write_file("bios/ti99_4p/sgcpu_hb.bin", even);
+                              write_file("bios/ti99_4p/sgcpu_lb.bin", odd);
+                              write_file("bios/ti99_4p/evpcdsr.bin", std::vector<u8>(64_KiB));
+                              write_file("bios/ti99_4p/spchrom.bin", std::vector<u8>(32_KiB));
+                              return std::vector<std::string>{"ti99_4p"};
                           }),
             whole_program("ti99/ti99_8", 2'500'000,
                           [] {

@@ -27,6 +27,13 @@ void cartridge_unload(ImageSlot& image);
 bool cartridge_load_ti99_8(ImageSlot& image, std::span<const u8> file);
 void cartridge_unload_ti99_8(ImageSlot& image);
 
+// The unmapped space and the chips on the high byte of the bus, which the 99/4P has at the same places.
+u16 null_r(Offset i, u16 mem_mask);
+void null_w(Offset i, u16 data, u16 mem_mask);
+void sound_w(Offset i, u16 data, u16 mem_mask);
+u16 v38_r(Offset i, u16 mem_mask);
+void v38_w(Offset i, u16 data, u16 mem_mask);
+
 // The vertical blank of the TMS9918A models, and the line interrupt of the EVPC.
 void ti99_vblank_interrupt();
 void ti99_4ev_hblank_interrupt();

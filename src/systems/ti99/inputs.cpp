@@ -592,8 +592,50 @@ constexpr auto geneve_ports = [] {
     return ports;
 }();
 
+// clang-format off
+/// The 99/4P's switches; its ports 1 and 2 carry nothing, so the mouse never moves.
+constexpr PortDefinitionEntry ti99_4p_controls[] = {
+    port_start(),
+    dip_switch(CONFIG_SPEECH, CONFIG_SPEECH, "Speech synthesis"),
+    dip_setting(0, "Off"),
+    dip_setting(CONFIG_SPEECH, "On"),
+    dip_switch(CONFIG_FDC, 0x0030, "Floppy disk controller"),
+    dip_setting(0x0000, "none"),
+    dip_setting(0x0010, "Texas Instruments SD"),
+    dip_setting(0x0020, "SNUG's BwG"),
+    dip_setting(0x0030, "Myarc's HFDC"),
+    dip_switch(CONFIG_RS232, 0, "TI RS232 card"),
+    dip_setting(0, "Off"),
+    dip_setting(CONFIG_RS232, "On"),
+    dip_switch(CONFIG_MOUSE, 0, "Mechatronics Mouse"),
+    dip_setting(0, "Off"),
+    dip_setting(CONFIG_MOUSE, "On"),
+
+    port_start(),
+    port_start(),
+};
+// clang-format on
+
+/// The 4A's keyboard, joysticks and alpha lock: its entries from the start of port 3 on.
+constexpr std::size_t ti99_4a_keyboard_start = [] {
+    int starts = 0;
+    for (std::size_t k = 0; k < std::size(ti99_4a_ports); ++k)
+        if (ti99_4a_ports[k].type == PORT_START && starts++ == KEY_PORT) return k;
+    return std::size(ti99_4a_ports);
+}();
+
+constexpr auto ti99_4p_ports = [] {
+    std::array<PortDefinitionEntry, std::size(ti99_4p_controls) + std::size(ti99_4a_ports) - ti99_4a_keyboard_start>
+        ports{};
+    std::size_t next = 0;
+    for (const PortDefinitionEntry& entry : ti99_4p_controls) ports[next++] = entry;
+    for (std::size_t k = ti99_4a_keyboard_start; k < std::size(ti99_4a_ports); ++k) ports[next++] = ti99_4a_ports[k];
+    return ports;
+}();
+
 } // namespace
 
+const std::span<const PortDefinitionEntry> ti99_4p_inputs = ti99_4p_ports;
 const std::span<const PortDefinitionEntry> ti99_4a_inputs = ti99_4a_ports;
 const std::span<const PortDefinitionEntry> ti99_4_inputs = ti99_4_ports;
 const std::span<const PortDefinitionEntry> ti99_8_inputs = ti99_8_ports;

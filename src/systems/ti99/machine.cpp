@@ -20,6 +20,7 @@
 #include "systems/ti99/console.h"
 #include "systems/ti99/hsgpl.h"
 #include "systems/ti99/peb.h"
+#include "systems/ti99/sgcpu.h"
 #include "systems/ti99/ti99.h"
 
 #include <algorithm>
@@ -72,6 +73,8 @@ void merge_page_word(u32 page, Offset i, u16 data, u16 mem_mask) {
     store_le<u16>(place, word);
 }
 
+} // namespace
+
 // ---- Unmapped space, and the chips on the high byte.
 
 u16 null_r(Offset, u16) {
@@ -85,6 +88,8 @@ void sound_w(Offset, u16 data, u16) {
     SN76496_0_w(0, u8(data >> 8));
 }
 
+namespace {
+
 u16 vdp_r(Offset i, u16) {
     wait_states(CHIP_WAIT);
     return u16((i & 1 ? TMS9928A_register_r(0) : TMS9928A_vram_r(0)) << 8);
@@ -96,6 +101,8 @@ void vdp_w(Offset i, u16 data, u16) {
     else
         TMS9928A_vram_w(0, u8(data >> 8));
 }
+
+} // namespace
 
 u16 v38_r(Offset i, u16) {
     wait_states(CHIP_WAIT);
@@ -111,6 +118,8 @@ void v38_w(Offset i, u16 data, u16) {
     default: v9938_register_w(0, byte); break;
     }
 }
+
+namespace {
 
 // ---- The GROM port: eight GROMs of 8 KiB, whose address counts within the GROM it is in.
 
@@ -400,8 +409,12 @@ void ti99_4ev_hblank_interrupt() {
 }
 
 void machine_init_ti99() {
+    const bool sgcpu = ti99_state.model == TI99_4P;
     console_start();
-    for (int bank = 1; bank <= 4; ++bank) cpu_setbank(bank, cpu_region().subspan(SCRATCH_PAD, 256));
+    if (sgcpu)
+        sgcpu_set_banks();
+    else
+        for (int bank = 1; bank <= 4; ++bank) cpu_setbank(bank, cpu_region().subspan(SCRATCH_PAD, 256));
     console.line = 0;
 
     tms9901_init(0, tms9901_wiring);
@@ -423,8 +436,13 @@ void machine_init_ti99() {
     ti99_state.has_ide = config & CONFIG_IDE;
     ti99_state.has_mouse = config & CONFIG_MOUSE;
     ti99_state.has_hsgpl = config & CONFIG_HSGPL;
+    if (sgcpu) {
+        ti99_state.ram_card = RAM_SGCPU;
+        ti99_state.has_hsgpl = true;
+    }
 
     peb_init(set_int1, nullptr);
+    if (sgcpu) sgcpu_install();
 
     if (ti99_state.has_speech) {
         speech_rom_attach(memory_region(REGION_SOUND1));
@@ -437,11 +455,13 @@ void machine_init_ti99() {
         install_mem_write16_handler(0, 0x9400, 0x97FF, null_w);
     }
 
-    install_mem_read16_handler(0, 0x2000, 0x3FFF, null_r);
-    install_mem_write16_handler(0, 0x2000, 0x3FFF, null_w);
-    install_mem_read16_handler(0, 0xA000, 0xFFFF, null_r);
-    install_mem_write16_handler(0, 0xA000, 0xFFFF, null_w);
-    ram_card_install(ti99_state.ram_card);
+    if (!sgcpu) {
+        install_mem_read16_handler(0, 0x2000, 0x3FFF, null_r);
+        install_mem_write16_handler(0, 0x2000, 0x3FFF, null_w);
+        install_mem_read16_handler(0, 0xA000, 0xFFFF, null_r);
+        install_mem_write16_handler(0, 0xA000, 0xFFFF, null_w);
+        ram_card_install(ti99_state.ram_card);
+    }
 
     cards_install();
     ti99_state.hsgpl_crdena = false;

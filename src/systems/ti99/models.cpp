@@ -1,5 +1,6 @@
-// The TI-99/4 and 4A, at 60 and 50 Hz, the 4A with the EVPC video card, the TI-99/8 and the Geneve: records,
-// machines, firmware and devices.
+// The TI-99/4 and 4A, at 60 and 50 Hz, the 4A with the EVPC video card, the 99/4P, the TI-99/8 and the Geneve:
+// records, machines, firmware and devices.
+#include "chips/sound/dac.h"
 #include "chips/sound/sn76496.h"
 #include "chips/sound/tms5220.h"
 #include "chips/sound/wave.h"
@@ -13,6 +14,7 @@
 #include "systems/ti99/console.h"
 #include "systems/ti99/geneve.h"
 #include "systems/ti99/inputs.h"
+#include "systems/ti99/sgcpu.h"
 #include "systems/ti99/ti99.h"
 #include "systems/ti99/ti99_8.h"
 
@@ -45,8 +47,8 @@ template <Tms9928aModel model, int frame_rate> void construct_console(MachineDes
     add_sound(machine);
 }
 
-void construct_ti99_4ev(MachineDescription& machine) {
-    add_console_cpu(machine, true);
+/// The EVPC's V9938, at 60 frames a second.
+void add_evpc_video(MachineDescription& machine) {
     machine.frame_rate = 60;
     machine.vblank_duration_us = 2500;
     machine.machine_init = machine_init_ti99;
@@ -57,7 +59,24 @@ void construct_ti99_4ev(MachineDescription& machine) {
     machine.palette_init = palette_init_v9938;
     machine.video_start = video_start_ti99_4ev;
     machine.video_update = video_update_v9938;
+}
+
+void construct_ti99_4ev(MachineDescription& machine) {
+    add_console_cpu(machine, true);
+    add_evpc_video(machine);
     add_sound(machine);
+}
+
+/// The 99/4P has a DAC that nothing in it writes.
+constexpr DacInterface unused_dac = {.mixing_levels = {20}};
+
+void construct_ti99_4p(MachineDescription& machine) {
+    add_sgcpu_cpu(machine);
+    add_evpc_video(machine);
+    machine_add_sound(machine, "psg", psg);
+    machine_add_sound(machine, "speech", speech);
+    machine_add_sound(machine, "dac", unused_dac);
+    machine_add_sound(machine, "tapes", tapes);
 }
 
 void device_config_ti99_4x(DeviceConfigBlock& config) {
@@ -68,6 +87,11 @@ void device_config_ti99_4x(DeviceConfigBlock& config) {
         .load = cartridge_load,
         .unload = cartridge_unload,
     }));
+    add_card_devices(config);
+}
+
+void device_config_ti99_4p(DeviceConfigBlock& config) {
+    config.add(cassette_device_specify({.count = 2}));
     add_card_devices(config);
 }
 
@@ -173,6 +197,37 @@ const SystemDriver driver_ti99_4ev = driver_ti99_4a.with({
     .rom_list = ti99_4ev_roms,
 });
 
+// ---- The 99/4P, whose speech memory is not optional.
+
+constexpr RomModule ti99_4p_roms[] = {
+    rom_region(REGION_CPU1, SGCPU_REGION_SIZE, CPU_REGION_FLAGS),
+    rom_file("sgcpu_hb.bin", SGCPU_ROM, 0x8000, crc(0xAA100730), ROM_16_BYTE),
+    rom_file("sgcpu_lb.bin", SGCPU_ROM + 1, 0x8000, crc(0x2A5DC818), ROM_16_BYTE),
+    rom_region(CARD_REGION, CARD_REGION_SIZE),
+    rom_file("disk.bin", TI_FDC_DSR, 0x2000, crc(0x8F7DF93F), ROM_OPTIONAL),
+    rom_file("bwg.bin", BWG_DSR, 0x8000, crc(0x06F1EC89), ROM_OPTIONAL),
+    rom_file("hfdc.bin", HFDC_DSR, 0x4000, crc(0x66FBE0ED), ROM_OPTIONAL),
+    rom_file("rs232.bin", RS232_DSR, 0x1000, crc(0xEAB382FB), ROM_OPTIONAL),
+    rom_file("evpcdsr.bin", EVPC_DSR, 0x10000, crc(0xA062B75D)),
+    rom_region(HSGPL_REGION, HSGPL_REGION_SIZE),
+    rom_region(REGION_SOUND1, 0x8000),
+    rom_file("spchrom.bin", 0x0000, 0x8000, crc(0x58B155F7)),
+};
+
+const SystemDriver driver_ti99_4p = {
+    .source_file = "systems/ti99_4p",
+    .name = "ti99_4p",
+    .description = "SGCPU (a.k.a. 99/4P)",
+    .year = "1996",
+    .maker = "snug",
+    .machine_constructor = construct_ti99_4p,
+    .input_port_list = ti99_4p_inputs,
+    .init = init_ti99_4p,
+    .rom_list = ti99_4p_roms,
+    .device_config_constructor = device_config_ti99_4p,
+    .flags = GAME_COMPUTER,
+};
+
 // ---- The TI-99/8.
 
 constexpr WaveInterface tape = {.mixing_levels = {20}};
@@ -277,9 +332,9 @@ const SystemDriver driver_genmod = driver_geneve.with({
     .rom_list = geneve_roms<GENMOD_BOOT, 0x19B89479>,
 });
 
-constexpr const SystemDriver* records[] = {&driver_ti99_4,   &driver_ti99_4e,  &driver_ti99_4a,
-                                           &driver_ti99_4ae, &driver_ti99_4ev, &driver_ti99_8,
-                                           &driver_ti99_8e,  &driver_geneve,   &driver_genmod};
+constexpr const SystemDriver* records[] = {&driver_ti99_4,   &driver_ti99_4e, &driver_ti99_4a, &driver_ti99_4ae,
+                                           &driver_ti99_4ev, &driver_ti99_4p, &driver_ti99_8,  &driver_ti99_8e,
+                                           &driver_geneve,   &driver_genmod};
 
 } // namespace
 } // namespace ti99

@@ -14,6 +14,14 @@ struct PebCardHandlers {
     void (*memory_write)(Offset offset, u8 data) = nullptr;
 };
 
+/// What a card with a 16-bit bus gives the 99/4P's box: its window's words, with the bus's mask.
+struct PebWordCardHandlers {
+    u8 (*cru_read)(int group) = nullptr;
+    void (*cru_write)(int bit, bool value) = nullptr;
+    u16 (*memory_read)(Offset word, u16 mem_mask) = nullptr;
+    void (*memory_write)(Offset word, u16 data, u16 mem_mask) = nullptr;
+};
+
 /// At every machine init, before the cards register. The callbacks receive the INTA and INTB lines; either may be null.
 /// The host decodes 16 cards, or 32.
 void peb_init(void (*inta)(bool state), void (*intb)(bool state), int cards = 16);
@@ -37,5 +45,18 @@ void peb_w(Offset word, u16 data, u16 mem_mask);
 // their own wait states.
 u8 peb_byte_r(Offset offset);
 void peb_byte_w(Offset offset, u8 data);
+
+// The 99/4P's box. After peb_init, the mode of 28 cards at CRU 0x400-0x1F00, in which peb_set_card_handlers puts
+// an 8-bit card too; a card of 16 bits registers with the second call.
+void peb_set_16bit_mode();
+void peb_set_16bit_card_handlers(u32 cru_base, const PebWordCardHandlers& card);
+/// While set, a read of the window gives ILA (or ILB) in both bytes in place of a card's data.
+void peb_set_senila(bool state);
+void peb_set_senilb(bool state);
+// The 99/4P's side: CRU counted from bit 0x200 (R12 0x400).
+u16 peb_4p_cru_r(Offset group, u16 mem_mask);
+void peb_4p_cru_w(Offset bit, u16 data, u16 mem_mask);
+u16 peb_4p_r(Offset word, u16 mem_mask);
+void peb_4p_w(Offset word, u16 data, u16 mem_mask);
 
 } // namespace ti99

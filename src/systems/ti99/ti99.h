@@ -8,7 +8,7 @@
 
 namespace ti99 {
 
-enum Model { TI99_4, TI99_4A, TI99_8 = 2 };
+enum Model { TI99_4, TI99_4A, TI99_8 = 2, TI99_4P = 3 };
 
 /// Regions of the ROM list: the card firmware and the speech memory sit at fixed places.
 constexpr RegionCode GROM_REGION = REGION_USER1, CARD_REGION = REGION_USER2, HSGPL_REGION = REGION_USER3;
@@ -30,7 +30,16 @@ enum ConfigBit : u16 {
     CONFIG_HSGPL = 0x0200,
     CONFIG_MOUSE = 0x0400,
 };
-enum RamCard { RAM_NONE, RAM_TI32, RAM_SAMS, RAM_FOUNDATION128, RAM_FOUNDATION512, RAM_MYARC128, RAM_MYARC512 };
+enum RamCard {
+    RAM_NONE,
+    RAM_TI32,
+    RAM_SAMS,
+    RAM_FOUNDATION128,
+    RAM_FOUNDATION512,
+    RAM_MYARC128,
+    RAM_MYARC512,
+    RAM_SGCPU, ///< the 99/4P's own paged RAM
+};
 enum DiskCard { FDC_NONE, FDC_TI, FDC_BWG, FDC_HFDC };
 
 /// Input ports.

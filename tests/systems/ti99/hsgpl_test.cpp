@@ -8,6 +8,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
 
@@ -200,6 +201,103 @@ TEST_F(Hsgpl, CountsItsGromAddressOverAWholeBaseAndSharesOneRamBetweenBases48And
         // The address counts past 0x1FFF, into the next 8 KiB, as no console GROM does.
         EXPECT_THAT((std::array{peek(0x98C2), peek(0x98C2)}), ElementsAre(0x20, 0x02));
     });
+}
+
+// ---- The 99/4P, whose GROM port is the card's alone.
+
+const std::string card_file_4p = ".hoxel/memcard/ti99_4p_hsgpl.mem";
+
+/// The card's 64 KiB ROM, split into its even and odd bytes: the console ROM at 0x4000, a mark at the start of the
+/// card's own DSR (0xC000) and of the cartridge space's two pages (0x6000, 0xE000).
+void install_99_4p(std::span<const u8> console_rom) {
+    Bytes rom(64_KiB);
+    copy_bytes(slice(rom, 0x4000), console_rom);
+    copy_bytes(slice(rom, 0xC000), Bytes{0xC0, 0xDE});
+    copy_bytes(slice(rom, 0x6000), Bytes{0x6A, 0x01});
+    copy_bytes(slice(rom, 0xE000), Bytes{0xE1, 0x02});
+    Bytes even, odd;
+    for (std::size_t k = 0; k < rom.size(); ++k) (k % 2 ? odd : even).push_back(rom[k]);
+    write_file("bios/ti99_4p/sgcpu_hb.bin", even);
+    write_file("bios/ti99_4p/sgcpu_lb.bin", odd);
+    write_file("bios/ti99_4p/evpcdsr.bin", Bytes(64_KiB));
+    write_file("bios/ti99_4p/spchrom.bin", Bytes(32_KiB));
+    Bytes hfdc(16_KiB);
+    copy_bytes(hfdc, Bytes{0x48, 0x46});
+    write_file("bios/ti99_4p/hfdc.bin", hfdc);
+}
+
+/// Sets a CRU bit from outside, as the processor does.
+void cru_bit(u32 bit, bool value) { Bus16be::write_port<u16>(2 * bit, value); }
+
+TEST_F(Hsgpl, RunsTheSameProgramOnThe99_4pAfterSwitchingAMapperPage) {
+    if (!have_guest()) GTEST_SKIP();
+    install_99_4p(read_guest("ti99_hsgpl"));
+    const auto run = [] {
+        return run_program({
+            .arguments = {"ti99_4p"},
+            .frames = 30,
+            .peeks = {{0, 0x8320, 4}, {0, 0x8324, 8}, {0, 0x8330, 4}, {0, 0x8340, 6}},
+        });
+    };
+    const RunResult first = run();
+    ASSERT_EQ(first.exit_code, 0);
+    // Register 10 read back in its high byte; 0xA000 showed page 10, empty, with mapping off and page 5 with it on.
+    EXPECT_THAT(first.memory[3], ElementsAre(0x05, 0x00, 0x00, 0x00, 0x12, 0x34));
+    EXPECT_THAT(first.memory[0], ElementsAre(0, 0, 0, 0));
+    EXPECT_THAT(first.memory[1], ElementsAre(0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF));
+    EXPECT_GT(first.memory[2][0] << 8 | first.memory[2][1], 10);
+    EXPECT_THAT(slice(first.memory[2], 2), ElementsAre(0x60, 0x0D));
+
+    // The V9938 doubles every pixel of the picture, which lies at (14, 34).
+    const auto at = [&](int x, int y) { return color_of(first.picture.at(14 + 2 * x, 34 + 2 * y)); };
+    EXPECT_THAT((std::array{at(0, 0), at(7, 0), at(0, 4), at(7, 4), at(255, 191)}), testing::Each(WHITE));
+    EXPECT_THAT((std::array{at(1, 1), at(6, 6), at(250, 190)}), testing::Each(BLUE));
+
+    // Then the tone of divider 254.
+    const Track sound = Track::from_interleaved(first.sound.samples, first.sound.rate, first.sound.channels);
+    EXPECT_NEAR(sound.part(0.3).pitch(), 3'579'545.0 / 32 / 254, 2);
+
+    const Bytes card = read_file(card_file_4p);
+    ASSERT_EQ(card.size(), CARD_FILE);
+    EXPECT_THAT(slice(card, file_offset(0, 0x1000), 256), testing::ElementsAreArray(page()));
+
+    const RunResult second = run();
+    ASSERT_EQ(second.exit_code, 0);
+    EXPECT_THAT(second.memory[0], ElementsAre(0xFF, 0x81, 0x81, 0x81));
+    EXPECT_THAT(second.memory[2], ElementsAre(0, 0, 0x60, 0x0D));
+}
+
+TEST_F(Hsgpl, PagesThe99_4psOwnRomAndFindsItsCardsInTheBoxesSixteenBitTable) {
+    if (!have_guest()) GTEST_SKIP();
+    install_99_4p(read_guest("ti99_hsgpl"));
+    constexpr u32 OWN = 0x0F00 / 2, HFDC = 0x1100 / 2;
+    probe({"ti99_4p"}, {
+                           [] {
+                               // The card's own DSR at CRU 0x0F00, a card of 16 bits.
+                               cru_bit(OWN, true);
+                               EXPECT_THAT((std::array{peek(0x4000), peek(0x4001)}), ElementsAre(0xC0, 0xDE));
+                               // Its bit 1 shows its ROM at 0x6000: a write to 0x6002 its second page, one to 0x6000
+                               // the first.
+                               EXPECT_EQ(peek(0x6000), 0) << "the HSGPL card's empty flash";
+                               cru_bit(OWN + 1, true);
+                               EXPECT_EQ(peek(0x6000), 0x6A);
+                               poke(0x6002, 0);
+                               EXPECT_THAT((std::array{peek(0x6000), peek(0x6001)}), ElementsAre(0xE1, 0x02));
+                               poke(0x6000, 0);
+                               EXPECT_EQ(peek(0x6000), 0x6A);
+                               cru_bit(OWN + 1, false);
+                           },
+                           [] {
+                               // The HFDC, a card of 8 bits, answers at its base, 0x1100, from the same table.
+                               cru_bit(HFDC, true);
+                               EXPECT_THAT((std::array{peek(0x4000), peek(0x4001)}), ElementsAre(0x48, 0x46));
+                               // The own card is still enabled: when the active card goes, the box falls back on it.
+                               cru_bit(HFDC, false);
+                               EXPECT_EQ(peek(0x4000), 0xC0);
+                               cru_bit(OWN, false);
+                               EXPECT_EQ(peek(0x4000), 0);
+                           },
+                       });
 }
 
 } // namespace
