@@ -6,6 +6,7 @@
 #include "input/port_list.h"
 #include "input/ports.h"
 #include "support/guests.h"
+#include "support/probe.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
@@ -103,6 +104,42 @@ TEST_F(Ti99_8, ReadsTheGromsOfTheHsgplCardOnceItIsIn) {
     EXPECT_THAT((std::array{at(4, 0), at(7, 3), at(0, 4), at(3, 7)}), testing::Each(WHITE));
     EXPECT_THAT((std::array{at(0, 0), at(3, 3), at(4, 4), at(7, 7)}), testing::Each(BLUE));
     EXPECT_EQ(read_file(".hoxel/memcard/ti99_8_hsgpl.mem"), card); // nothing was written to its flash
+}
+
+/// Selects keyboard column 15, where the mouse is read, and leaves it again; the X or Y code read meanwhile, and the
+/// two buttons' lines.
+std::array<int, 3> mouse_reading() {
+    for (int pin = 0; pin < 4; ++pin) cpu_writeport16(16 + pin, 1);
+    const int low = cpu_readport16(0), high = cpu_readport16(1);
+    for (int pin = 0; pin < 4; ++pin) cpu_writeport16(16 + pin, 0);
+    return {(low >> 7 & 1) | (high & 3) << 1, low >> 6 & 1, high >> 2 & 1};
+}
+
+TEST_F(Ti99_8, ReadsTheMouseInColumn15) {
+    // A ROM that only loops, with its workspace in the static RAM.
+    write_file("bios/ti99_8/998rom.bin", [] {
+        Bytes rom(32_KiB);
+        copy_bytes(rom, Bytes{0x83, 0x00, 0x00, 0x04, 0x10, 0xFF});
+        return rom;
+    }());
+    probe({"ti99_8"}, {[] {
+                           for (InputPort& entry : input_ports())
+                               if (port_kind(entry.type) == DIPSWITCH_NAME && entry.name &&
+                                   std::string_view(entry.name) == "Mechatronics Mouse")
+                                   entry.default_value = entry.mask;
+                       },
+                       [] { machine_reset(); }, [] { headless.mouse.x = 10; },
+                       [] {
+                           // As on the 4A: latches of at most 3 steps, read as the step minus one, X and Y by
+                           // turns. Both buttons up read 1.
+                           std::vector<int> codes;
+                           for (int reading = 0; reading < 8; ++reading) {
+                               const auto [code, button1, button2] = mouse_reading();
+                               codes.push_back(code);
+                               EXPECT_EQ(button1 + button2, 2);
+                           }
+                           EXPECT_THAT(codes, ElementsAre(2, 7, 2, 7, 2, 7, 0, 7));
+                       }});
 }
 
 } // namespace
