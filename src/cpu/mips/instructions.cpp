@@ -36,17 +36,25 @@ void unknown(Instruction i) {
 
 // Results
 
+/// In a branch's delay slot the result lands before the jump: the machine's handler for a new opcode window, which
+/// the jump may call, runs between instructions and may set registers of its own.
 void load_now(u32 number, u32 value) {
+    if (branch_pending()) {
+        if (number != 0) cpu.r[number] = value;
+        return jump_to(cpu.delayv);
+    }
     pc_step();
     if (number != 0) cpu.r[number] = value;
 }
 
-/// Only a load in the slot of a branch keeps its value from the next instruction.
+/// Only a load in the slot of a branch keeps its value from the next instruction; a handler that sets the program
+/// counter as the jump moves the window drops it.
 void load_delayed(u32 number, u32 value) {
     if (!branch_pending()) return load_now(number, value);
-    jump_to(cpu.delayv);
+    cpu.pc = cpu.delayv;
     cpu.delayr = number;
     cpu.delayv = value;
+    cpu_change_pc(cpu.pc);
 }
 
 void load_unless_overflow(u32 number, s64 value) {
@@ -58,9 +66,9 @@ s64 widen(u32 value) { return static_cast<s32>(value); }
 
 void set_hi_lo(Instruction i, u32 hi, u32 lo) {
     if (i.rd() != 0) return reserved(i);
-    pc_step();
     cpu.hi = hi;
     cpu.lo = lo;
+    pc_step();
 }
 
 void set_product(Instruction i, u64 product) { set_hi_lo(i, product >> 32, product); }

@@ -1,4 +1,6 @@
 // The MIPS processor's pipeline and exceptions, and the geometry coprocessor. The workload covers the integer unit.
+#include "core/cpu.h"
+#include "core/memory.h"
 #include "cpu/mips/mips.h"
 #include "support/bench_machine.h"
 #include "support/log_capture.h"
@@ -189,6 +191,45 @@ TEST_F(Mips, TakesAnInterruptInADelaySlotAndReturnsToTheBranch) {
     bench.execute(3);
     EXPECT_EQ(bench.reg(MIPS_PC), START);
     EXPECT_EQ(bench.reg(MIPS_SR), 0x401u);
+}
+
+/// Two areas of RAM apart, so that a jump from one to the other moves the opcode window and calls the handler, which
+/// starts a program at 0x4010 with registers of its own, as a quickload does.
+TEST(MipsWindow, TheHandlerOfANewWindowHasTheLastWordOverTheDelaySlot) {
+    static constexpr ReadRange32 reads[] = {{0x0000, 0x1FFF, HANDLER_RAM}, {0x4000, 0x4FFF, HANDLER_RAM}};
+    static constexpr WriteRange32 writes[] = {{0x0000, 0x1FFF, HANDLER_RAM}, {0x4000, 0x4FFF, HANDLER_RAM}};
+    BenchMachine bench(CPU_MIPS, [](MachineDescription& machine) {
+        machine.cpus[0].read_map = reads;
+        machine.cpus[0].write_map = writes;
+    });
+    const auto start_program = [](Offset address) -> std::optional<Offset> {
+        if (address != 0x4000) return address;
+        memory_set_opbase_handler(0, nullptr);
+        activecpu_set_reg(MIPS_PC, 0x4010);
+        activecpu_set_reg(MIPS_SP, 0x5678);
+        activecpu_set_reg(MIPS_LO, 0x5678);
+        return 0x4010;
+    };
+    const struct {
+        const char* name;
+        u32 slot;
+    } cases[] = {
+        {"addiu sp,zero,0x1234", 0x241D1234},
+        {"lw sp,0(zero)", 0x8C1D0000},
+        {"mtlo t0", 0x01000013},
+    };
+    for (const auto& row : cases) {
+        const u32 words[] = {0x3C080000, 0x35084000, 0x01000008, row.slot}; // t0 = 0x4000; jr t0
+        bench.poke(0, {0x34, 0x12, 0, 0});
+        bench.poke(0x1000, {reinterpret_cast<const u8*>(words), sizeof words});
+        bench.set_reg(MIPS_PC, 0x1000);
+        memory_set_opbase_handler(0, start_program);
+        bench.execute(4);
+        bench.execute(1); // a nop, after which a load still on its way would land
+        EXPECT_EQ(bench.reg(MIPS_SP), 0x5678u) << row.name;
+        EXPECT_EQ(bench.reg(MIPS_LO), 0x5678u) << row.name;
+        EXPECT_EQ(bench.reg(MIPS_PC), 0x4014u) << row.name;
+    }
 }
 
 TEST_F(Mips, MovesUnalignedWordsAlsoAcrossABranch) {
