@@ -28,6 +28,7 @@ extern const Family pcw_family, pcw16_family, nc_family, z88_family, a310_family
 extern const Family cpc_family;
 extern const Family oric_family;
 extern const Family coupe_family;
+extern const Family psx_family;
 
 namespace {
 
@@ -37,6 +38,7 @@ constexpr const Family* families[] = {
     &gameboy_family,
     &genesis_family,
     &saturn_family,
+    &psx_family,
     &sms_family,
     &nes_family,
     &snes_family,

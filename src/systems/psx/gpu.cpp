@@ -8,6 +8,7 @@
 #include "core/regions.h"
 #include "core/state.h"
 #include "systems/psx/gpu_draw.h"
+#include "systems/psx/machine.h"
 #include "video/bitmap.h"
 #include "video/drawgfx.h"
 #include "video/palette.h"
@@ -361,6 +362,11 @@ void video_update_psx(Bitmap& bitmap, const Rect& clip) {
         draw_scanline16(bitmap, 0, y, row.subspan(first, before_wrap), Machine->pens);
         if (before_wrap < width) draw_scanline16(bitmap, before_wrap, y, row.first(width - before_wrap), Machine->pens);
     }
+}
+
+void psx_vblank() {
+    psx_gpu.m_n_gpustatus ^= STATUS_ODD_FRAME;
+    psx_irq_set(IRQ_VBLANK);
 }
 
 } // namespace psx
