@@ -43,15 +43,15 @@ PsxTexturePage psx_texpage_decode(u32 value, u32 unhandled_mask) {
     return page;
 }
 
-/// What a texel fetch needs. Rows wrap at 1024 and addresses at the end of VRAM, so that no page, window or CLUT
-/// reaches outside it.
+/// What a texel fetch needs. Addresses are taken modulo the size of VRAM, whose lines lie one after the other: a
+/// page or CLUT that runs past column 1023 goes on into the next line, and past the last line into the first. As
+/// the size divides 1024 lines, that also takes rows modulo 1024 and then modulo the VRAM's height.
 struct Texture {
     const u16* vram;
-    u32 mask; ///< VRAM size - 1
-    u32 x_base, y_base;
-    u32 clut;       ///< linear address of its first entry
-    u32 width_mod;  ///< the window's size along u
-    u32 height_mod; ///< along v
+    u32 mask;                  ///< VRAM size - 1
+    u32 base;                  ///< linear address of the page's first texel
+    u32 clut;                  ///< linear address of its first entry
+    u32 width_mod, height_mod; ///< the window's size along u and v
 };
 
 Texture texture_of(const PsxTexturePage& page, u32 clut_field) {
@@ -59,8 +59,7 @@ Texture texture_of(const PsxTexturePage& page, u32 clut_field) {
     return {
         .vram = gpu.m_p_vram.data(),
         .mask = gpu.m_n_vram_size - 1,
-        .x_base = page.x_base,
-        .y_base = page.y_base,
+        .base = (page.y_base << 10) + page.x_base,
         .clut = ((clut_field >> 6 & 1023) << 10) + (clut_field & 0x3F) * 16,
         .width_mod = std::max(gpu.m_n_twh, 1u),
         .height_mod = std::max(gpu.m_n_twv, 1u),
@@ -77,22 +76,22 @@ template <int depth, bool window, bool interleaved> u16 texel_fetch(const Textur
         u %= texture.width_mod;
         v %= texture.height_mod;
     }
-    const auto at = [&](u32 row, u32 column) { return texture.vram[(((row & 1023) << 10) + column) & texture.mask]; };
+    const auto at = [&](u32 row, u32 column) {
+        return texture.vram[(texture.base + (row << 10) + column) & texture.mask];
+    };
     const auto clut = [&](u32 index) { return texture.vram[(texture.clut + index) & texture.mask]; };
     if constexpr (depth == 2) {
-        return at(texture.y_base + v, texture.x_base + u);
+        return at(v, u);
     } else if constexpr (interleaved && depth == 0) {
-        const u16 word =
-            at(texture.y_base + (v & ~15u) + (u >> 4 & 15), texture.x_base + ((v & 15) << 2) + (u >> 2 & 3));
+        const u16 word = at((v & ~15u) + (u >> 4 & 15), ((v & 15) << 2) + (u >> 2 & 3));
         return clut(word >> 4 * (u & 3) & 0xF);
     } else if constexpr (interleaved) {
-        const u16 word = at(texture.y_base + (v & ~7u) + (u >> 5 & 7),
-                            texture.x_base + ((v & 7) << 3) + ((u >> 4 & 1) << 6) + (u >> 1 & 7));
+        const u16 word = at((v & ~7u) + (u >> 5 & 7), ((v & 7) << 3) + ((u >> 4 & 1) << 6) + (u >> 1 & 7));
         return clut(word >> 8 * (u & 1) & 0xFF);
     } else if constexpr (depth == 0) {
-        return clut(at(texture.y_base + v, texture.x_base + (u >> 2)) >> 4 * (u & 3) & 0xF);
+        return clut(at(v, u >> 2) >> 4 * (u & 3) & 0xF);
     } else {
-        return clut(at(texture.y_base + v, texture.x_base + (u >> 1)) >> 8 * (u & 1) & 0xFF);
+        return clut(at(v, u >> 1) >> 8 * (u & 1) & 0xFF);
     }
 }
 
