@@ -1,6 +1,8 @@
 // The Atom, in the real program with a kernel of our own: its screen in text and in graphics, its keyboard, the
 // 2,400 Hz tone and the tape input, the speaker under the 6522's timer, quickload files and the Eprom Box.
 #include "cpu/m6502/m6502.h"
+#include "media/cassette.h"
+#include "media/image.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/sound_measure.h"
@@ -8,6 +10,8 @@
 #include "support/wav_file.h"
 
 #include <gmock/gmock.h>
+
+#include <cstring>
 
 namespace {
 
@@ -121,6 +125,33 @@ TEST_F(Atom, TheTapeInputFollowsAToneOnTheTape) {
              }},
         {"-cass", "./tone.wav"});
     EXPECT_NEAR(at_105.tapes - at_55.tapes, 4800, 10);
+}
+
+TEST_F(Atom, TheTapeRecordsTheToneOrALevelAsPortCBits0And1Say) {
+    // Port C bits 1-0, set and reset through the 8255's control port: 00 to 0.4 s, 11 to 1.4 s, 01 to 1.9 s, then
+    // 00.
+    run({.frames = 125,
+         .on_frame =
+             [](int frame) {
+                 const CpuScope scope(0);
+                 if (frame == 1) cassette_change_state(cassette_slot(), CASSETTE_RECORD, CASSETTE_MODE_MASK);
+                 if (frame == 20) {
+                     poke(0xB003, 0x01);
+                     poke(0xB003, 0x03);
+                 }
+                 if (frame == 70) poke(0xB003, 0x02);
+                 if (frame == 95) poke(0xB003, 0x00);
+             }},
+        {"-cass", "./out.wav"});
+    const Bytes recorded = read_file("out.wav");
+    ASSERT_GT(recorded.size(), 44U);
+    std::vector<s16> samples((recorded.size() - 44) / 2);
+    std::memcpy(samples.data(), recorded.data() + 44, samples.size() * 2);
+    const Track tape = Track::from_interleaved(samples, recorded[24] | recorded[25] << 8);
+    EXPECT_LT(tape.part(0.1, 0.2).highest(), 0);
+    EXPECT_NEAR(tape.part(0.6, 0.6).pitch(), 2400, 10);
+    EXPECT_GT(tape.part(1.5, 0.3).lowest(), 0);
+    EXPECT_LT(tape.part(2.0, 0.3).highest(), 0);
 }
 
 TEST_F(Atom, PortBReadsTheSelectedRowWithCtrlAndShift) {
