@@ -120,7 +120,24 @@ int create_temporary(const std::string& path, std::string& temporary) {
     return mkostemp(temporary.data(), O_CLOEXEC);
 }
 
-HostFilePtr open_replacement(const std::string& path) {
+/// The file that a chain of symbolic links ends in, which need not exist yet. A replacement takes its place, so that
+/// the links stay links. A chain that never ends is left to fail where it is opened.
+std::string end_of_links(std::string path) {
+    constexpr int MOST_LINKS = 40;
+    for (int step = 0; step < MOST_LINKS; ++step) {
+        struct stat status;
+        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+        std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+        const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return path;
+        target.resize(length);
+        path = target.starts_with('/') ? target : osd_dirname(path) + target;
+    }
+    return path;
+}
+
+HostFilePtr open_replacement(const std::string& link) {
+    const std::string path = end_of_links(link);
     struct stat status;
     const bool exists = stat(path.c_str(), &status) == 0;
     if (exists && refuse_if_unsuitable(status, path, true)) return nullptr;

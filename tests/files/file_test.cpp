@@ -293,6 +293,25 @@ TEST_F(Files, AWholeFileTakesTheOldOnesPlaceOnlyOnceEveryByteIsWritten) {
     EXPECT_EQ(kalp_failed_writes(), failures + 3);
 }
 
+TEST_F(Files, AWholeFileWrittenThroughLinksReplacesTheFileTheyEndInAndLeavesThemLinks) {
+    search_paths[FT_NVRAM] = "nv";
+    std::filesystem::create_directory("nv");
+    write_file("kept/sys.nv", "old");
+    ASSERT_EQ(symlink("../kept/sys.nv", "kept/relative.nv"), 0); // relative to the link's folder, not to ours
+    ASSERT_EQ(symlink("../kept/relative.nv", "nv/sys.nv"), 0);
+    ASSERT_EQ(symlink("../later/first.nv", "nv/first.nv"), 0); // its file does not exist yet
+
+    EXPECT_TRUE(kalp_fsave("sys", "", FT_NVRAM, as_bytes("new")));
+    EXPECT_TRUE(kalp_fsave("first", "", FT_NVRAM, as_bytes("first")));
+    for (const char* link : {"kept/relative.nv", "nv/sys.nv", "nv/first.nv"}) {
+        struct stat status {};
+        EXPECT_TRUE(lstat(link, &status) == 0 && S_ISLNK(status.st_mode)) << link;
+    }
+    EXPECT_EQ(as_text(read_file("kept/sys.nv")), "new");
+    EXPECT_EQ(as_text(read_file("later/first.nv")), "first");
+    EXPECT_THAT(names_in("kept"), UnorderedElementsAre("sys.nv", "relative.nv"));
+}
+
 TEST_F(Files, APipeADeviceOrAFolderIsRefusedWithWhatItIs) {
     search_paths[FT_ROM] = "bios";
     write_file("bios/sys/game.rom", "rom");
