@@ -7,6 +7,7 @@
 #include "input/port_list.h"
 #include "input/ports.h"
 #include "support/guests.h"
+#include "support/probe.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
@@ -178,5 +179,26 @@ TEST_P(GeneveDisks, WriteASectorOfSideOneAtItsPlaceInTheImageAndReadItBack) {
 
 INSTANTIATE_TEST_SUITE_P(Cards, GeneveDisks, testing::Values(DiskCard{0x10, 0xFFFF}, DiskCard{0x20, 0x0000}),
                          [](const auto& info) { return info.param.setting == 0x10 ? "TI" : "BwG"; });
+
+TEST_F(Geneve, GivesTheV9938ItsMouseMovementsEachFrame) {
+    if (!have_guest()) GTEST_SKIP();
+    // Through the native ports, where the boot ROM leaves the devices: a V9938 register written, then a status read.
+    const auto vdp_register = [](int number, int value) {
+        poke(0xF102, u8(value));
+        poke(0xF102, u8(0x80 | number));
+    };
+    const auto mouse_x = [&] {
+        vdp_register(15, 3);
+        const int moved = peek(0xF102);
+        vdp_register(15, 0);
+        return s8(moved);
+    };
+    // Mouse mode on; then the host's mouse moves so that the counter goes to 5, and on to 250: 11 to the left.
+    const auto mouse_mode = [&] { vdp_register(8, 0x8A); };
+    probe({"geneve"},
+          {[] {}, mouse_mode, [] { headless.mouse.x = 5; }, [&] { EXPECT_EQ(mouse_x(), 5); },
+           [] { headless.mouse.x = 245; }, [&] { EXPECT_EQ(mouse_x(), -11); }},
+          10);
+}
 
 } // namespace
