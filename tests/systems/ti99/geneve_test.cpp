@@ -180,13 +180,27 @@ TEST_P(GeneveDisks, WriteASectorOfSideOneAtItsPlaceInTheImageAndReadItBack) {
 INSTANTIATE_TEST_SUITE_P(Cards, GeneveDisks, testing::Values(DiskCard{0x10, 0xFFFF}, DiskCard{0x20, 0x0000}),
                          [](const auto& info) { return info.param.setting == 0x10 ? "TI" : "BwG"; });
 
+/// Through the native ports, where the boot ROM leaves the devices.
+void vdp_register(int number, int value) {
+    poke(0xF102, u8(value));
+    poke(0xF102, u8(0x80 | number));
+}
+
+TEST_F(Geneve, RaisesInt2AtTheV9938sFrameInterruptUntilItsStatusIsRead) {
+    if (!have_guest()) GTEST_SKIP();
+    const auto int2 = [] { return ~cpu_readport16(0) >> 2 & 1; }; // the TMS9901 reads an active input as 0
+    probe({"geneve"},
+          {[] {}, [] { vdp_register(1, 0x60); }, // the display on, with its frame interrupt
+           [&] {
+               EXPECT_EQ(int2(), 1);
+               peek(0xF102); // status register 0
+               EXPECT_EQ(int2(), 0);
+           }},
+          10);
+}
+
 TEST_F(Geneve, GivesTheV9938ItsMouseMovementsEachFrame) {
     if (!have_guest()) GTEST_SKIP();
-    // Through the native ports, where the boot ROM leaves the devices: a V9938 register written, then a status read.
-    const auto vdp_register = [](int number, int value) {
-        poke(0xF102, u8(value));
-        poke(0xF102, u8(0x80 | number));
-    };
     const auto mouse_x = [&] {
         vdp_register(15, 3);
         const int moved = peek(0xF102);
