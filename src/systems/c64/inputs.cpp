@@ -102,12 +102,17 @@ constexpr PortDefinitionEntry tape_settings[] = {
     port_key(TAPE_STOP, "Tape Drive Stop", KEYCODE_F7),
 };
 
+/// Programs do not need it: they load through the quickload device.
+constexpr PortDefinitionEntry quickload_key[] = {port_key(0x8000, "Quickload", KEYCODE_F8)};
+
 constexpr auto c64_settings =
-    join(std::array{port_start()}, tape_settings, sid_setting, cartridge_setting, drive_settings);
-constexpr auto sx64_settings = join(std::array{port_start()}, sid_setting, cartridge_setting, drive_settings);
-constexpr auto c64gs_settings = join(std::array{port_start()}, sid_setting, cartridge_setting);
+    join(std::array{port_start()}, quickload_key, tape_settings, sid_setting, cartridge_setting, drive_settings);
+constexpr auto sx64_settings = join(std::array{port_start()}, quickload_key, std::array{port_unused(0x7F00)},
+                                    sid_setting, cartridge_setting, drive_settings);
+constexpr auto c64gs_settings = join(std::array{port_start()}, std::array{port_unused(0xFF00)}, sid_setting,
+                                     cartridge_setting, std::array{port_unused(0x0003)});
 constexpr auto ultimax_settings =
-    join(std::array{port_start(0x0004)}, tape_settings, sid_setting, std::array{port_unused(0x001F)});
+    join(std::array{port_start(0x0004)}, quickload_key, tape_settings, sid_setting, std::array{port_unused(0x001F)});
 
 constexpr PortDefinitionEntry keyboard[] = {
     port_start(ACTIVE_LOW),

@@ -1,5 +1,7 @@
 // The C64 family: the free firmware with typed text and a C program, and the Max, whose chips a test works directly.
+#include "core/driver.h"
 #include "guests/workload.h"
+#include "input/port_definitions.h"
 #include "media/formats/cbm_files.h"
 #include "support/c64_firmware.h"
 #include "support/firmware.h"
@@ -16,6 +18,7 @@ namespace {
 
 using testing::HasSubstr;
 using Bytes = std::vector<u8>;
+constexpr int SETTINGS_PORT_NUMBER = 8;
 using Steps = std::vector<std::function<void()>>;
 
 class C64 : public testing::Test {
@@ -392,6 +395,42 @@ TEST_F(C64, CiaTimeOfDayCountsTenthsAndFreezesWhileRead) {
                },
            },
            25); // five twelfths of a second a step
+}
+
+// ---- Records.
+
+const SystemDriver& record(std::string_view name) {
+    for (const DriverList list : {drivers, test_drivers})
+        for (const SystemDriver* driver : list)
+            if (driver->name == name) return *driver;
+    throw std::runtime_error("no record " + std::string(name));
+}
+
+/// The entries of the record's port `number`, counted from 0.
+std::vector<PortDefinitionEntry> port_entries(const SystemDriver& driver, int number) {
+    std::vector<PortDefinitionEntry> entries;
+    int port = -1;
+    for (const PortDefinitionEntry& entry : driver.input_port_list) {
+        if (entry.type == PORT_START)
+            ++port;
+        else if (port == number)
+            entries.push_back(entry);
+    }
+    return entries;
+}
+
+TEST(C64Records, TheSettingsPortHasTheQuickloadKeyWhereTheModelHasAKeyboard) {
+    for (const auto& [name, has_key] :
+         {std::pair{"c64", true}, {"vic64s", true}, {"max", true}, {"sx64", true}, {"vip64", true}, {"c64gs", false}}) {
+        const auto entries = port_entries(record(name), SETTINGS_PORT_NUMBER);
+        const auto key = std::ranges::find_if(entries, [](const PortDefinitionEntry& entry) {
+            return entry.name && std::string_view(entry.name) == "Quickload";
+        });
+        ASSERT_EQ(key != entries.end(), has_key) << name;
+        if (!has_key) continue;
+        EXPECT_EQ(key->mask, 0x8000) << name;
+        EXPECT_EQ(key->codes.key, KEYCODE_F8) << name;
+    }
 }
 
 // ---- Files.
