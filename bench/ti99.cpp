@@ -3,8 +3,8 @@
 // 99/4P's, after programming a page of the HSGPL card's flash; the 99/8's does the same without the interrupt, and the
 // Geneve's boot ROM draws through both modes' ports, plays a tone and counts in a loop.
 //
-// The 99/4P is over its budget, at some 1.87 million instructions a frame: nearly half, 0.87 million, is the host's
-// copy of the V9938's 544 x 456 screen, redrawn every frame; the V9938's lines cost some 0.3 million more.
+// The 99/4P's picture stands still while its loop runs, so the host's copy of its 544 x 456 screen, some 0.87 million
+// instructions a frame, is not made: the V9938 tells the screen when it drew the frame it drew before.
 #include "whole_program.h"
 
 #include "base/spans.h"

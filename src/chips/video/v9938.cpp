@@ -173,6 +173,7 @@ bool v9938_init(V9938Model model, u32 vram_size, void (*interrupt_callback)(bool
     std::fill_n(vram.begin(), std::min(vram_size, VRAM_SIZE), 0);
     expansion.fill(0);
     command_init();
+    forget_drawn_picture();
     return true;
 }
 
@@ -263,4 +264,9 @@ void v9938_update_mouse_state(int x_movement, int y_movement, int buttons) {
     vdp.mouse_y += u8(y_movement);
 }
 
-void video_update_v9938(Bitmap&, const Rect&) {}
+void video_update_v9938(Bitmap&, const Rect&) {
+    // Lines drawn as before may still differ from what the host shows: the screen may have been blackened, or the user
+    // interface may have drawn over it in the last frames.
+    const bool blackened = std::exchange(vdp.blackenings, screen_blackenings()) != screen_blackenings();
+    if (!drawn_picture_changed() && !blackened && ui_dirty == 0) screen_unchanged();
+}

@@ -54,7 +54,8 @@ void v9938_set_resolution(int resolution);
 /// Adds a movement of the mouse. Bits 0 and 1 of `buttons` are its buttons.
 void v9938_update_mouse_state(int x_movement, int y_movement, int buttons);
 
-/// Has nothing left to draw.
+/// Has nothing left to draw, the lines being drawn as they come; tells the screen when they drew the picture of the
+/// last frame again.
 void video_update_v9938(Bitmap& bitmap, const Rect& clip);
 
 /// Colour n has three bits each of red, green and blue, in that order from bit 8 down.

@@ -105,6 +105,7 @@ struct V9938State : Control {
     bool high_resolution = true;
     bool automatic_resolution = false;
     bool frame_drawn = false, frame_needs_high_resolution = false;
+    u32 blackenings = 0; ///< of the screen, when it was last told what changed
     std::optional<bool> shown_high_resolution;
 
     u8 mouse_x = 0, mouse_y = 0, mouse_buttons = 0;
@@ -146,6 +147,10 @@ void reset_palette();
 
 void update_mode();
 void draw_line(Bitmap& bitmap, int area_line);
+/// Forgets the picture drawn so far: the next frame counts as changed.
+void forget_drawn_picture();
+/// Whether any line drawn since the last call differed from what that line held before.
+bool drawn_picture_changed();
 
 /// The sprite dots of a line.
 struct SpriteLine {

@@ -6,6 +6,10 @@
 #include "video/bitmap.h"
 #include "video/palette.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace v9938 {
 namespace {
 
@@ -243,7 +247,29 @@ template <int scale> void draw_row(u16* row, int area_line) {
     draw_sprites<scale>(left, line);
 }
 
+/// Every line as last drawn, so that a frame that draws the same picture again can say so, and the host need not be
+/// given it again.
+struct DrawnPicture {
+    std::vector<u16> rows;
+    bool changed = true;
+};
+
+DrawnPicture drawn;
+
+void compare_row(const Bitmap& bitmap, int y, int width) {
+    if (drawn.rows.empty()) drawn.rows.resize(std::size_t(V9938_SCREEN_WIDTH) * V9938_SCREEN_HEIGHT);
+    const u16* row = bitmap.row(y);
+    u16* const kept = &drawn.rows[std::size_t(y) * V9938_SCREEN_WIDTH];
+    if (std::equal(row, row + width, kept)) return;
+    std::copy_n(row, width, kept);
+    drawn.changed = true;
+}
+
 } // namespace
+
+void forget_drawn_picture() { drawn.changed = true; }
+
+bool drawn_picture_changed() { return std::exchange(drawn.changed, false); }
 
 void update_mode() {
     const u32 key = (reg(MODE_0) & R0_MODE) << 1 | (reg(MODE_1) & R1_MODE) >> 3;
@@ -256,15 +282,19 @@ void update_mode() {
 void draw_line(Bitmap& bitmap, int area_line) {
     if (!vdp.high_resolution) {
         draw_row<1>(bitmap.row(area_line), area_line);
+        compare_row(bitmap, area_line, V9938_SCREEN_WIDTH / 2);
         return;
     }
     const bool interlace = reg(MODE_3) & R9_INTERLACE;
     const int y = 2 * area_line + (interlace && vdp.status[2] & S2_ODD_FIELD);
     draw_row<2>(bitmap.row(y), area_line);
-    if (interlace)
+    compare_row(bitmap, y, V9938_SCREEN_WIDTH);
+    if (interlace) {
         vdp.frame_needs_high_resolution = true;
-    else
+    } else {
         std::memmove(bitmap.row(y + 1), bitmap.row(y), V9938_SCREEN_WIDTH * sizeof(u16));
+        compare_row(bitmap, y + 1, V9938_SCREEN_WIDTH);
+    }
 }
 
 } // namespace v9938

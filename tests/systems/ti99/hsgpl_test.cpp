@@ -15,6 +15,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 using testing::ElementsAre;
 
@@ -265,6 +266,29 @@ TEST_F(Hsgpl, RunsTheSameProgramOnThe99_4pAfterSwitchingAMapperPage) {
     ASSERT_EQ(second.exit_code, 0);
     EXPECT_THAT(second.memory[0], ElementsAre(0xFF, 0x81, 0x81, 0x81));
     EXPECT_THAT(second.memory[2], ElementsAre(0, 0, 0x60, 0x0D));
+}
+
+TEST_F(Hsgpl, GivesTheHostOnlyThe99_4psFramesWhosePictureChanged) {
+    if (!have_guest()) GTEST_SKIP();
+    install_99_4p(read_guest("ti99_hsgpl"));
+    // The program's picture stands still once the notice over it has gone, until the space bar turns the border red.
+    std::map<int, int> shown;
+    u32 border = 0;
+    const RunResult run = run_program({
+        .arguments = {"ti99_4p"},
+        .frames = 330,
+        .presses = {{300, KEYCODE_SPACE, 10}},
+        .on_frame =
+            [&](int frame) {
+                shown[frame] = headless.frames_shown;
+                if (frame == 305) border = headless_picture().at(4, 4);
+            },
+    });
+    ASSERT_EQ(run.exit_code, 0);
+    EXPECT_EQ(shown[290], shown[250]) << "a still picture is not handed over again";
+    EXPECT_GT(shown[305], shown[290]);
+    EXPECT_EQ(color_of(border), 0x800000u) << "the changed border was shown";
+    EXPECT_EQ(color_of(run.picture.at(4, 4)), BLUE);
 }
 
 TEST_F(Hsgpl, PagesThe99_4psOwnRomAndFindsItsCardsInTheBoxesSixteenBitTable) {
