@@ -13,6 +13,7 @@ struct Benchmark {
     double budget;    ///< host instructions per unit; 0 for none
     /// Sets up, works between start_counting and stop_counting, and returns the units of work done meanwhile.
     std::function<u64()> run;
+    bool whole_machine = false; ///< scripts/bench also simulates its caches and branch predictor
 };
 
 /// Each benchmark program defines this.

@@ -39,5 +39,5 @@ inline Benchmark whole_program(std::string name, double budget, std::function<st
                          usage.ru_maxrss / 1024.0));
         return FRAMES;
     };
-    return {std::move(name), "frame", budget, run};
+    return {std::move(name), "frame", budget, run, true};
 }

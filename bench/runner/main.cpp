@@ -1,4 +1,5 @@
-// Without an argument lists the program's benchmarks; with a name runs that one and prints "units|budget|unit|remark".
+// Without an argument lists the program's benchmarks, a whole machine's name followed by " machine"; with a name runs
+// that one and prints "units|budget|unit|remark".
 #include "benchmark.h"
 
 #include <valgrind/callgrind.h>
@@ -35,7 +36,7 @@ void remark(std::string text) { state.remark = std::move(text); }
 int main(int argc, char** argv) {
     for (const Benchmark& benchmark : benchmarks()) {
         if (argc == 1) {
-            std::puts(benchmark.name.c_str());
+            std::printf("%s%s\n", benchmark.name.c_str(), benchmark.whole_machine ? " machine" : "");
         } else if (benchmark.name == argv[1]) {
             const auto units = static_cast<double>(benchmark.run());
             std::printf("%.0f|%.0f|%s|%s\n", units, benchmark.budget, benchmark.unit.c_str(), state.remark.c_str());
