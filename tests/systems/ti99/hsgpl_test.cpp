@@ -9,6 +9,7 @@
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
+#include "systems/ti99/peb.h"
 
 #include <gmock/gmock.h>
 
@@ -310,6 +311,18 @@ TEST_F(Hsgpl, PagesThe99_4psOwnRomAndFindsItsCardsInTheBoxesSixteenBitTable) {
                                poke(0x6000, 0);
                                EXPECT_EQ(peek(0x6000), 0x6A);
                                cru_bit(OWN + 1, false);
+                               // Its bits 2 and 3 put the level registers, ILA and then ILB, in place of the window's
+                               // data, in both bytes.
+                               ti99::peb_set_ila_bit(1, true);
+                               ti99::peb_set_ilb_bit(0, true);
+                               for (const auto& [sense, level] : {std::pair{OWN + 2, 0x40}, std::pair{OWN + 3, 0x80}}) {
+                                   cru_bit(sense, true);
+                                   EXPECT_THAT((std::array{peek(0x4000), peek(0x4001)}), ElementsAre(level, level));
+                                   cru_bit(sense, false);
+                                   EXPECT_EQ(peek(0x4000), 0xC0);
+                               }
+                               ti99::peb_set_ila_bit(1, false);
+                               ti99::peb_set_ilb_bit(0, false);
                            },
                            [] {
                                // The HFDC, a card of 8 bits, answers at its base, 0x1100, from the same table.
