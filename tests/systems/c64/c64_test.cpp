@@ -1,4 +1,5 @@
 // The C64 family: the free firmware with typed text and a C program, and the Max, whose chips a test works directly.
+#include "base/byte_writer.h"
 #include "core/driver.h"
 #include "guests/workload.h"
 #include "input/port_definitions.h"
@@ -325,6 +326,27 @@ TEST_F(C64, MaxPlaysASidToneAtItsFrequency) {
     EXPECT_NEAR(track.pitch(), expected, expected * 0.01);
 }
 
+TEST_F(C64, WithSoundOffTheSidMakesNoSamplesAndItsRegistersStillAnswer) {
+    write_file("idle.e0", max_cartridge());
+    const RunResult run = probe({"max", "-nosound", "-cart", "./idle.e0", "-cart", "./idle.e0"},
+                                {
+                                    [] {
+                                        poke(0xD40E, {0x45, 0x1D, 0x00, 0x08}); // voice 3: a tone, half a pulse
+                                        poke(0xD413, {0x00, 0xF0});
+                                        poke(0xD415, {0x07, 0xFF, 0xF7, 0x1F}); // every voice through the filter
+                                        poke(0xD412, 0x41);
+                                    },
+                                    [] {
+                                        EXPECT_EQ(peek(0xD412), 0x41); // what was written reads back
+                                        EXPECT_EQ(peek(0xD418), 0x1F);
+                                        EXPECT_EQ(peek(0xD41D), 0xFF);
+                                        poke(0xD412, 0x40); // the gate off, the test bit still clear
+                                    },
+                                    [] { EXPECT_EQ(peek(0xD412), 0x40); },
+                                });
+    EXPECT_TRUE(run.sound.samples.empty());
+}
+
 TEST_F(C64, SidEnvelopeOfVoice3RisesInItsAttackTime) {
     // Attack 8 lasts 98 ms; sustain 15 holds the top.
     on_max({
@@ -441,6 +463,15 @@ struct BadFile {
     const char* message;
 };
 
+/// A recording of 8-bit samples whose header gives the rate, the data's length and the channels.
+Bytes wav(u32 rate, u32 data_length, std::size_t samples, u16 channels = 1) {
+    ByteWriter file;
+    file.text("RIFF").le32(u32(36 + samples)).text("WAVEfmt ").le32(16);
+    file.le16(1).le16(channels).le32(rate).le32(rate * channels).le16(channels).le16(8);
+    file.text("data").le32(data_length).bytes(Bytes(samples, 0x80));
+    return file.data;
+}
+
 TEST_F(C64, BadProgramAndCartridgeFilesAreRefused) {
     if (!install_free_firmware("c64")) GTEST_SKIP() << "no free firmware";
     Bytes crt(64, 0);
@@ -456,6 +487,9 @@ TEST_F(C64, BadProgramAndCartridgeFilesAreRefused) {
         {"-cart", {"header.crt", Bytes(30, 0), "cut short"}},
         {"-cassette", {"short.prg", {0x01}, "too short"}},
         {"-cassette", {"noise.wav", Bytes(64, 0x55), "not a WAV file"}},
+        {"-cassette", {"still.wav", wav(0, 100, 100), "not a WAV file"}}, // no sample rate
+        {"-cassette", {"cut.wav", wav(8000, 100000, 100), "not a WAV file"}},
+        {"-cassette", {"stereo.wav", wav(8000, 100, 100, 2), "one channel"}},
     };
     for (const auto& [option, file] : cases) {
         Bytes bytes = file.bytes;
