@@ -129,7 +129,7 @@ constexpr const char* access_names[] = {
 }
 
 /// If not, the instruction has been ended.
-bool may_access(Instruction i, u32 size) {
+[[gnu::always_inline]] inline bool may_access(Instruction i, u32 size) {
     if (!(status & SR_ISOLATE_CACHE) && !is_bad_address(i.address(), size)) return true;
     refuse_access(i);
     return false;
