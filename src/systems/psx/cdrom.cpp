@@ -72,6 +72,7 @@ void serial_control_w(u16 value) {
 
 } // namespace
 
+/// The stand-ins start afresh with each run; a reset of the machine keeps what they hold.
 void cdrom_init() {
     cd = {};
     serial = {};

@@ -515,7 +515,8 @@ TEST_F(Psx, TheMdecDecodesMacroblocksAsTheInverseDctDoes) {
         {3, -20, {{0, 30}, {62, 100}}}, // the run passes the end: the block ends there
         {1, 0, {{3, -60}, {0, 20}}},
     };
-    const Block edges[] = {{1, 0, {}}, {1, 0, {}}, {1, 200, {}}, {1, -200, {}}, {1, 0, {}}, {1, 0, {}}};
+    // Beyond the ends of the clamp, and with the red difference of some 280 beyond the end of its table.
+    const Block edges[] = {{1, 0, {}}, {1, 100, {}}, {1, 200, {}}, {1, -200, {}}, {1, 0, {}}, {1, 0, {}}};
 
     run({[&] {
         for (int u = 0; u < 8; ++u)
@@ -575,10 +576,13 @@ TEST_F(Psx, TheMdecDecodesMacroblocksAsTheInverseDctDoes) {
 
         psx_mdec_w(0, 0x32000000, 0); // bit 15 set in every pixel, and the stream goes on
         dma(1, OUTPUT + 512, 0x00010001, CHANNEL_BLOCK_READ);
-        EXPECT_THAT(
-            (std::array{Bus32le::read<u16>(OUTPUT + 512), Bus32le::read<u16>(OUTPUT + 512 + 16),
-                        Bus32le::read<u16>(OUTPUT + 512 + 32 * 8), Bus32le::read<u16>(OUTPUT + 512 + 32 * 15 + 30)}),
-            ElementsAre(0xFFFF, 0x8000, 0xC210, 0xC210));
+        const auto fields = [&](Offset offset) {
+            const u16 pixel = Bus32le::read<u16>(OUTPUT + 512 + offset);
+            return std::array{pixel >> 15, pixel >> 10 & 31, pixel >> 5 & 31, pixel & 31};
+        };
+        EXPECT_THAT(fields(0), ElementsAre(1, 31, testing::_, 31)) << "luminance 200";
+        EXPECT_THAT(fields(16), ElementsAre(1, testing::_, 0, 0)) << "luminance -200";
+        EXPECT_THAT(fields(32 * 15 + 30), ElementsAre(1, 31, testing::_, 16)) << "luminance 0";
         write_word(MASK, 0x09);
     }});
 }
