@@ -125,6 +125,15 @@ void speech_write(u8 data) {
 
 // ---- Mapped memory.
 
+void remap();
+
+/// The bank shows in the cartridge area's row of the map at once.
+void select_cartridge_bank(int bank) {
+    if (geneve.cartridge_bank == bank) return;
+    geneve.cartridge_bank = bank;
+    remap();
+}
+
 u8 mapped_r(Offset a) {
     const u8 page = physical_page(a);
     const Offset o = a & (PAGE - 1);
@@ -149,7 +158,7 @@ void mapped_w(Offset a, u8 data) {
     }
     if (page >= ROM_FIRST && page <= ROM_LAST) return;
     if (is_cartridge_area(a)) {
-        if (!(geneve.mode & MODE_CARTRIDGE_RAM)) return void(geneve.cartridge_bank = a >> 1 & 1);
+        if (!(geneve.mode & MODE_CARTRIDGE_RAM)) return select_cartridge_bank(int(a >> 1 & 1));
         if (!(geneve.mode & (a < 0x7000 ? MODE_WRITE_6000 : MODE_WRITE_7000)))
             return logerror("Ignoring write to a write-protected cartridge\n");
     }
@@ -342,8 +351,6 @@ void grom_w(Offset a, u8 data) {
 }
 
 // ---- The devices of either mode.
-
-void remap();
 
 void page_map_w(Offset n, u8 data) {
     geneve.page_map[n & 7] = data;

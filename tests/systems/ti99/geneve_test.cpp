@@ -215,4 +215,24 @@ TEST_F(Geneve, GivesTheV9938ItsMouseMovementsEachFrame) {
           10);
 }
 
+TEST_F(Geneve, SwitchesTheCartridgeBankOfTiModeByAWriteTo0x6000Or0x6002) {
+    if (!have_guest()) GTEST_SKIP();
+    const auto dram_page = [](int page) {
+        return memory_region(REGION_CPU1).subspan(ti99::GENEVE_DRAM + page * 8_KiB);
+    };
+    probe({"geneve"}, {[&] {
+              dram_page(0x36)[0] = 0x36;
+              dram_page(0x37)[0] = 0x37;
+              // TI mode without the boot mapping: mode bits 5 and 6 clear, at CRU 0xF7A and 0xF7B.
+              cpu_writeport16(0xF7A, 0);
+              cpu_writeport16(0xF7B, 0);
+              EXPECT_EQ(peek(0x6000), 0x36);
+              poke(0x6002, 0);
+              EXPECT_EQ(peek(0x6000), 0x37);
+              EXPECT_EQ(dram_page(0x37)[2], 0) << "the write selects, and stores nothing";
+              poke(0x6000, 0);
+              EXPECT_EQ(peek(0x6000), 0x36);
+          }});
+}
+
 } // namespace
