@@ -69,6 +69,7 @@ void timer_expired(int number) {
         chip.dirty = true;
         break;
     case AWAITING_FIRST_BYTE: chip.program = IDLE; break;
+    // No phase leaves the timer running while idle; should one, the chip says so by its name and number.
     default: logerror("at29c040a: chip %d timed out with nothing to do\n", number); break;
     }
 }

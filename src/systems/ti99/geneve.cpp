@@ -314,6 +314,8 @@ int mouse_delta(int value, int& last) {
     return delta;
 }
 
+/// Button 1 (bit 2 of its port) is wired to the TMS9901 alone, at INT10 and P12; the V9938's mouse mode sees button 2
+/// (bit 1) as its second switch, and its first switch stays open.
 void mouse_frame() {
     const int dx = mouse_delta(readinputport(MOUSE_X), geneve.mouse_last_x);
     const int dy = mouse_delta(readinputport(MOUSE_Y), geneve.mouse_last_y);

@@ -385,7 +385,8 @@ void machine_init() {
     speech_rom_attach(memory_region(REGION_SOUND1));
     peb_set_card_handlers(DSR_CARD_BASE, {.cru_write = [](int, bool) {}, .memory_read = dsr_r});
     cards_install();
-    // The HSGPL card takes over the GROM port; the cartridge space stays the 99/8's own.
+    // The HSGPL card takes over the GROM port alone. The cartridge space stays the 99/8's own, paged in its device
+    // space at 0xFF6000, so the card's RAM and flash behind the cartridge space are not reached from this machine.
     if (ti99_state.has_hsgpl) ti99_hsgpl_init();
     remap();
 }
