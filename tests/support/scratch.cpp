@@ -18,7 +18,10 @@ ScratchFolder::ScratchFolder()
     : folder(fs::temp_directory_path() / "hoxel-XXXXXX"), previous_folder(fs::current_path()) {
     if (!mkdtemp(folder.data())) throw std::runtime_error("cannot create " + folder);
     if (const char* home = std::getenv("HOME")) previous_home = home;
-    setenv("HOME", folder.c_str(), 1);
+    // The C library keeps every value that setenv is given until the program ends; one that it is lent instead goes
+    // with this folder, and the fuzz targets, which make a folder for each input, then see no memory kept.
+    home_variable = "HOME=" + folder;
+    putenv(home_variable.data());
     fs::current_path(folder);
 }
 

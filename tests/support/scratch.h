@@ -20,6 +20,7 @@ public:
 
 private:
     std::string folder, previous_folder, previous_home;
+    std::string home_variable; ///< lent to the environment while the folder lives
 };
 
 /// Creates the file, and the folders that lead to it.
