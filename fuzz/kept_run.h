@@ -64,16 +64,18 @@ private:
         ++job_frame;
         if (job->on_frame) job->on_frame(job_frame);
         if (job_frame < job->frames) return;
+        // An input's images go with it, so that what it allocates it also frees: libFuzzer then has no cause to
+        // search the heap for leaks after every input.
+        unmount();
         do {
             hand_over(Turn::CALLER);
             if (quitting) return frontend::request_quit();
-        } while (!remount());
+        } while (!mount());
         machine_reset();
     }
 
-    /// Every image that the run started with, read again under its own name. False if one is refused, and then the
-    /// machine does not run.
-    bool remount() {
+    /// Takes out every image that the run started with, the first time after noting their names.
+    void unmount() {
         if (slots.empty()) {
             for (int index = 0; index < DEVICE_TYPE_COUNT * (MAX_DEVICE_SLOTS + 1); ++index) {
                 ImageSlot& slot = image_from_absolute_index(index);
@@ -81,8 +83,17 @@ private:
             }
         }
         for (const auto& [slot, name] : slots) image_unload(*slot);
-        for (const auto& [slot, name] : slots)
-            if (!image_load(*slot, name)) return false;
+    }
+
+    /// Every image that the run started with, read again under its own name. False if one is refused, and then the
+    /// machine does not run.
+    bool mount() {
+        for (const auto& [slot, name] : slots) {
+            if (!image_load(*slot, name)) {
+                unmount();
+                return false;
+            }
+        }
         return true;
     }
 
