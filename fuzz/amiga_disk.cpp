@@ -2,7 +2,7 @@
 // back into the file at the end.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/guests.h"
 #include "support/scratch.h"
 
@@ -21,5 +21,5 @@ void fuzz_one(std::span<const u8> input) {
     std::ranges::copy(job, rom.begin() + 0x7F000);
     write_file("bios/amiga/kick13.rom", rom);
     write_file("a.adf", input);
-    brief_run({.arguments = {"amiga", "-flop", "./a.adf"}, .frames = 36});
+    kept_run({.arguments = {"amiga", "-flop", "./a.adf"}, .frames = 36});
 }

@@ -1,7 +1,7 @@
 // The Imagination Machine's "apt" tapes, turned into sound, and its disks, each mounted on a running machine.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "media/cassette_image.h"
 #include "support/scratch.h"
 #include "systems/apf/apf.h"
@@ -16,5 +16,5 @@ void fuzz_one(std::span<const u8> input) {
     write_file("bios/apfimag/basic_80.rom", std::vector<u8>(8 * 1024));
     write_file("image.apd", input);
     write_file("image.apt", input);
-    brief_run({.arguments = {"apfimag", "-flop", "./image.apd", "-cass", "./image.apt"}, .frames = 2});
+    kept_run({.arguments = {"apfimag", "-flop", "./image.apd", "-cass", "./image.apt"}, .frames = 2});
 }

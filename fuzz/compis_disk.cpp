@@ -1,7 +1,7 @@
 // What the Compis loads: its disks, known by their size.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/scratch.h"
 
 std::vector<std::vector<u8>> fuzz_seeds() { return {std::vector<u8>(368640, 0xE5)}; }
@@ -10,5 +10,5 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_file("bios/compis/compis.rom", std::vector<u8>(0x10000, 0xF4));
     write_file("a.dsk", input);
-    brief_run({.arguments = {"compis", "-floppydisk", "./a.dsk"}, .frames = 2});
+    kept_run({.arguments = {"compis", "-floppydisk", "./a.dsk"}, .frames = 2});
 }

@@ -1,7 +1,7 @@
 // What the Sorcerer loads: its disks, mounted while the machine runs.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/scratch.h"
 
 std::vector<std::vector<u8>> fuzz_seeds() { return {std::vector<u8>(80 * 2 * 9 * 512, 0xE5)}; }
@@ -13,5 +13,5 @@ void fuzz_one(std::span<const u8> input) {
     write_file("bios/exidy/exchr-1.dat", std::vector<u8>(0x400));
     write_file("bios/exidy/exprom.dat", std::vector<u8>(0x20));
     write_file("a.dsk", input);
-    brief_run({.arguments = {"exidy", "-flop", "./a.dsk"}, .frames = 2});
+    kept_run({.arguments = {"exidy", "-flop", "./a.dsk"}, .frames = 2});
 }

@@ -1,7 +1,7 @@
 // What the Galaksija loads: its snapshots.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/scratch.h"
 
 std::vector<std::vector<u8>> fuzz_seeds() {
@@ -16,5 +16,5 @@ void fuzz_one(std::span<const u8> input) {
     for (const char* rom : {"galrom1.bin", "galrom2.bin"})
         write_file(std::string("bios/galaxy/") + rom, std::vector<u8>(4096));
     write_file("bios/galaxy/galchr.bin", std::vector<u8>(2048));
-    brief_run({.arguments = {"galaxy", "-snapshot", "./a.gal"}, .frames = 2});
+    kept_run({.arguments = {"galaxy", "-snapshot", "./a.gal"}, .frames = 2});
 }

@@ -1,7 +1,7 @@
 // What the Kaypro loads: a disk, read and written through the host's BIOS by the command processor's stand-in.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/guests.h"
 #include "support/scratch.h"
 
@@ -12,5 +12,5 @@ void fuzz_one(std::span<const u8> input) {
     write_file("bios/kaypro/kaypro2x.fnt", std::vector<u8>(0x1000));
     write_file("bios/kaypro/cpm62k.sys", read_guest("kaypro_ccp"));
     write_file("a.dsk", input);
-    brief_run({.arguments = {"kaypro", "-flop", "./a.dsk"}, .frames = 4});
+    kept_run({.arguments = {"kaypro", "-flop", "./a.dsk"}, .frames = 4});
 }

@@ -1,7 +1,7 @@
 // What the Lviv loads: its "lvt" tapes, turned into sound, and its "sav" snapshots, run.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "media/cassette_image.h"
 #include "support/scratch.h"
 #include "systems/lviv/lviv.h"
@@ -23,5 +23,5 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_file("a.sav", input);
     write_file("bios/lviv/lviv.bin", std::vector<u8>(16'384));
-    brief_run({.arguments = {"lviv", "-snapshot", "./a.sav"}, .frames = 2});
+    kept_run({.arguments = {"lviv", "-snapshot", "./a.sav"}, .frames = 2});
 }

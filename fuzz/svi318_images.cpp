@@ -1,7 +1,7 @@
 // What the Spectravideo loads: its "cas" tapes, turned into sound, and its cartridges and disks, mounted and run.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "media/cassette_image.h"
 #include "support/scratch.h"
 #include "systems/svi318/svi318.h"
@@ -21,5 +21,5 @@ void fuzz_one(std::span<const u8> input) {
     write_file("bios/svi328/svi110.rom", std::vector<u8>(32 * 1024));
     write_file("a.rom", input);
     write_file("a.dsk", input);
-    brief_run({.arguments = {"svi328", "-cart", "./a.rom", "-flop", "./a.dsk"}, .frames = 2});
+    kept_run({.arguments = {"svi328", "-cart", "./a.rom", "-flop", "./a.dsk"}, .frames = 2});
 }

@@ -1,7 +1,7 @@
 // What the ZX81 loads: memory images on its cassette, copied into RAM at the first NMI and run.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/scratch.h"
 #include "systems/families.h"
 
@@ -23,5 +23,5 @@ void fuzz_one(std::span<const u8> input) {
     std::ranges::copy(start, rom.begin());
     write_file("bios/zx81/zx81.rom", rom);
     const SystemDriver* zx81 = *std::ranges::find(test_drivers, std::string_view("zx81"), &SystemDriver::name);
-    brief_run({.arguments = {"-cassette", "./a.p"}, .system = zx81, .frames = 2});
+    kept_run({.arguments = {"-cassette", "./a.p"}, .system = zx81, .frames = 2});
 }
