@@ -351,7 +351,7 @@ constexpr ReadRange8 plus4_read_map[] = {
 constexpr WriteRange8 plus4_write_map[] = {
     {0x0000, 0x0001, c16_m7501_port_w},
     {0x0002, 0xFCFF, HANDLER_RAM},
-    {0xFD00, 0xFD0F, ignore_w}, // no ACIA is fitted
+    {0xFD00, 0xFD0F, c16_6529_port_w}, // no ACIA is fitted: a write there sets the keyboard's row latch
     {0xFD10, 0xFD1F, ignore_w},
     {0xFD30, 0xFD3F, c16_6529_port_w},
     {0xFDD0, 0xFDDF, c16_select_roms},
@@ -379,7 +379,7 @@ constexpr ReadRange8 c364_read_map[] = {
 constexpr WriteRange8 c364_write_map[] = {
     {0x0000, 0x0001, c16_m7501_port_w},
     {0x0002, 0xFCFF, HANDLER_RAM},
-    {0xFD00, 0xFD0F, ignore_w},
+    {0xFD00, 0xFD0F, c16_6529_port_w},
     {0xFD10, 0xFD1F, ignore_w},
     {0xFD20, 0xFD2F, c364_speech_w},
     {0xFD30, 0xFD3F, c16_6529_port_w},

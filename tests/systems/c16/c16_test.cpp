@@ -185,9 +185,10 @@ TEST_F(C16Family, CartridgesFollowOneAnotherIntoTheSecondSlotAtEveryReset) {
     EXPECT_EQ(resets, 1);
 }
 
-TEST_F(C16Family, RefusesCartridgesThatAreEmptyOrTooLong) {
+TEST_F(C16Family, RefusesCartridgesThatAreEmptyCutOrTooLong) {
     if (!install(C16)) GTEST_SKIP() << "no ca65";
-    for (const auto& [file, size] : {std::pair{"empty.bin", 0}, std::pair{"long.rom", 0x20001}}) {
+    for (const auto& [file, size] :
+         {std::pair{"empty.bin", 0}, std::pair{"short.prg", 1}, std::pair{"long.rom", 0x20001}}) {
         write_file(file, Bytes(std::size_t(size), 0x11));
         const RunResult run =
             run_program({.arguments = {"c16", "-cart", std::string("./") + file}, .frames = 3, .capture_output = true});
@@ -211,6 +212,17 @@ TEST_F(C16Family, TheC364sSpeechPortTellsTheEndOfSpeech) {
                         },
                         [] { EXPECT_EQ(peek(0xFD21), 0x01); }, // 20 ms on, with a buffer of 0xFF
                     });
+}
+
+TEST_F(C16Family, ThePlus4sEmptyAciaPageSetsTheKeyboardRowLatch) {
+    if (!install(PLUS4)) GTEST_SKIP() << "no ca65";
+    probe({"plus4"}, {
+                         [] {
+                             EXPECT_EQ(peek(0xFD00), 0x00);
+                             poke(0xFD00, 0x5A); // with no key down the latch reads back as written
+                             EXPECT_EQ(peek(0xFD30), 0x5A);
+                         },
+                     });
 }
 
 TEST_F(C16Family, TheTedsRegistersReadAsTheyShould) {
