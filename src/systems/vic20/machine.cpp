@@ -3,6 +3,7 @@
 // the IEEE-488 interface.
 #include "base/bits.h"
 #include "chips/disk/cbm_drive.h"
+#include "chips/disk/vc1541.h"
 #include "chips/io/via6522.h"
 #include "chips/sound/dac.h"
 #include "core/interrupts.h"
@@ -32,11 +33,13 @@ constexpr Block BLOCK_0400 = {1, 0x0400, RAM_0400}, BLOCK_2000 = {2, 0x2000, RAM
                 BLOCK_4000 = {3, 0x4000, RAM_4000}, BLOCK_6000 = {4, 0x6000, RAM_6000},
                 BLOCK_A000 = {5, 0xA000, RAM_A000};
 
-enum Via : u8 { VIA_0, VIA_1, VIA_IEEE_CONTROL = 4, VIA_IEEE_DATA };
+enum Via : u8 { VIA_0, VIA_1, VIA_IEEE_CONTROL = 4, VIA_IEEE_DATA }; // the drive's are 2 and 3
+constexpr int DRIVE_CPU = 1;
 
 struct Board {
     std::span<u8> memory;
     bool ieee = false;
+    bool drive = false;    ///< a drive that runs its own processor, on no bus of the computer's
     bool prepared = false; ///< memory as at power on, once a run
     u8 latch_a = 0xFF, latch_b = 0xFF;
     bool clock_released = true, data_released = true;
@@ -221,6 +224,20 @@ void device_init_vc20_rom(ImageSlot& image) {
 void vic20_driver_init() { driver_init(false); }
 void vc20_driver_init() { driver_init(true); }
 
+// The drive's processor runs its firmware with its own chips set up, but no line of the computer's serial port
+// reaches it: the drives on that bus are the simulated ones, as on the models without it.
+void vic20v_driver_init() {
+    driver_init(false);
+    board.drive = true;
+    vc1541_config(DRIVE_CPU, 8);
+}
+
+void vc20v_driver_init() {
+    driver_init(true);
+    board.drive = true;
+    vc1541_config(DRIVE_CPU, 8);
+}
+
 void vic20ieee_driver_init() {
     driver_init(false);
     board.ieee = true;
@@ -263,6 +280,7 @@ void machine_init_vc20() {
     board.clock_released = board.data_released = true;
     board.via_irq = {};
     board.irq = false;
+    if (board.drive) vc1541_reset();
     via_reset();
     via_set_input_ca1(VIA_0, restore_up());
     via_set_input_cb1(VIA_1, true); // the serial bus's service request, which no drive pulls

@@ -1,6 +1,7 @@
 // The VIC-20 family: the NTSC VIC-20 and the Japanese VIC-1001, the PAL VC-20 and its Swedish kit, the VIC-20 with
 // an IEEE-488 interface, and two models with a drive that runs its own processor.
 #include "chips/disk/cbm_drive.h"
+#include "chips/disk/vc1541.h"
 #include "chips/sound/dac.h"
 #include "core/machine_description.h"
 #include "cpu/m6502/m6502.h"
@@ -54,6 +55,19 @@ void construct_vic20i(MachineDescription& machine) {
     cpu.write_map = ieee_writemem;
 }
 
+/// With a drive that runs its own processor, taking turns often enough for the serial bus's handshakes.
+void construct_vic20v(MachineDescription& machine) {
+    construct_vic20(machine);
+    construct_cpu_vc1540(machine);
+    machine.slices_per_frame = 3000;
+}
+
+void construct_vc20v(MachineDescription& machine) {
+    construct_vc20(machine);
+    construct_cpu_vc1541(machine);
+    machine.slices_per_frame = 3000;
+}
+
 // ---- Devices.
 
 bool quickload_load_cbm_vc20(ImageSlot& image, std::span<const u8> file) {
@@ -69,6 +83,15 @@ void vc20_device_config(DeviceConfigBlock& config) {
     config.add(cbm_drive_floppy_specify());
     config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_vc20, QUICKLOAD_DELAY));
     config.add(cbm_tape_specify());
+}
+
+/// The drive's one floppy takes the place of the simulated drives'.
+void vc20v_device_config(DeviceConfigBlock& config) {
+    config.add(cartslot_specify(
+        {.count = 2, .extensions = "a0 20 40 60 rom bin", .init = device_init_vc20_rom, .load = device_load_vc20_rom}));
+    config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_vc20, QUICKLOAD_DELAY));
+    config.add(cbm_tape_specify());
+    config.add(vc1541_floppy_specify());
 }
 
 // ---- Firmware.
@@ -180,13 +203,16 @@ const SystemDriver driver_vic20i = driver_vic20.with({
     .rom_list = vic20i_roms,
 });
 
-// The drive's processor and its firmware are not emulated: these two run as the models without it, their drives
-// simulated on the serial bus.
+// The drive runs its own processor and firmware, but nothing joins it to the computer's serial port, so its floppy
+// is out of the computer's reach: these two are marked not working.
 const SystemDriver driver_vic20v = driver_vic20.with({
     .parent = &driver_vic20,
     .name = "vic20v",
     .description = "VIC20 (NTSC), VC1540",
+    .machine_constructor = construct_vic20v,
+    .init = vic20v_driver_init,
     .rom_list = vic20v_roms,
+    .device_config_constructor = vc20v_device_config,
     .flags = driver_vic20.flags | GAME_NOT_WORKING,
 });
 
@@ -194,8 +220,11 @@ const SystemDriver driver_vic20v = driver_vic20.with({
 const SystemDriver driver_vc20v = driver_vc20.with({
     .name = "vc20v",
     .description = "VC20 (PAL), VC1541",
+    .machine_constructor = construct_vc20v,
     .input_port_list = ntsc_ports,
+    .init = vc20v_driver_init,
     .rom_list = vc20v_roms,
+    .device_config_constructor = vc20v_device_config,
     .flags = driver_vic20.flags | GAME_NOT_WORKING,
 });
 

@@ -57,6 +57,8 @@ extern const std::span<const WriteRange8> vic20_writemem, ieee_writemem;
 void vic20_driver_init();
 void vc20_driver_init();
 void vic20ieee_driver_init();
+void vic20v_driver_init();
+void vc20v_driver_init();
 void machine_init_vc20();
 void vc20_frame_interrupt();
 /// Once a run, at the first of the cartridge slot's init and the driver init: clears and fills memory as it

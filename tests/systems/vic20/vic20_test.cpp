@@ -9,6 +9,7 @@
 #include "support/tandy_firmware.h"
 #include "support/workload.h"
 
+#include "core/driver.h"
 #include "core/scheduler.h"
 
 #include <gmock/gmock.h>
@@ -240,6 +241,37 @@ TEST_F(Vic20, RefusesCartridgesThatAreCutEmptyTooLongOrUnmarked) {
     const RunResult run = run_with_cartridge("game.60x", {{0, 0xA004, 2}});
     EXPECT_EQ(run.exit_code, 0) << run.output;
     EXPECT_THAT(run.memory.at(0), ElementsAre(0x41, 0x30));
+}
+
+// ---- The models whose drive runs its own processor.
+
+/// A drive ROM that marks its RAM and then counts there without end.
+Bytes counting_drive_rom() {
+    Bytes rom(0x4000, 0xEA);
+    const Bytes code = {0xA9, 0x5A, 0x8D, 0x00, 0x03, 0xEE, 0x01, 0x03, 0x4C, 0x05, 0xE0}; // at 0xE000
+    std::ranges::copy(code, rom.begin() + 0x2000);
+    rom[0x3FFC] = 0x00, rom[0x3FFD] = 0xE0;
+    return rom;
+}
+
+TEST_F(Vic20, TheDriveModelsRunTheDrivesFirmwareOnItsOwnProcessorBesideTheComputers) {
+    for (const auto& [name, model, high_half] :
+         {std::tuple{"vic20v", NTSC, "325303.01"}, std::tuple{"vc20v", PAL, "901229.05"}}) {
+        const Bytes firmware = read_guest(model.firmware);
+        if (firmware.empty()) GTEST_SKIP() << "no ca65";
+        const std::string folder = std::string("bios/") + name + "/";
+        const Bytes drive = counting_drive_rom();
+        write_file(folder + "901460.03", Bytes(firmware.begin(), firmware.begin() + 0x1000));
+        write_file(folder + "901486.01", Bytes(firmware.begin() + 0x4000, firmware.begin() + 0x6000));
+        write_file(folder + (std::string_view(model.name) == "vic20" ? "901486.06" : "901486.07"),
+                   Bytes(firmware.begin() + 0x6000, firmware.end()));
+        write_file(folder + "325302.01", Bytes(drive.begin(), drive.begin() + 0x2000));
+        write_file(folder + high_half, Bytes(drive.begin() + 0x2000, drive.end()));
+        const SystemDriver& record = **std::ranges::find(test_drivers, std::string_view(name), &SystemDriver::name);
+        const RunResult run = run_program({.system = &record, .frames = 20, .peeks = {{0, FRAMES, 1}, {1, 0x0300, 1}}});
+        EXPECT_GT(run.memory[0][0], 10) << name; // the computer's firmware counts its frames
+        EXPECT_THAT(run.memory[1], ElementsAre(0x5A)) << name;
+    }
 }
 
 } // namespace
