@@ -3,6 +3,7 @@
 // the SID card, and the C1551 drives' parallel ports on two TPIs.
 #include "base/bits.h"
 #include "chips/disk/cbm_drive.h"
+#include "chips/disk/vc1541.h"
 #include "chips/io/tpi6525.h"
 #include "chips/sound/dac.h"
 #include "chips/sound/sid6581.h"
@@ -166,6 +167,9 @@ template <int slot> u8 c1551_status() { return c1551_read_status(slot); }
 template <int slot> u8 c1551_handshake() { return c1551_read_handshake(slot); }
 template <int slot> void c1551_handshake_w(u8 data) { c1551_write_handshake(slot, data); }
 
+/// The second processor's, of the drive that runs its own.
+constexpr int DRIVE_CPU = 1;
+
 template <int slot> Tpi6525Interface c1551_port() {
     return {.in_a = c1551_data<slot>,
             .in_b = c1551_status<slot>,
@@ -176,8 +180,11 @@ template <int slot> Tpi6525Interface c1551_port() {
 
 void tape_sound(u8 level) { DAC_data_w(0, level); }
 
+u16 drive_processor() { return readinputport(DRIVES_PORT) & DRIVE_PROCESSOR; }
+
 void show_state() {
-    for (const std::string& line : {cbm_tape_status(), cbm_drive_status(0), cbm_drive_status(1)})
+    const std::string c1551 = drive_processor() == REAL_C1551 ? vc1541_drive_status() : "";
+    for (const std::string& line : {cbm_tape_status(), c1551, cbm_drive_status(0), cbm_drive_status(1)})
         if (!line.empty()) statetext_display_text(line);
 }
 
@@ -238,12 +245,23 @@ void c16_interrupt(bool level) {
 void c16_driver_init() {
     board = {.memory = memory_region(REGION_CPU1)};
     c16_inputs_init();
-    tpi6525_config(2, c1551_port<0>());
+    // Device 8's port reaches the pins of a real C1551's TPI where there is one, else the simulated drive's.
+    if (drive_processor() == REAL_C1551)
+        tpi6525_config(2, {.in_a = c1551x_0_read_data,
+                           .in_b = c1551x_0_read_status,
+                           .in_c = c1551x_0_read_handshake,
+                           .out_a = c1551x_0_write_data,
+                           .out_c = c1551x_0_write_handshake});
+    else
+        tpi6525_config(2, c1551_port<0>());
     tpi6525_config(3, c1551_port<1>());
     std::fill_n(board.memory.begin() + 0xFDC0, 0x40, 0xFF);
     std::fill_n(board.memory.begin() + 0xFD40, 0x20, 0xFF);
     ted7360_init({.pal = !(readinputport(MACHINE_PORT) & NTSC), .dma_read = dma_read, .dma_read_rom = dma_read_rom});
     statetext_add_function(show_state);
+    if (drive_processor() == REAL_C1551) c1551_config(DRIVE_CPU);
+    // A VC1541 runs its firmware with its own chips set up, but nothing joins it to the serial port.
+    if (drive_processor() == REAL_VC1541) vc1541_config(DRIVE_CPU, 8);
 }
 
 void machine_init_c16() {
@@ -291,6 +309,7 @@ void machine_init_c16() {
 
     cbm_tape_open({.sound = tape_sound, .c16_timing = true});
     cbm_drive_open();
+    if (drive_processor()) vc1541_reset();
     cbm_serial_reset_write(false);
     cbm_drive_config(0, drive_kind(device_8), 8);
     cbm_drive_config(1, drive_kind(device_9), 9);

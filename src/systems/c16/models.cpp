@@ -1,6 +1,7 @@
 // The C16 family: the C16/116/232/264 and its Hungarian model, the Plus 4, the C364 prototype with its speech ROM,
 // and the models with a drive that runs its own processor.
 #include "chips/disk/cbm_drive.h"
+#include "chips/disk/vc1541.h"
 #include "chips/sound/dac.h"
 #include "chips/sound/sid6581.h"
 #include "core/machine_description.h"
@@ -61,6 +62,31 @@ void construct_c364(MachineDescription& machine) {
     cpu.write_map = c364_writemem;
 }
 
+// With a drive that runs its own processor, taking turns with it as often as its port needs.
+void construct_c16c(MachineDescription& machine) {
+    construct_c16(machine);
+    construct_cpu_c1551(machine);
+    machine.slices_per_frame = 100;
+}
+
+void construct_c16v(MachineDescription& machine) {
+    construct_c16(machine);
+    construct_cpu_vc1541(machine);
+    machine.slices_per_frame = 5000;
+}
+
+void construct_plus4c(MachineDescription& machine) {
+    construct_plus4(machine);
+    construct_cpu_c1551(machine);
+    machine.slices_per_frame = 1000;
+}
+
+void construct_plus4v(MachineDescription& machine) {
+    construct_plus4(machine);
+    construct_cpu_vc1541(machine);
+    machine.slices_per_frame = 5000;
+}
+
 // ---- Devices.
 
 bool quickload_load_cbm_c16(ImageSlot& image, std::span<const u8> file) {
@@ -73,6 +99,15 @@ void c16_device_config(DeviceConfigBlock& config) {
     config.add(cbm_drive_floppy_specify());
     config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_c16));
     config.add(cbm_tape_specify());
+}
+
+/// The drive's one floppy takes the place of the simulated drives'.
+void drive_device_config(DeviceConfigBlock& config) {
+    config.add(cartslot_specify(
+        {.count = 2, .extensions = "bin rom", .load = device_load_c16_rom, .unload = device_unload_c16_rom}));
+    config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_c16));
+    config.add(cbm_tape_specify());
+    config.add(vc1541_floppy_specify());
 }
 
 // ---- Firmware.
@@ -142,13 +177,15 @@ const SystemDriver driver_c16hun = driver_c16.with({
     .rom_list = c16hun_roms,
 });
 
-// The drive's processor is not emulated: these models run without a drive.
+// The C1551 runs its own processor behind device 8's port.
 const SystemDriver driver_c16c = driver_c16.with({
     .parent = &driver_c16,
     .name = "c16c",
     .description = "Commodore 16/116/232/264 (PAL), 1551",
+    .machine_constructor = construct_c16c,
     .input_port_list = c16c_ports,
     .rom_list = c16c_roms,
+    .device_config_constructor = drive_device_config,
     .flags = GAME_COMPUTER | GAME_NOT_WORKING,
 });
 
@@ -164,8 +201,10 @@ const SystemDriver driver_plus4 = driver_c16.with({
 const SystemDriver driver_plus4c = driver_plus4.with({
     .name = "plus4c",
     .description = "Commodore +4 (NTSC), 1551",
+    .machine_constructor = construct_plus4c,
     .input_port_list = plus4c_ports,
     .rom_list = plus4c_roms,
+    .device_config_constructor = drive_device_config,
     .flags = driver_c16c.flags,
 });
 
@@ -177,9 +216,12 @@ const SystemDriver driver_c364 = driver_plus4.with({
     .flags = GAME_COMPUTER | GAME_IMPERFECT_SOUND,
 });
 
+// The VC1541 runs its own processor, but nothing joins it to the serial port, so its floppy is out of the
+// computer's reach.
 const SystemDriver driver_c16v = driver_c16c.with({
     .name = "c16v",
     .description = "Commodore 16/116/232/264 (PAL), VC1541",
+    .machine_constructor = construct_c16v,
     .input_port_list = c16v_ports,
     .rom_list = c16v_roms,
 });
@@ -187,6 +229,7 @@ const SystemDriver driver_c16v = driver_c16c.with({
 const SystemDriver driver_plus4v = driver_plus4c.with({
     .name = "plus4v",
     .description = "Commodore +4 (NTSC), VC1541",
+    .machine_constructor = construct_plus4v,
     .input_port_list = plus4v_ports,
     .rom_list = plus4v_roms,
 });

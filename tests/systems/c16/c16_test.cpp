@@ -7,6 +7,7 @@
 #include "support/sound_measure.h"
 #include "support/workload.h"
 
+#include "core/driver.h"
 #include "core/scheduler.h"
 
 #include <gmock/gmock.h>
@@ -39,10 +40,10 @@ constexpr Model PLUS4 = {"plus4", "318005.05", true, 60, 894'886, 111'860};
 class C16Family : public testing::Test {
 protected:
     /// Our KERNAL, a BASIC that is only its mark, and on the Plus 4 function ROMs likewise.
-    static bool install(const Model& model) {
+    static bool install(const Model& model, std::string_view system = {}) {
         const Bytes kernal = read_guest("c16_firmware");
         if (kernal.empty()) return false;
-        const std::string folder = std::string("bios/") + model.name + "/";
+        const std::string folder = "bios/" + std::string(system.empty() ? model.name : system) + "/";
         Bytes basic(0x4000, 0);
         basic[0] = BASIC_MARK;
         write_file(folder + "318006.01", basic);
@@ -239,6 +240,40 @@ TEST_F(C16Family, TheTedsRegistersReadAsTheyShould) {
                                     poke(0xFF0A, 0x0A);
                                 },
                             });
+    }
+}
+
+TEST_F(C16Family, TheC1551RunsItsOwnProcessorBehindDevice8sPort) {
+    if (!install(C16)) GTEST_SKIP() << "no ca65";
+    // The drive's firmware copies its TPI's port A, which the computer's port drives, into its RAM.
+    Bytes drive(0x4000, 0xEA);
+    const Bytes code = {0xAD, 0x00, 0x40, 0x8D, 0x00, 0x03, 0x4C, 0x00, 0xC0};
+    std::ranges::copy(code, drive.begin());
+    drive[0x3FFC] = 0x00, drive[0x3FFD] = 0xC0;
+    write_file("bios/c16/318008.01", drive);
+    probe({"c16c"}, {
+                        [] {
+                            poke(0xFEE3, 0xFF); // port A drives its lines
+                            poke(0xFEE0, 0x5A);
+                        },
+                        [] { EXPECT_EQ(cpunum_read_byte(1, 0x0300), 0x5A); },
+                    });
+}
+
+TEST_F(C16Family, TheVc1541RunsItsOwnProcessorThoughNothingJoinsItToTheSerialPort) {
+    for (const auto& [model, name] : {std::pair{C16, "c16v"}, std::pair{PLUS4, "plus4v"}}) {
+        if (!install(model, name)) GTEST_SKIP() << "no ca65";
+        Bytes high(0x2000, 0xEA);
+        const Bytes code = {0xA9, 0x5A, 0x8D, 0x00, 0x03, 0x4C, 0x05, 0xE0}; // at 0xE000
+        std::ranges::copy(code, high.begin());
+        high[0x1FFC] = 0x00, high[0x1FFD] = 0xE0;
+        write_file(std::string("bios/") + name + "/325302.01", Bytes(0x2000, 0xEA));
+        write_file(std::string("bios/") + name + "/901229.05", high);
+        const SystemDriver& record = **std::ranges::find(test_drivers, std::string_view(name), &SystemDriver::name);
+        const RunResult run =
+            run_program({.system = &record, .frames = 20, .peeks = {{0, RASTERS, 1}, {1, 0x0300, 1}}});
+        EXPECT_GT(run.memory[0][0], 10) << name; // the computer's firmware counts its frames
+        EXPECT_THAT(run.memory[1], ElementsAre(0x5A)) << name;
     }
 }
 
