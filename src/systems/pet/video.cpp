@@ -1,6 +1,7 @@
 // The PET's text screen: green characters on black from the screen RAM at 0x8000. The 40-column models without a
 // CRTC show a fixed 40 by 25; the others take the geometry from the CRTC, and on the 80-column models each of its
-// positions shows two characters. The whole screen is drawn every frame.
+// positions shows two characters. The whole screen is drawn every frame that shows anything new.
+#include "chips/disk/cbm_drive.h"
 #include "chips/video/crtc6845.h"
 #include "core/machine.h"
 #include "core/machine_description.h"
@@ -9,6 +10,7 @@
 #include "systems/pet/pet.h"
 #include "video/bitmap.h"
 #include "video/palette.h"
+#include "video/screen.h"
 
 #include <algorithm>
 
@@ -26,9 +28,21 @@ struct Layout {
 constexpr Layout LAYOUT_40 = {8, 0x800, 0x800, 0x1000}, LAYOUT_80 = {16, 0x1000, 0x800, 0x2000},
                  LAYOUT_SUPERPET = {16, 0x1000, 0x1000, 0x4000};
 
+/// All that the picture is drawn from.
+struct Shown {
+    std::array<u8, 0x800> screen{};
+    int set = 0, columns = 0, rows = 0, height = 0, start = 0;
+    Rect clip{};
+    const Bitmap* bitmap = nullptr;
+    u32 blackenings = 0;
+    std::string status;
+    bool operator==(const Shown&) const = default;
+};
+
 struct Video {
     Screen screen = Screen::PLAIN_40;
     Layout layout = LAYOUT_40;
+    Shown shown;
 };
 
 Video video;
@@ -98,13 +112,31 @@ void draw_row(Bitmap& bitmap, const Rect& clip, int y, int lines, std::span<cons
     }
 }
 
+/// What the picture would be drawn from now.
+Shown now_shown(Bitmap& bitmap, const Rect& clip, std::span<const u8> screen, int set) {
+    Shown now = {.set = set, .clip = clip, .bitmap = &bitmap, .blackenings = screen_blackenings()};
+    std::ranges::copy(screen, now.screen.begin());
+    if (video.screen != Screen::PLAIN_40) {
+        now.columns = crtc6845_get_char_columns(crtc6845);
+        now.rows = crtc6845_get_char_lines(crtc6845);
+        now.height = crtc6845_get_char_height(crtc6845);
+        now.start = crtc6845_get_start(crtc6845);
+    }
+    now.status = cbm_drive_status(0) + '\n' + cbm_drive_status(1);
+    return now;
+}
+
 void video_update_pet(Bitmap& bitmap, const Rect& clip) {
+    const std::span<const u8> screen = pet_memory().subspan(0x8000, 0x800);
+    const int set = pet_font() & (video.screen == Screen::SUPERPET ? 3 : 1);
+    // A frame drawn from the same screen, characters, geometry and status lines would be the last one again.
+    Shown now = now_shown(bitmap, clip, screen, set);
+    if (now == video.shown) return screen_unchanged();
+    video.shown = std::move(now);
     fillbitmap(bitmap, Machine->pens[0], clip);
     const std::span<const u8> characters = memory_region(REGION_GFX1);
-    const std::span<const u8> screen = pet_memory().subspan(0x8000, 0x800);
     const Layout& layout = video.layout;
     if (characters.size() < std::size_t(layout.region_size)) return;
-    const int set = pet_font() & (video.screen == Screen::SUPERPET ? 3 : 1);
     const u8* glyphs = characters.data() + set * layout.set_size;
     // Whole cells only: the screen's width is a multiple of 8.
     Rect area = clip & bitmap.bounds();
@@ -148,8 +180,7 @@ void video_update_pet(Bitmap& bitmap, const Rect& clip) {
 } // namespace
 
 void pet_expand_characters(Screen screen) {
-    video.screen = screen;
-    video.layout = layout_of(screen);
+    video = {.screen = screen, .layout = layout_of(screen)};
     const std::span<u8> region = memory_region(REGION_GFX1);
     if (region.size() < std::size_t(video.layout.region_size)) return;
     switch (screen) {
