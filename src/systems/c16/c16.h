@@ -7,6 +7,7 @@
 #include "media/image.h"
 
 #include <span>
+#include <string>
 
 struct MachineDescription;
 
@@ -65,6 +66,8 @@ void c16_interrupt(bool level);
 std::span<u8> c16_memory();
 /// Whether the ROMs show, which TED register 0x13 bit 0 tells.
 bool c16_roms_visible();
+/// The tape's and the drives' status lines, one after another.
+std::string c16_status_text();
 
 // The C364's speech port.
 void c364_speech_init();

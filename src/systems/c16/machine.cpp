@@ -18,6 +18,8 @@
 #include "video/screen.h"
 
 #include <algorithm>
+#include <array>
+#include <string>
 
 namespace c16 {
 namespace {
@@ -182,9 +184,13 @@ void tape_sound(u8 level) { DAC_data_w(0, level); }
 
 u16 drive_processor() { return readinputport(DRIVES_PORT) & DRIVE_PROCESSOR; }
 
+std::array<std::string, 4> status_lines() {
+    return {cbm_tape_status(), drive_processor() == REAL_C1551 ? vc1541_drive_status() : "", cbm_drive_status(0),
+            cbm_drive_status(1)};
+}
+
 void show_state() {
-    const std::string c1551 = drive_processor() == REAL_C1551 ? vc1541_drive_status() : "";
-    for (const std::string& line : {cbm_tape_status(), c1551, cbm_drive_status(0), cbm_drive_status(1)})
+    for (const std::string& line : status_lines())
         if (!line.empty()) statetext_display_text(line);
 }
 
@@ -235,6 +241,12 @@ void install_memory() {
 
 std::span<u8> c16_memory() { return memory_region(REGION_CPU1); }
 bool c16_roms_visible() { return board.roms; }
+
+std::string c16_status_text() {
+    std::string text;
+    for (const std::string& line : status_lines()) text += line + '\n';
+    return text;
+}
 
 void c16_interrupt(bool level) {
     if (level == board.irq) return;

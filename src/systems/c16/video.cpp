@@ -9,9 +9,11 @@
 #include "systems/c16/c16.h"
 #include "video/bitmap.h"
 #include "video/palette.h"
+#include "video/screen.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace c16 {
@@ -77,6 +79,15 @@ struct Ted {
     std::array<TedTimer, 3> timers{};
     bool flash = false;
     std::vector<u16> picture; ///< of the screen, copied to it once a frame
+    /// What the screen was last given: a frame with the same picture and status lines is not given again.
+    struct Shown {
+        std::vector<u16> picture;
+        Rect clip{};
+        const Bitmap* bitmap = nullptr;
+        u32 blackenings = 0;
+        std::string status;
+        bool operator==(const Shown&) const = default;
+    } shown;
     std::array<u16, 128> pens{};
     std::array<TextQuads, 3> text_quads{};
 };
@@ -325,6 +336,16 @@ bool video_start_ted7360() {
 void video_stop_ted7360() { ted.picture = {}; }
 
 void video_update_ted7360(Bitmap& bitmap, const Rect& clip) {
+    Ted::Shown& shown = ted.shown;
+    std::string status = c16_status_text();
+    if (shown.picture == ted.picture && shown.clip == clip && shown.bitmap == &bitmap &&
+        shown.blackenings == screen_blackenings() && shown.status == status)
+        return screen_unchanged();
+    shown.picture = ted.picture;
+    shown.clip = clip;
+    shown.bitmap = &bitmap;
+    shown.blackenings = screen_blackenings();
+    shown.status = std::move(status);
     if (!ted.picture.empty()) {
         const Rect area = clip & Rect::sized(0, 0, WIDTH, HEIGHT) & bitmap.bounds();
         with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) {
