@@ -1,6 +1,7 @@
 // The C128 with a busy 8502 under a full 80-column screen of text with attributes, and a voice playing; and the C128D
 // doing the same while its built-in drive's processor waits on the serial bus. The C128D is over its budget, as the
-// SX64 is: its processors take turns 3000 times a frame.
+// SX64 is: its processors take turns 3000 times a frame, and the changes of processor alone take some 1.2 million
+// instructions a frame, beside the drive's processor polling its VIAs.
 #include "whole_program.h"
 
 #include "core/driver.h"
