@@ -64,6 +64,7 @@ struct PsxGpuState {
 extern PsxGpuState psx_gpu; // gpu.cpp
 
 /// The log of all GPU messages: levels 0 and 1 reach the error log with the program counter first; 2 is dropped.
+/// The per-word and per-pixel traces of level 2 are therefore not made at all.
 [[gnu::format(printf, 2, 3)]] void psx_gpu_log(int level, const char* format, ...);
 
 // ---- For the machine description.

@@ -44,8 +44,9 @@ void psx_dot() {
 void psx_move_image() {
     const PsxGpuState& gpu = psx_gpu;
     const u32 source = gpu.m_packet[1], destination = gpu.m_packet[2];
-    // As with the fill, a move of more than 1024 columns or rows addresses the same pixels again; it is cut there,
-    // or a single packet could make a billion copies.
+    // A move of more than 1024 columns or rows addresses the same pixels again, and a single packet could ask for a
+    // billion copies, so it is cut to 1024 each way. That leaves what the whole move would, unless past the 1024th
+    // column or row it would read again pixels that it had itself written, which the cut move does not.
     const s32 width = std::min<s32>(s16(gpu.m_packet[3] & 0xFFFF), 1024);
     const s32 height = std::min<s32>(s16(gpu.m_packet[3] >> 16), 1024);
     if (height <= 0 || width <= 0) return;

@@ -61,6 +61,7 @@ Texture texture_of(const PsxTexturePage& page, u32 clut_field) {
         .mask = gpu.m_n_vram_size - 1,
         .base = (page.y_base << 10) + page.x_base,
         .clut = ((clut_field >> 6 & 1023) << 10) + (clut_field & 0x3F) * 16,
+        // Never 0 once the GPU has been reset; a 0 would be taken as 1, not divided by.
         .width_mod = std::max(gpu.m_n_twh, 1u),
         .height_mod = std::max(gpu.m_n_twv, 1u),
     };
@@ -146,7 +147,7 @@ template <typename Body> void choose_loop(const PsxTexturePage& page, bool semi,
             choose_flags<1, false>(choice, body);
         break;
     case 2: choose_flags<2, false>(choice, body); break;
-    default: break; // reserved: nothing is drawn
+    default: break; // reserved: nothing is drawn, so the rows that would write nothing are not walked either
     }
 }
 
