@@ -610,14 +610,18 @@ protected:
 };
 
 TEST_F(PsxExe, StartsAtItsEntryPointWithTheRegistersOfItsHeader) {
-    run_exe(program, {[] {
-                EXPECT_EQ(mailbox(EXE_MARK), 0x600DF00Du);
-                EXPECT_GT(mailbox(EXE_LOOPS), 1000u);
-                EXPECT_THAT((std::array{mailbox(EXE_GP), mailbox(EXE_SP), mailbox(EXE_FP)}),
-                            ElementsAre(0x8001F000, 0x80200000, 0x80200000));
-                EXPECT_EQ(activecpu_get_pc() >> 16, 0x8001u);
-                EXPECT_NEAR(mailbox(VBLANKS), 2, 1) << "the firmware's handler still counts";
-            }});
+    const RunResult result = run_exe(program, {[] {
+                                         EXPECT_EQ(mailbox(EXE_MARK), 0x600DF00Du);
+                                         EXPECT_GT(mailbox(EXE_LOOPS), 1000u);
+                                         EXPECT_THAT((std::array{mailbox(EXE_GP), mailbox(EXE_SP), mailbox(EXE_FP)}),
+                                                     ElementsAre(0x8001F000, 0x80200000, 0x80200000));
+                                         EXPECT_EQ(activecpu_get_pc() >> 16, 0x8001u);
+                                         EXPECT_NEAR(mailbox(VBLANKS), 2, 1) << "the firmware's handler still counts";
+                                     }});
+    EXPECT_EQ(result.picture.at(289, 20), 0u);
+    EXPECT_EQ(result.picture.at(290, 20), 0xFFFFFFu) << "the program's square over the firmware's black bar";
+    EXPECT_EQ(result.picture.at(309, 39), 0xFFFFFFu);
+    EXPECT_EQ(result.picture.at(310, 39), 0u);
 }
 
 TEST_F(PsxExe, AnEntryPointInAnotherMirrorRunsThere) {
@@ -634,21 +638,24 @@ TEST_F(PsxExe, AnEntryPointInAnotherMirrorRunsThere) {
 TEST_F(PsxExe, AFileThatIsNotAProgramIsRefusedAndTheFirmwareRunsAlone) {
     struct Case {
         const char* why;
-        std::function<void(Exe&, Bytes&)> spoil;
+        std::function<void(Exe&)> spoil;
+        size_t cut = SIZE_MAX; ///< the file's length, if shorter
+        bool runs = true;      ///< an empty file stops the run before it starts
     };
     const Case cases[] = {
-        {"invalid exe", [](Exe&, Bytes& file) { file.resize(2047); }},
-        {"invalid header id", [](Exe& exe, Bytes&) { exe.id = "PS-X EXF"; }},
-        {"invalid size", [](Exe& exe, Bytes&) { exe.length = static_cast<u32>(exe.text.size() + 1); }},
-        {"invalid size", [](Exe& exe, Bytes&) { exe.length = 0xFFFFFFF0; }},
+        {"invalid exe", [](Exe&) {}, 2047},
+        {"the file is empty", [](Exe&) {}, 0, false},
+        {"invalid header id", [](Exe& exe) { exe.id = "PS-X EXF"; }},
+        {"invalid size", [](Exe& exe) { exe.length = static_cast<u32>(exe.text.size() + 1); }},
+        {"invalid size", [](Exe& exe) { exe.length = 0xFFFFFFF0; }},
+        {"invalid size", [](Exe& exe) { exe.text.resize(RAM_SIZE + 4); }}, // all there, but more than RAM holds
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.why);
         Exe exe = program;
-        Bytes file;
-        test.spoil(exe, file);
+        test.spoil(exe);
         Bytes bytes = exe.bytes();
-        if (!file.empty() || test.why == std::string_view("invalid exe")) bytes.resize(2047);
+        bytes.resize(std::min(bytes.size(), test.cut));
         write_file("program.exe", bytes);
         const RunResult result = run_program({.arguments = {"psx", "-quickload", "./program.exe"},
                                               .frames = 2,
@@ -659,6 +666,7 @@ TEST_F(PsxExe, AFileThatIsNotAProgramIsRefusedAndTheFirmwareRunsAlone) {
                                                   },
                                               .capture_output = true});
         EXPECT_THAT(result.output + result.errors, HasSubstr(std::string("program.exe: ") + test.why));
+        EXPECT_EQ(result.frames, test.runs ? 2 : 0);
     }
 }
 
