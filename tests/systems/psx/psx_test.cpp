@@ -351,6 +351,27 @@ TEST_F(Psx, ABlockReadOnChannelOneEndsSixteenLinesLaterAlsoAfterAStateIsLoaded) 
          }});
 }
 
+TEST_F(Psx, AResetCallsOffADeferredCompletionAndARootCounterButKeepsTheirRegisters) {
+    run({[] {
+             write_word(DPCR, 0x08888888);
+             dma(1, 0x1000, 0x00010001, CHANNEL_BLOCK_READ);
+             psx_counter_w(1, 0x0010, 0); // counter 0 interrupts at its target, two frames away
+             psx_counter_w(0, 0, 0);
+             psx_counter_w(2, 1000, 0);
+             machine_reset();
+         },
+         [] { write_word(MASK, 0x19); }, // after the firmware has booted again, so that the bit would stay
+         [] {},
+         [] {
+             EXPECT_EQ(read_word(PENDING) & 0x10, 0u);
+             EXPECT_EQ(read_word(channel_register(1, 2)), CHANNEL_BLOCK_READ) << "still waiting for its end";
+             EXPECT_EQ(psx_counter_r(1, 0), 0x0010u);
+             EXPECT_EQ(psx_counter_r(2, 0), 1000u);
+             write_word(MASK, 0x09);
+         }},
+        1);
+}
+
 TEST_F(Psx, TheDriveAnswersItsTwoCommandsAndInterruptsForEveryCommandByte) {
     constexpr Offset CD0 = 0x1F801800, CD1 = CD0 + 1, CD2 = CD0 + 2, CD3 = CD0 + 3;
     run({[] {
