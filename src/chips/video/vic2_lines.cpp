@@ -4,6 +4,7 @@
 #include "chips/video/vic2_state.h"
 
 #include "base/tables.h"
+#include "host/display.h"
 
 #include <algorithm>
 #include <bit>
@@ -331,6 +332,7 @@ void draw_sprites(int ybegin, int yend, int yoff) {
 void drawlines(int first, int last) {
     if (first == last) return;
     vic.lastline = last;
+    if (osd_skip_this_frame()) return; // nothing is drawn, and so no sprite collides, in a frame that is not shown
     first -= VIC2_FIRST_LINE;
     last -= VIC2_FIRST_LINE;
     if (first >= last || last <= 0) {
@@ -348,7 +350,7 @@ void drawlines(int first, int last) {
     }
     const int top_end = std::min(last, vic.y_begin + TEXT_TOP);
     if (top_end > first) box(0, first, vic.width, top_end - first, border());
-    int line = std::max(first, top_end);
+    int line = std::max(first, top_end); // below the top border, from the first row asked for
 
     const bool rows_25 = control_1 & ROWS_25;
     int vline = rows_25 ? line - vic.y_begin - TEXT_TOP : line - vic.y_begin - (control_1 & YSCROLL);

@@ -306,6 +306,22 @@ TEST_F(C64, MaxSetsTheCollisionRegistersOfOverlappingSprites) {
     });
 }
 
+TEST_F(C64, AFrameThatIsNotShownIsNotDrawnAndItsSpritesDoNotCollide) {
+    // Eleven frames of twelve are skipped: only the twelfth draws, and so sets the collision register.
+    write_file("idle.e0", max_cartridge());
+    int collisions = 0;
+    Steps steps = {[] {
+        text_screen();
+        for (Offset i = 0; i < 63; ++i) poke(0x0340 + i, 0xFF);
+        poke(0x07F8, {0x0D, 0x0D});
+        poke(0xD000, {24, 50, 34, 60}); // sprite 1 overlaps sprite 0
+        poke(0xD015, 0x03);
+    }};
+    for (int frame = 0; frame < 36; ++frame) steps.push_back([&] { collisions += peek(0xD01E) != 0; });
+    probe({"max", "-frameskip", "11", "-cart", "./idle.e0", "-cart", "./idle.e0"}, steps, 1);
+    EXPECT_EQ(collisions, 3);
+}
+
 TEST_F(C64, MaxPlaysASidToneAtItsFrequency) {
     // Fn x clock / 2^24: 7493 at the Max's 1 MHz.
     constexpr double expected = 7493 * 1e6 / 16777216;
