@@ -178,6 +178,7 @@ void filter_voice(Voice& voice) {
         }
     }
     }
+    // A resonant filter can ring beyond a byte: it is held at the byte's ends rather than wrapped round.
     voice.filter_io = static_cast<s8>(std::clamp(static_cast<int>(output), -128, 127));
 }
 

@@ -25,6 +25,8 @@ bool sid6581_sh_start(const SoundSlot& slot);
 
 /// At machine reset: the voices fall silent, the registers keep their values.
 void sid6581_reset(int chip);
+/// The type is the chip's own, so that one of two chips may be an 8580: it decides only how all three waveforms
+/// together sound, as the other combined waveforms are the same for both.
 void sid6581_set_type(int chip, SidType type);
 /// Brings the streams up to the present; a machine calls it once a frame.
 void sid6581_update();

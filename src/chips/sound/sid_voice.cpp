@@ -49,7 +49,8 @@ void advance_phase(Voice& voice) {
     voice.phase &= 0xFFF;
 }
 
-/// The noise register moves at a rate of its own. A fast one moves several times in a sample.
+/// The noise register moves at a rate of its own. A fast one moves several times in a sample; each voice chooses by
+/// its own rate, so that one voice's high noise does not change how another's moves.
 void step_noise(Voice& voice) {
     constexpr u32 ONE = 0x100000;
     if (voice.noise_step <= 0x1FFFFF) {
@@ -114,6 +115,7 @@ void cycle_recalc(Voice& voice) {
     voice.cycle_fraction &= 0xFFFF;
     CycleCache& entry = voice.cache[(voice.cycle_counter - voice.cycle_length) & 1];
     if (entry.length != voice.cycle_counter) {
+        // A tone above the output rate has cycles shorter than a sample: it steps as if they took one.
         const int counter = voice.cycle_counter > 0 ? voice.cycle_counter : 1;
         entry = {voice.cycle_counter, ((u32(4096) % counter) << 16) / counter, static_cast<u16>(4096 / counter)};
     }

@@ -386,6 +386,8 @@ void load_cartridge() {
     }
 }
 
+/// At every reset: the reset line reaches the CIAs, and the VIC-II, which has none, starts afresh as well, its
+/// raster at line 0, so that each run of the firmware meets the same chips.
 void configure_chips() {
     cia6526_config(0, {.port_a_read = cia0_port_a_r,
                        .port_b_read = cia0_port_b_r,
