@@ -389,22 +389,39 @@ TYPED_TEST(Buses, AMissingFileSendsNothing) {
     EXPECT_EQ(computer.load("TWO").bytes, disk.file);
 }
 
-TEST(SerialBus, ABlockReadOnTheCommandChannelSendsTheSector) {
+TEST(SerialBus, ABlockReadOnTheCommandChannelSendsTheSectorOrZerosOffTheDisk) {
     Disk disk;
-    SerialComputer computer(disk.image);
-    constexpr u8 COMMAND_CHANNEL = 0x6F;
-    computer.command({LISTEN, COMMAND_CHANNEL});
-    computer.end_command();
-    const std::string_view text = "U1: 2 0 18 1\r";
-    for (std::size_t i = 0; i < text.size(); ++i) computer.send(u8(text[i]), i + 1 == text.size());
-    computer.command({UNLISTEN});
-    computer.end_command();
-    computer.release_all();
-    ASSERT_TRUE(computer.talk(COMMAND_CHANNEL));
-    const Received sector = computer.receive();
-    computer.untalk();
-    EXPECT_EQ(sector.bytes, Bytes(disk.sector(18, 1), disk.sector(18, 1) + 256));
-    EXPECT_TRUE(sector.ended);
+    const Bytes zeros(256, 0);
+    // A track beyond the 35th, a sector beyond track 18's 19, and a sector of a track that a short image lacks. The
+    // sectors that an unchecked offset would reach hold something.
+    Bytes marked = disk.image;
+    std::fill_n(marked.begin() + (17 * 21 + 19) * 256, 256, 0x55); // track 19, sector 0
+    const Bytes cut(marked.begin(), marked.begin() + (17 * 21 + 19) * 256 + 100);
+    const struct {
+        const Bytes& image;
+        std::string_view command;
+        Bytes expected;
+    } cases[] = {
+        {disk.image, "U1: 2 0 18 1\r", Bytes(disk.sector(18, 1), disk.sector(18, 1) + 256)},
+        {disk.image, "U1: 2 0 36 0\r", zeros},
+        {marked, "U1: 2 0 18 19\r", zeros},
+        {cut, "U1: 2 0 19 0\r", zeros},
+    };
+    for (const auto& [image, text, expected] : cases) {
+        SerialComputer computer(image);
+        constexpr u8 COMMAND_CHANNEL = 0x6F;
+        computer.command({LISTEN, COMMAND_CHANNEL});
+        computer.end_command();
+        for (std::size_t i = 0; i < text.size(); ++i) computer.send(u8(text[i]), i + 1 == text.size());
+        computer.command({UNLISTEN});
+        computer.end_command();
+        computer.release_all();
+        ASSERT_TRUE(computer.talk(COMMAND_CHANNEL)) << text;
+        const Received sector = computer.receive();
+        computer.untalk();
+        EXPECT_EQ(sector.bytes, expected) << text;
+        EXPECT_TRUE(sector.ended) << text;
+    }
 }
 
 TEST(SerialBus, AnEmptyFileOrOneLongerThanAnyD64IsNoDiskAndAShortOneIsRead) {
