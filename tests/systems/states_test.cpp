@@ -13,6 +13,14 @@ namespace {
 
 using Bytes = std::vector<u8>;
 
+/// The bytes of 32-bit words in little-endian order.
+Bytes little_words(std::initializer_list<u32> words) {
+    Bytes bytes;
+    for (const u32 word : words)
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<u8>(word >> shift));
+    return bytes;
+}
+
 /// Firmware that never stops changing the picture, by what its registers and the video memory hold.
 struct Scribbler {
     std::vector<std::string_view> systems;
@@ -70,6 +78,16 @@ const Scribbler SCRIBBLERS[] = {
              0x26, 0xF5, 0x20, 0xF0,             // bne loop; bra again
          },
      .start_page = 0xE0},
+    {.systems = {"psx"},
+     .code = little_words({
+         0x3C081F80, 0x3C090300, 0xAD091814, // t0 = the GPU; GP1 0x03: the display on
+         0x3C090200, 0x012A4825, 0xAD091810, // loop: GP0 0x02 with the colour in t2:
+         0xAD001810, 0x3C090010, 0x35290010, // a fill at 0,0
+         0xAD091810,                         // of 16 x 16
+         0x254A0811, 0x000A5200, 0x000A5202, // the next colour, in 24 bits
+         0x240B1000, 0x256BFFFF, 0x1560FFFE, // a pause of 4096 turns
+         0x00000000, 0x0BF00003, 0x00000000, // j loop
+     })},
 };
 
 /// Every page of every ROM file holds the code and the vector.
