@@ -337,4 +337,17 @@ TEST_F(Hsgpl, PagesThe99_4psOwnRomAndFindsItsCardsInTheBoxesSixteenBitTable) {
                        });
 }
 
+TEST_F(Hsgpl, ReadsThe99_4psBoxFromCruBit0x200AsItWritesIt) {
+    if (!have_guest()) GTEST_SKIP();
+    install_99_4p(read_guest("ti99_hsgpl"));
+    const auto cru_group = [](u32 group) { return Bus16be::read_port<u16>(2 * group) & 0xFF; };
+    probe({"ti99_4p"}, {[&] {
+              // The TMS9901 repeats its 32 bits up to bit 0x1FF, its keyboard lines high with no key down; from bit
+              // 0x200 the box answers, where no card sits at CRU 0x400.
+              EXPECT_NE(cru_group(0), 0);
+              EXPECT_EQ(cru_group(0x3C), cru_group(0));
+              EXPECT_EQ(cru_group(0x40), 0);
+          }});
+}
+
 } // namespace
