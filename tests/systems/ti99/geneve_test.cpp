@@ -215,7 +215,7 @@ TEST_F(Geneve, GivesTheV9938ItsMouseMovementsEachFrame) {
           10);
 }
 
-TEST_F(Geneve, SwitchesTheCartridgeBankOfTiModeByAWriteTo0x6000Or0x6002) {
+TEST_F(Geneve, PagesTheCartridgeAreaOfTiModeAndGuardsItsRam) {
     if (!have_guest()) GTEST_SKIP();
     const auto dram_page = [](int page) {
         return memory_region(REGION_CPU1).subspan(ti99::GENEVE_DRAM + page * 8_KiB);
@@ -232,6 +232,20 @@ TEST_F(Geneve, SwitchesTheCartridgeBankOfTiModeByAWriteTo0x6000Or0x6002) {
               EXPECT_EQ(dram_page(0x37)[2], 0) << "the write selects, and stores nothing";
               poke(0x6000, 0);
               EXPECT_EQ(peek(0x6000), 0x36);
+
+              // Mode bit 7 makes it page 0x36's RAM, whatever the bank; bits 8 and 9 let its halves be written.
+              poke(0x6002, 0);
+              cpu_writeport16(0xF7C, 1);
+              EXPECT_EQ(peek(0x6000), 0x36);
+              poke(0x6001, 0xAA);
+              poke(0x7000, 0xAA);
+              cpu_writeport16(0xF7D, 1);
+              poke(0x6001, 0x61);
+              poke(0x7000, 0xBB);
+              cpu_writeport16(0xF7E, 1);
+              poke(0x7001, 0x71);
+              EXPECT_THAT((std::array{dram_page(0x36)[1], dram_page(0x36)[0x1000], dram_page(0x36)[0x1001]}),
+                          ElementsAre(0x61, 0x00, 0x71));
           }});
 }
 
