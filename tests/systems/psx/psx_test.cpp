@@ -608,6 +608,25 @@ TEST_F(Psx, TheMdecDecodesMacroblocksAsTheInverseDctDoes) {
     }});
 }
 
+TEST_F(Psx, TheMdecReadsItsStreamAndWritesItsPixelsAroundTheEndOfRam) {
+    run({[] {
+        // Six blocks of a DC of 0 and nothing else, from 8 bytes before the end of RAM on. With no cosine table
+        // every pixel is grey.
+        const std::span<u8> ram = psx_ram();
+        for (u32 i = 0; i < 12; ++i) store_le<u16>(&ram[(0x1FFFF8 + 2 * i) & RAM_MASK], i % 2 ? 0xFE00 : 0);
+        const u32 after_output = read_word(0x100);
+        write_word(MASK, 0);
+        write_word(DPCR, 0x08888888);
+        psx_mdec_w(0, 0x30000000, 0);
+        dma(0, 0x1FFFF8, 0x00010020, CHANNEL_BLOCK_WRITE);
+        dma(1, 0x1FFF00, 0x00010001, CHANNEL_BLOCK_READ); // the lower half of the macroblock goes on at 0
+        for (const u32 address : {0x1FFF00u, 0x1FFFFEu, 0u, 0xFEu})
+            EXPECT_EQ(load_le<u16>(&ram[address]), 0x4210u) << std::hex << address;
+        EXPECT_EQ(read_word(0x100), after_output) << "and no further";
+        write_word(MASK, 0x09);
+    }});
+}
+
 class PsxExe : public Psx {
 protected:
     void SetUp() override {
