@@ -1,6 +1,7 @@
 // The PlayStation's GPU, driven through its ports by direct calls and judged by the rules of its own geometry.
 #include "core/machine.h"
 #include "core/state.h"
+#include "support/log_capture.h"
 #include "systems/psx/gpu.h"
 #include "video/bitmap.h"
 
@@ -635,6 +636,21 @@ TEST_F(Gpu, SpritesThatDrawNothing) {
     EXPECT_EQ(pixels_where([](u16 p) { return p != 0; }, 768, 16).size(), 0u);
     gp0({0xE1000000 | texpage(12, 2), 0x65000000, position(100, 0), 0, position(1, 1)});
     EXPECT_EQ(pixels_where([](u16 p) { return p != 0; }, 768, 16).size(), 1u) << "the same sprite with a size";
+}
+
+TEST_F(Gpu, TheLogNamesWhatIsNotRecognisedOrNotHandledOncePerPrimitive) {
+    const LogCapture log;
+    gp0({0x42FFFFFF, 0xE1000000 | texpage(0, 3), 0x7C808080, position(0, 0), 0});
+    gp1(0x10000006);
+    gp1(0x2A000001);
+    gp0({0xE6000002});
+    const std::string text = log.text();
+    for (const char* line : {": unknown GPU packet 42ffffff (42ffffff)\n", ": e1: draw mode 000180\n",
+                             ": 7c: 16x16 sprite 7c808080 00000000 00000000\n", ": not handled: tp == 3\n",
+                             ": GPU Info - unknown request (10000006)\n", ": gpu_w( 2a000001 ) unknown GPU command\n",
+                             ": not handled: mask setting 2\n"})
+        EXPECT_THAT(text, testing::HasSubstr(line));
+    EXPECT_EQ(text.find("tp == 3"), text.rfind("tp == 3")) << "once for the sprite, not once a row";
 }
 
 TEST_F(Gpu, SpriteColours) {
