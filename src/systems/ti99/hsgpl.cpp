@@ -52,6 +52,7 @@ std::span<u8> region() { return memory_region(HSGPL_REGION); }
 
 u32 chip_area(int chip) { return chip == 3 ? 0 : u32(chip + 1) * AT29C040A_SIZE; }
 
+/// Memory-card files share one folder, so the card's file is named after the running system as well.
 std::string card_file() { return std::string(Machine->driver->name) + "_hsgpl"; }
 
 bool reads_grom_ram(int port) { return port < 2 && (card.cru & CRU_GROM_RAM); }
