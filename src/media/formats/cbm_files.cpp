@@ -85,6 +85,7 @@ bool device_load_cbm_rom(ImageSlot& image, std::span<const u8> file) {
             pieces.push_back({address, data, owner});
         }
     } else {
+        if (file.empty()) return image_refuse(image, "The ROM image is empty");
         const int address = raw_address(image);
         logerror("loading %s rom at %.4x size:%.4zx\n", name, address, file.size());
         pieces.push_back({address, file, owner});

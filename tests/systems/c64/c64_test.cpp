@@ -501,6 +501,7 @@ TEST_F(C64, BadProgramAndCartridgeFilesAreRefused) {
         {"-quickload", {"long.prg", Bytes(0x200, 0xFF), "past the end of memory"}},
         {"-cart", {"cut.crt", crt, "cut short"}},
         {"-cart", {"header.crt", Bytes(30, 0), "cut short"}},
+        {"-cart", {"empty.80", {}, "empty"}},
         {"-cassette", {"short.prg", {0x01}, "too short"}},
         {"-cassette", {"noise.wav", Bytes(64, 0x55), "not a WAV file"}},
         {"-cassette", {"still.wav", wav(0, 100, 100), "not a WAV file"}}, // no sample rate
