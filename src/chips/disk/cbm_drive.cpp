@@ -271,6 +271,7 @@ void serial_step(Slot& d) {
     case 116:
         if (clock) break;
         d.state = d.eoi ? 130 : 117;
+        // A drive that was not addressed stored nothing: the command was another's, and its channel stays as it is.
         if (d.under_atn && (d.byte == UNLISTEN || d.byte == UNTALK || is_second(d.byte)) && !d.command.empty())
             run_command(d);
         stamp();
@@ -406,7 +407,7 @@ void serial_step(Slot& d) {
     case 318:
         if (d.position + 1 >= d.data.size()) {
             d.clock_out = true;
-            d.position = d.data.size();
+            d.position = d.data.size(); // the last byte counts as sent: a talker asked again has nothing left
             d.state = 0;
         } else if (d.position + 2 == d.data.size()) {
             ++d.position;
