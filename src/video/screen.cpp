@@ -186,6 +186,8 @@ void force_partial_update(int scanline) {
         fillbitmap(screen.bitmap, get_black_pen());
         screen.full_refresh_pending = false;
         ++screen.blackenings;
+        // The bitmap no longer holds what the host shows, whatever the machine then says of its own drawing.
+        skip_this_frame = FrameDrawing::CHANGED;
     }
     Rect clip = Machine->visible_area;
     clip.min_y = std::max(clip.min_y, screen.next_scanline);
@@ -212,8 +214,9 @@ void update_video_and_audio() {
         .led_state = u8(screen.leds),
     };
     u32& flags = update.changed_flags;
+    // A machine that lays its own picture over what the user interface drew may still call that unchanged.
     set_bits(flags, DISPLAY_NOTHING_DRAWN,
-             std::exchange(skip_this_frame, FrameDrawing::NOT_YET) == FrameDrawing::UNCHANGED);
+             std::exchange(skip_this_frame, FrameDrawing::NOT_YET) == FrameDrawing::UNCHANGED && ui_dirty == 0);
     set_bits(flags, DISPLAY_BITMAP_CHANGED, !skipped);
     set_bits(flags, DISPLAY_VISIBLE_AREA_CHANGED, std::exchange(screen.visible_area_changed, false));
     set_bits(flags, DISPLAY_LED_STATE_CHANGED, screen.leds != std::exchange(screen.shown_leds, update.led_state));

@@ -145,6 +145,22 @@ TEST_F(Running, AStillPictureIsBlittedOnlyWhenItsLookChanges) {
     }
 }
 
+TEST_F(Running, AStillPictureComesBackWholeWhenTheTextOverItGoesAway) {
+    const SystemDriver system = card_with(construct_still_test_card);
+    // A change of frame skip shows the speed for two seconds; the second puts the skip back.
+    const Picture picture =
+        run({.system = &system, .frames = 200, .presses = {{2, KEYCODE_F8, 1}, {4, KEYCODE_F9, 1}}}).picture;
+    int wrong = 0;
+    for (int y = 0; y < picture.height; ++y) {
+        for (int x = 0; x < picture.width; ++x) {
+            const int quarter = (y >= CARD_HEIGHT / 2) * 2 + (x >= CARD_WIDTH / 2);
+            wrong += picture.at(x, y) != std::array{RED, GREEN, BLUE, WHITE}[quarter];
+        }
+    }
+    EXPECT_EQ(size_of(picture), (Size{CARD_WIDTH, CARD_HEIGHT}));
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(Running, ThePictureIsScaledAndCentredInItsMode) {
     const SystemDriver tall = card_with(construct_with_video_flags<VIDEO_PIXEL_ASPECT_RATIO_1_2>);
     EXPECT_EQ(size_of(run({.system = &tall}).picture), (Size{64, 96}));

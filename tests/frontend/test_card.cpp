@@ -41,17 +41,16 @@ void draw(Bitmap& bitmap, const Rect& clip) {
     paint(bitmap, clip);
 }
 
-/// What the still card's quarters were painted after: the count of blackened screens and the first quarter's pen.
-std::optional<std::pair<u32, Pen>> painted;
+/// The first quarter's pen when the still card last painted.
+std::optional<Pen> painted;
 
-/// Paints the quarters again only when the screen was blackened or the first pen changed, which it does on a screen of
-/// direct colours; on an indexed screen a change of colour is only a change of palette.
+/// Paints the quarters in every frame, as a machine does that copies a picture of its own over whatever the screen
+/// holds, but says they are unchanged unless the first pen changed, which it does on a screen of direct colours; on an
+/// indexed screen a change of colour is only a change of palette.
 void draw_still(Bitmap& bitmap, const Rect& clip) {
     palette_set_color(0, readinputport(0) & CARD_FIRE ? YELLOW : RED);
-    const std::pair now{screen_blackenings(), Machine->pens[0]};
-    if (painted == now) return screen_unchanged();
-    painted = now;
     paint(bitmap, clip);
+    if (std::exchange(painted, Machine->pens[0]) == Machine->pens[0]) screen_unchanged();
 }
 
 void keep_count(FileHandle* file, bool saving) {

@@ -11,7 +11,7 @@ constexpr u32 RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF, WHITE = 0xFFFFF
 enum CardInput { CARD_FIRE = 0x01, CARD_LEFT = 0x02, CARD_KEY_A = 0x04 };
 
 void construct_test_card(MachineDescription& machine);
-/// The same picture, painted once and then reported unchanged until its look changes.
+/// The same picture, reported unchanged until its look changes.
 void construct_still_test_card(MachineDescription& machine);
 
 extern const SystemDriver driver_card, driver_still_card;

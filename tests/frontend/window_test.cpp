@@ -136,7 +136,7 @@ TEST_F(RealWindow, ShowsTheTestCardInTrueColour) {
     EXPECT_TRUE(file_exists(".hoxel/nvram/card.nv"));
 }
 
-TEST_F(RealWindow, KeepsShowingAPictureThatIsPaintedOnceAndChangesOnlyItsColours) {
+TEST_F(RealWindow, KeepsShowingAPictureReportedUnchangedThatChangesOnlyItsColours) {
     play(24, CARD + " stillcard");
     EXPECT_EQ(at_rest, 0xFF0000);
     EXPECT_EQ(firing, 0xFFFF00);

@@ -49,6 +49,7 @@ struct Board {
     TextTerminal terminal;
     int x = 0, y = 0;
     bool changed = true; // since the screen was last drawn
+    u32 blackenings = 0; // of the screen, when it was last drawn
 };
 
 Board board;
@@ -185,7 +186,9 @@ bool video_start_apple1() {
 }
 
 void video_update_apple1(Bitmap& bitmap, const Rect& clip) {
-    if (!std::exchange(board.changed, false)) return screen_unchanged();
+    // A blackened screen needs the terminal again, though nothing in it changed.
+    const bool blackened = std::exchange(board.blackenings, screen_blackenings()) != screen_blackenings();
+    if (!std::exchange(board.changed, false) && !blackened) return screen_unchanged();
     terminal_draw(bitmap, clip, board.terminal);
 }
 

@@ -69,6 +69,13 @@ TEST_F(Apple1, TheTerminalWrapsScrollsAndEchoesAKey) {
     EXPECT_THAT(result.memory[1], ElementsAre(1, 0x00));
 }
 
+TEST_F(Apple1, TheTerminalComesBackWhenTheKeyboardsNoticeGoes) {
+    // The monitor has long filled the screen and waits for a key when the notice goes and the screen is blackened.
+    const RunResult result = run({});
+    EXPECT_EQ(cell(result, 0, 0), 'A' + COLUMNS % 26);
+    EXPECT_EQ(cell(result, 1, 23), 1); // the cursor
+}
+
 TEST_F(Apple1, EachKeyGivesTheCharacterOnItsLabel) {
     const RunResult result = run({{READY, KEYCODE_BACKSLASH2},
                                   {READY + 6, KEYCODE_BACKSLASH},
