@@ -1,6 +1,7 @@
 // Runs the real program inside a test, on the headless host.
 #include "support/run_program.h"
 
+#include "base/text.h"
 #include "core/cpu.h"
 #include "core/timer.h"
 #include "frontend/config.h"
@@ -9,7 +10,10 @@
 #include "frontend/startup.h"
 #include "host/input.h"
 #include "input/typing.h"
+#include "support/png_file.h"
+#include "support/wav_file.h"
 
+#include <fstream>
 #include <unistd.h>
 
 namespace {
@@ -96,6 +100,51 @@ struct Player {
     }
 };
 
+/// A name for the next run of this process that two builds give alike: the program's command line and a count.
+std::string run_name() {
+    static int runs = 0;
+    std::ifstream file("/proc/self/cmdline", std::ios::binary);
+    std::string name, argument;
+    for (bool first = true; std::getline(file, argument, '\0'); first = false) {
+        if (first) argument = argument.substr(argument.rfind('/') + 1);
+        name += (first ? "" : "_") + argument;
+    }
+    for (char& character : name) {
+        if (!std::isalnum(static_cast<unsigned char>(character)) && character != '.' && character != '-')
+            character = '_';
+    }
+    constexpr size_t LONGEST = 160;
+    if (name.size() > LONGEST)
+        name = strprintf("%s~%016zx", name.substr(0, LONGEST).c_str(), std::hash<std::string>()(name));
+    return strprintf("%s-%d", name.c_str(), runs++);
+}
+
+void write_bytes(const std::string& path, std::span<const u8> bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::ssize(bytes));
+}
+
+/// With HOXEL_RECORD_RUNS naming a folder, each run leaves its last picture and all its sound there, so that two
+/// builds can be compared byte for byte (scripts/compare-pictures).
+void record(const RunResult& result) {
+    const char* folder = std::getenv("HOXEL_RECORD_RUNS");
+    if (!folder || !*folder) return;
+    const std::string path = std::string(folder) + "/" + run_name();
+
+    PngFile png{.width = u32(std::max(result.picture.width, 1)), .height = u32(std::max(result.picture.height, 1))};
+    png.color_type = 2; // RGB
+    png.rows.assign(size_t(png.height) * (1 + png.width * 3), 0);
+    for (int y = 0; y < result.picture.height; ++y) {
+        u8* row = &png.rows[y * (1 + png.width * 3) + 1];
+        for (int x = 0; x < result.picture.width; ++x) {
+            const u32 pixel = result.picture.at(x, y);
+            row[x * 3] = u8(pixel >> 16), row[x * 3 + 1] = u8(pixel >> 8), row[x * 3 + 2] = u8(pixel);
+        }
+    }
+    write_bytes(path + ".png", png.bytes());
+    const SoundRecording& sound = result.sound;
+    write_bytes(path + ".wav", wav_file(sound.samples, sound.rate, 16, sound.channels));
+}
+
 } // namespace
 
 RunResult run_program(const RunScript& script) {
@@ -123,5 +172,6 @@ RunResult run_program(const RunScript& script) {
 
     if (!player.finished) result.picture = headless_picture();
     result.sound = std::move(headless.sound);
+    record(result);
     return result;
 }

@@ -6,5 +6,5 @@
 #include <span>
 #include <vector>
 
-/// Mono PCM of 8 or 16 bits, with the usual header of 44 bytes.
-std::vector<u8> wav_file(std::span<const s16> samples, int sample_rate, int resolution = 16);
+/// PCM of 8 or 16 bits, with the usual header of 44 bytes. In stereo left and right samples alternate.
+std::vector<u8> wav_file(std::span<const s16> samples, int sample_rate, int resolution = 16, int channels = 1);
