@@ -413,6 +413,27 @@ TEST_F(C64, CiaTimersCountUnderflowAndChain) {
     });
 }
 
+TEST_F(C64, CiaTimerStoppedByItsControlRegisterReadsWhereItStopped) {
+    int stopped_at = -1;
+    on_max({
+        [] {
+            poke(0xDC04, {0x10, 0x27}); // 10000 cycles, over and over
+            poke(0xDC0E, 0x11);
+        },
+        [&] {
+            poke(0xDC0E, 0x00); // stopped somewhere in its count
+            stopped_at = peek(0xDC04) | peek(0xDC05) << 8;
+            EXPECT_GT(stopped_at, 0);
+            EXPECT_LT(stopped_at, 10000);
+        },
+        [&] { EXPECT_EQ(peek(0xDC04) | peek(0xDC05) << 8, stopped_at); }, // and stays there
+        [&] {
+            poke(0xDC0E, 0x01); // started again, it counts on from there
+            EXPECT_LE(peek(0xDC04) | peek(0xDC05) << 8, stopped_at);
+        },
+    });
+}
+
 TEST_F(C64, CiaTimeOfDayCountsTenthsAndFreezesWhileRead) {
     on_max({
                [] {
