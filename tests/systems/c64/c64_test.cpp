@@ -259,6 +259,27 @@ TEST_F(C64, Cia1ScansTheKeyboardMatrixBothWays) {
     EXPECT_EQ(seen[3].second, 0xEF);
 }
 
+TEST_F(C64, TheJoysticksReachCia1sPortsAndSwapWithTheirSetting) {
+    write_file("idle.e0", max_cartridge());
+    std::vector<std::pair<int, int>> seen; // (port A, port B) with nothing selected
+    const auto read_ports = [&] {
+        const CpuScope scope(0);
+        poke(0xDC02, 0x00); // both ports only listen
+        poke(0xDC03, 0x00);
+        seen.push_back({peek(0xDC00), peek(0xDC01)});
+    };
+    run_program({.arguments = {"max", "-cart", "./idle.e0", "-cart", "./idle.e0"},
+                 .frames = 18,
+                 .presses = {{2, KEYCODE_UP, 4}, {8, KEYCODE_NUMLOCK, 2}, {12, KEYCODE_UP, 4}},
+                 .on_frame = [&](int frame) {
+                     if (frame == 4 || frame == 10 || frame == 14) read_ports();
+                 }});
+    ASSERT_EQ(seen.size(), 3U);
+    EXPECT_EQ(seen[0], std::pair(0xFF, 0xFE)); // the first joystick's up, on gameport A, reads on port B
+    EXPECT_EQ(seen[1], std::pair(0xFF, 0xFF));
+    EXPECT_EQ(seen[2], std::pair(0xFE, 0xFF)); // swapped, on port A
+}
+
 TEST_F(C64, MaxTakesTheRasterInterruptAtItsLine) {
     on_max({
         [] {
