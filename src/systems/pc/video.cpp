@@ -9,6 +9,8 @@
 #include "video/generic.h"
 #include "video/screen.h"
 
+#include <cstring>
+
 namespace pc {
 namespace {
 
@@ -76,6 +78,8 @@ void video_update_pc_video(Bitmap& bitmap, const Rect& clip) {
         videoram_mark_all_dirty();
     }
 
+    // A cell marked by anything, a write, the blink or the cursor, is drawn again, and so changes the picture.
+    if (!dirtybuffer.empty() && std::memchr(dirtybuffer.data(), 1, dirtybuffer.size())) framework.changed = true;
     const bool buffered = tmpbitmap.width() > 0;
     renderer(buffered ? tmpbitmap : bitmap, crtc);
     if (!buffered) return;
