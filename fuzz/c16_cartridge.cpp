@@ -1,7 +1,7 @@
 // The C16 family's cartridges, which each reset copies into the ROM slots, with stand-in firmware.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/firmware.h"
 
 namespace {
@@ -24,5 +24,5 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     install_firmware("c16", {}); // the loader and the copy at reset are what is under test
     write_file(name, input.subspan(1));
-    brief_run({.arguments = {"c16", "-cart", name, "-cart", name}, .frames = 2});
+    kept_run({.arguments = {"c16", "-cart", name, "-cart", name}, .frames = 1});
 }

@@ -7,6 +7,7 @@
 #include "frontend/quit.h"
 #include "media/image.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -17,10 +18,11 @@ namespace fuzz {
 /// A run on its own thread, which takes turns with the caller: only one of them is ever busy.
 class KeptRun {
 public:
-    /// Plays the images that `script` names for its frames. A run of the same command line is kept, and takes the
-    /// files afresh from the current directory through its image slots, then resets; any other starts anew.
+    /// Plays the images that `script` names for its frames. A run of the same command line, or of one that only names
+    /// other image files, is kept, and takes the files afresh from the current directory through its image slots, then
+    /// resets; any other starts anew.
     void play(const RunScript& script) {
-        if (alive && (script.arguments != current.arguments || script.system != current.system)) stop();
+        if (alive && !rename_images(script)) stop();
         job = &script;
         job_frame = 0;
         if (alive) {
@@ -72,6 +74,28 @@ private:
             if (quitting) return frontend::request_quit();
         } while (!mount());
         machine_reset();
+    }
+
+    /// True if `script` is the kept run's command line, or one in which only the files after the options differ:
+    /// those then take the place of the files that the kept slots were given. A name can choose the loader, by its
+    /// extension, and so stays a part of what is searched.
+    bool rename_images(const RunScript& script) {
+        const std::vector<std::string>&was = current.arguments, &now = script.arguments;
+        if (script.system != current.system || now.size() != was.size()) return false;
+        std::vector<std::pair<std::string, std::string>> renamed;
+        for (std::size_t i = 0; i < now.size(); ++i) {
+            if (now[i] == was[i]) continue;
+            const bool file =
+                i > 0 && was[i - 1].starts_with('-') && !was[i].starts_with('-') && !now[i].starts_with('-');
+            if (!file) return false;
+            renamed.emplace_back(was[i], now[i]);
+        }
+        for (auto& [slot, name] : slots) {
+            const auto change = std::ranges::find(renamed, name, &std::pair<std::string, std::string>::first);
+            if (change != renamed.end()) name = change->second;
+        }
+        current.arguments = now;
+        return true;
     }
 
     /// Takes out every image that the run started with, the first time after noting their names.

@@ -1,7 +1,7 @@
 // The VIC-20's cartridges, under each name that chooses their address, loaded into a machine with stand-in firmware.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/firmware.h"
 
 namespace {
@@ -24,5 +24,5 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     install_firmware("vic20", {}); // the loader is what is under test
     write_file(name, input.subspan(1));
-    brief_run({.arguments = {"vic20", "-cart", name}, .frames = 2});
+    kept_run({.arguments = {"vic20", "-cart", name}, .frames = 1});
 }
