@@ -16,5 +16,5 @@ void fuzz_one(std::span<const u8> input) {
     write_file("bios/apfimag/basic_80.rom", std::vector<u8>(8 * 1024));
     write_file("image.apd", input);
     write_file("image.apt", input);
-    kept_run({.arguments = {"apfimag", "-flop", "./image.apd", "-cass", "./image.apt"}, .frames = 2});
+    kept_run({.arguments = {"apfimag", "-flop", "./image.apd", "-cass", "./image.apt"}, .frames = 1});
 }

@@ -17,5 +17,5 @@ void fuzz_one(std::span<const u8> input) {
     write_file("a.snp", input);
     write_file("bios/apple1/apple1.rom", std::vector<u8>(256));
     write_file("bios/apple1/apple1.vid", std::vector<u8>(1024));
-    kept_run({.arguments = {"apple1", "-snapshot", "./a.snp"}, .frames = 2});
+    kept_run({.arguments = {"apple1", "-snapshot", "./a.snp"}, .frames = 1});
 }

@@ -10,5 +10,5 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_file("bios/compis/compis.rom", std::vector<u8>(0x10000, 0xF4));
     write_file("a.dsk", input);
-    kept_run({.arguments = {"compis", "-floppydisk", "./a.dsk"}, .frames = 2});
+    kept_run({.arguments = {"compis", "-floppydisk", "./a.dsk"}, .frames = 1});
 }

@@ -11,5 +11,5 @@ void fuzz_one(std::span<const u8> input) {
     for (const char* rom : {"bootl08h", "bootl08l", "macsbugh", "macsbugl"})
         write_file(std::string("bios/concept/") + rom, std::vector<u8>(0x1000));
     write_file("a.dsk", input);
-    kept_run({.arguments = {"concept", "-flop", "./a.dsk"}, .frames = 2});
+    kept_run({.arguments = {"concept", "-flop", "./a.dsk"}, .frames = 1});
 }

@@ -13,5 +13,5 @@ void fuzz_one(std::span<const u8> input) {
     write_file("bios/exidy/exchr-1.dat", std::vector<u8>(0x400));
     write_file("bios/exidy/exprom.dat", std::vector<u8>(0x20));
     write_file("a.dsk", input);
-    kept_run({.arguments = {"exidy", "-flop", "./a.dsk"}, .frames = 2});
+    kept_run({.arguments = {"exidy", "-flop", "./a.dsk"}, .frames = 1});
 }

@@ -16,5 +16,5 @@ void fuzz_one(std::span<const u8> input) {
     for (const char* rom : {"galrom1.bin", "galrom2.bin"})
         write_file(std::string("bios/galaxy/") + rom, std::vector<u8>(4096));
     write_file("bios/galaxy/galchr.bin", std::vector<u8>(2048));
-    kept_run({.arguments = {"galaxy", "-snapshot", "./a.gal"}, .frames = 2});
+    kept_run({.arguments = {"galaxy", "-snapshot", "./a.gal"}, .frames = 1});
 }

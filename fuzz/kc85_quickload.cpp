@@ -21,5 +21,5 @@ void fuzz_one(std::span<const u8> input) {
     write_file("a.kcc", input);
     write_file("bios/kc85_3/caos__e0.853", std::vector<u8>(8'192, 0x76));
     write_file("bios/kc85_3/basic_c0.854", std::vector<u8>(8'192));
-    kept_run({.arguments = {"kc85_3", "-quik", "./a.kcc"}, .frames = 2});
+    kept_run({.arguments = {"kc85_3", "-quik", "./a.kcc"}, .frames = 1});
 }

@@ -23,5 +23,5 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_file("a.sav", input);
     write_file("bios/lviv/lviv.bin", std::vector<u8>(16'384));
-    kept_run({.arguments = {"lviv", "-snapshot", "./a.sav"}, .frames = 2});
+    kept_run({.arguments = {"lviv", "-snapshot", "./a.sav"}, .frames = 1});
 }

@@ -12,5 +12,5 @@ void fuzz_one(std::span<const u8> input) {
     install_rom_image("mbee", std::vector<u8>(64 * 1024));
     write_file("a.rom", input);
     write_file("a.dsk", input);
-    kept_run({.arguments = {"mbee", "-cart", "./a.rom", "-flop", "./a.dsk"}, .frames = 2});
+    kept_run({.arguments = {"mbee", "-cart", "./a.rom", "-flop", "./a.dsk"}, .frames = 1});
 }

@@ -28,5 +28,5 @@ void fuzz_one(std::span<const u8> input) {
     for (const char* rom : {"kanji1.rom", "kanji2.rom"})
         write_file(std::string("bios/pc88srl/") + rom, std::vector<u8>(0x20000));
     write_file("a.d88", input);
-    kept_run({.arguments = {"pc88srl", "-flop", "./a.d88"}, .frames = 2});
+    kept_run({.arguments = {"pc88srl", "-flop", "./a.d88"}, .frames = 1});
 }

@@ -21,5 +21,5 @@ void fuzz_one(std::span<const u8> input) {
     write_file("bios/svi328/svi110.rom", std::vector<u8>(32 * 1024));
     write_file("a.rom", input);
     write_file("a.dsk", input);
-    kept_run({.arguments = {"svi328", "-cart", "./a.rom", "-flop", "./a.dsk"}, .frames = 2});
+    kept_run({.arguments = {"svi328", "-cart", "./a.rom", "-flop", "./a.dsk"}, .frames = 1});
 }

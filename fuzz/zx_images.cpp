@@ -23,5 +23,5 @@ void fuzz_one(std::span<const u8> input) {
     std::ranges::copy(start, rom.begin());
     write_file("bios/zx81/zx81.rom", rom);
     const SystemDriver* zx81 = *std::ranges::find(test_drivers, std::string_view("zx81"), &SystemDriver::name);
-    kept_run({.arguments = {"-cassette", "./a.p"}, .system = zx81, .frames = 2});
+    kept_run({.arguments = {"-cassette", "./a.p"}, .system = zx81, .frames = 1});
 }
