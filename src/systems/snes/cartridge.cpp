@@ -117,6 +117,10 @@ const char* copier_header_sign(std::span<const u8> file) {
 
 std::span<u8> banks(u32 first, u32 count = 1) { return snes_ram.subspan(first * BANK_SIZE, count * BANK_SIZE); }
 
+/// As memset: std::ranges::fill goes byte by byte through a span in a build without optimisation, which made the
+/// 16 MiB of banks take a sanitized build more than a tenth of a second at every cartridge.
+void fill_bytes(std::span<u8> to, u8 value) { std::fill(to.begin(), to.end(), value); }
+
 void place_upper_half(u32 bank, std::span<const u8> block) {
     for (const u32 mirror : {bank, bank + 0x80}) copy_bytes(banks(mirror).last(HALF_BANK), block);
 }
@@ -124,8 +128,8 @@ void place_upper_half(u32 bank, std::span<const u8> block) {
 void place_lorom(std::span<const u8> rom) {
     for (u32 bank = 0; bank < 0x60; ++bank) place_upper_half(bank, slice(rom, bank * HALF_BANK));
     for (u32 bank = 0x40; bank < 0x60; ++bank)
-        for (const u32 mirror : {bank, bank + 0x80}) std::ranges::fill(banks(mirror).first(HALF_BANK), OPEN_BUS);
-    std::ranges::fill(banks(0xE0, 0x20), OPEN_BUS);
+        for (const u32 mirror : {bank, bank + 0x80}) fill_bytes(banks(mirror).first(HALF_BANK), OPEN_BUS);
+    fill_bytes(banks(0xE0, 0x20), OPEN_BUS);
 }
 
 void place_hirom(std::span<const u8> rom) {
@@ -164,7 +168,7 @@ void snes_sram_restore(const ImageSlot& image) {
 
 bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file) {
     snes_ram = memory_region(REGION_CPU1);
-    std::ranges::fill(snes_ram, u8{0});
+    fill_bytes(snes_ram, 0);
 
     const char* sign = copier_header_sign(file);
     sign ? logerror("Found header(%s) - Skipped\n", sign) : logerror("No header found.\n");
