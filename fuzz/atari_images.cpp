@@ -4,7 +4,7 @@
 
 #include "base/bits.h"
 #include "base/spans.h"
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/scratch.h"
 
 namespace {
@@ -18,7 +18,7 @@ std::vector<u8> idle_rom() {
 
 void play(const char* system, const char* device, const char* name, std::span<const u8> file) {
     write_file(name, file);
-    brief_run({.arguments = {system, device, std::string("./") + name}, .frames = 2});
+    kept_run({.arguments = {system, device, std::string("./") + name}, .frames = 2});
 }
 
 } // namespace
