@@ -280,6 +280,26 @@ TEST_F(C64, TheJoysticksReachCia1sPortsAndSwapWithTheirSetting) {
     EXPECT_EQ(seen[2], std::pair(0xFE, 0xFF)); // swapped, on port A
 }
 
+TEST_F(C64, TheSidReadsTheGameportThatCia1sPortASelects) {
+    on_max({
+        [] {
+            poke(0xDC02, 0xC0); // bits 6 and 7 choose the gameport
+            poke(0xDC00, 0x40);
+        },
+        [] {
+            EXPECT_EQ(peek(0xD419), 0xFF); // gameport A holds a joystick: nothing turns its paddle
+            EXPECT_EQ(peek(0xD41A), 0xFF);
+            poke(0xDC00, 0x80);
+            EXPECT_EQ(peek(0xD419), 0xFF); // gameport B likewise
+            for (const u8 neither : {0x00, 0xC0}) {
+                poke(0xDC00, neither);
+                EXPECT_EQ(peek(0xD419), 0x00) << int(neither);
+                EXPECT_EQ(peek(0xD41A), 0x00) << int(neither);
+            }
+        },
+    });
+}
+
 TEST_F(C64, MaxTakesTheRasterInterruptAtItsLine) {
     on_max({
         [] {
