@@ -1,5 +1,6 @@
 // The C64 family: the free firmware with typed text and a C program, and the Max, whose chips a test works directly.
 #include "base/byte_writer.h"
+#include "base/text.h"
 #include "core/driver.h"
 #include "guests/workload.h"
 #include "input/port_definitions.h"
@@ -600,6 +601,53 @@ TEST_F(C64, UnloadingACartridgeTakesOnlyItsOwnPieces) {
          }});
     EXPECT_THAT(before, testing::ElementsAre(0x8000, 0xA000, 0xE000));
     EXPECT_THAT(after, testing::ElementsAre(0xE000));
+}
+
+TEST_F(C64, TheProcessorPortChoosesRomRamOrTheChipsInEachBank) {
+    // The stand-in firmware fills BASIC with 0xE0, the KERNAL with 0xE1 and the characters with 0xE2.
+    constexpr int BASIC = 0xE0, KERNAL = 0xE1, CHARACTERS = 0xE2, IO = -1;
+    constexpr u8 RAM_8000 = 0x44, RAM_A000 = 0x11, RAM_D000 = 0x22, RAM_E000 = 0x33;
+    struct Row {
+        u8 ddr, port;
+        int at_a000, at_d000, at_e000;
+    };
+    constexpr Row rows[] = {
+        {0x00, 0x00, BASIC, IO, KERNAL}, // every pin an input reads 1
+        {0x07, 0x07, BASIC, IO, KERNAL},
+        {0x07, 0x06, RAM_A000, IO, KERNAL}, // LORAM 0 hides BASIC alone
+        {0x07, 0x05, RAM_A000, IO, RAM_E000},
+        {0x07, 0x03, BASIC, CHARACTERS, KERNAL}, // CHAREN 0: the characters in place of the chips
+        {0x07, 0x04, RAM_A000, RAM_D000, RAM_E000},
+        {0x07, 0x00, RAM_A000, RAM_D000, RAM_E000},
+    };
+    install_firmware("c64", {});
+    probe({"c64"}, {[&] {
+              poke(0x0000, 0x07);
+              poke(0x0001, 0x00); // all RAM, to mark it
+              poke(0x8000, RAM_8000);
+              poke(0xA000, RAM_A000);
+              poke(0xD000, RAM_D000);
+              poke(0xE000, RAM_E000);
+              for (const Row& row : rows) {
+                  poke(0x0000, row.ddr);
+                  poke(0x0001, row.port);
+                  const std::string which = strprintf("ddr %02x port %02x", row.ddr, row.port);
+                  EXPECT_EQ(peek(0x8000), RAM_8000) << which;
+                  EXPECT_EQ(peek(0xA000), row.at_a000) << which;
+                  EXPECT_EQ(peek(0xE000), row.at_e000) << which;
+                  if (row.at_d000 == IO) {
+                      poke(0xD800, 0x05); // colour RAM keeps four bits
+                      EXPECT_EQ(peek(0xD800), 0xF5) << which;
+                  } else {
+                      EXPECT_EQ(peek(0xD000), row.at_d000) << which;
+                  }
+              }
+              poke(0x0001, 0x03);
+              poke(0xD001, 0x66); // under the characters, a write reaches RAM
+              EXPECT_EQ(peek(0xD001), CHARACTERS);
+              poke(0x0001, 0x00);
+              EXPECT_EQ(peek(0xD001), 0x66);
+          }});
 }
 
 TEST_F(C64, FourBanksOf16KbSwitchByWritesToDf00) {
