@@ -55,6 +55,9 @@ void fuzz_one(std::span<const u8> input) {
                    const std::span<const u8> commands = reader.bytes(std::min<std::size_t>(input.size(), 8 * 16) & ~7u);
                    copy_bytes(psx::psx_ram(), reader.rest());
                    Bus32le::write<u32>(0x1F8010F0, 0x08888888);
+                   // A small drawing area, so that the primitives that the lists draw cost little.
+                   Bus32le::write<u32>(0x1F801810, 0xE3000000);
+                   Bus32le::write<u32>(0x1F801810, 0xE4000000 | 31 << 10 | 31);
                    ByteReader steps(commands);
                    while (!steps.at_end()) transfer(steps);
                }});
