@@ -650,6 +650,23 @@ TEST_F(C64, TheProcessorPortChoosesRomRamOrTheChipsInEachBank) {
           }});
 }
 
+TEST_F(C64, A16KbCartridgeShowsItsHighHalfOnlyWhenItsHeaderAsksForGame) {
+    Bytes image(0x2000, 0x5A);
+    image.resize(0x4000, 0xA5);
+    Bytes crt(64, 0); // EXROM and GAME both low
+    const Bytes chip = {'C', 'H', 'I', 'P', 0, 0, 0x40, 0x10, 0, 0, 0, 0, 0x80, 0x00, 0x40, 0x00};
+    crt.insert(crt.end(), chip.begin(), chip.end());
+    crt.insert(crt.end(), image.begin(), image.end());
+    write_file("big.80", image);
+    write_file("big.crt", crt);
+    install_firmware("c64", {}); // BASIC is all 0xE0
+    for (const auto& [file, at_a000] : {std::pair{"./big.80", 0xE0}, {"./big.crt", 0xA5}})
+        probe({"c64", "-cart", file}, {[&] {
+                  EXPECT_EQ(peek(0x8000), 0x5A) << file;
+                  EXPECT_EQ(peek(0xA000), at_a000) << file; // a raw image asserts EXROM alone: 8 KB
+              }});
+}
+
 TEST_F(C64, FourBanksOf16KbSwitchByWritesToDf00) {
     // Each bank is filled with an opcode that only reads, so that the stand-in firmware can run on through it.
     constexpr u8 fills[] = {0xA9, 0xEA, 0x24, 0x05};
