@@ -241,7 +241,7 @@ bool load(ImageSlot& image, std::span<const u8> file) {
     } else if (image_has_extension(image, "prg")) {
         if (file.size() < 2) return refuse("The program is too short to hold its load address");
         unload(image);
-        // The name comes from the file's name as it was given, in capitals, padded with spaces.
+        // The name is the file's name without its folders, in capitals, padded with spaces: a tape carries no path.
         std::string name = image_basename(image);
         std::ranges::transform(name, name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
         name.resize(NAME_LENGTH, ' ');
