@@ -478,6 +478,7 @@ void c64_colorram_write(Offset offset, u8 data) { color_ram()[offset & 0x3FF] = 
 
 int c64_paddle_read(int which) { return c64_paddle(board.cia0_a, which); }
 
+/// The SID's stream needs no call here: the sound system brings every stream up to date at the frame's end.
 void c64_frame_interrupt() {
     update_nmi();
     c64_sample_inputs();
