@@ -152,6 +152,8 @@ constexpr PortDefinitionEntry keyboard[] = {
     port_key(0x0001, "STOP RUN", KEYCODE_TAB),
 
     port_start(ACTIVE_LOW),
+    // The shift lock is a switch that stays where it is put. It is a key that toggles, here and on the other
+    // keyboards below, rather than a setting of two positions, so that Caps Lock works it as it does the others.
     port_key(0x8000, "SHIFT-LOCK (switch)", KEYCODE_CAPSLOCK).with(IPF_TOGGLE),
     port_key(0x4000, "A", KEYCODE_A, 'A'),
     port_key(0x2000, "S", KEYCODE_S, 'S'),
