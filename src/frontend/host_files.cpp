@@ -131,7 +131,7 @@ std::string end_of_links(std::string path) {
         const ssize_t length = readlink(path.c_str(), target.data(), target.size());
         if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return path;
         target.resize(length);
-        path = target.starts_with('/') ? target : osd_dirname(path) + target;
+        path = target.starts_with('/') ? std::move(target) : osd_dirname(path).append(target);
     }
     return path;
 }
