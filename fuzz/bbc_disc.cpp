@@ -1,7 +1,8 @@
-// What the BBC Micro takes from image files: disc images and paged-ROM images.
+// What the BBC Micro takes from its disc images. Paged-ROM images are searched by bbc_rom, so that each target keeps
+// its machine from input to input.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/guests.h"
 #include "support/scratch.h"
 
@@ -17,8 +18,9 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_file("bios/bbcb/os12.rom", read_guest("bbc_os"));
+    // The machine does not start without BASIC and the disc filing system, which only have to be there.
+    for (const char* rom : {"basic2.rom", "dfs144.rom"})
+        write_file(std::string("bios/bbcb/") + rom, std::vector<u8>(16_KiB, 0xD1));
     write_file("a.ssd", input);
-    write_file("a.rom", input);
-    brief_run({.arguments = {"bbcb", "-flop", "./a.ssd"}, .frames = 20});
-    brief_run({.arguments = {"bbcb", "-cart", "./a.rom"}, .frames = 2});
+    kept_run({.arguments = {"bbcb", "-flop", "./a.ssd"}, .frames = 20});
 }
