@@ -1,8 +1,8 @@
-// What the Colour Genie loads: its cassettes, read into memory once the firmware is ready, and its disks, whose
-// format is looked for in their directory.
+// What the Colour Genie loads from its cassettes, read into memory once the firmware is ready. Its disks have a
+// target of their own, cgenie_disk, so that each keeps its machine from input to input.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/scratch.h"
 
 std::vector<std::vector<u8>> fuzz_seeds() {
@@ -18,7 +18,5 @@ void fuzz_one(std::span<const u8> input) {
     write_file("bios/cgenie/cgdos.rom", std::vector<u8>(0x2000));
     write_file("bios/cgenie/cgenie1.fnt", std::vector<u8>(0x800));
     write_file("a.cas", input);
-    write_file("a.dsk", input);
-    brief_run({.arguments = {"cgenie", "-cassette", "./a.cas"}, .frames = 2});
-    brief_run({.arguments = {"cgenie", "-flop", "./a.dsk"}, .frames = 2});
+    kept_run({.arguments = {"cgenie", "-cassette", "./a.cas"}, .frames = 2});
 }

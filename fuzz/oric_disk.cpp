@@ -1,7 +1,7 @@
-// What the Oric loads: its tapes, turned into sound, and its disks, MFM images or plain sector dumps.
+// What the Oric loads from its disks, MFM images or plain sector dumps. Its tapes are searched by oric_tape.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "media/floppy_drive.h"
 #include "media/image.h"
 #include "support/scratch.h"
@@ -20,9 +20,7 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_file("bios/orica/basic11b.rom", std::vector<u8>(16 * 1024));
-    write_file("a.tap", input);
     write_file("a.dsk", input);
-    brief_run({.arguments = {"orica", "-cassette", "./a.tap"}, .frames = 2});
     // No disc interface is fitted by default, so the drive itself visits every sector of every track and side.
     const auto visit_every_sector = [](int frame) {
         ImageSlot& drive = floppy_slot(0);
@@ -39,5 +37,5 @@ void fuzz_one(std::span<const u8> input) {
                     floppy_drive_write_sector_data(drive, side, id->data_id, data, id->N & 1);
                 }
     };
-    brief_run({.arguments = {"orica", "-flop", "./a.dsk"}, .frames = 2, .on_frame = visit_every_sector});
+    kept_run({.arguments = {"orica", "-flop", "./a.dsk"}, .frames = 2, .on_frame = visit_every_sector});
 }
