@@ -1,18 +1,11 @@
-// Game Boy cartridges, as they come and with a header made to fit, so that their code runs too.
+// Game Boy cartridges as they come, whose code runs too. With a header made to fit, they are searched on the Game Boy
+// Color by gbcolor_cartridge and on the Super Game Boy by supergb_cartridge, so that each target keeps its machine
+// from input to input.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/gameboy_cartridge.h"
 #include "support/scratch.h"
-
-namespace {
-
-void play(const char* system, std::span<const u8> cartridge) {
-    write_file("game.gb", cartridge);
-    brief_run({.arguments = {system, "-cart", "./game.gb"}, .frames = 2});
-}
-
-} // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
     std::vector<u8> cartridge = random_bytes(32_KiB, 1);
@@ -22,10 +15,6 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
-    play("gameboy", input);
-
-    std::vector<u8> fitted(input.begin(), input.end());
-    fitted.resize(64_KiB);
-    seal_gameboy_cartridge(fitted, fitted[0x147], fitted[0x149]);
-    play(input.size() % 2 ? "supergb" : "gbcolor", fitted);
+    write_file("game.gb", input);
+    kept_run({.arguments = {"gameboy", "-cart", "./game.gb"}, .frames = 2});
 }

@@ -1,9 +1,10 @@
-// Master System and Game Gear cartridges, whose code runs too, on machines with and without a BIOS.
+// Master System cartridges, whose code runs too, on a machine without a BIOS. The Game Gear, with one, is searched by
+// gamegear_cartridge, so that each target keeps its machine from input to input.
 #include "fuzz.h"
 
 #include "base/spans.h"
 #include "base/text.h"
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/scratch.h"
 
 std::vector<std::vector<u8>> fuzz_seeds() {
@@ -15,6 +16,5 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_file("game.sms", input);
-    write_file("bios/gamg/majbios.rom", std::vector<u8>(1_KiB)); // it does nothing, and so runs into the cartridge
-    for (const char* system : {"sms", "gamg"}) brief_run({.arguments = {system, "-cart", "./game.sms"}, .frames = 2});
+    kept_run({.arguments = {"sms", "-cart", "./game.sms"}, .frames = 2});
 }
