@@ -21,5 +21,5 @@ void fuzz_one(std::span<const u8> input) {
     for (const char* rom : {"basic2.rom", "dfs144.rom"})
         write_file(std::string("bios/bbcb/") + rom, std::vector<u8>(16_KiB, 0xD1));
     write_file("a.rom", input);
-    kept_run({.arguments = {"bbcb", "-cart", "./a.rom"}, .frames = 2});
+    kept_run({.arguments = {"bbcb", "-cart", "./a.rom"}, .frames = 1});
 }

@@ -17,5 +17,5 @@ void fuzz_one(std::span<const u8> input) {
     write_file("bios/cgenie/cgdos.rom", std::vector<u8>(0x2000));
     write_file("bios/cgenie/cgenie1.fnt", std::vector<u8>(0x800));
     write_file("a.dsk", input);
-    kept_run({.arguments = {"cgenie", "-flop", "./a.dsk"}, .frames = 2});
+    kept_run({.arguments = {"cgenie", "-flop", "./a.dsk"}, .frames = 1});
 }

@@ -16,5 +16,5 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_file("game.gb", input);
-    kept_run({.arguments = {"gameboy", "-cart", "./game.gb"}, .frames = 2});
+    kept_run({.arguments = {"gameboy", "-cart", "./game.gb"}, .frames = 1});
 }

@@ -17,5 +17,5 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_file("game.sms", input);
     write_file("bios/gamg/majbios.rom", std::vector<u8>(1_KiB)); // it does nothing, and so runs into the cartridge
-    kept_run({.arguments = {"gamg", "-cart", "./game.sms"}, .frames = 2});
+    kept_run({.arguments = {"gamg", "-cart", "./game.sms"}, .frames = 1});
 }

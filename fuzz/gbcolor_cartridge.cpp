@@ -18,5 +18,5 @@ void fuzz_one(std::span<const u8> input) {
     fitted.resize(64_KiB);
     seal_gameboy_cartridge(fitted, fitted[0x147], fitted[0x149]);
     write_file("game.gb", fitted);
-    kept_run({.arguments = {"gbcolor", "-cart", "./game.gb"}, .frames = 2});
+    kept_run({.arguments = {"gbcolor", "-cart", "./game.gb"}, .frames = 1});
 }

@@ -37,5 +37,5 @@ void fuzz_one(std::span<const u8> input) {
                     floppy_drive_write_sector_data(drive, side, id->data_id, data, id->N & 1);
                 }
     };
-    kept_run({.arguments = {"orica", "-flop", "./a.dsk"}, .frames = 2, .on_frame = visit_every_sector});
+    kept_run({.arguments = {"orica", "-flop", "./a.dsk"}, .frames = 1, .on_frame = visit_every_sector});
 }

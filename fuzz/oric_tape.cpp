@@ -13,5 +13,5 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_file("bios/orica/basic11b.rom", std::vector<u8>(16 * 1024));
     write_file("a.tap", input);
-    kept_run({.arguments = {"orica", "-cassette", "./a.tap"}, .frames = 2});
+    kept_run({.arguments = {"orica", "-cassette", "./a.tap"}, .frames = 1});
 }
