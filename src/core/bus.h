@@ -62,6 +62,15 @@ template <typename Word, std::endian order = std::endian::little> struct Bus {
         store_slowly<T>(active_bus.port_write, port, data);
     }
 
+    /// Where host memory holds the `T` at an address that is reached without a handler, or null: for a core that keeps
+    /// its slow path out of line, so that the fast one needs no stack frame.
+    template <typename T> [[gnu::always_inline]] static const u8* direct_read(Offset address) {
+        return direct<T>(active_bus.read, address);
+    }
+    template <typename T> [[gnu::always_inline]] static u8* direct_write(Offset address) {
+        return direct<T>(active_bus.write, address);
+    }
+
     /// The position in host memory of the `T` at an aligned address.
     template <typename T> static constexpr Offset host_offset(Offset address) {
         return order == std::endian::big ? address ^ Offset { sizeof(Word) - sizeof(T) } : address;
@@ -71,6 +80,13 @@ private:
     template <typename T> static Offset aligned(const PageTable& table, Offset address) {
         static_assert(sizeof(T) <= sizeof(Word));
         return address & table.address_mask & ~Offset{sizeof(T) - 1};
+    }
+
+    template <typename T> [[gnu::always_inline]] static u8* direct(const PageTable& table, Offset address) {
+        address = aligned<T>(table, address);
+        const MappedRange* range = table.page_of(address);
+        const Offset offset = address - range->start;
+        return offset < range->direct_bytes ? range->memory + host_offset<T>(offset) : nullptr;
     }
 
     template <typename T> [[gnu::always_inline]] static T load(const PageTable& table, Offset address) {

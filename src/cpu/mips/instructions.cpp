@@ -27,9 +27,9 @@ struct Instruction {
 
 using Handler = void (*)(Instruction);
 
-void reserved(Instruction) { take_exception(Exception::reserved_instruction); }
+[[gnu::cold]] void reserved(Instruction) { take_exception(Exception::reserved_instruction); }
 
-void unknown(Instruction i) {
+[[gnu::cold]] void unknown(Instruction i) {
     logerror("%08x: unknown opcode %08x\n", cpu.pc, i.word);
     reserved(i);
 }
@@ -38,7 +38,7 @@ void unknown(Instruction i) {
 
 /// In a branch's delay slot the result lands before the jump: the machine's handler for a new opcode window, which
 /// the jump may call, runs between instructions and may set registers of its own.
-void load_now(u32 number, u32 value) {
+[[gnu::noinline]] void load_after_pending(u32 number, u32 value) {
     if (branch_pending()) {
         if (number != 0) cpu.r[number] = value;
         return jump_to(cpu.delayv);
@@ -47,9 +47,17 @@ void load_now(u32 number, u32 value) {
     if (number != 0) cpu.r[number] = value;
 }
 
+/// Most instructions find neither a branch nor a load waiting, and only step.
+[[gnu::always_inline]] inline void load_now(u32 number, u32 value) {
+    if (cpu.delayr != 0) [[unlikely]]
+        return load_after_pending(number, value);
+    cpu.pc += 4;
+    if (number != 0) cpu.r[number] = value;
+}
+
 /// Only a load in the slot of a branch keeps its value from the next instruction; a handler that sets the program
 /// counter as the jump moves the window drops it.
-void load_delayed(u32 number, u32 value) {
+[[gnu::always_inline]] inline void load_delayed(u32 number, u32 value) {
     if (!branch_pending()) return load_now(number, value);
     cpu.pc = cpu.delayv;
     cpu.delayr = number;
@@ -57,21 +65,21 @@ void load_delayed(u32 number, u32 value) {
     cpu_change_pc(cpu.pc);
 }
 
-void load_unless_overflow(u32 number, s64 value) {
+[[gnu::always_inline]] inline void load_unless_overflow(u32 number, s64 value) {
     if (!std::in_range<s32>(value)) return take_exception(Exception::overflow);
     load_now(number, value);
 }
 
-s64 widen(u32 value) { return static_cast<s32>(value); }
+[[gnu::always_inline]] inline s64 widen(u32 value) { return static_cast<s32>(value); }
 
-void set_hi_lo(Instruction i, u32 hi, u32 lo) {
+[[gnu::always_inline]] inline void set_hi_lo(Instruction i, u32 hi, u32 lo) {
     if (i.rd() != 0) return reserved(i);
     cpu.hi = hi;
     cpu.lo = lo;
     pc_step();
 }
 
-void set_product(Instruction i, u64 product) { set_hi_lo(i, product >> 32, product); }
+[[gnu::always_inline]] inline void set_product(Instruction i, u64 product) { set_hi_lo(i, product >> 32, product); }
 
 void divide(Instruction i, s64 dividend, s64 divisor) {
     if (divisor == 0) return set_hi_lo(i, cpu.hi, cpu.lo);
@@ -80,7 +88,7 @@ void divide(Instruction i, s64 dividend, s64 divisor) {
 
 // Branches
 
-void branch_delayed(u32 target) {
+[[gnu::always_inline]] inline void branch_delayed(u32 target) {
     if (is_bad_address(target, 4)) return take_address_error(Exception::load_address, target);
     commit_load();
     cpu.delayr = DELAYED_BRANCH;
@@ -88,13 +96,17 @@ void branch_delayed(u32 target) {
     cpu.pc += 4;
 }
 
-void branch_if(bool taken, Instruction i) { taken ? branch_delayed(cpu.pc + 4 + 4 * i.immediate()) : pc_step(); }
+[[gnu::always_inline]] inline void branch_if(bool taken, Instruction i) {
+    taken ? branch_delayed(cpu.pc + 4 + 4 * i.immediate()) : pc_step();
+}
 
-void jump(Instruction i) { branch_delayed(((cpu.pc + 4) & 0xF0000000) | bits(i.word, 0, 26) << 2); }
-void jump_to_register(Instruction i) { branch_delayed(i.s()); }
-void branch_on_sign(Instruction i) { branch_if(bit(i.s(), 31) != bit(i.rt(), 0), i); }
+[[gnu::always_inline]] inline void jump(Instruction i) {
+    branch_delayed(((cpu.pc + 4) & 0xF0000000) | bits(i.word, 0, 26) << 2);
+}
+[[gnu::always_inline]] inline void jump_to_register(Instruction i) { branch_delayed(i.s()); }
+[[gnu::always_inline]] inline void branch_on_sign(Instruction i) { branch_if(bit(i.s(), 31) != bit(i.rt(), 0), i); }
 
-template <Handler branch> void with_link(Instruction i, u32 number) {
+template <Handler branch> [[gnu::always_inline]] inline void with_link(Instruction i, u32 number) {
     const u32 return_address = cpu.pc + 8;
     branch(i);
     if (number != 0) cpu.r[number] = return_address;
@@ -137,14 +149,40 @@ constexpr const char* access_names[] = {
 
 template <class T> u32 address_of(Instruction i) { return is_reversed() ? i.address() ^ (4 - sizeof(T)) : i.address(); }
 
-template <class T> void load(Instruction i) {
+template <class T> [[gnu::noinline]] void load_checked(Instruction i) {
     if (may_access(i, sizeof(T))) load_delayed(i.rt(), T(Bus32le::read<std::make_unsigned_t<T>>(address_of<T>(i))));
 }
 
-template <class T> void store(Instruction i) {
+template <class T> [[gnu::noinline]] void store_checked(Instruction i) {
     if (!may_access(i, sizeof(T))) return;
     Bus32le::write<T>(address_of<T>(i), i.t());
     pc_step();
+}
+
+/// The kernel, with the cache in use, reaches every aligned address as it stands; all else takes the checks.
+template <class T> [[gnu::always_inline]] inline bool is_plain_access(u32 address) {
+    return !(status & (SR_ISOLATE_CACHE | SR_USER)) && address % sizeof(T) == 0;
+}
+
+/// RAM and banks are read and written here; the rest of the bus, and every exception, through the checks.
+template <class T> [[gnu::always_inline]] inline void load(Instruction i) {
+    const u32 address = i.address();
+    if (is_plain_access<T>(address)) [[likely]] {
+        if (const u8* host = Bus32le::direct_read<std::make_unsigned_t<T>>(address)) [[likely]]
+            return load_delayed(i.rt(), T(load_le<std::make_unsigned_t<T>>(host)));
+    }
+    load_checked<T>(i);
+}
+
+template <class T> [[gnu::always_inline]] inline void store(Instruction i) {
+    const u32 address = i.address();
+    if (is_plain_access<T>(address)) [[likely]] {
+        if (u8* host = Bus32le::direct_write<T>(address)) [[likely]] {
+            store_le<T>(host, i.t());
+            return pc_step();
+        }
+    }
+    store_checked<T>(i);
 }
 
 /// The bytes of one word that LWL, LWR, SWL or SWR moves, and where they stand in the register.
@@ -363,7 +401,10 @@ int execute(int cycles) {
     mips_ICount = cycles;
     do {
         cpu.op = cpu_fetch_op32(cpu.pc & ~3u);
-        primary_map[cpu.op >> 26]({cpu.op});
+        if (cpu.op == 0) // a shift of the zero register, which compilers put into every slot they cannot fill
+            pc_step();
+        else
+            primary_map[cpu.op >> 26]({cpu.op});
         if (cpu.line_rose) [[unlikely]] {
             cpu.line_rose = false;
             cop0_write(CAUSE, cpu.cp0r[CAUSE]);
