@@ -16,7 +16,7 @@ enum Color : u8 { CLEAR, ANNUNCIATOR, SET, DARK };
 
 constexpr int LCD_X = 40, LCD_Y = 98, BANDS = 8, COLUMNS = 131, BAND_HEIGHT = 16, ANNUNCIATOR_Y = 85;
 
-/// Rows separated by '/', an 'X' for each pixel that is set.
+/// Rows separated by '/', a '#' for each pixel that is set.
 struct Annunciator {
     int x;
     std::string_view rows;
@@ -25,13 +25,13 @@ struct Annunciator {
 };
 
 constexpr Annunciator annunciators[] = {
-    {52, "XXXXXXXXXXX/XXX.XXXXXXX/XX..XXXXXXX/X.........X/XX..XXXXX.X/XXX.XXXXX.X/XXXXXXXXX.X", ANNUNCIATORS, 0},
-    {97, "XXXXXXXXXXX/XXXXXXX.XXX/XXXXXXX..XX/X.........X/X.XXXXX..XX/X.XXXXX.XXX/X.XXXXXXXXX", ANNUNCIATORS, 1},
-    {142, "..........X/...XXXXX.X/..X.....X/.X......X/.X......X/.X.....XX/..XXXXX..X", ANNUNCIATORS, 2},
-    {187, "..X.......X/.X..X...X..X/X..X..X..X..X/X..X.XXX.X..X/X..X..X..X..X/.X..X...X..X/..X.......X", ANNUNCIATORS,
+    {52, "###########/###.#######/##..#######/#.........#/##..#####.#/###.#####.#/#########.#", ANNUNCIATORS, 0},
+    {97, "###########/#######.###/#######..##/#.........#/#.#####..##/#.#####.###/#.#########", ANNUNCIATORS, 1},
+    {142, "..........#/...#####.#/..#.....#/.#......#/.#......#/.#.....##/..#####..#", ANNUNCIATORS, 2},
+    {187, "..#.......#/.#..#...#..#/#..#..#..#..#/#..#.###.#..#/#..#..#..#..#/.#..#...#..#/..#.......#", ANNUNCIATORS,
      3},
-    {232, "XXXXXXXX/.X....X/..X..X/...XX/..X..X/.X....X/XXXXXXXX", ANNUNCIATORS_HIGH, 0},
-    {277, ".XX/X..X...X/....X...X/XXXXXXXXXX/....X...X/X..X...X/.XX", ANNUNCIATORS_HIGH, 1},
+    {232, "########/.#....#/..#..#/...##/..#..#/.#....#/########", ANNUNCIATORS_HIGH, 0},
+    {277, ".##/#..#...#/....#...#/##########/....#...#/#..#...#/.##", ANNUNCIATORS_HIGH, 1},
 };
 
 void hp48_draw_annunciator(Bitmap& bitmap, int x, int y, std::string_view rows, Pen pen) {
@@ -41,7 +41,7 @@ void hp48_draw_annunciator(Bitmap& bitmap, int x, int y, std::string_view rows, 
             ++y, column = 0;
             continue;
         }
-        if (pixel == 'X') plot_pixel(bitmap, x + column, y, pen);
+        if (pixel == '#') plot_pixel(bitmap, x + column, y, pen);
         ++column;
     }
 }
