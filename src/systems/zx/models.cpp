@@ -56,253 +56,98 @@ constexpr WriteRange8 port_writes[] = {{0x0000, 0xFFFF, zx_io_w}};
 
 // ---- Keyboards: eight half-rows of five keys, 0 when held, and the extra keys that also hold SHIFT.
 
+/// The host keys of the eight half-rows, from bit 0 up. Every model has the same matrix; only the legends differ.
+constexpr ControlCode HALF_ROW_KEYS[8][5] = {
+    {KEYCODE_LSHIFT, KEYCODE_Z, KEYCODE_X, KEYCODE_C, KEYCODE_V},
+    {KEYCODE_A, KEYCODE_S, KEYCODE_D, KEYCODE_F, KEYCODE_G},
+    {KEYCODE_Q, KEYCODE_W, KEYCODE_E, KEYCODE_R, KEYCODE_T},
+    {KEYCODE_1, KEYCODE_2, KEYCODE_3, KEYCODE_4, KEYCODE_5},
+    {KEYCODE_0, KEYCODE_9, KEYCODE_8, KEYCODE_7, KEYCODE_6},
+    {KEYCODE_P, KEYCODE_O, KEYCODE_I, KEYCODE_U, KEYCODE_Y},
+    {KEYCODE_ENTER, KEYCODE_L, KEYCODE_K, KEYCODE_J, KEYCODE_H},
+    {KEYCODE_SPACE, KEYCODE_STOP, KEYCODE_M, KEYCODE_N, KEYCODE_B},
+};
+
+using KeyLegends = const char* const[8][5];
+
+/// The eight half-rows, one port each, with a model's legends.
+constexpr auto half_rows(const KeyLegends& legends) {
+    std::array<PortDefinitionEntry, 8 * 7> rows{};
+    std::size_t next = 0;
+    for (int row = 0; row < 8; ++row) {
+        rows[next++] = port_start(ACTIVE_LOW);
+        for (int bit = 0; bit < 5; ++bit) {
+            rows[next++] = port_key(u16(1 << bit), legends[row][bit], HALF_ROW_KEYS[row][bit]);
+        }
+        rows[next++] = port_unused(0xE0);
+    }
+    return rows;
+}
+
 // clang-format off
-constexpr PortDefinitionEntry zx80_controls[] = {
+constexpr KeyLegends zx80_legends = {
+    {"SHIFT", "Z  ", "X  ", "C  ", "V  "},
+    {"A  ", "S  ", "D  ", "F  ", "G  "},
+    {"Q  ", "W  ", "E  ", "R  ", "T  "},
+    {"1  EDIT", "2  AND", "3  THEN", "4  TO", "5  LEFT"},
+    {"0  RUBOUT", "9  GRAPHICS", "8  RIGHT", "7  UP", "6  DOWN"},
+    {"P  PRINT", "O  POKE", "I  INPUT", "U  IF", "Y  RETURN"},
+    {"ENTER", "L  ", "K  ", "J  ", "H  "},
+    {"SPACE Pound", ".  ,", "M  >", "N  <", "B  "},
+};
+constexpr KeyLegends zx81_legends = {
+    {"SHIFT", "Z     :", "X     ;", "C     ?", "V     /"},
+    {"A     NEW     STOP", "S     SAVE    LPRINT", "D     DIM     SLOW", "F     FOR     FAST", "G     GOTO    LLIST"},
+    {"Q     PLOT    \"\"", "W     UNPLOT  OR", "E     REM     STEP", "R     RUN     <=", "T     RAND    <>"},
+    {"1     EDIT", "2     AND", "3     THEN", "4     TO", "5     LEFT"},
+    {"0     RUBOUT", "9     GRAPHICS", "8     RIGHT", "7     UP", "6     DOWN"},
+    {"P     PRINT   \"", "O     POKE    )", "I     INPUT   (", "U     IF      $", "Y     RETURN  >="},
+    {"ENTER FUNCTION", "L     LET     =", "K     LIST    +", "J     LOAD    -", "H     GOSUB   **"},
+    {"SPACE Pound", ".     ,", "M     PAUSE   >", "N     NEXT    <", "B     SCROLL  *"},
+};
+constexpr KeyLegends pc8300_legends = {
+    {"SHIFT", "Z     CLS??", "X     AUTO??", "C     ???", "V     LEFT"},
+    {"A     UP??", "S     DOWN??", "D     RIGHT", "F     ", "G     "},
+    {"Q     ", "W     ", "E     ", "R     ", "T     "},
+    {"1     ", "2     ", "3     ", "4     ", "5     "},
+    {"0     ", "9     ", "8     ", "7     ", "6     "},
+    {"P     ", "O     ", "I     ", "U     ", "Y     "},
+    {"ENTER ", "L     ", "K     ", "J     ", "H     "},
+    {"SPACE ", ".     ", "M     ", "N     ", "B     "},
+};
+
+/// The reset key, and on the ZX80 and ZX81 the 16K RAM module.
+constexpr PortDefinitionEntry reset_and_ram_port[] = {
     port_start(),
     port_key(0x01, "Reset", KEYCODE_F3),
     port_unused(0x7E),
     config_switch(0x80, 0x00, "16K RAM module"),
     config_setting(0x00, "No"),
     config_setting(0x80, "Yes"),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "SHIFT", KEYCODE_LSHIFT),
-    port_key(0x02, "Z  ", KEYCODE_Z),
-    port_key(0x04, "X  ", KEYCODE_X),
-    port_key(0x08, "C  ", KEYCODE_C),
-    port_key(0x10, "V  ", KEYCODE_V),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "A  ", KEYCODE_A),
-    port_key(0x02, "S  ", KEYCODE_S),
-    port_key(0x04, "D  ", KEYCODE_D),
-    port_key(0x08, "F  ", KEYCODE_F),
-    port_key(0x10, "G  ", KEYCODE_G),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "Q  ", KEYCODE_Q),
-    port_key(0x02, "W  ", KEYCODE_W),
-    port_key(0x04, "E  ", KEYCODE_E),
-    port_key(0x08, "R  ", KEYCODE_R),
-    port_key(0x10, "T  ", KEYCODE_T),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "1  EDIT", KEYCODE_1),
-    port_key(0x02, "2  AND", KEYCODE_2),
-    port_key(0x04, "3  THEN", KEYCODE_3),
-    port_key(0x08, "4  TO", KEYCODE_4),
-    port_key(0x10, "5  LEFT", KEYCODE_5),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "0  RUBOUT", KEYCODE_0),
-    port_key(0x02, "9  GRAPHICS", KEYCODE_9),
-    port_key(0x04, "8  RIGHT", KEYCODE_8),
-    port_key(0x08, "7  UP", KEYCODE_7),
-    port_key(0x10, "6  DOWN", KEYCODE_6),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "P  PRINT", KEYCODE_P),
-    port_key(0x02, "O  POKE", KEYCODE_O),
-    port_key(0x04, "I  INPUT", KEYCODE_I),
-    port_key(0x08, "U  IF", KEYCODE_U),
-    port_key(0x10, "Y  RETURN", KEYCODE_Y),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "ENTER", KEYCODE_ENTER),
-    port_key(0x02, "L  ", KEYCODE_L),
-    port_key(0x04, "K  ", KEYCODE_K),
-    port_key(0x08, "J  ", KEYCODE_J),
-    port_key(0x10, "H  ", KEYCODE_H),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "SPACE Pound", KEYCODE_SPACE),
-    port_key(0x02, ".  ,", KEYCODE_STOP),
-    port_key(0x04, "M  >", KEYCODE_M),
-    port_key(0x08, "N  <", KEYCODE_N),
-    port_key(0x10, "B  ", KEYCODE_B),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_unused(0x0F),
-    port_key(0x10, "(LEFT)", KEYCODE_LEFT),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "(BACKSPACE)", KEYCODE_BACKSPACE),
-    port_key(0x02, "(GRAPHICS)", KEYCODE_LALT),
-    port_key(0x04, "(RIGHT)", KEYCODE_RIGHT),
-    port_key(0x08, "(UP)", KEYCODE_UP),
-    port_key(0x10, "(DOWN)", KEYCODE_DOWN),
-    port_unused(0xE0),
 };
-
-constexpr PortDefinitionEntry zx81_controls[] = {
-    port_start(),
-    port_key(0x01, "Reset", KEYCODE_F3),
-    port_unused(0x7E),
-    config_switch(0x80, 0x00, "16K RAM module"),
-    config_setting(0x00, "No"),
-    config_setting(0x80, "Yes"),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "SHIFT", KEYCODE_LSHIFT),
-    port_key(0x02, "Z     :", KEYCODE_Z),
-    port_key(0x04, "X     ;", KEYCODE_X),
-    port_key(0x08, "C     ?", KEYCODE_C),
-    port_key(0x10, "V     /", KEYCODE_V),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "A     NEW     STOP", KEYCODE_A),
-    port_key(0x02, "S     SAVE    LPRINT", KEYCODE_S),
-    port_key(0x04, "D     DIM     SLOW", KEYCODE_D),
-    port_key(0x08, "F     FOR     FAST", KEYCODE_F),
-    port_key(0x10, "G     GOTO    LLIST", KEYCODE_G),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "Q     PLOT    \"\"", KEYCODE_Q),
-    port_key(0x02, "W     UNPLOT  OR", KEYCODE_W),
-    port_key(0x04, "E     REM     STEP", KEYCODE_E),
-    port_key(0x08, "R     RUN     <=", KEYCODE_R),
-    port_key(0x10, "T     RAND    <>", KEYCODE_T),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "1     EDIT", KEYCODE_1),
-    port_key(0x02, "2     AND", KEYCODE_2),
-    port_key(0x04, "3     THEN", KEYCODE_3),
-    port_key(0x08, "4     TO", KEYCODE_4),
-    port_key(0x10, "5     LEFT", KEYCODE_5),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "0     RUBOUT", KEYCODE_0),
-    port_key(0x02, "9     GRAPHICS", KEYCODE_9),
-    port_key(0x04, "8     RIGHT", KEYCODE_8),
-    port_key(0x08, "7     UP", KEYCODE_7),
-    port_key(0x10, "6     DOWN", KEYCODE_6),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "P     PRINT   \"", KEYCODE_P),
-    port_key(0x02, "O     POKE    )", KEYCODE_O),
-    port_key(0x04, "I     INPUT   (", KEYCODE_I),
-    port_key(0x08, "U     IF      $", KEYCODE_U),
-    port_key(0x10, "Y     RETURN  >=", KEYCODE_Y),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "ENTER FUNCTION", KEYCODE_ENTER),
-    port_key(0x02, "L     LET     =", KEYCODE_L),
-    port_key(0x04, "K     LIST    +", KEYCODE_K),
-    port_key(0x08, "J     LOAD    -", KEYCODE_J),
-    port_key(0x10, "H     GOSUB   **", KEYCODE_H),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "SPACE Pound", KEYCODE_SPACE),
-    port_key(0x02, ".     ,", KEYCODE_STOP),
-    port_key(0x04, "M     PAUSE   >", KEYCODE_M),
-    port_key(0x08, "N     NEXT    <", KEYCODE_N),
-    port_key(0x10, "B     SCROLL  *", KEYCODE_B),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_unused(0x0F),
-    port_key(0x10, "(LEFT)", KEYCODE_LEFT),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "(BACKSPACE)", KEYCODE_BACKSPACE),
-    port_key(0x02, "(GRAPHICS)", KEYCODE_LALT),
-    port_key(0x04, "(RIGHT)", KEYCODE_RIGHT),
-    port_key(0x08, "(UP)", KEYCODE_UP),
-    port_key(0x10, "(DOWN)", KEYCODE_DOWN),
-    port_unused(0xE0),
-};
-
-constexpr PortDefinitionEntry pc8300_controls[] = {
+constexpr PortDefinitionEntry reset_port[] = {
     port_start(),
     port_key(0x01, "Reset", KEYCODE_F3),
     port_unused(0xFE),
+};
 
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "SHIFT", KEYCODE_LSHIFT),
-    port_key(0x02, "Z     CLS??", KEYCODE_Z),
-    port_key(0x04, "X     AUTO??", KEYCODE_X),
-    port_key(0x08, "C     ???", KEYCODE_C),
-    port_key(0x10, "V     LEFT", KEYCODE_V),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "A     UP??", KEYCODE_A),
-    port_key(0x02, "S     DOWN??", KEYCODE_S),
-    port_key(0x04, "D     RIGHT", KEYCODE_D),
-    port_key(0x08, "F     ", KEYCODE_F),
-    port_key(0x10, "G     ", KEYCODE_G),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "Q     ", KEYCODE_Q),
-    port_key(0x02, "W     ", KEYCODE_W),
-    port_key(0x04, "E     ", KEYCODE_E),
-    port_key(0x08, "R     ", KEYCODE_R),
-    port_key(0x10, "T     ", KEYCODE_T),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "1     ", KEYCODE_1),
-    port_key(0x02, "2     ", KEYCODE_2),
-    port_key(0x04, "3     ", KEYCODE_3),
-    port_key(0x08, "4     ", KEYCODE_4),
-    port_key(0x10, "5     ", KEYCODE_5),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "0     ", KEYCODE_0),
-    port_key(0x02, "9     ", KEYCODE_9),
-    port_key(0x04, "8     ", KEYCODE_8),
-    port_key(0x08, "7     ", KEYCODE_7),
-    port_key(0x10, "6     ", KEYCODE_6),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "P     ", KEYCODE_P),
-    port_key(0x02, "O     ", KEYCODE_O),
-    port_key(0x04, "I     ", KEYCODE_I),
-    port_key(0x08, "U     ", KEYCODE_U),
-    port_key(0x10, "Y     ", KEYCODE_Y),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "ENTER ", KEYCODE_ENTER),
-    port_key(0x02, "L     ", KEYCODE_L),
-    port_key(0x04, "K     ", KEYCODE_K),
-    port_key(0x08, "J     ", KEYCODE_J),
-    port_key(0x10, "H     ", KEYCODE_H),
-    port_unused(0xE0),
-
-    port_start(ACTIVE_LOW),
-    port_key(0x01, "SPACE ", KEYCODE_SPACE),
-    port_key(0x02, ".     ", KEYCODE_STOP),
-    port_key(0x04, "M     ", KEYCODE_M),
-    port_key(0x08, "N     ", KEYCODE_N),
-    port_key(0x10, "B     ", KEYCODE_B),
-    port_unused(0xE0),
-
+/// The host's cursor keys and backspace, each typing a digit with SHIFT.
+constexpr PortDefinitionEntry left_port[] = {
     port_start(ACTIVE_LOW),
     port_unused(0x0F),
     port_key(0x10, "(LEFT)", KEYCODE_LEFT),
     port_unused(0xE0),
-
+};
+constexpr PortDefinitionEntry zx8x_shifted_keys[] = {
+    port_start(ACTIVE_LOW),
+    port_key(0x01, "(BACKSPACE)", KEYCODE_BACKSPACE),
+    port_key(0x02, "(GRAPHICS)", KEYCODE_LALT),
+    port_key(0x04, "(RIGHT)", KEYCODE_RIGHT),
+    port_key(0x08, "(UP)", KEYCODE_UP),
+    port_key(0x10, "(DOWN)", KEYCODE_DOWN),
+    port_unused(0xE0),
+};
+constexpr PortDefinitionEntry pc8300_shifted_keys[] = {
     port_start(ACTIVE_LOW),
     port_key(0x01, "(UP)", KEYCODE_UP),
     port_key(0x02, "(DOWN)", KEYCODE_DOWN),
@@ -312,6 +157,10 @@ constexpr PortDefinitionEntry pc8300_controls[] = {
     port_unused(0xE0),
 };
 // clang-format on
+
+constexpr auto zx80_controls = join(reset_and_ram_port, half_rows(zx80_legends), left_port, zx8x_shifted_keys);
+constexpr auto zx81_controls = join(reset_and_ram_port, half_rows(zx81_legends), left_port, zx8x_shifted_keys);
+constexpr auto pc8300_controls = join(reset_port, half_rows(pc8300_legends), left_port, pc8300_shifted_keys);
 
 // ---- The screen: element n of the first set is the row of eight dots whose bits are n; the second set is the
 // font, 64 characters of 8 x 8.
