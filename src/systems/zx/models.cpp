@@ -279,52 +279,26 @@ void init_zx() {
     std::iota(patterns.begin(), patterns.end(), u8(0));
 }
 
-constexpr RomModule roms_zx80[] = {
-    rom_region(REGION_CPU1, 0x10000),
-    rom_file("zx80.rom", 0x0000, 0x1000, crc(0x4C7FC597)),
-    rom_region(REGION_GFX1, 0x100),
-};
-constexpr RomModule roms_aszmic[] = {
-    rom_region(REGION_CPU1, 0x10000),
-    rom_file("aszmic.rom", 0x0000, 0x1000, crc(0x6C123536)),
-    rom_region(REGION_GFX1, 0x100),
-};
-constexpr RomModule roms_zx81[] = {
-    rom_region(REGION_CPU1, 0x10000),
-    rom_file("zx81.rom", 0x0000, 0x2000, crc(0xFCBBD617)),
-    rom_region(REGION_GFX1, 0x100),
-};
-constexpr RomModule roms_zx81a[] = {
-    rom_region(REGION_CPU1, 0x10000),
-    rom_file("zx81a.rom", 0x0000, 0x2000, crc(0x4B1DD6EB)),
-    rom_region(REGION_GFX1, 0x100),
-};
-constexpr RomModule roms_zx81b[] = {
-    rom_region(REGION_CPU1, 0x10000),
-    rom_file("zx81b.rom", 0x0000, 0x2000, crc(0x522C37B8)),
-    rom_region(REGION_GFX1, 0x100),
-};
-constexpr RomModule roms_pc8300[] = {
-    rom_region(REGION_CPU1, 0x10000),
-    rom_file("8300_org.rom", 0x0000, 0x2000, crc(0xA350F2B1)),
-    rom_region(REGION_GFX1, 0x100),
-    rom_region(REGION_GFX2, 0x200),
-    rom_file("8300_fnt.bin", 0x0000, 0x0200, crc(0x6BD0408C)),
-};
-constexpr RomModule roms_pow3000[] = {
-    rom_region(REGION_CPU1, 0x10000),
-    rom_file("pow3000.rom", 0x0000, 0x2000, crc(0x8A49B2C3)),
-    rom_region(REGION_GFX1, 0x100),
-    rom_region(REGION_GFX2, 0x200),
-    rom_file("pow3000.chr", 0x0000, 0x0200, crc(0x1C42FE46)),
-};
-constexpr RomModule roms_lambda[] = {
-    rom_region(REGION_CPU1, 0x10000),
-    rom_file("lambda.rom", 0x0000, 0x2000, crc(0x8A49B2C3)),
-    rom_region(REGION_GFX1, 0x100),
-    rom_region(REGION_GFX2, 0x200),
-    rom_file("8300_fnt.bin", 0x0000, 0x0200, crc(0x6BD0408C)),
-};
+/// The firmware at 0 and the region of dot patterns that init_zx fills.
+constexpr auto firmware(const char* name, u32 length, u32 checksum) {
+    return std::array{rom_region(REGION_CPU1, 0x10000), rom_file(name, 0x0000, length, crc(checksum)),
+                      rom_region(REGION_GFX1, 0x100)};
+}
+
+/// A clone's firmware and its character ROM.
+constexpr auto clone_firmware(const char* name, u32 checksum, const char* font, u32 font_checksum) {
+    return join(firmware(name, 0x2000, checksum),
+                std::array{rom_region(REGION_GFX2, 0x200), rom_file(font, 0x0000, 0x0200, crc(font_checksum))});
+}
+
+constexpr auto roms_zx80 = firmware("zx80.rom", 0x1000, 0x4C7FC597);
+constexpr auto roms_aszmic = firmware("aszmic.rom", 0x1000, 0x6C123536);
+constexpr auto roms_zx81 = firmware("zx81.rom", 0x2000, 0xFCBBD617);
+constexpr auto roms_zx81a = firmware("zx81a.rom", 0x2000, 0x4B1DD6EB);
+constexpr auto roms_zx81b = firmware("zx81b.rom", 0x2000, 0x522C37B8);
+constexpr auto roms_pc8300 = clone_firmware("8300_org.rom", 0xA350F2B1, "8300_fnt.bin", 0x6BD0408C);
+constexpr auto roms_pow3000 = clone_firmware("pow3000.rom", 0x8A49B2C3, "pow3000.chr", 0x1C42FE46);
+constexpr auto roms_lambda = clone_firmware("lambda.rom", 0x8A49B2C3, "8300_fnt.bin", 0x6BD0408C);
 
 const SystemDriver driver_zx80 = {
     .source_file = "systems/zx",
