@@ -50,6 +50,10 @@ constexpr PortDefinitionEntry keyboard_top[] = {
     port_key(0x02, "9 (", KEYCODE_9, '9', '('),
     port_key(0x01, "k K", KEYCODE_K, 'k', 'K'),
 
+};
+
+/// Row 4, the arrows, the left shift and the space bar, which the Pravetz shares.
+constexpr PortDefinitionEntry cursor_row[] = {
     port_start(), // row 4
     port_key(0x80, "RIGHT", KEYCODE_RIGHT),
     port_key(0x40, "DOWN", KEYCODE_DOWN),
@@ -59,7 +63,6 @@ constexpr PortDefinitionEntry keyboard_top[] = {
     port_key(0x04, ", <", KEYCODE_COMMA, ',', '<'),
     port_key(0x02, ". >", KEYCODE_STOP, '.', '>'),
     port_key(0x01, "SPACE", KEYCODE_SPACE, ' '),
-
 };
 
 constexpr PortDefinitionEntry row_5[] = {
@@ -97,20 +100,16 @@ constexpr PortDefinitionEntry keyboard_bottom[] = {
 /// The Atmos and the Telestrat have FUNCT in row 5.
 constexpr PortDefinitionEntry atmos_row5_funct = port_key(0x10, "FUNCT", KEYCODE_INSERT);
 
-constexpr PortDefinitionEntry oric_settings[] = {
+/// The settings port: the disc interface, where the machine has a choice of them, then the vsync cable.
+constexpr PortDefinitionEntry oric_discs[] = {
     port_start(),
     config_switch(DISC_INTERFACE, NO_DISC, "Floppy disc interface"),
     config_setting(NO_DISC, "None"),
     config_setting(MICRODISC, "Microdisc"),
     config_setting(JASMIN, "Jasmin"),
-    config_switch(VSYNC_CABLE, 0, "Vsync cable hardware"),
-    config_setting(0, "Off"),
-    config_setting(VSYNC_CABLE, "On"),
-    port_bit(VERTICAL_BLANK, IPT_VBLANK),
 };
-/// The Telestrat's settings have no disc interface: it has its own.
-constexpr PortDefinitionEntry telestrat_settings[] = {
-    port_start(),
+
+constexpr PortDefinitionEntry vsync_cable[] = {
     config_switch(VSYNC_CABLE, 0, "Vsync cable hardware"),
     config_setting(0, "Off"),
     config_setting(VSYNC_CABLE, "On"),
@@ -133,7 +132,7 @@ constexpr PortDefinitionEntry telestrat_joysticks[] = {
 };
 
 /// The Pravetz 8D's keys, labelled for its Cyrillic letters, in the Oric's matrix.
-constexpr PortDefinitionEntry pravetz_keyboard[] = {
+constexpr PortDefinitionEntry pravetz_keyboard_top[] = {
     port_start(), // row 0
     port_key(0x80, "3 #", KEYCODE_3, '3', '#'),
     port_key(0x40, "X (MYAGKEEY ZNAHK)", KEYCODE_X, 'X'),
@@ -171,16 +170,9 @@ constexpr PortDefinitionEntry pravetz_keyboard[] = {
     port_key(0x02, "9 )", KEYCODE_9, '9', ')'),
     port_key(0x01, "K (KAH)", KEYCODE_K, 'K'),
 
-    port_start(), // row 4
-    port_key(0x80, "RIGHT", KEYCODE_RIGHT),
-    port_key(0x40, "DOWN", KEYCODE_DOWN),
-    port_key(0x20, "LEFT", KEYCODE_LEFT),
-    port_key(0x10, "LSHIFT", KEYCODE_LSHIFT, TYPED_SHIFT_1),
-    port_key(0x08, "UP", KEYCODE_UP),
-    port_key(0x04, ", <", KEYCODE_COMMA, ',', '<'),
-    port_key(0x02, ". >", KEYCODE_STOP, '.', '>'),
-    port_key(0x01, "SPACE", KEYCODE_SPACE, ' '),
+};
 
+constexpr PortDefinitionEntry pravetz_keyboard_bottom[] = {
     port_start(), // row 5
     port_key(0x80, "@ (YOO)", KEYCODE_TILDE, '@'),
     port_key(0x40, "\\ (EH)", KEYCODE_BACKSLASH, '\\'),
@@ -210,26 +202,24 @@ constexpr PortDefinitionEntry pravetz_keyboard[] = {
     port_key(0x01, "8 (", KEYCODE_8, '8', '('),
 };
 
-constexpr PortDefinitionEntry pravetz_settings[] = {
+constexpr PortDefinitionEntry pravetz_discs[] = {
     port_start(),
     config_switch(DISC_INTERFACE, NO_DISC, "Floppy disc interface"),
     config_setting(NO_DISC, "None"),
     config_setting(LOW_8D_DOS, "Low 8D DOS"),
     config_setting(HIGH_8D_DOS, "High 8D DOS"),
-    config_switch(VSYNC_CABLE, 0, "Vsync cable hardware"),
-    config_setting(0, "Off"),
-    config_setting(VSYNC_CABLE, "On"),
-    port_bit(VERTICAL_BLANK, IPT_VBLANK),
 };
 // clang-format on
 
-constexpr auto oric1 = join(unused_port, keyboard_top, row_5, keyboard_bottom, oric_settings);
-constexpr auto orica =
-    join(unused_port, keyboard_top, row_5, std::array{atmos_row5_funct}, keyboard_bottom, oric_settings);
+constexpr auto oric1 = join(unused_port, keyboard_top, cursor_row, row_5, keyboard_bottom, oric_discs, vsync_cable);
+constexpr auto orica = join(unused_port, keyboard_top, cursor_row, row_5, std::array{atmos_row5_funct}, keyboard_bottom,
+                            oric_discs, vsync_cable);
 
-constexpr auto telstrat = join(unused_port, keyboard_top, row_5, std::array{atmos_row5_funct}, keyboard_bottom,
-                               telestrat_settings, telestrat_joysticks);
-constexpr auto prav8d = join(unused_port, pravetz_keyboard, pravetz_settings);
+/// The Telestrat's settings have no disc interface: it has its own.
+constexpr auto telstrat = join(unused_port, keyboard_top, cursor_row, row_5, std::array{atmos_row5_funct},
+                               keyboard_bottom, std::array{port_start()}, vsync_cable, telestrat_joysticks);
+constexpr auto prav8d =
+    join(unused_port, pravetz_keyboard_top, cursor_row, pravetz_keyboard_bottom, pravetz_discs, vsync_cable);
 
 } // namespace
 
