@@ -1,5 +1,6 @@
 // The input ports of the PC and XT models: the status bits, the switch blocks, the keyboard in the order of its scan
 // codes, the serial mouse, the game port and the settings of the colour adapter.
+#include "input/pc_keyboard.h"
 #include "systems/pc/machine.h"
 
 namespace pc {
@@ -114,80 +115,15 @@ template <bool turbo_switch> constexpr auto extras() {
 
 // ---- The keyboard: key c is bit c % 16 of port 4 + c / 16.
 
-struct Key {
-    u8 code;
-    const char* name;
-    HostCodes codes;
-};
-
-// clang-format off
-constexpr Key pc_keys[] = {
-    {0x01, "Esc", KEYCODE_ESC},               {0x02, "1 !", KEYCODE_1},              {0x03, "2 @", KEYCODE_2},
-    {0x04, "3 #", KEYCODE_3},                 {0x05, "4 $", KEYCODE_4},              {0x06, "5 %", KEYCODE_5},
-    {0x07, "6 ^", KEYCODE_6},                 {0x08, "7 &", KEYCODE_7},              {0x09, "8 *", KEYCODE_8},
-    {0x0A, "9 (", KEYCODE_9},                 {0x0B, "0 )", KEYCODE_0},              {0x0C, "- _", KEYCODE_MINUS},
-    {0x0D, "= +", KEYCODE_EQUALS},            {0x0E, "<--", KEYCODE_BACKSPACE},      {0x0F, "Tab", KEYCODE_TAB},
-    {0x10, "Q", KEYCODE_Q},                   {0x11, "W", KEYCODE_W},                {0x12, "E", KEYCODE_E},
-    {0x13, "R", KEYCODE_R},                   {0x14, "T", KEYCODE_T},                {0x15, "Y", KEYCODE_Y},
-    {0x16, "U", KEYCODE_U},                   {0x17, "I", KEYCODE_I},                {0x18, "O", KEYCODE_O},
-    {0x19, "P", KEYCODE_P},                   {0x1A, "[ {", KEYCODE_OPENBRACE},      {0x1B, "] }", KEYCODE_CLOSEBRACE},
-    {0x1C, "Enter", KEYCODE_ENTER},           {0x1D, "L-Ctrl", KEYCODE_LCONTROL},    {0x1E, "A", KEYCODE_A},
-    {0x1F, "S", KEYCODE_S},                   {0x20, "D", KEYCODE_D},                {0x21, "F", KEYCODE_F},
-    {0x22, "G", KEYCODE_G},                   {0x23, "H", KEYCODE_H},                {0x24, "J", KEYCODE_J},
-    {0x25, "K", KEYCODE_K},                   {0x26, "L", KEYCODE_L},                {0x27, "; :", KEYCODE_COLON},
-    {0x28, "' \"", KEYCODE_QUOTE},            {0x29, "` ~", KEYCODE_TILDE},          {0x2A, "L-Shift", KEYCODE_LSHIFT},
-    {0x2B, "\\ |", KEYCODE_BACKSLASH},        {0x2C, "Z", KEYCODE_Z},                {0x2D, "X", KEYCODE_X},
-    {0x2E, "C", KEYCODE_C},                   {0x2F, "V", KEYCODE_V},                {0x30, "B", KEYCODE_B},
-    {0x31, "N", KEYCODE_N},                   {0x32, "M", KEYCODE_M},                {0x33, ", <", KEYCODE_COMMA},
-    {0x34, ". >", KEYCODE_STOP},              {0x35, "/ ?", KEYCODE_SLASH},          {0x36, "R-Shift", KEYCODE_RSHIFT},
-    {0x37, "KP * (PrtScr)", KEYCODE_ASTERISK}, {0x38, "Alt", KEYCODE_LALT},          {0x39, "Space", KEYCODE_SPACE},
-    {0x3A, "Caps", KEYCODE_CAPSLOCK},         {0x3B, "F1", KEYCODE_F1},              {0x3C, "F2", KEYCODE_F2},
-    {0x3D, "F3", KEYCODE_F3},                 {0x3E, "F4", KEYCODE_F4},              {0x3F, "F5", KEYCODE_F5},
-    {0x40, "F6", KEYCODE_F6},                 {0x41, "F7", KEYCODE_F7},              {0x42, "F8", KEYCODE_F8},
-    {0x43, "F9", KEYCODE_F9},                 {0x44, "F10", KEYCODE_F10},            {0x45, "NumLock", KEYCODE_NUMLOCK},
-    {0x46, "ScrLock", KEYCODE_SCRLOCK},
-    {0x47, "KP 7 (Home)", {KEYCODE_7_PAD, KEYCODE_HOME}},  {0x48, "KP 8 (Up)", {KEYCODE_8_PAD, KEYCODE_UP}},
-    {0x49, "KP 9 (PgUp)", {KEYCODE_9_PAD, KEYCODE_PGUP}},  {0x4A, "KP -", KEYCODE_MINUS_PAD},
-    {0x4B, "KP 4 (Left)", {KEYCODE_4_PAD, KEYCODE_LEFT}},  {0x4C, "KP 5", KEYCODE_5_PAD},
-    {0x4D, "KP 6 (Right)", {KEYCODE_6_PAD, KEYCODE_RIGHT}}, {0x4E, "KP +", KEYCODE_PLUS_PAD},
-    {0x4F, "KP 1 (End)", {KEYCODE_1_PAD, KEYCODE_END}},    {0x50, "KP 2 (Down)", {KEYCODE_2_PAD, KEYCODE_DOWN}},
-    {0x51, "KP 3 (PgDn)", {KEYCODE_3_PAD, KEYCODE_PGDN}},  {0x52, "KP 0 (Ins)", {KEYCODE_0_PAD, KEYCODE_INSERT}},
-    {0x53, "KP . (Del)", {KEYCODE_DEL_PAD, KEYCODE_DEL}},  {0x56, "(84/102)\\", KEYCODE_BACKSLASH2},
-};
-
-/// Those of the MF2 keyboard, whose keypad keys are the keypad's alone.
-constexpr Key mf2_keys[] = {
-    {0x57, "(MF2)F11", KEYCODE_F11},                {0x58, "(MF2)F12", KEYCODE_F12},
-    {0x60, "(MF2)KP Enter", KEYCODE_ENTER_PAD},     {0x61, "(MF2)Right Control", KEYCODE_RCONTROL},
-    {0x62, "(MF2)KP /", KEYCODE_SLASH_PAD},         {0x63, "(MF2)PRTSCR", KEYCODE_PRTSCR},
-    {0x64, "(MF2)ALTGR", KEYCODE_RALT},             {0x65, "(MF2)Home", KEYCODE_HOME},
-    {0x66, "(MF2)Cursor Up", KEYCODE_UP},           {0x67, "(MF2)Page Up", KEYCODE_PGUP},
-    {0x68, "(MF2)Cursor Left", KEYCODE_LEFT},       {0x69, "(MF2)Cursor Right", KEYCODE_RIGHT},
-    {0x6A, "(MF2)End", KEYCODE_END},                {0x6B, "(MF2)Cursor Down", KEYCODE_DOWN},
-    {0x6C, "(MF2)Page Down", KEYCODE_PGDN},         {0x6D, "(MF2)Insert", KEYCODE_INSERT},
-    {0x6E, "(MF2)Delete", KEYCODE_DEL},             {0x6F, "(MF2)Pause", KEYCODE_PAUSE},
-    {0x70, "Print Screen", CODE_NONE},
-};
-// clang-format on
-
-constexpr Key keypad_alone(Key key) {
-    if (key.code >= 0x47 && key.code <= 0x53) key.codes.other = CODE_NONE;
-    return key;
-}
-
-constexpr auto mf2_keyboard = [] {
-    std::array<Key, std::size(pc_keys) + std::size(mf2_keys)> keys{};
-    std::ranges::transform(pc_keys, keys.begin(), keypad_alone);
-    std::ranges::copy(mf2_keys, keys.begin() + std::size(pc_keys));
-    return keys;
-}();
+constexpr PcKey print_screen[] = {{0x70, "Print Screen", CODE_NONE}};
+constexpr auto mf2_keyboard = join(pc_keys_keypad_alone, mf2_keys, print_screen);
 
 /// The EURO PC's: Ctrl and Alt on both sides, the keys of 0x29 and 0x2B the other way round, F11, F12 and the
 /// keypad's Enter, and no 102nd key.
 constexpr auto europc_keyboard = [] {
-    std::array<Key, std::size(pc_keys) - 1 + 3> keys{};
+    std::array<PcKey, std::size(pc_keys) - 1 + 3> keys{};
     std::size_t next = 0;
-    for (Key key : pc_keys) {
+    for (PcKey key : pc_keys) {
         if (key.code == 0x56) continue;
         if (key.code == 0x1D) key = {0x1D, "Ctrl", {KEYCODE_LCONTROL, KEYCODE_RCONTROL}};
         if (key.code == 0x38) key = {0x38, "Alt", {KEYCODE_LALT, KEYCODE_RALT}};
@@ -202,21 +138,9 @@ constexpr auto europc_keyboard = [] {
     return keys;
 }();
 
-template <const auto& keys> constexpr auto keyboard_ports() {
-    constexpr int PORTS = 8;
-    std::array<PortDefinitionEntry, std::size(keys) + PORTS> ports{};
-    std::size_t next = 0;
-    for (int port = 0; port < PORTS; ++port) {
-        ports[next++] = port_start();
-        for (const Key& key : keys)
-            if (key.code / 16 == port) ports[next++] = port_key(u16(1 << key.code % 16), key.name, key.codes);
-    }
-    return ports;
-}
-
-constexpr auto pc_keyboard_ports = keyboard_ports<pc_keys>();
-constexpr auto mf2_keyboard_ports = keyboard_ports<mf2_keyboard>();
-constexpr auto europc_keyboard_ports = keyboard_ports<europc_keyboard>();
+constexpr auto pc_keyboard_ports = scan_code_ports<pc_keys>();
+constexpr auto mf2_keyboard_ports = scan_code_ports<mf2_keyboard>();
+constexpr auto europc_keyboard_ports = scan_code_ports<europc_keyboard>();
 
 // ---- Mouse and game port.
 
@@ -356,13 +280,13 @@ constexpr PortDefinitionEntry pc1512_settings[] = {
 
 /// The Amstrad's keys of their own: the joystick and the mouse buttons come as key codes.
 constexpr auto amstrad_keyboard = [] {
-    std::array<Key, std::size(pc_keys) + 10> keys{};
+    std::array<PcKey, std::size(pc_keys) + 10> keys{};
     std::size_t next = 0;
-    for (Key key : pc_keys) {
+    for (PcKey key : pc_keys) {
         if (key.code == 0x1D) key.name = "Ctrl";
         keys[next++] = key;
     }
-    const Key extra[] = {
+    const PcKey extra[] = {
         {0x70, "-->", CODE_NONE},
         {0x74, "?Enter", CODE_NONE},
         {0x77, "Amstrad Joystick Button 2", JOYCODE_1_BUTTON2},
@@ -374,11 +298,11 @@ constexpr auto amstrad_keyboard = [] {
         {0x7D, "Amstrad Mouse Button right", MOUSECODE_1_BUTTON2},
         {0x7E, "Amstrad Mouse Button left", MOUSECODE_1_BUTTON1},
     };
-    for (const Key& key : extra) keys[next++] = key;
+    for (const PcKey& key : extra) keys[next++] = key;
     return keys;
 }();
 
-constexpr auto amstrad_keyboard_ports = keyboard_ports<amstrad_keyboard>();
+constexpr auto amstrad_keyboard_ports = scan_code_ports<amstrad_keyboard>();
 
 /// The PC1512's mouse: 8-bit counters, X the other way; no buttons or game port here.
 constexpr PortDefinitionEntry pc1512_mouse[] = {
@@ -455,30 +379,30 @@ constexpr auto bit_5_set = wired_high(0x20);
 // ---- The Tandy 1000 and PCjr.
 
 constexpr auto tandy_keyboard = [] {
-    constexpr Key changed[] = {
+    constexpr PcKey changed[] = {
         {0x29, "Cursor Up", KEYCODE_UP},         {0x2B, "Cursor Left", KEYCODE_LEFT}, {0x37, "Print", KEYCODE_PRTSCR},
         {0x46, "Hold", KEYCODE_SCRLOCK},         {0x47, "KP 7 /", KEYCODE_7_PAD},     {0x48, "KP 8 ~", KEYCODE_8_PAD},
         {0x4A, "Cursor Down", KEYCODE_DOWN},     {0x4B, "KP 4 |", KEYCODE_4_PAD},     {0x4D, "KP 6", KEYCODE_6_PAD},
         {0x4E, "Cursor Right", KEYCODE_RIGHT},   {0x50, "KP 2 `", KEYCODE_2_PAD},     {0x52, "KP 0", KEYCODE_0_PAD},
         {0x53, "KP - (Del)", KEYCODE_MINUS_PAD},
     };
-    constexpr Key added[] = {
+    constexpr PcKey added[] = {
         {0x54, "Break", KEYCODE_PAUSE}, {0x55, "+ Insert", KEYCODE_INSERT}, {0x57, "Enter", KEYCODE_ENTER_PAD},
         {0x58, "Home", KEYCODE_HOME},   {0x59, "F11", KEYCODE_F11},         {0x5A, "F12", KEYCODE_F12},
     };
-    std::array<Key, std::size(pc_keys) + std::size(added)> keys{};
+    std::array<PcKey, std::size(pc_keys) + std::size(added)> keys{};
     std::size_t next = 0;
-    for (Key key : pc_keys) {
-        for (const Key& other : changed)
+    for (PcKey key : pc_keys) {
+        for (const PcKey& other : changed)
             if (other.code == key.code) key = other;
         if (key.code == 0x56) key = {0x56, ".", KEYCODE_DEL_PAD};
         keys[next++] = key;
     }
-    for (const Key& key : added) keys[next++] = key;
+    for (const PcKey& key : added) keys[next++] = key;
     return keys;
 }();
 
-constexpr auto tandy_keyboard_ports = keyboard_ports<tandy_keyboard>();
+constexpr auto tandy_keyboard_ports = scan_code_ports<tandy_keyboard>();
 
 constexpr auto tandy_switches = join(std::array{port_start(ACTIVE_LOW), port_unused(0xFF)}, port_1_start,
                                      yes_no(0x80, 0x80, "COM1: enable"), yes_no(0x40, 0x40, "COM2: enable"),
