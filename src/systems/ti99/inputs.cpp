@@ -3,6 +3,7 @@
 // the Geneve's.
 #include "systems/ti99/inputs.h"
 
+#include "input/pc_keyboard.h"
 #include "input/port_definitions.h"
 #include "systems/ti99/ti99.h"
 
@@ -490,43 +491,9 @@ constexpr PortDefinitionEntry ti99_8_ports[] = {
 // ---- The Geneve: its switches, two joysticks, the mouse, and a PC keyboard whose key c is bit c % 16 of port
 // 5 + c / 16. The key codes are the scan codes, with the 101-key board's extra keys at 0x60-0x6F.
 
-struct Key {
-    u8 code;
-    const char* name;
-    HostCodes codes;
-};
-
 // clang-format off
-constexpr Key geneve_keys[] = {
-    {0x01, "Esc", KEYCODE_ESC},               {0x02, "1 !", KEYCODE_1},              {0x03, "2 @", KEYCODE_2},
-    {0x04, "3 #", KEYCODE_3},                 {0x05, "4 $", KEYCODE_4},              {0x06, "5 %", KEYCODE_5},
-    {0x07, "6 ^", KEYCODE_6},                 {0x08, "7 &", KEYCODE_7},              {0x09, "8 *", KEYCODE_8},
-    {0x0A, "9 (", KEYCODE_9},                 {0x0B, "0 )", KEYCODE_0},              {0x0C, "- _", KEYCODE_MINUS},
-    {0x0D, "= +", KEYCODE_EQUALS},            {0x0E, "Backspace", KEYCODE_BACKSPACE}, {0x0F, "Tab", KEYCODE_TAB},
-    {0x10, "Q", KEYCODE_Q},                   {0x11, "W", KEYCODE_W},                {0x12, "E", KEYCODE_E},
-    {0x13, "R", KEYCODE_R},                   {0x14, "T", KEYCODE_T},                {0x15, "Y", KEYCODE_Y},
-    {0x16, "U", KEYCODE_U},                   {0x17, "I", KEYCODE_I},                {0x18, "O", KEYCODE_O},
-    {0x19, "P", KEYCODE_P},                   {0x1A, "[ {", KEYCODE_OPENBRACE},      {0x1B, "] }", KEYCODE_CLOSEBRACE},
-    {0x1C, "Enter", KEYCODE_ENTER},           {0x1D, "L-Ctrl", KEYCODE_LCONTROL},    {0x1E, "A", KEYCODE_A},
-    {0x1F, "S", KEYCODE_S},                   {0x20, "D", KEYCODE_D},                {0x21, "F", KEYCODE_F},
-    {0x22, "G", KEYCODE_G},                   {0x23, "H", KEYCODE_H},                {0x24, "J", KEYCODE_J},
-    {0x25, "K", KEYCODE_K},                   {0x26, "L", KEYCODE_L},                {0x27, "; :", KEYCODE_COLON},
-    {0x28, "' \"", KEYCODE_QUOTE},            {0x29, "` ~", KEYCODE_TILDE},          {0x2A, "L-Shift", KEYCODE_LSHIFT},
-    {0x2B, "\\ |", KEYCODE_BACKSLASH},        {0x2C, "Z", KEYCODE_Z},                {0x2D, "X", KEYCODE_X},
-    {0x2E, "C", KEYCODE_C},                   {0x2F, "V", KEYCODE_V},                {0x30, "B", KEYCODE_B},
-    {0x31, "N", KEYCODE_N},                   {0x32, "M", KEYCODE_M},                {0x33, ", <", KEYCODE_COMMA},
-    {0x34, ". >", KEYCODE_STOP},              {0x35, "/ ?", KEYCODE_SLASH},          {0x36, "R-Shift", KEYCODE_RSHIFT},
-    {0x37, "KP * (PrtScr)", KEYCODE_ASTERISK}, {0x38, "Alt", KEYCODE_LALT},          {0x39, "Space", KEYCODE_SPACE},
-    {0x3A, "Caps", KEYCODE_CAPSLOCK},         {0x3B, "F1", KEYCODE_F1},              {0x3C, "F2", KEYCODE_F2},
-    {0x3D, "F3", KEYCODE_F3},                 {0x3E, "F4", KEYCODE_F4},              {0x3F, "F5", KEYCODE_F5},
-    {0x40, "F6", KEYCODE_F6},                 {0x41, "F7", KEYCODE_F7},              {0x42, "F8", KEYCODE_F8},
-    {0x43, "F9", KEYCODE_F9},                 {0x44, "F10", KEYCODE_F10},            {0x45, "NumLock", KEYCODE_NUMLOCK},
-    {0x46, "ScrLock (F14)", KEYCODE_SCRLOCK}, {0x47, "KP 7 (Home)", KEYCODE_7_PAD},  {0x48, "KP 8 (Up)", KEYCODE_8_PAD},
-    {0x49, "KP 9 (PgUp)", KEYCODE_9_PAD},     {0x4A, "KP -", KEYCODE_MINUS_PAD},     {0x4B, "KP 4 (Left)", KEYCODE_4_PAD},
-    {0x4C, "KP 5", KEYCODE_5_PAD},            {0x4D, "KP 6 (Right)", KEYCODE_6_PAD}, {0x4E, "KP +", KEYCODE_PLUS_PAD},
-    {0x4F, "KP 1 (End)", KEYCODE_1_PAD},      {0x50, "KP 2 (Down)", KEYCODE_2_PAD},  {0x51, "KP 3 (PgDn)", KEYCODE_3_PAD},
-    {0x52, "KP 0 (Ins)", KEYCODE_0_PAD},      {0x53, "KP . (Del)", KEYCODE_DEL_PAD}, {0x56, "<102> \\ |", KEYCODE_BACKSLASH2},
-    {0x57, "(101)F11", KEYCODE_F11},          {0x58, "(101)F12", KEYCODE_F12},
+constexpr PcKey geneve_101_keys[] = {
+    {0x57, "(101)F11", KEYCODE_F11},                 {0x58, "(101)F12", KEYCODE_F12},
     {0x60, "(101)KP Enter", KEYCODE_ENTER_PAD},      {0x61, "(101)R-Control", KEYCODE_RCONTROL},
     {0x62, "(101)ALTGR", KEYCODE_RALT},              {0x63, "(101)KP /", KEYCODE_SLASH_PAD},
     {0x64, "(101)Home", KEYCODE_HOME},               {0x65, "(101)Cursor Up", KEYCODE_UP},
@@ -536,7 +503,20 @@ constexpr Key geneve_keys[] = {
     {0x6C, "(101)Insert", KEYCODE_INSERT},           {0x6D, "(101)Delete", KEYCODE_DEL},
     {0x6E, "(101)PrtScr (F13)", KEYCODE_PRTSCR},     {0x6F, "(101)Pause (F15)", KEYCODE_PAUSE},
 };
+// clang-format on
 
+/// The PC's keys, three of them named for the Geneve's board, and its own 101-key extras.
+constexpr auto geneve_keys = [] {
+    auto keys = join(pc_keys_keypad_alone, geneve_101_keys);
+    for (PcKey& key : keys) {
+        if (key.code == 0x0E) key.name = "Backspace";
+        if (key.code == 0x46) key.name = "ScrLock (F14)";
+        if (key.code == 0x56) key.name = "<102> \\ |";
+    }
+    return keys;
+}();
+
+// clang-format off
 constexpr PortDefinitionEntry geneve_controls[] = {
     port_start(),
     dip_switch(CONFIG_SPEECH, CONFIG_SPEECH, "Speech synthesis"),
@@ -579,18 +559,7 @@ constexpr PortDefinitionEntry geneve_controls[] = {
 };
 // clang-format on
 
-constexpr auto geneve_ports = [] {
-    constexpr int KEY_PORTS = 8;
-    std::array<PortDefinitionEntry, std::size(geneve_controls) + std::size(geneve_keys) + KEY_PORTS> ports{};
-    std::size_t next = 0;
-    for (const PortDefinitionEntry& entry : geneve_controls) ports[next++] = entry;
-    for (int port = 0; port < KEY_PORTS; ++port) {
-        ports[next++] = port_start();
-        for (const Key& key : geneve_keys)
-            if (key.code / 16 == port) ports[next++] = port_key(u16(1 << key.code % 16), key.name, key.codes);
-    }
-    return ports;
-}();
+constexpr auto geneve_ports = join(geneve_controls, scan_code_ports<geneve_keys>());
 
 // clang-format off
 /// The 99/4P's switches; its ports 1 and 2 carry nothing, so the mouse never moves.
