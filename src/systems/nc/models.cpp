@@ -142,7 +142,69 @@ constexpr PortDefinitionEntry switches[] = {
     dip_setting(0x02, "On"),
 };
 
-constexpr PortDefinitionEntry nc100_keys[] = {
+// The keys both keyboards have in the same places; each keyboard adds the keys it places differently.
+constexpr PortDefinitionEntry qwe_sd[] = {
+    port_key(0x04, "Q", KEYCODE_Q, 'q', 'Q'),
+    port_key(0x08, "W", KEYCODE_W, 'w', 'W'),
+    port_key(0x10, "E", KEYCODE_E, 'e', 'E'),
+    port_unused(0x20),
+    port_key(0x40, "S", KEYCODE_S, 's', 'S'),
+    port_key(0x80, "D", KEYCODE_D, 'd', 'D'),
+};
+constexpr PortDefinitionEntry zxa_rf[] = {
+    port_key(0x04, "Z", KEYCODE_Z, 'z', 'Z'),
+    port_key(0x08, "X", KEYCODE_X, 'x', 'X'),
+    port_key(0x10, "A", KEYCODE_A, 'a', 'A'),
+    port_unused(0x20),
+    port_key(0x40, "R", KEYCODE_R, 'r', 'R'),
+    port_key(0x80, "F", KEYCODE_F, 'f', 'F'),
+};
+constexpr PortDefinitionEntry bvtygc_row[] = {
+    port_start(),
+    port_unused(0x03),
+    port_key(0x04, "B", KEYCODE_B, 'b', 'B'),
+    port_key(0x08, "V", KEYCODE_V, 'v', 'V'),
+    port_key(0x10, "T", KEYCODE_T, 't', 'T'),
+    port_key(0x20, "Y", KEYCODE_Y, 'y', 'Y'),
+    port_key(0x40, "G", KEYCODE_G, 'g', 'G'),
+    port_key(0x80, "C", KEYCODE_C, 'c', 'C'),
+};
+constexpr PortDefinitionEntry down_to_n[] = {
+    port_key(0x02, "DOWN/BLUE", KEYCODE_DOWN),
+    port_unused(0x04),
+    port_key(0x08, "RIGHT/GREEN", KEYCODE_RIGHT),
+    port_key(0x10, "#", KEYCODE_TILDE, '#'),
+    port_key(0x20, "?", KEYCODE_SLASH, '?'),
+    port_key(0x40, "H", KEYCODE_H, 'h', 'H'),
+    port_key(0x80, "N", KEYCODE_N, 'n', 'N'),
+};
+constexpr PortDefinitionEntry slash_to_k[] = {
+    port_key(0x04, "/ |", KEYCODE_BACKSLASH, '/', '|'),
+    port_key(0x08, "UP", KEYCODE_UP),
+    port_key(0x10, "MENU", KEYCODE_PGUP),
+    port_key(0x20, "U", KEYCODE_U, 'u', 'U'),
+    port_key(0x40, "M", KEYCODE_M, 'm', 'M'),
+    port_key(0x80, "K", KEYCODE_K, 'k', 'K'),
+};
+constexpr PortDefinitionEntry minus_to_comma[] = {
+    port_key(0x02, "- _", KEYCODE_MINUS, '-', '_'),
+    port_key(0x04, "} ]", KEYCODE_CLOSEBRACE, ']', '}'),
+    port_key(0x08, "{ [", KEYCODE_OPENBRACE, '[', '{'),
+    port_key(0x10, "@", KEYCODE_QUOTE, '@'),
+    port_key(0x20, "I", KEYCODE_I, 'i', 'I'),
+    port_key(0x40, "J", KEYCODE_J, 'j', 'J'),
+    port_key(0x80, ",", KEYCODE_COMMA, ','),
+};
+constexpr PortDefinitionEntry del_to_stop[] = {
+    port_key(0x04, "DEL", KEYCODE_BACKSPACE, 8),
+    port_key(0x08, "P", KEYCODE_P, 'p', 'P'),
+    port_key(0x10, ": ;", KEYCODE_COLON, ';', ':'),
+    port_key(0x20, "L", KEYCODE_L, 'l', 'L'),
+    port_key(0x40, "O", KEYCODE_O, 'o', 'O'),
+    port_key(0x80, ".", KEYCODE_STOP, '.'),
+};
+
+constexpr PortDefinitionEntry nc100_top_rows[] = {
     port_start(),
     port_key(0x01, "LEFT SHIFT", KEYCODE_LSHIFT, TYPED_SHIFT_1),
     port_key(0x02, "RIGHT SHIFT", KEYCODE_RSHIFT),
@@ -166,78 +228,9 @@ constexpr PortDefinitionEntry nc100_keys[] = {
     port_key(0x04, "1 !", KEYCODE_1, '1', '!'),
     port_key(0x08, "TAB", KEYCODE_TAB, '\t'),
     port_unused(0xF0),
-
-    port_start(),
-    port_key(0x01, "3", KEYCODE_3, '3'),
-    port_key(0x02, "2 \" ", KEYCODE_2, '2', '"'),
-    port_key(0x04, "Q", KEYCODE_Q, 'q', 'Q'),
-    port_key(0x08, "W", KEYCODE_W, 'w', 'W'),
-    port_key(0x10, "E", KEYCODE_E, 'e', 'E'),
-    port_unused(0x20),
-    port_key(0x40, "S", KEYCODE_S, 's', 'S'),
-    port_key(0x80, "D", KEYCODE_D, 'd', 'D'),
-
-    port_start(),
-    port_key(0x01, "4 $", KEYCODE_4, '4', '$'),
-    port_unused(0x02),
-    port_key(0x04, "Z", KEYCODE_Z, 'z', 'Z'),
-    port_key(0x08, "X", KEYCODE_X, 'x', 'X'),
-    port_key(0x10, "A", KEYCODE_A, 'a', 'A'),
-    port_unused(0x20),
-    port_key(0x40, "R", KEYCODE_R, 'r', 'R'),
-    port_key(0x80, "F", KEYCODE_F, 'f', 'F'),
-
-    port_start(),
-    port_unused(0x03),
-    port_key(0x04, "B", KEYCODE_B, 'b', 'B'),
-    port_key(0x08, "V", KEYCODE_V, 'v', 'V'),
-    port_key(0x10, "T", KEYCODE_T, 't', 'T'),
-    port_key(0x20, "Y", KEYCODE_Y, 'y', 'Y'),
-    port_key(0x40, "G", KEYCODE_G, 'g', 'G'),
-    port_key(0x80, "C", KEYCODE_C, 'c', 'C'),
-
-    port_start(),
-    port_key(0x01, "6 ^", KEYCODE_6, '6', '^'),
-    port_key(0x02, "DOWN/BLUE", KEYCODE_DOWN),
-    port_unused(0x04),
-    port_key(0x08, "RIGHT/GREEN", KEYCODE_RIGHT),
-    port_key(0x10, "#", KEYCODE_TILDE, '#'),
-    port_key(0x20, "?", KEYCODE_SLASH, '?'),
-    port_key(0x40, "H", KEYCODE_H, 'h', 'H'),
-    port_key(0x80, "N", KEYCODE_N, 'n', 'N'),
-
-    port_start(),
-    port_key(0x01, "+ =", KEYCODE_EQUALS, '=', '+'),
-    port_key(0x02, "7 & ", KEYCODE_7, '7', '&'),
-    port_key(0x04, "/ |", KEYCODE_BACKSLASH, '/', '|'),
-    port_key(0x08, "UP", KEYCODE_UP),
-    port_key(0x10, "MENU", KEYCODE_PGUP),
-    port_key(0x20, "U", KEYCODE_U, 'u', 'U'),
-    port_key(0x40, "M", KEYCODE_M, 'm', 'M'),
-    port_key(0x80, "K", KEYCODE_K, 'k', 'K'),
-
-    port_start(),
-    port_key(0x01, "8 *", KEYCODE_8, '8', '*'),
-    port_key(0x02, "- _", KEYCODE_MINUS, '-', '_'),
-    port_key(0x04, "} ]", KEYCODE_CLOSEBRACE, ']', '}'),
-    port_key(0x08, "{ [", KEYCODE_OPENBRACE, '[', '{'),
-    port_key(0x10, "@", KEYCODE_QUOTE, '@'),
-    port_key(0x20, "I", KEYCODE_I, 'i', 'I'),
-    port_key(0x40, "J", KEYCODE_J, 'j', 'J'),
-    port_key(0x80, ",", KEYCODE_COMMA, ','),
-
-    port_start(),
-    port_key(0x01, "0 )", KEYCODE_0, '0', ')'),
-    port_key(0x02, "9 (", KEYCODE_9, '9', '('),
-    port_key(0x04, "DEL", KEYCODE_BACKSPACE, 8),
-    port_key(0x08, "P", KEYCODE_P, 'p', 'P'),
-    port_key(0x10, ": ;", KEYCODE_COLON, ';', ':'),
-    port_key(0x20, "L", KEYCODE_L, 'l', 'L'),
-    port_key(0x40, "O", KEYCODE_O, 'o', 'O'),
-    port_key(0x80, ".", KEYCODE_STOP, '.'),
 };
 
-constexpr PortDefinitionEntry nc200_keys[] = {
+constexpr PortDefinitionEntry nc200_top_rows[] = {
     port_start(),
     port_key(0x01, "LEFT SHIFT", KEYCODE_LSHIFT, TYPED_SHIFT_1),
     port_key(0x02, "RIGHT SHIFT", KEYCODE_RSHIFT),
@@ -263,95 +256,38 @@ constexpr PortDefinitionEntry nc200_keys[] = {
     port_unused(0x20),
     port_key(0x40, "6 ^", KEYCODE_6, '6', '^'),
     port_unused(0x80),
-
-    port_start(),
-    port_key(0x01, "3", KEYCODE_3, '3'),
-    port_key(0x02, "2 \"", KEYCODE_2, '2', '"'),
-    port_key(0x04, "Q", KEYCODE_Q, 'q', 'Q'),
-    port_key(0x08, "W", KEYCODE_W, 'w', 'W'),
-    port_key(0x10, "E", KEYCODE_E, 'e', 'E'),
-    port_unused(0x20),
-    port_key(0x40, "S", KEYCODE_S, 's', 'S'),
-    port_key(0x80, "D", KEYCODE_D, 'd', 'D'),
-
-    port_start(),
-    port_key(0x01, "8 *", KEYCODE_8, '8', '*'),
-    port_key(0x02, "7 &", KEYCODE_7, '7', '&'),
-    port_key(0x04, "Z", KEYCODE_Z, 'z', 'Z'),
-    port_key(0x08, "X", KEYCODE_X, 'x', 'X'),
-    port_key(0x10, "A", KEYCODE_A, 'a', 'A'),
-    port_unused(0x20),
-    port_key(0x40, "R", KEYCODE_R, 'r', 'R'),
-    port_key(0x80, "F", KEYCODE_F, 'f', 'F'),
-
-    port_start(),
-    port_unused(0x03),
-    port_key(0x04, "B", KEYCODE_B, 'b', 'B'),
-    port_key(0x08, "V", KEYCODE_V, 'v', 'V'),
-    port_key(0x10, "T", KEYCODE_T, 't', 'T'),
-    port_key(0x20, "Y", KEYCODE_Y, 'y', 'Y'),
-    port_key(0x40, "G", KEYCODE_G, 'g', 'G'),
-    port_key(0x80, "C", KEYCODE_C, 'c', 'C'),
-
-    port_start(),
-    port_unused(0x01),
-    port_key(0x02, "DOWN/BLUE", KEYCODE_DOWN),
-    port_unused(0x04),
-    port_key(0x08, "RIGHT/GREEN", KEYCODE_RIGHT),
-    port_key(0x10, "#", KEYCODE_TILDE, '#'),
-    port_key(0x20, "?", KEYCODE_SLASH, '?'),
-    port_key(0x40, "H", KEYCODE_H, 'h', 'H'),
-    port_key(0x80, "N", KEYCODE_N, 'n', 'N'),
-
-    port_start(),
-    port_unused(0x01),
-    port_key(0x02, "+ = ", KEYCODE_EQUALS, '=', '+'),
-    port_key(0x04, "/ |", KEYCODE_BACKSLASH, '/', '|'),
-    port_key(0x08, "UP", KEYCODE_UP),
-    port_key(0x10, "MENU", KEYCODE_PGUP),
-    port_key(0x20, "U", KEYCODE_U, 'u', 'U'),
-    port_key(0x40, "M", KEYCODE_M, 'm', 'M'),
-    port_key(0x80, "K", KEYCODE_K, 'k', 'K'),
-
-    port_start(),
-    port_unused(0x01),
-    port_key(0x02, "- _", KEYCODE_MINUS, '-', '_'),
-    port_key(0x04, "} ]", KEYCODE_CLOSEBRACE, ']', '}'),
-    port_key(0x08, "{ [", KEYCODE_OPENBRACE, '[', '{'),
-    port_key(0x10, "@", KEYCODE_QUOTE, '@'),
-    port_key(0x20, "I", KEYCODE_I, 'i', 'I'),
-    port_key(0x40, "J", KEYCODE_J, 'j', 'J'),
-    port_key(0x80, ",", KEYCODE_COMMA, ','),
-
-    port_start(),
-    port_unused(0x01),
-    port_key(0x02, "0 )", KEYCODE_0, '0', ')'),
-    port_key(0x04, "DEL", KEYCODE_BACKSPACE, 8),
-    port_key(0x08, "P", KEYCODE_P, 'p', 'P'),
-    port_key(0x10, ": ;", KEYCODE_COLON, ';', ':'),
-    port_key(0x20, "L", KEYCODE_L, 'l', 'L'),
-    port_key(0x40, "O", KEYCODE_O, 'o', 'O'),
-    port_key(0x80, ".", KEYCODE_STOP, '.'),
 };
+// The lower rows, one to a line: each keyboard's own keys, then those both share.
+constexpr auto nc100_keys = join(nc100_top_rows,
+    std::array{port_start(), port_key(0x01, "3", KEYCODE_3, '3'), port_key(0x02, "2 \" ", KEYCODE_2, '2', '"')}, qwe_sd,
+    std::array{port_start(), port_key(0x01, "4 $", KEYCODE_4, '4', '$'), port_unused(0x02)}, zxa_rf,
+    bvtygc_row,
+    std::array{port_start(), port_key(0x01, "6 ^", KEYCODE_6, '6', '^')}, down_to_n,
+    std::array{port_start(), port_key(0x01, "+ =", KEYCODE_EQUALS, '=', '+'), port_key(0x02, "7 & ", KEYCODE_7, '7', '&')}, slash_to_k,
+    std::array{port_start(), port_key(0x01, "8 *", KEYCODE_8, '8', '*')}, minus_to_comma,
+    std::array{port_start(), port_key(0x01, "0 )", KEYCODE_0, '0', ')'), port_key(0x02, "9 (", KEYCODE_9, '9', '(')}, del_to_stop);
+
+constexpr auto nc200_keys = join(nc200_top_rows,
+    std::array{port_start(), port_key(0x01, "3", KEYCODE_3, '3'), port_key(0x02, "2 \"", KEYCODE_2, '2', '"')}, qwe_sd,
+    std::array{port_start(), port_key(0x01, "8 *", KEYCODE_8, '8', '*'), port_key(0x02, "7 &", KEYCODE_7, '7', '&')}, zxa_rf,
+    bvtygc_row,
+    std::array{port_start(), port_unused(0x01)}, down_to_n,
+    std::array{port_start(), port_unused(0x01), port_key(0x02, "+ = ", KEYCODE_EQUALS, '=', '+')}, slash_to_k,
+    std::array{port_start(), port_unused(0x01)}, minus_to_comma,
+    std::array{port_start(), port_unused(0x01), port_key(0x02, "0 )", KEYCODE_0, '0', ')')}, del_to_stop);
 // clang-format on
 
 constexpr auto nc100_controls = join(nc100_keys, switches);
 constexpr auto nc200_controls = join(nc200_keys, switches);
 
-constexpr RomModule nc100_roms[] = {
-    rom_region(REGION_CPU1, 0x50000),
-    rom_file("nc100.rom", 0x10000, 0x40000, crc(0xA699ECA3)),
-};
+/// The firmware, loaded above the region's first 64 KB.
+constexpr auto firmware(const char* name, u32 length, u32 checksum) {
+    return std::array{rom_region(REGION_CPU1, 0x10000 + length), rom_file(name, 0x10000, length, crc(checksum))};
+}
 
-constexpr RomModule nc100a_roms[] = {
-    rom_region(REGION_CPU1, 0x50000),
-    rom_file("nc100a.rom", 0x10000, 0x40000, crc(0x849884F9)),
-};
-
-constexpr RomModule nc200_roms[] = {
-    rom_region(REGION_CPU1, 0x90000),
-    rom_file("nc200.rom", 0x10000, 0x80000, crc(0xBB8180E7)),
-};
+constexpr auto nc100_roms = firmware("nc100.rom", 0x40000, 0xA699ECA3);
+constexpr auto nc100a_roms = firmware("nc100a.rom", 0x40000, 0x849884F9);
+constexpr auto nc200_roms = firmware("nc200.rom", 0x80000, 0xBB8180E7);
 
 const SystemDriver driver_nc100 = {
     .source_file = "systems/nc",
