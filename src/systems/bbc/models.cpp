@@ -231,39 +231,36 @@ constexpr RomModule bbca_roms[] = {
     rom_file("basic2.rom", 0x0C000, 0x4000, crc(0x79434781)),
 };
 
-constexpr RomModule bbcb_roms[] = {
-    rom_region(REGION_CPU1, 0x8000),
-    rom_region(REGION_USER1, 0x44000),
-    rom_file("os12.rom", 0x40000, 0x4000, crc(0x3C14FC70)),
-    rom_file("dfs144.rom", 0x38000, 0x4000, crc(0x9FB8D13F)),
-    rom_file("basic2.rom", 0x3C000, 0x4000, crc(0x79434781)),
-};
+/// The double-density disc filing system, which three of the models carry.
+constexpr RomModule ddfs223 = rom_file("ddfs223.rom", 0x38000, 0x4000, crc(0x7891F9B7));
 
-constexpr RomModule bbcb1770_roms[] = {
-    rom_region(REGION_CPU1, 0x8000),
-    rom_region(REGION_USER1, 0x44000),
-    rom_file("os12.rom", 0x40000, 0x4000, crc(0x3C14FC70)),
-    rom_file("ddfs223.rom", 0x38000, 0x4000, crc(0x7891F9B7)),
-    rom_file("basic2.rom", 0x3C000, 0x4000, crc(0x79434781)),
-};
+/// A Model B's firmware: the OS, the given disc filing system and BASIC.
+constexpr auto model_b_roms(RomModule dfs) {
+    return std::array{
+        rom_region(REGION_CPU1, 0x8000),
+        rom_region(REGION_USER1, 0x44000),
+        rom_file("os12.rom", 0x40000, 0x4000, crc(0x3C14FC70)),
+        dfs,
+        rom_file("basic2.rom", 0x3C000, 0x4000, crc(0x79434781)),
+    };
+}
+
+constexpr auto bbcb_roms = model_b_roms(rom_file("dfs144.rom", 0x38000, 0x4000, crc(0x9FB8D13F)));
+
+constexpr auto bbcb1770_roms = model_b_roms(ddfs223);
 
 constexpr RomModule bbcbp_roms[] = {
     rom_region(REGION_CPU1, 0x10000),
     rom_region(REGION_USER1, 0x44000),
-    rom_file("ddfs223.rom", 0x38000, 0x4000, crc(0x7891F9B7)),
+    ddfs223,
     // BASIC in page 15, then the OS.
     rom_file("bpos2.rom", 0x3C000, 0x8000, crc(0x9F356396)),
 };
 
-constexpr RomModule bbcb6502_roms[] = {
-    rom_region(REGION_CPU1, 0x8000),
-    rom_region(REGION_USER1, 0x44000),
-    rom_file("os12.rom", 0x40000, 0x4000, crc(0x3C14FC70)),
-    rom_file("ddfs223.rom", 0x38000, 0x4000, crc(0x7891F9B7)),
-    rom_file("basic2.rom", 0x3C000, 0x4000, crc(0x79434781)),
-    rom_region(REGION_CPU2, 0x11000),
-    rom_file("6502tube.rom", 0x10000, 0x1000, crc(0x98B5FE42)),
-};
+constexpr auto bbcb6502_roms = join(bbcb1770_roms, std::array{
+                                                       rom_region(REGION_CPU2, 0x11000),
+                                                       rom_file("6502tube.rom", 0x10000, 0x1000, crc(0x98B5FE42)),
+                                                   });
 
 // ---- The records.
 
