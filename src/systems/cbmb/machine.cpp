@@ -235,18 +235,23 @@ template <std::size_t N> constexpr auto write_map(const std::array<WriteRange8, 
 }
 
 // clang-format off
-constexpr auto cbm600_read_map = read_map(std::to_array<ReadRange8>({
-    {0x00000, 0xEFFFF, HANDLER_RAM},
-    {0xF0000, 0xF07FF, HANDLER_RAM},
-    {0xF1000, 0xFBFFF, HANDLER_ROM},
-    {0xFD000, 0xFD7FF, HANDLER_RAM},
-    {0xFD800, 0xFD8FF, crtc_r},
-    {0xFDA00, 0xFDAFF, sid_r},
-    {0xFDC00, 0xFDCFF, cia_r},
-    {0xFDE00, 0xFDEFF, tpi0_r},
-    {0xFDF00, 0xFDFFF, tpi1_r},
-    {0xFE000, 0xFFFFF, HANDLER_ROM},
-}));
+/// Both models read alike; only the video chip at $FD800 differs.
+constexpr auto read_map_with_video(ReadHandler8 video_r) {
+    return read_map(std::to_array<ReadRange8>({
+        {0x00000, 0xEFFFF, HANDLER_RAM},
+        {0xF0000, 0xF07FF, HANDLER_RAM},
+        {0xF1000, 0xFBFFF, HANDLER_ROM},
+        {0xFD000, 0xFD7FF, HANDLER_RAM},
+        {0xFD800, 0xFD8FF, video_r},
+        {0xFDA00, 0xFDAFF, sid_r},
+        {0xFDC00, 0xFDCFF, cia_r},
+        {0xFDE00, 0xFDEFF, tpi0_r},
+        {0xFDF00, 0xFDFFF, tpi1_r},
+        {0xFE000, 0xFFFFF, HANDLER_ROM},
+    }));
+}
+
+constexpr auto cbm600_read_map = read_map_with_video(crtc_r);
 
 /// No RAM is fitted in banks 0 and 5.
 constexpr auto cbm600_write_map = write_map(std::to_array<WriteRange8>({
@@ -264,18 +269,7 @@ constexpr auto cbm600_write_map = write_map(std::to_array<WriteRange8>({
     {0xFE000, 0xFFFFF, HANDLER_ROM},
 }));
 
-constexpr auto cbm500_read_map = read_map(std::to_array<ReadRange8>({
-    {0x00000, 0xEFFFF, HANDLER_RAM},
-    {0xF0000, 0xF07FF, HANDLER_RAM},
-    {0xF1000, 0xFBFFF, HANDLER_ROM},
-    {0xFD000, 0xFD7FF, HANDLER_RAM},
-    {0xFD800, 0xFD8FF, vic_r},
-    {0xFDA00, 0xFDAFF, sid_r},
-    {0xFDC00, 0xFDCFF, cia_r},
-    {0xFDE00, 0xFDEFF, tpi0_r},
-    {0xFDF00, 0xFDFFF, tpi1_r},
-    {0xFE000, 0xFFFFF, HANDLER_ROM},
-}));
+constexpr auto cbm500_read_map = read_map_with_video(vic_r);
 
 constexpr auto cbm500_write_map = write_map(std::to_array<WriteRange8>({
     {0x00000, 0x1FFFF, HANDLER_RAM},
