@@ -265,76 +265,93 @@ constexpr PortDefinitionEntry c128_settings[] = {
     config_setting(SERIAL_DEVICE_9, "VC1541 Floppy Drive"),
 };
 
-constexpr PortDefinitionEntry c128_keyboard[] = {
-    port_start(ACTIVE_LOW),
-    port_key(0x8000, "(64)Arrow-Left", KEYCODE_TILDE),
-    port_key(0x4000, "(64)1 !  BLK   ORNG", KEYCODE_1, '1', '!'),
-    port_key(0x2000, "(64)2 \"  WHT   BRN", KEYCODE_2, '2', '"'),
-    port_key(0x1000, "(64)3 #  RED   L RED", KEYCODE_3, '3', '#'),
-    port_key(0x0800, "(64)4 $  CYN   D GREY", KEYCODE_4, '4', '$'),
-    port_key(0x0400, "(64)5 %  PUR   GREY", KEYCODE_5, '5', '%'),
-    port_key(0x0200, "(64)6 &  GRN   L GRN", KEYCODE_6, '6', '&'),
-    port_key(0x0100, "(64)7 '  BLU   L BLU", KEYCODE_7, '7', '\''),
-    port_key(0x0080, "(64)8 (  YEL   L GREY", KEYCODE_8, '8', '('),
-    port_key(0x0040, "(64)9 )  RVS-ON", KEYCODE_9, '9', ')'),
-    port_key(0x0020, "(64)0    RVS-OFF", KEYCODE_0, '0'),
-    port_key(0x0010, "(64)+", KEYCODE_PLUS_PAD, '+'),
-    port_key(0x0008, "(64)-", KEYCODE_MINUS_PAD, '-'),
-    port_key(0x0004, "(64)Pound", KEYCODE_MINUS, U'\u00A3'),
-    port_key(0x0002, "(64)HOME CLR", KEYCODE_EQUALS),
-    port_key(0x0001, "(64)DEL INST", KEYCODE_BACKSPACE, '\b'),
+/// The C64's keys as the C128 names them, in the order of the C64's keyboard up to the space bar.
+constexpr const char* c64_keys_on_c128[] = {
+    "(64)Arrow-Left",
+    "(64)1 !  BLK   ORNG",
+    "(64)2 \"  WHT   BRN",
+    "(64)3 #  RED   L RED",
+    "(64)4 $  CYN   D GREY",
+    "(64)5 %  PUR   GREY",
+    "(64)6 &  GRN   L GRN",
+    "(64)7 '  BLU   L BLU",
+    "(64)8 (  YEL   L GREY",
+    "(64)9 )  RVS-ON",
+    "(64)0    RVS-OFF",
+    "(64)+",
+    "(64)-",
+    "(64)Pound",
+    "(64)HOME CLR",
+    "(64)DEL INST",
 
-    port_start(ACTIVE_LOW),
-    port_key(0x8000, "(64)CONTROL", KEYCODE_RCONTROL),
-    port_key(0x4000, "(64)Q", KEYCODE_Q, 'Q'),
-    port_key(0x2000, "(64)W", KEYCODE_W, 'W'),
-    port_key(0x1000, "(64)E", KEYCODE_E, 'E'),
-    port_key(0x0800, "(64)R", KEYCODE_R, 'R'),
-    port_key(0x0400, "(64)T", KEYCODE_T, 'T'),
-    port_key(0x0200, "(64)Y", KEYCODE_Y, 'Y'),
-    port_key(0x0100, "(64)U", KEYCODE_U, 'U'),
-    port_key(0x0080, "(64)I", KEYCODE_I, 'I'),
-    port_key(0x0040, "(64)O", KEYCODE_O, 'O'),
-    port_key(0x0020, "(64)P", KEYCODE_P, 'P'),
-    port_key(0x0010, "(64)At", KEYCODE_OPENBRACE, '@'),
-    port_key(0x0008, "(64)*", KEYCODE_ASTERISK, '*'),
-    port_key(0x0004, "(64)Arrow-Up Pi", KEYCODE_CLOSEBRACE, '^'),
-    port_key(0x0002, "(64)RESTORE", KEYCODE_PRTSCR),
-    port_key(0x0001, "(64)STOP RUN", KEYCODE_TAB),
+    "(64)CONTROL",
+    "(64)Q",
+    "(64)W",
+    "(64)E",
+    "(64)R",
+    "(64)T",
+    "(64)Y",
+    "(64)U",
+    "(64)I",
+    "(64)O",
+    "(64)P",
+    "(64)At",
+    "(64)*",
+    "(64)Arrow-Up Pi",
+    "(64)RESTORE",
+    "(64)STOP RUN",
 
-    port_start(ACTIVE_LOW),
-    port_key(0x8000, "(64)(Left-Shift)SHIFT-LOCK (switch)", KEYCODE_CAPSLOCK).with(IPF_TOGGLE),
-    port_key(0x4000, "(64)A", KEYCODE_A, 'A'),
-    port_key(0x2000, "(64)S", KEYCODE_S, 'S'),
-    port_key(0x1000, "(64)D", KEYCODE_D, 'D'),
-    port_key(0x0800, "(64)F", KEYCODE_F, 'F'),
-    port_key(0x0400, "(64)G", KEYCODE_G, 'G'),
-    port_key(0x0200, "(64)H", KEYCODE_H, 'H'),
-    port_key(0x0100, "(64)J", KEYCODE_J, 'J'),
-    port_key(0x0080, "(64)K", KEYCODE_K, 'K'),
-    port_key(0x0040, "(64)L", KEYCODE_L, 'L'),
-    port_key(0x0020, "(64): [", KEYCODE_COLON, ':', '['),
-    port_key(0x0010, "(64); ]", KEYCODE_QUOTE, ';', ']'),
-    port_key(0x0008, "(64)=", KEYCODE_BACKSLASH, '='),
-    port_key(0x0004, "(64)RETURN", KEYCODE_ENTER, '\r'),
-    port_key(0x0002, "(64)CBM", KEYCODE_RALT),
-    port_key(0x0001, "(64)Left-Shift", KEYCODE_LSHIFT, TYPED_SHIFT_1),
+    "(64)(Left-Shift)SHIFT-LOCK (switch)",
+    "(64)A",
+    "(64)S",
+    "(64)D",
+    "(64)F",
+    "(64)G",
+    "(64)H",
+    "(64)J",
+    "(64)K",
+    "(64)L",
+    "(64): [",
+    "(64); ]",
+    "(64)=",
+    "(64)RETURN",
+    "(64)CBM",
+    "(64)Left-Shift",
 
-    port_start(ACTIVE_LOW),
-    port_key(0x8000, "(64)Z", KEYCODE_Z, 'Z'),
-    port_key(0x4000, "(64)X", KEYCODE_X, 'X'),
-    port_key(0x2000, "(64)C", KEYCODE_C, 'C'),
-    port_key(0x1000, "(64)V", KEYCODE_V, 'V'),
-    port_key(0x0800, "(64)B", KEYCODE_B, 'B'),
-    port_key(0x0400, "(64)N", KEYCODE_N, 'N'),
-    port_key(0x0200, "(64)M", KEYCODE_M, 'M'),
-    port_key(0x0100, "(64), <", KEYCODE_COMMA, ',', '<'),
-    port_key(0x0080, "(64). >", KEYCODE_STOP, '.', '>'),
-    port_key(0x0040, "(64)/ ?", KEYCODE_SLASH, '/', '?'),
-    port_key(0x0020, "(64)Right-Shift", KEYCODE_RSHIFT),
-    port_key(0x0010, "(64)CRSR-DOWN", KEYCODE_2_PAD),
-    port_key(0x0008, "(64)CRSR-RIGHT", KEYCODE_6_PAD),
-    port_key(0x0004, "(64)Space", KEYCODE_SPACE, ' '),
+    "(64)Z",
+    "(64)X",
+    "(64)C",
+    "(64)V",
+    "(64)B",
+    "(64)N",
+    "(64)M",
+    "(64), <",
+    "(64). >",
+    "(64)/ ?",
+    "(64)Right-Shift",
+    "(64)CRSR-DOWN",
+    "(64)CRSR-RIGHT",
+    "(64)Space",
+};
+
+/// The entries of the C64's keyboard that hold its first `keys` keys, with the starts of their ports.
+consteval std::size_t entries_with_keys(std::size_t keys) {
+    std::size_t entries = 0;
+    for (; keys > 0; ++entries)
+        if (keyboard[entries].type != PORT_START) --keys;
+    return entries;
+}
+
+/// The first keys of the C64's keyboard, under the names of `names`.
+template <std::size_t N> consteval auto renamed_keys(const char* const (&names)[N]) {
+    std::array<PortDefinitionEntry, entries_with_keys(N)> table{};
+    for (std::size_t i = 0, name = 0; i < table.size(); ++i)
+        table[i] = keyboard[i].type == PORT_START ? keyboard[i] : keyboard[i].named(names[name++]);
+    return table;
+}
+
+/// The keys the C128 adds: the rest of the C64's fourth port, and the ports after it.
+constexpr PortDefinitionEntry c128_keys[] = {
     port_unused(0x0003),
 
     port_start(ACTIVE_LOW),
@@ -376,7 +393,7 @@ constexpr PortDefinitionEntry c128_keyboard[] = {
     port_key(0x0001, "Special (Right-Shift CRSR-RIGHT) CRSR-LEFT", KEYCODE_4_PAD),
 };
 
-constexpr auto c128 = join(controllers, c128_settings, c128_keyboard);
+constexpr auto c128 = join(controllers, c128_settings, renamed_keys(c64_keys_on_c128), c128_keys);
 
 struct Label {
     int port;
