@@ -230,7 +230,7 @@ constexpr auto c64gs = join(controllers, c64gs_settings, no_keyboard);
 
 // ---- The C128: the C64's keyboard and gameports, its settings, and the keys it adds in two ports more.
 
-constexpr PortDefinitionEntry c128_settings[] = {
+constexpr PortDefinitionEntry c128_own_settings[] = {
     port_start(),
     port_key(0x8000, "Quickload", KEYCODE_SLASH_PAD),
     config_switch(TAPE_ON, TAPE_ON, "Tape Drive/Device 1"),
@@ -253,17 +253,8 @@ constexpr PortDefinitionEntry c128_settings[] = {
     config_setting(0x0000, "16 KByte"),
     config_setting(0x0040, "64 KByte"),
     port_key(C128_RGBI, "DIN,TV/RGBI Monitor (switch)", KEYCODE_ENTER_PAD).with(IPF_TOGGLE).resting(C128_RGBI),
-    config_switch(CARTRIDGE_TYPE, 0x00, "Cartridge Type"),
-    config_setting(0x00, "Automatic"),
-    config_setting(0x04, "Ultimax (GAME)"),
-    config_setting(0x08, "C64 (EXROM)"),
-    config_switch(SERIAL_DEVICE_8, SERIAL_DEVICE_8, "Serial Bus/Device 8"),
-    config_setting(0x00, "None"),
-    config_setting(SERIAL_DEVICE_8, "VC1541 Floppy Drive"),
-    config_switch(SERIAL_DEVICE_9, SERIAL_DEVICE_9, "Serial Bus/Device 9"),
-    config_setting(0x00, "None"),
-    config_setting(SERIAL_DEVICE_9, "VC1541 Floppy Drive"),
 };
+constexpr auto c128_settings = join(c128_own_settings, cartridge_setting, drive_settings);
 
 /// The C64's keys as the C128 names them, in the order of the C64's keyboard up to the space bar.
 constexpr const char* c64_keys_on_c128[] = {
