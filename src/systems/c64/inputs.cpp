@@ -392,11 +392,10 @@ struct Label {
     const char* name;
 };
 
-/// The national keyboards label keys otherwise (their host keys stay), and their switch at port 13 0x1000 chooses
-/// the character set.
-template <std::size_t N>
-consteval auto national(const Label (&labels)[N], const char* character_set, bool eighty_columns) {
-    auto table = join(c128);
+/// A copy of `base` whose keys at `labels` bear their names; they type nothing then, for what a relabelled key
+/// types is not what its host key shows.
+template <typename Table, std::size_t N> constexpr auto relabelled(const Table& base, const Label (&labels)[N]) {
+    auto table = join(base);
     for (const Label& label : labels) {
         int current_port = -1;
         for (auto& entry : table) {
@@ -407,6 +406,14 @@ consteval auto national(const Label (&labels)[N], const char* character_set, boo
             }
         }
     }
+    return table;
+}
+
+/// The national keyboards label keys otherwise (their host keys stay), and their switch at port 13 0x1000 chooses
+/// the character set.
+template <std::size_t N>
+consteval auto national(const Label (&labels)[N], const char* character_set, bool eighty_columns) {
+    auto table = relabelled(c128, labels);
     table =
         replace_in_port(table, 13, port_key(C128_CAPSLOCK, character_set, CODE_DEFAULT).with(IPF_TOGGLE).resting(0));
     table = replace_in_port(table, 13,
@@ -563,7 +570,6 @@ constexpr auto c65 = c65_keyboard();
 
 /// The German keyboard labels keys as the German C128 does.
 consteval auto c65_german() {
-    auto table = join(c65);
     const Label labels[] = {
         {9, 0x8000, "_                    < >"},
         {9, 0x4000, "1 !  BLK   ORNG"},
@@ -593,17 +599,7 @@ consteval auto c65_german() {
         {12, 0x0040, "/ ?                  - _"},
         {13, C65_CAPSLOCK, "(C65)DIN ASC(switch)"},
     };
-    for (const Label& label : labels) {
-        int current_port = -1;
-        for (auto& entry : table) {
-            if (entry.type == PORT_START) ++current_port;
-            if (current_port == label.port && entry.mask == label.mask && entry.type != PORT_START) {
-                entry.name = label.name;
-                if (label.port != 13) entry.text = {};
-            }
-        }
-    }
-    return table;
+    return relabelled(c65, labels);
 }
 constexpr auto c65ger = c65_german();
 
