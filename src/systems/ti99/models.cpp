@@ -99,7 +99,23 @@ void device_config_ti99_4p(DeviceConfigBlock& config) {
 
 constexpr u32 CPU_REGION_FLAGS = ROMREGION_16BIT | ROMREGION_BIG_ENDIAN;
 
-constexpr RomModule ti99_4_roms[] = {
+/// The disk controllers' and the RS232 card's firmware.
+constexpr RomModule card_roms[] = {
+    rom_region(CARD_REGION, CARD_REGION_SIZE),
+    rom_file("disk.bin", TI_FDC_DSR, 0x2000, crc(0x8F7DF93F), ROM_OPTIONAL),
+    rom_file("bwg.bin", BWG_DSR, 0x8000, crc(0x06F1EC89), ROM_OPTIONAL),
+    rom_file("hfdc.bin", HFDC_DSR, 0x4000, crc(0x66FBE0ED), ROM_OPTIONAL),
+    rom_file("rs232.bin", RS232_DSR, 0x1000, crc(0xEAB382FB), ROM_OPTIONAL),
+};
+
+constexpr RomModule HSGPL_MEMORY = rom_region(HSGPL_REGION, HSGPL_REGION_SIZE);
+constexpr RomModule EVPC_ROM = rom_file("evpcdsr.bin", EVPC_DSR, 0x10000, crc(0xA062B75D));
+constexpr RomModule SPEECH_ROM = rom_file("spchrom.bin", 0x0000, 0x8000, crc(0x58B155F7), ROM_OPTIONAL);
+
+/// The speech memory's region, holding `file`.
+constexpr std::array<RomModule, 2> speech_memory(RomModule file) { return {rom_region(REGION_SOUND1, 0x8000), file}; }
+
+constexpr RomModule ti99_4_console_roms[] = {
     rom_region(REGION_CPU1, CPU_REGION_SIZE, CPU_REGION_FLAGS),
     rom_file("u610.bin", 0x0000, 0x1000, crc(0x6FCF4B15), ROM_16_BYTE),
     rom_file("u611.bin", 0x0001, 0x1000, crc(0x491C21D1), ROM_16_BYTE),
@@ -107,46 +123,19 @@ constexpr RomModule ti99_4_roms[] = {
     rom_file("u500.bin", 0x0000, 0x1800, crc(0xAA757E13)),
     rom_file("u501.bin", 0x2000, 0x1800, crc(0xC863E460)),
     rom_file("u502.bin", 0x4000, 0x1800, crc(0xB0EDA548)),
-    rom_region(CARD_REGION, CARD_REGION_SIZE),
-    rom_file("disk.bin", TI_FDC_DSR, 0x2000, crc(0x8F7DF93F), ROM_OPTIONAL),
-    rom_file("bwg.bin", BWG_DSR, 0x8000, crc(0x06F1EC89), ROM_OPTIONAL),
-    rom_file("hfdc.bin", HFDC_DSR, 0x4000, crc(0x66FBE0ED), ROM_OPTIONAL),
-    rom_file("rs232.bin", RS232_DSR, 0x1000, crc(0xEAB382FB), ROM_OPTIONAL),
-    rom_region(HSGPL_REGION, HSGPL_REGION_SIZE),
-    rom_region(REGION_SOUND1, 0x8000),
-    rom_file("spchrom.bin", 0x0000, 0x8000, crc(0x58B155F7), ROM_OPTIONAL),
 };
+constexpr auto ti99_4_roms = join(ti99_4_console_roms, card_roms, std::array{HSGPL_MEMORY}, speech_memory(SPEECH_ROM));
 
-constexpr RomModule ti99_4a_roms[] = {
-    rom_region(REGION_CPU1, CPU_REGION_SIZE, CPU_REGION_FLAGS),
-    rom_file("994arom.bin", 0x0000, 0x2000, crc(0xDB8F33E5)),
-    rom_region(GROM_REGION, 0x10000),
-    rom_file("994agrom.bin", 0x0000, 0x6000, crc(0xAF5C2449)),
-    rom_region(CARD_REGION, CARD_REGION_SIZE),
-    rom_file("disk.bin", TI_FDC_DSR, 0x2000, crc(0x8F7DF93F), ROM_OPTIONAL),
-    rom_file("bwg.bin", BWG_DSR, 0x8000, crc(0x06F1EC89), ROM_OPTIONAL),
-    rom_file("hfdc.bin", HFDC_DSR, 0x4000, crc(0x66FBE0ED), ROM_OPTIONAL),
-    rom_file("rs232.bin", RS232_DSR, 0x1000, crc(0xEAB382FB), ROM_OPTIONAL),
-    rom_region(HSGPL_REGION, HSGPL_REGION_SIZE),
-    rom_region(REGION_SOUND1, 0x8000),
-    rom_file("spchrom.bin", 0x0000, 0x8000, crc(0x58B155F7), ROM_OPTIONAL),
-};
+/// The 4A's console firmware, with `groms` as its GROM file.
+constexpr std::array<RomModule, 4> ti99_4a_console_roms(RomModule groms) {
+    return {rom_region(REGION_CPU1, CPU_REGION_SIZE, CPU_REGION_FLAGS),
+            rom_file("994arom.bin", 0x0000, 0x2000, crc(0xDB8F33E5)), rom_region(GROM_REGION, 0x10000), groms};
+}
 
-constexpr RomModule ti99_4ev_roms[] = {
-    rom_region(REGION_CPU1, CPU_REGION_SIZE, CPU_REGION_FLAGS),
-    rom_file("994arom.bin", 0x0000, 0x2000, crc(0xDB8F33E5)),
-    rom_region(GROM_REGION, 0x10000),
-    rom_file("994agr38.bin", 0x0000, 0x6000, crc(0xBDD9F09B)),
-    rom_region(CARD_REGION, CARD_REGION_SIZE),
-    rom_file("disk.bin", TI_FDC_DSR, 0x2000, crc(0x8F7DF93F), ROM_OPTIONAL),
-    rom_file("bwg.bin", BWG_DSR, 0x8000, crc(0x06F1EC89), ROM_OPTIONAL),
-    rom_file("hfdc.bin", HFDC_DSR, 0x4000, crc(0x66FBE0ED), ROM_OPTIONAL),
-    rom_file("rs232.bin", RS232_DSR, 0x1000, crc(0xEAB382FB), ROM_OPTIONAL),
-    rom_file("evpcdsr.bin", EVPC_DSR, 0x10000, crc(0xA062B75D)),
-    rom_region(HSGPL_REGION, HSGPL_REGION_SIZE),
-    rom_region(REGION_SOUND1, 0x8000),
-    rom_file("spchrom.bin", 0x0000, 0x8000, crc(0x58B155F7), ROM_OPTIONAL),
-};
+constexpr auto ti99_4a_roms = join(ti99_4a_console_roms(rom_file("994agrom.bin", 0x0000, 0x6000, crc(0xAF5C2449))),
+                                   card_roms, std::array{HSGPL_MEMORY}, speech_memory(SPEECH_ROM));
+constexpr auto ti99_4ev_roms = join(ti99_4a_console_roms(rom_file("994agr38.bin", 0x0000, 0x6000, crc(0xBDD9F09B))),
+                                    card_roms, std::array{EVPC_ROM, HSGPL_MEMORY}, speech_memory(SPEECH_ROM));
 
 const SystemDriver driver_ti99_4 = {
     .source_file = "systems/ti99_4x",
@@ -199,20 +188,13 @@ const SystemDriver driver_ti99_4ev = driver_ti99_4a.with({
 
 // ---- The 99/4P, whose speech memory is not optional.
 
-constexpr RomModule ti99_4p_roms[] = {
+constexpr RomModule sgcpu_roms[] = {
     rom_region(REGION_CPU1, SGCPU_REGION_SIZE, CPU_REGION_FLAGS),
     rom_file("sgcpu_hb.bin", SGCPU_ROM, 0x8000, crc(0xAA100730), ROM_16_BYTE),
     rom_file("sgcpu_lb.bin", SGCPU_ROM + 1, 0x8000, crc(0x2A5DC818), ROM_16_BYTE),
-    rom_region(CARD_REGION, CARD_REGION_SIZE),
-    rom_file("disk.bin", TI_FDC_DSR, 0x2000, crc(0x8F7DF93F), ROM_OPTIONAL),
-    rom_file("bwg.bin", BWG_DSR, 0x8000, crc(0x06F1EC89), ROM_OPTIONAL),
-    rom_file("hfdc.bin", HFDC_DSR, 0x4000, crc(0x66FBE0ED), ROM_OPTIONAL),
-    rom_file("rs232.bin", RS232_DSR, 0x1000, crc(0xEAB382FB), ROM_OPTIONAL),
-    rom_file("evpcdsr.bin", EVPC_DSR, 0x10000, crc(0xA062B75D)),
-    rom_region(HSGPL_REGION, HSGPL_REGION_SIZE),
-    rom_region(REGION_SOUND1, 0x8000),
-    rom_file("spchrom.bin", 0x0000, 0x8000, crc(0x58B155F7)),
 };
+constexpr auto ti99_4p_roms = join(sgcpu_roms, card_roms, std::array{EVPC_ROM, HSGPL_MEMORY},
+                                   speech_memory(rom_file("spchrom.bin", 0x0000, 0x8000, crc(0x58B155F7))));
 
 const SystemDriver driver_ti99_4p = {
     .source_file = "systems/ti99_4p",
@@ -253,20 +235,15 @@ void device_config_ti99_8(DeviceConfigBlock& config) {
 }
 
 /// No good copy of the console's ROM or GROMs is known: any file of the right length will do.
-constexpr RomModule ti99_8_roms[] = {
+constexpr RomModule ti99_8_console_roms[] = {
     rom_region(REGION_CPU1, TI99_8_REGION_SIZE),
     rom_file("998rom.bin", TI99_8_ROM, 0x8000, NO_DUMP),
     rom_region(GROM_REGION, 0x10000),
     rom_file("998grom.bin", 0x0000, 0x6000, NO_DUMP),
-    rom_region(CARD_REGION, CARD_REGION_SIZE),
-    rom_file("disk.bin", TI_FDC_DSR, 0x2000, crc(0x8F7DF93F), ROM_OPTIONAL),
-    rom_file("bwg.bin", BWG_DSR, 0x8000, crc(0x06F1EC89), ROM_OPTIONAL),
-    rom_file("hfdc.bin", HFDC_DSR, 0x4000, crc(0x66FBE0ED), ROM_OPTIONAL),
-    rom_file("rs232.bin", RS232_DSR, 0x1000, crc(0xEAB382FB), ROM_OPTIONAL),
-    rom_region(HSGPL_REGION, HSGPL_REGION_SIZE),
-    rom_region(REGION_SOUND1, 0x8000),
-    rom_file("spchrom.bin", 0x0000, 0x8000, bad_dump(0x58B155F7), ROM_OPTIONAL),
 };
+constexpr auto ti99_8_roms =
+    join(ti99_8_console_roms, card_roms, std::array{HSGPL_MEMORY},
+         speech_memory(rom_file("spchrom.bin", 0x0000, 0x8000, bad_dump(0x58B155F7), ROM_OPTIONAL)));
 
 const SystemDriver driver_ti99_8 = {
     .source_file = "systems/ti99_8",
@@ -298,17 +275,9 @@ void construct_geneve(MachineDescription& machine) {
 }
 
 template <const char* boot_rom, u32 boot_crc>
-constexpr RomModule geneve_roms[] = {
-    rom_region(REGION_CPU1, GENEVE_REGION_SIZE),
-    rom_file(boot_rom, GENEVE_ROM, 0x4000, crc(boot_crc)),
-    rom_region(CARD_REGION, CARD_REGION_SIZE),
-    rom_file("disk.bin", TI_FDC_DSR, 0x2000, crc(0x8F7DF93F), ROM_OPTIONAL),
-    rom_file("bwg.bin", BWG_DSR, 0x8000, crc(0x06F1EC89), ROM_OPTIONAL),
-    rom_file("hfdc.bin", HFDC_DSR, 0x4000, crc(0x66FBE0ED), ROM_OPTIONAL),
-    rom_file("rs232.bin", RS232_DSR, 0x1000, crc(0xEAB382FB), ROM_OPTIONAL),
-    rom_region(REGION_SOUND1, 0x8000),
-    rom_file("spchrom.bin", 0x0000, 0x8000, crc(0x58B155F7), ROM_OPTIONAL),
-};
+constexpr auto geneve_roms = join(std::array{rom_region(REGION_CPU1, GENEVE_REGION_SIZE),
+                                             rom_file(boot_rom, GENEVE_ROM, 0x4000, crc(boot_crc))},
+                                  card_roms, speech_memory(SPEECH_ROM));
 constexpr char GENEVE_BOOT[] = "genbt100.bin", GENMOD_BOOT[] = "gnmbt100.bin";
 
 const SystemDriver driver_geneve = {
