@@ -15,9 +15,26 @@ namespace {
 constexpr AnalogRange MOUSE = {.maximum = 0, .sensitivity = 100, .key_delta = 0};
 constexpr AnalogRange STICK = {.minimum = 0, .maximum = 14, .sensitivity = 100, .key_delta = 1};
 
+/// A switch of one bit, `mask`, that turns a card off or on.
+constexpr std::array<PortDefinitionEntry, 3> on_off(u16 mask, u16 value, const char* name) {
+    return {dip_switch(mask, value, name), dip_setting(0, "Off"), dip_setting(mask, "On")};
+}
+
+constexpr auto speech_switch = on_off(CONFIG_SPEECH, CONFIG_SPEECH, "Speech synthesis");
+
 // clang-format off
-constexpr PortDefinitionEntry ti99_4a_ports[] = {
-    port_start(),
+/// The floppy disk controller's switch, starting at `value`.
+constexpr std::array<PortDefinitionEntry, 5> fdc_switch(u16 value) {
+    return {
+        dip_switch(CONFIG_FDC, value, "Floppy disk controller"),
+        dip_setting(0x0000, "none"),
+        dip_setting(0x0010, "Texas Instruments SD"),
+        dip_setting(0x0020, "SNUG's BwG"),
+        dip_setting(0x0030, "Myarc's HFDC"),
+    };
+}
+
+constexpr PortDefinitionEntry ram_switch[] = {
     dip_switch(CONFIG_RAM, RAM_TI32, "RAM extension"),
     dip_setting(RAM_NONE, "none"),
     dip_setting(RAM_TI32, "Texas Instruments 32kb"),
@@ -26,32 +43,18 @@ constexpr PortDefinitionEntry ti99_4a_ports[] = {
     dip_setting(RAM_FOUNDATION512, "Foundation 512kb"),
     dip_setting(RAM_MYARC128, "Myarc look-alike 128kb"),
     dip_setting(RAM_MYARC512, "Myarc look-alike 512kb"),
-    dip_switch(CONFIG_SPEECH, CONFIG_SPEECH, "Speech synthesis"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_SPEECH, "On"),
-    dip_switch(CONFIG_FDC, 0x0030, "Floppy disk controller"),
-    dip_setting(0x0000, "none"),
-    dip_setting(0x0010, "Texas Instruments SD"),
-    dip_setting(0x0020, "SNUG's BwG"),
-    dip_setting(0x0030, "Myarc's HFDC"),
-    dip_switch(CONFIG_IDE, CONFIG_IDE, "IDE card"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_IDE, "On"),
-    dip_switch(CONFIG_RS232, CONFIG_RS232, "TI RS232 card"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_RS232, "On"),
-    dip_switch(CONFIG_HSGPL, 0, "SNUG HSGPL card"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_HSGPL, "On"),
-    dip_switch(CONFIG_MOUSE, 0, "Mechatronics Mouse"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_MOUSE, "On"),
+};
 
+/// The mouse's two ports, its X and its Y.
+constexpr PortDefinitionEntry mouse_ports[] = {
     port_start(),
     port_analog(0xFF, 0, P1_TRACKBALL_X, MOUSE),
     port_start(),
     port_analog(0xFF, 0, P1_TRACKBALL_Y, MOUSE),
+};
 
+/// The 4A's keyboard, joysticks and alpha lock, from port 3 on.
+constexpr PortDefinitionEntry ti99_4a_keyboard[] = {
     port_start(ACTIVE_LOW),
     port_key(0x0001, "= + QUIT", KEYCODE_EQUALS, '=', '+'),
     port_key(0x0002, "(SPACE)", KEYCODE_SPACE, ' '),
@@ -128,46 +131,15 @@ constexpr PortDefinitionEntry ti99_4a_ports[] = {
     port_start(),
     port_key(0x10, "Alpha Lock", KEYCODE_CAPSLOCK).with(IPF_TOGGLE),
 };
+// clang-format on
 
-constexpr PortDefinitionEntry ti99_4_ports[] = {
-    port_start(),
-    dip_switch(CONFIG_RAM, RAM_TI32, "RAM extension"),
-    dip_setting(RAM_NONE, "none"),
-    dip_setting(RAM_TI32, "Texas Instruments 32kb"),
-    dip_setting(RAM_SAMS, "Super AMS 1Mb"),
-    dip_setting(RAM_FOUNDATION128, "Foundation 128kb"),
-    dip_setting(RAM_FOUNDATION512, "Foundation 512kb"),
-    dip_setting(RAM_MYARC128, "Myarc look-alike 128kb"),
-    dip_setting(RAM_MYARC512, "Myarc look-alike 512kb"),
-    dip_switch(CONFIG_SPEECH, CONFIG_SPEECH, "Speech synthesis"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_SPEECH, "On"),
-    dip_switch(CONFIG_FDC, 0x0030, "Floppy disk controller"),
-    dip_setting(0x0000, "none"),
-    dip_setting(0x0010, "Texas Instruments SD"),
-    dip_setting(0x0020, "SNUG's BwG"),
-    dip_setting(0x0030, "Myarc's HFDC"),
-    dip_switch(CONFIG_IDE, 0, "IDE card"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_IDE, "On"),
-    dip_switch(CONFIG_RS232, CONFIG_RS232, "TI RS232 card"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_RS232, "On"),
-    dip_switch(CONFIG_HSGPL, 0, "SNUG HSGPL card"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_HSGPL, "On"),
-    dip_switch(CONFIG_MOUSE, 0, "Mechatronics Mouse"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_MOUSE, "On"),
-    dip_switch(CONFIG_HANDSET, 0, "I/R remote handset"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_HANDSET, "On"),
+constexpr auto ti99_4a_ports = join(
+    std::array{port_start()}, ram_switch, speech_switch, fdc_switch(0x0030), on_off(CONFIG_IDE, CONFIG_IDE, "IDE card"),
+    on_off(CONFIG_RS232, CONFIG_RS232, "TI RS232 card"), on_off(CONFIG_HSGPL, 0, "SNUG HSGPL card"),
+    on_off(CONFIG_MOUSE, 0, "Mechatronics Mouse"), mouse_ports, ti99_4a_keyboard);
 
-    port_start(),
-    port_analog(0xFF, 0, P1_TRACKBALL_X, MOUSE),
-    port_start(),
-    port_analog(0xFF, 0, P1_TRACKBALL_Y, MOUSE),
-
+// clang-format off
+constexpr PortDefinitionEntry ti99_4_keyboard[] = {
     port_start(ACTIVE_LOW),
     port_key(0x0001, "ENTER", KEYCODE_ENTER, '\r'),
     port_key(0x0002, "L =", KEYCODE_L, 'L', '='),
@@ -346,33 +318,17 @@ constexpr PortDefinitionEntry ti99_4_ports[] = {
 };
 // clang-format on
 
+constexpr auto ti99_4_ports =
+    join(std::array{port_start()}, ram_switch, speech_switch, fdc_switch(0x0030), on_off(CONFIG_IDE, 0, "IDE card"),
+         on_off(CONFIG_RS232, CONFIG_RS232, "TI RS232 card"), on_off(CONFIG_HSGPL, 0, "SNUG HSGPL card"),
+         on_off(CONFIG_MOUSE, 0, "Mechatronics Mouse"), on_off(CONFIG_HANDSET, 0, "I/R remote handset"), mouse_ports,
+         ti99_4_keyboard);
+
 // ---- The TI-99/8: its switches, the mouse, and sixteen keyboard columns of rows 0-4, one a port, the joysticks in
 // the last two.
 
-constexpr PortDefinitionEntry ti99_8_ports[] = {
-    port_start(),
-    dip_switch(CONFIG_FDC, 0, "Floppy disk controller"),
-    dip_setting(0x0000, "none"),
-    dip_setting(0x0010, "Texas Instruments SD"),
-    dip_setting(0x0020, "SNUG's BwG"),
-    dip_setting(0x0030, "Myarc's HFDC"),
-    dip_switch(CONFIG_IDE, 0, "IDE card"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_IDE, "On"),
-    dip_switch(CONFIG_RS232, 0, "TI RS232 card"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_RS232, "On"),
-    dip_switch(CONFIG_HSGPL, 0, "SNUG HSGPL card"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_HSGPL, "On"),
-    dip_switch(CONFIG_MOUSE, 0, "Mechatronics Mouse"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_MOUSE, "On"),
-
-    port_start(),
-    port_analog(0xFF, 0, P1_TRACKBALL_X, MOUSE),
-    port_start(),
-    port_analog(0xFF, 0, P1_TRACKBALL_Y, MOUSE),
+// clang-format off
+constexpr PortDefinitionEntry ti99_8_keyboard[] = {
     port_start(),
     port_bit(0x2000, P1_BUTTON1),
     port_bit(0x4000, P1_BUTTON1).player(2),
@@ -487,6 +443,11 @@ constexpr PortDefinitionEntry ti99_8_ports[] = {
     port_bit(0x08, P1_JOYSTICK_RIGHT).player(2),
     port_bit(0x10, P1_JOYSTICK_DOWN).player(2),
 };
+// clang-format on
+
+constexpr auto ti99_8_ports = join(std::array{port_start()}, fdc_switch(0), on_off(CONFIG_IDE, 0, "IDE card"),
+                                   on_off(CONFIG_RS232, 0, "TI RS232 card"), on_off(CONFIG_HSGPL, 0, "SNUG HSGPL card"),
+                                   on_off(CONFIG_MOUSE, 0, "Mechatronics Mouse"), mouse_ports, ti99_8_keyboard);
 
 // ---- The Geneve: its switches, two joysticks, the mouse, and a PC keyboard whose key c is bit c % 16 of port
 // 5 + c / 16. The key codes are the scan codes, with the 101-key board's extra keys at 0x60-0x6F.
@@ -517,23 +478,7 @@ constexpr auto geneve_keys = [] {
 }();
 
 // clang-format off
-constexpr PortDefinitionEntry geneve_controls[] = {
-    port_start(),
-    dip_switch(CONFIG_SPEECH, CONFIG_SPEECH, "Speech synthesis"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_SPEECH, "On"),
-    dip_switch(CONFIG_FDC, 0x0030, "Floppy disk controller"),
-    dip_setting(0x0000, "none"),
-    dip_setting(0x0010, "Texas Instruments SD"),
-    dip_setting(0x0020, "SNUG's BwG"),
-    dip_setting(0x0030, "Myarc's HFDC"),
-    dip_switch(CONFIG_IDE, 0, "IDE card"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_IDE, "On"),
-    dip_switch(CONFIG_RS232, 0, "TI RS232 card"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_RS232, "On"),
-
+constexpr PortDefinitionEntry geneve_joysticks[] = {
     port_start(ACTIVE_LOW),
     port_unused(0x0007),
     port_bit(0x0008, P1_BUTTON1),
@@ -551,56 +496,19 @@ constexpr PortDefinitionEntry geneve_controls[] = {
     port_start(),
     port_bit(0x0004, P1_BUTTON2, "mouse button 1"),
     port_bit(0x0002, P1_BUTTON3, "mouse button 2"),
-
-    port_start(),
-    port_analog(0xFF, 0, P1_TRACKBALL_X, MOUSE),
-    port_start(),
-    port_analog(0xFF, 0, P1_TRACKBALL_Y, MOUSE),
 };
 // clang-format on
+
+constexpr auto geneve_controls =
+    join(std::array{port_start()}, speech_switch, fdc_switch(0x0030), on_off(CONFIG_IDE, 0, "IDE card"),
+         on_off(CONFIG_RS232, 0, "TI RS232 card"), geneve_joysticks, mouse_ports);
 
 constexpr auto geneve_ports = join(geneve_controls, scan_code_ports<geneve_keys>());
 
-// clang-format off
 /// The 99/4P's switches; its ports 1 and 2 carry nothing, so the mouse never moves.
-constexpr PortDefinitionEntry ti99_4p_controls[] = {
-    port_start(),
-    dip_switch(CONFIG_SPEECH, CONFIG_SPEECH, "Speech synthesis"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_SPEECH, "On"),
-    dip_switch(CONFIG_FDC, 0x0030, "Floppy disk controller"),
-    dip_setting(0x0000, "none"),
-    dip_setting(0x0010, "Texas Instruments SD"),
-    dip_setting(0x0020, "SNUG's BwG"),
-    dip_setting(0x0030, "Myarc's HFDC"),
-    dip_switch(CONFIG_RS232, 0, "TI RS232 card"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_RS232, "On"),
-    dip_switch(CONFIG_MOUSE, 0, "Mechatronics Mouse"),
-    dip_setting(0, "Off"),
-    dip_setting(CONFIG_MOUSE, "On"),
-
-    port_start(),
-    port_start(),
-};
-// clang-format on
-
-/// The 4A's keyboard, joysticks and alpha lock: its entries from the start of port 3 on.
-constexpr std::size_t ti99_4a_keyboard_start = [] {
-    int starts = 0;
-    for (std::size_t k = 0; k < std::size(ti99_4a_ports); ++k)
-        if (ti99_4a_ports[k].type == PORT_START && starts++ == KEY_PORT) return k;
-    return std::size(ti99_4a_ports);
-}();
-
-constexpr auto ti99_4p_ports = [] {
-    std::array<PortDefinitionEntry, std::size(ti99_4p_controls) + std::size(ti99_4a_ports) - ti99_4a_keyboard_start>
-        ports{};
-    std::size_t next = 0;
-    for (const PortDefinitionEntry& entry : ti99_4p_controls) ports[next++] = entry;
-    for (std::size_t k = ti99_4a_keyboard_start; k < std::size(ti99_4a_ports); ++k) ports[next++] = ti99_4a_ports[k];
-    return ports;
-}();
+constexpr auto ti99_4p_ports =
+    join(std::array{port_start()}, speech_switch, fdc_switch(0x0030), on_off(CONFIG_RS232, 0, "TI RS232 card"),
+         on_off(CONFIG_MOUSE, 0, "Mechatronics Mouse"), std::array{port_start(), port_start()}, ti99_4a_keyboard);
 
 } // namespace
 
