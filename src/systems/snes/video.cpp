@@ -89,16 +89,32 @@ template <int width> struct SnesScanline {
     }
 };
 
-// ---- Colour math.
+// ---- Colour math. The three components of a colour of 15 bits are added or subtracted side by side, in one word:
+// each keeps its carry or borrow to itself and saturates on its own, and the loop over pixels has no branch.
 
-template <bool subtract> u16 mix_colors(u16 color, u16 other, bool halve) {
-    const auto component = [&](int position) {
-        const s16 a = color >> position & 0x1F, b = other >> position & 0x1F;
-        const s16 result = subtract ? std::max<s16>(a - b, 0) : a + b;
-        return std::min<s16>(halve ? result >> 1 : result, 0x1F) << position;
-    };
-    return component(0) | component(5) | component(10);
+constexpr u16 TOP_BITS = 0x4210, LOW_BITS = 0x3DEF, ALL_BUT_LOWEST = 0x7BDE; ///< of each component
+
+/// All five bits of each component whose top bit is given.
+constexpr u16 whole_components(u16 tops) { return (tops << 1) - (tops >> 4); }
+
+constexpr u16 halved(u16 color) { return (color & ALL_BUT_LOWEST) >> 1; }
+
+constexpr u16 add_saturated(u16 a, u16 b) {
+    const u16 low_sums = (a & LOW_BITS) + (b & LOW_BITS);
+    const u16 carries = ((a & b) | ((a | b) & low_sums)) & TOP_BITS;
+    return (low_sums ^ ((a ^ b) & TOP_BITS)) | whole_components(carries);
 }
+
+/// Never more than the brightest, so it needs no saturation.
+constexpr u16 add_halved(u16 a, u16 b) { return (a & b) + halved(a ^ b); }
+
+constexpr u16 subtract_clamped(u16 a, u16 b) {
+    const u16 differences = ((a | TOP_BITS) - (b & LOW_BITS)) ^ (~(a ^ b) & TOP_BITS);
+    const u16 borrows = ((~a & b) | ((~a | b) & differences)) & TOP_BITS;
+    return differences & ~whole_components(borrows);
+}
+
+constexpr u16 either(u16 mask, u16 chosen, u16 other) { return (chosen & mask) | (other & ~mask); }
 
 /// Adds or subtracts the sub screen or the fixed colour. Where the sub screen is empty, the result is not halved.
 template <bool subtract, int width>
@@ -115,10 +131,13 @@ void snes_colour_math(ColorRow<width>& colors, const SnesScanline<width>& main, 
     if (with_sub_screen) others = sub.colors(snes_ppu.colors[FIXED_COLOR]);
 
     for (int x = 0; x < width; ++x) {
-        const bool halve = halving & (anywhere | (sub.tags[x] & ~TAG_FLAGS));
-        const u16 mixed = mix_colors<subtract>(colors[x], others[x], halve);
+        const u16 color = colors[x], other = others[x];
+        const u16 halves = -u16((halving & (anywhere | (sub.tags[x] & ~TAG_FLAGS))) != 0);
+        const u16 mixed = subtract
+                              ? either(halves, halved(subtract_clamped(color, other)), subtract_clamped(color, other))
+                              : either(halves, add_halved(color, other), add_saturated(color, other));
         const u16 applies = -(main.tags[x] & TAKES_MATH & (window[x] ^ inversion));
-        colors[x] = (mixed & applies) | (colors[x] & ~applies);
+        colors[x] = either(applies, mixed, color);
     }
 }
 
