@@ -3,6 +3,9 @@
 #include "systems/snes/layers.h"
 #include "systems/snes/machine.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace snes {
 namespace {
 
@@ -19,6 +22,43 @@ constexpr u8 priorities[] = {2, 5, 8, 11};
 /// A sprite's second word.
 constexpr u16 TILE = 0x01FF, SECOND_SHEET = 0x0100, FLIP_X = 0x4000, FLIP_Y = 0x8000;
 constexpr int PALETTE_POSITION = 9, PRIORITY_POSITION = 12;
+
+const u8* sprite_entry(int number) { return &snes_ppu.oam[4 * number]; }
+u8 high_bits(int number) { return snes_ppu.oam[HIGH_TABLE + number / 4] >> number % 4 * 2; }
+int size_setting() { return stored(OBSEL) >> 5; }
+int sprite_size(int number) { return sizes[size_setting()][bit(high_bits(number), 1)]; }
+
+/// A sprite low enough goes round to the top of the screen.
+int sprite_top(int number) {
+    const int top = sprite_entry(number)[1] + 1;
+    return top < snes_ppu.height ? top : top - 256;
+}
+
+/// The sprites that cross each line, a bit for each. Most programs change the table once a frame, so finding them
+/// once for all lines is cheaper than asking every sprite on every line. The index remembers what it was made from,
+/// and is made again when any of that differs.
+struct SpriteLines {
+    std::array<u8, 2 * OAM_WORDS> oam{};
+    int size_setting = -1, height = 0;
+    std::array<std::array<u64, SPRITE_COUNT / 64>, TALL_HEIGHT> crossing{};
+
+    bool is_current() const {
+        return size_setting == snes::size_setting() && height == snes_ppu.height &&
+               std::ranges::equal(oam, snes_ppu.oam);
+    }
+
+    void make() {
+        std::ranges::copy(snes_ppu.oam, oam.begin());
+        size_setting = snes::size_setting();
+        height = snes_ppu.height;
+        crossing = {};
+        for (int number = 0; number < SPRITE_COUNT; ++number) {
+            const int top = sprite_top(number), bottom = std::min<int>(top + sprite_size(number), TALL_HEIGHT);
+            for (int line = std::max(top, 0); line < bottom; ++line)
+                crossing[line][number / 64] |= u64{1} << number % 64;
+        }
+    }
+} sprite_lines;
 
 void overlay(u8* to, PixelRow value, PixelRow mask) {
     store_le<PixelRow>(to, (load_le<PixelRow>(to) & ~mask) | (value & mask));
@@ -54,24 +94,23 @@ void double_width(std::span<u8> row) {
 void snes_sprite_line(LayerLine& out, int line) {
     out.left = MARGIN;
     out.pixels.fill(0);
-    const u8* oam = snes_ppu.oam.data();
-    const auto [small, large] = sizes[stored(OBSEL) >> 5];
-    const int height = snes_ppu.height;
+    if (!sprite_lines.is_current()) sprite_lines.make();
     int sprites = 0, tiles = 0;
 
     // Backwards, since the first in the table is in front of the others whatever their priorities.
-    for (int number = SPRITE_COUNT - 1; number >= 0; --number) {
-        const u8* entry = oam + 4 * number;
-        const int top = entry[1] + 1;
-        const unsigned row = line - (top < height ? top : top - 256);
-        if (row >= large) continue;
-        const u8 high_bits = oam[HIGH_TABLE + number / 4] >> number % 4 * 2;
-        const unsigned size = bit(high_bits, 1) ? large : small;
-        if (row >= size) continue;
-
-        draw_sprite(out, load_le<u16>(entry + 2), entry[0] - 256 * bit(high_bits, 0), size, row);
-        ++sprites;
-        tiles += size / 8;
+    const auto& crossing = sprite_lines.crossing[line];
+    for (int word = std::ssize(crossing) - 1; word >= 0; --word) {
+        for (u64 left = crossing[word]; left != 0;) {
+            const int last = std::bit_width(left) - 1;
+            left &= ~(u64{1} << last);
+            const int number = 64 * word + last;
+            const int size = sprite_size(number);
+            const u8* entry = sprite_entry(number);
+            draw_sprite(out, load_le<u16>(entry + 2), entry[0] - 256 * bit(high_bits(number), 0), size,
+                        line - sprite_top(number));
+            ++sprites;
+            tiles += size / 8;
+        }
     }
 
     if (sprites >= SPRITES_PER_LINE && (readinputport(CONFIGURATION_PORT) & ENFORCE_SPRITE_LIMIT))
