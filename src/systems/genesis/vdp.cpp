@@ -22,23 +22,36 @@ enum Code : u8 {
 
 enum DmaMode { FROM_CARTRIDGE, FROM_WORK_RAM, FILL, COPY };
 
+/// Unpacks the row of a tile that holds the byte at `address` of the video RAM.
+void unpack_tile_row(Offset address) {
+    const u32 row = address / 4 % vdp.tile_rows.size();
+    u64 mirrored = u64{vdp.vram[2 * row]} << 32 | vdp.vram[2 * row + 1];
+    mirrored = (mirrored | mirrored << 8) & 0x00FF'00FF'00FF'00FF;
+    mirrored = (mirrored | mirrored << 4) & 0x0F0F'0F0F'0F0F'0F0F;
+    vdp.tile_rows[row] = swap_bytes(mirrored);
+}
+
 /// One of the three memories, in which addresses wrap. A word at an odd address straddles two of the memory's own.
 class Store {
 public:
     Store() = default;
-    explicit Store(std::span<u16> words) : bytes(bytes_of(words)) {}
+    explicit Store(std::span<u16> words) : bytes(bytes_of(words)), holds_tiles(words.data() == vdp.vram.data()) {}
 
     explicit operator bool() const { return !bytes.empty(); }
     u16 read(Offset address) const { return make_word(at(address + 1), at(address)); }
     void write(Offset address, u16 word) const {
         at(address) = low_byte(word);
         at(address + 1) = high_byte(word);
+        if (!holds_tiles) return;
+        unpack_tile_row(address);
+        if (address % 4 == 3) unpack_tile_row(address + 1);
     }
 
 private:
     u8& at(Offset address) const { return bytes[address & (bytes.size() - 1)]; }
 
     std::span<u8> bytes;
+    bool holds_tiles = false;
 };
 
 Store store_read_by(u8 code) {

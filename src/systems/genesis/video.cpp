@@ -1,4 +1,4 @@
-// The Mega Drive's picture: two scrolling planes and the sprites, drawn whole at the end of each frame.
+// The Mega Drive's picture: two scrolling planes and the sprites, drawn line by line at the end of each frame.
 #include "base/spans.h"
 #include "core/machine.h"
 #include "systems/genesis/vdp.h"
@@ -30,64 +30,115 @@ struct Name {
     bool flip_x() const { return bit(word, 11); }
     bool flip_y() const { return bit(word, 12); }
     bool priority() const { return bit(word, 15); }
-    u8 priority_and_palette() const { return word >> 13 << 4; }
+    /// The palette and the priority bit, in each of eight pixels.
+    CellRow attributes() const { return CellRow{bits(word, 13, 3)} * (0x10 * EVERY_PIXEL); }
 };
 
 /// The 4-bit values of a row of the tile `later_tiles` after the one named.
-[[gnu::always_inline]] inline CellRow tile_values(Name name, u32 row, u32 later_tiles = 0) {
+CellRow tile_values(Name name, u32 row, u32 later_tiles = 0) {
     if (name.flip_y()) row ^= CELL - 1;
-    const Offset address = 32 * (name.tile() + later_tiles) + 4 * row;
-    CellRow mirrored = u64{vram_word(address)} << 32 | vram_word(address + 2);
-    mirrored = (mirrored | mirrored << 8) & 0x00FF'00FF'00FF'00FF;
-    mirrored = (mirrored | mirrored << 4) & PIXEL_VALUE * EVERY_PIXEL;
-    return name.flip_x() ? mirrored : swap_bytes(mirrored);
+    const CellRow values = vdp.tile_rows[(CELL * (name.tile() + later_tiles) + row) % vdp.tile_rows.size()];
+    return name.flip_x() ? swap_bytes(values) : values;
 }
-
-CellRow with_attributes(CellRow values, Name name) { return values | name.priority_and_palette() * EVERY_PIXEL; }
 
 // ---- Sprites.
 
-/// With room on both sides for a cell that is partly on the screen.
-std::array<std::array<u8, CELL + SCREEN_WIDTH + CELL>, SCREEN_HEIGHT> sprite_layer;
-
 /// 0xFF for each pixel whose value is not 0.
-CellRow opaque_pixels(CellRow row) {
+CellRow opaque_pixels(CellRow values) {
     constexpr CellRow VALUES = PIXEL_VALUE * EVERY_PIXEL;
-    return (((row & VALUES) + VALUES) >> 4 & EVERY_PIXEL) * 0xFF;
+    return ((values + VALUES) >> 4 & EVERY_PIXEL) * 0xFF;
 }
 
-/// Goes behind the sprites drawn before.
-void draw_sprite_cell(Name name, u32 later_tiles, int x, int y) {
-    if (x <= -CELL || x >= SCREEN_WIDTH) return;
-    for (int line = std::max(y, 0); line < std::min(y + CELL, SCREEN_HEIGHT); ++line) {
-        u8* const pixels = &sprite_layer[line][CELL + x];
-        const CellRow earlier = load_le<CellRow>(pixels);
-        const CellRow values = tile_values(name, line - y, later_tiles);
-        const CellRow shown = opaque_pixels(values) & ~opaque_pixels(earlier);
-        store_le<CellRow>(pixels, earlier | (with_attributes(values, name) & shown));
+/// A sprite of the table; its tiles run down each column, then across.
+struct Sprite {
+    Name name;
+    int x, y;
+    int columns, rows; ///< in cells
+};
+
+constexpr int MOST_SPRITES = 256, TALLEST_SPRITE = 4 * CELL;
+
+/// The sprites in the order in which they are drawn, each behind those before it, and which of them cross each line.
+struct SpriteLines {
+    std::array<Sprite, MOST_SPRITES> sprites;
+    int count = 0;
+    std::array<u16, SCREEN_HEIGHT + 1> first_on_line{}; ///< where each line's numbers begin in `on_lines`
+    std::array<u8, MOST_SPRITES * TALLEST_SPRITE> on_lines;
+
+    std::span<const u8> on_line(int y) const {
+        return std::span(on_lines).subspan(first_on_line[y], first_on_line[y + 1] - first_on_line[y]);
     }
+};
+
+/// The lines of the screen that a sprite crosses.
+std::pair<int, int> lines_of(const Sprite& sprite) {
+    return {std::max(sprite.y, 0), std::min(sprite.y + CELL * sprite.rows, SCREEN_HEIGHT)};
 }
 
-/// Its tiles run down each column, then across.
-void draw_sprite(Offset entry, Name name) {
+/// The sprites of each priority in the order of their links. The list ends where a link leads back into it, as 0
+/// always does.
+void find_sprites(SpriteLines& found) {
     constexpr int ORIGIN = 128;
-    const int y = bits(vram_word(entry), 0, 10) - ORIGIN, x = bits(vram_word(entry + 6), 0, 10) - ORIGIN;
-    const int rows = bits(vram_word(entry + 2), 8, 2) + 1, columns = bits(vram_word(entry + 2), 10, 2) + 1;
-    for (int column = 0; column < columns; ++column)
-        for (int row = 0; row < rows; ++row)
-            draw_sprite_cell(name, column * rows + row, x + CELL * (name.flip_x() ? columns - 1 - column : column),
-                             y + CELL * (name.flip_y() ? rows - 1 - row : row));
+    found.count = 0;
+    for (const bool priority : {true, false}) {
+        std::bitset<MOST_SPRITES> visited;
+        for (u8 number = 0; !visited[number];) {
+            visited[number] = true;
+            const Offset entry = vdp.registers[SPRITE_TABLE] * 0x200 + 8 * number;
+            if (const Name name{vram_word(entry + 4)}; name.priority() == priority) {
+                const u16 size = vram_word(entry + 2);
+                found.sprites[found.count++] = {
+                    .name = name,
+                    .x = bits(vram_word(entry + 6), 0, 10) - ORIGIN,
+                    .y = bits(vram_word(entry), 0, 10) - ORIGIN,
+                    .columns = bits(size, 10, 2) + 1,
+                    .rows = bits(size, 8, 2) + 1,
+                };
+            }
+            number = low_byte(vram_word(entry + 2));
+        }
+    }
+
+    // Each line's numbers go in order after the lines before it.
+    std::array<u16, SCREEN_HEIGHT + 1> ends{};
+    for (int i = 0; i < found.count; ++i) {
+        const auto [top, bottom] = lines_of(found.sprites[i]);
+        for (int y = top; y < bottom; ++y) ++ends[y + 1];
+    }
+    for (int y = 0; y < SCREEN_HEIGHT; ++y) ends[y + 1] += ends[y];
+    found.first_on_line = ends;
+    for (int i = 0; i < found.count; ++i) {
+        const auto [top, bottom] = lines_of(found.sprites[i]);
+        for (int y = top; y < bottom; ++y) found.on_lines[ends[y]++] = i;
+    }
 }
 
-/// The list ends where a link leads back into it, as 0 always does.
-void draw_sprites(bool priority) {
-    std::bitset<256> visited;
-    for (u8 number = 0; !visited[number];) {
-        visited[number] = true;
-        const Offset entry = vdp.registers[SPRITE_TABLE] * 0x200 + 8 * number;
-        if (const Name name{vram_word(entry + 4)}; name.priority() == priority) draw_sprite(entry, name);
-        number = low_byte(vram_word(entry + 2));
+/// With room on both sides for a cell that is partly on the screen.
+using SpriteLine = std::array<u8, CELL + SCREEN_WIDTH + CELL>;
+
+/// Covers the sprites drawn before.
+void draw_sprite_row(const Sprite& sprite, int y, SpriteLine& line) {
+    const Name name = sprite.name;
+    const int row = y - sprite.y, screen_row = row / CELL;
+    const int tile_row = name.flip_y() ? sprite.rows - 1 - screen_row : screen_row;
+    for (int column = 0; column < sprite.columns; ++column) {
+        const int x = sprite.x + CELL * (name.flip_x() ? sprite.columns - 1 - column : column);
+        if (x <= -CELL || x >= SCREEN_WIDTH) continue;
+        const CellRow values = tile_values(name, row % CELL, column * sprite.rows + tile_row);
+        const CellRow shown = opaque_pixels(values);
+        u8* const pixels = &line[CELL + x];
+        store_le<CellRow>(pixels, (load_le<CellRow>(pixels) & ~shown) | ((values | name.attributes()) & shown));
     }
+}
+
+/// Whether any sprite crosses the line. Each goes behind those before it, so the last is drawn first.
+bool draw_sprites(const SpriteLines& sprites, int y, SpriteLine& line) {
+    const std::span<const u8> numbers = sprites.on_line(y);
+    if (numbers.empty()) return false;
+    line.fill(0);
+    for (auto number = numbers.rbegin(); number != numbers.rend(); ++number)
+        draw_sprite_row(sprites.sprites[*number], y, line);
+    return true;
 }
 
 // ---- Planes.
@@ -101,54 +152,89 @@ u32 horizontal_scroll(Plane plane, int y) {
     return vram_word(vdp.registers[SCROLL_TABLE] * 0x400 + 4 * pair + 2 * plane);
 }
 
-/// Fills `pixels` from (x, y) of the plane, which repeats in both directions.
-void draw_plane_span(Plane plane, u32 x, u32 y, std::span<u8> pixels) {
+/// Fills `pixels` from (x, y) of the plane, which repeats in both directions, and tells whether any is not
+/// transparent.
+bool draw_plane_span(Plane plane, u32 x, u32 y, std::span<u8> pixels) {
     const Offset table =
         plane == PLANE_A ? vdp.registers[PLANE_A_TABLE] * 0x400 : vdp.registers[PLANE_B_TABLE] * 0x2000;
     const u32 width = vdp.plane_width();
-    const Offset names = table + 2 * width * (y / CELL & (vdp.plane_height() - 1));
+    const u32 names = table / 2 + width * (y / CELL & (vdp.plane_height() - 1)); ///< as a word's index
 
     std::array<CellRow, SCREEN_WIDTH / CELL + 1> cells;
-    for (u32 i = 0; i <= pixels.size() / CELL; ++i) {
-        const Name name{vram_word(names + 2 * ((x / CELL + i) & (width - 1)))};
-        cells[i] = with_attributes(tile_values(name, y % CELL), name);
+    CellRow any_values = 0;
+    for (u32 i = 0, column = x / CELL; i <= pixels.size() / CELL; ++i, ++column) {
+        const Name name{vdp.vram[(names + (column & (width - 1))) % vdp.vram.size()]};
+        const CellRow values = tile_values(name, y % CELL);
+        any_values |= values;
+        cells[i] = values | name.attributes();
     }
     std::memcpy(pixels.data(), &bytes_of(cells)[x % CELL], pixels.size());
+    return any_values != 0;
 }
 
-void draw_plane(Plane plane, int y, Line& line) {
+/// Whether any pixel of the line is not transparent.
+bool draw_plane(Plane plane, int y, Line& line) {
     constexpr int COLUMN_WIDTH = 16;
     const int span_width = vdp.scrolls_by_column() ? COLUMN_WIDTH : SCREEN_WIDTH;
     const u32 scroll = horizontal_scroll(plane, y);
+    bool shown = false;
     for (int x = 0; x < SCREEN_WIDTH; x += span_width)
-        draw_plane_span(plane, x - scroll, y + vdp.vsram[x / COLUMN_WIDTH * 2 + plane], slice(line, x, span_width));
+        shown |=
+            draw_plane_span(plane, x - scroll, y + vdp.vsram[x / COLUMN_WIDTH * 2 + plane], slice(line, x, span_width));
+    return shown;
 }
 
 // ---- The frame.
 
+/// Sixteen pixels of a line, which the compiler takes through the host's vector registers at once.
+using Pixels [[gnu::vector_size(16)]] = u8;
+static_assert(SCREEN_WIDTH % sizeof(Pixels) == 0 && 256 % sizeof(Pixels) == 0);
+
 /// A pixel covers what is there, unless only that has priority.
-void overlay(Line& line, const u8* __restrict layer) {
-    for (int x = 0; x < SCREEN_WIDTH; ++x) {
-        const u8 front = layer[x], back = line[x];
-        const bool hidden = ((front & PIXEL_VALUE) == 0) | ((back & ~front & PIXEL_PRIORITY) != 0);
-        line[x] = hidden ? back : front;
+void overlay(Line& line, const u8* layer) {
+    for (std::size_t x = 0; x < line.size(); x += sizeof(Pixels)) {
+        Pixels front, back;
+        std::memcpy(&front, layer + x, sizeof front);
+        std::memcpy(&back, &line[x], sizeof back);
+        const auto hidden = ((front & PIXEL_VALUE) == 0) | ((back & ~front & PIXEL_PRIORITY) != 0);
+        back = hidden ? back : front;
+        std::memcpy(&line[x], &back, sizeof back);
     }
 }
+
+/// What a frame draws from, gathered before its first line.
+struct Frame {
+    SpriteLines sprites;
+    /// By the whole value of a pixel, its priority bit too. Being apart from the lines, the compiler cannot take the
+    /// table for a local one and gather from it with vector registers, which costs more than a load for each pixel.
+    std::array<u16, 2 * COLOR_COUNT> pens;
+    /// Whether each colour's pen is its number, as it is unless the screen shows colours directly. Then the compiler
+    /// widens many pixels at once.
+    bool pens_are_colors = false;
+} frame;
+static_assert((PIXEL_COLOR | PIXEL_PRIORITY) < frame.pens.size());
 
 void draw_line(int y, u8 backdrop) {
     Line line, layer;
     line.fill(backdrop);
-    for (const Plane plane : {PLANE_B, PLANE_A}) {
-        draw_plane(plane, y, layer);
-        overlay(line, layer.data());
-    }
-    overlay(line, &sprite_layer[y][CELL]);
+    for (const Plane plane : {PLANE_B, PLANE_A})
+        if (draw_plane(plane, y, layer)) overlay(line, layer.data());
+    if (SpriteLine sprite_line; draw_sprites(frame.sprites, y, sprite_line)) overlay(line, &sprite_line[CELL]);
 
     u16* const row = tmpbitmap.row(y);
-    const Pen* const pens = Machine->pens.data();
     const int width = vdp.width();
+    if (frame.pens_are_colors) {
+        using Pens [[gnu::vector_size(2 * sizeof(Pixels))]] = u16;
+        for (int x = 0; x < width; x += sizeof(Pixels)) {
+            Pixels pixels;
+            std::memcpy(&pixels, &line[x], sizeof pixels);
+            const Pens pens = __builtin_convertvector(pixels & PIXEL_COLOR, Pens);
+            std::memcpy(&row[x], &pens, sizeof pens);
+        }
+    } else {
 #pragma GCC unroll 8
-    for (int x = 0; x < width; ++x) row[x] = pens[line[x] & PIXEL_COLOR];
+        for (int x = 0; x < width; ++x) row[x] = frame.pens[line[x]];
+    }
 }
 
 /// No layer can show colour 0, so that pen is the backdrop's.
@@ -160,12 +246,14 @@ void update_palette(u8 backdrop) {
 }
 
 void draw_frame() {
-    for (auto& line : sprite_layer) line.fill(0);
-    draw_sprites(true);
-    draw_sprites(false);
-
+    find_sprites(frame.sprites);
     const u8 backdrop = vdp.registers[BACKDROP] % COLOR_COUNT;
     update_palette(backdrop);
+    frame.pens_are_colors = true;
+    for (u32 value = 0; value < frame.pens.size(); ++value) {
+        frame.pens[value] = Machine->pens[value & PIXEL_COLOR];
+        frame.pens_are_colors &= frame.pens[value] == (value & PIXEL_COLOR);
+    }
     for (int y = 0; y < SCREEN_HEIGHT; ++y) draw_line(y, backdrop);
 }
 
