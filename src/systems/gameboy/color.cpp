@@ -15,6 +15,7 @@ namespace {
 // Where the palettes lie in the colour table. A monochrome cartridge uses three, in the place of the background's.
 constexpr int BACKGROUND_PALETTES = 0, SPRITE_PALETTES = 32;
 constexpr int MONOCHROME_SPRITE_PALETTES = 4;
+constexpr int PALETTE_COUNT = 8; ///< of each kind
 
 constexpr u8 PALETTE_AUTO_INCREMENT = 0x80, PALETTE_ADDRESS_CARRY = 0x40;
 constexpr u8 KEY1_SWITCH = 0x01, KEY1_FAST = 0x80;
@@ -32,6 +33,7 @@ struct Color {
     bool monochrome_cartridge = false;
     bool hdma_enabled = false;
     u8 bcpd_latch = 0, ocpd_latch = 0; ///< the low byte of a colour, until its high byte comes
+    std::array<PenQuadCache, PALETTE_COUNT> background_quads;
 } color;
 
 // ---- Palettes.
@@ -83,13 +85,18 @@ struct ColorScreen {
         const Pen* pens = &Machine->pen_colortable[first_entry];
         return {u16(pens[0]), u16(pens[1]), u16(pens[2]), u16(pens[3])};
     }
-    static Pens background_pens(int, u8 attributes) {
-        return pens_at(BACKGROUND_PALETTES + 4 * (attributes & COLOR_PALETTE));
+    const PenQuads& background_quads(int, u8 attributes) const {
+        const int palette = attributes & COLOR_PALETTE;
+        return color.background_quads[palette].of(background[palette]);
     }
     static Pens sprite_pens(const Sprite& sprite) {
         if (color.monochrome_cartridge) return pens_at(MONOCHROME_SPRITE_PALETTES + 4 * sprite.shade_set());
         return pens_at(SPRITE_PALETTES + 4 * (sprite.attributes & COLOR_PALETTE));
     }
+
+    // The palettes do not change within a line.
+    const std::array<Pens, PALETTE_COUNT> background =
+        tabulate<Pens, PALETTE_COUNT>([](int palette) { return pens_at(BACKGROUND_PALETTES + 4 * palette); });
 };
 
 } // namespace

@@ -63,7 +63,7 @@ void begin_line(int line) {
 }
 
 void copy_sprite_table(u8 page) {
-    for (Offset i = 0; i < SPRITE_COUNT * sizeof(Sprite); ++i) gb_ram[SPRITE_TABLE + i] = cpu_readmem16(page << 8 | i);
+    for (Offset i = 0; i < SPRITE_TABLE_SIZE; ++i) gb_ram[SPRITE_TABLE + i] = cpu_readmem16(page << 8 | i);
 }
 
 /// A shade is its own pen.
@@ -71,11 +71,19 @@ struct MonochromeScreen : PlainVideoRam {
     static constexpr int left = 0, top = 0;
 
     static Pens pens_of(Shades shades) { return {shades[0], shades[1], shades[2], shades[3]}; }
-    static Pens background_pens(int, u8) { return pens_of(lcd.background_shades); }
+    const PenQuads& background_quads(int, u8) const { return background; }
     static Pens sprite_pens(const Sprite& sprite) { return pens_of(lcd.sprite_shades[sprite.shade_set()]); }
+
+    const PenQuads& background = lcd.background_quads.of(pens_of(lcd.background_shades));
 };
 
 } // namespace
+
+void PenQuadCache::remake(const Pens& wanted) {
+    pens = wanted;
+    for (int index = 0; index < 256; ++index)
+        for (int x = 0; x < 4; ++x) quads[index][x] = pens[bit(index, 3 - x) | bit(index, 7 - x) << 1];
+}
 
 void reset_lcd(const LcdModel& model) {
     lcd = {.model = model};
@@ -111,6 +119,22 @@ void gb_video_w(Offset offset, u8 data) {
 }
 
 void gb_refresh_scanline() { LineRenderer<MonochromeScreen>().draw(); }
+
+const std::array<u64, LCD_HEIGHT>& sprites_by_line(int height) {
+    SpriteLines& found = lcd.sprite_lines;
+    const std::span<const u8, SPRITE_TABLE_SIZE> table{gb_ram + SPRITE_TABLE, SPRITE_TABLE_SIZE};
+    if (height == found.height && std::ranges::equal(table, found.table)) return found.on_line;
+
+    found.height = height;
+    std::ranges::copy(table, found.table.begin());
+    found.on_line.fill(0);
+    for (int number = 0; number < SPRITE_COUNT; ++number) {
+        const int top = Sprite{table[4 * number]}.top();
+        for (int line = std::max(top, 0); line < std::min(top + height, LCD_HEIGHT); ++line)
+            found.on_line[line] |= u64{1} << number;
+    }
+    return found.on_line;
+}
 
 void palette_init_gb(std::span<u16>, std::span<const u8>) { palette_set_colors(0, original_colors); }
 void palette_init_gbpocket(std::span<u16>, std::span<const u8>) { palette_set_colors(0, pocket_colors); }

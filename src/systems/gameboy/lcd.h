@@ -1,6 +1,7 @@
 // The Game Boy's LCD controller: its line timing, its registers and the monochrome picture.
 #pragma once
 
+#include "base/tables.h"
 #include "systems/gameboy/registers.h"
 
 #include <span>
@@ -9,6 +10,11 @@ namespace gameboy {
 
 constexpr int LCD_WIDTH = 160, LCD_HEIGHT = 144;
 constexpr int LINES_PER_FRAME = 154;
+
+/// The sprite table has an entry of four bytes for each sprite.
+constexpr int SPRITE_COUNT = 40, SPRITE_TABLE_SIZE = 4 * SPRITE_COUNT;
+/// By which a sprite may reach past either edge of the LCD. A line is drawn between margins as wide.
+constexpr int SPRITE_WIDTH = 8, LINE_WITH_MARGINS = SPRITE_WIDTH + LCD_WIDTH + SPRITE_WIDTH;
 
 enum LcdControl : u8 {
     LCDC_BACKGROUND = 0x01,
@@ -34,13 +40,47 @@ constexpr Shades unpack_shades(u8 palette) {
     return {u8(palette & 3), u8(palette >> 2 & 3), u8(palette >> 4 & 3), u8(palette >> 6)};
 }
 
+/// For each line, a bit for each sprite that lies on it, by the sprite's number. Most programs change the sprite table
+/// once a frame, or not at all, so the search is made again only when the table or the sprites' height has changed.
+struct SpriteLines {
+    std::array<u8, SPRITE_TABLE_SIZE> table{}; ///< as it was searched
+    int height = 0;                            ///< none before the first search
+    std::array<u64, LCD_HEIGHT> on_line{};
+};
+
+/// For each of a tile's colours. The screen is indexed, so a pen is the number of a palette entry.
+using Pens = std::array<u16, 4>;
+
+/// The pens of four pixels of a tile's row, from the leftmost, by the four bits that each of its two planes has for
+/// them: the first plane's are the low half of the index.
+using PenQuads = std::array<std::array<u16, 4>, 256>;
+
+/// The quads of the pens last asked for. Programs seldom change their palettes, and the quads are made again only then.
+class PenQuadCache {
+public:
+    const PenQuads& of(const Pens& wanted) {
+        if (wanted != pens) remake(wanted);
+        return quads;
+    }
+
+private:
+    void remake(const Pens& wanted);
+
+    Pens pens{};
+    PenQuads quads{}; ///< all 0, as they are for pens that are all 0
+};
+
 struct Lcd {
     LcdModel model;
     u8 layout = 0; ///< the bits of LCDC that choose tiles and maps
     Shades background_shades{};
     std::array<Shades, 2> sprite_shades{};
-    /// The colours of the background and the window on the line drawn last, for the sprites' priority.
-    std::array<u8, LCD_WIDTH> line_colours{};
+    PenQuadCache background_quads;
+    /// The colours of the background and the window on the line drawn last, for the sprites' priority. Its margins
+    /// hold a colour that no sprite shows over.
+    std::array<u8, LINE_WITH_MARGINS> line_colours = tabulate<u8, LINE_WITH_MARGINS>(
+        [](int x) { return x < SPRITE_WIDTH || x >= SPRITE_WIDTH + LCD_WIDTH ? 0xFF : 0; });
+    SpriteLines sprite_lines;
 };
 
 inline Lcd lcd;
@@ -54,6 +94,9 @@ void gb_scanline_interrupt();
 void gb_video_w(Offset offset, u8 data);
 
 void gb_refresh_scanline();
+
+/// Which sprites of `height` lines lie on each line, by the sprite table as it is now.
+const std::array<u64, LCD_HEIGHT>& sprites_by_line(int height);
 
 void palette_init_gb(std::span<u16> color_table, std::span<const u8>);
 void palette_init_gbpocket(std::span<u16> color_table, std::span<const u8>);

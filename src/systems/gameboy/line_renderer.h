@@ -1,15 +1,18 @@
 // Draws a line of the LCD: background, window and sprites. The models differ only in what their `Screen` supplies:
 //
-//     left, top                           where the LCD lies in the bitmap
-//     video_ram(attributes)               the bank that holds a tile; the maps are in that of attributes 0
-//     map_attributes(map_entry)           of a background or window tile
-//     background_pens(column, attributes) for a tile that begins in that column
+//     left, top                             where the LCD lies in the bitmap
+//     video_ram(attributes)                 the bank that holds a tile; the maps are in that of attributes 0
+//     map_attributes(map_entry)             of a background or window tile
+//     background_quads(column, attributes)  the pens for a tile that begins in that column, as `PenQuads`
 //     sprite_pens(sprite)
 #pragma once
 
 #include "systems/gameboy/lcd.h"
 #include "video/bit_planes.h"
 #include "video/generic.h"
+
+#include <bit>
+#include <cstring>
 
 namespace gameboy {
 
@@ -32,10 +35,12 @@ struct Sprite {
     int shade_set() const { return (attributes & SECOND_SHADES) != 0; }
 };
 
-constexpr int SPRITE_COUNT = 40;
-
-/// For each of a tile's colours. The screen is indexed, so a pen is the number of a palette entry.
-using Pens = std::array<u16, 4>;
+/// A byte with its bits in the opposite order.
+inline constexpr auto mirrored_bits = tabulate<u8, 256>([](int value) {
+    u8 mirrored = 0;
+    for (int position = 0; position < 8; ++position) mirrored |= bit(value, position) << (7 - position);
+    return mirrored;
+});
 
 /// The models with one bank of video RAM and no attribute maps.
 struct PlainVideoRam {
@@ -45,7 +50,19 @@ struct PlainVideoRam {
 
 template <typename Screen> class LineRenderer {
 public:
+    /// Only the margins of the line are cleared: all between them is drawn over.
+    LineRenderer() {
+        std::fill_n(drawn.begin(), SPRITE_WIDTH, 0);
+        std::fill_n(drawn.end() - SPRITE_WIDTH, SPRITE_WIDTH, 0);
+    }
+
     void draw() {
+        compose();
+        std::copy_n(pixels, LCD_WIDTH, tmpbitmap.row(Screen::top + line) + Screen::left);
+    }
+
+private:
+    void compose() {
         if (!enabled(LCDC_ON) || !enabled(LCDC_BACKGROUND)) std::fill_n(pixels, LCD_WIDTH, 0);
         if (!enabled(LCDC_ON)) return;
 
@@ -57,7 +74,6 @@ public:
         if (enabled(LCDC_SPRITES)) draw_sprites();
     }
 
-private:
     static constexpr int WINDOW_X_BIAS = 7;
     static constexpr int MAP_WIDTH = 32, TILE_BYTES = 16;
     static constexpr Offset SIGNED_TILES = 0x1000, LOW_MAP = 0x1800, HIGH_MAP = 0x1C00;
@@ -65,14 +81,25 @@ private:
 
     bool enabled(LcdControl feature) const { return control & feature; }
 
-    static Offset layer_tile_address(u8 tile) {
-        return lcd.layout & LCDC_LOW_TILES ? tile * TILE_BYTES : SIGNED_TILES + static_cast<s8>(tile) * TILE_BYTES;
+    static Offset layer_tile_address(bool low_tiles, u8 tile) {
+        return low_tiles ? tile * TILE_BYTES : SIGNED_TILES + static_cast<s8>(tile) * TILE_BYTES;
+    }
+
+    /// A tile's row as its two bit planes, turned round already if the tile is mirrored.
+    struct Planes {
+        u8 low, high;
+    };
+
+    static Planes tile_planes(Offset tile_address, int row, int height, u8 attributes) {
+        if (attributes & FLIP_Y) row = height - 1 - row;
+        const u8* planes = Screen::video_ram(attributes) + tile_address + 2 * row;
+        if (attributes & FLIP_X) return {mirrored_bits[planes[0]], mirrored_bits[planes[1]]};
+        return {planes[0], planes[1]};
     }
 
     static PixelRow tile_row(Offset tile_address, int row, int height, u8 attributes) {
-        if (attributes & FLIP_Y) row = height - 1 - row;
-        const u8* planes = Screen::video_ram(attributes) + tile_address + 2 * row;
-        return mirrored_if(attributes & FLIP_X, merge_planes(planes[0], planes[1]));
+        const auto [low, high] = tile_planes(tile_address, row, height, attributes);
+        return merge_planes(low, high);
     }
 
     /// Shows `width` pixels of a map, from its point (`map_x`, `map_y`) on, at the column `left`.
@@ -80,37 +107,36 @@ private:
         if (width == 0) return;
         const Offset map_row = (lcd.layout & map_choice ? HIGH_MAP : LOW_MAP) + map_y / 8 * MAP_WIDTH;
         const unsigned hidden = map_x % 8;
+        const bool low_tiles = lcd.layout & LCDC_LOW_TILES;
 
-        // Whole tiles first, from which the part that shows is then cut.
+        // Whole tiles, from the first that shows in part: what they put beyond the layer's right edge is drawn over
+        // next, or lies in the margin. A tile's pens are looked up by four pixels.
         u8 colours[LCD_WIDTH + 8];
-        u16 pens[LCD_WIDTH + 8];
+        u16* const pens = pixels + left - hidden;
         for (unsigned x = 0; x < hidden + width; x += 8) {
             const Offset entry = map_row + low_byte(map_x + x) / 8;
             const u8 attributes = Screen::map_attributes(entry);
-            const PixelRow row = tile_row(layer_tile_address(Screen::video_ram(0)[entry]), map_y % 8, 8, attributes);
-            const Pens& palette = screen.background_pens(x < hidden ? left : left + x - hidden, attributes);
-            store_le<PixelRow>(colours + x, row | in_every_pixel(attributes & BACKGROUND_FIRST));
-            u16* const tile_pens = pens + x;
-#pragma GCC unroll 8
-            for (int i = 0; i < 8; ++i) tile_pens[i] = palette[pixel_at(row, i)];
+            const auto [low, high] =
+                tile_planes(layer_tile_address(low_tiles, Screen::video_ram(0)[entry]), map_y % 8, 8, attributes);
+            const PenQuads& quads = screen.background_quads(x < hidden ? left : left + x - hidden, attributes);
+            store_le<PixelRow>(colours + x, merge_planes(low, high) | in_every_pixel(attributes & BACKGROUND_FIRST));
+            // Copied as bytes: a copy of u16s would have to allow for the quads and the pens to overlap.
+            std::memcpy(pens + x, quads[(low >> 4) | (high & 0xF0)].data(), sizeof(PenQuads::value_type));
+            std::memcpy(pens + x + 4, quads[(low & 0x0F) | low_byte(high << 4)].data(), sizeof(PenQuads::value_type));
         }
-        std::copy_n(pens + hidden, width, pixels + left);
         next_colour = std::copy_n(colours + hidden, width, next_colour);
     }
 
-    /// Any number of them fit on a line, and the first in the table is in front.
+    /// Any number of them fit on a line, and the first in the table is in front: they are drawn from the last.
     void draw_sprites() {
         const int height = enabled(LCDC_TALL_SPRITES) ? 16 : 8;
         const u8* const table = gb_ram + SPRITE_TABLE;
-        const unsigned line_plus_16 = line + 16;
-        // Clang, which cannot always follow the hint, decides for itself.
-#ifndef __clang__
-#pragma GCC unroll 8
-#endif
-        for (int number = SPRITE_COUNT - 1; number >= 0; --number) {
+        for (u64 on_line = sprites_by_line(height)[line]; on_line != 0;) {
+            const int number = std::bit_width(on_line) - 1;
+            on_line &= ~(u64{1} << number);
             const u8* entry = table + number * sizeof(Sprite);
-            if (line_plus_16 - entry[0] < unsigned(height)) [[unlikely]]
-                draw_sprite({entry[0], entry[1], entry[2], entry[3]}, height);
+            const Sprite sprite = {entry[0], entry[1], entry[2], entry[3]};
+            if (sprite.left() < LCD_WIDTH) draw_sprite(sprite, height);
         }
     }
 
@@ -118,23 +144,35 @@ private:
         const int tile = height == 16 ? sprite.tile & ~1 : sprite.tile;
         const PixelRow row = tile_row(tile * TILE_BYTES, line - sprite.top(), height, sprite.attributes);
         const Pens palette = screen.sprite_pens(sprite);
-        const int end = std::min(sprite.left() + 8, LCD_WIDTH);
-        for (int x = std::max(sprite.left(), 0); x < end; ++x) {
-            const u8 colour = pixel_at(row, x - sprite.left());
-            if (colour != 0 && !hides(lcd.line_colours[x], sprite)) pixels[x] = palette[colour];
+        const u8 limit = highest_colour_shown_over(sprite);
+        const u8* const background = lcd.line_colours.data() + SPRITE_WIDTH + sprite.left();
+        u16* const sprite_pixels = pixels + sprite.left();
+        // Whether a pixel shows depends on the picture, which a branch predictor cannot foresee: each of the eight is
+        // chosen by a mask instead.
+#pragma GCC unroll 8
+        for (int x = 0; x < SPRITE_WIDTH; ++x) {
+            const u8 colour = pixel_at(row, x);
+            const bool shows = (colour != 0) & (background[x] <= limit);
+            const auto mask = static_cast<u16>(-int{shows});
+            sprite_pixels[x] = (palette[colour] & mask) | (sprite_pixels[x] & ~mask);
         }
     }
 
-    bool hides(u8 background, const Sprite& sprite) const {
-        if (sprite.attributes & BACKGROUND_FIRST) return background != 0;
-        return (background & BACKGROUND_FIRST) && (background & COLOUR_BITS) && enabled(LCDC_BACKGROUND);
+    /// Of the background's colours, from 0 to 3 and with BACKGROUND_FIRST for a tile in front. A sprite behind shows
+    /// only over colour 0 of a tile that is not in front; one in front, over all but colours 1 to 3 of a tile in front,
+    /// and over those too while the background is off.
+    u8 highest_colour_shown_over(const Sprite& sprite) const {
+        if (sprite.attributes & BACKGROUND_FIRST) return 0;
+        return enabled(LCDC_BACKGROUND) ? BACKGROUND_FIRST : BACKGROUND_FIRST | COLOUR_BITS;
     }
 
     const Screen screen{};
     const u8 control = gb_ram[LCDC];
     const int line = gb_ram[LY];
-    u16* const pixels = tmpbitmap.row(Screen::top + line) + Screen::left;
-    u8* next_colour = lcd.line_colours.data();
+    /// The line is drawn here first, between margins into which sprites and tiles may reach.
+    std::array<u16, LINE_WITH_MARGINS> drawn;
+    u16* const pixels = drawn.data() + SPRITE_WIDTH;
+    u8* next_colour = lcd.line_colours.data() + SPRITE_WIDTH;
 };
 
 } // namespace gameboy

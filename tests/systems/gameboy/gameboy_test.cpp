@@ -299,6 +299,45 @@ TEST_F(GameBoy, OrdersFlipsAndClipsSprites) {
                      }});
 }
 
+// A frame may show what the one before it showed: what the program changes must show at once all the same.
+TEST_F(GameBoy, ShowsAtOnceWhatTheProgramChanges) {
+    play("gameboy", {[] {
+                         define_tile(0x8010, 0xFF, 0x00);
+                         poke(SPRITE_TABLE, {16 + 40, 8 + 40, 1, 0x00});
+                         poke(OBP0, 0xE4);
+                         poke(BGP, 0xE4);
+                         poke(LCDC, 0x93);
+                     },
+                     [] {
+                         EXPECT_EQ(pixel(40, 40), SHADES[1]);
+                         EXPECT_EQ(pixel(40, 60), SHADES[0]);
+                         poke(SPRITE_TABLE, 16 + 60); // moved down
+                         poke(BGP, 0xE6);             // the background's colour 0 darker
+                     },
+                     [] {
+                         EXPECT_EQ(pixel(40, 40), SHADES[2]);
+                         EXPECT_EQ(pixel(40, 60), SHADES[1]);
+                         poke(LCDC, 0x97); // tall sprites: the tile above comes first, and it is blank
+                     },
+                     [] {
+                         EXPECT_EQ(pixel(40, 60), SHADES[2]);
+                         EXPECT_EQ(pixel(40, 68), SHADES[1]);
+                     }});
+
+    const auto paint = [](std::initializer_list<u8> colour) {
+        poke(BCPS, 0x80);
+        for (const u8 byte : colour) poke(BCPD, byte);
+    };
+    play("gbcolor", {[&] {
+                         paint({0x1F, 0x00});
+                     },
+                     [&] {
+                         EXPECT_EQ(pixel(0, 0), RED);
+                         paint({0x00, 0x7C});
+                     },
+                     [] { EXPECT_EQ(pixel(0, 0), BLUE); }});
+}
+
 TEST_F(GameBoy, ColorUsesAttributesAndBothKindsOfDma) {
     const auto set_up = [] {
         for (int block = 0; block < 3; ++block) define_tile(0xC000 + 16 * block, 0xC0, 0x00);
