@@ -3,7 +3,6 @@
 
 #include "core/bus.h"
 #include "core/interrupts.h"
-#include "core/timer.h"
 #include "cpu/z80gb/z80gb.h"
 #include "systems/gameboy/line_renderer.h"
 #include "systems/gameboy/machine.h"
@@ -53,8 +52,8 @@ void begin_line(int line) {
     if (line < LCD_HEIGHT) {
         set_mode(SEARCHING_SPRITES);
         interrupt_if_enabled(STAT_ON_SEARCH);
-        timer_set(DRAWING_BEGINS, 0, begin_drawing);
-        timer_set(DRAWING_ENDS, 0, begin_horizontal_blank);
+        timer_adjust(lcd.drawing, DRAWING_BEGINS);
+        timer_adjust(lcd.horizontal_blank, DRAWING_ENDS);
     } else if (line == LCD_HEIGHT) {
         cpu_set_irq_line(0, Z80GB_IRQ_VBLANK, HOLD_LINE);
         set_mode(VERTICAL_BLANK);
@@ -86,7 +85,8 @@ void PenQuadCache::remake(const Pens& wanted) {
 }
 
 void reset_lcd(const LcdModel& model) {
-    lcd = {.model = model};
+    lcd = {
+        .model = model, .drawing = timer_alloc(begin_drawing), .horizontal_blank = timer_alloc(begin_horizontal_blank)};
     for (const Register cleared : {STAT, SCY, SCX, LY, LYC, WY, WX}) gb_ram[cleared] = 0;
     for (const auto [address, value] : {Setting{LCDC, 0x91}, {BGP, 0xFC}, {OBP0, 0xFC}, {OBP1, 0xFC}})
         gb_video_w(address - LCDC, value);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "base/tables.h"
+#include "core/timer.h"
 #include "systems/gameboy/registers.h"
 
 #include <span>
@@ -81,6 +82,8 @@ struct Lcd {
     std::array<u8, LINE_WITH_MARGINS> line_colours = tabulate<u8, LINE_WITH_MARGINS>(
         [](int x) { return x < SPRITE_WIDTH || x >= SPRITE_WIDTH + LCD_WIDTH ? 0xFF : 0; });
     SpriteLines sprite_lines;
+    /// Armed anew on each visible line, for the modes that follow the sprite search.
+    Timer drawing, horizontal_blank;
 };
 
 inline Lcd lcd;
