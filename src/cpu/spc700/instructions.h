@@ -112,7 +112,7 @@ inline void set_ya(u16 value) {
     cpu.a = low_byte(value);
 }
 
-inline MemoryWord word_operand() { return direct_word(fetch_byte()); }
+inline auto word_operand() { return direct_word(fetch_byte()); }
 
 inline void load_ya() { set_ya(set_nz<u16>(word_operand())); }
 inline void store_ya() { word_operand() = ya(); }
@@ -121,7 +121,7 @@ inline void subw() { set_ya(add<u16>(ya(), ~word_operand(), true)); }
 inline void cmpw() { compare_values<u16>(ya(), word_operand()); }
 
 template <int amount> void step_word() {
-    const MemoryWord word = word_operand();
+    const auto word = word_operand();
     word = set_nz<u16>(word + amount);
 }
 
@@ -140,7 +140,7 @@ inline void divide() {
 
 // Bits and flags
 
-inline void write_bit(MemoryByte byte, u8 mask, bool on) { byte = on ? byte | mask : byte & ~mask; }
+inline void write_bit(auto byte, u8 mask, bool on) { byte = on ? byte | mask : byte & ~mask; }
 
 template <int position, bool on> void force_bit() { write_bit(Direct::place(), 1 << position, on); }
 

@@ -47,31 +47,55 @@ inline void set_status(u8 psw) {
 
 // Memory
 
+/// A byte anywhere, through the page cache.
 struct MemoryByte {
     std::size_t address; ///< below 0x10000
 
     operator u8() const { return cached_read(address); }
     void operator=(u8 value) const { cached_write(address, value); }
+
+    /// Where host memory holds the byte for reading and writing alike, or null.
+    u8* ram() const {
+        const std::uintptr_t distance = page_cache.write[address >> 8];
+        if (distance == 0 || distance != page_cache.read[address >> 8]) [[unlikely]]
+            return nullptr;
+        return reinterpret_cast<u8*>(address + distance);
+    }
+};
+
+/// A byte of the direct page. The processor's own registers lie at the end of page 0, which the page cache therefore
+/// never takes; the page table has smaller pages, and finds the RAM beside them inline.
+struct DirectByte {
+    std::size_t address;
+
+    operator u8() const { return Bus8::read<u8>(address); }
+    void operator=(u8 value) const { Bus8::write<u8>(address, value); }
+
+    u8* ram() const {
+        u8* const memory = Bus8::direct_write<u8>(address);
+        return memory && memory == Bus8::direct_read<u8>(address) ? memory : nullptr;
+    }
 };
 
 /// Replaces a register by what an operation makes of it and of the other operand, if there is one.
 template <auto operation> void update(u8& reg, auto... other) { reg = operation(reg, other...); }
 
-template <auto operation> [[gnu::noinline]] void update_through_bus(MemoryByte byte, auto... other) {
+template <auto operation, class Byte> [[gnu::noinline]] void update_through_bus(Byte byte, auto... other) {
     byte = operation(byte, other...);
 }
 
-/// The same for memory. A page of RAM is looked up once for both accesses.
-template <auto operation> void update(MemoryByte byte, auto... other) {
-    const std::size_t address = byte.address;
-    const std::uintptr_t distance = page_cache.write[address >> 8];
-    if (distance == 0 || distance != page_cache.read[address >> 8]) [[unlikely]]
+/// The same for memory. RAM is looked up once for both accesses.
+template <auto operation, class Byte>
+requires std::same_as<Byte, MemoryByte> || std::same_as<Byte, DirectByte>
+void update(Byte byte, auto... other) {
+    u8* const memory = byte.ram();
+    if (!memory) [[unlikely]]
         return update_through_bus<operation>(byte, other...);
-    update<operation>(*reinterpret_cast<u8*>(address + distance), other...);
+    update<operation>(*memory, other...);
 }
 
-struct MemoryWord {
-    MemoryByte low, high;
+template <class Byte> struct WordOf {
+    Byte low, high;
 
     operator u16() const {
         const u8 first = low;
@@ -82,11 +106,12 @@ struct MemoryWord {
         high = high_byte(value);
     }
 };
+using MemoryWord = WordOf<MemoryByte>;
 
 inline MemoryByte byte_at(u16 address) { return {address}; }
 inline MemoryWord word_at(u16 address) { return {byte_at(address), byte_at(address + 1)}; }
-inline MemoryByte direct_byte(u8 offset) { return {cpu.direct_page | offset}; }
-inline MemoryWord direct_word(u8 offset) { return {direct_byte(offset), direct_byte(offset + 1)}; }
+inline DirectByte direct_byte(u8 offset) { return {cpu.direct_page | offset}; }
+inline WordOf<DirectByte> direct_word(u8 offset) { return {direct_byte(offset), direct_byte(offset + 1)}; }
 
 inline u8 fetch_byte() { return cpu_fetch_arg(cpu.pc++); }
 
@@ -122,7 +147,7 @@ struct Immediate {
 
 /// The byte of the direct page at the sum of other operands.
 template <class... Offsets> struct InDirectPage {
-    static MemoryByte place() { return direct_byte((Offsets::place() + ...)); }
+    static DirectByte place() { return direct_byte((Offsets::place() + ...)); }
 };
 using Direct = InDirectPage<Immediate>;
 using DirectX = InDirectPage<Immediate, X>;
@@ -131,7 +156,7 @@ using AtX = InDirectPage<X>;
 using AtY = InDirectPage<Y>;
 
 struct AtXStepping {
-    static MemoryByte place() { return direct_byte(cpu.x++); }
+    static DirectByte place() { return direct_byte(cpu.x++); }
 };
 
 template <class... Index> struct AbsolutePlus {
