@@ -62,6 +62,10 @@ template <int depth, u32 size, bool hires> void draw_tiles(LayerLine& out, int l
     const PixelRow tags[] = {in_every_pixel(background_tag(layer, false)), in_every_pixel(background_tag(layer, true))};
     const u8* vram = snes_ppu.vram.data();
 
+    // Maps repeat their entries, and an entry gives the same pixels all along a line: the last is kept.
+    int last_entry = -1; ///< none yet
+    std::array<PixelRow, TILES_ACROSS> last_pixels{};
+
     out.left = x % size << hires;
     for (u32 column = 0; column < COLUMNS; ++column) {
         const u32 position = column * TILES_ACROSS * 8;
@@ -71,15 +75,20 @@ template <int depth, u32 size, bool hires> void draw_tiles(LayerLine& out, int l
             continue;
         }
         const u16 entry = load_le<u16>(vram + address);
-        const u32 row = (entry & FLIP_Y ? ~y : y) % size;
-        const u16 first_tile = characters + (entry & TILE) * TILE_BYTES + row / 8 * LOWER_HALF + row % 8 * 2;
-        const PixelRow palette = in_every_pixel(first_color + (bits(entry, PALETTE_POSITION, 3) << depth));
-
+        if (entry != last_entry) {
+            last_entry = entry;
+            const u32 row = (entry & FLIP_Y ? ~y : y) % size;
+            const u16 first_tile = characters + (entry & TILE) * TILE_BYTES + row / 8 * LOWER_HALF + row % 8 * 2;
+            const PixelRow palette = in_every_pixel(first_color + (bits(entry, PALETTE_POSITION, 3) << depth));
+            for (u32 i = 0; i < TILES_ACROSS; ++i) {
+                const u32 tile = entry & FLIP_X ? TILES_ACROSS - 1 - i : i;
+                PixelRow pixels = mirrored_if(entry & FLIP_X, tile_row<depth>(vram + first_tile + tile * TILE_BYTES));
+                if constexpr (depth < 8) pixels |= palette & opaque_pixels(pixels);
+                last_pixels[i] = pixels;
+            }
+        }
         for (u32 i = 0; i < TILES_ACROSS; ++i) {
-            const u32 tile = entry & FLIP_X ? TILES_ACROSS - 1 - i : i;
-            PixelRow pixels = mirrored_if(entry & FLIP_X, tile_row<depth>(vram + first_tile + tile * TILE_BYTES));
-            if constexpr (depth < 8) pixels |= palette & opaque_pixels(pixels);
-            store_le<PixelRow>(&out.pixels[position + 8 * i], pixels);
+            store_le<PixelRow>(&out.pixels[position + 8 * i], last_pixels[i]);
             store_le<PixelRow>(&out.tags[position + 8 * i], tags[bit(entry, PRIORITY_BIT)]);
         }
     }
