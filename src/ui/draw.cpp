@@ -68,6 +68,7 @@ Rect clipped_box(int left, int top, int width, int height) {
 }
 
 void fill(Bitmap& bitmap, const Rect& area, Pen pen) {
+    screen_claim(bitmap);
     fillbitmap(bitmap, pen, ui_rect_to_screen(area) & geometry.on_screen);
 }
 
@@ -117,6 +118,7 @@ void ui_drawchar(Bitmap& bitmap, u8 character, UiColor color, int x, int y) {
     const Rect cell = ui_rect_to_screen(Rect::sized(x, y, uirotcharwidth, uirotcharheight));
     const Rect shown = cell & geometry.on_screen;
     if (shown.empty()) return;
+    screen_claim(bitmap);
     drawgfx(bitmap, &geometry.font, character, color, false, false, cell.min_x, cell.min_y, shown);
     ui_mark_area_dirty(shown);
 }
@@ -162,6 +164,7 @@ void ui_draw_slider_bar(Bitmap& bitmap, int left, int top, int width, int height
 }
 
 void ui_clear_screen(Bitmap& bitmap) {
+    screen_claim(bitmap);
     fillbitmap(bitmap, get_black_pen());
     schedule_full_refresh();
 }

@@ -70,6 +70,8 @@ void video_update_generic_bitmapped(Bitmap& bitmap, const Rect&) {
     copybitmap(bitmap, tmpbitmap, Machine->visible_area);
 }
 
+void video_update_generic_shown(Bitmap&, const Rect&) { screen_show_bitmap(tmpbitmap); }
+
 void videoram_mark_all_dirty() { std::fill(dirtybuffer.begin(), dirtybuffer.end(), 1); }
 
 void videoram_w(Offset offset, u8 data) { store_and_mark(videoram, offset, data); }

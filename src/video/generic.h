@@ -35,6 +35,10 @@ bool video_start_generic_bitmapped();
 /// Copies the visible area of `tmpbitmap`, whatever the clip.
 void video_update_generic_bitmapped(Bitmap& bitmap, const Rect& clip);
 
+/// The faster form of the above, for a machine that keeps its whole picture in `tmpbitmap`: shows it in the screen
+/// bitmap's place (`screen_show_bitmap`).
+void video_update_generic_shown(Bitmap& bitmap, const Rect& clip);
+
 /// An offset without a mark is ignored.
 inline void videoram_mark_dirty(Offset offset) {
     if (offset < dirtybuffer.size()) dirtybuffer[offset] = 1;

@@ -22,10 +22,13 @@ namespace {
 constexpr int FRAMES_PER_MEASUREMENT = 12;
 
 struct Screen {
+    /// The core's own screen bitmap. `Machine->screen_bitmap` names it, or the machine's bitmap that is shown in its
+    /// place, from the end of the frame that showed it until the next band, or until something draws over it.
     Bitmap bitmap;
     std::array<GfxSet, MAX_GFX_SETS> gfx_sets;
 
     int next_scanline = 0;
+    bool drawing_last_band = false;
     bool update_was_unchanged = false;
     bool full_refresh_pending = false;
     u32 blackenings = 0;
@@ -112,7 +115,18 @@ bool start_video(const ArtworkCallbacks& artwork_callbacks, GfxSet* (*build_ui_f
     return true;
 }
 
+bool shows_own_bitmap() { return Machine->screen_bitmap == &screen.bitmap; }
+
+/// Makes the core's own bitmap the screen again, holding the picture that was shown in its place.
+void take_back_screen() {
+    if (shows_own_bitmap()) return;
+    copybitmap(screen.bitmap, *Machine->screen_bitmap, Machine->visible_area);
+    Machine->screen_bitmap = &screen.bitmap;
+}
+
 void draw_band(const Rect& clip) {
+    // A machine that draws into the screen bitmap in this band finds the screen in it.
+    Machine->screen_bitmap = &screen.bitmap;
     screen.update_was_unchanged = false;
     if (Machine->description->video_update) Machine->description->video_update(screen.bitmap, clip);
     if (!screen.update_was_unchanged)
@@ -183,6 +197,7 @@ void reset_partial_updates() {
 void force_partial_update(int scanline) {
     if (scanline < screen.next_scanline || osd_skip_this_frame()) return;
     if (screen.full_refresh_pending && screen.next_scanline == 0) {
+        Machine->screen_bitmap = &screen.bitmap;
         fillbitmap(screen.bitmap, get_black_pen());
         screen.full_refresh_pending = false;
         ++screen.blackenings;
@@ -198,17 +213,39 @@ void force_partial_update(int scanline) {
 
 void screen_unchanged() { screen.update_was_unchanged = true; }
 
+void screen_show_bitmap(Bitmap& picture) {
+    const Bitmap& own = screen.bitmap;
+    const bool fits =
+        picture.width() == own.width() && picture.height() == own.height() && picture.depth() == own.depth();
+    // Only the last band is followed by nothing but the user interface before the host takes the frame; after any
+    // other the machine goes on drawing into its bitmap.
+    if (fits && screen.drawing_last_band) {
+        Machine->screen_bitmap = &picture;
+        return;
+    }
+    Machine->screen_bitmap = &screen.bitmap;
+    copybitmap(screen.bitmap, picture, Machine->visible_area);
+}
+
+void screen_claim(const Bitmap& bitmap) {
+    if (&bitmap == &screen.bitmap) take_back_screen();
+}
+
+Bitmap& screen_own_bitmap() { return screen.bitmap; }
+
 u32 screen_blackenings() { return screen.blackenings; }
 
 void draw_screen() {
+    screen.drawing_last_band = true;
     force_partial_update(Machine->visible_area.max_y);
+    screen.drawing_last_band = false;
     if (std::exchange(gbPriorityBitmapIsDirty, false)) fillbitmap(priority_bitmap, 0);
 }
 
 void update_video_and_audio() {
     const bool skipped = osd_skip_this_frame();
     DisplayUpdate update = {
-        .screen = &screen.bitmap,
+        .screen = Machine->screen_bitmap,
         .update_area = Machine->display_area,
         .visible_area = Machine->display_area,
         .led_state = u8(screen.leds),
@@ -228,6 +265,9 @@ void update_video_and_audio() {
     }
     palette_update_display(update);
     artwork_update_video_and_audio(update);
+    // A skipped frame draws nothing, while the machine goes on changing its bitmap: whoever looks at the screen in
+    // it must find this picture.
+    if (osd_skip_this_frame()) take_back_screen();
 
     measure_speed(skipped);
     if (ui_dirty > 0) --ui_dirty;

@@ -3,6 +3,7 @@
 
 #include "base/types.h"
 
+class Bitmap;
 struct ArtworkCallbacks;
 struct GfxSet;
 
@@ -44,6 +45,21 @@ void force_partial_update(int scanline);
 
 /// For a `video_update` that had nothing new to draw.
 void screen_unchanged();
+
+/// The faster form of a `video_update` that copies the visible area of a whole picture of the machine's own into the
+/// screen bitmap: in the last band of a frame, `picture` is shown in the screen bitmap's place, and copied only if
+/// something draws over the screen before the host has it. In other bands, or for a picture not of the screen
+/// bitmap's size and depth, it is copied at once. Nothing more may be drawn into the screen bitmap in that update; a
+/// machine that shows its picture in some frames draws the whole screen in the others.
+void screen_show_bitmap(Bitmap& picture);
+
+/// For whoever draws over `bitmap`, or reads it, outside the machine's update (the user interface, snapshots): when
+/// it is the core's screen bitmap and a machine's picture is shown in its place, that picture is copied into it,
+/// which is the screen again. Each drawing call does this, as the copy is made only in frames that need it.
+void screen_claim(const Bitmap& bitmap);
+
+/// The core's own screen bitmap, on which the user interface draws; `Machine->screen_bitmap` names the one shown.
+Bitmap& screen_own_bitmap();
 
 /// Counts the times the screen bitmap has been blackened, so that an update that draws only what changed knows when
 /// to draw everything again.

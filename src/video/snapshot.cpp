@@ -8,6 +8,7 @@
 #include "video/bitmap.h"
 #include "video/palette.h"
 #include "video/png.h"
+#include "video/screen.h"
 
 #include <utility>
 
@@ -32,6 +33,7 @@ Bitmap cut_out(const Bitmap& bitmap, const Rect& area) {
 } // namespace
 
 bool save_screen_snapshot_as(FileHandle& file, const Bitmap& bitmap) {
+    screen_claim(bitmap);
     const RgbComponents own_components = direct_rgb_components;
     const Bitmap* picture = &bitmap;
     Rect area = Machine->display_area;

@@ -21,6 +21,7 @@
 #include "ui/page.h"
 #include "ui/user_interface.h"
 #include "video/drawgfx.h"
+#include "video/generic.h"
 #include "video/palette.h"
 #include "video/tilemap.h"
 
@@ -320,6 +321,47 @@ TEST_F(Ui, MenuShowsOverArtworkAndLeavesNothingBehind) {
         EXPECT_TRUE(headless_picture().pixels == before.pixels);
     });
     run({"-artwork_resolution", "1"});
+}
+
+TEST_F(Ui, MenuLeavesNothingInAPictureShownInPlaceOfTheScreen) {
+    system.machine_constructor = [](MachineDescription& machine) {
+        construct(machine);
+        machine.video_start = [] {
+            if (!video_start_generic_bitmapped()) return false;
+            fillbitmap(tmpbitmap, Machine->pens[1]);
+            return true;
+        };
+        machine.video_update = video_update_generic_shown;
+    };
+    const auto picture_is_untouched = [] {
+        int others = 0;
+        for (int y = 0; y < tmpbitmap.height(); ++y)
+            others += int(std::ranges::count_if(std::span(tmpbitmap.row(y), 320),
+                                                [](u16 pen) { return pen != Machine->pens[1]; }));
+        EXPECT_EQ(others, 0);
+    };
+    Picture running, paused;
+    user.wait(2).then([&] { running = headless_picture(); }).tap(KEYCODE_TAB);
+    expect_text("Input (general)");
+    user.then([&] {
+        EXPECT_EQ(headless_picture().at(0, 0), running.at(0, 0)) << "the menu is over the picture";
+        EXPECT_NE(running.at(0, 0), BACKGROUND);
+        picture_is_untouched();
+    });
+    user.tap(KEYCODE_DOWN, 3).tap(KEYCODE_TAB).wait(5).then([&] {
+        EXPECT_TRUE(headless_picture().pixels == running.pixels);
+        picture_is_untouched();
+    });
+
+    // While paused the machine draws nothing new, and the menu goes over the same picture each frame.
+    user.tap(KEYCODE_P).wait(2).then([&] { paused = headless_picture(); }).tap(KEYCODE_TAB);
+    expect_text("Input (general)");
+    user.tap(KEYCODE_DOWN, 2).tap(KEYCODE_UP).tap(KEYCODE_TAB).wait(5).then([&] {
+        EXPECT_TRUE(headless_picture().pixels == paused.pixels);
+        picture_is_untouched();
+    });
+    user.tap(KEYCODE_P).wait(5).then([&] { EXPECT_TRUE(headless_picture().pixels == running.pixels); });
+    run({"-pause_brightness", "1"});
 }
 
 TEST_F(Ui, ViewerShowsPaletteColourTableGraphicsAndTilemaps) {

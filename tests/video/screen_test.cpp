@@ -3,6 +3,7 @@
 #include "frontend/config.h"
 #include "host/options.h"
 #include "support/screen_machine.h"
+#include "ui/draw.h"
 #include "video/drawgfx.h"
 #include "video/palette.h"
 #include "video/screen.h"
@@ -101,6 +102,80 @@ TEST(Screen, SkippedFramesCountForSpeedButAreNotDrawn) {
     EXPECT_NEAR(kalp_get_performance_info().game_speed_percent, 50, 0.1);
     EXPECT_NEAR(kalp_get_performance_info().frames_per_second, 15, 0.1);
     EXPECT_EQ(headless.leds, 4);
+}
+
+constexpr u32 GREY = 0x808080;
+
+/// A machine's own picture, which its update shows: grey but for a black pixel at (3, 4).
+Bitmap picture;
+
+void show_own_picture(MachineDescription& machine) {
+    machine.video_update = [](Bitmap&, const Rect&) { screen_show_bitmap(picture); };
+}
+
+void paint_picture(int width = 32, int height = 16) {
+    palette_set_color(1, GREY);
+    picture = Bitmap(width, height, 16);
+    fillbitmap(picture, Machine->pens[1]);
+    plot_pixel(picture, 3, 4, Machine->pens[0]);
+}
+
+TEST(Screen, ShowsAMachinesOwnPictureInPlaceOfTheScreenBitmap) {
+    ScreenMachine machine(16, show_own_picture);
+    paint_picture();
+    const Picture shown = machine.show_frame();
+    EXPECT_EQ(shown.at(0, 0), GREY);
+    EXPECT_EQ(shown.at(3, 4), 0u);
+    EXPECT_EQ(Machine->screen_bitmap, &picture);
+    EXPECT_EQ(read_pixel(screen_own_bitmap(), 0, 0), 0u) << "not copied";
+
+    // Blackening the screen leaves the machine's picture alone.
+    schedule_full_refresh();
+    EXPECT_EQ(machine.show_frame().at(0, 0), GREY);
+    EXPECT_EQ(read_pixel(picture, 0, 0), Machine->pens[1]);
+}
+
+TEST(Screen, ShowingCopiesWhereTheMachineGoesOnDrawingOrThePictureDoesNotFit) {
+    {
+        ScreenMachine machine(16, show_own_picture);
+        paint_picture(40, 16);
+        EXPECT_EQ(machine.show_frame().at(0, 0), GREY);
+        EXPECT_EQ(Machine->screen_bitmap, &screen_own_bitmap());
+    }
+    // After a band before the end of the frame, later drawing shows in the next frame only.
+    ScreenMachine machine(16, show_own_picture);
+    paint_picture();
+    force_partial_update(INT_MAX);
+    fillbitmap(picture, Machine->pens[0]);
+    EXPECT_EQ(machine.show_frame().at(0, 0), GREY);
+    EXPECT_EQ(Machine->screen_bitmap, &screen_own_bitmap());
+    EXPECT_EQ(machine.show_frame().at(0, 0), 0u);
+
+    // The frame before a skipped one is kept, as the machine may change its picture meanwhile.
+    fillbitmap(picture, Machine->pens[1]);
+    headless.setup.frame_cost = 1'000'000 / 30;
+    frontend::config.pacing.frameskip = 6;
+    while (!osd_skip_this_frame()) machine.show_frame();
+    EXPECT_EQ(Machine->screen_bitmap, &screen_own_bitmap());
+    EXPECT_EQ(read_pixel(screen_own_bitmap(), 0, 0), Machine->pens[1]);
+}
+
+TEST(Screen, WhatIsDrawnOverAShownPictureStaysOutOfIt) {
+    ScreenMachine machine(16, show_own_picture);
+    paint_picture();
+    set_ui_visarea(0, 0, 31, 15);
+    draw_screen();
+    ui_drawbox(artwork_get_ui_bitmap(), 0, 0, 8, 8);
+    update_video_and_audio();
+    reset_partial_updates();
+    const Picture shown = headless_picture();
+    EXPECT_EQ(shown.at(0, 0), 0xFFFFFFu) << "the frame of the box";
+    EXPECT_EQ(shown.at(3, 3), 0u) << "inside the box";
+    EXPECT_EQ(shown.at(20, 4), GREY) << "the picture beside it";
+    EXPECT_EQ(read_pixel(picture, 3, 3), Machine->pens[1]);
+
+    EXPECT_EQ(machine.show_frame().at(3, 3), GREY);
+    EXPECT_EQ(Machine->screen_bitmap, &picture);
 }
 
 TEST(Screen, DecodesTheGraphicsListAndCleansUpAfterAFailure) {

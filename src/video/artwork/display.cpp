@@ -7,6 +7,7 @@
 #include "host/options.h"
 #include "video/artwork/composition.h"
 #include "video/palette.h"
+#include "video/screen.h"
 
 #include <cmath>
 #include <utility>
@@ -304,7 +305,7 @@ void artwork_override_screenshot_params(const Bitmap*& bitmap, Rect& area, RgbCo
     rgb_components = RGB_888;
 }
 
-Bitmap& artwork_get_ui_bitmap() { return display.is_composing() ? display.ui.bitmap : *Machine->screen_bitmap; }
+Bitmap& artwork_get_ui_bitmap() { return display.is_composing() ? display.ui.bitmap : screen_own_bitmap(); }
 
 void artwork_mark_ui_dirty(int min_x, int min_y, int max_x, int max_y) {
     UserInterface& ui = display.ui;
