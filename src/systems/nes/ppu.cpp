@@ -6,6 +6,7 @@
 #include "systems/nes/ppu_state.h"
 #include "video/drawgfx.h"
 #include "video/palette.h"
+#include "video/screen.h"
 
 #include <cmath>
 #include <numbers>
@@ -301,6 +302,10 @@ void ppu2c03b_spriteram_dma(int which, std::span<const u8> source) {
 
 void ppu2c03b_render(int which, Bitmap& bitmap, bool flip_x, bool flip_y, int x, int y) {
     if (const auto* ppu = find_chip(which, "render")) copybitmap(bitmap, ppu->bitmap, flip_x, flip_y, x, y);
+}
+
+void ppu2c03b_show(int which) {
+    if (auto* ppu = find_chip(which, "show")) screen_show_bitmap(ppu->bitmap);
 }
 
 Pen ppu2c03b_get_pixel(int which, int x, int y) {

@@ -59,6 +59,8 @@ inline constexpr auto ppu2c03b_0_w = bound<ppu2c03b_w, 0>;
 void ppu2c03b_spriteram_dma(int which, std::span<const u8> source);
 
 void ppu2c03b_render(int which, Bitmap& bitmap, bool flip_x, bool flip_y, int x, int y);
+/// The faster form of rendering upright at the top left of the screen: shows the picture in the screen bitmap's place.
+void ppu2c03b_show(int which);
 /// A point outside the picture gives the nearest one inside.
 Pen ppu2c03b_get_pixel(int which, int x, int y);
 int ppu2c03b_get_colorbase(int which);

@@ -31,12 +31,13 @@ bool video_start_nes() {
 }
 
 void video_update_nes(Bitmap& bitmap, const Rect&) {
-    ppu2c03b_render(0, bitmap, false, false, 0, 0);
-
     const int controllers = readinputport(PORT_CONTROLLERS);
     const bool two_guns = controllers == (ZAPPER << 4 | ZAPPER);
-    if (two_guns || controllers == ZAPPER || controllers == ZAPPER << 4)
-        nes_draw_crosshair(bitmap, PORT_GUN_1_X, PORT_GUN_1_Y, WHITE);
+    // The crosshairs are drawn over a copy of the picture, so that they stay out of the picture itself.
+    if (!two_guns && controllers != ZAPPER && controllers != ZAPPER << 4) return ppu2c03b_show(0);
+
+    ppu2c03b_render(0, bitmap, false, false, 0, 0);
+    nes_draw_crosshair(bitmap, PORT_GUN_1_X, PORT_GUN_1_Y, WHITE);
     if (two_guns) nes_draw_crosshair(bitmap, PORT_GUN_2_X, PORT_GUN_2_Y, GREY);
 }
 
