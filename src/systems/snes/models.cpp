@@ -41,7 +41,7 @@ void construct_snes(MachineDescription& machine) {
     machine.color_table_len = FIXED_COLOR + 1;
     machine.palette_init = palette_init_snes;
     machine.video_start = video_start_generic_bitmapped;
-    machine.video_update = video_update_generic_bitmapped;
+    machine.video_update = video_update_generic_shown;
 
     machine.sound_flags = SOUND_SUPPORTS_STEREO;
     machine_add_sound(machine, nullptr, sound_unit);
