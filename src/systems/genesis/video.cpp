@@ -271,7 +271,7 @@ bool video_start_genesis() {
 /// While the display or its interrupt is off, the last picture stays.
 void video_update_genesis(Bitmap& bitmap, const Rect& clip) {
     if (vdp.display_enabled() && vdp.vertical_interrupt_enabled()) draw_frame();
-    video_update_generic_bitmapped(bitmap, clip);
+    video_update_generic_shown(bitmap, clip);
 }
 
 } // namespace genesis
