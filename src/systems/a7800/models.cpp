@@ -41,7 +41,7 @@ void construct_a7800(MachineDescription& machine) {
     machine.palette_init = palette_init_atari;
     machine.video_start = video_start_a7800;
     machine.video_eof = video_eof_a7800;
-    machine.video_update = video_update_generic_bitmapped;
+    machine.video_update = video_update_generic_shown;
     machine_add_sound(machine, nullptr, tia_sound);
     machine_add_sound(machine, "pokey", ntsc_pokey);
 }

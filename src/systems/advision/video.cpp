@@ -60,7 +60,7 @@ void video_update_advision(Bitmap& bitmap, const Rect& clip) {
             if (column + LEFT < tmpbitmap.width()) plot_pixel(tmpbitmap, column + LEFT, TOP + 2 * row, pen);
         }
     }
-    video_update_generic_bitmapped(bitmap, clip);
+    video_update_generic_shown(bitmap, clip);
 }
 
 } // namespace advision

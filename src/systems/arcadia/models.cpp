@@ -128,7 +128,7 @@ void construct_arcadia(MachineDescription& machine) {
     machine.palette_size = 24;
     machine.palette_init = palette_init_arcadia;
     machine.video_start = video_start_arcadia;
-    machine.video_update = video_update_generic_bitmapped;
+    machine.video_update = video_update_generic_shown;
     machine_add_sound(machine, nullptr, arcadia_sound_interface);
 }
 

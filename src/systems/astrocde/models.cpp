@@ -69,7 +69,7 @@ void construct_astrocde(MachineDescription& machine) {
     machine.palette_size = 256;
     machine.palette_init = palette_init_astrocade;
     machine.video_start = video_start_astrocade;
-    machine.video_update = video_update_generic_bitmapped;
+    machine.video_update = video_update_generic_shown;
     machine_add_sound(machine, nullptr, sound);
 }
 

@@ -176,7 +176,7 @@ bool video_start_atari() {
 }
 
 void video_update_atari(Bitmap& bitmap, const Rect& clip) {
-    video_update_generic_bitmapped(bitmap, clip);
+    video_update_generic_shown(bitmap, clip);
     const u8 artifacts = readinputport(CONSOLE_PORT) & 0x40;
     if (artifacts != atari_state.board.tv_artifacts) {
         atari_state.board.tv_artifacts = artifacts;

@@ -7,6 +7,7 @@
 #include "video/bitmap.h"
 #include "video/drawgfx.h"
 #include "video/palette.h"
+#include "video/screen.h"
 
 #include <algorithm>
 #include <cstring>
@@ -147,9 +148,7 @@ bool video_start_amstrad() {
     return true;
 }
 
-void video_update_amstrad(Bitmap& bitmap, const Rect&) {
-    copybitmap(bitmap, video.bitmap, Rect::sized(0, 0, WIDTH, HEIGHT));
-}
+void video_update_amstrad(Bitmap&, const Rect&) { screen_show_bitmap(video.bitmap); }
 
 // Between the clocks at which the 6845's outputs change, it only moves its address on: those are drawn together.
 void amstrad_vh_execute_crtc_cycles(int clocks) {

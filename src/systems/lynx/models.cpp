@@ -31,7 +31,7 @@ void construct_lynx(MachineDescription& machine) {
     machine.palette_init = palette_init_lynx;
     // The timers draw the lines into the work bitmap, which the screen shows.
     machine.video_start = video_start_lynx;
-    machine.video_update = video_update_generic_bitmapped;
+    machine.video_update = video_update_generic_shown;
 
     machine_add_sound(machine, "main", lynx_sound_interface);
 }

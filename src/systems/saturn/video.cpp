@@ -8,6 +8,7 @@
 #include "systems/saturn/machine.h"
 #include "video/drawgfx.h"
 #include "video/palette.h"
+#include "video/screen.h"
 
 namespace saturn {
 namespace {
@@ -183,7 +184,7 @@ bool saturn_vh_start() {
     return true;
 }
 
-void saturn_vh_update(Bitmap& bitmap, const Rect&) { copybitmap(bitmap, video.bitmaps[video.next]); }
+void saturn_vh_update(Bitmap&, const Rect&) { screen_show_bitmap(video.bitmaps[video.next]); }
 
 void compose_frame() {
     Bitmap& bitmap = video.bitmaps[video.next];

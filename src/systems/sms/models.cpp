@@ -40,7 +40,7 @@ void construct_sms(MachineDescription& machine) {
     machine.set_screen(SCREEN_WIDTH, NTSC_LINES, {28, 312, 9, 252});
     machine.palette_size = COLOR_COUNT;
     machine.video_start = video_start_sms;
-    machine.video_update = video_update_generic_bitmapped;
+    machine.video_update = video_update_generic_shown;
 
     machine_add_sound(machine, nullptr, tone_generator);
 }

@@ -102,7 +102,7 @@ void construct_vc4000(MachineDescription& machine) {
     machine.palette_size = 16;
     machine.palette_init = palette_init_vc4000;
     machine.video_start = video_start_vc4000;
-    machine.video_update = video_update_generic_bitmapped;
+    machine.video_update = video_update_generic_shown;
     machine_add_sound(machine, nullptr, vc4000_sound_interface);
 }
 

@@ -287,7 +287,7 @@ bool video_start_zx() {
 void video_update_zx(Bitmap& bitmap, const Rect& clip) {
     if (readinputport(CONTROL_PORT) & RESET_KEY) cpunum_set_reset_line(0, PULSE_LINE);
     if (state.ula_frame_vsync > 0) --state.ula_frame_vsync;
-    video_update_generic_bitmapped(bitmap, clip);
+    video_update_generic_shown(bitmap, clip);
     ZxState& shared = zx_state;
     if (shared.zx_frame_time > 0) {
         ui_text(bitmap, shared.zx_frame_message.data(), 2, Machine->visible_area.height() - 9);
