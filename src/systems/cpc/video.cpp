@@ -2,6 +2,7 @@
 // the current mode, or of border, for each clock; its syncs move the beam and feed the gate array's interrupt counter.
 #include "base/bits.h"
 #include "chips/video/crtc6845_clocked.h"
+#include "core/machine.h"
 #include "media/ram.h"
 #include "systems/cpc/cpc.h"
 #include "video/bitmap.h"
@@ -140,7 +141,9 @@ u8 kccomp_palette_level(int bits) { return bits == 0 ? 0x00 : bits == 3 ? 0xFF :
 } // namespace
 
 bool video_start_amstrad() {
-    video = {.bitmap = Bitmap(WIDTH, HEIGHT, 16)};
+    // The picture takes the screen bitmap's size, however much of it is drawn, so that it is shown in its place.
+    const MachineDescription& machine = *Machine->description;
+    video = {.bitmap = Bitmap(std::max(machine.screen_width, WIDTH), std::max(machine.screen_height, HEIGHT), 16)};
     video.pens.fill(u16(palette_get_pen(20)));
     crtc6845_config(crtc_outputs);
     crtc6845_reset();
