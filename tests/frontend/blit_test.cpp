@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <memory>
 #include <numeric>
 
 using namespace frontend;
@@ -120,6 +121,104 @@ TEST(Blit, EveryDepthScaleAndOrientationEqualsANaiveEnlargementAndStaysOnTheSurf
                 for (const int depth : {16, 24, 32})
                     EXPECT_TRUE(blits_as_expected<u16>(depth, settings, size)) << depth;
                 EXPECT_TRUE(blits_as_expected<u32>(32, settings, size));
+            }
+        }
+        ++index;
+    }
+}
+
+/// A picture kept from frame to frame, and the sequence of frames that a display gives it. After each frame the
+/// surface must hold exactly what a full blit would have made of it.
+template <typename Pixel> class ChangingFrames {
+public:
+    ChangingFrames(int depth, const BlitSettings& settings, Size surface_size)
+        : depth(depth), settings(settings), surface(std::make_unique<TestSurface>(surface_size, depth)) {}
+
+    void run() {
+        frame("the first frame");
+        EXPECT_TRUE(frame("the same picture").empty());
+
+        // The centre stays inside the visible area and the corner outside it, however the picture is turned.
+        change(IMAGE_SIZE.width / 2, IMAGE_SIZE.height / 2);
+        const RowBand one_line = frame("a pixel in a line");
+        EXPECT_LE(one_line.end - one_line.top, most_rows_of_a_line());
+        change(0, 0);
+        EXPECT_TRUE(frame("a pixel outside the visible area").empty());
+        for (int y = 0; y < IMAGE_SIZE.height; ++y) change(5, y);
+        frame("a column");
+
+        if constexpr (sizeof(Pixel) == 2) {
+            for (u32& pixel : table) pixel ^= 0x010203;
+            ASSERT_NE(full_blit(), surface->bytes) << "the new colours show";
+            shown.forget();
+            frame("new colours");
+        }
+        ++settings.visual.min_x, ++settings.visual.max_x;
+        frame("the visible area moved");
+        surface = std::make_unique<TestSurface>(Size{surface->surface.width, surface->surface.height}, depth);
+        frame("a new surface");
+    }
+
+private:
+    void change(int x, int y) { image.storage[(y + MARGIN) * image.PITCH + x + MARGIN] ^= 0x0100; }
+
+    std::vector<u8> full_blit() const {
+        std::vector<u8> bytes = surface->bytes;
+        Surface copy = surface->surface;
+        copy.pixels = bytes.data();
+        blit(copy, image.source(), settings, table.data());
+        return bytes;
+    }
+
+    int most_rows_of_a_line() const {
+        const int lines = settings.visual.height();
+        return settings.arbheight ? (settings.arbheight + lines - 1) / lines : settings.heightscale;
+    }
+
+    /// Also checks that no row outside the band that it returns has changed.
+    RowBand frame(const char* what) {
+        SCOPED_TRACE(what);
+        const std::vector<u8> before = surface->bytes, expected = full_blit();
+        const RowBand band = blit_changed_lines(surface->surface, image.source(), settings, table.data(), shown);
+        EXPECT_EQ(surface->bytes, expected);
+        for (int row = 0; row < surface->surface.height + 2; ++row) {
+            const auto first = [&](const std::vector<u8>& bytes) { return bytes.begin() + row * surface->pitch; };
+            const bool outside = row < band.top || row >= band.end;
+            EXPECT_TRUE(!outside || std::equal(first(before), first(before) + surface->pitch, first(surface->bytes)))
+                << row;
+        }
+        return band;
+    }
+
+    int depth;
+    BlitSettings settings;
+    TestImage<Pixel> image;
+    std::vector<u32> table = lookup;
+    std::unique_ptr<TestSurface> surface;
+    ShownLines shown;
+};
+
+TEST(Blit, OnlyChangedLinesAreDrawnAndTheSurfaceEqualsAFullBlitAfterEveryFrame) {
+    const BlitSettings scalings[] = {
+        {},
+        {.widthscale = 2, .heightscale = 2},
+        {.widthscale = 3, .heightscale = 3, .scanlines = true},
+        {.widthscale = 4, .heightscale = 4},
+        {.widthscale = 5, .heightscale = 3, .scanlines = true},
+        {.widthscale = 6, .heightscale = 6},
+        {.widthscale = 2, .heightscale = 2, .arbheight = 23, .scanlines = true},
+        {.arbheight = 4},
+    };
+    for (int index = 0; BlitSettings settings : scalings) {
+        settings.visual = {1, 11, 2, 10};
+        const Size whole = settings.picture_size();
+        for (int bits = 0; bits < 8; ++bits) {
+            settings.orientation = orientation_of(bits);
+            for (const Size size : {whole, Size{whole.width - 3, whole.height - 2}}) {
+                SCOPED_TRACE(testing::Message()
+                             << "scaling " << index << ", orientation " << bits << ", width " << size.width);
+                for (const int depth : {16, 24, 32}) ChangingFrames<u16>(depth, settings, size).run();
+                ChangingFrames<u32>(32, settings, size).run();
             }
         }
         ++index;

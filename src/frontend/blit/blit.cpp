@@ -62,21 +62,29 @@ int first_row_of(int y, const BlitSettings& settings) {
     return stretched(settings.visual.min_y + y) - stretched(settings.visual.min_y);
 }
 
+/// Draws the visible lines for which `wanted(y, line)` is true, and returns the rows that they cover.
 template <typename Source, typename Target>
-void draw_enlarged(const Surface& surface, SourceLines<Source>& lines, const BlitSettings& settings,
-                   const u32* lookup) {
+RowBand draw_enlarged(const Surface& surface, SourceLines<Source>& lines, const BlitSettings& settings,
+                      const u32* lookup, auto wanted) {
     const int width = std::min(settings.picture_size().width, surface.width);
     const int dark_rows = settings.scanlines && settings.heightscale > 1 && !settings.arbheight ? 1 : 0;
 
+    RowBand band;
     for (int y = 0; y < settings.visual.height(); ++y) {
         const int top = first_row_of(y, settings);
         const int end = std::min(first_row_of(y + 1, settings) - dark_rows, surface.height);
         if (top >= end) continue;
+        const Source* line = lines[y];
+        if (!wanted(y, line)) continue;
 
         Target* first = surface.row<Target>(top);
-        draw_row(first, width, lines[y], settings.widthscale, lookup);
+        draw_row(first, width, line, settings.widthscale, lookup);
         for (int row = top + 1; row < end; ++row) std::memcpy(surface.row<Target>(row), first, width * sizeof(Target));
+        // Lines lie below one another, and a line drawn has at least one row.
+        if (band.empty()) band.top = top;
+        band.end = end;
     }
+    return band;
 }
 
 } // namespace
@@ -85,8 +93,31 @@ void blit(const Surface& surface, const SourceImage& image, const BlitSettings& 
     if (settings.visual.empty() || surface.width <= 0) return;
     with_pixel_types(image.depth, surface.depth, [&]<typename Source, typename Target>() {
         SourceLines<Source> lines(image, settings.orientation, settings.visual, line_buffers<Source>);
-        draw_enlarged<Source, Target>(surface, lines, settings, lookup);
+        draw_enlarged<Source, Target>(surface, lines, settings, lookup, [](int, const Source*) { return true; });
     });
+}
+
+RowBand blit_changed_lines(const Surface& surface, const SourceImage& image, const BlitSettings& settings,
+                           const u32* lookup, ShownLines& shown) {
+    if (settings.visual.empty() || surface.width <= 0) return {};
+    RowBand band;
+    with_pixel_types(image.depth, surface.depth, [&]<typename Source, typename Target>() {
+        const ShownLines::Means means{surface, settings, image.depth, lookup};
+        const bool known = shown.drawn_with == means;
+        shown.drawn_with = means;
+        const std::size_t line_bytes = settings.visual.width() * sizeof(Source);
+        shown.pixels.resize(line_bytes * settings.visual.height());
+
+        // A line's rows depend on nothing but its own pixels and the means, so a line as it was is left alone.
+        SourceLines<Source> lines(image, settings.orientation, settings.visual, line_buffers<Source>);
+        band = draw_enlarged<Source, Target>(surface, lines, settings, lookup, [&](int y, const Source* line) {
+            u8* kept = &shown.pixels[y * line_bytes];
+            if (known && std::memcmp(kept, line, line_bytes) == 0) return false;
+            std::memcpy(kept, line, line_bytes);
+            return true;
+        });
+    });
+    return band;
 }
 
 } // namespace frontend

@@ -3,6 +3,8 @@
 
 #include "frontend/blit/source_lines.h"
 
+#include <optional>
+
 namespace frontend {
 
 struct BlitSettings {
@@ -15,6 +17,8 @@ struct BlitSettings {
     Size picture_size() const {
         return {visual.width() * widthscale, arbheight ? arbheight : visual.height() * heightscale};
     }
+
+    constexpr bool operator==(const BlitSettings&) const = default;
 };
 
 /// Pens can be drawn at 16, 24 and 32 bits, colours only at 32.
@@ -35,5 +39,28 @@ void with_pixel_types(int image_depth, int surface_depth, auto draw) {
 /// Draws from the surface's top left corner and leaves out what does not fit. `lookup` holds the surface's pixel for
 /// each of the 65536 pens; an image of colours does not use it.
 void blit(const Surface& surface, const SourceImage& image, const BlitSettings& settings, const u32* lookup);
+
+/// The visible lines as a surface shows them, in the display's orientation, and what they were drawn with. Most lines
+/// of most frames are what the surface already shows, and comparing a line is far cheaper than drawing its rows.
+struct ShownLines {
+    struct Means {
+        Surface surface;
+        BlitSettings settings;
+        int image_depth = 0;
+        const u32* lookup = nullptr;
+        bool operator==(const Means&) const = default;
+    };
+    std::optional<Means> drawn_with; ///< none while the surface's lines are not known
+    std::vector<u8> pixels;          ///< the image's pixels of each visible line, one line after the other
+
+    /// To be called when the pixels that the lookup table holds change, or the surface is written by anyone else.
+    void forget() { drawn_with.reset(); }
+};
+
+/// Like `blit`, but draws only the lines that differ from those in `shown`, unless `shown` was drawn with other
+/// means, and keeps the lines drawn there. The surface then holds exactly what `blit` would have left on it. Returns
+/// the rows that it may have changed.
+RowBand blit_changed_lines(const Surface& surface, const SourceImage& image, const BlitSettings& settings,
+                           const u32* lookup, ShownLines& shown);
 
 } // namespace frontend

@@ -21,14 +21,18 @@ HostPalette sysdep_palette_create(int screen_depth, bool direct_15_bit) {
     return palette;
 }
 
-void sysdep_palette_update(HostPalette& palette, std::span<const u32> colors, std::span<u32> dirty) {
+bool sysdep_palette_update(HostPalette& palette, std::span<const u32> colors, std::span<u32> dirty) {
     const std::size_t pen_count = std::min(colors.size(), palette.lookup.size());
+    bool changed = false;
     for (std::size_t word = 0; word < dirty.size(); ++word) {
         for (u32 bits = std::exchange(dirty[word], 0); bits != 0; bits &= bits - 1) {
             const std::size_t pen = word * 32 + std::countr_zero(bits);
-            if (pen < pen_count) palette.lookup[pen] = sysdep_palette_make_pen(palette.masks, colors[pen]);
+            if (pen >= pen_count) continue;
+            const u32 pixel = sysdep_palette_make_pen(palette.masks, colors[pen]);
+            changed |= std::exchange(palette.lookup[pen], pixel) != pixel;
         }
     }
+    return changed;
 }
 
 } // namespace frontend

@@ -21,7 +21,7 @@ u32 sysdep_palette_make_pen(const PixelMasks& masks, u32 color);
 /// For an image of 15-bit colours each pen starts as the colour that it spells; otherwise all are nearly black.
 HostPalette sysdep_palette_create(int screen_depth, bool direct_15_bit);
 
-/// Takes the colours whose bit in `dirty` is set, and clears those bits.
-void sysdep_palette_update(HostPalette& palette, std::span<const u32> colors, std::span<u32> dirty);
+/// Takes the colours whose bit in `dirty` is set, and clears those bits. True when a pen's pixel changed.
+bool sysdep_palette_update(HostPalette& palette, std::span<const u32> colors, std::span<u32> dirty);
 
 } // namespace frontend

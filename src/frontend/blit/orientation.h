@@ -10,6 +10,8 @@ namespace frontend {
 struct Orientation {
     bool flip_x = false, flip_y = false, swap_xy = false;
 
+    constexpr bool operator==(const Orientation&) const = default;
+
     constexpr bool upright() const { return !flip_x && !flip_y && !swap_xy; }
 
     constexpr Size turn(Size size) const { return swap_xy ? Size{size.height, size.width} : size; }

@@ -29,6 +29,16 @@ struct Surface {
     template <typename Pixel> Pixel* row(int y) const {
         return reinterpret_cast<Pixel*>(pixels + std::ptrdiff_t{y} * pitch);
     }
+
+    constexpr bool operator==(const Surface&) const = default;
+};
+
+/// The rows of a surface from `top` up to, not including, `end`.
+struct RowBand {
+    int top = 0, end = 0;
+
+    constexpr bool empty() const { return top >= end; }
+    constexpr bool operator==(const RowBand&) const = default;
 };
 
 /// A pixel of a 24-bit surface.
