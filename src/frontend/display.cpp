@@ -41,6 +41,7 @@ struct Display {
     /// The surface holds the last picture blitted with the present settings and palette, so that a frame in which the
     /// machine drew nothing new need not be blitted again.
     bool surface_current = false;
+    ShownLines shown_lines;
     HostPalette palette;
 
     Pacer pacer;
@@ -98,6 +99,7 @@ void fix_scale_for_effect() {
 bool open_host_display() {
     display.surface.reset();
     display.surface_current = false;
+    display.shown_lines.forget();
     const Size picture = display.blit.picture_size();
     const auto mode = choose_mode(sysdep_list_modes(), picture, config.screen);
     if (!mode) return false;
@@ -177,8 +179,16 @@ void show(const Bitmap& bitmap) {
     if (visual.max_x >= width + COLUMN_STEP || visual.max_y >= height) return;
 
     const Surface& surface = *display.surface;
-    blit_with_effect(chosen_effect(), surface, image_of(bitmap), display.blit, display.palette.lookup.data());
-    sysdep_update_display((display.mode.width - surface.width) >> 1, (display.mode.height - surface.height) >> 1);
+    const u32* lookup = display.palette.lookup.data();
+    RowBand changed{0, surface.height};
+    if (chosen_effect() == EFFECT_NONE) {
+        changed = blit_changed_lines(surface, image_of(bitmap), display.blit, lookup, display.shown_lines);
+    } else {
+        // An effect's blocks depend on the lines around them, and a changed scale lets them overlap: all are drawn.
+        blit_with_effect(chosen_effect(), surface, image_of(bitmap), display.blit, lookup);
+    }
+    sysdep_update_display((display.mode.width - surface.width) >> 1, (display.mode.height - surface.height) >> 1,
+                          changed);
     display.surface_current = true;
 }
 
@@ -274,7 +284,10 @@ void osd_update_video_and_audio(DisplayUpdate& update) {
     feed_sound_device();
 
     if (changed & DISPLAY_VISIBLE_AREA_CHANGED) apply_visible_area(*update.screen, update.visible_area);
-    if (changed & DISPLAY_PALETTE_CHANGED) sysdep_palette_update(display.palette, update.palette, update.palette_dirty);
+    if (changed & DISPLAY_PALETTE_CHANGED &&
+        sysdep_palette_update(display.palette, update.palette, update.palette_dirty))
+        display.shown_lines.forget();
+    if (changed & DISPLAY_UI_PALETTE_CHANGED) display.shown_lines.forget();
     if (changed & DISPLAY_BITMAP_CHANGED && !skipped && display.surface) {
         count_frame();
         if (!already_shown(changed)) show(*update.screen);

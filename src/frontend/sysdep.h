@@ -29,6 +29,8 @@ std::vector<Size> sysdep_list_modes();
 std::optional<Surface> sysdep_create_display(Size mode, Size picture, int depth);
 /// Shows that surface with its top left corner at `x`, `y`, which may lie outside the display.
 void sysdep_update_display(int x, int y);
+/// The same, when only the rows `changed` differ from the surface last shown at that place.
+void sysdep_update_display(int x, int y, RowBand changed);
 void sysdep_display_close();
 
 /// The colour table, which only an 8-bit screen has.

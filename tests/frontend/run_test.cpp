@@ -1,6 +1,7 @@
 // The display, the sound and the controls of a running machine.
 #include "base/byte_writer.h"
 #include "core/cpu.h"
+#include "core/message.h"
 #include "frontend/config.h"
 #include "frontend/joysticks.h"
 #include "frontend/keyboard.h"
@@ -14,6 +15,7 @@
 #include "support/sound_measure.h"
 #include "test_card.h"
 #include "video/bitmap.h"
+#include "video/palette.h"
 #include "video/screen.h"
 
 #include <gmock/gmock.h>
@@ -44,6 +46,79 @@ SystemDriver card_with(MachineConstructor constructor, u32 flags = 0) {
     driver.machine_constructor = constructor;
     driver.flags = flags;
     return driver;
+}
+
+/// Paints the card's quarters and a bar across them that moves a line down in each frame, except from frame 90 on,
+/// when the picture stands still and says so.
+int bar_frames = 0;
+
+void draw_moving_bar(Bitmap& bitmap, const Rect& clip) {
+    const int frame = bar_frames++;
+    const int bar = std::min(frame, 90) % CARD_HEIGHT;
+    for (int quarter = 0; quarter < 4; ++quarter) {
+        const Rect area =
+            Rect::sized(quarter % 2 * CARD_WIDTH / 2, quarter / 2 * CARD_HEIGHT / 2, CARD_WIDTH / 2, CARD_HEIGHT / 2);
+        fillbitmap(bitmap, Machine->pens[quarter], area & clip);
+    }
+    fillbitmap(bitmap, Machine->pens[3 - bar / 8 % 4], Rect{bar % 5, CARD_WIDTH - 1, bar, bar} & clip);
+    if (frame > 90) screen_unchanged();
+}
+
+void construct_moving_bar(MachineDescription& machine) {
+    construct_test_card(machine);
+    machine.video_start = [] {
+        bar_frames = 0;
+        return true;
+    };
+    machine.video_update = draw_moving_bar;
+}
+
+/// What the host must show of the screen's visible area, worked out pixel by pixel: `turn` takes a point of the
+/// bitmap, whose size it is given, to the display, and a 16-bit screen keeps the upper bits of each colour.
+Picture expected_picture(const Bitmap& bitmap, const Rect& visible, auto turn, Size scale, bool scanlines,
+                         int arbheight, int screen_depth) {
+    const auto color_at = [&](int x, int y) -> u32 {
+        if (bitmap.depth() == 32) return bitmap.row<u32>(y)[x] & 0xFFFFFF;
+        const u16 value = bitmap.row<u16>(y)[x];
+        if (bitmap.depth() == 16) return palette_adjusted_colors()[value];
+        const auto level = [](u32 five_bits) { return (five_bits << 3 | five_bits >> 2) & 0xFF; };
+        return level(value >> 10 & 0x1F) << 16 | level(value >> 5 & 0x1F) << 8 | level(value & 0x1F);
+    };
+    const auto as_shown = [&](u32 color) {
+        if (screen_depth != 16) return color;
+        const auto keep = [](u32 level, int bits) {
+            level >>= 8 - bits;
+            return level << (8 - bits) | level >> (2 * bits - 8);
+        };
+        return keep(color >> 16, 5) << 16 | keep(color >> 8 & 0xFF, 6) << 8 | keep(color & 0xFF, 5);
+    };
+
+    const Size size{bitmap.width(), bitmap.height()};
+    const auto [left, top] = turn(visible.min_x, visible.min_y, size);
+    const auto [right, bottom] = turn(visible.max_x, visible.max_y, size);
+    const Rect turned{std::min(left, right), std::max(left, right), std::min(top, bottom), std::max(top, bottom)};
+    const int across = std::max(size.width, size.height);
+    std::vector<u32> at_turned(across * across);
+    for (int y = visible.min_y; y <= visible.max_y; ++y) {
+        for (int x = visible.min_x; x <= visible.max_x; ++x) {
+            const auto [turned_x, turned_y] = turn(x, y, size);
+            at_turned[turned_y * across + turned_x] = as_shown(color_at(x, y));
+        }
+    }
+
+    Picture picture{turned.width() * scale.width, arbheight ? arbheight : turned.height() * scale.height};
+    for (int line = 0, row = 0; line < turned.height(); ++line) {
+        const auto stretched = [&](int y) { return y * arbheight / turned.height(); };
+        const int rows = arbheight ? stretched(turned.min_y + line + 1) - stretched(turned.min_y + line) : scale.height;
+        for (int copy = 0; copy < rows; ++copy, ++row) {
+            const bool dark = scanlines && !arbheight && scale.height > 1 && copy == rows - 1;
+            for (int x = 0; x < picture.width; ++x) {
+                const int turned_x = turned.min_x + x / scale.width, turned_y = turned.min_y + line;
+                picture.pixels.push_back(dark ? 0 : at_turned[turned_y * across + turned_x]);
+            }
+        }
+    }
+    return picture;
 }
 
 class Running : public testing::Test {
@@ -159,6 +234,59 @@ TEST_F(Running, AStillPictureComesBackWholeWhenTheTextOverItGoesAway) {
     }
     EXPECT_EQ(size_of(picture), (Size{CARD_WIDTH, CARD_HEIGHT}));
     EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(Running, AfterEveryFrameTheHostShowsTheWholeVisibleAreaAsItIsNow) {
+    constexpr u32 DIRECT_32 = VIDEO_RGB_DIRECT | VIDEO_NEEDS_6BITS_PER_GUN;
+    const SystemDriver indexed = card_with(construct_moving_bar);
+    const SystemDriver direct_15 = card_with(construct_with_video_flags<VIDEO_RGB_DIRECT, construct_moving_bar>);
+    const SystemDriver direct_32 = card_with(construct_with_video_flags<DIRECT_32, construct_moving_bar>);
+    using Point = std::pair<int, int>;
+    const auto upright = [](int x, int y, Size) { return Point(x, y); };
+    const auto clockwise = [](int x, int y, Size size) { return Point(size.height - 1 - y, x); };
+    const auto counter_clockwise = [](int x, int y, Size size) { return Point(y, size.width - 1 - x); };
+    const auto upside_down = [](int x, int y, Size size) { return Point(size.width - 1 - x, size.height - 1 - y); };
+    const struct {
+        const SystemDriver* system;
+        int depth;
+        std::vector<std::string> arguments;
+        Point (*turn)(int, int, Size);
+        Size scale;
+        bool scanlines;
+        int arbheight;
+    } cases[] = {
+        {&indexed, 32, {}, upright, {1, 1}, false, 0},
+        {&indexed, 16, {"-ror", "-scale", "2", "-scanlines"}, clockwise, {2, 2}, true, 0},
+        {&indexed, 24, {"-rol", "-widthscale", "3", "-heightscale", "4"}, counter_clockwise, {3, 4}, false, 0},
+        {&indexed, 32, {"-flipx", "-flipy", "-scale", "5", "-scanlines"}, upside_down, {5, 5}, true, 0},
+        {&indexed, 16, {"-arbheight", "77"}, upright, {1, 1}, false, 77},
+        {&direct_15, 16, {"-scale", "6"}, upright, {6, 6}, false, 0},
+        {&direct_15, 24, {"-ror", "-arbheight", "100", "-scanlines"}, clockwise, {1, 1}, true, 100},
+        {&direct_32, 32, {"-rol", "-ws", "2", "-hs", "3", "-scanlines"}, counter_clockwise, {2, 3}, true, 0},
+    };
+    for (const auto& [system, depth, arguments, turn, scale, scanlines, arbheight] : cases) {
+        SCOPED_TRACE(testing::Message() << depth << " bits, " << testing::PrintToString(arguments));
+        std::vector<int> wrong_frames;
+        const auto check_and_change = [&](int frame) {
+            const Picture expected = expected_picture(*Machine->screen_bitmap, Machine->display_area, turn, scale,
+                                                      scanlines, arbheight, depth);
+            if (headless_picture() != expected) wrong_frames.push_back(frame);
+            // A message over the picture comes and goes; colours change, the second time too little for 16 bits; the
+            // visible area shrinks and grows back.
+            if (frame == 10) usrintf_showmessage_secs(1, "Over the picture");
+            if (frame == 20) palette_set_color(1, YELLOW);
+            if (frame == 30) palette_set_color(1, GREEN);
+            if (frame == 35) palette_set_color(2, 0x0000FE);
+            if (frame == 50) set_visible_area(8, 55, 8, 39);
+            if (frame == 80) set_visible_area(0, CARD_WIDTH - 1, 0, CARD_HEIGHT - 1);
+        };
+        run({.arguments = arguments,
+             .system = system,
+             .frames = 100,
+             .on_frame = check_and_change,
+             .host = {.screen_depth = depth}});
+        EXPECT_THAT(wrong_frames, testing::IsEmpty());
+    }
 }
 
 TEST_F(Running, ThePictureIsScaledAndCentredInItsMode) {

@@ -227,3 +227,45 @@ TEST_F(SdlPlatform, TheSurfaceIsShownCentredOnBlackOrCutAtTheEdges) {
     }
     sysdep_display_close();
 }
+
+TEST_F(SdlPlatform, OnlyTheChangedRowsAreCopiedUnlessPagesTakeTurns) {
+    constexpr Size MODE{40, 30};
+    constexpr u32 OLD = 0x123456, NEW = 0xABCDEF;
+    const struct {
+        Size picture;
+        RowBand changed;
+        bool doublebuf;
+    } cases[] = {
+        {{12, 8}, {3, 5}, false}, {{12, 8}, {0, 0}, false}, {{48, 36}, {5, 20}, false}, {{12, 8}, {3, 5}, true}};
+    for (const auto& [picture, changed, doublebuf] : cases) {
+        SCOPED_TRACE(testing::Message() << picture.width << " wide, rows " << changed.top << " to " << changed.end
+                                        << (doublebuf ? ", double buffered" : ""));
+        config.screen.doublebuf = doublebuf;
+        testing::internal::CaptureStderr();
+        const std::optional<Surface> surface = sysdep_create_display(MODE, picture, 32);
+        testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(surface);
+        const auto fill = [&](u32 value) {
+            for (int y = 0; y < picture.height; ++y) std::fill_n(surface->row<u32>(y), picture.width, value);
+        };
+        const int left = (MODE.width - picture.width) >> 1, top = (MODE.height - picture.height) >> 1;
+        fill(OLD);
+        sysdep_update_display(left, top);
+        fill(NEW);
+        sysdep_update_display(left, top, changed);
+
+        const SDL_Surface* screen = SDL_GetVideoSurface();
+        for (int y = 0; y < MODE.height; ++y) {
+            for (int x = 0; x < MODE.width; ++x) {
+                u32 shown = 0;
+                std::memcpy(&shown, static_cast<const u8*>(screen->pixels) + y * screen->pitch + x * 4, 4);
+                const int from_x = x - left, from_y = y - top;
+                const bool inside = from_x >= 0 && from_x < picture.width && from_y >= 0 && from_y < picture.height;
+                const bool taken = doublebuf || (from_y >= changed.top && from_y < changed.end);
+                ASSERT_EQ(shown, !inside ? 0 : taken ? NEW : OLD) << x << ", " << y;
+            }
+        }
+    }
+    config.screen.doublebuf = false;
+    sysdep_display_close();
+}

@@ -90,7 +90,10 @@ std::optional<Surface> sysdep_create_display(Size mode, Size picture, int depth)
     return screen.surface;
 }
 
-void sysdep_update_display(int x, int y) {
+void sysdep_update_display(int x, int y) { sysdep_update_display(x, y, {0, screen.surface.height}); }
+
+// What is shown is the surface itself, so the rows that changed need no copying.
+void sysdep_update_display(int x, int y, RowBand) {
     screen.shown = screen.surface;
     headless.picture_x = x;
     headless.picture_y = y;

@@ -16,6 +16,7 @@ struct SdlDisplay {
     int cursor_state = SDL_ENABLE;
     std::vector<SDL_Color> colors; ///< of an 8-bit screen
     bool color_warning_shown = false;
+    bool copy_failed = false; ///< as when the screen's memory is lost: the next copy is of the whole picture
 } sdl;
 
 Uint32 mode_flags() {
@@ -66,11 +67,21 @@ std::optional<Surface> sysdep_create_display(Size mode, Size picture, int depth)
     return Surface{static_cast<u8*>(surface->pixels), surface->pitch, surface->w, surface->h, depth};
 }
 
-void sysdep_update_display(int x, int y) {
+void sysdep_update_display(int x, int y) { sysdep_update_display(x, y, {0, sdl.offscreen_surface->h}); }
+
+void sysdep_update_display(int x, int y, RowBand changed) {
+    // Pages that take turns each lack what was drawn on the other, so they are always given the whole picture.
+    if (config.screen.doublebuf || std::exchange(sdl.copy_failed, false)) changed = {0, sdl.offscreen_surface->h};
+    if (changed.empty()) return;
+
+    SDL_Rect rows{0, static_cast<Sint16>(changed.top), static_cast<Uint16>(sdl.offscreen_surface->w),
+                  static_cast<Uint16>(changed.end - changed.top)};
     // The blit clips this to what it has drawn.
-    SDL_Rect place{static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};
-    if (SDL_BlitSurface(sdl.offscreen_surface, nullptr, sdl.screen_surface, &place) < 0)
+    SDL_Rect place{static_cast<Sint16>(x), static_cast<Sint16>(y + changed.top), 0, 0};
+    if (SDL_BlitSurface(sdl.offscreen_surface, &rows, sdl.screen_surface, &place) < 0) {
         std::fputs("SDL: Warn: Unsuccessful blitting\n", stderr);
+        sdl.copy_failed = true;
+    }
 
     if (config.screen.doublebuf)
         SDL_Flip(sdl.screen_surface);
