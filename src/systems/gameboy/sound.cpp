@@ -32,6 +32,12 @@ u32 tone_period(u32 clock_hz, int frequency) {
 /// From a channel's fourth and fifth registers.
 int frequency_at(u16 address) { return load_le<u16>(gb_ram + address) & MAX_FREQUENCY; }
 
+/// Of the samples to come, for those that never end.
+constexpr u32 ALL_SAMPLES = UINT32_MAX;
+
+/// How many more times `count` can be stepped and stay below `limit`.
+constexpr u32 steps_below(u32 count, u32 limit) { return count < limit ? limit - count - 1 : 0; }
+
 /// Comes due every `period` samples, or never when that is 0.
 struct Interval {
     u32 period = 0, count = 0;
@@ -41,6 +47,9 @@ struct Interval {
         count = 0;
         return true;
     }
+
+    u32 samples_before_due() const { return period == 0 ? ALL_SAMPLES : steps_below(count, period); }
+    void skip(u32 samples) { count += period == 0 ? 0 : samples; }
 };
 
 struct Envelope {
@@ -82,8 +91,10 @@ struct Channel {
         return true;
     }
 
+    bool counts_length() const { return length_enable && length_limit != 0; }
+
     void step_length() {
-        if (length_enable && length_limit != 0 && ++length_count >= length_limit) active = false;
+        if (counts_length() && ++length_count >= length_limit) active = false;
     }
 
     /// Steps through a cycle of the period. True at the sample `edge`, and when the cycle begins anew.
@@ -92,6 +103,24 @@ struct Channel {
         if (phase <= period >> 16) return false;
         phase = 0;
         return true;
+    }
+
+    // A voice's samples stay alike until its edge, its envelope, its sweep or its length say otherwise. Those steps
+    // are then taken for a run of samples at once.
+
+    u32 samples_before_edge(u32 edge) const {
+        const u32 before_edge = phase < edge ? edge - phase - 1 : ALL_SAMPLES;
+        const u32 before_new_cycle = phase <= period >> 16 ? (period >> 16) - phase : 0;
+        return std::min(before_edge, before_new_cycle);
+    }
+
+    u32 samples_before_length_ends() const {
+        return counts_length() ? steps_below(length_count, length_limit) : ALL_SAMPLES;
+    }
+
+    void skip_channel(u32 samples) {
+        phase += samples;
+        length_count += counts_length() ? samples : 0;
     }
 };
 
@@ -142,11 +171,24 @@ struct Square : Channel {
     }
 
     int next_sample() {
-        const int sample = output * envelope.volume;
+        const int sample = sample_now();
         if (reaches_edge(falling_edge)) output = -output;
         envelope.step();
         if (sweep.due()) step_sweep();
         return sample;
+    }
+
+    int sample_now() const { return output * envelope.volume; }
+
+    u32 samples_alike() const {
+        return std::min({samples_before_edge(falling_edge), envelope.interval.samples_before_due(),
+                         sweep.samples_before_due(), samples_before_length_ends()});
+    }
+
+    void skip(u32 samples) {
+        skip_channel(samples);
+        envelope.interval.skip(samples);
+        sweep.skip(samples);
     }
 };
 
@@ -174,17 +216,32 @@ struct Wave : Channel {
         begin_cycle();
     }
 
+    /// The samples that a step of the table lasts.
+    int samples_per_step() const { return static_cast<int>((period >> 16) / STEPS) + extra_sample; }
+
     int next_sample() {
-        const int nibble = bits(gb_ram[WAVE_RAM + position / 2], position % 2 ? 0 : 4, 4);
+        const int sample = sample_now();
         const u32 cycle = period >> 16;
-        if (static_cast<int>(++phase) >= static_cast<int>(cycle / STEPS) + extra_sample) {
+        if (static_cast<int>(++phase) >= samples_per_step()) {
             phase = 0;
             if (steps_taken++ == cycle % STEPS) --extra_sample;
             position = (position + 1) % STEPS;
             if (position == 0) begin_cycle();
         }
+        return sample;
+    }
+
+    int sample_now() const {
+        const int nibble = bits(gb_ram[WAVE_RAM + position / 2], position % 2 ? 0 : 4, 4);
         return level == 0 ? 0 : (nibble - 8) >> (level - 1);
     }
+
+    u32 samples_alike() const {
+        const u32 before_step = std::max(samples_per_step() - static_cast<int>(phase) - 1, 0);
+        return std::min(before_step, samples_before_length_ends());
+    }
+
+    void skip(u32 samples) { skip_channel(samples); }
 };
 
 struct Noise : Channel {
@@ -207,7 +264,7 @@ struct Noise : Channel {
     }
 
     int next_sample() {
-        const int sample = output & envelope.volume;
+        const int sample = sample_now();
         if (reaches_edge(period >> 17)) {
             const int feedback = bit(shift_register, 0) != bit(shift_register, 1);
             shift_register = (shift_register >> 1 | feedback << (width - 1)) & low_mask(width);
@@ -215,6 +272,18 @@ struct Noise : Channel {
         }
         envelope.step();
         return sample;
+    }
+
+    int sample_now() const { return output & envelope.volume; }
+
+    u32 samples_alike() const {
+        return std::min(
+            {samples_before_edge(period >> 17), envelope.interval.samples_before_due(), samples_before_length_ends()});
+    }
+
+    void skip(u32 samples) {
+        skip_channel(samples);
+        envelope.interval.skip(samples);
     }
 };
 
@@ -226,16 +295,26 @@ struct Generator {
     Noise noise;
 } sound;
 
-/// Adds a channel to the sides that NR51 sends it to.
+/// Adds a channel to the sides that NR51 sends it to: each run of like samples at once, then the sample after it, at
+/// which something changes.
 void mix(auto& channel, int number, StreamOutputs outputs) {
     const int left_gain = bit(gb_ram[NR51], number + 4) * bits(gb_ram[NR50], 0, 3) * OUTPUT_GAIN;
     const int right_gain = bit(gb_ram[NR51], number) * bits(gb_ram[NR50], 4, 3) * OUTPUT_GAIN;
     const std::span<s16> left = outputs[0], right = outputs[1];
+    const auto add = [&](std::size_t first, std::size_t count, int sample) {
+        for (std::size_t i = first; i < first + count; ++i) {
+            left[i] += sample * left_gain;
+            right[i] += sample * right_gain;
+        }
+    };
     for (std::size_t i = 0; i < left.size() && channel.active; ++i) {
-        const int sample = channel.next_sample();
+        const std::size_t alike = std::min<std::size_t>(channel.samples_alike(), left.size() - i);
+        add(i, alike, channel.sample_now());
+        channel.skip(alike);
+        i += alike;
+        if (i == left.size()) break;
+        add(i, 1, channel.next_sample());
         channel.step_length();
-        left[i] += sample * left_gain;
-        right[i] += sample * right_gain;
     }
     set_bits(gb_ram[NR52], 1 << number, channel.active);
 }
