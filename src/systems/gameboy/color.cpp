@@ -85,18 +85,15 @@ struct ColorScreen {
         const Pen* pens = &Machine->pen_colortable[first_entry];
         return {u16(pens[0]), u16(pens[1]), u16(pens[2]), u16(pens[3])};
     }
-    const PenQuads& background_quads(int, u8 attributes) const {
-        const int palette = attributes & COLOR_PALETTE;
-        return color.background_quads[palette].of(background[palette]);
-    }
+    const PenQuads& background_quads(int, u8 attributes) const { return *background[attributes & COLOR_PALETTE]; }
     static Pens sprite_pens(const Sprite& sprite) {
         if (color.monochrome_cartridge) return pens_at(MONOCHROME_SPRITE_PALETTES + 4 * sprite.shade_set());
         return pens_at(SPRITE_PALETTES + 4 * (sprite.attributes & COLOR_PALETTE));
     }
 
     // The palettes do not change within a line.
-    const std::array<Pens, PALETTE_COUNT> background =
-        tabulate<Pens, PALETTE_COUNT>([](int palette) { return pens_at(BACKGROUND_PALETTES + 4 * palette); });
+    const std::array<const PenQuads*, PALETTE_COUNT> background = tabulate<const PenQuads*, PALETTE_COUNT>(
+        [](int palette) { return &color.background_quads[palette].of(pens_at(BACKGROUND_PALETTES + 4 * palette)); });
 };
 
 } // namespace
