@@ -64,30 +64,45 @@ template <int width> struct SnesScanline {
     const Register designation, windowing;
     std::array<u8, width> pixels{}, tags{};
 
-    /// A pixel covers one of the same priority.
-    void add(const LayerLine& from, int layer) {
-        if (!bit(stored(designation), layer)) return;
+    ColorRow<width> colors(u16 backdrop) const;
+
+    bool shows(int layer) const { return bit(stored(designation), layer); }
+
+    const Mask& window(int layer) const {
         const bool windowed = bit(stored(windowing), layer) || (snes_ppu.mode == 7 && layer == BG1);
-        const Mask& window = windowed ? window_masks[layer] : EVERYWHERE;
-        const u8 *new_pixels = &from.pixels[from.left], *new_tags = &from.tags[from.left];
-        for (int x = 0; x < width; ++x) {
-            const u8 covers = window[x] & mask_if(new_pixels[x] != 0) & mask_if(u8(new_tags[x] | TAG_FLAGS) >= tags[x]);
-            pixels[x] = (new_pixels[x] & covers) | (pixels[x] & ~covers);
-            tags[x] = (new_tags[x] & covers) | (tags[x] & ~covers);
-        }
+        return windowed ? window_masks[layer] : EVERYWHERE;
     }
 
-    ColorRow<width> colors(u16 backdrop) const {
-        ColorRow<width> row;
-        auto table = snes_ppu.colors;
-        table[0] = backdrop;
-#pragma GCC unroll 8
-        for (int x = 0; x < width; ++x) row[x] = table[pixels[x]];
-        if (has_direct_colors())
-            for (int x = 0; x < width; ++x) row[x] = tags[x] & DIRECT_COLOR ? direct_color(pixels[x]) : row[x];
-        return row;
+    /// Where `mask` is set, a pixel of a layer covers this screen's if its priority is as high.
+    void cover(int x, u8 pixel, u8 tag, u8 mask) {
+        const u8 covers = mask & mask_if(u8(tag | TAG_FLAGS) >= tags[x]);
+        pixels[x] = (pixel & covers) | (pixels[x] & ~covers);
+        tags[x] = (tag & covers) | (tags[x] & ~covers);
     }
 };
+
+/// A layer that both screens show goes onto both in one pass.
+template <bool both, int width>
+void add_layer(const LayerLine& from, int layer, SnesScanline<width>& first, SnesScanline<width>& second) {
+    const Mask &first_window = first.window(layer), &second_window = second.window(layer);
+    const u8 *new_pixels = &from.pixels[from.left], *new_tags = &from.tags[from.left];
+    for (int x = 0; x < width; ++x) {
+        const u8 pixel = new_pixels[x], tag = new_tags[x], opaque = mask_if(pixel != 0);
+        first.cover(x, pixel, tag, opaque & first_window[x]);
+        if constexpr (both) second.cover(x, pixel, tag, opaque & second_window[x]);
+    }
+}
+
+template <int width> ColorRow<width> SnesScanline<width>::colors(u16 backdrop) const {
+    ColorRow<width> row;
+    auto table = snes_ppu.colors;
+    table[0] = backdrop;
+#pragma GCC unroll 8
+    for (int x = 0; x < width; ++x) row[x] = table[pixels[x]];
+    if (has_direct_colors())
+        for (int x = 0; x < width; ++x) row[x] = tags[x] & DIRECT_COLOR ? direct_color(pixels[x]) : row[x];
+    return row;
+}
 
 // ---- Colour math. The three components of a colour of 15 bits are added or subtracted side by side, in one word:
 // each keeps its carry or borrow to itself and saturates on its own, and the loop over pixels has no branch.
@@ -114,6 +129,9 @@ constexpr u16 subtract_clamped(u16 a, u16 b) {
     return differences & ~whole_components(borrows);
 }
 
+/// A mask of 8 bits made one of 16, by extending its sign.
+constexpr u16 widened(u8 mask) { return static_cast<s8>(mask); }
+
 constexpr u16 either(u16 mask, u16 chosen, u16 other) { return (chosen & mask) | (other & ~mask); }
 
 /// Adds or subtracts the sub screen or the fixed colour. Where the sub screen is empty, the result is not halved.
@@ -132,11 +150,11 @@ void snes_colour_math(ColorRow<width>& colors, const SnesScanline<width>& main, 
 
     for (int x = 0; x < width; ++x) {
         const u16 color = colors[x], other = others[x];
-        const u16 halves = -u16((halving & (anywhere | (sub.tags[x] & ~TAG_FLAGS))) != 0);
+        const u16 halves = widened(halving & (anywhere | mask_if(sub.tags[x] > TAG_FLAGS)));
         const u16 mixed = subtract
                               ? either(halves, halved(subtract_clamped(color, other)), subtract_clamped(color, other))
                               : either(halves, add_halved(color, other), add_saturated(color, other));
-        const u16 applies = -(main.tags[x] & TAKES_MATH & (window[x] ^ inversion));
+        const u16 applies = widened(mask_if(main.tags[x] & TAKES_MATH) & (window[x] ^ inversion));
         colors[x] = either(applies, mixed, color);
     }
 }
@@ -163,20 +181,23 @@ template <int width> void draw_line(int line) {
     std::fill_n(main.tags.begin(), LORES_WIDTH, make_tag(0, takes_math(BACKDROP)));
     const bool has_math = stored(CGADSUB) & ~(SUBTRACT | HALVE);
     const bool sub_screen_counts = has_math && (stored(CGWSEL) & MIX_WITH_SUB_SCREEN);
-    const auto add_layer = [&](int layer) {
-        main.add(layer_line, layer);
-        if (sub_screen_counts) sub.add(layer_line, layer);
+    const auto add = [&](int layer) {
+        const bool on_main = main.shows(layer), on_sub = sub_screen_counts && sub.shows(layer);
+        if (on_main && on_sub)
+            add_layer<true>(layer_line, layer, main, sub);
+        else if (on_main || on_sub)
+            add_layer<false>(layer_line, layer, on_main ? main : sub, sub);
     };
 
     if (bit(stored(TM) | stored(TS), OBJ)) {
         snes_sprite_line(layer_line, line);
-        add_layer(OBJ);
+        add(OBJ);
     }
     const u8 backgrounds = (stored(TM) | (sub_screen_counts ? stored(TS) : 0)) & low_mask(background_count());
     for (int layer = BG1; layer <= BG4; ++layer) {
         if (!bit(backgrounds, layer)) continue;
         snes_bg_line(layer_line, layer, line);
-        add_layer(layer);
+        add(layer);
     }
 
     ColorRow<width> colors = main.colors(snes_ppu.colors[0]);
