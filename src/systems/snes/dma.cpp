@@ -3,6 +3,7 @@
 
 #include "core/bus.h"
 #include "systems/snes/machine.h"
+#include "systems/snes/ppu.h"
 #include "systems/snes/registers.h"
 
 #include <utility>
@@ -52,6 +53,11 @@ struct {
     u8 running_tables = 0; ///< a bit for each channel
 } dma;
 
+void write_b_bus(u16 address, u8 data) {
+    if (address == VMDATAL || address == VMDATAH) return write_vram_data(address == VMDATAH, data);
+    snes_w_io(address, data);
+}
+
 void transfer_block(Channel channel) {
     const Pattern& pattern = channel.pattern();
     const u8& control = channel[DMAP];
@@ -65,7 +71,7 @@ void transfer_block(Channel channel) {
         if (control & TO_A_BUS)
             cpu_writemem24(a_address, snes_r_io(b_address));
         else
-            snes_w_io(b_address, cpu_readmem24(a_address));
+            write_b_bus(b_address, cpu_readmem24(a_address));
     }
     channel.set_word(A1T, a_address);
     channel.set_word(DAS, 0);
@@ -92,7 +98,7 @@ void transfer_line(Channel channel) {
 
     Offset source = indirect ? channel.pointer(DASB, DAS) : channel.pointer(A1B, A2A);
     for (u32 i = 0; i < pattern.length; ++i)
-        snes_w_io(B_BUS + channel[BBAD] + pattern.offsets[i], cpu_readmem24(source++));
+        write_b_bus(B_BUS + channel[BBAD] + pattern.offsets[i], cpu_readmem24(source++));
 
     if ((counter & REPEAT) || (counter == 0 && !indirect)) channel.set_word(indirect ? DAS : A2A, source);
 }

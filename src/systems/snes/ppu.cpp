@@ -73,13 +73,6 @@ void step_vram_address() {
     store_word(VMADDL, stored_word(VMADDL) + (translation_mode() ? 1 : steps[stored(VMAIN) & 3]));
 }
 
-void write_vram(bool high, u8 data) {
-    const u32 word = stored_word(VMADDL) + (translation_mode() ? ports.vram.translation : 0);
-    snes_ppu.vram[(2 * word + high) % VRAM_SIZE] = data;
-    ports.vram.read_lag = 0;
-    if (steps_after(high)) step_vram_address();
-}
-
 u8 read_vram(bool high) {
     const u8 data = snes_ppu.vram[(2u * stored_word(VMADDL) + high - ports.vram.read_lag) % VRAM_SIZE];
     if (steps_after(high)) {
@@ -177,6 +170,13 @@ void snes_video_reset() {
     ports.vram.read_lag = 2;
 }
 
+void write_vram_data(bool high, u8 data) {
+    const u32 word = stored_word(VMADDL) + (translation_mode() ? ports.vram.translation : 0);
+    snes_ppu.vram[(2 * word + high) % VRAM_SIZE] = data;
+    ports.vram.read_lag = 0;
+    if (steps_after(high)) step_vram_address();
+}
+
 void snes_update_palette() {
     snes_ppu.brightness_changed = false;
     for (int index = 0; index <= FIXED_COLOR; ++index) update_color(index);
@@ -208,8 +208,8 @@ void ppu_write(u16 address, u8 data) {
 
     switch (address) {
     case OAMDATA: return write_oam(data);
-    case VMDATAL: return write_vram(false, data);
-    case VMDATAH: return write_vram(true, data);
+    case VMDATAL: return write_vram_data(false, data);
+    case VMDATAH: return write_vram_data(true, data);
     case INIDISP: snes_ppu.brightness_changed |= data != stored(INIDISP); break;
     case OAMADDL: set_oam_address(make_word(high_byte(ports.oam_start), data)); break;
     case OAMADDH: set_oam_address(make_word(data & 1, low_byte(ports.oam_start))); break;

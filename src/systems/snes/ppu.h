@@ -50,6 +50,10 @@ void snes_video_reset();
 u8 ppu_read(u16 address);
 void ppu_write(u16 address, u8 data);
 
+/// What VMDATAL and VMDATAH do. DMA, which brings most of the data, writes there without the search through the
+/// other registers.
+void write_vram_data(bool high, u8 data);
+
 /// Goes back to the sprite address that the program last set.
 void reload_oam_address();
 
