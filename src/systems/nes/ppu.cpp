@@ -62,8 +62,11 @@ const NameTable& name_table_at(const Ppu2c03bChip& ppu, Offset address) {
 Pen pen_of(const Ppu2c03bChip& ppu, int color) { return palette_get_pen(ppu.setup.color_base + color); }
 
 void set_pen(Ppu2c03bChip& ppu, int entry, int color) {
-    ppu.pens[entry] = pen_of(ppu, color);
-    ppu.grey_pens[entry] = pen_of(ppu, color & 0x30);
+    const Pen pen = pen_of(ppu, color), grey = pen_of(ppu, color & 0x30);
+    if (pen == ppu.pens[entry] && grey == ppu.grey_pens[entry]) return;
+    ppu.pens[entry] = pen;
+    ppu.grey_pens[entry] = grey;
+    pen_changed(ppu, entry);
 }
 
 /// All eight palettes share their first colour, the backdrop.
@@ -91,6 +94,7 @@ void write_memory(Ppu2c03bChip& ppu, Offset address, u8 data) {
     } else if (!has_chr_rom(ppu)) {
         ppu.videoram[address] = data;
         ppu.dirty_tiles[address / TILE_SIZE] = true;
+        ppu.has_dirty_tiles = true;
     } else if (!ppu.hooks.video_access) {
         logerror("PPU: Attempting to write to the chargen, when there's a ROM there!\n");
     }
@@ -129,6 +133,12 @@ void write_address(Ppu2c03bChip& ppu, u8 data) {
     ppu.reg.second_write = !ppu.reg.second_write;
 }
 
+void write_sprite_ram(Ppu2c03bChip& ppu, u8 data) {
+    const u8 address = ppu.reg.sprite_address++;
+    if (address % 4 == 0 && ppu.spriteram[address] != data) ppu.sprite_lines_height = 0; // a sprite moves up or down
+    ppu.spriteram[address] = data;
+}
+
 /// Below the 30th row of tiles comes the other name table. A position set beyond that row wraps within its own.
 u16 one_line_down(u16 scroll) {
     if ((scroll & SCROLL_FINE_Y) != SCROLL_FINE_Y) return scroll + 0x1000;
@@ -145,9 +155,12 @@ void draw_line(Ppu2c03bChip& ppu) {
 }
 
 void decode_dirty_tiles(Ppu2c03bChip& ppu) {
-    if (ppu.dirty_tiles.none()) return;
+    if (!std::exchange(ppu.has_dirty_tiles, false)) return;
     for (u32 tile = 0; tile < ppu.dirty_tiles.size(); ++tile)
-        if (ppu.dirty_tiles[tile]) decodechar(ppu.tiles, tile, ppu.videoram, ram_tile_layout);
+        if (ppu.dirty_tiles[tile]) {
+            decodechar(ppu.tiles, tile, ppu.videoram, ram_tile_layout);
+            pack_tile_rows(ppu, tile);
+        }
     ppu.dirty_tiles.reset();
 }
 
@@ -195,6 +208,8 @@ void start_chip(int which, const Ppu2c03bSetup& setup) {
     ppu.tiles = decodegfx(pattern_memory(ppu), layout);
     ppu.tiles.colortable = ppu.pens;
     ppu.tiles.color_code_count = PEN_COUNT / 4;
+    ppu.tile_rows.resize(ppu.tiles.element_count * 8);
+    for (u32 tile = 0; tile < ppu.tiles.element_count; ++tile) pack_tile_rows(ppu, tile);
     Machine->gfx_sets[setup.gfx_set] = &ppu.tiles;
 }
 
@@ -231,6 +246,7 @@ void ppu2c03b_reset(int which, int scan_scale) {
     ppu.hooks = {};
     ppu.reg = {};
     for (int entry = 0; entry < PEN_COUNT; ++entry) ppu.pens[entry] = ppu.grey_pens[entry] = pen_of(ppu, entry % 4);
+    ppu.stale_quads = low_mask(QUAD_SETS);
     for (int page = 0; page < PATTERN_PAGES; ++page) ppu.first_tiles[page] = page * TILES_PER_PAGE;
 
     ppu.scanline = 0;
@@ -286,7 +302,7 @@ void ppu2c03b_w(int which, Offset offset, u8 data) {
         break;
     case MASK: ppu.reg.mask = data; break;
     case SPRITE_ADDRESS: ppu.reg.sprite_address = data; break;
-    case SPRITE_DATA: ppu.spriteram[ppu.reg.sprite_address++] = data; break;
+    case SPRITE_DATA: write_sprite_ram(ppu, data); break;
     case SCROLL: write_scroll(ppu, data); break;
     case ADDRESS: write_address(ppu, data); break;
     case DATA: write_memory(ppu, next_address(ppu) & ADDRESS_MASK, data); break;
@@ -297,6 +313,7 @@ void ppu2c03b_spriteram_dma(int which, std::span<const u8> source) {
     if (auto* ppu = find_chip(which, "render")) {
         ppu->spriteram = {};
         copy_bytes(ppu->spriteram, source);
+        ppu->sprite_lines_height = 0;
     }
 }
 

@@ -1,11 +1,13 @@
 // The insides of the picture processor, shared by its registers and its renderer.
 #pragma once
 
+#include "base/bits.h"
 #include "core/timer.h"
 #include "systems/nes/ppu.h"
 #include "video/gfx.h"
 
 #include <bitset>
+#include <vector>
 
 namespace nes {
 
@@ -37,7 +39,19 @@ enum PpuScroll : u16 {
 };
 
 constexpr int PPU_PAGE_SIZE = 1024, TILE_SIZE = 16, TILES_PER_PAGE = PPU_PAGE_SIZE / TILE_SIZE;
-constexpr int PATTERN_PAGES = 8, PEN_COUNT = 32;
+constexpr int PATTERN_PAGES = 8, PEN_COUNT = 32, SPRITE_COUNT = 64;
+
+/// Eight pixels of a tile's row as two bits each, the leftmost lowest.
+using TileRow = u16;
+
+/// The pens of four pixels, the leftmost first.
+using PenQuad = std::array<u16, 4>;
+/// A palette's pens for any four pixels, by their two-bit values in a byte, the leftmost lowest.
+using PenQuads = std::array<PenQuad, 256>;
+
+/// The palettes that the renderer keeps as `PenQuads`: those of the background in colour and in grey, then the
+/// sprites' (which are never grey).
+enum QuadSet { BACKGROUND_QUADS = 0, GREY_BACKGROUND_QUADS = 4, SPRITE_QUADS = 8, QUAD_SETS = 12 };
 
 struct PpuRegisters {
     u8 control = 0, mask = 0, status = 0, sprite_address = 0;
@@ -75,11 +89,30 @@ struct Ppu2c03bChip {
     std::array<u32, PATTERN_PAGES> first_tiles{}; ///< of each pattern page, in `tiles`
 
     GfxSet tiles;
+    std::vector<TileRow> tile_rows;                          ///< of `tiles`, eight to an element
     std::bitset<PATTERN_PAGES * TILES_PER_PAGE> dirty_tiles; ///< of the pattern RAM: written but not yet decoded
-    std::span<Pen> pens;                                     ///< four background palettes, then four for sprites
+    bool has_dirty_tiles = false;
+    std::span<Pen> pens; ///< four background palettes, then four for sprites
     std::array<Pen, PEN_COUNT> grey_pens{};
     Bitmap bitmap;
+
+    // What the renderer derives from the pens and the sprite RAM, rebuilt when a line finds it stale.
+    std::array<PenQuads, QUAD_SETS> pen_quads{};
+    u16 stale_quads = low_mask(QUAD_SETS); ///< a bit for each of `pen_quads`
+    /// A bit for each sprite that covers the line.
+    std::array<u64, PICTURE_HEIGHT> sprites_on_line{};
+    unsigned sprite_lines_height = 0; ///< of the sprites that `sprites_on_line` was found for; 0 when it is stale
 };
+
+/// After a change of `pens[entry]` or `grey_pens[entry]`.
+inline void pen_changed(Ppu2c03bChip& ppu, int entry) {
+    const int palette = entry / 4;
+    ppu.stale_quads |= palette < 4 ? 1 << (BACKGROUND_QUADS + palette) | 1 << (GREY_BACKGROUND_QUADS + palette)
+                                   : 1 << (SPRITE_QUADS + palette - 4);
+}
+
+/// Brings `tile_rows` up to date with an element of `tiles`.
+void pack_tile_rows(Ppu2c03bChip& ppu, u32 tile);
 
 /// Draws `ppu.scanline` from the scroll position `refresh_data`.
 void ppu_render_line(Ppu2c03bChip& ppu);
