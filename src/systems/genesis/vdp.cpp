@@ -24,11 +24,13 @@ enum DmaMode { FROM_CARTRIDGE, FROM_WORK_RAM, FILL, COPY };
 
 /// Unpacks the row of a tile that holds the byte at `address` of the video RAM.
 void unpack_tile_row(Offset address) {
-    const u32 row = address / 4 % vdp.tile_rows.size();
+    constexpr u32 ROWS = 64_KiB / 4, MIRRORED = ROWS, UPSIDE_DOWN = 2 * ROWS + 7; ///< the eighth row for the first
+    const u32 row = address / 4 % ROWS;
     u64 mirrored = u64{vdp.vram[2 * row]} << 32 | vdp.vram[2 * row + 1];
     mirrored = (mirrored | mirrored << 8) & 0x00FF'00FF'00FF'00FF;
     mirrored = (mirrored | mirrored << 4) & 0x0F0F'0F0F'0F0F'0F0F;
-    vdp.tile_rows[row] = swap_bytes(mirrored);
+    vdp.tile_rows[row] = vdp.tile_rows[row ^ UPSIDE_DOWN] = swap_bytes(mirrored);
+    vdp.tile_rows[row ^ MIRRORED] = vdp.tile_rows[row ^ MIRRORED ^ UPSIDE_DOWN] = mirrored;
 }
 
 /// One of the three memories, in which addresses wrap. A word at an odd address straddles two of the memory's own.

@@ -25,8 +25,9 @@ enum VdpRegister {
 struct Vdp {
     std::array<u16, 64_KiB / 2> vram{};
     /// The video RAM again as the picture reads it: each 4-byte row of a tile as its eight 4-bit values, one a byte,
-    /// the leftmost in the lowest. Every write to the video RAM unpacks the rows it touches.
-    std::array<u64, 64_KiB / 4> tile_rows{};
+    /// the leftmost in the lowest, for each way of flipping the tile. A row's index is the low 13 bits of a name, which
+    /// are the tile and its flips, then the row's three bits. Every write to the video RAM unpacks the rows it touches.
+    std::array<u64, 4 * 64_KiB / 4> tile_rows{};
     std::array<u16, COLOR_COUNT> cram{};
     std::array<u16, 64> vsram{}; ///< plane A's and plane B's vertical scroll, for each 16 columns
     std::array<u8, REGISTER_COUNT> registers{};

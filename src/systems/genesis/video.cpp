@@ -34,11 +34,11 @@ struct Name {
     CellRow attributes() const { return CellRow{bits(word, 13, 3)} * (0x10 * EVERY_PIXEL); }
 };
 
-/// The 4-bit values of a row of the tile `later_tiles` after the one named.
+/// The 4-bit values of a row of the tile `later_tiles` after the one named, flipped as the name says.
 CellRow tile_values(Name name, u32 row, u32 later_tiles = 0) {
-    if (name.flip_y()) row ^= CELL - 1;
-    const CellRow values = vdp.tile_rows[(CELL * (name.tile() + later_tiles) + row) % vdp.tile_rows.size()];
-    return name.flip_x() ? swap_bytes(values) : values;
+    constexpr u32 FLIPS = 0x1800, TILES = 0x7FF;
+    const u32 tile_and_flips = (name.word & FLIPS) | ((name.tile() + later_tiles) & TILES);
+    return vdp.tile_rows[CELL * tile_and_flips + row];
 }
 
 // ---- Sprites.
@@ -54,9 +54,10 @@ struct Sprite {
     Name name;
     int x, y;
     int columns, rows; ///< in cells
+    CellRow attributes;
 };
 
-constexpr int MOST_SPRITES = 256, TALLEST_SPRITE = 4 * CELL;
+constexpr int MOST_SPRITES = 256, TALLEST_SPRITE = 4 * CELL, WIDEST_SPRITE = 4 * CELL;
 
 /// The sprites in the order in which they are drawn, each behind those before it, and which of them cross each line.
 struct SpriteLines {
@@ -75,8 +76,8 @@ std::pair<int, int> lines_of(const Sprite& sprite) {
     return {std::max(sprite.y, 0), std::min(sprite.y + CELL * sprite.rows, SCREEN_HEIGHT)};
 }
 
-/// The sprites of each priority in the order of their links. The list ends where a link leads back into it, as 0
-/// always does.
+/// The sprites of each priority in the order of their links, but for those wholly to the side of the screen. The list
+/// ends where a link leads back into it, as 0 always does.
 void find_sprites(SpriteLines& found) {
     constexpr int ORIGIN = 128;
     found.count = 0;
@@ -85,14 +86,17 @@ void find_sprites(SpriteLines& found) {
         for (u8 number = 0; !visited[number];) {
             visited[number] = true;
             const Offset entry = vdp.registers[SPRITE_TABLE] * 0x200 + 8 * number;
-            if (const Name name{vram_word(entry + 4)}; name.priority() == priority) {
+            const Name name{vram_word(entry + 4)};
+            const int x = bits(vram_word(entry + 6), 0, 10) - ORIGIN;
+            if (name.priority() == priority && x > -WIDEST_SPRITE && x < SCREEN_WIDTH) {
                 const u16 size = vram_word(entry + 2);
                 found.sprites[found.count++] = {
                     .name = name,
-                    .x = bits(vram_word(entry + 6), 0, 10) - ORIGIN,
+                    .x = x,
                     .y = bits(vram_word(entry), 0, 10) - ORIGIN,
                     .columns = bits(size, 10, 2) + 1,
                     .rows = bits(size, 8, 2) + 1,
+                    .attributes = name.attributes(),
                 };
             }
             number = low_byte(vram_word(entry + 2));
@@ -113,21 +117,20 @@ void find_sprites(SpriteLines& found) {
     }
 }
 
-/// With room on both sides for a cell that is partly on the screen.
-using SpriteLine = std::array<u8, CELL + SCREEN_WIDTH + CELL>;
+/// With room on both sides for a sprite that is partly on the screen, which is drawn whole.
+using SpriteLine = std::array<u8, WIDEST_SPRITE + SCREEN_WIDTH + WIDEST_SPRITE>;
 
 /// Covers the sprites drawn before.
 void draw_sprite_row(const Sprite& sprite, int y, SpriteLine& line) {
     const Name name = sprite.name;
     const int row = y - sprite.y, screen_row = row / CELL;
     const int tile_row = name.flip_y() ? sprite.rows - 1 - screen_row : screen_row;
-    for (int column = 0; column < sprite.columns; ++column) {
-        const int x = sprite.x + CELL * (name.flip_x() ? sprite.columns - 1 - column : column);
-        if (x <= -CELL || x >= SCREEN_WIDTH) continue;
-        const CellRow values = tile_values(name, row % CELL, column * sprite.rows + tile_row);
+    u8* pixels = &line[WIDEST_SPRITE + sprite.x];
+    for (int column = 0; column < sprite.columns; ++column, pixels += CELL) {
+        const int tile_column = name.flip_x() ? sprite.columns - 1 - column : column;
+        const CellRow values = tile_values(name, row % CELL, tile_column * sprite.rows + tile_row);
         const CellRow shown = opaque_pixels(values);
-        u8* const pixels = &line[CELL + x];
-        store_le<CellRow>(pixels, (load_le<CellRow>(pixels) & ~shown) | ((values | name.attributes()) & shown));
+        store_le<CellRow>(pixels, (load_le<CellRow>(pixels) & ~shown) | ((values | sprite.attributes) & shown));
     }
 }
 
@@ -158,12 +161,13 @@ bool draw_plane_span(Plane plane, u32 x, u32 y, std::span<u8> pixels) {
     const Offset table =
         plane == PLANE_A ? vdp.registers[PLANE_A_TABLE] * 0x400 : vdp.registers[PLANE_B_TABLE] * 0x2000;
     const u32 width = vdp.plane_width();
-    const u32 names = table / 2 + width * (y / CELL & (vdp.plane_height() - 1)); ///< as a word's index
+    // A table starts at a multiple of any row's size, so that no row reaches past the end of the memory.
+    const u16* const names = &vdp.vram[(table / 2 + width * (y / CELL & (vdp.plane_height() - 1))) % vdp.vram.size()];
 
     std::array<CellRow, SCREEN_WIDTH / CELL + 1> cells;
     CellRow any_values = 0;
     for (u32 i = 0, column = x / CELL; i <= pixels.size() / CELL; ++i, ++column) {
-        const Name name{vdp.vram[(names + (column & (width - 1))) % vdp.vram.size()]};
+        const Name name{names[column & (width - 1)]};
         const CellRow values = tile_values(name, y % CELL);
         any_values |= values;
         cells[i] = values | name.attributes();
@@ -219,7 +223,7 @@ void draw_line(int y, u8 backdrop) {
     line.fill(backdrop);
     for (const Plane plane : {PLANE_B, PLANE_A})
         if (draw_plane(plane, y, layer)) overlay(line, layer.data());
-    if (SpriteLine sprite_line; draw_sprites(frame.sprites, y, sprite_line)) overlay(line, &sprite_line[CELL]);
+    if (SpriteLine sprite_line; draw_sprites(frame.sprites, y, sprite_line)) overlay(line, &sprite_line[WIDEST_SPRITE]);
 
     u16* const row = tmpbitmap.row(y);
     const int width = vdp.width();
