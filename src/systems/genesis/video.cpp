@@ -20,6 +20,10 @@ using Line = std::array<u8, SCREEN_WIDTH>;
 using CellRow = u64;
 constexpr CellRow EVERY_PIXEL = 0x0101'0101'0101'0101;
 
+/// Sixteen pixels of a line, which the compiler takes through the host's vector registers at once.
+using Pixels [[gnu::vector_size(16)]] = u8;
+static_assert(SCREEN_WIDTH % sizeof(Pixels) == 0 && 256 % sizeof(Pixels) == 0);
+
 u16 vram_word(Offset address) { return vdp.vram[address / 2 % vdp.vram.size()]; }
 
 /// An entry of a name table, or a sprite's attributes.
@@ -34,27 +38,22 @@ struct Name {
     CellRow attributes() const { return CellRow{bits(word, 13, 3)} * (0x10 * EVERY_PIXEL); }
 };
 
-/// The 4-bit values of a row of the tile `later_tiles` after the one named, flipped as the name says.
-CellRow tile_values(Name name, u32 row, u32 later_tiles = 0) {
+/// The 4-bit values of a row of a tile, flipped as the name says. Tile numbers wrap around the memory.
+CellRow tile_values(u32 tile, Name name, u32 row) {
     constexpr u32 FLIPS = 0x1800, TILES = 0x7FF;
-    const u32 tile_and_flips = (name.word & FLIPS) | ((name.tile() + later_tiles) & TILES);
-    return vdp.tile_rows[CELL * tile_and_flips + row];
+    return vdp.tile_rows[CELL * ((name.word & FLIPS) | (tile & TILES)) + row];
 }
 
 // ---- Sprites.
 
-/// 0xFF for each pixel whose value is not 0.
-CellRow opaque_pixels(CellRow values) {
-    constexpr CellRow VALUES = PIXEL_VALUE * EVERY_PIXEL;
-    return ((values + VALUES) >> 4 & EVERY_PIXEL) * 0xFF;
-}
-
-/// A sprite of the table; its tiles run down each column, then across.
+/// A sprite of the table. Its tiles run down each column, then across; a mirrored one shows its last column leftmost.
 struct Sprite {
     Name name;
     int x, y;
     int columns, rows; ///< in cells
-    CellRow attributes;
+    u32 leftmost_tile; ///< of the column shown leftmost
+    u32 column_step;   ///< from the first tile of one column shown to that of the next to its right
+    u8 attributes;     ///< the palette and the priority bit of each pixel
 };
 
 constexpr int MOST_SPRITES = 256, TALLEST_SPRITE = 4 * CELL, WIDEST_SPRITE = 4 * CELL;
@@ -90,13 +89,16 @@ void find_sprites(SpriteLines& found) {
             const int x = bits(vram_word(entry + 6), 0, 10) - ORIGIN;
             if (name.priority() == priority && x > -WIDEST_SPRITE && x < SCREEN_WIDTH) {
                 const u16 size = vram_word(entry + 2);
+                const int columns = bits(size, 10, 2) + 1, rows = bits(size, 8, 2) + 1;
                 found.sprites[found.count++] = {
                     .name = name,
                     .x = x,
                     .y = bits(vram_word(entry), 0, 10) - ORIGIN,
-                    .columns = bits(size, 10, 2) + 1,
-                    .rows = bits(size, 8, 2) + 1,
-                    .attributes = name.attributes(),
+                    .columns = columns,
+                    .rows = rows,
+                    .leftmost_tile = name.tile() + (name.flip_x() ? (columns - 1) * rows : 0),
+                    .column_step = static_cast<u32>(name.flip_x() ? -rows : rows),
+                    .attributes = low_byte(name.attributes()),
                 };
             }
             number = low_byte(vram_word(entry + 2));
@@ -122,15 +124,19 @@ using SpriteLine = std::array<u8, WIDEST_SPRITE + SCREEN_WIDTH + WIDEST_SPRITE>;
 
 /// Covers the sprites drawn before.
 void draw_sprite_row(const Sprite& sprite, int y, SpriteLine& line) {
-    const Name name = sprite.name;
-    const int row = y - sprite.y, screen_row = row / CELL;
-    const int tile_row = name.flip_y() ? sprite.rows - 1 - screen_row : screen_row;
-    u8* pixels = &line[WIDEST_SPRITE + sprite.x];
-    for (int column = 0; column < sprite.columns; ++column, pixels += CELL) {
-        const int tile_column = name.flip_x() ? sprite.columns - 1 - column : column;
-        const CellRow values = tile_values(name, row % CELL, tile_column * sprite.rows + tile_row);
-        const CellRow shown = opaque_pixels(values);
-        store_le<CellRow>(pixels, (load_le<CellRow>(pixels) & ~shown) | ((values | sprite.attributes) & shown));
+    const u32 row = y - sprite.y, screen_row = row / CELL;
+    u32 tile = sprite.leftmost_tile + (sprite.name.flip_y() ? sprite.rows - 1 - screen_row : screen_row);
+    std::array<CellRow, WIDEST_SPRITE / CELL> values{}; ///< of each column from the left, transparent past the last
+    for (int column = 0; column < sprite.columns; ++column, tile += sprite.column_step)
+        values[column] = tile_values(tile, sprite.name, row % CELL);
+
+    u8* const pixels = &line[WIDEST_SPRITE + sprite.x];
+    for (std::size_t x = 0; x < WIDEST_SPRITE; x += sizeof(Pixels)) {
+        Pixels front, back;
+        std::memcpy(&front, &bytes_of(values)[x], sizeof front);
+        std::memcpy(&back, pixels + x, sizeof back);
+        back = front == 0 ? back : front | sprite.attributes;
+        std::memcpy(pixels + x, &back, sizeof back);
     }
 }
 
@@ -168,7 +174,7 @@ bool draw_plane_span(Plane plane, u32 x, u32 y, std::span<u8> pixels) {
     CellRow any_values = 0;
     for (u32 i = 0, column = x / CELL; i <= pixels.size() / CELL; ++i, ++column) {
         const Name name{names[column & (width - 1)]};
-        const CellRow values = tile_values(name, y % CELL);
+        const CellRow values = tile_values(name.tile(), name, y % CELL);
         any_values |= values;
         cells[i] = values | name.attributes();
     }
@@ -189,10 +195,6 @@ bool draw_plane(Plane plane, int y, Line& line) {
 }
 
 // ---- The frame.
-
-/// Sixteen pixels of a line, which the compiler takes through the host's vector registers at once.
-using Pixels [[gnu::vector_size(16)]] = u8;
-static_assert(SCREEN_WIDTH % sizeof(Pixels) == 0 && 256 % sizeof(Pixels) == 0);
 
 /// A pixel covers what is there, unless only that has priority.
 void overlay(Line& line, const u8* layer) {
