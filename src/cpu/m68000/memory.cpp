@@ -117,11 +117,4 @@ template u32 read_program<u32>(u32);
 
 u16 wide_program_word(u32 address) { return cpu_fetch_op16(Bus32be::host_offset<u16>(address & ~1u)); }
 
-u16 fetch_word() { return is_generic() ? fetch_buffered() : fetch_unbuffered(); }
-
-u32 fetch_long() {
-    const u32 high = fetch_word();
-    return high << 16 | fetch_word();
-}
-
 } // namespace m68000

@@ -33,8 +33,12 @@ inline u16 fetch_unbuffered() {
     return cpu_fetch_op16(address);
 }
 
-u16 fetch_word();
-u32 fetch_long();
+inline u16 fetch_word() { return is_generic() ? fetch_buffered() : fetch_unbuffered(); }
+
+inline u32 fetch_long() {
+    const u32 high = fetch_word();
+    return high << 16 | fetch_word();
+}
 
 /// Immediate data. A byte takes up a whole word.
 template <class T> T fetch() { return sizeof(T) == 4 ? fetch_long() : fetch_word(); }
