@@ -196,6 +196,16 @@ bool draw_plane(Plane plane, int y, Line& line) {
 
 // ---- The frame.
 
+/// Over the backdrop, which has no priority, each pixel of the first layer shows unless it is transparent.
+void cover_backdrop(Line& line, const Line& layer, u8 backdrop) {
+    for (std::size_t x = 0; x < line.size(); x += sizeof(Pixels)) {
+        Pixels front;
+        std::memcpy(&front, &layer[x], sizeof front);
+        const Pixels pixels = (front & PIXEL_VALUE) == 0 ? Pixels{} + backdrop : front;
+        std::memcpy(&line[x], &pixels, sizeof pixels);
+    }
+}
+
 /// A pixel covers what is there, unless only that has priority.
 void overlay(Line& line, const u8* layer) {
     for (std::size_t x = 0; x < line.size(); x += sizeof(Pixels)) {
@@ -222,9 +232,11 @@ static_assert((PIXEL_COLOR | PIXEL_PRIORITY) < frame.pens.size());
 
 void draw_line(int y, u8 backdrop) {
     Line line, layer;
-    line.fill(backdrop);
-    for (const Plane plane : {PLANE_B, PLANE_A})
-        if (draw_plane(plane, y, layer)) overlay(line, layer.data());
+    if (draw_plane(PLANE_B, y, layer))
+        cover_backdrop(line, layer, backdrop);
+    else
+        line.fill(backdrop);
+    if (draw_plane(PLANE_A, y, layer)) overlay(line, layer.data());
     if (SpriteLine sprite_line; draw_sprites(frame.sprites, y, sprite_line)) overlay(line, &sprite_line[WIDEST_SPRITE]);
 
     u16* const row = tmpbitmap.row(y);
