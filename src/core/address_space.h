@@ -60,7 +60,8 @@ struct CpuMemory {
     std::vector<ExtraBlock> extra_blocks;
     bool sparse = false; ///< more than 20 address bits: unmapped addresses never reach the region
 
-    OpcodeWindow window;                       ///< while another CPU's is the active one
+    /// What `active_bus` becomes when this CPU is made active: its window is kept here while another CPU's is.
+    ActiveBus bus;
     const MappedRange* window_range = nullptr; ///< what the window was built for; null for a machine's own
     OpbaseHandler opbase_handler = nullptr;
     std::span<u8> opcode_area;

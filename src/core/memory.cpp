@@ -104,6 +104,7 @@ void set_up_cpu(int cpu, const CpuSlot& slot) {
     owner.write.create(cpu, WRITE, false, address_bits, bus.databus_width);
     owner.port_read.create(cpu, READ, true, decoded_port_bits(slot), bus.databus_width);
     owner.port_write.create(cpu, WRITE, true, decoded_port_bits(slot), bus.databus_width);
+    owner.bus = {owner.read.table, owner.write.table, owner.port_read.table, owner.port_write.table};
 
     allocate_sparse_blocks(cpu, slot);
     install_map(owner.read, slot.read_map);
@@ -153,8 +154,8 @@ void memory_set_context(int cpu) {
     const CpuMemory& next = memory.cpus[cpu];
     if (next.read.ranges.empty()) return; // an early image's loader may ask before there are maps
 
-    if (memory.context >= 0) memory.cpus[memory.context].window = active_bus.window;
-    active_bus = {next.read.table, next.write.table, next.port_read.table, next.port_write.table, next.window};
+    if (memory.context >= 0) memory.cpus[memory.context].bus.window = active_bus.window;
+    active_bus = next.bus; // one copy: CPUs that take turns in short slices switch thousands of times a frame
     forget_cached_pages();
     memory.context = cpu;
 }

@@ -30,7 +30,7 @@ bool still_without_window(Offset address) {
 } // namespace
 
 void memory_system::close_window(int cpu) {
-    (cpu == memory.context ? active_bus.window : memory.cpus[cpu].window) = {};
+    (cpu == memory.context ? active_bus.window : memory.cpus[cpu].bus.window) = {};
     memory.cpus[cpu].window_range = nullptr;
     page_cache.logical_window = {};
 }
