@@ -145,6 +145,7 @@ void memory_init() {
 void memory_shutdown() {
     active_bus = no_bus;
     forget_cached_pages();
+    switch_cached_pages(-1);
     reset_banks();
     memory = {};
 }
@@ -156,7 +157,7 @@ void memory_set_context(int cpu) {
 
     if (memory.context >= 0) memory.cpus[memory.context].bus.window = active_bus.window;
     active_bus = next.bus; // one copy: CPUs that take turns in short slices switch thousands of times a frame
-    forget_cached_pages();
+    switch_cached_pages(cpu);
     memory.context = cpu;
 }
 

@@ -1,11 +1,45 @@
 // Fills and empties the page cache.
 #include "core/page_cache.h"
 
+#include "core/address_space.h"
+
+#include <algorithm>
+
 constinit PageCache page_cache;
 
 namespace {
 
 constexpr u32 PAGE_BYTES = 256;
+
+/// What the slow way knows of a page that it has looked at: the longest stretch of plain memory in it. A page that is
+/// plain memory only in part, such as a page 0 that begins with a processor's own registers, never enters the cache,
+/// and without this every access to its memory would take the whole way through the bus.
+struct Stretch {
+    std::uintptr_t distance = 0; ///< as in the page cache, for the bytes of the stretch
+    u16 first = 0, bytes = 0;    ///< within the page; none until the page is looked at
+    bool looked = false;
+
+    bool holds(u16 address) const { return u32(low_byte(address) - first) < bytes; }
+};
+
+/// What is known of one CPU's pages. It outlives a switch to another CPU, so that the pages a CPU uses enter the cache
+/// again cheaply when its turn comes back, but not a change of any mapping.
+struct KnownPages {
+    std::array<Stretch, 256> read, write;
+    std::array<Stretch*, 2 * 256> looked{};
+    std::size_t count = 0;
+    u64 generation = 0; ///< of the mappings that it knows
+
+    void forget() {
+        while (count > 0) *looked[--count] = {};
+    }
+};
+
+struct {
+    std::array<KnownPages, MAX_CPU + 1> cpus; ///< the last while no CPU is active
+    KnownPages* active = &cpus[MAX_CPU];
+    u64 generation = 0; ///< counts the changes of mappings
+} known;
 
 /// The entries in use. A program touches few pages between two bank switches, so forgetting them is cheap.
 struct {
@@ -13,30 +47,86 @@ struct {
     std::size_t count = 0;
 } filled;
 
-void remember(std::uintptr_t& entry, u16 address, const PageTable& table, Offset physical) {
+void cache(std::uintptr_t& entry, std::uintptr_t distance) {
+    if (entry || !distance) return; // there already, or not to be told from an empty entry
+    entry = distance;
+    filled.entries[filled.count++] = &entry;
+}
+
+void empty_cache() {
+    while (filled.count > 0) *filled.entries[--filled.count] = 0;
+    page_cache.logical_window = {};
+}
+
+/// Finds the plain memory in the page that holds `address`, caches the page if it is plain memory throughout, and
+/// answers whether `address` is plain memory. The translation moves whole pages; in a space smaller than a page, what
+/// lies above its mask is left to the bus.
+[[gnu::noinline]] bool look_at(Stretch& stretch, std::uintptr_t& entry, u16 address, const PageTable& table,
+                               Offset physical) {
     const Offset first = physical & table.address_mask & ~(PAGE_BYTES - 1);
-    const MappedRange& range = *table.page_of(first);
-    const Offset offset = first - range.start;
-    if (u64{offset} + PAGE_BYTES > range.direct_bytes) return;
-    entry = reinterpret_cast<std::uintptr_t>(range.memory + offset) - (address & ~(PAGE_BYTES - 1));
-    if (entry) filled.entries[filled.count++] = &entry;
+    const Offset last = std::min(first + (PAGE_BYTES - 1), table.address_mask);
+    stretch = {.looked = true};
+    known.active->looked[known.active->count++] = &stretch;
+
+    // The ranges of a space lie in order and without gaps, and the last one ends at the mask.
+    for (const MappedRange* range = &memory_system::range_at(table, first);; ++range) {
+        const u64 start = std::max(range->start, first);
+        const u64 end = std::min(u64{range->start} + range->direct_bytes, u64{last} + 1);
+        if (end > start && end - start > stretch.bytes) {
+            stretch.first = static_cast<u16>(start - first);
+            stretch.bytes = static_cast<u16>(end - start);
+            stretch.distance =
+                reinterpret_cast<std::uintptr_t>(range->memory) - range->start + first - (address & ~(PAGE_BYTES - 1));
+        }
+        if (range->end >= last) break;
+    }
+
+    if (stretch.bytes == PAGE_BYTES) cache(entry, stretch.distance);
+    return stretch.holds(address);
+}
+
+u8* byte_in(const Stretch& stretch, u16 address) { return reinterpret_cast<u8*>(address + stretch.distance); }
+
+/// The byte at `address` in host memory, caching its page again if it was cached before the last switch of CPUs.
+u8* in_stretch(const Stretch& stretch, std::uintptr_t& entry, u16 address) {
+    if (stretch.bytes == PAGE_BYTES) cache(entry, stretch.distance);
+    return byte_in(stretch, address);
 }
 
 } // namespace
 
 void forget_cached_pages() {
-    while (filled.count > 0) *filled.entries[--filled.count] = 0;
-    page_cache.logical_window = {};
+    empty_cache();
+    known.active->forget();
+    known.active->generation = ++known.generation;
+}
+
+void switch_cached_pages(int cpu) {
+    empty_cache();
+    known.active = &known.cpus[cpu >= 0 && cpu < MAX_CPU ? cpu : MAX_CPU];
+    if (known.active->generation == known.generation) return;
+    known.active->forget();
+    known.active->generation = known.generation;
 }
 
 u8 read_uncached(u16 address, AddressTranslation translate) {
+    Stretch& stretch = known.active->read[high_byte(address)];
+    std::uintptr_t& entry = page_cache.read[high_byte(address)];
+    if (stretch.holds(address)) [[likely]]
+        return *in_stretch(stretch, entry, address);
     const Offset physical = translate ? translate(address) : address;
-    remember(page_cache.read[high_byte(address)], address, active_bus.read, physical);
+    if (!stretch.looked && look_at(stretch, entry, address, active_bus.read, physical))
+        return *byte_in(stretch, address);
     return Bus8::read<u8>(physical);
 }
 
 void write_uncached(u16 address, u8 data, AddressTranslation translate) {
+    Stretch& stretch = known.active->write[high_byte(address)];
+    std::uintptr_t& entry = page_cache.write[high_byte(address)];
+    if (stretch.holds(address)) [[likely]]
+        return void(*in_stretch(stretch, entry, address) = data);
     const Offset physical = translate ? translate(address) : address;
-    remember(page_cache.write[high_byte(address)], address, active_bus.write, physical);
+    if (!stretch.looked && look_at(stretch, entry, address, active_bus.write, physical))
+        return void(*byte_in(stretch, address) = data);
     Bus8::write<u8>(physical, data);
 }

@@ -19,6 +19,9 @@ extern PageCache page_cache;
 /// The memory system calls this by itself. A core with an MMU does when its mapping changes.
 void forget_cached_pages();
 
+/// For the memory system, when another CPU becomes the active one.
+void switch_cached_pages(int cpu);
+
 /// From a logical address to a physical one. It must move whole pages; null for a processor without an MMU.
 using AddressTranslation = Offset (*)(u16 address);
 
