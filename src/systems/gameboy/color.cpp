@@ -33,7 +33,7 @@ struct Color {
     bool monochrome_cartridge = false;
     bool hdma_enabled = false;
     u8 bcpd_latch = 0, ocpd_latch = 0; ///< the low byte of a colour, until its high byte comes
-    std::array<PenQuadCache, PALETTE_COUNT> background_quads;
+    std::array<PenQuads, PALETTE_COUNT> background_quads;
 } color;
 
 // ---- Palettes.
@@ -85,15 +85,16 @@ struct ColorScreen {
         const Pen* pens = &Machine->pen_colortable[first_entry];
         return {u16(pens[0]), u16(pens[1]), u16(pens[2]), u16(pens[3])};
     }
-    const PenQuads& background_quads(int, u8 attributes) const { return *background[attributes & COLOR_PALETTE]; }
+    PenQuads& background_quads(int, u8 attributes) const { return *background[attributes & COLOR_PALETTE]; }
     static Pens sprite_pens(const Sprite& sprite) {
         if (color.monochrome_cartridge) return pens_at(MONOCHROME_SPRITE_PALETTES + 4 * sprite.shade_set());
         return pens_at(SPRITE_PALETTES + 4 * (sprite.attributes & COLOR_PALETTE));
     }
 
     // The palettes do not change within a line.
-    const std::array<const PenQuads*, PALETTE_COUNT> background = tabulate<const PenQuads*, PALETTE_COUNT>(
-        [](int palette) { return &color.background_quads[palette].of(pens_at(BACKGROUND_PALETTES + 4 * palette)); });
+    const std::array<PenQuads*, PALETTE_COUNT> background = tabulate<PenQuads*, PALETTE_COUNT>([](int palette) {
+        return &color.background_quads[palette].for_pens(pens_at(BACKGROUND_PALETTES + 4 * palette));
+    });
 };
 
 } // namespace

@@ -70,18 +70,24 @@ struct MonochromeScreen : PlainVideoRam {
     static constexpr int left = 0, top = 0;
 
     static Pens pens_of(Shades shades) { return {shades[0], shades[1], shades[2], shades[3]}; }
-    const PenQuads& background_quads(int, u8) const { return background; }
+    PenQuads& background_quads(int, u8) const { return background; }
     static Pens sprite_pens(const Sprite& sprite) { return pens_of(lcd.sprite_shades[sprite.shade_set()]); }
 
-    const PenQuads& background = lcd.background_quads.of(pens_of(lcd.background_shades));
+    PenQuads& background = lcd.background_quads.for_pens(pens_of(lcd.background_shades));
 };
 
 } // namespace
 
-void PenQuadCache::remake(const Pens& wanted) {
+void PenQuads::forget(const Pens& wanted) {
     pens = wanted;
-    for (int index = 0; index < 256; ++index)
-        for (int x = 0; x < 4; ++x) quads[index][x] = pens[bit(index, 3 - x) | bit(index, 7 - x) << 1];
+    if (++generation != 0) return;
+    made.fill(0);
+    generation = 1;
+}
+
+void PenQuads::make(u8 index) {
+    for (int x = 0; x < 4; ++x) quads[index][x] = pens[bit(index, 3 - x) | bit(index, 7 - x) << 1];
+    made[index] = generation;
 }
 
 void reset_lcd(const LcdModel& model) {

@@ -52,23 +52,34 @@ struct SpriteLines {
 /// For each of a tile's colours. The screen is indexed, so a pen is the number of a palette entry.
 using Pens = std::array<u16, 4>;
 
-/// The pens of four pixels of a tile's row, from the leftmost, by the four bits that each of its two planes has for
-/// them: the first plane's are the low half of the index.
-using PenQuads = std::array<std::array<u16, 4>, 256>;
+/// The pens of four pixels of a tile's row, from the leftmost.
+using Quad = std::array<u16, 4>;
 
-/// The quads of the pens last asked for. Programs seldom change their palettes, and the quads are made again only then.
-class PenQuadCache {
+/// The quads of one set of pens, by the four bits that each of a tile's two planes has for the four pixels: the first
+/// plane's are the low half of the index. Each quad is made when it is first looked up after the pens have changed,
+/// which costs little even for a program that changes its palettes on every line.
+class PenQuads {
 public:
-    const PenQuads& of(const Pens& wanted) {
-        if (wanted != pens) remake(wanted);
-        return quads;
+    /// For the line about to be drawn.
+    PenQuads& for_pens(const Pens& wanted) {
+        if (wanted != pens) forget(wanted);
+        return *this;
+    }
+
+    const Quad& quad(u8 index) {
+        if (made[index] != generation) [[unlikely]]
+            make(index);
+        return quads[index];
     }
 
 private:
-    void remake(const Pens& wanted);
+    void forget(const Pens& wanted);
+    void make(u8 index);
 
     Pens pens{};
-    PenQuads quads{}; ///< all 0, as they are for pens that are all 0
+    u32 generation = 1;          ///< counts the changes of the pens
+    std::array<u32, 256> made{}; ///< the generation of each quad; one of another is stale
+    std::array<Quad, 256> quads{};
 };
 
 struct Lcd {
@@ -76,7 +87,7 @@ struct Lcd {
     u8 layout = 0; ///< the bits of LCDC that choose tiles and maps
     Shades background_shades{};
     std::array<Shades, 2> sprite_shades{};
-    PenQuadCache background_quads;
+    PenQuads background_quads;
     /// The colours of the background and the window on the line drawn last, for the sprites' priority. Its margins
     /// hold a colour that no sprite shows over.
     std::array<u8, LINE_WITH_MARGINS> line_colours = tabulate<u8, LINE_WITH_MARGINS>(

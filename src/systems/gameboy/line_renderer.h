@@ -12,7 +12,6 @@
 #include "video/generic.h"
 
 #include <bit>
-#include <cstring>
 
 namespace gameboy {
 
@@ -102,6 +101,11 @@ private:
         return merge_planes(low, high);
     }
 
+    /// Stores a quad from a copy, as four u16s: no store can then change a table or a pointer that the next tile needs.
+    static void put(u16* pens, const Quad quad) {
+        for (int x = 0; x < 4; ++x) pens[x] = quad[x];
+    }
+
     /// Shows `width` pixels of a map, from its point (`map_x`, `map_y`) on, at the column `left`.
     void draw_layer(LcdControl map_choice, u8 map_x, u8 map_y, int left, int width) {
         if (width == 0) return;
@@ -118,11 +122,10 @@ private:
             const u8 attributes = Screen::map_attributes(entry);
             const auto [low, high] =
                 tile_planes(layer_tile_address(low_tiles, Screen::video_ram(0)[entry]), map_y % 8, 8, attributes);
-            const PenQuads& quads = screen.background_quads(x < hidden ? left : left + x - hidden, attributes);
+            PenQuads& quads = screen.background_quads(x < hidden ? left : left + x - hidden, attributes);
             store_le<PixelRow>(colours + x, merge_planes(low, high) | in_every_pixel(attributes & BACKGROUND_FIRST));
-            // Copied as bytes: a copy of u16s would have to allow for the quads and the pens to overlap.
-            std::memcpy(pens + x, quads[(low >> 4) | (high & 0xF0)].data(), sizeof(PenQuads::value_type));
-            std::memcpy(pens + x + 4, quads[(low & 0x0F) | low_byte(high << 4)].data(), sizeof(PenQuads::value_type));
+            put(pens + x, quads.quad((low >> 4) | (high & 0xF0)));
+            put(pens + x + 4, quads.quad((low & 0x0F) | low_byte(high << 4)));
         }
         next_colour = std::copy_n(colours + hidden, width, next_colour);
     }

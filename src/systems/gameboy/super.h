@@ -27,7 +27,7 @@ struct SuperDisplay {
     // What the bitmap shows already need not be drawn again.
     ScreenMask painted_mask = ScreenMask::NONE;
     bool border_changed = true;
-    std::array<PenQuadCache, 4> background_quads; ///< for each of the game's palettes
+    std::array<PenQuads, 4> background_quads; ///< for each of the game's palettes
 };
 
 inline SuperDisplay super_display;

@@ -19,15 +19,15 @@ struct SuperScreen : PlainVideoRam {
         return {u16(pens[shades[0]]), u16(pens[shades[1]]), u16(pens[shades[2]]), u16(pens[shades[3]])};
     }
 
-    const PenQuads& background_quads(unsigned column, u8) const { return *background[cells[column / 8]]; }
+    PenQuads& background_quads(unsigned column, u8) const { return *background[cells[column / 8]]; }
     Pens sprite_pens(const Sprite& sprite) const {
         return pens_of(cells[std::clamp(sprite.left(), 0, LCD_WIDTH - 1) / 8], lcd.sprite_shades[sprite.shade_set()]);
     }
 
     // Neither changes within a line.
     const std::array<u8, CELL_COLUMNS> cells = super_display.cell_palettes[gb_ram[LY] / 8];
-    const std::array<const PenQuads*, 4> background = tabulate<const PenQuads*, 4>([](int palette) {
-        return &super_display.background_quads[palette].of(pens_of(palette, lcd.background_shades));
+    const std::array<PenQuads*, 4> background = tabulate<PenQuads*, 4>([](int palette) {
+        return &super_display.background_quads[palette].for_pens(pens_of(palette, lcd.background_shades));
     });
 };
 
