@@ -218,6 +218,8 @@ void image_battery_save_failed(ImageSlot& image) {
     image.mount.battery_failed = true;
 }
 
-std::span<u8> image_malloc(ImageSlot&, std::size_t size, u8 fill) { return run.image_memory.emplace_back(size, fill); }
+std::span<u8> image_malloc(ImageSlot& image, std::size_t size, u8 fill) {
+    return image.mount.memory.emplace_back(size, fill);
+}
 
 TagPool& image_tags(ImageSlot& image) { return image.tags; }

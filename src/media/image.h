@@ -82,7 +82,8 @@ bool image_battery_load(const ImageSlot& image, std::span<u8> memory);
 bool image_battery_save(ImageSlot& image, std::span<const u8> memory);
 void image_battery_save_failed(ImageSlot& image);
 
-/// Memory for a mounted image. It outlasts the image, to the end of the run, so a bank left pointing at it is harmless.
+/// Memory for the image being mounted, which is freed when it is unloaded or refused, after its device's unload. No
+/// bank shows it by then; anything else that points into it, the device must have let go of in its unload.
 std::span<u8> image_malloc(ImageSlot& image, std::size_t size, u8 fill = 0);
 
 TagPool& image_tags(ImageSlot& image);

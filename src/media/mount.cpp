@@ -2,6 +2,7 @@
 #include "base/byte_reader.h"
 #include "base/log.h"
 #include "core/driver.h"
+#include "core/memory.h"
 #include "core/scheduler.h"
 #include "core/timer.h"
 #include "files/zip.h"
@@ -114,7 +115,14 @@ bool give_to_device(ImageSlot& image, const Creation& creation) {
         if (device.verify && !device.verify(contents)) return false;
     }
     if (device.load_file && !device.load_file(image, file)) return false;
-    return !device.load || device.load(image, run.image_memory.emplace_back(std::move(contents)));
+    return !device.load || device.load(image, image.mount.memory.emplace_back(std::move(contents)));
+}
+
+/// The slot forgets its image, and the memory that went with it is freed: a bank that a loader left showing it,
+/// refused or not, shows nothing from now on.
+void empty_slot(ImageSlot& image) {
+    for (const std::vector<u8>& block : image.mount.memory) memory_forget(block);
+    image.mount = {};
 }
 
 bool mount_image(ImageSlot& image, std::string name, const Creation& creation) {
@@ -130,7 +138,7 @@ bool mount_image(ImageSlot& image, std::string name, const Creation& creation) {
 
     if (!image.mount.loaded) {
         media::explain_refusal(image);
-        image.mount = {};
+        empty_slot(image);
         osd_image_load_status_changed(&image, false);
         return false;
     }
@@ -144,7 +152,7 @@ void unmount_image(ImageSlot& image, bool final) {
     if (image.device->unload) image.device->unload(image);
     // A file that was written whole takes the place of the old one only now.
     if (image.mount.file && !kalp_fcommit(std::move(image.mount.file))) image_write_failed(image);
-    image.mount = {};
+    empty_slot(image);
     osd_image_load_status_changed(&image, final);
 }
 

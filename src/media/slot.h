@@ -26,6 +26,8 @@ struct Mount {
     bool write_failed = false;
     bool battery_failed = false; ///< and the user told so, once however often it is tried
     std::optional<SoftwareInfo> software;
+    /// The file as its device was given it, and what the device asked for with image_malloc: they go with the image.
+    std::vector<std::vector<u8>> memory;
 };
 
 } // namespace media
@@ -48,7 +50,6 @@ struct Run {
     std::array<ImageSlot, DEVICE_TYPE_COUNT * SLOTS_PER_TYPE> slots;
     std::vector<ImageSlot*> slots_in_use; ///< in the order of the devices
     std::vector<ImageFileOption> images;  ///< those that the run starts with
-    std::vector<std::vector<u8>> image_memory;
     std::vector<u8> ram;
     u32 saved_ram_size = 0; ///< a copy, so that a state file cannot change the real one
     std::vector<std::string> artwork_names;

@@ -1,4 +1,6 @@
 // Devices and slots: start-up, open modes, the software database, cartridges, quickloads, hard disks and artwork.
+#include "base/spans.h"
+#include "core/memory.h"
 #include "core/scheduler.h"
 #include "core/state.h"
 #include "core/timer.h"
@@ -14,6 +16,19 @@
 #include "support/run_program.h"
 
 #include <gmock/gmock.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define HEAP_COUNTED_BY_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HEAP_COUNTED_BY_SANITIZER
+#endif
+#endif
+#ifdef HEAP_COUNTED_BY_SANITIZER
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes(); // of the sanitizer's allocator
+#else
+#include <malloc.h>
+#endif
 
 using testing::Each;
 using testing::ElementsAre;
@@ -310,6 +325,55 @@ TEST(Cartridges, GenericLoaderRules) {
         EXPECT_EQ(bench.messages().empty(), loaded);
         EXPECT_EQ(Bytes(region.begin(), region.end()), expected);
     }
+}
+
+/// The bytes allocated and not yet freed.
+std::size_t heap_in_use() {
+#ifdef HEAP_COUNTED_BY_SANITIZER
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+#endif
+}
+
+constexpr ReadRange8 banked_reads[] = {{0x0000, 0x7FFF, HANDLER_RAM}, {0x8000, 0xFFFF, HANDLER_BANK1}};
+constexpr WriteRange8 banked_writes[] = {{0x0000, 0x7FFF, HANDLER_RAM}, {0x8000, 0xFFFF, HANDLER_ROM}};
+
+/// Shows the cartridge through bank 1, from memory that it asks of its slot, as consoles do. One that begins "bad" is
+/// refused after the bank has been set.
+bool show_through_bank(ImageSlot& image, std::span<const u8> file) {
+    const std::span<u8> rom = image_malloc(image, file.size());
+    copy_bytes(rom, file);
+    cpu_setbank(1, rom);
+    return !as_text(file).starts_with("bad");
+}
+
+void banked_console(DeviceConfigBlock& config) {
+    config.add(cartslot_specify({.extensions = "bin", .load = show_through_bank}));
+}
+
+TEST(Cartridges, AnImagesMemoryGoesWithIt) {
+    MediaBench bench(banked_console, [](MachineDescription& machine) {
+        machine_add_cpu(
+            machine,
+            {.cpu_type = CPU_Z80, .clock_hz = 1'000'000, .read_map = banked_reads, .write_map = banked_writes});
+        new_memory_region(REGION_CPU1, 64_KiB);
+    });
+    const Bytes cartridge(1_MiB, 0x5A);
+    ASSERT_TRUE(bench.mount(cartridge_slot(), "game.bin", cartridge));
+    ASSERT_EQ(bench.machine.peek(0x8000), 0x5A);
+
+    // Each load holds the file twice: as it was read, and as the device copied it.
+    const std::size_t before = heap_in_use();
+    for (int swap = 0; swap < 32; ++swap) ASSERT_TRUE(image_load(cartridge_slot(), "./game.bin"));
+    EXPECT_LT(heap_in_use(), before + 8_MiB) << "the cartridges taken out are still held";
+    EXPECT_EQ(bench.machine.peek(0xFFFF), 0x5A);
+
+    image_unload(cartridge_slot());
+    EXPECT_NE(bench.machine.peek(0x8000), 0x5A) << "the bank shows the cartridge that was taken out";
+    EXPECT_FALSE(bench.mount(cartridge_slot(), "bad.bin", as_bytes("bad cartridge")));
+    EXPECT_NE(bench.machine.peek(0x8000), 'b') << "the bank shows a cartridge that was refused";
 }
 
 TEST(HardDisks, TheControllerAlwaysSeesTheDiskInTheSlot) {

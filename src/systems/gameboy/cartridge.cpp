@@ -164,4 +164,10 @@ void save_battery(ImageSlot& image) {
     if (cartridge.type.features & HAS_BATTERY) image_battery_save(image, cartridge.ram);
 }
 
+void unload_cartridge(ImageSlot& image) {
+    save_battery(image);
+    // A bank chosen from now on shows the first bank's copy in the region, and no RAM.
+    cartridge.rom = cartridge.ram = {};
+}
+
 } // namespace gameboy

@@ -18,4 +18,7 @@ void reset_cartridge();
 /// Does nothing for a cartridge without a battery, or one that has been taken out.
 void save_battery(ImageSlot& image);
 
+/// Saves the battery and lets go of the cartridge's memory, which goes with its image.
+void unload_cartridge(ImageSlot& image);
+
 } // namespace gameboy

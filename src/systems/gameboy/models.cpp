@@ -80,7 +80,7 @@ void device_config_gameboy(DeviceConfigBlock& config) {
         .extensions = "gb gmb cgb gbc sgb",
         .flags = DEVICE_MUST_BE_LOADED,
         .load = device_load_gb_cart,
-        .unload = save_battery,
+        .unload = unload_cartridge,
     }));
 }
 
