@@ -6,6 +6,7 @@
 #include "core/scheduler.h"
 #include "frontend/quit.h"
 #include "media/image.h"
+#include "media/startup.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -18,9 +19,9 @@ namespace fuzz {
 /// A run on its own thread, which takes turns with the caller: only one of them is ever busy.
 class KeptRun {
 public:
-    /// Plays the images that `script` names for its frames. A run of the same command line, or of one that only names
-    /// other image files, is kept, and takes the files afresh from the current directory through its image slots, then
-    /// resets; any other starts anew.
+    /// Plays the images that `script` names for its frames, with its presses and its `on_frame`. A run of the same
+    /// command line, or of one that only names other image files, is kept, and takes the files afresh from the current
+    /// directory through its image slots, then resets; any other starts anew.
     void play(const RunScript& script) {
         if (alive && !rename_images(script)) stop();
         job = &script;
@@ -64,8 +65,10 @@ private:
     void end_of_frame() {
         if (quitting) return frontend::request_quit();
         ++job_frame;
+        hold_keys(job_frame);
         if (job->on_frame) job->on_frame(job_frame);
         if (job_frame < job->frames) return;
+        hold_keys(0);
         // An input's images go with it, so that what it allocates it also frees: libFuzzer then has no cause to
         // search the heap for leaks after every input.
         unmount();
@@ -74,6 +77,14 @@ private:
             if (quitting) return frontend::request_quit();
         } while (!mount());
         machine_reset();
+    }
+
+    /// The job's keys that are down in the frame after `frame`, as run_program holds them; none for 0.
+    void hold_keys(int frame) const {
+        for (const KeyPress& press : job->presses) {
+            const int start = std::max(press.frame, 1);
+            headless_key(press.key, frame >= start && frame < start + press.frames);
+        }
     }
 
     /// True if `script` is the kept run's command line, or one in which only the files after the options differ:
@@ -98,14 +109,10 @@ private:
         return true;
     }
 
-    /// Takes out every image that the run started with, the first time after noting their names.
+    /// Takes out every image that the run started with, the first time after noting their slots and names: those of
+    /// snapshots too, which have left their slots by now.
     void unmount() {
-        if (slots.empty()) {
-            for (int index = 0; index < DEVICE_TYPE_COUNT * (MAX_DEVICE_SLOTS + 1); ++index) {
-                ImageSlot& slot = image_from_absolute_index(index);
-                if (image_exists(slot)) slots.push_back({&slot, image_filename(slot)});
-            }
-        }
+        if (slots.empty()) slots = devices_initial_images();
         for (const auto& [slot, name] : slots) image_unload(*slot);
     }
 

@@ -75,6 +75,14 @@ bool devices_initialload(const SystemDriver&, bool early) {
     return true;
 }
 
+std::vector<std::pair<ImageSlot*, std::string>> devices_initial_images() {
+    std::array<int, DEVICE_TYPE_COUNT> given{};
+    std::vector<std::pair<ImageSlot*, std::string>> slots;
+    for (const ImageFileOption& image : run.images)
+        slots.emplace_back(&image_from_devtype_and_index(image.type, given[image.type]++), image.name);
+    return slots;
+}
+
 void devices_exit() {
     image_unload_all(false);
     image_unload_all(true);

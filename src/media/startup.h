@@ -17,6 +17,10 @@ bool devices_init(const SystemDriver& driver, std::span<const ImageFileOption> i
 /// Mounts the run's images: the load-early devices' before the driver's init routine, the others after it.
 bool devices_initialload(const SystemDriver& driver, bool early);
 
+/// The slots that the run's images were given to, with the names that they were given under, in the order of the
+/// command line: also those that no longer hold them, as a snapshot's once it has been taken in.
+std::vector<std::pair<ImageSlot*, std::string>> devices_initial_images();
+
 /// Unmounts everything and frees the RAM. Harmless after a start that failed half-way, or without one.
 void devices_exit();
 
