@@ -1,8 +1,14 @@
 // What the Atom loads: its quickload files and its disc images.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/scratch.h"
+
+namespace {
+
+[[maybe_unused]] const bool named = fuzz::name_variants({"quickload", "disc"});
+
+} // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
     // A name, 0x2900 as load and start address, four bytes of data.
@@ -12,10 +18,9 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
-    write_file("a.atm", input);
     for (const char* rom : {"akernel.rom", "dosrom.rom", "afloat.rom", "abasic.rom"})
         write_file(std::string("bios/atom/") + rom, std::vector<u8>(4096));
-    brief_run({.arguments = {"atom", "-quickload", "./a.atm"}, .frames = 2});
-    write_file("a.ssd", input);
-    brief_run({.arguments = {"atom", "-flop", "./a.ssd"}, .frames = 2});
+    const char* file = fuzz::variant == 0 ? "./a.atm" : "./a.ssd";
+    write_file(file, input);
+    kept_run({.arguments = {"atom", fuzz::variant == 0 ? "-quickload" : "-flop", file}, .frames = 2});
 }

@@ -4,11 +4,12 @@
 #include "fuzz.h"
 
 #include "base/byte_writer.h"
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/guests.h"
 #include "support/tandy_firmware.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -29,6 +30,32 @@ constexpr Format formats[] = {
 /// To the loader's entry, which takes the program in.
 const std::vector<u8> JUPITER_LOADER = {0xC3, 0x9D, 0x05};
 
+/// A variant for each format, then the MTX's and the SAM Coupé's.
+[[maybe_unused]] const bool named = fuzz::name_variants([] {
+    std::vector<std::string> names;
+    for (const Format& format : formats)
+        names.push_back(std::string(format.system) + "_" + (std::strrchr(format.file, '.') + 1));
+    names.insert(names.end(), {"mtx512", "coupe"});
+    return names;
+}());
+
+/// Our firmware saves "GAME" and loads it back; here it only loads, and the file is the input. Since the file is no
+/// image, but found by name when the firmware asks for it, each input has a run of its own.
+void play_mtx(std::span<const u8> input) {
+    std::vector<u8> firmware = read_guest("mtx_firmware");
+    if (firmware.empty()) return;
+    constexpr u8 SAVE[] = {0xAF, 0x32, 0x68, 0xFD}; // XOR A; LD (0xFD68),A
+    if (const auto save = std::search(firmware.begin(), firmware.end(), std::begin(SAVE), std::end(SAVE));
+        save != firmware.end())
+        *save = 0x3C; // INC A
+    write_file("bios/mtx512/osrom", firmware);
+    write_file("bios/mtx512/basicrom", std::vector<u8>(0x2000));
+    write_file("bios/mtx512/assemrom", std::vector<u8>(0x2000));
+    std::filesystem::create_directories("software/mtx512");
+    write_file("software/mtx512/GAME", input);
+    brief_run({.arguments = {"mtx512"}, .frames = 3});
+}
+
 } // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
@@ -40,29 +67,18 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
-    for (const Format& format : formats) {
+    if (fuzz::variant < std::size(formats)) {
+        const Format& format = formats[fuzz::variant];
         write_file(format.file, input);
         install_rom_image(format.system,
                           format.system == std::string_view("jupiter") ? JUPITER_LOADER : std::vector<u8>{});
-        brief_run({.arguments = {format.system, format.option, format.file}, .frames = format.frames});
+        return kept_run({.arguments = {format.system, format.option, format.file}, .frames = format.frames});
     }
-    // Our firmware saves "GAME" and loads it back; here it only loads, and the file is the input.
-    if (std::vector<u8> firmware = read_guest("mtx_firmware"); !firmware.empty()) {
-        constexpr u8 SAVE[] = {0xAF, 0x32, 0x68, 0xFD}; // XOR A; LD (0xFD68),A
-        if (const auto save = std::search(firmware.begin(), firmware.end(), std::begin(SAVE), std::end(SAVE));
-            save != firmware.end())
-            *save = 0x3C; // INC A
-        write_file("bios/mtx512/osrom", firmware);
-        write_file("bios/mtx512/basicrom", std::vector<u8>(0x2000));
-        write_file("bios/mtx512/assemrom", std::vector<u8>(0x2000));
-        std::filesystem::create_directories("software/mtx512");
-        write_file("software/mtx512/GAME", input);
-        brief_run({.arguments = {"mtx512"}, .frames = 3});
-    }
+    if (fuzz::variant == std::size(formats)) return play_mtx(input);
     // The SAM Coupé's disks, as our firmware reads a sector of one and writes another.
     if (const std::vector<u8> firmware = read_guest("coupe_firmware"); !firmware.empty()) {
         install_rom_image("coupe", firmware);
         write_file("a.dsk", input);
-        brief_run({.arguments = {"coupe", "-floppydisk", "./a.dsk"}, .frames = 3});
+        kept_run({.arguments = {"coupe", "-floppydisk", "./a.dsk"}, .frames = 3});
     }
 }

@@ -2,12 +2,11 @@
 // with stand-in firmware.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/firmware.h"
 
 namespace {
 
-/// What an input's first byte says it is.
 struct Kind {
     const char* system;
     const char* file;
@@ -19,9 +18,11 @@ constexpr Kind kinds[] = {
     {"c128ger", "./game.p00", "-quickload"}, {"c65", "./game.prg", "-quickload"}, {"c65", "./game.p00", "-quickload"},
 };
 
+[[maybe_unused]] const bool named = fuzz::name_variants_after(kinds);
+
 } // namespace
 
-std::vector<std::vector<u8>> fuzz_seeds() {
+static std::vector<std::vector<u8>> marked_seeds() {
     std::vector<u8> crt(1 + 64, 0);
     crt[1 + 24] = 0; // EXROM low, GAME high
     crt[1 + 25] = 1;
@@ -35,11 +36,17 @@ std::vector<std::vector<u8>> fuzz_seeds() {
             {5, 0x00, 0xFF}};
 }
 
+/// Each seed begins with the number of the variant that it was made for, which is left out: every variant tries all.
+std::vector<std::vector<u8>> fuzz_seeds() {
+    std::vector<std::vector<u8>> seeds = marked_seeds();
+    for (std::vector<u8>& seed : seeds) seed.erase(seed.begin());
+    return seeds;
+}
+
 void fuzz_one(std::span<const u8> input) {
-    if (input.empty()) return;
-    const Kind& kind = kinds[input[0] % std::size(kinds)];
+    const Kind& kind = kinds[fuzz::variant];
     const ScratchFolder folder;
     install_firmware(kind.system, {}); // the loaders and the resets that read them are what is under test
-    write_file(kind.file, input.subspan(1));
-    brief_run({.arguments = {kind.system, kind.option, kind.file}, .frames = 2});
+    write_file(kind.file, input);
+    kept_run({.arguments = {kind.system, kind.option, kind.file}, .frames = 2});
 }

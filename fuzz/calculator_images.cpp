@@ -1,9 +1,28 @@
-// What the calculators load: TI-85 and TI-86 snapshots and link files.
+// What the calculators load: TI-85 and TI-86 snapshots and link files, each a variant that keeps its machine.
 #include "fuzz.h"
 
 #include "base/text.h"
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/scratch.h"
+
+namespace {
+
+struct Calculator {
+    const char *system, *rom;
+    int size;
+    const char *option, *file;
+};
+
+constexpr Calculator calculators[] = {
+    {"ti85", "ti85v30a.bin", 0x20000, "-snapshot", "./a.sav"},
+    {"ti85", "ti85v30a.bin", 0x20000, "-serial", "./a.85p"},
+    {"ti86", "ti86v12.bin", 0x40000, "-snapshot", "./a.sav"},
+    {"ti86", "ti86v12.bin", 0x40000, "-serial", "./a.86p"},
+};
+
+[[maybe_unused]] const bool named = fuzz::name_variants({"ti85_snapshot", "ti85_link", "ti86_snapshot", "ti86_link"});
+
+} // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
     std::vector<u8> ti85(32'976), ti86(131'284);
@@ -20,13 +39,8 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
-    write_file("a.sav", input);
-    write_file("a.85p", input);
-    write_file("a.86p", input);
-    for (const auto& [system, rom, size, link] :
-         {std::tuple{"ti85", "ti85v30a.bin", 0x20000, "./a.85p"}, {"ti86", "ti86v12.bin", 0x40000, "./a.86p"}}) {
-        write_file(strprintf("bios/%s/%s", system, rom), std::vector<u8>(size, 0x76)); // halt
-        brief_run({.arguments = {system, "-snapshot", "./a.sav"}, .frames = 2});
-        brief_run({.arguments = {system, "-serial", link}, .frames = 2});
-    }
+    const auto& [system, rom, size, option, file] = calculators[fuzz::variant];
+    write_file(file, input);
+    write_file(strprintf("bios/%s/%s", system, rom), std::vector<u8>(std::size_t(size), 0x76)); // halt
+    kept_run({.arguments = {system, option, file}, .frames = 2});
 }

@@ -3,12 +3,11 @@
 
 #include "media/formats/d64.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/firmware.h"
 
 namespace {
 
-/// What an input's first byte says it is.
 struct Kind {
     const char* file;
     const char* option;
@@ -20,9 +19,16 @@ constexpr Kind kinds[] = {
     {"./tape.prg", "-cassette"},  {"./tape.wav", "-cassette"},
 };
 
+[[maybe_unused]] const bool named = fuzz::name_variants([] {
+    std::vector<std::string> names;
+    for (const Kind& kind : kinds) names.emplace_back(kind.file + 2);
+    for (std::string& name : names) std::ranges::replace(name, '.', '_');
+    return names;
+}());
+
 } // namespace
 
-std::vector<std::vector<u8>> fuzz_seeds() {
+static std::vector<std::vector<u8>> marked_seeds() {
     std::vector<u8> crt(64 + 16 + 16, 0);
     crt[24] = 0;
     crt[25] = 1;
@@ -54,18 +60,23 @@ std::vector<std::vector<u8>> fuzz_seeds() {
     };
 }
 
+/// Each seed begins with the number of the variant that it was made for, which is left out: every variant tries all.
+std::vector<std::vector<u8>> fuzz_seeds() {
+    std::vector<std::vector<u8>> seeds = marked_seeds();
+    for (std::vector<u8>& seed : seeds) seed.erase(seed.begin());
+    return seeds;
+}
+
 void fuzz_one(std::span<const u8> input) {
-    if (input.empty()) return;
-    const Kind& kind = kinds[input[0] % std::size(kinds)];
+    const Kind& kind = kinds[fuzz::variant];
     if (!kind.option) { // a disk, as the drives' disk operating system reads it
-        const std::span<const u8> image = input.subspan(1);
-        d64_directory(image);
-        d64_load_file(image, "*");
-        d64_load_file(image, "A*");
+        d64_directory(input);
+        d64_load_file(input, "*");
+        d64_load_file(input, "A*");
         return;
     }
     const ScratchFolder folder;
     install_firmware("c64", {}); // the loaders are what is under test
-    write_file(kind.file, input.subspan(1));
-    brief_run({.arguments = {"c64", kind.option, kind.file}, .frames = 2});
+    write_file(kind.file, input);
+    kept_run({.arguments = {"c64", kind.option, kind.file}, .frames = 2});
 }

@@ -1,10 +1,10 @@
 // Cartridges of the consoles whose loaders check little, with their code run too: under a BIOS that jumps into the
-// cartridge where the console has one.
+// cartridge where the console has one. Each console is a variant, which keeps its machine.
 #include "fuzz.h"
 
 #include "base/spans.h"
 #include "base/text.h"
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/advision_programs.h"
 #include "support/channelf_programs.h"
 #include "support/intv_programs.h"
@@ -74,6 +74,12 @@ const Console consoles[] = {
      }},
 };
 
+[[maybe_unused]] const bool named = fuzz::name_variants([] {
+    std::vector<std::string> names;
+    for (const Console& console : consoles) names.emplace_back(console.system);
+    return names;
+}());
+
 } // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
@@ -103,10 +109,9 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
-    for (const Console& console : consoles) {
-        const std::string name = strprintf("./game.%s", console.extension);
-        write_file(name, input);
-        console.prepare();
-        brief_run({.arguments = {console.system, "-cart", name}, .frames = 2});
-    }
+    const Console& console = consoles[fuzz::variant];
+    const std::string name = strprintf("./game.%s", console.extension);
+    write_file(name, input);
+    console.prepare();
+    kept_run({.arguments = {console.system, "-cart", name}, .frames = 2});
 }

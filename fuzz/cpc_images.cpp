@@ -3,7 +3,7 @@
 #include "fuzz.h"
 
 #include "base/byte_writer.h"
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/firmware.h"
 
 namespace {
@@ -13,7 +13,6 @@ struct Format {
     bool cartridge = false; ///< which the Plus must have to start
 };
 
-/// An input's first byte chooses one.
 constexpr Format formats[] = {
     {"cpc6128p", "-dump", "./a.sna", true},
     {"cpc6128", "-flop", "./a.dsk"},
@@ -24,9 +23,11 @@ std::vector<u8> with_format(u8 format, std::vector<u8> file) {
     return file;
 }
 
+[[maybe_unused]] const bool named = fuzz::name_variants_after(formats);
+
 } // namespace
 
-std::vector<std::vector<u8>> fuzz_seeds() {
+static std::vector<std::vector<u8>> marked_seeds() {
     ByteWriter snapshot;
     snapshot.text("MV - SNA").pad_to(0x23).le16(0x4000).pad_to(0x40).byte(0x0C).pad_to(0x6B).le16(64).pad_to(0x100);
     snapshot.pad_to(0x4100).bytes(std::vector<u8>{0xFB, 0x18, 0xFE}).pad_to(0x10100);
@@ -37,15 +38,21 @@ std::vector<std::vector<u8>> fuzz_seeds() {
     return {with_format(0, snapshot.data), with_format(1, disk.data)};
 }
 
+/// Each seed begins with the number of the variant that it was made for, which is left out: every variant tries all.
+std::vector<std::vector<u8>> fuzz_seeds() {
+    std::vector<std::vector<u8>> seeds = marked_seeds();
+    for (std::vector<u8>& seed : seeds) seed.erase(seed.begin());
+    return seeds;
+}
+
 void fuzz_one(std::span<const u8> input) {
-    if (input.empty()) return;
-    const Format& format = formats[input[0] % std::size(formats)];
+    const Format& format = formats[fuzz::variant];
     const ScratchFolder folder;
-    write_file(format.file, input.subspan(1));
+    write_file(format.file, input);
     write_file("a.cpr", std::vector<u8>(16));
     // ld bc,0xFA7E; ld a,1; out (c),a: the drive's motor on
     install_firmware(format.system, std::vector<u8>{0x01, 0x7E, 0xFA, 0x3E, 0x01, 0xED, 0x79, 0x18, 0xFE});
     std::vector<std::string> arguments = {format.system, format.option, format.file};
     if (format.cartridge) arguments.insert(arguments.end(), {"-cart", "./a.cpr"});
-    brief_run({.arguments = arguments, .frames = 2});
+    kept_run({.arguments = arguments, .frames = 2});
 }

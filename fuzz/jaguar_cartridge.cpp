@@ -1,7 +1,7 @@
 // Jaguar cartridges as they come, and the same bytes as the boot program, so that the main processor runs them.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/scratch.h"
 
 namespace {
@@ -16,11 +16,15 @@ std::vector<u8> idle_boot_rom() {
     return rom;
 }
 
+/// The machine is kept for cartridges; a boot ROM is firmware, which only a new run reads.
 void play(std::span<const u8> boot_rom, std::span<const u8> cartridge) {
     write_file("bios/jaguar/jagboot.rom", boot_rom);
     write_file("game.jag", cartridge);
-    brief_run({.arguments = {"jaguar", "-cart", "./game.jag"}, .frames = 2});
+    const RunScript script = {.arguments = {"jaguar", "-cart", "./game.jag"}, .frames = 2};
+    fuzz::variant == 0 ? kept_run(script) : void(brief_run(script));
 }
+
+[[maybe_unused]] const bool named = fuzz::name_variants({"cartridge", "boot_rom"});
 
 } // namespace
 
@@ -28,7 +32,7 @@ std::vector<std::vector<u8>> fuzz_seeds() { return {random_bytes(4_KiB, 1)}; }
 
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
-    play(idle_boot_rom(), input);
+    if (fuzz::variant == 0) return play(idle_boot_rom(), input);
 
     // The input as the program, behind vectors that start it, with a cartridge that loads.
     std::vector<u8> program = idle_boot_rom();

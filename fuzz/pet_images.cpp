@@ -2,12 +2,11 @@
 // models with stand-in firmware.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/firmware.h"
 
 namespace {
 
-/// What an input's first byte says it is.
 struct Kind {
     const char* system;
     const char* file;
@@ -19,9 +18,11 @@ constexpr Kind kinds[] = {
     {"cbm80", "./game.a0", "-cart"}, {"pet", "./game.prg", "-quickload"}, {"cbm80", "./game.p00", "-quickload"},
 };
 
+[[maybe_unused]] const bool named = fuzz::name_variants_after(kinds);
+
 } // namespace
 
-std::vector<std::vector<u8>> fuzz_seeds() {
+static std::vector<std::vector<u8>> marked_seeds() {
     std::vector<u8> crt(1 + 64, 0);
     crt.insert(crt.end(), {'C', 'H', 'I', 'P', 0, 0, 0, 0x12, 0, 0, 0, 0, 0xFF, 0xF0, 0x00, 0x20});
     crt.resize(crt.size() + 0x20, 0xEA);
@@ -30,11 +31,17 @@ std::vector<std::vector<u8>> fuzz_seeds() {
     return {crt, {1, 0xEA, 0xEA}, crt80, {3, 0x60}, {4, 0x01, 0x04, 0x00}, {5, 'C', '6', '4', 'F', 'i', 'l', 'e'}};
 }
 
+/// Each seed begins with the number of the variant that it was made for, which is left out: every variant tries all.
+std::vector<std::vector<u8>> fuzz_seeds() {
+    std::vector<std::vector<u8>> seeds = marked_seeds();
+    for (std::vector<u8>& seed : seeds) seed.erase(seed.begin());
+    return seeds;
+}
+
 void fuzz_one(std::span<const u8> input) {
-    if (input.empty()) return;
-    const Kind& kind = kinds[input[0] % std::size(kinds)];
+    const Kind& kind = kinds[fuzz::variant];
     const ScratchFolder folder;
     install_firmware(kind.system, {}); // the loaders and the copies are what is under test
-    write_file(kind.file, input.subspan(1));
-    brief_run({.arguments = {kind.system, kind.option, kind.file}, .frames = 2});
+    write_file(kind.file, input);
+    kept_run({.arguments = {kind.system, kind.option, kind.file}, .frames = 2});
 }

@@ -4,9 +4,9 @@
 
 #include "base/bits.h"
 #include "base/byte_reader.h"
-#include "brief_run.h"
 #include "core/bus.h"
 #include "core/cpu.h"
+#include "kept_run.h"
 #include "support/scratch.h"
 #include "systems/psx/machine.h"
 
@@ -48,17 +48,17 @@ void fuzz_one(std::span<const u8> input) {
     std::vector<u8> firmware(512 * 1024);
     store_le<u32>(firmware.data(), 0x0BF00000); // j 0xBFC00000
     write_file("bios/psx/scph1000.bin", firmware);
-    brief_run({.arguments = {"psx"}, .frames = 2, .on_frame = [&](int frame) {
-                   if (frame != 1) return;
-                   const CpuScope scope(0);
-                   ByteReader reader(input);
-                   const std::span<const u8> commands = reader.bytes(std::min<std::size_t>(input.size(), 8 * 16) & ~7u);
-                   copy_bytes(psx::psx_ram(), reader.rest());
-                   Bus32le::write<u32>(0x1F8010F0, 0x08888888);
-                   // A small drawing area, so that the primitives that the lists draw cost little.
-                   Bus32le::write<u32>(0x1F801810, 0xE3000000);
-                   Bus32le::write<u32>(0x1F801810, 0xE4000000 | 31 << 10 | 31);
-                   ByteReader steps(commands);
-                   while (!steps.at_end()) transfer(steps);
-               }});
+    kept_run({.arguments = {"psx"}, .frames = 2, .on_frame = [&](int frame) {
+                  if (frame != 1) return;
+                  const CpuScope scope(0);
+                  ByteReader reader(input);
+                  const std::span<const u8> commands = reader.bytes(std::min<std::size_t>(input.size(), 8 * 16) & ~7u);
+                  copy_bytes(psx::psx_ram(), reader.rest());
+                  Bus32le::write<u32>(0x1F8010F0, 0x08888888);
+                  // A small drawing area, so that the primitives that the lists draw cost little.
+                  Bus32le::write<u32>(0x1F801810, 0xE3000000);
+                  Bus32le::write<u32>(0x1F801810, 0xE4000000 | 31 << 10 | 31);
+                  ByteReader steps(commands);
+                  while (!steps.at_end()) transfer(steps);
+              }});
 }

@@ -1,7 +1,7 @@
 // Spectrum snapshots, screens and cartridges, on each kind of memory that they go into. Their code runs too.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/firmware.h"
 
 namespace {
@@ -10,7 +10,6 @@ struct Format {
     const char *system, *option, *file;
 };
 
-/// An input's first byte chooses one.
 constexpr Format formats[] = {
     {"spectrum", "-dump", "./a.sna"}, {"specpls3", "-dump", "./a.sna"}, {"spec128", "-dump", "./a.sp"},
     {"spectrum", "-dump", "./a.z80"}, {"spec128", "-dump", "./a.z80"},  {"ts2068", "-dump", "./a.z80"},
@@ -32,19 +31,27 @@ std::vector<u8> paged_z80(u8 format, u8 hardware) {
     return seed(format, file, file.size());
 }
 
+[[maybe_unused]] const bool named = fuzz::name_variants_after(formats);
+
 } // namespace
 
-std::vector<std::vector<u8>> fuzz_seeds() {
+static std::vector<std::vector<u8>> marked_seeds() {
     return {seed(0, {}, 49'179), seed(1, {}, 131'103), seed(2, {'S', 'P', 16, 0}, 54),
             seed(3, {}, 49'182), paged_z80(4, 3),      paged_z80(5, 128),
             seed(6, {}, 64),     seed(7, {}, 16_KiB),  seed(8, {0, 2, 1, 0, 0, 0, 0, 0, 0}, 9 + 8_KiB)};
 }
 
+/// Each seed begins with the number of the variant that it was made for, which is left out: every variant tries all.
+std::vector<std::vector<u8>> fuzz_seeds() {
+    std::vector<std::vector<u8>> seeds = marked_seeds();
+    for (std::vector<u8>& seed : seeds) seed.erase(seed.begin());
+    return seeds;
+}
+
 void fuzz_one(std::span<const u8> input) {
-    if (input.empty()) return;
-    const Format& format = formats[input[0] % std::size(formats)];
+    const Format& format = formats[fuzz::variant];
     const ScratchFolder folder;
-    write_file(format.file, input.subspan(1));
+    write_file(format.file, input);
     install_firmware(format.system, std::vector<u8>{0x3E, 0xFF, 0xD3, 0xF4}); // a TS2068 goes on in its dock
-    brief_run({.arguments = {format.system, format.option, format.file}, .frames = 2});
+    kept_run({.arguments = {format.system, format.option, format.file}, .frames = 2});
 }

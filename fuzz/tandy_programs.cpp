@@ -1,9 +1,16 @@
 // What the Tandy machines load into themselves: snapshots, cartridges, SYSTEM tapes, /CMD files and TRS-80 disks.
+// Each machine, and the TRS-80's tapes apart from its programs and disks, is a variant that keeps its machine.
 #include "fuzz.h"
 
 #include "base/byte_writer.h"
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/tandy_firmware.h"
+
+namespace {
+
+[[maybe_unused]] const bool named = fuzz::name_variants({"coco", "coco3", "trs80_tape", "trs80_programs"});
+
+} // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
     return {ByteWriter().le16(4).le16(0xC000).bytes(random_bytes(4 + 457, 1)).data,
@@ -13,13 +20,17 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     for (const char* name : {"a.pak", "a.ccc", "a.cas", "a.cmd", "a.dsk"}) write_file(name, input);
-    for (const char* system : {"coco", "coco3"}) {
+    if (fuzz::variant < 2) {
+        const char* system = fuzz::variant == 0 ? "coco" : "coco3";
         install_coco_firmware(system);
-        brief_run({.arguments = {system, "-cart", "./a.ccc", "-snapshot", "./a.pak"}, .frames = 1});
+        kept_run({.arguments = {system, "-cart", "./a.ccc", "-snapshot", "./a.pak"}, .frames = 1});
+        return;
     }
-
-    // A refused tape ends the run, so it has one to itself. Programs are loaded after half a second.
+    // A refused tape keeps the machine from running, so it has a variant to itself. Programs are loaded after half a
+    // second.
     install_rom_image("trs80l2", {0x76}); // halt
-    brief_run({.arguments = {"trs80l2", "-cassette", "./a.cas"}, .frames = 32});
-    brief_run({.arguments = {"trs80l2", "-quickload", "./a.cmd", "-floppydisk", "./a.dsk"}, .frames = 32});
+    if (fuzz::variant == 2)
+        kept_run({.arguments = {"trs80l2", "-cassette", "./a.cas"}, .frames = 32});
+    else
+        kept_run({.arguments = {"trs80l2", "-quickload", "./a.cmd", "-floppydisk", "./a.dsk"}, .frames = 32});
 }

@@ -2,7 +2,7 @@
 #include "fuzz.h"
 
 #include "base/byte_writer.h"
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/tandy_firmware.h"
 
 namespace {
@@ -19,6 +19,8 @@ constexpr Format formats[] = {
     {"ti990_4", "-flop", "./a.dsk"},
 };
 
+[[maybe_unused]] const bool named = fuzz::name_variants_after(formats);
+
 } // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
@@ -29,9 +31,8 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
-    for (const Format& format : formats) {
-        write_file(format.file, input);
-        install_rom_image(format.system, {});
-        brief_run({.arguments = {format.system, format.option, format.file}, .frames = 2});
-    }
+    const Format& format = formats[fuzz::variant];
+    write_file(format.file, input);
+    install_rom_image(format.system, {});
+    kept_run({.arguments = {format.system, format.option, format.file}, .frames = 2});
 }

@@ -2,7 +2,7 @@
 // hard disks, loaded into a machine with stand-in firmware.
 #include "fuzz.h"
 
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/firmware.h"
 
 namespace {
@@ -12,15 +12,25 @@ struct Format {
     const char* file;
 };
 
-/// What an input's first byte says it is; its top bit puts it in a 99/8.
+/// Each is a variant on the 99/4A and another on the 99/8.
 constexpr Format formats[] = {
     {"-cart", "./gameg.bin"}, {"-cart", "./gamec.bin"}, {"-cart", "./gamed.bin"}, {"-cart", "./gamem.bin"},
     {"-cart", "./game.brom"}, {"-cart", "./game.bin"},  {"-flop", "./disk.dsk"},  {"-hard", "./disk.hd"},
 };
 
+constexpr const char* systems[] = {"ti99_4a", "ti99_8"};
+
+[[maybe_unused]] const bool named = fuzz::name_variants([] {
+    std::vector<std::string> names;
+    for (const char* system : systems)
+        for (const Format& format : formats) names.push_back(std::string(system) + "_" + (format.file + 2));
+    for (std::string& name : names) std::ranges::replace(name, '.', '_');
+    return names;
+}());
+
 } // namespace
 
-std::vector<std::vector<u8>> fuzz_seeds() {
+static std::vector<std::vector<u8>> marked_seeds() {
     std::vector<u8> grom(1 + 40'960, 0xAA), page(1 + 8192, 0x10);
     grom[0] = 0;
     page[0] = 1;
@@ -32,12 +42,18 @@ std::vector<std::vector<u8>> fuzz_seeds() {
     return {{0, 0xAA, 0x55}, {2, 0x10, 0xFF}, grom, page, disk, eight_page};
 }
 
+/// Each seed begins with the number of the variant that it was made for, which is left out: every variant tries all.
+std::vector<std::vector<u8>> fuzz_seeds() {
+    std::vector<std::vector<u8>> seeds = marked_seeds();
+    for (std::vector<u8>& seed : seeds) seed.erase(seed.begin());
+    return seeds;
+}
+
 void fuzz_one(std::span<const u8> input) {
-    if (input.empty()) return;
-    const Format& format = formats[input[0] % std::size(formats)];
+    const Format& format = formats[fuzz::variant % std::size(formats)];
+    const char* system = systems[fuzz::variant / std::size(formats)];
     const ScratchFolder folder;
-    const char* system = input[0] & 0x80 ? "ti99_8" : "ti99_4a";
     install_firmware(system, {}); // the loader is what is under test
-    write_file(format.file, input.subspan(1));
-    brief_run({.arguments = {system, format.option, format.file}, .frames = 2});
+    write_file(format.file, input);
+    kept_run({.arguments = {system, format.option, format.file}, .frames = 2});
 }

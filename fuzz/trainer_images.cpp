@@ -1,8 +1,9 @@
-// What the trainer boards load straight into memory: KIM-1 tapes and MEK6800D2 images.
+// What the trainer boards load straight into memory: KIM-1 tapes and MEK6800D2 images, each a variant that keeps its
+// machine.
 #include "fuzz.h"
 
 #include "base/byte_writer.h"
-#include "brief_run.h"
+#include "kept_run.h"
 #include "support/tandy_firmware.h"
 
 namespace {
@@ -18,6 +19,8 @@ constexpr Format formats[] = {
     {"mekd2", "-cart", "./a.d2"},
 };
 
+[[maybe_unused]] const bool named = fuzz::name_variants({"kim1", "mekd2"});
+
 } // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
@@ -28,9 +31,8 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
-    for (const Format& format : formats) {
-        write_file(format.file, input);
-        install_rom_image(format.system, {});
-        brief_run({.arguments = {format.system, format.option, format.file}, .frames = 2});
-    }
+    const Format& format = formats[fuzz::variant];
+    write_file(format.file, input);
+    install_rom_image(format.system, {});
+    kept_run({.arguments = {format.system, format.option, format.file}, .frames = 2});
 }

@@ -1,4 +1,5 @@
-// Runs a fuzz target on the files named, or else on its seeds: whole, cut short and with bytes changed.
+// Runs a fuzz target on the files named, or else on its seeds: whole, cut short and with bytes changed; each on every
+// variant of a target that has them.
 #include "fuzz.h"
 
 #include "support/scratch.h"
@@ -22,11 +23,9 @@ void replay_damaged(const std::vector<u8>& seed, std::mt19937& random) {
     }
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+void replay(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) fuzz_one(read_file(argv[i]));
-    if (argc > 1) return 0;
+    if (argc > 1) return;
 
     std::mt19937 random;
     fuzz_one({});
@@ -34,5 +33,12 @@ int main(int argc, char** argv) {
         fuzz_one(seed);
         if (!seed.empty()) replay_damaged(seed, random);
     }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t variants = std::max<std::size_t>(fuzz::variants.size(), 1);
+    for (fuzz::variant = 0; fuzz::variant < variants; ++fuzz::variant) replay(argc, argv);
     return 0;
 }
