@@ -173,6 +173,20 @@ TEST_F(GameBoy, SavesEachCartridgeThatIsChangedDuringARun) {
     EXPECT_EQ(read_file(".hoxel/nvram/gameboy/other.nv").at(0), 2);
 }
 
+TEST_F(GameBoy, RunsOnAfterItsCartridgeIsTakenOut) {
+    cartridge = idle_cartridge(MBC5, 8, 2);
+    play("gameboy", {[] {
+                         poke(0x2000, 3);
+                         ASSERT_EQ(rom_bank(), 3);
+                         image_unload(cartridge_slot());
+                         EXPECT_NE(rom_bank(), 3) << "the bank still shows the cartridge";
+                         poke(0x2000, 5);
+                         EXPECT_NE(rom_bank(), 5) << "a bank chosen afterwards shows the cartridge";
+                         poke(0xA000, 1);
+                     },
+                     [] {}});
+}
+
 TEST_F(GameBoy, RefusesBadCartridgesAndSkipsACopiersHeader) {
     const auto changed = [&](int address, u8 value) {
         Bytes bytes = cartridge;
