@@ -375,6 +375,33 @@ TEST_F(Genesis, SpritesFlipClipAndFollowTheirLinks) {
          }});
 }
 
+TEST_F(Genesis, ASpriteFourCellsWideShowsOnlyItsLastPixelAt31PixelsLeftOfTheScreen) {
+    run({[] {
+             prepare_picture();
+             store(VRAM, 32 * 4, {0x0000, 0x0001}); // tile 4 has only its eighth pixel
+             put_sprite(0, -31, 10, 1, 0, 0b1100);  // tiles 1 to 4 side by side
+         },
+         [] {
+             EXPECT_THAT(places_of(RED), are_at({{0, 10}}));
+         }});
+}
+
+TEST_F(Genesis, AWordAtAnOddAddressChangesBothRowsOfATileThatItStraddles) {
+    run({[] {
+             prepare_picture();
+             store(VRAM, PLANE_A, {3, 4});
+             store(VRAM, 32 * 3 + 3, {0x1111}); // the last byte of the first row and the first of the second
+             const Words rows = fetch(VRAM_READ, 32 * 3, 4);
+             store(VRAM, 32 * 4, rows); // the same, a whole word at a time
+         },
+         [] {
+             for (int y = 0; y < 2; ++y)
+                 for (int x = 0; x < 8; ++x) EXPECT_EQ(at(x, y), at(8 + x, y)) << x << ", " << y;
+             // The first byte holds the fifth and sixth pixels of a row, the second byte the third and fourth.
+             EXPECT_THAT((std::array{at(4, 0), at(5, 0), at(2, 1), at(3, 1)}), ElementsAre(RED, RED, RED, RED));
+         }});
+}
+
 TEST_F(Genesis, TablesBeyondTheVideoRamWrap) {
     run({[] {
              prepare_picture();
