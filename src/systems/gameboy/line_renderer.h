@@ -97,8 +97,9 @@ private:
     }
 
     static PixelRow tile_row(Offset tile_address, int row, int height, u8 attributes) {
-        const auto [low, high] = tile_planes(tile_address, row, height, attributes);
-        return merge_planes(low, high);
+        if (attributes & FLIP_Y) row = height - 1 - row;
+        const u8* planes = Screen::video_ram(attributes) + tile_address + 2 * row;
+        return mirrored_if(attributes & FLIP_X, merge_planes(planes[0], planes[1]));
     }
 
     /// Stores a quad from a copy, as four u16s: no store can then change a table or a pointer that the next tile needs.
@@ -161,12 +162,12 @@ private:
         }
     }
 
-    /// Of the background's colours, from 0 to 3 and with BACKGROUND_FIRST for a tile in front. A sprite behind shows
-    /// only over colour 0 of a tile that is not in front; one in front, over all but colours 1 to 3 of a tile in front,
-    /// and over those too while the background is off.
+    /// The highest of the background's colours (0 to 3, with BACKGROUND_FIRST for a tile in front) over which the
+    /// sprite shows. One behind shows only over colour 0 of a tile that is not in front; one in front, over all but
+    /// colours 1 to 3 of a tile in front, and over those too while the background is off.
     u8 highest_colour_shown_over(const Sprite& sprite) const {
-        if (sprite.attributes & BACKGROUND_FIRST) return 0;
-        return enabled(LCDC_BACKGROUND) ? BACKGROUND_FIRST : BACKGROUND_FIRST | COLOUR_BITS;
+        const u8 in_front = enabled(LCDC_BACKGROUND) ? BACKGROUND_FIRST : BACKGROUND_FIRST | COLOUR_BITS;
+        return sprite.attributes & BACKGROUND_FIRST ? 0 : in_front;
     }
 
     const Screen screen{};
