@@ -67,9 +67,13 @@ template <int depth, u32 size, bool hires> void draw_tiles(LayerLine& out, int l
     std::array<PixelRow, TILES_ACROSS> last_pixels{};
 
     out.left = x % size << hires;
-    for (u32 column = 0; column < COLUMNS; ++column) {
+    // Entries lie side by side up to the edge of one of the map's screens.
+    for (u32 column = 0, address = 0, edge = 0; column < COLUMNS; ++column, address += 2) {
+        if (column == edge) {
+            address = map.address_of(x / size + column);
+            edge = column + SCREEN_SIDE - (x / size + column) % SCREEN_SIDE;
+        }
         const u32 position = column * TILES_ACROSS * 8;
-        const u32 address = map.address_of(x / size + column);
         if (address >= VRAM_SIZE) {
             std::fill_n(&out.pixels[position], TILES_ACROSS * 8, 0);
             continue;
