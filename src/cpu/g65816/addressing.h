@@ -50,7 +50,16 @@ template <class T> T fetch() {
     return read_code<T>(at);
 }
 
+/// Three bytes, checked against the window at once.
 inline Offset fetch_long() {
+    const u16 at = cpu.pc;
+    const OpcodeWindow& window = active_bus.window;
+    const Offset address = cpu.pb | at;
+    if (window.holds(address, 3) && at <= 0x10000 - 3) [[likely]] {
+        cpu.pc += 3;
+        const u8* bytes = window.arguments + (address - window.start);
+        return bank_address(bytes[2]) | load_le<u16>(bytes);
+    }
     const u16 offset = fetch<u16>();
     return bank_address(fetch<u8>()) | offset;
 }
