@@ -34,13 +34,19 @@ int sprite_top(int number) {
     return top < snes_ppu.height ? top : top - 256;
 }
 
-/// The sprites that cross each line, a bit for each. Most programs change the table once a frame, so finding them
-/// once for all lines is cheaper than asking every sprite on every line. The index remembers what it was made from,
-/// and is made again when any of that differs.
+/// Where the table puts a sprite.
+struct Placement {
+    int left = 0, top = 0, size = 0;
+};
+
+/// The sprites that cross each line, a bit for each, and where each lies. Most programs change the table once a
+/// frame, so finding them once for all lines is cheaper than asking every sprite on every line. The index remembers
+/// what it was made from, and is made again when any of that differs.
 struct SpriteLines {
     std::array<u8, 2 * OAM_WORDS> oam{};
     int size_setting = -1, height = 0;
     std::array<std::array<u64, SPRITE_COUNT / 64>, TALL_HEIGHT> crossing{};
+    std::array<Placement, SPRITE_COUNT> placements{};
 
     bool is_current() const {
         return size_setting == snes::size_setting() && height == snes_ppu.height &&
@@ -53,29 +59,46 @@ struct SpriteLines {
         height = snes_ppu.height;
         crossing = {};
         for (int number = 0; number < SPRITE_COUNT; ++number) {
-            const int top = sprite_top(number), bottom = std::min<int>(top + sprite_size(number), TALL_HEIGHT);
-            for (int line = std::max(top, 0); line < bottom; ++line)
+            const Placement placement = {sprite_entry(number)[0] - 256 * bit(high_bits(number), 0), sprite_top(number),
+                                         sprite_size(number)};
+            placements[number] = placement;
+            const int bottom = std::min(placement.top + placement.size, TALL_HEIGHT);
+            for (int line = std::max(placement.top, 0); line < bottom; ++line)
                 crossing[line][number / 64] |= u64{1} << number % 64;
         }
     }
 } sprite_lines;
 
+/// What the registers say of all sprites on a line.
+struct SpriteSettings {
+    std::array<u32, 2> sheets; ///< where the tiles lie, for either value of the top bit of their numbers
+    bool takes_math;
+
+    SpriteSettings() {
+        const u8 settings = stored(OBSEL);
+        sheets[0] = bits(settings, 0, 2) * 16_KiB;
+        sheets[1] = sheets[0] + bits(settings, 3, 2) * 8_KiB;
+        takes_math = snes::takes_math(OBJ);
+    }
+};
+
 void overlay(u8* to, PixelRow value, PixelRow mask) {
     store_le<PixelRow>(to, (load_le<PixelRow>(to) & ~mask) | (value & mask));
 }
 
-void draw_sprite(LayerLine& out, u16 attributes, int left, int size, int row) {
+/// `row` counts from the sprite's top, and is below its size.
+void draw_sprite(LayerLine& out, const SpriteSettings& settings, u16 attributes, const Placement& placement, u32 row) {
+    const u32 size = placement.size;
     if (attributes & FLIP_Y) row = size - 1 - row;
-    const u8 settings = stored(OBSEL);
-    const u32 sheet = bits(settings, 0, 2) * 16_KiB + (attributes & SECOND_SHEET ? bits(settings, 3, 2) * 8_KiB : 0);
+    const u32 sheet = settings.sheets[bool(attributes & SECOND_SHEET)];
     const u32 first_tile = sheet + (attributes & TILE) * TILE_BYTES + row / 8 * SHEET_ROW_BYTES + row % 8 * 2;
     const int palette = bits(attributes, PALETTE_POSITION, 3);
     const PixelRow colors = in_every_pixel(FIRST_COLOR + 16 * palette);
-    const PixelRow tags = in_every_pixel(
-        make_tag(priorities[bits(attributes, PRIORITY_POSITION, 2)], palette >= FIRST_MATH_PALETTE && takes_math(OBJ)));
+    const PixelRow tags = in_every_pixel(make_tag(priorities[bits(attributes, PRIORITY_POSITION, 2)],
+                                                  palette >= FIRST_MATH_PALETTE && settings.takes_math));
 
-    for (int column = 0; column < size / 8; ++column) {
-        const int x = left + (attributes & FLIP_X ? size - 8 - 8 * column : 8 * column);
+    for (u32 column = 0; column < size / 8; ++column) {
+        const int x = placement.left + (attributes & FLIP_X ? size - 8 - 8 * column : 8 * column);
         if (x < -MARGIN || x >= LORES_WIDTH) continue;
         const u16 address = first_tile + column * TILE_BYTES;
         const PixelRow pixels = mirrored_if(attributes & FLIP_X, tile_row<4>(&snes_ppu.vram[address]));
@@ -95,6 +118,7 @@ void snes_sprite_line(LayerLine& out, int line) {
     out.left = MARGIN;
     out.pixels.fill(0);
     if (!sprite_lines.is_current()) sprite_lines.make();
+    const SpriteSettings settings;
     int sprites = 0, tiles = 0;
 
     // Backwards, since the first in the table is in front of the others whatever their priorities.
@@ -104,12 +128,10 @@ void snes_sprite_line(LayerLine& out, int line) {
             const int last = std::bit_width(left) - 1;
             left &= ~(u64{1} << last);
             const int number = 64 * word + last;
-            const int size = sprite_size(number);
-            const u8* entry = sprite_entry(number);
-            draw_sprite(out, load_le<u16>(entry + 2), entry[0] - 256 * bit(high_bits(number), 0), size,
-                        line - sprite_top(number));
+            const Placement& placement = sprite_lines.placements[number];
+            draw_sprite(out, settings, load_le<u16>(sprite_entry(number) + 2), placement, line - placement.top);
             ++sprites;
-            tiles += size / 8;
+            tiles += placement.size / 8;
         }
     }
 
