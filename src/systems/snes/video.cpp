@@ -93,6 +93,12 @@ void add_layer(const LayerLine& from, int layer, SnesScanline<width>& first, Sne
     }
 }
 
+template <int width> ColorRow<width> filled(u16 color) {
+    ColorRow<width> row;
+    row.fill(color);
+    return row;
+}
+
 template <int width> ColorRow<width> SnesScanline<width>::colors(u16 backdrop) const {
     ColorRow<width> row;
     auto table = snes_ppu.colors;
@@ -144,9 +150,8 @@ void snes_colour_math(ColorRow<width>& colors, const SnesScanline<width>& main, 
     const bool with_sub_screen = stored(CGWSEL) & MIX_WITH_SUB_SCREEN;
     const u8 halving = mask_if(stored(CGADSUB) & HALVE), anywhere = mask_if(!with_sub_screen);
 
-    ColorRow<width> others;
-    others.fill(snes_ppu.colors[FIXED_COLOR]);
-    if (with_sub_screen) others = sub.colors(snes_ppu.colors[FIXED_COLOR]);
+    const ColorRow<width> others =
+        with_sub_screen ? sub.colors(snes_ppu.colors[FIXED_COLOR]) : filled<width>(snes_ppu.colors[FIXED_COLOR]);
 
     for (int x = 0; x < width; ++x) {
         const u16 color = colors[x], other = others[x];
