@@ -146,12 +146,15 @@ void rotated(LayerLine& out, int layer, int line) {
     if (bit(settings, 0)) std::ranges::reverse(pixels);
 
     // With the extra background on, the top bit of a pixel is its priority.
-    const u8 priority_mask = bit(stored(SETINI), 6) ? 0x80 : 0;
     const u8 direct = bit(stored(CGWSEL), 0) ? DIRECT_COLOR : 0;
     const u8 behind = background_tag(layer, false) | direct, in_front = background_tag(layer, true) | direct;
+    if (!bit(stored(SETINI), 6)) {
+        std::fill_n(out.tags.begin(), LORES_WIDTH, behind);
+        return;
+    }
     for (int x = 0; x < LORES_WIDTH; ++x) {
-        out.tags[x] = out.pixels[x] & priority_mask ? in_front : behind;
-        out.pixels[x] &= ~priority_mask;
+        out.tags[x] = out.pixels[x] & 0x80 ? in_front : behind;
+        out.pixels[x] &= 0x7F;
     }
 }
 
