@@ -110,10 +110,6 @@ enum class Surround { REPEAT, INVALID, NOTHING, FIRST_TILE };
 
 u8 tile_pixel(const u8* vram, u32 tile, u32 x, u32 y) { return vram[tile * 128 + y % 8 * 16 + x % 8 * 2 + 1]; }
 
-u8 plane_pixel(const u8* vram, u32 x, u32 y) {
-    return tile_pixel(vram, vram[y / 8 % 128 * 256 + x / 8 % 128 * 2], x, y);
-}
-
 void sample_plane(std::span<u8, LORES_WIDTH> pixels, Surround surround, int screen_y) {
     constexpr u32 OUTSIDE = 0x7C00;
     const int a = snes_ppu.mode7(M7A), b = snes_ppu.mode7(M7B), c = snes_ppu.mode7(M7C), d = snes_ppu.mode7(M7D);
@@ -122,12 +118,20 @@ void sample_plane(std::span<u8, LORES_WIDTH> pixels, Surround surround, int scre
     const int from_y = sign_extend(snes_ppu.scroll_y(BG1), 13) - center_y + screen_y;
     const u8* vram = snes_ppu.vram.data();
 
-    // In 256ths of a pixel.
-    int fine_x = 256 * center_x + a * from_x + b * from_y, fine_y = 256 * center_y + c * from_x + d * from_y;
-    for (int i = 0; i < LORES_WIDTH; ++i, fine_x += a, fine_y += c) {
-        const u32 x = fine_x >> 8, y = fine_y >> 8;
-        if (surround == Surround::REPEAT || !((x | y) & OUTSIDE))
-            pixels[i] = plane_pixel(vram, x, y);
+    // Where each pixel lies in the map and in its tile is worked out for the whole line first, in a loop that the
+    // compiler takes many pixels at a time; the reads follow. The coordinates are in 256ths of a pixel.
+    const u32 first_x = 256 * center_x + a * from_x + b * from_y, first_y = 256 * center_y + c * from_x + d * from_y;
+    std::array<u32, LORES_WIDTH> map_bytes, tile_bytes;
+    std::array<bool, LORES_WIDTH> inside;
+    for (int i = 0; i < LORES_WIDTH; ++i) {
+        const u32 x = (first_x + i * a) >> 8, y = (first_y + i * c) >> 8;
+        map_bytes[i] = y / 8 % 128 * 256 + x / 8 % 128 * 2;
+        tile_bytes[i] = y % 8 * 16 + x % 8 * 2 + 1;
+        inside[i] = !((x | y) & OUTSIDE);
+    }
+    for (int i = 0; i < LORES_WIDTH; ++i) {
+        if (surround == Surround::REPEAT || inside[i])
+            pixels[i] = vram[vram[map_bytes[i]] * 128 + tile_bytes[i]];
         else
             pixels[i] = surround == Surround::FIRST_TILE ? tile_pixel(vram, 0, i, screen_y) : 0;
     }
