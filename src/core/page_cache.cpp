@@ -58,11 +58,9 @@ void empty_cache() {
     page_cache.logical_window = {};
 }
 
-/// Finds the plain memory in the page that holds `address`, caches the page if it is plain memory throughout, and
-/// answers whether `address` is plain memory. The translation moves whole pages; in a space smaller than a page, what
-/// lies above its mask is left to the bus.
-[[gnu::noinline]] bool look_at(Stretch& stretch, std::uintptr_t& entry, u16 address, const PageTable& table,
-                               Offset physical) {
+/// Finds the plain memory in the page that holds `address`, and caches the page if it is plain memory throughout. The
+/// translation moves whole pages; in a space smaller than a page, what lies above its mask is left to the bus.
+void look_at(Stretch& stretch, std::uintptr_t& entry, u16 address, const PageTable& table, Offset physical) {
     const Offset first = physical & table.address_mask & ~(PAGE_BYTES - 1);
     const Offset last = std::min(first + (PAGE_BYTES - 1), table.address_mask);
     stretch = {.looked = true};
@@ -82,15 +80,38 @@ void empty_cache() {
     }
 
     if (stretch.bytes == PAGE_BYTES) cache(entry, stretch.distance);
-    return stretch.holds(address);
 }
 
 u8* byte_in(const Stretch& stretch, u16 address) { return reinterpret_cast<u8*>(address + stretch.distance); }
 
-/// The byte at `address` in host memory, caching its page again if it was cached before the last switch of CPUs.
-u8* in_stretch(const Stretch& stretch, std::uintptr_t& entry, u16 address) {
-    if (stretch.bytes == PAGE_BYTES) cache(entry, stretch.distance);
-    return byte_in(stretch, address);
+// The slow ways are kept apart, so that what is left needs no stack frame: at every access to a register the whole
+// of it is run.
+
+[[gnu::noinline]] u8 read_after_looking(u16 address, AddressTranslation translate) {
+    const Offset physical = translate ? translate(address) : address;
+    look_at(known.active->read[high_byte(address)], page_cache.read[high_byte(address)], address, active_bus.read,
+            physical);
+    return read_uncached(address, translate);
+}
+
+[[gnu::noinline]] void write_after_looking(u16 address, u8 data, AddressTranslation translate) {
+    const Offset physical = translate ? translate(address) : address;
+    look_at(known.active->write[high_byte(address)], page_cache.write[high_byte(address)], address, active_bus.write,
+            physical);
+    write_uncached(address, data, translate);
+}
+
+/// For a page that was cached before the last switch of CPUs.
+[[gnu::noinline]] u8 read_caching_again(u16 address) {
+    const Stretch& stretch = known.active->read[high_byte(address)];
+    cache(page_cache.read[high_byte(address)], stretch.distance);
+    return *byte_in(stretch, address);
+}
+
+[[gnu::noinline]] void write_caching_again(u16 address, u8 data) {
+    const Stretch& stretch = known.active->write[high_byte(address)];
+    cache(page_cache.write[high_byte(address)], stretch.distance);
+    *byte_in(stretch, address) = data;
 }
 
 } // namespace
@@ -110,23 +131,21 @@ void switch_cached_pages(int cpu) {
 }
 
 u8 read_uncached(u16 address, AddressTranslation translate) {
-    Stretch& stretch = known.active->read[high_byte(address)];
-    std::uintptr_t& entry = page_cache.read[high_byte(address)];
-    if (stretch.holds(address)) [[likely]]
-        return *in_stretch(stretch, entry, address);
-    const Offset physical = translate ? translate(address) : address;
-    if (!stretch.looked && look_at(stretch, entry, address, active_bus.read, physical))
+    const Stretch& stretch = known.active->read[high_byte(address)];
+    if (stretch.holds(address)) [[likely]] {
+        if (stretch.bytes == PAGE_BYTES) return read_caching_again(address);
         return *byte_in(stretch, address);
-    return Bus8::read<u8>(physical);
+    }
+    if (!stretch.looked) return read_after_looking(address, translate);
+    return Bus8::read<u8>(translate ? translate(address) : address);
 }
 
 void write_uncached(u16 address, u8 data, AddressTranslation translate) {
-    Stretch& stretch = known.active->write[high_byte(address)];
-    std::uintptr_t& entry = page_cache.write[high_byte(address)];
-    if (stretch.holds(address)) [[likely]]
-        return void(*in_stretch(stretch, entry, address) = data);
-    const Offset physical = translate ? translate(address) : address;
-    if (!stretch.looked && look_at(stretch, entry, address, active_bus.write, physical))
+    const Stretch& stretch = known.active->write[high_byte(address)];
+    if (stretch.holds(address)) [[likely]] {
+        if (stretch.bytes == PAGE_BYTES) return write_caching_again(address, data);
         return void(*byte_in(stretch, address) = data);
-    Bus8::write<u8>(physical, data);
+    }
+    if (!stretch.looked) return write_after_looking(address, data, translate);
+    Bus8::write<u8>(translate ? translate(address) : address, data);
 }
