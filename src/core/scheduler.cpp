@@ -180,8 +180,9 @@ void cpu_timeslice() {
         const int cycles = exec.suspend.reasons ? 0 : cycles_until(cpu, target);
         if (cycles <= 0) continue;
         exec.local_time += cpu_run_cycles(cpu, cycles) * cycles_to_sec[cpu];
-        // A CPU that stops early ends the slice there for those after it.
-        if (exec.local_time < target && exec.local_time > 0) target = exec.local_time;
+        // A CPU that stops early ends the slice there for those after it. Which one does changes from slice to slice,
+        // so this is written in a form that needs no branch.
+        target = std::min(target, exec.local_time > 0 ? exec.local_time : target);
     }
 
     for (int cpu = 0; cpu < count; ++cpu) {

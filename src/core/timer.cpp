@@ -61,7 +61,8 @@ void disarm(Entry& entry) {
 void arm(Entry& entry) {
     disarm(entry);
     const double limit = entry.expire + same_time;
-    Entry* later = queue.ring.next;
+    // One that never expires, as a stopwatch at each restart, goes behind all others without a walk through the ring.
+    Entry* later = entry.expire >= TIME_NEVER && queue.ring.previous->expire <= limit ? &queue.ring : queue.ring.next;
     while (later->expire <= limit) later = later->next;
 
     entry.armed = true;
