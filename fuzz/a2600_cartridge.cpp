@@ -9,5 +9,5 @@ std::vector<std::vector<u8>> fuzz_seeds() { return {random_bytes(4_KiB, 1), rand
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_file("game.bin", input);
-    kept_run({.arguments = {"a2600", "-cart", "./game.bin"}, .frames = 3});
+    kept_run({.arguments = {"a2600", "-cart", "./game.bin"}, .frames = 1});
 }

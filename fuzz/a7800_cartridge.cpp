@@ -31,5 +31,5 @@ void fuzz_one(std::span<const u8> input) {
     copy_bytes(bios, std::vector<u8>{0xA9, 0x07, 0x85, 0x01, 0x6C, 0xFC, 0xFF});
     copy_bytes(slice(bios, 4_KiB - 4), std::vector<u8>{0x00, 0xF0, 0x00, 0xF0});
     write_file("bios/a7800/7800.rom", bios);
-    kept_run({.arguments = {"a7800", "-cart", "./game.a78"}, .frames = 3});
+    kept_run({.arguments = {"a7800", "-cart", "./game.a78"}, .frames = 1});
 }

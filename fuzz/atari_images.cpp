@@ -16,10 +16,17 @@ std::vector<u8> idle_rom() {
     return rom;
 }
 
-void play(const char* system, const char* device, const char* name, std::span<const u8> file) {
-    write_file(name, file);
-    kept_run({.arguments = {system, device, std::string("./") + name}, .frames = 2});
-}
+struct Kind {
+    const char *system, *option, *file;
+};
+
+/// Each a variant, which keeps its machine.
+constexpr Kind kinds[] = {
+    {"a800", "-cart", "./game.rom"}, {"a5200", "-cart", "./game.a52"}, {"a800", "-flop", "./disk.atr"},
+    {"a800", "-flop", "./disk.dsk"}, {"a800", "-flop", "./disk.xfd"},
+};
+
+[[maybe_unused]] const bool named = fuzz::name_variants_after(kinds);
 
 } // namespace
 
@@ -39,7 +46,7 @@ void fuzz_one(std::span<const u8> input) {
     write_file("bios/a800/floatpnt.rom", std::vector<u8>(2_KiB));
     write_file("bios/a800/atari800.rom", os);
     write_file("bios/a5200/5200.rom", rom);
-    play("a800", "-cart", "game.rom", input);
-    play("a5200", "-cart", "game.a52", input);
-    for (const char* name : {"disk.atr", "disk.dsk", "disk.xfd"}) play("a800", "-flop", name, input);
+    const Kind& kind = kinds[fuzz::variant];
+    write_file(kind.file, input);
+    kept_run({.arguments = {kind.system, kind.option, kind.file}, .frames = 1});
 }

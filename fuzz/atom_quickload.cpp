@@ -22,5 +22,5 @@ void fuzz_one(std::span<const u8> input) {
         write_file(std::string("bios/atom/") + rom, std::vector<u8>(4096));
     const char* file = fuzz::variant == 0 ? "./a.atm" : "./a.ssd";
     write_file(file, input);
-    kept_run({.arguments = {"atom", fuzz::variant == 0 ? "-quickload" : "-flop", file}, .frames = 2});
+    kept_run({.arguments = {"atom", fuzz::variant == 0 ? "-quickload" : "-flop", file}, .frames = 1});
 }

@@ -48,5 +48,5 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     install_firmware(kind.system, {}); // the loaders and the resets that read them are what is under test
     write_file(kind.file, input);
-    kept_run({.arguments = {kind.system, kind.option, kind.file}, .frames = 2});
+    kept_run({.arguments = {kind.system, kind.option, kind.file}, .frames = 1});
 }

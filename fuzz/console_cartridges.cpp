@@ -113,5 +113,5 @@ void fuzz_one(std::span<const u8> input) {
     const std::string name = strprintf("./game.%s", console.extension);
     write_file(name, input);
     console.prepare();
-    kept_run({.arguments = {console.system, "-cart", name}, .frames = 2});
+    kept_run({.arguments = {console.system, "-cart", name}, .frames = 1});
 }

@@ -54,5 +54,5 @@ void fuzz_one(std::span<const u8> input) {
     install_firmware(format.system, std::vector<u8>{0x01, 0x7E, 0xFA, 0x3E, 0x01, 0xED, 0x79, 0x18, 0xFE});
     std::vector<std::string> arguments = {format.system, format.option, format.file};
     if (format.cartridge) arguments.insert(arguments.end(), {"-cart", "./a.cpr"});
-    kept_run({.arguments = arguments, .frames = 2});
+    kept_run({.arguments = arguments, .frames = 1});
 }

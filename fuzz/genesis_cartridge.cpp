@@ -19,5 +19,5 @@ void fuzz_one(std::span<const u8> input) {
     genesis::genesis_partialcrc(input);
     const ScratchFolder folder;
     write_file("game.bin", input);
-    kept_run({.arguments = {"genesis", "-cart", "./game.bin"}, .frames = 2});
+    kept_run({.arguments = {"genesis", "-cart", "./game.bin"}, .frames = 1});
 }

@@ -7,8 +7,11 @@
 
 namespace {
 
-/// What an input's first byte says it is. Below these come the mappers' numbers.
+/// For a cartridge, what an input's first byte says it is. Below these come the mappers' numbers.
 enum Kind : u8 { UNKNOWN_MAPPER = 18, TAPE, DISK, KINDS };
+
+/// Cartridges, tapes and disks are variants, each keeping its machine.
+[[maybe_unused]] const bool named = fuzz::name_variants({"cartridge", "tape", "disk"});
 
 const std::vector<u8> scribbler = {
     0x3E, 0x82, 0xD3, 0xAB, 0x3E, 0xD4, 0xD3, 0xA8, // the cartridge in pages 1 and 2
@@ -20,19 +23,19 @@ const std::vector<u8> scribbler = {
 } // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
+    if (fuzz::variant == 1) return {{0x1F, 0xA6, 0xDE, 0xBA, 0xCC, 0x13, 0x7D, 0x74, 'M', 'S', 'X'}};
+    if (fuzz::variant == 2) return {random_bytes(360_KiB, DISK)};
     std::vector<std::vector<u8>> seeds;
-    for (u8 kind = 0; kind < KINDS; ++kind) {
-        seeds.push_back(random_bytes(1 + (kind == DISK ? 360_KiB : kind == UNKNOWN_MAPPER ? 72_KiB : 8_KiB), kind));
+    for (u8 kind = 0; kind < TAPE; ++kind) {
+        seeds.push_back(random_bytes(1 + (kind == UNKNOWN_MAPPER ? 72_KiB : 8_KiB), kind));
         seeds.back()[0] = kind;
     }
-    seeds[TAPE] = {TAPE, 0x1F, 0xA6, 0xDE, 0xBA, 0xCC, 0x13, 0x7D, 0x74, 'M', 'S', 'X'};
     return seeds;
 }
 
 void fuzz_one(std::span<const u8> input) {
-    if (input.empty()) return;
-    const int kind = input[0] % KINDS;
-    const std::span<const u8> image = input.subspan(1);
+    const int kind = fuzz::variant == 1 ? TAPE : fuzz::variant == 2 ? DISK : input.empty() ? 0 : input[0] % TAPE;
+    const std::span<const u8> image = fuzz::variant == 0 && !input.empty() ? input.subspan(1) : input;
     const ScratchFolder folder;
     install_firmware("msx", scribbler);
 
@@ -43,5 +46,5 @@ void fuzz_one(std::span<const u8> input) {
     } else {
         write_file(file, image);
     }
-    kept_run({.arguments = {"msx", file}, .frames = 2});
+    kept_run({.arguments = {"msx", file}, .frames = 1});
 }

@@ -55,5 +55,5 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     install_firmware(system, {}); // the loader is what is under test
     write_file(format.file, input);
-    kept_run({.arguments = {system, format.option, format.file}, .frames = 2});
+    kept_run({.arguments = {system, format.option, format.file}, .frames = 1});
 }

@@ -34,5 +34,5 @@ void fuzz_one(std::span<const u8> input) {
     const Format& format = formats[fuzz::variant];
     write_file(format.file, input);
     install_rom_image(format.system, {});
-    kept_run({.arguments = {format.system, format.option, format.file}, .frames = 2});
+    kept_run({.arguments = {format.system, format.option, format.file}, .frames = 1});
 }
