@@ -22,6 +22,8 @@ struct Framework {
     Crtc6845Chip* crtc = nullptr;
     bool changed = true;
     int last_width = -1, last_height = -1;
+    bool shown = false;  ///< The last picture drawn was shown in the screen bitmap's place,
+    u32 blackenings = 0; ///< and the screen had been blackened this many times.
 };
 Framework framework;
 
@@ -63,10 +65,16 @@ void video_update_pc_video(Bitmap& bitmap, const Rect& clip) {
         height = crtc6845_get_char_height(crtc) * crtc6845_get_char_lines(crtc);
     }
     const PcVideoRenderer renderer = framework.choose(width, height, crtc);
-    // With the display off the picture stays as it was, and the frame is not said to be unchanged.
-    if (!renderer) return;
+    const bool buffered = tmpbitmap.width() > 0;
+    // With the display off the picture stays as it was, or black once the screen has been blackened, and the frame
+    // is not said to be unchanged.
+    if (!renderer) {
+        if (framework.shown && screen_blackenings() == framework.blackenings) screen_show_bitmap(tmpbitmap);
+        return;
+    }
 
-    if (width != framework.last_width || height != framework.last_height) {
+    const bool resized = width != framework.last_width || height != framework.last_height;
+    if (resized) {
         framework.last_width = std::min(width, bitmap.width());
         framework.last_height = std::min(height, bitmap.height());
         framework.changed = true;
@@ -80,10 +88,15 @@ void video_update_pc_video(Bitmap& bitmap, const Rect& clip) {
 
     // A cell marked by anything, a write, the blink or the cursor, is drawn again, and so changes the picture.
     if (!dirtybuffer.empty() && std::memchr(dirtybuffer.data(), 1, dirtybuffer.size())) framework.changed = true;
-    const bool buffered = tmpbitmap.width() > 0;
     renderer(buffered ? tmpbitmap : bitmap, crtc);
     if (!buffered) return;
-    copybitmap(bitmap, tmpbitmap, clip);
+    // The frame that changes the visible area shows only what lies in the old one.
+    framework.shown = !resized;
+    framework.blackenings = screen_blackenings();
+    if (resized)
+        copybitmap(bitmap, tmpbitmap, clip);
+    else
+        screen_show_bitmap(tmpbitmap);
     if (!std::exchange(framework.changed, false)) screen_unchanged();
 }
 
