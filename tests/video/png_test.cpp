@@ -7,6 +7,7 @@
 #include "video/bitmap.h"
 #include "video/palette.h"
 #include "video/png.h"
+#include "video/screen.h"
 #include "video/snapshot.h"
 
 #include <gmock/gmock.h>
@@ -97,9 +98,9 @@ struct Snapshot : testing::Test {
     Snapshot() { search_paths[FT_SNAPSHOT] = "."; }
 
     /// The report of pngcheck, and the pixels as ImageMagick reads them.
-    std::pair<std::string, std::vector<u32>> take() {
+    std::pair<std::string, std::vector<u32>> take(const Bitmap& bitmap = *Machine->screen_bitmap) {
         shell("rm -f bench.png");
-        EXPECT_TRUE(save_screen_snapshot(*Machine->screen_bitmap));
+        EXPECT_TRUE(save_screen_snapshot(bitmap));
         const ShellResult check = shell("pngcheck -t bench.png");
         EXPECT_EQ(check.exit_code, 0) << check.output;
         shell("convert bench.png -depth 8 rgb:bench.rgb");
@@ -153,6 +154,20 @@ TEST_F(Snapshot, ShowsShadowsAndTheUserInterfaceAndSquaresWidePixels) {
     plot_pixel(*Machine->screen_bitmap, 1, 0, get_white_pen());
     const Rgb shadow = make_rgb(200 * 153 / 256, 0, 0);
     EXPECT_THAT(take().second, ElementsAre(shadow, shadow, 0xFFFFFF, 0xFFFFFF));
+}
+
+TEST_F(Snapshot, TakesAMachinesPictureShownInTheScreensPlace) {
+    static Bitmap picture;
+    const ScreenMachine machine(16, [](MachineDescription& description) {
+        description.set_screen(2, 1);
+        description.video_update = [](Bitmap&, const Rect&) { screen_show_bitmap(picture); };
+    });
+    palette_set_color(1, 200, 0, 0);
+    picture = Bitmap(2, 1, 16);
+    plot_pixel(picture, 1, 0, Machine->pens[1]);
+    draw_screen();
+    // The user interface hands on the core's own bitmap.
+    EXPECT_THAT(take(artwork_get_ui_bitmap()).second, ElementsAre(0, make_rgb(200, 0, 0)));
 }
 
 TEST_F(Snapshot, TakesTheFirstFreeName) {
