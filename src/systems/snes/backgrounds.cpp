@@ -65,6 +65,7 @@ template <int depth, u32 size, bool hires> void draw_tiles(LayerLine& out, int l
     // Maps repeat their entries, and an entry gives the same pixels all along a line: the last is kept.
     int last_entry = -1; ///< none yet
     std::array<PixelRow, TILES_ACROSS> last_pixels{};
+    PixelRow all_pixels = 0;
 
     out.left = x % size << hires;
     // Entries lie side by side up to the edge of one of the map's screens.
@@ -89,6 +90,7 @@ template <int depth, u32 size, bool hires> void draw_tiles(LayerLine& out, int l
                 PixelRow pixels = mirrored_if(entry & FLIP_X, tile_row<depth>(vram + first_tile + tile * TILE_BYTES));
                 if constexpr (depth < 8) pixels |= palette & opaque_pixels(pixels);
                 last_pixels[i] = pixels;
+                all_pixels |= pixels;
             }
         }
         for (u32 i = 0; i < TILES_ACROSS; ++i) {
@@ -96,6 +98,7 @@ template <int depth, u32 size, bool hires> void draw_tiles(LayerLine& out, int l
             store_le<PixelRow>(&out.tags[position + 8 * i], tags[bit(entry, PRIORITY_BIT)]);
         }
     }
+    out.is_clear = all_pixels == 0;
 }
 
 template <int depth, bool hires = false> void tiled(LayerLine& out, int layer, int line) {
@@ -143,6 +146,7 @@ void rotated(LayerLine& out, int layer, int line) {
     const auto pixels = std::span(out.pixels).first<LORES_WIDTH>();
 
     out.left = 0;
+    out.is_clear = false;
     if (surround == Surround::INVALID)
         std::ranges::fill(pixels, u8{0});
     else

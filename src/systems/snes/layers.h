@@ -22,7 +22,8 @@ struct LayerLine {
 
     std::array<u8, HIRES_WIDTH + SLACK> pixels; ///< colour numbers, or 0 for none
     std::array<u8, HIRES_WIDTH + SLACK> tags;
-    int left = 0; ///< where the screen begins
+    int left = 0;          ///< where the screen begins
+    bool is_clear = false; ///< known to have no pixel that shows, so that it changes neither screen
 };
 
 /// The planes of a tile come in pairs, 16 bytes apart.

@@ -138,6 +138,7 @@ void snes_sprite_line(LayerLine& out, int line) {
     if (sprites >= SPRITES_PER_LINE && (readinputport(CONFIGURATION_PORT) & ENFORCE_SPRITE_LIMIT))
         stored(STAT77) |= RANGE_OVER;
     if (tiles > TILES_PER_LINE) stored(STAT77) |= TIME_OVER;
+    out.is_clear = sprites == 0;
 
     if (snes_ppu.is_hires()) {
         double_width(std::span(out.pixels).subspan(MARGIN));

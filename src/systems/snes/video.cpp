@@ -187,6 +187,7 @@ template <int width> void draw_line(int line) {
     const bool has_math = stored(CGADSUB) & ~(SUBTRACT | HALVE);
     const bool sub_screen_counts = has_math && (stored(CGWSEL) & MIX_WITH_SUB_SCREEN);
     const auto add = [&](int layer) {
+        if (layer_line.is_clear) return;
         const bool on_main = main.shows(layer), on_sub = sub_screen_counts && sub.shows(layer);
         if (on_main && on_sub)
             add_layer<true>(layer_line, layer, main, sub);
