@@ -50,7 +50,7 @@ struct Port {
     int pending = -1; ///< the command that waits for its parameters
     int expected = 17;
     bool dirty = false;
-    u32 blackenings = 0; ///< of the screen, when the picture was last copied to it
+    u32 blackenings = 0; ///< of the screen, when the picture was last shown
     GdcConfig config;
     std::vector<u16> memory;
     Bitmap picture;
@@ -487,21 +487,17 @@ bool video_start_compis_gdc() {
     return video_start_generic_bitmapped();
 }
 
-/// A pitch of 0 draws nothing. The picture is copied again where the screen was blackened since.
-void video_update_compis_gdc(Bitmap& bitmap, const Rect&) {
-    if (!port.dirty) {
-        if (screen_blackenings() == port.blackenings) {
-            screen_unchanged();
-            return;
-        }
-        port.blackenings = screen_blackenings();
-        copybitmap(bitmap, port.picture, false, false, 0, 0, Machine->visible_area);
-        return;
+/// A pitch of 0 draws nothing. The picture is shown in the screen bitmap's place whether or not it changed, as the
+/// screen may have been blackened or drawn over meanwhile.
+void video_update_compis_gdc(Bitmap&, const Rect&) {
+    if (port.dirty) {
+        if (gdc.words_per_line != 0 && words() != 0) gdc_plot_partition();
+        port.dirty = false;
+    } else if (screen_blackenings() == port.blackenings) {
+        screen_unchanged();
     }
     port.blackenings = screen_blackenings();
-    if (gdc.words_per_line != 0 && words() != 0) gdc_plot_partition();
-    copybitmap(bitmap, port.picture, false, false, 0, 0, Machine->visible_area);
-    port.dirty = false;
+    screen_show_bitmap(port.picture);
 }
 
 void compis_gdc_w(Offset offset, u8 data) {
