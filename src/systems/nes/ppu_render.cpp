@@ -32,8 +32,8 @@ struct ColumnBits {
     std::array<u8, PICTURE_WIDTH / 8 + 2> bytes{};
 
     /// The eight columns from `x`, the leftmost in bit 0.
-    u8 at(int x) const { return u8(load_le<u16>(&bytes[x / 8]) >> x % 8); }
-    void add(int x, u8 eight) { store_le<u16>(&bytes[x / 8], load_le<u16>(&bytes[x / 8]) | eight << x % 8); }
+    u8 at(unsigned x) const { return u8(load_le<u16>(&bytes[x / 8]) >> x % 8); }
+    void add(unsigned x, u8 eight) { store_le<u16>(&bytes[x / 8], load_le<u16>(&bytes[x / 8]) | eight << x % 8); }
 };
 
 // Tiles and sprites reach up to eight columns either side of the picture.
@@ -61,23 +61,42 @@ constexpr auto mirrored_quad = tabulate<u8, 256>([](int quad) {
     return mirrored;
 });
 
-u8 opaque_columns(TileRow row) { return opaque_in_quad[low_byte(row)] | opaque_in_quad[high_byte(row)] << 4; }
-TileRow mirrored(TileRow row) { return make_word(mirrored_quad[low_byte(row)], mirrored_quad[high_byte(row)]); }
+u8 opaque_columns(TileRow row) { return opaque_in_quad[row & 0xFF] | opaque_in_quad[row >> 8] << 4; }
+TileRow mirrored(TileRow row) { return make_word(mirrored_quad[row & 0xFF], mirrored_quad[row >> 8]); }
+
+const TileRow* rows_of_page(const Ppu2c03bChip& ppu, unsigned page, unsigned row) {
+    return &ppu.tile_rows[row * ppu.tiles.element_count + ppu.first_tiles[page]];
+}
 
 /// Rows from 8 on are those of the next tile.
-TileRow tile_row(const Ppu2c03bChip& ppu, int tile, int row) {
-    const u32 decoded_tile = ppu.first_tiles[tile / TILES_PER_PAGE] + tile % TILES_PER_PAGE;
-    return ppu.tile_rows[decoded_tile * 8 + row];
+TileRow tile_row(const Ppu2c03bChip& ppu, unsigned tile, unsigned row) {
+    return rows_of_page(ppu, tile / TILES_PER_PAGE, row % 8)[tile % TILES_PER_PAGE + row / 8];
 }
+
+/// How the background finds its tiles' rows.
+enum class Patterns {
+    latched, ///< a cartridge that hears of each tile may switch banks between two
+    banked,  ///< through the banks of the table's four pages
+    flat,    ///< its four pages lie in order, as one
+};
 
 /// One row of each tile of a pattern table, for as long as the banks stay as they are.
 struct PatternRows {
     std::array<const TileRow*, 4> pages;
 
     PatternRows(const Ppu2c03bChip& ppu, int first_page, int row) {
-        for (int page = 0; page < 4; ++page) pages[page] = &ppu.tile_rows[ppu.first_tiles[first_page + page] * 8 + row];
+        for (int page = 0; page < 4; ++page) pages[page] = rows_of_page(ppu, first_page + page, row);
     }
-    TileRow operator[](unsigned tile) const { return pages[tile / TILES_PER_PAGE][tile % TILES_PER_PAGE * 8]; }
+    bool is_flat() const {
+        return pages[1] == pages[0] + TILES_PER_PAGE && pages[2] == pages[1] + TILES_PER_PAGE &&
+               pages[3] == pages[2] + TILES_PER_PAGE;
+    }
+    template <Patterns patterns> TileRow of(unsigned tile) const {
+        if constexpr (patterns == Patterns::flat)
+            return pages[0][tile];
+        else
+            return pages[tile / TILES_PER_PAGE][tile % TILES_PER_PAGE];
+    }
 };
 
 /// The palettes of the 16 pairs of columns of a row of tiles, two bits each, from their eight attribute bytes.
@@ -90,15 +109,15 @@ u32 palettes_of_row(const u8* attributes, unsigned row) {
 }
 
 /// Where the background is opaque in the eight columns from `x`, the leftmost in bit 0.
-u8 background_at(const Line& line, int x) {
-    const int column = x + line.fine_x;
+u8 background_at(const Line& line, unsigned x) {
+    const unsigned column = x + line.fine_x;
     const TileRow* const rows = &line.rows[column / 8];
     return u8((opaque_columns(rows[0]) | opaque_columns(rows[1]) << 8) >> column % 8);
 }
 
 void put_pens(u16* pens, const PenQuads& palette, TileRow row) {
-    std::memcpy(pens, palette[low_byte(row)].data(), sizeof(PenQuad));
-    std::memcpy(pens + 4, palette[high_byte(row)].data(), sizeof(PenQuad));
+    std::memcpy(pens, palette[row & 0xFF].data(), sizeof(PenQuad));
+    std::memcpy(pens + 4, palette[row >> 8].data(), sizeof(PenQuad));
 }
 
 /// Four pens from `source` where `lanes` has a bit, the leftmost in bit 0.
@@ -127,27 +146,42 @@ void refresh_pen_quads(Ppu2c03bChip& ppu) {
     ppu.stale_quads = 0;
 }
 
-template <bool has_latch> void fetch_background(const Ppu2c03bChip& ppu, Line& line, const PenQuads* palettes) {
+template <Patterns patterns>
+void fetch_background(const Ppu2c03bChip& ppu, Line& line, const PenQuads* palettes, const PatternRows& rows_of_tiles) {
     const unsigned scroll = ppu.reg.refresh_data;
     const unsigned row = bits(scroll, 5, 5), fine_y = bits(scroll, 12, 3);
     const unsigned first_tile = ppu.reg.control & CONTROL_BACKGROUND_HIGH ? 256 : 0;
-    const unsigned count = ppu.reg.fine_x == 0 ? TILES_PER_ROW : TILES_PER_ROW + 1;
-    const PatternRows patterns(ppu, first_tile / TILES_PER_PAGE, fine_y);
+
+    u16* pens = line.pens;
+    TileRow* rows = line.rows.data();
+    const auto draw_tile = [&](unsigned name, const PenQuads& palette) {
+        const unsigned tile = first_tile + name;
+        const TileRow pixels =
+            patterns == Patterns::latched ? tile_row(ppu, tile, fine_y) : rows_of_tiles.of<patterns>(name);
+        put_pens(pens, palette, pixels);
+        pens += 8;
+        *rows++ = pixels;
+        if constexpr (patterns == Patterns::latched) ppu.hooks.latch(tile * TILE_SIZE);
+    };
 
     unsigned table = bits(scroll, 10, 2), column = scroll & SCROLL_COLUMN;
-    for (unsigned done = 0; done < count; table ^= 1, column = 0) {
+    for (unsigned left = ppu.reg.fine_x == 0 ? TILES_PER_ROW : TILES_PER_ROW + 1; left > 0; table ^= 1, column = 0) {
         const u8* const names = ppu.name_tables[table].bytes + row * 32;
         const u32 palettes_of_pairs =
             palettes_of_row(ppu.name_tables[table].bytes + ATTRIBUTE_TABLE + row / 4 * 8, row);
-        const unsigned end = std::min<unsigned>(TILES_PER_ROW, column + count - done);
-        for (; column < end; ++column, ++done) {
-            const unsigned tile = first_tile + names[column];
-            // A cartridge that hears of each tile may switch banks between two.
-            const TileRow pixels = has_latch ? tile_row(ppu, tile, fine_y) : patterns[names[column]];
-            put_pens(line.pens + done * 8, palettes[palettes_of_pairs >> (column & ~1u) & 3], pixels);
-            line.rows[done] = pixels;
-            if constexpr (has_latch) ppu.hooks.latch(tile * TILE_SIZE);
+        const auto palette_of = [&](unsigned column) -> const PenQuads& {
+            return palettes[palettes_of_pairs >> (column & ~1u) & 3];
+        };
+        const unsigned end = std::min<unsigned>(TILES_PER_ROW, column + left);
+        left -= end - column;
+        // Two columns share a palette.
+        if (column % 2 == 1) draw_tile(names[column], palette_of(column)), ++column;
+        for (; column + 1 < end; column += 2) {
+            const PenQuads& palette = palette_of(column);
+            draw_tile(names[column], palette);
+            draw_tile(names[column + 1], palette);
         }
+        if (column < end) draw_tile(names[column], palette_of(column));
     }
 }
 
@@ -158,7 +192,14 @@ void draw_background(const Ppu2c03bChip& ppu, Line& line) {
     if (ppu.reg.mask & MASK_BACKGROUND) {
         const PenQuads* const palettes = &ppu.pen_quads[grey ? GREY_BACKGROUND_QUADS : BACKGROUND_QUADS];
         std::fill(line.rows.begin() + TILES_PER_ROW, line.rows.end(), 0);
-        ppu.hooks.latch ? fetch_background<true>(ppu, line, palettes) : fetch_background<false>(ppu, line, palettes);
+        const PatternRows rows(ppu, ppu.reg.control & CONTROL_BACKGROUND_HIGH ? 4 : 0,
+                               bits(ppu.reg.refresh_data, 12, 3));
+        if (ppu.hooks.latch)
+            fetch_background<Patterns::latched>(ppu, line, palettes, rows);
+        else if (rows.is_flat())
+            fetch_background<Patterns::flat>(ppu, line, palettes, rows);
+        else
+            fetch_background<Patterns::banked>(ppu, line, palettes, rows);
     } else {
         std::fill_n(line.pens, FETCHED_WIDTH, backdrop);
         line.rows.fill(0);
@@ -166,10 +207,10 @@ void draw_background(const Ppu2c03bChip& ppu, Line& line) {
     if (!(ppu.reg.mask & MASK_LEFT_BACKGROUND)) std::fill_n(line.pens + line.fine_x, CLIPPED_COLUMNS, backdrop);
 }
 
-TileRow fetch_sprite(const Ppu2c03bChip& ppu, const Sprite& sprite, int row, int height) {
-    const int first_tile = ppu.reg.control & CONTROL_SPRITES_HIGH ? 256 : 0;
+TileRow fetch_sprite(const Ppu2c03bChip& ppu, const Sprite& sprite, unsigned row, unsigned height) {
+    const unsigned first_tile = ppu.reg.control & CONTROL_SPRITES_HIGH ? 256 : 0;
     // A tall sprite chooses its own pattern table, with the low bit of its tile number.
-    const int tile = height == 8 ? first_tile + sprite.tile : (sprite.tile & 1) * 256 + (sprite.tile & 0xFE);
+    const unsigned tile = height == 8 ? first_tile + sprite.tile : (sprite.tile & 1) * 256 + (sprite.tile & 0xFE);
     const TileRow pixels = tile_row(ppu, tile, sprite.attributes & FLIP_Y ? height - 1 - row : row);
     if (ppu.hooks.latch) ppu.hooks.latch((first_tile + sprite.tile) * TILE_SIZE);
     return sprite.attributes & FLIP_X ? mirrored(pixels) : pixels;
@@ -177,22 +218,23 @@ TileRow fetch_sprite(const Ppu2c03bChip& ppu, const Sprite& sprite, int row, int
 
 /// True when any of it shows.
 bool draw_sprite(Ppu2c03bChip& ppu, Line& line, const Sprite& sprite, TileRow pixels, bool is_sprite_0) {
-    const int x = sprite.x;
+    const unsigned x = sprite.x;
     const u8 inside = x > PICTURE_WIDTH - 8 ? 0xFF >> (x - (PICTURE_WIDTH - 8)) : 0xFF; // of the picture
     const u8 solid = opaque_columns(pixels) & inside;
-    const u8 background = background_at(line, x);
     const bool behind = sprite.attributes & BEHIND_BACKGROUND;
+    // The background matters only to a sprite behind it, and to sprite 0's hit.
+    const u8 background = behind || is_sprite_0 ? background_at(line, x) : 0;
 
     if (is_sprite_0 && (solid & (behind ? 0xFF : background))) ppu.reg.status |= STATUS_SPRITE_0_HIT;
     const u8 shown = solid & ~line.taken.at(x) & (behind ? ~background : 0xFF);
     line.taken.add(x, solid);
-    if (!shown) return false;
 
+    // Even where nothing shows, which is as quick as asking.
     const PenQuads& palette = ppu.pen_quads[SPRITE_QUADS + (sprite.attributes & PALETTE_BITS)];
     u16* const pens = line.pens + line.fine_x + x;
-    put_pens_where(pens, palette[low_byte(pixels)], shown & 0x0F);
-    put_pens_where(pens + 4, palette[high_byte(pixels)], shown >> 4);
-    return true;
+    put_pens_where(pens, palette[pixels & 0xFF], shown & 0x0F);
+    put_pens_where(pens + 4, palette[pixels >> 8], shown >> 4);
+    return shown != 0;
 }
 
 /// A bit for each sprite on each line, from their y: a sprite begins one line below it.
@@ -217,7 +259,7 @@ void draw_sprites(Ppu2c03bChip& ppu, Line& line) {
         const int number = std::countr_zero(sprites);
         const u8* const entry = &ppu.spriteram[number * sizeof(Sprite)];
         const Sprite sprite = {entry[0], entry[1], entry[2], entry[3]};
-        const int row = line_above - sprite.y;
+        const unsigned row = line_above - sprite.y;
         shown += draw_sprite(ppu, line, sprite, fetch_sprite(ppu, sprite, row, height), number == 0);
         if (shown == SPRITES_PER_LINE) {
             ppu.reg.status |= STATUS_EIGHT_SPRITES;
@@ -233,7 +275,7 @@ void pack_tile_rows(Ppu2c03bChip& ppu, u32 tile) {
     for (int row = 0; row < 8; ++row) {
         TileRow packed = 0;
         for (int x = 0; x < 8; ++x) packed |= (pixels[row * 8 + x] & 3) << 2 * x;
-        ppu.tile_rows[tile * 8 + row] = packed;
+        ppu.tile_rows[row * ppu.tiles.element_count + tile] = packed;
     }
 }
 

@@ -89,7 +89,7 @@ struct Ppu2c03bChip {
     std::array<u32, PATTERN_PAGES> first_tiles{}; ///< of each pattern page, in `tiles`
 
     GfxSet tiles;
-    std::vector<TileRow> tile_rows;                          ///< of `tiles`, eight to an element
+    std::vector<TileRow> tile_rows; ///< of `tiles`: row r of element e at r * `tiles.element_count` + e
     std::bitset<PATTERN_PAGES * TILES_PER_PAGE> dirty_tiles; ///< of the pattern RAM: written but not yet decoded
     bool has_dirty_tiles = false;
     std::span<Pen> pens; ///< four background palettes, then four for sprites
