@@ -237,4 +237,29 @@ TEST(NesMappers, Mmc2ChangesBanksInTheMiddleOfALine) {
         EXPECT_EQ(picture.at(column * 8, 3), column == 11 || column == 19 ? 0xFFFFFF : 0) << column;
 }
 
+struct PatternBanks {
+    std::array<u8, 4> pages; ///< behind the second pattern table, in which the background is
+};
+
+// Pages out of order, then pages in order that do not begin at the table's own.
+const PatternBanks pattern_banks[] = {{{0x23, 0x05, 0x40, 0x11}}, {{0x24, 0x25, 0x26, 0x27}}};
+
+TEST(NesMappers, TheBackgroundFindsEachTileThroughTheBankOfItsPage) {
+    const ScratchFolder folder;
+    for (const PatternBanks& row : pattern_banks) {
+        const auto set_up = [&] {
+            for (int page = 0; page < 4; ++page) poke({{0x8000, u8(2 + page)}, {0x8001, row.pages[page]}});
+            poke_video(0x2000, {0x00, 0x40, 0x80, 0xC0}); // a tile from each page
+            poke_video(0x3F00, {0x0F, 0x30, 0x30, 0x30});
+            poke({{0x2000, 0x10}, {0x2005, 0}, {0x2005, 0}, {0x2001, 0x0A}});
+        };
+        const Picture picture = play({4, 0, 2, 16}, {set_up, {}}).picture;
+        // Each byte of a page holds its number, so each row of its tiles shows the number's bits, the highest first.
+        for (int page = 0; page < 4; ++page)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(picture.at(page * 8 + x, 3), bit(row.pages[page], 7 - x) ? 0xFFFFFF : 0)
+                    << "page " << int(row.pages[page]) << ", column " << x;
+    }
+}
+
 } // namespace
