@@ -16,6 +16,7 @@
 #include "ui/typewriter_font.h"
 #include "video/drawgfx.h"
 #include "video/palette.h"
+#include "video/screen.h"
 
 #include <algorithm>
 #include <array>
@@ -43,7 +44,7 @@ struct Apexc {
     int column = 0;
     bool shift = false;
     u32 last_controls = 0, last_data = 0;
-    Bitmap paper;
+    Bitmap paper; ///< from PAPER_TOP down; the update draws the panel above it, and shows the two together
 };
 
 Apexc machine;
@@ -268,14 +269,13 @@ bool video_start_apexc() {
     return true;
 }
 
-void video_update_apexc(Bitmap& bitmap, const Rect& clip) {
+void video_update_apexc(Bitmap&, const Rect& clip) {
+    Bitmap& bitmap = machine.paper;
     const Rect panel = Rect::sized(0, 0, SCREEN_WIDTH, PAPER_TOP) & clip;
     fillbitmap(bitmap, palette_get_pen(WHITE), panel);
     draw_label(bitmap, "power", 8, 0, clip);
     draw_label(bitmap, "running", 8, 8, clip);
     draw_label(bitmap, "data :", 0, 24, clip);
-    copybitmap(bitmap, machine.paper, false, false, 0, 0,
-               Rect::sized(0, PAPER_TOP, SCREEN_WIDTH, SCREEN_HEIGHT - PAPER_TOP) & clip);
     draw_lamp(bitmap, 0, 0, true, clip);
     draw_lamp(bitmap, 0, 8, reg(APEXC_STATE), clip);
     for (int i = 0; i < 32; ++i) {
@@ -283,6 +283,7 @@ void video_update_apexc(Bitmap& bitmap, const Rect& clip) {
         draw_glyph(bitmap, u8('0' + (i + 1) % 10), 8 * i, 40, clip);
         if ((i + 1) % 10 == 0) draw_glyph(bitmap, u8('0' + (i + 1) / 10), 8 * i, 48, clip);
     }
+    screen_show_bitmap(bitmap);
 }
 
 } // namespace apexc
