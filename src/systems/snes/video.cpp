@@ -101,10 +101,18 @@ template <int width> ColorRow<width> filled(u16 color) {
 
 template <int width> ColorRow<width> SnesScanline<width>::colors(u16 backdrop) const {
     ColorRow<width> row;
-    auto table = snes_ppu.colors;
-    table[0] = backdrop;
+    const auto look_up = [&](const auto& table) {
 #pragma GCC unroll 8
-    for (int x = 0; x < width; ++x) row[x] = table[pixels[x]];
+        for (int x = 0; x < width; ++x) row[x] = table[pixels[x]];
+    };
+    // The backdrop takes the place of colour 0, which it is on the main screen.
+    if (backdrop == snes_ppu.colors[0]) {
+        look_up(snes_ppu.colors);
+    } else {
+        auto table = snes_ppu.colors;
+        table[0] = backdrop;
+        look_up(table);
+    }
     if (has_direct_colors())
         for (int x = 0; x < width; ++x) row[x] = tags[x] & DIRECT_COLOR ? direct_color(pixels[x]) : row[x];
     return row;
