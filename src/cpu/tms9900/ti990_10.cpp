@@ -89,11 +89,15 @@ struct Ti990_10 : Registers {
 
     bool is_unmapped(Operand operand) const { return operand.address < mapper.unmapped_below; }
 
-    /// The own area takes no translation, and records none: a boot ROM that runs there costs no more than RAM.
-    std::optional<u32> direct_address(Operand operand) const {
-        if (is_unmapped(operand)) return operand.address;
+    static constexpr u32 TRANSLATED = ~0u;
+
+    /// The own area takes no translation, and records none: a boot ROM that runs there costs no more than RAM. Kept
+    /// to a plain number rather than an optional one, as it lies on the way of every access.
+    u32 direct_address(Operand operand) const {
+        if (is_unmapped(operand)) [[likely]]
+            return operand.address;
         if (operand.address >= OWN_AREA && map_of(operand.role) == 0) return operand.address + OWN_AREA_BIAS;
-        return std::nullopt;
+        return TRANSLATED;
     }
 
     template <class T> [[gnu::noinline]] T read_mapped(u16 address, Role role) {
@@ -107,23 +111,23 @@ struct Ti990_10 : Registers {
     }
 
     u16 read(Operand from) {
-        const std::optional<u32> direct = direct_address(from);
-        return direct ? Bus16be::read<u16>(*direct) : read_mapped<u16>(from.address & ~1, from.role);
+        const u32 direct = direct_address(from);
+        return direct != TRANSLATED ? Bus16be::read<u16>(direct) : read_mapped<u16>(from.address & ~1, from.role);
     }
 
     void write(Operand to, u16 value) {
-        const std::optional<u32> direct = direct_address(to);
-        direct ? Bus16be::write<u16>(*direct, value) : write_mapped(to.address & ~1, to.role, value);
+        const u32 direct = direct_address(to);
+        direct != TRANSLATED ? Bus16be::write<u16>(direct, value) : write_mapped(to.address & ~1, to.role, value);
     }
 
     u8 read_byte(Operand from) {
-        const std::optional<u32> direct = direct_address(from);
-        return direct ? Bus16be::read<u8>(*direct) : read_mapped<u8>(from.address, from.role);
+        const u32 direct = direct_address(from);
+        return direct != TRANSLATED ? Bus16be::read<u8>(direct) : read_mapped<u8>(from.address, from.role);
     }
 
     void write_byte(Operand to, u8 value) {
-        const std::optional<u32> direct = direct_address(to);
-        direct ? Bus16be::write<u8>(*direct, value) : write_mapped(to.address, to.role, value);
+        const u32 direct = direct_address(to);
+        direct != TRANSLATED ? Bus16be::write<u8>(direct, value) : write_mapped(to.address, to.role, value);
     }
 
     [[gnu::noinline]] void load_map_file(int number, Operand table) {
