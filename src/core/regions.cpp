@@ -41,7 +41,8 @@ std::span<u8> memory_region(RegionCode code) { return regions.by_code[code].byte
 std::span<u8> new_memory_region(RegionCode code, u32 length, u32 flags) {
     MemoryRegion& region = regions.by_code[code];
     if (region.bytes.size() == length)
-        std::ranges::fill(region.bytes, 0);
+        // One block: a range's fill would check each byte under the address sanitizer.
+        std::fill(region.bytes.begin(), region.bytes.end(), u8{0});
     else
         replace(code, {std::vector<u8>(length)});
     region.flags = flags;

@@ -168,7 +168,9 @@ bool load_file(Loading& loading, Entries entries) {
 bool fill_bytes(std::span<u8> region, const RomModule& entry) {
     if (!fits(region, entry.offset, entry.length)) return definition_error("FILL out of memory region space");
     if (entry.length == 0) return definition_error("FILL has an invalid length");
-    std::ranges::fill(region.subspan(entry.offset, entry.length), entry.fill);
+    const std::span<u8> filled = region.subspan(entry.offset, entry.length);
+    // One block: a range's fill would check each byte under the address sanitizer.
+    std::fill(filled.begin(), filled.end(), entry.fill);
     return true;
 }
 
@@ -253,7 +255,7 @@ bool load_next_disk(Loading& loading, Entries& entries) {
 bool load_region(Loading& loading, const RomModule& header, Entries entries) {
     loading.region = new_memory_region(header.region, header.length, header.region_flags);
     loading.layout = {};
-    if (header.fill != 0) std::ranges::fill(loading.region, header.fill);
+    if (header.fill != 0) std::fill(loading.region.begin(), loading.region.end(), header.fill);
     const auto next = header.region_flags & ROMREGION_DISK ? load_next_disk : load_next;
     while (!entries.empty())
         if (!next(loading, entries)) return false;

@@ -28,7 +28,8 @@ bool cartslot_load_generic(ImageSlot& image, std::span<const u8> file, const Car
     if (mirror && file.empty()) return image_refuse(image, "the file is empty");
     if (destination.size() < layout.max_size) return image_refuse(image, "the system has no room for a cartridge");
 
-    std::ranges::fill(destination, 0);
+    // One block: a range's fill would check each byte under the address sanitizer.
+    std::fill(destination.begin(), destination.end(), u8{0});
     const std::span<u8> loaded = destination.first(copy_bytes(destination, file));
     if (!(layout.flags & CARTRIDGE_LITTLE_ENDIAN))
         for (std::size_t start = 0; start < size; start += word) std::ranges::reverse(loaded.subspan(start, word));

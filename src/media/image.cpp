@@ -199,7 +199,8 @@ const std::string& image_extrainfo(ImageSlot& image) { return software_info(imag
 
 bool image_battery_load(const ImageSlot& image, std::span<u8> memory) {
     if (memory.empty()) return false;
-    std::ranges::fill(memory, 0);
+    // One block: a range's fill would check each byte under the address sanitizer.
+    std::fill(memory.begin(), memory.end(), u8{0});
     const FilePtr file = open_battery_file(image);
     if (file) kalp_fread(*file, memory);
     return file != nullptr;

@@ -85,6 +85,7 @@ void ram_dump(std::string_view name) {
 }
 
 void machine_hard_reset() {
-    std::ranges::fill(dorv_ram, POWER_ON_PATTERN);
+    // One block: a range's fill would check each byte under the address sanitizer.
+    std::fill(dorv_ram.begin(), dorv_ram.end(), POWER_ON_PATTERN);
     machine_reset();
 }

@@ -87,7 +87,8 @@ bool device_load_pce_cart(ImageSlot& image, std::span<const u8> file) {
     std::span<u8> region = memory_region(REGION_CPU1);
     if (region.size() != REGION_SIZE) region = new_memory_region(REGION_CPU1, REGION_SIZE);
     const std::span<u8> cartridge = region.first(CARTRIDGE_SIZE);
-    std::ranges::fill(cartridge, 0);
+    // One block: a range's fill would check each byte under the address sanitizer.
+    std::fill(cartridge.begin(), cartridge.end(), u8{0});
     std::ranges::copy(card, cartridge.begin());
     return true;
 }
