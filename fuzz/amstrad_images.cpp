@@ -15,6 +15,9 @@ const SystemDriver& record(std::string_view name) {
     return **std::ranges::find(test_drivers, name, &SystemDriver::name);
 }
 
+/// Each machine a variant. The battery files are read only as a run starts, so each input has a run of its own.
+[[maybe_unused]] const bool named = fuzz::name_variants({"nc100", "nc200", "pcw16"});
+
 } // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
@@ -25,14 +28,16 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
-    std::vector<u8> firmware = read_guest("nc_firmware");
-    for (const auto& [system, rom, size] :
-         {std::tuple{"nc100", "nc100.rom", 0x40000}, {"nc200", "nc200.rom", 0x80000}}) {
+    if (fuzz::variant < 2) {
+        std::vector<u8> firmware = read_guest("nc_firmware");
+        const auto& [system, rom, size] =
+            fuzz::variant == 0 ? std::tuple{"nc100", "nc100.rom", 0x40000} : std::tuple{"nc200", "nc200.rom", 0x80000};
         firmware.resize(std::size_t(size), 0xFF);
         write_file(std::string("bios/") + system + "/" + rom, firmware);
         write_file("card.crd", input);
         write_file(std::string(".hoxel/memcard/") + system + ".nv", input);
         brief_run({.arguments = {"-cart", "./card.crd"}, .system = &record(system), .frames = 3});
+        return;
     }
     if (std::vector<u8> boot = read_guest("pcw16_firmware"); !boot.empty()) {
         boot.resize(0x80000, 0xFF);
