@@ -5,6 +5,7 @@
 #include "core/machine.h"
 #include "media/slot.h"
 #include "video/drawgfx.h"
+#include "video/screen.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ void statetext_display_text(std::string_view text) {
     const int per_line = std::max(Machine->ui_area_width / width, 1);
     const int length = static_cast<int>(text.size());
     status_area.top -= (length + per_line - 1) / per_line * height;
+    // A machine's picture shown in the screen bitmap's place is copied there first, and keeps no text.
+    if (length > 0) screen_claim(*status_area.bitmap);
     for (int i = 0; i < length; ++i)
         drawgfx(*status_area.bitmap, Machine->ui_font, static_cast<u8>(text[i]), 0, false, false,
                 Machine->ui_area_x + i % per_line * width, status_area.top + i / per_line * height);

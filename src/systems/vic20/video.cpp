@@ -10,6 +10,7 @@
 #include "systems/vic20/vic20.h"
 #include "video/bitmap.h"
 #include "video/palette.h"
+#include "video/screen.h"
 
 #include <algorithm>
 #include <vector>
@@ -54,7 +55,7 @@ struct Vic {
     int line = 0, lastline = 0;
     double lightpen_time = 0;
     std::array<u16*, MAX_LINES> picture_rows{};
-    std::vector<u16> own_picture;
+    Bitmap own_picture;
     int picture_width = 0;
     std::array<u16, 16> pens{};
     /// For each colour nibble of a cell, as the colour registers now stand.
@@ -228,12 +229,16 @@ void lightpen_latch() {
 
 void palette_init_vic6560(std::span<u16>, std::span<const u8>) { palette_set_colors(0, vic6560_palette); }
 
-/// The chip draws into a picture of its own, which the update copies: the screen may be cleared under it.
+/// The chip draws into a picture of its own, which the update shows: the screen may be cleared under it. The picture
+/// takes the screen bitmap's size, however much of it the chip fills, so that it is shown in that bitmap's place.
 bool video_start_vic6560() {
+    const MachineDescription& machine = *Machine->description;
     vic.picture_width = vic.timing.width;
-    vic.own_picture.assign(std::size_t(vic.picture_width) * vic.timing.lines, 0);
+    vic.own_picture = Bitmap(std::max(machine.screen_width, vic.picture_width),
+                             std::max(machine.screen_height, vic.timing.lines), 16);
+    if (vic.own_picture.empty()) return false;
     vic.picture_rows.fill(nullptr);
-    for (int y = 0; y < vic.timing.lines; ++y) vic.picture_rows[y] = vic.own_picture.data() + y * vic.picture_width;
+    for (int y = 0; y < vic.timing.lines; ++y) vic.picture_rows[y] = vic.own_picture.row(y);
     for (int i = 0; i < 16; ++i) vic.pens[i] = u16(palette_get_pen(i));
     vic.quads_known = {};
     return true;
@@ -244,13 +249,8 @@ void video_stop_vic6560() {
     vic.own_picture = {};
 }
 
-void video_update_vic6560(Bitmap& bitmap, const Rect& clip) {
-    const Rect area = clip & Rect::sized(0, 0, vic.picture_width, vic.timing.lines) & bitmap.bounds();
-    with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) {
-        for (int y = area.min_y; y <= area.max_y; ++y)
-            std::copy(vic.picture_rows[y] + area.min_x, vic.picture_rows[y] + area.max_x + 1,
-                      bitmap.row<Pixel>(y) + area.min_x);
-    });
+void video_update_vic6560(Bitmap& bitmap, const Rect&) {
+    screen_show_bitmap(vic.own_picture);
     statetext_display(bitmap);
 }
 
