@@ -50,6 +50,10 @@ public:
         for (u32 dots = dots_; dots != 0; dots &= dots - 1) action(x_ + std::countr_zero(dots));
     }
 
+    /// The x of the row's first dot, and its dots as bits from there up.
+    int left() const { return x_; }
+    u32 dots() const { return dots_; }
+
     /// `x` must lie within the row.
     bool has_dot(int x) const { return bit(dots_, x - x_); }
 

@@ -7,6 +7,7 @@
 #include "video/bitmap.h"
 #include "video/palette.h"
 
+#include <bit>
 #include <utility>
 
 namespace {
@@ -73,37 +74,58 @@ u8 fetch(u32 address) { return chip.vram[address & chip.address_mask]; }
 const WidePen& high_pen(u32 colors) { return chip.pens[colors >> 4]; }
 const WidePen& low_pen(u32 colors) { return chip.pens[colors & 0x0F]; }
 
-u16* draw_cell(u16* pixel, u8 pattern, u8 colors) {
+[[gnu::always_inline]] inline u16* draw_cell(u16* pixel, u8 pattern, u8 colors) {
     return draw_pattern(pixel, pattern, high_pen(colors), low_pen(colors));
 }
 
 /// In the GRAPHIC 2 family each third of the screen has 256 patterns of its own.
 u32 third_of(u32 y) { return y / 64 * 256; }
 
-void draw_cells(u16* pixel, u32 y, auto draw) {
-    const u32 names = chip.name_table + y / 8 * 32;
-    for (u32 column = 0; column < 32; ++column) pixel = draw(pixel, fetch(names + column));
+/// The memory and the tables as a line's renderer reads them. The renderers take a copy, which the compiler can keep
+/// in registers: to it the pixels they write could be anything in the chip.
+struct Tables {
+    const u8* vram;
+    u32 address_mask;
+    u32 name_table, color_table, pattern_table;
+    u32 color_mask, pattern_mask;
+
+    u8 operator[](u32 address) const { return vram[address & address_mask]; }
+};
+
+Tables tables() {
+    return {chip.vram.data(),   chip.address_mask, chip.name_table,  chip.color_table,
+            chip.pattern_table, chip.color_mask,   chip.pattern_mask};
+}
+
+void draw_cells(u16* pixel, const Tables& vram, u32 y, auto draw) {
+    const u32 names = vram.name_table + y / 8 * 32;
+    for (u32 column = 0; column < 32; ++column) pixel = draw(pixel, vram[names + column]);
 }
 
 void draw_graphic1(u16* line, u32 y) {
-    draw_cells(line, y, [&](u16* pixel, u32 name) {
-        return draw_cell(pixel, fetch(chip.pattern_table + 8 * name + y % 8), fetch(chip.color_table + name / 8));
+    const Tables vram = tables();
+    const u32 patterns = vram.pattern_table + y % 8;
+    draw_cells(line, vram, y, [&](u16* pixel, u32 name) {
+        return draw_cell(pixel, vram[patterns + 8 * name], vram[vram.color_table + name / 8]);
     });
 }
 
 void draw_graphic2(u16* line, u32 y) {
-    draw_cells(line, y, [&](u16* pixel, u32 name) {
-        const u32 cell = name + third_of(y);
-        return draw_cell(pixel, fetch(chip.pattern_table + 8 * (cell & chip.pattern_mask) + y % 8),
-                         fetch(chip.color_table + 8 * (cell & chip.color_mask) + y % 8));
+    const Tables vram = tables();
+    const u32 patterns = vram.pattern_table + y % 8, colors = vram.color_table + y % 8, third = third_of(y);
+    draw_cells(line, vram, y, [&](u16* pixel, u32 name) {
+        const u32 cell = name + third;
+        return draw_cell(pixel, vram[patterns + 8 * (cell & vram.pattern_mask)],
+                         vram[colors + 8 * (cell & vram.color_mask)]);
     });
 }
 
 template <bool in_thirds> void draw_multicolor(u16* line, u32 y) {
+    const Tables vram = tables();
     const u32 pair = y / 8 % 4 * 2;
-    draw_cells(line, y, [&](u16* pixel, u32 name) {
-        const u32 start = in_thirds ? 8 * ((name + pair + third_of(y)) & chip.pattern_mask) : 8 * name + pair;
-        return draw_cell(pixel, 0xF0, fetch(chip.pattern_table + start + y / 4 % 2));
+    draw_cells(line, vram, y, [&](u16* pixel, u32 name) {
+        const u32 start = in_thirds ? 8 * ((name + pair + third_of(y)) & vram.pattern_mask) : 8 * name + pair;
+        return draw_cell(pixel, 0xF0, vram[vram.pattern_table + start + y / 4 % 2]);
     });
 }
 
@@ -117,10 +139,11 @@ void draw_text_columns(u16* pixel, auto pattern_of) {
 }
 
 template <bool in_thirds> void draw_text(u16* line, u32 y) {
+    const Tables vram = tables();
     draw_text_columns(line, [&](u32 column) {
-        const u32 name = fetch(chip.name_table + y / 8 * 40 + column);
-        const u32 cell = in_thirds ? (name + third_of(y)) & chip.pattern_mask : name;
-        return fetch(chip.pattern_table + 8 * cell + y % 8);
+        const u32 name = vram[vram.name_table + y / 8 * 40 + column];
+        const u32 cell = in_thirds ? (name + third_of(y)) & vram.pattern_mask : name;
+        return vram[vram.pattern_table + 8 * cell + y % 8];
     });
 }
 
@@ -147,26 +170,40 @@ constexpr Mode modes[8] = {
 
 // ---- Sprites.
 
+/// The dots of a line that its sprites cover, a bit each from the left: those of any sprite, which collide with the
+/// next, and those of a sprite with a colour, which hide the later ones there. A row that starts in one word may end in
+/// the next, for which the last word is spare.
 struct SpriteLine {
-    enum Dot : u8 { EMPTY, TRANSPARENT, SHOWN };
+    using Words = std::array<u32, WIDTH / 32 + 1>;
 
     int count = 0;
-    std::array<Dot, WIDTH> dots; ///< cleared by the line's first sprite
+    Words covered, shown; ///< cleared by the line's first sprite
 };
 
 bool sprites_enabled() { return (chip.registers[MODE_1] & (R1_DISPLAY | R1_TEXT)) == R1_DISPLAY; }
 
 /// Earlier sprites stay in front, and transparent ones still collide. `pixels` is null when nothing is drawn.
 void place_dots(SpriteLine& line, const SpriteRow& row, u8 color, u16* pixels) {
-    if (line.count++ == 0) line.dots.fill(SpriteLine::EMPTY);
+    if (line.count++ == 0) {
+        line.covered.fill(0);
+        line.shown.fill(0);
+    }
+    const int word = row.left() / 32;
+    const u64 dots = u64(row.dots()) << row.left() % 32;
+    const auto both_words = [&](SpriteLine::Words& words) { return words[word] | u64(words[word + 1]) << 32; };
+    const auto add = [&](SpriteLine::Words& words, u64 more) {
+        words[word] |= u32(more);
+        words[word + 1] |= u32(more >> 32);
+    };
+
+    if (both_words(line.covered) & dots) chip.status |= STATUS_COLLISION;
+    add(line.covered, dots);
+    if (!color) return;
+    const u64 fresh = dots & ~both_words(line.shown);
+    add(line.shown, fresh);
+    if (!pixels) return;
     const u16 pen = chip.pens[color][0];
-    row.for_each_dot([&](int x) {
-        SpriteLine::Dot& dot = line.dots[x];
-        if (dot != SpriteLine::EMPTY) chip.status |= STATUS_COLLISION;
-        if (dot == SpriteLine::SHOWN) return;
-        dot = color ? SpriteLine::SHOWN : SpriteLine::TRANSPARENT;
-        if (color && pixels) pixels[x] = pen;
-    });
+    for (u64 left = fresh; left != 0; left &= left - 1) pixels[32 * word + std::countr_zero(left)] = pen;
 }
 
 /// Works out the status of a frame, and draws the sprites when there is a bitmap.
