@@ -53,7 +53,11 @@ bool CassetteImage::fill(int channel, s64 first, s64 end, s32 value) {
         const s64 count = std::min(last - index, BLOCK_SAMPLES - place);
         if (number >= blocks.size()) blocks.resize(number + 1);
         std::vector<s32>& block = blocks[number];
-        if (value != 0 && std::ssize(block) < place + count) block.resize(place + count);
+        if (value != 0 && std::ssize(block) < place + count) {
+            // A tape is written from start to end, a few samples at a time: the block grows without being moved.
+            if (block.capacity() == 0) block.reserve(BLOCK_SAMPLES);
+            block.resize(place + count);
+        }
         if (place < std::ssize(block)) std::fill_n(&block[place], std::min(count, std::ssize(block) - place), value);
         index += count;
         shape.sample_count = std::max(shape.sample_count, static_cast<int>(index));
