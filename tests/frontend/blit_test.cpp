@@ -153,15 +153,13 @@ public:
             shown.forget();
             frame("new colours");
         }
-        // Back and forth in every line for a while, however the picture is turned, and then still.
-        for (int busy = 0; busy < 40; ++busy) {
+        // Every line back and forth, however the picture is turned, and then still.
+        for (int busy = 0; busy < 4; ++busy) {
             for (int y = 0; y < IMAGE_SIZE.height; ++y) change(IMAGE_SIZE.width / 2, y);
             for (int x = 0; x < IMAGE_SIZE.width; ++x) change(x, IMAGE_SIZE.height / 2);
             frame("every line changes");
         }
-        RowBand still;
-        for (int wait = 0; wait < 20; ++wait) still = frame("the picture stands still");
-        EXPECT_TRUE(still.empty()) << "lines are compared again";
+        EXPECT_TRUE(frame("the picture stands still").empty());
 
         ++settings.visual.min_x, ++settings.visual.max_x;
         frame("the visible area moved");

@@ -102,18 +102,6 @@ RowBand blit_changed_lines(const Surface& surface, const SourceImage& image, con
     if (settings.visual.empty() || surface.width <= 0) return {};
     RowBand band;
     with_pixel_types(image.depth, surface.depth, [&]<typename Source, typename Target>() {
-        SourceLines<Source> lines(image, settings.orientation, settings.visual, line_buffers<Source>);
-        // A picture that changes nearly everywhere in every frame gains nothing by the comparison, and pays for it and
-        // for the copies. So it is drawn whole, keeping nothing, for twice as many frames each time that a look finds
-        // it still so, up to a limit.
-        if (shown.whole_frames > 0) {
-            --shown.whole_frames;
-            shown.forget();
-            band = draw_enlarged<Source, Target>(surface, lines, settings, lookup,
-                                                 [](int, const Source*) { return true; });
-            return;
-        }
-
         const ShownLines::Means means{surface, settings, image.depth, lookup};
         const bool known = shown.drawn_with == means;
         shown.drawn_with = means;
@@ -121,20 +109,13 @@ RowBand blit_changed_lines(const Surface& surface, const SourceImage& image, con
         shown.pixels.resize(line_bytes * settings.visual.height());
 
         // A line's rows depend on nothing but its own pixels and the means, so a line as it was is left alone.
-        int looked_at = 0, left_alone = 0;
+        SourceLines<Source> lines(image, settings.orientation, settings.visual, line_buffers<Source>);
         band = draw_enlarged<Source, Target>(surface, lines, settings, lookup, [&](int y, const Source* line) {
             u8* kept = &shown.pixels[y * line_bytes];
-            ++looked_at;
-            const bool same = known && std::memcmp(kept, line, line_bytes) == 0;
-            left_alone += same;
-            if (!same) std::memcpy(kept, line, line_bytes);
-            return !same;
+            if (known && std::memcmp(kept, line, line_bytes) == 0) return false;
+            std::memcpy(kept, line, line_bytes);
+            return true;
         });
-
-        if (!known) return;
-        constexpr int LONGEST_PAUSE = 16;
-        shown.pause = left_alone * 8 < looked_at ? std::clamp(2 * shown.pause, 1, LONGEST_PAUSE) : 0;
-        shown.whole_frames = shown.pause;
     });
     return band;
 }

@@ -52,8 +52,6 @@ struct ShownLines {
     };
     std::optional<Means> drawn_with; ///< none while the surface's lines are not known
     std::vector<u8> pixels;          ///< the image's pixels of each visible line, one line after the other
-    int whole_frames = 0;            ///< still to be drawn whole, as the picture was changing nearly everywhere
-    int pause = 0;                   ///< the whole frames after the last look that found it so
 
     /// To be called when the pixels that the lookup table holds change, or the surface is written by anyone else.
     void forget() { drawn_with.reset(); }
