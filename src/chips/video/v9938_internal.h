@@ -149,7 +149,7 @@ void update_mode();
 void draw_line(Bitmap& bitmap, int area_line);
 /// Forgets the picture drawn so far: the next frame counts as changed.
 void forget_drawn_picture();
-/// Whether any line drawn since the last call differed from what that line held before.
+/// Whether any line drawn since the last call differed from what the bitmap held there before.
 bool drawn_picture_changed();
 
 /// The sprite dots of a line.

@@ -7,8 +7,8 @@
 #include "video/palette.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
-#include <vector>
 
 namespace v9938 {
 namespace {
@@ -247,21 +247,20 @@ template <int scale> void draw_row(u16* row, int area_line) {
     draw_sprites<scale>(left, line);
 }
 
-/// Every line as last drawn, so that a frame that draws the same picture again can say so, and the host need not be
+/// A line is drawn here first, where it stays in the cache, and goes to the bitmap only where it differs from what the
+/// bitmap holds. So a frame that draws the same picture again writes nothing, and can say so: the host need not be
 /// given it again.
 struct DrawnPicture {
-    std::vector<u16> rows;
+    std::array<u16, V9938_SCREEN_WIDTH> row;
     bool changed = true;
 };
 
 DrawnPicture drawn;
 
-void compare_row(const Bitmap& bitmap, int y, int width) {
-    if (drawn.rows.empty()) drawn.rows.resize(std::size_t(V9938_SCREEN_WIDTH) * V9938_SCREEN_HEIGHT);
-    const u16* row = bitmap.row(y);
-    u16* const kept = &drawn.rows[std::size_t(y) * V9938_SCREEN_WIDTH];
-    if (std::equal(row, row + width, kept)) return;
-    std::copy_n(row, width, kept);
+void show_row(Bitmap& bitmap, int y, int width) {
+    u16* const row = bitmap.row(y);
+    if (std::equal(drawn.row.begin(), drawn.row.begin() + width, row)) return;
+    std::copy_n(drawn.row.begin(), width, row);
     drawn.changed = true;
 }
 
@@ -281,19 +280,18 @@ void update_mode() {
 
 void draw_line(Bitmap& bitmap, int area_line) {
     if (!vdp.high_resolution) {
-        draw_row<1>(bitmap.row(area_line), area_line);
-        compare_row(bitmap, area_line, V9938_SCREEN_WIDTH / 2);
+        draw_row<1>(drawn.row.data(), area_line);
+        show_row(bitmap, area_line, V9938_SCREEN_WIDTH / 2);
         return;
     }
     const bool interlace = reg(MODE_3) & R9_INTERLACE;
     const int y = 2 * area_line + (interlace && vdp.status[2] & S2_ODD_FIELD);
-    draw_row<2>(bitmap.row(y), area_line);
-    compare_row(bitmap, y, V9938_SCREEN_WIDTH);
+    draw_row<2>(drawn.row.data(), area_line);
+    show_row(bitmap, y, V9938_SCREEN_WIDTH);
     if (interlace) {
         vdp.frame_needs_high_resolution = true;
     } else {
-        std::memmove(bitmap.row(y + 1), bitmap.row(y), V9938_SCREEN_WIDTH * sizeof(u16));
-        compare_row(bitmap, y + 1, V9938_SCREEN_WIDTH);
+        show_row(bitmap, y + 1, V9938_SCREEN_WIDTH);
     }
 }
 
