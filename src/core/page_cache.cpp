@@ -4,6 +4,7 @@
 #include "core/address_space.h"
 
 #include <algorithm>
+#include <memory>
 
 constinit PageCache page_cache;
 
@@ -36,8 +37,9 @@ struct KnownPages {
 };
 
 struct {
-    std::array<KnownPages, MAX_CPU + 1> cpus; ///< the last while no CPU is active
-    KnownPages* active = &cpus[MAX_CPU];
+    KnownPages while_no_cpu;
+    std::array<std::unique_ptr<KnownPages>, MAX_CPU> cpus; ///< made when a CPU first becomes the active one
+    KnownPages* active = &while_no_cpu;
     u64 generation = 0; ///< counts the changes of mappings
 } known;
 
@@ -124,7 +126,12 @@ void forget_cached_pages() {
 
 void switch_cached_pages(int cpu) {
     empty_cache();
-    known.active = &known.cpus[cpu >= 0 && cpu < MAX_CPU ? cpu : MAX_CPU];
+    if (cpu < 0 || cpu >= MAX_CPU) {
+        known.active = &known.while_no_cpu;
+    } else {
+        if (!known.cpus[cpu]) known.cpus[cpu] = std::make_unique<KnownPages>();
+        known.active = known.cpus[cpu].get();
+    }
     if (known.active->generation == known.generation) return;
     known.active->forget();
     known.active->generation = known.generation;
