@@ -64,7 +64,7 @@ constexpr ReadRange8 cartridge_reads[] = {
 
 constexpr WriteRange8 cartridge_writes[] = {
     {0x4020, 0x402F, HANDLER_UNMAPPED},
-    {0x6000, 0x7FFF, nes_mid_mapper_w},
+    {0x6000, 0x7FFF, bank_handler(PRG_6000)}, // sent on to nes_mid_mapper_w unless it is plain RAM
     {0x8000, 0xFFFF, nes_mapper_w},
 };
 

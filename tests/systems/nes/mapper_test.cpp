@@ -2,6 +2,8 @@
 #include "idle_console.h"
 
 #include "base/text.h"
+#include "support/log_capture.h"
+#include "systems/nes/nes.h"
 #include "systems/nes/ppu.h"
 
 using testing::ElementsAre;
@@ -221,6 +223,35 @@ TEST(NesMappers, Mmc5MultipliesAndGuardsItsRam) {
         EXPECT_THAT((std::array{peek(0x5C00), peek(0x5C01), peek(0x5C02), peek(0x5C03)}), ElementsAre(0, 0, 3, 0));
     };
     play({.mapper = 5}, {check});
+}
+
+struct WorkRamWrite {
+    int mapper;
+    Writes before;
+    u8 read_back; ///< from 0x6000 after 0x5A was written there
+    u8 kept;      ///< in the first byte of the work RAM, which starts as 0
+};
+
+TEST(NesMappers, WorkRamTakesWritesWhereTheBoardLetsIt) {
+    const ScratchFolder folder;
+    const WorkRamWrite rows[] = {
+        {0, {}, 0x5A, 0x5A},
+        {4, {{0xA001, 0}}, 0, 0},
+        {4, {{0xA001, 0}, {0xA001, 0x80}}, 0x5A, 0x5A},
+        {40, {}, 6, 0x5A}, // ROM is shown there, and the RAM behind it is still written
+    };
+    for (const WorkRamWrite& row : rows) {
+        const auto check = [&] {
+            poke(row.before);
+            const LogCapture log;
+            poke(0x6000, 0x5A);
+            EXPECT_EQ(peek(0x6000), row.read_back) << "mapper " << row.mapper;
+            EXPECT_EQ(nes::work_ram()[0], row.kept) << "mapper " << row.mapper;
+            const bool logged = log.text().find("MID mapper write") != std::string::npos;
+            EXPECT_EQ(logged, row.kept == 0) << "mapper " << row.mapper; // only a write that went nowhere
+        };
+        play({row.mapper, 0, 16, 16}, {check});
+    }
 }
 
 TEST(NesMappers, Mmc2ChangesBanksInTheMiddleOfALine) {

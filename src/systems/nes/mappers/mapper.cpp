@@ -31,6 +31,18 @@ void map_prg_windows(PrgWindow first, int count, int bank) {
     for (int i = 0; i < count; ++i) map_prg_offset(PrgWindow(first + i), (bank * count + i) * 8_KiB);
 }
 
+/// Work RAM that is plain RAM behind its own bank is written through that bank, so that the page cache can hold its
+/// pages; a board that takes those writes itself, RAM that is switched off and RAM that the bank does not show all
+/// have their writes go through `nes_mid_mapper_w`.
+void route_work_ram_writes() {
+    const bool plain_ram =
+        !state.mapper.write_mid && nes_state.board.mid_ram_enable && cpu_bankbase(PRG_6000).data() == work_ram().data();
+    if (plain_ram)
+        memory_set_bankhandler_w(PRG_6000, 0, bank_handler(PRG_6000));
+    else
+        memory_set_bankhandler_w(PRG_6000, 0, nes_mid_mapper_w);
+}
+
 } // namespace
 
 void map_prg_offset(PrgWindow window, u32 offset) {
@@ -108,6 +120,12 @@ void mapper_reset() {
     nes_state.board.mid_ram_enable = true;
     cpu_setbank(PRG_6000, work_ram());
     state.mapper.reset();
+    route_work_ram_writes();
+}
+
+void enable_work_ram(bool enabled) {
+    nes_state.board.mid_ram_enable = enabled;
+    route_work_ram_writes();
 }
 
 u8 nes_low_mapper_r(Offset offset) {
@@ -123,7 +141,7 @@ void nes_low_mapper_w(Offset offset, u8 data) {
 
 void nes_mid_mapper_w(Offset offset, u8 data) {
     if (state.mapper.write_mid) return state.mapper.write_mid(offset, data);
-    if (nes_state.board.mid_ram_enable) work_ram()[offset] = data;
+    if (nes_state.board.mid_ram_enable) return void(work_ram()[offset] = data);
     logerror("Unimplemented MID mapper write, offset: %04x, data: %02x\n", offset, data);
 }
 

@@ -68,6 +68,9 @@ void start_last_two();
 void start_last_twice();
 void start_with_counter_cleared(); ///< and the first and last banks
 
+/// Lets the CPU write the work RAM at 0x6000, or not.
+void enable_work_ram(bool enabled);
+
 struct MmcEntry {
     int number = -1; ///< in iNES headers
     const char* name = "Not Supported";

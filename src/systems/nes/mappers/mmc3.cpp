@@ -63,7 +63,7 @@ void mapper4_w(Offset offset, u8 data) {
     case BANK: write_bank(data); break;
     case MIRRORING: write_mirroring(data); break;
     case RAM_ENABLE:
-        nes_state.board.mid_ram_enable = data != 0;
+        enable_work_ram(data != 0);
         logerror("     MMC3 mid_ram enable: %02x\n", data);
         break;
     case IRQ_COUNT:
