@@ -156,3 +156,25 @@ void write_uncached(u16 address, u8 data, AddressTranslation translate) {
     if (!stretch.looked) return write_after_looking(address, data, translate);
     Bus8::write<u8>(translate ? translate(address) : address, data);
 }
+
+u16 read_word_uncached(u16 address) {
+    Stretch& stretch = known.active->read[high_byte(address)];
+    if (stretch.holds(address) && stretch.holds(address + 1)) [[likely]] {
+        if (stretch.bytes == PAGE_BYTES) cache(page_cache.read[high_byte(address)], stretch.distance);
+        return load_le<u16>(byte_in(stretch, address));
+    }
+    if (stretch.looked) return Bus16be::read<u16>(address);
+    look_at(stretch, page_cache.read[high_byte(address)], address, active_bus.read, address);
+    return read_word_uncached(address);
+}
+
+void write_word_uncached(u16 address, u16 data) {
+    Stretch& stretch = known.active->write[high_byte(address)];
+    if (stretch.holds(address) && stretch.holds(address + 1)) [[likely]] {
+        if (stretch.bytes == PAGE_BYTES) cache(page_cache.write[high_byte(address)], stretch.distance);
+        return store_le<u16>(byte_in(stretch, address), data);
+    }
+    if (stretch.looked) return Bus16be::write<u16>(address, data);
+    look_at(stretch, page_cache.write[high_byte(address)], address, active_bus.write, address);
+    write_word_uncached(address, data);
+}

@@ -1,5 +1,6 @@
-// A shorter way to memory for the cores of processors with 16-bit addresses and an 8-bit bus. It remembers where in
-// host memory each page of 256 bytes was last found, until a bank, a map or the active CPU changes.
+// A shorter way to memory for the cores of processors with 16-bit addresses and an 8-bit bus, or a 16-bit one for their
+// words. It remembers where in host memory each page of 256 bytes was last found, until a bank, a map or the active CPU
+// changes.
 #pragma once
 
 #include "core/bus.h"
@@ -42,4 +43,24 @@ using AddressTranslation = Offset (*)(u16 address);
         *reinterpret_cast<u8*>(address + distance) = data;
     else
         write_uncached(address, data, translate);
+}
+
+// The words of a processor with 16-bit addresses on a big-endian 16-bit bus, which holds each word as a host integer at
+// its even address: the distance to a page's first byte is that to its first word. Bytes take the bus.
+[[gnu::cold]] u16 read_word_uncached(u16 even_address);
+[[gnu::cold]] void write_word_uncached(u16 even_address, u16 data);
+
+/// Does what `Bus16be::read<u16>` does.
+[[gnu::always_inline]] inline u16 cached_read_word(u16 even_address) {
+    if (const std::uintptr_t distance = page_cache.read[high_byte(even_address)]) [[likely]]
+        return load_le<u16>(reinterpret_cast<const u8*>(even_address + distance));
+    return read_word_uncached(even_address);
+}
+
+/// Does what `Bus16be::write<u16>` does.
+[[gnu::always_inline]] inline void cached_write_word(u16 even_address, u16 data) {
+    if (const std::uintptr_t distance = page_cache.write[high_byte(even_address)]) [[likely]]
+        store_le<u16>(reinterpret_cast<u8*>(even_address + distance), data);
+    else
+        write_word_uncached(even_address, data);
 }

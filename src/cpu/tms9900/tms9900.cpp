@@ -1,4 +1,5 @@
 // The TMS9900: a 16-bit bus and sixteen interrupt levels.
+#include "core/page_cache.h"
 #include "cpu/tms9900/core.h"
 
 int tms9900_ICount;
@@ -11,9 +12,9 @@ struct Tms9900 : Registers {
     static constexpr int& icount = tms9900_ICount;
     static constexpr int cru_address_bits = 12;
 
-    static u16 read(Operand from) { return Bus16be::read<u16>(from.address); }
+    static u16 read(Operand from) { return cached_read_word(from.address & ~1); }
     static u8 read_byte(Operand from) { return Bus16be::read<u8>(from.address); }
-    static void write(Operand to, u16 value) { Bus16be::write<u16>(to.address, value); }
+    static void write(Operand to, u16 value) { cached_write_word(to.address & ~1, value); }
     static void write_byte(Operand to, u8 value) { Bus16be::write<u8>(to.address, value); }
 
     static u8 read_cru(u32 group) { return Bus16be::read_port<u16>(2 * group); }
