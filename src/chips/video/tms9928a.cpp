@@ -8,6 +8,7 @@
 #include "video/palette.h"
 
 #include <bit>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -41,6 +42,11 @@ constexpr Borders borders_of(Tms9928aModel model) {
     return model == TMS9929 || model == TMS9929A ? Borders{51, 51} : Borders{27, 24};
 }
 
+/// The pens of a cell's two colours in the form that draws it: the background, and what turns it into the foreground.
+struct CellPens {
+    WidePen background, to_foreground;
+};
+
 /// All that a reset clears.
 struct Control {
     std::array<u8, REGISTERS> registers{};
@@ -62,6 +68,7 @@ struct Chip : Control {
     bool sprite_limit = true;
     std::array<u8, 16_KiB> vram{};
     std::array<WidePen, 16> pens{};
+    std::array<CellPens, 256> cell_pens{}; ///< for each byte of the colour table
 };
 
 TMS9928AInterface configured_interface;
@@ -74,8 +81,22 @@ u8 fetch(u32 address) { return chip.vram[address & chip.address_mask]; }
 const WidePen& high_pen(u32 colors) { return chip.pens[colors >> 4]; }
 const WidePen& low_pen(u32 colors) { return chip.pens[colors & 0x0F]; }
 
+void make_cell_pens() {
+    for (u32 colors = 0; colors < chip.cell_pens.size(); ++colors) {
+        const WidePen foreground = high_pen(colors), background = low_pen(colors);
+        CellPens cell{background, {}};
+        for (int x = 0; x < 8; ++x) cell.to_foreground[x] = foreground[x] ^ background[x];
+        chip.cell_pens[colors] = cell;
+    }
+}
+
 [[gnu::always_inline]] inline u16* draw_cell(u16* pixel, u8 pattern, u8 colors) {
-    return draw_pattern(pixel, pattern, high_pen(colors), low_pen(colors));
+    const CellPens& pens = chip.cell_pens[colors];
+    const auto& mask = pattern_masks<1>[pattern];
+    WidePen pixels;
+    for (int x = 0; x < 8; ++x) pixels[x] = pens.background[x] ^ (mask[x] & pens.to_foreground[x]);
+    std::memcpy(pixel, pixels.data(), sizeof(pixels));
+    return pixel + 8;
 }
 
 /// In the GRAPHIC 2 family each third of the screen has 256 patterns of its own.
@@ -357,6 +378,7 @@ void mdrv_tms9928a(MachineDescription& machine, const TMS9928AInterface& interfa
 
 void video_update_tms9928a(Bitmap& bitmap, const Rect&) {
     for (u32 color = 0; color < chip.pens.size(); ++color) chip.pens[color] = widen(u16(palette_get_pen(color)));
+    make_cell_pens();
     const int backdrop_color = std::max(chip.registers[COLORS] & 0x0F, 1);
     palette_set_color(0, palette[backdrop_color]);
     const Pen backdrop = chip.pens[backdrop_color][0];
