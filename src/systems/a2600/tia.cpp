@@ -202,21 +202,22 @@ void draw_playfield(ObjectLine& line) {
 
 // ---- Drawing.
 
-/// The pens of the objects in the order of their bits, for one half of the line.
-using Colors = std::array<Pen, OBJECT_COUNT>;
+/// The pens of the objects in the order of their bits, for one half of the line, then the background's.
+using Colors = std::array<Pen, OBJECT_COUNT + 1>;
+constexpr int BACKGROUND = OBJECT_COUNT;
 
 /// How the registers colour the objects, worked out again when one of them changes.
 struct Palette {
     Colors halves[2];
-    Pen background;
     const std::array<u8, 64>* in_front;
     bool stale = true;
 } palette;
 
-/// For each mix of objects, the one in front as the number of its bit; with the playfield behind the players and in
-/// front of them.
+/// For each mix of objects, the one in front as the number of its bit, or the background where there is none; with the
+/// playfield behind the players and in front of them. A pixel is then one look-up, with no branch to mispredict.
 constexpr auto in_front = [] {
     std::array<std::array<u8, 64>, 2> table{};
+    table[0][0] = table[1][0] = BACKGROUND;
     for (int mask = 1; mask < 64; ++mask) {
         table[0][mask] = u8(std::countr_zero(unsigned(mask)));
         table[1][mask] = mask & BL ? 4 : mask & PF ? 5 : table[0][mask];
@@ -230,9 +231,9 @@ void update_palette() {
     const bool score = tia.regs[CTRLPF] & SCORE_COLORS;
     for (int half = 0; half < 2; ++half) {
         palette.halves[half] = {pen(COLUP0), pen(COLUP0), pen(COLUP1),
-                                pen(COLUP1), pen(COLUPF), score ? pen(half ? COLUP1 : COLUP0) : pen(COLUPF)};
+                                pen(COLUP1), pen(COLUPF), score ? pen(half ? COLUP1 : COLUP0) : pen(COLUPF),
+                                pen(COLUBK)};
     }
-    palette.background = pen(COLUBK);
     palette.in_front = &in_front[bool(tia.regs[CTRLPF] & PLAYFIELD_IN_FRONT)];
     palette.stale = false;
 }
@@ -274,7 +275,6 @@ template <bool collide> void draw_span(int line, int start, int end, u64& mixes)
     }
     // Copies, which the stores into the row cannot touch.
     const auto& in_front = *palette.in_front;
-    const Pen background = palette.background;
     u64 seen = 0;
     for (int half = 0; half < 2; ++half) {
         const Colors colors = palette.halves[half];
@@ -282,7 +282,7 @@ template <bool collide> void draw_span(int line, int start, int end, u64& mixes)
         for (int x = std::max(start, half * SCREEN_WIDTH / 2); x < half_end; ++x) {
             const u8 mask = objects.playfield[x] | objects.movers[x];
             if (collide) seen |= u64{1} << mask;
-            row[x] = mask == 0 ? background : colors[in_front[mask]];
+            row[x] = colors[in_front[mask]];
         }
     }
     mixes |= seen;
