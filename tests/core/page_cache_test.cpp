@@ -118,4 +118,54 @@ TEST(PageCache, FollowsATranslation) {
     }
 }
 
+// A processor on a 16-bit bus, whose words the cache serves: a chip inside page 0x40, a bank and a ROM.
+u16 word_register_r(Offset offset, u16) {
+    ++register_reads;
+    return 0xA000 | offset;
+}
+void word_register_w(Offset, u16, u16) { ++register_writes; }
+
+constexpr ReadRange16 word_read[] = {{0x4080, 0x408F, word_register_r},
+                                     {0x8000, 0xBFFF, HANDLER_BANK1},
+                                     {0xC000, 0xFFFF, HANDLER_ROM},
+                                     {0x0000, 0xBFFF, HANDLER_RAM}};
+constexpr WriteRange16 word_write[] = {{0x4080, 0x408F, word_register_w},
+                                       {0x8000, 0xBFFF, HANDLER_BANK1},
+                                       {0xC000, 0xFFFF, HANDLER_ROM},
+                                       {0x0000, 0xBFFF, HANDLER_RAM}};
+
+TEST(PageCache, ServesTheWordsOfASixteenBitBusAsItsBanksChange) {
+    const ScriptedCore core(cpu_bus<Bus16be>(16));
+    const BenchMachine machine([](MachineDescription& description) {
+        machine_add_cpu(description, {.cpu_type = ScriptedCore::type, .read_map = word_read, .write_map = word_write});
+        std::ranges::copy(random_bytes(0x10000, 6), new_memory_region(REGION_CPU1, 0x10000).begin());
+    });
+    std::vector<u8> banks[] = {random_bytes(0x4100, 7), random_bytes(0x4100, 8)};
+    cpu_setbank(1, banks[0]);
+    const CpuScope scope(0);
+
+    constexpr u16 pages[] = {0x0000, 0x4000, 0x8000, 0xBF00, 0xC000, 0xFF00};
+    std::mt19937 random;
+    for (int round = 0; round < 400 && !testing::Test::HasFailure(); ++round) {
+        if (random() % 4 == 0) cpu_setbank(1, banks[random() % 2], random() % 2 ? 0 : 0x100);
+        const u16 address = (pages[random() % std::size(pages)] | (random() % 2 ? random() % 0x100 : 0x80)) & ~1;
+        const bool reg = address >= 0x4080 && address <= 0x408F;
+        const int reads = register_reads, writes = register_writes;
+        if (random() % 2) {
+            const u16 data = random();
+            const u16 before = reg ? 0 : Bus16be::read<u16>(address);
+            cached_write_word(address, data);
+            ASSERT_EQ(register_writes, writes + reg) << std::hex << address;
+            const u16 kept = address < 0xC000 ? data : before;
+            if (!reg) {
+                ASSERT_EQ(Bus16be::read<u16>(address), kept) << std::hex << address;
+            }
+        } else {
+            const u16 expected = reg ? 0xA000 | (address - 0x4080) / 2 : Bus16be::read<u16>(address); // in words
+            ASSERT_EQ(cached_read_word(address), expected) << std::hex << address;
+            ASSERT_EQ(register_reads, reads + reg) << std::hex << address;
+        }
+    }
+}
+
 } // namespace
