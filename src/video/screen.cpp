@@ -23,7 +23,8 @@ constexpr int FRAMES_PER_MEASUREMENT = 12;
 
 struct Screen {
     /// The core's own screen bitmap. `Machine->screen_bitmap` names it, or the machine's bitmap that is shown in its
-    /// place, from the end of the frame that showed it until the next band, or until something draws over it.
+    /// place, from the end of the frame that showed it until the next band, until something draws over it, or until
+    /// that frame is handed on with the next one to be skipped.
     Bitmap bitmap;
     std::array<GfxSet, MAX_GFX_SETS> gfx_sets;
 

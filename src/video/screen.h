@@ -49,7 +49,8 @@ void screen_unchanged();
 /// The faster form of a `video_update` that copies the visible area of a whole picture of the machine's own into the
 /// screen bitmap: in the last band of a frame, `picture` is shown in the screen bitmap's place, and copied only if
 /// something draws over the screen before the host has it. In other bands, or for a picture not of the screen
-/// bitmap's size and depth, it is copied at once. Nothing more may be drawn into the screen bitmap in that update; a
+/// bitmap's size and depth, it is copied at once. Nothing more may be drawn into the screen bitmap in that update but
+/// through calls that claim it first (`screen_claim`: the user interface's texts and boxes, the status texts); a
 /// machine that shows its picture in some frames draws the whole screen in the others.
 void screen_show_bitmap(Bitmap& picture);
 
