@@ -98,8 +98,8 @@ template <int mode, typename Pixel> struct Painter {
         }
         if constexpr (mode == 0 || mode == 1) { // 160A: 2 bits a pixel of 2
             const int start = x & (LINE_PIXELS - 1);
-            if (start <= LINE_PIXELS - pixels && !kangaroo) { // the common case, without a wrap
-                const auto& pens = maria.palette[p];
+            if (start <= LINE_PIXELS - pixels && !kangaroo) {     // the common case, without a wrap
+                const std::array<Pen, 4> pens = maria.palette[p]; // a copy, which the row's stores cannot touch
                 Pixel* at = &line[start];
 #pragma GCC unroll 4
                 for (int shift = 6; shift >= 0; shift -= 2, at += 2) {
@@ -157,13 +157,20 @@ struct Object {
 template <int mode, typename Pixel> void draw_object(Pixel* line, const Object& object) {
     Painter<mode, Pixel> painter{line, object.x, object.palette};
     const u16 offset = u16(maria.offset << 8);
-    for (int i = 0; i < object.width; ++i) {
-        u16 graphics = u16(object.address + i + offset);
-        int bytes = 1;
-        if (object.indirect) {
-            graphics = u16((read(u16(object.address + i)) | maria.charbase) + offset);
-            if (maria.cwidth) bytes = 2;
+    if (!object.indirect && maria.holey == 0) { // the common case: the graphics bytes in a row, with no holes
+        for (int i = 0; i < object.width; ++i) painter.paint(read(u16(object.address + i + offset)));
+        return;
+    }
+    if (!object.indirect) {
+        for (int i = 0; i < object.width; ++i) {
+            if (const u16 graphics = u16(object.address + i + offset); !in_hole(graphics))
+                painter.paint(read(graphics));
         }
+        return;
+    }
+    const int bytes = maria.cwidth ? 2 : 1;
+    for (int i = 0; i < object.width; ++i) {
+        const u16 graphics = u16((read(u16(object.address + i)) | maria.charbase) + offset);
         if (in_hole(graphics)) continue;
         for (int byte = 0; byte < bytes; ++byte) painter.paint(read(u16(graphics + byte)));
     }
