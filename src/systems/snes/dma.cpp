@@ -6,6 +6,7 @@
 #include "systems/snes/ppu.h"
 #include "systems/snes/registers.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace snes {
@@ -66,12 +67,19 @@ void transfer_block(Channel channel) {
     const u16 first_register = B_BUS + channel[BBAD];
 
     Offset a_address = channel.pointer(A1B, A1T);
-    for (u32 i = 0; i < count; ++i, a_address += step) {
-        const u16 b_address = first_register + pattern.offsets[i % 4];
-        if (control & TO_A_BUS)
-            cpu_writemem24(a_address, snes_r_io(b_address));
-        else
-            write_b_bus(b_address, cpu_readmem24(a_address));
+    if (!(control & TO_A_BUS) && first_register == VMDATAL &&
+        std::ranges::all_of(pattern.offsets, [](u8 offset) { return offset <= 1; })) {
+        // The commonest transfer, tiles and maps into the video RAM, needs no search among the ports.
+        for (u32 i = 0; i < count; ++i, a_address += step)
+            write_vram_data(pattern.offsets[i % 4] != 0, cpu_readmem24(a_address));
+    } else {
+        for (u32 i = 0; i < count; ++i, a_address += step) {
+            const u16 b_address = first_register + pattern.offsets[i % 4];
+            if (control & TO_A_BUS)
+                cpu_writemem24(a_address, snes_r_io(b_address));
+            else
+                write_b_bus(b_address, cpu_readmem24(a_address));
+        }
     }
     channel.set_word(A1T, a_address);
     channel.set_word(DAS, 0);

@@ -171,10 +171,11 @@ void snes_video_reset() {
 }
 
 void write_vram_data(bool high, u8 data) {
+    const bool stepping = steps_after(high); // read before the store, which the compiler cannot see past
     const u32 word = stored_word(VMADDL) + (translation_mode() ? ports.vram.translation : 0);
     snes_ppu.vram[(2 * word + high) % VRAM_SIZE] = data;
     ports.vram.read_lag = 0;
-    if (steps_after(high)) step_vram_address();
+    if (stepping) step_vram_address();
 }
 
 void snes_update_palette() {
