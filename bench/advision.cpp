@@ -6,7 +6,7 @@
 #include "support/tandy_firmware.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("advision/advision", 1'000'000, [] {
+    return {whole_program("advision/advision", 464'000, [] {
         install_rom_image("advision", advision_programs::bios_region());
         write_file("cart.bin", advision_programs::cartridge());
         return std::vector<std::string>{"advision", "-cart", "./cart.bin"};

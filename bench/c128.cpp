@@ -1,7 +1,7 @@
 // The C128 with a busy 8502 under a full 80-column screen of text with attributes, and a voice playing; and the C128D
 // doing the same while its built-in drive's processor waits on the serial bus. The C128D is over its budget, as the
-// SX64 is: its processors take turns 3000 times a frame, and the changes of processor alone take some 1.2 million
-// instructions a frame, beside the drive's processor polling its VIAs.
+// SX64 is: its processors take turns 3000 times a frame, and the changes of processor take a large share of the
+// frame, beside the drive's processor polling its VIAs.
 #include "whole_program.h"
 
 #include "core/driver.h"
@@ -12,7 +12,7 @@
 
 std::vector<Benchmark> benchmarks() {
     const SystemDriver* c128d = *std::ranges::find(test_drivers, std::string_view("c128d"), &SystemDriver::name);
-    return {whole_program("c128", 2'500'000,
+    return {whole_program("c128", 1'340'000,
                           [] {
                               for (const char* name : {"318018.04", "318019.04", "251913.01"})
                                   write_file(std::string("bios/c128/") + name, std::vector<u8>(0x4000, 0));

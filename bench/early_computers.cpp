@@ -1,8 +1,6 @@
 // The PDP-1 sweeping its beam across the CRT without pause, and the APEXC copying a long tape to its punch and
 // teletyper.
 //
-// The PDP-1 is over its budget: its screen is 896 by 672, and the host's copy of that picture alone costs more, some
-// 3.5 host instructions a pixel.
 #include "whole_program.h"
 
 #include "support/early_computer_programs.h"
@@ -13,13 +11,13 @@ std::vector<Benchmark> benchmarks() {
     const std::vector<KeyPress> read_in = {{2, KEYCODE_LCONTROL, 3}, {2, KEYCODE_ENTER, 3}};
     return {
         whole_program(
-            "early_computers/pdp1", 2'000'000,
+            "early_computers/pdp1", 824'000,
             [] {
                 write_file("sweep.tap", pdp1_read_in_tape(pdp1_sweep, 0100));
                 return std::vector<std::string>{"pdp1", "-punchtape", "./sweep.tap"};
             },
             30, read_in),
-        whole_program("early_computers/apexc", 2'000'000,
+        whole_program("early_computers/apexc", 107'000,
                       [] {
                           write_file("copy.apc", apexc_drum(apexc_copy_tape(1000)));
                           write_file("long.tap", std::vector<u8>(1000, 0x05));

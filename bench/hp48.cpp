@@ -1,5 +1,5 @@
-// The HP 48, its program reading the keyboard into RAM without pause. Both are over their budget: the host's copy of
-// their 339 x 775 picture alone costs about 950,000 instructions a frame, and the G runs its Saturn at 8 MHz.
+// The HP 48, its program reading the keyboard into RAM without pause. The G is over its budget: it runs its Saturn at
+// 8 MHz.
 #include "whole_program.h"
 
 #include "base/text.h"

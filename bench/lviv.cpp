@@ -4,7 +4,7 @@
 #include "support/guests.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("lviv", 1'500'000, [] {
+    return {whole_program("lviv", 461'000, [] {
         write_file("bios/lviv/lviv.bin", read_guest("lviv_firmware"));
         return std::vector<std::string>{"lviv"};
     })};

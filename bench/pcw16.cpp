@@ -1,8 +1,7 @@
 // The PCW16 with a boot ROM of our own: a line of each depth on the screen and memory copied without pause at
 // 16 MHz, once the flash block it erases is done.
 //
-// It is over its budget: the host's copy of its 656 x 496 picture alone costs some 1.1 million instructions a frame,
-// and the Z80 at 16 MHz about as much again.
+// It is over its budget, at some 1.8 million instructions a frame, most of them the Z80's at 16 MHz.
 #include "whole_program.h"
 
 #include "core/driver.h"

@@ -4,7 +4,7 @@
 #include "support/vectrex_programs.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("vectrex/vectrex", 1'500'000, [] {
+    return {whole_program("vectrex/vectrex", 590'000, [] {
         write_file("bios/vectrex/system.img", vectrex_programs::square_system_rom(3000));
         return std::vector<std::string>{"vectrex"};
     })};
