@@ -1,11 +1,20 @@
-// Master System cartridges, whose code runs too, on a machine without a BIOS. The Game Gear, with one, is searched by
-// gamegear_cartridge, so that each target keeps its machine from input to input.
+// Master System cartridges, whose code runs too, on a machine without a BIOS; and the same on the Game Gear, after a
+// BIOS that runs into them.
 #include "fuzz.h"
 
 #include "base/spans.h"
 #include "base/text.h"
 #include "kept_run.h"
 #include "support/scratch.h"
+
+namespace {
+
+/// The systems, in the order of the variants' names.
+constexpr const char* SYSTEMS[] = {"sms", "gamg"};
+
+[[maybe_unused]] const bool named = fuzz::name_variants({SYSTEMS[0], SYSTEMS[1]});
+
+} // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
     std::vector<u8> cartridge = random_bytes(32_KiB, 1);
@@ -16,5 +25,7 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_file("game.sms", input);
-    kept_run({.arguments = {"sms", "-cart", "./game.sms"}, .frames = 1});
+    if (fuzz::variant == 1)
+        write_file("bios/gamg/majbios.rom", std::vector<u8>(1_KiB)); // it does nothing, and so runs into the cartridge
+    kept_run({.arguments = {SYSTEMS[fuzz::variant], "-cart", "./game.sms"}, .frames = 1});
 }

@@ -1,10 +1,25 @@
-// What the BBC Micro takes from its disc images. Paged-ROM images are searched by bbc_rom, so that each target keeps
-// its machine from input to input.
+// What the BBC Micro takes from its disc images, and from paged-ROM images, whose code its operating system then
+// calls.
 #include "fuzz.h"
 
 #include "kept_run.h"
 #include "support/guests.h"
 #include "support/scratch.h"
+
+namespace {
+
+struct Medium {
+    const char* option;
+    const char* file;
+    int frames;
+};
+
+/// In the order of the variants' names.
+constexpr Medium MEDIA[] = {{"-flop", "a.ssd", 20}, {"-cart", "a.rom", 1}};
+
+[[maybe_unused]] const bool named = fuzz::name_variants({"disc", "rom"});
+
+} // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
     // The first two sectors of a disc: the catalogue's names, then its count of files and sectors.
@@ -16,11 +31,12 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 }
 
 void fuzz_one(std::span<const u8> input) {
+    const Medium& medium = MEDIA[fuzz::variant];
     const ScratchFolder folder;
     write_file("bios/bbcb/os12.rom", read_guest("bbc_os"));
     // The machine does not start without BASIC and the disc filing system, which only have to be there.
     for (const char* rom : {"basic2.rom", "dfs144.rom"})
         write_file(std::string("bios/bbcb/") + rom, std::vector<u8>(16_KiB, 0xD1));
-    write_file("a.ssd", input);
-    kept_run({.arguments = {"bbcb", "-flop", "./a.ssd"}, .frames = 20});
+    write_file(medium.file, input);
+    kept_run({.arguments = {"bbcb", medium.option, std::string("./") + medium.file}, .frames = medium.frames});
 }
