@@ -4,11 +4,10 @@
 // of GCR bytes, a sector at a time, built from a D64 image; the firmware steps the head, waits for sync and reads.
 #pragma once
 
+#include "core/machine_description.h"
 #include "media/image.h"
 
 #include <string>
-
-struct MachineDescription;
 
 // Each adds the drive's processor to a machine; its ROM lies in that processor's region.
 void construct_cpu_vc1540(MachineDescription& machine);
@@ -17,6 +16,15 @@ void construct_cpu_c2031(MachineDescription& machine);
 void construct_cpu_c1571(MachineDescription& machine);
 void construct_cpu_dolphin(MachineDescription& machine);
 void construct_cpu_c1551(MachineDescription& machine);
+
+/// A computer's constructor with a drive's processor beside its own, the two taking turns `slices` times a frame, as
+/// often as the drive's bus needs for its handshakes.
+template <void (*computer)(MachineDescription&), void (*drive)(MachineDescription&), int slices>
+void construct_with_drive(MachineDescription& machine) {
+    computer(machine);
+    drive(machine);
+    machine.slices_per_frame = slices;
+}
 
 /// At driver init: a serial-bus drive, its processor and its device number (8 to 11).
 void vc1541_config(int cpu, int device);

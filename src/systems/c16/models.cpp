@@ -62,30 +62,11 @@ void construct_c364(MachineDescription& machine) {
     cpu.write_map = c364_writemem;
 }
 
-// With a drive that runs its own processor, taking turns with it as often as its port needs.
-void construct_c16c(MachineDescription& machine) {
-    construct_c16(machine);
-    construct_cpu_c1551(machine);
-    machine.slices_per_frame = 100;
-}
-
-void construct_c16v(MachineDescription& machine) {
-    construct_c16(machine);
-    construct_cpu_vc1541(machine);
-    machine.slices_per_frame = 5000;
-}
-
-void construct_plus4c(MachineDescription& machine) {
-    construct_plus4(machine);
-    construct_cpu_c1551(machine);
-    machine.slices_per_frame = 1000;
-}
-
-void construct_plus4v(MachineDescription& machine) {
-    construct_plus4(machine);
-    construct_cpu_vc1541(machine);
-    machine.slices_per_frame = 5000;
-}
+// With a drive that runs its own processor, taking turns with it as often as its port or the serial bus needs.
+constexpr auto construct_c16c = construct_with_drive<construct_c16, construct_cpu_c1551, 100>;
+constexpr auto construct_c16v = construct_with_drive<construct_c16, construct_cpu_vc1541, 5000>;
+constexpr auto construct_plus4c = construct_with_drive<construct_plus4, construct_cpu_c1551, 1000>;
+constexpr auto construct_plus4v = construct_with_drive<construct_plus4, construct_cpu_vc1541, 5000>;
 
 // ---- Devices.
 

@@ -66,13 +66,8 @@ void construct_c128pal(MachineDescription& machine) {
     machine_find_sound(machine, "custom").interface = &sid_pal;
 }
 
-/// The C128D: the built-in drive's processor beside the computer's two, taking turns often enough for the serial
-/// bus's handshakes.
-void construct_c128d(MachineDescription& machine) {
-    construct_c128(machine);
-    construct_cpu_c1571(machine);
-    machine.slices_per_frame = 3000;
-}
+/// The C128D: the built-in drive's processor beside the computer's two.
+constexpr auto construct_c128d = construct_with_drive<construct_c128, construct_cpu_c1571, 3000>;
 
 // ---- Devices.
 

@@ -94,14 +94,17 @@ void pravetz_device_config(DeviceConfigBlock& config) {
 
 // ---- Firmware.
 
-/// The BASIC, then the disc interfaces' own ROMs, which only a machine given the interface needs.
-constexpr auto oric_roms(RomModule basic) {
-    return join(std::array{rom_region(REGION_CPU1, 0x16800), basic},
-                std::array{
-                    rom_file("microdis.rom", 0x14000, 0x2000, crc(0xA9664A9C), ROM_OPTIONAL),
-                    rom_file("jasmin.rom", 0x16000, 0x800, crc(0x37220E89), ROM_OPTIONAL),
-                });
+/// A region of `size` with the BASIC, then the disc interfaces' own ROMs, which only a machine given the interface
+/// needs.
+constexpr auto basic_and_interfaces(u32 size, RomModule basic, const auto& interfaces) {
+    return join(std::array{rom_region(REGION_CPU1, size), basic}, interfaces);
 }
+
+constexpr std::array oric_interfaces{
+    rom_file("microdis.rom", 0x14000, 0x2000, crc(0xA9664A9C), ROM_OPTIONAL),
+    rom_file("jasmin.rom", 0x16000, 0x800, crc(0x37220E89), ROM_OPTIONAL),
+};
+constexpr auto oric_roms(RomModule basic) { return basic_and_interfaces(0x16800, basic, oric_interfaces); }
 
 constexpr auto roms_oric1 = oric_roms(rom_file("basic10.rom", 0x10000, 0x4000, crc(0xF18710B4)));
 constexpr auto roms_orica = oric_roms(rom_file("basic11b.rom", 0x10000, 0x4000, crc(0xC3A92BEF)));
@@ -114,14 +117,12 @@ constexpr RomModule roms_telstrat[] = {
     rom_file("telmon24.rom", 0x1C000, 0x4000, crc(0xAA727C5D)),
 };
 
-/// The BASIC, then the two DOS interfaces' boot ROMs.
-constexpr auto pravetz_roms(RomModule basic) {
-    return join(std::array{rom_region(REGION_CPU1, 0x14300), basic},
-                std::array{
-                    rom_file("8ddoslo.rom", 0x14000, 0x100, crc(0x0C82F636), ROM_OPTIONAL),
-                    rom_file("8ddoshi.rom", 0x14100, 0x200, crc(0x66309641), ROM_OPTIONAL),
-                });
-}
+/// The two DOS interfaces' boot ROMs.
+constexpr std::array pravetz_interfaces{
+    rom_file("8ddoslo.rom", 0x14000, 0x100, crc(0x0C82F636), ROM_OPTIONAL),
+    rom_file("8ddoshi.rom", 0x14100, 0x200, crc(0x66309641), ROM_OPTIONAL),
+};
+constexpr auto pravetz_roms(RomModule basic) { return basic_and_interfaces(0x14300, basic, pravetz_interfaces); }
 
 constexpr auto roms_prav8d = pravetz_roms(rom_file("pravetzt.rom", 0x10000, 0x4000, crc(0x58079502)));
 constexpr auto roms_prav8dd = pravetz_roms(rom_file("8d.rom", 0x10000, 0x4000, crc(0xB48973EF)));

@@ -55,18 +55,9 @@ void construct_vic20i(MachineDescription& machine) {
     cpu.write_map = ieee_writemem;
 }
 
-/// With a drive that runs its own processor, taking turns often enough for the serial bus's handshakes.
-void construct_vic20v(MachineDescription& machine) {
-    construct_vic20(machine);
-    construct_cpu_vc1540(machine);
-    machine.slices_per_frame = 3000;
-}
-
-void construct_vc20v(MachineDescription& machine) {
-    construct_vc20(machine);
-    construct_cpu_vc1541(machine);
-    machine.slices_per_frame = 3000;
-}
+// With a drive that runs its own processor.
+constexpr auto construct_vic20v = construct_with_drive<construct_vic20, construct_cpu_vc1540, 3000>;
+constexpr auto construct_vc20v = construct_with_drive<construct_vc20, construct_cpu_vc1541, 3000>;
 
 // ---- Devices.
 

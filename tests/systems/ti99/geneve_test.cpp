@@ -1,6 +1,8 @@
 // The Geneve through the whole program: a boot ROM of our own maps pages, draws through the V9938 in native and in TI
 // mode (the bottom half from the GROM emulation), plays a tone and stores the scan codes that INT8 brings; another
 // writes a sector through each disk card.
+#include "disk_cards.h"
+
 #include "base/spans.h"
 #include "core/regions.h"
 #include "core/scheduler.h"
@@ -121,18 +123,6 @@ TEST_F(Geneve, RunsWithEveryCardInTheBoxAndNoImagesForThem) {
 }
 
 // ---- The disk cards, under a boot ROM that writes a sector and reads it back through the box's window.
-
-/// A double-sided disk of 40 tracks of 9 sectors whose volume information block says so.
-Bytes double_sided_disk() {
-    Bytes disk(2 * 40 * 9 * 256, 0xE5);
-    copy_bytes(slice(disk, 10), Bytes{0x02, 0xD0, 9, 'D', 'S', 'K', 0, 40, 2, 1});
-    return disk;
-}
-
-struct DiskCard {
-    u16 setting;  ///< of the "Floppy disk controller" switch
-    u16 inverted; ///< what the card's data bus does to a byte
-};
 
 class GeneveDisks : public Geneve, public testing::WithParamInterface<DiskCard> {};
 

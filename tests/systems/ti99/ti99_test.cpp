@@ -1,5 +1,7 @@
 // The TI-99/4A through the whole program: a console ROM of our own copies from the GROMs to the video chip, plays a
 // tone, pages a cartridge, counts video interrupts through the TMS9901 and reads a key through it.
+#include "disk_cards.h"
+
 #include "base/spans.h"
 #include "base/text.h"
 #include "core/scheduler.h"
@@ -116,18 +118,6 @@ void choose(std::string_view setting, u16 value) {
     for (InputPort& entry : input_ports())
         if (port_kind(entry.type) == DIPSWITCH_NAME && entry.name == setting) entry.default_value = value;
 }
-
-/// A double-sided disk of 40 tracks of 9 sectors whose volume information block says so.
-Bytes double_sided_disk() {
-    Bytes disk(2 * 40 * 9 * 256, 0xE5);
-    copy_bytes(slice(disk, 10), Bytes{0x02, 0xD0, 9, 'D', 'S', 'K', 0, 40, 2, 1});
-    return disk;
-}
-
-struct DiskCard {
-    u16 setting;  ///< of the "Floppy disk controller" switch
-    u16 inverted; ///< what the card's data bus does to a byte
-};
 
 class Ti99Disks : public Ti99, public testing::WithParamInterface<DiskCard> {};
 
