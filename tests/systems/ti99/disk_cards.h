@@ -2,7 +2,9 @@
 #pragma once
 
 #include "base/spans.h"
+#include "support/guests.h"
 
+#include <string>
 #include <vector>
 
 /// A double-sided disk of 40 tracks of 9 sectors whose volume information block says so.
@@ -17,3 +19,13 @@ struct DiskCard {
     u16 setting;  ///< of the "Floppy disk controller" switch
     u16 inverted; ///< what the card's data bus does to a byte
 };
+
+/// The boot ROM of `size` bytes from the guest program `name`, which writes a sector and reads it back, told how the
+/// card's data bus treats a byte; empty when the guest was not built.
+inline std::vector<u8> disk_boot_rom(std::size_t size, const std::string& name, const DiskCard& card) {
+    std::vector<u8> rom(size);
+    copy_bytes(rom, read_guest(name));
+    if (rom[0] == 0) return {};
+    rom[0x0FFE] = rom[0x0FFF] = u8(card.inverted);
+    return rom;
+}

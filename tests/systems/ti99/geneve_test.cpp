@@ -127,10 +127,8 @@ TEST_F(Geneve, RunsWithEveryCardInTheBoxAndNoImagesForThem) {
 class GeneveDisks : public Geneve, public testing::WithParamInterface<DiskCard> {};
 
 TEST_P(GeneveDisks, WriteASectorOfSideOneAtItsPlaceInTheImageAndReadItBack) {
-    Bytes rom(16_KiB);
-    copy_bytes(rom, read_guest("ti99_geneve_disk"));
-    if (rom[0] == 0) GTEST_SKIP();
-    rom[0x0FFE] = rom[0x0FFF] = u8(GetParam().inverted);
+    const Bytes rom = disk_boot_rom(16_KiB, "ti99_geneve_disk", GetParam());
+    if (rom.empty()) GTEST_SKIP();
     write_file("bios/geneve/genbt100.bin", rom);
     write_file("disk.dsk", double_sided_disk());
     Bytes sram;

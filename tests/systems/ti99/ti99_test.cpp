@@ -122,10 +122,8 @@ void choose(std::string_view setting, u16 value) {
 class Ti99Disks : public Ti99, public testing::WithParamInterface<DiskCard> {};
 
 TEST_P(Ti99Disks, WriteASectorOfSideOneAtItsPlaceInTheImageAndReadItBack) {
-    Bytes rom(8_KiB);
-    copy_bytes(rom, read_guest("ti99_disk"));
-    if (rom[0] == 0) GTEST_SKIP();
-    rom[0x0FFE] = rom[0x0FFF] = u8(GetParam().inverted);
+    const Bytes rom = disk_boot_rom(8_KiB, "ti99_disk", GetParam());
+    if (rom.empty()) GTEST_SKIP();
     write_file("bios/ti99_4a/994arom.bin", rom);
     write_file("disk.dsk", double_sided_disk());
     const RunResult run = run_program({
