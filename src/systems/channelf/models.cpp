@@ -1,5 +1,8 @@
 // The Fairchild Channel F: an F8 that writes its 128 x 64 picture of 2-bit pixels a pixel at a time through its
 // ports, reads the console's buttons and two hand controllers through the same ports, and picks one of three tones.
+#include <algorithm>
+#include <array>
+
 #include "core/machine.h"
 #include "core/regions.h"
 #include "input/port_definitions.h"
@@ -118,18 +121,16 @@ int palette_base(const u8* row) {
 }
 
 void video_update_channelf(Bitmap& bitmap, const Rect&) {
+    // Each cell is two pixels wide and two lines tall; only the columns wholly inside the visible area are drawn.
+    constexpr int first = (VISIBLE.min_x + 1) / 2, last = (VISIBLE.max_x - 1) / 2;
     for (int r = 0; r < ROWS; ++r) {
         const u8* row = &board.videoram[r * COLUMNS];
         const int base = palette_base(row);
-        for (int line = 2 * r; line < 2 * r + 2; ++line) {
-            u16* pixels = bitmap.row(line);
-            for (int c = 0; c < COLUMNS; ++c) {
-                const int x = 2 * c;
-                if (x < VISIBLE.min_x || x + 1 > VISIBLE.max_x) continue;
-                const u16 pen = u16(Machine->pens[color_map[base + (row[c] & 3)]]);
-                pixels[x] = pixels[x + 1] = pen;
-            }
-        }
+        std::array<u16, 4> pens;
+        for (int i = 0; i < 4; ++i) pens[i] = u16(Machine->pens[color_map[base + i]]);
+        u16* upper = bitmap.row(2 * r);
+        for (int c = first; c <= last; ++c) upper[2 * c] = upper[2 * c + 1] = pens[row[c] & 3];
+        std::copy(upper + 2 * first, upper + 2 * last + 2, bitmap.row(2 * r + 1) + 2 * first);
     }
 }
 

@@ -1,6 +1,9 @@
 // The Studio II's and the VIP's memory, keypads and DMA board.
 #include "systems/studio2/machine.h"
 
+#include <algorithm>
+#include <array>
+
 #include "chips/sound/beep.h"
 #include "core/interrupts.h"
 #include "core/memory.h"
@@ -150,14 +153,20 @@ bool video_start_studio2() {
     return true;
 }
 
-/// 64 pixels a line from the most significant bit of its first byte, each four screen pixels wide.
+/// 64 pixels a line from the most significant bit of its first byte, each four screen pixels wide, drawn four pixels
+/// (sixteen screen pixels) at a time from a table of the sixteen patterns of a half byte.
 void video_update_studio2(Bitmap& bitmap, const Rect&) {
+    constexpr int HALF = 4 * PIXEL_WIDTH;
     const u16 pens[2] = {u16(Machine->pens[0]), u16(Machine->pens[1])};
+    std::array<std::array<u16, HALF>, 16> patterns;
+    for (int n = 0; n < 16; ++n)
+        for (int x = 0; x < HALF; ++x) patterns[n][x] = pens[n >> (3 - x / PIXEL_WIDTH) & 1];
     for (int y = 0; y < LINES; ++y) {
-        u16* row = bitmap.row(y);
-        for (int x = 0; x < LINE_BYTES * 8; ++x) {
-            const u16 pen = pens[board.lines[LINE_BYTES * y + x / 8] >> (7 - x % 8) & 1];
-            for (int i = 0; i < PIXEL_WIDTH; ++i) row[PIXEL_WIDTH * x + i] = pen;
+        u16* pixel = bitmap.row(y);
+        for (int i = 0; i < LINE_BYTES; ++i, pixel += 2 * HALF) {
+            const int byte = board.lines[LINE_BYTES * y + i];
+            std::ranges::copy(patterns[byte >> 4], pixel);
+            std::ranges::copy(patterns[byte & 15], pixel + HALF);
         }
     }
 }
