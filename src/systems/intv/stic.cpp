@@ -11,6 +11,7 @@
 #include "systems/intv/machine.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -83,15 +84,27 @@ u8 card_row(bool from_gram, int card, int row) {
     return from_gram ? intv_gram()[(card * 8 + row) % 512] : grom_byte(card * 8 + row);
 }
 
-/// Eight pixels of a card row as 2 x 2 blocks, bit 7 leftmost. Cards lie wholly inside the bitmap.
+/// For each pattern byte, a byte mask of its eight pixels doubled in width, bit 7 leftmost.
+constexpr auto DOUBLED_PIXELS = [] {
+    std::array<std::array<u8, 16>, 256> masks{};
+    for (int pattern = 0; pattern < 256; ++pattern)
+        for (int pixel = 0; pixel < 16; ++pixel) masks[pattern][pixel] = bit(pattern, 7 - pixel / 2) ? 0xFF : 0x00;
+    return masks;
+}();
+
+/// Eight pixels of a card row as 2 x 2 blocks, bit 7 leftmost. Cards lie wholly inside the bitmap. The colours are
+/// chosen eight work pixels at a time by the pattern's byte mask.
 void stic_draw_card_row(u8 pattern, int x, int y, u8 foreground, u8 background) {
     u8* const top = &work_pixel(x, y);
     u8* const bottom = top + SCREEN_WIDTH;
-    const u16 colors[2] = {u16(background * 0x0101), u16(foreground * 0x0101)};
-    for (int pixel = 0; pixel < 8; ++pixel) {
-        const u16 pair = colors[bit(pattern, 7 - pixel)];
-        std::memcpy(top + 2 * pixel, &pair, 2);
-        std::memcpy(bottom + 2 * pixel, &pair, 2);
+    constexpr u64 EVERY_BYTE = 0x0101'0101'0101'0101;
+    const u64 back = background * EVERY_BYTE, change = back ^ foreground * EVERY_BYTE;
+    for (int half = 0; half < 16; half += 8) {
+        u64 mask;
+        std::memcpy(&mask, &DOUBLED_PIXELS[pattern][half], 8);
+        const u64 pixels = back ^ (change & mask);
+        std::memcpy(top + half, &pixels, 8);
+        std::memcpy(bottom + half, &pixels, 8);
     }
 }
 
@@ -315,13 +328,13 @@ bool video_start_intv() {
 /// The frame, moved right and down by twice the delays; what it leaves uncovered keeps what was there.
 void video_update_intv(Bitmap& bitmap, const Rect&) {
     const int dx = 2 * stic.shown_column_delay, dy = 2 * stic.shown_row_delay;
-    std::array<u16, 32> pens;
-    for (int color = 0; color < 32; ++color) pens[color] = u16(Machine->pens[color]);
+    // A STIC pixel is two screen pixels wide, and everything draws it so, at an even column: one store of a pen pair.
+    std::array<std::array<u16, 2>, 32> pairs;
+    for (int color = 0; color < 32; ++color) pairs[color].fill(u16(Machine->pens[color]));
     for (int y = 0; y + dy < SCREEN_HEIGHT; ++y) {
         u16* const row = bitmap.row(y + dy) + dx;
         const u8* const work = &work_pixel(0, y);
-        // A STIC pixel is two screen pixels wide, and everything draws it so, at an even column.
-        for (int x = 0; x + 1 < SCREEN_WIDTH - dx; x += 2) row[x] = row[x + 1] = pens[work[x] & 31];
+        for (int x = 0; x + 1 < SCREEN_WIDTH - dx; x += 2) std::memcpy(row + x, pairs[work[x] & 31].data(), 4);
     }
 }
 
