@@ -30,6 +30,7 @@ constexpr std::size_t MEMORY_SIZE = 0x100000;
 
 struct Board {
     std::span<u8> memory;
+    std::span<const u8> character_rom; ///< what the P500's VIC-II sees below 0x1000; empty if the ROM is missing
     bool p500 = false;
     KeyRows keys;
     u8 port_a = 0, port_b = 0, port_c = 0; ///< what TPI 1 drives
@@ -128,8 +129,7 @@ void colorram_w(Offset offset, u8 data) { board.memory[COLOR_RAM + (offset & 0x3
 
 u8 vic_dma_read(Offset address) {
     if (address > 0x0FFF) return board.memory[VIDEO_RAM + (address & 0x3FF)];
-    const std::span<u8> region = memory_region(REGION_CPU1);
-    return region.size() > CHARACTER_ROM + 0xFFF ? region[CHARACTER_ROM + (address & 0xFFF)] : 0xFF;
+    return board.character_rom.empty() ? 0xFF : board.character_rom[address & 0xFFF];
 }
 
 u8 vic_dma_read_color(Offset address) { return board.memory[COLOR_RAM + (address & 0x3FF)] & 0x0F; }
@@ -139,7 +139,10 @@ u8 vic_dma_read_color(Offset address) { return board.memory[COLOR_RAM + (address
 void show_state() {}
 
 void common_driver_init(bool p500) {
-    board = {.memory = memory_region(REGION_CPU1).first(std::min(MEMORY_SIZE, memory_region(REGION_CPU1).size())),
+    const std::span<u8> region = memory_region(REGION_CPU1);
+    board = {.memory = region.first(std::min(MEMORY_SIZE, region.size())),
+             .character_rom =
+                 region.size() > CHARACTER_ROM + 0xFFF ? region.subspan(CHARACTER_ROM, 0x1000) : std::span<u8>(),
              .p500 = p500};
     statetext_add_function(show_state);
 }
