@@ -142,10 +142,19 @@ template <typename Pixel> struct Painter {
     Bitmap& bitmap;
     Rect clip;
     std::array<Pixel, 16> pens{};
+    // The bitmap's rows and the chip's RAM, held here so that a store of pixels does not make them be read again.
+    Pixel* origin;
+    std::ptrdiff_t row_pixels;
+    const u8* ram = vdc.ram.data();
+    u16 ram_mask = vdc.ram_mask;
 
-    Painter(Bitmap& target, const Rect& area) : bitmap(target), clip(area & target.bounds()) {
+    Painter(Bitmap& target, const Rect& area)
+        : bitmap(target), clip(area & target.bounds()), origin(target.origin<Pixel>()),
+          row_pixels(target.row_pixels()) {
         for (int color = 0; color < 16; ++color) pens[color] = Pixel(palette_get_pen(vdc.first_pen + color));
     }
+
+    u8 at(u16 address) const { return ram[address & ram_mask]; }
 
     void box(int x, int y, int width, int height, int color) const {
         if (width <= 0 || height <= 0) return;
@@ -159,10 +168,11 @@ template <typename Pixel> struct Painter {
         if (area.empty()) return;
         if (area.width() == 8 && sizeof(Pixel) == 2 && std::endian::native == std::endian::little) {
             const u64 off = u64{two[0]} * 0x0001000100010001, on = u64{two[1]} * 0x0001000100010001;
-            for (int line = area.min_y; line <= area.max_y; ++line) {
+            Pixel* out = origin + area.min_y * row_pixels + x; // the clip lies within the bitmap
+            for (int line = area.min_y; line <= area.max_y; ++line, out += row_pixels) {
                 const auto& mask = SPREAD[patterns(line - y)];
                 const u64 dots[2] = {(on & mask[0]) | (off & ~mask[0]), (on & mask[1]) | (off & ~mask[1])};
-                std::memcpy(bitmap.row<Pixel>(line) + x, dots, sizeof(dots));
+                std::memcpy(out, dots, sizeof(dots));
             }
             return;
         }
@@ -192,18 +202,18 @@ template <typename Pixel> struct Painter {
                 const int x = 8 * c + 8;
                 if (x > clip.max_x || y > clip.max_y) continue; // the address still moves on
                 if (mode & BITMAP_MODE) {
-                    cell(x, y, h, colors, [&](int i) { return fetch(u16(16 * text + i)); });
+                    cell(x, y, h, colors, [&](int i) { return at(u16(16 * text + i)); });
                     continue;
                 }
-                const u8 attribute = mode & ATTRIBUTES_ON ? fetch(attributes) : 0;
-                const int code = fetch(text) + (mode & ATTRIBUTES_ON ? (attribute & 0x80) << 1 : 0);
+                const u8 attribute = mode & ATTRIBUTES_ON ? at(attributes) : 0;
+                const int code = at(text) + (mode & ATTRIBUTES_ON ? (attribute & 0x80) << 1 : 0);
                 const u8 color = mode & ATTRIBUTES_ON ? attribute & 0x7F : colors;
                 // A pattern has 16 lines; a taller cell shows its background below them, not the next pattern.
                 const u16 glyph = u16(vdc.characters + 16 * code);
                 if (h <= 16)
-                    cell(x, y, h, color, [&](int i) { return fetch(u16(glyph + i)); });
+                    cell(x, y, h, color, [&](int i) { return at(u16(glyph + i)); });
                 else
-                    cell(x, y, h, color, [&](int i) { return i < 16 ? fetch(u16(glyph + i)) : u8(0); });
+                    cell(x, y, h, color, [&](int i) { return i < 16 ? at(u16(glyph + i)) : u8(0); });
                 if (vdc.cursor_on && (text & vdc.ram_mask) == cursor) {
                     const int first = reg(CURSOR_START) & 0x1F, last = reg(CURSOR_END);
                     const int height = (last < h ? last + 1 : h) - first;
