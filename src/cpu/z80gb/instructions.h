@@ -15,14 +15,31 @@ namespace z80gb {
 using namespace z80::addressing;
 using z80::RL, z80::RLC, z80::RR, z80::RRC;
 
-/// The registers and the bus. Code is read like data, so it follows the cartridge's bank switches at once.
+// The execute loop counts the divider and the timer in bulk. Devices show and set them, and may end the slice, so the
+// counts are brought up to date before a device is reached, and the loop takes up what the device left.
+[[gnu::noinline]] u8 read_device(u16 address);
+[[gnu::noinline]] void write_device(u16 address, u8 value);
+/// Brings the divider and the timer up to the step that is running.
+void count_timers();
+
+/// The registers and the bus. Code is read like data, so it follows the cartridge's bank switches at once. A page of
+/// plain memory holds no device, so it is reached without the bus, as `cached_read` and `cached_write` would.
 struct GameBoy : Z80GBContext {
     static constexpr bool READS_HIGH_BYTE_FIRST = true;
     /// What the step that is running has cost so far.
     static inline int instruction_cycles = 0;
 
-    static u8 read(u16 address) { return cached_read(address); }
-    static void write(u16 address, u8 value) { cached_write(address, value); }
+    static u8 read(u16 address) {
+        if (const std::uintptr_t distance = page_cache.read[high_byte(address)]) [[likely]]
+            return *reinterpret_cast<const u8*>(address + distance);
+        return read_device(address);
+    }
+    static void write(u16 address, u8 value) {
+        if (const std::uintptr_t distance = page_cache.write[high_byte(address)]) [[likely]]
+            *reinterpret_cast<u8*>(address + distance) = value;
+        else
+            write_device(address, value);
+    }
     static u8 argument_at(u16 address) { return read(address); }
 };
 
@@ -144,6 +161,7 @@ inline void halt(GameBoy& cpu) {
     cpu.halted = !pending_interrupts();
     if (!cpu.halted) return;
     --cpu.pc;
+    count_timers();
     const u32 until_overflow = (0x100u << gb_timer_shift) - gb_timer_count;
     const auto idle = static_cast<int>(std::min<s64>(until_overflow, z80gb_ICount));
     cpu.instruction_cycles = std::max(cpu.instruction_cycles, whole_machine_cycles(idle));

@@ -4,6 +4,8 @@
 #include "base/text.h"
 #include "cpu/z80gb/instructions.h"
 
+#include <limits>
+
 int z80gb_ICount = 0;
 
 namespace z80gb {
@@ -17,7 +19,34 @@ constexpr int IRQ_STATE_CODE = 7;
 
 constexpr GameBoy& cpu = live;
 
+constexpr int NEVER = std::numeric_limits<int>::min();
+
+/// The divider and the timer as the loop counts them: they hold their counts as of the moment at which ICount was
+/// `counted_at`, and the timer overflows at the end of the step after which ICount is `overflow_at` or less.
+struct BulkCount {
+    int counted_at = 0;
+    int overflow_at = 0;
+    /// The greater of `overflow_at` and 0, above which ICount stays while steps run one after another.
+    int stop_at = 0;
+} bulk;
+
+/// After anything that may have set the counts, the timer's control or ICount.
+void take_up_timers() {
+    bulk.counted_at = z80gb_ICount;
+    const int until_overflow = (0x100 << gb_timer_shift) - static_cast<int>(gb_timer_count);
+    bulk.overflow_at = gb_ram[GB_TAC] & GB_TAC_RUNNING ? z80gb_ICount - until_overflow : NEVER;
+    bulk.stop_at = std::max(bulk.overflow_at, 0);
+}
+
+void overflow_timer() {
+    count_timers();
+    gb_timer_count = gb_ram[GB_TMA] << gb_timer_shift;
+    gb_ram[GB_IF] |= 1 << Z80GB_IRQ_TIMER;
+    take_up_timers();
+}
+
 [[gnu::noinline]] void z80gb_enter_interrupt() {
+    count_timers();
     const int line = std::countr_zero(pending_interrupts());
     activecpu_acknowledge_irq(line);
     if (cpu.halted) ++cpu.pc;
@@ -25,16 +54,7 @@ constexpr GameBoy& cpu = live;
     cpu.ime = false;
     set_bits(gb_ram[GB_IF], 1 << line, false);
     call_address(cpu, FIRST_HANDLER + HANDLER_SPACING * line);
-}
-
-void advance_timers(int cycles) {
-    gb_divcount += cycles;
-    if (!(gb_ram[GB_TAC] & GB_TAC_RUNNING)) return;
-    gb_timer_count += cycles;
-    if (gb_timer_count >> gb_timer_shift > 0xFF) {
-        gb_timer_count = gb_ram[GB_TMA] << gb_timer_shift;
-        gb_ram[GB_IF] |= 1 << Z80GB_IRQ_TIMER;
-    }
+    take_up_timers();
 }
 
 /// An interrupt entry and the first instruction of its handler are one step, charged together.
@@ -42,22 +62,50 @@ void step(int entry_cycles) {
     const u8 opcode = fetch_byte(cpu);
     cpu.instruction_cycles = entry_cycles + z80gb_cycles_op[opcode];
     dispatch<main_map, live>(opcode);
-    advance_timers(cpu.instruction_cycles);
     z80gb_ICount -= cpu.instruction_cycles;
 }
 
 [[gnu::flatten]] int z80gb_execute(int cycles) {
     z80gb_ICount = cycles;
+    take_up_timers();
     do {
-        if (cpu.ime && pending_interrupts()) [[unlikely]] {
-            z80gb_enter_interrupt();
-            step(INTERRUPT_CYCLES);
-        } else {
-            step(0);
-        }
+        do {
+            if (cpu.ime && pending_interrupts()) [[unlikely]] {
+                z80gb_enter_interrupt();
+                step(INTERRUPT_CYCLES);
+            } else {
+                step(0);
+            }
+        } while (z80gb_ICount > bulk.stop_at);
+        if (z80gb_ICount <= bulk.overflow_at) overflow_timer();
     } while (z80gb_ICount > 0);
+    count_timers();
     return cycles - z80gb_ICount;
 }
+
+} // namespace
+
+void count_timers() {
+    const int elapsed = bulk.counted_at - z80gb_ICount;
+    bulk.counted_at = z80gb_ICount;
+    gb_divcount += elapsed;
+    if (gb_ram[GB_TAC] & GB_TAC_RUNNING) gb_timer_count += elapsed;
+}
+
+u8 read_device(u16 address) {
+    count_timers();
+    const u8 value = read_uncached(address, nullptr);
+    take_up_timers();
+    return value;
+}
+
+void write_device(u16 address, u8 value) {
+    count_timers();
+    write_uncached(address, value, nullptr);
+    take_up_timers();
+}
+
+namespace {
 
 void z80gb_init() {
     cpu = {};
