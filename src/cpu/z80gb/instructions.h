@@ -15,12 +15,15 @@ namespace z80gb {
 using namespace z80::addressing;
 using z80::RL, z80::RLC, z80::RR, z80::RRC;
 
-// The execute loop counts the divider and the timer in bulk. Devices show and set them, and may end the slice, so the
-// counts are brought up to date before a device is reached, and the loop takes up what the device left.
+// The execute loop counts the divider and the timer in bulk, and looks for an interrupt to enter only where one may
+// have become due. Devices show and set the counts, request interrupts and may end the slice, so the counts are brought
+// up to date before a device is reached, and the loop takes up what the device left.
 [[gnu::noinline]] u8 read_device(u16 address);
 [[gnu::noinline]] void write_device(u16 address, u8 value);
 /// Brings the divider and the timer up to the step that is running.
 void count_timers();
+/// After the instruction that is running, an interrupt that is requested and enabled is entered.
+void look_for_interrupts();
 
 /// The registers and the bus. Code is read like data, so it follows the cartridge's bank switches at once. A page of
 /// plain memory holds no device, so it is reached without the bus, as `cached_read` and `cached_write` would.
@@ -146,13 +149,17 @@ template <Condition condition> void ret_if(GameBoy& cpu) {
 
 // Interrupts
 
-inline void ei(GameBoy& cpu) { cpu.ime = true; }
+inline void ei(GameBoy& cpu) {
+    cpu.ime = true;
+    look_for_interrupts();
+}
 
 inline void di(GameBoy& cpu) { cpu.ime = false; }
 
 inline void reti(GameBoy& cpu) {
     cpu.pc = pop_word(cpu);
     cpu.ime = true;
+    look_for_interrupts();
 }
 
 /// Runs again and again until an enabled interrupt is requested, each time skipping to the next moment at which one

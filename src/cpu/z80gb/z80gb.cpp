@@ -19,23 +19,28 @@ constexpr int IRQ_STATE_CODE = 7;
 
 constexpr GameBoy& cpu = live;
 
-constexpr int NEVER = std::numeric_limits<int>::min();
+constexpr int NEVER = std::numeric_limits<int>::min(), AT_ONCE = std::numeric_limits<int>::max();
 
 /// The divider and the timer as the loop counts them: they hold their counts as of the moment at which ICount was
 /// `counted_at`, and the timer overflows at the end of the step after which ICount is `overflow_at` or less.
 struct BulkCount {
     int counted_at = 0;
     int overflow_at = 0;
-    /// The greater of `overflow_at` and 0, above which ICount stays while steps run one after another.
+    /// Steps run one after another while ICount is above this: down to the timer's overflow or the end of the slice,
+    /// or only the one that runs if an interrupt is to be entered.
     int stop_at = 0;
 } bulk;
 
-/// After anything that may have set the counts, the timer's control or ICount.
+/// Only a device, an interrupt entry and the instructions that set IME change what is requested and enabled: IF and IE
+/// lie on the page of the I/O registers, which the bus never treats as plain memory.
+void plan_steps() { bulk.stop_at = cpu.ime && pending_interrupts() ? AT_ONCE : std::max(bulk.overflow_at, 0); }
+
+/// After anything that may have set the counts, the timer's control, ICount or the interrupts.
 void take_up_timers() {
     bulk.counted_at = z80gb_ICount;
     const int until_overflow = (0x100 << gb_timer_shift) - static_cast<int>(gb_timer_count);
     bulk.overflow_at = gb_ram[GB_TAC] & GB_TAC_RUNNING ? z80gb_ICount - until_overflow : NEVER;
-    bulk.stop_at = std::max(bulk.overflow_at, 0);
+    plan_steps();
 }
 
 void overflow_timer() {
@@ -69,14 +74,14 @@ void step(int entry_cycles) {
     z80gb_ICount = cycles;
     take_up_timers();
     do {
-        do {
-            if (cpu.ime && pending_interrupts()) [[unlikely]] {
-                z80gb_enter_interrupt();
-                step(INTERRUPT_CYCLES);
-            } else {
-                step(0);
-            }
-        } while (z80gb_ICount > bulk.stop_at);
+        if (cpu.ime && pending_interrupts()) {
+            z80gb_enter_interrupt();
+            step(INTERRUPT_CYCLES);
+        } else {
+            plan_steps();
+            step(0);
+        }
+        while (z80gb_ICount > bulk.stop_at) step(0);
         if (z80gb_ICount <= bulk.overflow_at) overflow_timer();
     } while (z80gb_ICount > 0);
     count_timers();
@@ -91,6 +96,8 @@ void count_timers() {
     gb_divcount += elapsed;
     if (gb_ram[GB_TAC] & GB_TAC_RUNNING) gb_timer_count += elapsed;
 }
+
+void look_for_interrupts() { plan_steps(); }
 
 u8 read_device(u16 address) {
     count_timers();
