@@ -8,6 +8,7 @@
 #include "video/palette.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace odyssey2 {
@@ -114,7 +115,30 @@ struct Painter {
             for (int column = x; column < right; ++column) map[column] |= collision;
         }
     }
+
+    /// The set bits of a pattern, bit 7 leftmost, as boxes `1 << wide` pixels wide and `height` lines high.
+    void dots(int x, int y, int wide, int height, u8 pattern, u16 pen, u8 collision) const {
+        if (pattern == 0) return;
+        const int right = std::min(x + (8 << wide), WIDTH), bottom = std::min(y + height, HEIGHT);
+        for (int line = y; line < bottom; ++line) {
+            u16* const pixels = bitmap.row(line);
+            u8* const map = &chip.collision_map[line * WIDTH];
+            chip.line_used[line] = true;
+            for (int column = x; column < right; ++column) {
+                if (!(pattern & 0x80 >> ((column - x) >> wide))) continue;
+                pixels[column] = pen;
+                map[column] |= collision;
+            }
+        }
+    }
 };
+
+constexpr auto reversed_bits = [] {
+    std::array<u8, 256> table{};
+    for (int byte = 0; byte < 256; ++byte)
+        for (int b = 0; b < 8; ++b) table[byte] |= u8((byte >> b & 1) << (7 - b));
+    return table;
+}();
 
 u16 pen(int entry) { return u16(Machine->pens[entry]); }
 
@@ -146,10 +170,7 @@ void draw_character(const Painter& painter, int y, int x, u8 pointer, u8 attribu
     int rows = 8 - ((y >> 1) & 7) - (pointer & 7);
     if (rows <= 2) rows += 7;
     for (int row = 0; row < rows && y + 2 * row < HEIGHT; ++row) {
-        const u8 pattern = o2_shape[shape];
-        for (int b = 0; b < 8; ++b) {
-            if (pattern & (0x80 >> b)) painter.box(x + b, y + 2 * row, 1, 2, character_pen, CHARACTER_BIT);
-        }
+        painter.dots(x, y + 2 * row, 0, 2, o2_shape[shape], character_pen, CHARACTER_BIT);
         shape = (shape + 1) % 512;
     }
 }
@@ -159,14 +180,13 @@ void draw_sprite(const Painter& painter, int number) {
     const int y = sprite[0], x = sprite[1];
     const u8 attributes = sprite[2];
     const u16 sprite_pen = pen(OBJECT_PENS + (attributes >> 3 & 7));
-    const int scale = attributes & SPRITE_DOUBLE ? 2 : 1;
+    const int wide = attributes & SPRITE_DOUBLE ? 1 : 0, scale = 1 << wide;
     for (int row = 0; row < 8; ++row) {
         const int top = y + 2 * scale * row;
         if (top >= HEIGHT) break;
-        const u8 pattern = chip.reg[SPRITE_SHAPES + 8 * number + row];
-        for (int b = 0; b < 8; ++b) {
-            if (pattern >> b & 1) painter.box(x + scale * b, top, scale, 2 * scale, sprite_pen, u8(1 << number));
-        }
+        // A sprite's rows have bit 0 leftmost.
+        const u8 pattern = reversed_bits[chip.reg[SPRITE_SHAPES + 8 * number + row]];
+        painter.dots(x, top, wide, 2 * scale, pattern, sprite_pen, u8(1 << number));
     }
 }
 
@@ -194,15 +214,18 @@ void clear_collision_map() {
 /// Of the pixels where kinds of object meet, those that hold a kind the select mask names add the other kinds.
 u8 find_collisions() {
     const u8 mask = chip.reg[COLLISIONS];
+    const u64 mask_in_every_byte = mask * u64{0x0101'0101'0101'0101};
     u8 found = 0;
     for (int line = 0; line < HEIGHT; ++line) {
         if (!chip.line_used[line]) continue;
         const u8* map = &chip.collision_map[line * WIDTH];
-        for (int x = 0; x < WIDTH; x += 8) {
-            u64 eight;
-            std::memcpy(&eight, map + x, 8);
-            if (eight == 0) continue;
-            for (int i = x; i < x + 8; ++i) {
+        static_assert(WIDTH % 32 == 0);
+        for (int x = 0; x < WIDTH; x += 32) {
+            std::array<u64, 4> eights;
+            std::memcpy(eights.data(), map + x, 32);
+            // Skipped when no pixel of the 32 holds a selected kind
+            if (((eights[0] | eights[1] | eights[2] | eights[3]) & mask_in_every_byte) == 0) continue;
+            for (int i = x; i < x + 32; ++i) {
                 const u8 kinds = map[i];
                 if ((kinds & (kinds - 1)) != 0 && (kinds & mask) != 0) found |= kinds & ~mask;
             }
@@ -247,10 +270,11 @@ void odyssey2_line() {
 
 void palette_init_odyssey2(std::span<u16>, std::span<const u8>) { palette_set_colors(0, odyssey2_colors); }
 
-/// The whole frame, from the registers as they stand, and the collisions found in it.
+/// The whole frame, from the registers as they stand, and the collisions found in it. The background colour is
+/// needed only where the picture is shown; objects are drawn wherever they lie, since their collisions count there too.
 void video_update_odyssey2(Bitmap& bitmap, const Rect&) {
     clear_collision_map();
-    fillbitmap(bitmap, pen(chip.reg[COLORS] >> 3 & 7));
+    fillbitmap(bitmap, pen(chip.reg[COLORS] >> 3 & 7), Machine->visible_area);
     const Painter painter{bitmap};
     if (chip.reg[CONTROL] & GRID_ON) draw_grid(painter);
     if (chip.reg[CONTROL] & FOREGROUND_ON) draw_foreground(painter);
