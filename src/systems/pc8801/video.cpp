@@ -644,6 +644,24 @@ void palette_init_pc8801(std::span<u16> color_table, std::span<const u8>) {
 
 bool video_start_pc8801() { return true; }
 
+namespace {
+
+/// On an indexed screen a layer's pens are the screen's: the text, where it has a dot, over the graphics, eight dots
+/// at a time from `x` while they fit up to `last`. Returns the first dot left over.
+int compose_eights(u16* out, const u16* text, const u16* graphics, int x, int last) {
+    using Eight [[gnu::vector_size(16)]] = u16;
+    for (; x + 7 <= last; x += 8) {
+        Eight over, under;
+        std::memcpy(&over, text + x, sizeof over);
+        std::memcpy(&under, graphics + x, sizeof under);
+        const Eight shown = over == 0 ? under : over;
+        std::memcpy(out + x, &shown, sizeof shown);
+    }
+    return x;
+}
+
+} // namespace
+
 void video_update_pc8801(Bitmap& bitmap, const Rect& clip) {
     Crtc& crtc = video.crtc;
     video.blink_counter = (video.blink_counter + 1) % (4 * crtc.blink_rate);
@@ -668,7 +686,11 @@ void video_update_pc8801(Bitmap& bitmap, const Rect& clip) {
     const Rect area = clip & Rect::sized(0, 0, video.width, video.height) & bitmap.bounds();
     if (area.empty()) return;
     std::array<u16, 18> pens{};
-    for (std::size_t pen = 0; pen < pens.size(); ++pen) pens[pen] = u16(Machine->pens[pen]);
+    bool pens_are_entries = true;
+    for (std::size_t pen = 0; pen < pens.size(); ++pen) {
+        pens[pen] = u16(Machine->pens[pen]);
+        pens_are_entries &= pens[pen] == pen;
+    }
     const bool whole_lines = area.min_x == 0 && area.max_x == video.width - 1;
     bool drawn = false;
     for (int y = area.min_y; y <= area.max_y; ++y) {
@@ -680,7 +702,9 @@ void video_update_pc8801(Bitmap& bitmap, const Rect& clip) {
         const u16* text = &video.text_layer[start];
         const u16* graphics = &video.graphics_layer[start];
         u16* out = bitmap.row(y);
-        for (int x = area.min_x; x <= area.max_x; ++x) out[x] = pens[text[x] ? text[x] : graphics[x]];
+        int x = area.min_x;
+        if (pens_are_entries) x = compose_eights(out, text, graphics, x, area.max_x);
+        for (; x <= area.max_x; ++x) out[x] = pens[text[x] ? text[x] : graphics[x]];
     }
     if (!drawn) screen_unchanged();
 }
