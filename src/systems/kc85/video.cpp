@@ -75,14 +75,19 @@ Cell fetch_kc85_4(int x, int y) {
     return {video.kc85_4_memory[screen + COLOUR_PLANE + index], video.kc85_4_memory[screen + index]};
 }
 
+/// Eight 16-bit pixels.
+using Eight [[gnu::vector_size(16)]] = u16;
+
 /// Follows the beam through a frame, drawing as it passes the bytes.
 template <Cell (*fetch)(int x, int y)> class Beam {
 public:
     explicit Beam(Bitmap& bitmap) : bitmap(bitmap) {
         for (int pen = 0; pen < PALETTE_SIZE; ++pen) pens[pen] = u16(Machine->pens[pen]);
+        colour_pens();
     }
 
     void run(int cycles) {
+        if (video.blink_mask != blink_mask) colour_pens();
         while (cycles > 0) {
             const int step = std::min(cycles, vertical_left);
             if (vertical_phase == DRAWING_PHASE) run_lines(step);
@@ -125,19 +130,32 @@ private:
         u16* dot = bitmap.row(y) + 8 * first;
         for (int column = first; column < end; ++column, dot += 8) {
             const auto [colour, dots] = fetch(column, y);
-            const u16 background = pens[16 + (colour & 7)];
-            const u16 foreground = colour & video.blink_mask ? background : pens[colour >> 3 & 0x0F];
-            constexpr u64 EACH = 0x0001'0001'0001'0001;
-            const u64 background_dots = background * EACH, difference = (foreground ^ background) * EACH;
-            const std::array<u64, 2>& mask = foreground_masks[dots];
-            const std::array<u64, 2> eight = {background_dots ^ (difference & mask[0]),
-                                              background_dots ^ (difference & mask[1])};
-            std::memcpy(dot, eight.data(), sizeof(eight));
+            const ColourPens& eight_pens = colours[colour];
+            Eight mask;
+            std::memcpy(&mask, foreground_masks[dots].data(), sizeof mask);
+            const Eight eight = eight_pens.background ^ (eight_pens.difference & mask);
+            std::memcpy(dot, &eight, sizeof eight);
         }
     }
 
+    /// The pens of each colour byte under the blinking as it now is, for eight dots at a time.
+    void colour_pens() {
+        blink_mask = video.blink_mask;
+        for (std::size_t colour = 0; colour < colours.size(); ++colour) {
+            const u16 background = pens[16 + (colour & 7)];
+            const u16 foreground = colour & blink_mask ? background : pens[colour >> 3 & 0x0F];
+            colours[colour] = {Eight{} + background, Eight{} + u16(foreground ^ background)};
+        }
+    }
+
+    struct ColourPens {
+        Eight background, difference;
+    };
+
     Bitmap& bitmap;
     std::array<u16, PALETTE_SIZE> pens{};
+    u8 blink_mask = 0;
+    std::array<ColourPens, 256> colours;
     int x = 0, y = 0;
     int horizontal_phase = 0, horizontal_left = HORIZONTAL_PHASES[0];
     int line_left = LINE_CYCLES;
