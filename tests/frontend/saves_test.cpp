@@ -1,8 +1,11 @@
 // What a run keeps on disk: when writing fails, when a signal ends it, for odd names and for damaged settings.
 #include "base/text.h"
+#include "core/driver.h"
+#include "core/scheduler.h"
 #include "host/files.h"
 #include "support/file_size_limit.h"
 #include "support/gameboy_cartridge.h"
+#include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 
@@ -10,7 +13,9 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -57,8 +62,6 @@ protected:
     ScratchFolder folder;
 };
 
-} // namespace
-
 TEST_F(Saves, AFailedSaveKeepsTheOldFileIsToldOnceAndEndsTheRunInError) {
     const std::vector<u8> old_battery(BATTERY_SIZE, 0x5A);
     write_file(BATTERY, old_battery);
@@ -82,6 +85,122 @@ TEST_F(Saves, AFailedSaveKeepsTheOldFileIsToldOnceAndEndsTheRunInError) {
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_THAT(run.errors, Not(HasSubstr("could not")));
     EXPECT_EQ(read_file(BATTERY).size(), BATTERY_SIZE);
+}
+
+/// Every file under the folder, by its path, with its contents.
+std::map<std::string, std::vector<u8>> files_under(const std::string& folder) {
+    std::map<std::string, std::vector<u8>> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+        if (!entry.is_directory()) files[entry.path()] = read_file(entry.path());
+    return files;
+}
+
+/// Standard error while it lives, in a pipe: a file would be held to the size limit of the run it watches.
+class ErrorPipe {
+public:
+    ErrorPipe() {
+        std::fflush(stderr);
+        pipe2(ends, O_NONBLOCK); // what does not fit is lost rather than waited for
+        original = dup(STDERR_FILENO);
+        dup2(ends[1], STDERR_FILENO);
+    }
+    ~ErrorPipe() {
+        if (original >= 0) take();
+        close(ends[0]);
+    }
+    ErrorPipe(const ErrorPipe&) = delete;
+    ErrorPipe& operator=(const ErrorPipe&) = delete;
+
+    /// All that was written, once the run is over.
+    std::string take() {
+        std::fflush(stderr);
+        dup2(original, STDERR_FILENO);
+        close(std::exchange(original, -1));
+        close(ends[1]);
+        std::string text;
+        char buffer[4096];
+        for (ssize_t count; (count = read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, count);
+        return text;
+    }
+
+private:
+    int ends[2] = {-1, -1};
+    int original = -1;
+};
+
+} // namespace
+
+// Each file that the program writes whole, as the battery is above: with every write failing, the old file stays as
+// it was, nothing is left beside it, the failure is told once and the run ends in error; and a first save that fails
+// leaves no file at all.
+TEST_F(Saves, EveryFileThatIsRewrittenWholeKeepsItsOldSelfWhenWritingFails) {
+    constexpr std::size_t LIMIT = 32; // bytes in any file: a recording's header, which is then opened, and no more
+    write_file("scores.dat", "gameboy:\n0:4000:2000:0:0\n"); // 8K of zeros in the cartridge's second bank
+    const std::vector<u8> pcw16_rom = read_guest("pcw16_firmware");
+    struct Case {
+        const char* kind;
+        RunScript script;
+        std::string file;
+        const char* message; ///< on standard error; none for a message on the screen
+    };
+    const auto game_boy = [](std::vector<std::string> more, std::function<void(int)> on_frame = {}) {
+        std::vector<std::string> arguments = {"gameboy", "-cart", "./game.gb", "-skip_disclaimer", "-skip_gameinfo"};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return RunScript{.arguments = arguments, .frames = 5, .on_frame = std::move(on_frame)};
+    };
+    std::vector<Case> cases = {
+        {"settings of the system", game_boy({}), ".hoxel/cfg/gameboy.cfg",
+         "could not save the settings in gameboy.cfg"},
+        {"default settings", game_boy({}), ".hoxel/cfg/default.cfg", "could not save the settings in default.cfg"},
+        {"saved state",
+         game_boy({},
+                  [](int frame) {
+                      if (frame == 2) cpu_loadsave_schedule(LOADSAVE_SAVE, 'a');
+                  }),
+         ".hoxel/sta/gameboy-a.sta", nullptr},
+        {"input recording", game_boy({"-record", "take"}), ".hoxel/inp/take.inp",
+         "the recording take could not be written"},
+        {"high scores", game_boy({"-hiscore_file", "scores.dat"}), ".hoxel/hi/gameboy.hi",
+         "the high scores of gameboy could not be saved"},
+    };
+    if (!pcw16_rom.empty()) {
+        const SystemDriver* pcw16 = *std::ranges::find(test_drivers, std::string_view("pcw16"), &SystemDriver::name);
+        std::vector<u8> rom = pcw16_rom;
+        rom.resize(0x80000, 0xFF);
+        write_file("bios/pcw16/pcw045.sys", rom);
+        cases.push_back({"memory card",
+                         {.system = pcw16, .frames = 5},
+                         ".hoxel/memcard/pcw16f1.nv",
+                         "the flash memory's file pcw16f1.nv could not be written"});
+    }
+
+    for (Case& test : cases) {
+        SCOPED_TRACE(test.kind);
+        const RunResult good = run_program(test.script);
+        ASSERT_EQ(good.exit_code, 0);
+        const std::vector<u8> old_file = read_file(test.file);
+        ASSERT_GT(old_file.size(), LIMIT); // or it would be written
+        const auto saved = files_under(".hoxel");
+
+        const auto fail = [&] {
+            const FileSizeLimit full(LIMIT);
+            ErrorPipe errors;
+            const int exit_code = run_program(test.script).exit_code;
+            return std::pair(exit_code, errors.take());
+        };
+        const auto [exit_code, errors] = fail();
+        EXPECT_EQ(exit_code, 3);
+        if (test.message) {
+            EXPECT_EQ(count_of(errors, test.message), 1) << errors;
+        }
+        EXPECT_EQ(read_file(test.file), old_file);
+        EXPECT_EQ(files_under(".hoxel"), saved); // no temporary file is left beside it, and no other is harmed
+
+        std::filesystem::remove(test.file);
+        EXPECT_EQ(fail().first, 3);
+        EXPECT_FALSE(std::filesystem::exists(test.file)); // not even an empty one
+        EXPECT_EQ(files_under(".hoxel").size(), saved.size() - 1);
+    }
 }
 
 TEST_F(Saves, EverySignalThatEndsASessionEndsTheRunInOrder) {

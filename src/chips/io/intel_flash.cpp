@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace {
@@ -102,7 +104,8 @@ void flash_restore(int chip, std::string_view file) {
 
 void flash_store(int chip, std::string_view file) {
     const std::vector<u8>& data = chip_at(chip).data;
-    if (!data.empty()) kalp_fsave(Machine->driver->name, file, FT_MEMCARD, data);
+    if (!data.empty() && !kalp_fsave(Machine->driver->name, file, FT_MEMCARD, data))
+        std::fprintf(stderr, "warning: the flash memory's file %s could not be written\n", std::string(file).c_str());
 }
 
 u8 flash_bank_handler_r(int chip, u32 offset) {
