@@ -1,6 +1,8 @@
 // Directories and path names on a POSIX host: one tree, no drives, and '\' accepted beside '/'.
 #include "host/files.h"
 
+#include "frontend/startup.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -117,8 +119,10 @@ bool check_and_create_dir(std::string_view path) {
     return true;
 }
 
+const passwd* (*frontend::password_entry)() = []() -> const passwd* { return getpwuid(getuid()); };
+
 std::optional<std::string> get_home_dir() {
-    const passwd* user = getpwuid(getuid());
+    const passwd* user = frontend::password_entry();
     if (!user) {
         std::fputs("Who are you? Not found in passwd database!!\n", stderr);
         return std::nullopt;

@@ -6,6 +6,8 @@
 #include <span>
 #include <string>
 
+struct passwd;
+
 namespace frontend {
 
 /// The exit code of a run that ended in order but could not write everything it saves; the old files are kept.
@@ -16,5 +18,9 @@ int hoxel_main(std::span<const std::string> arguments, DriverList systems = driv
 
 /// The version line, which is also the title of the window.
 std::string title();
+
+/// How the home directory is looked up in the password database: this user's entry, or none. A test may put a
+/// database of its own in its place.
+extern const passwd* (*password_entry)();
 
 } // namespace frontend

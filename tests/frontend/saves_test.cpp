@@ -2,6 +2,7 @@
 #include "base/text.h"
 #include "core/driver.h"
 #include "core/scheduler.h"
+#include "frontend/startup.h"
 #include "host/files.h"
 #include "support/file_size_limit.h"
 #include "support/gameboy_cartridge.h"
@@ -256,4 +257,35 @@ TEST(Home, ComesFromThePasswordDatabaseWhenHomeIsUnset) {
     setenv("HOME", folder.path().c_str(), 1);
     EXPECT_TRUE(settle_home_directory());
     EXPECT_EQ(std::string(std::getenv("HOME")), folder.path()); // a home that is set stays
+}
+
+TEST(Home, WithNoneToBeHadTheProgramSaysSoAndWritesNothing) {
+    const ScratchFolder folder;
+    write_file("game.gb", battery_cartridge()); // which would be run, and its battery saved, if a home were made up
+    const bool root_had_one = std::filesystem::exists("/.hoxel");
+    static char no_folder[] = "";
+    static passwd homeless{};
+    homeless.pw_dir = no_folder;
+    const struct {
+        const char* what;
+        const passwd* (*entry)();
+        const char* message;
+    } cases[] = {
+        {"no entry", []() -> const passwd* { return nullptr; }, "Not found in passwd database"},
+        {"an entry without a home", []() -> const passwd* { return &homeless; }, "names no home directory"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        unsetenv("HOME");
+        const auto real_entry = std::exchange(frontend::password_entry, test.entry);
+        const RunResult run = run_program({.arguments = {"gameboy", "-cart", "./game.gb"}, .capture_output = true});
+        frontend::password_entry = real_entry;
+        EXPECT_EQ(run.exit_code, EXIT_FAILURE);
+        EXPECT_THAT(run.errors, HasSubstr(test.message));
+        EXPECT_THAT(names_in(folder.path()), ElementsAre("game.gb"));
+        if (!root_had_one && std::filesystem::exists("/.hoxel")) {
+            ADD_FAILURE() << "/.hoxel was written";
+            std::filesystem::remove_all("/.hoxel");
+        }
+    }
 }
