@@ -54,6 +54,17 @@ struct {
     u8 running_tables = 0; ///< a bit for each channel
 } dma;
 
+/// What host memory holds from an address on, up to `count` bytes, where the bus reads it without a handler. Reading
+/// it changes nothing, and the picture processor's ports are never such memory.
+std::span<const u8> plain_memory(Offset address, u32 count) {
+    const PageTable& table = active_bus.read;
+    address &= table.address_mask;
+    const MappedRange& range = *table.page_of(address);
+    const Offset offset = address - range.start;
+    if (offset >= range.direct_bytes) return {};
+    return {range.memory + offset, std::min(count, range.direct_bytes - offset)};
+}
+
 void write_b_bus(u16 address, u8 data) {
     if (address == VMDATAL || address == VMDATAH) return write_vram_data(address == VMDATAH, data);
     snes_w_io(address, data);
@@ -69,9 +80,22 @@ void transfer_block(Channel channel) {
     Offset a_address = channel.pointer(A1B, A1T);
     if (!(control & TO_A_BUS) && first_register == VMDATAL &&
         std::ranges::all_of(pattern.offsets, [](u8 offset) { return offset <= 1; })) {
-        // The commonest transfer, tiles and maps into the video RAM, needs no search among the ports.
-        for (u32 i = 0; i < count; ++i, a_address += step)
-            write_vram_data(pattern.offsets[i % 4] != 0, cpu_readmem24(a_address));
+        // The commonest transfer, tiles and maps into the video RAM, needs no search among the ports; and what it reads
+        // from plain memory goes in runs.
+        u8 high_ports = 0;
+        for (int i = 0; i < 4; ++i) set_bits(high_ports, 1 << i, pattern.offsets[i] != 0);
+        for (u32 i = 0; i < count;) {
+            const auto run = step == 1 ? plain_memory(a_address, count - i) : std::span<const u8>{};
+            if (!run.empty()) {
+                write_vram_run(run, high_ports, i);
+                i += run.size();
+                a_address += run.size();
+            } else {
+                write_vram_data(bit(high_ports, i % 4), cpu_readmem24(a_address));
+                ++i;
+                a_address += step;
+            }
+        }
     } else {
         for (u32 i = 0; i < count; ++i, a_address += step) {
             const u16 b_address = first_register + pattern.offsets[i % 4];

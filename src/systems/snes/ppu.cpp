@@ -67,11 +67,54 @@ void step_translation(SnesVramPort& port) {
     }
 }
 
-void step_vram_address() {
+/// In words. With translation on, the address always moves by one.
+u16 address_step(u8 control) {
     constexpr u8 steps[] = {1, 32, 128, 128};
-    if (translation_mode()) step_translation(ports.vram);
-    store_word(VMADDL, stored_word(VMADDL) + (translation_mode() ? 1 : steps[stored(VMAIN) & 3]));
+    return bits(control, 2, 2) ? 1 : steps[control & 3];
 }
+
+void step_vram_address() {
+    if (translation_mode()) step_translation(ports.vram);
+    store_word(VMADDL, stored_word(VMADDL) + address_step(stored(VMAIN)));
+}
+
+/// Writes to VMDATAL and VMDATAH, with the port's state in locals until the writer ends and puts it back. A store of
+/// a byte might alias anything, so that the compiler would otherwise load all of it again after each one.
+class VramWriter {
+public:
+    void write(bool high, u8 data) { translating ? write<true>(high, data) : write<false>(high, data); }
+
+    /// Byte i goes to VMDATAH if bit (first + i) % 4 of `high_ports` is set. Translation is decided once for all.
+    void write(std::span<const u8> data, u8 high_ports, u32 first) {
+        translating ? write<true>(data, high_ports, first) : write<false>(data, high_ports, first);
+    }
+
+    ~VramWriter() {
+        port.read_lag = 0;
+        ports.vram = port;
+        store_word(VMADDL, address);
+    }
+
+private:
+    u8* const vram = snes_ppu.vram.data();
+    const u8 control = stored(VMAIN);
+    const bool translating = translation_mode() != 0;
+    const u16 step = address_step(control);
+    SnesVramPort port = ports.vram;
+    u16 address = stored_word(VMADDL);
+
+    template <bool translated> void write(bool high, u8 data) {
+        const u32 word = address + (translated ? port.translation : 0);
+        vram[(2 * word + high) % VRAM_SIZE] = data;
+        if (bit(control, 7) != high) return;
+        if (translated) step_translation(port);
+        address += step;
+    }
+
+    template <bool translated> void write(std::span<const u8> data, u8 high_ports, u32 first) {
+        for (u32 i = first; const u8 byte : data) write<translated>(bit(high_ports, i++ % 4), byte);
+    }
+};
 
 u8 read_vram(bool high) {
     const u8 data = snes_ppu.vram[(2u * stored_word(VMADDL) + high - ports.vram.read_lag) % VRAM_SIZE];
@@ -170,13 +213,9 @@ void snes_video_reset() {
     ports.vram.read_lag = 2;
 }
 
-void write_vram_data(bool high, u8 data) {
-    const bool stepping = steps_after(high); // read before the store, which the compiler cannot see past
-    const u32 word = stored_word(VMADDL) + (translation_mode() ? ports.vram.translation : 0);
-    snes_ppu.vram[(2 * word + high) % VRAM_SIZE] = data;
-    ports.vram.read_lag = 0;
-    if (stepping) step_vram_address();
-}
+void write_vram_data(bool high, u8 data) { VramWriter().write(high, data); }
+
+void write_vram_run(std::span<const u8> data, u8 high_ports, u32 first) { VramWriter().write(data, high_ports, first); }
 
 void snes_update_palette() {
     snes_ppu.brightness_changed = false;

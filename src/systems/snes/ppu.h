@@ -54,6 +54,10 @@ void ppu_write(u16 address, u8 data);
 /// other registers.
 void write_vram_data(bool high, u8 data);
 
+/// The same for a run of bytes, such as DMA brings: byte i goes to VMDATAH if bit (first + i) % 4 of `high_ports` is
+/// set. What the bytes are read from must not change as they are written.
+void write_vram_run(std::span<const u8> data, u8 high_ports, u32 first);
+
 /// Goes back to the sprite address that the program last set.
 void reload_oam_address();
 

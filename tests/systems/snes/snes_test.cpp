@@ -245,6 +245,37 @@ TEST_F(Snes, TransfersByDma) {
           }});
 }
 
+TEST_F(Snes, TransfersIntoVideoMemoryWhatTheProcessorWouldWriteByteByByte) {
+    struct Case {
+        u8 vmain, pattern;
+    };
+    constexpr Case cases[] = {{0x84, 1}, {0x01, 3}, {0x80, 0}, {0x8B, 2}};
+    play({[&] {
+        Bytes data(601);
+        for (std::size_t i = 0; i < data.size(); ++i) data[i] = i * 7 + 3;
+        poke(0x1000, data);
+        for (const Case& each : cases) {
+            const auto written = [&](const auto& write) {
+                std::ranges::fill(snes_ppu.vram, u8{0});
+                poke(VMAIN, each.vmain);
+                poke_word(VMADDL, 0x2000);
+                write();
+                return Bytes(snes_ppu.vram.begin(), snes_ppu.vram.end());
+            };
+            const Bytes by_dma = written([&] {
+                poke(0x4300, {each.pattern, 0x18, 0x00, 0x10, 0x7E, low_byte(data.size()), high_byte(data.size())});
+                poke(MDMAEN, 1);
+            });
+            const Bytes by_processor = written([&] {
+                constexpr u8 high_ports[] = {0b0000, 0b1010, 0b0000, 0b1100};
+                for (std::size_t i = 0; i < data.size(); ++i)
+                    poke(bit(high_ports[each.pattern], i % 4) ? VMDATAH : VMDATAL, data[i]);
+            });
+            EXPECT_EQ(by_dma, by_processor) << "VMAIN " << int{each.vmain} << ", pattern " << int{each.pattern};
+        }
+    }});
+}
+
 TEST_F(Snes, RunsDirectTablesOfHdmaThatEndWhereTheirCountIsZero) {
     play({[] {
               // Each entry sets colour 0 through CGADD, CGADD, CGDATA, CGDATA.
