@@ -42,26 +42,31 @@ bool video_start_cbm700() {
 }
 
 /// A text row's lines within `area`: each cell's 8 pixels from the glyph, an empty line past its 16, and on a 700
-/// a dark ninth column.
+/// a dark ninth column. `codes` are the row's characters from the left.
 template <typename Pixel>
-void draw_row(Bitmap& bitmap, const Rect& area, int y, int height, std::span<const u8> screen, int address, int columns,
-              const u8* glyphs, const std::array<std::array<Pixel, 8>, 256>& expanded, Pixel black) {
-    const int width = video.cell_width;
+void draw_row(Bitmap& bitmap, const Rect& area, int y, int height, std::span<const u8> codes, const u8* glyphs,
+              const std::array<std::array<Pixel, 8>, 256>& expanded, Pixel black) {
+    const int width = video.cell_width, columns = int(codes.size());
+    // The cells that lie whole within the area are drawn without clipping, those at its two edges pixel by pixel.
+    const int first_whole = std::min((area.min_x + width - 1) / width, columns);
+    const int end_whole = std::max(first_whole, std::min((area.max_x + 1) / width, columns));
+    const auto clipped = [&](Pixel* pixels, int column, const std::array<Pixel, 8>& eight) {
+        const int x = column * width;
+        for (int px = std::max(x, area.min_x); px <= std::min(x + width - 1, area.max_x); ++px)
+            pixels[px] = px - x < 8 ? eight[px - x] : black;
+    };
     for (int line = std::max(0, area.min_y - y); line < height && y + line <= area.max_y; ++line) {
         Pixel* pixels = bitmap.row<Pixel>(y + line);
-        for (int column = 0, at = address; column < columns; ++column, at = (at + 1) & (SCREEN_SIZE - 1)) {
-            const int x = column * width;
-            if (x > area.max_x) break;
-            const std::array<Pixel, 8>& eight =
-                expanded[line < GLYPH_HEIGHT ? glyphs[screen[at] * GLYPH_HEIGHT + line] : 0];
-            if (x >= area.min_x && x + width - 1 <= area.max_x) {
-                std::copy_n(eight.begin(), 8, pixels + x);
-                if (width == 9) pixels[x + 8] = black;
-                continue;
-            }
-            for (int px = std::max(x, area.min_x); px <= std::min(x + width - 1, area.max_x); ++px)
-                pixels[px] = px - x < 8 ? eight[px - x] : black;
+        const auto pattern = [&](int column) -> const std::array<Pixel, 8>& {
+            return expanded[line < GLYPH_HEIGHT ? glyphs[codes[column] * GLYPH_HEIGHT + line] : 0];
+        };
+        if (first_whole > 0) clipped(pixels, first_whole - 1, pattern(first_whole - 1));
+        for (int column = first_whole; column < end_whole; ++column) {
+            Pixel* out = pixels + column * width;
+            std::copy_n(pattern(column).begin(), 8, out);
+            if (width == 9) out[8] = black;
         }
+        if (end_whole < columns && end_whole * width <= area.max_x) clipped(pixels, end_whole, pattern(end_whole));
     }
 }
 
@@ -83,8 +88,11 @@ void video_update_cbmb(Bitmap& bitmap, const Rect& clip) {
         std::array<std::array<Pixel, 8>, 256> expanded{};
         for (int value = 0; value < 256; ++value)
             for (int i = 0; i < 8; ++i) expanded[value][i] = Pixel(Machine->pens[(value >> (7 - i)) & 1]);
+        std::array<u8, 256> codes{}; // of one text row, which wraps around the screen RAM
         for (int row = 0, address = start; row < rows && row * height <= area.max_y; ++row) {
-            draw_row<Pixel>(bitmap, area, row * height, height, screen, address, columns, glyphs, expanded,
+            for (int column = 0; column < columns; ++column)
+                codes[column] = screen[(address + column) & (SCREEN_SIZE - 1)];
+            draw_row<Pixel>(bitmap, area, row * height, height, std::span(codes).first(columns), glyphs, expanded,
                             Pixel(Machine->pens[0]));
             address = (address + columns) & (SCREEN_SIZE - 1);
         }
