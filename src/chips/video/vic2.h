@@ -19,6 +19,9 @@ struct Vic2Config {
     /// A byte of the 16 KB that the chip sees, and a nibble of colour memory.
     u8 (*dma_read)(Offset address) = nullptr;
     u8 (*dma_read_color)(Offset address) = nullptr;
+    /// Optional: where 1 KB block `block` (0 to 15) of those 16 KB lies when it is plain memory, else an empty span
+    /// (dma_read then serves it). It is asked when lines are drawn, and nothing changes it while they are.
+    std::span<const u8> (*dma_block)(int block) = nullptr;
     LineCallback interrupt = nullptr;
     /// The VIC-III (4567): a second register page, 256 colours, 80 columns and bitplanes.
     bool vic3 = false;

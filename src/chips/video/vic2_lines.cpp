@@ -48,7 +48,26 @@ constexpr auto multi_collision = tabulate<u8, 256>([](int value) {
 
 u8 reg(int number) { return vic.registers[number]; }
 bool bit_of(int number, int n) { return reg(number) >> n & 1; }
-u8 dma(Offset address) { return vic.config.dma_read(address & 0x3FFF); }
+u8 dma(Offset address) {
+    address &= 0x3FFF;
+    const u8* block = vic.blocks[address >> 10];
+    return block ? block[address & 0x3FF] : vic.config.dma_read(address);
+}
+
+/// The eight bytes of a cell's pattern from `address` on, where they lie in plain memory, else null.
+const u8* dma_cell(Offset address) {
+    address &= 0x3FFF;
+    const u8* block = vic.blocks[address >> 10];
+    return block && (address & 0x3FF) <= 0x3F8 ? block + (address & 0x3FF) : nullptr;
+}
+
+/// What the chip sees as plain memory needs no call a byte.
+void find_blocks() {
+    for (int n = 0; n < 16; ++n) {
+        const std::span<const u8> block = vic.config.dma_block ? vic.config.dma_block(n) : std::span<const u8>();
+        vic.blocks[n] = block.size() >= 0x400 ? block.data() : nullptr;
+    }
+}
 u8 border() { return reg(BORDER) & 15; }
 
 void box(int x, int y, int width, int height, u8 color) {
@@ -106,16 +125,19 @@ void draw_pairs(int row, int xoff, u8 byte, const std::array<u8, 4>& colors) {
 void draw_character(int ybegin, int yend, int code, int yoff, int xoff, const std::array<u8, 2>& colors) {
     const u64 background = replicated(colors[0]), foreground = replicated(colors[1]);
     const Offset glyph = vic.chargen + code * 8;
+    const u8* bytes = dma_cell(glyph);
     for (int y = ybegin; y <= yend; ++y) {
-        const u8 byte = dma(glyph + y);
+        const u8 byte = bytes ? bytes[y] : dma(glyph + y);
         vic.foreground[yoff + y][xoff / 8] = byte;
         store_pixels(yoff + y, xoff, byte, foreground, background);
     }
 }
 
 void draw_character_multi(int ybegin, int yend, int code, int yoff, int xoff) {
+    const Offset glyph = vic.chargen + code * 8;
+    const u8* bytes = dma_cell(glyph);
     for (int y = ybegin; y <= yend; ++y) {
-        const u8 byte = dma(vic.chargen + code * 8 + y);
+        const u8 byte = bytes ? bytes[y] : dma(glyph + y);
         vic.foreground[yoff + y][xoff / 8] = multi_foreground[byte];
         draw_pairs(yoff + y, xoff, byte, vic.colors.multi_text);
     }
@@ -124,16 +146,20 @@ void draw_character_multi(int ybegin, int yend, int code, int yoff, int xoff) {
 void draw_bitmap(int ybegin, int yend, int cell, int yoff, int xoff) {
     const auto& colors = vic.colors.hires_bitmap;
     const u64 background = replicated(colors[0]), foreground = replicated(colors[1]);
+    const Offset pattern = (vic.chargen & 0x2000) + cell * 8;
+    const u8* bytes = dma_cell(pattern);
     for (int y = ybegin; y <= yend; ++y) {
-        const u8 byte = dma((vic.chargen & 0x2000) + cell * 8 + y);
+        const u8 byte = bytes ? bytes[y] : dma(pattern + y);
         vic.foreground[yoff + y][xoff / 8] = byte;
         store_pixels(yoff + y, xoff, byte, foreground, background);
     }
 }
 
 void draw_bitmap_multi(int ybegin, int yend, int cell, int yoff, int xoff) {
+    const Offset pattern = (vic.chargen & 0x2000) + cell * 8;
+    const u8* bytes = dma_cell(pattern);
     for (int y = ybegin; y <= yend; ++y) {
-        const u8 byte = dma((vic.chargen & 0x2000) + cell * 8 + y);
+        const u8 byte = bytes ? bytes[y] : dma(pattern + y);
         vic.foreground[yoff + y][xoff / 8] = multi_foreground[byte];
         draw_pairs(yoff + y, xoff, byte, vic.colors.multi_bitmap);
     }
@@ -348,6 +374,7 @@ void drawlines(int first, int last) {
         box(0, first, vic.width, last - first, 0);
         return;
     }
+    find_blocks();
     const int top_end = std::min(last, vic.y_begin + TEXT_TOP);
     if (top_end > first) box(0, first, vic.width, top_end - first, border());
     int line = std::max(first, top_end); // below the top border, from the first row asked for

@@ -85,6 +85,7 @@ struct State {
     std::array<std::array<u8, FOREGROUND_BYTES>, VIC2_HEIGHT> foreground{};
     std::array<Sprite, 8> sprites{};
     std::array<u16, 256> pens{};
+    std::array<const u8*, 16> blocks{}; ///< of the chip's 16 KB while lines are drawn; null where dma_read serves
     int width = VIC2_WIDTH, height = VIC2_HEIGHT; // of the picture
     std::array<u16*, VIC3_HEIGHT> rows{}; // of the screen's bitmap, or of our own picture where it has another depth
     std::vector<u16> own_picture;

@@ -277,6 +277,24 @@ u8 dma_read_ultimax(Offset offset) {
     return board.memory[ULTIMAX_ROMH + (offset & 0x1FFF)];
 }
 
+/// The same, a block of 1 KB at a time.
+std::span<const u8> dma_block(int block) {
+    const Offset offset = Offset(block) << 10;
+    if (!board.game && board.exrom) {
+        if (offset <= 0x2FFF) return at(offset, 0x400);
+        if (board.romh_bank.size() < 0x2000) return {};
+        return board.romh_bank.subspan(offset & 0x1FFF, 0x400);
+    }
+    const Offset address = board.vic_bank + offset;
+    if ((address & 0x7000) == 0x1000) return at(CHARGEN + (offset & 0xFFF), 0x400);
+    return at(address & 0xFFFF, 0x400);
+}
+
+std::span<const u8> dma_block_ultimax(int block) {
+    const Offset offset = Offset(block) << 10;
+    return at(offset <= 0x2FFF ? offset : ULTIMAX_ROMH + (offset & 0x1FFF), 0x400);
+}
+
 u8 dma_read_color(Offset offset) { return color_ram()[offset & 0x3FF] & 0x0F; }
 
 // ---- Cartridges.
@@ -405,6 +423,7 @@ void configure_chips() {
     vic2_init({.pal = board.model.pal,
                .dma_read = board.model.ultimax ? dma_read_ultimax : dma_read,
                .dma_read_color = dma_read_color,
+               .dma_block = board.model.ultimax ? dma_block_ultimax : dma_block,
                .interrupt = vic_interrupt});
 }
 

@@ -132,6 +132,13 @@ u8 vic_dma_read(Offset address) {
     return board.character_rom.empty() ? 0xFF : board.character_rom[address & 0xFFF];
 }
 
+std::span<const u8> vic_dma_block(int block) {
+    if (block >= 4)
+        return board.memory.size() < VIDEO_RAM + 0x400 ? std::span<u8>() : board.memory.subspan(VIDEO_RAM, 0x400);
+    if (board.character_rom.empty()) return {};
+    return board.character_rom.subspan(Offset(block) << 10, 0x400);
+}
+
 u8 vic_dma_read_color(Offset address) { return board.memory[COLOR_RAM + (address & 0x3FF)] & 0x0F; }
 
 // ---- At driver init and reset.
@@ -203,7 +210,8 @@ void machine_init_cbmb() {
     board.toggle = false;
     board.font = 0;
     timer_pulse(0.01, 0, frame_interrupt); // the timer goes at the next reset
-    if (board.p500) vic2_init({.dma_read = vic_dma_read, .dma_read_color = vic_dma_read_color});
+    if (board.p500)
+        vic2_init({.dma_read = vic_dma_read, .dma_read_color = vic_dma_read_color, .dma_block = vic_dma_block});
 
     const u16 settings = readinputport(SETTINGS_PORT);
     cbm_drive_open();
