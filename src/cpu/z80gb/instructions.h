@@ -29,8 +29,8 @@ void look_for_interrupts();
 /// plain memory holds no device, so it is reached without the bus, as `cached_read` and `cached_write` would.
 struct GameBoy : Z80GBContext {
     static constexpr bool READS_HIGH_BYTE_FIRST = true;
-    /// What the step that is running has cost so far.
-    static inline int instruction_cycles = 0;
+    /// Of an interrupt entry made just before the instruction that runs, which the loop charges after it.
+    static inline int entry_cycles = 0;
 
     static u8 read(u16 address) {
         if (const std::uintptr_t distance = page_cache.read[high_byte(address)]) [[likely]]
@@ -49,6 +49,20 @@ struct GameBoy : Z80GBContext {
 inline constinit GameBoy live;
 
 using Instruction = void (*)(GameBoy&);
+
+/// An instruction charges its cycles when it has run, so that a device that it reaches sees the time at which it began.
+inline void charge(int cycles) { z80gb_ICount -= cycles; }
+
+/// One instruction as one function, with the registers at fixed addresses, that charges what it always takes.
+template <auto instruction, int cycles> [[gnu::flatten]] void run_and_charge() {
+    instruction(live);
+    charge(cycles);
+}
+
+template <const auto& map, const auto& cycles>
+inline constexpr auto charging_map = make_opcode_map([](auto opcode) -> void (*)() {
+    return run_and_charge<map[opcode.value], cycles[opcode.value]>;
+});
 
 inline u8 pending_interrupts() { return gb_ram[GB_IE] & gb_ram[GB_IF] & low_mask(Z80GB_IRQ_COUNT); }
 
@@ -100,8 +114,7 @@ inline constexpr auto bit_map =
 
 inline void bit_prefix(GameBoy& cpu) {
     const u8 opcode = fetch_byte(cpu);
-    cpu.instruction_cycles += z80gb_cycles_cb[opcode];
-    dispatch<bit_map, live>(opcode);
+    charging_map<bit_map, z80gb_cycles_cb>[opcode]();
 }
 
 // Jumps, calls and returns. A branch that is not taken steps over its operand without reading it.
@@ -116,7 +129,7 @@ template <Condition condition> bool holds(GameBoy& cpu) {
 template <Condition condition, class Target> void jump_if(GameBoy& cpu) {
     if (holds<condition>(cpu)) {
         cpu.pc = Target::of(cpu);
-        cpu.instruction_cycles += TAKEN_JUMP_CYCLES;
+        charge(TAKEN_JUMP_CYCLES);
     } else {
         cpu.pc += std::is_same_v<Target, Word> ? 2 : 1;
     }
@@ -132,7 +145,7 @@ inline void call(GameBoy& cpu) { call_address(cpu, fetch_word(cpu)); }
 template <Condition condition> void call_if(GameBoy& cpu) {
     if (holds<condition>(cpu)) {
         call(cpu);
-        cpu.instruction_cycles += TAKEN_CALL_CYCLES;
+        charge(TAKEN_CALL_CYCLES);
     } else {
         cpu.pc += 2;
     }
@@ -143,7 +156,7 @@ template <u16 address> void rst(GameBoy& cpu) { call_address(cpu, address); }
 template <Condition condition> void ret_if(GameBoy& cpu) {
     if (holds<condition>(cpu)) {
         cpu.pc = pop_word(cpu);
-        cpu.instruction_cycles += TAKEN_RETURN_CYCLES;
+        charge(TAKEN_RETURN_CYCLES);
     }
 }
 
@@ -171,7 +184,9 @@ inline void halt(GameBoy& cpu) {
     count_timers();
     const u32 until_overflow = (0x100u << gb_timer_shift) - gb_timer_count;
     const auto idle = static_cast<int>(std::min<s64>(until_overflow, z80gb_ICount));
-    cpu.instruction_cycles = std::max(cpu.instruction_cycles, whole_machine_cycles(idle));
+    constexpr u8 HALT = 0x76;
+    const int charged_anyway = cpu.entry_cycles + z80gb_cycles_op[HALT];
+    charge(std::max(whole_machine_cycles(idle) - charged_anyway, 0));
 }
 
 // STOP, at 10, and the eleven undefined opcodes do nothing.

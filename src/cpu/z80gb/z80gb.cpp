@@ -62,12 +62,14 @@ void overflow_timer() {
     take_up_timers();
 }
 
+void step() { charging_map<main_map, z80gb_cycles_op>[fetch_byte(cpu)](); }
+
 /// An interrupt entry and the first instruction of its handler are one step, charged together.
-void step(int entry_cycles) {
-    const u8 opcode = fetch_byte(cpu);
-    cpu.instruction_cycles = entry_cycles + z80gb_cycles_op[opcode];
-    dispatch<main_map, live>(opcode);
-    z80gb_ICount -= cpu.instruction_cycles;
+void step_into_handler() {
+    cpu.entry_cycles = INTERRUPT_CYCLES;
+    step();
+    cpu.entry_cycles = 0;
+    charge(INTERRUPT_CYCLES);
 }
 
 [[gnu::flatten]] int z80gb_execute(int cycles) {
@@ -76,12 +78,12 @@ void step(int entry_cycles) {
     do {
         if (cpu.ime && pending_interrupts()) {
             z80gb_enter_interrupt();
-            step(INTERRUPT_CYCLES);
+            step_into_handler();
         } else {
             plan_steps();
-            step(0);
+            step();
         }
-        while (z80gb_ICount > bulk.stop_at) step(0);
+        while (z80gb_ICount > bulk.stop_at) step();
         if (z80gb_ICount <= bulk.overflow_at) overflow_timer();
     } while (z80gb_ICount > 0);
     count_timers();
