@@ -12,6 +12,7 @@
 #include "video/generic.h"
 
 #include <bit>
+#include <cstring>
 
 namespace gameboy {
 
@@ -40,6 +41,28 @@ inline constexpr auto mirrored_bits = tabulate<u8, 256>([](int value) {
     for (int position = 0; position < 8; ++position) mirrored |= bit(value, position) << (7 - position);
     return mirrored;
 });
+
+/// For each of eight bytes, 0xFF where it is at most `limit`, as unsigned numbers, and 0 elsewhere. Where the high bits
+/// differ they decide; where they agree, whether the low seven bits of the limit, with a bit above them to borrow
+/// from, still have it after the value's are taken away.
+constexpr u64 bytes_at_most(u64 values, u8 limit) {
+    constexpr u64 HIGH_BITS = in_every_pixel(0x80);
+    const u64 limits = in_every_pixel(limit);
+    const u64 low_bits_fit = (limits | HIGH_BITS) - (values & ~HIGH_BITS);
+    const u64 at_most = ((~values & limits) | (~(values ^ limits) & low_bits_fit)) & HIGH_BITS;
+    return (at_most >> 7) * 0xFF;
+}
+
+/// 0xFF in each byte of a row whose pixel is not of colour 0, and 0 elsewhere.
+constexpr u64 coloured_pixels(PixelRow row) { return ((row | row >> 1) & in_every_pixel(0x01)) * 0xFF; }
+
+/// Widens the low four bytes, each 0 or 0xFF, to sixteen bits each.
+constexpr u64 pen_masks(u64 bytes) {
+    bytes &= 0xFFFF'FFFF;
+    bytes = (bytes | bytes << 16) & 0x0000'FFFF'0000'FFFF;
+    bytes = (bytes | bytes << 8) & 0x00FF'00FF'00FF'00FF;
+    return bytes | bytes << 8;
+}
 
 /// The models with one bank of video RAM and no attribute maps.
 struct PlainVideoRam {
@@ -151,14 +174,18 @@ private:
         const u8 limit = highest_colour_shown_over(sprite);
         const u8* const background = lcd.line_colours.data() + SPRITE_WIDTH + sprite.left();
         u16* const sprite_pixels = pixels + sprite.left();
-        // Whether a pixel shows depends on the picture, which a branch predictor cannot foresee: each of the eight is
-        // chosen by a mask instead.
-#pragma GCC unroll 8
-        for (int x = 0; x < SPRITE_WIDTH; ++x) {
-            const u8 colour = pixel_at(row, x);
-            const bool shows = (colour != 0) & (background[x] <= limit);
-            const auto mask = static_cast<u16>(-int{shows});
-            sprite_pixels[x] = (palette[colour] & mask) | (sprite_pixels[x] & ~mask);
+        // Whether a pixel shows depends on the picture, which a branch predictor cannot foresee: the eight are chosen
+        // by masks instead, four at a time, as the lanes of a word that the little-endian host keeps as four pens.
+        const u64 shown = coloured_pixels(row) & bytes_at_most(load_le<u64>(background), limit);
+#pragma GCC unroll 2
+        for (int left = 0; left < SPRITE_WIDTH; left += 4) {
+            u64 pens = 0, before;
+#pragma GCC unroll 4
+            for (int x = 0; x < 4; ++x) pens |= u64{palette[pixel_at(row, left + x)]} << 16 * x;
+            std::memcpy(&before, sprite_pixels + left, sizeof before);
+            const u64 mask = pen_masks(shown >> 8 * left);
+            const u64 after = (pens & mask) | (before & ~mask);
+            std::memcpy(sprite_pixels + left, &after, sizeof after);
         }
     }
 
