@@ -7,6 +7,7 @@
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
+#include "systems/gameboy/line_renderer.h"
 #include "systems/gameboy/registers.h"
 
 #include <gmock/gmock.h>
@@ -314,6 +315,21 @@ TEST_F(GameBoy, OrdersFlipsAndClipsSprites) {
 }
 
 // A frame may show what the one before it showed: what the program changes must show at once all the same.
+TEST(GameBoySprites, CompareEachByteOfTheBackgroundOnItsOwn) {
+    // Every colour against every limit, in each place of a row whose other bytes fall on either side of the limit.
+    for (int limit = 0; limit < 256; ++limit) {
+        for (int colour = 0; colour < 256; ++colour) {
+            u64 row = 0;
+            for (int x = 0; x < 8; ++x) row |= u64{x == colour % 8 ? u8(colour) : u8(colour * 37 + x * 101)} << 8 * x;
+            const u64 masks = bytes_at_most(row, u8(limit));
+            for (int x = 0; x < 8; ++x) {
+                const u8 tested = row >> 8 * x;
+                ASSERT_EQ(u8(masks >> 8 * x), tested <= limit ? 0xFF : 0) << int{tested} << " against " << limit;
+            }
+        }
+    }
+}
+
 TEST_F(GameBoy, ShowsAtOnceWhatTheProgramChanges) {
     play("gameboy", {[] {
                          define_tile(0x8010, 0xFF, 0x00);
