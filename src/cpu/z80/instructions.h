@@ -21,6 +21,9 @@ struct Traits {
     int nop_cycles;
     /// Where the Z180 has its own rules for flags 5 and 3: in sums of words, in CP and in RRCA.
     bool z180_flags;
+    /// Whether an instruction that repeats itself may run its further passes at once. Not where something else, such
+    /// as DMA, is stepped between instructions.
+    bool repeats_in_place = false;
 };
 
 /// Stands where an opcode names (HL) but cannot mean it: it reads as zero, and drops what is written to it.
@@ -184,7 +187,11 @@ void branch(auto& cpu, bool taken, u8 opcode) {
 
 template <Condition condition> void jr_if(auto& cpu) { branch(cpu, holds<condition>(cpu), OP_JR_NZ + 8 * +condition); }
 
-void djnz(auto& cpu) { branch(cpu, --cpu.b() != 0, OP_DJNZ); }
+void djnz(auto& cpu) {
+    const u16 own_address = cpu.pc - 1;
+    branch(cpu, --cpu.b() != 0, OP_DJNZ);
+    if (cpu.pc == own_address) skip_djnz_loop(cpu);
+}
 
 void call(auto& cpu) { call_address(cpu, fetch_word(cpu)); }
 
@@ -288,12 +295,52 @@ struct BlockOutput {
     }
 };
 
+/// How many rounds stay on the page of `address`, which each moves by `direction`.
+constexpr int rounds_on_page(u16 address, int direction) {
+    return direction > 0 ? 0x100 - low_byte(address) : low_byte(address) + 1;
+}
+
+/// The rounds of LDIR or LDDR after the first, as many at a time as keep to the pages that HL and DE are in while those
+/// are plain memory, and stop short of the instruction's own bytes. Each is refreshed and paid for as the execute loop
+/// would fetch it. The last round, and any that the slice has no room to begin, are left to that loop.
+template <u8 opcode> [[gnu::noinline]] void copy_in_place(auto& cpu) {
+    constexpr int direction = bit(opcode, 3) ? -1 : +1;
+    const OpcodeWindow& window = cpu.window();
+    if (cpu.after_ei || !window.holds(cpu.pc, 2)) return;
+    const u8* const instruction = window.opcodes + (cpu.pc - window.start);
+    const int round_cycles =
+        cost(cpu, OP_PREFIX_ED) + cpu.cycles.tables[Z80_TABLE_ED][opcode] + extra_cost(cpu, opcode);
+    while (cpu.icount > 0 && cpu.bc > 1) {
+        const u8* from = cpu.plain_read_at(cpu.hl);
+        u8* to = cpu.plain_write_at(cpu.de);
+        if (!from || !to) return;
+        int rounds = std::min({cpu.bc - 1, (cpu.icount + round_cycles - 1) / round_cycles,
+                               rounds_on_page(cpu.hl, direction), rounds_on_page(cpu.de, direction)});
+        for (const u8* own_byte : {instruction, instruction + 1}) {
+            const std::intptr_t ahead =
+                direction * (reinterpret_cast<std::intptr_t>(own_byte) - reinterpret_cast<std::intptr_t>(to));
+            if (ahead >= 0 && ahead < rounds) rounds = int(ahead);
+        }
+        if (rounds == 0) return;
+        u8 value = 0;
+        for (int round = 0; round < rounds; ++round, from += direction, to += direction) *to = value = *from;
+        cpu.hl += direction * rounds;
+        cpu.de += direction * rounds;
+        cpu.bc -= rounds;
+        cpu.r += 2 * rounds;
+        cpu.icount -= rounds * round_cycles;
+        cpu.f() = (cpu.f() & (FLAG_S | FLAG_Z | FLAG_C)) | block_flags(cpu.a() + value, cpu.bc);
+    }
+}
+
 /// Bit 3 of the opcode counts down, and bit 4 repeats, by going back to the prefix: each round is an instruction.
 template <class Block, u8 opcode, u8 charged_as = opcode> void block(auto& cpu) {
     const bool unfinished = Block::round(cpu, bit(opcode, 3) ? -1 : +1);
     if (bit(opcode, 4) && unfinished) {
         cpu.pc -= 2;
         cpu.icount -= extra_cost(cpu, charged_as);
+        if constexpr (std::is_same_v<Block, BlockCopy> && std::remove_cvref_t<decltype(cpu)>::traits.repeats_in_place)
+            copy_in_place<opcode>(cpu);
     }
 }
 

@@ -51,6 +51,7 @@ enum Opcode : u8 {
     OP_RST_00 = 0xC7,
     OP_CALL = 0xCD,
     OP_PREFIX_IX = 0xDD,
+    OP_PREFIX_ED = 0xED,
     OP_EI = 0xFB,
     OP_PREFIX_IY = 0xFD,
     OP_RST_38 = 0xFF,
@@ -100,6 +101,18 @@ void burn_loop(auto& cpu, int cycles, int opcodes, int pass_cycles) {
     } else if (distance == 3 && first == OP_LD_SP) {
         burn_loop(cpu, cpu.icount - cost(cpu, OP_LD_SP), 2, cost(cpu, OP_LD_SP) + cost(cpu, jump));
     }
+}
+
+/// For a DJNZ that has jumped to itself: the passes that begin before the slice ends are counted down at once, but
+/// for the last, which falls through.
+[[gnu::noinline]] void skip_djnz_loop(auto& cpu) {
+    if (!cpu.traits.repeats_in_place || cpu.ei_delay() || !cpu.window().holds(cpu.pc, 2)) return;
+    const int pass_cycles = cost(cpu, OP_DJNZ) + extra_cost(cpu, OP_DJNZ);
+    const int passes = std::min((cpu.icount + pass_cycles - 1) / pass_cycles, cpu.b() - 1);
+    if (passes <= 0) return;
+    cpu.r += passes;
+    cpu.icount -= passes * pass_cycles;
+    cpu.b() -= passes;
 }
 
 /// For a pair that has just been decremented and is followed by a load of one half into A: if the rest is OR with the

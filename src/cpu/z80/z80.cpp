@@ -16,8 +16,13 @@ struct Z80Context : Registers {
     u8 irq_state = 0;
 };
 
+u8* plain_at(const std::array<std::uintptr_t, 256>& pages, u16 address) {
+    const std::uintptr_t distance = pages[high_byte(address)];
+    return distance ? reinterpret_cast<u8*>(address + distance) : nullptr;
+}
+
 struct Z80 : Z80Context {
-    static constexpr Traits traits = {.name = "Z80", .nop_cycles = 4, .z180_flags = false};
+    static constexpr Traits traits = {.name = "Z80", .nop_cycles = 4, .z180_flags = false, .repeats_in_place = true};
     static constexpr bool READS_HIGH_BYTE_FIRST = false;
     static Z80 live;
     static constexpr int& icount = z80_ICount;
@@ -25,6 +30,9 @@ struct Z80 : Z80Context {
 
     static u8 read(u16 address) { return cached_read(address); }
     static void write(u16 address, u8 value) { cached_write(address, value); }
+    /// Where host memory holds the byte at `address`, if its whole page is plain memory; else null.
+    static const u8* plain_read_at(u16 address) { return plain_at(page_cache.read, address); }
+    static u8* plain_write_at(u16 address) { return plain_at(page_cache.write, address); }
     static u8 in(u16 port) { return cpu_readport16(port); }
     static void out(u16 port, u8 value) { cpu_writeport16(port, value); }
     static const OpcodeWindow& window() { return active_bus.window; }

@@ -210,6 +210,93 @@ TEST(Z80, CountsADelayLoopDownWithoutTheCostOfItsDec) {
     }
 }
 
+TEST(Z80, RepeatingInstructionsRunInPlaceAsTheyWouldPassByPass) {
+    // Slices of one cycle run one round at a time; in longer ones the rounds repeat within the instruction. The last
+    // slice is cut short, so that every run ends at the first instruction boundary after the same cycle.
+    const auto nops_then = [](std::initializer_list<u8> code) {
+        std::vector<u8> bytes(0x20, NOP);
+        bytes.insert(bytes.end(), code);
+        return bytes;
+    };
+    static std::vector<u8> seen;
+    static constexpr ReadRange8 read_map[] = {{0x0000, 0xFFFF, HANDLER_RAM}};
+    static constexpr WriteRange8 write_map[] = {{0x6000, 0x60FF, [](Offset, u8 data) { seen.push_back(data); }},
+                                                {0x0000, 0xFFFF, HANDLER_RAM}};
+    const struct {
+        const char* name;
+        std::vector<u8> code;
+        u16 bc, de, hl;
+        std::vector<u8> source = {}; ///< at 7000
+    } cases[] = {
+        {"LDIR", {0xED, 0xB0, HALT}, 300, 0x5000, 0x4000},
+        {"LDDR", {0xED, 0xB8, HALT}, 300, 0x5000, 0x4000},
+        {"LDIR spreading a byte", {0xED, 0xB0, HALT}, 0x1F0, 0x4001, 0x4000},
+        {"LDIR into a handler and out", {0xED, 0xB0, HALT}, 0x200, 0x5F80, 0x4000},
+        {"LDIR over its own first byte", nops_then({0xED, 0xB0, INC_A, HALT}), 0x40, START, 0x7000},
+        {"LDDR over its own second byte", nops_then({0xED, 0xB8, INC_A, HALT}), 0x40, START + 0x30, 0x7030,
+         nops_then({0xED, NOP, INC_A, HALT})},
+        {"DJNZ to itself", {0x10, 0xFE, HALT}, 0xC800},
+        {"DJNZ to itself, once", {0x10, 0xFE, HALT}, 0x0100},
+        {"DJNZ to itself, from 0", {0x10, 0xFE, HALT}, 0x0000},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const auto run = [&](int slice) {
+            seen.clear();
+            Z80Bench bench({}, [](MachineDescription& machine) {
+                machine.cpus[0].read_map = read_map;
+                machine.cpus[0].write_map = write_map;
+            });
+            bench.poke(START, each.code);
+            bench.poke(0x7000, each.source);
+            for (int i = 0; i < 0x400; ++i) bench.poke(0x3E00 + i, {u8(i * 7 + 3)});
+            bench.set_reg(Z80_BC, each.bc);
+            bench.set_reg(Z80_DE, each.de);
+            bench.set_reg(Z80_HL, each.hl);
+            int cycles = 0;
+            while (cycles < 12'000) cycles += bench.execute(std::min(slice, 12'000 - cycles));
+            return std::tuple(cycles, bench.pc(), bench.reg(Z80_R), bench.reg(Z80_AF), bench.reg(Z80_BC),
+                              bench.reg(Z80_DE), bench.reg(Z80_HL), bench.peek(0x0F00, 0x5400), seen);
+        };
+        const auto one_by_one = run(1);
+        EXPECT_EQ(std::get<1>(one_by_one), START + each.code.size() - 1) << "reached the HALT";
+        for (const int slice : {12'000, 1'001, 37}) EXPECT_EQ(run(slice), one_by_one) << "in slices of " << slice;
+    }
+}
+
+TEST(Z80, ARepeatEndsItsSliceWithTheFirstRoundThatReachesTheEnd) {
+    const struct {
+        const char* name;
+        std::initializer_list<u8> code;
+        int round_cycles, refreshes;
+    } cases[] = {{"LDIR", {0xED, 0xB0}, 21, 2}, {"DJNZ to itself", {0x10, 0xFE}, 13, 1}};
+    for (const auto& each : cases) {
+        for (const int rounds : {1, 2, 40}) {
+            for (const int short_by : {0, 1, each.round_cycles - 1}) {
+                SCOPED_TRACE(testing::Message() << each.name << ", " << rounds << " rounds less " << short_by);
+                Z80Bench bench(each.code);
+                bench.set_reg(Z80_BC, 0xC8C8);
+                bench.set_reg(Z80_DE, 0x5000);
+                bench.set_reg(Z80_HL, 0x4000);
+                EXPECT_EQ(bench.execute(rounds * each.round_cycles - short_by), rounds * each.round_cycles);
+                EXPECT_EQ(bench.reg(Z80_R), rounds * each.refreshes);
+            }
+        }
+    }
+}
+
+TEST(Z80, AnInterruptWaitingForEiComesAfterOneRoundOfARepeat) {
+    Z80Bench bench({EI, 0xED, 0xB0}); // LDIR
+    bench.poke(0x0038, {HALT});
+    bench.set_reg(Z80_BC, 100);
+    bench.set_reg(Z80_DE, 0x5000);
+    bench.set_reg(Z80_HL, 0x4000);
+    bench.set_irq_line(0, ASSERT_LINE);
+    bench.execute(1000);
+    EXPECT_EQ(bench.pushed(), START + 1);
+    EXPECT_EQ(bench.reg(Z80_BC), 99);
+}
+
 TEST(Z80, OnlyTheLastOfSeveralPrefixesCounts) {
     for (const int slice : {1, 22}) {
         Z80Bench bench({0xDD, 0xDD, 0xFD, 0x21, 0x34, 0x12}); // LD IY,1234
