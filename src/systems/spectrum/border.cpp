@@ -2,6 +2,7 @@
 #include "systems/spectrum/border.h"
 
 #include "base/log.h"
+#include "chips/video/pattern.h"
 #include "core/frame_timing.h"
 #include "core/machine.h"
 #include "core/scheduler.h"
@@ -23,6 +24,13 @@ void begin_next_frame() {
     EventList_SetOffsetStartTime(line_start_cycle());
 }
 
+/// Eight pixels a store where it can, which a plain fill of a length known only here would not be.
+void fill_pixels(u16* pixel, u16* end, u16 color) {
+    const WidePen pens = widen(color);
+    for (; end - pixel >= std::ssize(pens); pixel += pens.size()) std::memcpy(pixel, pens.data(), sizeof pens);
+    std::fill(pixel, end, color);
+}
+
 /// Follows the beam through a frame's changes.
 class Replay {
 public:
@@ -38,11 +46,11 @@ public:
         int from = 0;
         while (change_before(start + cycles)) {
             const int x = std::max(width * (pending.front().time - start) / cycles, 0);
-            if (x > from) std::fill(pixels + from, pixels + x, color);
+            if (x > from) fill_pixels(pixels + from, pixels + x, color);
             from = x;
             take_change();
         }
-        std::fill(pixels + from, pixels + width, color);
+        fill_pixels(pixels + from, pixels + width, color);
     }
 
 private:
