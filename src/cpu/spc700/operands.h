@@ -108,10 +108,35 @@ template <class Byte> struct WordOf {
 };
 using MemoryWord = WordOf<MemoryByte>;
 
+/// A word of the direct page, whose high byte wraps round within the page. Where the page table finds both bytes in
+/// plain memory, one look serves them.
+struct DirectWord : WordOf<DirectByte> {
+    operator u16() const {
+        if (const u8* const memory = plain_word(active_bus.read)) [[likely]]
+            return load_le<u16>(memory);
+        return WordOf::operator u16();
+    }
+    void operator=(u16 value) const {
+        if (u8* const memory = plain_word(active_bus.write)) [[likely]]
+            store_le<u16>(memory, value);
+        else
+            WordOf::operator=(value);
+    }
+
+private:
+    u8* plain_word(const PageTable& table) const {
+        if (low_byte(low.address) == 0xFF) return nullptr;
+        const Offset address = low.address & table.address_mask;
+        const MappedRange* range = table.page_of(address);
+        const Offset offset = address - range->start;
+        return offset + 2 <= range->direct_bytes ? range->memory + offset : nullptr;
+    }
+};
+
 inline MemoryByte byte_at(u16 address) { return {address}; }
 inline MemoryWord word_at(u16 address) { return {byte_at(address), byte_at(address + 1)}; }
 inline DirectByte direct_byte(u8 offset) { return {cpu.direct_page | offset}; }
-inline WordOf<DirectByte> direct_word(u8 offset) { return {direct_byte(offset), direct_byte(offset + 1)}; }
+inline DirectWord direct_word(u8 offset) { return {{direct_byte(offset), direct_byte(offset + 1)}}; }
 
 inline u8 fetch_byte() { return cpu_fetch_arg(cpu.pc++); }
 
