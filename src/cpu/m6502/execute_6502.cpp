@@ -6,12 +6,14 @@
 namespace m6502 {
 namespace {
 
-constexpr auto instructions = documented_map<M6502Context>(illegal);
+template <class Cpu> constexpr auto instructions = documented_map<Cpu>(illegal);
 
 } // namespace
 
 [[gnu::flatten]] int execute_6502(int cycles) {
-    return run_slice<IrqTiming::before>(live, cycles, [] { step<live, instructions, cycles_6502>(); });
+    return run_slice<IrqTiming::before>(live, cycles, [] {
+        step<live, instructions<M6502Context>, instructions<InWindow<M6502Context>>, cycles_6502>();
+    });
 }
 
 } // namespace m6502

@@ -6,28 +6,29 @@
 namespace m6502 {
 namespace {
 
-void jam(M6502Context& cpu) {
+void jam(auto& cpu) {
     --cpu.pc;
     if (logging()) logerror("M6510 KILL opcode %04x: %02x\n", cpu.pc, cpu_fetch_op(cpu.pc));
 }
 
 /// The chip writes the old value back before the new one, and programs acknowledge interrupts with that write.
-template <auto operation, class Mode> void rewrite(M6502Context& cpu) {
+template <auto operation, class Mode> void rewrite(auto& cpu) {
     const u16 address = Mode::address(cpu);
     const u8 value = read(cpu, address);
     write(cpu, address, value);
     write(cpu, address, operation(cpu, value));
 }
 
-template <auto operation> constexpr void add_rewriting(InstructionMap<M6502Context>& map, u8 row) {
+template <auto operation, class Cpu> constexpr void add_rewriting(InstructionMap<Cpu>& map, u8 row) {
     map[row + 0x06] = rewrite<operation, Zp>;
     map[row + 0x0E] = rewrite<operation, Abs>;
     map[row + 0x16] = rewrite<operation, ZpX>;
     map[row + 0x1E] = rewrite<operation, AbsX>;
 }
 
+template <class Cpu>
 constexpr auto instructions = [] {
-    auto map = undocumented_map<M6502Context>(jam);
+    auto map = undocumented_map<Cpu>(jam);
     add_rewriting<asl>(map, 0x00);
     add_rewriting<rol>(map, 0x20);
     add_rewriting<lsr>(map, 0x40);
@@ -40,7 +41,9 @@ constexpr auto instructions = [] {
 } // namespace
 
 [[gnu::flatten]] int execute_6510(int cycles) {
-    return run_slice<IrqTiming::before>(live, cycles, [] { step<live, instructions, cycles_6510>(); });
+    return run_slice<IrqTiming::before>(live, cycles, [] {
+        step<live, instructions<M6502Context>, instructions<InWindow<M6502Context>>, cycles_6510>();
+    });
 }
 
 } // namespace m6502

@@ -10,16 +10,17 @@ constexpr u8 OPCODE_BSR = 0x63;
 constexpr int BSR_CYCLES = 6;
 
 /// Unlike the other forms of BIT it leaves N and V alone.
-void bit_immediate(M6502Context& cpu) { test_bits(cpu, fetch_byte(cpu), cpu.a); }
+void bit_immediate(auto& cpu) { test_bits(cpu, fetch_byte(cpu), cpu.a); }
 
-void bsr_on_65sc02(M6502Context& cpu) {
+void bsr_on_65sc02(auto& cpu) {
     if (cpu.variant_number != VARIANT_65SC02) return illegal(cpu);
     cpu.icount -= BSR_CYCLES - cycles_65c02[OPCODE_BSR];
     bsr_long(cpu);
 }
 
+template <class Cpu>
 constexpr auto instructions = [] {
-    auto map = cmos_map<M6502Context>(illegal);
+    auto map = cmos_map<Cpu>(illegal);
     map[0x89] = bit_immediate;
     map[OPCODE_BSR] = bsr_on_65sc02;
     return map;
@@ -28,7 +29,9 @@ constexpr auto instructions = [] {
 } // namespace
 
 [[gnu::flatten]] int execute_65c02(int cycles) {
-    return run_slice<IrqTiming::after>(live, cycles, [] { step<live, instructions, cycles_65c02>(); });
+    return run_slice<IrqTiming::after>(live, cycles, [] {
+        step<live, instructions<M6502Context>, instructions<InWindow<M6502Context>>, cycles_65c02>();
+    });
 }
 
 } // namespace m6502

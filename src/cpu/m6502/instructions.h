@@ -93,7 +93,7 @@ template <u8 flag, bool value> void branch(auto& cpu) { branch_if(cpu, ((cpu.p &
 
 /// BBR and BBS
 template <int position, bool value> void branch_on_bit(auto& cpu) {
-    branch_if(cpu, bit(operand<Zp>(cpu), position) == value);
+    branch_if(checked(cpu), bit(operand<Zp>(cpu), position) == value);
 }
 
 // Jumps
@@ -131,7 +131,7 @@ void jmp_indexed(auto& cpu) {
 u16 begin_call(auto& cpu) {
     const u8 low = fetch_byte(cpu);
     push_word(cpu, cpu.pc);
-    return make_word(fetch_byte(cpu), low);
+    return make_word(fetch_byte(checked(cpu)), low);
 }
 
 void jsr(auto& cpu) {

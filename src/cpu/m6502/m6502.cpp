@@ -11,7 +11,7 @@ int m6502_ICount = 0;
 
 namespace m6502 {
 
-M6502Context live;
+InWindow<M6502Context> live;
 
 namespace {
 

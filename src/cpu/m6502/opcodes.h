@@ -132,8 +132,12 @@ inline constexpr auto timed_map = make_opcode_map([](auto opcode) -> Instruction
     return timed<map[opcode.value], cycles[opcode.value], Cpu>;
 });
 
+/// The registers as the instructions of `map` see them.
+template <class Cpu> Cpu& cpu_of(const InstructionMap<Cpu>&);
+
 template <auto& cpu, const auto& map, const OpcodeMap<u8>& cycles> void run_opcode(u8 opcode) {
-    dispatch<timed_map<std::remove_reference_t<decltype(cpu)>, map, cycles>, cpu>(opcode);
+    using Cpu = std::remove_reference_t<decltype(cpu_of(map))>;
+    dispatch<timed_map<Cpu, map, cycles>, cpu>(opcode);
 }
 
 template <auto& cpu, const auto& map, const OpcodeMap<u8>& cycles> [[gnu::noinline]] void step_outside_window() {
@@ -146,6 +150,19 @@ template <auto& cpu, const auto& map, const OpcodeMap<u8>& cycles> void step() {
     if (!window.holds(cpu.pc)) [[unlikely]]
         return step_outside_window<cpu, map, cycles>();
     run_opcode<cpu, map, cycles>(window.opcodes[cpu.pc - window.start]);
+}
+
+/// The most bytes that an instruction of the 6502, the 6510 or the 65C02 has.
+constexpr u32 LONGEST_INSTRUCTION = 3;
+
+/// Runs the instruction at PC, from `in_window` when the window holds all that an instruction may fetch there, so
+/// that the window is looked at once for the whole instruction, and from `map` elsewhere. `in_window` is `map` made
+/// for the `InWindow` view of the registers.
+template <auto& cpu, const auto& map, const auto& in_window, const OpcodeMap<u8>& cycles> void step() {
+    const OpcodeWindow& window = code_window(cpu.translation);
+    if (!window.holds(cpu.pc, LONGEST_INSTRUCTION)) [[unlikely]]
+        return step_outside_window<cpu, map, cycles>();
+    run_opcode<cpu, in_window, cycles>(window.opcodes[cpu.pc - window.start]);
 }
 
 } // namespace m6502

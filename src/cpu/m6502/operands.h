@@ -42,9 +42,18 @@ u8 opcode_at(auto& cpu, u16 address) { return fetch_code(address, true, cpu.tran
     return fetch_code_slowly(cpu.pc++, false, cpu.translation);
 }
 
+/// The view of `cpu` that looks for each operand byte, for a fetch that follows an access to memory within the
+/// instruction: that access may have moved the window.
+template <class Cpu> auto& checked(Cpu& cpu) {
+    if constexpr (Cpu::operands_in_window)
+        return static_cast<typename Cpu::Checked&>(cpu);
+    else
+        return cpu;
+}
+
 u8 fetch_byte(auto& cpu) {
     const OpcodeWindow& window = code_window(cpu.translation);
-    if (!window.holds(cpu.pc)) [[unlikely]]
+    if (!cpu.operands_in_window && !window.holds(cpu.pc)) [[unlikely]]
         return fetch_byte_outside_window(cpu);
     return window.arguments[cpu.pc++ - window.start];
 }
@@ -56,7 +65,7 @@ u8 fetch_byte(auto& cpu) {
 
 u16 fetch_word(auto& cpu) {
     const OpcodeWindow& window = code_window(cpu.translation);
-    if (!window.holds(cpu.pc, 2)) [[unlikely]]
+    if (!cpu.operands_in_window && !window.holds(cpu.pc, 2)) [[unlikely]]
         return fetch_word_by_bytes(cpu);
     const u16 word = load_le<u16>(window.arguments + (cpu.pc - window.start));
     cpu.pc += 2;

@@ -41,6 +41,8 @@ struct Registers {
     static constexpr Penalties penalties = {.taken_branch = 1, .branch_to_other_page = 1, .index_into_other_page = 1};
 
     static constexpr AddressTranslation translation = nullptr;
+    /// True only in the view that `InWindow` gives.
+    static constexpr bool operands_in_window = false;
 
     static u16 zero_page() { return 0x0000; }
     static u16 stack_page() { return 0x0100; }
@@ -55,6 +57,14 @@ struct Registers {
     /// Replaces the flags of `mask`.
     void set_flags(u8 mask, u8 flags) { p = (p & ~mask) | flags; }
     bool carry() const { return p & FLAG_C; }
+};
+
+/// The same registers, as an instruction sees them that began where the code window holds the longest instruction:
+/// its operand bytes need not be looked for outside the window. The processor's state is declared with this type, so
+/// that both views of it are views of one object.
+template <class Cpu> struct InWindow : Cpu {
+    using Checked = Cpu;
+    static constexpr bool operands_in_window = true;
 };
 
 } // namespace m6502

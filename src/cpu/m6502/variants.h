@@ -20,10 +20,10 @@ struct M6502Context : RegistersWithLines {
     }
 };
 
-extern M6502Context live;
+extern InWindow<M6502Context> live;
 
 /// Skips only the opcode: any operand bytes are run as instructions.
-inline void illegal(M6502Context& cpu) {
+void illegal(auto& cpu) {
     const u16 address = cpu.pc - 1;
     if (logging()) logerror("M6502 illegal opcode %04x: %02x\n", address, cpu_fetch_op(address));
 }

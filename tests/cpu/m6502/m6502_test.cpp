@@ -160,6 +160,54 @@ TEST(M6502, CallsWrapWithinTheStackPage) {
     }
 }
 
+// RAM ends at 1000, where 16 bytes read through a handler begin: 20, 21 and so on. The RAM behind them holds 30, 31.
+int handler_reads;
+constexpr ReadRange8 split_map[] = {{0x0000, 0x0FFF, HANDLER_RAM},
+                                    {0x1000, 0x100F,
+                                     [](Offset offset) {
+                                         ++handler_reads;
+                                         return u8(0x20 + (offset & 0x0F));
+                                     }},
+                                    {0x1010, 0xFFFF, HANDLER_RAM}};
+
+TEST(M6502, AnInstructionAtTheEndOfItsRangeFetchesTheRestFromTheNext) {
+    const struct {
+        const char* name;
+        CpuType type;
+        u16 start;
+        Bytes program;
+        int reads; ///< through the handler
+        u16 pc;
+        u8 a = 0;
+    } cases[] = {
+        {"LDA abs, high byte beyond", CPU_M6502, 0x0FFE, {0xAD, 0x34}, 1, 0x1001, 0x77}, // LDA 2034
+        {"LDA abs, both bytes beyond", CPU_M6502, 0x0FFF, {0xAD}, 2, 0x1002, 0x66},      // LDA 2120
+        {"the 6510's LDA abs", CPU_M6510, 0x0FFE, {0xAD, 0x34}, 1, 0x1001, 0x77},
+        {"the 65C02's LDA abs", CPU_M65C02, 0x0FFE, {0xAD, 0x34}, 1, 0x1001, 0x77},
+        {"LDA imm", CPU_M6502, 0x0FFF, {0xA9}, 1, 0x1001, 0x20},
+        {"JSR", CPU_M6502, 0x0FFE, {0x20, 0x00}, 1, 0x2000},
+        {"BBR0 taken", CPU_M65C02, 0x0FFE, {0x0F, 0x10}, 1, 0x1001 + 0x20},
+        {"the whole instruction in RAM", CPU_M6502, 0x0FFD, {0xAD, 0x34, 0x20}, 0, 0x1000, 0x77},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        Bench6502 bench(row.type, [](MachineDescription& machine) { machine.cpus[0].read_map = split_map; });
+        bench.poke(0x1000, {0x30, 0x31});
+        bench.poke(0x2034, {0x77});
+        bench.poke(0x2120, {0x66});
+        bench.poke(0x3034, {0x55});
+        bench.poke(row.start, row.program);
+        bench.set_reg(REG_PC, row.start);
+        handler_reads = 0;
+        bench.execute();
+        EXPECT_EQ(handler_reads, row.reads);
+        EXPECT_EQ(bench.pc(), row.pc);
+        if (row.a != 0) {
+            EXPECT_EQ(bench.a(), row.a);
+        }
+    }
+}
+
 TEST(M6510, CombinedOpcodesDoWhatTwoDocumentedOnesDo) {
     Bench6502 bench(CPU_M6510);
     std::mt19937 random;
