@@ -5,9 +5,12 @@
 #include "core/timer.h"
 #include "systems/oric/oric.h"
 #include "video/palette.h"
+#include "video/screen.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace oric {
 namespace {
@@ -45,6 +48,36 @@ struct Video {
 };
 
 Video video;
+
+/// The memory that a frame may read, from the high-resolution character set to the end of the text screen.
+constexpr Offset SHOWN_MEMORY = HIRES_CHARACTERS, SHOWN_MEMORY_END = 0xC000;
+
+/// What the last frame was drawn from. A frame drawn from the same memory, starting in the same mode and flash phase
+/// on a screen not blackened since, would be the last one again.
+struct Shown {
+    std::vector<u8> memory;
+    u8 mode = 0, flash_phase = 0;
+    Offset screen = 0, characters = 0;
+    u32 blackenings = 0;
+};
+
+Shown shown;
+
+/// Remembers what this frame is drawn from, or says that it shows what the last one did.
+bool is_shown_already(std::span<const u8> memory) {
+    const std::span<const u8> read = memory.subspan(SHOWN_MEMORY, SHOWN_MEMORY_END - SHOWN_MEMORY);
+    const bool same = shown.mode == video.mode && shown.flash_phase == video.flash_phase &&
+                      shown.screen == video.screen && shown.characters == video.characters &&
+                      shown.blackenings == screen_blackenings() && std::ranges::equal(shown.memory, read);
+    if (!same)
+        shown = {.memory = {read.begin(), read.end()},
+                 .mode = video.mode,
+                 .flash_phase = video.flash_phase,
+                 .screen = video.screen,
+                 .characters = video.characters,
+                 .blackenings = screen_blackenings()};
+    return same;
+}
 
 void recompute_colours(Video& state) {
     state.background = state.paper;
@@ -100,6 +133,7 @@ void palette_init_oric(std::span<u16> color_table, std::span<const u8>) {
 
 bool video_start_oric() {
     video = {};
+    shown = {};
     timer_pulse(0.02, 0, flash_tick);
     apply_attribute(video, 0x18);
     return true;
@@ -108,6 +142,7 @@ bool video_start_oric() {
 void video_update_oric(Bitmap& bitmap, const Rect&) {
     const std::span<const u8> memory = memory_region(REGION_CPU1);
     if (memory.size() < 64_KiB) return;
+    if (is_shown_already(memory)) return screen_unchanged();
     std::array<u64, PALETTE_SIZE> pens{}; // each four times over, for four dots at once
     for (int colour = 0; colour < PALETTE_SIZE; ++colour) pens[colour] = Machine->pens[colour] * 0x0001'0001'0001'0001;
     // A copy that the compiler can keep in registers while it writes the dots.
