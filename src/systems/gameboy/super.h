@@ -3,6 +3,8 @@
 
 #include "systems/gameboy/lcd.h"
 
+#include <optional>
+
 namespace gameboy {
 
 constexpr int SGB_WIDTH = 256, SGB_HEIGHT = 224;
@@ -28,6 +30,8 @@ struct SuperDisplay {
     ScreenMask painted_mask = ScreenMask::NONE;
     bool border_changed = true;
     std::array<PenQuads, 4> background_quads; ///< for each of the game's palettes
+    /// The shades for which the quads were made last; none until they are, nor after colours have been loaded.
+    std::optional<Shades> quads_shades;
 };
 
 inline SuperDisplay super_display;

@@ -67,6 +67,7 @@ std::span<const u8> transfer_area() { return {gb_ram + TRANSFER_AREA, TRANSFER_S
 // ---- Colours.
 
 void load_colors(int first_entry, int count, const u8* words) {
+    super_display.quads_shades.reset();
     for (int i = 0; i < count; ++i)
         Machine->pen_colortable[first_entry + i] = load_le<u16>(words + 2 * i) % COLOR_COUNT;
 }

@@ -19,16 +19,24 @@ struct SuperScreen : PlainVideoRam {
         return {u16(pens[shades[0]]), u16(pens[shades[1]]), u16(pens[shades[2]]), u16(pens[shades[3]])};
     }
 
-    PenQuads& background_quads(unsigned column, u8) const { return *background[cells[column / 8]]; }
+    /// The quads of the game's four palettes, made again only when colours have been loaded or BGP has changed.
+    static std::array<PenQuads, 4>& background_quads_for(const Shades& shades) {
+        if (super_display.quads_shades != shades) {
+            for (int palette = 0; palette < 4; ++palette)
+                super_display.background_quads[palette].for_pens(pens_of(palette, shades));
+            super_display.quads_shades = shades;
+        }
+        return super_display.background_quads;
+    }
+
+    PenQuads& background_quads(unsigned column, u8) const { return background[cells[column / 8]]; }
     Pens sprite_pens(const Sprite& sprite) const {
         return pens_of(cells[std::clamp(sprite.left(), 0, LCD_WIDTH - 1) / 8], lcd.sprite_shades[sprite.shade_set()]);
     }
 
     // Neither changes within a line.
     const std::array<u8, CELL_COLUMNS> cells = super_display.cell_palettes[gb_ram[LY] / 8];
-    const std::array<PenQuads*, 4> background = tabulate<PenQuads*, 4>([](int palette) {
-        return &super_display.background_quads[palette].for_pens(pens_of(palette, lcd.background_shades));
-    });
+    std::array<PenQuads, 4>& background = background_quads_for(lcd.background_shades);
 };
 
 void draw_border_tile(int left, int top, u16 entry) {
