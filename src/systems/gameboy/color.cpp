@@ -34,6 +34,7 @@ struct Color {
     bool hdma_enabled = false;
     u8 bcpd_latch = 0, ocpd_latch = 0; ///< the low byte of a colour, until its high byte comes
     std::array<PenQuads, PALETTE_COUNT> background_quads;
+    bool colors_changed = true; ///< since the background's quads were made ready for their palettes
 } color;
 
 // ---- Palettes.
@@ -41,13 +42,16 @@ struct Color {
 void load_greys(int first_entry, u8 palette) {
     if (!color.monochrome_cartridge) return;
     for (const u8 shade : unpack_shades(palette)) Machine->pen_colortable[first_entry++] = GREYS[shade];
+    color.colors_changed = true;
 }
 
 void write_palette(int first_entry, u8& address, u8& latch, u8 data) {
-    if (bit(address, 0))
+    if (bit(address, 0)) {
         Machine->pen_colortable[first_entry + bits(address, 1, 5)] = make_word(data, latch) % COLOR_COUNT;
-    else
+        color.colors_changed = true;
+    } else {
         latch = data;
+    }
     if (address & PALETTE_AUTO_INCREMENT) address = (address + 1) & ~PALETTE_ADDRESS_CARRY;
 }
 
@@ -85,16 +89,23 @@ struct ColorScreen {
         const Pen* pens = &Machine->pen_colortable[first_entry];
         return {u16(pens[0]), u16(pens[1]), u16(pens[2]), u16(pens[3])};
     }
-    PenQuads& background_quads(int, u8 attributes) const { return *background[attributes & COLOR_PALETTE]; }
+    /// Made ready for their palettes again only when a colour has changed.
+    static std::array<PenQuads, PALETTE_COUNT>& ready_background_quads() {
+        if (std::exchange(color.colors_changed, false)) {
+            for (int palette = 0; palette < PALETTE_COUNT; ++palette)
+                color.background_quads[palette].for_pens(pens_at(BACKGROUND_PALETTES + 4 * palette));
+        }
+        return color.background_quads;
+    }
+
+    PenQuads& background_quads(int, u8 attributes) const { return background[attributes & COLOR_PALETTE]; }
     static Pens sprite_pens(const Sprite& sprite) {
         if (color.monochrome_cartridge) return pens_at(MONOCHROME_SPRITE_PALETTES + 4 * sprite.shade_set());
         return pens_at(SPRITE_PALETTES + 4 * (sprite.attributes & COLOR_PALETTE));
     }
 
     // The palettes do not change within a line.
-    const std::array<PenQuads*, PALETTE_COUNT> background = tabulate<PenQuads*, PALETTE_COUNT>([](int palette) {
-        return &color.background_quads[palette].for_pens(pens_at(BACKGROUND_PALETTES + 4 * palette));
-    });
+    std::array<PenQuads, PALETTE_COUNT>& background = ready_background_quads();
 };
 
 } // namespace
