@@ -121,21 +121,23 @@ template <int width> ColorRow<width> SnesScanline<width>::colors(u16 backdrop) c
 // ---- Colour math. The three components of a colour of 15 bits are added or subtracted side by side, in one word:
 // each keeps its carry or borrow to itself and saturates on its own, and the loop over pixels has no branch.
 
-constexpr u16 TOP_BITS = 0x4210, LOW_BITS = 0x3DEF, ALL_BUT_LOWEST = 0x7BDE; ///< of each component
+/// Of each component.
+constexpr u16 TOP_BITS = 0x4210, LOW_BITS = 0x3DEF, ALL_BUT_LOWEST = 0x7BDE, LOWEST_BITS = 0x0421;
 
 /// All five bits of each component whose top bit is given.
 constexpr u16 whole_components(u16 tops) { return (tops << 1) - (tops >> 4); }
 
 constexpr u16 halved(u16 color) { return (color & ALL_BUT_LOWEST) >> 1; }
 
-constexpr u16 add_saturated(u16 a, u16 b) {
-    const u16 low_sums = (a & LOW_BITS) + (b & LOW_BITS);
-    const u16 carries = ((a & b) | ((a | b) & low_sums)) & TOP_BITS;
-    return (low_sums ^ ((a ^ b) & TOP_BITS)) | whole_components(carries);
-}
-
 /// Never more than the brightest, so it needs no saturation.
 constexpr u16 add_halved(u16 a, u16 b) { return (a & b) + halved(a ^ b); }
+
+/// Made from the halved sum, which a line that halves some of its pixels has anyway: a component whose half has its
+/// top bit set has overflowed, and any other is twice its half and the lowest bit that halving lost.
+constexpr u16 add_saturated(u16 a, u16 b) {
+    const u16 half = add_halved(a, b);
+    return (half & LOW_BITS) << 1 | ((a ^ b) & LOWEST_BITS) | whole_components(half & TOP_BITS);
+}
 
 constexpr u16 subtract_clamped(u16 a, u16 b) {
     const u16 differences = ((a | TOP_BITS) - (b & LOW_BITS)) ^ (~(a ^ b) & TOP_BITS);
