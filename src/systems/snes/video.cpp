@@ -55,6 +55,7 @@ void snes_update_windows() {
 // ---- The two screens.
 
 template <int width> using ColorRow = std::array<u16, width>;
+template <int width> using ColorSpan = std::span<u16, width>;
 
 constexpr u16 direct_color(u8 pixel) { return (pixel & 0x07) << 2 | (pixel & 0x38) << 4 | (pixel & 0xC0) << 7; }
 
@@ -64,7 +65,7 @@ template <int width> struct SnesScanline {
     const Register designation, windowing;
     std::array<u8, width> pixels{}, tags{};
 
-    ColorRow<width> colors(u16 backdrop) const;
+    void colors(ColorSpan<width> row, u16 backdrop) const;
 
     bool shows(int layer) const { return bit(stored(designation), layer); }
 
@@ -93,14 +94,7 @@ void add_layer(const LayerLine& from, int layer, SnesScanline<width>& first, Sne
     }
 }
 
-template <int width> ColorRow<width> filled(u16 color) {
-    ColorRow<width> row;
-    row.fill(color);
-    return row;
-}
-
-template <int width> ColorRow<width> SnesScanline<width>::colors(u16 backdrop) const {
-    ColorRow<width> row;
+template <int width> void SnesScanline<width>::colors(ColorSpan<width> row, u16 backdrop) const {
     const auto look_up = [&](const auto& table) {
 #pragma GCC unroll 8
         for (int x = 0; x < width; ++x) row[x] = table[pixels[x]];
@@ -115,7 +109,6 @@ template <int width> ColorRow<width> SnesScanline<width>::colors(u16 backdrop) c
     }
     if (has_direct_colors())
         for (int x = 0; x < width; ++x) row[x] = tags[x] & DIRECT_COLOR ? direct_color(pixels[x]) : row[x];
-    return row;
 }
 
 // ---- Colour math. The three components of a colour of 15 bits are added or subtracted side by side, in one word:
@@ -152,7 +145,7 @@ constexpr u16 either(u16 mask, u16 chosen, u16 other) { return (chosen & mask) |
 
 /// Adds or subtracts the sub screen or the fixed colour. Where the sub screen is empty, the result is not halved.
 template <bool subtract, int width>
-void snes_colour_math(ColorRow<width>& colors, const SnesScanline<width>& main, const SnesScanline<width>& sub) {
+void snes_colour_math(ColorSpan<width> colors, const SnesScanline<width>& main, const SnesScanline<width>& sub) {
     constexpr int INSIDE_ONLY = 1, OUTSIDE_ONLY = 2;
     const int region = bits(stored(CGWSEL), 4, 2);
     const Mask& window = region == INSIDE_ONLY || region == OUTSIDE_ONLY ? window_masks[COLOR_WINDOW] : EVERYWHERE;
@@ -160,8 +153,11 @@ void snes_colour_math(ColorRow<width>& colors, const SnesScanline<width>& main, 
     const bool with_sub_screen = stored(CGWSEL) & MIX_WITH_SUB_SCREEN;
     const u8 halving = mask_if(stored(CGADSUB) & HALVE), anywhere = mask_if(!with_sub_screen);
 
-    const ColorRow<width> others =
-        with_sub_screen ? sub.colors(snes_ppu.colors[FIXED_COLOR]) : filled<width>(snes_ppu.colors[FIXED_COLOR]);
+    ColorRow<width> others;
+    if (with_sub_screen)
+        sub.colors(others, snes_ppu.colors[FIXED_COLOR]);
+    else
+        others.fill(snes_ppu.colors[FIXED_COLOR]);
 
     for (int x = 0; x < width; ++x) {
         const u16 color = colors[x], other = others[x];
@@ -176,14 +172,14 @@ void snes_colour_math(ColorRow<width>& colors, const SnesScanline<width>& main, 
 
 // ---- The line.
 
+/// In 16 bits, where each pen is its own colour, the colours are made in the bitmap's row itself.
+bool makes_colors_in_place() { return tmpbitmap.depth() == 16; }
+
 /// The row is as wide as any mode, which may be the mode in which the frame is shown.
-template <int width> void show(const ColorRow<width>& colors, int line) {
+template <int width> void show(ColorSpan<width> colors, int line) {
     with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
         Pixel* row = tmpbitmap.row<Pixel>(line);
-        if (tmpbitmap.depth() == 16)
-            std::ranges::copy(colors, row); // each pen is its own number
-        else
-            std::ranges::transform(colors, row, palette_get_pen);
+        if (!makes_colors_in_place()) std::ranges::transform(colors, row, palette_get_pen);
         const Pixel backdrop = palette_get_pen(snes_ppu.colors[0]);
         for (int x = width; x < HIRES_WIDTH; ++x) row[x] = backdrop;
     });
@@ -216,7 +212,9 @@ template <int width> void draw_line(int line) {
         add(layer);
     }
 
-    ColorRow<width> colors = main.colors(snes_ppu.colors[0]);
+    ColorRow<width> made;
+    const ColorSpan<width> colors(makes_colors_in_place() ? tmpbitmap.row<u16>(line) : made.data(), width);
+    main.colors(colors, snes_ppu.colors[0]);
     if (has_math)
         stored(CGADSUB) & SUBTRACT ? snes_colour_math<true, width>(colors, main, sub)
                                    : snes_colour_math<false, width>(colors, main, sub);
