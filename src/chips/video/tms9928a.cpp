@@ -42,9 +42,12 @@ constexpr Borders borders_of(Tms9928aModel model) {
     return model == TMS9929 || model == TMS9929A ? Borders{51, 51} : Borders{27, 24};
 }
 
+/// The eight pixels of a cell's line, held in one register.
+using CellLine [[gnu::vector_size(8 * sizeof(u16))]] = u16;
+
 /// The pens of a cell's two colours in the form that draws it: the background, and what turns it into the foreground.
 struct CellPens {
-    WidePen background, to_foreground;
+    CellLine background, to_foreground;
 };
 
 /// All that a reset clears.
@@ -83,27 +86,30 @@ const WidePen& low_pen(u32 colors) { return chip.pens[colors & 0x0F]; }
 
 void make_cell_pens() {
     for (u32 colors = 0; colors < chip.cell_pens.size(); ++colors) {
-        const WidePen foreground = high_pen(colors), background = low_pen(colors);
-        CellPens cell{background, {}};
-        for (int x = 0; x < 8; ++x) cell.to_foreground[x] = foreground[x] ^ background[x];
-        chip.cell_pens[colors] = cell;
+        CellLine foreground, background;
+        std::memcpy(&foreground, high_pen(colors).data(), sizeof(foreground));
+        std::memcpy(&background, low_pen(colors).data(), sizeof(background));
+        chip.cell_pens[colors] = {background, foreground ^ background};
     }
 }
 
-[[gnu::always_inline]] inline u16* draw_cell(u16* pixel, u8 pattern, u8 colors) {
-    const CellPens& pens = chip.cell_pens[colors];
-    const auto& mask = pattern_masks<1>[pattern];
-    WidePen pixels;
-    for (int x = 0; x < 8; ++x) pixels[x] = pens.background[x] ^ (mask[x] & pens.to_foreground[x]);
-    std::memcpy(pixel, pixels.data(), sizeof(pixels));
+[[gnu::always_inline]] inline u16* draw_cell(u16* pixel, u8 pattern, const CellPens& pens) {
+    CellLine mask;
+    std::memcpy(&mask, pattern_masks<1>[pattern].data(), sizeof(mask));
+    const CellLine pixels = pens.background ^ (mask & pens.to_foreground);
+    std::memcpy(pixel, &pixels, sizeof(pixels));
     return pixel + 8;
+}
+
+[[gnu::always_inline]] inline u16* draw_cell(u16* pixel, u8 pattern, u8 colors) {
+    return draw_cell(pixel, pattern, chip.cell_pens[colors]);
 }
 
 /// In the GRAPHIC 2 family each third of the screen has 256 patterns of its own.
 u32 third_of(u32 y) { return y / 64 * 256; }
 
-/// The memory and the tables as a line's renderer reads them. The renderers take a copy, which the compiler can keep
-/// in registers: to it the pixels they write could be anything in the chip.
+/// The memory and the tables as a renderer reads them. The renderers take a copy, which the compiler can keep in
+/// registers: to it the pixels they write could be anything in the chip.
 struct Tables {
     const u8* vram;
     u32 address_mask;
@@ -111,6 +117,10 @@ struct Tables {
     u32 color_mask, pattern_mask;
 
     u8 operator[](u32 address) const { return vram[address & address_mask]; }
+
+    /// The eight bytes of a cell's lines, from an address that is a multiple of 8: as the memory's size is one too,
+    /// they never wrap.
+    const u8* cell(u32 address) const { return &vram[address & address_mask]; }
 };
 
 Tables tables() {
@@ -118,36 +128,51 @@ Tables tables() {
             chip.pattern_table, chip.color_mask,   chip.pattern_mask};
 }
 
-void draw_cells(u16* pixel, const Tables& vram, u32 y, auto draw) {
-    const u32 names = vram.name_table + y / 8 * 32;
-    for (u32 column = 0; column < 32; ++column) pixel = draw(pixel, vram[names + column]);
+/// A row of cells is drawn whole, eight lines from `first` on, `stride` pixels apart, in the modes whose cells share
+/// their name among their lines: it is fetched once.
+using RowRenderer = void (*)(u16* first, std::ptrdiff_t stride, u32 row);
+
+/// Draws each column of a row, `draw(pixel, name)` the eight lines of one cell.
+void draw_columns(u16* first, const Tables& vram, u32 row, auto draw) {
+    const u32 names = vram.name_table + row * 32;
+    for (u32 column = 0; column < 32; ++column) draw(first + 8 * column, vram[names + column]);
 }
 
-void draw_graphic1(u16* line, u32 y) {
+void draw_graphic1(u16* first, std::ptrdiff_t stride, u32 row) {
     const Tables vram = tables();
-    const u32 patterns = vram.pattern_table + y % 8;
-    draw_cells(line, vram, y, [&](u16* pixel, u32 name) {
-        return draw_cell(pixel, vram[patterns + 8 * name], vram[vram.color_table + name / 8]);
+    draw_columns(first, vram, row, [&](u16* pixel, u32 name) {
+        const u8* patterns = vram.cell(vram.pattern_table + 8 * name);
+        const CellPens pens = chip.cell_pens[vram[vram.color_table + name / 8]]; // kept apart from the pixels
+#pragma GCC unroll 8
+        for (int line = 0; line < 8; ++line, pixel += stride) draw_cell(pixel, patterns[line], pens);
     });
 }
 
-void draw_graphic2(u16* line, u32 y) {
+void draw_graphic2(u16* first, std::ptrdiff_t stride, u32 row) {
     const Tables vram = tables();
-    const u32 patterns = vram.pattern_table + y % 8, colors = vram.color_table + y % 8, third = third_of(y);
-    draw_cells(line, vram, y, [&](u16* pixel, u32 name) {
+    const u32 third = third_of(8 * row);
+    draw_columns(first, vram, row, [&](u16* pixel, u32 name) {
         const u32 cell = name + third;
-        return draw_cell(pixel, vram[patterns + 8 * (cell & vram.pattern_mask)],
-                         vram[colors + 8 * (cell & vram.color_mask)]);
+        const u8* patterns = vram.cell(vram.pattern_table + 8 * (cell & vram.pattern_mask));
+        const u8* colors = vram.cell(vram.color_table + 8 * (cell & vram.color_mask));
+#pragma GCC unroll 8
+        for (int line = 0; line < 8; ++line, pixel += stride) draw_cell(pixel, patterns[line], colors[line]);
     });
+}
+
+/// The other modes are drawn a line at a time.
+template <void (*draw_line)(u16* line, u32 y)> void draw_lines(u16* first, std::ptrdiff_t stride, u32 row) {
+    for (u32 line = 0; line < 8; ++line) draw_line(first + line * stride, 8 * row + line);
 }
 
 template <bool in_thirds> void draw_multicolor(u16* line, u32 y) {
     const Tables vram = tables();
-    const u32 pair = y / 8 % 4 * 2;
-    draw_cells(line, vram, y, [&](u16* pixel, u32 name) {
+    const u32 pair = y / 8 % 4 * 2, names = vram.name_table + y / 8 * 32;
+    for (u32 column = 0; column < 32; ++column) {
+        const u32 name = vram[names + column];
         const u32 start = in_thirds ? 8 * ((name + pair + third_of(y)) & vram.pattern_mask) : 8 * name + pair;
-        return draw_cell(pixel, 0xF0, vram[vram.pattern_table + start + y / 4 % 2]);
-    });
+        line = draw_cell(line, 0xF0, vram[vram.pattern_table + start + y / 4 % 2]);
+    }
 }
 
 void draw_text_columns(u16* pixel, auto pattern_of) {
@@ -175,18 +200,18 @@ void draw_bogus(u16* line, u32) {
 
 struct Mode {
     const char* name;
-    void (*draw_line)(u16* line, u32 y);
+    RowRenderer draw_row;
 };
 
 constexpr Mode modes[8] = {
     {"Mode 0 (GRAPHIC 1)", draw_graphic1},
-    {"Mode 1 (TEXT 1)", draw_text<false>},
+    {"Mode 1 (TEXT 1)", draw_lines<draw_text<false>>},
     {"Mode 2 (GRAPHIC 2)", draw_graphic2},
-    {"Mode 1+2 (TEXT 1 variation)", draw_text<true>},
-    {"Mode 3 (MULTICOLOR)", draw_multicolor<false>},
-    {"Mode 1+3 (BOGUS)", draw_bogus},
-    {"Mode 2+3 (MULTICOLOR variation)", draw_multicolor<true>},
-    {"Mode 1+2+3 (BOGUS)", draw_bogus},
+    {"Mode 1+2 (TEXT 1 variation)", draw_lines<draw_text<true>>},
+    {"Mode 3 (MULTICOLOR)", draw_lines<draw_multicolor<false>>},
+    {"Mode 1+3 (BOGUS)", draw_lines<draw_bogus>},
+    {"Mode 2+3 (MULTICOLOR variation)", draw_lines<draw_multicolor<true>>},
+    {"Mode 1+2+3 (BOGUS)", draw_lines<draw_bogus>},
 };
 
 // ---- Sprites.
@@ -395,7 +420,8 @@ void video_update_tms9928a(Bitmap& bitmap, const Rect&) {
          {Rect::sized(0, 0, SCREEN_WIDTH, top), Rect::sized(0, top + HEIGHT, SCREEN_WIDTH, bottom),
           Rect::sized(0, top, LEFT_BORDER, HEIGHT), Rect::sized(LEFT_BORDER + WIDTH, top, LEFT_BORDER, HEIGHT)})
         fillbitmap(bitmap, backdrop, border & rows);
-    for (int y = 0; y < HEIGHT; ++y) modes[chip.mode].draw_line(bitmap.row(top + y) + LEFT_BORDER, y);
+    for (u32 row = 0; row < HEIGHT / 8; ++row)
+        modes[chip.mode].draw_row(bitmap.row(top + 8 * row) + LEFT_BORDER, bitmap.row_pixels(), row);
     if (sprites_enabled()) scan_sprites(&bitmap);
 }
 
