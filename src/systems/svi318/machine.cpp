@@ -55,6 +55,28 @@ std::span<u8> area(Area which) {
 
 bool present(Area which) { return !area(which).empty(); }
 
+bool writable(Area which) { return which != SYSTEM_ROM && which != CARTRIDGE && present(which); }
+
+/// While a cartridge hides the upper half from reads, writes still reach its RAM.
+void write_hidden_ram(Offset offset, u8 data) { area(state.high)[offset] = data; }
+
+/// Writes go through the banks that reads take, to the RAM they show, or to nothing where there is none.
+void select_write_banks(bool high_hidden) {
+    const bool low_ram = (state.low == BANK_21 || state.low == BANK_31) && writable(state.low);
+    memory_set_bankhandler_w(1, 0, low_ram ? HANDLER_BANK1 : HANDLER_NOP);
+
+    const bool high_ram = writable(state.high);
+    // Bank 02 of the SVI-318 has only its upper half.
+    const bool lower_ram = high_ram && !(state.high == BANK_02 && state.svi318);
+    const auto select = [&](int bank, bool ram, Offset offset) {
+        if (!ram) return memory_set_bankhandler_w(bank, 0, HANDLER_NOP);
+        if (high_hidden) return memory_set_bankhandler_w(bank, offset, write_hidden_ram);
+        memory_set_bankhandler_w(bank, 0, bank_handler(bank));
+    };
+    select(2, lower_ram, 0);
+    select(3, high_ram, HALF);
+}
+
 /// Port B picks the halves; then each bank points into its area, or at the empty page.
 void select_banks() {
     const u8 v = state.port_b;
@@ -71,13 +93,13 @@ void select_banks() {
         cpu_setbank(3, state.empty_page);
     }
     // A cartridge's upper half would need a second cartridge area, which nothing provides: show nothing there.
-    if (state.low == CARTRIDGE && (v & 0xC0) != 0xC0) {
+    const bool high_hidden = state.low == CARTRIDGE && (v & 0xC0) != 0xC0;
+    if (high_hidden) {
         cpu_setbank(2, state.empty_page);
         cpu_setbank(3, state.empty_page);
     }
+    select_write_banks(high_hidden);
 }
-
-bool writable(Area which) { return which != SYSTEM_ROM && which != CARTRIDGE && present(which); }
 
 // ---- The 8255.
 
@@ -119,21 +141,6 @@ u32 sector_offset(const RawDiskGeometry& disk, int track, int head, int sector) 
 constexpr u32 SINGLE_SIDED = 0x2A000, DOUBLE_SIDED = 0x54800;
 
 } // namespace
-
-// ---- Memory.
-
-void svi318_writemem0(Offset offset, u8 data) {
-    if (state.low == BANK_21 || state.low == BANK_31)
-        if (writable(state.low)) area(state.low)[offset & (AREA - 1)] = data;
-}
-
-/// Bank 02 of the SVI-318 has only its upper half.
-void svi318_writemem1(Offset offset, u8 data) {
-    offset &= AREA - 1;
-    if (!writable(state.high)) return;
-    if (state.high == BANK_02 && state.svi318 && offset < HALF) return;
-    area(state.high)[offset] = data;
-}
 
 // ---- Ports.
 

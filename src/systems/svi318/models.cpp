@@ -26,8 +26,10 @@ constexpr ReadRange8 reads[] = {
 };
 
 constexpr WriteRange8 writes[] = {
-    {0x0000, 0x7FFF, svi318_writemem0},
-    {0x8000, 0xFFFF, svi318_writemem1},
+    // The banks of the reads, which the machine points at nothing where they show no RAM.
+    {0x0000, 0x7FFF, HANDLER_BANK1},
+    {0x8000, 0xBFFF, HANDLER_BANK2},
+    {0xC000, 0xFFFF, HANDLER_BANK3},
 };
 
 u8 all_ones(Offset) { return 0xFF; }

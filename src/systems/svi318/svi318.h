@@ -18,8 +18,6 @@ void machine_init_svi318();
 void machine_stop_svi318();
 void svi318_interrupt();
 void svi318_vdp_interrupt(bool state);
-void svi318_writemem0(Offset offset, u8 data);
-void svi318_writemem1(Offset offset, u8 data);
 u8 svi318_ppi_r(Offset offset);
 void svi318_ppi_w(Offset offset, u8 data);
 u8 svi318_psg_port_a_r(Offset offset);

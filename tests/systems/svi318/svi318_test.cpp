@@ -153,6 +153,19 @@ TEST_P(Spectravideo, BanksFollowTheirAreasAsExpansionsComeAndGoACartridgeLeavesA
                                                });
 }
 
+TEST_P(Spectravideo, WritesReachTheRamThatACartridgeHidesFromReads) {
+    write_file(std::string("bios/") + GetParam() + "/" + rom_of(GetParam()), idle_rom);
+    probe({GetParam(), "-cart", "./game.rom"}, {
+                                                   [] {
+                                                       port_b(0x3E); // the cartridge, and nothing shown above it
+                                                       poke(0xC000, 0x77);
+                                                       EXPECT_EQ(peek(0xC000), 0xFF);
+                                                       port_b(0xFF);
+                                                       EXPECT_EQ(peek(0xC000), 0x77);
+                                                   },
+                                               });
+}
+
 TEST_P(Spectravideo, PrintsAtTheFallingStrobeAndReportsThePrinterReady) {
     write_file(std::string("bios/") + GetParam() + "/" + rom_of(GetParam()), idle_rom);
     probe({GetParam()}, {[] { EXPECT_EQ(port_in(0x12), 0xFF); }});
