@@ -89,6 +89,23 @@ u8 pin_group(Tms9901& chip, int group) {
     return u8((value & ~outputs) | (chip.pin_outputs >> shift & outputs));
 }
 
+/// The bits below the pins. They are written far less often than the pins, which are kept apart from them so that
+/// a pin's write takes a short way.
+[[gnu::noinline]] void write_control_bit(Tms9901& state, int chip, int number, bool value) {
+    if (number == MODE_BIT) return enter_mode(state, value);
+    if (state.clock_mode) {
+        if (number == SOFTWARE_RESET_BIT) {
+            if (!value) state.pin_directions = state.output_mask = state.interrupt_mask = 0;
+            return;
+        }
+        set_bits(state.clock_register, u16(1 << (number - 1)), value);
+        return reload_timer(state, chip);
+    }
+    set_bits(state.interrupt_mask, u16(1 << number), value);
+    if (number == TIMER_LEVEL) state.timer_pending = false;
+    evaluate(state);
+}
+
 } // namespace
 
 void tms9901_init(int chip, const TMS9901Interface& interface) {
@@ -127,28 +144,15 @@ void tms9901_CRU_write(int chip, Offset offset, u8 data) {
     Tms9901& state = chip_at(chip);
     const int number = int(offset & 31);
     const bool value = data & 1;
-    if (number == MODE_BIT) return enter_mode(state, value);
-    if (number >= FIRST_PIN_BIT) {
-        const int pin = number - FIRST_PIN_BIT;
-        state.clock_mode = false;
-        set_bits(state.pin_directions, u16(1 << pin), true);
-        set_bits(state.pin_outputs, u16(1 << pin), value);
-        if (pin >= 7) {
-            const u16 place = u16(1 << interrupt_bit_of_pin(pin));
-            state.output_mask |= place;
-            set_bits(state.output_values, place, value);
-        }
-        return notify(state.interface.write_handlers[pin], pin, value);
+    if (number < FIRST_PIN_BIT) return write_control_bit(state, chip, number, value);
+    const int pin = number - FIRST_PIN_BIT;
+    state.clock_mode = false;
+    set_bits(state.pin_directions, u16(1 << pin), true);
+    set_bits(state.pin_outputs, u16(1 << pin), value);
+    if (pin >= 7) {
+        const u16 place = u16(1 << interrupt_bit_of_pin(pin));
+        state.output_mask |= place;
+        set_bits(state.output_values, place, value);
     }
-    if (state.clock_mode) {
-        if (number == SOFTWARE_RESET_BIT) {
-            if (!value) state.pin_directions = state.output_mask = state.interrupt_mask = 0;
-            return;
-        }
-        set_bits(state.clock_register, u16(1 << (number - 1)), value);
-        return reload_timer(state, chip);
-    }
-    set_bits(state.interrupt_mask, u16(1 << number), value);
-    if (number == TIMER_LEVEL) state.timer_pending = false;
-    evaluate(state);
+    notify(state.interface.write_handlers[pin], pin, value);
 }
