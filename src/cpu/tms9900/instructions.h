@@ -152,12 +152,12 @@ template <auto& cpu> struct Instructions {
     }
 
     template <bool value> static void set_cru_bit(u32 opcode) {
-        write_cru_bits(cpu, cru_base() + s8(opcode), 1, value);
+        write_cru_bit(cpu, cru_base() + s8(opcode), value);
         spend(cpu, {12, 32, 4});
     }
 
     static void test_cru_bit(u32 opcode) {
-        if (const auto value = read_cru_bits(cpu, cru_base() + s8(opcode), 1)) set_bits(cpu.st, EQUAL, *value);
+        if (const auto value = read_cru_bit(cpu, cru_base() + s8(opcode))) set_bits(cpu.st, EQUAL, *value);
         spend(cpu, {12, 32, 5});
     }
 

@@ -118,12 +118,24 @@ template <class Cpu> bool may_use_cru(Cpu& cpu, u32 address) {
     return true;
 }
 
+/// SBO and SBZ take this way alone, which spares them a call. Returns false after a breach of privilege.
+template <class Cpu> bool write_cru_bit(Cpu& cpu, u32 address, bool value) {
+    address = bits(address, 0, Cpu::cru_address_bits);
+    if (!may_use_cru(cpu, address)) return false;
+    cpu.write_cru(address, value);
+    return true;
+}
+
 template <class Cpu> [[gnu::noinline]] void write_cru_bits(Cpu& cpu, u32 first, int count, u16 value) {
-    for (int i = 0; i < count; ++i) {
-        const u32 address = bits(first + i, 0, Cpu::cru_address_bits);
-        if (!may_use_cru(cpu, address)) return;
-        cpu.write_cru(address, bit(value, i));
-    }
+    for (int i = 0; i < count; ++i)
+        if (!write_cru_bit(cpu, first + i, bit(value, i))) return;
+}
+
+/// TB's bit; nothing after a breach of privilege.
+template <class Cpu> std::optional<bool> read_cru_bit(Cpu& cpu, u32 address) {
+    address = bits(address, 0, Cpu::cru_address_bits);
+    if (!may_use_cru(cpu, address)) return std::nullopt;
+    return bit(cpu.read_cru(address / 8), int(address % 8));
 }
 
 /// Nothing after a breach of privilege.
