@@ -98,9 +98,15 @@ void light_selected_digit() {
     if (board.digit_select < DIGITS) board.segments[board.digit_select] |= u8(~board.segment_latch);
 }
 
+/// Whether the latch would light a segment of the selected digit that is dark. The program writes the segments over
+/// and over, so this spares most of them a look at the time.
+bool lights_more() {
+    return board.digit_select < DIGITS && u8(~board.segment_latch) & ~board.segments[board.digit_select];
+}
+
 void tm990189_segment_w(int pin, bool value) {
     set_bits(board.segment_latch, u8(1 << (pin - 4)), value);
-    if (!value && display_enabled()) light_selected_digit();
+    if (!value && lights_more() && display_enabled()) light_selected_digit();
 }
 
 void tm990189_display_enable_w(int, bool value) {
