@@ -18,8 +18,8 @@ using z80::RL, z80::RLC, z80::RR, z80::RRC;
 // The execute loop counts the divider and the timer in bulk, and looks for an interrupt to enter only where one may
 // have become due. Devices show and set the counts, request interrupts and may end the slice, so the counts are brought
 // up to date before a device is reached, and the loop takes up what the device left.
-[[gnu::noinline]] u8 read_device(u16 address);
-[[gnu::noinline]] void write_device(u16 address, u8 value);
+[[gnu::noinline, gnu::cold]] u8 read_device(u16 address);
+[[gnu::noinline, gnu::cold]] void write_device(u16 address, u8 value);
 /// Brings the divider and the timer up to the step that is running.
 void count_timers();
 /// After the instruction that is running, an interrupt that is requested and enabled is entered.
