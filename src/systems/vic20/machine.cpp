@@ -190,7 +190,11 @@ void common_driver_init() {
 void driver_init(bool pal) {
     board.ieee = false;
     common_driver_init();
-    vic6560_init({.pal = pal, .dma_read = vic_dma_read, .dma_read_color = vic_dma_read_color});
+    const std::span<const u8> ram = vc20_memory();
+    vic6560_init({.pal = pal,
+                  .dma_read = vic_dma_read,
+                  .dma_read_color = vic_dma_read_color,
+                  .halves = {ram.subspan(0x8000, 0x2000), ram.first(0x2000)}});
 }
 
 /// A block is RAM when the setting expands it, else it reads what the region holds and drops writes.

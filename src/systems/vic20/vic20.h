@@ -6,6 +6,7 @@
 #include "input/port_definitions.h"
 #include "media/image.h"
 
+#include <array>
 #include <span>
 
 struct MachineDescription;
@@ -76,6 +77,8 @@ struct VicConfig {
     bool pal = false;
     u8 (*dma_read)(Offset address) = nullptr;       ///< a 14-bit address of the chip's own space
     u8 (*dma_read_color)(Offset address) = nullptr; ///< the low nibble counts
+    /// Optional: the chip's two halves of 8 KB where they are plain memory, read without a call a byte.
+    std::array<std::span<const u8>, 2> halves{};
 };
 
 /// At driver init; the registers keep their values over a reset.

@@ -13,6 +13,7 @@
 #include "video/screen.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace vic20 {
@@ -112,9 +113,14 @@ void derive(int number) {
 /// The pixels of a line that the chip fills and the picture holds.
 int line_width() { return std::min(vic.timing.width, vic.picture_width); }
 
+/// Four pixels a store: the border is most of what the chip draws, and a plain loop stores a pixel at a time.
 void fill(u16* pixels, int from, int to, u8 color) {
     to = std::min(to, line_width());
-    if (from < to) std::fill(pixels + std::max(from, 0), pixels + to, vic.pens[color]);
+    from = std::max(from, 0);
+    const u16 pen = vic.pens[color];
+    const u64 four = pen * 0x0001000100010001ULL;
+    for (; from + 4 <= to; from += 4) std::memcpy(pixels + from, &four, sizeof four);
+    for (; from < to; ++from) pixels[from] = pen;
 }
 
 /// The left and right border of the window's lines `first` to `limit`.
@@ -146,6 +152,13 @@ const Quads& quads_of(u8 color_byte) {
     return quads;
 }
 
+/// Where the bytes from `address` of the chip's 16 KB lie, when they are in plain memory, else null. A glyph never
+/// reaches past one half, as it starts at a multiple of its height.
+const u8* plain_memory(Offset address) {
+    const std::span<const u8> half = vic.config.halves[address >> 13 & 1];
+    return half.size() == 0x2000 ? half.data() + (address & 0x1FFF) : nullptr;
+}
+
 void draw_cell_line(u16* pixels, u8 pattern, const Quads& quads) {
     std::copy_n(quads[pattern >> 4].begin(), 4, pixels);
     std::copy_n(quads[pattern & 15].begin(), 4, pixels + 4);
@@ -163,9 +176,10 @@ void draw_band(int first, int limit) {
         const Offset cell = (vic.matrix + char_row * vic.columns + column) & 0x3FFF;
         const u8 code = vic.config.dma_read(cell);
         const Quads& quads = quads_of(vic.config.dma_read_color(cell));
-        const Offset pattern_base = vic.chargen + code * vic.char_height;
+        const Offset glyph = (vic.chargen + code * vic.char_height) & 0x3FFF;
+        const u8* glyph_bytes = plain_memory(glyph);
         for (int row = first, line = first_line; row < limit; ++row, ++line) {
-            const u8 pattern = vic.config.dma_read((pattern_base + line) & 0x3FFF);
+            const u8 pattern = glyph_bytes ? glyph_bytes[line] : vic.config.dma_read((glyph + line) & 0x3FFF);
             u16* pixels = vic.picture_rows[row] + x;
             if (x + 8 <= width) {
                 draw_cell_line(pixels, pattern, quads);
