@@ -85,12 +85,16 @@ struct TedConfig {
     bool pal = true;
     u8 (*dma_read)(Offset address) = nullptr;     ///< RAM as the TED sees it
     u8 (*dma_read_rom)(Offset address) = nullptr; ///< the ROMs, as the selection stands
+    /// Optional: where 1 KB block `block` (0 to 63) of the RAM, and of the ROMs, lies when it is plain memory, else
+    /// an empty span. They are asked when lines are drawn, and nothing changes them while they are.
+    std::span<const u8> (*ram_block)(int block) = nullptr;
+    std::span<const u8> (*rom_block)(int block) = nullptr;
 };
 
 /// At driver init; the registers keep their values over a reset.
 void ted7360_init(const TedConfig& config);
-/// The RAM fetch, for the RAM size in force.
-void ted7360_set_dma(u8 (*dma_read)(Offset address));
+/// The RAM fetch, and its blocks, for the RAM size in force.
+void ted7360_set_dma(u8 (*dma_read)(Offset address), std::span<const u8> (*ram_block)(int block) = nullptr);
 u8 ted7360_port_r(Offset offset);
 void ted7360_port_w(Offset offset, u8 data);
 /// The machine's periodic routine, once a line at 15625 Hz.

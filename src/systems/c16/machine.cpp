@@ -147,9 +147,11 @@ template <int size> void c16_sid_mirror_w(Offset offset, u8 data) {
 
 // ---- What the TED fetches.
 
-u8 dma_read(Offset address) { return board.memory[address & 0xFFFF]; }
-u8 dma_read_16k(Offset address) { return board.memory[address & 0x3FFF]; }
-u8 dma_read_32k(Offset address) { return board.memory[address & 0x7FFF]; }
+/// The RAM, mirrored through the 64 KB; and a block of 1 KB of it.
+template <Offset MASK> u8 dma_read(Offset address) { return board.memory[address & MASK]; }
+template <Offset MASK> std::span<const u8> ram_block(int block) {
+    return board.memory.subspan((Offset(block) << 10) & MASK, 0x400);
+}
 
 u8 dma_read_rom(Offset address) {
     address &= 0xFFFF;
@@ -159,6 +161,15 @@ u8 dma_read_rom(Offset address) {
     }
     if (address >= 0x8000) return board.memory[SLOTS + board.low_slot * SLOT_SIZE + (address & 0x7FFF)];
     return board.memory[ram_address(address)];
+}
+
+/// The same a block at a time; the last block's first page is always the first slot's.
+std::span<const u8> rom_block(int block) {
+    const Offset address = Offset(block) << 10;
+    if (address >= 0xFC00 && board.high_slot != 0) return {};
+    if (address >= 0xC000) return board.memory.subspan(SLOTS + board.high_slot * SLOT_SIZE + (address & 0x7FFF), 0x400);
+    if (address >= 0x8000) return board.memory.subspan(SLOTS + board.low_slot * SLOT_SIZE + (address & 0x7FFF), 0x400);
+    return board.memory.subspan(ram_address(address), 0x400);
 }
 
 // ---- The C1551's parallel ports.
@@ -223,7 +234,10 @@ void install_memory() {
         if (machine & SID_D400)
             install_mem_write_handler(0, 0xD400, 0xD41F,
                                       small ? c16_sid_mirror_w<MEMORY_16K> : c16_sid_mirror_w<MEMORY_32K>);
-        ted7360_set_dma(small ? dma_read_16k : dma_read_32k);
+        if (small)
+            ted7360_set_dma(dma_read<0x3FFF>, ram_block<0x3FFF>);
+        else
+            ted7360_set_dma(dma_read<0x7FFF>, ram_block<0x7FFF>);
         return;
     }
     default:
@@ -232,7 +246,7 @@ void install_memory() {
         install_mem_write_handler(0, 0xFF20, 0xFF3D, HANDLER_RAM);
         install_mem_write_handler(0, 0xFF40, 0xFFFF, HANDLER_RAM);
         if (machine & SID_D400) install_mem_write_handler(0, 0xD400, 0xD41F, c16_sid_mirror_w<MEMORY_64K>);
-        ted7360_set_dma(dma_read);
+        ted7360_set_dma(dma_read<0xFFFF>, ram_block<0xFFFF>);
         return;
     }
 }
@@ -269,7 +283,11 @@ void c16_driver_init() {
     tpi6525_config(3, c1551_port<1>());
     std::fill_n(board.memory.begin() + 0xFDC0, 0x40, 0xFF);
     std::fill_n(board.memory.begin() + 0xFD40, 0x20, 0xFF);
-    ted7360_init({.pal = !(readinputport(MACHINE_PORT) & NTSC), .dma_read = dma_read, .dma_read_rom = dma_read_rom});
+    ted7360_init({.pal = !(readinputport(MACHINE_PORT) & NTSC),
+                  .dma_read = dma_read<0xFFFF>,
+                  .dma_read_rom = dma_read_rom,
+                  .ram_block = ram_block<0xFFFF>,
+                  .rom_block = rom_block});
     statetext_add_function(show_state);
     if (drive_processor() == REAL_C1551) c1551_config(DRIVE_CPU);
     // A VC1541 runs its firmware with its own chips set up, but nothing joins it to the serial port.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -164,9 +165,17 @@ void timer_expired(int which) {
 /// The picture is WIDTH by HEIGHT whenever anything is drawn.
 constexpr int row_width() { return WIDTH; }
 
-void fill(int row, int from, int to, u16 color) {
+/// Rows `first` up to `limit`, from pixel `from` up to `to`; four pixels a store, as the border is much of what is
+/// drawn and a plain loop stores a pixel at a time.
+void fill(int first, int limit, int from, int to, u16 color) {
     to = std::min(to, row_width());
-    if (from < to) std::fill(ted.picture.begin() + row * WIDTH + from, ted.picture.begin() + row * WIDTH + to, color);
+    const u64 four = color * 0x0001000100010001ULL;
+    for (int row = first; row < limit; ++row) {
+        u16* pixels = ted.picture.data() + row * WIDTH;
+        int x = from;
+        for (; x + 4 <= to; x += 4) std::memcpy(pixels + x, &four, sizeof four);
+        for (; x < to; ++x) pixels[x] = color;
+    }
 }
 
 /// Eight pixels from x, or four double ones; what lies past the line is left out.
@@ -191,40 +200,83 @@ Quads quads_of(bool multicolor, const std::array<u16, 4>& colors) {
     return quads;
 }
 
+/// A cell's line that lies wholly within the picture.
+void put_whole_quads(u16* pixels, u8 pattern, const Quads& quads) {
+    std::copy_n(quads[pattern >> 4].begin(), 4, pixels);
+    std::copy_n(quads[pattern & 15].begin(), 4, pixels + 4);
+}
+
 void put_quads(u16* pixels, int x, u8 pattern, const Quads& quads) {
-    if (x + 8 <= row_width()) {
-        std::copy_n(quads[pattern >> 4].begin(), 4, pixels + x);
-        std::copy_n(quads[pattern & 15].begin(), 4, pixels + x + 4);
-        return;
-    }
+    if (x + 8 <= row_width()) return put_whole_quads(pixels + x, pattern, quads);
     std::array<u16, 8> cut{};
     std::copy_n(quads[pattern >> 4].begin(), 4, cut.begin());
     std::copy_n(quads[pattern & 15].begin(), 4, cut.begin() + 4);
     if (x < row_width()) std::copy_n(cut.begin(), row_width() - x, pixels + x);
 }
 
-u8 character_line(int code, int line) {
-    const Offset address = (ted.chargen + 8 * code + line) & 0xFFFF;
-    return ted.registers[SOUND_LAST] & CHARACTERS_FROM_ROM ? ted.config.dma_read_rom(address)
-                                                           : ted.config.dma_read(address);
-}
+/// 2 KB of the RAM or the ROMs from `base`, a multiple of 1 KB, read without a call where they are plain memory.
+struct Window {
+    Offset base = 0;
+    bool rom = false;
+    std::array<const u8*, 2> blocks{};
+
+    Window(Offset start, bool from_rom) : base(start), rom(from_rom) {
+        const auto block_of = from_rom ? ted.config.rom_block : ted.config.ram_block;
+        for (int n = 0; n < 2; ++n) {
+            const std::span<const u8> block = block_of ? block_of(int((start >> 10) + n) & 63) : std::span<const u8>();
+            blocks[n] = block.size() >= 0x400 ? block.data() : nullptr;
+        }
+    }
+
+    /// The bytes from `address` (of 16 bits) to the end of its 8, if they lie in one of the blocks, else null.
+    const u8* bytes(Offset address) const {
+        const Offset index = (address - base) & 0xFFFF;
+        return index < 0x800 && blocks[index >> 10] ? blocks[index >> 10] + (index & 0x3FF) : nullptr;
+    }
+
+    u8 operator[](Offset address) const {
+        if (const u8* byte = bytes(address)) return *byte;
+        return rom ? ted.config.dma_read_rom(address) : ted.config.dma_read(address);
+    }
+};
+
+Window character_set() { return Window(ted.chargen, ted.registers[SOUND_LAST] & CHARACTERS_FROM_ROM); }
+
+/// A character's eight lines, from plain memory where they lie in it, else fetched here.
+struct Glyph {
+    std::array<u8, 8> fetched{};
+    const u8* lines;
+
+    Glyph(const Window& characters, int code) {
+        const Offset address = (ted.chargen + 8 * code) & 0xFFFF;
+        lines = characters.bytes(address);
+        if (lines) return;
+        for (int line = 0; line < 8; ++line) fetched[line] = characters[(address + line) & 0xFFFF];
+        lines = fetched.data();
+    }
+    Glyph(const Glyph&) = delete;
+    u8 operator[](int line) const { return lines[line]; }
+};
 
 /// The colours of the text modes by attribute, as the background registers stand.
 enum TextKind { NORMAL_TEXT, REVERSE_TEXT, MULTICOLOR_TEXT };
 
+[[gnu::noinline]] void make_text_quads(TextKind kind, u8 attribute) {
+    TextQuads& cache = ted.text_quads[kind];
+    cache.known[attribute] = true;
+    switch (kind) {
+    case NORMAL_TEXT: cache.quads[attribute] = quads_of(false, {background(0), pen(attribute)}); break;
+    case REVERSE_TEXT: cache.quads[attribute] = quads_of(false, {pen(attribute), background(0)}); break;
+    case MULTICOLOR_TEXT:
+        cache.quads[attribute] = quads_of(true, {background(0), background(1), background(2), pen(attribute & 0x77)});
+        break;
+    }
+}
+
+/// Made when first needed: a cell looks its colours up without a call.
 const Quads& text_quads(TextKind kind, u8 attribute) {
     TextQuads& cache = ted.text_quads[kind];
-    if (!cache.known[attribute]) {
-        cache.known[attribute] = true;
-        switch (kind) {
-        case NORMAL_TEXT: cache.quads[attribute] = quads_of(false, {background(0), pen(attribute)}); break;
-        case REVERSE_TEXT: cache.quads[attribute] = quads_of(false, {pen(attribute), background(0)}); break;
-        case MULTICOLOR_TEXT:
-            cache.quads[attribute] =
-                quads_of(true, {background(0), background(1), background(2), pen(attribute & 0x77)});
-            break;
-        }
-    }
+    if (!cache.known[attribute]) make_text_quads(kind, attribute);
     return cache.quads[attribute];
 }
 
@@ -238,10 +290,11 @@ void draw_band(int first, int limit, int offset) {
     const int m0 = (offset >> 3) * 40, first_line = offset & 7;
     const u8 control_1 = ted.registers[CONTROL_1], control_2 = ted.registers[CONTROL_2];
     const int cursor = (ted.registers[CURSOR_HIGH] << 8 | ted.registers[CURSOR_LOW]) & 0x3FF;
+    const Window matrix(ted.matrix, false), characters = character_set();
     for (int x = ted.x_begin + 8, cell = 0; x < ted.x_end + 8; x += 8, ++cell) {
         const int m = m0 + cell;
-        const u8 s = ted.config.dma_read(((ted.matrix | 0x400) + m) & 0xFFFF);
-        const u8 a = ted.config.dma_read((ted.matrix + m) & 0xFFFF);
+        const u8 s = matrix[((ted.matrix | 0x400) + m) & 0xFFFF];
+        const u8 a = matrix[(ted.matrix + m) & 0xFFFF];
         if (control_1 & (BITMAP_MODE | EXTENDED_COLOR)) {
             for (int row = first, line = first_line; row < limit; ++row, ++line) {
                 u16* pixels = ted.picture.data() + row * WIDTH;
@@ -253,7 +306,7 @@ void draw_band(int first, int limit, int offset) {
                     else
                         put_pattern(pixels, x, pattern, false, {color_b, color_a});
                 } else {
-                    put_pattern(pixels, x, character_line(s & 0x3F, line), false, {background(s >> 6), pen(a)});
+                    put_pattern(pixels, x, Glyph(characters, s & 0x3F)[line], false, {background(s >> 6), pen(a)});
                 }
             }
             continue;
@@ -274,15 +327,24 @@ void draw_band(int first, int limit, int offset) {
             code = s & 0x7F;
             if (ted.flash && (a & 0x80)) solid = 0;
         }
-        for (int row = first, line = first_line; row < limit; ++row, ++line)
-            put_quads(ted.picture.data() + row * WIDTH, x, solid >= 0 ? u8(solid) : character_line(code, line), *quads);
+        u16* pixels = ted.picture.data() + first * WIDTH;
+        if (solid >= 0) {
+            for (int row = first; row < limit; ++row, pixels += WIDTH) put_quads(pixels, x, u8(solid), *quads);
+            continue;
+        }
+        const Glyph glyph(characters, code);
+        if (x + 8 <= row_width()) { // the whole cell, with the line's end tested once
+            for (int row = first, line = first_line; row < limit; ++row, ++line, pixels += WIDTH)
+                put_whole_quads(pixels + x, glyph[line], *quads);
+            continue;
+        }
+        for (int row = first, line = first_line; row < limit; ++row, ++line, pixels += WIDTH)
+            put_quads(pixels, x, glyph[line], *quads);
     }
     const bool columns_40 = control_2 & COLUMNS_40;
     const u16 border = pen(ted.registers[BORDER]);
-    for (int row = first; row < limit; ++row) {
-        fill(row, 0, columns_40 ? 8 : 15, border);
-        fill(row, columns_40 ? 328 : 319, WIDTH, border);
-    }
+    fill(first, limit, 0, columns_40 ? 8 : 15, border);
+    fill(first, limit, columns_40 ? 328 : 319, WIDTH, border);
 }
 
 /// Raster lines from `first` up to, not including, `limit`.
@@ -293,7 +355,7 @@ void draw_lines(int first, int limit) {
     if (end <= start) return;
     const u8 control_1 = ted.registers[CONTROL_1];
     if (!(control_1 & DISPLAY_ON)) {
-        for (int row = start; row < end; ++row) fill(row, 0, WIDTH, pen(0));
+        fill(start, end, 0, WIDTH, pen(0));
         return;
     }
     const u16 border = pen(ted.registers[BORDER]);
@@ -301,7 +363,7 @@ void draw_lines(int first, int limit) {
     for (int row = start; row < end;) {
         const int offset = row - ted.y_begin - skip;
         if (row < ted.y_begin + 8 || row >= ted.y_end + 8 || offset < 0) {
-            fill(row, 0, WIDTH, border);
+            fill(row, row + 1, 0, WIDTH, border);
             ++row;
             continue;
         }
@@ -364,7 +426,10 @@ void ted7360_init(const TedConfig& config) {
     for (TedTimer& timer : ted.timers) timer.timer = timer_alloc(timer_expired, TimerLife::run);
 }
 
-void ted7360_set_dma(u8 (*dma_read)(Offset address)) { ted.config.dma_read = dma_read; }
+void ted7360_set_dma(u8 (*dma_read)(Offset address), std::span<const u8> (*ram_block)(int block)) {
+    ted.config.dma_read = dma_read;
+    ted.config.ram_block = ram_block;
+}
 
 void ted7360_port_w(Offset offset, u8 data) {
     const int number = offset & 0x1F;
