@@ -427,20 +427,32 @@ struct Planes {
     }
 };
 
-/// The cell whose top-left pixel is at (x + 8, y + 8), its lines `step` apart and `count` bytes of each plane from
-/// `offset` on: bit 7 - j of plane k's byte is bit k of pixel j's colour.
-void draw_bitplane_cell(int x, int y, int step, int count, Offset offset, const Planes& planes) {
+/// A row of `cells` cells (80 at most) whose top-left pixel is at (8, y + 8), their lines `step` apart, each taking 8
+/// bytes of each plane from `offset` on: bit 7 - j of plane k's byte is bit k of pixel j's colour. A line's colours
+/// are gathered a plane at a time, then looked up.
+void draw_bitplane_row(int y, int step, int cells, Offset offset, const Planes& planes) {
     const std::span<const u8> ram = vic.config.bitplane_ram;
-    for (int line = 0; line < count; ++line, ++offset) {
+    for (int line = 0; line < 8; ++line) {
         const int row = y + step * line + TEXT_TOP;
         if (row >= vic.height) return;
-        u64 colors = 0; // byte j is pixel j's
+        static_assert(std::endian::native == std::endian::little);
+        std::array<std::array<u8, 8>, 80> colors{}; // of each cell's pixels
         for (int i = 0; i < planes.count; ++i) {
-            const Offset at = planes.bases[i] + offset;
-            if (at < ram.size()) colors |= plane_spread[ram[at]] << planes.numbers[i];
+            const Offset first = planes.bases[i] + offset + line;
+            // The cells whose byte of this plane, 8 bytes after the last one's, lies in the RAM.
+            const int inside = first < ram.size() ? int(std::min<Offset>(cells, (ram.size() - first + 7) / 8)) : 0;
+            const u8* bytes = ram.data() + first;
+            for (int cell = 0; cell < inside; ++cell) {
+                u64 gathered;
+                std::memcpy(&gathered, colors[cell].data(), sizeof gathered);
+                gathered |= plane_spread[bytes[8 * cell]] << planes.numbers[i];
+                std::memcpy(colors[cell].data(), &gathered, sizeof gathered);
+            }
         }
-        u16* out = picture_row(row) + x + TEXT_LEFT;
-        for (int j = 0; j < 8; ++j) out[j] = vic.pens[colors >> (8 * j) & 0xFF];
+        u16* out = picture_row(row) + TEXT_LEFT;
+        for (int cell = 0; cell < cells; ++cell, out += 8)
+#pragma GCC unroll 8
+            for (int j = 0; j < 8; ++j) out[j] = vic.pens[colors[cell][j]];
     }
 }
 
@@ -453,14 +465,12 @@ void draw_bitplanes() {
     Offset offset = 0;
     if (interlaced) {
         const Planes planes(!vic3.field);
-        for (int y0 = 0; y0 <= 384; y0 += 16)
-            for (int x = 0; x < width; x += 8, offset += 8)
-                draw_bitplane_cell(x, vic3.field ? y0 : y0 + 1, 2, 8, offset, planes);
+        for (int y0 = 0; y0 <= 384; y0 += 16, offset += width)
+            draw_bitplane_row(vic3.field ? y0 : y0 + 1, 2, width / 8, offset, planes);
         vic3.field = !vic3.field;
     } else {
         const Planes planes(false);
-        for (int y0 = 0; y0 <= 192; y0 += 8)
-            for (int x = 0; x < width; x += 8, offset += 8) draw_bitplane_cell(x, y0, 1, 8, offset, planes);
+        for (int y0 = 0; y0 <= 192; y0 += 8, offset += width) draw_bitplane_row(y0, 1, width / 8, offset, planes);
     }
     // The borders, as far as the visible area reaches.
     const int right = mode & VIC3_640 ? 648 : 328, bottom = interlaced ? 408 : 208;
