@@ -24,6 +24,10 @@ template <int step> Group group_pens(const u8* source, Based colors) {
     return group_values<step>(source) + u16(colors.base);
 }
 
+template <int step> Group group_pens(const u8* source, TwoPens colors) {
+    return group_values<step>(source) == 0 ? Group{} + u16(colors.zero) : Group{} + u16(colors.one);
+}
+
 template <int step> Group group_pens(const u8* source, LookedUp colors) {
     Group pens = {};
 #pragma GCC unroll 8
@@ -65,14 +69,15 @@ std::array<u8, GROUP> unpacked_group(const u8* source) {
     return group;
 }
 
-/// A set that has elements is never 0 pixels wide or high.
+/// A set that has elements is never 0 pixels wide or high. A packed set is a whole number of groups wide; another
+/// may end in columns that make no group, which are drawn one at a time.
 template <int step, bool packed, typename Row, typename Rule>
 [[gnu::noinline, gnu::flatten]] void draw_groups(const GfxSet& set, typename Row::Pixel* pixels, std::ptrdiff_t stride,
                                                  ElementRows source, Rule rule) {
     const std::ptrdiff_t width = set.width;
     const int height = set.height;
     std::ptrdiff_t left = 0;
-    do {
+    for (; left + GROUP <= width; left += GROUP) {
         Row target(pixels + left, stride);
         std::ptrdiff_t offset = step > 0 ? left : width - 1 - left;
         if constexpr (packed) offset = offset / GROUP * (GROUP / 2);
@@ -85,13 +90,19 @@ template <int step, bool packed, typename Row, typename Rule>
             offset += source.stride;
             target.next_row();
         } while (--rows != 0);
-        left += GROUP;
-    } while (left != width);
+    }
+    if constexpr (!packed) {
+        if (left == width) return;
+        Row target(pixels, stride);
+        const u8* row = source.first;
+        for (int rows = height; rows != 0; --rows, row += source.stride, target.next_row())
+            for (std::ptrdiff_t x = left; x < width; ++x) rule(target, x, row[step > 0 ? x : width - 1 - x]);
+    }
 }
 
 bool is_whole_tile(const Request& request) {
     const GfxSet* set = request.set;
-    if (!set || set->width % GROUP != 0 || set->element_count == 0) return false;
+    if (!set || (set->packed && set->width % GROUP != 0) || set->element_count == 0) return false;
     const auto fits = [](int first, int size, int limit, int clip_min, int clip_max) {
         return first >= 0 && first <= limit - size && first >= clip_min && first + size - 1 <= clip_max;
     };
@@ -131,7 +142,11 @@ bool try_tile(const Request& request) {
         // On an indexed screen pen i is i, so looking up the machine's own pens is adding their position.
         const std::size_t position = position_in(Machine->pens, &set.colortable[first]);
         if (position >= Machine->pens.size() || Machine->screen_depth != 16) {
-            draw_tile(request, LookedUp{&set.colortable[first]}, request.mode == transpen);
+            const Pen* pens = &set.colortable[first];
+            if (set.pixel_limit == 2)
+                draw_tile(request, TwoPens{pens[0], pens[1]}, request.mode == transpen);
+            else
+                draw_tile(request, LookedUp{pens}, request.mode == transpen);
             return true;
         }
         base = Pen(position);

@@ -173,6 +173,12 @@ struct LookedUp {
     Pen operator()(u32 pixel) const { return pens[pixel]; }
 };
 
+/// The two pens of a set whose pixels are 0 or 1, chosen without a lookup.
+struct TwoPens {
+    Pen zero, one;
+    Pen operator()(u32 pixel) const { return pixel ? one : zero; }
+};
+
 struct Based {
     Pen base;
     Pen operator()(u32 pixel) const { return base + pixel; }

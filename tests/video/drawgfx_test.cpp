@@ -235,7 +235,8 @@ protected:
             priority_bitmap = dice.noise(22, 11, 8); // smaller, and with another row length
             pdrawgfx_shadow_lowpri = dice.coin();
             Call call = random_call(mode, zoomed);
-            if (set.width % 8 == 0) { // mostly whole, and otherwise just over an edge
+            // Mostly whole, and otherwise just over an edge; an unpacked set of another width is half the time.
+            if (set.width % 8 == 0 || (!set.packed && round % 2 == 0)) {
                 call.x = dice.between(-1, 15);
                 call.y = dice.between(-1, 8);
                 call.clip = {dice.between(-4, 1), dice.between(28, 33), dice.between(-4, 1), dice.between(10, 15)};
@@ -370,6 +371,31 @@ TEST(Tile, TakesTheMachinesPensOnEveryKindOfScreen) {
         EXPECT_EQ(read_pixel(screen, 1, 0), Machine->pens[3]);
         EXPECT_EQ(read_pixel(screen, 8, 0), Machine->pens[4]);
         EXPECT_EQ(read_pixel(screen, 9, 0), 0u);
+    }
+}
+
+/// Ten columns: a group of eight and two more, in pens of the set's own table rather than the machine's.
+TEST(Tile, ATwoColourSetOfAnyWidthTakesItsPensStraight) {
+    for (const int depth : {16, 32}) {
+        PaletteBench palette(depth, 8);
+        const GfxDecodeLayout layout = {10, 2, 1, 1, {0}, gfx_steps(1), gfx_steps(16), 32};
+        const std::array<Pen, 4> pens = {5, 6, 7, 3};
+        const GfxSet set = decode_gfx_entry({.layout = &layout, .color_code_count = 2},
+                                            std::array<u8, 4>{0xB0, 0xC0, 0x4C, 0x40}, pens);
+        Bitmap screen(36, 2, depth);
+        fillbitmap(screen, 99);
+        drawgfx(screen, &set, 0, 1, false, false, 0, 0);
+        drawgfx(screen, &set, 0, 1, true, true, 12, 0);
+        drawgfx(screen, &set, 0, 1, false, false, 24, 0, NO_CLIP, transpen, 0);
+        const auto row = [&](int y) {
+            std::vector<u32> pixels;
+            for (int x = 0; x < 36; ++x) pixels.push_back(read_pixel(screen, x, y));
+            return pixels;
+        };
+        EXPECT_EQ(row(0), (std::vector<u32>{3, 7, 3, 3, 7,  7,  7, 7,  3, 3, 99, 99, 3,  7,  7, 7, 3,  3,
+                                            7, 7, 3, 7, 99, 99, 3, 99, 3, 3, 99, 99, 99, 99, 3, 3, 99, 99}));
+        EXPECT_EQ(row(1), (std::vector<u32>{7, 3, 7, 7, 3,  3,  7,  7, 7,  3,  99, 99, 3,  3,  7,  7, 7,  7,
+                                            3, 3, 7, 3, 99, 99, 99, 3, 99, 99, 3,  3,  99, 99, 99, 3, 99, 99}));
     }
 }
 
