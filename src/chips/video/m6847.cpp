@@ -10,6 +10,8 @@
 #include "input/ports.h"
 #include "media/ram.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 using namespace m6847;
@@ -47,6 +49,23 @@ struct SyncOutput {
     Timer callback_timer;
 };
 
+/// The cells of a text line, as the character generator works them out: where each glyph begins and its two pens.
+/// The same codes under the same pins give the same cells, so the lines of a character row after its first only look
+/// up their dots.
+struct TextRow {
+    static constexpr std::size_t MAX_CELLS = 32;
+    std::array<u8, MAX_CELLS> codes{};
+    std::size_t count = 0; ///< 0 until a line has been worked out
+    M6847Pins pins_before, pins_after;
+    std::array<u16, MAX_CELLS> glyphs{};
+    std::array<WidePen, MAX_CELLS> foregrounds{}, backgrounds{};
+
+    bool holds(std::span<const u8> line_codes) const {
+        return count != 0 && line_codes.size() == count && m6847_pins == pins_before &&
+               std::equal(line_codes.begin(), line_codes.end(), codes.begin());
+    }
+};
+
 struct Chip {
     M6847Params params;
     bool t1 = false;
@@ -62,6 +81,7 @@ struct Chip {
 };
 
 Chip chip;
+TextRow text_row;
 SyncOutput hs, fs;
 constexpr M6847Pins& pins = m6847_pins;
 
@@ -78,13 +98,16 @@ void set_mode_pin(bool& pin, bool level) {
     if (current_mode().bytes_per_row() != bytes_per_row) videomap_invalidate_frameinfo();
 }
 
+/// The dots of a line of a code's glyph, and the code's colours. Text glyphs start `row_shift` lines down. `at`, when
+/// given, receives where the dots lie in the character set.
 [[gnu::always_inline]] inline u8 generate_character(u8 code, VideomapCellColors& colors, M6847ColorTable table,
-                                                    unsigned line, unsigned row_shift) {
+                                                    unsigned line, unsigned row_shift, unsigned* at = nullptr) {
     chip.params.character_callback(code);
     if (pins.as) {
         const bool six_elements = pins.intext && !chip.t1;
         colors = {table[TWO_COLOR_SETS], table[six_elements ? bits(code, 6, 2) + 4 * pins.css : bits(code, 4, 3)]};
         const unsigned glyph = six_elements ? SEMIGRAPHICS_6 + (code & 0x3F) : SEMIGRAPHICS_4 + (code & 0x0F);
+        if (at) *at = glyph * GLYPH_LINES + line;
         return chip.characters[glyph * GLYPH_LINES + line];
     }
 
@@ -95,6 +118,7 @@ void set_mode_pin(bool& pin, bool level) {
         background ^= pins.gm1;
     }
     colors = {table[background], table[background ^ 1]};
+    if (at) *at = glyph * GLYPH_LINES + line + row_shift;
     return chip.characters[glyph * GLYPH_LINES + line + row_shift];
 }
 
@@ -105,10 +129,34 @@ u8 standard_charproc(u32 code, VideomapCellColors& colors, int glyph_line) {
 }
 
 void draw_standard_text(u16* pixel, std::span<const u8> codes, int glyph_line) {
-    for (const u8 code : codes) {
-        VideomapCellColors colors;
-        const u8 dots = generate_character(code, colors, standard_colors, glyph_line, 0);
-        pixel = draw_pattern(pixel, dots, widen(colors.foreground), widen(colors.background));
+    TextRow& row = text_row;
+    if (codes.size() > TextRow::MAX_CELLS) {
+        for (const u8 code : codes) {
+            VideomapCellColors colors;
+            const u8 dots = generate_character(code, colors, standard_colors, glyph_line, 0);
+            pixel = draw_pattern(pixel, dots, widen(colors.foreground), widen(colors.background));
+        }
+        return;
+    }
+    if (row.holds(codes)) {
+        pins = row.pins_after;
+    } else {
+        row.pins_before = pins;
+        row.count = codes.size();
+        for (std::size_t cell = 0; cell < codes.size(); ++cell) {
+            VideomapCellColors colors;
+            row.codes[cell] = codes[cell];
+            unsigned first_line;
+            generate_character(codes[cell], colors, standard_colors, 0, 0, &first_line);
+            row.glyphs[cell] = u16(first_line);
+            row.foregrounds[cell] = widen(colors.foreground);
+            row.backgrounds[cell] = widen(colors.background);
+        }
+        row.pins_after = pins;
+    }
+    for (std::size_t cell = 0; cell < row.count; ++cell) {
+        const u8 dots = chip.characters[row.glyphs[cell] + unsigned(glyph_line)];
+        pixel = draw_pattern(pixel, dots, row.foregrounds[cell], row.backgrounds[cell]);
     }
 }
 
@@ -160,6 +208,7 @@ bool internal_video_start_m6847(const M6847Params& params, const VideomapCallbac
         .fs_change = timer_alloc(change_sync<fs>, TimerLife::run),
         .characters = make_character_set(params.type),
     };
+    text_row = {};
     if (!params.character_callback) chip.params.character_callback = [](u8) {};
     start_sync<hs>(params.hs_callback);
     start_sync<fs>(params.fs_callback);

@@ -31,7 +31,8 @@ struct M6847Params {
     /// The input port whose low two bits choose the artifact colours of the 256-pixel mode; 0 there is none.
     std::optional<int> artifact_port;
     std::span<const u8> ram; ///< what the chip displays, wrapping at its end; `dorv_ram` when empty
-    /// Called before each character cell is drawn, to drive AS, INV and INT/EXT from its code.
+    /// Called before each character cell is drawn, to drive AS, INV and INT/EXT from its code. It may read the pins
+    /// but changes nothing else: the chip keeps what a code gives under the same pins for the next lines of a row.
     void (*character_callback)(u8 code) = nullptr;
     u32 initial_video_offset = 0;
     WriteHandler8 hs_callback = nullptr; ///< these get offset 0 and the new level
@@ -70,6 +71,8 @@ void m6847_set_cannonical_row_height();
 /// Public only so that a character callback's writes can be inline.
 struct M6847Pins {
     bool ag = false, as = false, intext = false, inv = false, css = false, gm2 = false, gm1 = false, gm0 = false;
+
+    friend bool operator==(const M6847Pins&, const M6847Pins&) = default;
 };
 inline M6847Pins m6847_pins;
 
