@@ -56,6 +56,41 @@ template <int step, typename Colors> void draw_group(Row16& target, const u8* so
     std::memcpy(target.pixels, &shown, sizeof shown);
 }
 
+/// The columns of a row that make no whole group, `count` of them. `group_readable` says whether the bytes of a whole
+/// group from `source` lie in the set.
+template <int step, typename Row, typename Rule>
+void draw_columns(Row& target, const u8* source, std::ptrdiff_t count, Rule rule) {
+    for (std::ptrdiff_t x = 0; x < count; ++x) rule(target, x, source[step * x]);
+}
+
+template <int step, typename Row, typename Rule>
+void draw_part(Row& target, const u8* source, std::ptrdiff_t count, bool, Rule rule) {
+    draw_columns<step>(target, source, count, rule);
+}
+
+/// Stores the first `count` pixels of a group, fewer than all.
+void store_part(u16* pixels, const Group& pens, std::ptrdiff_t count) {
+    std::array<u16, GROUP> lanes;
+    std::memcpy(lanes.data(), &pens, sizeof pens);
+    std::size_t at = 0;
+    if (count & 4) {
+        std::memcpy(pixels, lanes.data(), 4 * sizeof(u16));
+        at = 4;
+    }
+    if (count & 2) {
+        std::memcpy(pixels + at, lanes.data() + at, 2 * sizeof(u16));
+        at += 2;
+    }
+    if (count & 1) pixels[at] = lanes[at];
+}
+
+/// An opaque part is worked out as a whole group, and only its own pixels are stored.
+template <int step, typename Colors>
+void draw_part(Row16& target, const u8* source, std::ptrdiff_t count, bool group_readable, Opaque<Colors> rule) {
+    if (!group_readable) return draw_columns<step>(target, source, count, rule);
+    store_part(target.pixels, group_pens<step>(source, rule.colors), count);
+}
+
 /// The eight pixel values in four packed bytes.
 std::array<u8, GROUP> unpacked_group(const u8* source) {
     using Words [[gnu::vector_size(2 * GROUP)]] = u32;
@@ -93,10 +128,15 @@ template <int step, bool packed, typename Row, typename Rule>
     }
     if constexpr (!packed) {
         if (left == width) return;
-        Row target(pixels, stride);
+        const std::span<const u8> all = set.borrowed.empty() ? std::span<const u8>(set.decoded) : set.borrowed;
+        const std::ptrdiff_t count = width - left, first = step > 0 ? left : width - 1 - left;
+        Row target(pixels + left, stride);
         const u8* row = source.first;
-        for (int rows = height; rows != 0; --rows, row += source.stride, target.next_row())
-            for (std::ptrdiff_t x = left; x < width; ++x) rule(target, x, row[step > 0 ? x : width - 1 - x]);
+        for (int rows = height; rows != 0; --rows, row += source.stride, target.next_row()) {
+            const std::ptrdiff_t at = row - all.data() + first;
+            const bool group_readable = step > 0 ? at + GROUP <= std::ptrdiff_t(all.size()) : at >= GROUP - 1;
+            draw_part<step>(target, row + first, count, group_readable, rule);
+        }
     }
 }
 

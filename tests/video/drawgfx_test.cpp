@@ -374,28 +374,36 @@ TEST(Tile, TakesTheMachinesPensOnEveryKindOfScreen) {
     }
 }
 
-/// Ten columns: a group of eight and two more, in pens of the set's own table rather than the machine's.
+/// Fifteen columns, a group of eight and seven more, in pens of the set's own table rather than the machine's. The
+/// seven are worked out as a group where a group's worth of pixel values lies in the set, and one at a time at its
+/// ends.
 TEST(Tile, ATwoColourSetOfAnyWidthTakesItsPensStraight) {
     for (const int depth : {16, 32}) {
         PaletteBench palette(depth, 8);
-        const GfxDecodeLayout layout = {10, 2, 1, 1, {0}, gfx_steps(1), gfx_steps(16), 32};
+        const GfxDecodeLayout layout = {15, 2, 1, 1, {0}, gfx_steps(1), gfx_steps(16), 32};
         const std::array<Pen, 4> pens = {5, 6, 7, 3};
         const GfxSet set = decode_gfx_entry({.layout = &layout, .color_code_count = 2},
-                                            std::array<u8, 4>{0xB0, 0xC0, 0x4C, 0x40}, pens);
-        Bitmap screen(36, 2, depth);
+                                            std::array<u8, 4>{0xB0, 0xCA, 0x4C, 0x72}, pens);
+        Bitmap screen(48, 2, depth);
         fillbitmap(screen, 99);
         drawgfx(screen, &set, 0, 1, false, false, 0, 0);
-        drawgfx(screen, &set, 0, 1, true, true, 12, 0);
-        drawgfx(screen, &set, 0, 1, false, false, 24, 0, NO_CLIP, transpen, 0);
+        drawgfx(screen, &set, 0, 1, true, true, 16, 0);
+        drawgfx(screen, &set, 0, 1, false, false, 32, 0, NO_CLIP, transpen, 0);
         const auto row = [&](int y) {
             std::vector<u32> pixels;
-            for (int x = 0; x < 36; ++x) pixels.push_back(read_pixel(screen, x, y));
+            for (int x = 0; x < 48; ++x) pixels.push_back(read_pixel(screen, x, y));
             return pixels;
         };
-        EXPECT_EQ(row(0), (std::vector<u32>{3, 7, 3, 3, 7,  7,  7, 7,  3, 3, 99, 99, 3,  7,  7, 7, 3,  3,
-                                            7, 7, 3, 7, 99, 99, 3, 99, 3, 3, 99, 99, 99, 99, 3, 3, 99, 99}));
-        EXPECT_EQ(row(1), (std::vector<u32>{7, 3, 7, 7, 3,  3,  7,  7, 7,  3,  99, 99, 3,  3,  7,  7, 7,  7,
-                                            3, 3, 7, 3, 99, 99, 99, 3, 99, 99, 3,  3,  99, 99, 99, 3, 99, 99}));
+        // clang-format off
+        EXPECT_EQ(row(0), (std::vector<u32>{
+            3, 7, 3, 3, 7, 7, 7, 7, 3, 3, 7, 7, 3, 7, 3, 99,
+            3, 7, 7, 3, 3, 3, 7, 7, 7, 3, 3, 7, 7, 3, 7, 99,
+            3, 99, 3, 3, 99, 99, 99, 99, 3, 3, 99, 99, 3, 99, 3, 99}));
+        EXPECT_EQ(row(1), (std::vector<u32>{
+            7, 3, 7, 7, 3, 3, 7, 7, 7, 3, 3, 3, 7, 7, 3, 99,
+            3, 7, 3, 7, 7, 3, 3, 7, 7, 7, 7, 3, 3, 7, 3, 99,
+            99, 3, 99, 99, 3, 3, 99, 99, 99, 3, 3, 3, 99, 99, 3, 99}));
+        // clang-format on
     }
 }
 
