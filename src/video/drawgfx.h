@@ -45,6 +45,11 @@ inline bool pdrawgfx_shadow_lowpri = false;
 void drawgfx(Bitmap& destination, const GfxSet* set, u32 code, u32 color, bool flip_x, bool flip_y, int x, int y,
              const Rect& clip = NO_CLIP, TransparencyMode mode = TransparencyMode::opaque, u32 value = 0);
 
+/// A row of elements side by side from (x, y), opaque and unflipped: `codes[i]` in colour `colors[i]` at x plus i times
+/// the set's width. It draws what a `drawgfx` call for each would, with the checks made once for the row.
+void drawgfx_row(Bitmap& destination, const GfxSet* set, std::span<const u32> codes, std::span<const u32> colors, int x,
+                 int y, const Rect& clip = NO_CLIP);
+
 /// Bit n of `priority_mask` hides the element behind pixels of priority level n. Its own pixels get level 31, which
 /// `pdrawgfx` adds to the mask, so that the first element drawn stays in front; `mdrawgfx` takes the mask as it is.
 void pdrawgfx(Bitmap& destination, const GfxSet* set, u32 code, u32 color, bool flip_x, bool flip_y, int x, int y,

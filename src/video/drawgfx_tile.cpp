@@ -195,8 +195,92 @@ bool try_tile(const Request& request) {
     return true;
 }
 
+/// Draws whole cells of an unpacked set a whole number of groups wide side by side, each in its colour's pens.
+template <typename Row, typename Colors, typename ColorsOf>
+[[gnu::noinline, gnu::flatten]] void draw_cells(const GfxSet& set, typename Row::Pixel* pixels, std::ptrdiff_t stride,
+                                                std::span<const u32> codes, const u32* colors, ColorsOf colors_of) {
+    for (std::size_t cell = 0; cell < codes.size(); ++cell, pixels += set.width) {
+        const u8* first = set.pixels(codes[cell] % set.element_count);
+        const Opaque<Colors> rule{colors_of(colors[cell])};
+        for (std::ptrdiff_t left = 0; left < set.width; left += GROUP) {
+            Row target(pixels + left, stride);
+            const u8* source = first + left;
+            for (int rows = set.height; rows != 0; --rows, source += set.row_stride, target.next_row())
+                draw_group<1>(target, source, rule);
+        }
+    }
+}
+
+/// Whether the short way draws a row of this set opaque, with the same pens that `try_tile` takes for each cell.
+bool suits_rows(const GfxSet* set) {
+    if (!set || set->packed || set->width % GROUP != 0 || set->element_count == 0) return false;
+    if (set->color_code_count == 0) return false;
+    const std::size_t last_first = std::size_t(set->color_code_count - 1) * set->colors_per_code;
+    return last_first + set->pixel_limit <= set->colortable.size();
+}
+
+/// The cells of a row that `suits_rows`, from `x` on, in the way `try_tile` draws each.
+void draw_whole_cells(Bitmap& destination, const GfxSet& set, std::span<const u32> codes, const u32* colors, int x,
+                      int y) {
+    const std::size_t position = position_in(Machine->pens, set.colortable.data());
+    const std::size_t last_first = std::size_t(set.color_code_count - 1) * set.colors_per_code;
+    const bool inside = position < Machine->pens.size() && position + last_first < Machine->pens.size();
+    const bool outside = position >= Machine->pens.size() && position + last_first >= Machine->pens.size();
+    const bool based = inside && Machine->screen_depth == 16;
+    if (!based && !outside && !(inside && Machine->screen_depth != 16)) {
+        for (std::size_t cell = 0; cell < codes.size(); ++cell)
+            drawgfx(destination, &set, codes[cell], colors[cell], false, false, x + int(cell) * set.width, y);
+        return;
+    }
+    const auto first_of = [&](u32 color) { return std::size_t(color % set.color_code_count) * set.colors_per_code; };
+    with_pixel_type(destination, [&]<typename Pixel>(Pixel) {
+        using Row = Target<Pixel, Priority::none>;
+        const std::ptrdiff_t stride = destination.row_pixels();
+        Pixel* pixels = destination.origin<Pixel>() + y * stride + x;
+        if (based) {
+            draw_cells<Row, Based>(set, pixels, stride, codes, colors,
+                                   [&](u32 color) { return Based{Pen(position + first_of(color))}; });
+        } else if (set.pixel_limit == 2) {
+            draw_cells<Row, TwoPens>(set, pixels, stride, codes, colors, [&](u32 color) {
+                const Pen* pens = &set.colortable[first_of(color)];
+                return TwoPens{pens[0], pens[1]};
+            });
+        } else {
+            draw_cells<Row, LookedUp>(set, pixels, stride, codes, colors,
+                                      [&](u32 color) { return LookedUp{&set.colortable[first_of(color)]}; });
+        }
+    });
+}
+
 } // namespace
 } // namespace drawing
+
+void drawgfx_row(Bitmap& destination, const GfxSet* set, std::span<const u32> codes, std::span<const u32> colors, int x,
+                 int y, const Rect& clip) {
+    const std::size_t cells = std::min(codes.size(), colors.size());
+    const auto cell_x = [&](std::size_t cell) { return std::int64_t(x) + std::int64_t(cell) * (set ? set->width : 0); };
+    const auto draw_alone = [&](std::size_t cell) {
+        drawgfx(destination, set, codes[cell], colors[cell], false, false, int(cell_x(cell)), y, clip);
+    };
+    // The cells that lie wholly inside follow one another; those before and after them are drawn one at a time.
+    std::size_t begin = 0, end = 0;
+    if (drawing::suits_rows(set)) {
+        const Rect inside = destination.bounds() & clip;
+        const auto whole = [&](std::size_t cell) {
+            return cell_x(cell) >= inside.min_x && cell_x(cell) + set->width - 1 <= inside.max_x;
+        };
+        if (y >= inside.min_y && std::int64_t(y) + set->height - 1 <= inside.max_y) {
+            while (begin < cells && !whole(begin)) ++begin;
+            end = begin;
+            while (end < cells && whole(end)) ++end;
+        }
+    }
+    for (std::size_t cell = 0; cell < begin; ++cell) draw_alone(cell);
+    if (begin < end)
+        drawing::draw_whole_cells(destination, *set, codes.subspan(begin, end - begin), &colors[begin],
+                                  int(cell_x(begin)), y);
+    for (std::size_t cell = end; cell < cells; ++cell) draw_alone(cell);
+}
 
 [[gnu::flatten]] void drawgfx(Bitmap& destination, const GfxSet* set, u32 code, u32 color, bool flip_x, bool flip_y,
                               int x, int y, const Rect& clip, TransparencyMode mode, u32 value) {

@@ -280,6 +280,35 @@ TEST_P(ElementModel, ZoomedDrawingAgrees) {
     compare(packed, transpen, true);
 }
 
+/// A row must draw what its cells would, one call each: in whole tiles of every kind of pens, in cells that the edges
+/// or the clip cut, and in sets that rows have no short way for.
+TEST_P(ElementModel, RowsDrawWhatTheirCellsWould) {
+    const GfxDecodeLayout two_colours = {8, HEIGHT, ELEMENTS, 1, {1}, gfx_steps(4), gfx_steps(80), 400};
+    const GfxDecodeLayout sixteen = {16, HEIGHT, ELEMENTS, 4, {0, 1, 2, 3}, gfx_steps(4), gfx_steps(80), 400};
+    const GfxSet sets[] = {
+        tiles,
+        decoded,
+        packed_tiles,
+        decode_gfx_entry({{}, 0, &two_colours, FIRST_ENTRY, CODES}, nibbles, Machine->pen_colortable),
+        decode_gfx_entry({{}, 0, &sixteen, FIRST_ENTRY, CODES}, nibbles, Machine->pens),
+    };
+    for (const GfxSet& set : sets) {
+        for (int round = 0; round < 100; ++round) {
+            Bitmap screen = dice.noise(50, 12, depth);
+            std::vector<u32> codes(std::size_t(dice.between(0, 4))), colors(codes.size());
+            for (std::size_t cell = 0; cell < codes.size(); ++cell) codes[cell] = dice.any(), colors[cell] = dice.any();
+            const int x = dice.between(-20, 20), y = dice.between(-3, 10);
+            const Rect clip = dice.coin() ? NO_CLIP : dice.clip();
+            Bitmap expected = screen;
+            for (std::size_t cell = 0; cell < codes.size(); ++cell)
+                drawgfx(expected, &set, codes[cell], colors[cell], false, false, x + int(cell) * set.width, y, clip);
+            drawgfx_row(screen, &set, codes, colors, x, y, clip);
+            SCOPED_TRACE(testing::Message() << "set " << &set - sets << " round " << round);
+            ASSERT_TRUE(same_pixels(screen, expected));
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Depth, ElementModel, testing::Values(8, 15, 16, 32));
 
 /// One row with the pixel values 0 to 3, drawn through the pens of a machine without a colour table.
