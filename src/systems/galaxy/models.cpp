@@ -177,13 +177,23 @@ void video_update_galaxy(Bitmap& bitmap, const Rect& clip) {
         state.scroll = scroll;
         fillbitmap(bitmap, black, clip & exposed_strip(scroll));
     }
-    for (Offset cell = 0; cell < COLUMNS * ROWS; ++cell) {
-        videoram_take_dirty(cell);
-        const int x = (int(cell % COLUMNS) + state.scroll) * CELL_WIDTH - 88;
-        if (x < 0 || x > WIDTH - 1) continue;
-        u8 code = videoram[cell];
-        if ((code >= 0x40 && code <= 0x5F) || code > 0x7F) code -= 0x40;
-        drawgfx(bitmap, Machine->gfx_sets[0], code & 0x7F, 0, false, false, x, int(cell / COLUMNS) * CELL_HEIGHT, clip);
+    // The columns that the scroll leaves on the screen follow one another, and each row of them is drawn in one call.
+    constexpr std::array<u32, COLUMNS> colours{};
+    for (Offset row = 0; row < ROWS; ++row) {
+        std::array<u32, COLUMNS> codes{};
+        std::size_t shown = 0;
+        int left = 0;
+        for (Offset cell = row * COLUMNS; cell < (row + 1) * COLUMNS; ++cell) {
+            videoram_take_dirty(cell);
+            const int x = (int(cell % COLUMNS) + state.scroll) * CELL_WIDTH - 88;
+            if (x < 0 || x > WIDTH - 1) continue;
+            if (shown == 0) left = x;
+            u8 code = videoram[cell];
+            if ((code >= 0x40 && code <= 0x5F) || code > 0x7F) code -= 0x40;
+            codes[shown++] = code & 0x7F;
+        }
+        drawgfx_row(bitmap, Machine->gfx_sets[0], std::span(codes).first(shown), std::span(colours).first(shown), left,
+                    int(row) * CELL_HEIGHT, clip);
     }
 }
 

@@ -7,10 +7,12 @@
 #include "video/generic.h"
 #include "video/palette.h"
 
+#include <array>
+
 namespace mz700 {
 namespace {
 
-constexpr int COLUMNS = 40, ROWS = 25, CELLS = COLUMNS * ROWS;
+constexpr int COLUMNS = 40, ROWS = 25;
 
 constexpr GfxDecodeLayout character_layout = {
     .width = 8,
@@ -44,11 +46,16 @@ void video_update_mz700(Bitmap& bitmap, const Rect& clip) {
     const Rect visible = clip & Machine->visible_area;
     fillbitmap(bitmap, Machine->pens[0], visible);
     videoram_mark_all_dirty();
-    for (int cell = 0; cell < CELLS; ++cell) {
-        videoram_take_dirty(Offset(cell));
-        const u8 code = videoram[std::size_t(cell)], colour = colorram[std::size_t(cell)];
-        drawgfx(bitmap, Machine->gfx_sets[0], code + (colour & 0x80 ? 256u : 0u), colour, false, false,
-                cell % COLUMNS * 8, cell / COLUMNS * 8, visible);
+    for (int row = 0; row < ROWS; ++row) {
+        std::array<u32, COLUMNS> codes, colours;
+        for (int column = 0; column < COLUMNS; ++column) {
+            const int cell = row * COLUMNS + column;
+            videoram_take_dirty(Offset(cell));
+            const u8 code = videoram[std::size_t(cell)], colour = colorram[std::size_t(cell)];
+            codes[std::size_t(column)] = code + (colour & 0x80 ? 256u : 0u);
+            colours[std::size_t(column)] = colour;
+        }
+        drawgfx_row(bitmap, Machine->gfx_sets[0], codes, colours, 0, row * 8, visible);
     }
 }
 
