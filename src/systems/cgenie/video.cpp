@@ -3,6 +3,7 @@
 // television's look: a second copy of the picture, one pixel to the right in other colours.
 #include "base/bits.h"
 #include "base/tables.h"
+#include "chips/video/pattern.h"
 #include "core/machine.h"
 #include "core/regions.h"
 #include "input/ports.h"
@@ -33,12 +34,16 @@ struct Dots {
     std::array<u64, 2> pens, masks;
 };
 
+/// Eight pixels, for a line of a cell at a time.
+using Eight [[gnu::vector_size(16)]] = u16;
+
 /// What a line of a cell needs, worked out once for its character row.
 struct Cell {
     int x;
     const u8* glyph; ///< in text mode
     u8 byte;         ///< in graphics mode
     u64 pen, copy_pen;
+    Eight pens, copy_pens;  ///< the two pens in each of eight pixels
     bool whole, copy_whole; ///< inside the area, and so for the copy
     bool cursor;
 };
@@ -70,6 +75,13 @@ constexpr auto DOTS = tabulate<u64, 16>([](int pattern) {
         if (pattern >> (3 - x) & 1) dots |= u64{1} << 16 * x;
     return dots;
 });
+
+/// All ones in the pixels of a pattern's set dots, the leftmost from bit 7.
+Eight dot_masks(u8 pattern) {
+    Eight masks;
+    std::memcpy(&masks, pattern_masks<1>[pattern].data(), sizeof masks);
+    return masks;
+}
 
 /// Eight dots of a line from `x` on, none outside `area`.
 void put_dots(u16* row, const Rect& area, int x, const Dots& dots) {
@@ -176,6 +188,8 @@ void draw_window(Bitmap& bitmap, const Rect& area) {
                 .byte = byte,
                 .pen = pens[0][colour],
                 .copy_pen = pens[1][colour],
+                .pens = Eight{} + u16(pens[0][colour]),
+                .copy_pens = Eight{} + u16(pens[1][colour]),
                 .whole = x >= area.min_x && x + 7 <= area.max_x,
                 .copy_whole = x + 1 >= area.min_x && x + 8 <= area.max_x,
                 .cursor = is_cursor,
@@ -195,12 +209,12 @@ void draw_window(Bitmap& bitmap, const Rect& area) {
                 if (graphics) return video.graphics[copy][cell.byte];
                 return text_dots(cell.glyph[line], copy ? cell.copy_pen : cell.pen, copy);
             };
+            // A line of plain text, the most of any picture, takes a short way: a mask of its dots for all eight.
+            const bool plain_text = line < 8 && !graphics && !cursor_line;
             for (const Cell& cell : row_cells) {
-                if (line < 8 && !graphics && !cursor_line && cell.whole) {
-                    const u8 pattern = cell.glyph[line];
-                    const u64 left = DOTS[pattern >> 4] * cell.pen, right = DOTS[pattern & 15] * cell.pen;
-                    std::memcpy(pixels + cell.x, &left, 8);
-                    std::memcpy(pixels + cell.x + 4, &right, 8);
+                if (plain_text && cell.whole) {
+                    const Eight shown = dot_masks(cell.glyph[line]) & cell.pens;
+                    std::memcpy(pixels + cell.x, &shown, sizeof shown);
                     continue;
                 }
                 if (const std::optional<Dots> dots = dots_of(cell, false)) {
@@ -212,16 +226,12 @@ void draw_window(Bitmap& bitmap, const Rect& area) {
             }
             if (!tv) continue;
             for (const Cell& cell : row_cells) {
-                if (line < 8 && !graphics && !cursor_line && cell.copy_whole) {
-                    const u8 pattern = cell.glyph[line];
-                    u16* at = pixels + cell.x + 1;
-                    for (const u64 dots : {DOTS[pattern >> 4], DOTS[pattern & 15]}) {
-                        u64 old;
-                        std::memcpy(&old, at, 8);
-                        old = (old & ~(dots * 0xFFFF)) | dots * cell.copy_pen;
-                        std::memcpy(at, &old, 8);
-                        at += 4;
-                    }
+                if (plain_text && cell.copy_whole) {
+                    const Eight dots = dot_masks(cell.glyph[line]);
+                    Eight shown;
+                    std::memcpy(&shown, pixels + cell.x + 1, sizeof shown);
+                    shown = (shown & ~dots) | (cell.copy_pens & dots);
+                    std::memcpy(pixels + cell.x + 1, &shown, sizeof shown);
                     continue;
                 }
                 if (const std::optional<Dots> dots = dots_of(cell, true)) {
