@@ -55,31 +55,51 @@ constexpr auto foreground_masks = [] {
     return masks;
 }();
 
-/// The 85/3 keeps columns 0-31 and 32-39 apart, each with its lines interleaved; a colour byte serves 4 lines.
-Cell fetch_kc85_3(int x, int y) {
-    u32 dots = 0, colour = 0;
-    if (x < 32) {
-        dots = (x & 0x1F) | (y >> 2 & 3) << 5 | (y & 3) << 7 | (y << 5 & 0x1E00);
-        colour = (y >> 2 & 0x3F) << 5 | (x & 0x1F);
-    } else {
-        const u32 s = (x & 7) | (y >> 1 & 0x18) | (y << 3 & 0x60);
-        dots = 0x2000 + (s | (y & 3) << 7 | (y >> 6 & 3) << 9);
-        colour = 0x800 + (s | (y >> 6 & 3) << 7);
+/// The 85/3 keeps columns 0-31 and 32-39 apart, each with its lines interleaved; a colour byte serves 4 lines. The
+/// bits that a line's number gives in each address are worked out once for the line; a column's own fill the rest.
+class Kc85_3Line {
+public:
+    explicit Kc85_3Line(int line) {
+        const u32 y = u32(line);
+        left_dots = (y >> 2 & 3) << 5 | (y & 3) << 7 | (y << 5 & 0x1E00);
+        left_colours = (y >> 2 & 0x3F) << 5;
+        const u32 right = (y >> 1 & 0x18) | (y << 3 & 0x60);
+        right_dots = 0x2000 + (right | (y & 3) << 7 | (y >> 6 & 3) << 9);
+        right_colours = 0x800 + (right | (y >> 6 & 3) << 7);
     }
-    return {video.kc85_3_memory[KC85_3_COLOURS + colour], video.kc85_3_memory[dots]};
-}
+
+    Cell operator()(int x) const {
+        const u32 column = u32(x);
+        const bool left = column < 32;
+        const u32 dots = left ? left_dots | column : right_dots | (column & 7);
+        const u32 colour = left ? left_colours | column : right_colours | (column & 7);
+        return {video.kc85_3_memory[KC85_3_COLOURS + colour], video.kc85_3_memory[dots]};
+    }
+
+private:
+    u32 left_dots, left_colours, right_dots, right_colours;
+};
 
 /// The 85/4 has a column of 256 bytes after another, and a colour byte for each dot byte.
-Cell fetch_kc85_4(int x, int y) {
-    const u32 screen = video.shown * SCREEN_SIZE, index = u32(x) * 256 + u32(y);
-    return {video.kc85_4_memory[screen + COLOUR_PLANE + index], video.kc85_4_memory[screen + index]};
-}
+class Kc85_4Line {
+public:
+    explicit Kc85_4Line(int y) : dots(&video.kc85_4_memory[video.shown * SCREEN_SIZE + u32(y)]) {}
+
+    Cell operator()(int x) const {
+        const std::size_t index = std::size_t(x) * 256;
+        return {dots[COLOUR_PLANE + index], dots[index]};
+    }
+
+private:
+    const u8* dots;
+};
 
 /// Eight 16-bit pixels.
 using Eight [[gnu::vector_size(16)]] = u16;
 
 /// Follows the beam through a frame, drawing as it passes the bytes.
-template <Cell (*fetch)(int x, int y)> class Beam {
+/// `Line` is made for a line's number and gives the bytes of its columns.
+template <typename Line> class Beam {
 public:
     explicit Beam(Bitmap& bitmap) : bitmap(bitmap) {
         for (int pen = 0; pen < PALETTE_SIZE; ++pen) pens[pen] = u16(Machine->pens[pen]);
@@ -128,8 +148,9 @@ private:
         x += cycles;
         if (first >= end) return;
         u16* dot = bitmap.row(y) + 8 * first;
+        const Line line(y);
         for (int column = first; column < end; ++column, dot += 8) {
-            const auto [colour, dots] = fetch(column, y);
+            const auto [colour, dots] = line(column);
             const ColourPens& eight_pens = colours[colour];
             Eight mask;
             std::memcpy(&mask, foreground_masks[dots].data(), sizeof mask);
@@ -164,9 +185,9 @@ private:
 
 int cycle_in_frame() { return static_cast<int>(cpu_getscanline() * cpu_getscanlineperiod() * sec_to_cycles[0]); }
 
-template <Cell (*fetch)(int x, int y)> void draw_frame(Bitmap& bitmap) {
+template <typename Line> void draw_frame(Bitmap& bitmap) {
     if (bitmap.width() < SCREEN_WIDTH || bitmap.height() < SCREEN_HEIGHT) return;
-    Beam<fetch> beam(bitmap);
+    Beam<Line> beam(bitmap);
     int done = 0;
     for (const EventListItem& event : EventList_Items()) {
         const int at = std::clamp(event.time, done, FRAME_CYCLES);
@@ -247,9 +268,9 @@ void kc85_video_set_blink_state(bool hidden) {
 }
 
 void video_update_kc85_3(Bitmap& bitmap, const Rect&) {
-    if (!video.kc85_3_memory.empty()) draw_frame<fetch_kc85_3>(bitmap);
+    if (!video.kc85_3_memory.empty()) draw_frame<Kc85_3Line>(bitmap);
 }
 
-void video_update_kc85_4(Bitmap& bitmap, const Rect&) { draw_frame<fetch_kc85_4>(bitmap); }
+void video_update_kc85_4(Bitmap& bitmap, const Rect&) { draw_frame<Kc85_4Line>(bitmap); }
 
 } // namespace kc85
