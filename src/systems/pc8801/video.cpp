@@ -176,9 +176,17 @@ void alu_w(Offset offset, u8 data) {
 /// directly, rather than from six decoded sets of 8 x 2 and 8 x 4 elements: the dots are the same.
 std::span<const u8> font() { return memory_region(REGION_GFX1).subspan(FONT, 256 * 8); }
 
-u8 text_byte(u32 address) {
-    if (pc8801_state.high_speed) return video.text_ram[address & (TEXT_RAM_SIZE - 1)];
-    return pc8801_main_ram()[address & 0xFFFF];
+/// Where the CRTC's DMA reads the text: the text RAM at high speed, otherwise main RAM. An address wraps at its end.
+struct TextMemory {
+    const u8* bytes;
+    u32 last;
+
+    u8 operator[](u32 address) const { return bytes[address & last]; }
+};
+
+TextMemory text_memory() {
+    if (pc8801_state.high_speed) return {video.text_ram.data(), TEXT_RAM_SIZE - 1};
+    return {pc8801_main_ram().data(), 0xFFFF};
 }
 
 u16 next_attribute(u16 word, u8 e) {
@@ -315,10 +323,11 @@ void draw_text() {
     };
     const bool all = !video.text_key || *video.text_key != key;
     video.text_key = key;
+    const TextMemory memory = text_memory();
     for (int row = 0; row < crtc.lines; ++row) {
         RowBytes bytes;
         const u32 base = key.address + u32(ROW_BYTES * row);
-        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = text_byte(base + u32(i));
+        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = memory[base + u32(i)];
         RowBytes& before = video.row_bytes[std::size_t(row)];
         if (!all && bytes == before) continue;
         before = bytes;
@@ -672,13 +681,19 @@ void video_update_pc8801(Bitmap& bitmap, const Rect& clip) {
         video.full_redraw = false;
     }
     draw_text();
-    for (int unit = 0; unit < UNITS; ++unit)
-        for (int column = 0; column < COLUMNS; ++column) {
-            u8& mark = video.changed[std::size_t(unit) * COLUMNS + std::size_t(column)];
-            if (!mark) continue;
-            draw_graphics_cell(column, unit);
-            mark = 0;
+    // Few cells change in a frame, so the marks are looked at eight at a time.
+    static_assert(COLUMNS * UNITS % 8 == 0);
+    std::vector<u8>& changed = video.changed;
+    for (std::size_t first = 0; first < changed.size(); first += 8) {
+        u64 eight;
+        std::memcpy(&eight, &changed[first], sizeof eight);
+        if (eight == 0) continue;
+        for (std::size_t cell = first; cell < first + 8; ++cell) {
+            if (!changed[cell]) continue;
+            draw_graphics_cell(int(cell % COLUMNS), int(cell / COLUMNS));
+            changed[cell] = 0;
         }
+    }
     if (screen_blackenings() != video.blackenings) {
         video.blackenings = screen_blackenings();
         std::ranges::fill(video.dirty_lines, 1);
