@@ -67,19 +67,7 @@ template <int depth, u32 size, bool hires> void draw_tiles(LayerLine& out, int l
     std::array<PixelRow, TILES_ACROSS> last_pixels{};
     PixelRow all_pixels = 0;
 
-    out.left = x % size << hires;
-    // Entries lie side by side up to the edge of one of the map's screens.
-    for (u32 column = 0, address = 0, edge = 0; column < COLUMNS; ++column, address += 2) {
-        if (column == edge) {
-            address = map.address_of(x / size + column);
-            edge = column + SCREEN_SIDE - (x / size + column) % SCREEN_SIDE;
-        }
-        const u32 position = column * TILES_ACROSS * 8;
-        if (address >= VRAM_SIZE) {
-            std::fill_n(&out.pixels[position], TILES_ACROSS * 8, 0);
-            continue;
-        }
-        const u16 entry = load_le<u16>(vram + address);
+    const auto draw_entry = [&](u32 column, u16 entry) {
         if (entry != last_entry) {
             last_entry = entry;
             const u32 row = (entry & FLIP_Y ? ~y : y) % size;
@@ -93,9 +81,29 @@ template <int depth, u32 size, bool hires> void draw_tiles(LayerLine& out, int l
                 all_pixels |= pixels;
             }
         }
+        const u32 position = column * TILES_ACROSS * 8;
         for (u32 i = 0; i < TILES_ACROSS; ++i) {
             store_le<PixelRow>(&out.pixels[position + 8 * i], last_pixels[i]);
             store_le<PixelRow>(&out.tags[position + 8 * i], tags[bit(entry, PRIORITY_BIT)]);
+        }
+    };
+
+    out.left = x % size << hires;
+    // Entries lie side by side up to the edge of one of the map's screens. Where such a run lies in video RAM as a
+    // whole, its entries need no check one by one.
+    for (u32 column = 0; column < COLUMNS;) {
+        const u32 first = x / size + column, address = map.address_of(first);
+        const u32 end = std::min(COLUMNS, column + SCREEN_SIDE - first % SCREEN_SIDE);
+        if (address + 2 * (end - column) <= VRAM_SIZE) {
+            for (const u8* entry = vram + address; column < end; ++column, entry += 2)
+                draw_entry(column, load_le<u16>(entry));
+            continue;
+        }
+        for (u32 at = address; column < end; ++column, at += 2) {
+            if (at < VRAM_SIZE)
+                draw_entry(column, load_le<u16>(vram + at));
+            else
+                std::fill_n(&out.pixels[column * TILES_ACROSS * 8], TILES_ACROSS * 8, 0);
         }
     }
     out.is_clear = all_pixels == 0;

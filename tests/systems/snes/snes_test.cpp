@@ -363,6 +363,9 @@ const Scene scenes[] = {
     {"outside the plane", 7, 0x01, [] { fill_plane_corner(); send_word(BG1HOFS, -2048); poke(M7SEL, 0x80); }, {{15, 7, BLACK}}},
     {"mirrored plane in direct colour", 7, 0x01, [] { fill_plane_corner(); poke(M7SEL, 1); poke(CGWSEL, 1); },
      {{255, 0, 0x200000}, {239, 0, BLACK}}},
+    {"map whose right screen lies beyond video RAM", 1, 0x01,
+     [] { poke(BG1SC, 0xFD); write_vram(0xFC00 + 30, {2, 2}); write_vram(0, {2}); send_word(BG1HOFS, 244); },
+     {{0, 0, GREEN}, {11, 0, GREEN}, {12, 0, BLACK}, {255, 0, BLACK}}},
 };
 // clang-format on
 
