@@ -144,17 +144,23 @@ void alu_w(Offset offset, u8 data) {
     switch (video.alu_mode >> 4 & 3) {
     case 0: {
         // Only the 400-line mode shows the planes in different cells; in the others one mark serves all three.
+        // The settings are read once, as a byte written to a plane might otherwise be any of them, and the loop is
+        // unrolled, so that each plane finds its bits of the operation by a constant shift.
+        const u8 operations = video.alu_operation;
+        const bool planes_apart = video.graphics_mode == 3;
+        u8* const planes = video.planes.data();
         bool changed = false;
+#pragma GCC unroll 3
         for (int plane = 0; plane < 3; ++plane) {
-            u8& byte = video.planes[std::size_t(plane) * PLANE_SIZE + offset];
-            const int operation = (video.alu_operation >> (plane + 4) & 1) << 1 | (video.alu_operation >> plane & 1);
+            u8& byte = planes[std::size_t(plane) * PLANE_SIZE + offset];
+            const int operation = (operations >> (plane + 4) & 1) << 1 | (operations >> plane & 1);
             const u8 value = operation == 0   ? byte & u8(~data)
                              : operation == 1 ? byte | data
                              : operation == 2 ? byte ^ data
                                               : byte;
             if (value == byte) continue;
             byte = value;
-            if (video.graphics_mode == 3)
+            if (planes_apart)
                 mark(plane, offset);
             else
                 changed = true;
@@ -176,7 +182,8 @@ void alu_w(Offset offset, u8 data) {
 /// directly, rather than from six decoded sets of 8 x 2 and 8 x 4 elements: the dots are the same.
 std::span<const u8> font() { return memory_region(REGION_GFX1).subspan(FONT, 256 * 8); }
 
-/// Where the CRTC's DMA reads the text: the text RAM at high speed, otherwise main RAM. An address wraps at its end.
+/// Where the CRTC's DMA reads the text: the text RAM at high speed, otherwise main RAM. An address wraps at its end,
+/// and a row that does not wrap is copied whole.
 struct TextMemory {
     const u8* bytes;
     u32 last;
@@ -327,7 +334,10 @@ void draw_text() {
     for (int row = 0; row < crtc.lines; ++row) {
         RowBytes bytes;
         const u32 base = key.address + u32(ROW_BYTES * row);
-        for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = memory[base + u32(i)];
+        if ((base & memory.last) + bytes.size() - 1 <= memory.last)
+            std::memcpy(bytes.data(), memory.bytes + (base & memory.last), bytes.size());
+        else
+            for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = memory[base + u32(i)];
         RowBytes& before = video.row_bytes[std::size_t(row)];
         if (!all && bytes == before) continue;
         before = bytes;
