@@ -74,20 +74,15 @@ template <typename Pixel> void draw_pixels(Pixel* row, int line, int y) {
         }
         break;
     }
-    case 2: // four colours, 512 pixels
+    default: { // four colours and 512 pixels, or sixteen and 256: either way each nibble makes two bitmap pixels
+        std::array<std::array<Pixel, 2>, 16> pairs;
+        for (std::size_t n = 0; n < pairs.size(); ++n)
+            pairs[n] = mode == 2 ? std::array{pens[n >> 2], pens[n & 3]} : std::array{pens[n], pens[n]};
         for (std::size_t k = 0; k < WIDE_BYTES_PER_LINE; ++k, row += 4) {
-            const u8 byte = pixels[k];
-            row[0] = pens[byte >> 6];
-            row[1] = pens[byte >> 4 & 3];
-            row[2] = pens[byte >> 2 & 3];
-            row[3] = pens[byte & 3];
+            std::memcpy(row, pairs[pixels[k] >> 4].data(), sizeof pairs[0]);
+            std::memcpy(row + 2, pairs[pixels[k] & 15].data(), sizeof pairs[0]);
         }
-        break;
-    default: // sixteen colours, 256 pixels
-        for (std::size_t k = 0; k < WIDE_BYTES_PER_LINE; ++k, row += 4) {
-            row[0] = row[1] = pens[pixels[k] >> 4];
-            row[2] = row[3] = pens[pixels[k] & 15];
-        }
+    }
     }
 }
 
