@@ -28,6 +28,22 @@ template <int scale = 1, int dots = 8>
     return pixel + dots * scale;
 }
 
+/// For pixels of any depth: for each pattern, all ones in the pixels that take the foreground, bit 7 first.
+template <typename Pixel>
+inline constexpr auto dot_masks = tabulate<std::array<Pixel, 8>, 256>([](int pattern) {
+    return tabulate<Pixel, 8>([=](int x) { return bit(pattern, 7 - x) ? Pixel(~Pixel(0)) : Pixel(0); });
+});
+
+/// Draws the eight dots of `pattern`, bit 7 first, in pixels of any depth. Returns the next pixel.
+template <typename Pixel>
+[[gnu::always_inline]] inline Pixel* draw_dots(Pixel* pixel, u8 pattern, Pixel foreground, Pixel background) {
+    const auto& mask = dot_masks<Pixel>[pattern];
+    std::array<Pixel, 8> dots; // a loop of fixed length, which the compiler does in whole registers
+    for (std::size_t x = 0; x < dots.size(); ++x) dots[x] = Pixel(background ^ ((foreground ^ background) & mask[x]));
+    std::memcpy(pixel, dots.data(), sizeof dots);
+    return pixel + dots.size();
+}
+
 /// The dots of a pattern byte from bit 0 up, each `scale` times.
 template <int scale>
 inline constexpr auto dots_of_pattern = tabulate<u16, 256>([](int pattern) {

@@ -3,6 +3,7 @@
 // the line; a timed interrupt then counts the rows, and the NMI generator keeps time between lines.
 #include "base/log.h"
 #include "chips/sound/dac.h"
+#include "chips/video/pattern.h"
 #include "core/cpu.h"
 #include "core/frame_timing.h"
 #include "core/interrupts.h"
@@ -45,12 +46,13 @@ State state;
 int screen_height() { return Machine->description->screen_height; }
 int screen_width() { return Machine->description->screen_width; }
 
-/// The font row of a code; a separate character ROM is read at the same index, kept within its size.
-u8 font_byte(unsigned index) {
-    const std::span<const u8> font =
-        state.font_in_gfx2 ? memory_region(REGION_GFX2) : std::span<const u8>(memory_region(REGION_CPU1));
-    return font.empty() ? 0 : font[index % font.size()];
+/// Where the font rows are: in the ROM, or in the clones' separate character ROM, which is read at the same index.
+std::span<const u8> font() {
+    return state.font_in_gfx2 ? memory_region(REGION_GFX2) : std::span<const u8>(memory_region(REGION_CPU1));
 }
+
+/// A font row, at an index kept within the font's size.
+u8 font_byte(std::span<const u8> font, unsigned index) { return font.empty() ? 0 : font[index % font.size()]; }
 
 void fill_line(int y, int from, int to, Pen pen) {
     const Rect& visible = Machine->visible_area;
@@ -73,8 +75,12 @@ void draw_row(int y, std::span<const u8> patterns) {
     const int first = std::max(0, visible.min_x), last = std::min(int(patterns.size()) * 8 - 1, visible.max_x);
     with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
         Pixel* row = tmpbitmap.row<Pixel>(y);
-        for (int x = first; x <= last; ++x)
-            row[x] = Pixel(patterns[std::size_t(x >> 3)] >> (7 - (x & 7)) & 1 ? ink : paper);
+        const auto dot = [&](int x) { return Pixel(patterns[std::size_t(x >> 3)] >> (7 - (x & 7)) & 1 ? ink : paper); };
+        int x = first;
+        // Whole columns eight dots at a time; only a clipped column dot by dot.
+        for (; x <= last && x % 8 != 0; ++x) row[x] = dot(x);
+        for (; x + 7 <= last; x += 8) draw_dots(row + x, patterns[std::size_t(x >> 3)], Pixel(ink), Pixel(paper));
+        for (; x <= last; ++x) row[x] = dot(x);
     });
 }
 
@@ -93,6 +99,7 @@ void zx_ula_r(Offset address) {
     Offset source = address & 0xFFFF;
     bool ended = false;
     std::array<u8, COLUMNS> patterns{};
+    const std::span<const u8> characters = font();
     constexpr Offset TOP = 0xFFFF; // beyond it the program counter wraps to the ROM, out of the display file
     for (int column = 0; column < COLUMNS; ++column) {
         if (source > TOP) ended = true;
@@ -102,7 +109,7 @@ void zx_ula_r(Offset address) {
             memory[source] = code; // the CPU runs the byte that ends the line
             ended = true;
         } else if (!ended) {
-            pattern = font_byte(i << 8 | (code & 0x3F) << 3 | unsigned(state.ula_scancode_count));
+            pattern = font_byte(characters, i << 8 | (code & 0x3F) << 3 | unsigned(state.ula_scancode_count));
             if (code & 0x80) pattern = u8(~pattern);
             memory[source] = 0x00;
             ++source;
