@@ -2,6 +2,7 @@
 // from one of two fonts or of 8 x 8 dots from one of two sets, white or grey, reversed or underlined.
 #include "systems/z88/z88.h"
 
+#include "chips/video/pattern.h"
 #include "core/machine.h"
 #include "video/palette.h"
 #include "video/screen.h"
@@ -88,11 +89,8 @@ void video_update_z88(Bitmap& bitmap, const Rect&) {
                 const bool reverse = attribute & REVERSE;
                 const Pixel ink = Pixel(reverse ? Machine->pens[BLACK] : bright);
                 const Pixel paper = Pixel(reverse ? bright : Machine->pens[BLACK]);
-                for (int y = 0; y < CELL; ++y) {
-                    const u8 dots = cell[1 + y];
-                    Pixel* pixel = bitmap.row<Pixel>(r * CELL + y) + c * CELL;
-                    for (int x = 0; x < CELL; ++x) pixel[x] = (dots >> (7 - x) & 1) ? ink : paper;
-                }
+                for (int y = 0; y < CELL; ++y)
+                    draw_dots(bitmap.row<Pixel>(r * CELL + y) + c * CELL, cell[1 + y], ink, paper);
             }
     });
 }
