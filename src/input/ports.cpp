@@ -53,6 +53,9 @@ struct PortState {
     bool in_vblank = false;
 } state;
 
+/// Goes up whenever the values may have changed, and is never reset, so that a number once seen is not seen again.
+u32 value_changes = 0;
+
 Stick& stick_of(PortType type) {
     const int stick = (port_kind(type) - P1_JOYSTICK_UP) / DIRECTIONS_PER_STICK;
     return state.sticks[port_player_index(type) * STICKS_PER_PLAYER + stick];
@@ -198,6 +201,7 @@ void add_entry(int number, InputPort& entry) {
 
 void reset_port_values() {
     state = {};
+    ++value_changes;
     reset_analog_devices();
     int number = -1;
     for (InputPort& entry : input_ports()) {
@@ -208,6 +212,7 @@ void reset_port_values() {
 
 void update_input_ports() {
     if (input_ports().empty()) return;
+    ++value_changes;
 
     update_sticks();
     for (int number = 0; number < MAX_INPUT_PORTS; ++number) state.values[number] = rest_value(state.ports[number]);
@@ -223,6 +228,7 @@ void update_input_ports() {
 }
 
 void inputport_vblank_end() {
+    ++value_changes;
     read_analog_devices();
     for (int number = 0; number < MAX_INPUT_PORTS; ++number) {
         Port& port = state.ports[number];
@@ -231,6 +237,8 @@ void inputport_vblank_end() {
     }
     state.in_vblank = false;
 }
+
+u32 input_port_changes() { return value_changes; }
 
 u16 readinputport(int port) {
     if (port < 0 || port >= MAX_INPUT_PORTS) return 0;

@@ -8,6 +8,9 @@ inline constexpr int MAX_INPUT_PORTS = 30;
 /// A port that the machine lacks reads 0.
 u16 readinputport(int port);
 
+/// Changes when the digital ports' values may have, for a machine that keeps what it makes of them between reads.
+u32 input_port_changes();
+
 /// Recomputes every port from the host's inputs. Runs at the start of each vertical blank.
 void update_input_ports();
 /// Ends the IPT_VBLANK bits and moves the analog controls.

@@ -22,9 +22,13 @@ constexpr u32 ROM_START = 0x10000, PAGE = 16_KiB, RAM_START = 0x8000, TI85_RAM =
 constexpr int ON_PORT = 8;
 constexpr u8 TI86_RAM_PAGE = 0x40;
 
+constexpr int KEY_GROUPS = 7;
+
 struct State {
     Calculator calculator;
     std::vector<u8> ti86_ram = std::vector<u8>(TI86_RAM);
+    u32 keypad_changes = ~0U;                  ///< a number that the count of changes has not reached
+    std::array<u8, KEY_GROUPS> keypad_lines{}; ///< as the ports were at that number of changes
 };
 
 State state;
@@ -70,13 +74,27 @@ u8 constant_ff(Offset) { return 0xFF; }
 
 void ti85_port_0000_w(Offset, u8 data) { calc().lcd_memory_base = data; }
 
+/// For each group, the lines that its held keys pull. A line's port holds its keys of each group; the guest reads the
+/// keypad far more often than the ports change, so this is made again only when they may have.
+const std::array<u8, KEY_GROUPS>& keypad_lines() {
+    if (state.keypad_changes != input_port_changes()) {
+        state.keypad_changes = input_port_changes();
+        state.keypad_lines = {};
+        for (int line = 0; line < 8; ++line)
+            for (int group = 0; group < KEY_GROUPS; ++group)
+                if (bit(readinputport(line), group)) state.keypad_lines[std::size_t(group)] |= u8(1 << line);
+    }
+    return state.keypad_lines;
+}
+
 /// A held key of a selected group pulls its line low; two on one line toggle it back.
 u8 ti85_port_0001_r(Offset) {
     if (calc().keypad_mask == 0x7F) return 0xFF;
     const u8 groups = ~calc().keypad_mask & 0x7F;
+    const std::array<u8, KEY_GROUPS>& lines_of_group = keypad_lines();
     u8 lines = 0xFF;
-    for (int line = 0; line < 8; ++line)
-        if (std::popcount(u8(readinputport(line) & groups)) & 1) lines ^= u8(1 << line);
+    for (unsigned rest = groups; rest != 0; rest &= rest - 1)
+        lines ^= lines_of_group[std::size_t(std::countr_zero(rest))];
     return lines;
 }
 
