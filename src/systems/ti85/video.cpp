@@ -4,6 +4,7 @@
 
 #include "core/cpu.h"
 #include "core/machine.h"
+#include "core/memory.h"
 #include "video/bitmap.h"
 #include "video/palette.h"
 
@@ -64,6 +65,11 @@ void video_update_ti85(Bitmap& bitmap, const Rect&) {
     std::array<Pen, SHADES> pens;
     for (int shade = 0; shade < SHADES; ++shade) pens[shade] = pen_of(c.lcd_contrast, shade);
     if (bitmap.width() < width || bitmap.height() < ROWS) return;
+    // Straight from the memory that the CPU reads without a handler, where that holds the bytes; else as it reads.
+    const std::span<const u8> direct = memory_get_read_ptr(0, base);
+    const auto lcd_byte = [&](int byte) {
+        return std::size_t(byte) < direct.size() ? direct[std::size_t(byte)] : cpunum_read_byte(0, u16(base + byte));
+    };
     with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) {
         for (int y = 0; y < ROWS; ++y) {
             Pixel* row = bitmap.row<Pixel>(y);
@@ -71,7 +77,7 @@ void video_update_ti85(Bitmap& bitmap, const Rect&) {
             for (int column = 0; column < lcd.bytes_per_row; ++column) {
                 const int byte = y * lcd.bytes_per_row + column;
                 // The newest frame takes the place of the oldest, which the rotation left in its slot.
-                const u8 dropped = newest[byte], added = cpunum_read_byte(0, u16(base + byte));
+                const u8 dropped = newest[byte], added = lcd_byte(byte);
                 newest[byte] = added;
                 for (int x = 0; x < 8; ++x) {
                     u8& count = counts[column * 8 + x];
