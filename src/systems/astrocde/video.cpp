@@ -109,12 +109,16 @@ template <int COLUMNS, int WIDTH> void copy_line(int line, std::size_t start) {
     const std::span<const u8> bytes = slice(video.memory, start, COLUMNS);
     u16* pixels = tmpbitmap.row(line);
     constexpr std::size_t NIBBLE = sizeof(pens[0][0]);
-    for (int i = 0; i < COLUMNS; ++i, pixels += 4 * WIDTH) {
-        const u8 byte = blank ? video.background : bytes[i];
-        const auto& side = pens[i < video.split ? 1 : 0];
-        std::memcpy(pixels, side[byte >> 4].data(), NIBBLE);
-        std::memcpy(pixels + 2 * WIDTH, side[byte & 15].data(), NIBBLE);
-    }
+    const auto draw_columns = [&](int first, int end, const auto& side) {
+        for (int i = first; i < end; ++i, pixels += 4 * WIDTH) {
+            const u8 byte = blank ? video.background : bytes[i];
+            std::memcpy(pixels, side[byte >> 4].data(), NIBBLE);
+            std::memcpy(pixels + 2 * WIDTH, side[byte & 15].data(), NIBBLE);
+        }
+    };
+    const int split = std::clamp(video.split, 0, COLUMNS);
+    draw_columns(0, split, pens[1]);
+    draw_columns(split, COLUMNS, pens[0]);
 }
 
 void copy_line(int line) {
