@@ -480,6 +480,21 @@ u8 dma_read(Offset offset) {
     return board.memory[CHARGEN + (offset & 0xFFF)];
 }
 
+/// The same, a block of 1 KB at a time.
+std::span<const u8> dma_block(int block) {
+    const Offset offset = Offset(block) << 10;
+    const auto from = [](Offset start) { return board.memory.subspan(start, 0x400); };
+    if (board.c64_mode) {
+        if (!board.game && board.exrom) return from(offset);
+        const Offset address = board.vic_bank + offset;
+        if ((address & 0x7000) == 0x1000) return from(C64_CHARGEN + (offset & 0xFFF));
+        return from(address & 0xFFFF);
+    }
+    const Offset address = board.vic_bank + offset;
+    if ((board.port & CHAREN) || (address & 0x7000) != 0x1000) return from((board.va1617 + address) & 0x1FFFF);
+    return from(CHARGEN + (offset & 0xFFF));
+}
+
 u8 dma_read_color(Offset offset) { return board.memory[color_index(offset)] & 0x0F; }
 
 // ---- Cartridges: their lines, as on the C64; their data has nowhere to go on this machine.
@@ -568,6 +583,7 @@ void machine_init_c128() {
                .pal = pal,
                .dma_read = dma_read,
                .dma_read_color = dma_read_color,
+               .dma_block = dma_block,
                .interrupt = vic_interrupt});
     cbm_tape_open({.read = tape_read, .sound = tape_sound});
     const u16 settings = readinputport(SETTINGS_PORT);

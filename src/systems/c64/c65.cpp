@@ -387,6 +387,14 @@ u8 vic_fetch(Offset offset) {
     return board.memory[board.vic_bank + (offset & 0x3FFF)];
 }
 
+/// The same, a block of 1 KB at a time.
+std::span<const u8> vic_block(int block) {
+    const Offset offset = Offset(block) << 10;
+    if ((board.vic_bank == 0x0000 || board.vic_bank == 0x8000) && (offset & 0xF000) == 0x1000)
+        return board.memory.subspan((board.c65_characters ? C65_CHARGEN : C64_CHARGEN) + (offset & 0xFFF), 0x400);
+    return board.memory.subspan(board.vic_bank + offset, 0x400);
+}
+
 u8 vic_fetch_color(Offset offset) { return board.memory[COLOR_RAM + (offset & 0x7FF)]; }
 
 void show_state() {
@@ -422,6 +430,7 @@ void machine_init_c65() {
     vic2_init({.pal = board.pal,
                .dma_read = vic_fetch,
                .dma_read_color = vic_fetch_color,
+               .dma_block = vic_block,
                .interrupt = vic_interrupt,
                .vic3 = true,
                .port_changed = vic3_banking,
