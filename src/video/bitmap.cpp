@@ -23,7 +23,12 @@ void fill_area(Bitmap& bitmap, const Rect& area, Pen pen) {
         const int width = area.width();
         const int stride = bitmap.row_pixels();
         Pixel* first = bitmap.row<Pixel>(area.min_y) + area.min_x;
-        for (std::ptrdiff_t y = 0; y < area.height(); ++y) std::fill_n(first + y * stride, width, Pixel(pen));
+        for (std::ptrdiff_t y = 0; y < area.height(); ++y) {
+            Pixel* const row = first + y * stride;
+            // Unrolled, the vectorised loop spends on stores rather than on its count.
+#pragma GCC unroll 4
+            for (int x = 0; x < width; ++x) row[x] = Pixel(pen);
+        }
     });
 }
 
