@@ -11,6 +11,7 @@
 #include "video/palette.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -64,8 +65,15 @@ struct Vdc {
     std::array<std::array<u16, 4>, SPRITE_COUNT> sprite_table{};
     std::array<Sprite, SPRITE_COUNT> sprites{}; ///< the entries of `sprite_table` that can show
     int sprite_count = 0;
+    /// For each line, a bit for each of `sprites` that reaches it.
+    std::array<u64, LINES_PER_FRAME> sprites_on_line{};
     int current_line = 0;
     std::vector<u16> vram = std::vector<u16>(VRAM_MASK + 1);
+    /// The pixel values of the rows of background tiles, as `background_pixels` makes them, kept up to date with the
+    /// video RAM: the row of the words at `tile_words` and `tile_words + 8` at `tile_row_index(tile_words)`.
+    std::vector<u32> tile_rows = std::vector<u32>((VRAM_MASK + 1) / 2);
+    /// The same for the rows of sprite cells, unflipped, at `sprite_row_index` of a row's first word.
+    std::vector<u64> sprite_rows = std::vector<u64>((VRAM_MASK + 1) / 4);
     u8 increment = 0;
     u8 selected = 0;
     u8 write_latch = 0;
@@ -75,16 +83,10 @@ struct Vdc {
     std::vector<u16> line_bitmap = std::vector<u16>(LINE_BITMAP_WIDTH * LINE_BITMAP_HEIGHT);
 } vdc;
 
-/// A plane byte spread over the low bits of eight nibbles, its bit 7 in the first: the pixels left to right. The
-/// reversed table serves a sprite flipped left to right.
+/// A plane byte spread over the low bits of eight nibbles, its bit 7 in the first: the pixels left to right.
 constexpr auto spread = tabulate<u32, 256>([](int byte) {
     u32 nibbles = 0;
     for (int x = 0; x < 8; ++x) nibbles |= u32(bit(byte, 7 - x)) << 4 * x;
-    return nibbles;
-});
-constexpr auto spread_reversed = tabulate<u32, 256>([](int byte) {
-    u32 nibbles = 0;
-    for (int x = 0; x < 8; ++x) nibbles |= u32(bit(byte, x)) << 4 * x;
     return nibbles;
 });
 
@@ -94,6 +96,61 @@ u32 pixels_of(const std::array<u32, 256>& table, u8 plane0, u8 plane1, u8 plane2
 }
 
 u16& reg(VdcRegister number) { return vdc.registers[number]; }
+
+/// A background tile's row is two words, eight apart: planes 0 and 1, then 2 and 3.
+u32 background_pixels(u16 low, u16 high) {
+    return pixels_of(spread, low_byte(low), high_byte(low), low_byte(high), high_byte(high));
+}
+
+std::size_t tile_row_index(u16 tile_words) { return (tile_words >> 4) << 3 | (tile_words & 7); }
+
+/// A sprite cell's row is four words, 16 apart, of planes 0 to 3, with bit 15 the leftmost pixel. A cell is 64 words.
+u64 sprite_row_pixels(const u16* planes) {
+    const auto half = [&](bool high) {
+        const auto byte = [&](int plane) {
+            return high ? high_byte(planes[16 * plane]) : low_byte(planes[16 * plane]);
+        };
+        return pixels_of(spread, byte(0), byte(1), byte(2), byte(3));
+    };
+    return u64(half(false)) << 32 | half(true);
+}
+
+std::size_t sprite_row_index(u16 first_word) { return (first_word >> 6) << 4 | (first_word & 15); }
+
+/// Writes a word of video RAM, and makes again the background tile's row and the sprite cell's row that it is part of.
+void write_vram(u16 address, u16 word) {
+    address &= VRAM_MASK;
+    vdc.vram[address] = word;
+    const u16 row = address & ~8;
+    vdc.tile_rows[tile_row_index(row)] = background_pixels(vdc.vram[row], vdc.vram[row + 8]);
+    const u16 sprite_row = address & ~0x30;
+    vdc.sprite_rows[sprite_row_index(sprite_row)] = sprite_row_pixels(&vdc.vram[sprite_row]);
+}
+
+constexpr int BACKGROUND_PENS = 256;
+
+/// The pens of two pixels of one of the 16 background palettes, the left first, for each byte of two pixel values,
+/// the left in the low nibble; made from the pens that `made_from` keeps.
+struct PenPairs {
+    std::array<Pen, BACKGROUND_PENS> made_from{};
+    std::array<std::array<std::array<u16, 2>, 256>, 16> pairs{};
+    bool made = false;
+} pen_pairs;
+
+/// Makes again the pairs of each palette whose pens have changed.
+void refresh_pen_pairs(const Pen* pens) {
+    const std::size_t bytes = sizeof(pen_pairs.made_from);
+    if (pen_pairs.made && std::memcmp(pen_pairs.made_from.data(), pens, bytes) == 0) return;
+    for (int palette = 0; palette < 16; ++palette) {
+        const Pen* const first = pens + palette * 16;
+        Pen* const kept = &pen_pairs.made_from[palette * 16];
+        if (pen_pairs.made && std::equal(first, first + 16, kept)) continue;
+        std::copy(first, first + 16, kept);
+        for (int byte = 0; byte < 256; ++byte)
+            pen_pairs.pairs[palette][byte] = {u16(first[byte & 15]), u16(first[byte >> 4])};
+    }
+    pen_pairs.made = true;
+}
 
 int window_left() { return LINE_BITMAP_WIDTH / 2 - vdc.display_width / 2; }
 int window_top() { return LINE_BITMAP_HEIGHT / 2 - vdc.display_height / 2; }
@@ -105,7 +162,7 @@ void register_effect(u8 number, bool high, u8 data) {
         if (!high) {
             vdc.write_latch = data;
         } else {
-            vdc.vram[reg(WRITE_ADDRESS) & VRAM_MASK] = u16(vdc.write_latch | data << 8);
+            write_vram(reg(WRITE_ADDRESS), u16(vdc.write_latch | data << 8));
             reg(WRITE_ADDRESS) = (reg(WRITE_ADDRESS) + vdc.increment) & VRAM_MASK;
             vdc.write_latch = 0;
         }
@@ -149,17 +206,19 @@ void background_line(int line, const LineOut& out) {
 
     const u16* const vram = vdc.vram.data();
     u16* const row = out.row + (out.left + out.first); // window column `first`
-    for (int t = 0; t <= vdc.display_width / 8; ++t) {
+    // The tiles that reach into the window's columns `first` to `end`.
+    const int first_tile = (out.first + fine) / 8,
+              end_tile = std::min(vdc.display_width / 8 + 1, (out.end + fine + 7) / 8);
+    for (int t = first_tile; t < end_tile; ++t) {
         const int start = t * 8 - fine; // the window column of the tile's first pixel
-        if (start + 8 <= out.first || start >= out.end) continue;
         const u16 map = vram[(row_start + ((first_column + t) & map_mask)) & VRAM_MASK];
-        const u32 tile_words = u32(map & 0xFFF) * 16 + tile_row;
-        const u16 low = vram[tile_words & VRAM_MASK], high = vram[(tile_words + 8) & VRAM_MASK];
         const Pen* const palette = out.pens + (map >> 12) * 16;
-        const u32 pixels = pixels_of(spread, low_byte(low), high_byte(low), low_byte(high), high_byte(high));
+        const u32 pixels = vdc.tile_rows[tile_row_index((u32(map & 0xFFF) * 16 + tile_row) & VRAM_MASK)];
         if (start >= out.first && start + 8 <= out.end) {
             u16* const to = row + (start - out.first);
-            for (int x = 0; x < 8; ++x) to[x] = u16(palette[pixels >> 4 * x & 15]);
+            const auto& pairs = pen_pairs.pairs[map >> 12];
+#pragma GCC unroll 4
+            for (int x = 0; x < 8; x += 2) std::memcpy(to + x, pairs[pixels >> 4 * x & 0xFF].data(), sizeof(pairs[0]));
         } else {
             for (int x = std::max(0, out.first - start); x < 8 && start + x < out.end; ++x)
                 row[start + x - out.first] = u16(palette[pixels >> 4 * x & 15]);
@@ -167,39 +226,39 @@ void background_line(int line, const LineOut& out) {
     }
 }
 
-/// 16 pixel values of one row of a sprite cell, leftmost first, two a byte.
-std::array<u32, 2> pce_decode_sprite_row(u32 cell, int pattern_row, bool hflip) {
-    std::array<u16, 4> planes;
-    for (int plane = 0; plane < 4; ++plane)
-        planes[plane] = vdc.vram[(cell * 32 + pattern_row + plane * 16) & VRAM_MASK];
-    const auto half = [&](bool high) {
-        const auto byte = [&](int plane) { return high ? high_byte(planes[plane]) : low_byte(planes[plane]); };
-        return pixels_of(hflip ? spread_reversed : spread, byte(0), byte(1), byte(2), byte(3));
-    };
-    // Unflipped, bit 15 is the leftmost pixel; flipped, bit 0.
-    return hflip ? std::array{half(false), half(true)} : std::array{half(true), half(false)};
+/// The 16 pixel values of one row of a sprite cell, leftmost first, a nibble each.
+u64 sprite_pixels(u32 cell, int pattern_row, bool hflip) {
+    const u64 pixels = vdc.sprite_rows[sprite_row_index((cell * 32 + pattern_row) & VRAM_MASK)];
+    if (!hflip) return pixels;
+    const u64 bytes_reversed = swap_bytes(pixels);
+    return (bytes_reversed >> 4 & 0x0F0F'0F0F'0F0F'0F0FULL) | (bytes_reversed & 0x0F0F'0F0F'0F0F'0F0FULL) << 4;
 }
 
 /// The lower-numbered sprites are drawn last, over the others. Value 0 is transparent.
 void pce_refresh_sprites(int line, const LineOut& out) {
     const int width = vdc.display_width;
-    for (int index = 0; index < vdc.sprite_count; ++index) {
-        const Sprite& sprite = vdc.sprites[index];
+    for (u64 reaching = vdc.sprites_on_line[line]; reaching != 0; reaching &= reaching - 1) {
+        const Sprite& sprite = vdc.sprites[std::countr_zero(reaching)];
         const int dy = line - sprite.y;
-        if (dy < 0 || dy >= sprite.height || sprite.x > width) continue;
+        if (sprite.x > width) continue;
         const int cell_row = sprite.vflip ? ((sprite.height - 1) >> 4) - (dy >> 4) : dy >> 4;
         const int pattern_row = sprite.vflip ? 15 - (dy & 15) : dy & 15;
-        const u32 code = sprite.code + 4 * cell_row;
+        const u32 code = sprite.code + 4 * cell_row; // even, as each cell's number is
         const Pen* const palette = out.pens + sprite.palette;
 
         const auto draw_cell = [&](u32 cell, int left) {
-            const std::array<u32, 2> halves = pce_decode_sprite_row(cell, pattern_row, sprite.hflip);
             const int first = std::max(0, out.first - left), end = std::min(16, out.end - left);
             if (first >= end) return;
-            u64 pixels = (u64(halves[1]) << 32 | halves[0]) >> 4 * first;
-            const int at = out.left + left; // the bitmap column of the cell's pixel 0
-            for (int i = first; i < end && pixels != 0; ++i, pixels >>= 4) {
-                if (pixels & 15) out.row[at + i] = u16(palette[pixels & 15]);
+            u64 pixels = sprite_pixels(cell, pattern_row, sprite.hflip) >> 4 * first;
+            u16* const to = out.row + (out.left + left); // at the cell's pixel 0
+            // Each pixel is written, transparent or not, which is as quick as asking; a whole cell in a loop of a
+            // known length.
+            const auto put = [&](int i, unsigned value) { to[i] = value ? u16(palette[value]) : to[i]; };
+            if (first == 0 && end == 16) {
+#pragma GCC unroll 16
+                for (int i = 0; i < 16; ++i) put(i, pixels >> 4 * i & 15);
+            } else {
+                for (int i = first; i < end && pixels != 0; ++i, pixels >>= 4) put(i, pixels & 15);
             }
         };
         if (!sprite.wide) {
@@ -227,6 +286,7 @@ void pce_refresh_line(int line) {
         std::fill(out.row + (left + out.first), out.row + (left + out.end), u16(out.pens[0]));
         return;
     }
+    refresh_pen_pairs(out.pens);
     background_line(line, out);
     if ((control & SPRITES_ON) && !(reg(SPRITE_TABLE) & NO_SPRITES)) pce_refresh_sprites(line, out);
 }
@@ -237,6 +297,7 @@ void copy_sprite_table() {
     for (int word = 0; word < SPRITE_COUNT * 4; ++word)
         vdc.sprite_table[word / 4][word % 4] = vdc.vram[(source + word) & VRAM_MASK];
     vdc.sprite_count = 0;
+    vdc.sprites_on_line = {};
     for (int number = SPRITE_COUNT - 1; number >= 0; --number) {
         const auto& [word0, word1, word2, word3] = vdc.sprite_table[number];
         if ((word0 & 0x3FF) == 0 || (word1 & 0x3FF) == 0) continue; // never drawn
@@ -250,6 +311,9 @@ void copy_sprite_table() {
             .vflip = bit(word3, 15),
             .wide = bit(word3, 8),
         };
+        const Sprite& sprite = vdc.sprites[vdc.sprite_count - 1];
+        for (int line = std::max(sprite.y, 0); line < std::min(sprite.y + sprite.height, LINES_PER_FRAME); ++line)
+            vdc.sprites_on_line[line] |= u64{1} << (vdc.sprite_count - 1);
     }
 }
 
@@ -321,6 +385,7 @@ void vce_w(Offset offset, u8 data) {
 bool video_start_pce() {
     logerror("*** pce_vh_start\n");
     vdc = {};
+    pen_pairs.made = false;
     return true;
 }
 
