@@ -34,9 +34,12 @@ int sprite_top(int number) {
     return top < snes_ppu.height ? top : top - 256;
 }
 
-/// Where the table puts a sprite.
+/// Where the table puts a sprite, and what its attributes make of its pixels.
 struct Placement {
     int left = 0, top = 0, size = 0;
+    u16 attributes = 0;
+    PixelRow colors = 0;            ///< to be combined with its opaque pixels
+    std::array<PixelRow, 2> tags{}; ///< when sprites do not take colour math, and when they do
 };
 
 /// The sprites that cross each line, a bit for each, and where each lies. Most programs change the table once a
@@ -59,8 +62,18 @@ struct SpriteLines {
         height = snes_ppu.height;
         crossing = {};
         for (int number = 0; number < SPRITE_COUNT; ++number) {
-            const Placement placement = {sprite_entry(number)[0] - 256 * bit(high_bits(number), 0), sprite_top(number),
-                                         sprite_size(number)};
+            const u16 attributes = load_le<u16>(sprite_entry(number) + 2);
+            const int palette = bits(attributes, PALETTE_POSITION, 3);
+            const int priority = priorities[bits(attributes, PRIORITY_POSITION, 2)];
+            const Placement placement = {
+                .left = sprite_entry(number)[0] - 256 * bit(high_bits(number), 0),
+                .top = sprite_top(number),
+                .size = sprite_size(number),
+                .attributes = attributes,
+                .colors = in_every_pixel(FIRST_COLOR + 16 * palette),
+                .tags = {in_every_pixel(make_tag(priority, false)),
+                         in_every_pixel(make_tag(priority, palette >= FIRST_MATH_PALETTE))},
+            };
             placements[number] = placement;
             const int bottom = std::min(placement.top + placement.size, TALL_HEIGHT);
             for (int line = std::max(placement.top, 0); line < bottom; ++line)
@@ -87,15 +100,13 @@ void overlay(u8* to, PixelRow value, PixelRow mask) {
 }
 
 /// `row` counts from the sprite's top, and is below its size.
-void draw_sprite(LayerLine& out, const SpriteSettings& settings, u16 attributes, const Placement& placement, u32 row) {
+void draw_sprite(LayerLine& out, const SpriteSettings& settings, const Placement& placement, u32 row) {
     const u32 size = placement.size;
+    const u16 attributes = placement.attributes;
     if (attributes & FLIP_Y) row = size - 1 - row;
     const u32 sheet = settings.sheets[bool(attributes & SECOND_SHEET)];
     const u32 first_tile = sheet + (attributes & TILE) * TILE_BYTES + row / 8 * SHEET_ROW_BYTES + row % 8 * 2;
-    const int palette = bits(attributes, PALETTE_POSITION, 3);
-    const PixelRow colors = in_every_pixel(FIRST_COLOR + 16 * palette);
-    const PixelRow tags = in_every_pixel(make_tag(priorities[bits(attributes, PRIORITY_POSITION, 2)],
-                                                  palette >= FIRST_MATH_PALETTE && settings.takes_math));
+    const PixelRow colors = placement.colors, tags = placement.tags[settings.takes_math];
 
     for (u32 column = 0; column < size / 8; ++column) {
         const int x = placement.left + (attributes & FLIP_X ? size - 8 - 8 * column : 8 * column);
@@ -129,7 +140,7 @@ void snes_sprite_line(LayerLine& out, int line) {
             left &= ~(u64{1} << last);
             const int number = 64 * word + last;
             const Placement& placement = sprite_lines.placements[number];
-            draw_sprite(out, settings, load_le<u16>(sprite_entry(number) + 2), placement, line - placement.top);
+            draw_sprite(out, settings, placement, line - placement.top);
             ++sprites;
             tiles += placement.size / 8;
         }
