@@ -9,6 +9,7 @@
 #include "files/chd.h"
 #include "host/options.h"
 
+#include <algorithm>
 #include <map>
 #include <random>
 
@@ -277,8 +278,8 @@ void post_process(RegionCode code, u32 flags) {
     if (flags & ROMREGION_INVERT)
         for (u8& byte : region) byte = ~byte;
     if (big_endian && word_bytes > 1)
-        for (std::size_t i = 0; i + word_bytes <= region.size(); i += word_bytes)
-            std::ranges::reverse(region.subspan(i, word_bytes));
+        for (u8* word = region.data(); word + word_bytes <= region.data() + region.size(); word += word_bytes)
+            std::reverse(word, word + word_bytes);
 }
 
 bool report_results(const Loading& loading, bool (*wait_for_key)()) {
