@@ -2,7 +2,9 @@
 // hard disks, loaded into a machine with stand-in firmware.
 #include "fuzz.h"
 
+#include "base/text.h"
 #include "kept_run.h"
+#include "support/disk_image.h"
 #include "support/firmware.h"
 
 namespace {
@@ -28,6 +30,19 @@ constexpr const char* systems[] = {"ti99_4a", "ti99_8"};
     return names;
 }());
 
+/// A hard disk of one track of 16 sectors of 256 bytes, as the HFDC card takes. Without one among the seeds the
+/// machine starts afresh for each input, as none that is made at random is a disk.
+std::vector<u8> hard_disk() {
+    const ScratchFolder folder;
+    use_plain_disk_names();
+    if (chd_create("disk.hd", 16 * 256, 4096, ChdCompression::NONE) != ChdError::NONE) return {};
+    if (const ChdPtr disk = chd_open("disk.hd", true)) {
+        const std::string geometry = strprintf(CHD_GEOMETRY_FORMAT, 1, 1, 16, 256) + '\0';
+        chd_set_metadata(*disk, CHD_TAG_GEOMETRY, 0, as_bytes(geometry));
+    }
+    return read_file("disk.hd");
+}
+
 } // namespace
 
 static std::vector<std::vector<u8>> marked_seeds() {
@@ -39,7 +54,9 @@ static std::vector<std::vector<u8>> marked_seeds() {
     std::copy_n("\0\0\0\0\0\0\0\0\0\0\x01\x68\x09DSK\0\x28\x01\x01", 20, disk.begin() + 1);
     std::vector<u8> eight_page = page;
     eight_page[0] = 0x82;
-    return {{0, 0xAA, 0x55}, {2, 0x10, 0xFF}, grom, page, disk, eight_page};
+    std::vector<u8> hard = hard_disk();
+    hard.insert(hard.begin(), 7);
+    return {{0, 0xAA, 0x55}, {2, 0x10, 0xFF}, grom, page, disk, eight_page, hard};
 }
 
 /// Each seed begins with the number of the variant that it was made for, which is left out: every variant tries all.
