@@ -22,9 +22,8 @@ struct Format {
 };
 
 constexpr Format formats[] = {
-    {"jupiter", "-cart", "./a.ace"},          {"jupiter", "-cassette", "./a.tap"},
-    {"nascom2", "-cassette", "./a.nas"},      {"uk101", "-cassette", "./a.bas"},
-    {"microtan", "-snapshot", "./a.m65", 32}, {"microtan", "-quickload", "./a.hex", 32},
+    {"jupiter", "-cart", "./a.ace"},   {"jupiter", "-cassette", "./a.tap"},  {"nascom2", "-cassette", "./a.nas"},
+    {"uk101", "-cassette", "./a.bas"}, {"microtan", "-snapshot", "./a.m65"}, {"microtan", "-quickload", "./a.hex"},
 };
 
 /// To the loader's entry, which takes the program in.

@@ -78,7 +78,5 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     install_firmware("c64", {}); // the loaders are what is under test
     write_file(kind.file, input);
-    // A program is taken in two seconds after it is mounted, once the firmware would have started.
-    const int frames = kind.option == std::string_view("-quickload") ? 2 * 60 + 2 : 2;
-    kept_run({.arguments = {"c64", kind.option, kind.file}, .frames = frames});
+    kept_run({.arguments = {"c64", kind.option, kind.file}, .frames = 2});
 }

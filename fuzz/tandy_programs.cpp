@@ -26,11 +26,11 @@ void fuzz_one(std::span<const u8> input) {
         kept_run({.arguments = {system, "-cart", "./a.ccc", "-snapshot", "./a.pak"}, .frames = 1});
         return;
     }
-    // A refused tape keeps the machine from running, so it has a variant to itself. Programs are loaded after half a
+    // A refused tape keeps the machine from running, so it has a variant to itself. Tapes are read after half a
     // second.
     install_rom_image("trs80l2", {0x76}); // halt
     if (fuzz::variant == 2)
         kept_run({.arguments = {"trs80l2", "-cassette", "./a.cas"}, .frames = 32});
     else
-        kept_run({.arguments = {"trs80l2", "-quickload", "./a.cmd", "-floppydisk", "./a.dsk"}, .frames = 32});
+        kept_run({.arguments = {"trs80l2", "-quickload", "./a.cmd", "-floppydisk", "./a.dsk"}, .frames = 2});
 }

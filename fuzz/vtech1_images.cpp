@@ -25,7 +25,8 @@ void play_disk(std::span<const u8> input) {
     disk_program.insert(disk_program.end(), program.begin(), program.end());
     write_file("disk.vz", disk_program);
     write_file("a.dsk", input);
-    kept_run({.arguments = {"laser310", "-snapshot", "./disk.vz", "-floppydisk", "./a.dsk"}, .frames = 40});
+    // The program is done within three frames of being taken in.
+    kept_run({.arguments = {"laser310", "-snapshot", "./disk.vz", "-floppydisk", "./a.dsk"}, .frames = 8});
 }
 
 } // namespace
@@ -49,7 +50,7 @@ void fuzz_one(std::span<const u8> input) {
     if (fuzz::variant == 1) {
         write_file("a.vz", input);
         write_file("bios/laser310/vtechv20.rom", std::vector<u8>(16'384));
-        return kept_run({.arguments = {"laser310", "-snapshot", "./a.vz"}, .frames = 30});
+        return kept_run({.arguments = {"laser310", "-snapshot", "./a.vz"}, .frames = 2});
     }
 
     // The Laser 700 takes the same bytes as a cartridge and as a disk.

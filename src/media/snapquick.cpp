@@ -16,6 +16,10 @@ struct PendingLoad {
     std::span<const u8> file;
 };
 
+struct {
+    bool at_once = false;
+} loads;
+
 const Settings& settings_of(const ImageSlot& image) {
     return std::any_cast<const Settings&>(image_device(image)->settings);
 }
@@ -30,13 +34,15 @@ bool queue_load(ImageSlot& image, std::span<const u8> file) {
     if (file.empty()) return image_refuse(image, "the file is empty");
     auto& pending = image_state<PendingLoad>(image);
     pending = {timer_alloc(load_now, TimerLife::run), file};
-    timer_adjust(pending.timer, settings_of(image).delay, image_absolute_index(image));
+    timer_adjust(pending.timer, loads.at_once ? 0 : settings_of(image).delay, image_absolute_index(image));
     return true;
 }
 
 void cancel_load(ImageSlot& image) { timer_remove(image_state<PendingLoad>(image).timer); }
 
 } // namespace
+
+void snapquick_take_at_once(bool at_once) { loads.at_once = at_once; }
 
 DeviceDescriptor snapquick_specify(DeviceType type, std::string_view extensions, ImageLoader load, double delay) {
     return {.type = type,

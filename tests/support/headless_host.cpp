@@ -59,6 +59,7 @@ void headless_key(ControlCode key, bool down) { hoxan_keyboard_register_event({d
 
 Picture headless_picture() {
     Picture picture{screen.shown.width, screen.shown.height};
+    picture.pixels.reserve(std::size_t(picture.width) * std::size_t(picture.height));
     for (int y = 0; y < picture.height; ++y) {
         for (int x = 0; x < picture.width; ++x) picture.pixels.push_back(color_at(screen.shown, x, y));
     }

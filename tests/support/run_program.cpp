@@ -91,7 +91,7 @@ struct Player {
     void finish() {
         if (finished || result.frames == 0) return;
         finished = true;
-        result.picture = headless_picture();
+        if (script.keep_picture) result.picture = headless_picture();
         for (const auto [cpu, address, length] : script.peeks) {
             std::vector<u8>& bytes = result.memory.emplace_back();
             if (cpu < 0 || cpu >= get_cpu_count()) continue; // no bytes: the caller tells of it

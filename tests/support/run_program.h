@@ -61,6 +61,8 @@ struct RunScript {
     std::function<void(int frame)> on_notice;
 
     HostSetup host;
+    /// Keeps the last frame in RunResult::picture; a run that never looks at it is spared the copy.
+    bool keep_picture = true;
     /// Collects what the program prints. That hides the messages of assertions and sanitizers during the run too.
     bool capture_output = false;
 };
