@@ -228,10 +228,11 @@ struct Window {
         }
     }
 
-    /// The bytes from `address` (of 16 bits) to the end of its 8, if they lie in one of the blocks, else null.
-    const u8* bytes(Offset address) const {
+    /// The `count` bytes from `address` (of 16 bits), if they lie in one of the blocks, else null.
+    const u8* bytes(Offset address, Offset count = 8) const {
         const Offset index = (address - base) & 0xFFFF;
-        return index < 0x800 && blocks[index >> 10] ? blocks[index >> 10] + (index & 0x3FF) : nullptr;
+        const u8* block = index < 0x800 ? blocks[index >> 10] : nullptr;
+        return block && (index & 0x3FF) + count <= 0x400 ? block + (index & 0x3FF) : nullptr;
     }
 
     u8 operator[](Offset address) const {
@@ -291,10 +292,14 @@ void draw_band(int first, int limit, int offset) {
     const u8 control_1 = ted.registers[CONTROL_1], control_2 = ted.registers[CONTROL_2];
     const int cursor = (ted.registers[CURSOR_HIGH] << 8 | ted.registers[CURSOR_LOW]) & 0x3FF;
     const Window matrix(ted.matrix, false), characters = character_set();
+    // The row's screen codes and attributes, each in one piece where they lie in plain memory.
+    const int cells = std::max(0, (ted.x_end - ted.x_begin + 7) / 8);
+    const u8* codes = matrix.bytes(((ted.matrix | 0x400) + m0) & 0xFFFF, cells);
+    const u8* attributes = matrix.bytes((ted.matrix + m0) & 0xFFFF, cells);
     for (int x = ted.x_begin + 8, cell = 0; x < ted.x_end + 8; x += 8, ++cell) {
         const int m = m0 + cell;
-        const u8 s = matrix[((ted.matrix | 0x400) + m) & 0xFFFF];
-        const u8 a = matrix[(ted.matrix + m) & 0xFFFF];
+        const u8 s = codes ? codes[cell] : matrix[((ted.matrix | 0x400) + m) & 0xFFFF];
+        const u8 a = attributes ? attributes[cell] : matrix[(ted.matrix + m) & 0xFFFF];
         if (control_1 & (BITMAP_MODE | EXTENDED_COLOR)) {
             for (int row = first, line = first_line; row < limit; ++row, ++line) {
                 u16* pixels = ted.picture.data() + row * WIDTH;
