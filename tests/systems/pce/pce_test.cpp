@@ -155,6 +155,43 @@ TEST_F(PcEngine, ColourEncoderCopiesTheFirstEntryIntoEveryPalette) {
     }});
 }
 
+TEST_F(PcEngine, TilesAndSpritesShowTheirPatternsAsLastWritten) {
+    // Tile 0x100 at the map's corner, and sprite 0 at (100, 100) with the cell whose rows begin at 0x2000. Their
+    // first rows take value 1, from their plane 0; then value 9, once their plane 3 is written too.
+    const auto write_words = [](u16 address, const std::vector<u16>& words) {
+        vdc_register(0, address);
+        for (const u16 word : words) vdc_register(2, word);
+    };
+    const auto at = [](int x, int y) { return color_of(pixel(LEFT + x, TOP + y)); };
+    play({[&] {
+              vdc_register(5, 0x0000); // an increment of 1, and nothing shown until all is written
+              write_words(0x0000, {0x0100});
+              write_words(0x1000, {0x00FF});
+              write_words(0x2000, {0xFFFF});
+              write_words(0x7F00, {64 + 100, 32 + 100, 0x100, 0x0000});
+              set_color(0, 0x0007);       // blue
+              set_color(1, 0x0038);       // red
+              set_color(9, 0x01C0);       // green
+              set_color(256 + 1, 0x0038); // red
+              set_color(256 + 9, 0x01C0); // green
+              vdc_register(19, 0x7F00);
+              vdc_register(15, 0x0010); // the sprite table copied at each vertical blank
+              vdc_register(11, 0x001F);
+              vdc_register(13, 224);
+              vdc_register(5, 0x00C0);
+          },
+          [&] {
+              EXPECT_THAT((std::array{at(0, 0), at(7, 0), at(0, 1), at(100, 100), at(115, 100), at(100, 101)}),
+                          ElementsAre(RED, RED, BLUE, RED, RED, BLUE));
+              write_words(0x1008, {0xFF00});
+              write_words(0x2030, {0xFFFF});
+          },
+          [&] {
+              EXPECT_THAT((std::array{at(0, 0), at(7, 0), at(0, 1), at(100, 100), at(115, 100), at(100, 101)}),
+                          ElementsAre(GREEN, GREEN, BLUE, GREEN, GREEN, BLUE));
+          }});
+}
+
 // ---- Joypad and the unconnected chips.
 
 TEST_F(PcEngine, ReadsEitherHalfOfTheJoypad) {
