@@ -7,6 +7,7 @@
 #include "chips/sound/sn76496.h"
 #include "chips/video/tms9928a.h"
 #include "core/interrupts.h"
+#include "core/memory.h"
 #include "core/regions.h"
 #include "core/timer.h"
 #include "media/cartslot.h"
@@ -14,7 +15,9 @@
 namespace coleco {
 namespace {
 
-constexpr Offset RAM_START = 0x6000, RAM_MASK = 0x3FF, RAM_WINDOW = 0x2000;
+constexpr Offset RAM_START = 0x6000, RAM_SIZE = 0x400, RAM_WINDOW = 0x2000;
+constexpr int RAM_BANK = 1;
+constexpr HandlerNumber RAM = bank_handler(RAM_BANK);
 constexpr u8 ROLLER_VECTOR = 0xFF; // RST 38h in mode 0
 constexpr u32 CARTRIDGE_START = 0x8000;
 
@@ -22,11 +25,6 @@ struct Controllers {
     ColecoControllers hand;
     bool video_line = false;
 } controllers;
-
-// ---- Memory.
-
-u8 coleco_mem_r(Offset offset) { return memory_region(REGION_CPU1)[RAM_START + (offset & RAM_MASK)]; }
-void coleco_mem_w(Offset offset, u8 data) { memory_region(REGION_CPU1)[RAM_START + (offset & RAM_MASK)] = data; }
 
 // ---- Controllers.
 
@@ -46,14 +44,30 @@ void paddle_callback(int) {
 constexpr ReadRange8 read_map[] = {
     {0x0000, 0x1FFF, HANDLER_ROM},
     {0x2000, 0x5FFF, HANDLER_NOP},
-    {0x6000, 0x7FFF, coleco_mem_r},
+    // The RAM and its mirrors, each a row of the one bank, so that the processor reaches them as plain memory.
+    {0x6000, 0x63FF, RAM},
+    {0x6400, 0x67FF, RAM},
+    {0x6800, 0x6BFF, RAM},
+    {0x6C00, 0x6FFF, RAM},
+    {0x7000, 0x73FF, RAM},
+    {0x7400, 0x77FF, RAM},
+    {0x7800, 0x7BFF, RAM},
+    {0x7C00, 0x7FFF, RAM},
     {0x8000, 0xFFFF, HANDLER_ROM},
 };
 
 constexpr WriteRange8 write_map[] = {
     {0x0000, 0x1FFF, HANDLER_ROM},
     {0x2000, 0x5FFF, HANDLER_NOP},
-    {0x6000, 0x7FFF, coleco_mem_w},
+    // The RAM's rows as for reading
+    {0x6000, 0x63FF, RAM},
+    {0x6400, 0x67FF, RAM},
+    {0x6800, 0x6BFF, RAM},
+    {0x6C00, 0x6FFF, RAM},
+    {0x7000, 0x73FF, RAM},
+    {0x7400, 0x77FF, RAM},
+    {0x7800, 0x7BFF, RAM},
+    {0x7C00, 0x7FFF, RAM},
     {0x8000, 0xFFFF, HANDLER_ROM},
 };
 
@@ -88,7 +102,9 @@ void init_coleco() { controllers = {}; }
 /// `coleco_vdp_interrupt`, whose last state also outlasts the reset, and the next frame's rise would give no NMI.
 void machine_init_coleco() {
     cpu_irq_line_vector_w(0, 0, ROLLER_VECTOR);
-    std::ranges::fill(memory_region(REGION_CPU1).subspan(RAM_START, RAM_WINDOW), 0xFF);
+    const std::span<u8> window = memory_region(REGION_CPU1).subspan(RAM_START, RAM_WINDOW);
+    std::ranges::fill(window, 0xFF);
+    cpu_setbank(RAM_BANK, window.first(RAM_SIZE));
     timer_pulse(0.02, 0, paddle_callback);
 }
 

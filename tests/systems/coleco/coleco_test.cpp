@@ -1,6 +1,7 @@
 // The ColecoVision through the whole program: a compiled cartridge under a BIOS of our own, and the machine worked
 // from outside.
 #include "base/spans.h"
+#include "core/state.h"
 #include "media/image.h"
 #include "support/guests.h"
 #include "support/probe.h"
@@ -111,6 +112,16 @@ TEST_F(ColecoVision, MirrorsItsRamAndIgnoresWritesElsewhere) {
         poke(0x3000, 0x55);
         EXPECT_THAT((std::array{peek(0x0100), peek(0x8030), peek(0x3000)}), ElementsAre(bios, cartridge, 0));
         EXPECT_EQ(peek(0xC000), 0); // beyond the 16 KiB cartridge
+    }});
+}
+
+TEST_F(ColecoVision, ItsSavedStateHoldsItsRam) {
+    play({[] {
+        poke(0x6010, 0x5A);
+        const std::vector<u8> state = state_save_capture();
+        poke(0x7C10, 0xA5); // a mirror of the same byte
+        ASSERT_TRUE(state_save_restore(state));
+        EXPECT_EQ(peek(0x6010), 0x5A);
     }});
 }
 
