@@ -181,6 +181,8 @@ template <int width> void show(ColorSpan<width> colors, int line) {
         Pixel* row = tmpbitmap.row<Pixel>(line);
         if (!makes_colors_in_place()) std::ranges::transform(colors, row, palette_get_pen);
         const Pixel backdrop = palette_get_pen(snes_ppu.colors[0]);
+        // Unrolled, the vectorised loop spends on stores rather than on its count.
+#pragma GCC unroll 4
         for (int x = width; x < HIRES_WIDTH; ++x) row[x] = backdrop;
     });
 }
