@@ -12,6 +12,8 @@
 #include "video/generic.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace a7800 {
 namespace {
@@ -41,8 +43,24 @@ constexpr int SHOWN_PIXELS = 320;
 /// A display list of a line ends at this many objects even without its end mark.
 constexpr int MAX_OBJECTS = 256;
 
+/// In 160A and at 16 bits a pixel, the four pixels that a nibble of graphics paints, for each palette: a nibble is
+/// two pairs of pixels, and colour 0 leaves its pair as it was.
+using Quads = std::array<u64, 16>;
+
+/// For each nibble, the bits of its four pixels that colour 0 leaves alone.
+constexpr Quads quad_keep = [] {
+    Quads keep{};
+    for (int nibble = 0; nibble < 16; ++nibble) {
+        const u16 left = nibble >> 2 ? 0 : 0xFFFF, right = nibble & 3 ? 0 : 0xFFFF;
+        keep[nibble] = std::bit_cast<u64>(std::array<u16, 4>{left, left, right, right});
+    }
+    return keep;
+}();
+
 struct Maria {
     std::array<std::array<Pen, 4>, 8> palette{}; ///< entry 0 of each is the background
+    std::array<Quads, 8> quads{};                ///< made from `palette` when a line first needs them
+    u8 stale_quads = 0xFF;                       ///< a bit for each palette whose quads are out of date
     u16 dll = 0, dl = 0;
     int offset = 0;
     u8 holey = 0;
@@ -89,6 +107,13 @@ template <int mode, typename Pixel> struct Painter {
         x += 2;
     }
 
+    void paint_quad(Pixel* at, int nibble) const {
+        u64 pixels;
+        std::memcpy(&pixels, at, sizeof pixels);
+        pixels = (pixels & quad_keep[nibble]) | maria.quads[p][nibble];
+        std::memcpy(at, &pixels, sizeof pixels);
+    }
+
     void paint(u8 d) {
         constexpr int pixels = mode == 0 || mode == 1 || mode == 2 || mode == 3 ? 8 : 4;
         // Nothing to paint: only 320D paints a clear byte, with its palette's low bits.
@@ -98,9 +123,15 @@ template <int mode, typename Pixel> struct Painter {
         }
         if constexpr (mode == 0 || mode == 1) { // 160A: 2 bits a pixel of 2
             const int start = x & (LINE_PIXELS - 1);
-            if (start <= LINE_PIXELS - pixels && !kangaroo) {     // the common case, without a wrap
-                const std::array<Pen, 4> pens = maria.palette[p]; // a copy, which the row's stores cannot touch
+            if (start <= LINE_PIXELS - pixels && !kangaroo) { // the common case, without a wrap
                 Pixel* at = &line[start];
+                if constexpr (sizeof(Pixel) == 2) { // two nibbles, four pixels a store
+                    paint_quad(at, d >> 4);
+                    paint_quad(at + 4, d & 0x0F);
+                    x += pixels;
+                    return;
+                }
+                const std::array<Pen, 4> pens = maria.palette[p]; // a copy, which the row's stores cannot touch
 #pragma GCC unroll 4
                 for (int shift = 6; shift >= 0; shift -= 2, at += 2) {
                     if (const int k = d >> shift & 3; k != 0) at[0] = at[1] = Pixel(pens[k]);
@@ -154,7 +185,19 @@ struct Object {
     bool indirect;
 };
 
+void make_quads(int palette_number) {
+    const std::array<Pen, 4>& pens = maria.palette[palette_number];
+    for (int nibble = 0; nibble < 16; ++nibble) {
+        const u16 left = nibble >> 2 ? u16(pens[nibble >> 2]) : 0, right = nibble & 3 ? u16(pens[nibble & 3]) : 0;
+        maria.quads[palette_number][nibble] = std::bit_cast<u64>(std::array<u16, 4>{left, left, right, right});
+    }
+    maria.stale_quads &= u8(~(1 << palette_number));
+}
+
 template <int mode, typename Pixel> void draw_object(Pixel* line, const Object& object) {
+    if constexpr (mode == 0 && sizeof(Pixel) == 2) {
+        if (maria.stale_quads >> object.palette & 1) make_quads(object.palette);
+    }
     Painter<mode, Pixel> painter{line, object.x, object.palette};
     const u16 offset = u16(maria.offset << 8);
     if (!object.indirect && maria.holey == 0) { // the common case: the graphics bytes in a row, with no holes
@@ -253,7 +296,10 @@ void a7800_MARIA_w(Offset offset, u8 data) {
         maria.kangaroo = data & KANGAROO;
         maria.read_mode = data & READ_MODE;
         break;
-    default: maria.palette[offset / 4][offset % 4] = pen; break;
+    default:
+        maria.palette[offset / 4][offset % 4] = pen;
+        maria.stale_quads |= u8(1 << offset / 4);
+        break;
     }
     memory_region(REGION_CPU1)[SHADOW + offset] = data;
 }
