@@ -125,24 +125,21 @@ FilePtr open_host_file(const Search& search, std::string_view name) {
     return handle;
 }
 
-/// Takes "folder/archive.zip/member" apart by walking up to the first part that exists.
+/// Takes "folder/archive.zip/member" apart at the first part of the name that is a file. Each part before it must be a
+/// folder, so the member's own name, which the archive gives and may be long, is never walked.
 FilePtr open_through_archive(const Search& search, std::string_view name) {
-    std::string archive(name);
-    while (!archive.empty() && search.info(archive) == PathInfo::MISSING) {
-        archive = osd_dirname(archive);
-        while (!archive.empty() && osd_is_path_separator(archive.back())) {
-            archive.pop_back();
-        }
+    for (std::size_t end = 1; end < name.size(); ++end) {
+        if (!osd_is_path_separator(name[end])) continue;
+        const std::string_view archive = name.substr(0, end);
+        const PathInfo info = search.info(archive);
+        if (info == PathInfo::MISSING) return nullptr;
+        if (info == PathInfo::DIRECTORY) continue;
+        std::string_view member = name.substr(end);
+        while (!member.empty() && osd_is_path_separator(member[0])) member.remove_prefix(1);
+        auto data = load_zipped_file(search.type, search.path_index, archive, member);
+        return data ? in_memory(FILE_ZIPPED, std::move(*data), 0) : nullptr;
     }
-    if (archive.empty() || archive == name || search.info(archive) != PathInfo::FILE) {
-        return nullptr;
-    }
-    std::string_view member = name.substr(archive.size());
-    while (!member.empty() && osd_is_path_separator(member[0])) {
-        member.remove_prefix(1);
-    }
-    auto data = load_zipped_file(search.type, search.path_index, archive, member);
-    return data ? in_memory(FILE_ZIPPED, std::move(*data), 0) : nullptr;
+    return nullptr;
 }
 
 FilePtr open_in_directory(const Search& search) {

@@ -204,6 +204,13 @@ TEST_F(Files, SoftwareNamesRunThroughArchives) {
         EXPECT_EQ(contents(kalp_fopen("", archive + "empty", FT_SOFTWARE)), "");
     }
     EXPECT_FALSE(kalp_fopen("", "./pack0.zip/game.bin", FT_SOFTWARE, FileMode::WRITE));
+    // The archive is the first part of the name that is a file, and all before it are folders.
+    run("mkdir -p shelf/low && cp pack0.zip shelf/low/");
+    EXPECT_TRUE(contents(kalp_fopen("", "./shelf/low/pack0.zip/disks/game.bin", FT_SOFTWARE)) == text);
+    EXPECT_TRUE(contents(kalp_fopen("", "shelf//low/pack0.zip//empty", FT_SOFTWARE)) == "");
+    EXPECT_FALSE(kalp_fopen("", "./shelf/high/pack0.zip/disks/game.bin", FT_SOFTWARE));
+    EXPECT_FALSE(kalp_fopen("", "./shelf/low/pack0.zip/disks/none.bin", FT_SOFTWARE));
+    EXPECT_FALSE(kalp_fopen("", "./shelf/low/pack0.zip/", FT_SOFTWARE));
     // Written to a pipe, the sizes follow each member's data instead of coming before it.
     run("zip -q - disks/game.bin | cat > streamed.zip");
     EXPECT_TRUE(contents(kalp_fopen("", "./streamed.zip/game.bin", FT_SOFTWARE)) == text);
