@@ -248,7 +248,8 @@ Refusal read_z80(ByteReader& file, Snapshot& snapshot) {
 
 void write_memory(u16 address, std::span<const u8> bytes) {
     const CpuScope scope(0);
-    for (const u8 byte : bytes) cpunum_write_byte(0, address++, byte);
+    const CpuBus& bus = cpunum_interface(0).bus;
+    for (const u8 byte : bytes) bus.memory_write(address++, byte);
 }
 
 void restore_registers(const Snapshot& snapshot) {
