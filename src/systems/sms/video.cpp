@@ -31,7 +31,7 @@ struct Border {
 constexpr Border NTSC_BORDER = {27, 24}, PAL_BORDER = {54, 48};
 constexpr int LEFT_BORDER = 13;
 
-PixelRow pattern_row(int pattern, int row) {
+[[gnu::always_inline]] inline PixelRow pattern_row(int pattern, int row) {
     const u8* planes = &vdp.vram[pattern * PATTERN_BYTES + 4 * row];
     return merge_planes(planes[0], planes[1], planes[2], planes[3]);
 }
@@ -109,6 +109,7 @@ private:
         int pattern = make_word(bit(vdp.reg[SPRITE_PATTERNS], 2), entry[1]);
         if (vdp.has(TALL_SPRITES)) pattern = (pattern & ~1) + row / 8;
         const PixelRow pixels = pattern_row(pattern, row % 8);
+        if (zoom == 0 && left >= 0 && left + 8 <= PICTURE_WIDTH) return draw_whole_sprite_row(hidden + left, pixels);
 
         const int end = std::min(left + (8 << zoom), PICTURE_WIDTH);
         for (int x = std::max(left, 0); x < end; ++x) {
@@ -120,7 +121,28 @@ private:
     /// A tile in front lets the sprite through wherever it looks like the first colour.
     void plot_sprite_pixel(unsigned x, u8 color) {
         if (!in_front[x / 8] || Machine->pens[colors[x]] == Machine->pens[0]) colors[x] = SPRITE_PALETTE + color;
-        if (std::exchange(has_sprite[x], true)) vdp.status |= SPRITE_COLLISION;
+        if (std::exchange(has_sprite[x], 1)) vdp.status |= SPRITE_COLLISION;
+    }
+
+    /// The eight pixels of a sprite's row that lies wholly in the picture, as `plot_sprite_pixel` would plot each of
+    /// them that is not transparent, but eight at a time where no tile in front lies under them.
+    void draw_whole_sprite_row(unsigned x, PixelRow pixels) {
+        // Pixels are four bits, so adding 0x7F sets a byte's top bit exactly where its pixel is not 0.
+        const PixelRow opaque = (pixels + in_every_pixel(0x7F)) >> 7 & in_every_pixel(1);
+        if (opaque == 0) return;
+        const PixelRow under_sprites = load_le<PixelRow>(&has_sprite[x]);
+        if (under_sprites & opaque) vdp.status |= SPRITE_COLLISION;
+        store_le<PixelRow>(&has_sprite[x], under_sprites | opaque);
+        if (in_front[x / 8] || in_front[(x + 7) / 8]) {
+            for (int i = 0; i < 8; ++i) {
+                const u8 color = pixel_at(pixels, i);
+                if (color != 0 && (!in_front[(x + i) / 8] || Machine->pens[colors[x + i]] == Machine->pens[0]))
+                    colors[x + i] = SPRITE_PALETTE + color;
+            }
+            return;
+        }
+        const PixelRow mask = opaque * 0xFF, shown = load_le<PixelRow>(&colors[x]);
+        store_le<PixelRow>(&colors[x], (shown & ~mask) | ((pixels + in_every_pixel(SPRITE_PALETTE)) & mask));
     }
 
     const int line;
@@ -128,7 +150,7 @@ private:
     int hidden = 0;                         ///< the pixels of the first column that are scrolled out
     std::array<u8, 8 * COLUMNS> colors;
     std::array<bool, COLUMNS> in_front;
-    std::array<bool, 8 * COLUMNS> has_sprite{};
+    std::array<u8, 8 * COLUMNS> has_sprite{}; ///< 1 where a sprite has a pixel
 };
 
 void fill_with_backdrop(int y, int min_x, int max_x) {
