@@ -48,11 +48,13 @@ constexpr int OBJECT_COUNT = 6;
 /// The positions, in the order of the motion registers.
 enum Mover { PLAYER_0, PLAYER_1, MISSILE_0, MISSILE_1, BALL };
 
-constexpr u8 reverse_bits(u8 value) {
+/// Each byte with its bits in the other order, looked up rather than worked out at every write of the playfield.
+constexpr auto reversed_bits = tabulate<u8, 256>([](int value) {
     u8 reversed = 0;
     for (int bit = 0; bit < 8; ++bit) reversed |= ((value >> bit) & 1) << (7 - bit);
     return reversed;
-}
+});
+constexpr u8 reverse_bits(u8 value) { return reversed_bits[value]; }
 
 struct NumberSize {
     int copies, size, gap; ///< the gap in units of 8 pixels
@@ -135,6 +137,13 @@ Beam beam() {
 /// `x` is below twice the width.
 u8& at_wrapped(ObjectLine& line, int x) { return line[x >= SCREEN_WIDTH ? x - SCREEN_WIDTH : x]; }
 
+/// The bits of a byte as eight bytes of 0 or 1, the leftmost pixel first.
+constexpr auto spread_bits = tabulate<u64, 256>([](int bits) {
+    std::array<u8, 8> pixels{};
+    for (int x = 0; x < 8; ++x) pixels[x] = u8(bits >> (7 - x) & 1);
+    return std::bit_cast<u64>(pixels);
+});
+
 void draw_player(ObjectLine& line, int number) {
     const u8 nusiz = tia.regs[NUSIZ0 + number];
     u8 graphics = tia.regs[VDELP0 + number] & 1 ? tia.old_graphics[number] : tia.regs[GRP0 + number];
@@ -144,6 +153,13 @@ void draw_player(ObjectLine& line, int number) {
     const u8 object = number == 0 ? P0 : P1;
     int start = tia.positions[PLAYER_0 + number] + (size > 1 ? 1 : 0);
     for (int copy = 0; copy < copies; ++copy, start = (start + 8 * (size + gap)) % SCREEN_WIDTH) {
+        if (size == 1 && start <= SCREEN_WIDTH - 8) { // the common case: eight pixels in a row, with no wrap
+            u64 pixels;
+            std::memcpy(&pixels, &line[start], 8);
+            pixels |= spread_bits[graphics] * object;
+            std::memcpy(&line[start], &pixels, 8);
+            continue;
+        }
         for (int bit = 7, x = start; bit >= 0; --bit) {
             for (int repeat = 0; repeat < size; ++repeat, ++x) {
                 if (graphics >> bit & 1) at_wrapped(line, x) |= object;
@@ -273,11 +289,10 @@ template <bool collide> void draw_span(int line, int start, int end, u64& mixes)
             for (int x = start; x < end; ++x) mixes |= u64{1} << (objects.playfield[x] | objects.movers[x]);
         return;
     }
-    // Copies, which the stores into the row cannot touch.
     const auto& in_front = *palette.in_front;
     u64 seen = 0;
     for (int half = 0; half < 2; ++half) {
-        const Colors colors = palette.halves[half];
+        const Colors& colors = palette.halves[half];
         const int half_end = std::min(end, (half + 1) * SCREEN_WIDTH / 2);
         for (int x = std::max(start, half * SCREEN_WIDTH / 2); x < half_end; ++x) {
             const u8 mask = objects.playfield[x] | objects.movers[x];
