@@ -52,13 +52,13 @@ void jump(u32 address) {
     cpu_change_pc(pc());
 }
 
-u8 fetch() {
+[[gnu::always_inline]] inline u8 fetch() {
     const u8 byte = cpu_fetch_arg(pc());
     advance(1);
     return byte;
 }
 
-u16 follow_if_indirect(u8 first_byte, u16 address) {
+[[gnu::always_inline]] inline u16 follow_if_indirect(u8 first_byte, u16 address) {
     if (!(first_byte & INDIRECT)) return address;
     s2650_ICount -= INDIRECT_CYCLES;
     const u8 high = cached_read(address);
@@ -82,7 +82,7 @@ u16 branch_address() {
 }
 
 /// When the address is indexed, register `r` is the index and R0 takes its place as the operand.
-u16 absolute(int& r) {
+[[gnu::always_inline]] inline u16 absolute(int& r) {
     constexpr int index_steps[] = {0, 1, -1, 0};
     const u8 high = fetch();
     const u16 address = follow_if_indirect(high, cpu.page | (make_word(high, fetch()) & WITHIN_PAGE));
