@@ -90,7 +90,10 @@ void write_memory(Ppu2c03bChip& ppu, Offset address, u8 data) {
         ppu.videoram[address] = data;
         write_palette(ppu, address % PEN_COUNT, data & 0x3F);
     } else if (address >= NAME_TABLES) {
-        if (u8* table = name_table_at(ppu, address).writable) table[address % PPU_PAGE_SIZE] = data;
+        if (u8* table = name_table_at(ppu, address).writable) {
+            table[address % PPU_PAGE_SIZE] = data;
+            if (auto* writes = name_writes_at(ppu, table)) ++(*writes)[address % PPU_PAGE_SIZE / NAME_CHUNKS];
+        }
     } else if (!has_chr_rom(ppu)) {
         ppu.videoram[address] = data;
         ppu.dirty_tiles[address / TILE_SIZE] = true;
@@ -135,8 +138,10 @@ void write_address(Ppu2c03bChip& ppu, u8 data) {
 
 void write_sprite_ram(Ppu2c03bChip& ppu, u8 data) {
     const u8 address = ppu.reg.sprite_address++;
-    if (address % 4 == 0 && ppu.spriteram[address] != data) ppu.sprite_lines_height = 0; // a sprite moves up or down
+    if (ppu.spriteram[address] == data) return;
+    if (address % 4 == 0) ppu.sprite_lines_height = 0; // a sprite moves up or down
     ppu.spriteram[address] = data;
+    ++ppu.sprite_writes;
 }
 
 /// Below the 30th row of tiles comes the other name table. A position set beyond that row wraps within its own.
@@ -156,6 +161,7 @@ void draw_line(Ppu2c03bChip& ppu) {
 
 void decode_dirty_tiles(Ppu2c03bChip& ppu) {
     if (!std::exchange(ppu.has_dirty_tiles, false)) return;
+    ++ppu.pattern_changes;
     for (u32 tile = 0; tile < ppu.dirty_tiles.size(); ++tile)
         if (ppu.dirty_tiles[tile]) {
             decodechar(ppu.tiles, tile, ppu.videoram, ram_tile_layout);
@@ -247,6 +253,7 @@ void ppu2c03b_reset(int which, int scan_scale) {
     ppu.reg = {};
     for (int entry = 0; entry < PEN_COUNT; ++entry) ppu.pens[entry] = ppu.grey_pens[entry] = pen_of(ppu, entry % 4);
     ppu.stale_quads = low_mask(QUAD_SETS);
+    ppu.drawn_lines = {};
     for (int page = 0; page < PATTERN_PAGES; ++page) ppu.first_tiles[page] = page * TILES_PER_PAGE;
 
     ppu.scanline = 0;
@@ -311,9 +318,12 @@ void ppu2c03b_w(int which, Offset offset, u8 data) {
 
 void ppu2c03b_spriteram_dma(int which, std::span<const u8> source) {
     if (auto* ppu = find_chip(which, "render")) {
-        ppu->spriteram = {};
-        copy_bytes(ppu->spriteram, source);
+        std::array<u8, 256> copied{};
+        copy_bytes(copied, source);
+        if (copied == ppu->spriteram) return;
+        ppu->spriteram = copied;
         ppu->sprite_lines_height = 0;
+        ++ppu->sprite_writes;
     }
 }
 

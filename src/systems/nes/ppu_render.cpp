@@ -144,6 +144,7 @@ void refresh_pen_quads(Ppu2c03bChip& ppu) {
             for (int pixel = 0; pixel < 4; ++pixel) ppu.pen_quads[set][quad][pixel] = u16(pens[quad >> 2 * pixel & 3]);
     }
     ppu.stale_quads = 0;
+    ++ppu.pen_changes;
 }
 
 template <Patterns patterns>
@@ -237,6 +238,8 @@ bool draw_sprite(Ppu2c03bChip& ppu, Line& line, const Sprite& sprite, TileRow pi
     return shown != 0;
 }
 
+void log_eight_sprites(const Ppu2c03bChip& ppu) { logerror("> 8 sprites, scanline: %d\n", ppu.scanline); }
+
 /// A bit for each sprite on each line, from their y: a sprite begins one line below it.
 void find_sprite_lines(Ppu2c03bChip& ppu, unsigned height) {
     ppu.sprites_on_line = {};
@@ -248,10 +251,11 @@ void find_sprite_lines(Ppu2c03bChip& ppu, unsigned height) {
     ppu.sprite_lines_height = height;
 }
 
+unsigned sprite_height(const Ppu2c03bChip& ppu) { return ppu.reg.control & CONTROL_TALL_SPRITES ? 16 : 8; }
+
 void draw_sprites(Ppu2c03bChip& ppu, Line& line) {
     if (!(ppu.reg.mask & MASK_LEFT_SPRITES)) line.taken.bytes[0] = 0xFF;
-    const unsigned height = ppu.reg.control & CONTROL_TALL_SPRITES ? 16 : 8;
-    if (ppu.sprite_lines_height != height) find_sprite_lines(ppu, height);
+    const unsigned height = sprite_height(ppu);
     const int line_above = ppu.scanline - 1;
 
     int shown = 0;
@@ -263,9 +267,35 @@ void draw_sprites(Ppu2c03bChip& ppu, Line& line) {
         shown += draw_sprite(ppu, line, sprite, fetch_sprite(ppu, sprite, row, height), number == 0);
         if (shown == SPRITES_PER_LINE) {
             ppu.reg.status |= STATUS_EIGHT_SPRITES;
-            return logerror("> 8 sprites, scanline: %d\n", ppu.scanline);
+            return log_eight_sprites(ppu);
         }
     }
+}
+
+/// What the line is to be drawn from, and what it set in the status register when it was drawn from that.
+DrawnLine inputs_of(Ppu2c03bChip& ppu, const DrawnLine& drawn) {
+    DrawnLine inputs = {.drawn = true,
+                        .control = ppu.reg.control,
+                        .mask = ppu.reg.mask,
+                        .fine_x = u8(ppu.reg.fine_x),
+                        .refresh_data = ppu.reg.refresh_data,
+                        .first_tiles = ppu.first_tiles,
+                        .patterns = ppu.pattern_changes,
+                        .pens = ppu.pen_changes,
+                        .status = drawn.status};
+    const unsigned table = bits(ppu.reg.refresh_data, 10, 2), row = bits(ppu.reg.refresh_data, 5, 5);
+    for (unsigned side = 0; side < 2; ++side) {
+        const u8* const bytes = ppu.name_tables[table ^ side].bytes;
+        inputs.name_tables[side] = bytes;
+        // The row's names, and its attributes in one of the last two rows of 32 bytes.
+        if (const auto* writes = name_writes_at(ppu, bytes))
+            inputs.name_writes[side] = (*writes)[row] + (*writes)[30 + row / 16];
+    }
+    if (ppu.reg.mask & MASK_SPRITES) {
+        inputs.sprites = ppu.sprites_on_line[ppu.scanline];
+        if (inputs.sprites != 0) inputs.sprite_writes = ppu.sprite_writes;
+    }
+    return inputs;
 }
 
 } // namespace
@@ -281,6 +311,22 @@ void pack_tile_rows(Ppu2c03bChip& ppu, u32 tile) {
 
 void ppu_render_line(Ppu2c03bChip& ppu) {
     if (ppu.stale_quads) refresh_pen_quads(ppu);
+    if ((ppu.reg.mask & MASK_SPRITES) && ppu.sprite_lines_height != sprite_height(ppu))
+        find_sprite_lines(ppu, sprite_height(ppu));
+
+    // A line drawn from what it was drawn from before is left as it is, and sets what it set. A cartridge that
+    // hears of each tile must hear of them again.
+    DrawnLine& drawn = ppu.drawn_lines[ppu.scanline];
+    const DrawnLine inputs = inputs_of(ppu, drawn);
+    constexpr u8 SET_BY_LINE = STATUS_EIGHT_SPRITES | STATUS_SPRITE_0_HIT;
+    if (!ppu.hooks.latch && inputs == drawn) {
+        ppu.reg.status = (ppu.reg.status & ~STATUS_EIGHT_SPRITES) | drawn.status;
+        if (drawn.status & STATUS_EIGHT_SPRITES) log_eight_sprites(ppu);
+        return;
+    }
+    const u8 hit_before = ppu.reg.status & STATUS_SPRITE_0_HIT;
+    ppu.reg.status &= ~STATUS_SPRITE_0_HIT;
+
     Line line;
     line.fine_x = ppu.reg.fine_x;
     line.pens = ppu.bitmap.row(ppu.scanline) - line.fine_x;
@@ -292,6 +338,10 @@ void ppu_render_line(Ppu2c03bChip& ppu) {
     u16* const picture = line.pens + line.fine_x;
     std::fill_n(picture - 8, 8, 0);
     std::fill_n(picture + PICTURE_WIDTH, 8, 0);
+
+    drawn = inputs;
+    drawn.status = ppu.reg.status & SET_BY_LINE;
+    ppu.reg.status |= hit_before;
 }
 
 } // namespace nes

@@ -75,6 +75,25 @@ struct NameTable {
     u8* writable = nullptr; ///< null for ROM
 };
 
+/// What a line was drawn from, beyond the memory that the counters of `Ppu2c03bChip` follow, and what it set in the
+/// status register. A line to be drawn from the same would come out as it is in the bitmap, and is not drawn again.
+struct DrawnLine {
+    bool drawn = false;
+    u8 control = 0, mask = 0, fine_x = 0;
+    u16 refresh_data = 0;
+    std::array<const u8*, 2> name_tables{}; ///< the one of the scroll position, and the one to its right
+    std::array<u32, 2> name_writes{};       ///< to their row of tiles and its attributes
+    std::array<u32, PATTERN_PAGES> first_tiles{};
+    u32 patterns = 0, pens = 0, sprite_writes = 0;
+    u64 sprites = 0;
+    u8 status = 0; ///< the eight-sprite flag and the sprite-0 hit, where the line set them
+
+    bool operator==(const DrawnLine&) const = default;
+};
+
+/// The pages of the video RAM that name tables may use, from 0x2000, each counted as 32 rows of 32 bytes.
+constexpr int NAME_PAGES = 8, NAME_CHUNKS = 32;
+
 struct Ppu2c03bChip {
     Ppu2c03bSetup setup;
     PpuHooks hooks;
@@ -102,6 +121,13 @@ struct Ppu2c03bChip {
     /// A bit for each sprite that covers the line.
     std::array<u64, PICTURE_HEIGHT> sprites_on_line{};
     unsigned sprite_lines_height = 0; ///< of the sprites that `sprites_on_line` was found for; 0 when it is stale
+
+    // Counts of the changes to what lines are drawn from, so that a line that would come out as before is left.
+    std::array<DrawnLine, PICTURE_HEIGHT> drawn_lines{};
+    std::array<std::array<u32, NAME_CHUNKS>, NAME_PAGES> name_writes{};
+    u32 pattern_changes = 0; ///< of `tile_rows`
+    u32 pen_changes = 0;     ///< of `pen_quads`
+    u32 sprite_writes = 0;   ///< that changed the sprite RAM
 };
 
 /// After a change of `pens[entry]` or `grey_pens[entry]`.
@@ -109,6 +135,13 @@ inline void pen_changed(Ppu2c03bChip& ppu, int entry) {
     const int palette = entry / 4;
     ppu.stale_quads |= palette < 4 ? 1 << (BACKGROUND_QUADS + palette) | 1 << (GREY_BACKGROUND_QUADS + palette)
                                    : 1 << (SPRITE_QUADS + palette - 4);
+}
+
+/// The counts of writes to the page of the video RAM at `bytes`, or null for a name table in ROM.
+inline std::array<u32, NAME_CHUNKS>* name_writes_at(Ppu2c03bChip& ppu, const u8* bytes) {
+    const std::uintptr_t offset =
+        reinterpret_cast<std::uintptr_t>(bytes) - reinterpret_cast<std::uintptr_t>(&ppu.videoram[0x2000]);
+    return offset < NAME_PAGES * PPU_PAGE_SIZE ? &ppu.name_writes[offset / PPU_PAGE_SIZE] : nullptr;
 }
 
 /// Brings `tile_rows` up to date with an element of `tiles`.

@@ -123,6 +123,47 @@ TEST_F(Nes, ShowsEightSpritesALineAndFindsTheFirstOnTheBackground) {
     }
 }
 
+TEST_F(Nes, ALineAsItWasKeepsFindingSpriteZeroAndShowsWhatChangesUnderIt) {
+    // Sprite 0 overlaps the upper tile's right half. Each change is made in a frame after one with none, whose lines
+    // were those of the frame before: the palette, then the tile's pattern, then the name, of tile 2 with only its
+    // top left pixel.
+    static std::vector<int> hits, colors;
+    hits.clear();
+    colors.clear();
+    const auto look = [] {
+        hits.push_back(bit(peek(0x2002), 6));
+        for (const int x : {32, 33}) {
+            const Pen pixel = nes::ppu2c03b_get_pixel(0, x, 16);
+            const int color = pixel == palette_get_pen(0x30)   ? 0x30
+                              : pixel == palette_get_pen(0x16) ? 0x16
+                              : pixel == palette_get_pen(0x0F) ? 0x0F
+                                                               : -1;
+            colors.push_back(color);
+        }
+    };
+    const auto then = [&](std::function<void()> change) {
+        return [=] {
+            look();
+            change();
+            poke({{0x2000, 0}, {0x2005, 0}, {0x2005, 0}}); // the address went into the scroll position
+        };
+    };
+    play({}, {[] {
+                  draw_scene({15, 1, 0x00, 36});
+              },
+              {},
+              look,
+              then([] { poke_video(0x3F01, {0x16}); }),
+              {},
+              then([] { poke_video(0x0010, std::vector<u8>(8, 0)); }),
+              {},
+              then([] { poke_video(0x2044, {2}); }),
+              {},
+              look});
+    EXPECT_THAT(hits, ElementsAre(1, 1, 1, 0, 0));
+    EXPECT_THAT(colors, ElementsAre(0x30, 0x30, 0x30, 0x30, 0x16, 0x16, 0x0F, 0x0F, 0x16, 0x0F));
+}
+
 TEST_F(Nes, SharesTheBackdropAndKeepsItsRegistersLikeTheChip) {
     // The backdrop written through the sprites' palettes is every palette's colour 0; the first colour of another
     // palette changes no pen. The lower tile's square, around (44, 44), has the second palette.
