@@ -19,4 +19,20 @@ void catch_ending_signals();
 void release_ending_signals();
 bool ending_signal_caught();
 
+/// While it lives, a write that cannot be made fails and is told as any other, instead of ending the program with
+/// nothing saved and a temporary file left behind: one beyond the file size limit (SIGXFSZ), as on a full disk, and
+/// one to a pipe whose reader is gone (SIGPIPE), as standard output is when a closed terminal has taken the rest of
+/// its pipeline with it.
+class WriteSignalsIgnored {
+public:
+    WriteSignalsIgnored();
+    ~WriteSignalsIgnored();
+    WriteSignalsIgnored(const WriteSignalsIgnored&) = delete;
+    WriteSignalsIgnored& operator=(const WriteSignalsIgnored&) = delete;
+
+private:
+    void (*previous_file_size)(int);
+    void (*previous_pipe)(int);
+};
+
 } // namespace frontend

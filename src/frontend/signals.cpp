@@ -32,4 +32,12 @@ void release_ending_signals() {
 
 bool ending_signal_caught() { return caught != 0; }
 
+WriteSignalsIgnored::WriteSignalsIgnored()
+    : previous_file_size(std::signal(SIGXFSZ, SIG_IGN)), previous_pipe(std::signal(SIGPIPE, SIG_IGN)) {}
+
+WriteSignalsIgnored::~WriteSignalsIgnored() {
+    std::signal(SIGXFSZ, previous_file_size);
+    std::signal(SIGPIPE, previous_pipe);
+}
+
 } // namespace frontend

@@ -197,6 +197,7 @@ void config_exit(OptionRegistry& registry) {
 std::string title() { return strprintf("%s (%s) version %s", program_name, "SDL", build_version); }
 
 int hoxel_main(std::span<const std::string> arguments, DriverList systems) {
+    const WriteSignalsIgnored write_signals;
     // A set-user-id program has its rights in order to open the display, and gives them up straight afterwards.
     if (geteuid() != getuid()) sysdep_init();
     if (setuid(getuid()) != 0) {

@@ -18,6 +18,7 @@
 
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using testing::ElementsAre;
@@ -220,6 +221,41 @@ TEST_F(Saves, EverySignalThatEndsASessionEndsTheRunInOrder) {
         sigaction(signal, nullptr, &action);
         EXPECT_EQ(action.sa_handler, SIG_DFL) << signal; // once the run is over
     }
+}
+
+// Each in a process of its own, as the signal's own action would end the test with the run.
+TEST_F(Saves, AWriteThatCannotBeMadeEndsNoRunUnsaved) {
+    const std::vector<u8> old_battery(BATTERY_SIZE, 0x5A);
+    write_file(BATTERY, old_battery);
+    EXPECT_EXIT(
+        {
+            // As a shell's ulimit -f leaves it: the limit's signal as yet with its own action.
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 4_KiB;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            _exit(play().exit_code);
+        },
+        testing::ExitedWithCode(3), "");
+    EXPECT_EQ(read_file(BATTERY), old_battery);
+    EXPECT_THAT(names_in(".hoxel/nvram/gameboy"), ElementsAre("game.nv")); // and no temporary file beside it
+
+    std::filesystem::remove(BATTERY);
+    EXPECT_EXIT(
+        {
+            // Standard output and error into a pipe that no one reads any longer.
+            std::signal(SIGPIPE, SIG_DFL);
+            int ends[2];
+            if (pipe(ends) != 0) _exit(EXIT_FAILURE);
+            close(ends[0]);
+            dup2(ends[1], STDOUT_FILENO);
+            dup2(ends[1], STDERR_FILENO);
+            _exit(run_program({.arguments = {"gameboy", "-cart", "./game.gb"}, .frames = 5}).exit_code);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_file(BATTERY).size(), BATTERY_SIZE);
+    EXPECT_TRUE(file_exists(".hoxel/cfg/gameboy.cfg"));
 }
 
 TEST_F(Saves, ACartridgeWhoseNameBeginsWithADotKeepsItsBattery) {
