@@ -32,11 +32,11 @@ RapidButton decode(u32 word) {
 
 void load_rapidfire_settings(const std::string& system_name) {
     rapidfire_data = {};
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(file_name(system_name).c_str(), "rb"));
+    const HostFilePtr file = osd_fopen(FT_NONE, 0, file_name(system_name), "rb");
     if (!file) return;
 
     std::array<u8, FILE_SIZE> bytes{};
-    const std::size_t size = std::fread(bytes.data(), 1, bytes.size(), file.get());
+    const std::size_t size = osd_fread(*file, bytes);
     ByteReader reader({bytes.data(), size});
     for (RapidFire& player : rapidfire_data) {
         if (const u32 control = reader.le32(); reader.ok() && control < RAPID_FIRE_BUTTONS)

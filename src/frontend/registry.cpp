@@ -1,7 +1,9 @@
 // Setting options: from text, from the command line and from files.
 #include "frontend/registry.h"
 
+#include "base/spans.h"
 #include "base/text.h"
+#include "host/files.h"
 
 #include <algorithm>
 #include <bit>
@@ -218,10 +220,11 @@ bool rc_parse_commandline(OptionRegistry& registry, std::span<const std::string>
 
 void rc_load(OptionRegistry& registry, const std::string& path) {
     std::fprintf(stderr, "info: trying to parse: %s\n", path.c_str());
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "r"));
+    // Opened as every other file is, so that a pipe or a folder of that name is refused rather than waited for.
+    const HostFilePtr file = osd_fopen(FT_NONE, 0, path, "rb");
     if (!file) return;
-    std::string text;
-    for (int character; (character = std::fgetc(file.get())) != EOF;) text += static_cast<char>(character);
+    std::string text(osd_fsize(*file), '\0');
+    text.resize(osd_fread(*file, bytes_of(text)));
     rc_read(registry, text, path);
 }
 

@@ -12,6 +12,11 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace frontend;
 using testing::EndsWith;
 using testing::HasSubstr;
@@ -136,6 +141,25 @@ TEST_F(Options, BadConfigurationLinesAreReportedAndSkipped) {
                                          "info: trying to parse: ./hoxel-SDLrc\n"));
     EXPECT_THAT(result.output, HasSubstr("\nsound                   1\nsamples                 0\n"));
     EXPECT_THAT(result.output, HasSubstr("\nbeam                    16.000000\n"));
+}
+
+// In a process of its own, which a file that is waited for would otherwise hold for ever.
+TEST_F(Options, ASettingsFileThatIsAPipeOrAFolderIsRefusedRatherThanWaitedFor) {
+    std::filesystem::create_directories("hoxel-SDLrc");
+    std::filesystem::create_directories("rc");
+    std::filesystem::create_directories("cfg");
+    for (const char* name : {"hoxelrc", "rc/cardrc", "cfg/card.rpf"}) ASSERT_EQ(mkfifo(name, 0600), 0) << name;
+    EXPECT_EXIT(
+        {
+            alarm(10);
+            const RunResult result =
+                run_program({.arguments = {"-rapidfire"}, .system = &driver_card, .frames = 1, .capture_output = true});
+            std::fputs(result.errors.c_str(), stderr);
+            _exit(result.frames == 1 ? result.exit_code : EXIT_FAILURE);
+        },
+        testing::ExitedWithCode(0),
+        "./hoxelrc is a named pipe, not a file(.|\n)*./hoxel-SDLrc is a directory(.|\n)*./rc/cardrc is a named "
+        "pipe(.|\n)*./cfg/card.rpf is a named pipe");
 }
 
 TEST_F(Options, TheShownConfigurationReadsBackAsItself) {
