@@ -34,6 +34,21 @@ template <int displacement_bytes, int rm> void register_address() {
     displacement_bytes ? charge_second(mode.timing) : charge(mode.timing);
 }
 
+/// A byte of a word that does not go straight to memory. Most such words go to a routine, as video memory that notes
+/// what changed does: it is called here without the general path's second look-up. Each byte looks its range up
+/// afresh, as the first may have changed the map.
+[[gnu::always_inline]] inline void write_byte(Offset address, u8 data) {
+    const PageTable& table = active_bus.write;
+    address &= table.address_mask;
+    const MappedRange* range = table.page_of(address);
+    if (const Offset position = address - range->start; position < range->direct_bytes)
+        range->memory[position] = data;
+    else if (address <= range->end && range->routine)
+        reinterpret_cast<WriteHandler8>(range->routine)(address - range->origin, data);
+    else
+        Bus8::write<u8>(address, data);
+}
+
 Offset high_byte_address(u32 base, u16 offset) {
     return cpu.traits.words_wrap ? physical(base, offset + 1) : physical(base + 1, offset);
 }
@@ -56,8 +71,8 @@ u16 read_two_bytes(u32 base, u16 offset) {
 }
 
 void write_two_bytes(u32 base, u16 offset, u16 value) {
-    write<u8>(base, offset, low_byte(value));
-    Bus8::write<u8>(high_byte_address(base, offset), high_byte(value));
+    write_byte(physical(base, offset), low_byte(value));
+    write_byte(high_byte_address(base, offset), high_byte(value));
 }
 
 } // namespace i86
