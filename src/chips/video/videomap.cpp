@@ -82,10 +82,16 @@ std::span<const u8> fetch_line(u32 count) {
     const u32 start = mapper.line.start_offset, wrap = mapper.line.wrap_length;
     const u32 swap = mapper.callbacks.swapped_words;
     const u64 first = u64(mapper.row_offset) + start;
-    const bool in_one_piece = first + count <= mapper.ram.size() && (wrap == 0 || u64(start) + count <= wrap);
+    const u64 reach = u64(count) + swap; // swapped bytes lie no further than this from the first
+    const bool in_one_piece = first + reach <= mapper.ram.size() && (wrap == 0 || u64(start) + reach <= wrap);
     if (in_one_piece && !swap) return mapper.ram.subspan(first, count);
 
     const std::span<u8> bytes = std::span(mapper.gathered_bytes).first(count);
+    if (in_one_piece) { // then `swap` is 1, and the loop is done a vector at a time
+        const u8* const row = mapper.ram.data() + first;
+        for (u32 i = 0; i < count; ++i) bytes[i] = row[i ^ 1];
+        return bytes;
+    }
     for (u32 i = 0; i < count; ++i) {
         const u32 in_row = start + (i ^ swap);
         bytes[i] = mapper.ram[(mapper.row_offset + (wrap ? in_row % wrap : in_row)) % u32(mapper.ram.size())];
