@@ -35,7 +35,14 @@ inline u16 fetch_unbuffered() {
 
 inline u16 fetch_word() { return is_generic() ? fetch_buffered() : fetch_unbuffered(); }
 
-inline u32 fetch_long() {
+/// The dedicated core takes a long that the opcode window holds in one load: there its words lie in host order, the
+/// first in the low half.
+[[gnu::always_inline]] inline u32 fetch_long() {
+    const OpcodeWindow& window = active_bus.window;
+    if (const u32 address = cpu.pc; !is_generic() && window.holds(address, 4)) [[likely]] {
+        cpu.pc += 4;
+        return std::rotl(load_le<u32>(window.opcodes + (address - window.start)), 16);
+    }
     const u32 high = fetch_word();
     return high << 16 | fetch_word();
 }
