@@ -12,6 +12,8 @@
 #include "core/timer.h"
 #include "media/cartslot.h"
 
+#include <array>
+
 namespace coleco {
 namespace {
 
@@ -41,35 +43,23 @@ void paddle_callback(int) {
 
 // ---- The maps. Each port group is 32 ports wide.
 
-constexpr ReadRange8 read_map[] = {
-    {0x0000, 0x1FFF, HANDLER_ROM},
-    {0x2000, 0x5FFF, HANDLER_NOP},
-    // The RAM and its mirrors, each a row of the one bank, so that the processor reaches them as plain memory.
-    {0x6000, 0x63FF, RAM},
-    {0x6400, 0x67FF, RAM},
-    {0x6800, 0x6BFF, RAM},
-    {0x6C00, 0x6FFF, RAM},
-    {0x7000, 0x73FF, RAM},
-    {0x7400, 0x77FF, RAM},
-    {0x7800, 0x7BFF, RAM},
-    {0x7C00, 0x7FFF, RAM},
-    {0x8000, 0xFFFF, HANDLER_ROM},
-};
+/// For reading and for writing alike: the BIOS, nothing, the RAM and its mirrors, each a row of the one bank so that
+/// the processor reaches them as plain memory, and the cartridge.
+template <typename Range> constexpr auto memory_map() {
+    constexpr int MIRRORS = RAM_WINDOW / RAM_SIZE;
+    std::array<Range, MIRRORS + 3> rows{};
+    rows[0] = {0x0000, 0x1FFF, HANDLER_ROM};
+    rows[1] = {0x2000, RAM_START - 1, HANDLER_NOP};
+    for (int mirror = 0; mirror < MIRRORS; ++mirror) {
+        const Offset start = RAM_START + mirror * RAM_SIZE;
+        rows[2 + mirror] = {start, start + RAM_SIZE - 1, RAM};
+    }
+    rows[MIRRORS + 2] = {RAM_START + RAM_WINDOW, 0xFFFF, HANDLER_ROM};
+    return rows;
+}
 
-constexpr WriteRange8 write_map[] = {
-    {0x0000, 0x1FFF, HANDLER_ROM},
-    {0x2000, 0x5FFF, HANDLER_NOP},
-    // The RAM's rows as for reading
-    {0x6000, 0x63FF, RAM},
-    {0x6400, 0x67FF, RAM},
-    {0x6800, 0x6BFF, RAM},
-    {0x6C00, 0x6FFF, RAM},
-    {0x7000, 0x73FF, RAM},
-    {0x7400, 0x77FF, RAM},
-    {0x7800, 0x7BFF, RAM},
-    {0x7C00, 0x7FFF, RAM},
-    {0x8000, 0xFFFF, HANDLER_ROM},
-};
+constexpr auto read_map = memory_map<ReadRange8>();
+constexpr auto write_map = memory_map<WriteRange8>();
 
 constexpr ReadRange8 port_read_map[] = {
     {0xA0, 0xBF, coleco_video_r},
