@@ -8,6 +8,12 @@
 
 namespace arcadia {
 
+/// The chip's memory at 0x1800 is reached through these banks, which the video start points at it, so that the
+/// processor's loads and stores take no call; its registers, between them, take the routines, which are given the
+/// offset from 0x1800.
+enum VideoBank { UPPER_ROWS_BANK = 1, SHAPES_BANK, LOWER_ROWS_BANK };
+constexpr Offset SHAPES_BANK_START = 0x109; ///< from 0x1800
+
 u8 arcadia_video_r(Offset offset);
 void arcadia_video_w(Offset offset, u8 data);
 u8 arcadia_vsync_r(Offset offset);

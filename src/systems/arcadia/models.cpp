@@ -93,16 +93,30 @@ constexpr std::array sticks = {
 constexpr auto arcadia_ports = join(arcadia_console, left_keypad, no_keys, right_keypad, no_keys, sticks);
 constexpr auto vcg_ports = join(vcg_console, left_keypad, vcg_left_extra, right_keypad, vcg_right_extra, sticks);
 
+/// A row of the chip's registers: the routine sees the offset from the row's start.
+template <Offset start> u8 video_r(Offset offset) { return arcadia_video_r(start - 0x1800 + offset); }
+template <Offset start> void video_w(Offset offset, u8 data) { arcadia_video_w(start - 0x1800 + offset, data); }
+
 /// Both windows show the region at their own addresses.
+// clang-format off
 constexpr ReadRange8 read_map[] = {
     {0x0000, 0x0FFF, HANDLER_ROM},
-    {0x1800, 0x1AFF, arcadia_video_r},
+    {0x1800, 0x18FE, bank_handler(UPPER_ROWS_BANK)},
+    {0x18FF, 0x1908, video_r<0x18FF>},
+    {0x1800 + SHAPES_BANK_START, 0x19FD, bank_handler(SHAPES_BANK)},
+    {0x19FE, 0x19FF, video_r<0x19FE>},
+    {0x1A00, 0x1AFF, bank_handler(LOWER_ROWS_BANK)},
     {0x2000, 0x2FFF, HANDLER_ROM},
 };
 
 constexpr WriteRange8 write_map[] = {
-    {0x1800, 0x1AFF, arcadia_video_w},
+    {0x1800, 0x18FB, bank_handler(UPPER_ROWS_BANK)},
+    {0x18FC, 0x1908, video_w<0x18FC>},
+    {0x1800 + SHAPES_BANK_START, 0x19F7, bank_handler(SHAPES_BANK)},
+    {0x19F8, 0x19FF, video_w<0x19F8>},
+    {0x1A00, 0x1AFF, bank_handler(LOWER_ROWS_BANK)},
 };
+// clang-format on
 
 constexpr ReadRange8 port_read_map[] = {
     {S2650_SENSE_PORT, S2650_SENSE_PORT, arcadia_vsync_r},

@@ -1,6 +1,7 @@
 // The Arcadia's video chip: rows of 16 characters from its own glyphs, block graphics or eight of the program's,
 // drawn a row at a time, and four sprites drawn over the finished frame with their collisions.
 #include "core/machine.h"
+#include "core/memory.h"
 #include "cpu/s2650/s2650.h"
 #include "input/ports.h"
 #include "systems/arcadia/machine.h"
@@ -137,8 +138,16 @@ const u8* glyph_rows(bool blocks, int code) {
 }
 
 void draw_character_row(const u8* codes, u16 background) {
-    const int height = chip.double_height ? 16 : 8, lines = std::min(height, LINES - chip.line);
-    for (int k = 0; k < lines; ++k) clear_line(chip.line + k, background);
+    // The rows are found once: each store into the line map may reach any byte, the bitmap's and the chip's too, and
+    // would have them read anew for every row of every character.
+    const bool double_height = chip.double_height;
+    const int first = chip.line, lines = std::min(double_height ? 16 : 8, LINES - first);
+    std::array<u16*, 16> pixel_rows{};
+    for (int k = 0; k < lines; ++k) {
+        clear_line(first + k, background);
+        pixel_rows[k] = tmpbitmap.row(first + k);
+    }
+    std::array<u8, MAP_BYTES + 1>* const maps = &chip.line_map[first];
     bool blocks = chip.blocks_at_start;
     for (int i = 0; i < 16; ++i) {
         const u8 code = codes[i];
@@ -151,14 +160,13 @@ void draw_character_row(const u8* codes, u16 background) {
         } else {
             foreground = pen((chip.reg[COLORS] >> 3 & 1) | (code >> 5 & 6));
         }
-        const int x = chip.xpos + 32 + 8 * i;
+        const int x = chip.xpos + 32 + 8 * i, column = x / 8, shift = x % 8;
         for (int k = 0; k < lines; ++k) {
-            const u8 bits = rows[chip.double_height ? k / 2 : k];
-            u16* pixels = tmpbitmap.row(chip.line + k) + x;
+            const u8 bits = rows[double_height ? k / 2 : k];
+            u16* pixels = pixel_rows[k] + x;
             for (int b = 0; b < 8; ++b) pixels[b] = bits >> (7 - b) & 1 ? foreground : back;
-            std::array<u8, MAP_BYTES + 1>& map = chip.line_map[chip.line + k];
-            map[x / 8] |= u8(bits >> (x % 8));
-            map[x / 8 + 1] |= u8(bits << (8 - x % 8));
+            maps[k][column] |= u8(bits >> shift);
+            maps[k][column + 1] |= u8(bits << (8 - shift));
         }
     }
 }
@@ -299,6 +307,9 @@ void palette_init_arcadia(std::span<u16>, std::span<const u8>) { palette_set_col
 /// The chip keeps its registers over a reset; only a new run starts them afresh.
 bool video_start_arcadia() {
     chip = {};
+    cpu_setbank(UPPER_ROWS_BANK, chip.reg);
+    cpu_setbank(SHAPES_BANK, chip.reg, SHAPES_BANK_START);
+    cpu_setbank(LOWER_ROWS_BANK, chip.reg, LOWER_ROWS);
     return video_start_generic_bitmapped();
 }
 
