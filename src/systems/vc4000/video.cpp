@@ -64,7 +64,9 @@ struct Chip {
     u8 background_collisions = 0, object_collisions = 0;
     std::array<Vc4000Object, 4> objects{};
     std::array<u8, 400> collisions{}; ///< this line's: bits 0-3 the objects, bit 4 the background
-    bool objects_drawn = false;       ///< on this line, without which nothing collides
+    /// The pixels of this line that objects cover lie from `objects_left` up to `objects_right`: nothing collides
+    /// outside them.
+    int objects_left = 0, objects_right = 0;
 } chip;
 
 /// For a pixel's bits: which pairs of objects meet there, and which objects meet the background.
@@ -146,7 +148,8 @@ void draw_object_row(int n, u16* row, u8 shape, int x) {
         const int left = x + bit * object.size;
         fill(row, left, object.size, color);
         for (int i = left; i < left + object.size; ++i) chip.collisions[i] |= u8(1 << n);
-        chip.objects_drawn = true;
+        chip.objects_left = std::min(chip.objects_left, left);
+        chip.objects_right = std::max(chip.objects_right, left + object.size);
     }
 }
 
@@ -272,17 +275,21 @@ u8 vc4000_vsync_r(Offset) { return chip.line >= VSYNC_LINE ? 0x80 : 0; }
 
 void vc4000_video_line() {
     chip.collisions.fill(0);
-    chip.objects_drawn = false;
+    chip.objects_left = COLLISION_WIDTH;
+    chip.objects_right = 0;
     chip.line = (chip.line + 1) % LINES;
     if (chip.line == 0) chip.background_collisions = chip.object_collisions = 0;
     u16* row = chip.line < HEIGHT ? tmpbitmap.row(chip.line) : nullptr;
     if (row) fill(row, 0, WIDTH, pen(chip.reg[COLORS] & 7));
     draw_background(row);
     for (int n = 0; n < 4; ++n) run_object(n, row);
-    for (int x = 0; chip.objects_drawn && x < COLLISION_WIDTH; ++x) {
-        chip.background_collisions |= collision_tables.background[chip.collisions[x]];
-        chip.object_collisions |= collision_tables.objects[chip.collisions[x]];
+    u8 background_collisions = 0, object_collisions = 0;
+    for (int x = chip.objects_left; x < std::min(chip.objects_right, COLLISION_WIDTH); ++x) {
+        background_collisions |= collision_tables.background[chip.collisions[x]];
+        object_collisions |= collision_tables.objects[chip.collisions[x]];
     }
+    chip.background_collisions |= background_collisions;
+    chip.object_collisions |= object_collisions;
     draw_score(row);
     if (chip.line == INTERRUPT_LINE)
         cpu_set_irq_line_and_vector(0, S2650_IRQ_LINE, ASSERT_LINE, 3);
