@@ -165,6 +165,27 @@ TEST_F(Saves, EveryFileThatIsRewrittenWholeKeepsItsOldSelfWhenWritingFails) {
         {"high scores", game_boy({"-hiscore_file", "scores.dat"}), ".hoxel/hi/gameboy.hi",
          "the high scores of gameboy could not be saved"},
     };
+    const auto system_named = [](std::string_view name) {
+        for (const DriverList list : {drivers, test_drivers})
+            if (const auto found = std::ranges::find(list, name, &SystemDriver::name); found != list.end())
+                return *found;
+        return static_cast<const SystemDriver*>(nullptr);
+    };
+    std::vector<u8> nc100_rom = {0xF3, 0x76}; // di; halt
+    nc100_rom.resize(256_KiB, 0xFF);
+    write_file("bios/nc100/nc100.rom", nc100_rom);
+    cases.push_back({"battery of a notebook",
+                     {.system = system_named("nc100"), .frames = 5},
+                     ".hoxel/memcard/nc100.nv",
+                     "the battery file nc100.nv could not be written"});
+    if (std::vector<u8> avigo_rom = read_guest("avigo_firmware"); !avigo_rom.empty()) {
+        avigo_rom.resize(0x150000, 0xFF);
+        write_file("bios/avigo/avigo.rom", avigo_rom);
+        cases.push_back({"flash of an organiser",
+                         {.system = system_named("avigo"), .frames = 5},
+                         ".hoxel/memcard/avigof1.nv",
+                         "the flash memory's file avigof1.nv could not be written"});
+    }
     if (!pcw16_rom.empty()) {
         const SystemDriver* pcw16 = *std::ranges::find(test_drivers, std::string_view("pcw16"), &SystemDriver::name);
         std::vector<u8> rom = pcw16_rom;

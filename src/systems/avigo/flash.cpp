@@ -6,6 +6,8 @@
 #include "files/file.h"
 
 #include <array>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace avigo {
@@ -74,7 +76,8 @@ std::span<u8> amd_flash_get_base(int chip) { return chip_at(chip).storage; }
 
 void amd_flash_store(int chip, std::string_view file) {
     if (chip_at(chip).storage.empty()) return;
-    kalp_fsave(Machine->driver->name, file, FT_MEMCARD, chip_at(chip).storage);
+    if (!kalp_fsave(Machine->driver->name, file, FT_MEMCARD, chip_at(chip).storage))
+        std::fprintf(stderr, "warning: the flash memory's file %s could not be written\n", std::string(file).c_str());
 }
 
 void amd_flash_restore(int chip, std::string_view file) {

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 namespace nc {
 
@@ -229,7 +230,7 @@ void store(void (*save_clock)(FileHandle& file)) {
     kalp_fwrite(contents, length);
     kalp_fwrite(contents, dorv_ram);
     if (!kalp_fsave(Machine->driver->name, battery_file(), FT_MEMCARD, contents.data))
-        logerror("nc: the battery file could not be written\n");
+        std::fprintf(stderr, "warning: the battery file %s could not be written\n", battery_file().c_str());
 }
 
 } // namespace
