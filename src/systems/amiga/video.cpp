@@ -277,16 +277,24 @@ template <Renderer renderer, bool with_sprites> void render(u16* row, int x, int
             display.bit = 15;
             display.fetch = false;
         }
-        for (; x < stop && display.bit >= 0; ++x, display.bit -= step) {
-            if (x < VISIBLE_LEFT) continue;
-            if (x < display.hstart || x > display.hstop) {
-                row[x] = background;
+        // The pixels of a word that lie in the window are drawn in one run, and the sprites over them after it: a
+        // sprite covers the playfield's pixel, and neither depends on the other.
+        int bit = display.bit;
+        while (x < stop && bit >= 0) {
+            if (x < VISIBLE_LEFT || x < display.hstart || x > display.hstop) {
+                if (x >= VISIBLE_LEFT) row[x] = background;
+                ++x;
+                bit -= step;
                 continue;
             }
-            row[x] = u16(playfield_pen<renderer>(index_at(display.bit)));
-            if constexpr (with_sprites) sprite_at(x);
+            const int end = std::min({stop, x + bit / step + 1, display.hstop + 1});
+            for (int at = x; at < end; ++at, bit -= step) row[at] = u16(playfield_pen<renderer>(index_at(bit)));
+            if constexpr (with_sprites)
+                for (; x < end; ++x) sprite_at(x);
+            x = end;
         }
-        if (display.bit < 0) display.fetch = true;
+        display.bit = bit;
+        if (bit < 0) display.fetch = true;
     }
 }
 
