@@ -314,18 +314,18 @@ void ppu_render_line(Ppu2c03bChip& ppu) {
     if ((ppu.reg.mask & MASK_SPRITES) && ppu.sprite_lines_height != sprite_height(ppu))
         find_sprite_lines(ppu, sprite_height(ppu));
 
-    // A line drawn from what it was drawn from before is left as it is, and sets what it set. A cartridge that
-    // hears of each tile must hear of them again.
+    // A line drawn from what it was drawn from before is left as it is, and sets what it set; the flags that earlier
+    // lines set stay. A cartridge that hears of each tile must hear of them again.
     DrawnLine& drawn = ppu.drawn_lines[ppu.scanline];
     const DrawnLine inputs = inputs_of(ppu, drawn);
     constexpr u8 SET_BY_LINE = STATUS_EIGHT_SPRITES | STATUS_SPRITE_0_HIT;
     if (!ppu.hooks.latch && inputs == drawn) {
-        ppu.reg.status = (ppu.reg.status & ~STATUS_EIGHT_SPRITES) | drawn.status;
+        ppu.reg.status |= drawn.status;
         if (drawn.status & STATUS_EIGHT_SPRITES) log_eight_sprites(ppu);
         return;
     }
-    const u8 hit_before = ppu.reg.status & STATUS_SPRITE_0_HIT;
-    ppu.reg.status &= ~STATUS_SPRITE_0_HIT;
+    const u8 set_before = ppu.reg.status & SET_BY_LINE;
+    ppu.reg.status &= ~SET_BY_LINE;
 
     Line line;
     line.fine_x = ppu.reg.fine_x;
@@ -341,7 +341,7 @@ void ppu_render_line(Ppu2c03bChip& ppu) {
 
     drawn = inputs;
     drawn.status = ppu.reg.status & SET_BY_LINE;
-    ppu.reg.status |= hit_before;
+    ppu.reg.status |= set_before;
 }
 
 } // namespace nes

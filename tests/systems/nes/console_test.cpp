@@ -123,6 +123,22 @@ TEST_F(Nes, ShowsEightSpritesALineAndFindsTheFirstOnTheBackground) {
     }
 }
 
+TEST_F(Nes, ALineAsItWasKeepsTheEightSpritesFlagThatALineAboveSet) {
+    // Nine sprites come onto line 16 of a picture drawn before without them: the lines below, left as they were, must
+    // not take the flag back, in that frame or in the next, where every line is left.
+    static std::vector<int> flags;
+    flags.clear();
+    const auto nine_sprites = [] {
+        for (int sprite = 0; sprite < 9; ++sprite)
+            for (const auto& [offset, value] : {std::pair{0, 15}, {1, 1}, {2, 0}, {3, 100 + 10 * sprite}})
+                poke(0x0A00 + 4 * sprite + offset, u8(value));
+        poke({{0x4014, 2}});
+    };
+    const auto look = [] { flags.push_back(bit(peek(0x2002), 5)); };
+    play({}, {[] { draw_scene({}); }, {}, look, nine_sprites, look, look});
+    EXPECT_THAT(flags, ElementsAre(0, 1, 1));
+}
+
 TEST_F(Nes, ALineAsItWasKeepsFindingSpriteZeroAndShowsWhatChangesUnderIt) {
     // Sprite 0 overlaps the upper tile's right half. Each change is made in a frame after one with none, whose lines
     // were those of the frame before: the palette, then the tile's pattern, then the name, of tile 2 with only its
