@@ -125,9 +125,11 @@ void draw_background(u16* row) {
     const int bar = y / 20, row_in_bar = y % 20;
     const int half = 2 * bar + (row_in_bar >= 2 ? 1 : 0);
     const int width = block_width(bar, row_in_bar, chip.reg[BAR_EXTENSIONS + half / 4]);
+    const int blocks = chip.reg[BARS + 2 * half] << 8 | chip.reg[BARS + 2 * half + 1];
+    if (blocks == 0) return;
     const u16 color = pen(chip.reg[COLORS] >> 4 & 7);
     for (int i = 0; i < 16; ++i) {
-        if (!(chip.reg[BARS + 2 * half + i / 8] >> (7 - i % 8) & 1)) continue;
+        if (!(blocks >> (15 - i) & 1)) continue;
         const int x = 30 + 8 * i;
         if (row) fill(row, x, width, color);
         for (int j = x; j < x + width; ++j) chip.collisions[j] |= BACKGROUND_BIT;
