@@ -6,6 +6,8 @@
 #include "core/scheduler.h"
 #include "systems/atari/atari.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <utility>
 
@@ -109,7 +111,26 @@ constexpr int bytes_per_line(int mode, int width) {
 struct Glyphs {
     u32 base, row;
     u8 inverse_xor, inverse_and;
+    /// The character set in host memory, where the pages of all that a line can read of it are plain memory in a row;
+    /// null where it is read through the bus.
+    const u8* memory = nullptr;
+
+    /// Byte `offset` of the set: at most the last character's 8 bytes on, and a row of up to 255 more.
+    u8 at(u32 offset) const { return memory ? memory[offset] : read(base + offset); }
 };
+
+/// Where the character set at `base`, which begins a page, lies in host memory: the five pages that its characters'
+/// rows can reach are then cached one after the other, and not wrapping past the top of the address space.
+const u8* charset_memory(u32 base) {
+    constexpr u32 PAGES = 5;
+    const u32 first = base >> 8;
+    if (first + PAGES > 0x100) return nullptr;
+    const std::uintptr_t distance = page_cache.read[first];
+    if (distance == 0) return nullptr;
+    for (u32 page = first + 1; page < first + PAGES; ++page)
+        if (page_cache.read[page] != distance) return nullptr;
+    return reinterpret_cast<const u8*>(base + distance);
+}
 
 /// The glyph row of a character, with the inverse applied for modes 2 and 3.
 template <Conversion conversion> [[gnu::always_inline]] inline u16 convert(u8 b, const Glyphs& glyphs) {
@@ -117,20 +138,20 @@ template <Conversion conversion> [[gnu::always_inline]] inline u16 convert(u8 b,
     if constexpr (conversion == HIRES_TEXT || conversion == DESCENDERS) {
         u8 glyph = 0;
         if constexpr (conversion == HIRES_TEXT) {
-            glyph = read(glyphs.base + (b & 0x7F) * 8 + row);
+            glyph = glyphs.at((b & 0x7F) * 8 + row);
         } else {
             const bool descender = (b & 0x60) == 0x60;
             const bool blank = descender ? row < 2 : row == 8 || row == 9;
-            if (!blank) glyph = read(glyphs.base + (b & 0x7F) * 8 + (descender ? row & 7 : row));
+            if (!blank) glyph = glyphs.at((b & 0x7F) * 8 + (descender ? row & 7 : row));
         }
         if (b & 0x80) glyph = (glyph ^ glyphs.inverse_xor) & glyphs.inverse_and;
         return glyph;
     } else if constexpr (conversion == TEXT4 || conversion == TEXT4_TALL) {
         const u32 glyph_row = conversion == TEXT4 ? row : row >> 1;
-        return u16((b >> 7) << 8 | read(glyphs.base + (b & 0x7F) * 8 + glyph_row));
+        return u16((b >> 7) << 8 | glyphs.at((b & 0x7F) * 8 + glyph_row));
     } else if constexpr (conversion == TEXT_BITS || conversion == TEXT_BITS_TALL) {
         const u32 glyph_row = conversion == TEXT_BITS ? row : row >> 1;
-        return u16((b >> 6) << 8 | read(glyphs.base + (b & 0x3F) * 8 + glyph_row));
+        return u16((b >> 6) << 8 | glyphs.at((b & 0x3F) * 8 + glyph_row));
     } else {
         return b;
     }
@@ -157,18 +178,37 @@ template <int mode> constexpr const auto& expansion_of() {
         return expand_gtia<0xE0>;
 }
 
+/// Copies the playfield bytes of a line a page at a time, where every page of them is plain memory; the memory scan
+/// counter wraps within 4 KB, which never falls within a page. Otherwise they are to be read one by one, in turn with
+/// the glyphs, as the bus would see them.
+template <std::size_t bytes> bool copy_playfield(std::array<u8, bytes>& playfield, u32 page, u32 offset) {
+    for (int i = 0; i < int(bytes);) {
+        const u16 address = u16(page + ((offset + i) & 0x0FFF));
+        const std::uintptr_t distance = page_cache.read[high_byte(address)];
+        if (distance == 0) return false;
+        const int run = std::min(int(bytes) - i, 0x100 - (address & 0xFF));
+        std::memcpy(&playfield[i], reinterpret_cast<const u8*>(address + distance), run);
+        i += run;
+    }
+    return true;
+}
+
 template <int mode, int width> void render() {
     Antic& a = antic();
     constexpr int bytes = bytes_per_line(mode, width);
     constexpr int codes = 4 * width / bytes;
     constexpr int first_clock = 32 + 2 * (48 - width);
-    const auto& expansion = expansion_of<mode>();
     u8* clocks = a.color_clocks.data() + first_clock;
-    const Glyphs glyphs = {a.charset_base, a.char_row, a.char_xor, a.char_and};
+    const Glyphs glyphs = {a.charset_base, a.char_row, a.char_xor, a.char_and,
+                           conversion_of(mode) == AS_IS ? nullptr : charset_memory(a.charset_base)};
     const u32 page = a.video_page, offset = a.video_offset;
-    for (int i = 0; i < bytes; ++i) {
-        const u16 entry = convert<conversion_of(mode)>(read(page + ((offset + i) & 0x0FFF)), glyphs);
-        std::memcpy(clocks + i * codes, expansion[entry].data(), codes);
+    const auto expand = [&](int i, u8 b) {
+        std::memcpy(clocks + i * codes, expansion_of<mode>()[convert<conversion_of(mode)>(b, glyphs)].data(), codes);
+    };
+    if (std::array<u8, bytes> playfield; copy_playfield(playfield, page, offset)) {
+        for (int i = 0; i < bytes; ++i) expand(i, playfield[i]);
+    } else {
+        for (int i = 0; i < bytes; ++i) expand(i, read(page + ((offset + i) & 0x0FFF)));
     }
     if constexpr (width < 48) {
         std::memset(a.color_clocks.data() + 32, 0, first_clock - 32);
