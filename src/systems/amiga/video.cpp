@@ -3,6 +3,7 @@
 // Low and high resolution and the low-resolution dual playfield are drawn; the other modes say that they are not.
 #include "systems/amiga/amiga.h"
 
+#include "base/bits.h"
 #include "core/machine.h"
 #include "ui/draw.h"
 #include "video/bitmap.h"
@@ -41,7 +42,7 @@ struct Display {
     int first_fetch_x = 0, fetch_limit = 0;
     Pen background = 0;
     std::array<Pen, 32> pens{};   ///< of the colour registers
-    std::array<u64, 2> indexes{}; ///< the colour indexes of the fetched word's pixels, a byte each
+    std::array<u8, 16> indexes{}; ///< the colour indexes of the fetched word's pixels, from the left
     bool sprites_enabled = false;
     // The fetch of the line.
     bool fetch = true;
@@ -227,13 +228,11 @@ void fetch(int planes) {
         first |= SPREAD[word >> 8] << plane;
         second |= SPREAD[word & 0xFF] << plane;
     }
-    display.indexes = {first, second};
+    store_le<u64>(display.indexes.data(), first);
+    store_le<u64>(display.indexes.data() + 8, second);
 }
 
-int index_at(int bit) {
-    const int pixel = 15 - bit;
-    return int(display.indexes[std::size_t(pixel >> 3)] >> 8 * (pixel & 7) & 0xFF);
-}
+int index_at(int bit) { return display.indexes[std::size_t(15 - bit)]; }
 
 template <Renderer renderer> Pen playfield_pen(int index) {
     if constexpr (renderer != DUAL_LORES) {
@@ -277,17 +276,22 @@ template <Renderer renderer, bool with_sprites> void render(u16* row, int x, int
             display.bit = 15;
             display.fetch = false;
         }
-        // The pixels of a word that lie in the window are drawn in one run, and the sprites over them after it: a
-        // sprite covers the playfield's pixel, and neither depends on the other.
+        // The pixels of a word are taken in runs: those left of the screen are skipped, those beside the window are
+        // background, and those in it are drawn, with the sprites over them after the run: a sprite covers the
+        // playfield's pixel, and neither depends on the other.
         int bit = display.bit;
         while (x < stop && bit >= 0) {
+            const int word_end = std::min(stop, x + bit / step + 1);
             if (x < VISIBLE_LEFT || x < display.hstart || x > display.hstop) {
-                if (x >= VISIBLE_LEFT) row[x] = background;
-                ++x;
-                bit -= step;
+                const int end = x < VISIBLE_LEFT     ? std::min(word_end, VISIBLE_LEFT)
+                                : x < display.hstart ? std::min(word_end, display.hstart)
+                                                     : word_end;
+                if (x >= VISIBLE_LEFT) std::fill(row + x, row + end, background);
+                bit -= step * (end - x);
+                x = end;
                 continue;
             }
-            const int end = std::min({stop, x + bit / step + 1, display.hstop + 1});
+            const int end = std::min(word_end, display.hstop + 1);
             for (int at = x; at < end; ++at, bit -= step) row[at] = u16(playfield_pen<renderer>(index_at(bit)));
             if constexpr (with_sprites)
                 for (; x < end; ++x) sprite_at(x);
