@@ -41,6 +41,8 @@ struct {
     std::array<CpuExecState, MAX_CPU> cpus;
     int cycles_running = 0; ///< what the executing CPU was given, less what was stolen
     int cycles_stolen = 0;
+    /// Whether a CPU's next suspension may differ from its suspension, which then must take it up.
+    bool suspensions_changed = true;
     bool reset_requested = false, quit_requested = false;
     u8 spin_triggers = 0, yield_triggers = 0;
     Timer boost_timer, boost_end_timer;
@@ -173,7 +175,9 @@ int cpu_run_cycles(int cpu, int cycles) {
 void cpu_timeslice() {
     double target = timer_time_until_next_timer();
     const int count = totalcpu;
-    for (int cpu = 0; cpu < count; ++cpu) state.cpus[cpu].suspend = state.cpus[cpu].next_suspend;
+    if (state.suspensions_changed) {
+        for (int cpu = 0; cpu < count; ++cpu) state.cpus[cpu].suspend = state.cpus[cpu].next_suspend;
+    }
 
     for (int cpu = 0; cpu < count; ++cpu) {
         CpuExecState& exec = state.cpus[cpu];
@@ -195,6 +199,7 @@ void cpu_timeslice() {
         exec.suspend = exec.next_suspend;
         exec.local_time -= target;
     }
+    state.suspensions_changed = false;
     timer_adjust_global_time(target);
 }
 
@@ -204,6 +209,7 @@ void machine_quit() { state.quit_requested = true; }
 void cpunum_suspend(int cpu, u32 reasons, bool eat_cycles) {
     if (!valid_cpu(cpu, __func__)) return;
     end_slice_early();
+    state.suspensions_changed = true;
     Suspension& next = state.cpus[cpu].next_suspend;
     next = {next.reasons | reasons, eat_cycles};
 }
@@ -211,6 +217,7 @@ void cpunum_suspend(int cpu, u32 reasons, bool eat_cycles) {
 void cpunum_resume(int cpu, u32 reasons) {
     if (!valid_cpu(cpu, __func__)) return;
     end_slice_early();
+    state.suspensions_changed = true;
     state.cpus[cpu].next_suspend.reasons &= ~reasons;
 }
 
@@ -253,6 +260,7 @@ void cpu_trigger(int trigger) {
         if (exec.trigger != trigger || !(exec.suspend.reasons | exec.next_suspend.reasons)) continue;
         exec.next_suspend.reasons &= ~SUSPEND_REASON_TRIGGER;
         exec.trigger = 0;
+        state.suspensions_changed = true;
     }
 }
 
