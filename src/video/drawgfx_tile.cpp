@@ -104,45 +104,57 @@ std::array<u8, GROUP> unpacked_group(const u8* source) {
     return group;
 }
 
+/// The columns past the last whole group, `left` on, of a set that is not packed.
+template <int step, typename Row, typename Rule>
+[[gnu::noinline, gnu::flatten]] void draw_last_columns(const GfxSet& set, typename Row::Pixel* pixels,
+                                                       std::ptrdiff_t stride, ElementRows source, std::ptrdiff_t left,
+                                                       Rule rule) {
+    const std::span<const u8> all = set.borrowed.empty() ? std::span<const u8>(set.decoded) : set.borrowed;
+    const std::ptrdiff_t width = set.width, count = width - left, first = step > 0 ? left : width - 1 - left;
+    Row target(pixels + left, stride);
+    const u8* row = source.first;
+    for (int rows = set.height; rows != 0; --rows, row += source.stride, target.next_row()) {
+        const std::ptrdiff_t at = row - all.data() + first;
+        const bool group_readable = step > 0 ? at + GROUP <= std::ptrdiff_t(all.size()) : at >= GROUP - 1;
+        draw_part<step>(target, row + first, count, group_readable, rule);
+    }
+}
+
 /// A set that has elements is never 0 pixels wide or high. A packed set is a whole number of groups wide; another
-/// may end in columns that make no group, which are drawn one at a time.
-template <int step, bool packed, typename Row, typename Rule>
+/// may end in columns that make no group, and so `ends_in_columns`.
+template <int step, bool packed, typename Row, bool ends_in_columns = false, typename Rule>
 [[gnu::noinline, gnu::flatten]] void draw_groups(const GfxSet& set, typename Row::Pixel* pixels, std::ptrdiff_t stride,
                                                  ElementRows source, Rule rule) {
     const std::ptrdiff_t width = set.width;
     const int height = set.height;
     std::ptrdiff_t left = 0;
-    for (; left + GROUP <= width; left += GROUP) {
-        Row target(pixels + left, stride);
-        std::ptrdiff_t offset = step > 0 ? left : width - 1 - left;
-        if constexpr (packed) offset = offset / GROUP * (GROUP / 2);
-        int rows = height;
+    if (!ends_in_columns || width >= GROUP) {
         do {
-            if constexpr (packed)
-                draw_group<step>(target, &unpacked_group(source.first + offset)[step > 0 ? 0 : GROUP - 1], rule);
-            else
-                draw_group<step>(target, source.first + offset, rule);
-            offset += source.stride;
-            target.next_row();
-        } while (--rows != 0);
+            Row target(pixels + left, stride);
+            std::ptrdiff_t offset = step > 0 ? left : width - 1 - left;
+            if constexpr (packed) offset = offset / GROUP * (GROUP / 2);
+            int rows = height;
+            do {
+                if constexpr (packed)
+                    draw_group<step>(target, &unpacked_group(source.first + offset)[step > 0 ? 0 : GROUP - 1], rule);
+                else
+                    draw_group<step>(target, source.first + offset, rule);
+                offset += source.stride;
+                target.next_row();
+            } while (--rows != 0);
+            left += GROUP;
+        } while (ends_in_columns ? left + GROUP <= width : left != width);
     }
-    if constexpr (!packed) {
-        if (left == width) return;
-        const std::span<const u8> all = set.borrowed.empty() ? std::span<const u8>(set.decoded) : set.borrowed;
-        const std::ptrdiff_t count = width - left, first = step > 0 ? left : width - 1 - left;
-        Row target(pixels + left, stride);
-        const u8* row = source.first;
-        for (int rows = height; rows != 0; --rows, row += source.stride, target.next_row()) {
-            const std::ptrdiff_t at = row - all.data() + first;
-            const bool group_readable = step > 0 ? at + GROUP <= std::ptrdiff_t(all.size()) : at >= GROUP - 1;
-            draw_part<step>(target, row + first, count, group_readable, rule);
-        }
-    }
+    if constexpr (ends_in_columns) draw_last_columns<step, Row>(set, pixels, stride, source, left, rule);
 }
 
+/// Columns past the last whole group are drawn on the short way only where the elements are opaque: with
+/// transparency, one at a time, they are no faster there than on the general way.
 bool is_whole_tile(const Request& request) {
     const GfxSet* set = request.set;
-    if (!set || (set->packed && set->width % GROUP != 0) || set->element_count == 0) return false;
+    if (!set || set->element_count == 0) return false;
+    if (set->width % GROUP != 0 && (set->packed || (request.mode != opaque && request.mode != opaque_raw)))
+        return false;
     const auto fits = [](int first, int size, int limit, int clip_min, int clip_max) {
         return first >= 0 && first <= limit - size && first >= clip_min && first + size - 1 <= clip_max;
     };
@@ -162,7 +174,10 @@ template <typename Colors> void draw_tile(const Request& request, Colors colors,
         const auto draw = [&](auto rule) {
             if (set.packed && request.flip_x) return draw_groups<-1, true, Row>(set, pixels, stride, source, rule);
             if (set.packed) return draw_groups<1, true, Row>(set, pixels, stride, source, rule);
+            const bool columns = set.width % GROUP != 0;
+            if (request.flip_x && columns) return draw_groups<-1, false, Row, true>(set, pixels, stride, source, rule);
             if (request.flip_x) return draw_groups<-1, false, Row>(set, pixels, stride, source, rule);
+            if (columns) return draw_groups<1, false, Row, true>(set, pixels, stride, source, rule);
             draw_groups<1, false, Row>(set, pixels, stride, source, rule);
         };
         if (transparent) return draw(TransparentPen<Colors>{colors, request.value});
