@@ -66,6 +66,28 @@ bool CassetteImage::fill(int channel, s64 first, s64 end, s32 value) {
     return end <= capacity();
 }
 
+bool CassetteImage::write(int channel, s64 first, std::span<const s32> values) {
+    if (channel < 0 || channel >= shape.channels) return false;
+    const s64 end = first + std::ssize(values);
+    const s64 last = std::min(end, capacity());
+    for (s64 index = std::max<s64>(first, 0); index < last;) {
+        const std::size_t number = index / BLOCK_SAMPLES * shape.channels + channel;
+        const s64 place = index % BLOCK_SAMPLES;
+        const s64 count = std::min(last - index, BLOCK_SAMPLES - place);
+        if (number >= blocks.size()) blocks.resize(number + 1);
+        std::vector<s32>& block = blocks[number];
+        if (std::ssize(block) < place + count) {
+            if (block.capacity() == 0) block.reserve(BLOCK_SAMPLES);
+            block.resize(place + count);
+        }
+        std::copy_n(values.begin() + (index - first), count, block.begin() + place);
+        index += count;
+        shape.sample_count = std::max(shape.sample_count, static_cast<int>(index));
+        modified = true;
+    }
+    return end <= capacity();
+}
+
 const CassetteFormat* cassette_identify(std::span<const u8> file, std::string_view extension,
                                         CassetteFormatList formats) {
     for (const CassetteFormat* format : formats)

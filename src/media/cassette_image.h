@@ -40,6 +40,8 @@ public:
     s32 sample(int channel, s64 index) const;
     /// Sets the samples from `first` up to but not including `end`. False when the tape runs out.
     bool fill(int channel, s64 first, s64 end, s32 value);
+    /// Sets the samples from `first` on to `values`. False when the tape runs out.
+    bool write(int channel, s64 first, std::span<const s32> values);
 
     bool modified = false; ///< since it was loaded or saved
 

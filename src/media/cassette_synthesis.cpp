@@ -20,9 +20,25 @@ std::span<const s8> cycle_of(const CassetteModulation& modulation) {
 WaveWriter& WaveWriter::level(s16 value, s64 count) {
     too_long |= count > MAX_SYNTHESISED_SAMPLES - written;
     if (too_long || count <= 0) return *this;
-    tape.fill(0, written, written + count, s32{value} << 16);
+    const s32 sample = s32{value} << 16;
+    if (count > s64(gathered.size() - gathered_count)) {
+        flush();
+        if (count > s64(gathered.size())) { // a long run, of silence most often, is filled at once
+            tape.fill(0, written, written + count, sample);
+            written += count;
+            return *this;
+        }
+    }
+    std::fill_n(gathered.begin() + std::ptrdiff_t(gathered_count), count, sample);
+    gathered_count += std::size_t(count);
     written += count;
     return *this;
+}
+
+void WaveWriter::flush() {
+    if (gathered_count == 0) return;
+    tape.write(0, written - s64(gathered_count), std::span(gathered).first(gathered_count));
+    gathered_count = 0;
 }
 
 WaveWriter& WaveWriter::samples(std::span<const s16> values) {
@@ -32,7 +48,9 @@ WaveWriter& WaveWriter::samples(std::span<const s16> values) {
 
 bool cassette_legacy_construct(CassetteImage& tape, std::span<const u8> file, CassetteLegacyWave fill_wave) {
     WaveWriter wave(tape);
-    return fill_wave(wave, file) && wave.ok();
+    const bool made = fill_wave(wave, file);
+    wave.flush();
+    return made && wave.ok();
 }
 
 CassetteOptions cassette_modulation_identify(const CassetteModulation& modulation) {

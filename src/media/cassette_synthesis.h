@@ -3,15 +3,21 @@
 
 #include "media/cassette_image.h"
 
+#include <array>
+
 /// A file that would make a longer tape is refused: 25 minutes at 44,100 Hz.
 constexpr s64 MAX_SYNTHESISED_SAMPLES = s64{1} << 26;
 
 // The first way: the format writes the samples itself, one run of a level after another.
 
 /// Appends 16-bit samples to a tape. It takes no more once the tape is too long, and the load then fails.
+/// Short runs are gathered and written to the tape together, when the writer is done with at the latest.
 class WaveWriter {
 public:
     explicit WaveWriter(CassetteImage& image) : tape(image) {}
+    WaveWriter(const WaveWriter&) = delete;
+    WaveWriter& operator=(const WaveWriter&) = delete;
+    ~WaveWriter() { flush(); }
 
     WaveWriter& level(s16 value, s64 count = 1);
     WaveWriter& silence(s64 count) { return level(0, count); }
@@ -20,11 +26,15 @@ public:
     s64 position() const { return written; }
     /// A loop whose count comes from the file should stop when this turns false.
     bool ok() const { return !too_long; }
+    /// Puts what has been gathered on the tape.
+    void flush();
 
 private:
     CassetteImage& tape;
     s64 written = 0;
     bool too_long = false;
+    std::array<s32, 4096> gathered{};
+    std::size_t gathered_count = 0;
 };
 
 /// Writes a whole tape, leader and trailer included. False when the file is not valid.

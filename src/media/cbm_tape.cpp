@@ -31,22 +31,35 @@ struct Synthesis {
     std::vector<u32> byte_ends; ///< the half that follows each byte
 };
 
+/// The counts the tape's length is made of: the bytes of a countdown, the halves of a byte (a mark and ten bits of two
+/// halves each), and the long halves that end each block.
+constexpr int COUNTDOWN_BYTES = 9, HALVES_PER_BYTE = 20, MARKS = 4;
+
 Synthesis synthesise(std::span<const u8> file, const std::string& name, const Pulses& pulses) {
+    // The tape's length is known before it is made, so it is written in place: a program of 64 KB is 2.6 million
+    // halves, and growing the list by one at a time was most of the cost of loading one.
+    const std::size_t header_bytes = 1 + 4 + name.size() + 171 + 1, data_bytes = file.size() - 2 + 1;
+    const std::size_t bytes = 2 * (COUNTDOWN_BYTES + header_bytes) + 2 * (COUNTDOWN_BYTES + data_bytes);
     Synthesis tape;
-    std::vector<float>& halves = tape.halves;
-    const auto pulse = [&](double half, int count = 1) { halves.insert(halves.end(), count, float(half)); };
+    tape.byte_ends.reserve(bytes);
+    tape.halves.resize(bytes * HALVES_PER_BYTE + LEADER_PULSES + GAP_PULSES + 3 * REPEAT_PULSES + MARKS);
+    float* const start = tape.halves.data();
+    float* out = start;
+    const float short_half = float(pulses.short_half), medium_half = float(pulses.medium_half),
+                long_half = float(pulses.long_half);
+    const auto pulse = [&](float half, int count = 1) { out = std::fill_n(out, count, half); };
     const auto bit = [&](bool one) {
-        pulse(one ? pulses.medium_half : pulses.short_half);
-        pulse(one ? pulses.short_half : pulses.medium_half);
+        *out++ = one ? medium_half : short_half;
+        *out++ = one ? short_half : medium_half;
     };
     u8 checksum = 0;
     const auto byte = [&](u8 value) {
-        pulse(pulses.long_half);
-        pulse(pulses.medium_half);
+        *out++ = long_half;
+        *out++ = medium_half;
         for (int i = 0; i < 8; ++i) bit(value >> i & 1);
         bit(std::popcount(value) % 2 == 0); // odd parity over the nine bits
         checksum ^= value;
-        tape.byte_ends.push_back(u32(halves.size()));
+        tape.byte_ends.push_back(u32(out - start));
     };
     const u16 load = file[0] | file[1] << 8;
     const u16 end = static_cast<u16>(load + file.size() - 2);
@@ -66,23 +79,23 @@ Synthesis synthesise(std::span<const u8> file, const std::string& name, const Pu
     const auto countdown = [&](u8 first) {
         for (u8 b = first; b > (first & 0x80); --b) byte(b);
     };
-    pulse(pulses.short_half, LEADER_PULSES);
+    pulse(short_half, LEADER_PULSES);
     countdown(0x89);
     header();
-    pulse(pulses.long_half);
-    pulse(pulses.short_half, REPEAT_PULSES);
+    pulse(long_half);
+    pulse(short_half, REPEAT_PULSES);
     countdown(0x09);
     header();
-    pulse(pulses.long_half);
-    pulse(pulses.short_half, GAP_PULSES);
+    pulse(long_half);
+    pulse(short_half, GAP_PULSES);
     countdown(0x89);
     data();
-    pulse(pulses.long_half);
-    pulse(pulses.short_half, REPEAT_PULSES);
+    pulse(long_half);
+    pulse(short_half, REPEAT_PULSES);
     countdown(0x09);
     data();
-    pulse(pulses.long_half);
-    pulse(pulses.short_half, REPEAT_PULSES);
+    pulse(long_half);
+    pulse(short_half, REPEAT_PULSES);
     return tape;
 }
 

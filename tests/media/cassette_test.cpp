@@ -8,6 +8,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -135,6 +137,36 @@ TEST(Cassette, EightAndThirtyTwoBitWavFilesOfSoxLoadAtFullScale) {
         for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = tape->sample(0, i);
         EXPECT_EQ(samples, expected) << file;
     }
+}
+
+/// Short runs, silences and runs longer than the writer gathers, in an order that comes from the file; past the first
+/// block of the tape's memory.
+void each_run(std::span<const u8> file, const std::function<void(s16, s64)>& run) {
+    for (std::size_t i = 0; i < file.size(); ++i) {
+        const u8 byte = file[i];
+        run(s16((byte - 128) * 256), 1 + byte % 7);
+        if (i % 13 == 0) run(0, 3);
+        if (i % 50 == 0) run(s16(byte * 100), 5000 + byte);
+    }
+}
+
+bool fill_runs(WaveWriter& wave, std::span<const u8> file) {
+    each_run(file, [&](s16 value, s64 count) { wave.level(value, count); });
+    return true;
+}
+
+TEST(Cassette, AWrittenWaveHoldsEveryRunInItsPlace) {
+    const std::vector<u8> file = random_bytes(20000, 2);
+    std::vector<s32> expected;
+    each_run(file, [&](s16 value, s64 count) { expected.insert(expected.end(), count, s32{value} * 65536); });
+    ASSERT_GT(expected.size(), std::size_t{1} << 19);
+
+    CassetteImage tape(cassette_legacy_identify(4800));
+    ASSERT_TRUE(cassette_legacy_construct(tape, file, fill_runs));
+    ASSERT_EQ(tape.info().sample_count, std::ssize(expected));
+    std::vector<s32> samples(expected.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = tape.sample(0, s64(i));
+    EXPECT_EQ(samples, expected);
 }
 
 TEST(Cassette, ModulatedBytesDecodeByCycleLength) {
