@@ -250,7 +250,9 @@ TEST_F(Saves, AWriteThatCannotBeMadeEndsNoRunUnsaved) {
     write_file(BATTERY, old_battery);
     EXPECT_EXIT(
         {
-            // As a shell's ulimit -f leaves it: the limit's signal as yet with its own action.
+            // As a shell's ulimit -f leaves it: the limit's signal as yet with its own action. The record of the run
+            // that the tests may keep is no file of the program's, and would meet the limit too.
+            unsetenv("HOXEL_RECORD_RUNS");
             std::signal(SIGXFSZ, SIG_DFL);
             rlimit limit{};
             getrlimit(RLIMIT_FSIZE, &limit);
