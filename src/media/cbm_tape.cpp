@@ -7,6 +7,7 @@
 #include "media/cassette_image.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <optional>
@@ -48,16 +49,22 @@ Synthesis synthesise(std::span<const u8> file, const std::string& name, const Pu
     const float short_half = float(pulses.short_half), medium_half = float(pulses.medium_half),
                 long_half = float(pulses.long_half);
     const auto pulse = [&](float half, int count = 1) { out = std::fill_n(out, count, half); };
-    const auto bit = [&](bool one) {
-        *out++ = one ? medium_half : short_half;
-        *out++ = one ? short_half : medium_half;
-    };
+    // Every byte's halves are made once, and each byte of the tape is a copy of its own.
+    std::vector<std::array<float, HALVES_PER_BYTE>> patterns(256);
+    for (int value = 0; value < 256; ++value) {
+        float* half = patterns[value].data();
+        const auto bit = [&](bool one) {
+            *half++ = one ? medium_half : short_half;
+            *half++ = one ? short_half : medium_half;
+        };
+        *half++ = long_half;
+        *half++ = medium_half;
+        for (int i = 0; i < 8; ++i) bit(value >> i & 1);
+        bit(std::popcount(unsigned(value)) % 2 == 0); // odd parity over the nine bits
+    }
     u8 checksum = 0;
     const auto byte = [&](u8 value) {
-        *out++ = long_half;
-        *out++ = medium_half;
-        for (int i = 0; i < 8; ++i) bit(value >> i & 1);
-        bit(std::popcount(value) % 2 == 0); // odd parity over the nine bits
+        out = std::copy_n(patterns[value].data(), HALVES_PER_BYTE, out);
         checksum ^= value;
         tape.byte_ends.push_back(u32(out - start));
     };
