@@ -5,7 +5,7 @@
 #include "support/tandy_firmware.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("aquarius", 345'000, [] {
+    return {whole_program("aquarius", 142'000, [] {
         install_rom_image("aquarius", read_guest("aquarius_firmware"));
         return std::vector<std::string>{"aquarius"};
     })};

@@ -5,7 +5,7 @@
 #include "support/scratch.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("arcadia/arcadia", 1'000'000, [] {
+    return {whole_program("arcadia/arcadia", 981'000, [] {
         write_file("scene.bin", s2650_programs::arcadia_scene());
         return std::vector<std::string>{"arcadia", "-cart", "./scene.bin"};
     })};

@@ -14,14 +14,14 @@ Benchmark calculator(const std::string& system, const char* rom_file, u32 rom_si
         write_file(strprintf("bios/%s/%s", system.c_str(), rom_file), rom);
         return std::vector<std::string>{system};
     };
-    return whole_program("calculators/" + system, 1'220'000, prepare, 30, {{5, KEYCODE_Q, 2}, {10, KEYCODE_DOWN, 200}});
+    return whole_program("calculators/" + system, 944'000, prepare, 30, {{5, KEYCODE_Q, 2}, {10, KEYCODE_DOWN, 200}});
 }
 
 } // namespace
 
 /// The Avigo's program waits for the pen, reading the interrupt flags without pause.
 Benchmark pda() {
-    return whole_program("calculators/avigo", 980'000, [] {
+    return whole_program("calculators/avigo", 944'000, [] {
         std::vector<u8> rom = read_guest("avigo_firmware");
         rom.resize(0x150000, 0xFF);
         write_file("bios/avigo/avigo.rom", rom);

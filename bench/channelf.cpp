@@ -5,7 +5,7 @@
 #include "support/tandy_firmware.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("channelf/channelf", 342'000, [] {
+    return {whole_program("channelf/channelf", 197'000, [] {
         install_rom_image("channelf", channelf_programs::firmware());
         return std::vector<std::string>{"channelf"};
     })};

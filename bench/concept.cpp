@@ -4,7 +4,7 @@
 #include "support/guests.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("concept", 533'000, [] {
+    return {whole_program("concept", 532'000, [] {
         const std::vector<u8> rom = read_guest("concept_firmware");
         std::vector<u8> high, low;
         for (std::size_t i = 0; i + 1 < rom.size(); i += 2) {

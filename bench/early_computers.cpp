@@ -11,13 +11,13 @@ std::vector<Benchmark> benchmarks() {
     const std::vector<KeyPress> read_in = {{2, KEYCODE_LCONTROL, 3}, {2, KEYCODE_ENTER, 3}};
     return {
         whole_program(
-            "early_computers/pdp1", 824'000,
+            "early_computers/pdp1", 818'000,
             [] {
                 write_file("sweep.tap", pdp1_read_in_tape(pdp1_sweep, 0100));
                 return std::vector<std::string>{"pdp1", "-punchtape", "./sweep.tap"};
             },
             30, read_in),
-        whole_program("early_computers/apexc", 107'000,
+        whole_program("early_computers/apexc", 102'000,
                       [] {
                           write_file("copy.apc", apexc_drum(apexc_copy_tape(1000)));
                           write_file("long.tap", std::vector<u8>(1000, 0x05));

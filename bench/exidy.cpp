@@ -4,7 +4,7 @@
 #include "support/guests.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("exidy", 525'000, [] {
+    return {whole_program("exidy", 524'000, [] {
         const std::vector<u8> monitor = read_guest("exidy_monitor");
         write_file("bios/exidy/exmo1-1.dat", std::vector<u8>(monitor.begin(), monitor.begin() + 0x800));
         write_file("bios/exidy/exmo1-2.dat", std::vector<u8>(monitor.begin() + 0x800, monitor.end()));

@@ -5,7 +5,7 @@
 
 std::vector<Benchmark> benchmarks() {
     using namespace intv_programs;
-    return {whole_program("intv/intv", 724'000, [] {
+    return {whole_program("intv/intv", 522'000, [] {
         write_file("bios/intv/exec.bin", executive());
         write_file("bios/intv/grom.bin", graphics_rom());
         write_file("busy.int", cartridge({{0x50, busy_scene()}}));

@@ -4,7 +4,7 @@
 #include "support/guests.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("kaypro", 411'000, [] {
+    return {whole_program("kaypro", 410'000, [] {
         write_file("bios/kaypro/kaypro2x.fnt", std::vector<u8>(0x1000, 0x5A));
         write_file("bios/kaypro/cpm62k.sys", read_guest("kaypro_ccp"));
         write_file("disk.dsk", std::vector<u8>(80 * 10 * 512, 0xE5));

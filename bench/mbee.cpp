@@ -8,7 +8,7 @@
 #include <algorithm>
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("mbee", 662'000, [] {
+    return {whole_program("mbee", 420'000, [] {
         std::vector<u8> memory(64 * 1024);
         std::ranges::copy(read_guest("mbee_firmware"), memory.begin() + 0x8000);
         install_rom_image("mbee", memory);

@@ -7,7 +7,7 @@
 namespace {
 
 Benchmark busy(const std::string& system) {
-    return whole_program("p2000t/" + system, 1'050'000, [=] {
+    return whole_program("p2000t/" + system, 635'000, [=] {
         const std::string folder = "bios/" + system + "/";
         write_file(folder + "p2000.rom", read_guest("p2000t_firmware"));
         write_file(folder + "basic.rom", std::vector<u8>(0x4000));

@@ -11,7 +11,7 @@
 std::vector<Benchmark> benchmarks() {
     const SystemDriver& pcw8256 = **std::ranges::find(test_drivers, std::string_view("pcw8256"), &SystemDriver::name);
     return {whole_program(
-        "pcw/pcw8256", 694'000,
+        "pcw/pcw8256", 406'000,
         [] {
             std::vector<u8> boot = read_guest("pcw_boot");
             boot.resize(0x260);

@@ -1,7 +1,6 @@
 // The PCW16 with a boot ROM of our own: a line of each depth on the screen and memory copied without pause at
-// 16 MHz, once the flash block it erases is done.
-//
-// It is over its budget, at some 1.8 million instructions a frame, most of them the Z80's at 16 MHz.
+// 16 MHz, once the flash block it erases is done: most of its instructions are the Z80's, whose block copies over
+// plain memory run in place of going round the execute loop for each byte.
 #include "whole_program.h"
 
 #include "core/driver.h"
@@ -12,7 +11,7 @@
 std::vector<Benchmark> benchmarks() {
     const SystemDriver& pcw16 = **std::ranges::find(test_drivers, std::string_view("pcw16"), &SystemDriver::name);
     return {whole_program(
-        "pcw16/pcw16", 1'500'000,
+        "pcw16/pcw16", 677'000,
         [] {
             std::vector<u8> rom = read_guest("pcw16_firmware");
             rom.resize(0x80000, 0xFF);

@@ -17,12 +17,12 @@ std::vector<std::string> laser(const std::string& system) {
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("vtech1/laser310", 797'000, [] { return laser("laser310"); }),
-            whole_program("vtech1/laser700", 509'000,
+    return {whole_program("vtech1/laser310", 626'000, [] { return laser("laser310"); }),
+            whole_program("vtech1/laser700", 508'000,
                           [] {
                               write_file("bios/laser350/laserv3.rom", read_guest("vtech2_firmware"));
                               write_file("bios/laser350/laser.fnt", std::vector<u8>(0x800, 0xF0));
                               return std::vector<std::string>{"laser700"};
                           }),
-            whole_program("vtech1/laser110", 536'000, [] { return laser("laser110"); }, 30, {{1, KEYCODE_G, 1'000}})};
+            whole_program("vtech1/laser110", 525'000, [] { return laser("laser110"); }, 30, {{1, KEYCODE_G, 1'000}})};
 }
