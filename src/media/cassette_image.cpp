@@ -38,6 +38,29 @@ s32 CassetteImage::sample(int channel, s64 index) const {
     return block < blocks.size() && place < blocks[block].size() ? blocks[block][place] : 0;
 }
 
+/// Hands `store` each run of one channel's samples from `first` up to `end` that lies in one block and on the tape,
+/// with the block, the run's place in it, its length and its first sample's index; `grows` makes the block hold the
+/// run.
+template <typename Store> void CassetteImage::in_blocks(int channel, s64 first, s64 end, bool grows, Store store) {
+    const s64 last = std::min(end, capacity());
+    for (s64 index = std::max<s64>(first, 0); index < last;) {
+        const std::size_t number = index / BLOCK_SAMPLES * shape.channels + channel;
+        const s64 place = index % BLOCK_SAMPLES;
+        const s64 count = std::min(last - index, BLOCK_SAMPLES - place);
+        if (number >= blocks.size()) blocks.resize(number + 1);
+        std::vector<s32>& block = blocks[number];
+        if (grows && std::ssize(block) < place + count) {
+            // A tape is written from start to end, a few samples at a time: the block grows without being moved.
+            if (block.capacity() == 0) block.reserve(BLOCK_SAMPLES);
+            block.resize(place + count);
+        }
+        store(block, place, count, index);
+        index += count;
+        shape.sample_count = std::max(shape.sample_count, static_cast<int>(index));
+        modified = true;
+    }
+}
+
 bool CassetteImage::fill(int channel, s64 first, s64 end, s32 value) {
     if (channel == CASSETTE_ALL_CHANNELS) {
         bool fits = true;
@@ -46,45 +69,18 @@ bool CassetteImage::fill(int channel, s64 first, s64 end, s32 value) {
     }
     if (channel < 0 || channel >= shape.channels) return false;
 
-    const s64 last = std::min(end, capacity());
-    for (s64 index = std::max<s64>(first, 0); index < last;) {
-        const std::size_t number = index / BLOCK_SAMPLES * shape.channels + channel;
-        const s64 place = index % BLOCK_SAMPLES;
-        const s64 count = std::min(last - index, BLOCK_SAMPLES - place);
-        if (number >= blocks.size()) blocks.resize(number + 1);
-        std::vector<s32>& block = blocks[number];
-        if (value != 0 && std::ssize(block) < place + count) {
-            // A tape is written from start to end, a few samples at a time: the block grows without being moved.
-            if (block.capacity() == 0) block.reserve(BLOCK_SAMPLES);
-            block.resize(place + count);
-        }
+    in_blocks(channel, first, end, value != 0, [value](std::vector<s32>& block, s64 place, s64 count, s64) {
         if (place < std::ssize(block)) std::fill_n(&block[place], std::min(count, std::ssize(block) - place), value);
-        index += count;
-        shape.sample_count = std::max(shape.sample_count, static_cast<int>(index));
-        modified = true;
-    }
+    });
     return end <= capacity();
 }
 
 bool CassetteImage::write(int channel, s64 first, std::span<const s32> values) {
     if (channel < 0 || channel >= shape.channels) return false;
     const s64 end = first + std::ssize(values);
-    const s64 last = std::min(end, capacity());
-    for (s64 index = std::max<s64>(first, 0); index < last;) {
-        const std::size_t number = index / BLOCK_SAMPLES * shape.channels + channel;
-        const s64 place = index % BLOCK_SAMPLES;
-        const s64 count = std::min(last - index, BLOCK_SAMPLES - place);
-        if (number >= blocks.size()) blocks.resize(number + 1);
-        std::vector<s32>& block = blocks[number];
-        if (std::ssize(block) < place + count) {
-            if (block.capacity() == 0) block.reserve(BLOCK_SAMPLES);
-            block.resize(place + count);
-        }
+    in_blocks(channel, first, end, true, [&](std::vector<s32>& block, s64 place, s64 count, s64 index) {
         std::copy_n(values.begin() + (index - first), count, block.begin() + place);
-        index += count;
-        shape.sample_count = std::max(shape.sample_count, static_cast<int>(index));
-        modified = true;
-    }
+    });
     return end <= capacity();
 }
 

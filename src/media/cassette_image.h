@@ -46,6 +46,8 @@ public:
     bool modified = false; ///< since it was loaded or saved
 
 private:
+    template <typename Store> void in_blocks(int channel, s64 first, s64 end, bool grows, Store store);
+
     CassetteInfo shape;
     std::vector<std::vector<s32>> blocks;
 };
