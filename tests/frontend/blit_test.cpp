@@ -6,8 +6,11 @@
 #include <gmock/gmock.h>
 
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <numeric>
+#include <span>
+#include <vector>
 
 using namespace frontend;
 
@@ -94,6 +97,24 @@ template <typename Pixel> bool blits_as_expected(int depth, const BlitSettings& 
 
 Orientation orientation_of(int bits) { return {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0}; }
 
+/// Calls `check(settings, size)` for each scaling in each of the eight orientations, on a surface of each size that
+/// `sizes` gives for the whole picture's, with the case named in the trace.
+void for_each_case(std::span<const BlitSettings> scalings, const std::function<std::vector<Size>(Size)>& sizes,
+                   const std::function<void(const BlitSettings&, Size)>& check) {
+    for (int index = 0; BlitSettings settings : scalings) {
+        settings.visual = {1, 11, 2, 10};
+        for (int bits = 0; bits < 8; ++bits) {
+            settings.orientation = orientation_of(bits);
+            for (const Size size : sizes(settings.picture_size())) {
+                SCOPED_TRACE(testing::Message()
+                             << "scaling " << index << ", orientation " << bits << ", width " << size.width);
+                check(settings, size);
+            }
+        }
+        ++index;
+    }
+}
+
 } // namespace
 
 TEST(Blit, EveryDepthScaleAndOrientationEqualsANaiveEnlargementAndStaysOnTheSurface) {
@@ -109,22 +130,15 @@ TEST(Blit, EveryDepthScaleAndOrientationEqualsANaiveEnlargementAndStaysOnTheSurf
         {.widthscale = 2, .heightscale = 2, .arbheight = 23, .scanlines = true},
         {.arbheight = 4},
     };
-    for (int index = 0; BlitSettings settings : scalings) {
-        settings.visual = {1, 11, 2, 10};
-        const Size whole = settings.picture_size();
-        for (int bits = 0; bits < 8; ++bits) {
-            settings.orientation = orientation_of(bits);
-            for (const Size size :
-                 {whole, Size{whole.width + 3, whole.height + 3}, Size{whole.width - 3, whole.height - 2}}) {
-                SCOPED_TRACE(testing::Message()
-                             << "scaling " << index << ", orientation " << bits << ", width " << size.width);
-                for (const int depth : {16, 24, 32})
-                    EXPECT_TRUE(blits_as_expected<u16>(depth, settings, size)) << depth;
-                EXPECT_TRUE(blits_as_expected<u32>(32, settings, size));
-            }
-        }
-        ++index;
-    }
+    for_each_case(
+        scalings,
+        [](Size whole) {
+            return std::vector{whole, Size{whole.width + 3, whole.height + 3}, Size{whole.width - 3, whole.height - 2}};
+        },
+        [](const BlitSettings& settings, Size size) {
+            for (const int depth : {16, 24, 32}) EXPECT_TRUE(blits_as_expected<u16>(depth, settings, size)) << depth;
+            EXPECT_TRUE(blits_as_expected<u32>(32, settings, size));
+        });
 }
 
 /// A picture kept from frame to frame, and the sequence of frames that a display gives it. After each frame the
@@ -217,20 +231,15 @@ TEST(Blit, OnlyChangedLinesAreDrawnAndTheSurfaceEqualsAFullBlitAfterEveryFrame) 
         {.widthscale = 2, .heightscale = 2, .arbheight = 23, .scanlines = true},
         {.arbheight = 4},
     };
-    for (int index = 0; BlitSettings settings : scalings) {
-        settings.visual = {1, 11, 2, 10};
-        const Size whole = settings.picture_size();
-        for (int bits = 0; bits < 8; ++bits) {
-            settings.orientation = orientation_of(bits);
-            for (const Size size : {whole, Size{whole.width - 3, whole.height - 2}}) {
-                SCOPED_TRACE(testing::Message()
-                             << "scaling " << index << ", orientation " << bits << ", width " << size.width);
-                for (const int depth : {16, 24, 32}) ChangingFrames<u16>(depth, settings, size).run();
-                ChangingFrames<u32>(32, settings, size).run();
-            }
-        }
-        ++index;
-    }
+    for_each_case(
+        scalings,
+        [](Size whole) {
+            return std::vector{whole, Size{whole.width - 3, whole.height - 2}};
+        },
+        [](const BlitSettings& settings, Size size) {
+            for (const int depth : {16, 24, 32}) ChangingFrames<u16>(depth, settings, size).run();
+            ChangingFrames<u32>(32, settings, size).run();
+        });
 }
 
 TEST(Blit, ThreeTurnedLinesAreValidTogether) {
