@@ -119,8 +119,12 @@ private:
     }
 
     /// A tile in front lets the sprite through wherever it looks like the first colour.
-    void plot_sprite_pixel(unsigned x, u8 color) {
+    void show_sprite_pixel(unsigned x, u8 color) {
         if (!in_front[x / 8] || Machine->pens[colors[x]] == Machine->pens[0]) colors[x] = SPRITE_PALETTE + color;
+    }
+
+    void plot_sprite_pixel(unsigned x, u8 color) {
+        show_sprite_pixel(x, color);
         if (std::exchange(has_sprite[x], 1)) vdp.status |= SPRITE_COLLISION;
     }
 
@@ -134,11 +138,8 @@ private:
         if (under_sprites & opaque) vdp.status |= SPRITE_COLLISION;
         store_le<PixelRow>(&has_sprite[x], under_sprites | opaque);
         if (in_front[x / 8] || in_front[(x + 7) / 8]) {
-            for (int i = 0; i < 8; ++i) {
-                const u8 color = pixel_at(pixels, i);
-                if (color != 0 && (!in_front[(x + i) / 8] || Machine->pens[colors[x + i]] == Machine->pens[0]))
-                    colors[x + i] = SPRITE_PALETTE + color;
-            }
+            for (int i = 0; i < 8; ++i)
+                if (const u8 color = pixel_at(pixels, i)) show_sprite_pixel(x + i, color);
             return;
         }
         const PixelRow mask = opaque * 0xFF, shown = load_le<PixelRow>(&colors[x]);
