@@ -3,6 +3,7 @@
 
 #include "base/types.h"
 
+#include <array>
 #include <bit>
 #include <concepts>
 #include <cstring>
@@ -43,6 +44,15 @@ template <std::integral T> constexpr T swap_bytes(T value) {
     if constexpr (sizeof(T) == 4) return static_cast<T>(__builtin_bswap32(value));
     if constexpr (sizeof(T) == 8) return static_cast<T>(__builtin_bswap64(value));
 }
+
+/// Each byte with its bits in the other order, looked up rather than worked out each time.
+inline constexpr auto reversed_bytes = [] {
+    std::array<u8, 256> table{};
+    for (int value = 0; value < 256; ++value)
+        for (int bit = 0; bit < 8; ++bit) table[value] |= u8((value >> bit & 1) << (7 - bit));
+    return table;
+}();
+constexpr u8 reverse_bits(u8 value) { return reversed_bytes[value]; }
 
 // Wide values at any alignment. The caller vouches for the bytes; files are read with ByteReader instead.
 

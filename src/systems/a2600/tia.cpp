@@ -48,14 +48,6 @@ constexpr int OBJECT_COUNT = 6;
 /// The positions, in the order of the motion registers.
 enum Mover { PLAYER_0, PLAYER_1, MISSILE_0, MISSILE_1, BALL };
 
-/// Each byte with its bits in the other order, looked up rather than worked out at every write of the playfield.
-constexpr auto reversed_bits = tabulate<u8, 256>([](int value) {
-    u8 reversed = 0;
-    for (int bit = 0; bit < 8; ++bit) reversed |= ((value >> bit) & 1) << (7 - bit);
-    return reversed;
-});
-constexpr u8 reverse_bits(u8 value) { return reversed_bits[value]; }
-
 struct NumberSize {
     int copies, size, gap; ///< the gap in units of 8 pixels
 };

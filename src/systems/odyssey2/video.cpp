@@ -1,6 +1,7 @@
 // The Odyssey 2's video chip: a register file from which the whole picture is composed once a frame (a grid, twelve
 // characters, four quads of four and four sprites) with the collisions between the kinds of object, and the line
 // counter that raises the frame's interrupt.
+#include "base/bits.h"
 #include "core/interrupts.h"
 #include "core/machine.h"
 #include "core/timer.h"
@@ -133,13 +134,6 @@ struct Painter {
     }
 };
 
-constexpr auto reversed_bits = [] {
-    std::array<u8, 256> table{};
-    for (int byte = 0; byte < 256; ++byte)
-        for (int b = 0; b < 8; ++b) table[byte] |= u8((byte >> b & 1) << (7 - b));
-    return table;
-}();
-
 u16 pen(int entry) { return u16(Machine->pens[entry]); }
 
 int cycles_into_line() { return int((timer_get_time() - chip.line_start) * CPU_CLOCK); }
@@ -185,7 +179,7 @@ void draw_sprite(const Painter& painter, int number) {
         const int top = y + 2 * scale * row;
         if (top >= HEIGHT) break;
         // A sprite's rows have bit 0 leftmost.
-        const u8 pattern = reversed_bits[chip.reg[SPRITE_SHAPES + 8 * number + row]];
+        const u8 pattern = reverse_bits(chip.reg[SPRITE_SHAPES + 8 * number + row]);
         painter.dots(x, top, wide, 2 * scale, pattern, sprite_pen, u8(1 << number));
     }
 }
