@@ -84,6 +84,12 @@ struct ColorScreen {
 
     static const u8* video_ram(u8 attributes) { return color.video_ram[attributes & SECOND_BANK ? 1 : 0].data(); }
     static u8 map_attributes(Offset entry) { return color.video_ram[1][entry]; }
+    static bool row_has_attributes(Offset map_row) {
+        const u8* const row = &color.video_ram[1][map_row];
+        u64 any = 0;
+        for (int entry = 0; entry < MAP_WIDTH; entry += sizeof any) any |= load_le<u64>(row + entry);
+        return any != 0;
+    }
 
     static Pens pens_at(int first_entry) {
         const Pen* pens = &Machine->pen_colortable[first_entry];

@@ -3,6 +3,7 @@
 //     left, top                             where the LCD lies in the bitmap
 //     video_ram(attributes)                 the bank that holds a tile; the maps are in that of attributes 0
 //     map_attributes(map_entry)             of a background or window tile
+//     row_has_attributes(map_row)           whether any tile of a row of a map has attributes other than 0
 //     background_quads(column, attributes)  the pens for a tile that begins in that column, as `PenQuads`
 //     sprite_pens(sprite)
 #pragma once
@@ -25,6 +26,9 @@ enum Attribute : u8 {
     FLIP_Y = 0x40,
     BACKGROUND_FIRST = 0x80,
 };
+
+/// Of the background's and the window's maps, in tiles.
+constexpr int MAP_WIDTH = 32;
 
 /// An entry of the sprite table.
 struct Sprite {
@@ -68,6 +72,7 @@ constexpr u64 pen_masks(u64 bytes) {
 struct PlainVideoRam {
     static const u8* video_ram(u8) { return gb_ram + VIDEO_RAM; }
     static u8 map_attributes(Offset) { return 0; }
+    static bool row_has_attributes(Offset) { return false; }
 };
 
 template <typename Screen> class LineRenderer {
@@ -97,7 +102,7 @@ private:
     }
 
     static constexpr int WINDOW_X_BIAS = 7;
-    static constexpr int MAP_WIDTH = 32, TILE_BYTES = 16;
+    static constexpr int TILE_BYTES = 16;
     static constexpr Offset SIGNED_TILES = 0x1000, LOW_MAP = 0x1800, HIGH_MAP = 0x1C00;
     static constexpr u8 COLOUR_BITS = 0x03;
 
@@ -134,6 +139,14 @@ private:
     void draw_layer(LcdControl map_choice, u8 map_x, u8 map_y, int left, int width) {
         if (width == 0) return;
         const Offset map_row = (lcd.layout & map_choice ? HIGH_MAP : LOW_MAP) + map_y / 8 * MAP_WIDTH;
+        // Most rows have none (all of those of a monochrome cartridge): their tiles are drawn without looking.
+        if (Screen::row_has_attributes(map_row))
+            draw_tiles<true>(map_row, map_x, map_y, left, width);
+        else
+            draw_tiles<false>(map_row, map_x, map_y, left, width);
+    }
+
+    template <bool with_attributes> void draw_tiles(Offset map_row, u8 map_x, u8 map_y, int left, int width) {
         const unsigned hidden = map_x % 8;
         const bool low_tiles = lcd.layout & LCDC_LOW_TILES;
 
@@ -143,7 +156,7 @@ private:
         u16* const pens = pixels + left - hidden;
         for (unsigned x = 0; x < hidden + width; x += 8) {
             const Offset entry = map_row + low_byte(map_x + x) / 8;
-            const u8 attributes = Screen::map_attributes(entry);
+            const u8 attributes = with_attributes ? Screen::map_attributes(entry) : 0;
             const auto [low, high] =
                 tile_planes(layer_tile_address(low_tiles, Screen::video_ram(0)[entry]), map_y % 8, 8, attributes);
             PenQuads& quads = screen.background_quads(x < hidden ? left : left + x - hidden, attributes);

@@ -408,6 +408,27 @@ TEST_F(GameBoy, ColorUsesAttributesAndBothKindsOfDma) {
     play("gbcolor", {[] { poke(BGP, 0x02); }, [] { EXPECT_EQ(pixel(0, 0), 0x505050u); }});
 }
 
+TEST_F(GameBoy, ColorShowsTheAttributesOfAnyTileOfARow) {
+    for (const int entry : {0, 13, 25, 31}) {
+        SCOPED_TRACE(entry);
+        play("gbcolor", {[entry] {
+                             define_tile(0x8000, 0xFF, 0x00);
+                             poke(BCPS, 0x80 | 10); // palette 1, colour 1
+                             for (const u8 byte : {0x1F, 0x00}) poke(BCPD, byte);
+                             poke(VBK, 1);
+                             poke(0x9800 + entry, 0x01);
+                             poke(VBK, 0);
+                             poke(SCX, 8 * entry);
+                             poke(LCDC, 0x91);
+                         },
+                         [] {
+                             EXPECT_EQ(pixel(7, 0), RED);
+                             EXPECT_EQ(pixel(8, 0), WHITE);
+                             EXPECT_EQ(pixel(7, 8), WHITE);
+                         }});
+    }
+}
+
 // ---- The Super Game Boy.
 
 void pulse(u8 lines) {
