@@ -62,6 +62,7 @@ void write_register(int number, u8 value) {
         value &= register_masks[number];
         if (vdp.registers[number] == value) return;
     }
+    picture_changed();
 
     switch (number) {
     case MODE_0:
@@ -151,6 +152,7 @@ void update_resolution() {
 }
 
 void process_area_line(int area_line) {
+    watch_screen_bitmap();
     if (!osd_skip_this_frame()) {
         draw_line(*Machine->screen_bitmap, area_line);
     } else if (!(vdp.status[2] & S2_VERTICAL_RETRACE)) {
@@ -182,6 +184,7 @@ void v9938_reset() {
     vdp.status[1] = vdp.model == MODEL_V9958 ? S1_V9958 : 0;
     vdp.status[2] = S2_ALWAYS_SET;
     reset_palette();
+    picture_changed();
 }
 
 bool v9938_interrupt() {
@@ -208,7 +211,10 @@ u8 v9938_vram_r(Offset) {
 }
 
 void v9938_vram_w(Offset, u8 data) {
-    if (u8* byte = next_byte()) *byte = data;
+    u8* byte = next_byte();
+    if (!byte || *byte == data) return;
+    *byte = data;
+    picture_changed();
 }
 
 u8 v9938_status_r(Offset) {
@@ -241,6 +247,7 @@ void v9938_palette_w(Offset, u8 data) {
     }
     const u16 entry = color_entry(bits(*first, 4, 3), bits(data, 0, 3), bits(*first, 0, 3));
     vdp.palette[reg(PALETTE_SELECT)] = u16(palette_get_pen(entry));
+    picture_changed();
     vdp.registers[PALETTE_SELECT] = (reg(PALETTE_SELECT) + 1) & 0x0F;
 }
 

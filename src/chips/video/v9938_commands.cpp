@@ -229,6 +229,7 @@ void stop() {
 
 void run() {
     if (!engine.command || budget <= 0) return;
+    picture_changed(); // most commands write the memory
     const Command& command = *engine.command;
     const int cost = (*command.costs)[bool(reg(MODE_1) & R1_DISPLAY) + 2 * bool(reg(MODE_2) & R8_NO_SPRITES) +
                                       4 * bool(reg(MODE_3) & R9_50_HZ)];
@@ -298,6 +299,7 @@ void command_start(u8 command) {
     }
 
     load_registers(opcode, command & 0x0F);
+    picture_changed();
     if (opcode == POINT) set_color_register(point(engine.source));
     if (opcode == PSET) pset(engine.destination, engine.color, engine.operation);
     vdp.status[2] |= S2_EXECUTING;

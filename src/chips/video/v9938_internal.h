@@ -111,9 +111,17 @@ struct V9938State : Control {
     u8 mouse_x = 0, mouse_y = 0, mouse_buttons = 0;
 
     std::array<u16, 256> graphic7_pens{};
+
+    /// Counts the changes to what the picture is drawn from (its memory, its registers, its palette), and the times
+    /// that something else drew into the screen bitmap: a row drawn since the last is drawn again only if its other
+    /// sources changed.
+    u64 picture_changes = 0;
 };
 
 inline V9938State vdp;
+
+/// For whatever may change what a line of the picture shows.
+inline void picture_changed() { ++vdp.picture_changes; }
 
 /// Always whole, so that no table can lie outside it. What is not fitted holds 0xFF.
 inline std::array<u8, VRAM_SIZE> vram;
@@ -147,8 +155,10 @@ void reset_palette();
 
 void update_mode();
 void draw_line(Bitmap& bitmap, int area_line);
-/// Forgets the picture drawn so far: the next frame counts as changed.
+/// Forgets the picture drawn so far: the next frame is drawn whole, and counts as changed.
 void forget_drawn_picture();
+/// Once a scanline, drawn or not: notices what else has drawn into the screen bitmap since the last.
+void watch_screen_bitmap();
 /// Whether any line drawn since the last call differed from what the bitmap held there before.
 bool drawn_picture_changed();
 

@@ -3,11 +3,14 @@
 #include "base/log.h"
 #include "chips/video/pattern.h"
 #include "chips/video/v9938_internal.h"
+#include "core/machine.h"
 #include "video/bitmap.h"
 #include "video/palette.h"
+#include "video/screen.h"
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 
 namespace v9938 {
@@ -227,19 +230,27 @@ template <int scale> void draw_sprites(u16* pixels, int line) {
         draw_pair<scale>(pixels + scale * x, sprite_pens(sprites.dots[x] & SpriteLine::COLOR));
 }
 
-template <int scale> void draw_row(u16* row, int area_line) {
-    const bool blank = !(reg(MODE_1) & R1_DISPLAY) || vdp.status[2] & S2_VERTICAL_RETRACE;
+bool row_is_blank() { return !(reg(MODE_1) & R1_DISPLAY) || vdp.status[2] & S2_VERTICAL_RETRACE; }
+
+int display_line_of(int area_line) { return low_byte(area_line - vertical_offset()); }
+
+/// What a row tells the frame of the resolution it needs, whether it is drawn or not.
+void note_row_drawn(bool blank) {
     const bool fine_dots = vdp.mode == GRAPHIC_5 || (!blank && (vdp.mode == GRAPHIC_6 || vdp.mode == TEXT_2));
     vdp.frame_drawn = true;
     vdp.frame_needs_high_resolution |= fine_dots;
+}
 
+template <int scale> void draw_row(u16* row, int area_line) {
+    const bool blank = row_is_blank();
+    note_row_drawn(blank);
     prepare_pens();
     const PenPair border = border_pens();
     if (blank) {
         draw_run<scale>(row, ROW_WIDTH, border);
         return;
     }
-    const int line = low_byte(area_line - vertical_offset());
+    const int line = display_line_of(area_line);
     const int margin = vdp.mode == TEXT_1 || vdp.mode == TEXT_2 ? TEXT_MARGIN : 0;
     u16* const left = draw_run<scale>(row, horizontal_offset() + margin, border);
     u16* const right = modes<scale>[vdp.mode].draw(left, line);
@@ -247,28 +258,74 @@ template <int scale> void draw_row(u16* row, int area_line) {
     draw_sprites<scale>(left, line);
 }
 
+/// All that a row of the bitmap is drawn from besides the memory, the registers and the palette, whose changes are
+/// counted: drawn again from the same, a row comes out the same.
+struct RowSource {
+    u64 picture_changes;
+    bool high_resolution, blank, blink_phase, second_page_field, sprite_limit;
+
+    bool operator==(const RowSource&) const = default;
+};
+
+RowSource row_source() {
+    return {
+        .picture_changes = vdp.picture_changes,
+        .high_resolution = vdp.high_resolution,
+        .blank = row_is_blank(),
+        .blink_phase = vdp.blink_phase,
+        // Only alternating pages show each field its own picture.
+        .second_page_field = reg(MODE_3) & R9_ALTERNATE_PAGES && vdp.status[2] & S2_ODD_FIELD,
+        .sprite_limit = vdp.sprite_limit,
+    };
+}
+
 /// A line is drawn here first, where it stays in the cache, and goes to the bitmap only where it differs from what the
 /// bitmap holds. So a frame that draws the same picture again writes nothing, and can say so: the host need not be
-/// given it again.
+/// given it again. A row whose source is the same as when it was last drawn is not even drawn: a picture that stands
+/// still costs only the scan of its sprites, for the status that they set.
 struct DrawnPicture {
     std::array<u16, V9938_SCREEN_WIDTH> row;
     bool changed = true;
+    /// What each row of the bitmap holds, if the V9938 drew it and nothing has drawn over it since.
+    std::array<std::optional<RowSource>, V9938_SCREEN_HEIGHT> sources;
+    const Bitmap* bitmap = nullptr;
+    u32 blackenings = 0;
 };
 
 DrawnPicture drawn;
 
-void show_row(Bitmap& bitmap, int y, int width) {
+void show_row(Bitmap& bitmap, int y, int width, const RowSource& source) {
+    drawn.sources[y] = source;
     u16* const row = bitmap.row(y);
     if (std::equal(drawn.row.begin(), drawn.row.begin() + width, row)) return;
     std::copy_n(drawn.row.begin(), width, row);
     drawn.changed = true;
 }
 
+/// Does what drawing a row again would do besides drawing it.
+void pass_drawn_row(int area_line, const RowSource& source) {
+    note_row_drawn(source.blank);
+    if (source.blank) return;
+    SpriteLine unseen;
+    scan_sprites(unseen, display_line_of(area_line));
+}
+
 } // namespace
 
-void forget_drawn_picture() { drawn.changed = true; }
+void forget_drawn_picture() {
+    drawn.changed = true;
+    drawn.sources.fill(std::nullopt);
+}
 
 bool drawn_picture_changed() { return std::exchange(drawn.changed, false); }
+
+void watch_screen_bitmap() {
+    // The user interface draws over the bitmap, and the screen blackens it. The rows drawn before are then drawn again
+    // in the frames that follow, through the comparison with what the bitmap holds.
+    const bool blackened = std::exchange(drawn.blackenings, screen_blackenings()) != screen_blackenings();
+    const bool replaced = std::exchange(drawn.bitmap, Machine->screen_bitmap) != Machine->screen_bitmap;
+    if (ui_dirty != 0 || blackened || replaced) picture_changed();
+}
 
 void update_mode() {
     const u32 key = (reg(MODE_0) & R0_MODE) << 1 | (reg(MODE_1) & R1_MODE) >> 3;
@@ -279,20 +336,22 @@ void update_mode() {
 }
 
 void draw_line(Bitmap& bitmap, int area_line) {
+    const RowSource source = row_source();
+    const bool interlace = reg(MODE_3) & R9_INTERLACE;
+    const int y = vdp.high_resolution ? 2 * area_line + (interlace && vdp.status[2] & S2_ODD_FIELD) : area_line;
+    const bool both_rows = vdp.high_resolution && !interlace;
+    if (vdp.high_resolution && interlace) vdp.frame_needs_high_resolution = true;
+    if (drawn.sources[y] == source && (!both_rows || drawn.sources[y + 1] == source))
+        return pass_drawn_row(area_line, source);
+
     if (!vdp.high_resolution) {
         draw_row<1>(drawn.row.data(), area_line);
-        show_row(bitmap, area_line, V9938_SCREEN_WIDTH / 2);
+        show_row(bitmap, y, V9938_SCREEN_WIDTH / 2, source);
         return;
     }
-    const bool interlace = reg(MODE_3) & R9_INTERLACE;
-    const int y = 2 * area_line + (interlace && vdp.status[2] & S2_ODD_FIELD);
     draw_row<2>(drawn.row.data(), area_line);
-    show_row(bitmap, y, V9938_SCREEN_WIDTH);
-    if (interlace) {
-        vdp.frame_needs_high_resolution = true;
-    } else {
-        show_row(bitmap, y + 1, V9938_SCREEN_WIDTH);
-    }
+    show_row(bitmap, y, V9938_SCREEN_WIDTH, source);
+    if (both_rows) show_row(bitmap, y + 1, V9938_SCREEN_WIDTH, source);
 }
 
 } // namespace v9938

@@ -1,5 +1,6 @@
 // The V9938 through its four ports.
 #include "support/video_chip_machines.h"
+#include "ui/draw.h"
 #include "video/palette.h"
 
 #include <gtest/gtest.h>
@@ -352,6 +353,53 @@ TEST(V9938, SearchesAndTransfersAnswerTheProcessor) {
     EXPECT_EQ(search({.color = 3, .opcode = SRCH}), (Bytes{0x10, 301 - 256, 0xFF}));
     EXPECT_EQ(search({.argument = 2, .opcode = SRCH}), (Bytes{0x10, 300 - 256, 0xFF}));
     EXPECT_EQ(search({.sx = 10, .color = 3, .argument = LEFTWARDS, .opcode = SRCH}), (Bytes{0, 0xFF, 0xFF}));
+}
+
+// ---- A picture that stands still, which is not drawn again.
+
+TEST(V9938, AStillPictureShowsWhateverChangesItOrDrawsOverIt) {
+    struct Case {
+        const char* change;
+        void (*apply)();
+        Pens shown; ///< from the first dot of the top line, which was colour 0 and then 2
+    };
+    const Case cases[] = {
+        {"memory", [] { V9938Machine::write(0, {0x45}); }, {C4, C4, C5, C5}},
+        {"register", [] { V9938Machine::set(7, 0x05); }, {C5, C5, C2, C2}},
+        {"palette",
+         [] {
+             V9938Machine::set(16, 2);
+             v9938_palette_w(0, 0x70);
+             v9938_palette_w(0, 0x00);
+         },
+         {C6, C6, 0700, 0700}},
+        {"command", [] { start({.dx = 0, .color = 3, .opcode = PSET}); }, {C3, C3, C2, C2}},
+        {"user interface",
+         [] {
+             fillbitmap(*Machine->screen_bitmap, C15);
+             ui_mark_area_dirty(Machine->visible_area);
+         },
+         {C6, C6, C2, C2}},
+    };
+    for (const Case& test : cases) {
+        V9938Machine vdp(GRAPHIC_4);
+        vdp.set(2, 0x1F);
+        vdp.set(7, 0x06);
+        vdp.write(0, {0x02});
+        vdp.run_frame();
+        vdp.run_frame();
+        test.apply();
+        vdp.run_frame();
+        EXPECT_EQ(pens_at(LEFT, TOP, 4), test.shown) << test.change;
+    }
+}
+
+TEST(V9938, AStillPictureStillReportsItsSprites) {
+    V9938Machine vdp(GRAPHIC_1);
+    show_sprites(vdp, {{0, 2}, {1, 3}}, false);
+    EXPECT_EQ(vdp.status(0), 0x80 | 0x20 | 2);
+    vdp.run_frame();
+    EXPECT_EQ(vdp.status(0), 0x80 | 0x20 | 2);
 }
 
 } // namespace
