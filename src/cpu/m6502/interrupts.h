@@ -4,6 +4,7 @@
 #include "core/cpu_interface.h"
 #include "cpu/m6502/instructions.h"
 
+#include <limits>
 #include <utility>
 
 namespace m6502 {
@@ -20,15 +21,33 @@ struct RegistersWithLines : Registers, IrqRequest {
     bool nmi_state = false;
     bool irq_state = false;
     bool so_state = false;
+    /// The loop runs instruction after instruction while `icount` is above this: 0 while the processor is undisturbed,
+    /// and the most an int holds once an IRQ or a cleared I asks to be looked at, so that one comparison after each
+    /// instruction asks both. What sets `pending` or `after_cli` within a slice raises it.
+    int icount_floor = 0;
 
-    void interrupts_enabled() { after_cli |= irq_state; }
+    void interrupts_enabled() {
+        if (!irq_state) return;
+        after_cli = true;
+        stop_the_run();
+    }
+
     bool is_undisturbed() const { return std::bit_cast<u16, IrqRequest>(*this) == 0; }
     static bool holds_off_irq() { return false; }
 
     void set_irq(bool asserted) {
         irq_state = asserted;
-        pending |= asserted;
+        if (asserted) request_irq();
     }
+
+    /// IRQ is to be looked at at the next instruction boundary.
+    void request_irq() {
+        pending = true;
+        stop_the_run();
+    }
+
+    /// Ends the run of instructions after the one that is running.
+    void stop_the_run() { icount_floor = std::numeric_limits<int>::max(); }
 
     void set_overflow_line(bool asserted) {
         if (so_state && !asserted) p |= FLAG_V;
@@ -81,7 +100,8 @@ template <IrqTiming timing> int run_slice(auto& cpu, int cycles, auto step) {
         cpu.prev_pc = cpu.pc;
         if (timing == IrqTiming::before && cpu.pending) look_at_irq(cpu);
         step();
-        while (cpu.icount > 0 && cpu.is_undisturbed()) {
+        cpu.icount_floor = cpu.is_undisturbed() ? 0 : std::numeric_limits<int>::max();
+        while (cpu.icount > cpu.icount_floor) {
             cpu.prev_pc = cpu.pc;
             step();
         }

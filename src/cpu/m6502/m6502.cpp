@@ -109,7 +109,7 @@ void m6502_reset(RecordRef) {
     restart(live);
 }
 
-void n2a03_irq() { live.pending = true; }
+void n2a03_irq() { live.request_irq(); }
 
 constinit const CpuCoreInterface m6502_interface = describe<VARIANT_6502>(CPU_M6502, "M6502", execute_6502);
 constinit const CpuCoreInterface n2a03_interface = describe<VARIANT_N2A03>(CPU_N2A03, "N2A03", execute_6502, "1.0");

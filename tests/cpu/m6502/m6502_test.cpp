@@ -323,6 +323,14 @@ TEST(N2A03, FinishesTheInstructionThatTheSoundUnitInterrupts) {
     EXPECT_EQ(bench.pushed_status(), FLAG_N | FLAG_R);
 }
 
+TEST(N2A03, EntersTheSoundUnitsIrqRightAfterTheInstructionInALongSlice) {
+    InterruptBench bench(CPU_N2A03, {NOP, 0xAD, 0x15, 0x40, INX, INX, 0x4C, 0x06, 0x04}, 0,
+                         [](MachineDescription& machine) { machine.cpus[0].read_map = interrupting_map; });
+    EXPECT_EQ(bench.execute(100), 100);
+    EXPECT_EQ(bench.pushed_pc(), START + 4);
+    EXPECT_EQ(bench.x(), 2);
+}
+
 TEST(M6502, ALoadedStateResumesWithItsPendingIrq) {
     InterruptBench bench(CPU_M6502, {INX}, 0);
     bench.set_irq_line(M6502_IRQ_LINE, PULSE_LINE);
