@@ -139,26 +139,31 @@ private:
     void draw_layer(LcdControl map_choice, u8 map_x, u8 map_y, int left, int width) {
         if (width == 0) return;
         const Offset map_row = (lcd.layout & map_choice ? HIGH_MAP : LOW_MAP) + map_y / 8 * MAP_WIDTH;
-        // Most rows have none (all of those of a monochrome cartridge): their tiles are drawn without looking.
-        if (Screen::row_has_attributes(map_row))
-            draw_tiles<true>(map_row, map_x, map_y, left, width);
+        // Most rows have none (all of those of a monochrome cartridge): their tiles are drawn without looking. The
+        // tiles' numbering, too, holds for the whole row, and each way has a loop of its own.
+        const bool with_attributes = Screen::row_has_attributes(map_row);
+        const bool low_tiles = lcd.layout & LCDC_LOW_TILES;
+        if (with_attributes)
+            low_tiles ? draw_tiles<true, true>(map_row, map_x, map_y, left, width)
+                      : draw_tiles<true, false>(map_row, map_x, map_y, left, width);
         else
-            draw_tiles<false>(map_row, map_x, map_y, left, width);
+            low_tiles ? draw_tiles<false, true>(map_row, map_x, map_y, left, width)
+                      : draw_tiles<false, false>(map_row, map_x, map_y, left, width);
     }
 
-    template <bool with_attributes> void draw_tiles(Offset map_row, u8 map_x, u8 map_y, int left, int width) {
+    template <bool with_attributes, bool low_tiles>
+    void draw_tiles(Offset map_row, u8 map_x, u8 map_y, int left, int width) {
         const unsigned hidden = map_x % 8;
-        const bool low_tiles = lcd.layout & LCDC_LOW_TILES;
 
         // Whole tiles, from the first that shows in part: what they put beyond the layer's right edge is drawn over
         // next, or lies in the margin. A tile's pens are looked up by four pixels.
         u8 colours[LCD_WIDTH + 8];
         u16* const pens = pixels + left - hidden;
-        for (unsigned x = 0; x < hidden + width; x += 8) {
-            const Offset entry = map_row + low_byte(map_x + x) / 8;
-            const u8 attributes = with_attributes ? Screen::map_attributes(entry) : 0;
+        const u8* const map = Screen::video_ram(0) + map_row;
+        for (unsigned x = 0, column = map_x / 8; x < hidden + width; x += 8, ++column) {
+            const u8 attributes = with_attributes ? Screen::map_attributes(map_row + column % MAP_WIDTH) : 0;
             const auto [low, high] =
-                tile_planes(layer_tile_address(low_tiles, Screen::video_ram(0)[entry]), map_y % 8, 8, attributes);
+                tile_planes(layer_tile_address(low_tiles, map[column % MAP_WIDTH]), map_y % 8, 8, attributes);
             PenQuads& quads = screen.background_quads(x < hidden ? left : left + x - hidden, attributes);
             store_le<PixelRow>(colours + x, merge_planes(low, high) | in_every_pixel(attributes & BACKGROUND_FIRST));
             put(pens + x, quads.quad((low >> 4) | (high & 0xF0)));
