@@ -35,6 +35,7 @@ struct Color {
     u8 bcpd_latch = 0, ocpd_latch = 0; ///< the low byte of a colour, until its high byte comes
     std::array<PenQuads, PALETTE_COUNT> background_quads;
     bool colors_changed = true; ///< since the background's quads were made ready for their palettes
+    std::array<PenQuads, PALETTE_COUNT> sprite_quads;
 } color;
 
 // ---- Palettes.
@@ -105,9 +106,10 @@ struct ColorScreen {
     }
 
     PenQuads& background_quads(int, u8 attributes) const { return background[attributes & COLOR_PALETTE]; }
-    static Pens sprite_pens(const Sprite& sprite) {
-        if (color.monochrome_cartridge) return pens_at(MONOCHROME_SPRITE_PALETTES + 4 * sprite.shade_set());
-        return pens_at(SPRITE_PALETTES + 4 * (sprite.attributes & COLOR_PALETTE));
+    static PenQuads& sprite_quads(const Sprite& sprite) {
+        const int palette = color.monochrome_cartridge ? sprite.shade_set() : sprite.attributes & COLOR_PALETTE;
+        const int first_entry = color.monochrome_cartridge ? MONOCHROME_SPRITE_PALETTES : SPRITE_PALETTES;
+        return color.sprite_quads[palette].for_pens(pens_at(first_entry + 4 * palette));
     }
 
     // The palettes do not change within a line.

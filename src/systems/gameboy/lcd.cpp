@@ -71,7 +71,10 @@ struct MonochromeScreen : PlainVideoRam {
 
     static Pens pens_of(Shades shades) { return {shades[0], shades[1], shades[2], shades[3]}; }
     PenQuads& background_quads(int, u8) const { return background; }
-    static Pens sprite_pens(const Sprite& sprite) { return pens_of(lcd.sprite_shades[sprite.shade_set()]); }
+    static PenQuads& sprite_quads(const Sprite& sprite) {
+        const int set = sprite.shade_set();
+        return lcd.sprite_quads[set].for_pens(pens_of(lcd.sprite_shades[set]));
+    }
 
     PenQuads& background = lcd.background_quads.for_pens(pens_of(lcd.background_shades));
 };

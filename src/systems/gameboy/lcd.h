@@ -88,6 +88,7 @@ struct Lcd {
     Shades background_shades{};
     std::array<Shades, 2> sprite_shades{};
     PenQuads background_quads;
+    std::array<PenQuads, 2> sprite_quads; ///< for each set of sprite shades
     /// The colours of the background and the window on the line drawn last, for the sprites' priority. Its margins
     /// hold a colour that no sprite shows over.
     std::array<u8, LINE_WITH_MARGINS> line_colours = tabulate<u8, LINE_WITH_MARGINS>(

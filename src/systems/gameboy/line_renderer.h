@@ -5,7 +5,7 @@
 //     map_attributes(map_entry)             of a background or window tile
 //     row_has_attributes(map_row)           whether any tile of a row of a map has attributes other than 0
 //     background_quads(column, attributes)  the pens for a tile that begins in that column, as `PenQuads`
-//     sprite_pens(sprite)
+//     sprite_quads(sprite)                  the pens of a sprite, as `PenQuads`
 #pragma once
 
 #include "systems/gameboy/lcd.h"
@@ -124,12 +124,6 @@ private:
         return {planes[0], planes[1]};
     }
 
-    static PixelRow tile_row(Offset tile_address, int row, int height, u8 attributes) {
-        if (attributes & FLIP_Y) row = height - 1 - row;
-        const u8* planes = Screen::video_ram(attributes) + tile_address + 2 * row;
-        return mirrored_if(attributes & FLIP_X, merge_planes(planes[0], planes[1]));
-    }
-
     /// Stores a quad from a copy, as four u16s: no store can then change a table or a pointer that the next tile needs.
     static void put(u16* pens, const Quad quad) {
         for (int x = 0; x < 4; ++x) pens[x] = quad[x];
@@ -187,23 +181,24 @@ private:
 
     void draw_sprite(const Sprite& sprite, int height) {
         const int tile = height == 16 ? sprite.tile & ~1 : sprite.tile;
-        const PixelRow row = tile_row(tile * TILE_BYTES, line - sprite.top(), height, sprite.attributes);
-        const Pens palette = screen.sprite_pens(sprite);
+        const auto [low, high] = tile_planes(tile * TILE_BYTES, line - sprite.top(), height, sprite.attributes);
+        PenQuads& quads = screen.sprite_quads(sprite);
         const u8 limit = highest_colour_shown_over(sprite);
         const u8* const background = lcd.line_colours.data() + SPRITE_WIDTH + sprite.left();
         u16* const sprite_pixels = pixels + sprite.left();
         // Whether a pixel shows depends on the picture, which a branch predictor cannot foresee: the eight are chosen
         // by masks instead, four at a time, as the lanes of a word that the little-endian host keeps as four pens.
-        const u64 shown = coloured_pixels(row) & bytes_at_most(load_le<u64>(background), limit);
+        const u64 shown = coloured_pixels(merge_planes(low, high)) & bytes_at_most(load_le<u64>(background), limit);
+        const Quad sprite_quads[] = {quads.quad((low >> 4) | (high & 0xF0)),
+                                     quads.quad((low & 0x0F) | low_byte(high << 4))};
 #pragma GCC unroll 2
-        for (int left = 0; left < SPRITE_WIDTH; left += 4) {
-            u64 pens = 0, before;
-#pragma GCC unroll 4
-            for (int x = 0; x < 4; ++x) pens |= u64{palette[pixel_at(row, left + x)]} << 16 * x;
-            std::memcpy(&before, sprite_pixels + left, sizeof before);
-            const u64 mask = pen_masks(shown >> 8 * left);
+        for (int half = 0; half < 2; ++half) {
+            u64 pens, before;
+            std::memcpy(&pens, sprite_quads[half].data(), sizeof pens);
+            std::memcpy(&before, sprite_pixels + 4 * half, sizeof before);
+            const u64 mask = pen_masks(shown >> 32 * half);
             const u64 after = (pens & mask) | (before & ~mask);
-            std::memcpy(sprite_pixels + left, &after, sizeof after);
+            std::memcpy(sprite_pixels + 4 * half, &after, sizeof after);
         }
     }
 

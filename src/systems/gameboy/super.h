@@ -32,6 +32,7 @@ struct SuperDisplay {
     std::array<PenQuads, 4> background_quads; ///< for each of the game's palettes
     /// The shades for which the quads were made last; none until they are, nor after colours have been loaded.
     std::optional<Shades> quads_shades;
+    std::array<std::array<PenQuads, 2>, 4> sprite_quads; ///< for each of the game's palettes and sets of shades
 };
 
 inline SuperDisplay super_display;

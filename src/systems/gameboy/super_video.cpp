@@ -30,8 +30,9 @@ struct SuperScreen : PlainVideoRam {
     }
 
     PenQuads& background_quads(unsigned column, u8) const { return background[cells[column / 8]]; }
-    Pens sprite_pens(const Sprite& sprite) const {
-        return pens_of(cells[std::clamp(sprite.left(), 0, LCD_WIDTH - 1) / 8], lcd.sprite_shades[sprite.shade_set()]);
+    PenQuads& sprite_quads(const Sprite& sprite) const {
+        const int palette = cells[std::clamp(sprite.left(), 0, LCD_WIDTH - 1) / 8], set = sprite.shade_set();
+        return super_display.sprite_quads[palette][set].for_pens(pens_of(palette, lcd.sprite_shades[set]));
     }
 
     // Neither changes within a line.

@@ -368,6 +368,36 @@ TEST_F(GameBoy, ShowsAtOnceWhatTheProgramChanges) {
                      [] { EXPECT_EQ(pixel(0, 0), BLUE); }});
 }
 
+TEST_F(GameBoy, ShowsASpritesNewColoursAtOnce) {
+    play("gameboy", {[] {
+                         define_tile(0x8010, 0xFF, 0x00);
+                         poke(SPRITE_TABLE, {16 + 40, 8 + 40, 1, 0x00});
+                         poke(OBP0, 0xE4);
+                         poke(LCDC, 0x93);
+                     },
+                     [] {
+                         EXPECT_EQ(pixel(40, 40), SHADES[1]);
+                         poke(OBP0, 0xEC);
+                     },
+                     [] { EXPECT_EQ(pixel(40, 40), SHADES[3]); }});
+
+    const auto paint = [](std::initializer_list<u8> colour) {
+        poke(OCPS, 0x80 | 2); // palette 0, colour 1
+        for (const u8 byte : colour) poke(OCPD, byte);
+    };
+    play("gbcolor", {[&] {
+                         define_tile(0x8010, 0xFF, 0x00);
+                         poke(SPRITE_TABLE, {16 + 40, 8 + 40, 1, 0x00});
+                         paint({0x1F, 0x00});
+                         poke(LCDC, 0x93);
+                     },
+                     [&] {
+                         EXPECT_EQ(pixel(40, 40), RED);
+                         paint({0x00, 0x7C});
+                     },
+                     [] { EXPECT_EQ(pixel(40, 40), BLUE); }});
+}
+
 TEST_F(GameBoy, ColorUsesAttributesAndBothKindsOfDma) {
     const auto set_up = [] {
         for (int block = 0; block < 3; ++block) define_tile(0xC000 + 16 * block, 0xC0, 0x00);
