@@ -102,10 +102,12 @@ struct ColorScreen {
             for (int palette = 0; palette < PALETTE_COUNT; ++palette)
                 color.background_quads[palette].for_pens(pens_at(BACKGROUND_PALETTES + 4 * palette));
         }
+        color.background_quads[0].count_line(); // the palette of tiles without attributes
         return color.background_quads;
     }
 
     PenQuads& background_quads(int, u8 attributes) const { return background[attributes & COLOR_PALETTE]; }
+    bool plain_quads_made() const { return background[0].all_made(); }
     static PenQuads& sprite_quads(const Sprite& sprite) {
         const int palette = color.monochrome_cartridge ? sprite.shade_set() : sprite.attributes & COLOR_PALETTE;
         const int first_entry = color.monochrome_cartridge ? MONOCHROME_SPRITE_PALETTES : SPRITE_PALETTES;

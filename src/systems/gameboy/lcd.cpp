@@ -71,18 +71,20 @@ struct MonochromeScreen : PlainVideoRam {
 
     static Pens pens_of(Shades shades) { return {shades[0], shades[1], shades[2], shades[3]}; }
     PenQuads& background_quads(int, u8) const { return background; }
+    bool plain_quads_made() const { return background.all_made(); }
     static PenQuads& sprite_quads(const Sprite& sprite) {
         const int set = sprite.shade_set();
         return lcd.sprite_quads[set].for_pens(pens_of(lcd.sprite_shades[set]));
     }
 
-    PenQuads& background = lcd.background_quads.for_pens(pens_of(lcd.background_shades));
+    PenQuads& background = lcd.background_quads.for_pens(pens_of(lcd.background_shades)).count_line();
 };
 
 } // namespace
 
 void PenQuads::forget(const Pens& wanted) {
     pens = wanted;
+    lines_unchanged = 0;
     if (++generation != 0) return;
     made.fill(0);
     generation = 1;
@@ -91,6 +93,10 @@ void PenQuads::forget(const Pens& wanted) {
 void PenQuads::make(u8 index) {
     for (int x = 0; x < 4; ++x) quads[index][x] = pens[bit(index, 3 - x) | bit(index, 7 - x) << 1];
     made[index] = generation;
+}
+
+void PenQuads::make_all() {
+    for (int index = 0; index < 256; ++index) quad(static_cast<u8>(index));
 }
 
 void reset_lcd(const LcdModel& model) {

@@ -57,12 +57,18 @@ using Quad = std::array<u16, 4>;
 
 /// The quads of one set of pens, by the four bits that each of a tile's two planes has for the four pixels: the first
 /// plane's are the low half of the index. Each quad is made when it is first looked up after the pens have changed,
-/// which costs little even for a program that changes its palettes on every line.
+/// which costs little even for a program that changes its palettes on every line. Pens that stay as they are for a
+/// while have all their quads made at once, which can then be looked up without asking.
 class PenQuads {
 public:
-    /// For the line about to be drawn.
     PenQuads& for_pens(const Pens& wanted) {
         if (wanted != pens) forget(wanted);
+        return *this;
+    }
+
+    /// Before each line that the quads may be used for.
+    PenQuads& count_line() {
+        if (lines_unchanged < LINES_BEFORE_ALL_MADE && ++lines_unchanged == LINES_BEFORE_ALL_MADE) make_all();
         return *this;
     }
 
@@ -72,14 +78,23 @@ public:
         return quads[index];
     }
 
+    bool all_made() const { return lines_unchanged == LINES_BEFORE_ALL_MADE; }
+    /// Only while all are made.
+    const Quad& made_quad(u8 index) const { return quads[index]; }
+
 private:
+    /// A frame's: making all costs about as much as making a quad for each tile of a line.
+    static constexpr int LINES_BEFORE_ALL_MADE = 144;
+
     void forget(const Pens& wanted);
     void make(u8 index);
+    void make_all();
 
     Pens pens{};
     u32 generation = 1;          ///< counts the changes of the pens
     std::array<u32, 256> made{}; ///< the generation of each quad; one of another is stale
     std::array<Quad, 256> quads{};
+    int lines_unchanged = 0; ///< since the pens last changed
 };
 
 struct Lcd {

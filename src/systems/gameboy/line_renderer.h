@@ -5,6 +5,7 @@
 //     map_attributes(map_entry)             of a background or window tile
 //     row_has_attributes(map_row)           whether any tile of a row of a map has attributes other than 0
 //     background_quads(column, attributes)  the pens for a tile that begins in that column, as `PenQuads`
+//     plain_quads_made()                    whether those of all tiles with attributes 0 are made
 //     sprite_quads(sprite)                  the pens of a sprite, as `PenQuads`
 #pragma once
 
@@ -14,6 +15,7 @@
 
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 namespace gameboy {
 
@@ -133,19 +135,28 @@ private:
     void draw_layer(LcdControl map_choice, u8 map_x, u8 map_y, int left, int width) {
         if (width == 0) return;
         const Offset map_row = (lcd.layout & map_choice ? HIGH_MAP : LOW_MAP) + map_y / 8 * MAP_WIDTH;
-        // Most rows have none (all of those of a monochrome cartridge): their tiles are drawn without looking. The
-        // tiles' numbering, too, holds for the whole row, and each way has a loop of its own.
-        const bool with_attributes = Screen::row_has_attributes(map_row);
-        const bool low_tiles = lcd.layout & LCDC_LOW_TILES;
-        if (with_attributes)
-            low_tiles ? draw_tiles<true, true>(map_row, map_x, map_y, left, width)
-                      : draw_tiles<true, false>(map_row, map_x, map_y, left, width);
+        // Most rows have none (all of those of a monochrome cartridge): their tiles are drawn without looking, and
+        // mostly with quads that are all made. The tiles' numbering, too, holds for the whole row, and each way has a
+        // loop of its own.
+        const auto draw = [&](auto with_attributes, auto quads_made) {
+            if (lcd.layout & LCDC_LOW_TILES)
+                draw_tiles<with_attributes, true, quads_made>(map_row, map_x, map_y, left, width);
+            else
+                draw_tiles<with_attributes, false, quads_made>(map_row, map_x, map_y, left, width);
+        };
+        if (Screen::row_has_attributes(map_row))
+            draw(std::true_type{}, std::false_type{});
+        else if (screen.plain_quads_made())
+            draw(std::false_type{}, std::true_type{});
         else
-            low_tiles ? draw_tiles<false, true>(map_row, map_x, map_y, left, width)
-                      : draw_tiles<false, false>(map_row, map_x, map_y, left, width);
+            draw(std::false_type{}, std::false_type{});
     }
 
-    template <bool with_attributes, bool low_tiles>
+    template <bool quads_made> static const Quad& quad(PenQuads& quads, u8 index) {
+        return quads_made ? quads.made_quad(index) : quads.quad(index);
+    }
+
+    template <bool with_attributes, bool low_tiles, bool quads_made>
     void draw_tiles(Offset map_row, u8 map_x, u8 map_y, int left, int width) {
         const unsigned hidden = map_x % 8;
 
@@ -160,8 +171,8 @@ private:
                 tile_planes(layer_tile_address(low_tiles, map[column % MAP_WIDTH]), map_y % 8, 8, attributes);
             PenQuads& quads = screen.background_quads(x < hidden ? left : left + x - hidden, attributes);
             store_le<PixelRow>(colours + x, merge_planes(low, high) | in_every_pixel(attributes & BACKGROUND_FIRST));
-            put(pens + x, quads.quad((low >> 4) | (high & 0xF0)));
-            put(pens + x + 4, quads.quad((low & 0x0F) | low_byte(high << 4)));
+            put(pens + x, quad<quads_made>(quads, (low >> 4) | (high & 0xF0)));
+            put(pens + x + 4, quad<quads_made>(quads, (low & 0x0F) | low_byte(high << 4)));
         }
         next_colour = std::copy_n(colours + hidden, width, next_colour);
     }

@@ -26,10 +26,12 @@ struct SuperScreen : PlainVideoRam {
                 super_display.background_quads[palette].for_pens(pens_of(palette, shades));
             super_display.quads_shades = shades;
         }
+        for (PenQuads& quads : super_display.background_quads) quads.count_line();
         return super_display.background_quads;
     }
 
     PenQuads& background_quads(unsigned column, u8) const { return background[cells[column / 8]]; }
+    bool plain_quads_made() const { return std::ranges::all_of(background, &PenQuads::all_made); }
     PenQuads& sprite_quads(const Sprite& sprite) const {
         const int palette = cells[std::clamp(sprite.left(), 0, LCD_WIDTH - 1) / 8], set = sprite.shade_set();
         return super_display.sprite_quads[palette][set].for_pens(pens_of(palette, lcd.sprite_shades[set]));
