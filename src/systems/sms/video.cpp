@@ -5,6 +5,9 @@
 #include "video/bit_planes.h"
 #include "video/generic.h"
 
+#include <bit>
+#include <cstring>
+
 namespace sms {
 namespace {
 
@@ -24,6 +27,9 @@ constexpr int SPRITE_COUNT = 64, SPRITES_PER_LINE = 8;
 constexpr u8 END_OF_SPRITES = 0xD0;
 constexpr Offset SPRITE_X_AND_PATTERN = 0x80; ///< the table begins with all the Y positions
 
+/// Sixteen lanes that are all ones or all zeros.
+using Marks [[gnu::vector_size(16)]] = s8;
+
 /// In lines. The frame begins with the picture; the top border comes last.
 struct Border {
     int top, bottom;
@@ -37,6 +43,36 @@ constexpr int LEFT_BORDER = 13;
 }
 
 u8 backdrop() { return SPRITE_PALETTE + (vdp.reg[BACKDROP] & 0x0F); }
+
+/// The first line of a sprite at `y`. Those near the bottom come in from the top.
+int top_of(u8 y) { return y >= 240 ? y - 255 : y + 1; }
+
+/// A bit for each lane of `marks` that is set, the first lowest.
+u16 lanes_set(Marks marks) {
+    u64 halves[2];
+    std::memcpy(halves, &marks, sizeof halves);
+    // The multiplier moves the lowest bit of each byte into a bit of the top byte of its own.
+    const auto gather = [](u64 bytes) { return u16((bytes & 0x0101010101010101) * 0x0102040810204080 >> 56); };
+    return gather(halves[0]) | gather(halves[1]) << 8;
+}
+
+/// The sprites that have a row on `line`, one of the picture's, a bit each by their number, up to the first that ends
+/// the table. Sixteen are looked at together. Rows are worked out in eight bits, in which a sprite that starts below
+/// the line could wrap round to one of its last rows; such a one is told apart by its position.
+u64 sprites_on_line(const u8* positions, int line, unsigned height) {
+    using Positions [[gnu::vector_size(16)]] = u8;
+    u64 found = 0, ends = 0;
+    for (int group = 0; group < SPRITE_COUNT / 16; ++group) {
+        Positions y;
+        std::memcpy(&y, positions + 16 * group, sizeof y);
+        // As `top_of`: above the line, or coming in from the top.
+        const Marks started = y < u8(line) || y >= 240;
+        const Positions row = u8(line - 1) - y;
+        found |= u64{lanes_set(started && row < u8(height))} << 16 * group;
+        ends |= u64{lanes_set(y == END_OF_SPRITES)} << 16 * group;
+    }
+    return found & ((ends & -ends) - 1);
+}
 
 /// One line of the picture, as palette entries.
 class Line {
@@ -84,24 +120,16 @@ private:
 
     void draw_sprites() {
         const u8* table = &vdp.vram[(vdp.reg[SPRITE_TABLE] & 0x7E) << 7];
-        const unsigned height = (vdp.has(TALL_SPRITES) ? 16 : 8) << zoom;
-
-        struct {
-            int number, row;
-        } found[SPRITES_PER_LINE];
-        int count = 0;
-        for (int number = 0; number < SPRITE_COUNT && table[number] != END_OF_SPRITES; ++number) {
-            const u8 y = table[number];
-            const unsigned row = line - (y >= 240 ? y - 255 : y + 1);
-            if (row >= height) continue;
-            if (count == SPRITES_PER_LINE) {
-                vdp.status |= SPRITE_OVERFLOW;
-                break;
-            }
-            found[count++] = {number, int(row >> zoom)};
+        u64 found = sprites_on_line(table, line, (vdp.has(TALL_SPRITES) ? 16 : 8) << zoom);
+        if (std::popcount(found) > SPRITES_PER_LINE) {
+            vdp.status |= SPRITE_OVERFLOW;
+            while (std::popcount(found) > SPRITES_PER_LINE) found &= ~std::bit_floor(found);
         }
         // Backwards, so that the first in the table ends up in front.
-        while (count-- > 0) draw_sprite(table + SPRITE_X_AND_PATTERN + 2 * found[count].number, found[count].row);
+        for (; found != 0; found &= ~std::bit_floor(found)) {
+            const int number = std::bit_width(found) - 1;
+            draw_sprite(table + SPRITE_X_AND_PATTERN + 2 * number, (line - top_of(table[number])) >> zoom);
+        }
     }
 
     void draw_sprite(const u8* entry, int row) {

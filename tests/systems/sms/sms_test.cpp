@@ -337,4 +337,19 @@ TEST_F(MasterSystem, OrdersLimitsAndZoomsSprites) {
                  }});
 }
 
+TEST_F(MasterSystem, CountsTheSpritesThatComeInFromTheTopButNotThoseStillToCome) {
+    play("sms", {[] {
+                     prepare_picture();
+                     for (int row = 0; row < 8; ++row) write_vram(96 + 4 * row, {0x00, 0xFF}); // pattern 3 as 2
+                     set_register(1, 0x43); // 8 x 16, zoomed: 32 lines
+                     std::vector<Sprite> sprites = {{200, 231, 2}};
+                     for (u8 i = 0; i < 8; ++i) sprites.push_back({u8(16 * i), u8(-7), 2});
+                     place(sprites);
+                 },
+                 [] {
+                     EXPECT_THAT((std::array{at(0, 0), at(112, 0), at(112, 24), at(112, 25), at(200, 0)}),
+                                 ElementsAre(WHITE, WHITE, WHITE, BLACK, BLACK));
+                 }});
+}
+
 } // namespace
