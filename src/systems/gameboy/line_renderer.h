@@ -199,7 +199,11 @@ private:
         u16* const sprite_pixels = pixels + sprite.left();
         // Whether a pixel shows depends on the picture, which a branch predictor cannot foresee: the eight are chosen
         // by masks instead, four at a time, as the lanes of a word that the little-endian host keeps as four pens.
-        const u64 shown = coloured_pixels(merge_planes(low, high)) & bytes_at_most(load_le<u64>(background), limit);
+        const u64 under = load_le<u64>(background);
+        u64 shown = coloured_pixels(merge_planes(low, high));
+        // Most sprites are in front of a background with no tile in front of them: all of them then show over it.
+        if (!(limit & BACKGROUND_FIRST) || (under & in_every_pixel(BACKGROUND_FIRST)))
+            shown &= bytes_at_most(under, limit);
         const Quad sprite_quads[] = {quads.quad((low >> 4) | (high & 0xF0)),
                                      quads.quad((low & 0x0F) | low_byte(high << 4))};
 #pragma GCC unroll 2
