@@ -71,11 +71,15 @@ constexpr auto collisions_of = tabulate<u16, 64>([](int mask) {
     return latches;
 });
 
+/// A pen as the screen holds it: the machine's palette is indexed, so its screen has 16 bits a pixel, and a row of a
+/// frame is copied to it as it stands.
+using FramePen = u16;
+
 struct Tia {
-    u32 frame_start = 0;                     ///< the CPU's cycle at the start of line 0
-    int x0 = 0, y0 = 0;                      ///< where drawing stopped
-    std::array<std::vector<Pen>, 2> bitmaps; ///< of pens
-    int drawing = 0;                         ///< the other one is shown
+    u32 frame_start = 0;                          ///< the CPU's cycle at the start of line 0
+    int x0 = 0, y0 = 0;                           ///< where drawing stopped
+    std::array<std::vector<FramePen>, 2> bitmaps; ///< of pens
+    int drawing = 0;                              ///< the other one is shown
 
     std::array<u8, 0x40> regs{};
     u8 old_graphics[2] = {}, old_ball_enable = 0;
@@ -210,9 +214,14 @@ void draw_playfield(ObjectLine& line) {
 
 // ---- Drawing.
 
-/// The pens of the objects in the order of their bits, for one half of the line, then the background's.
-using Colors = std::array<Pen, OBJECT_COUNT + 1>;
 constexpr int BACKGROUND = OBJECT_COUNT;
+constexpr u64 FOUR_TIMES = 0x0001000100010001; ///< makes four pens of one in a word
+
+/// The colours of one half of the line.
+struct Colors {
+    std::array<FramePen, OBJECT_COUNT + 1> pens; ///< of the objects in the order of their bits, then the background's
+    u64 backgrounds, to_playfield;               ///< four background pens, and what makes them the playfield's
+};
 
 /// How the registers colour the objects, worked out again when one of them changes.
 struct Palette {
@@ -233,14 +242,17 @@ constexpr auto in_front = [] {
     return table;
 }();
 
-Pen pen(WriteRegister reg) { return Machine->pens[tia.regs[reg] >> 1]; }
+FramePen pen(WriteRegister reg) { return FramePen(Machine->pens[tia.regs[reg] >> 1]); }
 
 void update_palette() {
     const bool score = tia.regs[CTRLPF] & SCORE_COLORS;
     for (int half = 0; half < 2; ++half) {
-        palette.halves[half] = {pen(COLUP0), pen(COLUP0), pen(COLUP1),
-                                pen(COLUP1), pen(COLUPF), score ? pen(half ? COLUP1 : COLUP0) : pen(COLUPF),
-                                pen(COLUBK)};
+        const FramePen playfield = score ? pen(half ? COLUP1 : COLUP0) : pen(COLUPF), background = pen(COLUBK);
+        palette.halves[half] = {
+            .pens = {pen(COLUP0), pen(COLUP0), pen(COLUP1), pen(COLUP1), pen(COLUPF), playfield, background},
+            .backgrounds = background * FOUR_TIMES,
+            .to_playfield = (playfield ^ background) * FOUR_TIMES,
+        };
     }
     palette.in_front = &in_front[bool(tia.regs[CTRLPF] & PLAYFIELD_IN_FRONT)];
     palette.stale = false;
@@ -272,33 +284,63 @@ void draw_stale_objects() {
     if (stale & M0) draw_missile(line, 0);
 }
 
+/// For four pixels, from a bit each, the first in bit 0: the pens' lanes in a word where those bits are set.
+constexpr auto lanes_of = tabulate<u64, 16>([](int bits) {
+    u64 lanes = 0;
+    for (int i = 0; i < 4; ++i) lanes |= bits >> i & 1 ? u64{0xFFFF} << 16 * i : 0;
+    return lanes;
+});
+
+/// Colours pixels `x` to `end` of a row, all in one half of the line, and returns the mixes of objects there. Most of
+/// a line has no player, missile or ball: there eight pixels at once are the playfield's pen where its bits are set and
+/// the background's elsewhere, and a mix of no object or of one alone sets no latch.
+template <bool collide>
+[[gnu::always_inline]] inline u64 draw_half(FramePen* row, int x, int end, const Colors& colors) {
+    const auto& in_front = *palette.in_front;
+    u64 mixes = 0;
+    const auto draw_pixel = [&](int at) {
+        const u8 mask = objects.playfield[at] | objects.movers[at];
+        if (collide) mixes |= u64{1} << mask;
+        row[at] = colors.pens[in_front[mask]];
+    };
+    for (; x + 8 <= end; x += 8) {
+        u64 movers, playfield;
+        std::memcpy(&movers, &objects.movers[x], 8);
+        if (movers != 0) {
+            for (int i = 0; i < 8; ++i) draw_pixel(x + i);
+            continue;
+        }
+        // The playfield's bit of each byte gathered into the top byte, the first pixel's lowest.
+        std::memcpy(&playfield, &objects.playfield[x], 8);
+        static_assert(PF == 0x20);
+        const unsigned bits = (playfield >> 5 & 0x0101010101010101) * 0x0102040810204080 >> 56;
+        const u64 pens[2] = {colors.backgrounds ^ (colors.to_playfield & lanes_of[bits & 15]),
+                             colors.backgrounds ^ (colors.to_playfield & lanes_of[bits >> 4])};
+        std::memcpy(&row[x], pens, sizeof(pens));
+    }
+    for (; x < end; ++x) draw_pixel(x);
+    return mixes;
+}
+
 /// Draws pixels `start` to `end` of a line, which may be below the picture, and collects the mixes of objects there.
-template <bool collide> void draw_span(int line, int start, int end, u64& mixes) {
+/// It runs at nearly every write to the chip, for a few pixels, so it is inlined: a call costs as much as a short span.
+template <bool collide> [[gnu::always_inline]] inline void draw_span(int line, int start, int end, u64& mixes) {
     if (start >= end) return;
-    Pen* row = line < SCREEN_HEIGHT ? tia.bitmaps[tia.drawing].data() + line * SCREEN_WIDTH : nullptr;
-    if (!row) {
+    if (line >= SCREEN_HEIGHT) {
         if (collide)
             for (int x = start; x < end; ++x) mixes |= u64{1} << (objects.playfield[x] | objects.movers[x]);
         return;
     }
-    const auto& in_front = *palette.in_front;
-    u64 seen = 0;
-    for (int half = 0; half < 2; ++half) {
-        const Colors& colors = palette.halves[half];
-        const int half_end = std::min(end, (half + 1) * SCREEN_WIDTH / 2);
-        for (int x = std::max(start, half * SCREEN_WIDTH / 2); x < half_end; ++x) {
-            const u8 mask = objects.playfield[x] | objects.movers[x];
-            if (collide) seen |= u64{1} << mask;
-            row[x] = colors[in_front[mask]];
-        }
-    }
-    mixes |= seen;
+    FramePen* row = tia.bitmaps[tia.drawing].data() + line * SCREEN_WIDTH;
+    constexpr int MIDDLE = SCREEN_WIDTH / 2;
+    if (start < MIDDLE) mixes |= draw_half<collide>(row, start, std::min(end, MIDDLE), palette.halves[0]);
+    if (end > MIDDLE) mixes |= draw_half<collide>(row, std::max(start, MIDDLE), end, palette.halves[1]);
 }
 
 void blank_span(int line, int start, int end) {
     if (line >= SCREEN_HEIGHT || start >= end) return;
-    Pen* row = tia.bitmaps[tia.drawing].data() + line * SCREEN_WIDTH;
-    std::fill(row + start, row + end, Machine->pens[0]);
+    FramePen* row = tia.bitmaps[tia.drawing].data() + line * SCREEN_WIDTH;
+    std::fill(row + start, row + end, FramePen(Machine->pens[0]));
 }
 
 /// Draws up to colour clock `x` of line `y`. The lines between are alike, so their collisions are looked for once.
@@ -350,7 +392,8 @@ void move_objects(Beam now) {
         tia.positions[mover] = (tia.positions[mover] - motion + SCREEN_WIDTH) % SCREEN_WIDTH;
     }
     if (now.x >= -7) return;
-    if (now.y < SCREEN_HEIGHT) std::fill_n(&tia.bitmaps[tia.drawing][now.y * SCREEN_WIDTH], 8, Machine->pens[0]);
+    if (now.y < SCREEN_HEIGHT)
+        std::fill_n(&tia.bitmaps[tia.drawing][now.y * SCREEN_WIDTH], 8, FramePen(Machine->pens[0]));
     tia.x0 = 8;
 }
 
@@ -500,22 +543,17 @@ bool video_start_tia() {
     tia = {};
     objects = {};
     palette = {};
-    for (auto& bitmap : tia.bitmaps) bitmap.assign(SCREEN_WIDTH * SCREEN_HEIGHT, Machine->pens[0]);
+    for (auto& bitmap : tia.bitmaps) bitmap.assign(SCREEN_WIDTH * SCREEN_HEIGHT, FramePen(Machine->pens[0]));
     return true;
 }
 
 void video_update_tia(Bitmap& bitmap, const Rect& clip) {
     const Rect area = clip & Rect::sized(0, 0, SCREEN_WIDTH, SCREEN_HEIGHT);
-    const std::vector<Pen>& shown = tia.bitmaps[tia.drawing ^ 1];
+    const std::vector<FramePen>& shown = tia.bitmaps[tia.drawing ^ 1];
     with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) {
         for (int y = area.min_y; y <= area.max_y; ++y) {
-            Pixel* row = bitmap.row<Pixel>(y);
-            const Pen* pens = &shown[y * SCREEN_WIDTH];
-            if (area.min_x == 0 && area.max_x == SCREEN_WIDTH - 1) {
-                for (int x = 0; x < SCREEN_WIDTH; ++x) row[x] = Pixel(pens[x]); // whole rows, as the compiler likes
-            } else {
-                for (int x = area.min_x; x <= area.max_x; ++x) row[x] = Pixel(pens[x]);
-            }
+            const FramePen* pens = &shown[y * SCREEN_WIDTH];
+            std::copy(pens + area.min_x, pens + area.max_x + 1, bitmap.row<Pixel>(y) + area.min_x);
         }
     });
 }
