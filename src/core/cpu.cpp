@@ -24,13 +24,41 @@ struct {
 
 int dummy_icount;
 
+/// Keeps the registers that the core holds in `saved` and gives it those of `incoming`, for a `size` from `piece` to
+/// twice that: each copy is two moves of `piece` bytes, which overlap when `size` is less than twice `piece`.
+template <std::size_t piece> bool exchange_in_two(u8* saved, u8* core, const u8* incoming, std::size_t size) {
+    if (size < piece || size > 2 * piece) return false;
+    const auto copy = [&](u8* to, const u8* from) {
+        u8 head[piece], tail[piece];
+        std::memcpy(head, from, piece);
+        std::memcpy(tail, from + size - piece, piece);
+        std::memcpy(to, head, piece);
+        std::memcpy(to + size - piece, tail, piece);
+    };
+    copy(saved, core);
+    copy(core, incoming);
+    return true;
+}
+
+[[gnu::noinline]] void exchange_slowly(u8* saved, u8* core, const u8* incoming, std::size_t size) {
+    std::memcpy(saved, core, size);
+    std::memcpy(core, incoming, size);
+}
+
+/// Hands a family's core to another of its CPUs. This happens thousands of times a frame where CPUs take turns in
+/// short slices, and the registers of most cores take from 8 to 64 bytes, which are then copied without a call.
 [[gnu::noinline]] void take_core(int cpu) {
     CpuRecord& incoming = state.cpus[cpu];
     int& live = state.live[incoming.family];
-    const auto [registers, size] = incoming.core->context;
-    std::memcpy(state.cpus[live].context.data(), registers, size);
-    std::memcpy(registers, incoming.context.data(), size);
+    u8* const saved = state.cpus[live].context.data();
     live = cpu;
+    u8* const core = static_cast<u8*>(incoming.core->context.data);
+    const std::size_t size = incoming.core->context.size;
+    if (exchange_in_two<8>(saved, core, incoming.context.data(), size) ||
+        exchange_in_two<16>(saved, core, incoming.context.data(), size) ||
+        exchange_in_two<32>(saved, core, incoming.context.data(), size))
+        return;
+    exchange_slowly(saved, core, incoming.context.data(), size);
 }
 
 inline void activate(int cpu) {

@@ -43,6 +43,7 @@ struct {
     int cycles_stolen = 0;
     /// Whether a CPU's next suspension may differ from its suspension, which then must take it up.
     bool suspensions_changed = true;
+    u32 waiting_for_trigger = 0; ///< a bit for each CPU whose trigger is not 0
     bool reset_requested = false, quit_requested = false;
     u8 spin_triggers = 0, yield_triggers = 0;
     Timer boost_timer, boost_end_timer;
@@ -64,6 +65,7 @@ void wait_for_trigger(const char* caller, int trigger, bool eat_cycles) {
     if (!have_executing_cpu(caller)) return;
     cpunum_suspend(executingcpu, SUSPEND_REASON_TRIGGER, eat_cycles);
     state.cpus[executingcpu].trigger = trigger;
+    state.waiting_for_trigger |= 1u << executingcpu;
 }
 
 /// One cycle of the second-fastest CPU: a finer interleave would change nothing.
@@ -196,10 +198,13 @@ void cpu_timeslice() {
             exec.total_cycles += cycles;
             exec.local_time += cycles * cycles_to_sec[cpu];
         }
-        exec.suspend = exec.next_suspend;
         exec.local_time -= target;
     }
-    state.suspensions_changed = false;
+    // Unless the flag is set, each suspension is its next one already.
+    if (state.suspensions_changed) {
+        for (int cpu = 0; cpu < count; ++cpu) state.cpus[cpu].suspend = state.cpus[cpu].next_suspend;
+        state.suspensions_changed = false;
+    }
     timer_adjust_global_time(target);
 }
 
@@ -254,12 +259,15 @@ void cpu_yielduntil_time(double duration) {
 
 void cpu_trigger(int trigger) {
     end_slice_early();
+    // Most triggers, as that of each of the frame's slices, find no CPU waiting.
+    if (!state.waiting_for_trigger) return;
     for (int cpu = 0; cpu < totalcpu; ++cpu) {
         CpuExecState& exec = state.cpus[cpu];
         // A CPU that began to wait in this very slice must not miss its trigger.
         if (exec.trigger != trigger || !(exec.suspend.reasons | exec.next_suspend.reasons)) continue;
         exec.next_suspend.reasons &= ~SUSPEND_REASON_TRIGGER;
         exec.trigger = 0;
+        state.waiting_for_trigger &= ~(1u << cpu);
         state.suspensions_changed = true;
     }
 }
