@@ -12,22 +12,28 @@ namespace {
 
 constexpr u32 PAGE_BYTES = 256;
 
-/// What the slow way knows of a page that it has looked at: the longest stretch of plain memory in it. A page that is
-/// plain memory only in part, such as a page 0 that begins with a processor's own registers, never enters the cache,
-/// and without this every access to its memory would take the whole way through the bus.
+/// A run of plain memory in a page.
 struct Stretch {
     std::uintptr_t distance = 0; ///< as in the page cache, for the bytes of the stretch
     u16 first = 0, bytes = 0;    ///< within the page; none until the page is looked at
-    bool looked = false;
 
     bool holds(u16 address) const { return u32(low_byte(address) - first) < bytes; }
+};
+
+/// What the slow way knows of a page that it has looked at: its two longest stretches of plain memory. A page that
+/// is plain memory only in part, such as a page 0 that begins with a processor's own registers, never enters the
+/// cache, and without this every access to its memory would take the whole way through the bus. A chip's registers
+/// often cut its memory in two, so the second stretch is kept as well.
+struct KnownPage {
+    Stretch longest, second;
+    bool looked = false;
 };
 
 /// What is known of one CPU's pages. It outlives a switch to another CPU, so that the pages a CPU uses enter the cache
 /// again cheaply when its turn comes back, but not a change of any mapping.
 struct KnownPages {
-    std::array<Stretch, 256> read, write;
-    std::array<Stretch*, 2 * 256> looked{};
+    std::array<KnownPage, 256> read, write;
+    std::array<KnownPage*, 2 * 256> looked{};
     std::size_t count = 0;
     u64 generation = 0; ///< of the mappings that it knows
 
@@ -62,26 +68,30 @@ void empty_cache() {
 
 /// Finds the plain memory in the page that holds `address`, and caches the page if it is plain memory throughout. The
 /// translation moves whole pages; in a space smaller than a page, what lies above its mask is left to the bus.
-void look_at(Stretch& stretch, std::uintptr_t& entry, u16 address, const PageTable& table, Offset physical) {
+void look_at(KnownPage& page, std::uintptr_t& entry, u16 address, const PageTable& table, Offset physical) {
     const Offset first = physical & table.address_mask & ~(PAGE_BYTES - 1);
     const Offset last = std::min(first + (PAGE_BYTES - 1), table.address_mask);
-    stretch = {.looked = true};
-    known.active->looked[known.active->count++] = &stretch;
+    page = {.looked = true};
+    known.active->looked[known.active->count++] = &page;
 
     // The ranges of a space lie in order and without gaps, and the last one ends at the mask.
     for (const MappedRange* range = &memory_system::range_at(table, first);; ++range) {
         const u64 start = std::max(range->start, first);
         const u64 end = std::min(u64{range->start} + range->direct_bytes, u64{last} + 1);
-        if (end > start && end - start > stretch.bytes) {
-            stretch.first = static_cast<u16>(start - first);
-            stretch.bytes = static_cast<u16>(end - start);
-            stretch.distance =
-                reinterpret_cast<std::uintptr_t>(range->memory) - range->start + first - (address & ~(PAGE_BYTES - 1));
+        if (end > start && end - start > page.second.bytes) {
+            const Stretch stretch = {
+                .distance = reinterpret_cast<std::uintptr_t>(range->memory) - range->start + first -
+                            (address & ~(PAGE_BYTES - 1)),
+                .first = static_cast<u16>(start - first),
+                .bytes = static_cast<u16>(end - start),
+            };
+            page.second = stretch;
+            if (stretch.bytes > page.longest.bytes) std::swap(page.longest, page.second);
         }
         if (range->end >= last) break;
     }
 
-    if (stretch.bytes == PAGE_BYTES) cache(entry, stretch.distance);
+    if (page.longest.bytes == PAGE_BYTES) cache(entry, page.longest.distance);
 }
 
 u8* byte_in(const Stretch& stretch, u16 address) { return reinterpret_cast<u8*>(address + stretch.distance); }
@@ -105,15 +115,23 @@ u8* byte_in(const Stretch& stretch, u16 address) { return reinterpret_cast<u8*>(
 
 /// For a page that was cached before the last switch of CPUs.
 [[gnu::noinline]] u8 read_caching_again(u16 address) {
-    const Stretch& stretch = known.active->read[high_byte(address)];
+    const Stretch& stretch = known.active->read[high_byte(address)].longest;
     cache(page_cache.read[high_byte(address)], stretch.distance);
     return *byte_in(stretch, address);
 }
 
 [[gnu::noinline]] void write_caching_again(u16 address, u8 data) {
-    const Stretch& stretch = known.active->write[high_byte(address)];
+    const Stretch& stretch = known.active->write[high_byte(address)].longest;
     cache(page_cache.write[high_byte(address)], stretch.distance);
     *byte_in(stretch, address) = data;
+}
+
+/// The stretch of `page` that holds both bytes of the word at `address`, if one does.
+const Stretch* holding_word(const KnownPage& page, u16 address) {
+    for (const Stretch* stretch : {&page.longest, &page.second}) {
+        if (stretch->holds(address) && stretch->holds(address + 1)) return stretch;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -138,43 +156,45 @@ void switch_cached_pages(int cpu) {
 }
 
 u8 read_uncached(u16 address, AddressTranslation translate) {
-    const Stretch& stretch = known.active->read[high_byte(address)];
-    if (stretch.holds(address)) [[likely]] {
-        if (stretch.bytes == PAGE_BYTES) return read_caching_again(address);
-        return *byte_in(stretch, address);
+    const KnownPage& page = known.active->read[high_byte(address)];
+    if (page.longest.holds(address)) [[likely]] {
+        if (page.longest.bytes == PAGE_BYTES) return read_caching_again(address);
+        return *byte_in(page.longest, address);
     }
-    if (!stretch.looked) return read_after_looking(address, translate);
+    if (page.second.holds(address)) return *byte_in(page.second, address);
+    if (!page.looked) return read_after_looking(address, translate);
     return Bus8::read<u8>(translate ? translate(address) : address);
 }
 
 void write_uncached(u16 address, u8 data, AddressTranslation translate) {
-    const Stretch& stretch = known.active->write[high_byte(address)];
-    if (stretch.holds(address)) [[likely]] {
-        if (stretch.bytes == PAGE_BYTES) return write_caching_again(address, data);
-        return void(*byte_in(stretch, address) = data);
+    const KnownPage& page = known.active->write[high_byte(address)];
+    if (page.longest.holds(address)) [[likely]] {
+        if (page.longest.bytes == PAGE_BYTES) return write_caching_again(address, data);
+        return void(*byte_in(page.longest, address) = data);
     }
-    if (!stretch.looked) return write_after_looking(address, data, translate);
+    if (page.second.holds(address)) return void(*byte_in(page.second, address) = data);
+    if (!page.looked) return write_after_looking(address, data, translate);
     Bus8::write<u8>(translate ? translate(address) : address, data);
 }
 
 u16 read_word_uncached(u16 address) {
-    Stretch& stretch = known.active->read[high_byte(address)];
-    if (stretch.holds(address) && stretch.holds(address + 1)) [[likely]] {
-        if (stretch.bytes == PAGE_BYTES) cache(page_cache.read[high_byte(address)], stretch.distance);
-        return load_le<u16>(byte_in(stretch, address));
+    KnownPage& page = known.active->read[high_byte(address)];
+    if (const Stretch* stretch = holding_word(page, address)) [[likely]] {
+        if (stretch->bytes == PAGE_BYTES) cache(page_cache.read[high_byte(address)], stretch->distance);
+        return load_le<u16>(byte_in(*stretch, address));
     }
-    if (stretch.looked) return Bus16be::read<u16>(address);
-    look_at(stretch, page_cache.read[high_byte(address)], address, active_bus.read, address);
+    if (page.looked) return Bus16be::read<u16>(address);
+    look_at(page, page_cache.read[high_byte(address)], address, active_bus.read, address);
     return read_word_uncached(address);
 }
 
 void write_word_uncached(u16 address, u16 data) {
-    Stretch& stretch = known.active->write[high_byte(address)];
-    if (stretch.holds(address) && stretch.holds(address + 1)) [[likely]] {
-        if (stretch.bytes == PAGE_BYTES) cache(page_cache.write[high_byte(address)], stretch.distance);
-        return store_le<u16>(byte_in(stretch, address), data);
+    KnownPage& page = known.active->write[high_byte(address)];
+    if (const Stretch* stretch = holding_word(page, address)) [[likely]] {
+        if (stretch->bytes == PAGE_BYTES) cache(page_cache.write[high_byte(address)], stretch->distance);
+        return store_le<u16>(byte_in(*stretch, address), data);
     }
-    if (stretch.looked) return Bus16be::write<u16>(address, data);
-    look_at(stretch, page_cache.write[high_byte(address)], address, active_bus.write, address);
+    if (page.looked) return Bus16be::write<u16>(address, data);
+    look_at(page, page_cache.write[high_byte(address)], address, active_bus.write, address);
     write_word_uncached(address, data);
 }
