@@ -2,6 +2,7 @@
 // collisions between them, drawn a line at a time into the screen's bitmap.
 #include "core/interrupts.h"
 #include "core/machine.h"
+#include "core/memory.h"
 #include "cpu/s2650/s2650.h"
 #include "input/ports.h"
 #include "systems/vc4000/machine.h"
@@ -299,11 +300,38 @@ void vc4000_video_line() {
         cpu_set_irq_line(0, S2650_IRQ_LINE, CLEAR_LINE);
 }
 
+namespace {
+
+/// A row of the chip's registers: the routine sees the offset from the row's start.
+template <Offset start> u8 video_r(Offset offset) { return vc4000_video_r(start + offset); }
+template <Offset start> void video_w(Offset offset, u8 data) { vc4000_video_w(start + offset, data); }
+
+/// The runs of the chip's memory between its registers are then banks on `chip.reg`, which the page cache serves, so
+/// that the processor's loads and stores there take no routine; the registers keep theirs. The banks are installed
+/// here rather than named in the maps, which would add them to a saved state and change its form.
+void reach_memory_through_banks() {
+    enum Bank { READ_BANK = 1, WRITE_BANK, UPPER_BANK };
+    constexpr Offset page = 0x1F00, write_bank_start = 0x4E, upper_bank_start = 0xCE;
+    install_mem_read_handler(0, page, page + 0xC9, bank_handler(READ_BANK));
+    install_mem_read_handler(0, page + 0xCA, page + 0xCD, video_r<0xCA>);
+    install_mem_read_handler(0, page + upper_bank_start, page + 0xFF, bank_handler(UPPER_BANK));
+    install_mem_write_handler(0, page, page + write_bank_start - 1, video_w<0x00>);
+    install_mem_write_handler(0, page + write_bank_start, page + 0xBF, bank_handler(WRITE_BANK));
+    install_mem_write_handler(0, page + 0xC0, page + upper_bank_start - 1, video_w<0xC0>);
+    install_mem_write_handler(0, page + upper_bank_start, page + 0xFF, bank_handler(UPPER_BANK));
+    cpu_setbank(READ_BANK, chip.reg);
+    cpu_setbank(WRITE_BANK, chip.reg, write_bank_start);
+    cpu_setbank(UPPER_BANK, chip.reg, upper_bank_start);
+}
+
+} // namespace
+
 void palette_init_vc4000(std::span<u16>, std::span<const u8>) { palette_set_colors(0, colors); }
 
 /// The chip keeps its registers and objects over a reset; only a new run starts them afresh.
 bool video_start_vc4000() {
     chip = {};
+    reach_memory_through_banks();
     return video_start_generic_bitmapped();
 }
 
