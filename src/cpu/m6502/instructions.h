@@ -127,11 +127,18 @@ void jmp_indexed(auto& cpu) {
 
 // Calls and returns
 
-/// The operand of a call, between whose two bytes the return address is pushed.
+[[gnu::noinline]] u16 end_call_operand_by_bytes(auto& cpu, u8 low) {
+    push_word_by_bytes(cpu, cpu.pc);
+    return make_word(fetch_byte(checked(cpu)), low);
+}
+
+/// The operand of a call, between whose two bytes the return address is pushed. A push in one store has only written
+/// plain memory, which leaves the window where it was.
 u16 begin_call(auto& cpu) {
     const u8 low = fetch_byte(cpu);
-    push_word(cpu, cpu.pc);
-    return make_word(fetch_byte(checked(cpu)), low);
+    if (!push_word_at_once(cpu, cpu.pc)) [[unlikely]]
+        return end_call_operand_by_bytes(cpu, low);
+    return make_word(fetch_byte(cpu), low);
 }
 
 void jsr(auto& cpu) {

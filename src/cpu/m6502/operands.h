@@ -111,12 +111,20 @@ u8 pull(auto& cpu) {
     return make_word(pull(cpu), low);
 }
 
-void push_word(auto& cpu, u16 value) {
+/// Pushes a word in one store where the stack page is plain memory and the word does not wrap around in it. Elsewhere
+/// it pushes nothing, and says so.
+bool push_word_at_once(auto& cpu, u16 value) {
     const std::uintptr_t distance = page_cache.write[high_byte(cpu.stack_page())];
     if (!distance || cpu.s < 2) [[unlikely]]
-        return push_word_by_bytes(cpu, value);
+        return false;
     cpu.s -= 2;
     store_le<u16>(cached_byte(distance, cpu.stack_page()) + cpu.s + 1, value);
+    return true;
+}
+
+void push_word(auto& cpu, u16 value) {
+    if (!push_word_at_once(cpu, value)) [[unlikely]]
+        push_word_by_bytes(cpu, value);
 }
 
 u16 pull_word(auto& cpu) {

@@ -160,6 +160,22 @@ TEST(M6502, CallsWrapWithinTheStackPage) {
     }
 }
 
+TEST(M6502, ACallTakesTheHighByteOfItsTargetAfterPushingTheReturnAddress) {
+    for (const CpuType type : {CPU_M6502, CPU_M6510, CPU_M65C02}) {
+        SCOPED_TRACE(type);
+        Bench6502 bench(type);
+        // The low byte of the return address, FE, lands on the target's high byte before the call reads it. The
+        // first call's push makes the stack page known to the page cache, and the second's goes through it.
+        for (int call = 0; call < 2; ++call) {
+            bench.poke(0x01FC, {0x20, 0x34, 0x12});
+            bench.set_reg(REG_SP, 0xFF);
+            bench.set_reg(REG_PC, 0x01FC);
+            EXPECT_EQ(bench.execute(), 6);
+            EXPECT_EQ(bench.pc(), 0xFE34);
+        }
+    }
+}
+
 // RAM ends at 1000, where 16 bytes read through a handler begin: 20, 21 and so on. The RAM behind them holds 30, 31.
 int handler_reads;
 constexpr ReadRange8 split_map[] = {{0x0000, 0x0FFF, HANDLER_RAM},
