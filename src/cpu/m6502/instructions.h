@@ -15,7 +15,27 @@ constexpr u16 IRQ_VECTOR = 0xFFFE;
 
 // Data
 
-template <auto target, class Mode> void load(auto& cpu) { cpu.*target = set_nz(cpu, operand<Mode>(cpu)); }
+template <auto operation> [[gnu::noinline]] void use_uncached(auto& cpu, u16 address) {
+    operation(cpu, read_uncached(address, cpu.translation));
+}
+
+/// Gives `operation` its operand. A read that the page cache does not serve is made apart from the rest, so that the
+/// common path makes no call and needs no frame for one.
+template <auto operation, class Mode> void use(auto& cpu) {
+    if constexpr (std::is_same_v<Mode, Imm>) {
+        operation(cpu, fetch_byte(cpu));
+    } else {
+        const u16 address = Mode::address(cpu);
+        const std::uintptr_t distance = page_cache.read[high_byte(address)];
+        if (!distance) [[unlikely]]
+            return use_uncached<operation>(cpu, address);
+        operation(cpu, *cached_byte(distance, address));
+    }
+}
+
+template <auto target> inline constexpr auto load_into = [](auto& cpu, u8 value) { cpu.*target = set_nz(cpu, value); };
+
+template <auto target, class Mode> void load(auto& cpu) { use<load_into<target>, Mode>(cpu); }
 
 template <auto source, class Mode> void store(auto& cpu) {
     const u16 address = Mode::address(cpu);
@@ -23,8 +43,6 @@ template <auto source, class Mode> void store(auto& cpu) {
 }
 
 template <class Mode> void stz(auto& cpu) { write(cpu, Mode::address(cpu), cpu.z); }
-
-template <auto operation, class Mode> void use(auto& cpu) { operation(cpu, operand<Mode>(cpu)); }
 
 template <auto operation> [[gnu::noinline]] void modify_uncached(auto& cpu, u16 address) {
     write(cpu, address, operation(cpu, read(cpu, address)));
