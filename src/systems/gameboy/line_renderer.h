@@ -59,8 +59,12 @@ constexpr u64 bytes_at_most(u64 values, u8 limit) {
     return (at_most >> 7) * 0xFF;
 }
 
-/// 0xFF in each byte of a row whose pixel is not of colour 0, and 0 elsewhere.
-constexpr u64 coloured_pixels(PixelRow row) { return ((row | row >> 1) & in_every_pixel(0x01)) * 0xFF; }
+/// By four bits of a plane, the leftmost in bit 3: 0xFFFF in the lane of each pixel whose bit is set, as four pens.
+inline constexpr auto pixel_lanes = tabulate<u64, 16>([](int bits) {
+    u64 lanes = 0;
+    for (int x = 0; x < 4; ++x) lanes |= bit(bits, 3 - x) ? u64{0xFFFF} << 16 * x : 0;
+    return lanes;
+});
 
 /// Widens the low four bytes, each 0 or 0xFF, to sixteen bits each.
 constexpr u64 pen_masks(u64 bytes) {
@@ -199,11 +203,15 @@ private:
         u16* const sprite_pixels = pixels + sprite.left();
         // Whether a pixel shows depends on the picture, which a branch predictor cannot foresee: the eight are chosen
         // by masks instead, four at a time, as the lanes of a word that the little-endian host keeps as four pens.
-        const u64 under = load_le<u64>(background);
-        u64 shown = coloured_pixels(merge_planes(low, high));
+        const u8 coloured = low | high;
+        u64 masks[] = {pixel_lanes[coloured >> 4], pixel_lanes[coloured & 0x0F]};
         // Most sprites are in front of a background with no tile in front of them: all of them then show over it.
-        if (!(limit & BACKGROUND_FIRST) || (under & in_every_pixel(BACKGROUND_FIRST)))
-            shown &= bytes_at_most(under, limit);
+        const u64 under = load_le<u64>(background);
+        if (!(limit & BACKGROUND_FIRST) || (under & in_every_pixel(BACKGROUND_FIRST))) {
+            const u64 over = bytes_at_most(under, limit);
+            masks[0] &= pen_masks(over);
+            masks[1] &= pen_masks(over >> 32);
+        }
         const Quad sprite_quads[] = {quads.quad((low >> 4) | (high & 0xF0)),
                                      quads.quad((low & 0x0F) | low_byte(high << 4))};
 #pragma GCC unroll 2
@@ -211,7 +219,7 @@ private:
             u64 pens, before;
             std::memcpy(&pens, sprite_quads[half].data(), sizeof pens);
             std::memcpy(&before, sprite_pixels + 4 * half, sizeof before);
-            const u64 mask = pen_masks(shown >> 32 * half);
+            const u64 mask = masks[half];
             const u64 after = (pens & mask) | (before & ~mask);
             std::memcpy(sprite_pixels + 4 * half, &after, sizeof after);
         }
