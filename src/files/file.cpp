@@ -32,6 +32,8 @@ bool kalp_fsave(std::string_view system, std::string_view file, FileType type, s
 
 int kalp_failed_writes() { return failed_writes; }
 
+void kalp_count_failed_write() { ++failed_writes; }
+
 FilePtr kalp_fopen_memory(std::span<const u8> contents) {
     auto file = std::make_unique<FileHandle>();
     file->data.assign(contents.begin(), contents.end());

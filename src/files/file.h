@@ -78,6 +78,9 @@ bool kalp_fsave(std::string_view system, std::string_view file, FileType type, s
 /// How many writes of whole files have failed since the program started.
 int kalp_failed_writes();
 
+/// Counts a write of a whole file that failed without kalp_fcommit, as a host file's osd_fcommit.
+void kalp_count_failed_write();
+
 // Position
 
 /// Fails, and stays where it was, when the position would be negative. A position beyond the end is allowed.

@@ -3,6 +3,7 @@
 
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
+#include "files/file.h"
 #include "frontend/config.h"
 #include "host/files.h"
 
@@ -55,8 +56,10 @@ void save_rapidfire_settings(const std::string& system_name) {
     }
     HostFilePtr file = osd_fopen(FT_NONE, 0, file_name(system_name), "wb");
     if (file) osd_fwrite(*file, writer.data);
-    if (!osd_fcommit(std::move(file)))
+    if (!osd_fcommit(std::move(file))) {
+        kalp_count_failed_write();
         std::fprintf(stderr, "warning: could not save the rapid fire settings in %s\n", file_name(system_name).c_str());
+    }
 }
 
 void joystick_rapidfire(RapidFire& player, std::span<bool> buttons) {

@@ -148,7 +148,7 @@ void save_nvram() {
     if (contents.data.empty()) return;
 
     if (!kalp_fsave(Machine->driver->name, "", FT_NVRAM, contents.data))
-        std::puts("Unable to save the battery-backed memory");
+        std::fputs("Unable to save the battery-backed memory\n", stderr);
 }
 
 void emulate(bool has_run_before) {

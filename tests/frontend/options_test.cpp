@@ -157,7 +157,7 @@ TEST_F(Options, ASettingsFileThatIsAPipeOrAFolderIsRefusedRatherThanWaitedFor) {
             std::fputs(result.errors.c_str(), stderr);
             _exit(result.frames == 1 ? result.exit_code : EXIT_FAILURE);
         },
-        testing::ExitedWithCode(0),
+        testing::ExitedWithCode(3), // the rapid fire settings could not be saved in the pipe's place either
         "./hoxelrc is a named pipe, not a file(.|\n)*./hoxel-SDLrc is a directory(.|\n)*./rc/cardrc is a named "
         "pipe(.|\n)*./cfg/card.rpf is a named pipe");
 }

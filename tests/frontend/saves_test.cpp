@@ -5,6 +5,7 @@
 #include "frontend/startup.h"
 #include "host/files.h"
 #include "support/file_size_limit.h"
+#include "support/firmware.h"
 #include "support/gameboy_cartridge.h"
 #include "support/guests.h"
 #include "support/run_program.h"
@@ -164,6 +165,8 @@ TEST_F(Saves, EveryFileThatIsRewrittenWholeKeepsItsOldSelfWhenWritingFails) {
          "the recording take could not be written"},
         {"high scores", game_boy({"-hiscore_file", "scores.dat"}), ".hoxel/hi/gameboy.hi",
          "the high scores of gameboy could not be saved"},
+        {"rapid fire settings", game_boy({"-rapidfire"}), "cfg/gameboy.rpf",
+         "could not save the rapid fire settings in"},
     };
     const auto system_named = [](std::string_view name) {
         for (const DriverList list : {drivers, test_drivers})
@@ -186,6 +189,22 @@ TEST_F(Saves, EveryFileThatIsRewrittenWholeKeepsItsOldSelfWhenWritingFails) {
                          ".hoxel/memcard/avigof1.nv",
                          "the flash memory's file avigof1.nv could not be written"});
     }
+    // The memories that some machines keep whole in a file: at each stop, or as a key goes down or is held.
+    for (const char* system : {"oric1", "z88", "kc85_4"}) install_firmware(*system_named(system));
+    const auto skipping = [](const char* system, std::vector<KeyPress> presses = {}) {
+        return RunScript{.arguments = {system, "-skip_disclaimer", "-skip_gameinfo"}, .frames = 8, .presses = presses};
+    };
+    cases.push_back({"memory of an Oric", skipping("oric1"), ".hoxel/nvram/oric1/oricram.bin",
+                     "the memory's file oricram.bin could not be written"});
+    cases.push_back({"memory of a Z88", skipping("z88", {{.frame = 2, .key = KEYCODE_ENTER}}),
+                     ".hoxel/nvram/z88/z88b.bin", "the memory's file z88b.bin could not be written"});
+    cases.push_back({"memory of a KC 85, while a key is held", skipping("kc85_4", {{.frame = 2, .key = KEYCODE_W}}),
+                     ".hoxel/memcard/kcram.bin", "the memory's file kcram.bin could not be written"});
+    write_file("card.pce", std::vector<u8>(8_KiB, 0xFF));
+    cases.push_back({"battery memory of a console",
+                     {.arguments = {"pce", "-cart", "./card.pce", "-skip_disclaimer", "-skip_gameinfo"}, .frames = 5},
+                     ".hoxel/nvram/pce.nv",
+                     "Unable to save the battery-backed memory"});
     if (!pcw16_rom.empty()) {
         const SystemDriver* pcw16 = *std::ranges::find(test_drivers, std::string_view("pcw16"), &SystemDriver::name);
         std::vector<u8> rom = pcw16_rom;
@@ -202,8 +221,9 @@ TEST_F(Saves, EveryFileThatIsRewrittenWholeKeepsItsOldSelfWhenWritingFails) {
         const RunResult good = run_program(test.script);
         ASSERT_EQ(good.exit_code, 0);
         const std::vector<u8> old_file = read_file(test.file);
-        ASSERT_GT(old_file.size(), LIMIT); // or it would be written
-        const auto saved = files_under(".hoxel");
+        ASSERT_GT(old_file.size(), LIMIT);                                    // or it would be written
+        const std::string folder = *std::filesystem::path(test.file).begin(); // .hoxel, or the rapid fire's own
+        const auto saved = files_under(folder);
 
         const auto fail = [&] {
             const FileSizeLimit full(LIMIT);
@@ -217,13 +237,24 @@ TEST_F(Saves, EveryFileThatIsRewrittenWholeKeepsItsOldSelfWhenWritingFails) {
             EXPECT_EQ(count_of(errors, test.message), 1) << errors;
         }
         EXPECT_EQ(read_file(test.file), old_file);
-        EXPECT_EQ(files_under(".hoxel"), saved); // no temporary file is left beside it, and no other is harmed
+        EXPECT_EQ(files_under(folder), saved); // no temporary file is left beside it, and no other is harmed
 
         std::filesystem::remove(test.file);
         EXPECT_EQ(fail().first, 3);
         EXPECT_FALSE(std::filesystem::exists(test.file)); // not even an empty one
-        EXPECT_EQ(files_under(".hoxel").size(), saved.size() - 1);
+        EXPECT_EQ(files_under(folder).size(), saved.size() - 1);
     }
+}
+
+// Alone among the files that fail, as the rapid fire settings are kept outside the program's folder.
+TEST_F(Saves, RapidFireSettingsThatCannotBeWrittenEndTheRunInError) {
+    std::filesystem::create_directories("cfg/gameboy.rpf"); // a folder, which the settings cannot replace
+    const RunResult run =
+        run_program({.arguments = {"gameboy", "-cart", "./game.gb", "-rapidfire", "-skip_disclaimer", "-skip_gameinfo"},
+                     .frames = 5,
+                     .capture_output = true});
+    EXPECT_EQ(run.exit_code, 3);
+    EXPECT_EQ(count_of(run.errors, "could not save the rapid fire settings in"), 1) << run.errors;
 }
 
 TEST_F(Saves, EverySignalThatEndsASessionEndsTheRunInOrder) {

@@ -12,6 +12,8 @@
 #include "systems/kc85/kc85.h"
 
 #include <array>
+#include <cstdio>
+#include <utility>
 
 namespace kc85 {
 namespace {
@@ -29,6 +31,8 @@ struct Keyboard {
     std::array<u8, SHIFT_PORT + 1> recorded{};
 
     bool sending = false;
+    bool dump_refused = false; ///< the memory's file could not be written, which is told once
+
     std::array<bool, MAX_BITS> bits{};
     int count = 0, next = 0;
 
@@ -73,7 +77,9 @@ void scan(int) {
         build_train(keyboard.queue[keyboard.read++]);
     }
     // A key of the first row keeps the whole memory in a file while it is held.
-    if (readinputport(0) != 0) kalp_fsave(Machine->driver->name, "kcram.bin", FT_MEMCARD, kc85_ram());
+    if (readinputport(0) != 0 && !kalp_fsave(Machine->driver->name, "kcram.bin", FT_MEMCARD, kc85_ram()) &&
+        !std::exchange(keyboard.dump_refused, true))
+        std::fputs("warning: the memory's file kcram.bin could not be written\n", stderr);
 }
 
 /// A pulse gets through only while the PIO is ready for one.

@@ -20,6 +20,7 @@
 #include "systems/oric/oric.h"
 
 #include <array>
+#include <cstdio>
 
 namespace oric {
 
@@ -247,7 +248,8 @@ void machine_stop_oric() {
         const std::size_t length = std::min<std::size_t>(starts[part + 1] - starts[part], shown.size());
         std::copy_n(shown.begin(), length, dump.begin() + starts[part]);
     }
-    kalp_fsave(Machine->driver->name, "oricram.bin", FT_NVRAM, dump);
+    if (!kalp_fsave(Machine->driver->name, "oricram.bin", FT_NVRAM, dump))
+        std::fputs("warning: the memory's file oricram.bin could not be written\n", stderr);
     board.upper = {};
 }
 

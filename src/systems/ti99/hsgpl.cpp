@@ -15,6 +15,7 @@
 #include "systems/ti99/ti99.h"
 
 #include <array>
+#include <cstdio>
 #include <string>
 
 namespace ti99 {
@@ -151,7 +152,7 @@ void ti99_hsgpl_stop() {
     out.byte(0);
     for (const int chip : FILE_ORDER) at29c040a_file_save(chip, out);
     if (!kalp_fsave(Machine->driver->name, card_file(), FT_MEMCARD, out.data))
-        logerror("hsgpl: the card's file %s could not be written\n", card_file().c_str());
+        std::fprintf(stderr, "warning: the HSGPL card's file %s could not be written\n", card_file().c_str());
 }
 
 u16 ti99_hsgpl_gpl_r(Offset i, u16) {

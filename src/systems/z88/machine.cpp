@@ -17,6 +17,7 @@
 #include "input/ports.h"
 
 #include <array>
+#include <cstdio>
 
 namespace z88 {
 
@@ -130,9 +131,10 @@ void update() {
 void write_memory_dump() {
     std::vector<u8> view(0x10000);
     for (u32 address = 0; address < view.size(); ++address) view[address] = cpu_readmem16(address);
-    if (!kalp_fsave(Machine->driver->name, "z88.bin", FT_NVRAM, view)) logerror("z88: z88.bin could not be written\n");
+    if (!kalp_fsave(Machine->driver->name, "z88.bin", FT_NVRAM, view))
+        std::fputs("warning: the memory's file z88.bin could not be written\n", stderr);
     if (!kalp_fsave(Machine->driver->name, "z88b.bin", FT_NVRAM, z88_state.memory))
-        logerror("z88: z88b.bin could not be written\n");
+        std::fputs("warning: the memory's file z88b.bin could not be written\n", stderr);
 }
 
 u8 all_rows() {
