@@ -2,8 +2,8 @@
 // reads and writes, and their battery files of the clock and RAM; and the PCW16's flash chips.
 #include "fuzz.h"
 
-#include "brief_run.h"
 #include "core/driver.h"
+#include "kept_run.h"
 #include "support/guests.h"
 #include "support/scratch.h"
 
@@ -15,7 +15,8 @@ const SystemDriver& record(std::string_view name) {
     return **std::ranges::find(test_drivers, name, &SystemDriver::name);
 }
 
-/// Each machine a variant. The battery files are read only as a run starts, so each input has a run of its own.
+/// Each machine a variant. The battery and flash files are read as the machine starts, which a kept run's reset for
+/// each input is.
 [[maybe_unused]] const bool named = fuzz::name_variants({"nc100", "nc200", "pcw16"});
 
 } // namespace
@@ -36,7 +37,7 @@ void fuzz_one(std::span<const u8> input) {
         write_file(std::string("bios/") + system + "/" + rom, firmware);
         write_file("card.crd", input);
         write_file(std::string(".hoxel/memcard/") + system + ".nv", input);
-        brief_run({.arguments = {"-cart", "./card.crd"}, .system = &record(system), .frames = 3});
+        kept_run({.arguments = {"-cart", "./card.crd"}, .system = &record(system), .frames = 3});
         return;
     }
     if (std::vector<u8> boot = read_guest("pcw16_firmware"); !boot.empty()) {
@@ -44,6 +45,6 @@ void fuzz_one(std::span<const u8> input) {
         write_file("bios/pcw16/pcw045.sys", boot);
         write_file(".hoxel/memcard/pcw16f1.nv", input);
         write_file(".hoxel/memcard/pcw16f2.nv", input);
-        brief_run({.system = &record("pcw16"), .frames = 3});
+        kept_run({.system = &record("pcw16"), .frames = 3});
     }
 }

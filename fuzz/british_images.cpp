@@ -38,8 +38,8 @@ const std::vector<u8> JUPITER_LOADER = {0xC3, 0x9D, 0x05};
     return names;
 }());
 
-/// Our firmware saves "GAME" and loads it back; here it only loads, and the file is the input. Since the file is no
-/// image, but found by name when the firmware asks for it, each input has a run of its own.
+/// Our firmware saves "GAME" and loads it back; here it only loads, and the file is the input. The file is no image,
+/// but found by name in the current directory when the firmware asks for it, after each input's reset.
 void play_mtx(std::span<const u8> input) {
     std::vector<u8> firmware = read_guest("mtx_firmware");
     if (firmware.empty()) return;
@@ -52,7 +52,7 @@ void play_mtx(std::span<const u8> input) {
     write_file("bios/mtx512/assemrom", std::vector<u8>(0x2000));
     std::filesystem::create_directories("software/mtx512");
     write_file("software/mtx512/GAME", input);
-    brief_run({.arguments = {"mtx512"}, .frames = 3});
+    kept_run({.arguments = {"mtx512"}, .frames = 3});
 }
 
 } // namespace

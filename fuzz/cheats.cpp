@@ -1,9 +1,11 @@
 // Cheat databases: read, switched on, run for a few frames and drawn.
 #include "base/text.h"
-#include "brief_run.h"
+#include "chips/io/eeprom.h"
 #include "core/machine.h"
 #include "fuzz.h"
+#include "kept_run.h"
 #include "support/scratch.h"
+#include "ui/cheat/cheat.h"
 #include "ui/cheat/records.h"
 
 namespace {
@@ -35,15 +37,20 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 }
 
 void fuzz_one(std::span<const u8> input) {
-    static const ScratchFolder folder;
+    const ScratchFolder folder;
     write_file("cheat.dat", input);
-    const RunResult run =
-        brief_run({.arguments = {"-cheat"}, .system = &driver, .frames = 5, .on_frame = [](int frame) {
-                       for (cheat::CheatRecord& record : cheat::cheats.list) {
-                           record.selection = frame;
-                           record.changed = true;
-                           frame < 4 ? EnableCheat(record) : DisableCheat(record);
-                       }
-                   }});
-    if (run.exit_code != 0) std::abort();
+    // The program reads the database as it starts, and a kept machine reads each input's as a run would.
+    kept_run({.arguments = {"-cheat"},
+              .system = &driver,
+              .frames = 5,
+              .on_frame =
+                  [](int frame) {
+                      for (cheat::CheatRecord& record : cheat::cheats.list) {
+                          record.selection = frame;
+                          record.changed = true;
+                          frame < 4 ? EnableCheat(record) : DisableCheat(record);
+                      }
+                      if (frame == 5) StopCheat();
+                  }},
+             {.reload = [] { InitCheat(EEPROM_get_data_pointer()); }});
 }

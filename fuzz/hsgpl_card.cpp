@@ -1,13 +1,13 @@
-// The HSGPL card's file, which keeps its four flash chips between runs: read at the start of a TI-99/4A run with the
-// card in, and written back only if the flash changed. A first byte 1 lays the rest over the start of a whole file,
+// The HSGPL card's file, which keeps its four flash chips between runs: read as a TI-99/4A with the card in starts,
+// and written back only if the flash changed. A first byte 1 lays the rest over the start of a whole file,
 // so that short inputs reach the version and protection bytes of a file of the right size.
 #include "fuzz.h"
 
 #include "base/spans.h"
-#include "brief_run.h"
 #include "core/scheduler.h"
 #include "input/port_list.h"
 #include "input/ports.h"
+#include "kept_run.h"
 #include "support/firmware.h"
 
 namespace {
@@ -29,11 +29,14 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     install_firmware("ti99_4a", {});
     write_file(".hoxel/memcard/ti99_4a_hsgpl.mem", card_file(input));
-    brief_run({.arguments = {"ti99_4a"}, .frames = 3, .on_frame = [](int frame) {
-                   if (frame != 1) return;
-                   for (InputPort& entry : input_ports())
-                       if (port_kind(entry.type) == DIPSWITCH_NAME && std::string_view(entry.name) == "SNUG HSGPL card")
-                           entry.default_value = 0x0200;
-                   machine_reset();
-               }});
+    // The card is put in once, on the kept machine, which then starts with each input's file.
+    kept_run({.arguments = {"ti99_4a"}, .frames = 2, .on_frame = [](int frame) {
+                  if (frame != 1) return;
+                  for (InputPort& entry : input_ports())
+                      if (port_kind(entry.type) == DIPSWITCH_NAME &&
+                          std::string_view(entry.name) == "SNUG HSGPL card" && entry.default_value != 0x0200) {
+                          entry.default_value = 0x0200;
+                          machine_reset();
+                      }
+              }});
 }

@@ -3,40 +3,61 @@
 #pragma once
 
 #include "brief_run.h"
+#include "core/hooks.h"
 #include "core/scheduler.h"
+#include "core/timer.h"
 #include "frontend/quit.h"
 #include "media/image.h"
 #include "media/startup.h"
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace fuzz {
+
+/// What an input of a kept run needs besides its script.
+struct KeptInput {
+    /// Reads again what only the start of the program reads, which a kept machine has done for an input before:
+    /// called once the input's images are in, before the machine starts again.
+    std::function<void()> reload;
+    /// Called as the machine's time begins, once it has started again.
+    std::function<void()> at_start;
+    /// When not 0, the input ends after this much of the machine's time, if its frames have not ended it before: a
+    /// fast machine's first steps on a file take far less than a frame.
+    double seconds = 0;
+};
 
 /// A run on its own thread, which takes turns with the caller: only one of them is ever busy.
 class KeptRun {
 public:
     /// Plays the images that `script` names for its frames, with its presses and its `on_frame`. A run of the same
-    /// command line, or of one that only names other image files, is kept, and takes the files afresh from the current
-    /// directory through its image slots, then resets; any other starts anew.
-    void play(const RunScript& script) {
+    /// command line, or of one that only names other image files, is kept; any other starts anew. Each input, the
+    /// first too, takes its files afresh from the current directory through the image slots, and is then played from
+    /// the machine's own start, which reads what the machine keeps between runs (battery and flash files) from the
+    /// current directory as well.
+    void play(const RunScript& script, const KeptInput& extra) {
         if (alive && !rename_images(script)) stop();
         job = &script;
+        job_extra = &extra;
         job_frame = 0;
         if (alive) {
             hand_over(Turn::MACHINE);
         } else {
             current = script;
             alive = true;
+            starting = true;
             machine_turn = true;
             thread = std::thread([this] { run(); });
             wait_for_turn();
         }
         if (!alive && thread.joinable()) thread.join();
         job = nullptr;
+        job_extra = nullptr;
     }
 
     /// Never destroyed: at exit the machine's thread is left waiting for its turn, as the statics that the run uses
@@ -63,20 +84,49 @@ private:
     }
 
     void end_of_frame() {
+        if (run_hooks.before_reset != before_reset) {
+            chained_before_reset = run_hooks.before_reset;
+            run_hooks.before_reset = before_reset;
+        }
         if (quitting) return frontend::request_quit();
+        if (between_inputs) return;
+        // The program's first frame only starts it: the first input is played as every other is.
+        if (starting) return end_input();
         ++job_frame;
         hold_keys(job_frame);
         if (job->on_frame) job->on_frame(job_frame);
-        if (job_frame < job->frames) return;
+        if (job_frame >= job->frames) end_input();
+    }
+
+    /// The machine stops with the input's images in, as it does at the end of a run, and saves what it keeps into
+    /// the input's folder; the next input begins with the start of the machine that follows.
+    void end_input() {
+        if (between_inputs) return;
         hold_keys(0);
-        // An input's images go with it, so that what it allocates it also frees: libFuzzer then has no cause to
-        // search the heap for leaks after every input.
-        unmount();
-        do {
-            hand_over(Turn::CALLER);
-            if (quitting) return frontend::request_quit();
-        } while (!mount());
+        between_inputs = true;
         machine_reset();
+    }
+
+    /// Between the machine's stop and its start again: the input's images go with it, so that what it allocates it
+    /// also frees (libFuzzer then has no cause to search the heap for leaks after every input), and those of the next
+    /// are put in.
+    static void before_reset() {
+        KeptRun& kept = instance();
+        if (kept.between_inputs) {
+            kept.between_inputs = false;
+            kept.unmount();
+            bool mounted = std::exchange(kept.starting, false) && kept.mount();
+            while (!mounted) {
+                kept.hand_over(Turn::CALLER);
+                if (kept.quitting) return frontend::request_quit();
+                mounted = kept.mount();
+            }
+            const KeptInput& extra = *kept.job_extra;
+            if (extra.reload) extra.reload();
+            if (extra.at_start) timer_set(0, 0, [](int) { instance().job_extra->at_start(); });
+            if (extra.seconds > 0) timer_set(extra.seconds, 0, [](int) { instance().end_input(); });
+        }
+        kept.chained_before_reset();
     }
 
     /// The job's keys that are down in the frame after `frame`, as run_program holds them; none for 0.
@@ -156,11 +206,16 @@ private:
     std::thread thread;
     RunScript current;
     const RunScript* job = nullptr;
+    const KeptInput* job_extra = nullptr;
     int job_frame = 0;
+    bool starting = false, between_inputs = false;
+    void (*chained_before_reset)() = [] {};
     std::vector<std::pair<ImageSlot*, std::string>> slots;
 };
 
 } // namespace fuzz
 
 /// As brief_run, on the machine kept from the input before when the command line is the same.
-inline void kept_run(const RunScript& script) { fuzz::KeptRun::instance().play(script); }
+inline void kept_run(const RunScript& script, const fuzz::KeptInput& extra = {}) {
+    fuzz::KeptRun::instance().play(script, extra);
+}

@@ -15,5 +15,5 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_file("game.lnx", input);
-    kept_run({.arguments = {"lynx2", "-cart", "./game.lnx"}, .frames = 1});
+    kept_run({.arguments = {"lynx2", "-cart", "./game.lnx"}, .frames = 1}, {.seconds = 0.002});
 }

@@ -10,7 +10,7 @@ namespace {
 
 void play(const char* name, std::span<const u8> file) {
     write_file(name, file);
-    kept_run({.arguments = {"lynx2", "-quickload", std::string("./") + name}, .frames = 1});
+    kept_run({.arguments = {"lynx2", "-quickload", std::string("./") + name}, .frames = 1}, {.seconds = 0.002});
 }
 
 } // namespace

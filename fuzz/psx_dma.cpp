@@ -29,6 +29,20 @@ void transfer(ByteReader& input) {
     Bus32le::write<u32>(0x1F801088 + 16 * channel, MODES[selector / 7 % std::size(MODES)]);
 }
 
+/// The input's RAM and transfers, as the machine's time begins.
+void start(std::span<const u8> input) {
+    const CpuScope scope(0);
+    ByteReader reader(input);
+    const std::span<const u8> commands = reader.bytes(std::min<std::size_t>(input.size(), 8 * 16) & ~7u);
+    copy_bytes(psx::psx_ram(), reader.rest());
+    Bus32le::write<u32>(0x1F8010F0, 0x08888888);
+    // A small drawing area, so that the primitives that the lists draw cost little.
+    Bus32le::write<u32>(0x1F801810, 0xE3000000);
+    Bus32le::write<u32>(0x1F801810, 0xE4000000 | 31 << 10 | 31);
+    ByteReader steps(commands);
+    while (!steps.at_end()) transfer(steps);
+}
+
 } // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
@@ -48,17 +62,6 @@ void fuzz_one(std::span<const u8> input) {
     std::vector<u8> firmware(512 * 1024);
     store_le<u32>(firmware.data(), 0x0BF00000); // j 0xBFC00000
     write_file("bios/psx/scph1000.bin", firmware);
-    kept_run({.arguments = {"psx"}, .frames = 2, .on_frame = [&](int frame) {
-                  if (frame != 1) return;
-                  const CpuScope scope(0);
-                  ByteReader reader(input);
-                  const std::span<const u8> commands = reader.bytes(std::min<std::size_t>(input.size(), 8 * 16) & ~7u);
-                  copy_bytes(psx::psx_ram(), reader.rest());
-                  Bus32le::write<u32>(0x1F8010F0, 0x08888888);
-                  // A small drawing area, so that the primitives that the lists draw cost little.
-                  Bus32le::write<u32>(0x1F801810, 0xE3000000);
-                  Bus32le::write<u32>(0x1F801810, 0xE4000000 | 31 << 10 | 31);
-                  ByteReader steps(commands);
-                  while (!steps.at_end()) transfer(steps);
-              }});
+    // The transfers are done long before a frame would be.
+    kept_run({.arguments = {"psx"}, .frames = 2}, {.at_start = [input] { start(input); }, .seconds = 0.0005});
 }
