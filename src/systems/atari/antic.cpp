@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 
 namespace atari {
@@ -115,8 +116,9 @@ struct Glyphs {
     /// null where it is read through the bus.
     const u8* memory = nullptr;
 
-    /// Byte `offset` of the set: at most the last character's 8 bytes on, and a row of up to 255 more.
-    u8 at(u32 offset) const { return memory ? memory[offset] : read(base + offset); }
+    /// Byte `offset` of the set: at most the last character's 8 bytes on, and a row of up to 255 more. `in_memory` says
+    /// that `memory` is there, so that a line's loop need not ask at every character.
+    template <bool in_memory> u8 at(u32 offset) const { return in_memory ? memory[offset] : read(base + offset); }
 };
 
 /// Where the character set at `base`, which begins a page, lies in host memory: the five pages that its characters'
@@ -133,25 +135,25 @@ const u8* charset_memory(u32 base) {
 }
 
 /// The glyph row of a character, with the inverse applied for modes 2 and 3.
-template <Conversion conversion> [[gnu::always_inline]] inline u16 convert(u8 b, const Glyphs& glyphs) {
+template <Conversion conversion, bool in_memory> [[gnu::always_inline]] inline u16 convert(u8 b, const Glyphs& glyphs) {
     const u32 row = glyphs.row;
     if constexpr (conversion == HIRES_TEXT || conversion == DESCENDERS) {
         u8 glyph = 0;
         if constexpr (conversion == HIRES_TEXT) {
-            glyph = glyphs.at((b & 0x7F) * 8 + row);
+            glyph = glyphs.template at<in_memory>((b & 0x7F) * 8 + row);
         } else {
             const bool descender = (b & 0x60) == 0x60;
             const bool blank = descender ? row < 2 : row == 8 || row == 9;
-            if (!blank) glyph = glyphs.at((b & 0x7F) * 8 + (descender ? row & 7 : row));
+            if (!blank) glyph = glyphs.template at<in_memory>((b & 0x7F) * 8 + (descender ? row & 7 : row));
         }
         if (b & 0x80) glyph = (glyph ^ glyphs.inverse_xor) & glyphs.inverse_and;
         return glyph;
     } else if constexpr (conversion == TEXT4 || conversion == TEXT4_TALL) {
         const u32 glyph_row = conversion == TEXT4 ? row : row >> 1;
-        return u16((b >> 7) << 8 | glyphs.at((b & 0x7F) * 8 + glyph_row));
+        return u16((b >> 7) << 8 | glyphs.template at<in_memory>((b & 0x7F) * 8 + glyph_row));
     } else if constexpr (conversion == TEXT_BITS || conversion == TEXT_BITS_TALL) {
         const u32 glyph_row = conversion == TEXT_BITS ? row : row >> 1;
-        return u16((b >> 6) << 8 | glyphs.at((b & 0x3F) * 8 + glyph_row));
+        return u16((b >> 6) << 8 | glyphs.template at<in_memory>((b & 0x3F) * 8 + glyph_row));
     } else {
         return b;
     }
@@ -178,9 +180,18 @@ template <int mode> constexpr const auto& expansion_of() {
         return expand_gtia<0xE0>;
 }
 
-/// Copies the playfield bytes of a line a page at a time, where every page of them is plain memory; the memory scan
-/// counter wraps within 4 KB, which never falls within a page. Otherwise they are to be read one by one, in turn with
-/// the glyphs, as the bus would see them.
+/// The playfield bytes of a line where they lie in plain memory in a row, or null: the memory scan counter wraps
+/// within 4 KB, so that they may not.
+template <std::size_t bytes> const u8* playfield_memory(u32 page, u32 offset) {
+    const u32 first = page + offset, last = page + ((offset + bytes - 1) & 0x0FFF);
+    if (last < first) return nullptr;
+    const std::uintptr_t distance = page_cache.read[high_byte(u16(first))];
+    if (distance == 0 || page_cache.read[high_byte(u16(last))] != distance) return nullptr;
+    return reinterpret_cast<const u8*>(first + distance);
+}
+
+/// Copies the playfield bytes of a line a page at a time, where every page of them is plain memory but they do not
+/// lie in a row. Otherwise they are to be read one by one, in turn with the glyphs, as the bus would see them.
 template <std::size_t bytes> bool copy_playfield(std::array<u8, bytes>& playfield, u32 page, u32 offset) {
     for (int i = 0; i < int(bytes);) {
         const u16 address = u16(page + ((offset + i) & 0x0FFF));
@@ -202,13 +213,21 @@ template <int mode, int width> void render() {
     const Glyphs glyphs = {a.charset_base, a.char_row, a.char_xor, a.char_and,
                            conversion_of(mode) == AS_IS ? nullptr : charset_memory(a.charset_base)};
     const u32 page = a.video_page, offset = a.video_offset;
-    const auto expand = [&](int i, u8 b) {
-        std::memcpy(clocks + i * codes, expansion_of<mode>()[convert<conversion_of(mode)>(b, glyphs)].data(), codes);
+    const auto expand = [&](int i, u8 b, auto in_memory) {
+        const u16 converted = convert<conversion_of(mode), decltype(in_memory)::value>(b, glyphs);
+        std::memcpy(clocks + i * codes, expansion_of<mode>()[converted].data(), codes);
     };
-    if (std::array<u8, bytes> playfield; copy_playfield(playfield, page, offset)) {
-        for (int i = 0; i < bytes; ++i) expand(i, playfield[i]);
+    std::array<u8, bytes> copy;
+    const u8* playfield = playfield_memory<bytes>(page, offset);
+    if (!playfield && copy_playfield(copy, page, offset)) playfield = copy.data();
+    if (playfield) {
+        if (glyphs.memory) {
+            for (int i = 0; i < bytes; ++i) expand(i, playfield[i], std::true_type());
+        } else {
+            for (int i = 0; i < bytes; ++i) expand(i, playfield[i], std::false_type());
+        }
     } else {
-        for (int i = 0; i < bytes; ++i) expand(i, read(page + ((offset + i) & 0x0FFF)));
+        for (int i = 0; i < bytes; ++i) expand(i, read(page + ((offset + i) & 0x0FFF)), std::false_type());
     }
     if constexpr (width < 48) {
         std::memset(a.color_clocks.data() + 32, 0, first_clock - 32);
