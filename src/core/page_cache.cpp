@@ -177,24 +177,26 @@ void write_uncached(u16 address, u8 data, AddressTranslation translate) {
     Bus8::write<u8>(translate ? translate(address) : address, data);
 }
 
-u16 read_word_uncached(u16 address) {
+u16 read_word_uncached(u16 address, AddressTranslation translate) {
     KnownPage& page = known.active->read[high_byte(address)];
     if (const Stretch* stretch = holding_word(page, address)) [[likely]] {
         if (stretch->bytes == PAGE_BYTES) cache(page_cache.read[high_byte(address)], stretch->distance);
         return load_le<u16>(byte_in(*stretch, address));
     }
-    if (page.looked) return Bus16be::read<u16>(address);
-    look_at(page, page_cache.read[high_byte(address)], address, active_bus.read, address);
-    return read_word_uncached(address);
+    const Offset physical = translate ? translate(address) : address;
+    if (page.looked) return Bus16be::read<u16>(physical);
+    look_at(page, page_cache.read[high_byte(address)], address, active_bus.read, physical);
+    return read_word_uncached(address, translate);
 }
 
-void write_word_uncached(u16 address, u16 data) {
+void write_word_uncached(u16 address, u16 data, AddressTranslation translate) {
     KnownPage& page = known.active->write[high_byte(address)];
     if (const Stretch* stretch = holding_word(page, address)) [[likely]] {
         if (stretch->bytes == PAGE_BYTES) cache(page_cache.write[high_byte(address)], stretch->distance);
         return store_le<u16>(byte_in(*stretch, address), data);
     }
-    if (page.looked) return Bus16be::write<u16>(address, data);
-    look_at(page, page_cache.write[high_byte(address)], address, active_bus.write, address);
-    write_word_uncached(address, data);
+    const Offset physical = translate ? translate(address) : address;
+    if (page.looked) return Bus16be::write<u16>(physical, data);
+    look_at(page, page_cache.write[high_byte(address)], address, active_bus.write, physical);
+    write_word_uncached(address, data, translate);
 }

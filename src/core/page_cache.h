@@ -46,9 +46,10 @@ using AddressTranslation = Offset (*)(u16 address);
 }
 
 // The words of a processor with 16-bit addresses on a big-endian 16-bit bus, which holds each word as a host integer at
-// its even address: the distance to a page's first byte is that to its first word. Bytes take the bus.
-[[gnu::cold]] u16 read_word_uncached(u16 even_address);
-[[gnu::cold]] void write_word_uncached(u16 even_address, u16 data);
+// its even address: the distance to a page's first byte is that to its first word. Bytes take the bus. A core with an
+// MMU may call the slow ways itself, with a translation, for the pages that it lets the cache serve.
+[[gnu::cold]] u16 read_word_uncached(u16 even_address, AddressTranslation translate = nullptr);
+[[gnu::cold]] void write_word_uncached(u16 even_address, u16 data, AddressTranslation translate = nullptr);
 
 /// Does what `Bus16be::read<u16>` does.
 [[gnu::always_inline]] inline u16 cached_read_word(u16 even_address) {

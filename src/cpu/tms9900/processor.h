@@ -73,9 +73,11 @@ template <class Cpu> void spend(Cpu&, Cost cost) {
 }
 
 template <class Cpu> void load_status(Cpu& cpu, u16 value) {
-    cpu.st = value & (Cpu::model == TMS9995 ? 0xFFFF : Cpu::model == TI990_10 ? 0xFF8F : 0xFE0F);
+    constexpr u16 held = Cpu::model == TMS9995 ? 0xFFFF : Cpu::model == TI990_10 ? 0xFF8F : 0xFE0F;
+    const u16 before = std::exchange(cpu.st, value & held);
     cpu.parity_byte = (value & ODD_PARITY) != 0;
     cpu.needs_attention = true;
+    if constexpr (Cpu::model == TI990_10) cpu.status_changed(before);
 }
 
 inline void set_mask(Registers& cpu, u32 level) {
@@ -138,8 +140,7 @@ template <class Cpu> std::optional<bool> read_cru_bit(Cpu& cpu, u32 address) {
     return bit(cpu.read_cru(address / 8), int(address % 8));
 }
 
-/// Nothing after a breach of privilege.
-template <class Cpu> [[gnu::noinline]] std::optional<u16> read_cru_bits(Cpu& cpu, u32 first, u32 count) {
+template <class Cpu> [[gnu::noinline]] std::optional<u16> read_cru_groups(Cpu& cpu, u32 first, u32 count) {
     u32 groups = 0;
     for (u32 shift = 0; shift < first % 8 + count; shift += 8) {
         const u32 address = bits(first + shift, 0, Cpu::cru_address_bits);
@@ -147,6 +148,15 @@ template <class Cpu> [[gnu::noinline]] std::optional<u16> read_cru_bits(Cpu& cpu
         groups |= cpu.read_cru(address / 8) << shift;
     }
     return bits(groups, first % 8, count);
+}
+
+/// Nothing after a breach of privilege. Bits that lie in one group of eight, as a device's status often does, are
+/// read without a call and a loop.
+template <class Cpu> std::optional<u16> read_cru_bits(Cpu& cpu, u32 first, u32 count) {
+    if (first % 8 + count > 8) return read_cru_groups(cpu, first, count);
+    const u32 address = bits(first, 0, Cpu::cru_address_bits);
+    if (!may_use_cru(cpu, address)) return std::nullopt;
+    return bits(cpu.read_cru(address / 8), first % 8, count);
 }
 
 /// The lines of the TMS9900 and the TI-990/10. A held line falls as it is acknowledged; its request stays until taken.

@@ -1,4 +1,5 @@
 // The TI-990/10's processor: a memory mapper, a privileged mode and an error interrupt register.
+#include "core/page_cache.h"
 #include "cpu/tms9900/core.h"
 
 int ti990_10_ICount;
@@ -30,8 +31,14 @@ struct MapperControl {
     bool latch_frozen = false;
 
     bool mapping_on() const { return unmapped_below == 0; }
-    void set_mapping(bool on) { unmapped_below = on ? 0 : OWN_AREA; }
+
+    void set_mapping(bool on) {
+        if (std::exchange(unmapped_below, u16(on ? 0 : OWN_AREA)) != unmapped_below) forget_cached_pages();
+    }
 };
+
+/// The physical address of a page that needs no translation.
+Offset untranslated(u16 address);
 
 struct Ti990_10 : Registers {
     static constexpr Model model = TI990_10;
@@ -110,14 +117,39 @@ struct Ti990_10 : Registers {
         Bus16be::read<T>(address);
     }
 
-    u16 read(Operand from) {
+    // The page cache serves the words of the pages that need no translation, and of no others: a translated access
+    // leaves its address in the latch. So it is emptied whenever a page may change from one kind to the other or move:
+    // when mapping goes on or off, when ST chooses map file 1, and for an instruction after LDS or LDD, whose operand
+    // may take map file 2, while it runs.
+
+    [[gnu::noinline]] u16 read_uncached(Operand from) {
         const u32 direct = direct_address(from);
-        return direct != TRANSLATED ? Bus16be::read<u16>(direct) : read_mapped<u16>(from.address & ~1, from.role);
+        if (direct == TRANSLATED) return read_mapped<u16>(from.address & ~1, from.role);
+        if (distant != Role::none) return Bus16be::read<u16>(direct);
+        return read_word_uncached(from.address & ~1, untranslated);
+    }
+
+    [[gnu::noinline]] void write_uncached(Operand to, u16 value) {
+        const u32 direct = direct_address(to);
+        if (direct == TRANSLATED) return write_mapped(to.address & ~1, to.role, value);
+        if (distant != Role::none) return Bus16be::write<u16>(direct, value);
+        write_word_uncached(to.address & ~1, value, untranslated);
+    }
+
+    // The way of `cached_read_word` and `cached_write_word`, but for what is not in the cache.
+
+    u16 read(Operand from) {
+        const u16 address = from.address & ~1;
+        if (const std::uintptr_t distance = page_cache.read[high_byte(address)]) [[likely]]
+            return load_le<u16>(reinterpret_cast<const u8*>(address + distance));
+        return read_uncached(from);
     }
 
     void write(Operand to, u16 value) {
-        const u32 direct = direct_address(to);
-        direct != TRANSLATED ? Bus16be::write<u16>(direct, value) : write_mapped(to.address & ~1, to.role, value);
+        const u16 address = to.address & ~1;
+        if (const std::uintptr_t distance = page_cache.write[high_byte(address)]) [[likely]]
+            return store_le<u16>(reinterpret_cast<u8*>(address + distance), value);
+        write_uncached(to, value);
     }
 
     u8 read_byte(Operand from) {
@@ -128,6 +160,12 @@ struct Ti990_10 : Registers {
     void write_byte(Operand to, u8 value) {
         const u32 direct = direct_address(to);
         direct != TRANSLATED ? Bus16be::write<u8>(direct, value) : write_mapped(to.address, to.role, value);
+    }
+
+    /// Map file 1 has no own area: its pages there are translated. The pages that need no translation in it need none
+    /// in map file 0 either, and lie at the same place, so a switch back keeps the cache.
+    void status_changed(u16 before) {
+        if (st & ~before & MAP_FILE_1) forget_cached_pages();
     }
 
     [[gnu::noinline]] void load_map_file(int number, Operand table) {
@@ -141,7 +179,10 @@ struct Ti990_10 : Registers {
     void begin_instruction() {
         write_inhibited = false;
         distant = std::exchange(next_distant, Role::none);
-        needs_attention |= distant != Role::none;
+        if (distant != Role::none) {
+            forget_cached_pages();
+            needs_attention = true;
+        }
     }
 
     // Errors and outputs
@@ -166,6 +207,7 @@ struct Ti990_10 : Registers {
         if (code == RSET) {
             errors = 0;
             mapper = {};
+            forget_cached_pages();
             if (outputs.rset_callback) outputs.rset_callback();
         }
         if ((code == CKON || code == CKOF) && outputs.ckon_ckof_callback) outputs.ckon_ckof_callback(code == CKON);
@@ -180,12 +222,15 @@ struct Ti990_10 : Registers {
         mapper.ignores_errors = false;
         map_files = {};
         next_distant = Role::none;
+        forget_cached_pages();
     }
 
     void set_irq_line(int line, bool asserted) { set_level_line(*this, line, asserted); }
 };
 
 Ti990_10 cpu;
+
+Offset untranslated(u16 address) { return cpu.direct_address(address); }
 
 constexpr CpuCoreInterface make_interface() {
     CpuCoreInterface core = interface_of<cpu>(CPU_TI990_10, "TI990/10", cpu_bus<Bus16be>(24));

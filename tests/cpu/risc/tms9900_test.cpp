@@ -111,6 +111,7 @@ TEST_P(EveryTms, CallsMultipliesUsesTheCruAndWakesFromIdle) {
         0x3004,         // LDCR R4,16
         0x3405,         // STCR R5,16
         0x3506,         // STCR R6,4
+        0x34C8,         // STCR R8,3   bits within one group of eight
         0x0420, 0x0004, // BLWP @4
         0x0300, 0x0001, // LIMI 1
         0x0340,         // IDLE
@@ -124,6 +125,7 @@ TEST_P(EveryTms, CallsMultipliesUsesTheCruAndWakesFromIdle) {
     EXPECT_EQ(bench.r(2), 1234 * 5678 % 1000);
     EXPECT_EQ(bench.r(5), 0xBEEF);
     EXPECT_EQ(bench.r(6), 0x0F55);
+    EXPECT_EQ(bench.r(8), 0x0700);
     EXPECT_EQ(bench.r(7), 0);
 
     cpu_irq_line_vector_w(0, 0, GetParam() == CPU_TMS9980A ? 3 : 1);
@@ -204,6 +206,50 @@ TEST(Ti990_10, MapsOperandsAndGuardsPrivilege) {
     EXPECT_EQ(ti990_10_eir_cru_r(1, 0), 0x48);
     ti990_10_eir_cru_w(14, 0, 0);
     EXPECT_EQ(ti990_10_eir_cru_r(1, 0), 0x08);
+}
+
+// Memory reached without translation is served from where it was found before, which a change of mapping must move.
+TEST(Ti990_10, ReachesWhatEachMappingShowsAtOnce) {
+    Bench bench(CPU_TI990_10);
+    // clang-format off
+    bench.load({
+        0xC060, 0xF900, // MOV @>F900,R1  map file 0: the processor's own area
+        0xC801, 0xF902, // MOV R1,@>F902
+        0x07A0, 0x0400, // LDS @>400
+        0xC220, 0xF900, // MOV @>F900,R8  its source through map file 2
+        0xC0A0, 0xF900, // MOV @>F900,R2  map file 1
+        0xC802, 0xF904, // MOV R2,@>F904
+        0xC0E0, 0x1000, // MOV @>1000,R3
+        0x0335,         // LMF R5,1
+        0xC120, 0x1000, // MOV @>1000,R4  mapping on
+        0xC1A0, 0x1000, // MOV @>1000,R6  mapping off
+        0x2C00,         // XOP R0,0       to map file 0
+    }, {0, 0, 0, 0, 0, 0x400});
+    // clang-format on
+    poke_words(bench, 0x400, {0xF000, 0, 0x8000, 0x0400, 0x8000, 0}); // 0x1000 to 0x7FFF lie 0x8000 higher
+    poke_words(bench, 0x40, {HANDLER_WORKSPACE, HANDLER});
+    poke_words(bench, HANDLER, {0xC1E0, 0xF900}); // MOV @>F900,R7
+    poke_words(bench, 0x1FF900, {0x1111});
+    poke_words(bench, 0xF900, {0x2222});
+    poke_words(bench, 0x1000, {0x4444});
+    poke_words(bench, 0x9000, {0x3333});
+    const CpuScope scope(0);
+    const auto run = [&](int instructions) {
+        for (int step = 0; step < instructions; ++step) bench.execute();
+    };
+    run(4);
+    bench.set_reg(TMS9900_ST, 0x0080);
+    run(4);
+    ti990_10_mapper_cru_w(3, 1, 0);
+    run(1);
+    ti990_10_mapper_cru_w(3, 0, 0);
+    run(3);
+
+    EXPECT_EQ((std::vector{bench.r(1), bench.r(8), bench.r(2), bench.r(3), bench.r(4), bench.r(6),
+                           bench.r(7, HANDLER_WORKSPACE)}),
+              (std::vector<u16>{0x1111, 0x2222, 0x2222, 0x4444, 0x3333, 0x4444, 0x1111}));
+    EXPECT_EQ((std::vector{peek_word(bench, 0x1FF902), peek_word(bench, 0xF902), peek_word(bench, 0xF904)}),
+              (std::vector<u16>{0x1111, 0, 0x2222}));
 }
 
 // Words that only raise an error still take a cycle: memory full of them ends its slices.
