@@ -35,11 +35,15 @@ struct BulkCount {
 /// lie on the page of the I/O registers, which the bus never treats as plain memory.
 void plan_steps() { bulk.stop_at = cpu.ime && pending_interrupts() ? AT_ONCE : std::max(bulk.overflow_at, 0); }
 
-/// After anything that may have set the counts, the timer's control, ICount or the interrupts.
-void take_up_timers() {
+void find_overflow() {
     bulk.counted_at = z80gb_ICount;
     const int until_overflow = (0x100 << gb_timer_shift) - static_cast<int>(gb_timer_count);
     bulk.overflow_at = gb_ram[GB_TAC] & GB_TAC_RUNNING ? z80gb_ICount - until_overflow : NEVER;
+}
+
+/// After anything that may have set the counts, the timer's control, ICount or the interrupts.
+void take_up_timers() {
+    find_overflow();
     plan_steps();
 }
 
@@ -74,7 +78,7 @@ void step_into_handler() {
 
 [[gnu::flatten]] int z80gb_execute(int cycles) {
     z80gb_ICount = cycles;
-    take_up_timers();
+    find_overflow(); // the loop plans its steps first
     do {
         if (cpu.ime && pending_interrupts()) {
             z80gb_enter_interrupt();
