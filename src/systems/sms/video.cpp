@@ -74,6 +74,37 @@ u64 sprites_on_line(const u8* positions, int line, unsigned height) {
     return found & ((ends & -ends) - 1);
 }
 
+/// The pens of two pixels side by side, by their palette entries as the two bytes of a little-endian word, so that a
+/// line is put on the screen two pixels at a time. Each entry holds the pixels as they lie in memory. It is brought up
+/// to date before each line, where a pen has changed.
+struct PenPairs {
+    int pixel_bytes = 0; ///< of the pixels in `pairs`, 0 before they are made
+    std::array<Pen, COLOR_COUNT> pens{};
+    std::array<u64, 0x2000> pairs;
+} pen_pairs;
+
+template <typename Pixel> const u64* pairs_of_pens() {
+    PenPairs& table = pen_pairs;
+    const std::span<const Pen> pens = Machine->pens.first(COLOR_COUNT);
+    const bool remade = table.pixel_bytes != sizeof(Pixel);
+    if (!remade && std::ranges::equal(pens, table.pens)) return table.pairs.data();
+
+    const auto make = [&](int left, int right) {
+        const Pixel pixels[2] = {Pixel(pens[left]), Pixel(pens[right])};
+        std::memcpy(&table.pairs[left | right << 8], pixels, sizeof pixels);
+    };
+    for (int changed = 0; changed < COLOR_COUNT; ++changed) {
+        if (!remade && table.pens[changed] == pens[changed]) continue;
+        for (int other = 0; other < COLOR_COUNT; ++other) {
+            make(changed, other);
+            make(other, changed);
+        }
+    }
+    std::ranges::copy(pens, table.pens.begin());
+    table.pixel_bytes = sizeof(Pixel);
+    return table.pairs.data();
+}
+
 /// One line of the picture, as palette entries.
 class Line {
 public:
@@ -86,11 +117,14 @@ public:
     /// Puts the columns from `first` up to `end` on the screen, where column 0 is at `left`.
     void show(int left, int y, int first = 0, int end = PICTURE_WIDTH) const {
         with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
-            Pixel* pixels = tmpbitmap.row<Pixel>(y) + left;
-            const Pen* pens = Machine->pens.data();
-            const u8* shown = &colors[hidden];
-#pragma GCC unroll 8
-            for (int x = first; x < end; ++x) pixels[x] = pens[shown[x]];
+            const u64* pairs = pairs_of_pens<Pixel>();
+            const int count = end - first;
+            Pixel* pixels = tmpbitmap.row<Pixel>(y) + left + first;
+            const u8* shown = &colors[hidden + first];
+#pragma GCC unroll 4
+            for (int x = 0; x + 1 < count; x += 2)
+                std::memcpy(pixels + x, &pairs[load_le<u16>(shown + x)], 2 * sizeof(Pixel));
+            if (count % 2 != 0) pixels[count - 1] = Pixel(Machine->pens[shown[count - 1]]);
         });
     }
 
@@ -186,6 +220,17 @@ void fill_with_backdrop(int y, int min_x, int max_x) {
     fillbitmap(tmpbitmap, Machine->pens[backdrop()], {min_x, max_x, y, y});
 }
 
+/// The borders beside the picture, from `min_x` up to `left` and from `right` to `max_x`. They are written straight
+/// into the row: they are too short to be worth a fill's preparations.
+void fill_side_borders(int y, int min_x, int left, int right, int max_x) {
+    with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
+        Pixel* row = tmpbitmap.row<Pixel>(y);
+        const Pixel pen = Pixel(Machine->pens[backdrop()]);
+        for (int x = min_x; x < left; ++x) row[x] = pen;
+        for (int x = right; x <= max_x; ++x) row[x] = pen;
+    });
+}
+
 /// Its LCD shows the middle of the picture.
 void refresh_game_gear_line(int line, const Rect& visible) {
     if (vdp.has(DISPLAY_ENABLED))
@@ -202,9 +247,8 @@ void refresh_television_line(int line, const Rect& visible) {
 
     if (enabled && line < PICTURE_HEIGHT) {
         const int left = visible.min_x + LEFT_BORDER;
-        fill_with_backdrop(y, visible.min_x, left - 1);
+        fill_side_borders(y, visible.min_x, left, left + PICTURE_WIDTH, visible.max_x);
         Line(line).show(left, y);
-        fill_with_backdrop(y, left + PICTURE_WIDTH, visible.max_x);
     } else if (!enabled || line < PICTURE_HEIGHT + border.bottom || line >= first_of_top_border) {
         fill_with_backdrop(y, visible.min_x, visible.max_x);
     }
