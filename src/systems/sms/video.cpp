@@ -108,8 +108,10 @@ template <typename Pixel> const u64* pairs_of_pens() {
 /// One line of the picture, as palette entries.
 class Line {
 public:
-    explicit Line(int number) : line(number) {
-        draw_tiles();
+    /// Only the tiles from pixel `first` up to `end` are drawn; the sprites are wherever they lie, for their flags.
+    /// Made in line, where a whole line's bounds are constants.
+    [[gnu::always_inline]] explicit Line(int number, int first = 0, int end = PICTURE_WIDTH) : line(number) {
+        draw_tiles(first, end);
         draw_sprites();
         if (!model.game_gear && vdp.has(BLANK_LEFT_COLUMN)) std::fill_n(&colors[hidden], BLANKED_PIXELS, backdrop());
     }
@@ -132,7 +134,7 @@ private:
     static constexpr int COLUMNS = MAP_COLUMNS + 1; ///< the first and the last may be cut
     static constexpr int BLANKED_PIXELS = 9;
 
-    void draw_tiles() {
+    [[gnu::always_inline]] void draw_tiles(int first, int end) {
         const bool scrolls = model.game_gear || line >= 16 || !vdp.has(LOCK_TOP_ROWS);
         const u8 map_x = scrolls ? -vdp.reg[SCROLL_X] : 0;
         const int map_y = (line + vdp.reg[SCROLL_Y]) % MAP_HEIGHT;
@@ -141,7 +143,15 @@ private:
         const int first_locked = !vdp.has(LOCK_RIGHT_COLUMNS) ? COLUMNS : model.game_gear ? 30 : 24;
 
         hidden = map_x % 8;
-        for (unsigned column = 0; column < COLUMNS; ++column) {
+        unsigned first_column = 0, end_column = COLUMNS;
+        if (first != 0 || end != PICTURE_WIDTH) {
+            first_column = (hidden + first) / 8;
+            end_column = (hidden + end - 1) / 8 + 1;
+            // Sprites may still be drawn over the others.
+            colors.fill(0);
+            in_front.fill(false);
+        }
+        for (unsigned column = first_column; column < end_column; ++column) {
             const u16 name = load_le<u16>(names + (map_x / 8 + column) % MAP_COLUMNS * 2);
             const int row = (int(column) < first_locked ? map_y : line) & 7;
             const PixelRow pixels =
@@ -234,7 +244,7 @@ void fill_side_borders(int y, int min_x, int left, int right, int max_x) {
 /// Its LCD shows the middle of the picture.
 void refresh_game_gear_line(int line, const Rect& visible) {
     if (vdp.has(DISPLAY_ENABLED))
-        Line(line).show(0, line, visible.min_x, visible.max_x + 1);
+        Line(line, visible.min_x, visible.max_x + 1).show(0, line, visible.min_x, visible.max_x + 1);
     else
         fill_with_backdrop(line, visible.min_x, visible.max_x);
 }
