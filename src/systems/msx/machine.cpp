@@ -58,7 +58,7 @@ void msx_ppi_port_c_w(Offset, u8 data) {
 
 constexpr Ppi8255Interface msx_ppi8255_interface = {
     .portBread = msx_ppi_port_b_r,
-    .portAwrite = [](Offset, u8) { msx_update_slots(); },
+    .portAwrite = [](Offset, u8) { msx_select_slots(); },
     .portCwrite = msx_ppi_port_c_w,
 };
 

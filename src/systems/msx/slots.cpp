@@ -9,6 +9,8 @@
 #include "systems/msx/cartridge.h"
 #include "systems/msx/machine.h"
 
+#include <utility>
+
 namespace msx {
 namespace {
 
@@ -140,6 +142,17 @@ void msx_update_slots() {
     state.write_slots = ppi8255_0_r(0);
     for (int page = 0; page < PAGES; ++page) map_for_reading(page);
     for (int page = 1; page < PAGES; ++page) map_for_writing(page);
+}
+
+void msx_select_slots() {
+    if (!state.running) return;
+    const u8 reads = ppi8255_peek(0, 0), writes = ppi8255_0_r(0);
+    const u8 read_changes = reads ^ std::exchange(state.read_slots, reads);
+    const u8 write_changes = writes ^ std::exchange(state.write_slots, writes);
+    for (int page = 0; page < PAGES; ++page)
+        if (slot_of(read_changes, page)) map_for_reading(page);
+    for (int page = 1; page < PAGES; ++page)
+        if (slot_of(write_changes, page)) map_for_writing(page);
 }
 
 void msx_update_cartridge_bank(int cartridge, int bank) {

@@ -15,6 +15,9 @@ void msx_slots_stop();
 /// Maps all four pages anew. Does nothing while no machine runs.
 void msx_update_slots();
 
+/// Follows port A: maps anew only the pages whose slots it changed, as nothing else has changed since.
+void msx_select_slots();
+
 /// Follows a change of one of a cartridge's four bank numbers, if its page shows that cartridge.
 void msx_update_cartridge_bank(int cartridge, int bank);
 
