@@ -66,7 +66,7 @@ void return_from_interrupt(Cpu& cpu) {
 }
 
 void wait_for_interrupt(Cpu& cpu) {
-    cpu.wait_state |= WAIT_WAI;
+    cpu.wait(WAIT_WAI);
     push_state(cpu, cpu.cc);
     check_irq_lines();
     if (cpu.wait_state & WAIT_WAI) cpu.idle();

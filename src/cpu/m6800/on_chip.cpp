@@ -100,6 +100,11 @@ void check_timer_events() {
     set_next_timer_event();
 }
 
+void charge_timer(int cycles) {
+    timer.countdown -= cycles;
+    while (static_cast<s32>(timer.countdown) <= 0) check_timer_events();
+}
+
 void M6800Context::idle() {
     const int cycles = std::min(m6800_ICount, std::max(live.timer.cycles_until(live.timer.next_event), 1));
     if (cycles > 0) spend(cycles);

@@ -17,6 +17,10 @@ inline void spend(int cycles) {
         check_timer_events();
 }
 
+/// Advances the counter by the cycles of a slice's instructions at once, passing every point of interest on the
+/// way; for a timer with no interrupt enabled it is then as if each instruction had been charged.
+void charge_timer(int cycles);
+
 /// The TIN line has changed.
 void see_input_edge(bool rising);
 

@@ -7,6 +7,8 @@
 #include "cpu/m6800/on_chip.h"
 #include "cpu/motorola/dispatch.h"
 
+#include <atomic>
+
 namespace m6800 {
 namespace {
 
@@ -23,7 +25,7 @@ void hd63701_illegal(Cpu& cpu) {
 
 void load_flags(Cpu& cpu) {
     cpu.cc = A::of(cpu);
-    cpu.wait_state |= CHECK_DEFERRED;
+    cpu.wait(CHECK_DEFERRED);
 }
 
 /// The two bits that are no flags read as 1.
@@ -31,7 +33,7 @@ void store_flags(Cpu& cpu) { A::of(cpu) = cpu.cc | 0xC0; }
 
 template <bool masked> void set_mask(Cpu& cpu) {
     set_flag<FLAG_I, masked>(cpu);
-    cpu.wait_state |= CHECK_DEFERRED;
+    cpu.wait(CHECK_DEFERRED);
 }
 
 template <int step> void count_x(Cpu& cpu) {
@@ -56,7 +58,7 @@ void exchange_d_and_x(Cpu& cpu) { std::swap(cpu.d, cpu.x); }
 void software_interrupt(Cpu&) { call_handler(VECTOR_SWI); }
 
 void sleep(Cpu& cpu) {
-    cpu.wait_state |= WAIT_SLP;
+    cpu.wait(WAIT_SLP);
     cpu.idle();
 }
 
@@ -211,27 +213,60 @@ constexpr OpcodeMap<u8> nsc8105_cycle_table = for_nsc8105<u8>(m6800_cycle_table,
 
 // The loop
 
-template <const Map& map, const OpcodeMap<u8>& cycle_table> void step() {
+/// How a loop charges the on-chip timer with the cycles of each instruction.
+enum class TimerCharge {
+    EACH_INSTRUCTION,
+    /// The 6800, 6808 and NSC8105 have no timer, and no machine maps theirs (every member carries one): while none of
+    /// its interrupts is enabled, it is charged once, where the slice ends, and stands where it would have.
+    AT_SLICE_END,
+};
+
+template <const Map& map, const OpcodeMap<u8>& cycle_table, TimerCharge charge>
+[[gnu::always_inline]] inline void step(int& uncharged) {
     live.ppc = live.pc;
-    spend(cycle_table[run_next<map, live>()]);
+    const int cost = cycle_table[run_next<map, live>()];
+    if constexpr (charge == TimerCharge::EACH_INSTRUCTION) {
+        spend(cost);
+    } else {
+        m6800_ICount -= cost;
+        uncharged += cost;
+    }
 }
 
-template <const Map& map, const OpcodeMap<u8>& cycle_table> [[gnu::flatten]] int execute(int cycles) {
+/// As the usual test, against the floor that `Cpu::wait` raises.
+inline bool has_cycles_above(const int& icount, const int& floor) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return icount > floor;
+}
+
+template <const Map& map, const OpcodeMap<u8>& cycle_table, TimerCharge charge>
+[[gnu::flatten]] int execute(int cycles) {
     m6800_ICount = cycles;
     spend(std::exchange(live.extra_cycles, 0));
+    int uncharged = 0;
     do {
         if (live.wait_state == 0) [[likely]] {
-            step<map, cycle_table>();
+            live.icount_floor = 0;
+            do {
+                step<map, cycle_table, charge>(uncharged);
+            } while (has_cycles_above(m6800_ICount, live.icount_floor));
         } else if (live.wait_state & (WAIT_WAI | WAIT_SLP)) {
             live.idle();
         } else {
             live.wait_state = 0;
-            step<map, cycle_table>();
+            step<map, cycle_table, charge>(uncharged);
             check_irq_lines();
         }
     } while (has_cycles_left(m6800_ICount));
+    if (charge == TimerCharge::AT_SLICE_END) charge_timer(uncharged);
     spend(std::exchange(live.extra_cycles, 0));
     return cycles - m6800_ICount;
+}
+
+/// For the members without a timer.
+template <const Map& map, const OpcodeMap<u8>& cycle_table> int execute_without_timer(int cycles) {
+    if (live.timer.interrupts_enabled()) return execute<map, cycle_table, TimerCharge::EACH_INSTRUCTION>(cycles);
+    return execute<map, cycle_table, TimerCharge::AT_SLICE_END>(cycles);
 }
 
 } // namespace
@@ -239,7 +274,11 @@ template <const Map& map, const OpcodeMap<u8>& cycle_table> [[gnu::flatten]] int
 
 using namespace m6800;
 
-int m6800_execute(int cycles) { return execute<m6800_opcode_table, m6800_cycle_table>(cycles); }
-int m6803_execute(int cycles) { return execute<m6803_opcode_table, m6803_cycle_table>(cycles); }
-int hd63701_execute(int cycles) { return execute<hd63701_opcode_table, hd63701_cycle_table>(cycles); }
-int nsc8105_execute(int cycles) { return execute<nsc8105_opcode_table, nsc8105_cycle_table>(cycles); }
+int m6800_execute(int cycles) { return execute_without_timer<m6800_opcode_table, m6800_cycle_table>(cycles); }
+int m6803_execute(int cycles) {
+    return execute<m6803_opcode_table, m6803_cycle_table, TimerCharge::EACH_INSTRUCTION>(cycles);
+}
+int hd63701_execute(int cycles) {
+    return execute<hd63701_opcode_table, hd63701_cycle_table, TimerCharge::EACH_INSTRUCTION>(cycles);
+}
+int nsc8105_execute(int cycles) { return execute_without_timer<nsc8105_opcode_table, nsc8105_cycle_table>(cycles); }

@@ -4,6 +4,8 @@
 #include "cpu/m6800/m6800.h"
 #include "cpu/motorola/operands.h"
 
+#include <limits>
+
 namespace m6800 {
 
 using namespace motorola;
@@ -50,6 +52,7 @@ struct Timer {
     u32 frc() const { return next_event - countdown; }
     s32 cycles_until(u32 point) const { return static_cast<s32>(point - frc()); }
     u8 requests() const { return tcsr & tcsr << 3 & TCSR_EVENTS; }
+    bool interrupts_enabled() const { return tcsr & TCSR_EVENTS >> 3; }
 };
 
 struct M6800Context {
@@ -59,7 +62,10 @@ struct M6800Context {
     u16 s = 0; ///< points at the next free byte
     u16 x = 0, d = 0;
     u8 cc = 0;
-    u8 wait_state = 0;
+    u8 wait_state = 0; ///< set only through `wait`
+    /// The loop runs instructions while the slice's count lies above this. It is raised to the top whenever
+    /// `wait_state` is set, so that the loop looks at the state after that instruction and not after each one.
+    int icount_floor = 0;
     u8 nmi_state = 0, irq_state = 0, tin_state = 0;
     int extra_cycles = 0; ///< owed for interrupt entries, and charged where a slice begins or ends
 
@@ -67,12 +73,16 @@ struct M6800Context {
     Timer timer;
     u8 ram_ctrl = 0;
 
+    void wait(u8 bits) {
+        wait_state |= bits;
+        icount_floor = std::numeric_limits<int>::max();
+    }
+
     bool takes_interrupts() const { return !(cc & FLAG_I) && !(wait_state & CHECK_DEFERRED); }
 
-    void jump(u16 target) {
-        pc = target;
-        cpu_change_pc(target);
-    }
+    /// The window is not looked at here: before each instruction the loop finds a PC outside it, and the fetch then
+    /// moves the window as `cpu_change_pc` would.
+    void jump(u16 target) { pc = target; }
 
     void push(u8 value) { write(*this, s--, value); }
     u8 pull() { return read<u8>(*this, ++s); }
