@@ -16,7 +16,7 @@ template <auto& cpu> struct Instructions {
     /// The older chips read whatever they are about to write, which devices and wait states feel.
     static constexpr bool reads_before_writing = model == TMS9900 || model == TMS9980A;
 
-    static u32 field_d(u32 opcode) { return bits(opcode, 6, 4); }
+    static constexpr u32 field_d(u32 opcode) { return bits(opcode, 6, 4); }
 
     /// The TMS9995's trap and the TI-990/10's error take time too, as does a privileged instruction refused in user
     /// mode: free, memory full of such words would hold the processor in one slice for ever.
@@ -124,8 +124,10 @@ template <auto& cpu> struct Instructions {
 
     static u32 cru_base() { return read_register(cpu, 12) >> 1; }
 
-    /// LDCR and STCR. Up to eight bits make a byte operand, which the TMS9995 moves with the rest of its word.
-    template <Size size, bool sends> static void transfer_cru(u32 opcode, int count) {
+    /// LDCR and STCR, of up to 16 bits: a count of 0 means 16. Up to eight bits make a byte operand, which the TMS9995
+    /// moves with the rest of its word. The opcode map tells the two sizes apart by the count.
+    template <Size size, bool sends> static void transfer_cru(u32 opcode) {
+        const int count = field_d(opcode) ? field_d(opcode) : 16;
         constexpr Size access = model == TMS9995 ? WORD : size;
         constexpr int shift = size == BYTE ? 8 : 0;
         const Operand operand = general<size, cpu>(opcode);
@@ -137,18 +139,17 @@ template <auto& cpu> struct Instructions {
             write_cru_bits(cpu, cru_base(), count, with_parity<size>(set_flags(cpu, value)) >> shift);
             return spend(cpu, {20 + 2 * count, 9 + 5 * count, 4 + count});
         }
-        if (const std::optional<u16> received = read_cru_bits(cpu, cru_base(), count)) {
-            const u16 value = with_parity<size>(set_flags(cpu, *received << shift));
-            store<access>(cpu, operand, access == size ? value : with_byte(old, operand.address, *received));
+        if (const u32 received = read_cru_bits(cpu, cru_base(), count); received != CRU_REFUSED) {
+            const u16 value = with_parity<size>(set_flags(cpu, received << shift));
+            store<access>(cpu, operand, access == size ? value : with_byte(old, operand.address, received));
         }
         const int when_full = count % 8 ? 0 : 2;
         spend(cpu, size == BYTE ? Cost{42 + when_full, 19 + 4 * count, 18 + count}
                                 : Cost{58 + when_full, 27 + 4 * count, 24 + count});
     }
 
-    template <bool sends> static void transfer_cru_field(u32 opcode) {
-        const int count = field_d(opcode) ? field_d(opcode) : 16;
-        count <= 8 ? transfer_cru<BYTE, sends>(opcode, count) : transfer_cru<WORD, sends>(opcode, count);
+    static constexpr bool moves_cru_byte(u32 opcode) {
+        return bits(opcode, 11, 2) == 2 && field_d(opcode) != 0 && field_d(opcode) <= 8;
     }
 
     template <bool value> static void set_cru_bit(u32 opcode) {
@@ -376,7 +377,8 @@ template <auto& cpu> struct Instructions {
         jump<12>, set_cru_bit<true>, set_cru_bit<false>, test_cru_bit>;
     static constexpr auto register_group = row<
         compare_bits<true>, compare_bits<false>, exclusive_or, extended_operation,
-        transfer_cru_field<true>, transfer_cru_field<false>, multiply, divide>;
+        transfer_cru<WORD, true>, transfer_cru<WORD, false>, multiply, divide>;
+    static constexpr auto byte_cru_group = row<transfer_cru<BYTE, true>, transfer_cru<BYTE, false>>;
     static constexpr auto two_operand_group = row<
         combine<set_zeros, WORD>, combine<set_zeros, BYTE>, combine<subtract, WORD>, combine<subtract, BYTE>,
         compare_operands<WORD>,   compare_operands<BYTE>,   combine<add, WORD>,      combine<add, BYTE>,
@@ -391,7 +393,8 @@ template <auto& cpu> struct Instructions {
         if (opcode < 0x0C00) return shift_group[bits(opcode, 8, 2)];
         if (opcode < 0x1000) return illegal;
         if (opcode < 0x2000) return jump_group[bits(opcode, 8, 4)];
-        if (opcode < 0x4000) return register_group[bits(opcode, 10, 3)];
+        if (opcode < 0x4000)
+            return moves_cru_byte(opcode) ? byte_cru_group[bits(opcode, 10, 1)] : register_group[bits(opcode, 10, 3)];
         return two_operand_group[(opcode >> 12) - 4];
     }
 };

@@ -140,22 +140,25 @@ template <class Cpu> std::optional<bool> read_cru_bit(Cpu& cpu, u32 address) {
     return bit(cpu.read_cru(address / 8), int(address % 8));
 }
 
-template <class Cpu> [[gnu::noinline]] std::optional<u16> read_cru_groups(Cpu& cpu, u32 first, u32 count) {
+/// What a read of CRU bits gives after a breach of privilege. A plain number rather than an optional one, which the
+/// instructions would keep on the stack.
+constexpr u32 CRU_REFUSED = ~0u;
+
+template <class Cpu> [[gnu::noinline]] u32 read_cru_groups(Cpu& cpu, u32 first, u32 count) {
     u32 groups = 0;
     for (u32 shift = 0; shift < first % 8 + count; shift += 8) {
         const u32 address = bits(first + shift, 0, Cpu::cru_address_bits);
-        if (!may_use_cru(cpu, address)) return std::nullopt;
+        if (!may_use_cru(cpu, address)) return CRU_REFUSED;
         groups |= cpu.read_cru(address / 8) << shift;
     }
     return bits(groups, first % 8, count);
 }
 
-/// Nothing after a breach of privilege. Bits that lie in one group of eight, as a device's status often does, are
-/// read without a call and a loop.
-template <class Cpu> std::optional<u16> read_cru_bits(Cpu& cpu, u32 first, u32 count) {
+/// Bits that lie in one group of eight, as a device's status often does, are read without a call and a loop.
+template <class Cpu> u32 read_cru_bits(Cpu& cpu, u32 first, u32 count) {
     if (first % 8 + count > 8) return read_cru_groups(cpu, first, count);
     const u32 address = bits(first, 0, Cpu::cru_address_bits);
-    if (!may_use_cru(cpu, address)) return std::nullopt;
+    if (!may_use_cru(cpu, address)) return CRU_REFUSED;
     return bits(cpu.read_cru(address / 8), first % 8, count);
 }
 
