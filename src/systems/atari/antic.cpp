@@ -83,6 +83,17 @@ template <int entries, int codes, typename Code> constexpr Table<entries, codes>
 }
 
 constexpr auto expand_hires = table_of<256, 4>([](int b, int i) { return u8(0x40 + 0x10 * pair(b, i)); });
+/// Modes 2 and 3 by a glyph row with the character's inverse bit in bit 8: an inverse character's row is inverted and
+/// blanked as CHACTL says. One table for each setting of the two, by `inverse_setting`.
+constexpr auto expand_hires_text = [] {
+    std::array<Table<512, 4>, 4> tables{};
+    for (int setting = 0; setting < 4; ++setting) {
+        const int flip = setting & 1 ? 0xFF : 0x00, keep = setting & 2 ? 0x00 : 0xFF;
+        tables[setting] =
+            table_of<512, 4>([&](int e, int i) { return expand_hires[e < 256 ? e : (e ^ flip) & keep][i]; });
+    }
+    return tables;
+}();
 constexpr auto expand_text4 = table_of<512, 4>([](int e, int i) { return four_colour(pair(e & 0xFF, i), e >> 8); });
 constexpr auto expand_quad = table_of<256, 16>([](int b, int i) { return four_colour(pair(b, i / 4), false); });
 constexpr auto expand_double = table_of<256, 8>([](int b, int i) { return four_colour(pair(b, i / 2), false); });
@@ -111,7 +122,6 @@ constexpr int bytes_per_line(int mode, int width) {
 /// What a line's characters are read with, held apart from the state that the line's stores might overwrite.
 struct Glyphs {
     u32 base, row;
-    u8 inverse_xor, inverse_and;
     /// The character set in host memory, where the pages of all that a line can read of it are plain memory in a row;
     /// null where it is read through the bus.
     const u8* memory = nullptr;
@@ -134,7 +144,7 @@ const u8* charset_memory(u32 base) {
     return reinterpret_cast<const u8*>(base + distance);
 }
 
-/// The glyph row of a character, with the inverse applied for modes 2 and 3.
+/// The glyph row of a character; for modes 2 and 3 with the inverse bit above it, which their expansion applies.
 template <Conversion conversion, bool in_memory> [[gnu::always_inline]] inline u16 convert(u8 b, const Glyphs& glyphs) {
     const u32 row = glyphs.row;
     if constexpr (conversion == HIRES_TEXT || conversion == DESCENDERS) {
@@ -146,8 +156,7 @@ template <Conversion conversion, bool in_memory> [[gnu::always_inline]] inline u
             const bool blank = descender ? row < 2 : row == 8 || row == 9;
             if (!blank) glyph = glyphs.template at<in_memory>((b & 0x7F) * 8 + (descender ? row & 7 : row));
         }
-        if (b & 0x80) glyph = (glyph ^ glyphs.inverse_xor) & glyphs.inverse_and;
-        return glyph;
+        return u16((b & 0x80) << 1 | glyph);
     } else if constexpr (conversion == TEXT4 || conversion == TEXT4_TALL) {
         const u32 glyph_row = conversion == TEXT4 ? row : row >> 1;
         return u16((b >> 7) << 8 | glyphs.template at<in_memory>((b & 0x7F) * 8 + glyph_row));
@@ -159,9 +168,10 @@ template <Conversion conversion, bool in_memory> [[gnu::always_inline]] inline u
     }
 }
 
-template <int mode> constexpr const auto& expansion_of() {
+/// `inverse_setting` is CHACTL's for modes 2 and 3: bit 0 inverts an inverse character, bit 1 blanks it.
+template <int mode> constexpr const auto& expansion_of(int inverse_setting) {
     if constexpr (mode == 2 || mode == 3)
-        return expand_hires;
+        return expand_hires_text[inverse_setting];
     else if constexpr (mode == 4 || mode == 5 || mode == 13 || mode == 14)
         return expand_text4;
     else if constexpr (mode == 6 || mode == 7 || mode == 9 || mode == 11 || mode == 12)
@@ -210,12 +220,13 @@ template <int mode, int width> void render() {
     constexpr int codes = 4 * width / bytes;
     constexpr int first_clock = 32 + 2 * (48 - width);
     u8* clocks = a.color_clocks.data() + first_clock;
-    const Glyphs glyphs = {a.charset_base, a.char_row, a.char_xor, a.char_and,
+    const Glyphs glyphs = {a.charset_base, a.char_row,
                            conversion_of(mode) == AS_IS ? nullptr : charset_memory(a.charset_base)};
+    const auto& expansion = expansion_of<mode>((a.char_xor & 1) | (a.char_and == 0 ? 2 : 0));
     const u32 page = a.video_page, offset = a.video_offset;
     const auto expand = [&](int i, u8 b, auto in_memory) {
         const u16 converted = convert<conversion_of(mode), decltype(in_memory)::value>(b, glyphs);
-        std::memcpy(clocks + i * codes, expansion_of<mode>()[converted].data(), codes);
+        std::memcpy(clocks + i * codes, expansion[converted].data(), codes);
     };
     std::array<u8, bytes> copy;
     const u8* playfield = playfield_memory<bytes>(page, offset);
