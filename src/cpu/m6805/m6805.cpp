@@ -7,6 +7,8 @@
 #include "cpu/motorola/dispatch.h"
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 
 int m6805_ICount = 0;
 
@@ -38,11 +40,19 @@ struct M6805Context {
     u16 s = STACK_TOP; ///< points at the next free byte
     u8 a = 0, x = 0;
     u8 cc = INTERRUPT_MASK;
-    u16 irq_request = 0; ///< latched until it is served
+    u16 irq_request = 0; ///< latched until it is served; set only through `request_irq`
+    /// The loop runs instructions while the slice's count lies above this. A request raises it to the top, so that the
+    /// loop looks for requests after that instruction and not before each one.
+    int icount_floor = 0;
     s32 irq_state = 0;
     u16 address_mask = USUAL_MASK; ///< as the board gives it at reset
 
     void jump(u16 target) { pc = target; }
+
+    void request_irq() {
+        irq_request = 1;
+        icount_floor = std::numeric_limits<int>::max();
+    }
 
     void push(u8 value) { write(*this, std::exchange(s, within_stack(s - 1)), value); }
     u8 pull() {
@@ -203,13 +213,29 @@ constexpr Map opcode_map = [] {
     m6805_ICount -= INTERRUPT_CYCLES;
 }
 
+void step() {
+    const std::size_t opcode = run_next<opcode_map, live>();
+    m6805_ICount -= opcode_map.cycles[opcode];
+}
+
+/// As the usual test, against the floor that a request raises.
+bool has_cycles_above(const int& icount, const int& floor) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return icount > floor;
+}
+
 [[gnu::flatten]] int m6805_execute(int cycles) {
     m6805_ICount = cycles;
     do {
-        if (live.irq_request) [[unlikely]]
+        if (live.irq_request) [[unlikely]] {
             m6805_service_irq();
-        const std::size_t opcode = run_next<opcode_map, live>();
-        m6805_ICount -= opcode_map.cycles[opcode];
+            step();
+        } else {
+            live.icount_floor = 0;
+            do {
+                step();
+            } while (has_cycles_above(m6805_ICount, live.icount_floor));
+        }
     } while (has_cycles_left(m6805_ICount));
     return cycles - m6805_ICount;
 }
@@ -230,7 +256,7 @@ void m6805_reset(RecordRef parameter) {
 }
 
 void m6805_set_irq_line(int, bool asserted) {
-    if (asserted && !live.irq_state) live.irq_request = 1;
+    if (asserted && !live.irq_state) live.request_irq();
     live.irq_state = asserted;
 }
 
