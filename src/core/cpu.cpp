@@ -154,10 +154,13 @@ void cpuintrf_push_context(int cpu) {
 void cpuintrf_pop_context() { activate(state.stack[--state.depth]); }
 
 int cpunum_execute(int cpu, int cycles) {
-    activate(cpu); // between slices no CPU is active, so there is nothing to come back to
-    executingcpu = cpu;
+    // Between slices no CPU is active, so there is nothing to come back to.
+    activecpu = executingcpu = cpu;
+    const CpuRecord& record = state.cpus[cpu];
+    if (cpu != memory_system::memory.context) memory_set_context(cpu);
+    if (state.live[record.family] != cpu) take_core(cpu);
     if (memory_system::memory.cpus[cpu].opbase_handler) activecpu_reset_banking();
-    const int ran = state.cpus[cpu].core->execute(cycles);
+    const int ran = record.core->execute(cycles);
     activecpu = executingcpu = -1;
     return ran;
 }
