@@ -257,7 +257,9 @@ void scan_sprites(Bitmap* bitmap) {
     const bool large = chip.registers[MODE_1] & R1_LARGE_SPRITES;
     const int magnify = chip.registers[MODE_1] & R1_MAGNIFY;
     const int height = (large ? 16 : 8) << magnify;
-    const int top_border = borders_of(chip.interface.model).top;
+    // The row of the picture's first line, and the distance between rows.
+    u16* const first_row = bitmap ? bitmap->row(borders_of(chip.interface.model).top) + LEFT_BORDER : nullptr;
+    const std::ptrdiff_t stride = bitmap ? bitmap->row_pixels() : 0;
 
     std::array<SpriteLine, HEIGHT> lines;
     int fifth_line = HEIGHT, fifth_sprite = 0;
@@ -281,7 +283,7 @@ void scan_sprites(Bitmap* bitmap) {
                 }
                 if (chip.sprite_limit) continue;
             }
-            u16* pixels = bitmap ? bitmap->row(top_border + y) + LEFT_BORDER : nullptr;
+            u16* pixels = first_row ? first_row + y * stride : nullptr;
             const u32 address = pattern + ((y - top) >> magnify);
             const SpriteRow row(x, fetch(address), large ? fetch(address + 16) : 0, magnify);
             place_dots(lines[y], row, attributes & 0x0F, pixels);
@@ -361,6 +363,27 @@ u8& next_byte() {
     return byte;
 }
 
+// ---- Borders.
+
+/// The backdrop beside the picture in `area`, whole rows of it. Each side is two groups of eight pixels that overlap,
+/// as a fill's preparations would cost more than its fifteen pixels.
+void fill_side_borders(Bitmap& bitmap, const Rect& area, int color) {
+    static_assert(LEFT_BORDER <= 16 && SCREEN_WIDTH - LEFT_BORDER - WIDTH <= 16);
+    if (bitmap.width() < SCREEN_WIDTH) {
+        fillbitmap(bitmap, chip.pens[color][0], Rect{0, LEFT_BORDER - 1, area.min_y, area.max_y} & area);
+        fillbitmap(bitmap, chip.pens[color][0],
+                   Rect{LEFT_BORDER + WIDTH, SCREEN_WIDTH - 1, area.min_y, area.max_y} & area);
+        return;
+    }
+    CellLine pens;
+    std::memcpy(&pens, chip.pens[color].data(), sizeof pens);
+    for (int y = area.min_y; y <= area.max_y; ++y) {
+        u16* row = bitmap.row(y);
+        for (const int x : {0, LEFT_BORDER - 8, LEFT_BORDER + WIDTH, SCREEN_WIDTH - 8})
+            std::memcpy(row + x, &pens, sizeof pens);
+    }
+}
+
 // ---- Start.
 
 void register_state() {
@@ -416,10 +439,9 @@ void video_update_tms9928a(Bitmap& bitmap, const Rect&) {
     }
 
     const auto [top, bottom] = borders_of(chip.interface.model);
-    for (const Rect& border :
-         {Rect::sized(0, 0, SCREEN_WIDTH, top), Rect::sized(0, top + HEIGHT, SCREEN_WIDTH, bottom),
-          Rect::sized(0, top, LEFT_BORDER, HEIGHT), Rect::sized(LEFT_BORDER + WIDTH, top, LEFT_BORDER, HEIGHT)})
-        fillbitmap(bitmap, backdrop, border & rows);
+    fillbitmap(bitmap, backdrop, Rect::sized(0, 0, SCREEN_WIDTH, top) & rows);
+    fillbitmap(bitmap, backdrop, Rect::sized(0, top + HEIGHT, SCREEN_WIDTH, bottom) & rows);
+    fill_side_borders(bitmap, Rect::sized(0, top, SCREEN_WIDTH, HEIGHT) & rows, backdrop_color);
     for (u32 row = 0; row < HEIGHT / 8; ++row)
         modes[chip.mode].draw_row(bitmap.row(top + 8 * row) + LEFT_BORDER, bitmap.row_pixels(), row);
     if (sprites_enabled()) scan_sprites(&bitmap);
