@@ -284,7 +284,13 @@ void internal_m6847_vh_interrupt(int scanline, int first_fs_line, int end_fs_lin
 }
 
 void m6847_vh_interrupt() {
-    internal_m6847_vh_interrupt(internal_m6847_getadjustedscanline(), 0, FIRST_DISPLAY_LINE + DISPLAY_LINES);
+    constexpr int END_OF_FIELD_SYNC = FIRST_DISPLAY_LINE + DISPLAY_LINES;
+    // FS is high from line 0 to the line before that one. Only on the lines where it changes does the place within the
+    // line tell which side of the change the beam is on; elsewhere the line alone does, and the clock need not be read
+    // again for the place.
+    const int scanline = cpu_getscanline();
+    const bool at_a_change = scanline == 0 || scanline == END_OF_FIELD_SYNC;
+    internal_m6847_vh_interrupt(at_a_change ? internal_m6847_getadjustedscanline() : scanline, 0, END_OF_FIELD_SYNC);
 }
 
 bool m6847_hs_r() { return hs.level; }
