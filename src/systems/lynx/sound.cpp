@@ -7,6 +7,7 @@
 #include "systems/lynx/lynx.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <limits>
 
@@ -111,15 +112,22 @@ void lynx_update(int, std::span<s16> samples) {
 
 void lynx2_update(int, StreamOutputs outputs) {
     sound.generating = true;
+    // Only the processor writes the volumes and the switches, so they hold for all the samples made here. A side that
+    // is switched off takes a channel at volume 0.
+    std::array<int, 4> left_volume{}, right_volume{};
+    for (int n = 0; n < 4; ++n) {
+        const u8 attenuation = sound.channels[n].attenuation;
+        if (!bit(sound.stereo, 4 + n)) left_volume[n] = bit(sound.pan, 4 + n) ? attenuation >> 4 : FULL_VOLUME;
+        if (!bit(sound.stereo, n)) right_volume[n] = bit(sound.pan, n) ? attenuation & 15 : FULL_VOLUME;
+    }
     const std::span<s16> left = outputs[0], right = outputs[1];
     for (std::size_t index = 0; index < left.size(); ++index) {
         int left_sum = 0, right_sum = 0;
         for (int n = 0; n < 4; ++n) {
             execute(n);
-            const Channel& channel = sound.channels[n];
-            const int a = channel.output();
-            if (!bit(sound.stereo, 4 + n)) left_sum += (bit(sound.pan, 4 + n) ? channel.attenuation >> 4 : 15) * a;
-            if (!bit(sound.stereo, n)) right_sum += (bit(sound.pan, n) ? channel.attenuation & 15 : 15) * a;
+            const int a = sound.channels[n].output();
+            left_sum += left_volume[n] * a;
+            right_sum += right_volume[n] * a;
         }
         left[index] = s16(left_sum);
         right[index] = s16(right_sum);
