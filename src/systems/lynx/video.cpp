@@ -6,7 +6,10 @@
 #include "video/palette.h"
 #include "video/screen.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <utility>
 
 namespace lynx {
 namespace {
@@ -17,17 +20,49 @@ constexpr u8 FLIP = 0x02;
 constexpr u16 FLIPPED_START = 0xE021;
 constexpr int CRC_FILE = 3;
 
-struct Display {
-    int database_rotation = 0;
-    int next_line = 0; ///< the first line not drawn yet in this frame
-    int visible_width = -1, visible_height = -1;
-} display;
-
 /// Where pixel `k` of line `line` lands, by the rotation and the flip.
 struct Placement {
     int x0, dx_per_pixel, dx_per_line;
     int y0, dy_per_pixel, dy_per_line;
+
+    bool operator==(const Placement&) const = default;
 };
+
+/// The bytes that a line of the bitmap was last drawn from, where they did not wrap around the memory.
+struct DrawnLine {
+    std::array<u8, LINE_BYTES> bytes{};
+    bool kept = false;
+};
+
+struct Display {
+    int database_rotation = 0;
+    int next_line = 0; ///< the first line not drawn yet in this frame
+    int visible_width = -1, visible_height = -1;
+    /// A line whose bytes are as kept, drawn in the same pens and places, is left as it is on the bitmap, which
+    /// nothing else draws on.
+    std::array<DrawnLine, SCREEN_LINES> drawn{};
+    std::array<u16, 16> drawn_pens{};
+    Placement drawn_at{};
+} display;
+
+/// Forgets the kept lines when the pens or the places of the pixels are not those that they were drawn in.
+void keep_lines_for(const Placement& at) {
+    if (at == display.drawn_at && lynx_palette == display.drawn_pens) return;
+    display.drawn_at = at;
+    display.drawn_pens = lynx_palette;
+    for (DrawnLine& line : display.drawn) line.kept = false;
+}
+
+/// Whether the line at `address` would be drawn as it was, and if not, keeps its bytes for the next time.
+bool is_as_drawn(const std::span<const u8> memory, u16 address, int line) {
+    DrawnLine& drawn = display.drawn[line];
+    if (address + LINE_BYTES > std::ssize(memory)) return drawn.kept = false;
+    const std::span<const u8, LINE_BYTES> bytes = memory.subspan(address).first<LINE_BYTES>();
+    if (drawn.kept && std::ranges::equal(bytes, drawn.bytes)) return true;
+    std::ranges::copy(bytes, drawn.bytes.begin());
+    drawn.kept = true;
+    return false;
+}
 
 constexpr Placement placement(int rotation, bool flip) {
     const bool turned = rotation == 1 || rotation == 2;
@@ -81,12 +116,17 @@ void lynx_draw_lines(int line) {
         address += LINE_BYTES * display.next_line + (flip ? FLIPPED_START : 0);
         const Placement at = placement(lynx_rotate, flip);
         const std::span<const u8> memory = lynx_memory().first(RAM_SIZE);
+        keep_lines_for(at);
         with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
             std::array<std::array<Pixel, 2>, 256> pairs;
-            for (int both = 0; both < 256; ++both)
-                pairs[both] = {Pixel(lynx_palette[both >> 4]), Pixel(lynx_palette[both & 15])};
-            for (int drawn = display.next_line; drawn < target; ++drawn, address += LINE_BYTES)
+            bool paired = false;
+            for (int drawn = display.next_line; drawn < target; ++drawn, address += LINE_BYTES) {
+                if (is_as_drawn(memory, address, drawn)) continue;
+                if (!std::exchange(paired, true))
+                    for (int both = 0; both < 256; ++both)
+                        pairs[both] = {Pixel(lynx_palette[both >> 4]), Pixel(lynx_palette[both & 15])};
                 draw_line(memory, address, drawn, at, pairs);
+            }
         });
         display.next_line = target;
     }

@@ -374,6 +374,35 @@ TEST_F(Lynx, ShowsTheFrameBufferFlippedWithItsPalette) {
           }});
 }
 
+TEST_F(Lynx, ShowsANewPenAndANewByteOnLinesThatItDrewBefore) {
+    play({[] {
+              poke(GREEN_0 + 1, 0x00);
+              poke(BLUERED_0 + 1, 0x0F);
+              poke(GREEN_0 + 2, 0x00);
+              poke(BLUERED_0 + 2, 0xF0);
+              for (Offset address = 0x4000; address < 0x4000 + 80 * 102; ++address) poke(address, 0x11);
+              poke(0xFD92, 0x00);
+              poke(DISPADR, {0x00, 0x40});
+          },
+          [] {
+              EXPECT_EQ(pixel(0, 0), RED);
+              EXPECT_EQ(pixel(5, 50), RED);
+              poke(GREEN_0 + 1, 0x0F);
+              poke(BLUERED_0 + 1, 0x00);
+          },
+          [] {
+              EXPECT_EQ(pixel(0, 0), GREEN);
+              EXPECT_EQ(pixel(5, 50), GREEN);
+              poke(0x4000 + 80 * 50 + 2, 0x22);
+          },
+          [] {
+              EXPECT_EQ(pixel(4, 50), BLUE);
+              EXPECT_EQ(pixel(5, 50), BLUE);
+              EXPECT_EQ(pixel(3, 50), GREEN);
+              EXPECT_EQ(pixel(4, 49), GREEN);
+          }});
+}
+
 // ---- Sound.
 
 TEST_F(Lynx, PansTheLynxIIsChannelsAndSwitchesThemOff) {
