@@ -143,6 +143,15 @@ u32 multiply_matrix(u32, u32 first_register) {
 u32 move(u32, u32 b) { return b; }
 template <class T> u32 load(u32, u32 address) { return Bus32be::read<T>(address); }
 
+/// The unit's own control words lie inside it, at the same addresses on either unit's bus as the machine maps them:
+/// a program that polls one, as most wait for an interrupt's latch, reads it here rather than through the bus's
+/// general path. Reading one has no effect beyond its value.
+[[gnu::noinline]] void load_long_from_outside_memory(u32 word, u32 address) {
+    const u32 own_words = cpu.is_dsp ? 0xF1A100 : 0xF02100;
+    const u32 index = (address - own_words) / 4;
+    rn(word) = index < JAGUAR_CONTROL_WORDS ? cpu.control[index] : Bus32be::read<u32>(address);
+}
+
 u32 load_phrase(u32, u32 address) {
     cpu.control[JAGUAR_CONTROL_HIDATA] = Bus32be::read<u32>(address);
     return Bus32be::read<u32>(address + 4);
@@ -151,6 +160,15 @@ u32 load_phrase(u32, u32 address) {
 // Instructions
 
 template <auto operation, auto source = rm> void apply(u32 word) { rn(word) = operation(rn(word), source(word)); }
+
+/// Its slow path is a call of its own, so that the load from memory needs no stack frame.
+template <auto address = rm> void load_long(u32 word) {
+    const u32 at = address(word);
+    if (const u8* memory = Bus32be::direct_read<u32>(at)) [[likely]]
+        rn(word) = load_le<u32>(memory);
+    else
+        load_long_from_outside_memory(word, at);
+}
 template <class T, auto address = rm> void store(u32 word) { Bus32be::write<T>(address(word), rn(word)); }
 
 void store_phrase(u32 word) {
@@ -192,26 +210,43 @@ constexpr auto true_conditions = tabulate<u32, 8>([](int status) {
 });
 
 /// Straight after a bank switch, a jump still sees the old bank.
-u32 target_of(u32 word) {
-    if (code_of(word) == JR) return pc + 2 * signed_field(word);
+template <Opcode code> u32 target_of(u32 word) {
+    if (code == JR) return pc + 2 * signed_field(word);
     return jaguar_icount == cpu.after_bank_switch ? alternate_rm(word) : rm(word);
 }
 
-/// The slot runs with PC at the target. Jumps in each other's slots can go on for ever, and so outlast a slice.
-void jump(u32 word) {
-    constexpr int extra_cycles = 3;
-    while (bit(true_conditions[flags % 8], word % 32)) {
-        word = program_word(std::exchange(pc, target_of(word)));
-        const bool jumps_again = code_of(word) == JUMP || code_of(word) == JR;
-        if (!jumps_again) run(word);
-        jaguar_icount -= extra_cycles;
-        if (!jumps_again) return;
+bool jumps(u32 word) { return code_of(word) == JUMP || code_of(word) == JR; }
+bool holds(u32 condition) { return bit(true_conditions[flags % 8], condition % 32); }
+
+constexpr int slot_cycles = 3;
+
+/// Jumps in each other's slots can go on for ever, and so outlast a slice: one that the slice had no time for waits
+/// for the next.
+void jump_through_slots(u32 word) {
+    while (jumps(word)) {
+        jaguar_icount -= slot_cycles;
         if (jaguar_icount <= 0) {
             cpu.jump_in_slot = word;
             return;
         }
+        if (!holds(word)) return;
+        const u32 target = code_of(word) == JR ? target_of<JR>(word) : target_of<JUMP>(word);
+        word = program_word(std::exchange(pc, target));
     }
+    run(word);
+    jaguar_icount -= slot_cycles;
 }
+
+/// The slot runs with PC at the target. A slot that holds a jump takes the longer way.
+template <Opcode code> void jump(u32 word) {
+    if (!holds(word)) return;
+    const u32 slot = program_word(std::exchange(pc, target_of<code>(word)));
+    if (jumps(slot)) return jump_through_slots(slot);
+    run(slot);
+    jaguar_icount -= slot_cycles;
+}
+
+void resume_jump(u32 word) { code_of(word) == JR ? jump<JR>(word) : jump<JUMP>(word); }
 
 using Handler = void (*)(u32 word);
 
@@ -231,15 +266,15 @@ constexpr Handler opcode_map[64] = {
     /* 32 */ by_unit<apply<saturate<0, 0xFF>>, apply<modulo<subtract>, quick>>,
     /* 33 */ by_unit<apply<saturate<0, 0xFFFF>>, apply<saturate<-0x8000, 0x7FFF>>>,
     /* 34 */ apply<move>, apply<move, field>, move_to_alternate, apply<move, alternate_rm>, apply<move, long_immediate>,
-    /* 39 */ apply<load<u8>>, apply<load<u16>>, apply<load<u32>>,
+    /* 39 */ apply<load<u8>>, apply<load<u16>>, load_long<>,
     /* 42 */ by_unit<apply<load_phrase>, apply<saturate_by_accumulator>>,
-    /* 43 */ apply<load<u32>, displaced<14>>, apply<load<u32>, displaced<15>>,
+    /* 43 */ load_long<displaced<14>>, load_long<displaced<15>>,
     /* 45 */ store<u8>, store<u16>, store<u32>,
     /* 48 */ by_unit<store_phrase, apply<mirror>>,
     /* 49 */ store<u32, displaced<14>>, store<u32, displaced<15>>,
-    /* 51 */ move_pc, jump, jump,
+    /* 51 */ move_pc, jump<JUMP>, jump<JR>,
     /* 54 */ apply<multiply_matrix, field>, apply<mantissa_to_integer>, apply<normalising_shift>, nothing,
-    /* 58 */ apply<load<u32>, indexed<14>>, apply<load<u32>, indexed<15>>,
+    /* 58 */ load_long<indexed<14>>, load_long<indexed<15>>,
     /* 60 */ store<u32, indexed<14>>, store<u32, indexed<15>>,
     /* 62 */ by_unit<apply<saturate<0, 0xFFFFFF>>, nothing>,
     /* 63 */ by_unit<apply<pack, field>, apply<modulo<add>, quick>>,
@@ -259,7 +294,7 @@ int execute(int cycles) {
     cpu.after_bank_switch = INT32_MIN;
     jaguar_icount = cycles;
     cpu_change_pc(pc);
-    if (cpu.jump_in_slot) jump(std::exchange(cpu.jump_in_slot, 0));
+    if (cpu.jump_in_slot) resume_jump(std::exchange(cpu.jump_in_slot, 0));
     while (jaguar_icount > 0 || jaguar_icount == cpu.after_bank_switch) {
         cpu.previous_pc = pc;
         run(fetch());
