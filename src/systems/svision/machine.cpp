@@ -10,8 +10,12 @@
 #include "input/ports.h"
 #include "media/cartslot.h"
 #include "video/palette.h"
+#include "video/screen.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <vector>
 
 namespace svision {
 namespace {
@@ -103,6 +107,15 @@ constexpr WriteRange8 write_map[] = {
 constexpr Rgb colors[] = {0x000000, 0xFFFFFF, 0xE0E0E0, 0xB9B9B9, 0x545454, 0x121212};
 constexpr int FIRST_GREY = 2, SIDE = 160, ROW_BYTES = 48, SHOWN_BYTES = SIDE / 4;
 
+/// What the last frame was drawn from: the video memory from its first shown byte to its last, the scroll, the
+/// greys, and how often the screen bitmap had been blackened.
+struct Shown {
+    std::vector<u8> memory;
+    u32 scroll = 0;
+    std::array<u16, 4> greys{};
+    u32 blackenings = 0;
+} shown;
+
 } // namespace
 
 const ReadMap svision_readmem = read_map;
@@ -119,15 +132,27 @@ void svision_frame_interrupt() { cpu_set_nmi_line(0, PULSE_LINE); }
 
 void palette_init_svision(std::span<u16>, std::span<const u8>) { palette_set_colors(0, colors); }
 
+/// Forgets what the last run showed.
+bool video_start_svision() {
+    shown = {};
+    return true;
+}
+
 /// Four pixels a byte, the leftmost in the low bits; the scroll register moves each row's start by whole bytes.
 void video_update_svision(Bitmap& bitmap, const Rect&) {
     const std::span<const u8> memory = memory_region(REGION_CPU1);
     std::array<u16, 4> greys;
     for (int grey = 0; grey < 4; ++grey) greys[grey] = u16(Machine->pens[FIRST_GREY + grey]);
+    const u32 scroll = io_register(SCROLL) / 4;
+    const std::span<const u8> rows = memory.subspan(VIDEO_RAM + scroll, (SIDE - 1) * ROW_BYTES + SHOWN_BYTES);
+    if (!shown.memory.empty() && std::ranges::equal(rows, shown.memory) && scroll == shown.scroll &&
+        greys == shown.greys && shown.blackenings == screen_blackenings())
+        return screen_unchanged();
+    shown = {
+        .memory = {rows.begin(), rows.end()}, .scroll = scroll, .greys = greys, .blackenings = screen_blackenings()};
     std::array<std::array<u16, 4>, 256> pixels_of;
     for (int byte = 0; byte < 256; ++byte)
         pixels_of[byte] = {greys[byte & 3], greys[byte >> 2 & 3], greys[byte >> 4 & 3], greys[byte >> 6]};
-    const u32 scroll = io_register(SCROLL) / 4;
     for (int y = 0; y < SIDE; ++y) {
         u16* line = bitmap.row(y);
         const u8* bytes = &memory[VIDEO_RAM + y * ROW_BYTES + scroll];

@@ -16,6 +16,7 @@ void machine_init_svision();
 void svision_frame_interrupt();
 
 void palette_init_svision(std::span<u16> color_table, std::span<const u8> color_prom);
+bool video_start_svision();
 void video_update_svision(Bitmap& bitmap, const Rect& clip);
 
 bool device_load_svision_cart(ImageSlot& image, std::span<const u8> file);

@@ -33,6 +33,7 @@ void construct_svision(MachineDescription& machine) {
     machine.set_screen(160, 160);
     machine.palette_size = 6;
     machine.palette_init = palette_init_svision;
+    machine.video_start = video_start_svision;
     machine.video_update = video_update_svision;
     machine.sound_flags = SOUND_SUPPORTS_STEREO;
     machine_add_sound(machine, nullptr, svision_sound_interface);

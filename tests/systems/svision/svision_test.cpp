@@ -149,6 +149,27 @@ TEST_F(Supervision, ScrollsByWholeBytes) {
           }});
 }
 
+TEST_F(Supervision, ShowsAByteThatChangesAfterFramesThatShowedTheSame) {
+    play({[] {
+              for (Offset address = 0x4000; address < 0x4000 + 48 * 160; ++address) poke(address, 0);
+              poke(SCROLL, 0);
+          },
+          [] {
+              EXPECT_EQ(pixel(0, 0), 0xE0E0E0);
+              EXPECT_EQ(pixel(159, 159), 0xE0E0E0);
+          },
+          [] { poke(0x4000 + 48 * 159 + 39, 0xC0); },
+          [] {
+              EXPECT_EQ(pixel(159, 159), 0x121212);
+              EXPECT_EQ(pixel(158, 159), 0xE0E0E0);
+              poke(0x4000, 0x03);
+          },
+          [] {
+              EXPECT_EQ(pixel(0, 0), 0x121212);
+              EXPECT_EQ(pixel(1, 0), 0xE0E0E0);
+          }});
+}
+
 TEST_F(Supervision, RefusesCartridgesOfOtherSizes) {
     write_file("odd.sv", Bytes(48_KiB, 0xEA));
     write_file("large.sv", Bytes(128_KiB, 0xEA));
