@@ -34,21 +34,6 @@ template <int displacement_bytes, int rm> void register_address() {
     displacement_bytes ? charge_second(mode.timing) : charge(mode.timing);
 }
 
-/// A byte of a word that does not go straight to memory. Most such words go to a routine, as video memory that notes
-/// what changed does: it is called here without the general path's second look-up. Each byte looks its range up
-/// afresh, as the first may have changed the map.
-[[gnu::always_inline]] inline void write_byte(Offset address, u8 data) {
-    const PageTable& table = active_bus.write;
-    address &= table.address_mask;
-    const MappedRange* range = table.page_of(address);
-    if (const Offset position = address - range->start; position < range->direct_bytes)
-        range->memory[position] = data;
-    else if (address <= range->end && range->routine)
-        reinterpret_cast<WriteHandler8>(range->routine)(address - range->origin, data);
-    else
-        Bus8::write<u8>(address, data);
-}
-
 Offset high_byte_address(u32 base, u16 offset) {
     return cpu.traits.words_wrap ? physical(base, offset + 1) : physical(base + 1, offset);
 }
@@ -64,6 +49,12 @@ constinit const OpcodeMap<void (*)()> ea_routines = make_opcode_map([](auto modr
     else
         return register_address<mod, rm>;
 });
+
+u16 fetch_word_slowly(u16 ip, Offset address) {
+    if (is_unbroken_word(address, ip)) return cpu_fetch_arg16(address);
+    const u8 low = cpu_fetch_arg(address);
+    return make_word(cpu_fetch_arg(physical(cpu.base[CS], ip + 1)), low);
+}
 
 u16 read_two_bytes(u32 base, u16 offset) {
     const u8 low = read<u8>(base, offset);

@@ -11,6 +11,20 @@ namespace i86 {
 
 inline Offset physical(u32 base, u16 offset) { return (base + offset) & cpu.address_mask; }
 
+/// A byte that does not go straight to memory mostly goes to a routine, as video memory that notes what changed
+/// does: it is called here without the general path's second look-up.
+[[gnu::always_inline]] inline void write_byte(Offset address, u8 data) {
+    const PageTable& table = active_bus.write;
+    address &= table.address_mask;
+    const MappedRange* range = table.page_of(address);
+    if (const Offset position = address - range->start; position < range->direct_bytes) [[likely]]
+        range->memory[position] = data;
+    else if (address <= range->end && range->routine)
+        reinterpret_cast<WriteHandler8>(range->routine)(address - range->origin, data);
+    else
+        Bus8::write<u8>(address, data);
+}
+
 [[gnu::cold]] u16 read_two_bytes(u32 base, u16 offset);
 [[gnu::cold]] void write_two_bytes(u32 base, u16 offset, u16 value);
 
@@ -28,7 +42,7 @@ template <class T> [[gnu::always_inline]] inline T read(u32 base, u16 offset) {
 }
 
 template <class T> [[gnu::always_inline]] inline void write(u32 base, u16 offset, std::type_identity_t<T> value) {
-    if constexpr (sizeof(T) == 1) return Bus8::write<u8>(physical(base, offset), value);
+    if constexpr (sizeof(T) == 1) return write_byte(physical(base, offset), value);
     const Offset address = physical(base, offset) & active_bus.write.address_mask;
     const MappedRange* range = active_bus.write.page_of(address);
     const u64 position = address - range->start;
@@ -57,6 +71,10 @@ inline u32 segment_base(Segment usual) {
 
 // The instruction stream.
 
+/// A word of it that lies across the end of its segment or of the window. Out of line, so that the usual fetch needs
+/// no stack frame.
+[[gnu::cold]] u16 fetch_word_slowly(u16 ip, Offset address);
+
 [[gnu::always_inline]] inline u8 fetch_opcode() { return cpu_fetch_op(physical(cpu.base[CS], cpu.ip++)); }
 
 template <class T> [[gnu::always_inline]] inline T fetch() {
@@ -66,10 +84,9 @@ template <class T> [[gnu::always_inline]] inline T fetch() {
         const u16 ip = cpu.ip;
         const Offset address = physical(cpu.base[CS], ip);
         cpu.ip += 2;
-        if (is_unbroken_word(address, ip)) [[likely]]
-            return cpu_fetch_arg16(address);
-        const u8 low = cpu_fetch_arg(address);
-        return make_word(cpu_fetch_arg(physical(cpu.base[CS], ip + 1)), low);
+        if (is_unbroken_word(address, ip) && active_bus.window.holds(address, 2)) [[likely]]
+            return load_le<u16>(active_bus.window.arguments + (address - active_bus.window.start));
+        return fetch_word_slowly(ip, address);
     }
 }
 

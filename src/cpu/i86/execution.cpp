@@ -40,8 +40,14 @@ const char* repeat_name() {
     }
 }
 
-void run_prefixed(u8 opcode) {
-    for (int count = 0; cpu.opcodes[opcode] == run_prefixed; ++count) {
+void run_prefixed(u8 opcode);
+
+/// On the active chip; a segment override is one on every chip.
+bool is_prefix(u8 opcode) { return is_segment_override(opcode) || cpu.opcodes[opcode] == run_prefixed; }
+
+/// Notes the prefixes from the one that `count` others came before, then runs the instruction that they lead to.
+void run_prefixes_from(u8 opcode, int count) {
+    for (; is_prefix(opcode); ++count) {
         note_prefix(opcode);
         if (count >= USUAL_PREFIX_LIMIT && --i86_ICount <= 0) {
             cpu.among_prefixes = cpu.attention = true;
@@ -53,6 +59,20 @@ void run_prefixed(u8 opcode) {
     cpu.opcodes[opcode](opcode);
     cpu.override_segment = NO_OVERRIDE;
     cpu.repeat = NO_REPEAT;
+}
+
+void run_prefixed(u8 opcode) { run_prefixes_from(opcode, 0); }
+
+/// A segment override, the commonest prefix, which nearly always stands alone before its instruction: that runs at
+/// once, and only a further prefix goes the general way.
+template <unsigned segment> void run_with_segment(u8) {
+    cpu.override_segment = segment;
+    charge(SEGMENT_OVERRIDE);
+    const u8 opcode = fetch_opcode();
+    if (is_prefix(opcode)) [[unlikely]]
+        return run_prefixes_from(opcode, 1);
+    cpu.opcodes[opcode](opcode);
+    cpu.override_segment = NO_OVERRIDE;
 }
 
 // Interrupts from outside
@@ -166,7 +186,10 @@ void undefined_opcode(int length) {
 }
 
 void add_prefixes(Opcodes& map) {
-    for (const u8 opcode : {0x26, 0x2E, 0x36, 0x3E}) map[opcode] = run_prefixed;
+    map[0x26] = run_with_segment<ES>;
+    map[0x2E] = run_with_segment<CS>;
+    map[0x36] = run_with_segment<SS>;
+    map[0x3E] = run_with_segment<DS>;
     map[REPNE] = map[REPE] = run_prefixed;
     if (is_nec())
         map[REPNC] = map[REPC] = run_prefixed;
