@@ -9,6 +9,7 @@
 #include "video/palette.h"
 
 #include <array>
+#include <cstring>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -291,10 +292,9 @@ void vga_gfx_256(Bitmap& bitmap, Crtc6845Chip*) {
     std::vector<u8> line(std::size_t(groups) * 8);
     u32 address = start_address();
     for (int y = 0; y < limit; ++y, address = (address + 8u * c[OFFSET]) & 0xFFFF) {
-        for (int g = 0; g < groups; ++g)
-            for (int half = 0; half < 2; ++half)
-                for (int p = 0; p < 4; ++p)
-                    line[std::size_t(g) * 8 + half * 4 + p] = plane(p, address + 8 * g + 4 * half);
+        // The four pixels at an address are its bytes of the four planes, which lie side by side.
+        for (int quad = 0; quad < 2 * groups; ++quad)
+            std::memcpy(&line[std::size_t(quad) * 4], &plane(0, address + 4u * quad), 4);
         draw_scanline8(bitmap, 0, y, line, Machine->pens.first(256));
     }
 }
