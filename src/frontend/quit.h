@@ -1,6 +1,8 @@
 // Ending a run from the host's side.
 #pragma once
 
+#include <csignal>
+
 namespace frontend {
 
 enum class QuitReason { NONE, NORMAL, FAILURE };
@@ -18,6 +20,20 @@ inline void request_quit(QuitReason reason = QuitReason::NORMAL) {
 void catch_ending_signals();
 void release_ending_signals();
 bool ending_signal_caught();
+
+/// While it lives, those signals wait, but between catch_ending_signals and release_ending_signals: one that comes as
+/// the run's files are opened before it starts, or put in place after it ends (a recording's temporary file), then
+/// ends the run in order once it starts, or the program once they are in place.
+class EndingSignalsHeld {
+public:
+    EndingSignalsHeld();
+    ~EndingSignalsHeld();
+    EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+    EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+private:
+    sigset_t previous;
+};
 
 /// While it lives, a write that cannot be made fails and is told as any other, instead of ending the program with
 /// nothing saved and a temporary file left behind: one beyond the file size limit (SIGXFSZ), as on a full disk, and

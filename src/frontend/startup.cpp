@@ -138,6 +138,7 @@ const SystemDriver* choose_system(const OptionRegistry& registry, DriverList sys
 }
 
 bool run_system(OptionRegistry& registry, DriverList systems) {
+    const EndingSignalsHeld held; // until the files are put in place or removed
     RunFiles files;
     if (!open_playback(files.playback, systems)) return false;
     const SystemDriver* system = choose_system(registry, systems);

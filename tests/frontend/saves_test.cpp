@@ -275,6 +275,30 @@ TEST_F(Saves, EverySignalThatEndsASessionEndsTheRunInOrder) {
     }
 }
 
+// A signal that comes while the run's files are opened, before the run could catch it, waits for the run, which then
+// ends in order: the recording takes its place rather than being left behind as a temporary file. In a process of its
+// own, as the signal would otherwise end the test.
+TEST_F(Saves, ASignalDuringTheStartEndsTheRunInOrderOnceItHasBegun) {
+    static MachineConstructor construct = nullptr;
+    SystemDriver game_boy = **std::ranges::find(drivers, std::string_view("gameboy"), &SystemDriver::name);
+    construct = game_boy.machine_constructor;
+    game_boy.machine_constructor = [](MachineDescription& machine) {
+        std::raise(SIGHUP); // the recording is open by now
+        construct(machine);
+    };
+    EXPECT_EXIT(
+        {
+            const RunResult run = run_program(
+                {.arguments = {"-cart", "./game.gb", "-record", "take", "-skip_disclaimer", "-skip_gameinfo"},
+                 .system = &game_boy,
+                 .frames = 100});
+            _exit(run.frames <= 2 ? run.exit_code : EXIT_FAILURE);
+        },
+        testing::ExitedWithCode(0), "");
+    EXPECT_THAT(names_in(".hoxel/inp"), ElementsAre("take.inp"));
+    EXPECT_EQ(read_file(BATTERY).size(), BATTERY_SIZE);
+}
+
 // Each in a process of its own, as the signal's own action would end the test with the run.
 TEST_F(Saves, AWriteThatCannotBeMadeEndsNoRunUnsaved) {
     const std::vector<u8> old_battery(BATTERY_SIZE, 0x5A);
