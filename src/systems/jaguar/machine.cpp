@@ -193,7 +193,8 @@ void machine_init_jaguar() {
     cpu_set_irq_callback(MAIN_CPU, jaguar_irq_callback);
 
     const std::span<u8> region = memory_region(REGION_CPU1);
-    std::ranges::fill(region.first(std::min<std::size_t>(CLEARED_AT_RESET, region.size())), 0);
+    // One block: a range's fill would check each byte under the address sanitizer.
+    std::fill_n(region.data(), std::min<std::size_t>(CLEARED_AT_RESET, region.size()), u8{0});
     // The boot ROM's first 16 bytes are the main processor's reset vectors.
     std::copy_n(region.begin() + BOOT_START, 16, region.begin());
 

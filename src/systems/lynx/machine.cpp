@@ -109,7 +109,7 @@ bool device_load_lynx_cart(ImageSlot& image, std::span<const u8> file) {
              int(contents.size() / 1024), granularity, field_text(header, MAKER_FIELD, MAKER_LENGTH).c_str());
     const std::span<u8> area = memory_region(REGION_USER1);
     // A smaller cartridge must not show the end of the one loaded before it.
-    std::ranges::fill(area, 0);
+    std::fill(area.begin(), area.end(), u8{0}); // one block: a range's fill checks each byte under the sanitizer
     copy_bytes(area, contents);
     cartridge_port.granularity = granularity;
     lynx_set_database_rotation(image);

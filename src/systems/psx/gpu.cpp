@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <string>
 
 namespace psx {
@@ -149,11 +150,15 @@ void register_state() {
 bool video_start_psx_common(u32 gpu_type, int width, int height) {
     state_save_forget({reinterpret_cast<const u8*>(psx_gpu.m_p_vram.data()), 2 * psx_gpu.m_p_vram.size()});
     std::unique_ptr<const PsxGpuTables> tables = std::move(psx_gpu.tables);
+    std::vector<u16> vram = std::move(psx_gpu.m_p_vram); // its memory is kept from one start to the next
     psx_gpu = {};
     psx_gpu.m_n_gputype = gpu_type;
     psx_gpu.m_n_gpustatus = STATUS_AT_RESET;
     psx_gpu.m_n_vram_size = u32(width * height);
-    psx_gpu.m_p_vram.assign(psx_gpu.m_n_vram_size, 0);
+    vram.resize(psx_gpu.m_n_vram_size);
+    // One block: a fill of words would check each one under the address sanitizer.
+    std::memset(vram.data(), 0, vram.size() * sizeof(u16));
+    psx_gpu.m_p_vram = std::move(vram);
     for (int row = 0; row < VRAM_ROWS; ++row) psx_gpu.m_p_p_vram[row] = &psx_gpu.m_p_vram[row % height * width];
     psx_gpu.tables = tables ? std::move(tables) : build_tables();
     register_state();

@@ -203,9 +203,10 @@ void start_ppu() {
 }
 
 void snes_video_reset() {
-    std::ranges::fill(snes_ppu.vram, u8{0});
-    std::ranges::fill(snes_ppu.cgram, u8{0});
-    std::ranges::fill(snes_ppu.oam, u8{0xFF});
+    // Each as one block: a range's fill would check each byte under the address sanitizer.
+    std::fill(snes_ppu.vram.begin(), snes_ppu.vram.end(), u8{0});
+    std::fill(snes_ppu.cgram.begin(), snes_ppu.cgram.end(), u8{0});
+    std::fill(snes_ppu.oam.begin(), snes_ppu.oam.end(), u8{0xFF});
     snes_ppu.windows_changed = snes_ppu.brightness_changed = true;
     snes_ppu.line = snes_ppu.mode = 0;
     snes_ppu.height = TALL_HEIGHT;
