@@ -45,6 +45,7 @@ void fuzz_one(std::span<const u8> input) {
         write_file("bios/pcw16/pcw045.sys", boot);
         write_file(".hoxel/memcard/pcw16f1.nv", input);
         write_file(".hoxel/memcard/pcw16f2.nv", input);
-        kept_run({.system = &record("pcw16"), .frames = 3});
+        // What our firmware does with the flash first is over long before its frames would be.
+        kept_run({.system = &record("pcw16"), .frames = 3}, {.seconds = 0.006});
     }
 }

@@ -21,6 +21,13 @@ std::vector<u8> card_file(std::span<const u8> input) {
     return file;
 }
 
+/// By its switch, which the machine reads as it starts.
+void put_card_in() {
+    for (InputPort& entry : input_ports())
+        if (port_kind(entry.type) == DIPSWITCH_NAME && std::string_view(entry.name) == "SNUG HSGPL card")
+            entry.default_value = 0x0200;
+}
+
 } // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() { return {{1, 0, 0x07}, {1, 0, 0, 0xFF, 0x81}, {0, 0, 1}}; }
@@ -29,14 +36,7 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     install_firmware("ti99_4a", {});
     write_file(".hoxel/memcard/ti99_4a_hsgpl.mem", card_file(input));
-    // The card is put in once, on the kept machine, which then starts with each input's file.
-    kept_run({.arguments = {"ti99_4a"}, .frames = 2, .on_frame = [](int frame) {
-                  if (frame != 1) return;
-                  for (InputPort& entry : input_ports())
-                      if (port_kind(entry.type) == DIPSWITCH_NAME &&
-                          std::string_view(entry.name) == "SNUG HSGPL card" && entry.default_value != 0x0200) {
-                          entry.default_value = 0x0200;
-                          machine_reset();
-                      }
-              }});
+    // The card is put in before the machine starts, which then reads the input's file; what the machine does in its
+    // first frames never reaches the card.
+    kept_run({.arguments = {"ti99_4a"}, .frames = 1}, {.reload = put_card_in, .seconds = 0.002});
 }
