@@ -11,10 +11,7 @@ namespace {
 
 void play(std::span<const u8> image, std::span<const u8> writes) {
     write_file("game.img", image);
-    // The writes are made as the machine's time begins; what the cartridge's code then does first is over long before
-    // a frame would be.
-    kept_run({.arguments = {"famicom", "-cart", "./game.img"}, .frames = 2},
-             {.at_start = [writes] { fuzz::nes_writes(writes)(1); }, .seconds = 0.002});
+    kept_run({.arguments = {"famicom", "-cart", "./game.img"}, .frames = 2, .on_frame = fuzz::nes_writes(writes)});
 }
 
 } // namespace

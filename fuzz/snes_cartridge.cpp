@@ -10,6 +10,5 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_snes_boot_program();
     write_file("game.sfc", input);
-    // What the cartridge's code does first is over long before a frame would be.
-    kept_run({.arguments = {"snes", "-cart", "./game.sfc"}, .frames = 1}, {.seconds = 0.002});
+    kept_run({.arguments = {"snes", "-cart", "./game.sfc"}, .frames = 1});
 }
