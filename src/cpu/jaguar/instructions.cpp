@@ -80,7 +80,7 @@ u32 set_bit(u32 a, u32 position) { return set_zn(a | 1u << position); }
 u32 clear_bit(u32 a, u32 position) { return set_zn(a & ~(1u << position)); }
 
 u32 test_bit(u32 a, u32 position) {
-    set_bits(flags, Z, !bit(a, position));
+    flags = (flags & ~Z) | !bit(a, position) * Z;
     return a;
 }
 
@@ -143,15 +143,6 @@ u32 multiply_matrix(u32, u32 first_register) {
 u32 move(u32, u32 b) { return b; }
 template <class T> u32 load(u32, u32 address) { return Bus32be::read<T>(address); }
 
-/// The unit's own control words lie inside it, at the same addresses on either unit's bus as the machine maps them:
-/// a program that polls one, as most wait for an interrupt's latch, reads it here rather than through the bus's
-/// general path. Reading one has no effect beyond its value.
-[[gnu::noinline]] void load_long_from_outside_memory(u32 word, u32 address) {
-    const u32 own_words = cpu.is_dsp ? 0xF1A100 : 0xF02100;
-    const u32 index = (address - own_words) / 4;
-    rn(word) = index < JAGUAR_CONTROL_WORDS ? cpu.control[index] : Bus32be::read<u32>(address);
-}
-
 u32 load_phrase(u32, u32 address) {
     cpu.control[JAGUAR_CONTROL_HIDATA] = Bus32be::read<u32>(address);
     return Bus32be::read<u32>(address + 4);
@@ -160,14 +151,23 @@ u32 load_phrase(u32, u32 address) {
 // Instructions
 
 template <auto operation, auto source = rm> void apply(u32 word) { rn(word) = operation(rn(word), source(word)); }
+/// For the operations that only set flags.
+template <auto operation, auto source = rm> void examine(u32 word) { operation(rn(word), source(word)); }
 
-/// Its slow path is a call of its own, so that the load from memory needs no stack frame.
+/// The bus's general path is a call of its own, so that a load from memory needs no stack frame.
+[[gnu::noinline]] void load_long_through_bus(u32 word, u32 address) { rn(word) = Bus32be::read<u32>(address); }
+
+/// The unit's own control words lie inside it, so that its own loads of them never go out to the bus, whose map
+/// serves only the narrower ones. A program that polls one, as most wait for an
+/// interrupt's latch, reads it here without the bus's general path; reading one has no effect beyond its value.
 template <auto address = rm> void load_long(u32 word) {
     const u32 at = address(word);
-    if (const u8* memory = Bus32be::direct_read<u32>(at)) [[likely]]
+    if (const u32 index = (at - cpu.own_control_words) / 4; index < JAGUAR_CONTROL_WORDS)
+        rn(word) = cpu.control[index];
+    else if (const u8* memory = Bus32be::direct_read<u32>(at)) [[likely]]
         rn(word) = load_le<u32>(memory);
     else
-        load_long_from_outside_memory(word, at);
+        load_long_through_bus(word, at);
 }
 template <class T, auto address = rm> void store(u32 word) { Bus32be::write<T>(address(word), rn(word)); }
 
@@ -257,12 +257,12 @@ constexpr Handler opcode_map[64] = {
     /*  0 */ apply<add>,      apply<add_with_carry>,      apply<add, quick>,      apply<quietly<std::plus<>>, quick>,
     /*  4 */ apply<subtract>, apply<subtract_with_carry>, apply<subtract, quick>, apply<quietly<std::minus<>>, quick>,
     /*  8 */ apply<negate>, apply<logic<std::bit_and<>>>, apply<logic<std::bit_or<>>>, apply<logic<std::bit_xor<>>>,
-    /* 12 */ apply<complement>, apply<test_bit, field>, apply<set_bit, field>, apply<clear_bit, field>,
+    /* 12 */ apply<complement>, examine<test_bit, field>, apply<set_bit, field>, apply<clear_bit, field>,
     /* 16 */ apply<multiply>, apply<multiply_signed>, sum_products, take_sum,
     /* 20 */ add_stray_product, apply<divide>, apply<absolute>, apply<shift<shift_right>>,
     /* 24 */ apply<shift_left_quick, quick>, apply<shift_right, field>,
     /* 26 */ apply<shift<shift_right_signed>>, apply<shift_right_signed, field>,
-    /* 28 */ apply<rotate_right>, apply<rotate_right, field>, apply<compare>, apply<compare, signed_field>,
+    /* 28 */ apply<rotate_right>, apply<rotate_right, field>, examine<compare>, examine<compare, signed_field>,
     /* 32 */ by_unit<apply<saturate<0, 0xFF>>, apply<modulo<subtract>, quick>>,
     /* 33 */ by_unit<apply<saturate<0, 0xFFFF>>, apply<saturate<-0x8000, 0x7FFF>>>,
     /* 34 */ apply<move>, apply<move, field>, move_to_alternate, apply<move, alternate_rm>, apply<move, long_immediate>,

@@ -88,6 +88,7 @@ void write_control(Offset index, u32 value) {
 template <bool is_dsp> void init() {
     cpu = {};
     cpu.is_dsp = is_dsp;
+    cpu.own_control_words = is_dsp ? 0xF1A100 : 0xF02100;
     const StateSection state(is_dsp ? "jaguardsp" : "jaguargpu", activecpu);
     state.add("R", cpu.r).add("A", cpu.alternate).add("CTRL", cpu.control).add("PPC", cpu.previous_pc);
     // Which bank is live goes with them, or a state saved in an interrupt would load into the wrong one; the

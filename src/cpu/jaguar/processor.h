@@ -20,6 +20,7 @@ struct JaguarContext {
     int after_bank_switch = 0; ///< what the cycle counter holds during the instruction that follows one
     u16 jump_in_slot = 0;      ///< one that the last slice had no time for
     bool is_dsp = false;
+    u32 own_control_words = 0; ///< the address of the first on the unit's own bus
     JaguarConfig config;
 };
 
