@@ -58,7 +58,8 @@ using Handler = void (*)(Instruction);
 /// Only a load in the slot of a branch keeps its value from the next instruction; a handler that sets the program
 /// counter as the jump moves the window drops it.
 [[gnu::always_inline]] inline void load_delayed(u32 number, u32 value) {
-    if (!branch_pending()) return load_now(number, value);
+    if (cpu.delayr == 0 || !branch_pending()) [[likely]]
+        return load_now(number, value);
     cpu.pc = cpu.delayv;
     cpu.delayr = number;
     cpu.delayv = value;
@@ -164,10 +165,15 @@ template <class T> [[gnu::always_inline]] inline bool is_plain_access(u32 addres
     return !(status & (SR_ISOLATE_CACHE | SR_USER)) && address % sizeof(T) == 0;
 }
 
-/// RAM and banks are read and written here; the rest of the bus, and every exception, through the checks.
+/// RAM and banks are read and written here; the rest of the bus, and every exception, through the checks. A program
+/// mostly reads the memory that it runs from, which the opcode window already shows without a look at the pages.
 template <class T> [[gnu::always_inline]] inline void load(Instruction i) {
     const u32 address = i.address();
     if (is_plain_access<T>(address)) [[likely]] {
+        const OpcodeWindow& window = active_bus.window;
+        if (window.holds(address, sizeof(T)))
+            return load_delayed(i.rt(),
+                                T(load_le<std::make_unsigned_t<T>>(window.arguments + (address - window.start))));
         if (const u8* host = Bus32le::direct_read<std::make_unsigned_t<T>>(address)) [[likely]]
             return load_delayed(i.rt(), T(load_le<std::make_unsigned_t<T>>(host)));
     }
@@ -397,19 +403,28 @@ constexpr auto primary_map = tabulate<Handler, 64>([](int opcode) -> Handler {
 
 } // namespace
 
+/// The word in hand is kept in memory only when the slice ends, for the saved state: nothing reads it in between.
 int execute(int cycles) {
     mips_ICount = cycles;
+    u32 op;
     do {
-        cpu.op = cpu_fetch_op32(cpu.pc & ~3u);
-        if (cpu.op == 0) // a shift of the zero register, which compilers put into every slot they cannot fill
+        op = cpu_fetch_op32(cpu.pc & ~3u);
+        // A shift of the zero register, which compilers put into every slot they cannot fill. Outside a branch's slot
+        // it only steps, and calls nothing that could raise a line.
+        if (op == 0 && cpu.delayr == 0) [[likely]] {
+            cpu.pc += 4;
+            continue;
+        }
+        if (op == 0)
             pc_step();
         else
-            primary_map[cpu.op >> 26]({cpu.op});
+            primary_map[op >> 26]({op});
         if (cpu.line_rose) [[unlikely]] {
             cpu.line_rose = false;
             cop0_write(CAUSE, cpu.cp0r[CAUSE]);
         }
     } while (--mips_ICount > 0);
+    cpu.op = op;
     return cycles - mips_ICount;
 }
 

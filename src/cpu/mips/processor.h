@@ -48,7 +48,7 @@ inline bool branch_pending() { return cpu.delayr == DELAYED_BRANCH; }
 
 /// Whether an address is misaligned for `size` bytes, or is the kernel's and the mode the user's.
 inline bool is_bad_address(u32 address, u32 size) {
-    return (address & (size - 1)) || (bit(address, 31) && (cpu.cp0r[SR] & SR_USER));
+    return (address & (size - 1)) || ((cpu.cp0r[SR] & SR_USER) && bit(address, 31));
 }
 
 inline void jump_to(u32 address) {
