@@ -8,6 +8,7 @@
 #include "core/timer.h"
 #include "frontend/quit.h"
 #include "media/image.h"
+#include "media/ram.h"
 #include "media/startup.h"
 
 #include <algorithm>
@@ -115,6 +116,9 @@ private:
         if (kept.between_inputs) {
             kept.between_inputs = false;
             kept.unmount();
+            // The RAM as switching on leaves it before the images go in, as at the program's start: a file that
+            // fills only part of it (a short battery file) must not find what the input before left there.
+            machine_hard_reset();
             bool mounted = std::exchange(kept.starting, false) && kept.mount();
             while (!mounted) {
                 kept.hand_over(Turn::CALLER);
