@@ -62,6 +62,6 @@ void fuzz_one(std::span<const u8> input) {
     std::vector<u8> firmware(512 * 1024);
     store_le<u32>(firmware.data(), 0x0BF00000); // j 0xBFC00000
     write_file("bios/psx/scph1000.bin", firmware);
-    // The transfers are done long before a frame would be.
-    kept_run({.arguments = {"psx"}, .frames = 2}, {.at_start = [input] { start(input); }, .seconds = 0.0005});
+    // The transfers are done at once, but for the MDEC's output, which ends 16 lines later: long before a frame would.
+    kept_run({.arguments = {"psx"}, .frames = 2}, {.at_start = [input] { start(input); }, .seconds = 0.0015});
 }
