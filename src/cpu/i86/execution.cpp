@@ -69,9 +69,10 @@ template <unsigned segment> void run_with_segment(u8) {
     cpu.override_segment = segment;
     charge(SEGMENT_OVERRIDE);
     const u8 opcode = fetch_opcode();
-    if (is_prefix(opcode)) [[unlikely]]
+    const Instruction instruction = cpu.opcodes[opcode];
+    if (instruction == run_prefixed || is_segment_override(opcode)) [[unlikely]]
         return run_prefixes_from(opcode, 1);
-    cpu.opcodes[opcode](opcode);
+    instruction(opcode);
     cpu.override_segment = NO_OVERRIDE;
 }
 
