@@ -148,7 +148,7 @@ void jaguar_set_palette(u16 vmode) {
     }
 }
 
-u16 jaguar_tom_regs_r(Offset offset) {
+[[gnu::always_inline]] inline u16 jaguar_tom_regs_r(Offset offset) {
     const int byte_offset = 2 * int(offset);
     if (offset >= REGISTERS) return 0;
     switch (byte_offset) {
@@ -181,6 +181,8 @@ void jaguar_tom_regs_w(Offset offset, u16 data, u16 mem_mask) {
 
 /// Only the halves that the access covers are read, so that the log names just the registers a program read.
 u32 jaguar_tom_regs32_r(Offset offset, u32 mem_mask) {
+    // The main processor reads a register at a time, as it polls VC.
+    if (mem_mask == 0xFFFF0000) return jaguar_tom_regs_r(2 * offset + 1);
     const u32 upper = (mem_mask >> 16) != 0xFFFF ? jaguar_tom_regs_r(2 * offset) : 0;
     return upper << 16 | ((mem_mask & 0xFFFF) != 0xFFFF ? jaguar_tom_regs_r(2 * offset + 1) : 0);
 }
@@ -225,7 +227,9 @@ void video_update_cojag(Bitmap& bitmap, const Rect& clip) {
         for (int y = clip.min_y; y <= clip.max_y; ++y) {
             jaguar_process_object_list(y, line);
             Pixel* row = bitmap.row<Pixel>(y);
-            for (int x = 0; x < width; ++x) row[x] = Pixel(tom.pen_table[line[x]]);
+            const u32* pens = tom.pen_table.data();
+#pragma GCC unroll 8
+            for (int x = 0; x < width; ++x) row[x] = Pixel(pens[line[x]]);
         }
     });
 }
