@@ -196,7 +196,10 @@ TEST_F(Saves, EveryFileThatIsRewrittenWholeKeepsItsOldSelfWhenWritingFails) {
     };
     cases.push_back({"memory of an Oric", skipping("oric1"), ".hoxel/nvram/oric1/oricram.bin",
                      "the memory's file oricram.bin could not be written"});
-    cases.push_back({"memory of a Z88", skipping("z88", {{.frame = 2, .key = KEYCODE_ENTER}}),
+    // Pressed twice, and told once.
+    cases.push_back({"memory of a Z88",
+                     skipping("z88", {{.frame = 1, .key = KEYCODE_ENTER, .frames = 2},
+                                      {.frame = 5, .key = KEYCODE_ENTER, .frames = 2}}),
                      ".hoxel/nvram/z88/z88b.bin", "the memory's file z88b.bin could not be written"});
     cases.push_back({"memory of a KC 85, while a key is held", skipping("kc85_4", {{.frame = 2, .key = KEYCODE_W}}),
                      ".hoxel/memcard/kcram.bin", "the memory's file kcram.bin could not be written"});

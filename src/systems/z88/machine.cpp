@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 namespace z88 {
 
@@ -50,7 +51,8 @@ struct Blink {
     std::array<u8, 4> segments{};
     u8 tack = 0, tmk = 0, tsta = 0;
     u8 tim0 = 0, tim1 = 0, tim2 = 0, tim3 = 0, tim4 = 0;
-    bool enter_down = false; ///< at the last tick
+    bool enter_down = false;            ///< at the last tick
+    std::array<bool, 2> dump_refused{}; ///< each memory file that could not be written, which is told once
 };
 
 Blink blink;
@@ -131,10 +133,13 @@ void update() {
 void write_memory_dump() {
     std::vector<u8> view(0x10000);
     for (u32 address = 0; address < view.size(); ++address) view[address] = cpu_readmem16(address);
-    if (!kalp_fsave(Machine->driver->name, "z88.bin", FT_NVRAM, view))
-        std::fputs("warning: the memory's file z88.bin could not be written\n", stderr);
-    if (!kalp_fsave(Machine->driver->name, "z88b.bin", FT_NVRAM, z88_state.memory))
-        std::fputs("warning: the memory's file z88b.bin could not be written\n", stderr);
+    const std::span<const u8> contents[] = {view, z88_state.memory};
+    for (std::size_t file = 0; file < std::size(contents); ++file) {
+        const char* name = file == 0 ? "z88.bin" : "z88b.bin";
+        if (!kalp_fsave(Machine->driver->name, name, FT_NVRAM, contents[file]) &&
+            !std::exchange(blink.dump_refused[file], true))
+            std::fprintf(stderr, "warning: the memory's file %s could not be written\n", name);
+    }
 }
 
 u8 all_rows() {
