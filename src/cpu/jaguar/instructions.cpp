@@ -12,7 +12,7 @@
 namespace jaguar {
 namespace {
 
-enum Opcode { RESMAC = 19, IMACN = 20, JUMP = 52, JR = 53 };
+enum Opcode { RESMAC = 19, IMACN = 20, JUMP = 52, JR = 53, NOP = 57 };
 
 u32 code_of(u32 word) { return word >> 10; }
 u32& rn(u32 word) { return cpu.r[word % 32]; }
@@ -237,12 +237,13 @@ void jump_through_slots(u32 word) {
     jaguar_icount -= slot_cycles;
 }
 
-/// The slot runs with PC at the target. A slot that holds a jump takes the longer way.
+/// The slot runs with PC at the target. A slot that holds a jump takes the longer way; one that holds a NOP, as most
+/// do, is not run at all.
 template <Opcode code> void jump(u32 word) {
     if (!holds(word)) return;
     const u32 slot = program_word(std::exchange(pc, target_of<code>(word)));
     if (jumps(slot)) return jump_through_slots(slot);
-    run(slot);
+    if (code_of(slot) != NOP) run(slot);
     jaguar_icount -= slot_cycles;
 }
 
