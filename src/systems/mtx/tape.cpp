@@ -11,6 +11,7 @@
 #include "systems/mtx/mtx.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -89,7 +90,7 @@ void save_block(Offset address, u16 length) {
     if (!file) return;
     logerror("%s\n", file->c_str());
     if (!kalp_fsave(Machine->driver->name, *file, FT_SOFTWARE, std::span(state.save_buffer).first(state.save_index)))
-        logerror("mtx: %s could not be written\n", file->c_str());
+        std::fprintf(stderr, "warning: the tape file %s could not be written\n", file->c_str());
 }
 
 void load_block(Offset address, u16 length) {

@@ -107,6 +107,17 @@ TEST_F(Mtx512, TheTapeNameBecomesAFileOfTheImageFolderOrNothing) {
     EXPECT_EQ(as_text(read_file("software/GAME")), "kept");
 }
 
+TEST_F(Mtx512, ATapeFileThatCannotBeWrittenIsToldOnceAndEndsTheRunInError) {
+    std::filesystem::create_directories("software/mtx512/GAME"); // a folder, which the file cannot replace
+    const RunResult result = run({.frames = 20});
+    EXPECT_EQ(result.exit_code, 3);
+    const std::string told = "the tape file GAME could not be written";
+    const auto first = result.errors.find(told);
+    ASSERT_NE(first, std::string::npos) << result.errors;
+    EXPECT_EQ(result.errors.find(told, first + 1), std::string::npos) << result.errors;
+    EXPECT_TRUE(std::filesystem::is_directory("software/mtx512/GAME"));
+}
+
 TEST_F(Mtx512, PagesRomAndRamAndReadsTheKeyboardOnlyForOneRow) {
     probe({"mtx512"}, {[] {
               EXPECT_EQ(peek(0x2000), 0xBA);
