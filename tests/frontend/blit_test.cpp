@@ -160,6 +160,11 @@ public:
         EXPECT_TRUE(frame("a pixel outside the visible area").empty());
         for (int y = 0; y < IMAGE_SIZE.height; ++y) change(5, y);
         frame("a column");
+        // One pixel in each line, at every place in turn: at both ends, and past the edge of a cut surface.
+        for (int shift = 0; shift < IMAGE_SIZE.width; ++shift) {
+            for (int y = 0; y < IMAGE_SIZE.height; ++y) change((y + shift) % IMAGE_SIZE.width, y);
+            frame("a diagonal");
+        }
 
         if constexpr (sizeof(Pixel) == 2) {
             for (u32& pixel : table) pixel ^= 0x010203;

@@ -4,6 +4,7 @@
 #include "base/bits.h"
 
 #include <algorithm>
+#include <concepts>
 #include <cstring>
 
 namespace frontend {
@@ -62,11 +63,20 @@ int first_row_of(int y, const BlitSettings& settings) {
     return stretched(settings.visual.min_y + y) - stretched(settings.visual.min_y);
 }
 
-/// Draws the visible lines for which `wanted(y, line)` is true, and returns the rows that they cover.
+/// A stretch of a line's pixels, from `first` up to but not including `end`.
+struct PixelSpan {
+    int first = 0, end = 0;
+    bool empty() const { return first >= end; }
+};
+
+/// Draws the visible lines, and returns the rows that they cover. `wanted(y, line)` says whether to draw a line whole,
+/// or returns the span of its pixels to draw.
 template <typename Source, typename Target>
 RowBand draw_enlarged(const Surface& surface, SourceLines<Source>& lines, const BlitSettings& settings,
                       const u32* lookup, auto wanted) {
+    const int scale = settings.widthscale;
     const int width = std::min(settings.picture_size().width, surface.width);
+    const int last_shown = (width - 1) / scale; // the pixels after it lie beyond the surface's edge
     const int dark_rows = settings.scanlines && settings.heightscale > 1 && !settings.arbheight ? 1 : 0;
 
     RowBand band;
@@ -75,16 +85,57 @@ RowBand draw_enlarged(const Surface& surface, SourceLines<Source>& lines, const 
         const int end = std::min(first_row_of(y + 1, settings) - dark_rows, surface.height);
         if (top >= end) continue;
         const Source* line = lines[y];
-        if (!wanted(y, line)) continue;
 
-        Target* first = surface.row<Target>(top);
-        draw_row(first, width, line, settings.widthscale, lookup);
-        for (int row = top + 1; row < end; ++row) std::memcpy(surface.row<Target>(row), first, width * sizeof(Target));
+        int from = 0, left = 0, right = width; // the line's first pixel to draw, and the row's stretch
+        if constexpr (std::same_as<decltype(wanted(y, line)), bool>) {
+            if (!wanted(y, line)) continue;
+        } else {
+            const PixelSpan span = wanted(y, line);
+            if (span.empty() || span.first > last_shown) continue;
+            // The last pixel shown fills the row to the surface's edge.
+            from = span.first;
+            left = span.first * scale;
+            right = span.end > last_shown ? width : span.end * scale;
+        }
+        Target* first = surface.row<Target>(top) + left;
+        draw_row(first, right - left, line + from, scale, lookup);
+        for (int row = top + 1; row < end; ++row)
+            std::memcpy(surface.row<Target>(row) + left, first, (right - left) * sizeof(Target));
         // Lines lie below one another, and a line drawn has at least one row.
         if (band.empty()) band.top = top;
         band.end = end;
     }
     return band;
+}
+
+/// Where a line differs from what was kept of it, which must differ somewhere: from the first pixel that differs to
+/// the last. A line is mostly compared sixteen bytes at a time, in two words that stay in registers.
+template <typename Source> PixelSpan differing_pixels(const u8* kept, const Source* line, int count) {
+    const u8* now = reinterpret_cast<const u8*>(line);
+    constexpr int BLOCK = 16 / sizeof(Source);
+    const auto block_differs = [&](int pixel) {
+        const std::size_t at = pixel * sizeof(Source);
+        return ((load_le<u64>(kept + at) ^ load_le<u64>(now + at)) |
+                (load_le<u64>(kept + at + 8) ^ load_le<u64>(now + at + 8))) != 0;
+    };
+    const auto pixel_differs = [&](int pixel) {
+        Source was;
+        std::memcpy(&was, kept + pixel * sizeof(Source), sizeof was);
+        return was != line[pixel];
+    };
+
+    // A line whose colours all change differs at both ends, and is not searched at all.
+    int first = 0;
+    if (!pixel_differs(0)) {
+        while (first + BLOCK <= count && !block_differs(first)) first += BLOCK;
+        while (!pixel_differs(first)) ++first;
+    }
+    int end = count;
+    if (!pixel_differs(count - 1)) {
+        while (end - BLOCK > first && !block_differs(end - BLOCK)) end -= BLOCK;
+        while (!pixel_differs(end - 1)) --end;
+    }
+    return {first, end};
 }
 
 } // namespace
@@ -108,13 +159,21 @@ RowBand blit_changed_lines(const Surface& surface, const SourceImage& image, con
         const std::size_t line_bytes = settings.visual.width() * sizeof(Source);
         shown.pixels.resize(line_bytes * settings.visual.height());
 
-        // A line's rows depend on nothing but its own pixels and the means, so a line as it was is left alone.
+        // What the surface shows of a pixel depends on nothing but that pixel and the means, so a line is drawn only
+        // from the first pixel that changed to the last: an object that moves changes little of the lines it crosses.
+        const int count = settings.visual.width();
         SourceLines<Source> lines(image, settings.orientation, settings.visual, line_buffers<Source>);
         band = draw_enlarged<Source, Target>(surface, lines, settings, lookup, [&](int y, const Source* line) {
             u8* kept = &shown.pixels[y * line_bytes];
-            if (known && std::memcmp(kept, line, line_bytes) == 0) return false;
-            std::memcpy(kept, line, line_bytes);
-            return true;
+            if (!known) {
+                std::memcpy(kept, line, line_bytes);
+                return PixelSpan{0, count};
+            }
+            if (std::memcmp(kept, line, line_bytes) == 0) return PixelSpan{};
+            const PixelSpan span = differing_pixels(kept, line, count);
+            std::memcpy(kept + span.first * sizeof(Source), line + span.first,
+                        (span.end - span.first) * sizeof(Source));
+            return span;
         });
     });
     return band;
