@@ -53,6 +53,7 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_file(format.file, input);
     install_firmware(format.system, std::vector<u8>{0x3E, 0xFF, 0xD3, 0xF4}); // a TS2068 goes on in its dock
-    // The file's first steps are over long before a frame would be.
-    kept_run({.arguments = {format.system, format.option, format.file}, .frames = 1}, {.seconds = 0.002});
+    // A whole frame: the machine's interrupt comes at its end, and what a snapshot restores includes how the
+    // processor takes it (its mode, vector table and whether it is enabled).
+    kept_run({.arguments = {format.system, format.option, format.file}, .frames = 1});
 }
