@@ -108,6 +108,13 @@ RowBand draw_enlarged(const Surface& surface, SourceLines<Source>& lines, const 
     return band;
 }
 
+/// Whether pixel `pixel` of a line differs from what was kept of it.
+template <typename Source> bool differs_at(const u8* kept, const Source* line, int pixel) {
+    Source was;
+    std::memcpy(&was, kept + pixel * sizeof(Source), sizeof was);
+    return was != line[pixel];
+}
+
 /// Where a line differs from what was kept of it, which must differ somewhere: from the first pixel that differs to
 /// the last. A line is mostly compared sixteen bytes at a time, in two words that stay in registers.
 template <typename Source> PixelSpan differing_pixels(const u8* kept, const Source* line, int count) {
@@ -118,23 +125,14 @@ template <typename Source> PixelSpan differing_pixels(const u8* kept, const Sour
         return ((load_le<u64>(kept + at) ^ load_le<u64>(now + at)) |
                 (load_le<u64>(kept + at + 8) ^ load_le<u64>(now + at + 8))) != 0;
     };
-    const auto pixel_differs = [&](int pixel) {
-        Source was;
-        std::memcpy(&was, kept + pixel * sizeof(Source), sizeof was);
-        return was != line[pixel];
-    };
+    const auto pixel_differs = [&](int pixel) { return differs_at(kept, line, pixel); };
 
-    // A line whose colours all change differs at both ends, and is not searched at all.
     int first = 0;
-    if (!pixel_differs(0)) {
-        while (first + BLOCK <= count && !block_differs(first)) first += BLOCK;
-        while (!pixel_differs(first)) ++first;
-    }
+    while (first + BLOCK <= count && !block_differs(first)) first += BLOCK;
+    while (!pixel_differs(first)) ++first;
     int end = count;
-    if (!pixel_differs(count - 1)) {
-        while (end - BLOCK > first && !block_differs(end - BLOCK)) end -= BLOCK;
-        while (!pixel_differs(end - 1)) --end;
-    }
+    while (end - BLOCK > first && !block_differs(end - BLOCK)) end -= BLOCK;
+    while (!pixel_differs(end - 1)) --end;
     return {first, end};
 }
 
@@ -165,7 +163,8 @@ RowBand blit_changed_lines(const Surface& surface, const SourceImage& image, con
         SourceLines<Source> lines(image, settings.orientation, settings.visual, line_buffers<Source>);
         band = draw_enlarged<Source, Target>(surface, lines, settings, lookup, [&](int y, const Source* line) {
             u8* kept = &shown.pixels[y * line_bytes];
-            if (!known) {
+            // A line whose colours all change differs at both ends, and is drawn whole without a search.
+            if (!known || (differs_at(kept, line, 0) && differs_at(kept, line, count - 1))) {
                 std::memcpy(kept, line, line_bytes);
                 return PixelSpan{0, count};
             }
