@@ -24,7 +24,7 @@ Benchmark running(const std::string& system, const std::string& guest, double bu
 /// The MTX's, the Einstein's and the Enterprise's ROMs lie above their 64 KB of address space in the region, so they
 /// are written one by one.
 Benchmark mtx512() {
-    return whole_program("british/mtx512", 617'000, [] {
+    return whole_program("british/mtx512", 605'000, [] {
         write_file("bios/mtx512/osrom", read_guest("mtx_firmware"));
         write_file("bios/mtx512/basicrom", std::vector<u8>(0x2000));
         write_file("bios/mtx512/assemrom", std::vector<u8>(0x2000));
@@ -43,7 +43,7 @@ Benchmark enterprise() {
 
 /// The Einstein's firmware reads a sector before it goes on: a disk of one track with one.
 Benchmark einstein() {
-    return whole_program("british/einstein", 617'000, [] {
+    return whole_program("british/einstein", 602'000, [] {
         write_file("bios/einstein/einstein.rom", read_guest("einstein_firmware"));
         ByteWriter disk;
         disk.text("MV - CPCEMU Disk-File\r\nDisk-Info\r\n").pad_to(48).byte(1).byte(1).le16(256 + 512).pad_to(256);
@@ -56,7 +56,7 @@ Benchmark einstein() {
 
 /// The SAM Coupé's firmware reads and writes a sector before it goes on: a blank disk.
 Benchmark coupe() {
-    return whole_program("british/coupe", 940'000, [] {
+    return whole_program("british/coupe", 939'000, [] {
         install_rom_image("coupe", read_guest("coupe_firmware"));
         write_file("disk.dsk", std::vector<u8>(80 * 2 * 10 * 512));
         return std::vector<std::string>{"coupe", "-floppydisk", "./disk.dsk"};
@@ -68,7 +68,7 @@ Benchmark coupe() {
 std::vector<Benchmark> benchmarks() {
     return {running("jupiter", "jupiter_firmware", 225'000),
             running("nascom2", "nascom_firmware", 464'000),
-            running("superbrd", "uk101_monitor", 648'000, 0xF800),
+            running("superbrd", "uk101_monitor", 643'000, 0xF800),
             running("microtan", "microtan_monitor", 302'000, 0xF800),
             mtx512(),
             einstein(),

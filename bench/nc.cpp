@@ -12,7 +12,7 @@ namespace {
 Benchmark notebook(const char* system, const char* rom, u32 size) {
     const SystemDriver& record = **std::ranges::find(test_drivers, std::string_view(system), &SystemDriver::name);
     return whole_program(
-        std::string("nc/") + system, 75'700,
+        std::string("nc/") + system, 74'800,
         [=] {
             std::vector<u8> firmware = read_guest("nc_firmware");
             firmware.resize(size, 0xFF);

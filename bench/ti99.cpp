@@ -12,7 +12,7 @@
 #include "support/scratch.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("ti99/ti99_4a", 489'000,
+    return {whole_program("ti99/ti99_4a", 477'000,
                           [] {
                               std::vector<u8> rom(8_KiB), groms(24_KiB);
                               copy_bytes(rom, read_guest("ti99_firmware"));
@@ -21,7 +21,7 @@ std::vector<Benchmark> benchmarks() {
                               write_file("busyd.bin", read_guest("ti99_cartridge"));
                               return std::vector<std::string>{"ti99_4a", "-cart", "./busyd.bin"};
                           }),
-            whole_program("ti99/ti99_4p", 1'070'000,
+            whole_program("ti99/ti99_4p", 748'000,
                           [] {
                               // The card's ROM holds the console ROM at 0x4000, in its even and odd bytes.
                               std::vector<u8> rom(64_KiB), even, odd;
@@ -33,7 +33,7 @@ std::vector<Benchmark> benchmarks() {
                               write_file("bios/ti99_4p/spchrom.bin", std::vector<u8>(32_KiB));
                               return std::vector<std::string>{"ti99_4p"};
                           }),
-            whole_program("ti99/ti99_8", 643'000,
+            whole_program("ti99/ti99_8", 636'000,
                           [] {
                               std::vector<u8> rom(32_KiB), groms(24_KiB);
                               copy_bytes(rom, read_guest("ti99_ti99_8"));
@@ -43,7 +43,7 @@ std::vector<Benchmark> benchmarks() {
                               write_file("busyc.bin", std::vector<u8>{0, 0, 0, 0, 0x04, 0x5B});
                               return std::vector<std::string>{"ti99_8", "-cart", "./busyc.bin"};
                           }),
-            whole_program("ti99/geneve", 1'210'000, [] {
+            whole_program("ti99/geneve", 832'000, [] {
                 std::vector<u8> rom(16_KiB);
                 copy_bytes(rom, read_guest("ti99_geneve"));
                 write_file("bios/geneve/genbt100.bin", rom);

@@ -5,7 +5,7 @@
 #include "support/guests.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("z88", 792'000, [] {
+    return {whole_program("z88", 778'000, [] {
         std::vector<u8> firmware = read_guest("z88_firmware");
         firmware.resize(0x20000, 0xFF);
         write_file("bios/z88/z88v400.rom", firmware);
