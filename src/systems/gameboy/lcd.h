@@ -83,7 +83,8 @@ public:
     const Quad& made_quad(u8 index) const { return quads[index]; }
 
 private:
-    /// A frame's: making all costs about as much as making a quad for each tile of a line.
+    /// A frame's worth of lines with the pens unchanged. Making all 256 costs about what six lines' worth of quads
+    /// made one at a time does, which pens that have held for a frame are likely to pay back.
     static constexpr int LINES_BEFORE_ALL_MADE = 144;
 
     void forget(const Pens& wanted);
