@@ -44,6 +44,12 @@ void define_tile(Offset address, u8 low_plane, u8 high_plane) {
     for (int row = 0; row < 8; ++row) poke(address + 2 * row, {low_plane, high_plane});
 }
 
+/// Sprite 0 at (40, 40), its tile 1 wholly in colour 1.
+void place_solid_sprite() {
+    define_tile(0x8010, 0xFF, 0x00);
+    poke(SPRITE_TABLE, {16 + 40, 8 + 40, 1, 0x00});
+}
+
 class GameBoy : public testing::Test {
 protected:
     RunResult play(const char* system, const Steps& steps, int frames_per_step = 2) {
@@ -332,8 +338,7 @@ TEST(GameBoySprites, CompareEachByteOfTheBackgroundOnItsOwn) {
 
 TEST_F(GameBoy, ShowsAtOnceWhatTheProgramChanges) {
     play("gameboy", {[] {
-                         define_tile(0x8010, 0xFF, 0x00);
-                         poke(SPRITE_TABLE, {16 + 40, 8 + 40, 1, 0x00});
+                         place_solid_sprite();
                          poke(OBP0, 0xE4);
                          poke(BGP, 0xE4);
                          poke(LCDC, 0x93);
@@ -370,8 +375,7 @@ TEST_F(GameBoy, ShowsAtOnceWhatTheProgramChanges) {
 
 TEST_F(GameBoy, ShowsASpritesNewColoursAtOnce) {
     play("gameboy", {[] {
-                         define_tile(0x8010, 0xFF, 0x00);
-                         poke(SPRITE_TABLE, {16 + 40, 8 + 40, 1, 0x00});
+                         place_solid_sprite();
                          poke(OBP0, 0xE4);
                          poke(LCDC, 0x93);
                      },
@@ -386,8 +390,7 @@ TEST_F(GameBoy, ShowsASpritesNewColoursAtOnce) {
         for (const u8 byte : colour) poke(OCPD, byte);
     };
     play("gbcolor", {[&] {
-                         define_tile(0x8010, 0xFF, 0x00);
-                         poke(SPRITE_TABLE, {16 + 40, 8 + 40, 1, 0x00});
+                         place_solid_sprite();
                          paint({0x1F, 0x00});
                          poke(LCDC, 0x93);
                      },

@@ -54,6 +54,16 @@ Bytes cartridge_file(const Bytes& contents, u16 granularity = 0x0400, const char
 
 u32 product_at(const std::vector<u8>& memory, int offset) { return load_le<u32>(&memory[offset]); }
 
+void set_pen(int pen, u8 green, u8 blue_red) {
+    poke(GREEN_0 + pen, green);
+    poke(BLUERED_0 + pen, blue_red);
+}
+
+/// Every byte of the frame buffer at 0x4000, two pixels to a byte.
+void fill_frame_buffer(u8 pixels) {
+    for (Offset address = 0x4000; address < 0x4000 + 80 * 102; ++address) poke(address, pixels);
+}
+
 class Lynx : public testing::Test {
 protected:
     RunResult play(const Steps& steps, const char* system = "lynx2", int frames_per_step = 2) {
@@ -238,7 +248,7 @@ TEST_F(Lynx, DrawsSpritesScaledSkipsBlocksAndRecordsCollisions) {
     } widths[] = {{0x100, {1, 2, 3, 4, 0}}, {0x200, {1, 1, 2, 2, 3, 3, 4, 4, 0}}, {0x080, {1, 3, 0}}, {0, {0}}};
     play({[&] {
         for (const auto& test : widths) {
-            for (Offset address = 0x4000; address < 0x4000 + 80 * 102; ++address) poke(address, 0);
+            fill_frame_buffer(0);
             // A skipped block that would draw at (10, 5), then the one that draws at (10, 2).
             poke(0x2000, sprite_block(FOUR_BITS | NORMAL, SIZES | LITERAL | SKIP, NO_COLLISION, 0x2100, 0x2200, 10, 5,
                                       0x100, 0x100));
@@ -357,11 +367,9 @@ TEST_F(Lynx, RaisesAndClearsTimerInterruptsAndStopsAnUnreloadedLinkedTimer) {
 
 TEST_F(Lynx, ShowsTheFrameBufferFlippedWithItsPalette) {
     play({[] {
-              poke(GREEN_0 + 1, 0x0F);
-              poke(BLUERED_0 + 1, 0x0F);
-              poke(GREEN_0 + 2, 0x00);
-              poke(BLUERED_0 + 2, 0xF0);
-              for (Offset address = 0x4000; address < 0x4000 + 80 * 102; ++address) poke(address, 0x22);
+              set_pen(1, 0x0F, 0x0F);
+              set_pen(2, 0x00, 0xF0);
+              fill_frame_buffer(0x22);
               poke(0x4000, 0x12);
               poke(0xFD92, 0x02);
               const Offset shown = 0x4000 + 8159;
@@ -376,19 +384,16 @@ TEST_F(Lynx, ShowsTheFrameBufferFlippedWithItsPalette) {
 
 TEST_F(Lynx, ShowsANewPenAndANewByteOnLinesThatItDrewBefore) {
     play({[] {
-              poke(GREEN_0 + 1, 0x00);
-              poke(BLUERED_0 + 1, 0x0F);
-              poke(GREEN_0 + 2, 0x00);
-              poke(BLUERED_0 + 2, 0xF0);
-              for (Offset address = 0x4000; address < 0x4000 + 80 * 102; ++address) poke(address, 0x11);
+              set_pen(1, 0x00, 0x0F);
+              set_pen(2, 0x00, 0xF0);
+              fill_frame_buffer(0x11);
               poke(0xFD92, 0x00);
               poke(DISPADR, {0x00, 0x40});
           },
           [] {
               EXPECT_EQ(pixel(0, 0), RED);
               EXPECT_EQ(pixel(5, 50), RED);
-              poke(GREEN_0 + 1, 0x0F);
-              poke(BLUERED_0 + 1, 0x00);
+              set_pen(1, 0x0F, 0x00);
           },
           [] {
               EXPECT_EQ(pixel(0, 0), GREEN);
