@@ -7,8 +7,6 @@
 #include "cpu/m6800/on_chip.h"
 #include "cpu/motorola/dispatch.h"
 
-#include <atomic>
-
 namespace m6800 {
 namespace {
 
@@ -231,12 +229,6 @@ template <const Map& map, const OpcodeMap<u8>& cycle_table, TimerCharge charge>
         m6800_ICount -= cost;
         uncharged += cost;
     }
-}
-
-/// As the usual test, against the floor that `Cpu::wait` raises.
-inline bool has_cycles_above(const int& icount, const int& floor) {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    return icount > floor;
 }
 
 template <const Map& map, const OpcodeMap<u8>& cycle_table, TimerCharge charge>

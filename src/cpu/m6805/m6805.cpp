@@ -7,7 +7,6 @@
 #include "cpu/motorola/dispatch.h"
 
 #include <algorithm>
-#include <atomic>
 #include <limits>
 
 int m6805_ICount = 0;
@@ -216,12 +215,6 @@ constexpr Map opcode_map = [] {
 void step() {
     const std::size_t opcode = run_next<opcode_map, live>();
     m6805_ICount -= opcode_map.cycles[opcode];
-}
-
-/// As the usual test, against the floor that a request raises.
-bool has_cycles_above(const int& icount, const int& floor) {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    return icount > floor;
 }
 
 [[gnu::flatten]] int m6805_execute(int cycles) {

@@ -42,10 +42,13 @@ template <const auto& map, auto& cpu> std::size_t run_next() {
     return opcode;
 }
 
-/// The fence keeps the counter in memory, where it is charged and tested in fewer steps.
-inline bool has_cycles_left(const int& icount) {
+/// The fence keeps the counter in memory, where it is charged and tested in fewer steps. A core whose loop looks for
+/// interrupts only when one may have come tests against a floor that such an event raises to the top.
+inline bool has_cycles_above(const int& icount, const int& floor) {
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    return icount > 0;
+    return icount > floor;
 }
+
+inline bool has_cycles_left(const int& icount) { return has_cycles_above(icount, 0); }
 
 } // namespace motorola
