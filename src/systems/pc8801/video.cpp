@@ -140,32 +140,45 @@ u8 alu_r(Offset offset) {
     return result;
 }
 
+/// What an ALU operation does to the bits of the data in each plane, as masks of the three planes' bytes lying in a
+/// word from plane 0 up. Each plane finds its operation in its bit of the two nibbles, high and low: 00 clears the
+/// bits, 01 sets them, 10 flips them and 11 keeps the byte.
+struct AluMasks {
+    u32 clear = 0, set = 0, flip = 0;
+};
+
+constexpr std::array<AluMasks, 256> alu_masks = [] {
+    std::array<AluMasks, 256> table;
+    for (u32 operation = 0; operation < 256; ++operation) {
+        for (u32 plane = 0; plane < 3; ++plane) {
+            const u32 low = operation >> plane & 1, high = operation >> (plane + 4) & 1, byte = 0xFFu << 8 * plane;
+            if (!high && !low) table[operation].clear |= byte;
+            if (!high && low) table[operation].set |= byte;
+            if (high && !low) table[operation].flip |= byte;
+        }
+    }
+    return table;
+}();
+
 void alu_w(Offset offset, u8 data) {
     switch (video.alu_mode >> 4 & 3) {
     case 0: {
-        // Only the 400-line mode shows the planes in different cells; in the others one mark serves all three.
-        // The settings are read once, as a byte written to a plane might otherwise be any of them, and the loop is
-        // unrolled, so that each plane finds its bits of the operation by a constant shift.
-        const u8 operations = video.alu_operation;
-        const bool planes_apart = video.graphics_mode == 3;
+        // The three planes' bytes are worked on together, a byte each in one word.
+        const AluMasks& masks = alu_masks[video.alu_operation];
+        const u32 datas = data * 0x010101u;
         u8* const planes = video.planes.data();
-        bool changed = false;
-#pragma GCC unroll 3
-        for (int plane = 0; plane < 3; ++plane) {
-            u8& byte = planes[std::size_t(plane) * PLANE_SIZE + offset];
-            const int operation = (operations >> (plane + 4) & 1) << 1 | (operations >> plane & 1);
-            const u8 value = operation == 0   ? byte & u8(~data)
-                             : operation == 1 ? byte | data
-                             : operation == 2 ? byte ^ data
-                                              : byte;
-            if (value == byte) continue;
-            byte = value;
-            if (planes_apart)
-                mark(plane, offset);
-            else
-                changed = true;
+        const u32 old = planes[offset] | planes[PLANE_SIZE + offset] << 8 | planes[2 * PLANE_SIZE + offset] << 16;
+        const u32 value = ((old & ~(datas & masks.clear)) | (datas & masks.set)) ^ (datas & masks.flip);
+        const u32 changed = old ^ value;
+        if (!changed) break;
+        for (std::size_t plane = 0; plane < 3; ++plane) planes[plane * PLANE_SIZE + offset] = u8(value >> 8 * plane);
+        // Only the 400-line mode shows the planes in different cells; in the others one mark serves all three.
+        if (video.graphics_mode != 3) {
+            mark(0, offset);
+            break;
         }
-        if (changed) mark(0, offset);
+        for (int plane = 0; plane < 3; ++plane)
+            if (changed >> 8 * plane & 0xFF) mark(plane, offset);
         break;
     }
     case 1:

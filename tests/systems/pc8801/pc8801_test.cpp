@@ -176,6 +176,13 @@ TEST_F(Pc8801Ports, TheAluComparesColoursAndWritesAllThreePlanesAtOnce) {
               EXPECT_EQ(plane(2, 0xC001), 0x00);
 
               port_out(0x32, {0xC0});
+              port_out(0x34, {0x35}); // plane 0 kept, plane 1 inverted, plane 2 set
+              poke(0xC001, 0x3C);
+              EXPECT_EQ(plane(0, 0xC001), 0xFF);
+              EXPECT_EQ(plane(1, 0xC001), 0xCC);
+              EXPECT_EQ(plane(2, 0xC001), 0x3C);
+
+              port_out(0x32, {0xC0});
               port_out(0x35, {0x80});
               (void)peek(0xC000);     // latches 0, 0x0F, 0
               port_out(0x35, {0xA0}); // plane 0 takes the latched plane 1
