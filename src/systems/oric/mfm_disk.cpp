@@ -9,6 +9,7 @@
 #include "files/file.h"
 #include "media/basicdsk_device.h"
 #include "media/image.h"
+#include "media/utilities.h"
 #include "systems/oric/oric.h"
 
 #include <algorithm>
@@ -114,15 +115,7 @@ void read_sector_data(ImageSlot& drive, FloppyTrack place, int index, std::span<
 
 /// The CRC of a data field, which begins after three sync bytes 0xA1 with its mark.
 u16 field_crc(u8 mark, std::span<const u8> data) {
-    u16 crc = 0xFFFF;
-    const auto add = [&](u8 byte) {
-        crc ^= u16(byte << 8);
-        for (int bit = 0; bit < 8; ++bit) crc = u16(crc & 0x8000 ? crc << 1 ^ 0x1021 : crc << 1);
-    };
-    for (int i = 0; i < 3; ++i) add(0xA1);
-    add(mark);
-    for (const u8 byte : data) add(byte);
-    return crc;
+    return ccitt_crc16(ccitt_crc16(0xFFFF, std::array<u8, 4>{0xA1, 0xA1, 0xA1, mark}), data);
 }
 
 /// The sector, its mark and its CRC change in memory and in the file, or not at all on a disk that cannot be written.
