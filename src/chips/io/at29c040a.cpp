@@ -2,6 +2,7 @@
 #include "chips/io/at29c040a.h"
 
 #include "base/log.h"
+#include "base/spans.h"
 #include "core/timer.h"
 
 #include <algorithm>
@@ -218,7 +219,7 @@ bool at29c040a_file_load(int number, ByteReader& file) {
     chip.lower_lockout = flags & FLAG_LOWER_LOCKOUT;
     chip.higher_lockout = flags & FLAG_HIGHER_LOCKOUT;
     chip.protection = flags & FLAG_PROTECTION;
-    std::ranges::copy(image.subspan(2), chip.data.begin());
+    copy_bytes(chip.data, image.subspan(2));
     chip.dirty = false;
     return true;
 }
