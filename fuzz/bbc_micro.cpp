@@ -1,7 +1,9 @@
-// What the BBC Micro takes from its disc images, and from paged-ROM images, whose code its operating system then
-// calls.
+// What the BBC Micro takes from its disc images: every sector read and some written back through the drive as the
+// machine starts, and one sector read and another written by the disc controller for our operating system; and from
+// paged-ROM images, whose code its operating system then calls.
 #include "fuzz.h"
 
+#include "disk_visit.h"
 #include "kept_run.h"
 #include "support/guests.h"
 #include "support/scratch.h"
@@ -12,12 +14,13 @@ struct Medium {
     const char* option;
     const char* file;
     int frames;
+    bool visit = false; ///< the drive visits the disc's sectors, and the machine has no time of its own
 };
 
-/// In the order of the variants' names.
-constexpr Medium MEDIA[] = {{"-flop", "a.ssd", 20}, {"-cart", "a.rom", 1}};
+/// In the order of the variants' names. The controller's seek, read and write take 16 frames of the disc's turning.
+constexpr Medium MEDIA[] = {{"-flop", "a.ssd", 1, true}, {"-flop", "a.ssd", 20}, {"-cart", "a.rom", 1}};
 
-[[maybe_unused]] const bool named = fuzz::name_variants({"disc", "rom"});
+[[maybe_unused]] const bool named = fuzz::name_variants({"disc", "disc_controller", "rom"});
 
 } // namespace
 
@@ -33,10 +36,22 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 void fuzz_one(std::span<const u8> input) {
     const Medium& medium = MEDIA[fuzz::variant];
     const ScratchFolder folder;
-    write_file("bios/bbcb/os12.rom", read_guest("bbc_os"));
+    static const std::vector<u8> os = read_guest("bbc_os");
+    write_file("bios/bbcb/os12.rom", os);
     // The machine does not start without BASIC and the disc filing system, which only have to be there.
     for (const char* rom : {"basic2.rom", "dfs144.rom"})
         write_file(std::string("bios/bbcb/") + rom, std::vector<u8>(16_KiB, 0xD1));
     write_file(medium.file, input);
-    kept_run({.arguments = {"bbcb", medium.option, std::string("./") + medium.file}, .frames = medium.frames});
+    const RunScript script = {.arguments = {"bbcb", medium.option, std::string("./") + medium.file},
+                              .frames = medium.frames};
+    if (!medium.visit) return kept_run(script);
+    static bool mounted;
+    mounted = false;
+    kept_run(script, {.at_start =
+                          [] {
+                              mounted = true;
+                              fuzz::visit_every_sector(floppy_slot(0), 2, fuzz::WriteBack::FIRST_OF_EACH_TRACK);
+                          },
+                      .seconds = 1e-6});
+    if (!mounted) fuzz::expect_unchanged(medium.file, input);
 }

@@ -1,12 +1,9 @@
-// What the Oric loads from its disks, MFM images or plain sector dumps. Its tapes are searched by oric_tape.
+// What the Oric loads from its disks, MFM images or plain sector dumps, whose every sector is read and written back.
+// Its tapes are searched by oric_tape.
 #include "fuzz.h"
 
+#include "disk_visit.h"
 #include "kept_run.h"
-#include "media/floppy_drive.h"
-#include "media/image.h"
-#include "support/scratch.h"
-
-#include <array>
 
 std::vector<std::vector<u8>> fuzz_seeds() {
     std::vector<u8> mfm(256 + 6400, 0x4E);
@@ -21,21 +18,16 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_file("bios/orica/basic11b.rom", std::vector<u8>(16 * 1024));
     write_file("a.dsk", input);
-    // No disc interface is fitted by default, so the drive itself visits every sector of every track and side.
-    const auto visit_every_sector = [](int frame) {
-        ImageSlot& drive = floppy_slot(0);
-        if (frame != 1 || !image_exists(drive)) return;
-        std::array<u8, 16 * 1024> buffer{};
-        floppy_drive_seek(drive, -200);
-        for (int track = 0; track < 101; ++track, floppy_drive_seek(drive, 1))
-            for (int side = 0; side < 3; ++side)
-                for (int turn = 0; turn < 40; ++turn) {
-                    const std::optional<SectorId> id = floppy_drive_get_next_id(drive, side);
-                    if (!id) break;
-                    const std::span<u8> data = std::span(buffer).first(std::size_t{128} << (id->N & 7));
-                    floppy_drive_read_sector_data(drive, side, id->data_id, data);
-                    floppy_drive_write_sector_data(drive, side, id->data_id, data, id->N & 1);
-                }
-    };
-    kept_run({.arguments = {"orica", "-flop", "./a.dsk"}, .frames = 1, .on_frame = visit_every_sector});
+    // No disc interface is fitted by default, so the drive itself visits every sector as the machine starts, each
+    // written back with its checksum; the machine's own time adds nothing.
+    static bool mounted;
+    mounted = false;
+    kept_run({.arguments = {"orica", "-flop", "./a.dsk"}, .frames = 1},
+             {.at_start =
+                  [] {
+                      mounted = true;
+                      fuzz::visit_every_sector(floppy_slot(0), 3, fuzz::WriteBack::EVERY_SECTOR);
+                  },
+              .seconds = 1e-6});
+    if (!mounted) fuzz::expect_unchanged("a.dsk", input);
 }
