@@ -3,22 +3,27 @@
 // so that short inputs reach the version and protection bytes of a file of the right size.
 #include "fuzz.h"
 
-#include "base/spans.h"
 #include "core/scheduler.h"
 #include "input/port_list.h"
 #include "input/ports.h"
 #include "kept_run.h"
 #include "support/firmware.h"
+#include "support/scratch.h"
+
+#include <algorithm>
+#include <filesystem>
 
 namespace {
 
 constexpr std::size_t CARD_FILE = 1 + 4 * (2 + 0x80000);
 
-std::vector<u8> card_file(std::span<const u8> input) {
-    if (input.empty() || input[0] != 1) return {input.begin() + (input.empty() ? 0 : 1), input.end()};
-    std::vector<u8> file(CARD_FILE);
-    copy_bytes(file, input.subspan(1).first(std::min(input.size() - 1, file.size())));
-    return file;
+/// Writes the card's file for `input`; the rest of a whole file reads as zeros.
+void write_card_file(const std::string& path, std::span<const u8> input) {
+    const bool laid_over = !input.empty() && input[0] == 1;
+    if (!input.empty()) input = input.subspan(1);
+    if (laid_over) input = input.first(std::min(input.size(), CARD_FILE));
+    write_file(path, input);
+    if (laid_over) std::filesystem::resize_file(path, CARD_FILE);
 }
 
 /// By its switch, which the machine reads as it starts.
@@ -35,8 +40,8 @@ std::vector<std::vector<u8>> fuzz_seeds() { return {{1, 0, 0x07}, {1, 0, 0, 0xFF
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     install_firmware("ti99_4a", {});
-    write_file(".hoxel/memcard/ti99_4a_hsgpl.mem", card_file(input));
+    write_card_file(".hoxel/memcard/ti99_4a_hsgpl.mem", input);
     // The card is put in before the machine starts, which then reads the input's file; what the machine does in its
     // first frames never reaches the card.
-    kept_run({.arguments = {"ti99_4a"}, .frames = 1}, {.reload = put_card_in, .seconds = 0.002});
+    kept_run({.arguments = {"ti99_4a"}, .frames = 1}, {.reload = put_card_in, .seconds = 1e-6});
 }
