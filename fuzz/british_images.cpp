@@ -52,7 +52,8 @@ void play_mtx(std::span<const u8> input) {
     write_file("bios/mtx512/assemrom", std::vector<u8>(0x2000));
     std::filesystem::create_directories("software/mtx512");
     write_file("software/mtx512/GAME", input);
-    kept_run({.arguments = {"mtx512"}, .frames = 3});
+    // The file is taken in, and the timer's and the display's interrupts have come, within the first frame.
+    kept_run({.arguments = {"mtx512"}, .frames = 1});
 }
 
 } // namespace
