@@ -157,8 +157,8 @@ void memory_set_context(int cpu) {
 
     if (memory.context >= 0) memory.cpus[memory.context].bus.window = active_bus.window;
     active_bus = next.bus; // one copy: CPUs that take turns in short slices switch thousands of times a frame
-    switch_cached_pages(cpu);
     memory.context = cpu;
+    switch_cached_pages(cpu);
 }
 
 void memory_regions_changed() {

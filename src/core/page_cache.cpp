@@ -134,6 +134,19 @@ const Stretch* holding_word(const KnownPage& page, u16 address) {
     return nullptr;
 }
 
+/// For a CPU's first turn, or its first since a mapping changed.
+[[gnu::noinline]] void know_pages_anew(int cpu) {
+    if (cpu < 0 || cpu >= MAX_CPU) {
+        known.active = &known.while_no_cpu;
+    } else {
+        if (!known.cpus[cpu]) known.cpus[cpu] = std::make_unique<KnownPages>();
+        known.active = known.cpus[cpu].get();
+    }
+    if (known.active->generation == known.generation) return;
+    known.active->forget();
+    known.active->generation = known.generation;
+}
+
 } // namespace
 
 void forget_cached_pages() {
@@ -144,15 +157,13 @@ void forget_cached_pages() {
 
 void switch_cached_pages(int cpu) {
     empty_cache();
-    if (cpu < 0 || cpu >= MAX_CPU) {
-        known.active = &known.while_no_cpu;
-    } else {
-        if (!known.cpus[cpu]) known.cpus[cpu] = std::make_unique<KnownPages>();
-        known.active = known.cpus[cpu].get();
+    // CPUs that take turns in short slices come here thousands of times a frame, to pages that they know already.
+    KnownPages* const pages = cpu >= 0 && cpu < MAX_CPU ? known.cpus[cpu].get() : nullptr;
+    if (pages && pages->generation == known.generation) [[likely]] {
+        known.active = pages;
+        return;
     }
-    if (known.active->generation == known.generation) return;
-    known.active->forget();
-    known.active->generation = known.generation;
+    know_pages_anew(cpu);
 }
 
 u8 read_uncached(u16 address, AddressTranslation translate) {
