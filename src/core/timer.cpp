@@ -111,7 +111,12 @@ void fire(Entry& entry) {
     if (entry.temporary) return release(entry);
     entry.start = entry.expire;
     entry.expire += entry.period;
-    if (entry.armed) arm(entry);
+    if (!entry.armed) return;
+    // It is still first unless its callback armed another, and a short period, such as that of the frame's slices,
+    // most often keeps it first: then it stays where it is, where `arm` would put it again.
+    if (entry.previous == &queue.ring && entry.expire < TIME_NEVER && entry.next->expire > entry.expire + same_time)
+        return;
+    arm(entry);
 }
 
 void move_epoch() {
