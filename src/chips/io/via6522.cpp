@@ -312,6 +312,36 @@ void write_auxiliary_control(Via6522Chip& via, u8 data) {
     logerror("6522VIA chip %d: SI READY is being called to but has no handler.  PC: %08X\n", via.number, logged_pc());
 }
 
+// The reads that call out are kept apart, so that the others need no stack frame: a drive's processor that waits on
+// its bus reads a port thousands of times a frame.
+[[gnu::noinline]] u8 read_port_b(Via6522Chip& via) {
+    const u8 value = read_port(via, via.b, timer_outputs(via));
+    clear_port_flags(via, via.b);
+    return value;
+}
+
+[[gnu::noinline]] u8 read_port_a(Via6522Chip& via) {
+    const u8 value = read_port(via, via.a);
+    shake_hands(via, via.a);
+    return value;
+}
+
+[[gnu::noinline]] u8 read_port_a_quietly(Via6522Chip& via) { return read_port(via, via.a); }
+
+[[gnu::noinline]] u8 read_t1_low(Via6522Chip& via) {
+    clear_flags(via, T1_FLAG);
+    return low_byte(count_of(via, via.t1));
+}
+
+[[gnu::noinline]] u8 read_t1_high(const Via6522Chip& via) { return high_byte(count_of(via, via.t1)); }
+
+[[gnu::noinline]] u8 read_t2_low(Via6522Chip& via) {
+    clear_flags(via, T2_FLAG);
+    return low_byte(t2_count(via));
+}
+
+[[gnu::noinline]] u8 read_t2_high(const Via6522Chip& via) { return high_byte(t2_count(via)); }
+
 } // namespace
 
 void via_config(int which, const Via6522Interface& interface) {
@@ -344,30 +374,22 @@ void via_reset() {
 u8 via_read(int which, Offset offset) {
     Via6522Chip& via = chip_at(which);
     switch (offset & 15) {
-    case PORT_B: {
-        const u8 value = read_port(via, via.b, timer_outputs(via));
-        clear_port_flags(via, via.b);
-        return value;
-    }
-    case PORT_A: {
-        const u8 value = read_port(via, via.a);
-        shake_hands(via, via.a);
-        return value;
-    }
+    case PORT_B: return read_port_b(via);
+    case PORT_A: return read_port_a(via);
     case DDR_B: return via.b.ddr;
     case DDR_A: return via.a.ddr;
-    case T1_LOW: clear_flags(via, T1_FLAG); return low_byte(count_of(via, via.t1));
-    case T1_HIGH: return high_byte(count_of(via, via.t1));
+    case T1_LOW: return read_t1_low(via);
+    case T1_HIGH: return read_t1_high(via);
     case T1_LATCH_LOW: return low_byte(via.t1.latch);
     case T1_LATCH_HIGH: return high_byte(via.t1.latch);
-    case T2_LOW: clear_flags(via, T2_FLAG); return low_byte(t2_count(via));
-    case T2_HIGH: return high_byte(t2_count(via));
+    case T2_LOW: return read_t2_low(via);
+    case T2_HIGH: return read_t2_high(via);
     case SHIFT: return via.shift;
     case ACR: return via.acr;
     case PCR: return via.b.control << 4 | via.a.control;
     case IFR: return via.ifr;
     case IER: return via.ier | IRQ_FLAG;
-    default: return read_port(via, via.a);
+    default: return read_port_a_quietly(via);
     }
 }
 
