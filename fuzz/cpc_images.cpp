@@ -54,6 +54,7 @@ void fuzz_one(std::span<const u8> input) {
     install_firmware(format.system, std::vector<u8>{0x01, 0x7E, 0xFA, 0x3E, 0x01, 0xED, 0x79, 0x18, 0xFE});
     std::vector<std::string> arguments = {format.system, format.option, format.file};
     if (format.cartridge) arguments.insert(arguments.end(), {"-cart", "./a.cpr"});
-    // A snapshot's first steps are over long before a frame would be; a disk waits for its motor.
-    kept_run({.arguments = arguments, .frames = 1}, {.seconds = format.cartridge ? 0.002 : 0});
+    // A whole frame: the gate array interrupts once in 52 lines, which last as long as the snapshot's CRTC makes
+    // them, and the snapshot's mode and flip-flops decide how the processor takes it; a disk waits for its motor.
+    kept_run({.arguments = arguments, .frames = 1});
 }

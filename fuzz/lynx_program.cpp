@@ -10,7 +10,8 @@ namespace {
 
 void play(const char* name, std::span<const u8> file) {
     write_file(name, file);
-    kept_run({.arguments = {"lynx2", "-quickload", std::string("./") + name}, .frames = 1}, {.seconds = 0.002});
+    // A whole frame: the timer of the vertical blank, which a program sets going, runs out only near its end.
+    kept_run({.arguments = {"lynx2", "-quickload", std::string("./") + name}, .frames = 1});
 }
 
 } // namespace

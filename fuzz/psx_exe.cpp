@@ -39,6 +39,7 @@ void fuzz_one(std::span<const u8> input) {
     for (std::size_t i = 0; i < std::size(FIRMWARE); ++i) store_le<u32>(&firmware[4 * i], FIRMWARE[i]);
     write_file("bios/psx/scph1000.bin", firmware);
     write_file("a.exe", input);
-    // The file is taken in as the machine starts; the first steps of its program take far less than a frame.
-    kept_run({.arguments = {"psx", "-quickload", "./a.exe"}, .frames = 1}, {.seconds = 0.001});
+    // The file is taken in as the machine starts. A whole frame, at whose end comes the vertical blank's interrupt,
+    // which a program that enables it then takes.
+    kept_run({.arguments = {"psx", "-quickload", "./a.exe"}, .frames = 1});
 }
