@@ -34,6 +34,7 @@ struct DigitalInput {
     InputPort* entry = nullptr;
     int port = 0;
     int impulse_frames_left = 0;
+    bool pressed = false; ///< in this frame
     bool was_pressed = false;
     bool was_played_back = false;
 };
@@ -78,13 +79,13 @@ void filter_stick(Stick& stick) {
     stick.held = held;
 }
 
-void update_sticks() {
+/// Asks once for the keys of each input, which its stick may need before the input itself.
+void read_keys() {
     for (Stick& stick : state.sticks) stick.pressed = 0;
-    for (const DigitalInput& input : state.inputs) {
+    for (DigitalInput& input : state.inputs) {
+        input.pressed = seq_pressed(input_port_seq(*input.entry));
         const PortType type = input.entry->type;
-        if (is_joystick_type(type) && seq_pressed(input_port_seq(*input.entry))) {
-            stick_of(type).pressed |= direction_of(type);
-        }
+        if (input.pressed && is_joystick_type(type)) stick_of(type).pressed |= direction_of(type);
     }
     for (Stick& stick : state.sticks) filter_stick(stick);
 }
@@ -136,7 +137,7 @@ bool hold(DigitalInput& input) {
 
 void update_digital_input(DigitalInput& input) {
     const InputPort& entry = *input.entry;
-    const bool pressed = seq_pressed(input_port_seq(entry));
+    const bool pressed = input.pressed;
     if (pressed && is_locked_out(port_kind(entry.type))) return;
 
     if (pressed && hold(input)) state.values[input.port] ^= entry.mask;
@@ -214,7 +215,7 @@ void update_input_ports() {
     if (input_ports().empty()) return;
     ++value_changes;
 
-    update_sticks();
+    read_keys();
     for (int number = 0; number < MAX_INPUT_PORTS; ++number) state.values[number] = rest_value(state.ports[number]);
     state.in_vblank = true;
     for (DigitalInput& input : state.inputs) update_digital_input(input);

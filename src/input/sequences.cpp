@@ -75,6 +75,11 @@ void record_press(ControlCode code) {
 } // namespace
 
 bool seq_pressed(const ControlSequence& sequence) {
+    // Most sequences are one code, or none, which every frame asks about for each input.
+    if (const ControlCode only = sequence.first();
+        sequence.codes[1] == CODE_NONE && only != CODE_NOT && only != CODE_OR)
+        return only != CODE_NONE && code_pressed_unconsumed(only);
+
     bool group_holds = true;
     bool group_has_codes = false;
     bool negate = false;
