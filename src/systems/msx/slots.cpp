@@ -60,10 +60,12 @@ void map_for_reading(int page) {
     const Slot slot = slot_of(state.read_slots, page);
     const MsxCartridge* cartridge = cartridge_in(slot);
     const bool switched = cartridge && cartridge->has_mapper() && (page == 1 || page == 2);
-    for (const int half : {0, 1}) {
-        const std::span<u8> memory = switched ? cartridge->page(cartridge->banks[2 * (page - 1) + half])
-                                              : fixed_memory(slot, page).subspan(half * BANK_SIZE);
-        cpu_setbank(read_bank(page, half), memory);
+    if (switched) {
+        for (const int half : {0, 1})
+            cpu_setbank(read_bank(page, half), cartridge->page(cartridge->banks[2 * (page - 1) + half]));
+    } else {
+        const std::span<u8> memory = fixed_memory(slot, page);
+        for (const int half : {0, 1}) cpu_setbank(read_bank(page, half), memory.subspan(half * BANK_SIZE));
     }
 
     Reader<u8> upper_half = bank_handler(read_bank(page, 1));
