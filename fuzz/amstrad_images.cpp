@@ -40,8 +40,12 @@ void fuzz_one(std::span<const u8> input) {
         kept_run({.arguments = {"-cart", "./card.crd"}, .system = &record(system), .frames = 3});
         return;
     }
-    if (std::vector<u8> boot = read_guest("pcw16_firmware"); !boot.empty()) {
-        boot.resize(0x80000, 0xFF);
+    static const std::vector<u8> boot = [] {
+        std::vector<u8> rom = read_guest("pcw16_firmware");
+        if (!rom.empty()) rom.resize(0x80000, 0xFF);
+        return rom;
+    }();
+    if (!boot.empty()) {
         write_file("bios/pcw16/pcw045.sys", boot);
         write_file(".hoxel/memcard/pcw16f1.nv", input);
         write_file(".hoxel/memcard/pcw16f2.nv", input);
