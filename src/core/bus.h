@@ -33,6 +33,16 @@ struct OpcodeWindow {
     Offset start = 0;
     u32 size = 0;
 
+    /// What of the window a core sees in its own terms, if it keeps that: the 8086 family keeps the offsets of its
+    /// code segment that the window holds, so that a fetch need not form the address. A new window starts without it,
+    /// so a core learns of every move.
+    struct View {
+        const u8* opcodes = nullptr; ///< at the offset `first`
+        const u8* arguments = nullptr;
+        u32 first = 0;
+        u32 count = 0;
+    } view;
+
     bool holds(Offset address, u32 bytes = 1) const {
         return bytes == 1 ? address - start < size : u64{address - start} + bytes <= size;
     }

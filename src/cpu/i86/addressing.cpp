@@ -1,6 +1,8 @@
 // The 24 ways to form an address, and words that take two bus accesses.
 #include "cpu/i86/addressing.h"
 
+#include <algorithm>
+
 namespace i86 {
 namespace {
 
@@ -50,10 +52,42 @@ constinit const OpcodeMap<void (*)()> ea_routines = make_opcode_map([](auto modr
         return register_address<mod, rm>;
 });
 
-u16 fetch_word_slowly(u16 ip, Offset address) {
-    if (is_unbroken_word(address, ip)) return cpu_fetch_arg16(address);
-    const u8 low = cpu_fetch_arg(address);
-    return make_word(cpu_fetch_arg(physical(cpu.base[CS], ip + 1)), low);
+/// The offsets whose addresses the window holds and the address mask leaves as they are.
+void see_code_segment() {
+    OpcodeWindow& window = active_bus.window;
+    window.view = {};
+    const u64 base = cpu.base[CS], mask = cpu.address_mask;
+    const u64 low = std::max<u64>(window.start, base);
+    u64 high = std::min(u64{window.start} + window.size, base + 0x10000);
+    // Within 64 KB that begin at a multiple of 64 KB, the mask passes all or none: one such span holds `low`.
+    if ((mask & 0xFFFF) != 0xFFFF || low >= high || (low & mask) != low) return;
+    if (const u64 next_span = (low | 0xFFFF) + 1; next_span < high && (next_span & mask) != next_span) high = next_span;
+    window.view = {.opcodes = window.opcodes + (low - window.start),
+                   .arguments = window.arguments + (low - window.start),
+                   .first = static_cast<u32>(low - base),
+                   .count = static_cast<u32>(high - low)};
+}
+
+u8 fetch_byte_slowly(bool is_opcode) {
+    const Offset address = physical(cpu.base[CS], cpu.ip++);
+    const u8 byte = is_opcode ? cpu_fetch_op(address) : cpu_fetch_arg(address);
+    see_code_segment();
+    return byte;
+}
+
+u16 fetch_word_slowly() {
+    const u16 ip = cpu.ip;
+    const Offset address = physical(cpu.base[CS], ip);
+    cpu.ip += 2;
+    u16 word;
+    if (is_unbroken_word(address, ip)) {
+        word = cpu_fetch_arg16(address);
+    } else {
+        const u8 low = cpu_fetch_arg(address);
+        word = make_word(cpu_fetch_arg(physical(cpu.base[CS], ip + 1)), low);
+    }
+    see_code_segment();
+    return word;
 }
 
 u16 read_two_bytes(u32 base, u16 offset) {

@@ -69,25 +69,31 @@ inline u32 segment_base(Segment usual) {
     return cpu.base[usual];
 }
 
-// The instruction stream.
+// The instruction stream. The window's view holds the offsets of the code segment that the window holds, found
+// when a fetch first misses them; a new window, a new base of the code segment or a new address mask drops them.
 
-/// A word of it that lies across the end of its segment or of the window. Out of line, so that the usual fetch needs
-/// no stack frame.
-[[gnu::cold]] u16 fetch_word_slowly(u16 ip, Offset address);
+/// Fetch the way the bus does, then see what the window now holds of the code segment.
+[[gnu::cold]] u8 fetch_byte_slowly(bool is_opcode);
+[[gnu::cold]] u16 fetch_word_slowly();
 
-[[gnu::always_inline]] inline u8 fetch_opcode() { return cpu_fetch_op(physical(cpu.base[CS], cpu.ip++)); }
+template <class T, bool is_opcode> [[gnu::always_inline]] inline T fetch_code() {
+    const u16 ip = cpu.ip;
+    const OpcodeWindow::View& view = active_bus.window.view;
+    const u32 into = ip - view.first;
+    if (sizeof(T) == 1 ? into < view.count : u64{into} + sizeof(T) <= view.count) [[likely]] {
+        cpu.ip = ip + sizeof(T);
+        return load_le<T>((is_opcode ? view.opcodes : view.arguments) + into);
+    }
+    if constexpr (sizeof(T) == 1)
+        return fetch_byte_slowly(is_opcode);
+    else
+        return fetch_word_slowly();
+}
+
+[[gnu::always_inline]] inline u8 fetch_opcode() { return fetch_code<u8, true>(); }
 
 template <class T> [[gnu::always_inline]] inline T fetch() {
-    if constexpr (sizeof(T) == 1) {
-        return cpu_fetch_arg(physical(cpu.base[CS], cpu.ip++));
-    } else {
-        const u16 ip = cpu.ip;
-        const Offset address = physical(cpu.base[CS], ip);
-        cpu.ip += 2;
-        if (is_unbroken_word(address, ip) && active_bus.window.holds(address, 2)) [[likely]]
-            return load_le<u16>(active_bus.window.arguments + (address - active_bus.window.start));
-        return fetch_word_slowly(ip, address);
-    }
+    return static_cast<T>(fetch_code<std::make_unsigned_t<T>, false>());
 }
 
 inline void jump(u16 ip) {

@@ -144,6 +144,7 @@ int execute(int cycles) {
     i86_ICount = cycles - std::exchange(cpu.extra_cycles, 0);
     cpu.busy = true;
     cpu.attention = true; // a state may have been loaded
+    forget_code_view();
     while (i86_ICount > 0) {
         if (cpu.attention) [[unlikely]]
             step_with_attention();

@@ -107,7 +107,10 @@ constexpr u8 taller_window_layout[] = {0, 0, 80, 6, 0, 7, 40, 15, 41, 7, 39, 7, 
 
 using namespace i86;
 
-void i286_set_address_mask(u32 mask) { cpu.address_mask = mask; }
+void i286_set_address_mask(u32 mask) {
+    cpu.address_mask = mask;
+    forget_code_view();
+}
 
 constinit const CpuCoreInterface i286_interface = family_interface<traits_80286>({
     .type = CPU_I286,

@@ -117,9 +117,13 @@ template <class T> T& reg(unsigned number) {
 
 inline u32 linear_pc() { return cpu.base[CS] + cpu.ip; }
 
+/// For a new base of the code segment or a new address mask: what the window holds of the code segment is not known.
+inline void forget_code_view() { active_bus.window.view = {}; }
+
 inline void set_real_segment(unsigned segment, u16 value) {
     cpu.sregs[segment] = value;
     cpu.base[segment] = value << 4;
+    if (segment == CS) forget_code_view();
 }
 
 inline void charge(Timing timing) { i86_ICount -= cpu.cycles[timing].first; }

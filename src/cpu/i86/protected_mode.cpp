@@ -46,6 +46,7 @@ void cache_segment(unsigned segment, const Descriptor& descriptor) {
     cpu.base[segment] = descriptor.base;
     protection.limit[segment] = descriptor.limit;
     protection.rights[segment] = descriptor.rights;
+    if (segment == CS) forget_code_view();
 }
 
 /// A gate has its offset where a segment has its limit, and its selector in place of the base. Any other system

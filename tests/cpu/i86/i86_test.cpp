@@ -21,9 +21,10 @@ u8 latches[2];
 u8 latch_r(Offset offset) { return latches[offset]; }
 void latch_w(Offset offset, u8 data) { latches[offset] = data; }
 void raise_irq_w(Offset, u8) { i86_set_irq_line(0, true); }
+void a20_gate_w(Offset, u8 data) { i286_set_address_mask(data & 2 ? 0xFFFFFF : 0x0FFFFF); }
 
 constexpr ReadRange8 port_read_map[] = {{0x40, 0x41, latch_r}};
-constexpr WriteRange8 port_write_map[] = {{0x40, 0x41, latch_w}, {0x80, 0x80, raise_irq_w}};
+constexpr WriteRange8 port_write_map[] = {{0x40, 0x41, latch_w}, {0x80, 0x80, raise_irq_w}, {0x92, 0x92, a20_gate_w}};
 
 /// Stands at 0000:1000. Its NMI and its interrupt 255 count in CX.
 struct Computer : BenchMachine {
@@ -830,6 +831,31 @@ TEST(I286, TheA20GateWrapsCodeAndDataAndOutlastsAReset) {
         computer.execute();
         EXPECT_EQ(computer.reg(I286_AX), expected);
     }
+}
+
+TEST(I286, CodeFollowsTheA20GateAcrossTheMegabyteAndAsSoonAsItMoves) {
+    Computer computer(CPU_I286, {});
+    computer.poke(0x0FFFFE, {0xB8, 0x34, 0x12, HLT}); // MOV AX,1234h, its high byte at 100000 or at 0
+    computer.poke(0x000000, {0x56, HLT});
+    for (const auto& [mask, expected] : {std::pair{0xFFFFFF, 0x1234}, std::pair{0x0FFFFF, 0x5634}}) {
+        i286_set_address_mask(mask);
+        computer.reset();
+        computer.set_reg(I286_CS, 0xFFFF);
+        computer.set_reg(I286_IP, 0x000E);
+        computer.execute(100);
+        EXPECT_EQ(computer.reg(I286_AX), expected) << std::hex << mask;
+    }
+
+    // Closing the gate in the middle of a slice sends the next instruction to 4 instead of 100004.
+    computer.poke(0x100000, {0xB0, 0x00, 0xE6, 0x92, INC_CX, HLT}); // MOV AL,0; OUT 92h,AL
+    computer.poke(0x000004, {INC_BX, HLT});
+    i286_set_address_mask(0xFFFFFF);
+    computer.reset();
+    computer.set_reg(I286_CS, 0xFFFF);
+    computer.set_reg(I286_IP, 0x0010);
+    computer.execute(1000);
+    EXPECT_EQ(computer.reg(I286_BX), 1);
+    EXPECT_EQ(computer.reg(I286_CX), 0);
 }
 
 TEST(I286, ABadGateForTheProtectionFaultStopsTheProcessorUntilAReset) {
