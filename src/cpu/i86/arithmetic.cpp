@@ -97,13 +97,33 @@ template <int step> void count_register(u8 opcode) {
     charge(INC_DEC_16);
 }
 
-void count_byte(u8) {
-    const u8 modrm = fetch<u8>();
+void count_byte_operand(u8 modrm) {
     if (reg_field(modrm) == 0) return count_operand<u8, +1>(modrm);
     if (reg_field(modrm) == 1 || !is_nec()) return count_operand<u8, -1>(modrm);
     Operand<u8>(modrm).get();
     remark("%06x: FE Pre with unimplemented mod\n");
     charge(UNTIMED);
+}
+
+/// INC or DEC of a byte register, which a loop counts in so often that its register is known before it runs.
+template <int step, unsigned number> void count_byte_register(u8) {
+    u8& target = reg<u8>(number);
+    target = count<u8, step>(target);
+    charge(INC_DEC_8);
+}
+
+constinit const OpcodeMap<Instruction> count_byte_forms = make_opcode_map([](auto modrm) -> Instruction {
+    if constexpr (names_register(modrm) && reg_field(modrm) == 0)
+        return count_byte_register<+1, modrm & 7>;
+    else if constexpr (names_register(modrm) && reg_field(modrm) == 1)
+        return count_byte_register<-1, modrm & 7>;
+    else
+        return count_byte_operand;
+});
+
+void count_byte(u8) {
+    const u8 modrm = fetch<u8>();
+    count_byte_forms[modrm](modrm);
 }
 
 template <Alu operation> void add_forms(Opcodes& map) {
