@@ -25,14 +25,17 @@ template <Condition condition> bool holds() {
     }
 }
 
-[[gnu::always_inline]] inline void branch(bool taken, Timing timing) {
+/// `taken` is asked once the displacement is fetched, so that no count it steps must be kept across the fetch.
+template <class Taken> [[gnu::always_inline]] inline void branch(Taken taken, Timing timing) {
     const s8 displacement = fetch<s8>();
-    if (!taken) return charge(timing);
+    if (!taken()) return charge(timing);
     cpu.ip += displacement;
     charge_second(timing);
 }
 
-template <Condition condition, bool wanted> void branch_if(u8) { branch(holds<condition>() == wanted, JCC); }
+template <Condition condition, bool wanted> void branch_if(u8) {
+    branch([] { return holds<condition>() == wanted; }, JCC);
+}
 
 template <int... number> void add_branches(Opcodes& map, std::integer_sequence<int, number...>) {
     ((map[0x70 + number] = branch_if<Condition{number / 2}, number % 2 == 0>), ...);
@@ -208,14 +211,14 @@ void add_flow(Opcodes& map) {
     map[0xCE] = interrupt_on_overflow;
     map[0xCF] = return_from_interrupt;
     add_for_each_register(map, 0xD8, escape);
-    map[0xE0] = [](u8) { branch(--cpu.regs[CX] != 0 && !cpu.flags.zero(), LOOPNE); };
-    map[0xE1] = [](u8) { branch(--cpu.regs[CX] != 0 && cpu.flags.zero(), LOOPE); };
-    map[0xE2] = [](u8) { branch(--cpu.regs[CX] != 0, LOOP); };
-    map[0xE3] = [](u8) { branch(cpu.regs[CX] == 0, JCXZ); };
+    map[0xE0] = [](u8) { branch([] { return --cpu.regs[CX] != 0 && !cpu.flags.zero(); }, LOOPNE); };
+    map[0xE1] = [](u8) { branch([] { return --cpu.regs[CX] != 0 && cpu.flags.zero(); }, LOOPE); };
+    map[0xE2] = [](u8) { branch([] { return --cpu.regs[CX] != 0; }, LOOP); };
+    map[0xE3] = [](u8) { branch([] { return cpu.regs[CX] == 0; }, JCXZ); };
     map[0xE8] = call_near;
     map[0xE9] = jump_near;
     map[0xEA] = transfer_far_direct<false>;
-    map[0xEB] = [](u8) { branch(true, JMP_SHORT); };
+    map[0xEB] = [](u8) { branch([] { return true; }, JMP_SHORT); };
     map[0xF4] = halt;
     map[0xF5] = complement_carry;
     map[0xF8] = set_flag<&Flags::carry, false>;

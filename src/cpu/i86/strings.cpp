@@ -32,12 +32,8 @@ bool repeat_goes_on(bool compares) {
     return !compares || cpu.flags.zero() == (cpu.repeat == REPE);
 }
 
-/// `index` is the register whose alignment may decide the cost.
-template <void (*element)(), Timing single, Timing repeated, WordRegister index = DI> void string_instruction(u8) {
-    if (!cpu.repeat) {
-        charge_at(single, cpu.regs[index]);
-        return element();
-    }
+template <void (*element)(), Timing single, Timing repeated, WordRegister index>
+[[gnu::noinline]] void repeat_string_instruction() {
     charge(repeated);
     while (cpu.regs[CX] != 0) {
         is_nec() ? charge_at(single, cpu.regs[index]) : charge_second(repeated);
@@ -46,6 +42,14 @@ template <void (*element)(), Timing single, Timing repeated, WordRegister index 
         // An Intel chip starts the instruction again in the next slice. The V series finishes it first.
         if (i86_ICount <= 0 && !is_nec()) return rewind();
     }
+}
+
+/// `index` is the register whose alignment may decide the cost. Without a prefix the element runs straight from
+/// here, as in a loop of single instructions.
+template <void (*element)(), Timing single, Timing repeated, WordRegister index = DI> void string_instruction(u8) {
+    if (cpu.repeat) return repeat_string_instruction<element, single, repeated, index>();
+    charge_at(single, cpu.regs[index]);
+    element();
 }
 
 template <class T> void add_sized_strings(Opcodes& map) {
