@@ -7,7 +7,9 @@
 #include "systems/pc/video.h"
 #include "video/drawgfx.h"
 #include "video/palette.h"
+#include "video/screen.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <tuple>
@@ -76,12 +78,22 @@ struct VgaState {
     u8 register_3c3 = 0;
 };
 
-/// What outlives a reset: the memory, the switches and the memory map that was last applied.
+/// The 256-colour picture as it was last drawn: a line whose pixels and pens are the same is still in the bitmap.
+struct ShownLines {
+    const Bitmap* bitmap = nullptr; ///< or null, once something else drew there
+    u32 blackenings = 0, clearings = 0;
+    int width = 0, height = 0;
+    std::array<Pen, 256> pens{};
+    std::vector<u8> pixels; ///< `width` for each line
+};
+
+/// What outlives a reset: the memory, the switches, the memory map that was last applied and the picture.
 struct VgaBoard {
     std::vector<u8> ram;
     u8 (*switches)(Offset) = nullptr;
     int applied_graphics_6 = -1, applied_memory_mode = -1;
     bool ega = false;
+    ShownLines shown;
 };
 
 VgaState vga;
@@ -289,13 +301,41 @@ void vga_gfx_16(Bitmap& bitmap, Crtc6845Chip*) {
 void vga_gfx_256(Bitmap& bitmap, Crtc6845Chip*) {
     const auto& c = vga.crtc;
     const int limit = std::min(graphics_lines(), bitmap.height()), groups = (c[HORIZONTAL_END] + 1) >> 1;
-    std::vector<u8> line(std::size_t(groups) * 8);
+    const std::size_t width = std::size_t(groups) * 8;
+    const std::span<const Pen> pens = Machine->pens.first(256);
+    // Programs mostly change a few lines of a frame, and drawing a line costs far more than gathering it.
+    ShownLines& shown = board.shown;
+    const ShownLines now = {.bitmap = &bitmap,
+                            .blackenings = screen_blackenings(),
+                            .clearings = pc_video_clearings(),
+                            .width = int(width),
+                            .height = limit};
+    // The user interface draws over the bitmap, and a few frames after it last did, everything is drawn again.
+    const bool fresh = ui_dirty != 0 || shown.bitmap != now.bitmap || shown.blackenings != now.blackenings ||
+                       shown.clearings != now.clearings || shown.width != now.width || shown.height != now.height ||
+                       !std::ranges::equal(pens, shown.pens);
+    if (fresh) {
+        shown = now;
+        std::ranges::copy(pens, shown.pens.begin());
+        shown.pixels.resize(width * std::max(limit, 0));
+    }
+    std::vector<u8> line(width);
     u32 address = start_address();
     for (int y = 0; y < limit; ++y, address = (address + 8u * c[OFFSET]) & 0xFFFF) {
-        // The four pixels at an address are its bytes of the four planes, which lie side by side.
-        for (int quad = 0; quad < 2 * groups; ++quad)
-            std::memcpy(&line[std::size_t(quad) * 4], &plane(0, address + 4u * quad), 4);
-        draw_scanline8(bitmap, 0, y, line, Machine->pens.first(256));
+        // The four pixels at an address are its bytes of the four planes, which lie side by side; a line that does
+        // not wrap at the end of the planes is read in one walk.
+        if (address + 8u * groups <= PLANE_SIZE) {
+            const u8* quads = &plane(0, address);
+#pragma GCC unroll 8
+            for (std::size_t quad = 0; quad < width / 4; ++quad) std::memcpy(&line[4 * quad], quads + 16 * quad, 4);
+        } else {
+            for (int quad = 0; quad < 2 * groups; ++quad)
+                std::memcpy(&line[std::size_t(quad) * 4], &plane(0, address + 4u * quad), 4);
+        }
+        u8* drawn = &shown.pixels[width * y];
+        if (!fresh && std::memcmp(drawn, line.data(), width) == 0) continue;
+        std::memcpy(drawn, line.data(), width);
+        draw_scanline8(bitmap, 0, y, line, pens);
     }
 }
 
@@ -325,6 +365,7 @@ PcVideoRenderer vga_choosevideomode(int& width, int& height, Crtc6845Chip*) {
     if (!(vga.graphics[MISCELLANEOUS] & 0x01)) {
         height = c[MAXIMUM_SCAN] & 0x80 ? displayed_lines() / 2 : displayed_lines();
         width = (c[HORIZONTAL_END] + 1) * (vga.sequencer[CLOCKING] & 1 ? 8 : 9);
+        board.shown.bitmap = nullptr;
         return vga_text;
     }
     height = graphics_lines();
@@ -333,6 +374,7 @@ PcVideoRenderer vga_choosevideomode(int& width, int& height, Crtc6845Chip*) {
         return vga_gfx_256;
     }
     width = (c[HORIZONTAL_END] + 1) * 8;
+    board.shown.bitmap = nullptr;
     return vga_gfx_16;
 }
 
@@ -359,6 +401,7 @@ void ega_palette_init(std::span<u16> colortable, std::span<const u8> prom) {
 }
 
 bool video_start_vga() {
+    board.shown = {};
     timer_pulse(time_in_hz(60), 0, timer_retrace);
     pc_video_start(nullptr, vga_choosevideomode, 0);
     return true;

@@ -24,6 +24,7 @@ struct Framework {
     int last_width = -1, last_height = -1;
     bool shown = false;  ///< The last picture drawn was shown in the screen bitmap's place,
     u32 blackenings = 0; ///< and the screen had been blackened this many times.
+    u32 clearings = 0;
 };
 Framework framework;
 
@@ -57,6 +58,8 @@ Crtc6845Chip* pc_video_start(const Crtc6845Config* config, PcVideoChooseMode cho
     return framework.crtc;
 }
 
+u32 pc_video_clearings() { return framework.clearings; }
+
 void video_update_pc_video(Bitmap& bitmap, const Rect& clip) {
     Crtc6845Chip* crtc = framework.crtc;
     int width = 0, height = 0;
@@ -81,6 +84,7 @@ void video_update_pc_video(Bitmap& bitmap, const Rect& clip) {
         if (framework.last_width > SMALLEST_PICTURE && framework.last_height > SMALLEST_PICTURE)
             set_visible_area(0, framework.last_width - 1, 0, framework.last_height - 1);
         fillbitmap(bitmap, 0, clip);
+        ++framework.clearings;
         // What the buffer holds was laid out for the old size.
         if (tmpbitmap.width() > 0) fillbitmap(tmpbitmap, 0);
         videoram_mark_all_dirty();

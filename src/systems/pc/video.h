@@ -20,6 +20,9 @@ using PcVideoChooseMode = PcVideoRenderer (*)(int& width, int& height, Crtc6845C
 /// Creates the 6845 (without a config, none) and a dirty map of `size` bytes (without one, no map and no bitmap).
 Crtc6845Chip* pc_video_start(const Crtc6845Config* config, PcVideoChooseMode choose, u32 size);
 void video_update_pc_video(Bitmap& bitmap, const Rect& clip);
+/// How often the bitmap was cleared for a new size: a renderer that leaves unchanged lines as they are draws all of
+/// them after that.
+u32 pc_video_clearings();
 /// Stores a byte of video RAM, and marks it when it changes.
 void pc_video_videoram_w(Offset offset, u8 data);
 

@@ -649,28 +649,58 @@ protected:
     void SetUp() override { install("xtvga", "et4000.bin", Bytes(32_KiB, 0xFF)); }
 };
 
+/// 320 by 200 in 256 colours, the memory chained at 0xA0000.
+void set_256_colours() {
+    port_out(0x3C2, {0x63});
+    vga_registers(0x3C4, {{4, 0x0E}});
+    vga_registers(0x3CE, {{5, 0x40}, {6, 0x05}});
+    vga_registers(0x3D4, {{1, 79}, {7, 0x1F}, {9, 0x41}, {18, 0x8F}, {19, 40}, {12, 0}, {13, 0}, {23, 0xA3}});
+}
+
 TEST_F(Vga, ShowsChainedMemoryThroughTheDacInTheSixBitsOfEachComponent) {
-    const RunResult result = probe(
-        {"xtvga"},
-        {[] {
-             port_out(0x3C2, {0x63});
-             vga_registers(0x3C4, {{4, 0x0E}});
-             vga_registers(0x3CE, {{5, 0x40}, {6, 0x05}});
-             vga_registers(0x3D4, {{1, 79}, {7, 0x1F}, {9, 0x41}, {18, 0x8F}, {19, 40}, {12, 0}, {13, 0}, {23, 0xA3}});
-             vga_dac(1, {63, 0, 0});
-             vga_dac(2, {0, 63, 0});
-             vga_dac(3, {0xFF, 0x40, 0x7F});
-             EXPECT_EQ(port_in(0x3C8), 4);
-             EXPECT_EQ(port_in(0x3C7), 3);
-             poke(0xA0000, {1, 2, 3});
-             poke(0xA0000 + 320, {2});
-         },
-         [] {}});
+    const RunResult result = probe({"xtvga"}, {[] {
+                                                   set_256_colours();
+                                                   vga_dac(1, {63, 0, 0});
+                                                   vga_dac(2, {0, 63, 0});
+                                                   vga_dac(3, {0xFF, 0x40, 0x7F});
+                                                   EXPECT_EQ(port_in(0x3C8), 4);
+                                                   EXPECT_EQ(port_in(0x3C7), 3);
+                                                   poke(0xA0000, {1, 2, 3});
+                                                   poke(0xA0000 + 320, {2});
+                                               },
+                                               [] {}});
     const Picture& screen = result.picture;
     EXPECT_EQ(screen.width, 320);
     EXPECT_EQ(screen.height, 200);
     EXPECT_THAT((std::array{screen.at(0, 0), screen.at(1, 0), screen.at(2, 0), screen.at(3, 0), screen.at(0, 1)}),
                 ElementsAre(0xFC0000, 0x00FC00, 0xFC00FC, BLACK, 0x00FC00));
+}
+
+TEST_F(Vga, Shows256ColourLinesAnewWhenTheirPixelsOrTheirColoursChange) {
+    static constexpr u32 RED = 0xFC0000, LIGHT_GREEN = 0x00FC00, LIGHT_BLUE = 0x0000FC;
+    probe({"xtvga"}, {[] {
+                          set_256_colours();
+                          vga_dac(1, {63, 0, 0});
+                          vga_dac(2, {0, 63, 0});
+                          poke(0xA0000, {1});
+                          poke(0xA0000 + 320, {2});
+                      },
+                      [] {
+                          EXPECT_THAT((std::array{pixel(0, 0), pixel(0, 1)}), ElementsAre(RED, LIGHT_GREEN));
+                          vga_dac(1, {0, 0, 63}); // the same pixels in another colour
+                      },
+                      [] {
+                          EXPECT_THAT((std::array{pixel(0, 0), pixel(0, 1)}), ElementsAre(LIGHT_BLUE, LIGHT_GREEN));
+                          poke(0xA0000, {2});
+                          poke(0xA0000 + 320, {1});
+                      },
+                      [] {
+                          EXPECT_THAT((std::array{pixel(0, 0), pixel(0, 1)}), ElementsAre(LIGHT_GREEN, LIGHT_BLUE));
+                          poke(0xA0000 + 320, {2});
+                      },
+                      [] {
+                          EXPECT_THAT((std::array{pixel(0, 0), pixel(0, 1)}), ElementsAre(LIGHT_GREEN, LIGHT_GREEN));
+                      }});
 }
 
 TEST_F(Vga, DrawsTextFromItsPlanesWithTheNinthColumnOfLineCharacters) {
