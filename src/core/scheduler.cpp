@@ -304,6 +304,10 @@ void activecpu_abort_timeslice() {
     icount = -1;
 }
 
+bool activecpu_reached(double time) {
+    return have_executing_cpu(__func__) && cycles_into_slice(executingcpu) >= cycles_until(executingcpu, time);
+}
+
 u64 activecpu_gettotalcycles64() {
     return have_executing_cpu("cpu_gettotalcycles") ? cpunum_gettotalcycles64(executingcpu) : 0;
 }

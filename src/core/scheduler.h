@@ -71,6 +71,8 @@ int cycles_currently_ran();
 int cycles_left_to_run();
 void activecpu_eat_cycles(int cycles);
 void activecpu_abort_timeslice();
+/// Whether it has run the cycles that a slice ending at `time` after the start of this one would have given it.
+bool activecpu_reached(double time);
 
 // Since the last reset.
 u64 activecpu_gettotalcycles64();

@@ -89,15 +89,24 @@ void release(Entry& entry) {
     queue.free = &entry;
 }
 
-void adjust(Entry& entry, double duration, int param, double period) {
+void set_expiry(Entry& entry, double duration, int param, double period) {
     if (queue.firing == &entry) queue.firing = nullptr;
     entry.param = param;
     // Guests choose the divisors behind these figures: nothing they lead to may stop the clock or leave the ring.
     entry.period = period > 0 ? std::clamp(period, 2 * same_time, TIME_NEVER) : 0;
     entry.start = now();
     entry.expire = entry.start + (duration < TIME_NEVER ? duration : TIME_NEVER);
+}
+
+/// A timer that comes first ends the slice that is running at its expiry.
+void arm_in_time(Entry& entry) {
     arm(entry);
     if (executingcpu >= 0 && queue.ring.next == &entry) activecpu_abort_timeslice();
+}
+
+void adjust(Entry& entry, double duration, int param, double period) {
+    set_expiry(entry, duration, param, period);
+    arm_in_time(entry);
 }
 
 void fire(Entry& entry) {
@@ -117,6 +126,13 @@ void fire(Entry& entry) {
     if (entry.previous == &queue.ring && entry.expire < TIME_NEVER && entry.next->expire > entry.expire + same_time)
         return;
     arm(entry);
+}
+
+/// A slice that ended at `expire` would have been given the cycles up to it, as whole cycles, and would have ended at
+/// the end of the instruction that ran them out.
+bool reached(double expire) {
+    if (executingcpu >= 0) return activecpu_reached(expire - queue.slice_start);
+    return expire < queue.event_time + same_time;
 }
 
 void move_epoch() {
@@ -171,6 +187,27 @@ bool timer_enable(Timer timer, bool enable) {
     const bool was_armed = entry->armed;
     enable ? arm(*entry) : disarm(*entry);
     return was_armed;
+}
+
+void timer_adjust_disarmed(Timer timer, double duration, int param) {
+    if (Entry* entry = find(timer)) {
+        set_expiry(*entry, duration, param, 0);
+        disarm(*entry);
+    }
+}
+
+void timer_rearm(Timer timer) {
+    if (Entry* entry = find(timer)) arm_in_time(*entry);
+}
+
+bool timer_reached(Timer timer) {
+    const Entry* entry = find(timer);
+    return entry && reached(entry->expire);
+}
+
+bool timer_reached(Timer timer, double duration) {
+    const Entry* entry = find(timer);
+    return entry && reached(entry->start + duration);
 }
 
 void timer_set(double duration, int param, TimerCallback callback) {

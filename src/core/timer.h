@@ -39,6 +39,22 @@ void timer_reset(Timer timer, double duration);
 /// Arms a timer at its old expiry, or disarms it. Returns whether it was armed.
 bool timer_enable(Timer timer, bool enable);
 
+/// Gives a timer its expiry as `timer_adjust` does, but leaves it disarmed, so that it costs no slice. A machine keeps
+/// the times of events that need no callback as a rule this way, asks `timer_reached` when it must know where they
+/// stand, and arms one with `timer_rearm` only when its callback turns out to be needed.
+void timer_adjust_disarmed(Timer timer, double duration, int param = 0);
+
+/// Arms a timer at its expiry, ending the executing CPU's slice there as `timer_adjust` does.
+void timer_rearm(Timer timer);
+
+/// Whether a timer's expiry has come, armed or not, by the count of the slices: inside a slice from the end of the
+/// executing CPU's instruction during which it is reached, which is where an armed timer fires; between slices once it
+/// is due.
+bool timer_reached(Timer timer);
+/// The same for the expiry that the timer would have, had it been given `duration` at its start (see
+/// `timer_timeelapsed`).
+bool timer_reached(Timer timer, double duration);
+
 /// Fires once; nothing need be kept.
 void timer_set(double duration, int param, TimerCallback callback);
 

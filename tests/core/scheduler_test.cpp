@@ -263,6 +263,46 @@ TEST(Timers, HandlesThatOutliveTheirTimerAreHarmless) {
     EXPECT_THAT(fired, ElementsAre(3));
 }
 
+enum class Arming { from_start, later, never };
+
+/// After how many of CPU 0's instructions a timer set for `duration` fires, armed from the start or only at the tenth
+/// instruction; or, left disarmed, after how many it is first seen to be reached. A second CPU takes its turns too.
+u32 instructions_until(double duration, Arming arming) {
+    ScriptedCore core;
+    BenchMachine machine{ScriptedCore::type, [](MachineDescription& description) {
+                             machine_add_cpu(description, {.cpu_type = ScriptedCore::type, .clock_hz = 3'500'000});
+                         }};
+    static Timer timer;
+    static Arming how;
+    static u32 count;
+    how = arming;
+    count = 0;
+    timer = timer_alloc([](int) { count = count ? count : cpunum_get_reg(0, ScriptedCore::REG_COUNT); });
+    arming == Arming::from_start ? timer_adjust(timer, duration) : timer_adjust_disarmed(timer, duration);
+    ScriptedCore::on_instruction = [] {
+        if (activecpu != 0) return;
+        const u32 ran = activecpu_get_reg(ScriptedCore::REG_COUNT);
+        if (how == Arming::later && ran == 10) timer_rearm(timer);
+        if (how == Arming::never && !count && timer_reached(timer)) count = ran;
+    };
+    EXPECT_FALSE(timer_reached(timer));
+    machine.run_for(2 * duration);
+    EXPECT_TRUE(timer_reached(timer));
+    return count;
+}
+
+TEST(Timers, ADisarmedTimerIsReachedAfterTheInstructionAfterWhichItWouldHaveFired) {
+    // The instructions of 4 cycles at 1 MHz end on multiples of 4 us, so each of these times falls just after the end
+    // of one: a slice that runs the whole cycles up to it ends there, before the time itself.
+    for (const double duration : {1236.3e-6, 10'000.5e-6, 123'456.7e-6}) {
+        SCOPED_TRACE(duration);
+        const u32 fires = instructions_until(duration, Arming::from_start);
+        EXPECT_EQ(fires, static_cast<u32>(duration * 1e6) / 4);
+        EXPECT_EQ(instructions_until(duration, Arming::later), fires);
+        EXPECT_EQ(instructions_until(duration, Arming::never), fires);
+    }
+}
+
 TEST(Description, DerivedMachinesPatchByTag) {
     MachineDescription machine;
     for (const char* tag : {"a", "b", "c"}) machine_add_cpu(machine, {.tag = tag, .cpu_type = CPU_Z80});
