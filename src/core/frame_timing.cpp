@@ -46,7 +46,8 @@ struct {
 const MachineDescription& machine() { return *Machine->description; }
 double vblank_duration() { return time_in_usec(machine().vblank_duration_us); }
 
-void restart(Timer stopwatch) { timer_adjust(stopwatch, TIME_NEVER); }
+/// A stopwatch needs only its start, and left disarmed it costs the queue nothing.
+void restart(Timer stopwatch) { timer_adjust_disarmed(stopwatch, TIME_NEVER); }
 
 void interrupt(int cpu, void (*routine)()) {
     if (!routine || cpunum_is_suspended(cpu, SUSPEND_REASON_HALT | SUSPEND_REASON_RESET | SUSPEND_REASON_DISABLE))
