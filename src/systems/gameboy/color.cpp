@@ -72,7 +72,10 @@ void gbc_hdma(int count) {
 /// Returns what HDMA5 reads afterwards.
 u8 control_hdma(u8 command) {
     const bool was_running = std::exchange(color.hdma_enabled, command & HDMA_EACH_LINE);
-    if (color.hdma_enabled) return command & HDMA_BLOCKS_LEFT;
+    if (color.hdma_enabled) {
+        watch_horizontal_blank();
+        return command & HDMA_BLOCKS_LEFT;
+    }
     if (was_running) return gb_ram[HDMA5] & ~HDMA_BLOCKS_LEFT;
     gbc_hdma((command + 1) * HDMA_BLOCK_SIZE);
     return HDMA_DONE;
@@ -164,6 +167,8 @@ void gbc_video_w(Offset offset, u8 data) {
 }
 
 void gbc_refresh_scanline() { LineRenderer<ColorScreen>().draw(); }
+
+bool gbc_hdma_running() { return color.hdma_enabled; }
 
 void gbc_horizontal_blank() {
     if (!color.hdma_enabled || gb_ram[LY] >= LCD_HEIGHT) return;

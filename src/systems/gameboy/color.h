@@ -18,5 +18,6 @@ void gbc_video_w(Offset offset, u8 data);
 
 void gbc_refresh_scanline();
 void gbc_horizontal_blank();
+bool gbc_hdma_running();
 
 } // namespace gameboy

@@ -32,11 +32,14 @@ constexpr Rgb pocket_colors[] = {0xC4CFA1, 0x8B956D, 0x6B7353, 0x414141};
 
 void set_mode(Mode mode) { gb_ram[STAT] = (gb_ram[STAT] & ~STAT_MODE) | mode; }
 
+bool horizontal_blank_has_work() {
+    return (gb_ram[STAT] & STAT_ON_HORIZONTAL_BLANK) ||
+           (lcd.model.works_in_horizontal_blank && lcd.model.works_in_horizontal_blank());
+}
+
 void interrupt_if_enabled(Status source) {
     if (gb_ram[STAT] & source) cpu_set_irq_line(0, Z80GB_IRQ_LCD, HOLD_LINE);
 }
-
-void begin_drawing(int) { set_mode(DRAWING); }
 
 void begin_horizontal_blank(int) {
     set_mode(HORIZONTAL_BLANK);
@@ -52,8 +55,10 @@ void begin_line(int line) {
     if (line < LCD_HEIGHT) {
         set_mode(SEARCHING_SPRITES);
         interrupt_if_enabled(STAT_ON_SEARCH);
-        timer_adjust(lcd.drawing, DRAWING_BEGINS);
-        timer_adjust(lcd.horizontal_blank, DRAWING_ENDS);
+        // Nothing happens as drawing begins, and most often nothing as it ends: the modes that follow the search are
+        // found from the line's start when STAT is read, and only an end of drawing that has work to do is an event.
+        timer_adjust_disarmed(lcd.horizontal_blank, DRAWING_ENDS);
+        if (horizontal_blank_has_work()) timer_rearm(lcd.horizontal_blank);
     } else if (line == LCD_HEIGHT) {
         cpu_set_irq_line(0, Z80GB_IRQ_VBLANK, HOLD_LINE);
         set_mode(VERTICAL_BLANK);
@@ -100,8 +105,7 @@ void PenQuads::make_all() {
 }
 
 void reset_lcd(const LcdModel& model) {
-    lcd = {
-        .model = model, .drawing = timer_alloc(begin_drawing), .horizontal_blank = timer_alloc(begin_horizontal_blank)};
+    lcd = {.model = model, .horizontal_blank = timer_alloc(begin_horizontal_blank)};
     for (const Register cleared : {STAT, SCY, SCX, LY, LYC, WY, WX}) gb_ram[cleared] = 0;
     for (const auto [address, value] : {Setting{LCDC, 0x91}, {BGP, 0xFC}, {OBP0, 0xFC}, {OBP1, 0xFC}})
         gb_video_w(address - LCDC, value);
@@ -120,10 +124,26 @@ void gb_scanline_interrupt() {
     serial_step();
 }
 
+u8 gb_stat_r() {
+    const u8 status = gb_ram[STAT];
+    if ((status & STAT_MODE) != SEARCHING_SPRITES) return status;
+    const Mode mode = timer_reached(lcd.horizontal_blank)                   ? HORIZONTAL_BLANK
+                      : timer_reached(lcd.horizontal_blank, DRAWING_BEGINS) ? DRAWING
+                                                                            : SEARCHING_SPRITES;
+    return (status & ~STAT_MODE) | mode;
+}
+
+void watch_horizontal_blank() {
+    if (!timer_reached(lcd.horizontal_blank)) timer_rearm(lcd.horizontal_blank);
+}
+
 void gb_video_w(Offset offset, u8 data) {
     switch (LCDC + offset) {
     case LCDC: lcd.layout = data; break;
-    case STAT: data = (data & ~STAT_READ_ONLY) | (gb_ram[STAT] & STAT_READ_ONLY); break;
+    case STAT:
+        data = (data & ~STAT_READ_ONLY) | (gb_ram[STAT] & STAT_READ_ONLY);
+        if (data & STAT_ON_HORIZONTAL_BLANK) watch_horizontal_blank();
+        break;
     case LY: data = 0; break;
     case DMA: return copy_sprite_table(data);
     case BGP: lcd.background_shades = unpack_shades(data); break;

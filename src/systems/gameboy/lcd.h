@@ -32,6 +32,9 @@ enum LcdControl : u8 {
 struct LcdModel {
     void (*refresh_scanline)() = nullptr;
     void (*horizontal_blank)() = nullptr;
+    /// Whether `horizontal_blank` has work to do as the line's drawing ends. A model that comes to have some while a
+    /// line is drawn calls `watch_horizontal_blank`.
+    bool (*works_in_horizontal_blank)() = nullptr;
 };
 
 /// The shade of each of a tile's four colours, from 0 for the lightest.
@@ -110,8 +113,9 @@ struct Lcd {
     std::array<u8, LINE_WITH_MARGINS> line_colours = tabulate<u8, LINE_WITH_MARGINS>(
         [](int x) { return x < SPRITE_WIDTH || x >= SPRITE_WIDTH + LCD_WIDTH ? 0xFF : 0; });
     SpriteLines sprite_lines;
-    /// Armed anew on each visible line, for the modes that follow the sprite search.
-    Timer drawing, horizontal_blank;
+    /// Set anew at the start of each visible line, for the end of drawing: it tells the modes that follow the sprite
+    /// search, and is armed only when the end of drawing has work to do.
+    Timer horizontal_blank;
 };
 
 inline Lcd lcd;
@@ -123,6 +127,12 @@ void gb_scanline_interrupt();
 
 /// From LCDC on.
 void gb_video_w(Offset offset, u8 data);
+
+/// What STAT reads, with the mode of the moment.
+u8 gb_stat_r();
+
+/// Makes sure that the end of drawing on this line, if it is still to come, is an event.
+void watch_horizontal_blank();
 
 void gb_refresh_scanline();
 

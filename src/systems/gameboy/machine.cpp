@@ -50,6 +50,7 @@ u8 gb_io_r(Offset offset) {
     switch (P1 + offset) {
     case DIV: return high_byte(gb_divcount);
     case TIMA: return low_byte(gb_timer_count >> gb_timer_shift);
+    case STAT: return gb_stat_r();
     default: return unreadable[offset] ? 0xFF : gb_ram[P1 + offset];
     }
 }
@@ -157,7 +158,9 @@ void machine_init_sgb() {
 }
 
 void machine_init_gbc() {
-    gb_init({.refresh_scanline = gbc_refresh_scanline, .horizontal_blank = gbc_horizontal_blank});
+    gb_init({.refresh_scanline = gbc_refresh_scanline,
+             .horizontal_blank = gbc_horizontal_blank,
+             .works_in_horizontal_blank = gbc_hdma_running});
     reset_color();
 }
 

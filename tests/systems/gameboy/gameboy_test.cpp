@@ -267,6 +267,67 @@ TEST_F(GameBoy, RaisesEachInterruptAtItsRate) {
     }
 }
 
+TEST_F(GameBoy, ShowsTheModeOfTheMomentInStat) {
+    // "ldh a,(STAT); ld (hl+),a; bit 4,h; jr z" every 40 cycles from 0xC000 to 0xD000, then "jr $".
+    copy_bytes(slice(cartridge, 0x100), Bytes{0x21, 0x00, 0xC0, 0xF0, 0x41, 0x22, 0xCB, 0x64, 0x28, 0xF9, 0x18, 0xFE});
+    seal_gameboy_cartridge(cartridge);
+    play("gameboy", {[] {
+             // Runs of like modes, as samples: a visible line of 456 cycles searches for 80, draws for 172 and then
+             // rests; the vertical blank lasts ten lines.
+             std::vector<std::pair<int, int>> runs;
+             for (Offset address = 0xC000; address < 0xD000; ++address) {
+                 const int mode = peek(address) & 3;
+                 if (runs.empty() || runs.back().first != mode) runs.emplace_back(mode, 0);
+                 ++runs.back().second;
+             }
+             runs.pop_back(); // the first and the last may be cut
+             runs.erase(runs.begin());
+             // A time of N cycles holds N / 40 samples, rounded either way.
+             constexpr int LEAST[] = {5, 113, 1, 4}, MOST[] = {6, 114, 2, 5};
+             constexpr int NEXT[] = {2, 2, 3, 0}; // or, after the rest of the last visible line, the vertical blank
+             int visible_lines = 0;
+             for (int run = 0; run < std::ssize(runs); ++run) {
+                 const auto [mode, samples] = runs[run];
+                 SCOPED_TRACE(run);
+                 EXPECT_GE(samples, LEAST[mode]);
+                 EXPECT_LE(samples, MOST[mode]);
+                 if (run + 1 == std::ssize(runs)) continue;
+                 const int next = runs[run + 1].first;
+                 EXPECT_TRUE(next == NEXT[mode] || (mode == 0 && next == 1)) << mode << " then " << next;
+                 visible_lines += mode == 3;
+             }
+             EXPECT_GT(visible_lines, 200);
+         }},
+         4);
+}
+
+TEST_F(GameBoy, EndsDrawingWithAnInterruptAskedForOnTheSameLine) {
+    // Waits for a line's sprite search, then enables the interrupt of its end of drawing and keeps LY in 0xFF81. The
+    // handler keeps STAT in 0xFF80 and LY in 0xFF82, and stops.
+    copy_bytes(slice(cartridge, 0x48), Bytes{0xF0, 0x41, 0xE0, 0x80, 0xF0, 0x44, 0xE0, 0x82, 0x18, 0xFE});
+    copy_bytes(slice(cartridge, 0x100), Bytes{0x3E, 0x02, 0xE0, 0xFF, 0xF0, 0x41, 0xE6, 0x03, 0xFE, 0x02, 0x20, 0xF8,
+                                              0x3E, 0x08, 0xE0, 0x41, 0xF0, 0x44, 0xE0, 0x81, 0xFB, 0x18, 0xFE});
+    seal_gameboy_cartridge(cartridge);
+    play("gameboy", {[] {
+             EXPECT_EQ(peek(0xFF80) & 0x0B, 0x08) << "taken as the line rests";
+             EXPECT_EQ(peek(0xFF82), peek(0xFF81)) << "on the same line";
+         }});
+}
+
+TEST_F(GameBoy, ColorCopiesEachLinesBlockAsTheLineThatAskedForItRests) {
+    // Waits for a line's sprite search, asks for one block from 0xC000 to 0x8000 at the end of each line's drawing and
+    // keeps LY in 0xFF81; waits for the copy and keeps LY in 0xFF82.
+    copy_bytes(slice(cartridge, 0x100),
+               Bytes{0xF0, 0x41, 0xE6, 0x03, 0xFE, 0x02, 0x20, 0xF8, 0x3E, 0xC0, 0xE0, 0x51, 0x3E, 0x00,
+                     0xE0, 0x52, 0xE0, 0x53, 0xE0, 0x54, 0x3E, 0x80, 0xE0, 0x55, 0xF0, 0x44, 0xE0, 0x81,
+                     0xF0, 0x55, 0xFE, 0xFF, 0x20, 0xFA, 0xF0, 0x44, 0xE0, 0x82, 0x18, 0xFE});
+    seal_gameboy_cartridge(cartridge);
+    play("gbcolor", {[] {
+             EXPECT_EQ(peek(0xFF82), peek(0xFF81));
+             EXPECT_EQ(peek(HDMA5), 0xFF);
+         }});
+}
+
 // ---- Pictures.
 
 TEST_F(GameBoy, ScrollsSignedTilesUnderAWindow) {
