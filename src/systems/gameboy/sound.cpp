@@ -170,12 +170,11 @@ struct Square : Channel {
         if (sweep_down && frequency == 0) active = false;
     }
 
-    int next_sample() {
-        const int sample = sample_now();
+    /// Moves on by a sample.
+    void step() {
         if (reaches_edge(falling_edge)) output = -output;
         envelope.step();
         if (sweep.due()) step_sweep();
-        return sample;
     }
 
     int sample_now() const { return output * envelope.volume; }
@@ -219,8 +218,8 @@ struct Wave : Channel {
     /// The samples that a step of the table lasts.
     int samples_per_step() const { return static_cast<int>((period >> 16) / STEPS) + extra_sample; }
 
-    int next_sample() {
-        const int sample = sample_now();
+    /// Moves on by a sample.
+    void step() {
         const u32 cycle = period >> 16;
         if (static_cast<int>(++phase) >= samples_per_step()) {
             phase = 0;
@@ -228,7 +227,6 @@ struct Wave : Channel {
             position = (position + 1) % STEPS;
             if (position == 0) begin_cycle();
         }
-        return sample;
     }
 
     int sample_now() const {
@@ -263,15 +261,14 @@ struct Noise : Channel {
         shift_register = 0x7FFF;
     }
 
-    int next_sample() {
-        const int sample = sample_now();
+    /// Moves on by a sample.
+    void step() {
         if (reaches_edge(period >> 17)) {
             const int feedback = bit(shift_register, 0) != bit(shift_register, 1);
             shift_register = (shift_register >> 1 | feedback << (width - 1)) & low_mask(width);
             output = low_byte(shift_register);
         }
         envelope.step();
-        return sample;
     }
 
     int sample_now() const { return output & envelope.volume; }
@@ -295,8 +292,8 @@ struct Generator {
     Noise noise;
 } sound;
 
-/// Adds a channel to the sides that NR51 sends it to: each run of like samples at once, then the sample after it, at
-/// which something changes.
+/// Adds a channel to the sides that NR51 sends it to, a run of like samples at a time. A run ends with the sample at
+/// which something changes, which is still alike: what changes shows from the next.
 void mix(auto& channel, int number, StreamOutputs outputs) {
     const int left_gain = bit(gb_ram[NR51], number + 4) * bits(gb_ram[NR50], 0, 3) * OUTPUT_GAIN;
     const int right_gain = bit(gb_ram[NR51], number) * bits(gb_ram[NR50], 4, 3) * OUTPUT_GAIN;
@@ -309,11 +306,12 @@ void mix(auto& channel, int number, StreamOutputs outputs) {
     };
     for (std::size_t i = 0; i < left.size() && channel.active; ++i) {
         const std::size_t alike = std::min<std::size_t>(channel.samples_alike(), left.size() - i);
-        add(i, alike, channel.sample_now());
+        const bool ends_here = alike < left.size() - i;
+        add(i, alike + ends_here, channel.sample_now());
         channel.skip(alike);
         i += alike;
-        if (i == left.size()) break;
-        add(i, 1, channel.next_sample());
+        if (!ends_here) break;
+        channel.step();
         channel.step_length();
     }
     set_bits(gb_ram[NR52], 1 << number, channel.active);
