@@ -91,7 +91,7 @@ void fuzz_one(std::span<const u8> input) {
         default: (void)psx::psx_gpu_r(input[i] & 1, 0); break;
         }
     }
-    Bitmap bitmap(640, 480, 16);
+    static Bitmap bitmap(640, 480, 16); // each input's picture is drawn over the last one's
     psx::video_update_psx(bitmap, bitmap.bounds());
     state_save_reset();
 }
