@@ -40,6 +40,8 @@ public:
     }
 
     std::span<const u8> rest() { return bytes(remaining()); }
+    /// The bytes not read yet, which stay so.
+    std::span<const u8> ahead() const { return data.subspan(next); }
     std::string_view text(u64 count) { return as_text(bytes(count)); }
 
     /// Fills `destination` wholly, or leaves it alone.

@@ -132,15 +132,26 @@ Z80Kind z80_snapshot_kind(u16 header_length, u8 hardware) {
 
 /// ED ED is followed by a count and a value; a count of 0 ends the data early.
 std::vector<u8> z80_decompress(ByteReader& source, u32 size) {
+    constexpr std::string_view MARK = "\xED\xED";
     std::vector<u8> bytes;
+    bytes.reserve(size);
     while (bytes.size() < size && source.ok()) {
-        if (!source.match("\xED\xED")) {
+        if (source.match(MARK)) {
+            const u8 count = source.byte();
+            if (count == 0) break;
+            bytes.resize(std::min<std::size_t>(bytes.size() + count, size), source.byte());
+            continue;
+        }
+        // The bytes before the next mark stand for themselves, and are taken as one run. With none left, the read
+        // gives 0 and marks the data as cut short.
+        const std::string_view ahead = as_text(source.ahead());
+        const std::size_t run = std::min({ahead.find(MARK), ahead.size(), size - bytes.size()});
+        if (run == 0) {
             bytes.push_back(source.byte());
             continue;
         }
-        const u8 count = source.byte();
-        if (count == 0) break;
-        bytes.resize(std::min<std::size_t>(bytes.size() + count, size), source.byte());
+        const std::span<const u8> literal = source.bytes(run);
+        bytes.insert(bytes.end(), literal.begin(), literal.end());
     }
     return bytes;
 }
