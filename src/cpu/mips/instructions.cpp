@@ -166,14 +166,14 @@ template <class T> [[gnu::always_inline]] inline bool is_plain_access(u32 addres
 }
 
 /// RAM and banks are read and written here; the rest of the bus, and every exception, through the checks. A program
-/// mostly reads the memory that it runs from, which the opcode window already shows without a look at the pages.
+/// mostly reads the memory that it runs from, which the opcode window's view already shows without a look at the
+/// pages: an aligned access of up to a word that begins at one of its offsets lies wholly in the window.
 template <class T> [[gnu::always_inline]] inline void load(Instruction i) {
     const u32 address = i.address();
     if (is_plain_access<T>(address)) [[likely]] {
-        const OpcodeWindow& window = active_bus.window;
-        if (window.holds(address, sizeof(T)))
-            return load_delayed(i.rt(),
-                                T(load_le<std::make_unsigned_t<T>>(window.arguments + (address - window.start))));
+        const OpcodeWindow::View& view = active_bus.window.view;
+        if (const u32 into = address - view.first; into < view.count)
+            return load_delayed(i.rt(), T(load_le<std::make_unsigned_t<T>>(view.arguments + into)));
         if (const u8* host = Bus32le::direct_read<std::make_unsigned_t<T>>(address)) [[likely]]
             return load_delayed(i.rt(), T(load_le<std::make_unsigned_t<T>>(host)));
     }
@@ -401,6 +401,26 @@ constexpr auto primary_map = tabulate<Handler, 64>([](int opcode) -> Handler {
 });
 // clang-format on
 
+/// Fetches through the bus's window, then keeps in its view the offsets from the window's start at which a whole
+/// word begins, so that the usual fetch is one comparison.
+[[gnu::cold]] [[gnu::noinline]] u32 fetch_opcode_slowly(u32 address) {
+    const u32 word = cpu_fetch_op32(address);
+    OpcodeWindow& window = active_bus.window;
+    window.view = {};
+    if (window.size >= 4)
+        window.view = {
+            .opcodes = window.opcodes, .arguments = window.arguments, .first = window.start, .count = window.size - 3};
+    return word;
+}
+
+[[gnu::always_inline]] inline u32 fetch_opcode(u32 address) {
+    const OpcodeWindow::View& view = active_bus.window.view;
+    const u32 into = address - view.first;
+    if (into < view.count) [[likely]]
+        return load_le<u32>(view.opcodes + into);
+    return fetch_opcode_slowly(address);
+}
+
 } // namespace
 
 /// The word in hand is kept in memory only when the slice ends, for the saved state: nothing reads it in between.
@@ -408,7 +428,7 @@ int execute(int cycles) {
     mips_ICount = cycles;
     u32 op;
     do {
-        op = cpu_fetch_op32(cpu.pc & ~3u);
+        op = fetch_opcode(cpu.pc & ~3u);
         // A shift of the zero register, which compilers put into every slot they cannot fill. Outside a branch's slot
         // it only steps, and calls nothing that could raise a line.
         if (op == 0 && cpu.delayr == 0) [[likely]] {
