@@ -99,11 +99,13 @@ inline void add_to_hl(MainRegisters& cpu, u16 value) {
     cpu.hl = static_cast<u16>(result);
 }
 
-/// The offset is signed, but the flags are those of adding it, unsigned, to the low byte.
+/// The offset is signed, but the flags are those of adding it, unsigned, to the low byte: the carries into bits 4 and 8
+/// of the signed sum are those.
 inline u16 offset_sp(MainRegisters& cpu, u8 offset) {
-    sum(cpu, low_byte(cpu.sp), offset, false);
-    cpu.f() &= ~FLAG_Z;
-    return cpu.sp + static_cast<s8>(offset);
+    const u16 added = static_cast<s8>(offset);
+    const u16 result = cpu.sp + added;
+    cpu.f() = carry_flags(cpu.sp ^ added ^ result);
+    return result;
 }
 
 } // namespace z80gb
