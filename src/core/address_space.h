@@ -4,6 +4,7 @@
 #include "core/bus.h"
 #include "core/cpu_type.h"
 #include "core/memory.h"
+#include "core/page_cache.h"
 
 #include <vector>
 
@@ -75,6 +76,19 @@ struct Memory {
 };
 
 extern Memory memory;
+
+/// Makes a CPU's memory the active one, as `memory_set_context` does; in line where the scheduler gives CPUs that take
+/// turns in short slices their turns, thousands of times a frame.
+inline void set_context(int cpu) {
+    if (cpu == memory.context) return;
+    const CpuMemory& next = memory.cpus[cpu];
+    if (next.read.ranges.empty()) return; // an early image's loader may ask before there are maps
+
+    if (memory.context >= 0) memory.cpus[memory.context].bus.window = active_bus.window;
+    active_bus = next.bus; // one copy
+    memory.context = cpu;
+    switch_cached_pages(cpu);
+}
 
 inline const MappedRange& range_at(const PageTable& table, Offset masked_address) {
     const MappedRange* range = table.page_of(masked_address);

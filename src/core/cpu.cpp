@@ -46,8 +46,8 @@ template <std::size_t piece> bool exchange_in_two(u8* saved, u8* core, const u8*
 }
 
 /// Hands a family's core to another of its CPUs. This happens thousands of times a frame where CPUs take turns in
-/// short slices, and the registers of most cores take from 8 to 64 bytes, which are then copied without a call.
-[[gnu::noinline]] void take_core(int cpu) {
+/// short slices, and the registers of most cores take from 8 to 64 bytes, which are then copied in line.
+[[gnu::always_inline]] inline void take_core(int cpu) {
     CpuRecord& incoming = state.cpus[cpu];
     int& live = state.live[incoming.family];
     u8* const saved = state.cpus[live].context.data();
@@ -157,7 +157,7 @@ int cpunum_execute(int cpu, int cycles) {
     // Between slices no CPU is active, so there is nothing to come back to.
     activecpu = executingcpu = cpu;
     const CpuRecord& record = state.cpus[cpu];
-    if (cpu != memory_system::memory.context) memory_set_context(cpu);
+    memory_system::set_context(cpu);
     if (state.live[record.family] != cpu) take_core(cpu);
     if (memory_system::memory.cpus[cpu].opbase_handler) activecpu_reset_banking();
     const int ran = record.core->execute(cycles);

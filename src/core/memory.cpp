@@ -150,16 +150,7 @@ void memory_shutdown() {
     memory = {};
 }
 
-void memory_set_context(int cpu) {
-    if (cpu == memory.context) return;
-    const CpuMemory& next = memory.cpus[cpu];
-    if (next.read.ranges.empty()) return; // an early image's loader may ask before there are maps
-
-    if (memory.context >= 0) memory.cpus[memory.context].bus.window = active_bus.window;
-    active_bus = next.bus; // one copy: CPUs that take turns in short slices switch thousands of times a frame
-    memory.context = cpu;
-    switch_cached_pages(cpu);
-}
+void memory_set_context(int cpu) { set_context(cpu); }
 
 void memory_regions_changed() {
     for (CpuMemory& owner : memory.cpus) {
