@@ -77,6 +77,12 @@ double minimum_boost_slice() {
     return cycle_times[totalcpu > 1 ? 1 : 0];
 }
 
+/// The pulse that ends each of the frame's slices, thousands of times a frame where CPUs take turns often. Timers fire
+/// between slices, so there is no slice left to end; most pulses find no CPU waiting for them.
+void end_of_slice(int trigger) {
+    if (state.waiting_for_trigger) cpu_trigger(trigger);
+}
+
 // A line change travels to the end of the slice as a timer's parameter.
 int pack_line_change(int cpu, IrqLineState line) { return make_word(line, cpu); }
 
@@ -137,7 +143,7 @@ void cpu_begin_pass() {
     run_hooks.before_reset();
 
     timer_pulse(time_in_hz(double{machine.frame_rate} * std::max(machine.slices_per_frame, 1)), trigger_slice,
-                cpu_trigger);
+                end_of_slice);
     state.boost_timer = timer_alloc();
     state.boost_end_timer = timer_alloc([](int) { timer_enable(state.boost_timer, false); });
     frame_timing_begin_pass();
