@@ -210,7 +210,11 @@ template <typename Pixel> struct Painter {
                 const u8 color = mode & ATTRIBUTES_ON ? attribute & 0x7F : colors;
                 // A pattern has 16 lines; a taller cell shows its background below them, not the next pattern.
                 const u16 glyph = u16(vdc.characters + 16 * code);
-                if (h <= 16)
+                if (h <= 16 && (glyph & ram_mask) + 15 <= ram_mask) {
+                    // The whole pattern lies in RAM in one piece, as a pattern at a multiple of 16 always does.
+                    const u8* const pattern = ram + (glyph & ram_mask);
+                    cell(x, y, h, color, [&](int i) { return pattern[i]; });
+                } else if (h <= 16)
                     cell(x, y, h, color, [&](int i) { return at(u16(glyph + i)); });
                 else
                     cell(x, y, h, color, [&](int i) { return i < 16 ? at(u16(glyph + i)) : u8(0); });
