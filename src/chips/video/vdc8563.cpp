@@ -142,6 +142,7 @@ template <typename Pixel> struct Painter {
     Bitmap& bitmap;
     Rect clip;
     std::array<Pixel, 16> pens{};
+    std::array<u64, 16> quads{}; ///< each pen four times over, for a bitmap of 16-bit pixels
     // The bitmap's rows and the chip's RAM, held here so that a store of pixels does not make them be read again.
     Pixel* origin;
     std::ptrdiff_t row_pixels;
@@ -151,7 +152,10 @@ template <typename Pixel> struct Painter {
     Painter(Bitmap& target, const Rect& area)
         : bitmap(target), clip(area & target.bounds()), origin(target.origin<Pixel>()),
           row_pixels(target.row_pixels()) {
-        for (int color = 0; color < 16; ++color) pens[color] = Pixel(palette_get_pen(vdc.first_pen + color));
+        for (int color = 0; color < 16; ++color) {
+            pens[color] = Pixel(palette_get_pen(vdc.first_pen + color));
+            if constexpr (sizeof(Pixel) == 2) quads[color] = u64{pens[color]} * 0x0001000100010001;
+        }
     }
 
     u8 at(u16 address) const { return ram[address & ram_mask]; }
@@ -167,7 +171,7 @@ template <typename Pixel> struct Painter {
         const Rect area = Rect::sized(x, y, 8, h) & clip;
         if (area.empty()) return;
         if (area.width() == 8 && sizeof(Pixel) == 2 && std::endian::native == std::endian::little) {
-            const u64 off = u64{two[0]} * 0x0001000100010001, on = u64{two[1]} * 0x0001000100010001;
+            const u64 off = quads[code >> 4 & 15], on = quads[code & 15];
             Pixel* out = origin + area.min_y * row_pixels + x; // the clip lies within the bitmap
             for (int line = area.min_y; line <= area.max_y; ++line, out += row_pixels) {
                 const auto& mask = SPREAD[patterns(line - y)];
@@ -196,11 +200,15 @@ template <typename Pixel> struct Painter {
         const u8 mode = reg(MODE), colors = reg(COLORS), increment = reg(ROW_INCREMENT);
         const u16 cursor = u16(reg(CURSOR_HIGH) << 8 | reg(CURSOR_LOW)) & vdc.ram_mask;
         u16 text = vdc.display, attributes = vdc.attributes;
+        // Held here, as the stores of pixels might otherwise change them for all the compiler knows.
+        const int last_x = clip.max_x, last_y = clip.max_y;
+        const u16 characters = vdc.characters;
+        const bool cursor_on = vdc.cursor_on;
         for (int r = 0; r < rows; ++r) {
             const int y = h * r + h;
             for (int c = 0; c < columns; ++c, ++text, ++attributes) {
                 const int x = 8 * c + 8;
-                if (x > clip.max_x || y > clip.max_y) continue; // the address still moves on
+                if (x > last_x || y > last_y) continue; // the address still moves on
                 if (mode & BITMAP_MODE) {
                     cell(x, y, h, colors, [&](int i) { return at(u16(16 * text + i)); });
                     continue;
@@ -209,7 +217,7 @@ template <typename Pixel> struct Painter {
                 const int code = at(text) + (mode & ATTRIBUTES_ON ? (attribute & 0x80) << 1 : 0);
                 const u8 color = mode & ATTRIBUTES_ON ? attribute & 0x7F : colors;
                 // A pattern has 16 lines; a taller cell shows its background below them, not the next pattern.
-                const u16 glyph = u16(vdc.characters + 16 * code);
+                const u16 glyph = u16(characters + 16 * code);
                 if (h <= 16 && (glyph & ram_mask) + 15 <= ram_mask) {
                     // The whole pattern lies in RAM in one piece, as a pattern at a multiple of 16 always does.
                     const u8* const pattern = ram + (glyph & ram_mask);
@@ -218,7 +226,7 @@ template <typename Pixel> struct Painter {
                     cell(x, y, h, color, [&](int i) { return at(u16(glyph + i)); });
                 else
                     cell(x, y, h, color, [&](int i) { return i < 16 ? at(u16(glyph + i)) : u8(0); });
-                if (vdc.cursor_on && (text & vdc.ram_mask) == cursor) {
+                if (cursor_on && (text & ram_mask) == cursor) {
                     const int first = reg(CURSOR_START) & 0x1F, last = reg(CURSOR_END);
                     const int height = (last < h ? last + 1 : h) - first;
                     const Rect box = Rect::sized(x, y + first, 8, height) & Rect::sized(x, y, 8, h);
