@@ -167,7 +167,6 @@ template <typename Pixel> struct Painter {
 
     /// A cell of `h` lines of patterns from `patterns` at (x, y): 0 bits in colour `code` >> 4, 1 bits in `code` & 15.
     void cell(int x, int y, int h, u8 code, auto patterns) const {
-        const std::array<Pixel, 2> two = {pens[code >> 4 & 15], pens[code & 15]};
         const Rect area = Rect::sized(x, y, 8, h) & clip;
         if (area.empty()) return;
         if (area.width() == 8 && sizeof(Pixel) == 2 && std::endian::native == std::endian::little) {
@@ -180,6 +179,7 @@ template <typename Pixel> struct Painter {
             }
             return;
         }
+        const std::array<Pixel, 2> two = {pens[code >> 4 & 15], pens[code & 15]};
         if (area.width() == 8) {
             for (int line = area.min_y; line <= area.max_y; ++line) {
                 const u8 pattern = patterns(line - y);
