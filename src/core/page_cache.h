@@ -65,22 +65,3 @@ using AddressTranslation = Offset (*)(u16 address);
     else
         write_word_uncached(even_address, data);
 }
-
-// A byte of such a word: the high byte at the even address. A space with 16-bit words maps whole words only, so that
-// a range of plain memory begins at an even address, and the byte lies beside its word's first byte in host memory
-// as `Bus16be::host_offset` places it. A page that is not cached takes the bus.
-
-/// Does what `Bus16be::read<u8>` does.
-[[gnu::always_inline]] inline u8 cached_read_word_byte(u16 address) {
-    if (const std::uintptr_t distance = page_cache.read[high_byte(address)]) [[likely]]
-        return *reinterpret_cast<const u8*>(Bus16be::host_offset<u8>(address) + distance);
-    return Bus16be::read<u8>(address);
-}
-
-/// Does what `Bus16be::write<u8>` does.
-[[gnu::always_inline]] inline void cached_write_word_byte(u16 address, u8 data) {
-    if (const std::uintptr_t distance = page_cache.write[high_byte(address)]) [[likely]]
-        *reinterpret_cast<u8*>(Bus16be::host_offset<u8>(address) + distance) = data;
-    else
-        Bus16be::write<u8>(address, data);
-}

@@ -13,9 +13,9 @@ struct Tms9900 : Registers {
     static constexpr int cru_address_bits = 12;
 
     static u16 read(Operand from) { return cached_read_word(from.address & ~1); }
-    static u8 read_byte(Operand from) { return cached_read_word_byte(from.address); }
+    static u8 read_byte(Operand from) { return Bus16be::read<u8>(from.address); }
     static void write(Operand to, u16 value) { cached_write_word(to.address & ~1, value); }
-    static void write_byte(Operand to, u8 value) { cached_write_word_byte(to.address, value); }
+    static void write_byte(Operand to, u8 value) { Bus16be::write<u8>(to.address, value); }
 
     static u8 read_cru(u32 group) { return Bus16be::read_port<u16>(2 * group); }
     static void write_cru(u32 address, bool value) { Bus16be::write_port<u16>(2 * address, value); }
