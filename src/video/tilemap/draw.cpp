@@ -187,14 +187,17 @@ void draw_tile_row(const Drawing& drawing, const Rect& lines, Origin origin) {
     const int row_start = lines.min_y / tilemap.tile_height * tilemap.cols;
     const u8* const summaries = &tilemap.transparency_data[row_start];
     const u8* const common_flags = &tilemap.common_flags[row_start];
-    const int end_col = lines.max_x / tilemap.tile_width + 1;
+    const int start_col = lines.min_x / tilemap.tile_width, end_col = lines.max_x / tilemap.tile_width + 1;
 
-    for (int col = lines.min_x / tilemap.tile_width; col < end_col;) {
+    // The tiles are rendered before any is drawn, so that a row of tiles that all changed is still drawn in runs.
+    for (int col = start_col; col < end_col; ++col) {
+        if (summaries[col] == TILE_DIRTY) render_tile(tilemap, row_start + col);
+    }
+    for (int col = start_col; col < end_col;) {
         const int first = col++;
         const auto run = [&] {
             return lines & Rect{first * tilemap.tile_width, col * tilemap.tile_width - 1, lines.min_y, lines.max_y};
         };
-        if (summaries[first] == TILE_DIRTY) render_tile(tilemap, row_start + first);
         if (summaries[first] & test.mask) {
             while (col < end_col && (summaries[col] & test.mask)) ++col;
             paint_run<true>(drawing, run(), origin);

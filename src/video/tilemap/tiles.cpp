@@ -17,12 +17,17 @@ u32 cached_flips(const Tilemap& tilemap, u32 tile_flags) {
     return turned ^ (Machine->orientation & (ORIENTATION_FLIP_X | ORIENTATION_FLIP_Y));
 }
 
+/// The distance from one row of the tile in `tile_info` to the next in its data.
+s64 row_stride(const Tilemap& tilemap) {
+    const bool packed = tile_info.flags & TILE_PACKED_4BPP;
+    return (tilemap.tile_width + s64{tile_info.skip}) / (packed ? 2 : 1);
+}
+
 /// The pens of one row of the tile in `tile_info`. Those beyond its data are 0.
 const u8* source_row(Tilemap& tilemap, int row) {
     const std::size_t width = tilemap.tile_width;
     const bool packed = tile_info.flags & TILE_PACKED_4BPP;
-    const s64 stride = (tilemap.tile_width + s64{tile_info.skip}) / (packed ? 2 : 1);
-    const auto bytes = slice(tile_info.pixel_data, std::size_t(row * stride));
+    const auto bytes = slice(tile_info.pixel_data, std::size_t(row * row_stride(tilemap)));
     if (!packed && bytes.size() >= width) return bytes.data();
 
     u8* const pens = tilemap.row_buffer.data();
@@ -32,36 +37,68 @@ const u8* source_row(Tilemap& tilemap, int row) {
     return pens;
 }
 
+/// The first row of the tile in `tile_info` when its data holds all its rows, one pen a byte: they are read where
+/// they lie. Null otherwise.
+const u8* rows_in_place(const Tilemap& tilemap) {
+    if (tile_info.flags & TILE_PACKED_4BPP) return nullptr;
+    const s64 stride = row_stride(tilemap);
+    const s64 last_row = (tilemap.tile_height - 1) * stride;
+    const bool held = stride >= 0 && last_row + tilemap.tile_width <= s64(tile_info.pixel_data.size());
+    return held ? tile_info.pixel_data.data() : nullptr;
+}
+
+/// What the pixels of a tile have in common, gathered as they are rendered.
+struct Summary {
+    u8 in_any = 0, in_all = 0xFF;
+    u16 highest = 0;
+};
+
+/// One row of a tile, from `pens`, written towards the right from `values` and `flags` or, for a tile flipped along
+/// x, towards the left. The direction is a constant so that the loop needs no running index of its own.
+template <std::ptrdiff_t step>
+void render_row(Summary& summary, const u8* pens, int width, int first_number, u16* values, u8* flags, u8 category,
+                auto color_of, auto layers_of) {
+    for (int x = 0; x < width; ++x) {
+        const u8 pen = pens[x];
+        const u32 color = color_of(pen);
+        const u8 layers = layers_of(pen, color, first_number + x);
+        values[x * step] = u16(color);
+        flags[x * step] = category | layers;
+        summary.highest = std::max(summary.highest, u16(color));
+        summary.in_any |= layers;
+        summary.in_all &= layers;
+    }
+}
+
 /// `color_of(pen)` gives a pixel's value, and `layers_of(pen, color, pixel number)` the layers it is opaque in.
 void render_pixels(Tilemap& tilemap, int index, auto color_of, auto layers_of) {
     const int width = tilemap.tile_width, height = tilemap.tile_height;
     const u32 flips = cached_flips(tilemap, tile_info.flags);
-    const std::ptrdiff_t step = flips & TILE_FLIP_X ? -1 : 1;
     const int first_x = index % tilemap.cols * width + (flips & TILE_FLIP_X ? width - 1 : 0);
     const int top = index / tilemap.cols * height;
     const u8 category = tile_info.category & CATEGORY_MASK;
 
-    u8 in_any = 0, in_all = 0xFF;
-    u16 highest = tilemap.highest_value;
-    for (int row = 0; row < height; ++row) {
-        const u8* pens = source_row(tilemap, row);
-        const int y = top + (flips & TILE_FLIP_Y ? height - 1 - row : row);
-        u16* values = tilemap.pixmap.row<u16>(y) + first_x;
-        u8* flags = tilemap.transparency_bitmap.row<u8>(y) + first_x;
-        for (std::ptrdiff_t x = 0, to = 0; x < width; ++x, to += step) {
-            const u8 pen = pens[x];
-            const u32 color = color_of(pen);
-            const u8 layers = layers_of(pen, color, row * width + int(x));
-            values[to] = u16(color);
-            flags[to] = category | layers;
-            highest = std::max(highest, u16(color));
-            in_any |= layers;
-            in_all &= layers;
-        }
+    // The tile lies within the pixmap: its rows there are one row of the bitmaps apart, downwards or upwards.
+    const int first_y = top + (flips & TILE_FLIP_Y ? height - 1 : 0);
+    const std::ptrdiff_t downwards = flips & TILE_FLIP_Y ? -1 : 1;
+    u16* values = tilemap.pixmap.row<u16>(first_y) + first_x;
+    u8* flags = tilemap.transparency_bitmap.row<u8>(first_y) + first_x;
+    const std::ptrdiff_t values_apart = downwards * tilemap.pixmap.row_pixels();
+    const std::ptrdiff_t flags_apart = downwards * tilemap.transparency_bitmap.row_pixels();
+    const u8* in_place = rows_in_place(tilemap);
+    const s64 stride = row_stride(tilemap);
+
+    Summary summary = {.highest = tilemap.highest_value};
+    for (int row = 0; row < height; ++row, values += values_apart, flags += flags_apart) {
+        const u8* pens = in_place ? in_place + row * stride : source_row(tilemap, row);
+        if (flips & TILE_FLIP_X)
+            render_row<-1>(summary, pens, width, row * width, values, flags, category, color_of, layers_of);
+        else
+            render_row<1>(summary, pens, width, row * width, values, flags, category, color_of, layers_of);
     }
-    tilemap.highest_value = highest;
-    tilemap.transparency_data[index] = in_any ^ in_all;
-    tilemap.common_flags[index] = category | in_all;
+    tilemap.highest_value = summary.highest;
+    tilemap.transparency_data[index] = summary.in_any ^ summary.in_all;
+    tilemap.common_flags[index] = category | summary.in_all;
 }
 
 constexpr u8 front_if(bool opaque) { return opaque ? OPAQUE_IN_FRONT : 0; }
