@@ -122,12 +122,22 @@ u8 read_port(Side& side) {
     return value;
 }
 
-u8 read_control(Side& side) {
+// The two kinds of read are kept apart, so that a program polling a control register, as many do, runs only the
+// little that such a read needs.
+
+[[gnu::noinline]] u8 read_control(Side& side) {
     if (side.wiring.c1.read) set_c1_input(side, side.wiring.c1.read(0));
     if (side.wiring.c2.read) set_c2_input(side, side.wiring.c2.read(0));
     u8 value = side.control;
     set_bits(value, C1_FLAG, side.c1_flag);
     set_bits(value, C2_FLAG, side.c2_flag && !(side.control & C2_OUTPUT));
+    return value;
+}
+
+[[gnu::noinline]] u8 read_data(Side& side, bool side_b) {
+    if (!(side.control & DATA_SELECT)) return side.ddr;
+    const u8 value = read_port(side);
+    if (!side_b) strobe_c2(side);
     return value;
 }
 
@@ -202,10 +212,7 @@ void pia_init(int count) {
 u8 pia_read(int which, Offset offset) {
     const auto [side, side_b, control] = decode(which, offset);
     if (control) return read_control(side);
-    if (!(side.control & DATA_SELECT)) return side.ddr;
-    const u8 value = read_port(side);
-    if (!side_b) strobe_c2(side);
-    return value;
+    return read_data(side, side_b);
 }
 
 void pia_write(int which, Offset offset, u8 data) {
