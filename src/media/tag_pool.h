@@ -8,16 +8,23 @@
 class TagPool {
 public:
     /// The record of this type, which is made on first use.
+    /// Devices look their state up at every access, so the search is kept small enough to be inlined.
     template <typename Record> Record& get() {
-        static char identity;
         for (const Tag& tag : tags)
-            if (tag.identity == &identity) return *static_cast<Record*>(tag.record.get());
-        const auto record = std::make_shared<Record>();
-        tags.push_back({&identity, record});
-        return *record;
+            if (tag.identity == &identity<Record>) [[likely]]
+                return *static_cast<Record*>(tag.record.get());
+        return make<Record>();
     }
 
 private:
+    template <typename Record> static inline char identity = 0; // only its address is used
+
+    template <typename Record> [[gnu::noinline]] Record& make() {
+        const auto record = std::make_shared<Record>();
+        tags.push_back({&identity<Record>, record});
+        return *record;
+    }
+
     struct Tag {
         const void* identity;
         std::shared_ptr<void> record;
