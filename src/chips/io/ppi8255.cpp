@@ -48,16 +48,22 @@ struct {
 
 Ppi8255Chip& chip_at(int which) { return ppis.chips[which & (MAX_8255 - 1)]; }
 
-bool is_mapped(int which) {
-    if (which >= 0 && which < ppis.count) return true;
+// The ports are read in loops that scan keyboards, so the checks of each access stay in line and only their
+// complaints are made apart.
+
+[[gnu::cold, gnu::noinline]] bool refuse_chip() {
     logerror("Attempting to access an unmapped 8255 chip.  PC: %04X\n", logged_pc());
     return false;
 }
 
-bool is_register(Offset offset) {
-    if (offset > CONTROL) logerror("Attempting to access an invalid 8255 register.  PC: %04X\n", logged_pc());
-    return offset <= CONTROL;
+[[gnu::cold, gnu::noinline]] bool refuse_register() {
+    logerror("Attempting to access an invalid 8255 register.  PC: %04X\n", logged_pc());
+    return false;
 }
+
+bool is_mapped(int which) { return (which >= 0 && which < ppis.count) || refuse_chip(); }
+
+bool is_register(Offset offset) { return offset <= CONTROL || refuse_register(); }
 
 u8 output_value(const Ppi8255Chip& chip, Port port) { return chip.latch[port] | chip.in_mask[port]; }
 
