@@ -200,11 +200,13 @@ struct Run {
     /// What a sprite of `kind` does with one pen at a place on the screen, and at `count` places in a row.
     template <int kind, bool colliding> void plot(int x, u8 pen);
     template <int kind, bool colliding> void plot_run(int first, int count, int direction, u8 pen);
-    using Plotter = void (Run::*)(int first, int count, int direction, u8 pen);
-    Plotter plotter = nullptr;
-    static Plotter plotter_for(int kind, bool colliding);
 
-    void draw_line(u16 address, int length, int row, int direction);
+    /// A line is drawn by the form made for its sprite's kind, so that the pixels need no call of their own.
+    template <int kind, bool colliding> void draw_line(u16 address, int length, int row, int direction);
+    using LineDrawer = void (Run::*)(u16 address, int length, int row, int direction);
+    LineDrawer line_drawer = nullptr;
+    static LineDrawer line_drawer_for(int kind, bool colliding);
+
     void draw_sprite(u8 control0, u8 control1);
     void run_block(u16 block);
 };
@@ -265,17 +267,17 @@ template <int kind, bool colliding> void Run::plot_run(int first, int count, int
     for (; count > 0; --count, first += direction) plot<kind, colliding>(first, pen);
 }
 
-Run::Plotter Run::plotter_for(int kind, bool colliding) {
+Run::LineDrawer Run::line_drawer_for(int kind, bool colliding) {
     static constexpr auto table = []<int... kinds>(std::integer_sequence<int, kinds...>) {
-        return std::array<std::array<Plotter, 8>, 2>{
-            {{&Run::plot_run<kinds, false>...}, {&Run::plot_run<kinds, true>...}}};
+        return std::array<std::array<LineDrawer, 8>, 2>{
+            {{&Run::draw_line<kinds, false>...}, {&Run::draw_line<kinds, true>...}}};
     }
     (std::make_integer_sequence<int, 8>());
     return table[colliding][kind];
 }
 
 /// Draws one source line onto `row`, each pixel as wide as the horizontal size makes it.
-void Run::draw_line(u16 address, int length, int row, int direction) {
+template <int kind, bool colliding> void Run::draw_line(u16 address, int length, int row, int direction) {
     int accumulator = 0, x = start_x;
     screen_row = u16(screen + LINE_BYTES * row);
     collision_row = u16(collision + LINE_BYTES * row);
@@ -292,11 +294,11 @@ void Run::draw_line(u16 address, int length, int row, int direction) {
             count -= before;
         }
         count = std::min(count, direction > 0 ? SCREEN_WIDTH - place : place + 1);
-        if (count > 0) (this->*plotter)(place, count, direction, pen);
+        if (count > 0) plot_run<kind, colliding>(place, count, direction, pen);
     };
 
     // Bytes 1 to length - 1 hold the pixels, most significant bit first.
-    const int k = bits_per_pixel;
+    const int k = std::clamp(bits_per_pixel, 1, 4); // as the control byte gives it: each take stays within the bits
     int next = 1;
     u32 buffer = 0;
     int buffered = 0;
@@ -366,7 +368,7 @@ void Run::draw_sprite(u8 control0, u8 control1) {
             continue;
         }
         for (; accumulator < vertical_size; accumulator += 256, row += vertical, ++rows) {
-            if (row >= 0 && row < SCREEN_LINES) draw_line(data, length, row, horizontal);
+            if (row >= 0 && row < SCREEN_LINES) (this->*line_drawer)(data, length, row, horizontal);
             horizontal_size += stretch;
             // A tilt with its top bit set leans the sprite to the left. Once this far off the screen no line of the
             // sprite can reach it again, and the start stops there rather than run out of the range of an int.
@@ -396,7 +398,7 @@ void Run::run_block(u16 block) {
         ram[depositary] = 0;
         collision_number = collision_byte & 15;
     }
-    plotter = plotter_for(type, collides);
+    line_drawer = line_drawer_for(type, collides);
 
     u16 field = block + 11;
     if (control1 & CONTROL1_RELOAD_DEPTH) {
