@@ -74,12 +74,16 @@ struct AtX {
 
 void m6805_illegal(Cpu&) { logerror("M6805: illegal opcode\n"); }
 
+/// Out of line, so that the branches that go on do not pay for the test of the count.
+[[gnu::cold, gnu::noinline]] void end_slice() { m6805_ICount = std::min(m6805_ICount, 0); }
+
 /// Any branch to itself ends the slice.
 void branch_if(Cpu& cpu, bool taken, int length) {
     const s8 distance = fetch<s8>(cpu);
     if (!taken) return;
     cpu.pc += distance;
-    if (distance == -length) m6805_ICount = std::min(m6805_ICount, 0);
+    if (distance == -length) [[unlikely]]
+        end_slice();
 }
 
 /// Tests of H, I and the interrupt pin stand where the 6800 has the conditions that need V.
@@ -212,9 +216,46 @@ constexpr Map opcode_map = [] {
     m6805_ICount -= INTERRUPT_CYCLES;
 }
 
+/// An instruction that the window holds whole charges its own cycles, as a constant.
+template <Instruction instruction, int cycles> [[gnu::flatten]] void run_in_window(const u8& opcode) {
+    ++live.pc;
+    last_fetched = &opcode;
+    instruction(live);
+    m6805_ICount -= cycles;
+}
+
+constexpr auto in_window_map = make_opcode_map([](auto opcode) -> void (*)(const u8&) {
+    return run_in_window<opcode_map[opcode.value], opcode_map.cycles[opcode.value]>;
+});
+
+/// Finds the PCs from which the window holds a whole instruction and keeps them in the window's view, which a new
+/// window comes without; then runs the instruction at PC. A window whose opcodes lie apart from their arguments gets
+/// no view, so that within one the opcode and its arguments are read through the one pointer.
+[[gnu::noinline]] void run_outside_view() {
+    OpcodeWindow& window = active_bus.window;
+    if (!window.holds(live.pc, LONGEST_INSTRUCTION)) {
+        m6805_ICount -= opcode_map.cycles[run_byte_by_byte<opcode_map, live>()];
+        return;
+    }
+    if (window.opcodes == window.arguments)
+        window.view = {.opcodes = window.opcodes,
+                       .arguments = window.arguments,
+                       .first = window.start,
+                       .count = window.size - (LONGEST_INSTRUCTION - 1)};
+    const u32 offset = live.pc - window.start;
+    in_window_map[window.opcodes[offset]](window.arguments[offset]);
+}
+
+/// Within the view one test covers all the bytes that the instruction may take.
 void step() {
-    const std::size_t opcode = run_next<opcode_map, live>();
-    m6805_ICount -= opcode_map.cycles[opcode];
+    const OpcodeWindow::View& view = active_bus.window.view;
+    const u32 offset = live.pc - view.first;
+    if (offset < view.count) [[likely]] {
+        const u8& opcode = view.opcodes[offset];
+        in_window_map[opcode](opcode);
+    } else {
+        run_outside_view();
+    }
 }
 
 [[gnu::flatten]] int m6805_execute(int cycles) {
