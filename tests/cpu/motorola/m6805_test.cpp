@@ -1,5 +1,6 @@
 // The 6805 beyond its arithmetic: bits, indexing, the small stack and the latched interrupt.
 #include "core/cpu.h"
+#include "core/memory.h"
 #include "cpu/m6805/m6805.h"
 #include "program_bench.h"
 
@@ -104,6 +105,20 @@ TEST(M6805, ReachesTheAddressesThatItsBoardGives) {
     EXPECT_EQ(bench.reg(REG_PC), handler_of(0xFFFC));
     bench.set_reg(M6805_PC, 0xF123);
     EXPECT_EQ(bench.reg(REG_PC), 0xF123u);
+}
+
+/// A board may keep the opcodes apart from the bytes that follow them: each is read from its own place.
+TEST(M6805, ReadsOpcodesApartFromTheirArguments) {
+    ProgramBench bench(CPU_M6805, {0x01, 0x42, 0x01, 0x43, 0x01, 0xFE});
+    std::vector<u8> opcodes(0x800);
+    opcodes[START] = 0xA6;     // LDA #$42
+    opcodes[START + 2] = 0xAE; // LDX #$43
+    opcodes[START + 4] = 0x20; // BRA *
+    memory_set_opcode_base(0, opcodes);
+    EXPECT_EQ(bench.execute(50), 50 + 4); // the branch to itself spends the rest of the slice
+    EXPECT_EQ(bench.reg(A), 0x42u);
+    EXPECT_EQ(bench.reg(X), 0x43u);
+    EXPECT_EQ(bench.reg(REG_PC), START + 4u);
 }
 
 } // namespace
