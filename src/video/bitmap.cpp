@@ -8,6 +8,15 @@
 
 namespace {
 
+/// A build that checks every access, as the sanitizers' and the fuzz targets' do, pays for each store of a loop and
+/// far less for the copy of a block; in any other the loop is the cheaper.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool CHECKED_ACCESSES = true;
+#elif defined(__has_feature)
+constexpr bool CHECKED_ACCESSES = __has_feature(address_sanitizer);
+#else
+constexpr bool CHECKED_ACCESSES = false;
+#endif
 constexpr int COPIED_WIDTH = 64;
 
 int pixel_size(int depth) {
@@ -33,12 +42,11 @@ void fill_area(Bitmap& bitmap, const Rect& area, Pen pen) {
         };
         Pixel* const first = bitmap.row<Pixel>(area.min_y) + area.min_x;
         fill_row(first);
-        // A wide area's rows below the first are copies of it, each one block, so that a build that counts every turn
-        // of a loop (the fuzz targets') pays for one row of pixels rather than for all; a narrow row costs less
-        // filled than copied.
+        // Where accesses are checked, a wide area's rows below the first are copies of it, each one block, so that
+        // the checks are paid for one row of pixels rather than for all.
         for (std::ptrdiff_t y = 1; y < area.height(); ++y) {
             Pixel* const row = first + y * stride;
-            if (width < COPIED_WIDTH)
+            if (!CHECKED_ACCESSES || width < COPIED_WIDTH)
                 fill_row(row);
             else
                 std::memcpy(row, first, std::size_t(width) * sizeof(Pixel));
