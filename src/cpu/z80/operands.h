@@ -17,8 +17,11 @@ u8 fetch_byte(auto& cpu) {
     return value;
 }
 
+/// A member may read and write its words itself, where it can take both bytes at once.
 template <class Cpu> u16 read_word(Cpu& cpu, u16 address) {
-    if constexpr (Cpu::READS_HIGH_BYTE_FIRST) {
+    if constexpr (requires { cpu.read_word(address); }) {
+        return cpu.read_word(address);
+    } else if constexpr (Cpu::READS_HIGH_BYTE_FIRST) {
         const u8 high = cpu.read(address + 1);
         return make_word(high, cpu.read(address));
     } else {
@@ -47,8 +50,12 @@ u16 fetch_word(auto& cpu) {
 }
 
 void write_word(auto& cpu, u16 address, u16 value) {
-    cpu.write(address, low_byte(value));
-    cpu.write(address + 1, high_byte(value));
+    if constexpr (requires { cpu.write_word(address, value); }) {
+        cpu.write_word(address, value);
+    } else {
+        cpu.write(address, low_byte(value));
+        cpu.write(address + 1, high_byte(value));
+    }
 }
 
 void push_word(auto& cpu, u16 value) {

@@ -28,7 +28,6 @@ void look_for_interrupts();
 /// The registers and the bus. Code is read like data, so it follows the cartridge's bank switches at once. A page of
 /// plain memory holds no device, so it is reached without the bus, as `cached_read` and `cached_write` would.
 struct GameBoy : Z80GBContext {
-    static constexpr bool READS_HIGH_BYTE_FIRST = true;
     /// Of an interrupt entry made just before the instruction that runs, which the loop charges after it.
     static inline int entry_cycles = 0;
 
@@ -44,6 +43,30 @@ struct GameBoy : Z80GBContext {
             write_device(address, value);
     }
     static u8 argument_at(u16 address) { return read(address); }
+
+    // A word that lies within one page of plain memory is taken as one. Any other goes a byte at a time, as the
+    // processor takes it: the high byte first when it reads, the low byte first when it writes.
+    static u16 read_word(u16 address) {
+        const std::uintptr_t distance = page_cache.read[high_byte(address)];
+        if (distance && low_byte(address) != 0xFF) [[likely]]
+            return load_le<u16>(reinterpret_cast<const u8*>(address + distance));
+        return read_word_bytewise(address);
+    }
+    static void write_word(u16 address, u16 value) {
+        const std::uintptr_t distance = page_cache.write[high_byte(address)];
+        if (distance && low_byte(address) != 0xFF) [[likely]]
+            store_le<u16>(reinterpret_cast<u8*>(address + distance), value);
+        else
+            write_word_bytewise(address, value);
+    }
+    [[gnu::cold, gnu::noinline]] static u16 read_word_bytewise(u16 address) {
+        const u8 high = read(address + 1);
+        return make_word(high, read(address));
+    }
+    [[gnu::cold, gnu::noinline]] static void write_word_bytewise(u16 address, u16 value) {
+        write(address, low_byte(value));
+        write(address + 1, high_byte(value));
+    }
 };
 
 inline constinit GameBoy live;
