@@ -9,15 +9,25 @@ function(hoxel_subfolders)
     endforeach()
 endfunction()
 
+# In the fuzz build, a folder that sets this OFF has the branches of its files counted but not their comparisons
+# traced. A processor's or a drawing loop's comparisons hold nothing for the fuzzer to learn from an input's bytes, and
+# traced they cost a target that runs a whole machine much of its time; a file's reader keeps them.
+set(HOXEL_TRACE_COMPARES ON)
+
 # Adds source files to the emulator, which is one library: everything but the SDL host and main.
 function(hoxel_sources)
     target_sources(hoxel_emulator PRIVATE ${ARGN})
+    if(HOXEL_FUZZ AND NOT HOXEL_TRACE_COMPARES)
+        set_property(SOURCE ${ARGN} TARGET_DIRECTORY hoxel_emulator APPEND PROPERTY COMPILE_OPTIONS
+                     -fno-sanitize-coverage=trace-cmp)
+    endif()
 endfunction()
 
 # The same for files whose time goes into loops over samples, which GCC only vectorises and unswitches at -O3.
 function(hoxel_loop_sources)
     hoxel_sources(${ARGN})
-    set_source_files_properties(${ARGN} TARGET_DIRECTORY hoxel_emulator PROPERTIES COMPILE_OPTIONS $<$<CONFIG:Release>:-O3>)
+    set_property(SOURCE ${ARGN} TARGET_DIRECTORY hoxel_emulator APPEND PROPERTY COMPILE_OPTIONS
+                 $<$<CONFIG:Release>:-O3>)
 endfunction()
 
 # Adds source files to what tests, benchmarks and fuzz targets share.
