@@ -140,8 +140,10 @@ void amiga_drive_control_w(u8 value);
 /// Bits 5-2 of CIA-A's port A: ready, track 0, write protect and disk change, each low when true.
 u8 amiga_drive_status_r();
 u16 amiga_dskbytr_r();
-/// DSKLEN was written with DMA on twice running.
-void amiga_disk_dma_start();
+/// DSKLEN: two writes running with DMA on begin a transfer, at once if disk DMA is on in DMACON, else once it is.
+void amiga_dsklen_w(u16 data);
+/// DMACON was written: a transfer that waits for disk DMA begins if it is now on.
+void amiga_disk_dmacon_w();
 
 // video.cpp: the copper, the playfields and the sprites.
 void palette_init_amiga(std::span<u16> color_table, std::span<const u8> color_prom);

@@ -61,6 +61,7 @@ struct Floppy {
     u8 selection = 0xF; ///< low for each selected drive, bit 0 for drive 0
     bool direction = false, step = true, ready = true;
     int side = 1;
+    bool dma_waiting = false; ///< DSKLEN began a transfer while disk DMA was off in DMACON
 } floppy;
 
 CustomRegisters& regs() { return amiga_state.custom; }
@@ -272,6 +273,45 @@ void dma_done(int n) {
     amiga_request(DSKBLK);
 }
 
+bool disk_dma_on() { return (regs().at(DMACON) & (DMAEN | DSKEN)) == (DMAEN | DSKEN); }
+
+/// Disk DMA takes its slots only while DMACON lets it: a transfer begun before waits for them.
+void start_transfer() {
+    CustomRegisters& r = regs();
+    floppy.dma_waiting = !disk_dma_on();
+    if (floppy.dma_waiting) return;
+    Drive* found = dma_drive();
+    if (!found) {
+        logerror("Disk DMA started with no drive selected!\n");
+        return;
+    }
+    Drive& drive = *found;
+    if (drive.no_disk) return;
+    convert_track(drive);
+    if (drive.no_disk) return;
+    drive.position = position_of(drive);
+    const u32 words = r.at(DSKLEN) & LENGTH;
+    u32 bytes = 2 * words;
+    // A write begins where the head is; a read may wait for the sync word.
+    if (!(r.at(DSKLEN) & WRITE) && r.at(ADKCON) & WORDSYNC) {
+        const u16 sync = r.at(DSKSYNC);
+        if (sync != STANDARD_SYNC) logerror("Attempting to read a non-standard SYNC\n");
+        u32 skipped = 0;
+        for (; skipped < TRACK_BYTES; ++skipped) {
+            const u32 at = (drive.position + skipped) % TRACK_BYTES;
+            if (drive.track[at] == sync >> 8 && drive.track[(at + 1) % TRACK_BYTES] == (sync & 0xFF)) break;
+        }
+        if (skipped == TRACK_BYTES) {
+            logerror("SYNC not found on track!\n");
+            return;
+        }
+        drive.position = (drive.position + skipped + 2) % TRACK_BYTES;
+        bytes += skipped;
+    }
+    drive.transfer_from = drive.position;
+    timer_set(bytes * byte_time(), drive_number(drive), dma_done);
+}
+
 } // namespace
 
 // ---- The device.
@@ -390,39 +430,16 @@ u16 amiga_dskbytr_r() {
     return u16(value | byte);
 }
 
-void amiga_disk_dma_start() {
+void amiga_dsklen_w(u16 data) {
     CustomRegisters& r = regs();
-    if (!(r.at(DMACON) & (DMAEN | DSKEN))) return;
-    Drive* found = dma_drive();
-    if (!found) {
-        logerror("Disk DMA started with no drive selected!\n");
-        return;
-    }
-    Drive& drive = *found;
-    if (drive.no_disk) return;
-    convert_track(drive);
-    if (drive.no_disk) return;
-    drive.position = position_of(drive);
-    const u32 words = r.at(DSKLEN) & LENGTH;
-    u32 bytes = 2 * words;
-    // A write begins where the head is; a read may wait for the sync word.
-    if (!(r.at(DSKLEN) & WRITE) && r.at(ADKCON) & WORDSYNC) {
-        const u16 sync = r.at(DSKSYNC);
-        if (sync != STANDARD_SYNC) logerror("Attempting to read a non-standard SYNC\n");
-        u32 skipped = 0;
-        for (; skipped < TRACK_BYTES; ++skipped) {
-            const u32 at = (drive.position + skipped) % TRACK_BYTES;
-            if (drive.track[at] == sync >> 8 && drive.track[(at + 1) % TRACK_BYTES] == (sync & 0xFF)) break;
-        }
-        if (skipped == TRACK_BYTES) {
-            logerror("SYNC not found on track!\n");
-            return;
-        }
-        drive.position = (drive.position + skipped + 2) % TRACK_BYTES;
-        bytes += skipped;
-    }
-    drive.transfer_from = drive.position;
-    timer_set(bytes * byte_time(), drive_number(drive), dma_done);
+    const bool second = data & r.at(DSKLEN) & DMAON;
+    r.at(DSKLEN) = data;
+    floppy.dma_waiting = false;
+    if (second) start_transfer();
+}
+
+void amiga_disk_dmacon_w() {
+    if (floppy.dma_waiting && regs().at(DSKLEN) & DMAON && disk_dma_on()) start_transfer();
 }
 
 } // namespace amiga

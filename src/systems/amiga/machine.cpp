@@ -134,10 +134,7 @@ void amiga_custom_w(Offset offset, u16 data, u16) {
     case BPL1MOD:
     case BPL2MOD: r.at(at) = data; break;
     case COPCON: r.at(at) = data & 2; break;
-    case 0x024:
-        if (data & r.at(at) & 0x8000) amiga_disk_dma_start();
-        r.at(at) = data;
-        break;
+    case 0x024: amiga_dsklen_w(data); break;
     case 0x058:
         r.at(at) = data;
         amiga_blitter_start();
@@ -165,6 +162,7 @@ void amiga_custom_w(Offset offset, u16 data, u16) {
     case DMACON:
         set_clear(r.at(at), data);
         copper_enable();
+        amiga_disk_dmacon_w();
         break;
     case INTENA:
     case INTREQ:

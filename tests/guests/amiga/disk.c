@@ -13,7 +13,9 @@ typedef unsigned int u32;
 #define JOB ((const volatile u8*)0xFFF000)
 enum { READ = 4, WRITE = 8, READ_AGAIN = 16, MOTOR_OFF = 32, WATCH_DSKBYTR = 64 };
 enum { CYLINDER = 1, HEAD = 2, SECTOR = 3, WORDS = 4, START_FRAME = 6, AGAIN_FRAME = 7, AGAIN_CYLINDER = 8,
-       AGAIN_HEAD = 9, POINTER_HIGH = 10 };
+       AGAIN_HEAD = 9, POINTER_HIGH = 10, DMA = 11 };
+/* The job's DMA byte, when not 0: which of DMACON's master switch and disk DMA the read has on. */
+enum { MASTER_ON = 1, DISK_ON = 2 };
 
 struct DiskResults {
     u8 status_first, status_second; /* CIA-A's port A: just after the selection, and once more */
@@ -207,7 +209,12 @@ void disk_job(u32 frames) {
         drive_lines((u8)(0xFF & ~MOTOR & ~SELECT_0));
         RESULTS->status_first = CIA_A_PRA;
         RESULTS->status_second = CIA_A_PRA;
-        CUSTOM(0x096) = 0x8210;
+        if (JOB[DMA]) {
+            CUSTOM(0x096) = 0x0210;
+            CUSTOM(0x096) = 0x8000 | (JOB[DMA] & MASTER_ON ? 0x0200 : 0) | (JOB[DMA] & DISK_ON ? 0x0010 : 0);
+        } else {
+            CUSTOM(0x096) = 0x8210;
+        }
         seek(JOB[CYLINDER], JOB[HEAD]);
         RESULTS->status_at_cylinder = CIA_A_PRA;
         read_track();

@@ -5,6 +5,7 @@
 #include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "systems/amiga/amiga.h"
 
 #include <gmock/gmock.h>
 
@@ -96,6 +97,7 @@ struct DiskJob {
     int start_frame = 5;
     int again_frame = 0, again_cylinder = 0, again_head = 0;
     u8 pointer_high = 0; ///< DSKPTH, when not the buffer's
+    u8 dma = 0;          ///< DMACON's master switch (1) and disk DMA (2) as the read finds them; 0 for both
 };
 
 bool install(const DiskJob& job) {
@@ -104,7 +106,7 @@ bool install(const DiskJob& job) {
     const Bytes bytes = {job.flags,           u8(job.cylinder),    u8(job.head),
                          u8(job.sector),      u8(job.words >> 8),  u8(job.words),
                          u8(job.start_frame), u8(job.again_frame), u8(job.again_cylinder),
-                         u8(job.again_head),  job.pointer_high};
+                         u8(job.again_head),  job.pointer_high,    job.dma};
     std::ranges::copy(bytes, rom.begin() + 0x7F000);
     write_file("bios/amiga/kick13.rom", rom);
     return true;
@@ -209,6 +211,31 @@ TEST_F(AmigaDisk, TheIndexPulsesOnceARevolutionAndDskbytrSeesTheSyncWordPass) {
     EXPECT_EQ(result.dskbytr_sync & 0x90FF, 0x9044);
     // 11,968 bytes of 16 microseconds a turn: 5.22 turns in the second from frame 70 to frame 130.
     EXPECT_NEAR(double(result.index_at[1] - result.index_at[0]), 1 / (11'968 * 16e-6), 1.0);
+}
+
+TEST_F(AmigaDisk, ATransferWaitsForBothDmaconsMasterSwitchAndDiskDmaThenBegins) {
+    // DSKLEN is written twice with one of the two off; the other is turned on at frame 30, or never.
+    constexpr u8 MASTER = 1, DISK = 2;
+    for (const u8 on : {MASTER, DISK})
+        for (const bool later : {false, true}) {
+            SCOPED_TRACE(testing::Message() << int(on) << (later ? " then both" : " alone"));
+            if (!install({.flags = READ, .cylinder = 1, .dma = on})) GTEST_SKIP();
+            const Bytes disk = sample_disk();
+            write_file("disk.adf", disk);
+            const DiskRun result = run({"./disk.adf"}, 60, REVOLUTION, [&](int frame) {
+                if (later && frame == 30) amiga::amiga_custom_w(0x096 / 2, on == MASTER ? 0x8010 : 0x8200, 0xFFFF);
+            });
+            ASSERT_EQ(result.exit_code, 0);
+            if (!later) {
+                EXPECT_EQ(result.reads, 0u);
+                EXPECT_EQ(result.buffer, Bytes(REVOLUTION, 0));
+                continue;
+            }
+            ASSERT_EQ(result.reads, 1u);
+            const std::map<int, Sector> sectors = decode_track(result.buffer);
+            ASSERT_EQ(sectors.size(), 11u);
+            for (const auto& [number, sector] : sectors) EXPECT_EQ(sector.data, sector_of(disk, 2, number)) << number;
+        }
 }
 
 TEST_F(AmigaDisk, DiskDmaPointedAtTheRomOrBeyondTheRegionWritesNothing) {
