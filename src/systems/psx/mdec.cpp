@@ -50,7 +50,7 @@ struct Tables {
 };
 
 struct Decoder {
-    std::array<s32, 64 * 64> products{};
+    std::array<s32, 64 * 64> products{};         ///< at 64 j + i, what coefficient j adds to pixel i
     std::array<std::array<s32, 64>, 6> blocks{}; ///< two of chrominance, then four of luminance
 };
 
@@ -69,16 +69,20 @@ void mdec_cos_precalc() {
         for (int x = 0; x < 8; ++x)
             for (int v = 0; v < 8; ++v)
                 for (int u = 0; u < 8; ++u)
-                    decoder.products[((8 * y + x) * 8 + v) * 8 + u] = static_cast<s32>(k(u, x) * k(v, y)) >> 9;
+                    decoder.products[(8 * v + u) * 64 + 8 * y + x] = static_cast<s32>(k(u, x) * k(v, y)) >> 9;
 }
 
-/// The sums wrap in 32 bits, as the hardware's do. So do products of tables that a saved state brought.
+/// The sums wrap in 32 bits, as the hardware's do. So do products of tables that a saved state brought. Most of a
+/// block's coefficients are 0, and add nothing; the order of the others does not matter to sums that wrap.
 void mdec_idct(const std::array<s32, 64>& in, std::array<s32, 64>& out) {
-    for (int i = 0; i < 64; ++i) {
-        u32 sum = 0;
-        for (int j = 0; j < 64; ++j) sum += static_cast<u32>(in[j]) * static_cast<u32>(decoder.products[64 * i + j]);
-        out[i] = static_cast<s32>(sum) >> 23;
+    std::array<u32, 64> sums{};
+    for (int j = 0; j < 64; ++j) {
+        if (in[j] == 0) continue;
+        const u32 coefficient = static_cast<u32>(in[j]);
+        const s32* products = &decoder.products[64 * j];
+        for (int i = 0; i < 64; ++i) sums[i] += coefficient * static_cast<u32>(products[i]);
     }
+    for (int i = 0; i < 64; ++i) out[i] = static_cast<s32>(sums[i]) >> 23;
 }
 
 u32 mdec_unpack_macroblock(u32 address) {
