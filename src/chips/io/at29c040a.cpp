@@ -2,7 +2,6 @@
 #include "chips/io/at29c040a.h"
 
 #include "base/log.h"
-#include "base/spans.h"
 #include "core/timer.h"
 
 #include <algorithm>
@@ -209,17 +208,18 @@ void at29c040a_w(int number, u32 offset, u8 value) {
     }
 }
 
-bool at29c040a_file_valid(std::span<const u8> image) { return image.size() >= AT29C040A_FILE_SIZE && image[0] == 0; }
-
-bool at29c040a_file_load(int number, ByteReader& file) {
+bool at29c040a_file_load(int number, FileHandle& file) {
     Chip& chip = chip_at(number);
-    const std::span<const u8> image = file.bytes(AT29C040A_FILE_SIZE);
-    if (chip.data.empty() || !at29c040a_file_valid(image)) return false;
-    const u8 flags = image[1];
+    const u64 at = kalp_ftell(file), size = kalp_fsize(file);
+    std::array<u8, 2> head{};
+    if (chip.data.size() != AT29C040A_SIZE || size < at || size - at < AT29C040A_FILE_SIZE ||
+        !kalp_fread_at(file, at, head) || head[0] != 0)
+        return false;
+    if (!kalp_fread_at(file, at + head.size(), chip.data)) return false;
+    const u8 flags = head[1];
     chip.lower_lockout = flags & FLAG_LOWER_LOCKOUT;
     chip.higher_lockout = flags & FLAG_HIGHER_LOCKOUT;
     chip.protection = flags & FLAG_PROTECTION;
-    copy_bytes(chip.data, image.subspan(2));
     chip.dirty = false;
     return true;
 }

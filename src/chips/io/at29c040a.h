@@ -3,9 +3,9 @@
 // lockout of the two 16 KiB boot blocks, chip erase, and the toggle bit that a program polls. There are four.
 #pragma once
 
-#include "base/byte_reader.h"
 #include "base/byte_writer.h"
 #include "base/types.h"
+#include "files/file.h"
 
 #include <span>
 
@@ -21,10 +21,9 @@ void at29c040a_init(int chip, std::span<u8> data);
 u8 at29c040a_r(int chip, u32 offset);
 void at29c040a_w(int chip, u32 offset, u8 data);
 
-/// True when the file form holds a chip: the version and a whole image.
-bool at29c040a_file_valid(std::span<const u8> image);
-/// Takes the next chip's file form from `file` and clears the dirty flag; false, changing nothing, when it is not one.
-bool at29c040a_file_load(int chip, ByteReader& file);
+/// Reads the next chip's file form from `file`, its contents straight into the chip, and clears the dirty flag; false,
+/// changing nothing, when what is left of the file is not one: another version, or too short.
+bool at29c040a_file_load(int chip, FileHandle& file);
 void at29c040a_file_save(int chip, ByteWriter& file);
 
 /// Whether the contents or the protection changed since the last load.

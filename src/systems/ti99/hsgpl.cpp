@@ -111,23 +111,25 @@ void cru_w(int bit, bool value) {
 
 u8 dsr_r(Offset offset) { return at29c040a_r(3, ((u32(card.cru) << 10) & 0x7E000) + (offset & 0x1FFF)); }
 
-/// A file that is damaged or of another size changes nothing, and is kept as it is.
+/// A file that is damaged or of another size changes nothing, and is kept as it is. Its size and version bytes show
+/// whether it is whole, before the chips' contents are read straight into place.
 void load_card_file() {
     const FilePtr file = kalp_fopen(Machine->driver->name, card_file(), FT_MEMCARD);
     if (!file) return;
-    const std::vector<u8> contents = kalp_fread_all(*file, CARD_FILE_SIZE + 1);
-    bool whole = contents.size() == CARD_FILE_SIZE && contents[0] == 0;
-    for (std::size_t k = 0; whole && k < FILE_ORDER.size(); ++k)
-        whole = at29c040a_file_valid(std::span(contents).subspan(1 + k * AT29C040A_FILE_SIZE, AT29C040A_FILE_SIZE));
+    const auto version_at = [&](u64 at) {
+        u8 version = 0xFF;
+        return kalp_fread_at(*file, at, {&version, 1}) ? version : 0xFF;
+    };
+    bool whole = kalp_fsize(*file) == CARD_FILE_SIZE && version_at(0) == 0;
+    for (std::size_t k = 0; whole && k < FILE_ORDER.size(); ++k) whole = version_at(1 + k * AT29C040A_FILE_SIZE) == 0;
     if (!whole) {
         card.file_refused = true;
         logerror("hsgpl: the card's file %s is damaged and is left alone\n", card_file().c_str());
         usrintf_showmessage("The HSGPL card's file is damaged: it is not used and will not be written");
         return;
     }
-    ByteReader reader(contents);
-    reader.skip(1);
-    for (const int chip : FILE_ORDER) at29c040a_file_load(chip, reader);
+    kalp_fseek(*file, 1);
+    for (const int chip : FILE_ORDER) at29c040a_file_load(chip, *file);
 }
 
 } // namespace

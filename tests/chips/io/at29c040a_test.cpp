@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
@@ -70,8 +71,8 @@ TEST_F(At29c040a, WritesAPageAfterItsLoadWindowAndWriteCycleAndThenProtectsItsel
 TEST_F(At29c040a, TogglesBitOneWhilePolledAndAPollEndsTheLoadAtOnce) {
     unlock(0xA0);
     write(0x0100, 0x42);
-    std::vector<int> polls;
-    for (int k = 0; k < 4; ++k) polls.push_back(read(0x0200) & 0x02);
+    std::array<int, 4> polls{};
+    for (int& poll : polls) poll = read(0x0200) & 0x02;
     EXPECT_THAT(polls, testing::ElementsAre(0, 2, 0, 2));
     machine.run_for(0.005'100); // no 150 us of loading: the first poll began the write cycle
     EXPECT_EQ(read(0x0100), 0x42);
@@ -129,20 +130,17 @@ TEST_F(At29c040a, LoadsItsFileFormWithTheProtectionAndRefusesAnotherVersion) {
     Bytes file(AT29C040A_FILE_SIZE, 0x33);
     file[0] = 0;
     file[1] = 0x07;
-    ByteReader good(file);
-    ASSERT_TRUE(at29c040a_file_load(0, good));
+    ASSERT_TRUE(at29c040a_file_load(0, *kalp_fopen_memory(file)));
     EXPECT_EQ(data[0x7FFFF], 0x33);
     EXPECT_FALSE(at29c040a_dirty(0));
     EXPECT_EQ(saved(), file);
 
     file[0] = 1;
     file[2] = 0x44;
-    ByteReader other(file);
-    EXPECT_FALSE(at29c040a_file_load(0, other));
+    EXPECT_FALSE(at29c040a_file_load(0, *kalp_fopen_memory(file)));
     EXPECT_EQ(data[0], 0x33);
     const Bytes cut(AT29C040A_FILE_SIZE - 1);
-    ByteReader short_file(cut);
-    EXPECT_FALSE(at29c040a_file_load(0, short_file));
+    EXPECT_FALSE(at29c040a_file_load(0, *kalp_fopen_memory(cut)));
     EXPECT_EQ(data[0], 0x33);
 }
 
