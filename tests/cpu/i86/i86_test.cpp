@@ -1,6 +1,7 @@
 // The 8086 family: the self-checking programs, and what needs the outside: lines, the A20 gate, cycles and states.
 #include "core/cpu.h"
 #include "core/interrupts.h"
+#include "core/memory.h"
 #include "core/state.h"
 #include "cpu/i86/i286.h"
 #include "cpu/i86/i86.h"
@@ -62,6 +63,38 @@ TEST(I86, ProgramsPassTheirOwnChecks) {
                 EXPECT_EQ(computer.word(VERDICT), 0xFFFF) << name << " on " << get_cpu_interface(type).name;
             }
         }
+    }
+}
+
+TEST(I86, CodeFollowsAStoreIntoItAndASwitchOfItsBank) {
+    // The code lies in a bank at 0x1000. It stores INC BX over a NOP further on than any queue of prefetched bytes
+    // reaches, and runs it; then it switches the bank by a store to 0x3080 and, after the jump with which a program
+    // takes up the new bytes, runs the INC BX that only the second bank holds.
+    static std::array<u8, 0x100> first, second;
+    static constexpr ReadRange8 read_map[] = {{0x1000, 0x10FF, HANDLER_BANK1}, {0x00000, 0xFFFFF, HANDLER_RAM}};
+    static constexpr WriteRange8 write_map[] = {{0x1000, 0x10FF, HANDLER_BANK1},
+                                                {0x3080, 0x3080, [](Offset, u8) { cpu_setbank(1, second); }},
+                                                {0x00000, 0xFFFFF, HANDLER_RAM}};
+    std::vector<u8> program = {0xC6, 0x06, 0x10, 0x10, INC_BX};    // MOV BYTE [1010h],INC_BX
+    program.resize(0x11, NOP);                                     // the last at 1010h
+    program.insert(program.end(), {0xA2, 0x80, 0x30, 0xEB, 0x00}); // MOV [3080h],AL; JMP SHORT $+2
+    for (const CpuType type : ALL_TYPES) {
+        first = {};
+        second = {};
+        std::ranges::copy(program, first.begin());
+        std::ranges::copy(program, second.begin());
+        first[program.size()] = HLT;
+        second[program.size()] = INC_BX;
+        second[program.size() + 1] = HLT;
+        BenchMachine bench(type, [](MachineDescription& machine) {
+            machine.cpus[0].read_map = read_map;
+            machine.cpus[0].write_map = write_map;
+        });
+        cpu_setbank(1, first);
+        bench.set_reg(I86_CS, 0);
+        bench.set_reg(I86_IP, 0x1000);
+        bench.execute(500);
+        EXPECT_EQ(bench.reg(I86_BX), 2) << get_cpu_interface(type).name;
     }
 }
 
