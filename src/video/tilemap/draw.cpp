@@ -189,21 +189,23 @@ void draw_tile_row(const Drawing& drawing, const Rect& lines, Origin origin) {
     const u8* const common_flags = &tilemap.common_flags[row_start];
     const int start_col = lines.min_x / tilemap.tile_width, end_col = lines.max_x / tilemap.tile_width + 1;
 
-    // The tiles are rendered before any is drawn, so that a row of tiles that all changed is still drawn in runs.
-    for (int col = start_col; col < end_col; ++col) {
+    // A changed tile is rendered as the run before it reaches it, so that a row of tiles that all changed is still
+    // drawn in runs.
+    const auto rendered = [&](int col) {
         if (summaries[col] == TILE_DIRTY) render_tile(tilemap, row_start + col);
-    }
+        return col;
+    };
     for (int col = start_col; col < end_col;) {
-        const int first = col++;
+        const int first = rendered(col++);
         const auto run = [&] {
             return lines & Rect{first * tilemap.tile_width, col * tilemap.tile_width - 1, lines.min_y, lines.max_y};
         };
         if (summaries[first] & test.mask) {
-            while (col < end_col && (summaries[col] & test.mask)) ++col;
+            while (col < end_col && (summaries[rendered(col)] & test.mask)) ++col;
             paint_run<true>(drawing, run(), origin);
         } else if (test.passes(common_flags[first])) {
             while (col + 8 <= end_col && are_solid<u64>(summaries + col, common_flags + col, test)) col += 8;
-            while (col < end_col && are_solid<u8>(summaries + col, common_flags + col, test)) ++col;
+            while (col < end_col && are_solid<u8>(summaries + rendered(col), common_flags + col, test)) ++col;
             paint_run<false>(drawing, run(), origin);
         }
     }
