@@ -23,8 +23,7 @@ namespace psx {
 
 PsxGpuState psx_gpu;
 
-void psx_gpu_log(int level, const char* format, ...) {
-    if (level > 1 || !logging()) return;
+void write_gpu_log(const char* format, ...) {
     std::va_list values;
     va_start(values, format);
     std::va_list copy;
@@ -323,11 +322,12 @@ void psx_gpu_read(std::span<u32> words) {
 
 void gpu_dma_write(u32 address, u32 words) {
     const std::span<u8> ram = main_ram();
-    if (ram.size() < 4) return;
+    const std::size_t size = ram.size() & ~std::size_t{3}; // a word that wraps is never begun at the end
+    if (size == 0) return;
     address &= ~3u;
     for (; words > 0; --words, address += 4) {
-        address %= ram.size();
-        gp0_word(load_le<u32>(&ram[address]));
+        address %= size;
+        gp0_word(load_le<u32>(ram.data() + address));
     }
 }
 

@@ -2,6 +2,7 @@
 // that it shows.
 #pragma once
 
+#include "base/log.h"
 #include "base/rect.h"
 #include "base/types.h"
 
@@ -63,9 +64,19 @@ struct PsxGpuState {
 
 extern PsxGpuState psx_gpu; // gpu.cpp
 
+[[gnu::cold, gnu::format(printf, 1, 2)]] void write_gpu_log(const char* format, ...);
+
 /// The log of all GPU messages: levels 0 and 1 reach the error log with the program counter first; 2 is dropped.
-/// The per-word and per-pixel traces of level 2 are therefore not made at all.
-[[gnu::format(printf, 2, 3)]] void psx_gpu_log(int level, const char* format, ...);
+/// The per-word and per-pixel traces of level 2 are therefore not made at all. Without a log it costs one test.
+template <typename... Arguments>
+[[gnu::always_inline]] inline void psx_gpu_log(int level, const char* format, Arguments... values) {
+    if (level > 1 || !logging()) [[likely]]
+        return;
+    if constexpr (sizeof...(values) == 0)
+        write_gpu_log("%s", format);
+    else
+        write_gpu_log(format, values...);
+}
 
 // ---- For the machine description.
 

@@ -1,6 +1,5 @@
 // The MDEC: run-length coded DCT coefficients of 16 x 16 macroblocks in RAM become 15-bit pixels in RAM. DMA channel 0
 // brings it commands with their data, channel 1 takes the decoded macroblocks away.
-#include "base/tables.h"
 #include "core/state.h"
 #include "systems/psx/machine.h"
 
@@ -32,14 +31,10 @@ constexpr auto zigzag = [] {
 static_assert(zigzag[0] == 0 && zigzag[1] == 1 && zigzag[2] == 8 && zigzag[3] == 16 && zigzag[4] == 9 &&
               zigzag[5] == 2 && zigzag[6] == 3 && zigzag[7] == 10 && zigzag[63] == 63);
 
-/// A 5-bit colour field at `shift` for a value from -384 to 383: black below -128, white above 127.
-template <int shift>
-constexpr auto clamp_table = tabulate<u16, 768>([](int entry) {
-    const int j = entry % 256;
-    return static_cast<u16>(entry < 256 ? 0 : entry < 512 ? (j >> 3) << shift : 31 << shift);
-});
-
-template <int shift> u16 clamp(s32 value) { return clamp_table<shift>[std::clamp(value, -384, 383) + 384]; }
+/// A 5-bit colour field at `shift`: black below -128, white above 127.
+template <int shift> u16 clamp(s32 value) {
+    return static_cast<u16>((std::clamp(value, -128, 127) + 128) >> 3 << shift);
+}
 
 struct Registers {
     u32 command = 0, address = 0, size = 0, control = 0, status = 0;
