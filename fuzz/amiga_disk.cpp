@@ -8,6 +8,7 @@
 #include "chips/io/cia6526.h"
 #include "core/timer.h"
 #include "kept_run.h"
+#include "lasting_file.h"
 #include "support/scratch.h"
 #include "systems/amiga/amiga.h"
 
@@ -115,7 +116,7 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
-    write_file("bios/amiga/kick13.rom", firmware());
+    fuzz::link_lasting_file("bios/amiga/kick13.rom", firmware());
     const bool laid_over = !input.empty() && input[0] == 1;
     if (laid_over) input = input.subspan(1).first(std::min(input.size() - 1, DISK_BYTES));
     write_file("a.adf", input);

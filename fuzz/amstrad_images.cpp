@@ -4,6 +4,7 @@
 
 #include "core/driver.h"
 #include "kept_run.h"
+#include "lasting_file.h"
 #include "support/guests.h"
 #include "support/scratch.h"
 
@@ -46,7 +47,7 @@ void fuzz_one(std::span<const u8> input) {
         return rom;
     }();
     if (!boot.empty()) {
-        write_file("bios/pcw16/pcw045.sys", boot);
+        fuzz::link_lasting_file("bios/pcw16/pcw045.sys", boot);
         write_file(".hoxel/memcard/pcw16f1.nv", input);
         write_file(".hoxel/memcard/pcw16f2.nv", input);
         // What our firmware does with the flash first is over long before its frames would be.

@@ -5,6 +5,7 @@
 
 #include "disk_visit.h"
 #include "kept_run.h"
+#include "lasting_file.h"
 #include "support/guests.h"
 #include "support/scratch.h"
 
@@ -37,10 +38,11 @@ void fuzz_one(std::span<const u8> input) {
     const Medium& medium = MEDIA[fuzz::variant];
     const ScratchFolder folder;
     static const std::vector<u8> os = read_guest("bbc_os");
-    write_file("bios/bbcb/os12.rom", os);
+    fuzz::link_lasting_file("bios/bbcb/os12.rom", os);
     // The machine does not start without BASIC and the disc filing system, which only have to be there.
+    static const std::vector<u8> filler(16_KiB, 0xD1);
     for (const char* rom : {"basic2.rom", "dfs144.rom"})
-        write_file(std::string("bios/bbcb/") + rom, std::vector<u8>(16_KiB, 0xD1));
+        fuzz::link_lasting_file(std::string("bios/bbcb/") + rom, filler);
     write_file(medium.file, input);
     const RunScript script = {.arguments = {"bbcb", medium.option, std::string("./") + medium.file},
                               .frames = medium.frames};

@@ -7,6 +7,7 @@
 #include "input/port_list.h"
 #include "input/ports.h"
 #include "kept_run.h"
+#include "lasting_file.h"
 #include "support/firmware.h"
 #include "support/scratch.h"
 
@@ -26,6 +27,19 @@ void write_card_file(const std::string& path, std::span<const u8> input) {
     if (laid_over) std::filesystem::resize_file(path, CARD_FILE);
 }
 
+/// The console's stand-in firmware as install_firmware makes it, each file a link to its one copy.
+void install_lasting_firmware() {
+    static const std::vector<std::pair<std::string, std::vector<u8>>> files = [] {
+        std::vector<std::pair<std::string, std::vector<u8>>> made;
+        const SystemDriver& system = **std::ranges::find(drivers, std::string_view("ti99_4a"), &SystemDriver::name);
+        u8 fill = 0xE0;
+        for (const RomFile& file : rom_files(system.rom_list))
+            made.emplace_back(strprintf("bios/%s/%s", system.name, file.name), std::vector<u8>(file.length, fill++));
+        return made;
+    }();
+    for (const auto& [path, bytes] : files) fuzz::link_lasting_file(path, bytes);
+}
+
 /// By its switch, which the machine reads as it starts.
 void put_card_in() {
     for (InputPort& entry : input_ports())
@@ -39,7 +53,7 @@ std::vector<std::vector<u8>> fuzz_seeds() { return {{1, 0, 0x07}, {1, 0, 0, 0xFF
 
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
-    install_firmware("ti99_4a", {});
+    install_lasting_firmware();
     write_card_file(".hoxel/memcard/ti99_4a_hsgpl.mem", input);
     // The card is put in before the machine starts, which then reads the input's file; what the machine does in its
     // first frames never reaches the card.

@@ -4,6 +4,7 @@
 
 #include "disk_visit.h"
 #include "kept_run.h"
+#include "lasting_file.h"
 
 std::vector<std::vector<u8>> fuzz_seeds() {
     std::vector<u8> mfm(256 + 6400, 0x4E);
@@ -16,7 +17,8 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
-    write_file("bios/orica/basic11b.rom", std::vector<u8>(16 * 1024));
+    static const std::vector<u8> basic(16 * 1024);
+    fuzz::link_lasting_file("bios/orica/basic11b.rom", basic);
     write_file("a.dsk", input);
     // No disc interface is fitted by default, so the drive itself visits every sector as the machine starts, each
     // written back with its checksum; the machine's own time adds nothing.

@@ -7,6 +7,7 @@
 #include "core/bus.h"
 #include "core/cpu.h"
 #include "kept_run.h"
+#include "lasting_file.h"
 #include "support/scratch.h"
 #include "systems/psx/machine.h"
 
@@ -59,9 +60,12 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
-    std::vector<u8> firmware(512 * 1024);
-    store_le<u32>(firmware.data(), 0x0BF00000); // j 0xBFC00000
-    write_file("bios/psx/scph1000.bin", firmware);
+    static const std::vector<u8> firmware = [] {
+        std::vector<u8> rom(512 * 1024);
+        store_le<u32>(rom.data(), 0x0BF00000); // j 0xBFC00000
+        return rom;
+    }();
+    fuzz::link_lasting_file("bios/psx/scph1000.bin", firmware);
     // The transfers are done at once, but for the MDEC's output, which ends 16 lines later: long before a frame would.
     kept_run({.arguments = {"psx"}, .frames = 2}, {.at_start = [input] { start(input); }, .seconds = 0.0015});
 }
