@@ -213,10 +213,11 @@ TEST_F(Saves, EveryFileThatIsRewrittenWholeKeepsItsOldSelfWhenWritingFails) {
         std::vector<u8> rom = pcw16_rom;
         rom.resize(0x80000, 0xFF);
         write_file("bios/pcw16/pcw045.sys", rom);
+        // The firmware erases a block of the second chip, which is then written at each stop.
         cases.push_back({"memory card",
-                         {.system = pcw16, .frames = 5},
-                         ".hoxel/memcard/pcw16f1.nv",
-                         "the flash memory's file pcw16f1.nv could not be written"});
+                         {.system = pcw16, .frames = 130},
+                         ".hoxel/memcard/pcw16f2.nv",
+                         "the flash memory's file pcw16f2.nv could not be written"});
     }
 
     for (Case& test : cases) {

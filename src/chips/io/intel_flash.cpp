@@ -29,6 +29,7 @@ struct FlashChipState {
     EraseState erase_state = NO_ERASE;
     Timer erase_timer;
     std::vector<u8> data;
+    bool changed = false; ///< since the file was read, or with no whole file to read
 };
 
 std::array<FlashChipState, 2> chips;
@@ -45,6 +46,7 @@ void erase(FlashChipState& flash, u32 count) {
     if (flash.data.size() == FLASH_SIZE) {
         const auto start = flash.data.begin() + flash.erase_block * BLOCK + flash.erase_progress;
         std::fill_n(start, count, u8{0xFF});
+        flash.changed = count != 0 || flash.changed;
     }
     flash.erase_progress += count;
 }
@@ -80,6 +82,7 @@ void flash_init(int chip) {
     FlashChipState& flash = chip_at(chip);
     flash.erase_timer = timer_alloc(flash_erase_timer_callback);
     flash.data.assign(FLASH_SIZE, 0x80);
+    flash.changed = true;
     flash_reset(chip);
 }
 
@@ -97,14 +100,18 @@ void flash_finish(int chip) { chip_at(chip).data = {}; }
 std::span<u8> flash_get_base(int chip) { return chip_at(chip).data; }
 
 void flash_restore(int chip, std::string_view file) {
-    std::vector<u8>& data = chip_at(chip).data;
-    if (data.empty()) return;
-    if (const FilePtr saved = kalp_fopen(Machine->driver->name, file, FT_MEMCARD)) kalp_fread(*saved, data);
+    FlashChipState& flash = chip_at(chip);
+    if (flash.data.empty()) return;
+    const FilePtr saved = kalp_fopen(Machine->driver->name, file, FT_MEMCARD);
+    flash.changed = !saved || kalp_fread(*saved, flash.data) != flash.data.size();
 }
 
 void flash_store(int chip, std::string_view file) {
-    const std::vector<u8>& data = chip_at(chip).data;
-    if (!data.empty() && !kalp_fsave(Machine->driver->name, file, FT_MEMCARD, data))
+    FlashChipState& flash = chip_at(chip);
+    if (flash.data.empty() || !flash.changed) return;
+    if (kalp_fsave(Machine->driver->name, file, FT_MEMCARD, flash.data))
+        flash.changed = false;
+    else
         std::fprintf(stderr, "warning: the flash memory's file %s could not be written\n", std::string(file).c_str());
 }
 
@@ -131,7 +138,10 @@ void flash_bank_handler_w(int chip, u32 offset, u8 data) {
     offset %= FLASH_SIZE;
     if (flash.program_pending && (flash.mode == 0x10 || flash.mode == 0x40)) {
         flash.status = (flash.status & ERASE_SUSPENDED) | READY;
-        if (!flash.data.empty()) flash.data[offset] = data;
+        if (!flash.data.empty()) {
+            flash.data[offset] = data;
+            flash.changed = true;
+        }
         flash.program_pending = false;
         return;
     }

@@ -20,7 +20,7 @@ void flash_finish(int chip);
 std::span<u8> flash_get_base(int chip);
 
 /// The contents as memory-card files under the running system's name, byte 0 first. A missing file changes nothing,
-/// a short one fills what it holds.
+/// a short one fills what it holds. A store writes only a chip that changed since its whole file was read.
 void flash_restore(int chip, std::string_view file);
 void flash_store(int chip, std::string_view file);
 

@@ -7,6 +7,9 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
+#include <filesystem>
+
 namespace {
 
 using Bytes = std::vector<u8>;
@@ -68,9 +71,15 @@ TEST(Pcw16, FlashIsErasedInItsTimeProgrammedAndKeptAndAKeyAndThreeDepthsAreShown
                 ElementsAre(0x80, 0xFF, 0x5A, 0xFF, 0x80));
     EXPECT_EQ(read_file(".hoxel/memcard/pcw16f1.nv"), Bytes(0x100000, 0x80));
 
+    // Only a chip that the run changes is written again: the second one, which the firmware erases once more.
+    const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    for (const char* chip : {".hoxel/memcard/pcw16f1.nv", ".hoxel/memcard/pcw16f2.nv"})
+        std::filesystem::last_write_time(chip, long_ago);
     const RunResult second = run_program(script);
     ASSERT_EQ(second.memory.size(), 2u);
     EXPECT_EQ(second.memory[0][2], 0x5A); // kept from the first run
+    EXPECT_EQ(std::filesystem::last_write_time(".hoxel/memcard/pcw16f1.nv"), long_ago);
+    EXPECT_NE(std::filesystem::last_write_time(".hoxel/memcard/pcw16f2.nv"), long_ago);
 }
 
 /// Runs `steps` at frames 2, 4 and so on of a machine whose boot ROM only halts; boot ROM page n starts with n.
