@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string_view>
 
 namespace oric {
@@ -62,11 +63,21 @@ void scan(MfmDisk& disk, FloppyTrack place) {
     const std::span<const u8> track = track_bytes(disk, place);
     std::optional<std::size_t> id;
     for (std::size_t at = 0; at < track.size() && disk.count < MAX_SECTORS;) {
+        if (!id) {
+            // Until an ID field comes, nothing else counts; one too near the end for its field is the last.
+            const void* mark = std::memchr(track.data() + at, ID_MARK, track.size() - at);
+            if (!mark) break;
+            at = std::size_t(static_cast<const u8*>(mark) - track.data());
+            if (at + ID_FIELD > track.size()) break;
+            id = at;
+            at += ID_FIELD;
+            continue;
+        }
         const u8 byte = track[at];
         if (byte == ID_MARK && at + ID_FIELD <= track.size()) {
             id = at;
             at += ID_FIELD;
-        } else if (id && (byte == DATA_MARK || byte == DELETED_DATA_MARK)) {
+        } else if (byte == DATA_MARK || byte == DELETED_DATA_MARK) {
             const std::size_t field = 1 + sector_length(track[*id + 4]) + 2;
             if (at + field > track.size()) break;
             disk.sectors[disk.count++] = {*id, at};
