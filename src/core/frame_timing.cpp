@@ -47,7 +47,7 @@ const MachineDescription& machine() { return *Machine->description; }
 double vblank_duration() { return time_in_usec(machine().vblank_duration_us); }
 
 /// A stopwatch needs only its start, and left disarmed it costs the queue nothing.
-void restart(Timer stopwatch) { timer_adjust_disarmed(stopwatch, TIME_NEVER); }
+void restart(Timer stopwatch) { timer_restart_stopwatch(stopwatch); }
 
 void interrupt(int cpu, void (*routine)()) {
     if (!routine || cpunum_is_suspended(cpu, SUSPEND_REASON_HALT | SUSPEND_REASON_RESET | SUSPEND_REASON_DISABLE))

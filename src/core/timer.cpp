@@ -200,6 +200,10 @@ void timer_rearm(Timer timer) {
     if (Entry* entry = find(timer)) arm_in_time(*entry);
 }
 
+void timer_restart_stopwatch(Timer timer) {
+    if (Entry* entry = find(timer)) entry->start = now();
+}
+
 bool timer_reached(Timer timer) {
     const Entry* entry = find(timer);
     return entry && reached(entry->expire);

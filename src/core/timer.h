@@ -47,6 +47,10 @@ void timer_adjust_disarmed(Timer timer, double duration, int param = 0);
 /// Arms a timer at its expiry, ending the executing CPU's slice there as `timer_adjust` does.
 void timer_rearm(Timer timer);
 
+/// Starts a timer's elapsed time anew from now and changes nothing else: the cheap restart of a stopwatch, a timer
+/// that is never armed and whose expiry no one reads.
+void timer_restart_stopwatch(Timer timer);
+
 /// Whether a timer's expiry has come, armed or not, by the count of the slices: inside a slice from the end of the
 /// executing CPU's instruction during which it is reached, which is where an armed timer fires; between slices once it
 /// is due.

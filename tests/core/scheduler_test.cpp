@@ -263,6 +263,20 @@ TEST(Timers, HandlesThatOutliveTheirTimerAreHarmless) {
     EXPECT_THAT(fired, ElementsAre(3));
 }
 
+TEST(Timers, ARestartedStopwatchCountsFromItsRestartAndNeverFires) {
+    BenchMachine machine;
+    fired.clear();
+    const Timer stopwatch = timer_alloc(record);
+    machine.run_for(0.01);
+    EXPECT_NEAR(timer_timeelapsed(stopwatch), 0.01, 1e-6);
+    timer_restart_stopwatch(stopwatch);
+    EXPECT_EQ(timer_timeelapsed(stopwatch), 0);
+    machine.run_for(0.005);
+    EXPECT_NEAR(timer_timeelapsed(stopwatch), 0.005, 1e-6);
+    EXPECT_GT(timer_timeleft(stopwatch), 1e6);
+    EXPECT_THAT(fired, testing::IsEmpty());
+}
+
 enum class Arming { from_start, later, never };
 
 /// After how many of CPU 0's instructions a timer set for `duration` fires, armed from the start or only at the tenth
