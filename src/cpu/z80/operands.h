@@ -164,10 +164,13 @@ template <class Pair, int amount> void step_pair(auto& cpu) { Pair::of(cpu) += a
 /// Combines an operand with the accumulator.
 template <auto operation, class Operand> void alu(auto& cpu) { operation(cpu, Operand::of(cpu)); }
 
-/// Reads an operand once, and writes it back once.
+/// Reads an operand once, and writes it back once. A member may modify a byte of memory its own way.
 template <auto operation, class Operand> void modify(auto& cpu) {
     auto&& operand = Operand::of(cpu);
-    operand = operation(cpu, operand);
+    if constexpr (requires { cpu.template modify<operation>(operand.address); })
+        cpu.template modify<operation>(operand.address);
+    else
+        operand = operation(cpu, operand);
 }
 
 } // namespace addressing

@@ -59,6 +59,20 @@ struct GameBoy : Z80GBContext {
         else
             write_word_bytewise(address, value);
     }
+    /// A byte of plain memory is read and written back without a call, and so without a frame for one.
+    template <auto operation> void modify(u16 address) {
+        const std::uintptr_t from = page_cache.read[high_byte(address)], to = page_cache.write[high_byte(address)];
+        if (from && to) [[likely]] {
+            const u8 value = *reinterpret_cast<const u8*>(address + from);
+            *reinterpret_cast<u8*>(address + to) = operation(*this, value);
+        } else {
+            modify_through_bus<operation>(address);
+        }
+    }
+    template <auto operation> [[gnu::cold, gnu::noinline]] void modify_through_bus(u16 address) {
+        write(address, operation(*this, read(address)));
+    }
+
     [[gnu::cold, gnu::noinline]] static u16 read_word_bytewise(u16 address) {
         const u8 high = read(address + 1);
         return make_word(high, read(address));
@@ -119,16 +133,18 @@ inline void scf(GameBoy& cpu) { cpu.f() = (cpu.f() & FLAG_Z) | FLAG_C; }
 
 inline void ccf(GameBoy& cpu) { cpu.f() = (cpu.f() & FLAG_Z) | flag_if(!carry(cpu), FLAG_C); }
 
+template <u8 opcode> u8 force_bit(MainRegisters&, u8 value) { return z80::BitOpcode{opcode}.force_bit(value); }
+
 template <u8 opcode> void bit_instruction(GameBoy& cpu) {
     constexpr z80::BitOpcode instruction{opcode};
-    auto&& operand = ByteOperand<opcode>::of(cpu);
+    using Operand = ByteOperand<opcode>;
     if constexpr (instruction.kind() == z80::BitOpcode::SHIFT) {
         constexpr z80::Shift kind = instruction.shift() == z80::SLL ? z80::SWAP : instruction.shift();
-        operand = shift<kind>(cpu, operand);
+        modify<shift<kind>, Operand>(cpu);
     } else if constexpr (instruction.kind() == z80::BitOpcode::TEST) {
-        test_bit(cpu, instruction.mask(), operand);
+        test_bit(cpu, instruction.mask(), Operand::of(cpu));
     } else {
-        operand = instruction.force_bit(operand);
+        modify<force_bit<opcode>, Operand>(cpu);
     }
 }
 
