@@ -60,6 +60,9 @@ struct Drive {
     bool mounted = false;
     std::vector<u8> image;
     Line atn, data, clock;
+    /// What VIA 2 reads on port B, kept as the lines change: the firmware reads it thousands of times a frame while it
+    /// waits on the bus.
+    u8 bus_port = 0;
 };
 
 Drive drive;
@@ -174,26 +177,30 @@ void drive_control(u8 value) {
 
 // ---- The serial bus.
 
-void line_write(Line& line, int participant, bool level, bool is_atn) {
-    if (line.out[participant & 1] == level) return;
-    line.out[participant & 1] = level;
-    if (level == line.value) return;
-    line.value = line.out[0] && line.out[1];
-    if (is_atn && line.value == level) via_set_input_ca1(BUS_VIA, !level);
-}
-
-// ---- VIA 2, on the bus.
-
-u8 via2_in_b(Offset) {
-    u8 value = 0x1A; // bits 1, 3 and 4
+/// Port B's inputs: bits 1, 3 and 4 high, the data and clock lines as the drive sees them, ATN, and the device number.
+void update_bus_port() {
+    u8 value = 0x1A;
     if (!(drive.data_out && drive.data.value)) value |= 0x01;
     if (!(drive.clock_out && drive.clock.value)) value |= 0x04;
     if (!drive.atn.value) value |= 0x80;
     const int device = drive.device - 8;
     if (device & 1) value |= 0x20;
     if (device & 2) value |= 0x40;
-    return value;
+    drive.bus_port = value;
 }
+
+void line_write(Line& line, int participant, bool level, bool is_atn) {
+    if (line.out[participant & 1] == level) return;
+    line.out[participant & 1] = level;
+    if (level == line.value) return;
+    line.value = line.out[0] && line.out[1];
+    update_bus_port();
+    if (is_atn && line.value == level) via_set_input_ca1(BUS_VIA, !level);
+}
+
+// ---- VIA 2, on the bus.
+
+u8 via2_in_b(Offset) { return drive.bus_port; }
 
 void via2_out_b(Offset, u8 data) {
     const bool data_out = !(data & 0x02), clock_out = !(data & 0x08);
@@ -206,6 +213,7 @@ void via2_out_b(Offset, u8 data) {
         drive.clock_out = clock_out;
         line_write(drive.clock, 1, clock_out, false);
     }
+    update_bus_port();
     line_write(drive.atn, 1, true, true);
 }
 
@@ -326,6 +334,7 @@ void vc1541_config(int cpu, int device) {
     drive.via2_irq = drive.via3_irq = drive.irq = false; // a new run's processor starts with its line clear
     drive.device = device;
     drive.type = SERIAL_DRIVE;
+    update_bus_port();
     via_config(BUS_VIA, {.in_b_func = via2_in_b, .out_b_func = via2_out_b, .irq_func = via2_irq});
     via_config(DISK_VIA,
                {.in_a_func = via3_in_a, .in_b_func = via3_in_b, .out_b_func = via3_out_b, .irq_func = via3_irq});
@@ -345,6 +354,7 @@ void c1551_config(int cpu) {
 void vc1541_reset() {
     if (drive.type == SERIAL_DRIVE) {
         for (Line* line : {&drive.atn, &drive.data, &drive.clock}) *line = {.value = true, .out = {true, true}};
+        update_bus_port();
         via_reset();
     } else {
         tpi6525_reset(TPI);

@@ -134,12 +134,17 @@ void write_enables(Via6522Chip& via, u8 data) {
 
 // Ports.
 
-void sample(const Via6522Chip& via, Port& port) {
-    if (port.wiring.read)
+[[gnu::cold]] void complain_of_no_input(const Via6522Chip& via, const Port& port) {
+    logerror("6522VIA chip %d: Port %c is being read but has no handler.  PC: %08X\n", via.number, port.wiring.letter,
+             logged_pc());
+}
+
+/// In line, as are the reads of a port, which a processor that polls one makes thousands of times a frame.
+[[gnu::always_inline]] inline void sample(const Via6522Chip& via, Port& port) {
+    if (port.wiring.read) [[likely]]
         port.in = port.wiring.read(0);
     else
-        logerror("6522VIA chip %d: Port %c is being read but has no handler.  PC: %08X\n", via.number,
-                 port.wiring.letter, logged_pc());
+        complain_of_no_input(via, port);
 }
 
 void publish(const Via6522Chip& via, const Port& port) {
@@ -166,7 +171,7 @@ void shake_hands(Via6522Chip& via, Port& port) {
     if (port.shakes_hands()) set_c2_output(via, port, false);
 }
 
-u8 read_port(const Via6522Chip& via, Port& port, u8 forced_outputs = 0) {
+[[gnu::always_inline]] inline u8 read_port(const Via6522Chip& via, Port& port, u8 forced_outputs = 0) {
     if (!(via.acr & port.wiring.latching)) sample(via, port);
     return port_levels(port.out, port.in, port.ddr | forced_outputs);
 }
