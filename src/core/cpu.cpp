@@ -153,16 +153,14 @@ void cpuintrf_push_context(int cpu) {
 
 void cpuintrf_pop_context() { activate(state.stack[--state.depth]); }
 
-int cpunum_execute(int cpu, int cycles) {
+void cpunum_take_turn(int cpu) {
     // Between slices no CPU is active, so there is nothing to come back to.
     activecpu = executingcpu = cpu;
-    const CpuRecord& record = state.cpus[cpu];
+    // What takes no call comes first, so that little need be kept across the call that the memory makes.
+    if (state.live[state.cpus[cpu].family] != cpu) take_core(cpu);
+    const bool banking_follows_pc = memory_system::memory.cpus[cpu].opbase_handler;
     memory_system::set_context(cpu);
-    if (state.live[record.family] != cpu) take_core(cpu);
-    if (memory_system::memory.cpus[cpu].opbase_handler) activecpu_reset_banking();
-    const int ran = record.core->execute(cycles);
-    activecpu = executingcpu = -1;
-    return ran;
+    if (banking_follows_pc) activecpu_reset_banking();
 }
 
 void cpunum_reset(int cpu, RecordRef parameter) {

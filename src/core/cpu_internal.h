@@ -29,7 +29,9 @@ inline bool valid_cpu(int cpu, const char* caller) {
 void cpuintrf_init();
 bool cpuintrf_init_cpu(int cpu, CpuType type);
 void cpuintrf_exit_cpu(int cpu);
-int cpunum_execute(int cpu, int cycles);
+/// Makes a CPU the executing one, with its memory and registers in place, for the caller to run its core's `execute`
+/// and then set `activecpu` and `executingcpu` to -1. Thousands of times a frame where CPUs take turns.
+void cpunum_take_turn(int cpu);
 void cpunum_reset(int cpu, RecordRef parameter);
 
 // scheduler.cpp

@@ -31,6 +31,7 @@ struct CpuExecState {
     Suspension suspend = {SUSPEND_REASON_RESET};
     Suspension next_suspend; ///< from the next slice on
     int trigger = 0;
+    const CpuCoreInterface* core = nullptr;
     int* icount = nullptr;
     u64 total_cycles = 0;
     double local_time = 0;
@@ -109,7 +110,8 @@ bool cpu_init() {
     for (int cpu = 0; const CpuSlot& slot : Machine->description->cpus) {
         if (slot.cpu_type == CPU_DUMMY) break; // an empty slot ends the list
         state_save_set_current_tag(cpu + 1);
-        state.cpus[cpu].icount = get_cpu_interface(slot.cpu_type).icount;
+        state.cpus[cpu].core = &get_cpu_interface(slot.cpu_type);
+        state.cpus[cpu].icount = state.cpus[cpu].core->icount;
         sec_to_cycles[cpu] = slot.clock_hz;
         cycles_to_sec[cpu] = time_in_hz(slot.clock_hz);
         if (!cpuintrf_init_cpu(cpu++, slot.cpu_type)) return false;
@@ -123,17 +125,6 @@ bool cpu_init() {
 void cpu_exit() {
     for (int cpu = 0; cpu < totalcpu; ++cpu) cpuintrf_exit_cpu(cpu);
     totalcpu = 0;
-}
-
-void cpu_run() {
-    while (!state.quit_requested) {
-        cpu_begin_pass();
-        while (!state.quit_requested && !state.reset_requested) {
-            cpu_loadsave_update();
-            cpu_timeslice();
-        }
-        cpu_end_pass();
-    }
 }
 
 void cpu_begin_pass() {
@@ -171,16 +162,21 @@ void cpu_end_pass() {
     end_resource_tracking();
 }
 
-int cpu_run_cycles(int cpu, int cycles) {
+namespace {
+
+[[gnu::always_inline]] inline int run_cycles(int cpu, int cycles) {
     state.cycles_running = *state.cpus[cpu].icount = cycles;
     state.cycles_stolen = 0;
-    int ran = cpunum_execute(cpu, cycles);
+    cpunum_take_turn(cpu);
+    int ran = state.cpus[cpu].core->execute(cycles);
+    activecpu = executingcpu = -1;
     ran -= state.cycles_stolen;
     state.cpus[cpu].total_cycles += ran;
     return ran;
 }
 
-void cpu_timeslice() {
+/// One slice, in line in the run's loop, which thousands of short slices a frame go round where CPUs take turns.
+[[gnu::always_inline]] inline void run_slice() {
     double target = timer_time_until_next_timer();
     const int count = totalcpu;
     if (state.suspensions_changed) {
@@ -191,7 +187,7 @@ void cpu_timeslice() {
         CpuExecState& exec = state.cpus[cpu];
         const int cycles = exec.suspend.reasons ? 0 : cycles_until(cpu, target);
         if (cycles <= 0) continue;
-        exec.local_time += cpu_run_cycles(cpu, cycles) * cycles_to_sec[cpu];
+        exec.local_time += run_cycles(cpu, cycles) * cycles_to_sec[cpu];
         // A CPU that stops early ends the slice there for those after it. Which one does changes from slice to slice,
         // so this is written in a form that needs no branch.
         target = std::min(target, exec.local_time > 0 ? exec.local_time : target);
@@ -212,6 +208,22 @@ void cpu_timeslice() {
         state.suspensions_changed = false;
     }
     timer_adjust_global_time(target);
+}
+
+} // namespace
+
+int cpu_run_cycles(int cpu, int cycles) { return run_cycles(cpu, cycles); }
+void cpu_timeslice() { run_slice(); }
+
+void cpu_run() {
+    while (!state.quit_requested) {
+        cpu_begin_pass();
+        while (!state.quit_requested && !state.reset_requested) {
+            cpu_loadsave_update();
+            run_slice();
+        }
+        cpu_end_pass();
+    }
 }
 
 void machine_reset() { state.reset_requested = true; }
