@@ -144,6 +144,12 @@ TEST_F(SerialDrive, TheBusLinesAreWiredAndAndTheDeviceNumberShowsOnVia2) {
     EXPECT_EQ(via_read(2, 0) & 0x80, 0x80);
     EXPECT_TRUE(via_get_input_ca1(2));
     EXPECT_THAT(vc1541_drive_status(), HasSubstr("atn clock DATA"));
+
+    // A reset releases every line, and port B shows DATA and ATN released at once.
+    vc1541_serial_data_write(0, false);
+    EXPECT_EQ(via_read(2, 0) & 0x81, 0x81);
+    vc1541_reset();
+    EXPECT_EQ(via_read(2, 0) & 0x81, 0x00);
 }
 
 TEST(DriveImages, AnEmptyFileOrOneLongerThanAnyD64IsTurnedDownAndAShortOneTaken) {
