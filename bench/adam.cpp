@@ -7,7 +7,7 @@
 #include "support/scratch.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("adam/adam", 422'000, [] {
+    return {whole_program("adam/adam", 418'000, [] {
         write_file("bios/adam/wp.rom", std::vector<u8>(32_KiB, 0x76));
         write_file("bios/adam/os7.rom", read_guest("coleco_bios"));
         write_file("bios/adam/eos.rom", std::vector<u8>(8_KiB, 0x76));

@@ -6,5 +6,5 @@
 std::vector<Benchmark> benchmarks() {
     constexpr int PAINTING_FRAMES = 240;
     const auto command_line = [] { return std::vector<std::string>{"genesis", "-cart", guest_path("genesis_busy")}; };
-    return {whole_program("genesis/genesis", 2'670'000, command_line, PAINTING_FRAMES)};
+    return {whole_program("genesis/genesis", 2'669'000, command_line, PAINTING_FRAMES)};
 }

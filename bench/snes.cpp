@@ -7,7 +7,7 @@
 namespace {
 
 Benchmark busy(const std::string& mode) {
-    return whole_program("snes/mode" + mode, 5'280'000, [=] {
+    return whole_program("snes/mode" + mode, 5'237'000, [=] {
         write_snes_boot_program();
         return std::vector<std::string>{"snes", "-cart", guest_path("snes_busy" + mode)};
     });
