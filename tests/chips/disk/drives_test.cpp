@@ -59,7 +59,7 @@ Bytes decode_gcr(const Bytes& gcr) {
 }
 
 /// A 1541 as device 9, with a ROM of zeros unless the test gives one.
-BenchMachine::Setup vc1541_with(Bytes rom) {
+BenchMachine::Setup vc1541_with(const Bytes& rom) {
     return [rom](MachineDescription& machine) {
         construct_cpu_vc1541(machine);
         machine.machine_init = vc1541_reset;
@@ -68,7 +68,7 @@ BenchMachine::Setup vc1541_with(Bytes rom) {
 }
 
 struct SerialDrive : testing::Test {
-    explicit SerialDrive(Bytes rom = {}) : bench(vc1541_with(std::move(rom))) {
+    explicit SerialDrive(const Bytes& rom = {}) : bench(vc1541_with(rom)) {
         vc1541_config(0, 9);
         bench.reset();
     }
@@ -127,7 +127,7 @@ TEST_F(SerialDrive, SyncLastsOneByteOnTheFifthOfEachRun) {
         was = sync;
     }
     // Two syncs a sector, 370 bytes of 26 us, in 40 ms.
-    EXPECT_NEAR(syncs, 2 * 40000 / (370 * 26), 1);
+    EXPECT_NEAR(syncs, 2.0 * 40000 / (370 * 26), 1);
 }
 
 TEST_F(SerialDrive, TheBusLinesAreWiredAndAndTheDeviceNumberShowsOnVia2) {
