@@ -1,6 +1,6 @@
-// The Apple I with its monitor of our own filling and scrolling the terminal, then waiting for keys. It is over its
-// budget: the monitor waits reading the PIA without pause, some 2,300 times a frame, and each read goes the long way
-// through the bus to the chip; the host's copy of the picture alone costs some 200,000 host instructions a frame.
+// The Apple I with its monitor of our own filling and scrolling the terminal, then waiting for keys. The monitor waits
+// reading the PIA's control register without pause, some 2,100 times a frame, and the terminal's tiles are drawn
+// again as it scrolls.
 #include "whole_program.h"
 
 #include "support/guests.h"

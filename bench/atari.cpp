@@ -7,7 +7,7 @@
 
 std::vector<Benchmark> benchmarks() {
     return {
-        whole_program("atari/a2600", 1'400'000,
+        whole_program("atari/a2600", 1'306'000,
                       [] {
                           return std::vector<std::string>{"a2600", "-cart", guest_path("a2600_busy")};
                       }),

@@ -5,7 +5,7 @@
 #include "support/guests.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("cgenie", 684'000, [] {
+    return {whole_program("cgenie", 673'000, [] {
         write_file("bios/cgenie/cgenie.rom", read_guest("cgenie_firmware"));
         write_file("bios/cgenie/cgdos.rom", std::vector<u8>(0x2000));
         write_file("bios/cgenie/cgenie1.fnt", std::vector<u8>(0x800, 0x5A));

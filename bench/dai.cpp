@@ -4,7 +4,7 @@
 #include "support/guests.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("dai", 915'000, [] {
+    return {whole_program("dai", 881'000, [] {
         write_file("bios/dai/dai.bin", read_guest("dai_firmware"));
         for (int page = 0; page < 4; ++page)
             write_file("bios/dai/dai0" + std::to_string(page) + ".bin", std::vector<u8>(0x1000));

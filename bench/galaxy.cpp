@@ -6,7 +6,7 @@
 #include "support/tandy_firmware.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("galaxy", 518'000, [] {
+    return {whole_program("galaxy", 489'000, [] {
         install_rom_image("galaxy", read_guest("galaxy_firmware"));
         ByteWriter snapshot;
         // PC at the firmware's main loop, SP, then interrupts on in mode 1.

@@ -7,7 +7,7 @@
 namespace {
 
 Benchmark busy(const std::string& system) {
-    return whole_program("mz700/" + system, 885'000, [=] {
+    return whole_program("mz700/" + system, 819'000, [=] {
         std::vector<u8> firmware = read_guest("mz700_firmware");
         if (system == "mz800") firmware.resize(8'192);
         write_file("bios/" + system + "/" + (system == "mz800" ? "mz800h.rom" : "1z-013a.rom"), firmware);

@@ -21,12 +21,12 @@ void write_firmware() {
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("pc8801/pc88srl", 1'560'000,
+    return {whole_program("pc8801/pc88srl", 1'446'000,
                           [] {
                               write_firmware();
                               return std::vector<std::string>{"pc88srl"};
                           }),
-            whole_program("pc8801/pc88srh", 1'960'000, [] {
+            whole_program("pc8801/pc88srh", 1'827'000, [] {
                 write_firmware();
                 return std::vector<std::string>{"pc88srh"};
             })};

@@ -6,7 +6,7 @@
 std::vector<Benchmark> benchmarks() {
     std::vector<Benchmark> list;
     for (const pocket_programs::Model& model : pocket_programs::MODELS)
-        list.push_back(whole_program(std::string("pocketc/") + model.system, 727'000, [&model] {
+        list.push_back(whole_program(std::string("pocketc/") + model.system, 714'000, [&model] {
             pocket_programs::install(model);
             return std::vector<std::string>{model.system};
         }));

@@ -33,7 +33,7 @@ std::vector<Benchmark> benchmarks() {
                               write_file("bios/ti99_4p/spchrom.bin", std::vector<u8>(32_KiB));
                               return std::vector<std::string>{"ti99_4p"};
                           }),
-            whole_program("ti99/ti99_8", 636'000,
+            whole_program("ti99/ti99_8", 607'000,
                           [] {
                               std::vector<u8> rom(32_KiB), groms(24_KiB);
                               copy_bytes(rom, read_guest("ti99_ti99_8"));

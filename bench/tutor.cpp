@@ -6,7 +6,7 @@
 #include "support/scratch.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("tutor/tutor", 733'000, [] {
+    return {whole_program("tutor/tutor", 694'000, [] {
         std::vector<u8> first(32_KiB), second(16_KiB);
         copy_bytes(first, read_guest("tutor_firmware"));
         write_file("bios/tutor/tutor1.bin", first);

@@ -20,12 +20,24 @@ struct Stretch {
     bool holds(u16 address) const { return u32(low_byte(address) - first) < bytes; }
 };
 
+/// A run of a page that one range of the map covers where it is not plain memory, and what serves an access there.
+struct HandlerStretch {
+    void (*routine)() = nullptr; ///< of the type that the direction asks for
+    Offset bias = 0;             ///< added to an address's place in the page, gives the routine's offset
+    u16 first = 0, bytes = 0;    ///< within the page
+
+    bool holds(u16 address) const { return u32(low_byte(address) - first) < bytes; }
+    Offset offset(u16 address) const { return low_byte(address) + bias; }
+};
+
 /// What the slow way knows of a page that it has looked at: its two longest stretches of plain memory. A page that
 /// is plain memory only in part, such as a page 0 that begins with a processor's own registers, never enters the
 /// cache, and without this every access to its memory would take the whole way through the bus. A chip's registers
-/// often cut its memory in two, so the second stretch is kept as well.
+/// often cut its memory in two, so the second stretch is kept as well. The last stretch of the page that the bus was
+/// needed for is kept too, with its handler: a program that polls a chip calls the chip's handler straight away.
 struct KnownPage {
     Stretch longest, second;
+    HandlerStretch handler;
     bool looked = false;
 };
 
@@ -95,6 +107,43 @@ void look_at(KnownPage& page, std::uintptr_t& entry, u16 address, const PageTabl
 }
 
 u8* byte_in(const Stretch& stretch, u16 address) { return reinterpret_cast<u8*>(address + stretch.distance); }
+
+u8 read_by_bus(Offset address) { return Bus8::read<u8>(address); }
+void write_by_bus(Offset address, u8 data) { Bus8::write<u8>(address, data); }
+
+/// The stretch of the range that holds `physical` within its page, with the routine that the bus would call there with
+/// its offset, or else a way through the bus with the address. None in a space whose mask cuts a page's offsets.
+HandlerStretch handler_stretch(const PageTable& table, Offset physical, void (*by_bus)()) {
+    if ((table.address_mask & (PAGE_BYTES - 1)) != PAGE_BYTES - 1) return {};
+    const Offset masked = physical & table.address_mask;
+    const MappedRange& range = memory_system::range_at(table, masked);
+    const u64 first = masked & ~(PAGE_BYTES - 1);
+    const u64 start = std::max(u64{range.start}, first), end = std::min(u64{range.end}, first + (PAGE_BYTES - 1));
+    HandlerStretch stretch = {.routine = by_bus,
+                              .bias = static_cast<Offset>(first),
+                              .first = static_cast<u16>(start - first),
+                              .bytes = static_cast<u16>(end - start + 1)};
+    // The bus gives a handler the accesses beyond the plain memory at the start of its range, on a bus of bytes.
+    if (range.routine && range.direct_bytes == 0 && table.data_bits == 8) {
+        stretch.routine = range.routine;
+        stretch.bias = static_cast<Offset>(first - range.origin);
+    }
+    return stretch;
+}
+
+[[gnu::noinline]] u8 read_through_bus(KnownPage& page, u16 address, AddressTranslation translate) {
+    const Offset physical = translate ? translate(address) : address;
+    page.handler = handler_stretch(active_bus.read, physical, reinterpret_cast<void (*)()>(read_by_bus));
+    if (!page.handler.holds(address)) return Bus8::read<u8>(physical);
+    return reinterpret_cast<ReadHandler8>(page.handler.routine)(page.handler.offset(address));
+}
+
+[[gnu::noinline]] void write_through_bus(KnownPage& page, u16 address, u8 data, AddressTranslation translate) {
+    const Offset physical = translate ? translate(address) : address;
+    page.handler = handler_stretch(active_bus.write, physical, reinterpret_cast<void (*)()>(write_by_bus));
+    if (!page.handler.holds(address)) return Bus8::write<u8>(physical, data);
+    reinterpret_cast<WriteHandler8>(page.handler.routine)(page.handler.offset(address), data);
+}
 
 // The slow ways are kept apart, so that what is left needs no stack frame: at every access to a register the whole
 // of it is run.
@@ -167,25 +216,29 @@ void switch_cached_pages(int cpu) {
 }
 
 u8 read_uncached(u16 address, AddressTranslation translate) {
-    const KnownPage& page = known.active->read[high_byte(address)];
+    KnownPage& page = known.active->read[high_byte(address)];
     if (page.longest.holds(address)) [[likely]] {
         if (page.longest.bytes == PAGE_BYTES) return read_caching_again(address);
         return *byte_in(page.longest, address);
     }
     if (page.second.holds(address)) return *byte_in(page.second, address);
+    if (page.handler.holds(address))
+        return reinterpret_cast<ReadHandler8>(page.handler.routine)(page.handler.offset(address));
     if (!page.looked) return read_after_looking(address, translate);
-    return Bus8::read<u8>(translate ? translate(address) : address);
+    return read_through_bus(page, address, translate);
 }
 
 void write_uncached(u16 address, u8 data, AddressTranslation translate) {
-    const KnownPage& page = known.active->write[high_byte(address)];
+    KnownPage& page = known.active->write[high_byte(address)];
     if (page.longest.holds(address)) [[likely]] {
         if (page.longest.bytes == PAGE_BYTES) return write_caching_again(address, data);
         return void(*byte_in(page.longest, address) = data);
     }
     if (page.second.holds(address)) return void(*byte_in(page.second, address) = data);
+    if (page.handler.holds(address))
+        return reinterpret_cast<WriteHandler8>(page.handler.routine)(page.handler.offset(address), data);
     if (!page.looked) return write_after_looking(address, data, translate);
-    Bus8::write<u8>(translate ? translate(address) : address, data);
+    write_through_bus(page, address, data, translate);
 }
 
 u16 read_word_uncached(u16 address, AddressTranslation translate) {

@@ -168,4 +168,53 @@ TEST(PageCache, ServesTheWordsOfASixteenBitBusAsItsBanksChange) {
     }
 }
 
+// Two chips share page 0x40 above a stretch that reads as nothing, and the machine puts another chip in place of the
+// first while the program runs.
+u8 chip_a_r(Offset offset) { return 0x10 | offset; }
+u8 chip_b_r(Offset offset) { return 0x20 | offset; }
+u8 chip_c_r(Offset offset) { return 0x30 | offset; }
+Offset last_write = 0;
+u8 last_data = 0;
+void chip_b_w(Offset offset, u8 data) {
+    last_write = offset;
+    last_data = data;
+}
+
+constexpr ReadRange8 shared_read[] = {{0x4000, 0x400F, chip_a_r},
+                                      {0x4010, 0x401F, chip_b_r},
+                                      {0x4020, 0x40FF, HANDLER_NOP},
+                                      {0x0000, 0xFFFF, HANDLER_RAM}};
+constexpr WriteRange8 shared_write[] = {
+    {0x4010, 0x401F, chip_b_w}, {0x4020, 0x40FF, HANDLER_NOP}, {0x0000, 0xFFFF, HANDLER_RAM}};
+
+TEST(PageCache, ReachesTheHandlerThatTheMapNamesNow) {
+    const ScriptedCore core;
+    const BenchMachine machine([](MachineDescription& description) {
+        machine_add_cpu(description,
+                        {.cpu_type = ScriptedCore::type, .read_map = shared_read, .write_map = shared_write});
+        new_memory_region(REGION_CPU1, 0x10000);
+    });
+    const CpuScope scope(0);
+
+    // Each of them again, after the other, in turn: what polls one register must not be served by the last one.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(cached_read(0x4003), 0x13);
+        EXPECT_EQ(cached_read(0x401E), 0x2E);
+        EXPECT_EQ(cached_read(0x4080), 0x00);
+        EXPECT_EQ(cached_read(0x4003), 0x13);
+    }
+    cached_write(0x4011, 0x5A);
+    EXPECT_EQ(last_write, 0x01u);
+    EXPECT_EQ(last_data, 0x5A);
+    cached_write(0x4000, 0x77); // memory under the first chip, which writes do not reach
+    EXPECT_EQ(memory_region(REGION_CPU1)[0x4000], 0x77);
+    EXPECT_EQ(cached_read(0x4000), 0x10);
+
+    install_mem_read_handler(0, 0x4000, 0x400F, chip_c_r);
+    EXPECT_EQ(cached_read(0x4003), 0x33);
+    install_mem_read_handler(0, 0x4000, 0x40FF, HANDLER_RAM);
+    EXPECT_EQ(cached_read(0x4000), 0x77);
+    EXPECT_EQ(cached_read(0x401E), 0x00);
+}
+
 } // namespace
