@@ -76,6 +76,9 @@ void read_track() {
     custom_w(0x09A, 0xE000);        // and passes on, at level 6
     custom_w(0x09E, 0x7F00);
     custom_w(0x09E, 0x9500); // MFM precompensation, word sync, fast
+    // The motor is stopped first, as a reset leaves it turning: so the disk starts from its index at each input,
+    // rather than at the angle where the input before left it, under which another sector would come.
+    amiga::amiga_drive_control_w(0xFF & ~SELECT_0);
     amiga::amiga_drive_control_w(0xFF & ~MOTOR & ~SELECT_0);
     (void)amiga::amiga_drive_status_r();
     (void)amiga::amiga_drive_status_r();
