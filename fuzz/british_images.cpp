@@ -42,11 +42,14 @@ const std::vector<u8> JUPITER_LOADER = {0xC3, 0x9D, 0x05};
 /// but found by name in the current directory when the firmware asks for it, after each input's reset.
 void play_mtx(std::span<const u8> input) {
     std::vector<u8> firmware = read_guest("mtx_firmware");
-    if (firmware.empty()) return;
-    constexpr u8 SAVE[] = {0xAF, 0x32, 0x68, 0xFD}; // XOR A; LD (0xFD68),A
-    if (const auto save = std::search(firmware.begin(), firmware.end(), std::begin(SAVE), std::end(SAVE));
-        save != firmware.end())
-        *save = 0x3C; // INC A
+    constexpr u8 SAVE[] = {0xAF, 0x32, 0x68, 0xFD};       // XOR A; LD (0xFD68),A
+    constexpr u8 LOAD[] = {0x3E, 0x01, 0x32, 0x68, 0xFD}; // LD A,1; LD (0xFD68),A
+    const auto save = std::search(firmware.begin(), firmware.end(), std::begin(SAVE), std::end(SAVE));
+    const auto load = std::search(save, firmware.end(), std::begin(LOAD), std::end(LOAD));
+    if (load == firmware.end() || load - save > 129) return;
+    // The save is jumped over: its blocks, taken as loads, would put the empty tape buffer over the name to load.
+    save[0] = 0x18; // JR to the load
+    save[1] = u8(load - save - 2);
     write_file("bios/mtx512/osrom", firmware);
     write_file("bios/mtx512/basicrom", std::vector<u8>(0x2000));
     write_file("bios/mtx512/assemrom", std::vector<u8>(0x2000));
