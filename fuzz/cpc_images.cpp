@@ -29,7 +29,10 @@ std::vector<u8> with_format(u8 format, std::vector<u8> file) {
 
 static std::vector<std::vector<u8>> marked_seeds() {
     ByteWriter snapshot;
-    snapshot.text("MV - SNA").pad_to(0x23).le16(0x4000).pad_to(0x40).byte(0x0C).pad_to(0x6B).le16(64).pad_to(0x100);
+    // Interrupts on in mode 1, and the CRTC as the firmware sets it, whose horizontal syncs the gate array counts.
+    snapshot.text("MV - SNA").pad_to(0x1B).byte(1).byte(1).pad_to(0x23).le16(0x4000).byte(1).pad_to(0x40).byte(0x0C);
+    snapshot.pad_to(0x43).bytes(std::vector<u8>{63, 40, 46, 0x8E, 38, 0, 25, 30, 0, 7, 0, 0, 0x30, 0});
+    snapshot.pad_to(0x6B).le16(64).pad_to(0x100);
     snapshot.pad_to(0x4100).bytes(std::vector<u8>{0xFB, 0x18, 0xFE}).pad_to(0x10100);
     ByteWriter disk;
     disk.text("MV - CPCEMU Disk-File\r\nDisk-Info\r\n").pad_to(48).byte(1).byte(1).le16(256 + 512).pad_to(256);
