@@ -18,19 +18,35 @@ constexpr u32 FIRMWARE[] = {
     0x00000000, // nop
 };
 
+/// A program at 0x80010000 that ends in a jump to itself, behind its header.
+std::vector<u8> exe(std::span<const u32> code) {
+    std::vector<u8> file(2048 + 4 * code.size());
+    std::ranges::copy(std::string_view("PS-X EXE"), file.begin());
+    store_le<u32>(&file[16], 0x80010000);
+    store_le<u32>(&file[24], 0x80010000);
+    store_le<u32>(&file[28], u32(4 * code.size()));
+    store_le<u32>(&file[48], 0x801FFF00);
+    store_le<u32>(&file[52], 0x100);
+    for (std::size_t i = 0; i < code.size(); ++i) store_le<u32>(&file[2048 + 4 * i], code[i]);
+    return file;
+}
+
 } // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
-    // The header, then a jump to itself at 0x80010000.
-    std::vector<u8> exe(2048 + 8);
-    std::ranges::copy(std::string_view("PS-X EXE"), exe.begin());
-    store_le<u32>(&exe[16], 0x80010000);
-    store_le<u32>(&exe[24], 0x80010000);
-    store_le<u32>(&exe[28], 8);
-    store_le<u32>(&exe[48], 0x801FFF00);
-    store_le<u32>(&exe[52], 0x100);
-    store_le<u32>(&exe[2048], 0x08004000);
-    return {exe};
+    constexpr u32 WAIT[] = {0x08004000, 0x00000000}; // j 0x80010000; nop
+    // The vertical blank's interrupt enabled in the controller and taken by the processor, whose handler finds no
+    // code and runs into the program again.
+    constexpr u32 VERTICAL_BLANK[] = {
+        0x3C081F80, // lui   t0,0x1F80
+        0x34090001, // ori   t1,zero,1
+        0xAD091074, // sw    t1,0x1074(t0): the vertical blank's source in the mask
+        0x340A0401, // ori   t2,zero,0x0401
+        0x408A6000, // mtc0  t2,SR: the controller's line and interrupts on
+        0x08004005, // j     0x80010014
+        0x00000000, // nop
+    };
+    return {exe(WAIT), exe(VERTICAL_BLANK)};
 }
 
 void fuzz_one(std::span<const u8> input) {
