@@ -33,9 +33,9 @@ struct OpcodeWindow {
     Offset start = 0;
     u32 size = 0;
 
-    /// What of the window a core sees in its own terms, if it keeps that, so that a fetch need not form the address:
-    /// the 8086 family keeps the offsets of its code segment that the window holds, the MIPS the offsets at which a
-    /// whole word begins. A new window starts without it, so a core learns of every move.
+    /// What of the window a core keeps in its own terms, so that a fetch need not form the address: the 8086 family the
+    /// offsets of its code segment that it holds, the MIPS those at which a whole word begins, the 6805 the PCs from
+    /// which it holds a whole instruction. A new window starts without it, so a core learns of every move.
     struct View {
         const u8* opcodes = nullptr; ///< at the offset `first`
         const u8* arguments = nullptr;
