@@ -1,4 +1,4 @@
-// The rectangle of clips and visible areas.
+// The rectangle of clips and visible areas, and the stretch of a row.
 #pragma once
 
 #include <algorithm>
@@ -28,4 +28,17 @@ struct Rect {
     }
 
     constexpr bool operator==(const Rect&) const = default;
+};
+
+/// A stretch of a row's pixels, from `first` up to but not including `end`.
+struct ColumnSpan {
+    int first = 0, end = 0;
+
+    constexpr bool empty() const { return first >= end; }
+    /// Takes in `other` as well, and whatever lies between the two.
+    constexpr void take_in(const ColumnSpan& other) {
+        if (other.empty()) return;
+        *this = empty() ? other : ColumnSpan{std::min(first, other.first), std::max(end, other.end)};
+    }
+    constexpr bool operator==(const ColumnSpan&) const = default;
 };

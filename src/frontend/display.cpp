@@ -172,7 +172,7 @@ SourceImage image_of(const Bitmap& bitmap) {
     return {pixels, bitmap.row_pixels(), size_of(bitmap), bitmap.bytes_per_pixel() * 8};
 }
 
-void show(const Bitmap& bitmap) {
+void show(Bitmap& bitmap) {
     // The visible area was announced earlier, and need not have been meant for this bitmap.
     const Rect& visual = display.blit.visual;
     const auto [width, height] = display_orientation.turn(size_of(bitmap));
@@ -181,11 +181,17 @@ void show(const Bitmap& bitmap) {
     const Surface& surface = *display.surface;
     const u32* lookup = display.palette.lookup.data();
     RowBand changed{0, surface.height};
-    if (chosen_effect() == EFFECT_NONE) {
-        changed = blit_changed_lines(surface, image_of(bitmap), display.blit, lookup, display.shown_lines);
-    } else {
+    if (chosen_effect() != EFFECT_NONE) {
         // An effect's blocks depend on the lines around them, and a changed scale lets them overlap: all are drawn.
         blit_with_effect(chosen_effect(), surface, image_of(bitmap), display.blit, lookup);
+        display.shown_lines.forget();
+    } else if (bitmap.records_changes()) {
+        // Its writers say what they changed, and no line need be compared with what the surface shows.
+        changed =
+            blit_recorded_lines(surface, image_of(bitmap), display.blit, lookup, display.shown_lines, bitmap.changes());
+        bitmap.restart_changes();
+    } else {
+        changed = blit_changed_lines(surface, image_of(bitmap), display.blit, lookup, display.shown_lines);
     }
     sysdep_update_display((display.mode.width - surface.width) >> 1, (display.mode.height - surface.height) >> 1,
                           changed);

@@ -1,6 +1,7 @@
 // Bitmap storage and fills.
 #include "video/bitmap.h"
 
+#include "base/bits.h"
 #include "base/log.h"
 #include "core/machine.h"
 
@@ -75,6 +76,30 @@ Bitmap::Bitmap(int width, int height, int depth) {
         .rows = height + 2 * GUARD,
     };
     storage_.resize(std::size_t(shape_.rows) * row_bytes());
+}
+
+ColumnSpan differing_bytes(const u8* was, const u8* now, std::size_t count) {
+    // The ends are looked for sixteen bytes at a time, in two words that stay in registers.
+    constexpr std::size_t BLOCK = 16;
+    const auto block_differs = [&](std::size_t at) {
+        return ((load_le<u64>(was + at) ^ load_le<u64>(now + at)) |
+                (load_le<u64>(was + at + 8) ^ load_le<u64>(now + at + 8))) != 0;
+    };
+    std::size_t first = 0;
+    while (first + BLOCK <= count && !block_differs(first)) first += BLOCK;
+    while (was[first] == now[first]) ++first;
+    std::size_t end = count;
+    while (end - first >= BLOCK && !block_differs(end - BLOCK)) end -= BLOCK;
+    while (was[end - 1] == now[end - 1]) --end;
+    return {int(first), int(end)};
+}
+
+void Bitmap::write_differing(u8* place, const u8* pixels, std::size_t bytes, int x, int y, int pixel_size) {
+    const ColumnSpan differ = differing_bytes(place, pixels, bytes);
+    const ColumnSpan changed{differ.first / pixel_size, (differ.end + pixel_size - 1) / pixel_size};
+    std::memcpy(place + changed.first * pixel_size, pixels + changed.first * pixel_size,
+                (changed.end - changed.first) * pixel_size);
+    if (records_changes()) changed_rows_[y].take_in({x + changed.first, x + changed.end});
 }
 
 Bitmap bitmap_alloc(int width, int height) { return {width, height, Machine->screen_depth}; }

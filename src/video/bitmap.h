@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "base/rect.h"
@@ -20,6 +23,9 @@ constexpr Rect visible_part(const Rect& limit, int x, int y, int width, int heig
             last(y, height, limit.max_y)};
 }
 
+/// Where two runs of `count` bytes, which differ somewhere, differ: from the first byte that differs to the last.
+ColumnSpan differing_bytes(const u8* was, const u8* now, std::size_t count);
+
 /// A picture of 8-bit (depth 8), 16-bit (depths 15 and 16) or 32-bit (depth 32) pixels, all 0 at first.
 /// A guard border surrounds it, so that code working on rows may run a little past any edge.
 class Bitmap {
@@ -30,7 +36,8 @@ public:
     Bitmap() = default;
     /// The sign of `depth` is ignored. An unknown depth or an impossible size is logged and gives an empty bitmap.
     Bitmap(int width, int height, int depth);
-    Bitmap(const Bitmap&) = default;
+    /// A copy keeps no record of changes: its writers have promised nothing.
+    Bitmap(const Bitmap& other) : shape_(other.shape_), storage_(other.storage_) {}
     Bitmap(Bitmap&& other) noexcept { swap(other); }
     Bitmap& operator=(Bitmap other) noexcept {
         swap(other);
@@ -60,7 +67,9 @@ public:
 
     /// The address of pixel (0, y); columns -GUARD to width() + GUARD - 1 may be used. Any `y` is safe: rows beyond
     /// the guard border are its outermost ones. `Pixel` must suit the depth; the default suits an indexed screen.
+    /// Whoever takes a row to write may write anything: the record of changes no longer holds.
     template <typename Pixel = u16> Pixel* row(int y) {
+        changes_hold_ = false;
         return reinterpret_cast<Pixel*>(storage_.data()) + row_start<Pixel>(y);
     }
     template <typename Pixel = u16> const Pixel* row(int y) const {
@@ -70,7 +79,36 @@ public:
     /// The address of pixel (0, 0), for code that has clipped its own coordinates.
     template <typename Pixel> Pixel* origin() {
         assert(sizeof(Pixel) == std::size_t(shape_.bytes_per_pixel));
+        changes_hold_ = false;
         return reinterpret_cast<Pixel*>(storage_.data()) + GUARD * (std::ptrdiff_t(shape_.row_pixels) + 1);
+    }
+
+    // ---- The record of changes, which spares the display its comparison of each row with what it showed.
+
+    /// From now on, records the pixels that `write_row` changes, starting with a record that does not hold. The
+    /// record holds only while every writer records what it changes: any other write drops it (`row` and `origin`,
+    /// through which every drawing call writes), until the display takes the record and a new one starts.
+    void record_changes() {
+        changed_rows_.assign(height(), {});
+        changes_hold_ = false;
+    }
+    bool records_changes() const { return !changed_rows_.empty(); }
+
+    /// Stores `count` pixels from column `x` of row `y` on, writing and recording only those that differ from what
+    /// the row holds. Pixels that do not lie in the picture are written as through `row`.
+    template <typename Pixel> void write_row(int x, int y, const Pixel* pixels, int count);
+
+    /// For each row, the span of the pixels written with a new value since the record started; none when the record
+    /// does not hold or there is none.
+    std::optional<std::span<const ColumnSpan>> changes() const {
+        if (!changes_hold_ || changed_rows_.empty()) return std::nullopt;
+        return changed_rows_;
+    }
+
+    /// Starts a new record, which holds, once the display shows the picture as it is now.
+    void restart_changes() {
+        std::ranges::fill(changed_rows_, ColumnSpan{});
+        changes_hold_ = true;
     }
 
 private:
@@ -89,14 +127,33 @@ private:
         return stored_row * shape_.row_pixels + GUARD;
     }
 
+    /// Writes the pixels of a row from the first that differs to the last, and records them.
+    void write_differing(u8* place, const u8* pixels, std::size_t bytes, int x, int y, int pixel_size);
+
     void swap(Bitmap& other) noexcept {
         std::swap(shape_, other.shape_);
         storage_.swap(other.storage_);
+        changed_rows_.swap(other.changed_rows_);
+        std::swap(changes_hold_, other.changes_hold_);
     }
 
     Shape shape_;
     std::vector<u8> storage_;
+    std::vector<ColumnSpan> changed_rows_; ///< one for each row while the bitmap keeps a record
+    bool changes_hold_ = false;
 };
+
+template <typename Pixel> void Bitmap::write_row(int x, int y, const Pixel* pixels, int count) {
+    if (x < 0 || count < 0 || x + count > width() || y < 0 || y >= height()) {
+        std::copy_n(pixels, std::max(count, 0), row<Pixel>(y) + x);
+        return;
+    }
+    // Most rows are as they were, which the library's comparison finds fastest.
+    u8* const place = storage_.data() + (row_start<Pixel>(y) + x) * sizeof(Pixel);
+    const std::size_t bytes = count * sizeof(Pixel);
+    if (std::memcmp(place, pixels, bytes) != 0)
+        write_differing(place, reinterpret_cast<const u8*>(pixels), bytes, x, y, sizeof(Pixel));
+}
 
 /// Calls `action` with a value of the bitmap's pixel type, which settles the depth outside a pixel loop:
 /// `with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) { Pixel* line = bitmap.row<Pixel>(y); ... });`

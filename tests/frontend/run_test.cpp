@@ -73,6 +73,40 @@ void construct_moving_bar(MachineDescription& machine) {
     machine.video_update = draw_moving_bar;
 }
 
+/// The moving bar as a machine draws it that keeps a picture of its own, which it writes line by line through the
+/// calls that record what they change, and shows in the screen bitmap's place. From frame 90 on the bar stands still,
+/// and a single pixel in the middle of the picture changes in frame 95 only. In frame 88 a pixel is plotted over the
+/// picture too, by a call that does not record it.
+Bitmap recorded_picture;
+
+void draw_recorded_bar(Bitmap&, const Rect&) {
+    const int frame = bar_frames++;
+    const int bar = std::min(frame, 90) % CARD_HEIGHT;
+    with_pixel_type(recorded_picture, [&]<typename Pixel>(Pixel) {
+        std::array<Pixel, CARD_WIDTH> line;
+        for (int y = 0; y < CARD_HEIGHT; ++y) {
+            for (int x = 0; x < CARD_WIDTH; ++x)
+                line[x] = Pixel(Machine->pens[(y >= CARD_HEIGHT / 2) * 2 + (x >= CARD_WIDTH / 2)]);
+            if (y == bar) std::fill(line.begin() + bar % 5, line.end(), Pixel(Machine->pens[3 - bar / 8 % 4]));
+            if (y == CARD_HEIGHT / 2 + 3 && frame == 95) line[CARD_WIDTH / 2 + 5] = Pixel(Machine->pens[0]);
+            recorded_picture.write_row(0, y, line.data(), CARD_WIDTH);
+        }
+    });
+    if (frame == 88) plot_pixel(recorded_picture, 3, 5, Machine->pens[3]);
+    screen_show_bitmap(recorded_picture);
+}
+
+void construct_recorded_bar(MachineDescription& machine) {
+    construct_test_card(machine);
+    machine.video_start = [] {
+        bar_frames = 0;
+        recorded_picture = bitmap_alloc(CARD_WIDTH, CARD_HEIGHT);
+        recorded_picture.record_changes();
+        return true;
+    };
+    machine.video_update = draw_recorded_bar;
+}
+
 /// What the host must show of the screen's visible area, worked out pixel by pixel: `turn` takes a point of the
 /// bitmap, whose size it is given, to the display, and a 16-bit screen keeps the upper bits of each colour.
 Picture expected_picture(const Bitmap& bitmap, const Rect& visible, auto turn, Size scale, bool scanlines,
@@ -241,6 +275,8 @@ TEST_F(Running, AfterEveryFrameTheHostShowsTheWholeVisibleAreaAsItIsNow) {
     const SystemDriver indexed = card_with(construct_moving_bar);
     const SystemDriver direct_15 = card_with(construct_with_video_flags<VIDEO_RGB_DIRECT, construct_moving_bar>);
     const SystemDriver direct_32 = card_with(construct_with_video_flags<DIRECT_32, construct_moving_bar>);
+    const SystemDriver recorded = card_with(construct_recorded_bar);
+    const SystemDriver recorded_32 = card_with(construct_with_video_flags<DIRECT_32, construct_recorded_bar>);
     using Point = std::pair<int, int>;
     const auto upright = [](int x, int y, Size) { return Point(x, y); };
     const auto clockwise = [](int x, int y, Size size) { return Point(size.height - 1 - y, x); };
@@ -263,6 +299,10 @@ TEST_F(Running, AfterEveryFrameTheHostShowsTheWholeVisibleAreaAsItIsNow) {
         {&direct_15, 16, {"-scale", "6"}, upright, {6, 6}, false, 0},
         {&direct_15, 24, {"-ror", "-arbheight", "100", "-scanlines"}, clockwise, {1, 1}, true, 100},
         {&direct_32, 32, {"-rol", "-ws", "2", "-hs", "3", "-scanlines"}, counter_clockwise, {2, 3}, true, 0},
+        {&recorded, 16, {}, upright, {1, 1}, false, 0},
+        {&recorded, 24, {"-scale", "3", "-scanlines"}, upright, {3, 3}, true, 0},
+        {&recorded, 32, {"-ror"}, clockwise, {1, 1}, false, 0},
+        {&recorded_32, 32, {"-arbheight", "77"}, upright, {1, 1}, false, 77},
     };
     for (const auto& [system, depth, arguments, turn, scale, scanlines, arbheight] : cases) {
         SCOPED_TRACE(testing::Message() << depth << " bits, " << testing::PrintToString(arguments));

@@ -63,12 +63,6 @@ int first_row_of(int y, const BlitSettings& settings) {
     return stretched(settings.visual.min_y + y) - stretched(settings.visual.min_y);
 }
 
-/// A stretch of a line's pixels, from `first` up to but not including `end`.
-struct PixelSpan {
-    int first = 0, end = 0;
-    bool empty() const { return first >= end; }
-};
-
 /// Draws the visible lines, and returns the rows that they cover. `wanted(y, line)` says whether to draw a line whole,
 /// or returns the span of its pixels to draw.
 template <typename Source, typename Target>
@@ -90,7 +84,7 @@ RowBand draw_enlarged(const Surface& surface, SourceLines<Source>& lines, const 
         if constexpr (std::same_as<decltype(wanted(y, line)), bool>) {
             if (!wanted(y, line)) continue;
         } else {
-            const PixelSpan span = wanted(y, line);
+            const ColumnSpan span = wanted(y, line);
             if (span.empty() || span.first > last_shown) continue;
             // The last pixel shown fills the row to the surface's edge.
             from = span.first;
@@ -117,7 +111,7 @@ template <typename Source> bool differs_at(const u8* kept, const Source* line, i
 
 /// Where a line differs from what was kept of it, which must differ somewhere: from the first pixel that differs to
 /// the last. A line is mostly compared sixteen bytes at a time, in two words that stay in registers.
-template <typename Source> PixelSpan differing_pixels(const u8* kept, const Source* line, int count) {
+template <typename Source> ColumnSpan differing_pixels(const u8* kept, const Source* line, int count) {
     const u8* now = reinterpret_cast<const u8*>(line);
     constexpr int BLOCK = 16 / sizeof(Source);
     const auto block_differs = [&](int pixel) {
@@ -152,8 +146,10 @@ RowBand blit_changed_lines(const Surface& surface, const SourceImage& image, con
     RowBand band;
     with_pixel_types(image.depth, surface.depth, [&]<typename Source, typename Target>() {
         const ShownLines::Means means{surface, settings, image.depth, lookup};
-        const bool known = shown.drawn_with == means;
+        const bool known = shown.drawn_with == means && shown.pixels_kept;
         shown.drawn_with = means;
+        shown.pixels_kept = true;
+        shown.recorded_image = nullptr;
         const std::size_t line_bytes = settings.visual.width() * sizeof(Source);
         shown.pixels.resize(line_bytes * settings.visual.height());
 
@@ -166,13 +162,42 @@ RowBand blit_changed_lines(const Surface& surface, const SourceImage& image, con
             // A line whose colours all change differs at both ends, and is drawn whole without a search.
             if (!known || (differs_at(kept, line, 0) && differs_at(kept, line, count - 1))) {
                 std::memcpy(kept, line, line_bytes);
-                return PixelSpan{0, count};
+                return ColumnSpan{0, count};
             }
-            if (std::memcmp(kept, line, line_bytes) == 0) return PixelSpan{};
-            const PixelSpan span = differing_pixels(kept, line, count);
+            if (std::memcmp(kept, line, line_bytes) == 0) return ColumnSpan{};
+            const ColumnSpan span = differing_pixels(kept, line, count);
             std::memcpy(kept + span.first * sizeof(Source), line + span.first,
                         (span.end - span.first) * sizeof(Source));
             return span;
+        });
+    });
+    return band;
+}
+
+RowBand blit_recorded_lines(const Surface& surface, const SourceImage& image, const BlitSettings& settings,
+                            const u32* lookup, ShownLines& shown, std::optional<std::span<const ColumnSpan>> changes) {
+    if (settings.visual.empty() || surface.width <= 0) {
+        shown.recorded_image = nullptr;
+        return {};
+    }
+    const bool from_record = changes && changes->size() == std::size_t(image.size.height) &&
+                             settings.orientation.upright() && shown.recorded_image == image.pixels &&
+                             shown.drawn_with == ShownLines::Means{surface, settings, image.depth, lookup};
+    if (!from_record) {
+        const RowBand band = blit_changed_lines(surface, image, settings, lookup, shown);
+        shown.recorded_image = image.pixels;
+        return band;
+    }
+    // The lines kept for a comparison fall behind.
+    shown.pixels_kept = false;
+    RowBand band;
+    with_pixel_types(image.depth, surface.depth, [&]<typename Source, typename Target>() {
+        const Rect& visual = settings.visual;
+        SourceLines<Source> lines(image, settings.orientation, visual, line_buffers<Source>);
+        band = draw_enlarged<Source, Target>(surface, lines, settings, lookup, [&](int y, const Source*) {
+            const ColumnSpan& changed = (*changes)[visual.min_y + y];
+            return ColumnSpan{std::max(changed.first, visual.min_x) - visual.min_x,
+                              std::min(changed.end, visual.max_x + 1) - visual.min_x};
         });
     });
     return band;

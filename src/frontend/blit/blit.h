@@ -1,9 +1,11 @@
 // The blitter: draws the visible area of the emulated screen on a host surface, turned and enlarged.
 #pragma once
 
+#include "base/rect.h"
 #include "frontend/blit/source_lines.h"
 
 #include <optional>
+#include <span>
 
 namespace frontend {
 
@@ -52,6 +54,9 @@ struct ShownLines {
     };
     std::optional<Means> drawn_with; ///< none while the surface's lines are not known
     std::vector<u8> pixels;          ///< the image's pixels of each visible line, one line after the other
+    bool pixels_kept = false;        ///< whether `pixels` hold what the surface shows
+    /// The pixels of the image whose record of changes started when the surface showed it last, if any.
+    const void* recorded_image = nullptr;
 
     /// To be called when the pixels that the lookup table holds change, or the surface is written by anyone else.
     void forget() { drawn_with.reset(); }
@@ -62,5 +67,12 @@ struct ShownLines {
 /// the rows that it may have changed.
 RowBand blit_changed_lines(const Surface& surface, const SourceImage& image, const BlitSettings& settings,
                            const u32* lookup, ShownLines& shown);
+
+/// Like `blit_changed_lines`, for an upright image whose bitmap records the pixels its writers change: `changes` has
+/// a span for each of the image's rows, or is none when the record does not hold. When it holds, and the surface shows
+/// the image as it was when the record started, with the same means, only the recorded pixels are drawn; otherwise
+/// the lines are compared as `blit_changed_lines` does. The caller then starts a new record.
+RowBand blit_recorded_lines(const Surface& surface, const SourceImage& image, const BlitSettings& settings,
+                            const u32* lookup, ShownLines& shown, std::optional<std::span<const ColumnSpan>> changes);
 
 } // namespace frontend

@@ -153,6 +153,12 @@ void gb_video_w(Offset offset, u8 data) {
     gb_ram[LCDC + offset] = data;
 }
 
+bool video_start_gb() {
+    if (!video_start_generic_bitmapped()) return false;
+    tmpbitmap.record_changes();
+    return true;
+}
+
 void gb_refresh_scanline() { LineRenderer<MonochromeScreen>().draw(); }
 
 const std::array<u64, LCD_HEIGHT>& sprites_by_line(int height) {

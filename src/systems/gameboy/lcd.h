@@ -134,6 +134,9 @@ u8 gb_stat_r();
 /// Makes sure that the end of drawing on this line, if it is still to come, is an event.
 void watch_horizontal_blank();
 
+/// Makes the bitmap that the lines are drawn into, which records what they change for the display.
+bool video_start_gb();
+
 void gb_refresh_scanline();
 
 /// Which sprites of `height` lines lie on each line, by the sprite table as it is now.

@@ -91,7 +91,7 @@ public:
 
     void draw() {
         compose();
-        std::copy_n(pixels, LCD_WIDTH, tmpbitmap.row(Screen::top + line) + Screen::left);
+        tmpbitmap.write_row(Screen::left, Screen::top + line, pixels, LCD_WIDTH);
     }
 
 private:

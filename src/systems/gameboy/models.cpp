@@ -35,7 +35,7 @@ void construct_gameboy(MachineDescription& machine) {
     machine.set_screen(LCD_WIDTH, LCD_HEIGHT);
     machine.palette_size = machine.color_table_len = 4;
     machine.palette_init = palette_init_gb;
-    machine.video_start = video_start_generic_bitmapped;
+    machine.video_start = video_start_gb;
     machine.video_update = video_update_generic_shown;
 
     machine.sound_flags = SOUND_SUPPORTS_STEREO;

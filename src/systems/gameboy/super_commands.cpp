@@ -6,7 +6,6 @@
 #include "systems/gameboy/cartridge.h"
 #include "systems/gameboy/machine.h"
 #include "systems/gameboy/super.h"
-#include "video/generic.h"
 
 namespace gameboy {
 namespace {
@@ -244,7 +243,7 @@ u8 release_lines() {
 bool video_start_sgb() {
     unit = {};
     super_display = {.border_tiles = memory_region(REGION_GFX1)};
-    return video_start_generic_bitmapped();
+    return video_start_gb();
 }
 
 void reset_super() {

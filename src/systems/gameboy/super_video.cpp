@@ -52,9 +52,10 @@ void draw_border_tile(int left, int top, u16 entry) {
             &super_display.border_tiles[tile * BORDER_TILE_BYTES + 2 * (entry & BORDER_FLIP_Y ? 7 - y : y)];
         const PixelRow row =
             mirrored_if(entry & BORDER_FLIP_X, merge_planes(planes[0], planes[1], planes[16], planes[17]));
-        u16* pixels = tmpbitmap.row(top + y) + left;
+        std::array<u16, 8> pixels;
 #pragma GCC unroll 8
         for (int x = 0; x < 8; ++x) pixels[x] = pens[pixel_at(row, x)];
+        tmpbitmap.write_row(left, top + y, pixels.data(), pixels.size());
     }
 }
 
