@@ -130,6 +130,12 @@ private:
         return {planes[0], planes[1]};
     }
 
+    static Planes plain_planes(const u8* rows, bool low_tiles, u8 tile) {
+        const u8* planes =
+            rows + (low_tiles ? std::ptrdiff_t{tile} : std::ptrdiff_t{static_cast<s8>(tile)}) * TILE_BYTES;
+        return {planes[0], planes[1]};
+    }
+
     /// Stores a quad from a copy, as four u16s: no store can then change a table or a pointer that the next tile needs.
     static void put(u16* pens, const Quad quad) {
         for (int x = 0; x < 4; ++x) pens[x] = quad[x];
@@ -169,10 +175,14 @@ private:
         u8 colours[LCD_WIDTH + 8];
         u16* const pens = pixels + left - hidden;
         const u8* const map = Screen::video_ram(0) + map_row;
+        // Without attributes no tile is mirrored, and the row drawn lies at the same place in each.
+        const u8* const plain_rows = Screen::video_ram(0) + (low_tiles ? 0 : SIGNED_TILES) + 2 * (map_y % 8);
         for (unsigned x = 0, column = map_x / 8; x < hidden + width; x += 8, ++column) {
             const u8 attributes = with_attributes ? Screen::map_attributes(map_row + column % MAP_WIDTH) : 0;
-            const auto [low, high] =
-                tile_planes(layer_tile_address(low_tiles, map[column % MAP_WIDTH]), map_y % 8, 8, attributes);
+            const u8 tile = map[column % MAP_WIDTH];
+            const auto [low, high] = with_attributes
+                                         ? tile_planes(layer_tile_address(low_tiles, tile), map_y % 8, 8, attributes)
+                                         : plain_planes(plain_rows, low_tiles, tile);
             PenQuads& quads = screen.background_quads(x < hidden ? left : left + x - hidden, attributes);
             store_le<PixelRow>(colours + x, merge_planes(low, high) | in_every_pixel(attributes & BACKGROUND_FIRST));
             put(pens + x, quad<quads_made>(quads, (low >> 4) | (high & 0xF0)));
