@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "base/bits.h"
 #include "base/rect.h"
 #include "base/types.h"
 
@@ -23,7 +24,24 @@ constexpr Rect visible_part(const Rect& limit, int x, int y, int width, int heig
             last(y, height, limit.max_y)};
 }
 
-/// Where two runs of `count` bytes, which differ somewhere, differ: from the first byte that differs to the last.
+/// Whether two runs of `count` bytes differ. Every block of both is compared, without a branch: a row compared between
+/// the drawing of others leaves a branch predictor too little to learn where a comparison that stops would stop. The
+/// blocks are as wide as the host's vector registers are at least.
+template <std::size_t count> bool bytes_differ(const u8* was, const u8* now) {
+    using Block = u64 __attribute__((vector_size(16)));
+    static_assert(count % sizeof(Block) == 0);
+    Block differences{};
+#pragma GCC unroll 64
+    for (std::size_t at = 0; at < count; at += sizeof(Block)) {
+        Block before, after;
+        std::memcpy(&before, was + at, sizeof before);
+        std::memcpy(&after, now + at, sizeof after);
+        differences |= before ^ after;
+    }
+    return (differences[0] | differences[1]) != 0;
+}
+
+/// Where two runs of `count` bytes differ, which they must somewhere: from the first byte that differs to the last.
 ColumnSpan differing_bytes(const u8* was, const u8* now, std::size_t count);
 
 /// A picture of 8-bit (depth 8), 16-bit (depths 15 and 16) or 32-bit (depth 32) pixels, all 0 at first.
@@ -96,7 +114,7 @@ public:
 
     /// Stores `count` pixels from column `x` of row `y` on, writing and recording only those that differ from what
     /// the row holds. Pixels that do not lie in the picture are written as through `row`.
-    template <typename Pixel> void write_row(int x, int y, const Pixel* pixels, int count);
+    template <int count, typename Pixel> void write_row(int x, int y, const Pixel* pixels);
 
     /// For each row, the span of the pixels written with a new value since the record started; none when the record
     /// does not hold or there is none.
@@ -143,16 +161,15 @@ private:
     bool changes_hold_ = false;
 };
 
-template <typename Pixel> void Bitmap::write_row(int x, int y, const Pixel* pixels, int count) {
-    if (x < 0 || count < 0 || x + count > width() || y < 0 || y >= height()) {
-        std::copy_n(pixels, std::max(count, 0), row<Pixel>(y) + x);
+template <int count, typename Pixel> void Bitmap::write_row(int x, int y, const Pixel* pixels) {
+    if (x < 0 || x + count > width() || y < 0 || y >= height()) {
+        std::copy_n(pixels, count, row<Pixel>(y) + x);
         return;
     }
-    // Most rows are as they were, which the library's comparison finds fastest.
     u8* const place = storage_.data() + (row_start<Pixel>(y) + x) * sizeof(Pixel);
-    const std::size_t bytes = count * sizeof(Pixel);
-    if (std::memcmp(place, pixels, bytes) != 0)
-        write_differing(place, reinterpret_cast<const u8*>(pixels), bytes, x, y, sizeof(Pixel));
+    constexpr std::size_t BYTES = count * sizeof(Pixel);
+    const u8* const bytes = reinterpret_cast<const u8*>(pixels);
+    if (bytes_differ<BYTES>(place, bytes)) write_differing(place, bytes, BYTES, x, y, sizeof(Pixel));
 }
 
 /// Calls `action` with a value of the bitmap's pixel type, which settles the depth outside a pixel loop:

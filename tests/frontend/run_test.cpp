@@ -89,7 +89,7 @@ void draw_recorded_bar(Bitmap&, const Rect&) {
                 line[x] = Pixel(Machine->pens[(y >= CARD_HEIGHT / 2) * 2 + (x >= CARD_WIDTH / 2)]);
             if (y == bar) std::fill(line.begin() + bar % 5, line.end(), Pixel(Machine->pens[3 - bar / 8 % 4]));
             if (y == CARD_HEIGHT / 2 + 3 && frame == 95) line[CARD_WIDTH / 2 + 5] = Pixel(Machine->pens[0]);
-            recorded_picture.write_row(0, y, line.data(), CARD_WIDTH);
+            recorded_picture.write_row<CARD_WIDTH>(0, y, line.data());
         }
     });
     if (frame == 88) plot_pixel(recorded_picture, 3, 5, Machine->pens[3]);

@@ -91,7 +91,7 @@ public:
 
     void draw() {
         compose();
-        tmpbitmap.write_row(Screen::left, Screen::top + line, pixels, LCD_WIDTH);
+        tmpbitmap.write_row<LCD_WIDTH>(Screen::left, Screen::top + line, pixels);
     }
 
 private:

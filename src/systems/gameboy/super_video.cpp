@@ -55,7 +55,7 @@ void draw_border_tile(int left, int top, u16 entry) {
         std::array<u16, 8> pixels;
 #pragma GCC unroll 8
         for (int x = 0; x < 8; ++x) pixels[x] = pens[pixel_at(row, x)];
-        tmpbitmap.write_row(left, top + y, pixels.data(), pixels.size());
+        tmpbitmap.write_row<pixels.size()>(left, top + y, pixels.data());
     }
 }
 
