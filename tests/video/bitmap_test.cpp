@@ -2,7 +2,9 @@
 #include <gmock/gmock.h>
 
 #include <climits>
+#include <functional>
 
+#include "base/text.h"
 #include "video/palette_bench.h"
 
 using enum TransparencyMode;
@@ -44,6 +46,70 @@ TEST(Bitmap, AnImpossibleOneIsEmptyAndHarmless) {
         plot_box(bitmap, -20, -20, 40, 40, 1);
         draw_scanline8(bitmap, -16, -16, std::array<u8, 1>{1});
         EXPECT_EQ(count_pixels(bitmap, 1), 0);
+    }
+}
+
+/// The spans a record holds, as text: "row:first-end" for each row with one.
+std::string recorded(const Bitmap& bitmap) {
+    const auto changes = bitmap.changes();
+    if (!changes) return "none";
+    std::string text;
+    for (std::size_t y = 0; y < changes->size(); ++y) {
+        const ColumnSpan& span = (*changes)[y];
+        if (!span.empty()) text += strprintf("%zu:%d-%d ", y, span.first, span.end);
+    }
+    return text;
+}
+
+TEST(Bitmap, RecordsThePixelsThatItsRowWritesChangeUntilAnotherWriterComes) {
+    Bitmap bitmap(40, 4, 16);
+    EXPECT_EQ(recorded(bitmap), "none");
+    bitmap.record_changes();
+    EXPECT_EQ(recorded(bitmap), "none");
+    bitmap.restart_changes();
+    EXPECT_EQ(recorded(bitmap), "");
+
+    // Each row takes in what differs, from the first pixel to the last, and nothing of what stays.
+    std::array<u16, 16> line{};
+    bitmap.write_row<16>(8, 1, line.data());
+    line[3] = 5;
+    line[11] = 6;
+    bitmap.write_row<16>(8, 1, line.data());
+    line = {};
+    line[15] = 7;
+    bitmap.write_row<16>(0, 2, line.data());
+    bitmap.write_row<16>(0, 2, line.data());
+    line = {};
+    line[0] = 8;
+    bitmap.write_row<16>(24, 2, line.data());
+    EXPECT_EQ(recorded(bitmap), "1:11-20 2:15-25 ");
+    EXPECT_EQ(read_pixel(bitmap, 11, 1), 5u);
+    EXPECT_EQ(read_pixel(bitmap, 19, 1), 6u);
+    EXPECT_EQ(read_pixel(bitmap, 24, 2), 8u);
+    bitmap.restart_changes();
+    EXPECT_EQ(recorded(bitmap), "");
+
+    // A move takes the record with the pixels; a copy has none.
+    Bitmap moved = std::move(bitmap);
+    EXPECT_EQ(recorded(moved), "");
+    const Bitmap copy = moved;
+    EXPECT_EQ(recorded(copy), "none");
+
+    // Any write that does not say what it changes drops the record, until the next restart.
+    const std::function<void(Bitmap&)> other_writers[] = {
+        [](Bitmap& picture) { plot_pixel(picture, 0, 0, 1); },
+        [](Bitmap& picture) { fillbitmap(picture, 2, Rect::sized(0, 0, 4, 1)); },
+        [](Bitmap& picture) { plot_box(picture, 1, 1, 2, 2, 3); },
+        [](Bitmap& picture) { picture.row(3)[0] = 4; },
+        [](Bitmap& picture) { picture.origin<u16>()[0] = 5; },
+        [](Bitmap& picture) { copybitmap(picture, Bitmap(40, 4, 16), picture.bounds()); },
+        [](Bitmap& picture) { picture.write_row<16>(30, 0, std::array<u16, 16>{}.data()); },
+        [](Bitmap& picture) { picture.write_row<16>(0, -1, std::array<u16, 16>{}.data()); },
+    };
+    for (const auto& write : other_writers) {
+        moved.restart_changes();
+        write(moved);
+        EXPECT_EQ(recorded(moved), "none") << &write - other_writers;
     }
 }
 
