@@ -4,6 +4,7 @@
 // into the file, sector by sector, when the head leaves it, the motor stops, the disk is taken out or the run ends.
 #include "systems/amiga/amiga.h"
 
+#include "base/bits.h"
 #include "base/log.h"
 #include "core/timer.h"
 #include "files/file.h"
@@ -11,6 +12,7 @@
 #include "video/screen.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace amiga {
 namespace {
@@ -119,13 +121,10 @@ void index_pulse(int n) {
 
 // ---- The MFM track.
 
-u32 be32_at(std::span<const u8> bytes, u32 at) {
-    return u32(bytes[at]) << 24 | u32(bytes[at + 1]) << 16 | u32(bytes[at + 2]) << 8 | bytes[at + 3];
-}
+// The places of a sector's longs are constants within it, and so are never checked.
+u32 be32_at(std::span<const u8> bytes, u32 at) { return load_be<u32>(bytes.data() + at); }
 
-void put_be32(std::span<u8> bytes, u32 at, u32 value) {
-    for (int i = 0; i < 4; ++i) bytes[at + u32(i)] = u8(value >> (24 - 8 * i));
-}
+void put_be32(std::span<u8> bytes, u32 at, u32 value) { store_be<u32>(bytes.data() + at, value); }
 
 /// A long as two: its odd bits, then its even bits, each in the data positions of a long.
 void put_split(std::span<u8> bytes, u32 odd_at, u32 even_at, u32 value) {
@@ -165,17 +164,23 @@ void build_track(Drive& drive, int track) {
 /// the file goes into it. A sector that cannot be read back keeps what the file holds. False when a write failed.
 bool write_back(Drive& drive) {
     if (!drive.dirty || drive.cached_track < 0 || !drive.file) return true;
-    const auto byte_at = [&](u32 at) { return drive.track[at % TRACK_BYTES]; };
+    // The circle of the track laid out straight, with as much of its start again after its end as a sector that
+    // begins at the end reaches.
+    std::array<u8, TRACK_BYTES + MFM_SECTOR> circle;
+    std::ranges::copy(drive.track, circle.begin());
+    std::copy_n(drive.track.begin(), MFM_SECTOR, circle.begin() + TRACK_BYTES);
     const auto sync_at = [&](u32 at) {
-        return byte_at(at) == STANDARD_SYNC >> 8 && byte_at(at + 1) == (STANDARD_SYNC & 0xFF);
+        return circle[at] == STANDARD_SYNC >> 8 && circle[at + 1] == (STANDARD_SYNC & 0xFF);
     };
     bool done = true;
     for (u32 at = 0; at < TRACK_BYTES; ++at) {
         // The last sync word before a sector's info long; the sector begins 6 bytes before it.
+        const void* first = std::memchr(circle.data() + at, STANDARD_SYNC >> 8, TRACK_BYTES - at);
+        if (!first) break;
+        at = u32(static_cast<const u8*>(first) - circle.data());
         if (!sync_at(at) || sync_at(at + 2)) continue;
-        std::array<u8, MFM_SECTOR> mfm;
-        const u32 start = at + TRACK_BYTES + 2 - INFO_AT;
-        for (u32 i = 0; i < MFM_SECTOR; ++i) mfm[i] = byte_at(start + i);
+        const u32 start = (at + TRACK_BYTES + 2 - INFO_AT) % TRACK_BYTES;
+        const std::span<const u8> mfm = std::span(circle).subspan(start, MFM_SECTOR);
         const auto long_at = [&](u32 odd_at, u32 even_at) { return join(be32_at(mfm, odd_at), be32_at(mfm, even_at)); };
         const u32 info = long_at(INFO_AT, INFO_AT + 4);
         const int track = int(info >> 16 & 0xFF), sector = int(info >> 8 & 0xFF);
