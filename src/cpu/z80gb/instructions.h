@@ -31,14 +31,17 @@ struct GameBoy : Z80GBContext {
     /// Of an interrupt entry made just before the instruction that runs, which the loop charges after it.
     static inline int entry_cycles = 0;
 
+    // The address is widened first, once, to the width of the sum that finds its byte.
     static u8 read(u16 address) {
-        if (const std::uintptr_t distance = page_cache.read[high_byte(address)]) [[likely]]
-            return *reinterpret_cast<const u8*>(address + distance);
+        const std::uintptr_t at = address;
+        if (const std::uintptr_t distance = page_cache.read[at >> 8]) [[likely]]
+            return *reinterpret_cast<const u8*>(at + distance);
         return read_device(address);
     }
     static void write(u16 address, u8 value) {
-        if (const std::uintptr_t distance = page_cache.write[high_byte(address)]) [[likely]]
-            *reinterpret_cast<u8*>(address + distance) = value;
+        const std::uintptr_t at = address;
+        if (const std::uintptr_t distance = page_cache.write[at >> 8]) [[likely]]
+            *reinterpret_cast<u8*>(at + distance) = value;
         else
             write_device(address, value);
     }
@@ -47,24 +50,24 @@ struct GameBoy : Z80GBContext {
     // A word that lies within one page of plain memory is taken as one. Any other goes a byte at a time, as the
     // processor takes it: the high byte first when it reads, the low byte first when it writes.
     static u16 read_word(u16 address) {
-        const std::uintptr_t distance = page_cache.read[high_byte(address)];
+        const std::uintptr_t at = address, distance = page_cache.read[at >> 8];
         if (distance && low_byte(address) != 0xFF) [[likely]]
-            return load_le<u16>(reinterpret_cast<const u8*>(address + distance));
+            return load_le<u16>(reinterpret_cast<const u8*>(at + distance));
         return read_word_bytewise(address);
     }
     static void write_word(u16 address, u16 value) {
-        const std::uintptr_t distance = page_cache.write[high_byte(address)];
+        const std::uintptr_t at = address, distance = page_cache.write[at >> 8];
         if (distance && low_byte(address) != 0xFF) [[likely]]
-            store_le<u16>(reinterpret_cast<u8*>(address + distance), value);
+            store_le<u16>(reinterpret_cast<u8*>(at + distance), value);
         else
             write_word_bytewise(address, value);
     }
     /// A byte of plain memory is read and written back without a call, and so without a frame for one.
     template <auto operation> void modify(u16 address) {
-        const std::uintptr_t from = page_cache.read[high_byte(address)], to = page_cache.write[high_byte(address)];
+        const std::uintptr_t at = address, from = page_cache.read[at >> 8], to = page_cache.write[at >> 8];
         if (from && to) [[likely]] {
-            const u8 value = *reinterpret_cast<const u8*>(address + from);
-            *reinterpret_cast<u8*>(address + to) = operation(*this, value);
+            const u8 value = *reinterpret_cast<const u8*>(at + from);
+            *reinterpret_cast<u8*>(at + to) = operation(*this, value);
         } else {
             modify_through_bus<operation>(address);
         }
