@@ -6,7 +6,7 @@
 namespace {
 
 Benchmark busy(const std::string& system) {
-    return whole_program("gameboy/" + system, 681'000, [=] {
+    return whole_program("gameboy/" + system, 665'000, [=] {
         return std::vector<std::string>{system, "-cart", guest_path("gameboy_busy")};
     });
 }
