@@ -5,20 +5,7 @@
 #include "base/log.h"
 #include "core/machine.h"
 
-#include <cstring>
-
 namespace {
-
-/// A build that checks every access, as the sanitizers' and the fuzz targets' do, pays for each store of a loop and
-/// far less for the copy of a block; in any other the loop is the cheaper.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool CHECKED_ACCESSES = true;
-#elif defined(__has_feature)
-constexpr bool CHECKED_ACCESSES = __has_feature(address_sanitizer);
-#else
-constexpr bool CHECKED_ACCESSES = false;
-#endif
-constexpr int COPIED_WIDTH = 64;
 
 int pixel_size(int depth) {
     switch (depth) {
@@ -36,21 +23,12 @@ void fill_area(Bitmap& bitmap, const Rect& area, Pen pen) {
     with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) {
         const int width = area.width();
         const int stride = bitmap.row_pixels();
-        // Unrolled, the vectorised loop spends on stores rather than on its count.
-        const auto fill_row = [&](Pixel* row) {
+        Pixel* first = bitmap.row<Pixel>(area.min_y) + area.min_x;
+        for (std::ptrdiff_t y = 0; y < area.height(); ++y) {
+            Pixel* const row = first + y * stride;
+            // Unrolled, the vectorised loop spends on stores rather than on its count.
 #pragma GCC unroll 4
             for (int x = 0; x < width; ++x) row[x] = Pixel(pen);
-        };
-        Pixel* const first = bitmap.row<Pixel>(area.min_y) + area.min_x;
-        fill_row(first);
-        // Where accesses are checked, a wide area's rows below the first are copies of it, each one block, so that
-        // the checks are paid for one row of pixels rather than for all.
-        for (std::ptrdiff_t y = 1; y < area.height(); ++y) {
-            Pixel* const row = first + y * stride;
-            if (!CHECKED_ACCESSES || width < COPIED_WIDTH)
-                fill_row(row);
-            else
-                std::memcpy(row, first, std::size_t(width) * sizeof(Pixel));
         }
     });
 }
