@@ -1,4 +1,5 @@
-// What the single-instruction vectors cannot show of the Game Boy's processor: interrupts, HALT and the timer.
+// What the single-instruction vectors cannot show of the Game Boy's processor: interrupts, HALT, the timer, and the
+// accesses that its words and its read-modify-writes make to a device.
 #include "cpu/z80gb/z80gb.h"
 
 #include "core/memory.h"
@@ -7,13 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 constexpr u8 INC_B = 0x04, HALT = 0x76, RETI = 0xD9, EI = 0xFB;
 constexpr u16 START = 0x0100;
 
 struct GameBoyBench : BenchMachine {
-    explicit GameBoyBench(std::initializer_list<u8> program) : BenchMachine(CPU_Z80GB) {
+    explicit GameBoyBench(std::initializer_list<u8> program, const Setup& patch = {}) : BenchMachine(CPU_Z80GB, patch) {
         gb_ram = memory_find_base(0, 0).data();
         gb_divcount = gb_timer_count = 0;
         gb_timer_shift = 10;
@@ -105,6 +108,84 @@ TEST(GameBoyCpu, DecimalAdjustAgreesWithArithmetic) {
         const int adjusted = a + 0x66 - 0x100;
         EXPECT_EQ(bench.reg(Z80GB_AF), adjusted << 8 | CARRY | (adjusted == 0 ? ZERO : 0)) << a;
     }
+}
+
+// A page of registers at 0x4000 that keeps each access, on plain memory elsewhere; at 0x5000 a page that reads as
+// memory and whose writes go to a register.
+struct Access {
+    bool write;
+    u16 address;
+    u8 data;
+    bool operator==(const Access&) const = default;
+};
+std::vector<Access> accesses;
+constexpr u16 REGISTERS = 0x4000, WRITE_ONLY = 0x5000;
+constexpr u8 register_value(u16 address) { return low_byte(address) ^ 0x5A; }
+u8 register_r(Offset offset) {
+    const u16 address = REGISTERS + offset;
+    accesses.push_back({false, address, register_value(address)});
+    return register_value(address);
+}
+void register_w(Offset offset, u8 data) { accesses.push_back({true, u16(REGISTERS + offset), data}); }
+void write_only_w(Offset offset, u8 data) { accesses.push_back({true, u16(WRITE_ONLY + offset), data}); }
+
+constexpr ReadRange8 registers_read[] = {{0x4000, 0x40FF, register_r}, {0x0000, 0xFFFF, HANDLER_RAM}};
+constexpr WriteRange8 registers_write[] = {
+    {0x4000, 0x40FF, register_w}, {0x5000, 0x50FF, write_only_w}, {0x0000, 0xFFFF, HANDLER_RAM}};
+
+// A word goes a byte at a time wherever a byte of it is a device's, a page's end included, high byte first when it is
+// read and low byte first when it is written; a byte that is read and written back is read once and written once.
+// Each instruction comes after a load or a store in the same slice, which brings the page of plain memory beside the
+// registers, or the one under the register at 0x5000, into the page cache.
+TEST(GameBoyCpu, ReachesADeviceWithEachByteOfAWordAndOfAModify) {
+    constexpr u8 POP_BC = 0xC1, PUSH_BC = 0xC5, INC_M = 0x34, PREFIX = 0xCB, SET_0_M = 0xC6, RLC_M = 0x06;
+    constexpr u8 LOAD_A = 0xFA, STORE_A = 0xEA; // from and to an address, in 16 cycles
+    constexpr int AFTER_THE_LOAD = 16 + 1;
+    struct Case {
+        const char* what;
+        std::vector<u8> program;
+        u16 sp, hl, bc;
+        std::vector<Access> seen;
+        u16 bc_after;
+    };
+    // clang-format off
+    const std::vector<Case> cases = {
+        {"POP from registers", {LOAD_A, 0x00, 0x3F, POP_BC}, 0x4010, 0, 0,
+         {{false, 0x4011, 0x4B}, {false, 0x4010, 0x4A}}, 0x4B4A},
+        {"POP across a page's end into registers", {LOAD_A, 0x00, 0x3F, POP_BC}, 0x3FFF, 0, 0,
+         {{false, 0x4000, 0x5A}}, 0x5A77},
+        {"PUSH to registers", {STORE_A, 0x00, 0x3F, PUSH_BC}, 0x4012, 0, 0xABCD,
+         {{true, 0x4010, 0xCD}, {true, 0x4011, 0xAB}}, 0xABCD},
+        {"PUSH across a page's end into registers", {STORE_A, 0x00, 0x3F, PUSH_BC}, 0x4001, 0, 0xABCD,
+         {{true, 0x4000, 0xAB}}, 0xABCD},
+        {"INC (HL) of a register", {LOAD_A, 0x00, 0x3F, INC_M}, 0xFFFE, 0x4005, 0,
+         {{false, 0x4005, 0x5F}, {true, 0x4005, 0x60}}, 0},
+        {"RLC (HL) of a register", {LOAD_A, 0x00, 0x3F, PREFIX, RLC_M}, 0xFFFE, 0x4081, 0,
+         {{false, 0x4081, 0xDB}, {true, 0x4081, 0xB7}}, 0},
+        {"SET 0,(HL) of memory that a register is written in place of", {LOAD_A, 0x00, 0x50, PREFIX, SET_0_M},
+         0xFFFE, 0x5000, 0, {{true, 0x5000, 0x41}}, 0},
+    };
+    // clang-format on
+    GameBoyBench bench({}, [](MachineDescription& machine) {
+        machine.cpus[0].read_map = registers_read;
+        machine.cpus[0].write_map = registers_write;
+    });
+    bench.poke(0x3FFF, {0x77});
+    memory_find_base(0, WRITE_ONLY)[0] = 0x40; // under the register, which a poke would reach
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        bench.poke(START, test.program);
+        bench.set_reg(REG_PC, START);
+        bench.set_reg(Z80GB_SP, test.sp);
+        bench.set_reg(Z80GB_HL, test.hl);
+        bench.set_reg(Z80GB_BC, test.bc);
+        accesses.clear();
+        bench.execute(AFTER_THE_LOAD);
+        EXPECT_EQ(accesses, test.seen);
+        EXPECT_EQ(bench.reg(Z80GB_BC), test.bc_after);
+    }
+    EXPECT_EQ(bench.peek(0x3FFF), 0xCD); // the low byte of the second PUSH
+    EXPECT_EQ(bench.peek(WRITE_ONLY), 0x40);
 }
 
 } // namespace
