@@ -125,14 +125,22 @@ u8 read_port(Side& side) {
 // The two kinds of read are kept apart, so that a program polling a control register, as many do, runs only the
 // little that such a read needs.
 
-[[gnu::noinline]] u8 read_control(Side& side) {
-    if (side.wiring.c1.read) set_c1_input(side, side.wiring.c1.read(0));
-    if (side.wiring.c2.read) set_c2_input(side, side.wiring.c2.read(0));
-    u8 value = side.control;
-    set_bits(value, C1_FLAG, side.c1_flag);
-    set_bits(value, C2_FLAG, side.c2_flag && !(side.control & C2_OUTPUT));
-    return value;
+/// What a line that is read at each access shows; a level that the chip saw last changes nothing.
+[[gnu::always_inline]] inline void read_line(const PiaInput& input, u8 seen, auto set_input) {
+    if (!input.read) return;
+    const bool level = input.read(0);
+    if (level != seen) set_input(level);
 }
+
+[[gnu::always_inline]] inline u8 control_of(Side& side) {
+    read_line(side.wiring.c1, side.in_c1, [&side](bool level) { set_c1_input(side, level); });
+    read_line(side.wiring.c2, side.in_c2, [&side](bool level) { set_c2_input(side, level); });
+    // The register keeps no flags of its own: they join it as it is read.
+    const bool c2_flag = side.c2_flag && !(side.control & C2_OUTPUT);
+    return side.control | (side.c1_flag ? C1_FLAG : 0) | (c2_flag ? C2_FLAG : 0);
+}
+
+[[gnu::noinline]] u8 read_control(Side& side) { return control_of(side); }
 
 [[gnu::noinline]] u8 read_data(Side& side, bool side_b) {
     if (!(side.control & DATA_SELECT)) return side.ddr;
@@ -175,6 +183,7 @@ void register_side(int which, Side& side, const std::string& letter) {
 
 void postload() {
     for (Pia6821Chip& chip : std::span(pias.chips).first(pias.saved_chips)) {
+        for (Side* side : {&chip.a, &chip.b}) side->control &= ~(C1_FLAG | C2_FLAG);
         for (Side* side : {&chip.a, &chip.b}) update_interrupt(*side);
         for (Side* side : {&chip.a, &chip.b}) publish_port(*side);
         for (Side* side : {&chip.a, &chip.b}) drive_pins(side->wiring.c2_out, side->out_c2);
@@ -214,6 +223,16 @@ u8 pia_read(int which, Offset offset) {
     if (control) return read_control(side);
     return read_data(side, side_b);
 }
+
+template <int which, bool side_b> u8 pia_control_r(Offset) {
+    Pia6821Chip& chip = pias.chips[which];
+    return control_of(side_b ? chip.b : chip.a);
+}
+
+template u8 pia_control_r<0, false>(Offset);
+template u8 pia_control_r<0, true>(Offset);
+template u8 pia_control_r<1, false>(Offset);
+template u8 pia_control_r<1, true>(Offset);
 
 void pia_write(int which, Offset offset, u8 data) {
     const auto [side, side_b, control] = decode(which, offset);

@@ -69,6 +69,10 @@ u8 pia_get_input_cb2(int which);
 /// The levels on port B's pins: its outputs, and its inputs as the chip last saw them.
 u8 pia_get_port_b(int which);
 
+/// A read of one side's control register, for a map that gives the register a row of its own: a program that polls it,
+/// as many do, runs only that read.
+template <int which, bool side_b> u8 pia_control_r(Offset);
+
 // Other chips and pins are bound in the same way. On a 16-bit bus use `lane_r<pia_0_r, 8>` and `lane_w`.
 inline constexpr auto pia_0_r = bound<pia_read, 0>;
 inline constexpr auto pia_0_w = bound<pia_write, 0>;

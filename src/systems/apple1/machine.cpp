@@ -135,9 +135,10 @@ void reset_machine() {
 }
 
 constexpr ReadRange8 readmem[] = {
-    {0x0000, 0x1FFF, HANDLER_RAM}, {0x2000, 0xCFFF, HANDLER_NOP}, // RAM with 52 KB
-    {0xD000, 0xD00F, HANDLER_NOP}, {0xD010, 0xD013, pia_0_r},
-    {0xD014, 0xFEFF, HANDLER_NOP}, {0xFF00, 0xFFFF, HANDLER_ROM},
+    {0x0000, 0x1FFF, HANDLER_RAM}, {0x2000, 0xCFFF, HANDLER_NOP},             // RAM with 52 KB
+    {0xD000, 0xD00F, HANDLER_NOP}, {0xD011, 0xD011, pia_control_r<0, false>}, // polled for each key
+    {0xD010, 0xD013, pia_0_r},     {0xD014, 0xFEFF, HANDLER_NOP},
+    {0xFF00, 0xFFFF, HANDLER_ROM},
 };
 
 constexpr WriteRange8 writemem[] = {

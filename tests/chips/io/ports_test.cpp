@@ -77,6 +77,30 @@ TEST_F(Chips, PiasShareAnInterruptLineAndComeBackFromAState) {
     pia_unconfig();
 }
 
+TEST_F(Chips, PiaControlRegisterReadAloneSeesTheEdgesOfItsLines) {
+    static u8 ca1, cb2;
+    ca1 = cb2 = 0;
+    pia_config(1, PIA_STANDARD_ORDERING,
+               {.in_ca1_func = [](Offset) { return ca1; }, .in_cb2_func = [](Offset) { return cb2; }});
+    pia_1_w(1, 0x06); // CA1 active when it rises
+    EXPECT_EQ((pia_control_r<1, false>(0)), 0x06);
+    ca1 = 1;
+    EXPECT_EQ((pia_control_r<1, false>(0)), 0x86);
+    EXPECT_EQ((pia_control_r<1, false>(0)), 0x86); // until port A is read
+    pia_1_r(0);
+    EXPECT_EQ((pia_control_r<1, false>(0)), 0x06); // the same high level is no edge
+    EXPECT_EQ(pia_1_r(1), 0x06);
+
+    pia_1_w(3, 0x14); // CB2 an input, active when it rises
+    EXPECT_EQ((pia_control_r<1, true>(0)), 0x14);
+    cb2 = 1;
+    EXPECT_EQ((pia_control_r<1, true>(0)), 0x54);
+    EXPECT_EQ(pia_1_r(3), 0x54);
+    pia_1_w(3, 0x34); // as an output it shows no flag
+    EXPECT_EQ((pia_control_r<1, true>(0)), 0x34);
+    pia_unconfig();
+}
+
 TEST_F(Chips, PpiPublishesEveryChangeOfPortC) {
     ppi8255_init({.portCread = constant_r<0xA5>, .portCwrite = record});
     ppi8255_0_w(3, 0x88);
