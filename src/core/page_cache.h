@@ -32,15 +32,17 @@ using AddressTranslation = Offset (*)(u16 address);
 
 /// Does what `cpu_readmem16` does.
 [[gnu::always_inline]] inline u8 cached_read(u16 address, AddressTranslation translate = nullptr) {
-    if (const std::uintptr_t distance = page_cache.read[high_byte(address)]) [[likely]]
-        return *reinterpret_cast<const u8*>(address + distance);
+    const std::uintptr_t at = address; // widened once, for the page and the sum both
+    if (const std::uintptr_t distance = page_cache.read[at >> 8]) [[likely]]
+        return *reinterpret_cast<const u8*>(at + distance);
     return read_uncached(address, translate);
 }
 
 /// Does what `cpu_writemem16` does.
 [[gnu::always_inline]] inline void cached_write(u16 address, u8 data, AddressTranslation translate = nullptr) {
-    if (const std::uintptr_t distance = page_cache.write[high_byte(address)]) [[likely]]
-        *reinterpret_cast<u8*>(address + distance) = data;
+    const std::uintptr_t at = address;
+    if (const std::uintptr_t distance = page_cache.write[at >> 8]) [[likely]]
+        *reinterpret_cast<u8*>(at + distance) = data;
     else
         write_uncached(address, data, translate);
 }
@@ -53,15 +55,17 @@ using AddressTranslation = Offset (*)(u16 address);
 
 /// Does what `Bus16be::read<u16>` does.
 [[gnu::always_inline]] inline u16 cached_read_word(u16 even_address) {
-    if (const std::uintptr_t distance = page_cache.read[high_byte(even_address)]) [[likely]]
-        return load_le<u16>(reinterpret_cast<const u8*>(even_address + distance));
+    const std::uintptr_t at = even_address;
+    if (const std::uintptr_t distance = page_cache.read[at >> 8]) [[likely]]
+        return load_le<u16>(reinterpret_cast<const u8*>(at + distance));
     return read_word_uncached(even_address);
 }
 
 /// Does what `Bus16be::write<u16>` does.
 [[gnu::always_inline]] inline void cached_write_word(u16 even_address, u16 data) {
-    if (const std::uintptr_t distance = page_cache.write[high_byte(even_address)]) [[likely]]
-        store_le<u16>(reinterpret_cast<u8*>(even_address + distance), data);
+    const std::uintptr_t at = even_address;
+    if (const std::uintptr_t distance = page_cache.write[at >> 8]) [[likely]]
+        store_le<u16>(reinterpret_cast<u8*>(at + distance), data);
     else
         write_word_uncached(even_address, data);
 }
