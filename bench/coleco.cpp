@@ -6,7 +6,7 @@
 #include "support/scratch.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("coleco/coleco", 406'000, [] {
+    return {whole_program("coleco/coleco", 401'000, [] {
         write_file("bios/coleco/coleco.rom", read_guest("coleco_bios"));
         write_file("busy.col", slice(read_guest("coleco_busy"), 0, 32_KiB));
         return std::vector<std::string>{"coleco", "-cart", "./busy.col"};

@@ -5,7 +5,7 @@
 #include "support/guests.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("msx/msx", 710'000, [] {
+    return {whole_program("msx/msx", 704'000, [] {
         install_firmware("msx", read_guest("msx_busy"));
         return std::vector<std::string>{"msx"};
     })};

@@ -6,7 +6,7 @@
 namespace {
 
 Benchmark busy(const std::string& system) {
-    return whole_program("sms/" + system, 1'144'000, [=] {
+    return whole_program("sms/" + system, 1'132'000, [=] {
         return std::vector<std::string>{system, "-cart", guest_path("sms_busy")};
     });
 }

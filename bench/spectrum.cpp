@@ -7,7 +7,7 @@
 namespace {
 
 Benchmark busy(const std::string& system) {
-    return whole_program("spectrum/" + system, 608'000, [=] {
+    return whole_program("spectrum/" + system, 603'000, [=] {
         install_firmware(system, read_guest("spectrum_busy"));
         return std::vector<std::string>{system};
     });
