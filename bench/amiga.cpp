@@ -6,7 +6,7 @@
 #include "support/scratch.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("amiga/amiga", 2'700'000, [] {
+    return {whole_program("amiga/amiga", 2'653'000, [] {
         write_file("bios/amiga/kick13.rom", read_guest("amiga_firmware"));
         return std::vector<std::string>{"amiga"};
     })};

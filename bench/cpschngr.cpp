@@ -6,7 +6,7 @@
 #include "support/guests.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("cpschngr", 1'490'000, [] {
+    return {whole_program("cpschngr", 1'296'000, [] {
         cpschngr_firmware::install(read_guest("cpschngr_main"), read_guest("cpschngr_sound"),
                                    cpschngr_firmware::graphics());
         return std::vector<std::string>{"sfzch"};

@@ -6,7 +6,7 @@
 namespace {
 
 Benchmark busy() {
-    return whole_program("jaguar/jaguar", 14'242'000, [] {
+    return whole_program("jaguar/jaguar", 13'978'000, [] {
         std::vector<u8> boot_rom = read_guest("jaguar_scene");
         boot_rom.resize(0x20000);
         write_file("bios/jaguar/jagboot.rom", boot_rom);

@@ -5,7 +5,7 @@
 #include "support/scratch.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("mac/macplus", 1'770'000, [] {
+    return {whole_program("mac/macplus", 1'563'000, [] {
         write_file("bios/macplus/macplus.rom", read_guest("mac_firmware"));
         return std::vector<std::string>{"macplus"};
     })};

@@ -30,8 +30,9 @@ constexpr Mode mode_of(u32 field) {
 constexpr bool is_pc_relative(u32 field) { return mode_of(field) == PC_DISPLACED || mode_of(field) == PC_INDEXED; }
 
 /// How a handler reaches its operand. The frequent modes get handlers of their own; `any` stands for all but the
-/// registers, and tells them apart as it runs.
-enum class Access { reg, indirect, postincrement, predecrement, displaced, immediate, any };
+/// registers, and tells them apart as it runs. A program's moves to and from its chips' registers are mostly at
+/// absolute long addresses, so MOVE has handlers of its own for those too.
+enum class Access { reg, indirect, postincrement, predecrement, displaced, absolute_long, immediate, any };
 
 constexpr Access access_of(u32 field) {
     switch (mode_of(field)) {
@@ -41,6 +42,7 @@ constexpr Access access_of(u32 field) {
     case POSTINCREMENT: return Access::postincrement;
     case PREDECREMENT: return Access::predecrement;
     case DISPLACED: return Access::displaced;
+    case ABSOLUTE_LONG: return Access::absolute_long;
     case IMMEDIATE: return Access::immediate;
     default: return Access::any;
     }
@@ -70,6 +72,7 @@ template <class T, Access access> u32 address_of(u32 field) {
     if constexpr (access == Access::postincrement) return postincrement(field, sizeof(T));
     if constexpr (access == Access::predecrement) return predecrement(field, sizeof(T));
     if constexpr (access == Access::displaced) return displaced(address_register(field));
+    if constexpr (access == Access::absolute_long) return fetch_long();
     return effective_address(field, sizeof(T));
 }
 

@@ -114,9 +114,12 @@ template <u32& (*first)(u32)> void exchange(u32 opcode) { std::swap(first(opcode
 
 void swap_halves(u32 opcode) { data_register(opcode) = test(std::rotl(data_register(opcode), 16)); }
 
+using MoveSources = Accesses<Access::reg, Access::indirect, Access::postincrement, Access::predecrement,
+                             Access::displaced, Access::absolute_long, Access::immediate>;
+
 template <Access to> Handler move(u32 opcode) {
-    if (!bit(opcode, 13)) return of_size<Move<to>, u8, Sources>(opcode);
-    return by_field<12, of_size<Move<to>, u32, Sources>, of_size<Move<to>, u16, Sources>>(opcode);
+    if (!bit(opcode, 13)) return of_size<Move<to>, u8, MoveSources>(opcode);
+    return by_field<12, of_size<Move<to>, u32, MoveSources>, of_size<Move<to>, u16, MoveSources>>(opcode);
 }
 
 template <class T> constexpr Picker movea = of_size<MoveAddress, T, Sources>;
@@ -152,7 +155,7 @@ constexpr Form forms[] = {
     {"00zz ...101 ......", SOURCE,            move<Access::displaced>,     {12, 12, 12,  5}, {16, 16, 16,  5}},
     {"00zz ...110 ......", SOURCE,            move<Access::any>,           {14, 14, 14,  7}, {18, 18, 18,  7}},
     {"00zz 000111 ......", SOURCE,            move<Access::any>,           {12, 12, 12,  4}, {16, 16, 16,  4}},
-    {"00zz 001111 ......", SOURCE,            move<Access::any>,           {16, 16, 16,  6}, {20, 20, 20,  6}},
+    {"00zz 001111 ......", SOURCE,            move<Access::absolute_long>, {16, 16, 16,  6}, {20, 20, 20,  6}},
     {"0011 ...001 ......", ALL,               movea<u16>,                  { 4,  4,  4,  2}},
     {"0010 ...001 ......", ALL,               movea<u32>,                  { 4,  4,  4,  2}, &long_times},
     {"0111 ...0 ........", NONE,              only<move_quick>,            { 4,  4,  4,  2}},
