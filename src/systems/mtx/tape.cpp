@@ -93,19 +93,40 @@ void save_block(Offset address, u16 length) {
         std::fprintf(stderr, "warning: the tape file %s could not be written\n", file->c_str());
 }
 
+/// Takes in the file named by the header being loaded, or nothing: a file the buffer cannot hold whole, or one too
+/// short for the header, is refused and told, and nothing of it is read.
+void open_tape_file() {
+    MtxState& state = mtx_state;
+    const std::optional<std::string> name = name_in_memory(LOAD_NAME, LOAD_NAME_LENGTH);
+    if (!name) return;
+    FilePtr file = kalp_fopen(Machine->driver->name, *name, FT_SOFTWARE);
+    if (!file) return;
+    const u64 size = kalp_fsize(*file);
+    if (size >= TAPE_BUFFER_SIZE || size < LOAD_HEADER_LENGTH) {
+        std::fprintf(stderr, "warning: the tape file %s is %s to load\n", name->c_str(),
+                     size < LOAD_HEADER_LENGTH ? "too short" : "too long");
+        return;
+    }
+    std::ranges::fill(state.load_buffer, 0);
+    if (kalp_fread(*file, std::span(state.load_buffer).first(std::size_t(size))) != size) {
+        std::fprintf(stderr, "warning: the tape file %s could not be read\n", name->c_str());
+        return;
+    }
+    state.load_index = int(size);
+}
+
 void load_block(Offset address, u16 length) {
     MtxState& state = mtx_state;
     if (read(VERIFY)) return;
-    if (address == LOAD_HEADER && length == LOAD_HEADER_LENGTH && state.load_index <= 0) {
-        if (const std::optional<std::string> name = name_in_memory(LOAD_NAME, LOAD_NAME_LENGTH)) {
-            if (FilePtr file = kalp_fopen(Machine->driver->name, *name, FT_SOFTWARE)) {
-                const u64 size = kalp_fsize(*file);
-                state.load_index = int(std::min<u64>(size, 0x7FFFFFFF));
-                if (size >= TAPE_BUFFER_SIZE) return;
-                std::ranges::fill(state.load_buffer, 0);
-                kalp_fread(*file, std::span(state.load_buffer).first(std::size_t(size)));
-            }
-        }
+    if (address == LOAD_HEADER && length == LOAD_HEADER_LENGTH && state.load_index <= 0) open_tape_file();
+    // A block that the file does not hold changes no memory, and ends the file: the next header opens it again.
+    // Each block's last byte is the next one's first, so the file's last block may take one byte past its end.
+    if (length > state.load_index) {
+        if (state.load_index > 0)
+            std::fprintf(stderr, "warning: the tape file ends %d bytes into a block of %u\n", state.load_index,
+                         unsigned(length) + 1);
+        state.load_index = 0;
+        return;
     }
     for (std::size_t i = 0; i <= length; ++i) write(Offset(address + i), state.load_buffer[i]);
     std::memmove(state.load_buffer.data(), state.load_buffer.data() + length, TAPE_BUFFER_SIZE - length);

@@ -118,6 +118,61 @@ TEST_F(Mtx512, ATapeFileThatCannotBeWrittenIsToldOnceAndEndsTheRunInError) {
     EXPECT_TRUE(std::filesystem::is_directory("software/mtx512/GAME"));
 }
 
+/// The firmware made to only load: its nine bytes go to 0xE200 first, where the load then puts the file's, and the
+/// save is jumped over, so that "GAME" is the file the test wrote.
+void only_load() {
+    Bytes os = read_guest("mtx_firmware");
+    const auto find = [&](Bytes bytes) {
+        const auto at = std::search(os.begin(), os.end(), bytes.begin(), bytes.end());
+        EXPECT_NE(at, os.end());
+        return at;
+    };
+    find({0x11, 0x00, 0xE1})[2] = 0xE2;                     // LD DE,0xE100 of the copy
+    const auto save = find({0xAF, 0x32, 0x68, 0xFD});       // XOR A; LD (0xFD68),A
+    const auto load = find({0x3E, 0x01, 0x32, 0x68, 0xFD}); // LD A,1; LD (0xFD68),A
+    save[0] = 0x18;                                         // JR to the load
+    save[1] = u8(load - save - 2);
+    write_file("bios/mtx512/osrom", os);
+}
+
+TEST_F(Mtx512, ATapeFileTooLongOrTooShortForTheBlocksLoadsNoneOfThemAndIsTold) {
+    only_load();
+    Bytes header(18), data(9);
+    for (u8 i = 0; i < 18; ++i) header[i] = u8(0x40 + i);
+    for (u8 i = 0; i < 9; ++i) data[i] = u8(0xA1 + i);
+    Bytes whole = header;
+    whole.insert(whole.end(), data.begin(), data.end());
+    Bytes oversized = whole;
+    oversized.resize(64_KiB, 0x5A);
+    const Bytes unloaded_header(17, 0), unloaded_data{0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88};
+    const struct {
+        const char* name;
+        Bytes file;
+        bool header_loaded, data_loaded;
+        const char* told;
+    } cases[] = {
+        {"whole", whole, true, true, nullptr},
+        {"cut inside the data", Bytes(whole.begin(), whole.begin() + 20), true, false,
+         "ends 2 bytes into a block of 9"},
+        {"cut inside the header", Bytes(whole.begin(), whole.begin() + 10), false, false, "GAME is too short"},
+        {"64 KiB", oversized, false, false, "GAME is too long"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write_file("software/mtx512/GAME", c.file);
+        const RunResult result = run({.frames = 5, .peeks = {{0, 0xC012, 17}, {0, 0xE200, 8}}});
+        ASSERT_EQ(result.memory.size(), 2u);
+        // The header goes to 0xC011, where the name's last blank is.
+        EXPECT_EQ(result.memory[0], c.header_loaded ? Bytes(header.begin() + 1, header.end()) : unloaded_header);
+        EXPECT_EQ(result.memory[1], c.data_loaded ? Bytes(data.begin(), data.begin() + 8) : unloaded_data);
+        if (c.told)
+            EXPECT_THAT(result.errors, testing::HasSubstr(c.told));
+        else
+            EXPECT_THAT(result.errors, testing::Not(testing::HasSubstr("tape")));
+        EXPECT_EQ(read_file("software/mtx512/GAME"), c.file);
+    }
+}
+
 TEST_F(Mtx512, PagesRomAndRamAndReadsTheKeyboardOnlyForOneRow) {
     probe({"mtx512"}, {[] {
               EXPECT_EQ(peek(0x2000), 0xBA);
