@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/bits.h"
 #include "base/log.h"
 #include "base/spans.h"
 
@@ -49,8 +50,50 @@ void update_pens_used(GfxSet& set, u32 element) {
     set.pens_used[element] = mask;
 }
 
+/// Eight bits as eight bytes, the leftmost bit in the first byte.
+constexpr auto spread_bits = [] {
+    std::array<u64, 256> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        for (int bit = 0; bit < 8; ++bit) table[byte] |= u64(byte >> (7 - bit) & 1) << (8 * bit);
+    }
+    return table;
+}();
+
+/// True if each row of each plane is whole bytes, eight pixels to a byte: the commonest layout.
+bool has_byte_rows(const GfxSet& set, const GfxDecodeLayout& layout, std::span<const u32> planes) {
+    if (set.width % 8 != 0) return false;
+    u32 offsets = layout.element_increment | layout.x_offsets[0];
+    for (const u32 plane : planes) offsets |= plane;
+    for (const u32 row : std::span(layout.y_offsets).first(set.height)) offsets |= row;
+    for (int x = 1; x < set.width; ++x) {
+        if (layout.x_offsets[x] != layout.x_offsets[0] + u32(x)) return false;
+    }
+    return offsets % 8 == 0;
+}
+
+/// As the bit by bit decoding below, a byte of each plane for eight pixels at once. A byte lies wholly within the
+/// data or wholly outside it, where its bits count as 0.
+void decode_byte_rows(GfxSet& set, u32 element, std::span<const u8> data, const GfxDecodeLayout& layout,
+                      std::span<const u32> planes) {
+    const u32 start = element * layout.element_increment + layout.x_offsets[0];
+    const u64 limit = 0x0101010101010101 * (set.pixel_limit - 1);
+    u8* pixel = set.decoded.data() + std::size_t(element) * set.element_stride;
+    for (int y = 0; y < set.height; ++y) {
+        for (int x = 0; x < set.width; x += 8, pixel += 8) {
+            const u32 position = start + layout.y_offsets[y] + u32(x);
+            u64 values = 0;
+            for (const u32 plane : planes) {
+                const u32 byte = (position + plane) / 8;
+                values = values << 1 | (byte < data.size() ? spread_bits[data[byte]] : 0);
+            }
+            store_le<u64>(pixel, values & limit);
+        }
+    }
+}
+
 void decode_pixels(GfxSet& set, u32 element, std::span<const u8> data, const GfxDecodeLayout& layout) {
     const auto planes = std::span(layout.plane_offsets).first(std::clamp(layout.planes, 0, MAX_GFX_PLANES));
+    if (has_byte_rows(set, layout, planes)) return decode_byte_rows(set, element, data, layout, planes);
     const u32 start = element * layout.element_increment;
     u8* pixel = set.decoded.data() + std::size_t(element) * set.element_stride;
     for (int y = 0; y < set.height; ++y) {

@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "core/frame_timing.h"
+#include "support/scratch.h"
 #include "video/palette_bench.h"
 
 using enum TransparencyMode;
@@ -53,6 +54,70 @@ TEST(Decoding, RawSetsBorrowTheElementsThatFit) {
     EXPECT_THAT(set.pens_used, ElementsAre(0x0006, 0x8001));
     EXPECT_EQ(decodegfx(data, {2, 2, 100, 4, {GFX_RAW}, {800}, {8}, 16}).element_count, 0u);
     EXPECT_EQ(decodegfx(data, {300, 2, 1, 4}).element_count, 0u);
+}
+
+constexpr GfxDecodeLayout TWO_PLANE_TILES = {
+    .width = 8,
+    .height = 8,
+    .element_count = 4,
+    .planes = 2,
+    .plane_offsets = {64, 0},
+    .x_offsets = gfx_steps(1),
+    .y_offsets = gfx_steps(8),
+    .element_increment = 128,
+};
+
+TEST(Decoding, RowsOfWholeBytesGiveEightPixelsEach) {
+    std::vector<u8> data(12, 0xFF);
+    data[0] = 0b1000'0001;
+    data[8] = 0b0000'0011;
+    const GfxSet set = decodegfx(data, TWO_PLANE_TILES);
+    EXPECT_THAT(first_pixels(set, 0, 8), ElementsAre(1, 0, 0, 0, 0, 0, 2, 3));
+    // Rows 1 to 3 have both planes, rows 4 to 7 only the low one: the high one's bytes lie past the end.
+    EXPECT_THAT(std::span(set.pixels(0) + 8, 24), testing::Each(3));
+    EXPECT_THAT(std::span(set.pixels(0) + 32, 32), testing::Each(1));
+    EXPECT_THAT(first_pixels(set, 1, 64), testing::Each(0));
+    EXPECT_THAT(set.pens_used, ElementsAre(0b1111, 0b0001, 0b0001, 0b0001));
+}
+
+/// The pixel that a layout defines: plane 0 gives the most significant bit, a bit past the data is 0.
+u32 model_pixel(std::span<const u8> data, const GfxDecodeLayout& layout, u32 element, int x, int y) {
+    u32 value = 0;
+    for (int plane = 0; plane < layout.planes; ++plane) {
+        const u32 bit = element * layout.element_increment + layout.y_offsets[y] + layout.x_offsets[x] +
+                        layout.plane_offsets[plane];
+        value = value << 1 | (bit / 8 < data.size() ? data[bit / 8] >> (7 - bit % 8) & 1 : 0);
+    }
+    return value;
+}
+
+TEST(Decoding, EveryLayoutGivesThePixelsThatItDefines) {
+    const std::vector<u8> data = random_bytes(700, 3);
+    GfxOffsets halves = gfx_steps(1);
+    for (int x = 8; x < MAX_GFX_SIZE; ++x) halves[x] = halves[x - 8] + 64; // two bytes a row, 8 bytes apart
+    const GfxDecodeLayout layouts[] = {
+        TWO_PLANE_TILES,
+        {8, 8, 8, 1, {0}, gfx_steps(1), gfx_steps(8), 64},
+        {16, 4, 6, 3, {0, 8, 24}, gfx_steps(1), gfx_steps(40), 8 * 56},
+        {8, 2, 9, 8, {0, 8, 16, 24, 32, 40, 48, 56}, gfx_steps(1), gfx_steps(64), 128},
+        {16, 2, 5, 2, {0, 256}, halves, gfx_steps(16), 32},
+        {8, 3, 5, 2, {4, 0}, gfx_steps(1), gfx_steps(8), 24},   // planes four bits apart
+        {12, 2, 5, 2, {0, 8}, gfx_steps(1), gfx_steps(16), 48}, // rows of a byte and a half
+        {8, 2, 5, 2, {0, 8}, gfx_steps(-1, 7), gfx_steps(16), 32},
+    };
+    for (const GfxDecodeLayout& layout : layouts) {
+        const GfxSet set = decodegfx(data, layout);
+        ASSERT_EQ(set.element_count, layout.element_count);
+        for (u32 element = 0; element < layout.element_count; ++element) {
+            for (int y = 0; y < layout.height; ++y) {
+                for (int x = 0; x < layout.width; ++x) {
+                    ASSERT_EQ(set.pixels(element)[y * layout.width + x], model_pixel(data, layout, element, x, y))
+                        << layout.planes << " planes, " << layout.width << " wide, element " << element << " at " << x
+                        << "," << y;
+                }
+            }
+        }
+    }
 }
 
 struct Call {
