@@ -4,6 +4,7 @@
 
 #include "brief_run.h"
 #include "core/hooks.h"
+#include "core/regions.h"
 #include "core/scheduler.h"
 #include "core/timer.h"
 #include "frontend/quit.h"
@@ -119,6 +120,9 @@ private:
             // The RAM as switching on leaves it before the images go in, as at the program's start: a file that
             // fills only part of it (a short battery file) must not find what the input before left there.
             machine_hard_reset();
+            // A run keeps a region that an image replaced for what still points into it, but this one lasts for
+            // ever: the machine that pointed into the regions of the inputs before starts again from the next one's.
+            free_retired_regions();
             bool mounted = std::exchange(kept.starting, false) && kept.mount();
             while (!mounted) {
                 kept.hand_over(Turn::CALLER);

@@ -51,6 +51,8 @@ std::span<u8> new_memory_region(RegionCode code, u32 length, u32 flags) {
 
 void free_memory_region(RegionCode code) { replace(code, {}); }
 
+void free_retired_regions() { regions.retired = {}; }
+
 void dispose_memory_regions() {
     for (int code = REGION_CPU1; code <= REGION_DISKS; ++code)
         if (regions.by_code[code].flags & ROMREGION_DISPOSE) free_memory_region(static_cast<RegionCode>(code));

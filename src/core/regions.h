@@ -46,6 +46,10 @@ std::span<u8> new_memory_region(RegionCode code, u32 length, u32 flags = 0);
 /// The memory of a region that is freed or replaced stays valid until the run ends, for what still points into it.
 void free_memory_region(RegionCode code);
 
+/// Frees what the regions freed or replaced so far have kept valid, for a point at which nothing that points into them
+/// is used before it is set again: a machine that has stopped and will start again from its regions as they are.
+void free_retired_regions();
+
 /// Frees the regions marked `ROMREGION_DISPOSE`.
 void dispose_memory_regions();
 
