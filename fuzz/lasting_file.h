@@ -4,6 +4,7 @@
 
 #include "support/scratch.h"
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <span>
@@ -27,17 +28,33 @@ public:
     LastingFolder(const LastingFolder&) = delete;
     LastingFolder& operator=(const LastingFolder&) = delete;
 
-    /// The copy of `bytes` for `name`, written the first time that name is asked for; empty if it cannot be.
+    /// The copy of `bytes` for `name`, written the first time that name is asked for and again whenever its time of
+    /// writing is not the one it was given: the program writes a file through its links, and an input whose machine
+    /// wrote its firmware would otherwise hand that on to every input after it. Empty if it cannot be written.
     std::string copy(const std::string& name, std::span<const u8> bytes) {
         if (folder.empty()) return {};
-        auto [place, fresh] = copies.try_emplace(name, folder + "/" + std::to_string(copies.size()));
-        if (fresh) write_file(place->second, bytes);
-        return place->second;
+        auto [place, fresh] = copies.try_emplace(name, Copy{folder + "/" + std::to_string(copies.size())});
+        Copy& copy = place->second;
+        std::error_code failed;
+        if (fresh || std::filesystem::last_write_time(copy.path, failed) != copy.written || failed) {
+            write_file(copy.path, bytes);
+            // Long before any write that could follow, which a clock's coarse ticks could not hide.
+            std::filesystem::last_write_time(copy.path, stamp, failed);
+            copy.written = std::filesystem::last_write_time(copy.path, failed);
+        }
+        return copy.path;
     }
 
 private:
+    struct Copy {
+        std::string path;
+        std::filesystem::file_time_type written{};
+    };
+
     std::string folder;
-    std::map<std::string, std::string> copies;
+    std::map<std::string, Copy> copies;
+    const std::filesystem::file_time_type stamp =
+        std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
 };
 
 /// `path`, in the current folder, links to the one copy of `bytes`; a file of its own where no link can be made.
