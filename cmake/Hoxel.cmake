@@ -9,9 +9,10 @@ function(hoxel_subfolders)
     endforeach()
 endfunction()
 
-# In the fuzz build, a folder that sets this OFF has the branches of its files counted but not their comparisons
-# traced. A processor's or a drawing loop's comparisons hold nothing for the fuzzer to learn from an input's bytes, and
-# traced they cost a target that runs a whole machine much of its time; a file's reader keeps them.
+# In the fuzz build, the files that a folder adds after it sets this OFF, and every folder that it adds after, have
+# their branches counted but not their comparisons traced. A processor's or a drawing loop's comparisons hold nothing
+# for the fuzzer to learn from an input's bytes, and traced they cost a target that runs a whole machine much of its
+# time; a file's reader keeps them, and so belongs before the OFF or in a folder of its own added before it.
 set(HOXEL_TRACE_COMPARES ON)
 
 # Adds source files to the emulator, which is one library: everything but the SDL host and main.
