@@ -144,6 +144,8 @@ u16 amiga_dskbytr_r();
 void amiga_dsklen_w(u16 data);
 /// DMACON was written: a transfer that waits for disk DMA begins if it is now on.
 void amiga_disk_dmacon_w();
+/// At each start of the machine: a transfer that waits for disk DMA goes, as one under way goes with its timer.
+void amiga_disk_dma_reset();
 
 // video.cpp: the copper, the playfields and the sprites.
 void palette_init_amiga(std::span<u16> color_table, std::span<const u8> color_prom);

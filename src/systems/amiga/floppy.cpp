@@ -447,4 +447,6 @@ void amiga_disk_dmacon_w() {
     if (floppy.dma_waiting && regs().at(DSKLEN) & DMAON && disk_dma_on()) start_transfer();
 }
 
+void amiga_disk_dma_reset() { floppy.dma_waiting = false; }
+
 } // namespace amiga

@@ -264,6 +264,7 @@ void machine_init_amiga() {
     amiga_state.chip = memory_region(REGION_CPU1);
     machine.scanline_timer = timer_alloc(scanline_tick);
     machine.scanline_timer_armed = false;
+    amiga_disk_dma_reset();
     cia6526_config(CIA_A, {
                               .port_a_read = cia_a_port_a_r,
                               .port_b_read = cia_a_port_b_r,

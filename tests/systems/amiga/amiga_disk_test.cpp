@@ -238,6 +238,22 @@ TEST_F(AmigaDisk, ATransferWaitsForBothDmaconsMasterSwitchAndDiskDmaThenBegins) 
         }
 }
 
+TEST_F(AmigaDisk, AResetForgetsATransferThatWaitedForDiskDma) {
+    // The read waits with disk DMA off; after the reset, before the program starts its job again, drive 0 is
+    // selected and disk DMA turned on, which must begin nothing, as a transfer under way would have gone too.
+    if (!install({.flags = READ, .cylinder = 1, .dma = 1})) GTEST_SKIP();
+    write_file("disk.adf", sample_disk());
+    const DiskRun result = run({"./disk.adf"}, 60, REVOLUTION, [](int frame) {
+        if (frame == 20) machine_reset();
+        if (frame != 22) return;
+        amiga::amiga_drive_control_w(0xFF & ~0x80 & ~0x08); // the motor on and drive 0 selected, both low
+        amiga::amiga_custom_w(0x096 / 2, 0x8210, 0xFFFF);
+    });
+    ASSERT_EQ(result.exit_code, 0);
+    EXPECT_EQ(result.reads, 0u);
+    EXPECT_EQ(result.buffer, Bytes(REVOLUTION, 0));
+}
+
 TEST_F(AmigaDisk, DiskDmaPointedAtTheRomOrBeyondTheRegionWritesNothing) {
     // The ROM lies at region offset 0x180000; 0xFF in DSKPTH folds into the region at 0x1F0000, in the ROM too.
     for (const u8 high : {u8(0x18), u8(0xFF)}) {
