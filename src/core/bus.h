@@ -72,6 +72,19 @@ template <typename Word, std::endian order = std::endian::little> struct Bus {
         store_slowly<T>(active_bus.port_write, port, data);
     }
 
+    /// Does what `read_port` does, and calls the handler of a whole word without a call on the way: for a CPU that
+    /// polls a device's port in a tight loop.
+    template <typename T> [[gnu::always_inline]] static T read_port_word(Offset port) {
+        static_assert(sizeof(T) == sizeof(Word));
+        const PageTable& table = active_bus.port_read;
+        const Offset address = aligned<T>(table, port);
+        const MappedRange* range = table.page_of(address);
+        const auto routine = reinterpret_cast<typename HandlerTypes<Word>::Read>(range->routine);
+        if (routine && address <= range->end && table.data_bits == data_bits) [[likely]]
+            return routine((address - range->origin) / sizeof(Word), 0); // all lanes
+        return load_slowly<T>(table, port);
+    }
+
     /// Where host memory holds the `T` at an address that is reached without a handler, or null: for a core that keeps
     /// its slow path out of line, so that the fast one needs no stack frame.
     template <typename T> [[gnu::always_inline]] static const u8* direct_read(Offset address) {

@@ -122,6 +122,21 @@ template <auto& cpu> struct Instructions {
 
     // The CRU
 
+    /// A byte moved to or from the CRU is most often a register's, which a model may reach by a shorter way.
+    static constexpr bool has_register_bytes = requires { cpu.read_register_byte(u16{}); };
+
+    template <Size size> static u16 load_cru_operand(u32 opcode, Operand operand) {
+        if constexpr (size == BYTE && has_register_bytes)
+            if (bits(opcode, 4, 2) == DIRECT) return cpu.read_register_byte(operand.address) << 8;
+        return load<size>(cpu, operand);
+    }
+
+    template <Size size> static void store_cru_operand(u32 opcode, Operand operand, u16 value) {
+        if constexpr (size == BYTE && has_register_bytes)
+            if (bits(opcode, 4, 2) == DIRECT) return cpu.write_register_byte(operand.address, high_byte(value));
+        store<size>(cpu, operand, value);
+    }
+
     static u32 cru_base() { return read_register(cpu, 12) >> 1; }
 
     /// LDCR and STCR, of up to 16 bits: a count of 0 means 16. Up to eight bits make a byte operand, which the TMS9995
@@ -131,7 +146,7 @@ template <auto& cpu> struct Instructions {
         constexpr Size access = model == TMS9995 ? WORD : size;
         constexpr int shift = size == BYTE ? 8 : 0;
         const Operand operand = general<size, cpu>(opcode);
-        const u16 old = load<access>(cpu, operand);
+        const u16 old = load_cru_operand<access>(opcode, operand);
         read_register(cpu, count); // the processor takes the count for a register's number at first
 
         if (sends) {
@@ -141,7 +156,8 @@ template <auto& cpu> struct Instructions {
         }
         if (const u32 received = read_cru_bits(cpu, cru_base(), count); received != CRU_REFUSED) {
             const u16 value = with_parity<size>(set_flags(cpu, received << shift));
-            store<access>(cpu, operand, access == size ? value : with_byte(old, operand.address, received));
+            store_cru_operand<access>(opcode, operand,
+                                      access == size ? value : with_byte(old, operand.address, received));
         }
         const int when_full = count % 8 ? 0 : 2;
         spend(cpu, size == BYTE ? Cost{42 + when_full, 19 + 4 * count, 18 + count}

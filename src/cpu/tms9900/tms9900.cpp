@@ -17,7 +17,25 @@ struct Tms9900 : Registers {
     static void write(Operand to, u16 value) { cached_write_word(to.address & ~1, value); }
     static void write_byte(Operand to, u8 value) { Bus16be::write<u8>(to.address, value); }
 
-    static u8 read_cru(u32 group) { return Bus16be::read_port<u16>(2 * group); }
+    // A register's byte is the high one of a word at an even address. The page cache reaches that word wherever it is
+    // plain memory, and holds it as the bus does; elsewhere the bus serves the byte as it serves any other.
+    static constexpr Offset high_byte_offset = Bus16be::host_offset<u8>(0);
+
+    static u8 read_register_byte(u16 even_address) {
+        const std::uintptr_t at = even_address;
+        if (const std::uintptr_t distance = page_cache.read[at >> 8]) [[likely]]
+            return *reinterpret_cast<const u8*>(at + distance + high_byte_offset);
+        return read_byte(even_address);
+    }
+    static void write_register_byte(u16 even_address, u8 value) {
+        const std::uintptr_t at = even_address;
+        if (const std::uintptr_t distance = page_cache.write[at >> 8]) [[likely]]
+            *reinterpret_cast<u8*>(at + distance + high_byte_offset) = value;
+        else
+            write_byte(even_address, value);
+    }
+
+    static u8 read_cru(u32 group) { return Bus16be::read_port_word<u16>(2 * group); }
     static void write_cru(u32 address, bool value) { Bus16be::write_port<u16>(2 * address, value); }
     static void signal(ExternalInstruction code) { write_cru(code << cru_address_bits, false); }
 

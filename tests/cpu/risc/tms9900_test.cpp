@@ -112,12 +112,14 @@ TEST_P(EveryTms, CallsMultipliesUsesTheCruAndWakesFromIdle) {
         0x3405,         // STCR R5,16
         0x3506,         // STCR R6,4
         0x34C8,         // STCR R8,3   bits within one group of eight
+        0x3209,         // LDCR R9,8   a register's high byte out
+        0x360A,         // STCR R10,8  and back into another's, whose low byte stays
         0x0420, 0x0004, // BLWP @4
         0x0300, 0x0001, // LIMI 1
         0x0340,         // IDLE
         0x0707,         // SETO R7
         0x10FF,         // JMP  $
-    }, {1234, 5678, 0, 1000, 0xBEEF, 0, 0x5555});
+    }, {1234, 5678, 0, 1000, 0xBEEF, 0, 0x5555, 0, 0, 0xA5C3, 0x1234});
     // clang-format on
     poke_words(bench, HANDLER, {0x0580, 0x0380}); // INC R0; RTWP
     bench.execute(2000);
@@ -126,6 +128,7 @@ TEST_P(EveryTms, CallsMultipliesUsesTheCruAndWakesFromIdle) {
     EXPECT_EQ(bench.r(5), 0xBEEF);
     EXPECT_EQ(bench.r(6), 0x0F55);
     EXPECT_EQ(bench.r(8), 0x0700);
+    EXPECT_EQ(bench.r(10), 0xA534);
     EXPECT_EQ(bench.r(7), 0);
 
     cpu_irq_line_vector_w(0, 0, GetParam() == CPU_TMS9980A ? 3 : 1);
