@@ -12,7 +12,7 @@
 #include "support/scratch.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("ti99/ti99_4a", 467'000,
+    return {whole_program("ti99/ti99_4a", 466'400,
                           [] {
                               std::vector<u8> rom(8_KiB), groms(24_KiB);
                               copy_bytes(rom, read_guest("ti99_firmware"));
@@ -21,7 +21,7 @@ std::vector<Benchmark> benchmarks() {
                               write_file("busyd.bin", read_guest("ti99_cartridge"));
                               return std::vector<std::string>{"ti99_4a", "-cart", "./busyd.bin"};
                           }),
-            whole_program("ti99/ti99_4p", 714'000,
+            whole_program("ti99/ti99_4p", 713'500,
                           [] {
                               // The card's ROM holds the console ROM at 0x4000, in its even and odd bytes.
                               std::vector<u8> rom(64_KiB), even, odd;
