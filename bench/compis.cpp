@@ -5,7 +5,7 @@
 #include "support/guests.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("compis", 1'060'000, [] {
+    return {whole_program("compis", 1'025'000, [] {
         write_file("bios/compis/compis.rom", read_guest("compis_firmware"));
         return std::vector<std::string>{"compis"};
     })};

@@ -43,7 +43,7 @@ std::vector<Benchmark> benchmarks() {
                               write_file("busyc.bin", std::vector<u8>{0, 0, 0, 0, 0x04, 0x5B});
                               return std::vector<std::string>{"ti99_8", "-cart", "./busyc.bin"};
                           }),
-            whole_program("ti99/geneve", 832'000, [] {
+            whole_program("ti99/geneve", 804'000, [] {
                 std::vector<u8> rom(16_KiB);
                 copy_bytes(rom, read_guest("ti99_geneve"));
                 write_file("bios/geneve/genbt100.bin", rom);
