@@ -76,7 +76,7 @@ bool has_byte_rows(const GfxSet& set, const GfxDecodeLayout& layout, std::span<c
 void decode_byte_rows(GfxSet& set, u32 element, std::span<const u8> data, const GfxDecodeLayout& layout,
                       std::span<const u32> planes) {
     const u32 start = element * layout.element_increment + layout.x_offsets[0];
-    const u64 limit = 0x0101010101010101 * (set.pixel_limit - 1);
+    const u64 limit = u64{0x0101010101010101} * (set.pixel_limit - 1);
     u8* pixel = set.decoded.data() + std::size_t(element) * set.element_stride;
     for (int y = 0; y < set.height; ++y) {
         for (int x = 0; x < set.width; x += 8, pixel += 8) {
