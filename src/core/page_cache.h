@@ -30,21 +30,34 @@ using AddressTranslation = Offset (*)(u16 address);
 [[gnu::cold]] u8 read_uncached(u16 address, AddressTranslation translate);
 [[gnu::cold]] void write_uncached(u16 address, u8 data, AddressTranslation translate);
 
-/// Does what `cpu_readmem16` does.
-[[gnu::always_inline]] inline u8 cached_read(u16 address, AddressTranslation translate = nullptr) {
+/// A byte through the cache: `slow(address)` serves one whose page is not cached. `within` moves to another byte of
+/// the place found, for a core whose bus puts a byte elsewhere than at its address.
+template <typename Slow>
+[[gnu::always_inline]] inline u8 read_through_cache(u16 address, Slow slow, std::ptrdiff_t within = 0) {
     const std::uintptr_t at = address; // widened once, for the page and the sum both
     if (const std::uintptr_t distance = page_cache.read[at >> 8]) [[likely]]
-        return *reinterpret_cast<const u8*>(at + distance);
-    return read_uncached(address, translate);
+        return *reinterpret_cast<const u8*>(at + distance + within);
+    return slow(address);
+}
+
+/// The same for a store: `slow(address, data)` takes one whose page is not cached.
+template <typename Slow>
+[[gnu::always_inline]] inline void write_through_cache(u16 address, u8 data, Slow slow, std::ptrdiff_t within = 0) {
+    const std::uintptr_t at = address;
+    if (const std::uintptr_t distance = page_cache.write[at >> 8]) [[likely]]
+        *reinterpret_cast<u8*>(at + distance + within) = data;
+    else
+        slow(address, data);
+}
+
+/// Does what `cpu_readmem16` does.
+[[gnu::always_inline]] inline u8 cached_read(u16 address, AddressTranslation translate = nullptr) {
+    return read_through_cache(address, [translate](u16 slow) { return read_uncached(slow, translate); });
 }
 
 /// Does what `cpu_writemem16` does.
 [[gnu::always_inline]] inline void cached_write(u16 address, u8 data, AddressTranslation translate = nullptr) {
-    const std::uintptr_t at = address;
-    if (const std::uintptr_t distance = page_cache.write[at >> 8]) [[likely]]
-        *reinterpret_cast<u8*>(at + distance) = data;
-    else
-        write_uncached(address, data, translate);
+    write_through_cache(address, data, [translate](u16 slow, u8 value) { write_uncached(slow, value, translate); });
 }
 
 // The words of a processor with 16-bit addresses on a big-endian 16-bit bus, which holds each word as a host integer at

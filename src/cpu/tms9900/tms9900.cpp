@@ -22,17 +22,10 @@ struct Tms9900 : Registers {
     static constexpr Offset high_byte_offset = Bus16be::host_offset<u8>(0);
 
     static u8 read_register_byte(u16 even_address) {
-        const std::uintptr_t at = even_address;
-        if (const std::uintptr_t distance = page_cache.read[at >> 8]) [[likely]]
-            return *reinterpret_cast<const u8*>(at + distance + high_byte_offset);
-        return read_byte(even_address);
+        return read_through_cache(even_address, read_byte, high_byte_offset);
     }
     static void write_register_byte(u16 even_address, u8 value) {
-        const std::uintptr_t at = even_address;
-        if (const std::uintptr_t distance = page_cache.write[at >> 8]) [[likely]]
-            *reinterpret_cast<u8*>(at + distance + high_byte_offset) = value;
-        else
-            write_byte(even_address, value);
+        write_through_cache(even_address, value, write_byte, high_byte_offset);
     }
 
     static u8 read_cru(u32 group) { return Bus16be::read_port_word<u16>(2 * group); }

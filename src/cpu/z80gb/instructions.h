@@ -32,19 +32,8 @@ struct GameBoy : Z80GBContext {
     static inline int entry_cycles = 0;
 
     // The address is widened first, once, to the width of the sum that finds its byte.
-    static u8 read(u16 address) {
-        const std::uintptr_t at = address;
-        if (const std::uintptr_t distance = page_cache.read[at >> 8]) [[likely]]
-            return *reinterpret_cast<const u8*>(at + distance);
-        return read_device(address);
-    }
-    static void write(u16 address, u8 value) {
-        const std::uintptr_t at = address;
-        if (const std::uintptr_t distance = page_cache.write[at >> 8]) [[likely]]
-            *reinterpret_cast<u8*>(at + distance) = value;
-        else
-            write_device(address, value);
-    }
+    static u8 read(u16 address) { return read_through_cache(address, read_device); }
+    static void write(u16 address, u8 value) { write_through_cache(address, value, write_device); }
     static u8 argument_at(u16 address) { return read(address); }
 
     // A word that lies within one page of plain memory is taken as one. Any other goes a byte at a time, as the
