@@ -102,6 +102,15 @@ void PenQuads::make(u8 index) {
 
 void PenQuads::make_all() {
     for (int index = 0; index < 256; ++index) quad(static_cast<u8>(index));
+    for (TileRow& row : rows) row.planes = NO_ROW;
+}
+
+void PenQuads::make_row(TileRow& row, u16 planes) const {
+    const u8 low = low_byte(planes), high = high_byte(planes);
+    std::ranges::copy(made_quad((low >> 4) | (high & 0xF0)), row.pens.begin());
+    std::ranges::copy(made_quad((low & 0x0F) | low_byte(high << 4)), row.pens.begin() + 4);
+    row.colours = merge_planes(low, high);
+    row.planes = planes;
 }
 
 void reset_lcd(const LcdModel& model) {

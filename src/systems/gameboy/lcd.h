@@ -4,6 +4,7 @@
 #include "base/tables.h"
 #include "core/timer.h"
 #include "systems/gameboy/registers.h"
+#include "video/bit_planes.h"
 
 #include <span>
 
@@ -58,10 +59,17 @@ using Pens = std::array<u16, 4>;
 /// The pens of four pixels of a tile's row, from the leftmost.
 using Quad = std::array<u16, 4>;
 
+/// A row of a tile, made from its two planes: its pixels' pens and their colours, from the leftmost.
+struct alignas(32) TileRow {
+    std::array<u16, 8> pens;
+    PixelRow colours;
+    u32 planes; ///< the first in the low byte
+};
+
 /// The quads of one set of pens, by the four bits that each of a tile's two planes has for the four pixels: the first
 /// plane's are the low half of the index. Each quad is made when it is first looked up after the pens have changed,
 /// which costs little even for a program that changes its palettes on every line. Pens that stay as they are for a
-/// while have all their quads made at once, which can then be looked up without asking.
+/// while have all their quads made at once, which can then be looked up without asking, and whole rows too.
 class PenQuads {
 public:
     PenQuads& for_pens(const Pens& wanted) {
@@ -85,20 +93,39 @@ public:
     /// Only while all are made.
     const Quad& made_quad(u8 index) const { return quads[index]; }
 
+    /// Only while all are made: a tile's row by its two planes, the first in the low byte. The rows looked up last
+    /// are kept: a picture has few kinds of rows, and most are found again on the next line and the next frame.
+    const TileRow& made_row(u16 planes) {
+        TileRow& row = rows[planes * ROW_HASH >> (32 - ROW_SLOT_BITS)];
+        if (row.planes != planes) [[unlikely]]
+            make_row(row, planes);
+        return row;
+    }
+
 private:
     /// A frame's worth of lines with the pens unchanged. Making all 256 costs about what six lines' worth of quads
     /// made one at a time does, which pens that have held for a frame are likely to pay back.
     static constexpr int LINES_BEFORE_ALL_MADE = 144;
 
+    /// A row's slot is picked by the high bits of its planes times a number of mixed bits.
+    static constexpr int ROW_SLOT_BITS = 8;
+    static constexpr u32 ROW_HASH = 0x9E37'79B1;
+    /// Planes that no row has, in a slot that holds none.
+    static constexpr u32 NO_ROW = 0xFFFF'FFFF;
+
     void forget(const Pens& wanted);
     void make(u8 index);
     void make_all();
+    void make_row(TileRow& row, u16 planes) const;
 
     Pens pens{};
     u32 generation = 1;          ///< counts the changes of the pens
     std::array<u32, 256> made{}; ///< the generation of each quad; one of another is stale
     std::array<Quad, 256> quads{};
     int lines_unchanged = 0; ///< since the pens last changed
+    /// Those looked up while all quads are made, each in the slot that its planes pick; forgotten as they are made.
+    std::array<TileRow, 1 << ROW_SLOT_BITS> rows =
+        tabulate<TileRow, 1 << ROW_SLOT_BITS>([](int) { return TileRow{.planes = NO_ROW}; });
 };
 
 struct Lcd {
@@ -108,10 +135,9 @@ struct Lcd {
     std::array<Shades, 2> sprite_shades{};
     PenQuads background_quads;
     std::array<PenQuads, 2> sprite_quads; ///< for each set of sprite shades
-    /// The colours of the background and the window on the line drawn last, for the sprites' priority. Its margins
-    /// hold a colour that no sprite shows over.
-    std::array<u8, LINE_WITH_MARGINS> line_colours = tabulate<u8, LINE_WITH_MARGINS>(
-        [](int x) { return x < SPRITE_WIDTH || x >= SPRITE_WIDTH + LCD_WIDTH ? 0xFF : 0; });
+    /// The colours of the background and the window on the line drawn last, for the sprites' priority. Its margins,
+    /// into which tiles and sprites reach, are never shown.
+    std::array<u8, LINE_WITH_MARGINS> line_colours{};
     SpriteLines sprite_lines;
     /// Set anew at the start of each visible line, for the end of drawing: it tells the modes that follow the sprite
     /// search, and is armed only when the end of drawing has work to do.

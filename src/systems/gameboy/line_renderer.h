@@ -130,9 +130,12 @@ private:
         return {planes[0], planes[1]};
     }
 
+    static const u8* plain_row(const u8* rows, bool low_tiles, u8 tile) {
+        return rows + (low_tiles ? std::ptrdiff_t{tile} : std::ptrdiff_t{static_cast<s8>(tile)}) * TILE_BYTES;
+    }
+
     static Planes plain_planes(const u8* rows, bool low_tiles, u8 tile) {
-        const u8* planes =
-            rows + (low_tiles ? std::ptrdiff_t{tile} : std::ptrdiff_t{static_cast<s8>(tile)}) * TILE_BYTES;
+        const u8* const planes = plain_row(rows, low_tiles, tile);
         return {planes[0], planes[1]};
     }
 
@@ -162,17 +165,14 @@ private:
             draw(std::false_type{}, std::false_type{});
     }
 
-    template <bool quads_made> static const Quad& quad(PenQuads& quads, u8 index) {
-        return quads_made ? quads.made_quad(index) : quads.quad(index);
-    }
-
     template <bool with_attributes, bool low_tiles, bool quads_made>
     void draw_tiles(Offset map_row, u8 map_x, u8 map_y, int left, int width) {
         const unsigned hidden = map_x % 8;
 
-        // Whole tiles, from the first that shows in part: what they put beyond the layer's right edge is drawn over
-        // next, or lies in the margin. A tile's pens are looked up by four pixels.
-        u8 colours[LCD_WIDTH + 8];
+        // Whole tiles, from the first that shows in part: what they put beyond the layer's edges is drawn over next,
+        // or lies in the margins. A tile's pens are looked up by four pixels, or while all those quads are made by its
+        // whole row.
+        u8* const colours = lcd.line_colours.data() + SPRITE_WIDTH + left - hidden;
         u16* const pens = pixels + left - hidden;
         const u8* const map = Screen::video_ram(0) + map_row;
         // Without attributes no tile is mirrored, and the row drawn lies at the same place in each.
@@ -180,15 +180,20 @@ private:
         for (unsigned x = 0, column = map_x / 8; x < hidden + width; x += 8, ++column) {
             const u8 attributes = with_attributes ? Screen::map_attributes(map_row + column % MAP_WIDTH) : 0;
             const u8 tile = map[column % MAP_WIDTH];
+            PenQuads& quads = screen.background_quads(x < hidden ? left : left + x - hidden, attributes);
+            if constexpr (quads_made) {
+                const TileRow& row = quads.made_row(load_le<u16>(plain_row(plain_rows, low_tiles, tile)));
+                std::memcpy(pens + x, row.pens.data(), sizeof row.pens);
+                store_le<PixelRow>(colours + x, row.colours);
+                continue;
+            }
             const auto [low, high] = with_attributes
                                          ? tile_planes(layer_tile_address(low_tiles, tile), map_y % 8, 8, attributes)
                                          : plain_planes(plain_rows, low_tiles, tile);
-            PenQuads& quads = screen.background_quads(x < hidden ? left : left + x - hidden, attributes);
             store_le<PixelRow>(colours + x, merge_planes(low, high) | in_every_pixel(attributes & BACKGROUND_FIRST));
-            put(pens + x, quad<quads_made>(quads, (low >> 4) | (high & 0xF0)));
-            put(pens + x + 4, quad<quads_made>(quads, (low & 0x0F) | low_byte(high << 4)));
+            put(pens + x, quads.quad((low >> 4) | (high & 0xF0)));
+            put(pens + x + 4, quads.quad((low & 0x0F) | low_byte(high << 4)));
         }
-        next_colour = std::copy_n(colours + hidden, width, next_colour);
     }
 
     /// Any number of them fit on a line, and the first in the table is in front: they are drawn from the last.
@@ -249,7 +254,6 @@ private:
     /// The line is drawn here first, between margins into which sprites and tiles may reach.
     std::array<u16, LINE_WITH_MARGINS> drawn;
     u16* const pixels = drawn.data() + SPRITE_WIDTH;
-    u8* next_colour = lcd.line_colours.data() + SPRITE_WIDTH;
 };
 
 } // namespace gameboy

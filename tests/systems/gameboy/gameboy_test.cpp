@@ -397,6 +397,27 @@ TEST(GameBoySprites, CompareEachByteOfTheBackgroundOnItsOwn) {
     }
 }
 
+TEST(GameBoyPenQuads, GiveEachRowOfATileTheColoursAndPensOfItsOwnPlanes) {
+    const Pens pens = {7, 5, 3, 1};
+    PenQuads quads;
+    quads.for_pens(pens);
+    for (int line = 0; line < LCD_HEIGHT; ++line) quads.count_line();
+    ASSERT_TRUE(quads.all_made());
+    // Every pair of planes, in order and then in one that takes each slot in turn from rows of other planes.
+    int wrong = 0;
+    for (const unsigned step : {1, 40'503}) {
+        for (unsigned count = 0; count < 0x10000; ++count) {
+            const u16 planes = count * step;
+            const TileRow& row = quads.made_row(planes);
+            for (int x = 0; x < 8; ++x) {
+                const int colour = bit(planes, 7 - x) | bit(planes, 15 - x) << 1;
+                wrong += row.pens[x] != pens[colour] || pixel_at(row.colours, x) != colour;
+            }
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(GameBoy, ShowsAtOnceWhatTheProgramChanges) {
     play("gameboy", {[] {
                          place_solid_sprite();
