@@ -5,12 +5,14 @@
 
 namespace {
 
-Benchmark busy(const std::string& system) {
-    return whole_program("gameboy/" + system, 665'000, [=] {
+Benchmark busy(const std::string& system, double budget) {
+    return whole_program("gameboy/" + system, budget, [=] {
         return std::vector<std::string>{system, "-cart", guest_path("gameboy_busy")};
     });
 }
 
 } // namespace
 
-std::vector<Benchmark> benchmarks() { return {busy("gameboy"), busy("supergb"), busy("gbcolor")}; }
+std::vector<Benchmark> benchmarks() {
+    return {busy("gameboy", 572'000), busy("supergb", 629'000), busy("gbcolor", 586'000)};
+}
