@@ -76,6 +76,8 @@ void mikey_write(Offset offset, u8 data);
 u8 mikey_register(u8 offset);
 /// One count from the timer or channel before a linked timer.
 void lynx_timer_count_down(int timer);
+/// Whether the timer counts the expiries of the timer or channel before it rather than time.
+bool lynx_timer_is_linked(int timer);
 void machine_init_lynx();
 
 // Sound, inside Mikey: `address` is from $FD00.

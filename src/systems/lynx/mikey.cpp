@@ -216,9 +216,13 @@ void mikey_write(Offset offset, u8 data) {
     if (!quiet) logerror("mikey write %.2x %.2x\n", offset, data);
 }
 
+bool lynx_timer_is_linked(int n) {
+    return (mikey.timers[n].control() & (CONTROL_A_COUNT | CONTROL_A_CLOCK)) == (CONTROL_A_COUNT | LINKED);
+}
+
 void lynx_timer_count_down(int n) {
     LynxTimer& timer = mikey.timers[n];
-    if ((timer.control() & (CONTROL_A_COUNT | CONTROL_A_CLOCK)) != (CONTROL_A_COUNT | LINKED)) return;
+    if (!lynx_timer_is_linked(n)) return;
     if (timer.linked_count > 0) {
         --timer.linked_count;
     } else if (timer.linked_count == 0) {

@@ -49,23 +49,24 @@ void update_stream() {
     if (!sound.generating) stream_update(sound.stream);
 }
 
-void shift_step(int n) {
-    Channel& channel = sound.channels[n];
+/// `alone` when the channel's steps reach no other channel and no timer (see `channels_apart`).
+template <bool alone> void shift_step(Channel& channel, int n) {
     const int feedback = parity[channel.shift & channel.tap_mask];
     channel.shift = (channel.shift << 1 & 0x3FF) | feedback;
     if (channel.control() & CONTROL_INTEGRATE) {
         const u8 volume = channel.registers[VOLUME];
         channel.registers[OUTPUT] += channel.shift & 1 ? volume : -volume;
     }
-    if (n < 3)
-        lynx_audio_count_down(n + 1);
-    else
-        lynx_timer_count_down(1);
+    if constexpr (!alone) {
+        if (n < 3)
+            lynx_audio_count_down(n + 1);
+        else
+            lynx_timer_count_down(1);
+    }
 }
 
 /// One output sample's worth of time, in whole microseconds.
-[[gnu::always_inline]] inline void execute(int n) {
-    Channel& channel = sound.channels[n];
+template <bool alone> [[gnu::always_inline]] inline void execute(Channel& channel, int n) {
     if (!(channel.control() & CONTROL_COUNT)) {
         channel.tick_bank = 0;
         channel.count = 0;
@@ -76,7 +77,7 @@ void shift_step(int n) {
     if (clock == LINKED) {
         if (channel.count < 0) {
             channel.count += channel.registers[BACKUP];
-            shift_step(n);
+            shift_step<alone>(channel, n);
         }
     } else {
         const int period = 1 << clock;
@@ -87,7 +88,7 @@ void shift_step(int n) {
                 channel.tick_bank -= counts << clock;
             } else {
                 channel.count = channel.registers[BACKUP];
-                shift_step(n);
+                shift_step<alone>(channel, n);
             }
         }
     }
@@ -97,16 +98,80 @@ void shift_step(int n) {
     }
 }
 
+/// Whether each channel's steps reach only itself: no counting channel takes the steps of the one before it, and the
+/// last one's steps drive no timer. The steps that reach a channel that is not counting are forgotten in the same
+/// sample, when that channel clears its count.
+bool channels_apart() {
+    if (sound.microseconds_per_sample <= 0) return false;
+    for (const Channel& channel : sound.channels)
+        if ((channel.control() & CONTROL_COUNT) && (channel.control() & CONTROL_CLOCK) == LINKED) return false;
+    return !(sound.channels[3].control() & CONTROL_COUNT) || !lynx_timer_is_linked(1);
+}
+
+/// Of the samples after the one just made, those in which a channel that steps alone does not step, at most `limit`.
+/// Its counts and time move past them as they would a sample at a time, and its output stays as it is.
+[[gnu::always_inline]] inline int pass_quiet_samples(Channel& channel, int limit) {
+    if (!(channel.control() & CONTROL_COUNT)) return limit;
+    const int clock = channel.control() & CONTROL_CLOCK;
+    const s64 step = sound.microseconds_per_sample;
+    // It steps in the first sample after which the time holds the counts left, down to -1, and one period more.
+    const s64 needed = ((s64(std::max(channel.count, -1)) + 2) << clock) - channel.tick_bank;
+    const int quiet = int(std::clamp<s64>((needed + step - 1) / step - 1, 0, limit));
+    s64 time = channel.tick_bank + quiet * step;
+    if (channel.count >= 0) {
+        const s64 counts = std::min<s64>(channel.count + 1, time >> clock);
+        channel.count -= int(counts);
+        time -= counts << clock;
+    }
+    channel.tick_bank = int(time);
+    return quiet;
+}
+
+/// Each side's sample is the sum of the channels' outputs, each times its volume on that side.
+template <std::size_t SIDES> using Volumes = std::array<std::array<int, 4>, SIDES>;
+
+template <std::size_t SIDES>
+void generate(const std::array<std::span<s16>, SIDES>& sides, const Volumes<SIDES>& volumes) {
+    const std::size_t total = sides[0].size();
+    if (!channels_apart()) {
+        for (std::size_t index = 0; index < total; ++index) {
+            std::array<int, SIDES> sums{};
+            for (int n = 0; n < 4; ++n) {
+                execute<false>(sound.channels[n], n);
+                const int output = sound.channels[n].output();
+                for (std::size_t side = 0; side < SIDES; ++side) sums[side] += volumes[side][n] * output;
+            }
+            for (std::size_t side = 0; side < SIDES; ++side) sides[side][index] = s16(sums[side]);
+        }
+        return;
+    }
+    // A channel's output holds between its steps, so each channel leaves only its changes, which the samples then
+    // sum up from the first.
+    for (const std::span<s16> side : sides) std::ranges::fill(side, 0);
+    for (int n = 0; n < 4; ++n) {
+        Channel channel = sound.channels[n]; // worked on apart from the others, which it does not reach
+        int held = 0;
+        for (std::size_t index = 0; index < total;) {
+            execute<true>(channel, n);
+            const int output = channel.output();
+            if (output != held) {
+                for (std::size_t side = 0; side < SIDES; ++side)
+                    sides[side][index] = s16(sides[side][index] + volumes[side][n] * (output - held));
+                held = output;
+            }
+            index += 1 + pass_quiet_samples(channel, int(total - index - 1));
+        }
+        sound.channels[n] = channel;
+    }
+    for (const std::span<s16> side : sides) {
+        s16 level = 0;
+        for (s16& sample : side) sample = level = s16(level + sample);
+    }
+}
+
 void lynx_update(int, std::span<s16> samples) {
     sound.generating = true;
-    for (s16& sample : samples) {
-        int sum = 0;
-        for (int n = 0; n < 4; ++n) {
-            execute(n);
-            sum += FULL_VOLUME * sound.channels[n].output();
-        }
-        sample = s16(sum);
-    }
+    generate<1>({samples}, {{{FULL_VOLUME, FULL_VOLUME, FULL_VOLUME, FULL_VOLUME}}});
     sound.generating = false;
 }
 
@@ -114,24 +179,13 @@ void lynx2_update(int, StreamOutputs outputs) {
     sound.generating = true;
     // Only the processor writes the volumes and the switches, so they hold for all the samples made here. A side that
     // is switched off takes a channel at volume 0.
-    std::array<int, 4> left_volume{}, right_volume{};
+    Volumes<2> volumes{};
     for (int n = 0; n < 4; ++n) {
         const u8 attenuation = sound.channels[n].attenuation;
-        if (!bit(sound.stereo, 4 + n)) left_volume[n] = bit(sound.pan, 4 + n) ? attenuation >> 4 : FULL_VOLUME;
-        if (!bit(sound.stereo, n)) right_volume[n] = bit(sound.pan, n) ? attenuation & 15 : FULL_VOLUME;
+        if (!bit(sound.stereo, 4 + n)) volumes[0][n] = bit(sound.pan, 4 + n) ? attenuation >> 4 : FULL_VOLUME;
+        if (!bit(sound.stereo, n)) volumes[1][n] = bit(sound.pan, n) ? attenuation & 15 : FULL_VOLUME;
     }
-    const std::span<s16> left = outputs[0], right = outputs[1];
-    for (std::size_t index = 0; index < left.size(); ++index) {
-        int left_sum = 0, right_sum = 0;
-        for (int n = 0; n < 4; ++n) {
-            execute(n);
-            const int a = sound.channels[n].output();
-            left_sum += left_volume[n] * a;
-            right_sum += right_volume[n] * a;
-        }
-        left[index] = s16(left_sum);
-        right[index] = s16(right_sum);
-    }
+    generate<2>({outputs[0], outputs[1]}, volumes);
     sound.generating = false;
 }
 

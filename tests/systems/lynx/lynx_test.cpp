@@ -427,13 +427,31 @@ TEST_F(Lynx, PansTheLynxIIsChannelsAndSwitchesThemOff) {
         return std::array{side(0), side(1)};
     };
     const auto panned = sides(0x10, 0x00);
-    const double pitch = panned[1].sample_rate * (1'000'000 / panned[1].sample_rate) / (2 * 15 * 8.0);
+    const int microseconds = 1'000'000 / panned[1].sample_rate; // a sample is worth its whole microseconds
+    const double pitch = panned[1].sample_rate * microseconds / (2 * 15 * 8.0);
     EXPECT_NEAR(panned[1].pitch(), pitch, pitch * 0.01);
     EXPECT_NEAR(panned[0].swing(), 2 * 8 * 0x40 * MIXER_SHARE, 2);
     EXPECT_NEAR(panned[1].swing(), 2 * 15 * 0x40 * MIXER_SHARE, 2);
     const auto silenced = sides(0x00, 0x11);
     EXPECT_EQ(silenced[0].swing(), 0);
     EXPECT_EQ(silenced[1].swing(), 0);
+}
+
+TEST_F(Lynx, StepsALinkedChannelOnTheStepsOfTheOneBeforeIt) {
+    // Channel 0, silent, steps every 100 microseconds; channel 1 counts 10 of its steps a step of its own, and its only
+    // tap turns its output over at each: a square wave of 2 ms.
+    const RunResult run = play({[] {
+                                    poke(AUDIO0, {0x00, 0x01, 0x00, 0x00, 99, 0x08});
+                                    poke(AUDIO0 + 8, {0x40, 0x01, 0x00, 0x00, 10, 0x08 | 7});
+                                    poke(STEREO, 0x00);
+                                },
+                                [] {}},
+                               "lynx2", 20);
+    const Track left = Track::from_interleaved(run.sound.samples, run.sound.rate, 2, 0).part(0.8, 0.4);
+    const int microseconds = 1'000'000 / left.sample_rate; // a sample is worth its whole microseconds
+    const double pitch = left.sample_rate * microseconds / 2000.0;
+    EXPECT_NEAR(left.pitch(), pitch, pitch * 0.01);
+    EXPECT_NEAR(left.swing(), 2 * 15 * 0x40 * MIXER_SHARE, 2);
 }
 
 TEST_F(Lynx, IntegratesItsShiftedBitsWithEightBitWrap) {
