@@ -7,6 +7,8 @@
 #include "sound/streams.h"
 #include "systems/gameboy/registers.h"
 
+#include <cstring>
+
 namespace gameboy {
 namespace {
 
@@ -292,29 +294,56 @@ struct Generator {
     Noise noise;
 } sound;
 
-/// Adds a channel to the sides that NR51 sends it to, a run of like samples at a time. A run ends with the sample at
-/// which something changes, which is still alike: what changes shows from the next.
-void mix(auto& channel, int number, StreamOutputs outputs) {
+/// Adds a channel to the sides that NR51 sends it to, as the change of its level where each run of like samples
+/// begins: once all channels are in, each side is summed up. A run ends with the sample at which something changes,
+/// which is still alike: what changes shows from the next. The channel is worked on as a copy, which no sample that is
+/// stored can change.
+void mix(auto& voice, int number, StreamOutputs outputs) {
+    auto channel = voice;
     const int left_gain = bit(gb_ram[NR51], number + 4) * bits(gb_ram[NR50], 0, 3) * OUTPUT_GAIN;
     const int right_gain = bit(gb_ram[NR51], number) * bits(gb_ram[NR50], 4, 3) * OUTPUT_GAIN;
     const std::span<s16> left = outputs[0], right = outputs[1];
-    const auto add = [&](std::size_t first, std::size_t count, int sample) {
-        for (std::size_t i = first; i < first + count; ++i) {
-            left[i] += sample * left_gain;
-            right[i] += sample * right_gain;
-        }
+    int level = 0;
+    const auto change_to = [&](std::size_t at, int sample) {
+        left[at] += (sample - level) * left_gain;
+        right[at] += (sample - level) * right_gain;
+        level = sample;
     };
-    for (std::size_t i = 0; i < left.size() && channel.active; ++i) {
+    std::size_t i = 0;
+    for (; i < left.size() && channel.active; ++i) {
         const std::size_t alike = std::min<std::size_t>(channel.samples_alike(), left.size() - i);
         const bool ends_here = alike < left.size() - i;
-        add(i, alike + ends_here, channel.sample_now());
+        change_to(i, channel.sample_now());
         channel.skip(alike);
         i += alike;
         if (!ends_here) break;
         channel.step();
         channel.step_length();
     }
+    if (i < left.size()) change_to(i, 0);
+    voice = channel;
     set_bits(gb_ram[NR52], 1 << number, channel.active);
+}
+
+/// Turns the changes of a side into its samples, eight at a time. The sums wrap as the samples would have: each is
+/// the same as if the channels had been added to it one by one.
+void sum_up(std::span<s16> side) {
+    using Eight [[gnu::vector_size(16)]] = u16;
+    constexpr int LANES = sizeof(Eight) / sizeof(u16);
+    const Eight none{};
+    Eight carried{};
+    std::size_t i = 0;
+    for (; i + LANES <= side.size(); i += LANES) {
+        Eight sums;
+        std::memcpy(&sums, &side[i], sizeof sums);
+        sums += __builtin_shufflevector(sums, none, 8, 0, 1, 2, 3, 4, 5, 6);
+        sums += __builtin_shufflevector(sums, none, 8, 8, 0, 1, 2, 3, 4, 5);
+        sums += __builtin_shufflevector(sums, none, 8, 8, 8, 8, 0, 1, 2, 3);
+        sums += carried;
+        std::memcpy(&side[i], &sums, sizeof sums);
+        carried = __builtin_shufflevector(sums, sums, 7, 7, 7, 7, 7, 7, 7, 7);
+    }
+    for (u16 sum = carried[0]; i < side.size(); ++i) side[i] = static_cast<s16>(sum += static_cast<u16>(side[i]));
 }
 
 void gameboy_update(int, StreamOutputs outputs) {
@@ -323,6 +352,7 @@ void gameboy_update(int, StreamOutputs outputs) {
     mix(sound.square2, 1, outputs);
     mix(sound.wave, 2, outputs);
     mix(sound.noise, 3, outputs);
+    for (const std::span<s16> side : outputs) sum_up(side);
 }
 
 void set_power(bool on) {
