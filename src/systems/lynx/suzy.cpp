@@ -181,15 +181,24 @@ struct Run {
     void fill(int first, int count, int direction, u8 pen) const {
         int x = direction > 0 ? first : first - (count - 1);
         const int end = x + count;
-        if ((x & 1) && x < end) set_nibble(screen_row, x++, pen);
-        const u16 start = u16(screen_row + (x >> 1));
+        u8* const memory = ram.data(); // held apart from the members, which the stores might otherwise reach
+        const u16 row = screen_row;
+        const auto at = [=](int place) -> u8& { return memory[u16(row + (place >> 1))]; };
+        if ((x & 1) && x < end) {
+            u8& both = at(x++);
+            both = u8((both & 0xF0) | pen);
+        }
+        const u16 start = u16(row + (x >> 1));
         const int bytes = (end - x) >> 1;
         if (bytes >= 8 && start + bytes <= 0x10000) {
-            std::memset(&ram[start], pen * 0x11, bytes);
+            std::memset(&memory[start], pen * 0x11, bytes);
             x += 2 * bytes;
         }
-        for (; x + 1 < end; x += 2) pair(screen_row, x) = u8(pen * 0x11);
-        if (x < end) set_nibble(screen_row, x, pen);
+        for (; x + 1 < end; x += 2) at(x) = u8(pen * 0x11);
+        if (x < end) {
+            u8& both = at(x);
+            both = u8((both & 0x0F) | pen << 4);
+        }
     }
     void collide(int x) {
         u8& deposit = ram[depositary];
@@ -276,25 +285,37 @@ Run::LineDrawer Run::line_drawer_for(int kind, bool colliding) {
     return table[colliding][kind];
 }
 
-/// Draws one source line onto `row`, each pixel as wide as the horizontal size makes it.
+/// Draws one source line onto `row`, each pixel as wide as the horizontal size makes it. Pixels side by side in one
+/// pen make one run of places, which is drawn as the places would be one by one.
 template <int kind, bool colliding> void Run::draw_line(u16 address, int length, int row, int direction) {
-    int accumulator = 0, x = start_x;
+    int accumulator = 0, x = start_x; // where the next pixel begins
     screen_row = u16(screen + LINE_BYTES * row);
     collision_row = u16(collision + LINE_BYTES * row);
-    const auto put = [&](u8 index) {
-        const u8 pen = suzy.pens[index];
-        const int repeats = accumulator < horizontal_size ? (horizontal_size - accumulator + 255) >> 8 : 0;
-        accumulator += 256 * repeats - horizontal_size;
-        // Of the places x, x + direction and on, only those on the screen are drawn.
-        int place = x, count = repeats;
-        x += direction * repeats;
+    int run_start = x;
+    u8 run_pen = 0;
+    const auto draw_run = [&] {
+        // Of the places from the run's start up to x, only those on the screen are drawn.
+        int place = run_start, count = (x - run_start) * direction;
         const int before = direction > 0 ? -place : place - (SCREEN_WIDTH - 1);
         if (before > 0) {
             place += direction * before;
             count -= before;
         }
         count = std::min(count, direction > 0 ? SCREEN_WIDTH - place : place + 1);
-        if (count > 0) plot_run<kind, colliding>(place, count, direction, pen);
+        if (count > 0) plot_run<kind, colliding>(place, count, direction, run_pen);
+    };
+    const auto put = [&](u8 index, int pixels) {
+        const u8 pen = suzy.pens[index];
+        if (pen != run_pen) {
+            draw_run();
+            run_pen = pen;
+            run_start = x;
+        }
+        for (; pixels > 0; --pixels) {
+            const int repeats = accumulator < horizontal_size ? (horizontal_size - accumulator + 255) >> 8 : 0;
+            accumulator += 256 * repeats - horizontal_size;
+            x += direction * repeats;
+        }
     };
 
     // Bytes 1 to length - 1 hold the pixels, most significant bit first.
@@ -315,25 +336,27 @@ template <int kind, bool colliding> void Run::draw_line(u16 address, int length,
         buffered -= bits;
         return u8(buffer >> buffered & ((1u << bits) - 1));
     };
-
-    if (literal) {
-        accesses += 1;
-        while (fetch(k)) put(take(k));
-        return;
-    }
-    while (fetch(5 + k)) {
-        const bool literal_packet = take(1);
-        const int count = take(4) + 1;
-        if (literal_packet) {
+    const auto decode = [&] {
+        if (literal) {
+            accesses += 1;
+            while (fetch(k)) put(take(k), 1);
+            return;
+        }
+        while (fetch(5 + k)) {
+            const bool literal_packet = take(1);
+            const int count = take(4) + 1;
+            if (!literal_packet) {
+                put(take(k), count);
+                continue;
+            }
             for (int pixel = 0; pixel < count; ++pixel) {
                 if (!fetch(k)) return;
-                put(take(k));
+                put(take(k), 1);
             }
-        } else {
-            const u8 index = take(k);
-            for (int pixel = 0; pixel < count; ++pixel) put(index);
         }
-    }
+    };
+    decode();
+    draw_run();
 }
 
 void Run::draw_sprite(u8 control0, u8 control1) {

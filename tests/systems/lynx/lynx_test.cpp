@@ -275,6 +275,33 @@ TEST_F(Lynx, DrawsSpritesScaledSkipsBlocksAndRecordsCollisions) {
     }});
 }
 
+TEST_F(Lynx, DrawsPackedPixelsOfOnePenSideBySideUpToTheScreensEdgeInEitherDirection) {
+    // Packed: a literal packet of indexes 1, 1, 2 and a packet of three 3s. At 1.5 places a pixel the pixels are 2, 1,
+    // 2, 1, 2 and 1 places wide: 1 1 1 2 2 3 3 3 3 from the start, whose last place lies past the screen's edge.
+    const Bytes line = {5, 0x90, 0x89, 0x08, 0xC0, 0};
+    constexpr u8 FLIPPED = 0x20;
+    const struct {
+        u8 flip;
+        int x, step;            // the first place, and the way
+        int beyond_x, beyond_y; // the place that a pen past the edge would reach
+    } cases[] = {{0, 152, 1, 0, 3}, {FLIPPED, 7, -1, 159, 1}};
+    play({[&] {
+        for (const auto& test : cases) {
+            fill_frame_buffer(0);
+            // A flipped sprite starts one place to the left of its position.
+            const int position = test.x + (test.flip ? 1 : 0);
+            poke(0x2100, sprite_block(FOUR_BITS | NORMAL | test.flip, SIZES, NO_COLLISION, 0, 0x2200, position, 2,
+                                      0x180, 0x100));
+            poke(0x2200, line);
+            run_sprites(0x2100);
+            std::vector<int> drawn(8);
+            for (int n = 0; n < 8; ++n) drawn[n] = screen_nibble(test.x + test.step * n, 2);
+            EXPECT_THAT(drawn, ElementsAre(1, 1, 1, 2, 2, 3, 3, 3)) << int(test.flip);
+            EXPECT_EQ(screen_nibble(test.beyond_x, test.beyond_y), 0) << int(test.flip);
+        }
+    }});
+}
+
 TEST_F(Lynx, KeepsItsPenTableThroughAReset) {
     constexpr u8 KEEP_PENS = 0x08;
     const auto draw = [](u8 control1) {
