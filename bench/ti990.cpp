@@ -42,7 +42,7 @@ std::vector<Benchmark> benchmarks() {
                 const std::string here = std::filesystem::current_path().string();
                 return std::vector<std::string>{"ti990_10", "-hard", here + "/disk.hd", "-cass", here + "/tape.tap"};
             }),
-        whole_program("ti990/ti990_4", 231'500, [] {
+        whole_program("ti990/ti990_4", 220'500, [] {
             std::vector<u8> rom = read_guest("ti990_4_boot");
             rom.resize(1_KiB);
             write_file("bios/ti990_4/ti9904.rom", rom);

@@ -139,10 +139,18 @@ template <auto& cpu> struct Instructions {
 
     static u32 cru_base() { return read_register(cpu, 12) >> 1; }
 
+    static int cru_count(u32 opcode) { return field_d(opcode) ? field_d(opcode) : 16; }
+
+    template <Size size> static constexpr Cost receive_cost(int count) {
+        const int when_full = count % 8 ? 0 : 2;
+        return size == BYTE ? Cost{42 + when_full, 19 + 4 * count, 18 + count}
+                            : Cost{58 + when_full, 27 + 4 * count, 24 + count};
+    }
+
     /// LDCR and STCR, of up to 16 bits: a count of 0 means 16. Up to eight bits make a byte operand, which the TMS9995
     /// moves with the rest of its word. The opcode map tells the two sizes apart by the count.
-    template <Size size, bool sends> static void transfer_cru(u32 opcode) {
-        const int count = field_d(opcode) ? field_d(opcode) : 16;
+    template <Size size, bool sends> static void transfer_cru_bits(u32 opcode) {
+        const int count = cru_count(opcode);
         constexpr Size access = model == TMS9995 ? WORD : size;
         constexpr int shift = size == BYTE ? 8 : 0;
         const Operand operand = general<size, cpu>(opcode);
@@ -159,9 +167,36 @@ template <auto& cpu> struct Instructions {
             store_cru_operand<access>(opcode, operand,
                                       access == size ? value : with_byte(old, operand.address, received));
         }
-        const int when_full = count % 8 ? 0 : 2;
-        spend(cpu, size == BYTE ? Cost{42 + when_full, 19 + 4 * count, 18 + count}
-                                : Cost{58 + when_full, 27 + 4 * count, 24 + count});
+        spend(cpu, receive_cost<size>(count));
+    }
+
+    /// A model may show where host memory holds a workspace that is plain memory throughout.
+    static constexpr bool has_workspace_in_memory = requires { cpu.workspace_in_memory(u16{}); };
+
+    /// STCR of a byte into a register of a workspace in plain memory, as a program polling a device does it: the
+    /// reads of the register and of the count's register, made only for their side of the bus, have none there, and
+    /// R12 is taken where it lies. Out of line, as the other ways are then, for this one to keep no more on the stack
+    /// than it needs itself.
+    [[gnu::noinline]] static void receive_into_register(u32 opcode, const u8* workspace) {
+        const int count = cru_count(opcode);
+        const u32 received = read_cru_bits(cpu, cpu.register_in(workspace, 12) >> 1, count);
+        const u16 value = with_parity<BYTE>(set_flags(cpu, received << 8));
+        cpu.write_register_byte(register_address(cpu, opcode % 16), high_byte(value));
+        spend(cpu, receive_cost<BYTE>(count));
+    }
+
+    template <Size size, bool sends> [[gnu::noinline]] static void transfer_cru_bits_apart(u32 opcode) {
+        transfer_cru_bits<size, sends>(opcode);
+    }
+
+    template <Size size, bool sends> static void transfer_cru(u32 opcode) {
+        if constexpr (size == BYTE && !sends && has_workspace_in_memory) {
+            if (bits(opcode, 4, 2) == DIRECT)
+                if (const u8* workspace = cpu.workspace_in_memory(cpu.wp))
+                    return receive_into_register(opcode, workspace);
+            return transfer_cru_bits_apart<size, sends>(opcode);
+        }
+        transfer_cru_bits<size, sends>(opcode);
     }
 
     static constexpr bool moves_cru_byte(u32 opcode) {

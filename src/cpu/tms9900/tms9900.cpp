@@ -28,6 +28,17 @@ struct Tms9900 : Registers {
         write_through_cache(even_address, value, write_byte, high_byte_offset);
     }
 
+    /// Where host memory holds the workspace when all sixteen registers lie in one page of plain memory, else null:
+    /// there no access to a register is felt by anything, and a word is a host integer at its even address.
+    static const u8* workspace_in_memory(u16 wp) {
+        constexpr std::uintptr_t last_whole = 0x100 - 2 * 16;
+        const std::uintptr_t at = wp & ~1;
+        if (at % 0x100 > last_whole) return nullptr;
+        const std::uintptr_t distance = page_cache.read[at >> 8];
+        return distance ? reinterpret_cast<const u8*>(at + distance) : nullptr;
+    }
+    static u16 register_in(const u8* workspace, u32 number) { return load_le<u16>(workspace + 2 * number); }
+
     static u8 read_cru(u32 group) { return Bus16be::read_port_word<u16>(2 * group); }
     static void write_cru(u32 address, bool value) { Bus16be::write_port<u16>(2 * address, value); }
     static void signal(ExternalInstruction code) { write_cru(code << cru_address_bits, false); }

@@ -1,10 +1,15 @@
 // The 9900 family: what its models do alike, and the additions of the TMS9995 and the TI-990/10.
+#include "base/text.h"
 #include "core/cpu.h"
 #include "core/interrupts.h"
 #include "cpu/tms9900/tms9900.h"
 #include "support/word_programs.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -27,7 +32,7 @@ void loop_cru_back(MachineDescription& machine) {
 }
 
 struct Bench : BenchMachine {
-    explicit Bench(CpuType type) : BenchMachine(type, loop_cru_back) {}
+    explicit Bench(CpuType type, const Setup& patch = loop_cru_back) : BenchMachine(type, patch) {}
 
     /// The vectors of levels 1 to 3 lead to the handler.
     void load(std::initializer_list<u16> program, std::initializer_list<u16> registers = {}) {
@@ -168,6 +173,72 @@ TEST(Tms9900, ShowsStatusAsHeldAndWorksOutParityWhenItIsRead) {
     EXPECT_EQ(activecpu_dump_reg(TMS9900_ST), "ST :C000");
     EXPECT_EQ(bench.reg(TMS9900_ST), 0xC400u);
     EXPECT_EQ(activecpu_dump_reg(TMS9900_ST), "ST :C400");
+}
+
+// A device's page of words, with RAM about it, that logs each access by its address and the lanes it takes.
+constexpr Offset DEVICE = 0x900;
+std::array<u16, 0x80> device_words;
+std::vector<std::string> device_log;
+
+u16 device_r(Offset offset, u16 mem_mask) {
+    device_log.push_back(strprintf("read %04X %04X", DEVICE + 2 * offset, u16(~mem_mask)));
+    return device_words[offset];
+}
+void device_w(Offset offset, u16 data, u16 mem_mask) {
+    device_log.push_back(strprintf("write %04X %04X", DEVICE + 2 * offset, u16(~mem_mask)));
+    combine_data(device_words[offset], data, mem_mask);
+}
+constexpr ReadRange16 device_read[] = {{DEVICE, DEVICE + 0xFF, device_r}, {0, 0xFFFF, HANDLER_RAM}};
+constexpr WriteRange16 device_write[] = {{DEVICE, DEVICE + 0xFF, device_w}, {0, 0xFFFF, HANDLER_RAM}};
+
+// STCR into a register's byte reads the register and the count's register for nothing but their side of the bus; a
+// workspace of plain memory has none, one on a device must see them all.
+TEST(Tms9900, StoresCruBitsInARegistersByteWhereverItsWorkspaceLies) {
+    const struct {
+        const char* name;
+        u16 workspace, opcode, result, status;
+        int cycles;
+        std::vector<std::string> log;
+    } cases[] = {
+        // clang-format off
+        {"STCR R1,3 with R15 at a page's end", 0x08E0, 0x34C1, 0x0534, 0xC000, 42, {}},
+        {"STCR R1,8 with R15 at a page's end", 0x08E0, 0x3601, 0xB534, 0x8400, 44, {}},
+        {"STCR R1,3 with R12 on the device", 0x08F0, 0x34C1, 0x0534, 0xC000, 42, {"read 0908 FFFF"}},
+        {"STCR R1,3 all on the device", DEVICE, 0x34C1, 0x0534, 0xC000, 42,
+            {"read 0902 FF00", "read 0906 FFFF", "read 0918 FFFF", "write 0902 FF00"}},
+        // clang-format on
+    };
+    Bench bench(CPU_TMS9900, [](MachineDescription& machine) {
+        loop_cru_back(machine);
+        machine.cpus[0].read_map = device_read;
+        machine.cpus[0].write_map = device_write;
+    });
+    const auto place = [&](u16 address) -> u16* {
+        return address >= DEVICE && address < DEVICE + 0x100 ? &device_words[(address - DEVICE) / 2] : nullptr;
+    };
+    const auto set_register = [&](u16 workspace, int number, u16 value) {
+        const u16 address = workspace + 2 * number;
+        if (u16* word = place(address))
+            *word = value;
+        else
+            poke_words(bench, address, {value});
+    };
+    for (const auto& row : cases) {
+        bench.load({row.opcode});
+        bench.set_reg(TMS9900_WP, row.workspace);
+        set_register(row.workspace, 1, 0x1234);
+        set_register(row.workspace, 12, 0x0100); // bit 0x80 of the CRU, the first of group 0x10
+        cru_groups[0x10] = 0xB5;
+        device_log.clear();
+        EXPECT_EQ(bench.execute(), row.cycles) << row.name;
+        const u16 r1 = row.workspace + 2;
+        EXPECT_EQ(place(r1) ? *place(r1) : peek_word(bench, r1), row.result) << row.name;
+        EXPECT_EQ(bench.reg(TMS9900_ST), row.status) << row.name;
+        std::ranges::sort(device_log);
+        std::vector<std::string> expected = row.log;
+        std::ranges::sort(expected);
+        EXPECT_EQ(device_log, expected) << row.name;
+    }
 }
 
 TEST(Tms9995, DecrementerInterruptsEverySixteenCyclesACount) {
