@@ -3,6 +3,7 @@
 
 #include "cpu/z80/bit_group.h"
 #include "cpu/z80/registers.h"
+#include "cpu/z80gb/z80gb.h"
 
 namespace z80gb {
 
@@ -14,97 +15,135 @@ constexpr u8 FLAG_N = 0x40;
 constexpr u8 FLAG_Z = 0x80;
 constexpr u8 ALL_FLAGS = 0xF0;
 
-constexpr u8 zero_flag(u8 result) { return flag_if(result == 0, FLAG_Z); }
+constexpr unsigned HALF_CARRY = 0x10, CARRY = 0x100;
 
-/// H and C from `left ^ right ^ result`, in which bit n is the carry into bit n.
-constexpr u8 carry_flags(unsigned carries) { return (carries << 1 & FLAG_H) | (carries >> 4 & FLAG_C); }
+/// The flags as the instructions leave them: each as what it is made from, which most instructions give without the
+/// work of making the flag, and most of the flags they set are set again before anything reads them. F holds them only
+/// between slices and where the processor reaches a device; `take_up` and `value` pass them to and from it.
+struct Flags {
+    u8 zero_source = 0; ///< Z is set while this is 0
+    u8 subtracted = 0;  ///< N, as it lies in F
+    /// H is bit 4 of this, C bit 8: the carries into those bits of a sum, as `left ^ right ^ result` has them.
+    unsigned carries = 0;
 
-inline bool carry(MainRegisters& cpu) { return cpu.f() & FLAG_C; }
+    u8 value() const {
+        return flag_if(zero_source == 0, FLAG_Z) | subtracted | (carries << 1 & FLAG_H) | (carries >> 4 & FLAG_C);
+    }
+    void take_up(u8 f) {
+        zero_source = ~f & FLAG_Z;
+        subtracted = f & FLAG_N;
+        carries = (f & FLAG_H) >> 1 | (f & FLAG_C) << 4;
+    }
+    /// Keeps C.
+    void set_half_carry(unsigned half_carries) { carries ^= (carries ^ half_carries) & HALF_CARRY; }
+};
 
-inline u8 sum(MainRegisters& cpu, u8 left, u8 right, bool carry_in) {
+/// The registers and the flags, which the operations below change.
+struct Registers : Z80GBContext {
+    Flags flags;
+};
+
+inline bool carry(const Registers& cpu) { return cpu.flags.carries & CARRY; }
+
+inline u8 sum(Flags& flags, u8 left, u8 right, bool carry_in) {
     const unsigned result = left + right + carry_in;
-    cpu.f() = zero_flag(result) | carry_flags(left ^ right ^ result);
+    flags = {.zero_source = low_byte(result), .subtracted = 0, .carries = left ^ right ^ result};
     return low_byte(result);
 }
 
-inline u8 difference(MainRegisters& cpu, u8 left, u8 right, bool borrow_in) {
+inline u8 difference(Flags& flags, u8 left, u8 right, bool borrow_in) {
     const unsigned result = left - right - borrow_in;
-    cpu.f() = zero_flag(result) | FLAG_N | carry_flags(left ^ right ^ result);
+    flags = {.zero_source = low_byte(result), .subtracted = FLAG_N, .carries = left ^ right ^ result};
     return low_byte(result);
+}
+
+/// Logical operations clear N and C, and set H or not.
+inline u8 logical(Flags& flags, u8 result, unsigned half_carry) {
+    flags = {.zero_source = result, .subtracted = 0, .carries = half_carry};
+    return result;
 }
 
 // The accumulator with an operand
 
-inline void add(MainRegisters& cpu, u8 value) { cpu.a() = sum(cpu, cpu.a(), value, false); }
-inline void adc(MainRegisters& cpu, u8 value) { cpu.a() = sum(cpu, cpu.a(), value, carry(cpu)); }
-inline void sub(MainRegisters& cpu, u8 value) { cpu.a() = difference(cpu, cpu.a(), value, false); }
-inline void sbc(MainRegisters& cpu, u8 value) { cpu.a() = difference(cpu, cpu.a(), value, carry(cpu)); }
-inline void bit_and(MainRegisters& cpu, u8 value) { cpu.f() = zero_flag(cpu.a() &= value) | FLAG_H; }
-inline void bit_xor(MainRegisters& cpu, u8 value) { cpu.f() = zero_flag(cpu.a() ^= value); }
-inline void bit_or(MainRegisters& cpu, u8 value) { cpu.f() = zero_flag(cpu.a() |= value); }
-inline void cp(MainRegisters& cpu, u8 value) { difference(cpu, cpu.a(), value, false); }
+inline void add(Registers& cpu, u8 value) { cpu.a() = sum(cpu.flags, cpu.a(), value, false); }
+inline void adc(Registers& cpu, u8 value) { cpu.a() = sum(cpu.flags, cpu.a(), value, carry(cpu)); }
+inline void sub(Registers& cpu, u8 value) { cpu.a() = difference(cpu.flags, cpu.a(), value, false); }
+inline void sbc(Registers& cpu, u8 value) { cpu.a() = difference(cpu.flags, cpu.a(), value, carry(cpu)); }
+inline void bit_and(Registers& cpu, u8 value) { cpu.a() = logical(cpu.flags, cpu.a() & value, HALF_CARRY); }
+inline void bit_xor(Registers& cpu, u8 value) { cpu.a() = logical(cpu.flags, cpu.a() ^ value, 0); }
+inline void bit_or(Registers& cpu, u8 value) { cpu.a() = logical(cpu.flags, cpu.a() | value, 0); }
+inline void cp(Registers& cpu, u8 value) { difference(cpu.flags, cpu.a(), value, false); }
 
-// One operand
+// One operand. Adding or taking 1 carries into bit 4 where the bit changes, and leaves C as it is.
 
-inline u8 inc(MainRegisters& cpu, u8 value) {
-    ++value;
-    cpu.f() = (cpu.f() & FLAG_C) | zero_flag(value) | flag_if((value & 0x0F) == 0x00, FLAG_H);
-    return value;
+inline u8 inc(Registers& cpu, u8 value) {
+    const u8 result = value + 1;
+    cpu.flags.zero_source = result;
+    cpu.flags.subtracted = 0;
+    cpu.flags.set_half_carry(value ^ result);
+    return result;
 }
 
-inline u8 dec(MainRegisters& cpu, u8 value) {
-    --value;
-    cpu.f() = (cpu.f() & FLAG_C) | zero_flag(value) | FLAG_N | flag_if((value & 0x0F) == 0x0F, FLAG_H);
-    return value;
+inline u8 dec(Registers& cpu, u8 value) {
+    const u8 result = value - 1;
+    cpu.flags.zero_source = result;
+    cpu.flags.subtracted = FLAG_N;
+    cpu.flags.set_half_carry(value ^ result);
+    return result;
 }
 
-inline u8 cpl(MainRegisters& cpu, u8 value) {
-    cpu.f() |= FLAG_N | FLAG_H;
+inline u8 cpl(Registers& cpu, u8 value) {
+    cpu.flags.subtracted = FLAG_N;
+    cpu.flags.carries |= HALF_CARRY;
     return ~value;
 }
 
 /// After a subtraction only the flags tell what to correct; after an addition the digits do too.
-inline u8 daa(MainRegisters& cpu, u8 value) {
-    const bool subtracted = cpu.f() & FLAG_N;
-    const bool fix_low = (cpu.f() & FLAG_H) || (!subtracted && (value & 0x0F) > 9);
+inline u8 daa(Registers& cpu, u8 value) {
+    const bool subtracted = cpu.flags.subtracted;
+    const bool fix_low = (cpu.flags.carries & HALF_CARRY) || (!subtracted && (value & 0x0F) > 9);
     const bool fix_high = carry(cpu) || (!subtracted && value > 0x99);
     const u8 correction = (fix_low ? 0x06 : 0) | (fix_high ? 0x60 : 0);
     const u8 result = subtracted ? value - correction : value + correction;
-    cpu.f() = zero_flag(result) | (cpu.f() & FLAG_N) | flag_if(fix_high, FLAG_C);
+    cpu.flags.zero_source = result;
+    cpu.flags.carries = fix_high ? CARRY : 0;
     return result;
 }
 
 /// The one-byte rotates of the accumulator clear Z whatever the result.
-template <z80::Shift kind> u8 rotate(MainRegisters& cpu, u8 value) {
+template <z80::Shift kind> u8 rotate(Registers& cpu, u8 value) {
     const z80::Shifted result = z80::shift(kind, value, carry(cpu));
-    cpu.f() = flag_if(result.carry, FLAG_C);
+    cpu.flags = {.zero_source = 1, .subtracted = 0, .carries = result.carry ? CARRY : 0};
     return result.value;
 }
 
-template <z80::Shift kind> u8 shift(MainRegisters& cpu, u8 value) {
+template <z80::Shift kind> u8 shift(Registers& cpu, u8 value) {
     const u8 result = rotate<kind>(cpu, value);
-    cpu.f() |= zero_flag(result);
+    cpu.flags.zero_source = result;
     return result;
 }
 
-inline void test_bit(MainRegisters& cpu, u8 mask, u8 value) {
-    cpu.f() = (cpu.f() & FLAG_C) | zero_flag(value & mask) | FLAG_H;
+inline void test_bit(Registers& cpu, u8 mask, u8 value) {
+    cpu.flags.zero_source = value & mask;
+    cpu.flags.subtracted = 0;
+    cpu.flags.carries |= HALF_CARRY;
 }
 
 // Sixteen bits
 
-inline void add_to_hl(MainRegisters& cpu, u16 value) {
+inline void add_to_hl(Registers& cpu, u16 value) {
     const unsigned result = cpu.hl + value;
-    cpu.f() = (cpu.f() & FLAG_Z) | carry_flags((cpu.hl ^ value ^ result) >> 8);
+    cpu.flags.subtracted = 0;
+    cpu.flags.carries = (cpu.hl ^ value ^ result) >> 8;
     cpu.hl = static_cast<u16>(result);
 }
 
 /// The offset is signed, but the flags are those of adding it, unsigned, to the low byte: the carries into bits 4 and 8
 /// of the signed sum are those.
-inline u16 offset_sp(MainRegisters& cpu, u8 offset) {
+inline u16 offset_sp(Registers& cpu, u8 offset) {
     const u16 added = static_cast<s8>(offset);
     const u16 result = cpu.sp + added;
-    cpu.f() = carry_flags(cpu.sp ^ added ^ result);
+    cpu.flags = {.zero_source = 1, .subtracted = 0, .carries = static_cast<unsigned>(cpu.sp ^ added ^ result)};
     return result;
 }
 

@@ -27,7 +27,7 @@ void look_for_interrupts();
 
 /// The registers and the bus. Code is read like data, so it follows the cartridge's bank switches at once. A page of
 /// plain memory holds no device, so it is reached without the bus, as `cached_read` and `cached_write` would.
-struct GameBoy : Z80GBContext {
+struct GameBoy : Registers {
     /// Of an interrupt entry made just before the instruction that runs, which the loop charges after it.
     static inline int entry_cycles = 0;
 
@@ -114,16 +114,23 @@ struct OffsetSP {
 
 // Flags and bits
 
-inline void push_af(GameBoy& cpu) { push_word(cpu, make_word(cpu.a(), cpu.f() & ALL_FLAGS)); }
+inline void push_af(GameBoy& cpu) { push_word(cpu, make_word(cpu.a(), cpu.flags.value())); }
 
 inline void pop_af(GameBoy& cpu) {
     cpu.af = pop_word(cpu);
     cpu.f() &= ALL_FLAGS;
+    cpu.flags.take_up(cpu.f());
 }
 
-inline void scf(GameBoy& cpu) { cpu.f() = (cpu.f() & FLAG_Z) | FLAG_C; }
+inline void scf(GameBoy& cpu) {
+    cpu.flags.subtracted = 0;
+    cpu.flags.carries = CARRY;
+}
 
-inline void ccf(GameBoy& cpu) { cpu.f() = (cpu.f() & FLAG_Z) | flag_if(!carry(cpu), FLAG_C); }
+inline void ccf(GameBoy& cpu) {
+    cpu.flags.subtracted = 0;
+    cpu.flags.carries = (cpu.flags.carries ^ CARRY) & CARRY;
+}
 
 template <u8 opcode> u8 force_bit(MainRegisters&, u8 value) { return z80::BitOpcode{opcode}.force_bit(value); }
 
@@ -153,8 +160,8 @@ inline void bit_prefix(GameBoy& cpu) {
 enum Condition { NZ, Z, NC, CY };
 
 template <Condition condition> bool holds(GameBoy& cpu) {
-    constexpr u8 flag = condition < NC ? FLAG_Z : FLAG_C;
-    return ((cpu.f() & flag) != 0) == (condition == Z || condition == CY);
+    const bool set = condition < NC ? cpu.flags.zero_source == 0 : (cpu.flags.carries & CARRY) != 0;
+    return set == (condition == Z || condition == CY);
 }
 
 template <Condition condition, class Target> void jump_if(GameBoy& cpu) {

@@ -57,7 +57,9 @@ void overflow_timer() {
 [[gnu::noinline]] void z80gb_enter_interrupt() {
     count_timers();
     const int line = std::countr_zero(pending_interrupts());
+    cpu.f() = cpu.flags.value();
     activecpu_acknowledge_irq(line);
+    cpu.flags.take_up(cpu.f());
     if (cpu.halted) ++cpu.pc;
     cpu.halted = false;
     cpu.ime = false;
@@ -78,6 +80,7 @@ void step_into_handler() {
 
 [[gnu::flatten]] int z80gb_execute(int cycles) {
     z80gb_ICount = cycles;
+    cpu.flags.take_up(cpu.f());
     find_overflow(); // the loop plans its steps first
     do {
         if (cpu.ime && pending_interrupts()) {
@@ -90,6 +93,7 @@ void step_into_handler() {
         while (z80gb_ICount > bulk.stop_at) step();
         if (z80gb_ICount <= bulk.overflow_at) overflow_timer();
     } while (z80gb_ICount > 0);
+    cpu.f() = cpu.flags.value();
     count_timers();
     return cycles - z80gb_ICount;
 }
@@ -105,16 +109,22 @@ void count_timers() {
 
 void look_for_interrupts() { plan_steps(); }
 
+// A device sees F as it is, and may set it.
+
 u8 read_device(u16 address) {
     count_timers();
+    cpu.f() = cpu.flags.value();
     const u8 value = read_uncached(address, nullptr);
+    cpu.flags.take_up(cpu.f());
     take_up_timers();
     return value;
 }
 
 void write_device(u16 address, u8 value) {
     count_timers();
+    cpu.f() = cpu.flags.value();
     write_uncached(address, value, nullptr);
+    cpu.flags.take_up(cpu.f());
     take_up_timers();
 }
 

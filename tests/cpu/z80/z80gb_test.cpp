@@ -1,7 +1,8 @@
 // What the single-instruction vectors cannot show of the Game Boy's processor: interrupts, HALT, the timer, and the
-// accesses that its words and its read-modify-writes make to a device.
+// accesses that its words and its read-modify-writes make to a device, and the flags that a device sees and sets.
 #include "cpu/z80gb/z80gb.h"
 
+#include "core/cpu.h"
 #include "core/memory.h"
 #include "cpu/z80gb/io.h"
 #include "support/bench_machine.h"
@@ -186,6 +187,35 @@ TEST(GameBoyCpu, ReachesADeviceWithEachByteOfAWordAndOfAModify) {
     }
     EXPECT_EQ(bench.peek(0x3FFF), 0xCD); // the low byte of the second PUSH
     EXPECT_EQ(bench.peek(WRITE_ONLY), 0x40);
+}
+
+// A device in the middle of a slice sees the flags that the instructions before it left, and what it sets in F is
+// what the instructions after it find.
+u16 af_seen = 0;
+u8 flags_reader_r(Offset) {
+    af_seen = static_cast<u16>(activecpu_get_reg(Z80GB_AF));
+    return 0;
+}
+void flags_setter_w(Offset, u8 data) { activecpu_set_reg(Z80GB_AF, make_word(data, 0x90)); }
+
+TEST(GameBoyCpu, ADeviceSeesAndSetsTheFlagsOfTheMoment) {
+    static constexpr ReadRange8 read_map[] = {{0x4000, 0x40FF, flags_reader_r}, {0x0000, 0xFFFF, HANDLER_RAM}};
+    static constexpr WriteRange8 write_map[] = {{0x4000, 0x40FF, flags_setter_w}, {0x0000, 0xFFFF, HANDLER_RAM}};
+    constexpr u8 SUB_B = 0x90, LOAD_A = 0xFA, STORE_A = 0xEA, LOAD_A_BYTE = 0x3E, PUSH_AF = 0xF5;
+    constexpr u8 JR_C = 0x38, JR_Z = 0x28;
+    // 3 - 4 sets N, H and C; then the device leaves Z and C only, and both jumps step over an INC B.
+    GameBoyBench bench({LOAD_A_BYTE, 0x03, SUB_B, LOAD_A, 0x00, 0x40, LOAD_A_BYTE, 0x90, STORE_A, 0x00, 0x40, JR_C,
+                        0x01, INC_B, JR_Z, 0x01, INC_B, PUSH_AF},
+                       [](MachineDescription& machine) {
+                           machine.cpus[0].read_map = read_map;
+                           machine.cpus[0].write_map = write_map;
+                       });
+    bench.set_reg(Z80GB_BC, 0x0400);
+    bench.execute(8 + 4 + 16 + 8 + 16 + 12 + 12 + 16);
+    EXPECT_EQ(af_seen, 0xFF70); // A is loaded from the device after
+    EXPECT_EQ(bench.b(), 4);
+    EXPECT_EQ(bench.pushed(), 0x9090);
+    EXPECT_EQ(bench.reg(Z80GB_AF), 0x9090);
 }
 
 } // namespace
