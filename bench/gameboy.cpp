@@ -14,5 +14,5 @@ Benchmark busy(const std::string& system, double budget) {
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {busy("gameboy", 563'000), busy("supergb", 620'000), busy("gbcolor", 578'000)};
+    return {busy("gameboy", 558'000), busy("supergb", 615'000), busy("gbcolor", 573'000)};
 }
