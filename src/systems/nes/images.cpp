@@ -113,7 +113,8 @@ bool device_load_nes_cart(ImageSlot& image, std::span<const u8> bytes) {
                           .four_screen_vram = (header.flags & FOUR_SCREEN_VRAM) != 0,
                           .prg = install_prg(prg)};
 
-    std::ranges::fill(work_ram(), 0);
+    // One block: a range's fill would check each byte under the address sanitizer.
+    std::fill(work_ram().begin(), work_ram().end(), u8{0});
     nes_state.has_battery = header.flags & BATTERY;
     if (nes_state.has_battery) image_battery_load(image, work_ram().first(BATTERY_SIZE));
     copy_bytes(work_ram().subspan(TRAINER_OFFSET), trainer);

@@ -165,7 +165,7 @@ void decode_dirty_tiles(Ppu2c03bChip& ppu) {
     for (u32 tile = 0; tile < ppu.dirty_tiles.size(); ++tile)
         if (ppu.dirty_tiles[tile]) {
             decodechar(ppu.tiles, tile, ppu.videoram, ram_tile_layout);
-            pack_tile_rows(ppu, tile);
+            pack_tile_rows(ppu, tile, ppu.videoram);
         }
     ppu.dirty_tiles.reset();
 }
@@ -215,7 +215,7 @@ void start_chip(int which, const Ppu2c03bSetup& setup) {
     ppu.tiles.colortable = ppu.pens;
     ppu.tiles.color_code_count = PEN_COUNT / 4;
     ppu.tile_rows.resize(ppu.tiles.element_count * 8);
-    for (u32 tile = 0; tile < ppu.tiles.element_count; ++tile) pack_tile_rows(ppu, tile);
+    for (u32 tile = 0; tile < ppu.tiles.element_count; ++tile) pack_tile_rows(ppu, tile, pattern_memory(ppu));
     Machine->gfx_sets[setup.gfx_set] = &ppu.tiles;
 }
 

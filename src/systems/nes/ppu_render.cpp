@@ -61,6 +61,13 @@ constexpr auto mirrored_quad = tabulate<u8, 256>([](int quad) {
     return mirrored;
 });
 
+/// The eight pixels of a byte of a tile's pattern, the leftmost in its top bit, as the low bits of a `TileRow`.
+constexpr auto spread_pattern = tabulate<TileRow, 256>([](int byte) {
+    TileRow spread = 0;
+    for (int pixel = 0; pixel < 8; ++pixel) spread |= (byte >> (7 - pixel) & 1) << 2 * pixel;
+    return spread;
+});
+
 u8 opaque_columns(TileRow row) { return opaque_in_quad[row & 0xFF] | opaque_in_quad[row >> 8] << 4; }
 TileRow mirrored(TileRow row) { return make_word(mirrored_quad[row & 0xFF], mirrored_quad[row >> 8]); }
 
@@ -300,13 +307,13 @@ DrawnLine inputs_of(Ppu2c03bChip& ppu, const DrawnLine& drawn) {
 
 } // namespace
 
-void pack_tile_rows(Ppu2c03bChip& ppu, u32 tile) {
-    const u8* const pixels = ppu.tiles.pixels(tile);
-    for (int row = 0; row < 8; ++row) {
-        TileRow packed = 0;
-        for (int x = 0; x < 8; ++x) packed |= (pixels[row * 8 + x] & 3) << 2 * x;
-        ppu.tile_rows[row * ppu.tiles.element_count + tile] = packed;
-    }
+void pack_tile_rows(Ppu2c03bChip& ppu, u32 tile, std::span<const u8> patterns) {
+    // A tile is eight bytes of its pixels' low bits, a row to a byte with the leftmost pixel in the top bit, and then
+    // eight bytes of their high bits.
+    const std::span<const u8, TILE_SIZE> bytes = patterns.subspan(tile * TILE_SIZE).first<TILE_SIZE>();
+    TileRow* const rows = &ppu.tile_rows[tile];
+    for (int row = 0; row < 8; ++row)
+        rows[row * ppu.tiles.element_count] = TileRow(spread_pattern[bytes[row]] | spread_pattern[bytes[row + 8]] << 1);
 }
 
 void ppu_render_line(Ppu2c03bChip& ppu) {
