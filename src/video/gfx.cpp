@@ -41,11 +41,13 @@ u32 pen_bit(unsigned value) { return value < MAX_PENS_IN_MASK ? 1u << value : ~0
 void update_pens_used(GfxSet& set, u32 element) {
     if (set.pens_used.empty()) return;
     const std::size_t row_length = set.packed ? set.width / 2 : set.width;
+    // Through a plain pointer, which every build takes in line: this runs over every pixel of a set.
+    const u8* const pixels = set.pixels(element);
     u32 mask = 0;
     for (int y = 0; y < set.height; ++y) {
-        for (const u8 byte : std::span(set.pixels(element) + std::size_t(y) * set.row_stride, row_length)) {
-            mask |= set.packed ? pen_bit(byte & 15) | pen_bit(byte >> 4) : pen_bit(byte);
-        }
+        const u8* const row = pixels + std::size_t(y) * set.row_stride;
+        for (std::size_t x = 0; x < row_length; ++x)
+            mask |= set.packed ? pen_bit(row[x] & 15) | pen_bit(row[x] >> 4) : pen_bit(row[x]);
     }
     set.pens_used[element] = mask;
 }
@@ -78,13 +80,14 @@ void decode_byte_rows(GfxSet& set, u32 element, std::span<const u8> data, const 
     const u32 start = element * layout.element_increment + layout.x_offsets[0];
     const u64 limit = u64{0x0101010101010101} * (set.pixel_limit - 1);
     u8* pixel = set.decoded.data() + std::size_t(element) * set.element_stride;
+    const u8* const bytes = data.data(); // each one tested against the size
     for (int y = 0; y < set.height; ++y) {
         for (int x = 0; x < set.width; x += 8, pixel += 8) {
             const u32 position = start + layout.y_offsets[y] + u32(x);
             u64 values = 0;
             for (const u32 plane : planes) {
                 const u32 byte = (position + plane) / 8;
-                values = values << 1 | (byte < data.size() ? spread_bits[data[byte]] : 0);
+                values = values << 1 | (byte < data.size() ? spread_bits[bytes[byte]] : 0);
             }
             store_le<u64>(pixel, values & limit);
         }
