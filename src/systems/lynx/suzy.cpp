@@ -184,7 +184,14 @@ struct Run {
         u8* const memory = ram.data(); // held apart from the members, which the stores might otherwise reach
         const u16 row = screen_row;
         const auto at = [=](int place) -> u8& { return memory[u16(row + (place >> 1))]; };
-        if ((x & 1) && x < end) {
+        if (count <= 4) { // a place at a time
+            for (; x < end; ++x) {
+                u8& both = at(x);
+                both = x & 1 ? u8((both & 0xF0) | pen) : u8((both & 0x0F) | pen << 4);
+            }
+            return;
+        }
+        if (x & 1) {
             u8& both = at(x++);
             both = u8((both & 0xF0) | pen);
         }
@@ -293,6 +300,8 @@ template <int kind, bool colliding> void Run::draw_line(u16 address, int length,
     collision_row = u16(collision + LINE_BYTES * row);
     int run_start = x;
     u8 run_pen = 0;
+    // A size of whole places makes every pixel as wide as the others.
+    const int whole_places = (horizontal_size & 0xFF) == 0 ? horizontal_size >> 8 : 0;
     const auto draw_run = [&] {
         // Of the places from the run's start up to x, only those on the screen are drawn.
         int place = run_start, count = (x - run_start) * direction;
@@ -310,6 +319,10 @@ template <int kind, bool colliding> void Run::draw_line(u16 address, int length,
             draw_run();
             run_pen = pen;
             run_start = x;
+        }
+        if (whole_places != 0) {
+            x += direction * whole_places * pixels;
+            return;
         }
         for (; pixels > 0; --pixels) {
             const int repeats = accumulator < horizontal_size ? (horizontal_size - accumulator + 255) >> 8 : 0;
