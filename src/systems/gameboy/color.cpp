@@ -42,7 +42,7 @@ struct Color {
 
 void load_greys(int first_entry, u8 palette) {
     if (!color.monochrome_cartridge) return;
-    for (const u8 shade : unpack_shades(palette)) Machine->pen_colortable[first_entry++] = GREYS[shade];
+    for (const u16 shade : unpack_shades(palette)) Machine->pen_colortable[first_entry++] = GREYS[shade];
     color.colors_changed = true;
 }
 

@@ -74,7 +74,7 @@ void copy_sprite_table(u8 page) {
 struct MonochromeScreen : PlainVideoRam {
     static constexpr int left = 0, top = 0;
 
-    static Pens pens_of(Shades shades) { return {shades[0], shades[1], shades[2], shades[3]}; }
+    static const Pens& pens_of(const Shades& shades) { return shades; }
     PenQuads& background_quads(int, u8) const { return background; }
     bool plain_quads_made() const { return background.all_made(); }
     static PenQuads& sprite_quads(const Sprite& sprite) {

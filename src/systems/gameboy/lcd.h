@@ -38,11 +38,12 @@ struct LcdModel {
     bool (*works_in_horizontal_blank)() = nullptr;
 };
 
-/// The shade of each of a tile's four colours, from 0 for the lightest.
-using Shades = std::array<u8, 4>;
+/// The shade of each of a tile's four colours, from 0 for the lightest. They are as wide as pens: the monochrome
+/// models show a shade as its own pen.
+using Shades = std::array<u16, 4>;
 
 constexpr Shades unpack_shades(u8 palette) {
-    return {u8(palette & 3), u8(palette >> 2 & 3), u8(palette >> 4 & 3), u8(palette >> 6)};
+    return {u16(palette & 3), u16(palette >> 2 & 3), u16(palette >> 4 & 3), u16(palette >> 6)};
 }
 
 /// For each line, a bit for each sprite that lies on it, by the sprite's number. Most programs change the sprite table

@@ -59,21 +59,6 @@ constexpr u64 bytes_at_most(u64 values, u8 limit) {
     return (at_most >> 7) * 0xFF;
 }
 
-/// By four bits of a plane, the leftmost in bit 3: 0xFFFF in the lane of each pixel whose bit is set, as four pens.
-inline constexpr auto pixel_lanes = tabulate<u64, 16>([](int bits) {
-    u64 lanes = 0;
-    for (int x = 0; x < 4; ++x) lanes |= bit(bits, 3 - x) ? u64{0xFFFF} << 16 * x : 0;
-    return lanes;
-});
-
-/// Widens the low four bytes, each 0 or 0xFF, to sixteen bits each.
-constexpr u64 pen_masks(u64 bytes) {
-    bytes &= 0xFFFF'FFFF;
-    bytes = (bytes | bytes << 16) & 0x0000'FFFF'0000'FFFF;
-    bytes = (bytes | bytes << 8) & 0x00FF'00FF'00FF'00FF;
-    return bytes | bytes << 8;
-}
-
 /// The models with one bank of video RAM and no attribute maps.
 struct PlainVideoRam {
     static const u8* video_ram(u8) { return gb_ram + VIDEO_RAM; }
@@ -199,53 +184,49 @@ private:
     /// Any number of them fit on a line, and the first in the table is in front: they are drawn from the last.
     void draw_sprites() {
         const int height = enabled(LCDC_TALL_SPRITES) ? 16 : 8;
+        const u8 in_front = highest_colour_shown_over_in_front();
         const u8* const table = gb_ram + SPRITE_TABLE;
         for (u64 on_line = sprites_by_line(height)[line]; on_line != 0;) {
             const int number = std::bit_width(on_line) - 1;
             on_line &= ~(u64{1} << number);
             const u8* entry = table + number * sizeof(Sprite);
             const Sprite sprite = {entry[0], entry[1], entry[2], entry[3]};
-            if (sprite.left() < LCD_WIDTH) draw_sprite(sprite, height);
+            if (sprite.left() < LCD_WIDTH) draw_sprite(sprite, height, in_front);
         }
     }
 
-    void draw_sprite(const Sprite& sprite, int height) {
+    void draw_sprite(const Sprite& sprite, int height, u8 in_front) {
         const int tile = height == 16 ? sprite.tile & ~1 : sprite.tile;
         const auto [low, high] = tile_planes(tile * TILE_BYTES, line - sprite.top(), height, sprite.attributes);
         PenQuads& quads = screen.sprite_quads(sprite);
-        const u8 limit = highest_colour_shown_over(sprite);
-        const u8* const background = lcd.line_colours.data() + SPRITE_WIDTH + sprite.left();
-        u16* const sprite_pixels = pixels + sprite.left();
+        const u8 limit = sprite.attributes & BACKGROUND_FIRST ? 0 : in_front;
         // Whether a pixel shows depends on the picture, which a branch predictor cannot foresee: the eight are chosen
-        // by masks instead, four at a time, as the lanes of a word that the little-endian host keeps as four pens.
-        const u8 coloured = low | high;
-        u64 masks[] = {pixel_lanes[coloured >> 4], pixel_lanes[coloured & 0x0F]};
+        // by a mask instead, a byte for each, which is widened to the pens' lanes.
+        u64 shown = pixels_of_plane[low | high] * 0xFF;
         // Most sprites are in front of a background with no tile in front of them: all of them then show over it.
-        const u64 under = load_le<u64>(background);
-        if (!(limit & BACKGROUND_FIRST) || (under & in_every_pixel(BACKGROUND_FIRST))) {
-            const u64 over = bytes_at_most(under, limit);
-            masks[0] &= pen_masks(over);
-            masks[1] &= pen_masks(over >> 32);
-        }
-        const Quad sprite_quads[] = {quads.quad((low >> 4) | (high & 0xF0)),
-                                     quads.quad((low & 0x0F) | low_byte(high << 4))};
-#pragma GCC unroll 2
-        for (int half = 0; half < 2; ++half) {
-            u64 pens, before;
-            std::memcpy(&pens, sprite_quads[half].data(), sizeof pens);
-            std::memcpy(&before, sprite_pixels + 4 * half, sizeof before);
-            const u64 mask = masks[half];
-            const u64 after = (pens & mask) | (before & ~mask);
-            std::memcpy(sprite_pixels + 4 * half, &after, sizeof after);
-        }
+        const u64 under = load_le<u64>(lcd.line_colours.data() + SPRITE_WIDTH + sprite.left());
+        if (!(limit & BACKGROUND_FIRST) || (under & in_every_pixel(BACKGROUND_FIRST)))
+            shown &= bytes_at_most(under, limit);
+        using Halves [[gnu::vector_size(16)]] = u64;
+        using Bytes [[gnu::vector_size(16)]] = u8;
+        using EightPens [[gnu::vector_size(16)]] = u16;
+        const Bytes bytes = Bytes(Halves{shown, 0});
+        const auto mask =
+            EightPens(__builtin_shufflevector(bytes, bytes, 0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7, 7));
+        const auto pens = EightPens(Halves{std::bit_cast<u64>(quads.quad((low >> 4) | (high & 0xF0))),
+                                           std::bit_cast<u64>(quads.quad((low & 0x0F) | low_byte(high << 4)))});
+        EightPens before;
+        u16* const sprite_pixels = pixels + sprite.left();
+        std::memcpy(&before, sprite_pixels, sizeof before);
+        const EightPens after = (pens & mask) | (before & ~mask);
+        std::memcpy(sprite_pixels, &after, sizeof after);
     }
 
-    /// The highest of the background's colours (0 to 3, with BACKGROUND_FIRST for a tile in front) over which the
-    /// sprite shows. One behind shows only over colour 0 of a tile that is not in front; one in front, over all but
-    /// colours 1 to 3 of a tile in front, and over those too while the background is off.
-    u8 highest_colour_shown_over(const Sprite& sprite) const {
-        const u8 in_front = enabled(LCDC_BACKGROUND) ? BACKGROUND_FIRST : BACKGROUND_FIRST | COLOUR_BITS;
-        return sprite.attributes & BACKGROUND_FIRST ? 0 : in_front;
+    /// The highest of the background's colours (0 to 3, with BACKGROUND_FIRST for a tile in front) over which a
+    /// sprite in front shows: all but colours 1 to 3 of a tile in front, and those too while the background is off.
+    /// One behind shows only over colour 0 of a tile that is not in front.
+    u8 highest_colour_shown_over_in_front() const {
+        return enabled(LCDC_BACKGROUND) ? BACKGROUND_FIRST : BACKGROUND_FIRST | COLOUR_BITS;
     }
 
     const Screen screen{};
