@@ -8,6 +8,8 @@
 #include "systems/gameboy/machine.h"
 #include "video/palette.h"
 
+#include <cstring>
+
 namespace gameboy {
 namespace {
 
@@ -170,10 +172,31 @@ bool video_start_gb() {
 
 void gb_refresh_scanline() { LineRenderer<MonochromeScreen>().draw(); }
 
+namespace {
+
+/// Whether a sprite's Y differs between two tables, the only byte of an entry that the search reads. The tables are
+/// compared four entries at a time, and all of them without a branch.
+bool tops_differ(const u8* was, const u8* now) {
+    using Entries [[gnu::vector_size(16)]] = u32;
+    Entries differences{};
+#pragma GCC unroll 16
+    for (int at = 0; at < SPRITE_TABLE_SIZE; at += sizeof(Entries)) {
+        Entries before, after;
+        std::memcpy(&before, was + at, sizeof before);
+        std::memcpy(&after, now + at, sizeof after);
+        differences |= before ^ after;
+    }
+    // The little-endian host has the first byte of an entry low in its lane.
+    differences &= 0xFF;
+    return (differences[0] | differences[1] | differences[2] | differences[3]) != 0;
+}
+
+} // namespace
+
 const std::array<u64, LCD_HEIGHT>& sprites_by_line(int height) {
     SpriteLines& found = lcd.sprite_lines;
     const std::span<const u8, SPRITE_TABLE_SIZE> table{gb_ram + SPRITE_TABLE, SPRITE_TABLE_SIZE};
-    if (height == found.height && std::ranges::equal(table, found.table)) return found.on_line;
+    if (height == found.height && !tops_differ(found.table.data(), table.data())) return found.on_line;
 
     found.height = height;
     std::ranges::copy(table, found.table.begin());

@@ -46,8 +46,8 @@ constexpr Shades unpack_shades(u8 palette) {
     return {u16(palette & 3), u16(palette >> 2 & 3), u16(palette >> 4 & 3), u16(palette >> 6)};
 }
 
-/// For each line, a bit for each sprite that lies on it, by the sprite's number. Most programs change the sprite table
-/// once a frame, or not at all, so the search is made again only when the table or the sprites' height has changed.
+/// For each line, a bit for each sprite that lies on it, by the sprite's number. Most programs move their sprites once
+/// a frame, or not at all, so the search is made again only when a sprite's Y or the sprites' height has changed.
 struct SpriteLines {
     std::array<u8, SPRITE_TABLE_SIZE> table{}; ///< as it was searched
     int height = 0;                            ///< none before the first search

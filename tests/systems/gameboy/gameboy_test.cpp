@@ -455,6 +455,28 @@ TEST_F(GameBoy, ShowsAtOnceWhatTheProgramChanges) {
                      [] { EXPECT_EQ(pixel(0, 0), BLUE); }});
 }
 
+TEST_F(GameBoy, ShowsEachSpriteOfTheTableWhereItsNewYPutsIt) {
+    // All of them wait above the LCD, a column apart; one at a time comes down, and goes back before the next comes.
+    const auto place = [](int number, int y) {
+        poke(SPRITE_TABLE + 4 * number, {u8(16 + y), u8(8 + 4 * number), 1, 0});
+    };
+    Steps steps = {[&] {
+        define_tile(0x8010, 0xFF, 0x00);
+        for (int number = 0; number < SPRITE_COUNT; ++number) place(number, -16);
+        poke(OBP0, 0xE4);
+        poke(LCDC, 0x93);
+    }};
+    for (int number = 0; number < SPRITE_COUNT; ++number) {
+        steps.push_back([=] { place(number, 40); });
+        steps.push_back([=] {
+            EXPECT_EQ(pixel(4 * number, 40), SHADES[1]) << number;
+            place(number, -16);
+        });
+        steps.push_back([=] { EXPECT_EQ(pixel(4 * number, 40), SHADES[0]) << number; });
+    }
+    play("gameboy", steps, 1);
+}
+
 TEST_F(GameBoy, ShowsASpritesNewColoursAtOnce) {
     play("gameboy", {[] {
                          place_solid_sprite();
