@@ -14,5 +14,5 @@ Benchmark busy(const std::string& system, double budget) {
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {busy("gameboy", 558'000), busy("supergb", 615'000), busy("gbcolor", 573'000)};
+    return {busy("gameboy", 553'000), busy("supergb", 614'000), busy("gbcolor", 572'000)};
 }
