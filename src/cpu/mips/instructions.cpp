@@ -3,6 +3,8 @@
 #include "base/tables.h"
 #include "cpu/mips/processor.h"
 
+#include <utility>
+
 namespace mips {
 namespace {
 
@@ -87,6 +89,51 @@ void divide(Instruction i, s64 dividend, s64 divisor) {
     set_hi_lo(i, dividend % divisor, dividend / divisor);
 }
 
+/// What an instruction that only sets a register from registers and its immediate, without a trap, puts there.
+using Value = u32 (*)(Instruction);
+
+// clang-format off
+/// Those of the special map, which set RD; null for the others. Both ways of running an instruction take them from here.
+constexpr Value special_value(int function) {
+    switch (function) {
+    case 0:  return [](Instruction i) { return i.t() << i.shift(); };
+    case 2:  return [](Instruction i) { return i.t() >> i.shift(); };
+    case 3:  return [](Instruction i) { return u32(s32(i.t()) >> i.shift()); };
+    case 4:  return [](Instruction i) { return i.t() << i.s() % 32; };
+    case 6:  return [](Instruction i) { return i.t() >> i.s() % 32; };
+    case 7:  return [](Instruction i) { return u32(s32(i.t()) >> i.s() % 32); };
+    case 16: return [](Instruction) { return cpu.hi; };
+    case 18: return [](Instruction) { return cpu.lo; };
+    case 33: return [](Instruction i) { return i.s() + i.t(); };
+    case 35: return [](Instruction i) { return i.s() - i.t(); };
+    case 36: return [](Instruction i) { return i.s() & i.t(); };
+    case 37: return [](Instruction i) { return i.s() | i.t(); };
+    case 38: return [](Instruction i) { return i.s() ^ i.t(); };
+    case 39: return [](Instruction i) { return ~(i.s() | i.t()); };
+    case 42: return [](Instruction i) { return u32{s32(i.s()) < s32(i.t())}; };
+    case 43: return [](Instruction i) { return u32{i.s() < i.t()}; };
+    default: return nullptr;
+    }
+}
+
+/// Those of the first map, which set RT.
+constexpr Value immediate_value(int opcode) {
+    switch (opcode) {
+    case 9:  return [](Instruction i) { return i.s() + i.immediate(); };
+    case 10: return [](Instruction i) { return u32{s32(i.s()) < s32(i.immediate())}; };
+    case 11: return [](Instruction i) { return u32{i.s() < i.immediate()}; };
+    case 12: return [](Instruction i) { return i.s() & i.unsigned_immediate(); };
+    case 13: return [](Instruction i) { return i.s() | i.unsigned_immediate(); };
+    case 14: return [](Instruction i) { return i.s() ^ i.unsigned_immediate(); };
+    case 15: return [](Instruction i) { return i.word << 16; };
+    default: return nullptr;
+    }
+}
+// clang-format on
+
+constexpr auto special_values = tabulate<Value, 64>(special_value);
+constexpr auto immediate_values = tabulate<Value, 64>(immediate_value);
+
 // Branches
 
 [[gnu::always_inline]] inline void branch_delayed(u32 target) {
@@ -101,9 +148,17 @@ void divide(Instruction i, s64 dividend, s64 divisor) {
     taken ? branch_delayed(cpu.pc + 4 + 4 * i.immediate()) : pc_step();
 }
 
-[[gnu::always_inline]] inline void jump(Instruction i) {
-    branch_delayed(((cpu.pc + 4) & 0xF0000000) | bits(i.word, 0, 26) << 2);
+[[gnu::always_inline]] inline u32 jump_target(Instruction i, u32 pc) {
+    return ((pc + 4) & 0xF0000000) | bits(i.word, 0, 26) << 2;
 }
+
+[[gnu::always_inline]] inline void jump(Instruction i) { branch_delayed(jump_target(i, cpu.pc)); }
+
+// The conditions of BEQ, BNE, BLEZ and BGTZ.
+[[gnu::always_inline]] inline bool equal(Instruction i) { return i.s() == i.t(); }
+[[gnu::always_inline]] inline bool not_equal(Instruction i) { return i.s() != i.t(); }
+[[gnu::always_inline]] inline bool less_or_zero(Instruction i) { return s32(i.s()) <= 0; }
+[[gnu::always_inline]] inline bool more_than_zero(Instruction i) { return s32(i.s()) > 0; }
 [[gnu::always_inline]] inline void jump_to_register(Instruction i) { branch_delayed(i.s()); }
 [[gnu::always_inline]] inline void branch_on_sign(Instruction i) { branch_if(bit(i.s(), 31) != bit(i.rt(), 0), i); }
 
@@ -165,17 +220,22 @@ template <class T> [[gnu::always_inline]] inline bool is_plain_access(u32 addres
     return !(status & (SR_ISOLATE_CACHE | SR_USER)) && address % sizeof(T) == 0;
 }
 
-/// RAM and banks are read and written here; the rest of the bus, and every exception, through the checks. A program
-/// mostly reads the memory that it runs from, which the opcode window's view already shows without a look at the
-/// pages: an aligned access of up to a word that begins at one of its offsets lies wholly in the window.
+/// Where host memory holds the `T` at an aligned address, or null for the rest of the bus. A program mostly reads the
+/// memory that it runs from, which the opcode window's view already shows without a look at the pages: an aligned
+/// access of up to a word that begins at one of its offsets lies wholly in the window.
+template <class T> [[gnu::always_inline]] inline const u8* plain_source(u32 address) {
+    const OpcodeWindow::View& view = active_bus.window.view;
+    if (const u32 into = address - view.first; into < view.count) return view.arguments + into;
+    return Bus32le::direct_read<T>(address);
+}
+
+/// RAM and banks are read and written here; the rest of the bus, and every exception, through the checks.
 template <class T> [[gnu::always_inline]] inline void load(Instruction i) {
+    using Unsigned = std::make_unsigned_t<T>;
     const u32 address = i.address();
     if (is_plain_access<T>(address)) [[likely]] {
-        const OpcodeWindow::View& view = active_bus.window.view;
-        if (const u32 into = address - view.first; into < view.count)
-            return load_delayed(i.rt(), T(load_le<std::make_unsigned_t<T>>(view.arguments + into)));
-        if (const u8* host = Bus32le::direct_read<std::make_unsigned_t<T>>(address)) [[likely]]
-            return load_delayed(i.rt(), T(load_le<std::make_unsigned_t<T>>(host)));
+        if (const u8* host = plain_source<Unsigned>(address)) [[likely]]
+            return load_delayed(i.rt(), T(load_le<Unsigned>(host)));
     }
     load_checked<T>(i);
 }
@@ -327,35 +387,21 @@ void store_geometry(Instruction i) {
 // clang-format off
 constexpr auto special_map = tabulate<Handler, 64>([](int function) -> Handler {
     switch (function) {
-    case 0:  return [](Instruction i) { load_now(i.rd(), i.t() << i.shift()); };
-    case 2:  return [](Instruction i) { load_now(i.rd(), i.t() >> i.shift()); };
-    case 3:  return [](Instruction i) { load_now(i.rd(), s32(i.t()) >> i.shift()); };
-    case 4:  return [](Instruction i) { load_now(i.rd(), i.t() << i.s() % 32); };
-    case 6:  return [](Instruction i) { load_now(i.rd(), i.t() >> i.s() % 32); };
-    case 7:  return [](Instruction i) { load_now(i.rd(), s32(i.t()) >> i.s() % 32); };
     case 8:  return [](Instruction i) { i.rd() ? reserved(i) : jump_to_register(i); };
     case 9:  return [](Instruction i) { with_link<jump_to_register>(i, i.rd()); };
     case 12: return [](Instruction) { take_exception(Exception::system_call); };
     case 13: return [](Instruction) { take_exception(Exception::breakpoint); };
-    case 16: return [](Instruction i) { load_now(i.rd(), cpu.hi); };
     case 17: return [](Instruction i) { set_hi_lo(i, i.s(), cpu.lo); };
-    case 18: return [](Instruction i) { load_now(i.rd(), cpu.lo); };
     case 19: return [](Instruction i) { set_hi_lo(i, cpu.hi, i.s()); };
     case 24: return [](Instruction i) { set_product(i, widen(i.s()) * widen(i.t())); };
     case 25: return [](Instruction i) { set_product(i, u64{i.s()} * i.t()); };
     case 26: return [](Instruction i) { divide(i, widen(i.s()), widen(i.t())); };
     case 27: return [](Instruction i) { divide(i, i.s(), i.t()); };
     case 32: return [](Instruction i) { load_unless_overflow(i.rd(), widen(i.s()) + widen(i.t())); };
-    case 33: return [](Instruction i) { load_now(i.rd(), i.s() + i.t()); };
     case 34: return [](Instruction i) { load_unless_overflow(i.rd(), widen(i.s()) - widen(i.t())); };
-    case 35: return [](Instruction i) { load_now(i.rd(), i.s() - i.t()); };
-    case 36: return [](Instruction i) { load_now(i.rd(), i.s() & i.t()); };
-    case 37: return [](Instruction i) { load_now(i.rd(), i.s() | i.t()); };
-    case 38: return [](Instruction i) { load_now(i.rd(), i.s() ^ i.t()); };
-    case 39: return [](Instruction i) { load_now(i.rd(), ~(i.s() | i.t())); };
-    case 42: return [](Instruction i) { load_now(i.rd(), s32(i.s()) < s32(i.t())); };
-    case 43: return [](Instruction i) { load_now(i.rd(), i.s() < i.t()); };
-    default: return reserved;
+    default:
+        if (special_value(function)) return [](Instruction i) { load_now(i.rd(), special_values[i.function()](i)); };
+        return reserved;
     }
 });
 
@@ -365,18 +411,11 @@ constexpr auto primary_map = tabulate<Handler, 64>([](int opcode) -> Handler {
     case 1:  return register_immediate;
     case 2:  return jump;
     case 3:  return [](Instruction i) { with_link<jump>(i, LINK); };
-    case 4:  return [](Instruction i) { branch_if(i.s() == i.t(), i); };
-    case 5:  return [](Instruction i) { branch_if(i.s() != i.t(), i); };
-    case 6:  return [](Instruction i) { i.rt() ? reserved(i) : branch_if(s32(i.s()) <= 0, i); };
-    case 7:  return [](Instruction i) { i.rt() ? reserved(i) : branch_if(s32(i.s()) > 0, i); };
+    case 4:  return [](Instruction i) { branch_if(equal(i), i); };
+    case 5:  return [](Instruction i) { branch_if(not_equal(i), i); };
+    case 6:  return [](Instruction i) { i.rt() ? reserved(i) : branch_if(less_or_zero(i), i); };
+    case 7:  return [](Instruction i) { i.rt() ? reserved(i) : branch_if(more_than_zero(i), i); };
     case 8:  return [](Instruction i) { load_unless_overflow(i.rt(), widen(i.s()) + widen(i.immediate())); };
-    case 9:  return [](Instruction i) { load_now(i.rt(), i.s() + i.immediate()); };
-    case 10: return [](Instruction i) { load_now(i.rt(), s32(i.s()) < s32(i.immediate())); };
-    case 11: return [](Instruction i) { load_now(i.rt(), i.s() < i.immediate()); };
-    case 12: return [](Instruction i) { load_now(i.rt(), i.s() & i.unsigned_immediate()); };
-    case 13: return [](Instruction i) { load_now(i.rt(), i.s() | i.unsigned_immediate()); };
-    case 14: return [](Instruction i) { load_now(i.rt(), i.s() ^ i.unsigned_immediate()); };
-    case 15: return [](Instruction i) { load_now(i.rt(), i.word << 16); };
     case 16: return system_coprocessor;
     case 17: return missing_coprocessor;
     case 18: return geometry_coprocessor;
@@ -396,7 +435,9 @@ constexpr auto primary_map = tabulate<Handler, 64>([](int opcode) -> Handler {
     case 50: return load_geometry;
     case 57: return [](Instruction) { skip_unsupported(1, "SWC"); };
     case 58: return store_geometry;
-    default: return unknown;
+    default:
+        if (immediate_value(opcode)) return [](Instruction i) { load_now(i.rt(), immediate_values[i.word >> 26](i)); };
+        return unknown;
     }
 });
 // clang-format on
@@ -413,28 +454,179 @@ constexpr auto primary_map = tabulate<Handler, 64>([](int opcode) -> Handler {
     return word;
 }
 
-[[gnu::always_inline]] inline u32 fetch_opcode(u32 address) {
+// The call-free way
+
+// The usual instructions of the kernel with the cache in use, as they run while no load or branch waits: each ends by
+// stepping, which the loop does, and calls nothing, so that the program counter and the count need not be in memory
+// nor the interrupt line looked at. False, having changed nothing, for one that takes its handler: an exception, a
+// device, another mode.
+
+[[gnu::always_inline]] inline bool set_register(u32 number, u32 value) {
+    if (number != 0) cpu.r[number] = value;
+    return true;
+}
+
+[[gnu::always_inline]] inline bool is_kernel_with_cache() { return !(status & (SR_ISOLATE_CACHE | SR_USER)); }
+
+/// A branch in a branch's delay slot drops the first, which its handler does.
+template <bool in_slot> [[gnu::always_inline]] inline bool branch_plainly(u32 target, u32 link, u32 pc) {
+    if (in_slot || !is_kernel_with_cache() || target % 4) return false;
+    cpu.delayr = DELAYED_BRANCH;
+    cpu.delayv = target;
+    return set_register(link, pc + 8);
+}
+
+template <bool in_slot, auto taken> [[gnu::always_inline]] inline bool branch_plainly_if(Instruction i, u32 pc) {
+    return !in_slot && (!taken(i) || branch_plainly<in_slot>(pc + 4 + 4 * i.immediate(), 0, pc));
+}
+
+/// The view is looked at first here, where the pointer from it needs no test. A load in a delay slot keeps its value
+/// from the next instruction, which its handler does.
+template <bool in_slot, class T> [[gnu::always_inline]] inline bool load_plainly(Instruction i) {
+    using Unsigned = std::make_unsigned_t<T>;
+    const u32 address = i.address();
+    if (in_slot || !is_plain_access<T>(address)) return false;
     const OpcodeWindow::View& view = active_bus.window.view;
-    const u32 into = address - view.first;
-    if (into < view.count) [[likely]]
-        return load_le<u32>(view.opcodes + into);
-    return fetch_opcode_slowly(address);
+    if (const u32 into = address - view.first; into < view.count) [[likely]]
+        return set_register(i.rt(), T(load_le<Unsigned>(view.arguments + into)));
+    const u8* host = Bus32le::direct_read<Unsigned>(address);
+    return host && set_register(i.rt(), T(load_le<Unsigned>(host)));
+}
+
+/// The last range of plain memory that a store reached, until the next call: so long, no bank or map can change.
+struct WrittenRange {
+    u8* memory = nullptr;
+    u32 first = 0;
+    u32 count = 0; ///< the offsets at which a whole word fits
+};
+
+template <class T> [[gnu::always_inline]] inline bool store_plainly(Instruction i, WrittenRange& written) {
+    const u32 address = i.address();
+    if (!is_plain_access<T>(address)) return false;
+    if (const u32 into = address - written.first; into < written.count) [[likely]] {
+        store_le<T>(written.memory + into, i.t());
+        return true;
+    }
+    u8* host = Bus32le::direct_write<T>(address);
+    if (!host) return false;
+    store_le<T>(host, i.t());
+    // The range keeps the address bits that the bus drops, as the opcode window does.
+    const PageTable& table = active_bus.write;
+    if (const MappedRange& range = *table.page_of(address & table.address_mask); range.direct_bytes >= 4)
+        written = {range.memory, (address & ~table.address_mask) | range.start, range.direct_bytes - 3};
+    return true;
+}
+
+template <int function> [[gnu::always_inline]] inline bool set_rd(Instruction i) {
+    return set_register(i.rd(), special_values[function](i));
+}
+
+template <int opcode> [[gnu::always_inline]] inline bool set_rt(Instruction i) {
+    return set_register(i.rt(), immediate_values[opcode](i));
+}
+
+template <bool in_slot> [[gnu::always_inline]] inline bool run_special_plainly(Instruction i, u32 pc) {
+    switch (i.function()) {
+    case 0: return set_rd<0>(i);
+    case 2: return set_rd<2>(i);
+    case 3: return set_rd<3>(i);
+    case 4: return set_rd<4>(i);
+    case 6: return set_rd<6>(i);
+    case 7: return set_rd<7>(i);
+    case 8: return i.rd() == 0 && branch_plainly<in_slot>(i.s(), 0, pc);
+    case 9: return branch_plainly<in_slot>(i.s(), i.rd(), pc);
+    case 16: return set_rd<16>(i);
+    case 18: return set_rd<18>(i);
+    case 33: return set_rd<33>(i);
+    case 35: return set_rd<35>(i);
+    case 36: return set_rd<36>(i);
+    case 37: return set_rd<37>(i);
+    case 38: return set_rd<38>(i);
+    case 39: return set_rd<39>(i);
+    case 42: return set_rd<42>(i);
+    case 43: return set_rd<43>(i);
+    default: return false;
+    }
+}
+
+/// Any instruction not here, or one here that declines, takes its handler. In a delay slot, the loop then jumps.
+template <bool in_slot> [[gnu::always_inline]] inline bool run_plainly(Instruction i, u32 pc, WrittenRange& written) {
+    switch (i.word >> 26) {
+    case 0: return run_special_plainly<in_slot>(i, pc);
+    case 2: return branch_plainly<in_slot>(jump_target(i, pc), 0, pc);
+    case 3: return branch_plainly<in_slot>(jump_target(i, pc), LINK, pc);
+    case 4: return branch_plainly_if<in_slot, equal>(i, pc);
+    case 5: return branch_plainly_if<in_slot, not_equal>(i, pc);
+    case 6: return i.rt() == 0 && branch_plainly_if<in_slot, less_or_zero>(i, pc);
+    case 7: return i.rt() == 0 && branch_plainly_if<in_slot, more_than_zero>(i, pc);
+    case 9: return set_rt<9>(i);
+    case 10: return set_rt<10>(i);
+    case 11: return set_rt<11>(i);
+    case 12: return set_rt<12>(i);
+    case 13: return set_rt<13>(i);
+    case 14: return set_rt<14>(i);
+    case 15: return set_rt<15>(i);
+    case 32: return load_plainly<in_slot, s8>(i);
+    case 33: return load_plainly<in_slot, s16>(i);
+    case 35: return load_plainly<in_slot, u32>(i);
+    case 36: return load_plainly<in_slot, u8>(i);
+    case 37: return load_plainly<in_slot, u16>(i);
+    case 40: return store_plainly<u8>(i, written);
+    case 41: return store_plainly<u16>(i, written);
+    case 43: return store_plainly<u32>(i, written);
+    default: return false;
+    }
 }
 
 } // namespace
 
-/// The word in hand is kept in memory only when the slice ends, for the saved state: nothing reads it in between.
+/// The program counter, the count and the view of the opcode window live in locals, and go to memory and back around
+/// every call that could look at them or change them. The word in hand is kept in memory only when the slice ends, for
+/// the saved state: nothing reads it in between.
 int execute(int cycles) {
-    mips_ICount = cycles;
+    int left = mips_ICount = cycles;
+    u32 pc, first, count;
+    const u8* opcodes;
+    WrittenRange written;
+    const auto from_memory = [&] {
+        written = {};
+        pc = cpu.pc;
+        left = mips_ICount;
+        const OpcodeWindow::View& view = active_bus.window.view;
+        opcodes = view.opcodes;
+        first = view.first;
+        // A program counter off its word fetches the slow way, which drops the low bits.
+        count = pc % 4 ? 0 : view.count;
+    };
+    const auto to_memory = [&] {
+        cpu.pc = pc;
+        mips_ICount = left;
+    };
+    from_memory();
     u32 op;
     do {
-        op = fetch_opcode(cpu.pc & ~3u);
-        // A shift of the zero register, which compilers put into every slot they cannot fill. Outside a branch's slot
-        // it only steps, and calls nothing that could raise a line.
-        if (op == 0 && cpu.delayr == 0) [[likely]] {
-            cpu.pc += 4;
-            continue;
+        if (const u32 into = pc - first; into < count) [[likely]] {
+            op = load_le<u32>(opcodes + into);
+        } else {
+            to_memory();
+            op = fetch_opcode_slowly(pc & ~3u);
+            from_memory();
         }
+        if (cpu.delayr == 0) [[likely]] {
+            // A shift of the zero register, which compilers put into every slot they cannot fill, only steps.
+            if (op == 0 || run_plainly<false>({op}, pc, written)) [[likely]] {
+                pc += 4;
+                continue;
+            }
+        } else if (branch_pending() && active_bus.window.holds(cpu.delayv) && cpu.delayv % 4 == 0) {
+            // The jump after the slot then calls nothing either.
+            if (op == 0 || run_plainly<true>({op}, pc, written)) [[likely]] {
+                pc = cpu.delayv;
+                cpu.delayr = cpu.delayv = 0;
+                continue;
+            }
+        }
+        to_memory();
         if (op == 0)
             pc_step();
         else
@@ -443,9 +635,11 @@ int execute(int cycles) {
             cpu.line_rose = false;
             cop0_write(CAUSE, cpu.cp0r[CAUSE]);
         }
-    } while (--mips_ICount > 0);
+        from_memory();
+    } while (--left > 0);
+    to_memory();
     cpu.op = op;
-    return cycles - mips_ICount;
+    return cycles - left;
 }
 
 } // namespace mips

@@ -232,6 +232,55 @@ TEST(MipsWindow, TheHandlerOfANewWindowHasTheLastWordOverTheDelaySlot) {
     }
 }
 
+TEST_F(Mips, RunsTheInstructionInADelaySlotBeforeTheJump) {
+    const struct {
+        const char* name;
+        u32 branch, slot, target;
+        int link;
+        u32 v0, v1, stored;
+    } cases[] = {
+        {"jal, then addiu v0,zero,5", 0x0C000440, 0x24020005, 0x1100, 31, 5, 0, 0},
+        {"beq zero,zero, then sw at,0x200(zero)", 0x10000003, 0xAC010200, 0x1010, 0, 0, 0, 0x11223344},
+        {"jalr a0,t0, then or v1,a0,zero", 0x01002009, 0x00801825, 0x1200, 4, 0, START + 8, 0},
+    };
+    for (const auto& row : cases) {
+        set_all(MIPS_R0 + 1, {0x11223344, 0, 0, 0});
+        set_all(MIPS_R0 + 8, {0x1200});
+        set_r(31, 0);
+        poke(0x200, {0});
+        run({row.branch, row.slot});
+        EXPECT_EQ(bench.reg(MIPS_PC), row.target) << row.name;
+        EXPECT_EQ(r(row.link), row.link ? START + 8 : 0) << row.name;
+        EXPECT_EQ((std::array{r(2), r(3), load_le<u32>(bench.peek(0x200, 4).data())}),
+                  (std::array{row.v0, row.v1, row.stored}))
+            << row.name;
+    }
+}
+
+/// A device that switches the bank behind a range of memory: the store after it reaches the new bank.
+TEST(MipsBanks, AStoreAfterADeviceSwitchedTheBankReachesTheNewBank) {
+    static std::array<std::array<u8, 0x1000>, 2> banks;
+    static constexpr auto switch_bank = [](Offset, u32, u32) { cpu_setbank(HANDLER_BANK1, banks[1]); };
+    static constexpr ReadRange32 reads[] = {{0x0000, 0x1FFF, HANDLER_RAM}, {0x8000, 0x8FFF, HANDLER_BANK1}};
+    static constexpr WriteRange32 writes[] = {
+        {0x0000, 0x1FFF, HANDLER_RAM}, {0x8000, 0x8FFF, HANDLER_BANK1}, {0x9000, 0x9003, switch_bank}};
+    BenchMachine bench(CPU_MIPS, [](MachineDescription& machine) {
+        machine.cpus[0].read_map = reads;
+        machine.cpus[0].write_map = writes;
+    });
+    banks = {};
+    cpu_setbank(HANDLER_BANK1, banks[0]);
+    // ori t0,zero,0x8000; sw at,0(t0); sw at,0x1000(t0); sw at,4(t0)
+    const u32 words[] = {0x34088000, 0xAD010000, 0xAD011000, 0xAD010004};
+    bench.poke(0x1000, {reinterpret_cast<const u8*>(words), sizeof words});
+    bench.set_reg(MIPS_PC, 0x1000);
+    bench.set_reg(MIPS_R0 + 1, 0x11223344);
+    bench.execute(4);
+    EXPECT_EQ(load_le<u32>(&banks[0][0]), 0x11223344u);
+    EXPECT_EQ(load_le<u32>(&banks[0][4]), 0u) << "the bank before";
+    EXPECT_EQ(load_le<u32>(&banks[1][4]), 0x11223344u);
+}
+
 TEST_F(Mips, MovesUnalignedWordsAlsoAcrossABranch) {
     for (u32 offset = 0; offset < 4; ++offset) {
         poke(0x100, {0x03020100, 0x07060504, 0, 0});
