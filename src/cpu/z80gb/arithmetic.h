@@ -18,8 +18,8 @@ constexpr u8 ALL_FLAGS = 0xF0;
 constexpr unsigned HALF_CARRY = 0x10, CARRY = 0x100;
 
 /// The flags as the instructions leave them: each as what it is made from, which most instructions give without the
-/// work of making the flag, and most of the flags they set are set again before anything reads them. F holds them only
-/// between slices and where the processor reaches a device; `take_up` and `value` pass them to and from it.
+/// work of making the flag, and most of the flags they set are set again before anything reads them. They are made
+/// into F only where F is read: by PUSH AF, and by those who ask for the registers; `take_up` takes F when it is set.
 struct Flags {
     u8 zero_source = 0; ///< Z is set while this is 0
     u8 subtracted = 0;  ///< N, as it lies in F

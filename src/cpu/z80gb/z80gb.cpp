@@ -57,9 +57,7 @@ void overflow_timer() {
 [[gnu::noinline]] void z80gb_enter_interrupt() {
     count_timers();
     const int line = std::countr_zero(pending_interrupts());
-    cpu.f() = cpu.flags.value();
     activecpu_acknowledge_irq(line);
-    cpu.flags.take_up(cpu.f());
     if (cpu.halted) ++cpu.pc;
     cpu.halted = false;
     cpu.ime = false;
@@ -80,7 +78,6 @@ void step_into_handler() {
 
 [[gnu::flatten]] int z80gb_execute(int cycles) {
     z80gb_ICount = cycles;
-    cpu.flags.take_up(cpu.f());
     find_overflow(); // the loop plans its steps first
     do {
         if (cpu.ime && pending_interrupts()) {
@@ -93,7 +90,6 @@ void step_into_handler() {
         while (z80gb_ICount > bulk.stop_at) step();
         if (z80gb_ICount <= bulk.overflow_at) overflow_timer();
     } while (z80gb_ICount > 0);
-    cpu.f() = cpu.flags.value();
     count_timers();
     return cycles - z80gb_ICount;
 }
@@ -109,22 +105,16 @@ void count_timers() {
 
 void look_for_interrupts() { plan_steps(); }
 
-// A device sees F as it is, and may set it.
-
 u8 read_device(u16 address) {
     count_timers();
-    cpu.f() = cpu.flags.value();
     const u8 value = read_uncached(address, nullptr);
-    cpu.flags.take_up(cpu.f());
     take_up_timers();
     return value;
 }
 
 void write_device(u16 address, u8 value) {
     count_timers();
-    cpu.f() = cpu.flags.value();
     write_uncached(address, value, nullptr);
-    cpu.flags.take_up(cpu.f());
     take_up_timers();
 }
 
@@ -132,6 +122,7 @@ namespace {
 
 void z80gb_init() {
     cpu = {};
+    cpu.flags.take_up(cpu.f());
     gb_spare_ram = {};
 }
 
@@ -139,6 +130,7 @@ void z80gb_init() {
 void z80gb_reset(RecordRef parameter) {
     const u16* af = parameter.as<u16>();
     cpu.af = af ? *af : 0x01B0;
+    cpu.flags.take_up(cpu.f());
     cpu.bc = 0x0013;
     cpu.de = 0x00D8;
     cpu.hl = 0x014D;
@@ -161,14 +153,20 @@ u16* register_of(int code) {
     }
 }
 
+/// F as the program would see it: its flags from where they are kept, and its four low bits, which are no flags, as
+/// they were set.
+u8 flags_register() { return cpu.flags.value() | (cpu.f() & ~ALL_FLAGS); }
+
 u32 z80gb_get_reg(int code) {
     const u16* pair = register_of(code);
+    if (pair == &cpu.af) return make_word(cpu.a(), flags_register());
     return pair ? *pair : 0;
 }
 
 void z80gb_set_reg(int code, u32 value) {
     u16* pair = register_of(code);
     if (pair) *pair = static_cast<u16>(value);
+    if (pair == &cpu.af) cpu.flags.take_up(cpu.f());
     if (pair == &cpu.pc) cpu.halted = false;
     if (code == REG_PC) cpu_change_pc(cpu.pc);
 }
@@ -217,7 +215,7 @@ constinit const CpuCoreInterface z80gb_interface = {
     .max_inst_len = 4,
     .registers = register_texts,
     .register_text = [](int code) { return code == IRQ_STATE_CODE ? strprintf("IRQ:%X", cpu.irq_state) : ""; },
-    .flags_text = [] { return flag_letters(cpu.f(), "ZNHC3210"); },
+    .flags_text = [] { return flag_letters(flags_register(), "ZNHC3210"); },
     .reg_layout = register_layout,
     .win_layout = usual_window_layout,
 };
