@@ -24,7 +24,8 @@ struct Sound {
     int stream = NO_STREAM;
 } sound;
 
-/// A channel is high for the first half of its period, and one of period 0 stays high.
+/// A channel is high for the first half of its period, and one of period 0 stays high. It is added to the samples a
+/// half of its period at a time.
 void svision_sound_update(int, StreamOutputs outputs) {
     const std::span<s16> left = outputs[0], right = outputs[1];
     std::ranges::fill(left, 0);
@@ -36,12 +37,21 @@ void svision_sound_update(int, StreamOutputs outputs) {
         const bool running = control & SIDES;
         const int half = channel.period / 2;
         int position = channel.position;
-        for (std::size_t i = 0; i < left.size(); ++i) {
-            if (position <= half) {
-                left[i] = s16(left[i] + left_level);
-                right[i] = s16(right[i] + right_level);
+        for (std::size_t i = 0; i < left.size();) {
+            const bool high = position <= half;
+            std::size_t run = left.size() - i;
+            // Up to the position that ends the half, where a running channel turns over or goes back to the start; a
+            // position past the period goes back after one sample.
+            if (running && channel.period > 0)
+                run = std::min<std::size_t>(run, std::max(1, (high ? half + 1 : channel.period) - position));
+            if (high) {
+                for (std::size_t k = i; k < i + run; ++k) {
+                    left[k] = s16(left[k] + left_level);
+                    right[k] = s16(right[k] + right_level);
+                }
             }
-            if (running && ++position >= channel.period) position = 0;
+            i += run;
+            if (running && (position += int(run)) >= channel.period) position = 0;
         }
         channel.position = position;
     }

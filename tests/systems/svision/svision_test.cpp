@@ -123,6 +123,34 @@ TEST_F(Supervision, TimerExpiresAfterItsCountOf256Cycles) {
           [] { EXPECT_EQ(peek(TIMER_STATUS), 0x41); }});
 }
 
+TEST_F(Supervision, SoundsATonesFirstHalfAndTheSampleAfterIt) {
+    constexpr Offset TONE_0 = 0x2010;
+    write_file("game.sv", idle_cartridge());
+    const RunResult run = probe({"svision", "-cart", "./game.sv"},
+                                {[] {
+                                     poke(TONE_0 + 2, 0x40 | 15); // left, at full volume
+                                     poke(TONE_0, 11);            // 11 steps of 64 cycles
+                                 },
+                                 [] {}},
+                                20);
+    const Track left = Track::from_interleaved(run.sound.samples, run.sound.rate, 2, 0).part(0.45, 0.2);
+    // Of a period in whole samples, the first half and one more are high.
+    const int period = int(11 * run.sound.rate * 64 * 2.5e-7), high = period / 2 + 1;
+    std::vector<int> highs, lows;
+    int length = 0;
+    for (std::size_t i = 1; i < left.samples.size(); ++i) {
+        ++length;
+        if ((left.samples[i] != 0) == (left.samples[i - 1] != 0)) continue;
+        (left.samples[i - 1] != 0 ? highs : lows).push_back(length);
+        length = 0;
+    }
+    ASSERT_GT(highs.size(), 4u);
+    ASSERT_GT(lows.size(), 4u);
+    // The first run may have begun before the part.
+    EXPECT_THAT(std::vector(highs.begin() + 1, highs.end()), testing::Each(high)) << period;
+    EXPECT_THAT(std::vector(lows.begin() + 1, lows.end()), testing::Each(period - high)) << period;
+}
+
 TEST_F(Supervision, ScrollsByWholeBytes) {
     const auto rows = [](int scroll) {
         return [scroll] {
