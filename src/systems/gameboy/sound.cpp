@@ -108,7 +108,8 @@ struct Channel {
     }
 
     // A voice's samples stay alike until its edge, its envelope, its sweep or its length say otherwise. Those steps
-    // are then taken for a run of samples at once.
+    // are then taken for a run of samples at once. Its own steps, those of its wave, come much more often than the
+    // others, which are counted apart.
 
     u32 samples_before_edge(u32 edge) const {
         const u32 before_edge = phase < edge ? edge - phase - 1 : ALL_SAMPLES;
@@ -120,10 +121,7 @@ struct Channel {
         return counts_length() ? steps_below(length_count, length_limit) : ALL_SAMPLES;
     }
 
-    void skip_channel(u32 samples) {
-        phase += samples;
-        length_count += counts_length() ? samples : 0;
-    }
+    void skip_length(u32 samples) { length_count += counts_length() ? samples : 0; }
 };
 
 struct Square : Channel {
@@ -172,22 +170,27 @@ struct Square : Channel {
         if (sweep_down && frequency == 0) active = false;
     }
 
+    void step_wave() {
+        if (reaches_edge(falling_edge)) output = -output;
+    }
+
     /// Moves on by a sample.
     void step() {
-        if (reaches_edge(falling_edge)) output = -output;
+        step_wave();
         envelope.step();
         if (sweep.due()) step_sweep();
     }
 
     int sample_now() const { return output * envelope.volume; }
 
-    u32 samples_alike() const {
-        return std::min({samples_before_edge(falling_edge), envelope.interval.samples_before_due(),
-                         sweep.samples_before_due(), samples_before_length_ends()});
+    u32 samples_before_wave_step() const { return samples_before_edge(falling_edge); }
+    u32 samples_before_other_step() const {
+        return std::min(
+            {envelope.interval.samples_before_due(), sweep.samples_before_due(), samples_before_length_ends()});
     }
 
-    void skip(u32 samples) {
-        skip_channel(samples);
+    void skip_others(u32 samples) {
+        skip_length(samples);
         envelope.interval.skip(samples);
         sweep.skip(samples);
     }
@@ -220,8 +223,7 @@ struct Wave : Channel {
     /// The samples that a step of the table lasts.
     int samples_per_step() const { return static_cast<int>((period >> 16) / STEPS) + extra_sample; }
 
-    /// Moves on by a sample.
-    void step() {
+    void step_wave() {
         const u32 cycle = period >> 16;
         if (static_cast<int>(++phase) >= samples_per_step()) {
             phase = 0;
@@ -231,17 +233,18 @@ struct Wave : Channel {
         }
     }
 
+    /// Moves on by a sample.
+    void step() { step_wave(); }
+
     int sample_now() const {
         const int nibble = bits(gb_ram[WAVE_RAM + position / 2], position % 2 ? 0 : 4, 4);
         return level == 0 ? 0 : (nibble - 8) >> (level - 1);
     }
 
-    u32 samples_alike() const {
-        const u32 before_step = std::max(samples_per_step() - static_cast<int>(phase) - 1, 0);
-        return std::min(before_step, samples_before_length_ends());
-    }
+    u32 samples_before_wave_step() const { return std::max(samples_per_step() - static_cast<int>(phase) - 1, 0); }
+    u32 samples_before_other_step() const { return samples_before_length_ends(); }
 
-    void skip(u32 samples) { skip_channel(samples); }
+    void skip_others(u32 samples) { skip_length(samples); }
 };
 
 struct Noise : Channel {
@@ -263,25 +266,29 @@ struct Noise : Channel {
         shift_register = 0x7FFF;
     }
 
-    /// Moves on by a sample.
-    void step() {
+    void step_wave() {
         if (reaches_edge(period >> 17)) {
             const int feedback = bit(shift_register, 0) != bit(shift_register, 1);
             shift_register = (shift_register >> 1 | feedback << (width - 1)) & low_mask(width);
             output = low_byte(shift_register);
         }
+    }
+
+    /// Moves on by a sample.
+    void step() {
+        step_wave();
         envelope.step();
     }
 
     int sample_now() const { return output & envelope.volume; }
 
-    u32 samples_alike() const {
-        return std::min(
-            {samples_before_edge(period >> 17), envelope.interval.samples_before_due(), samples_before_length_ends()});
+    u32 samples_before_wave_step() const { return samples_before_edge(period >> 17); }
+    u32 samples_before_other_step() const {
+        return std::min(envelope.interval.samples_before_due(), samples_before_length_ends());
     }
 
-    void skip(u32 samples) {
-        skip_channel(samples);
+    void skip_others(u32 samples) {
+        skip_length(samples);
         envelope.interval.skip(samples);
     }
 };
@@ -296,8 +303,9 @@ struct Generator {
 
 /// Adds a channel to the sides that NR51 sends it to, as the change of its level where each run of like samples
 /// begins: once all channels are in, each side is summed up. A run ends with the sample at which something changes,
-/// which is still alike: what changes shows from the next. The channel is worked on as a copy, which no sample that is
-/// stored can change.
+/// which is still alike: what changes shows from the next. Runs that end with a step of the wave alone follow each
+/// other until another step comes, whose counts are then moved on by all their samples at once. The channel is worked
+/// on as a copy, which no sample that is stored can change.
 void mix(auto& voice, int number, StreamOutputs outputs) {
     auto channel = voice;
     const int left_gain = bit(gb_ram[NR51], number + 4) * bits(gb_ram[NR50], 0, 3) * OUTPUT_GAIN;
@@ -311,10 +319,25 @@ void mix(auto& voice, int number, StreamOutputs outputs) {
     };
     std::size_t i = 0;
     for (; i < left.size() && channel.active; ++i) {
-        const std::size_t alike = std::min<std::size_t>(channel.samples_alike(), left.size() - i);
+        const u32 before_other = channel.samples_before_other_step();
+        u32 other_left = before_other;
+        for (u32 alike;
+             (alike = channel.samples_before_wave_step()) < std::min<std::size_t>(other_left, left.size() - i);) {
+            change_to(i, channel.sample_now());
+            channel.phase += alike;
+            channel.step_wave();
+            i += alike + 1;
+            other_left -= alike + 1;
+        }
+        channel.skip_others(before_other - other_left);
+        if (i == left.size()) break;
+
+        const std::size_t alike =
+            std::min<std::size_t>(std::min(channel.samples_before_wave_step(), other_left), left.size() - i);
         const bool ends_here = alike < left.size() - i;
         change_to(i, channel.sample_now());
-        channel.skip(alike);
+        channel.phase += alike;
+        channel.skip_others(alike);
         i += alike;
         if (!ends_here) break;
         channel.step();
