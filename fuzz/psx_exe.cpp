@@ -2,10 +2,25 @@
 #include "fuzz.h"
 
 #include "base/bits.h"
+#include "core/cpu.h"
+#include "core/machine.h"
 #include "kept_run.h"
+#include "lasting_file.h"
 #include "support/scratch.h"
 
 namespace {
+
+/// An input lasts a millisecond, in whose middle the machine's own routine for the vertical blank is called as a frame
+/// calls it at its end, so that a program that enables its interrupt takes it and runs on from its handler: a whole
+/// frame took sixteen times as long, nearly all of it in the program's first loop. The picture that the frame would
+/// then show is searched by psx_gpu.
+constexpr double VERTICAL_BLANK_AT = 0.0005, INPUT_SECONDS = 0.001;
+
+void vertical_blank(int) {
+    if (cpunum_is_suspended(0, SUSPEND_REASON_HALT | SUSPEND_REASON_RESET | SUSPEND_REASON_DISABLE)) return;
+    const CpuScope scope(0);
+    Machine->description->cpus[0].vblank_routine();
+}
 
 /// Puts a jump to itself at 0x80030000 and goes there.
 constexpr u32 FIRMWARE[] = {
@@ -51,11 +66,14 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
-    std::vector<u8> firmware(512 * 1024);
-    for (std::size_t i = 0; i < std::size(FIRMWARE); ++i) store_le<u32>(&firmware[4 * i], FIRMWARE[i]);
-    write_file("bios/psx/scph1000.bin", firmware);
+    static const std::vector<u8> firmware = [] {
+        std::vector<u8> rom(512 * 1024);
+        for (std::size_t i = 0; i < std::size(FIRMWARE); ++i) store_le<u32>(&rom[4 * i], FIRMWARE[i]);
+        return rom;
+    }();
+    fuzz::link_lasting_file("bios/psx/scph1000.bin", firmware);
     write_file("a.exe", input);
-    // The file is taken in as the machine starts. A whole frame, at whose end comes the vertical blank's interrupt,
-    // which a program that enables it then takes.
-    kept_run({.arguments = {"psx", "-quickload", "./a.exe"}, .frames = 1});
+    // The file is taken in as the machine starts.
+    kept_run({.arguments = {"psx", "-quickload", "./a.exe"}, .frames = 1},
+             {.at_start = [] { timer_set(VERTICAL_BLANK_AT, 0, vertical_blank); }, .seconds = INPUT_SECONDS});
 }
