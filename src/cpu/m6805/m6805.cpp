@@ -38,7 +38,8 @@ struct M6805Context {
     u16 pc = 0;        ///< counts on beyond the address bits
     u16 s = STACK_TOP; ///< points at the next free byte
     u8 a = 0, x = 0;
-    u8 cc = INTERRUPT_MASK;
+    u8 cc = INTERRUPT_MASK; ///< but N and Z, which `nz` gives
+    u16 nz = nz_result(false, false);
     u16 irq_request = 0; ///< latched until it is served; set only through `request_irq`
     /// The loop runs instructions while the slice's count lies above this. A request raises it to the top, so that the
     /// loop looks for requests after that instruction and not before each one.
@@ -114,7 +115,7 @@ void push_state_and_mask(Cpu& cpu) {
     push_word(cpu, cpu.pc);
     cpu.push(cpu.x);
     cpu.push(cpu.a);
-    cpu.push(cpu.cc);
+    cpu.push(flags_of(cpu));
     cpu.cc |= INTERRUPT_MASK;
 }
 
@@ -126,7 +127,7 @@ void software_interrupt(Cpu& cpu) {
 void pull_pc(Cpu& cpu) { cpu.pc = pull_word(cpu) & cpu.address_mask; }
 
 void return_from_interrupt(Cpu& cpu) {
-    cpu.cc = cpu.pull();
+    set_flags(cpu, cpu.pull());
     cpu.a = cpu.pull();
     cpu.x = cpu.pull();
     pull_pc(cpu);
@@ -216,16 +217,21 @@ constexpr Map opcode_map = [] {
     m6805_ICount -= INTERRUPT_CYCLES;
 }
 
-/// An instruction that the window holds whole charges its own cycles, as a constant.
-template <Instruction instruction, int cycles> [[gnu::flatten]] void run_in_window(const u8& opcode) {
+/// The bytes of an instruction, by the row of its opcode: a bit's test and branch take three, as do the extended
+/// and long indexed modes; the inherent and plain indexed modes take the opcode alone.
+constexpr u8 length_by_row[16] = {3, 2, 2, 2, 1, 1, 2, 1, 1, 1, 2, 2, 3, 3, 2, 1};
+
+/// An instruction that the window holds whole charges its own cycles, as a constant. One of a single byte fetches
+/// nothing, and leaves the pointer to its arguments as it was.
+template <Instruction instruction, int cycles, int length> [[gnu::flatten]] void run_in_window(const u8& opcode) {
     ++live.pc;
-    last_fetched = &opcode;
+    if constexpr (length > 1) last_fetched = &opcode;
     instruction(live);
     m6805_ICount -= cycles;
 }
 
 constexpr auto in_window_map = make_opcode_map([](auto opcode) -> void (*)(const u8&) {
-    return run_in_window<opcode_map[opcode.value], opcode_map.cycles[opcode.value]>;
+    return run_in_window<opcode_map[opcode.value], opcode_map.cycles[opcode.value], length_by_row[opcode.value >> 4]>;
 });
 
 /// Finds the PCs from which the window holds a whole instruction and keeps them in the window's view, which a new
@@ -279,6 +285,8 @@ void m6805_init() {
     const StateSection section("m6805", activecpu);
     section.add("A", live.a).add("PC", live.pc).add("S", live.s).add("X", live.x).add("CC", live.cc);
     section.add("PENDING", live.irq_request).add("IRQ_STATE", live.irq_state);
+    state_save_register_func_presave([] { live.cc = flags_of(live); });
+    state_save_register_func_postload([] { set_flags(live, live.cc); });
 }
 
 /// A board with more address lines than the chip's 11 says so in an `M6805Config`.
@@ -307,7 +315,7 @@ u32 m6805_get_reg(int code) {
     case M6805_PC: return live.pc;
     case REG_SP:
     case M6805_S: return within_stack(live.s);
-    case M6805_CC: return live.cc;
+    case M6805_CC: return flags_of(live);
     case M6805_A: return live.a;
     case M6805_X: return live.x;
     case M6805_IRQ_STATE: return live.irq_state;
@@ -321,7 +329,7 @@ void m6805_set_reg(int code, u32 value) {
     case M6805_PC: live.pc = value & live.address_mask; break;
     case REG_SP:
     case M6805_S: live.s = within_stack(value); break;
-    case M6805_CC: live.cc = low_byte(value); break;
+    case M6805_CC: set_flags(live, low_byte(value)); break;
     case M6805_A: live.a = low_byte(value); break;
     case M6805_X: live.x = low_byte(value); break;
     case M6805_IRQ_STATE: m6805_set_irq_line(M6805_IRQ_LINE, value); break;
@@ -358,7 +366,7 @@ constinit const CpuCoreInterface m6805_interface = {
     .bus = big_endian_byte_bus(ADDRESS_BITS),
     .max_inst_len = 3,
     .registers = register_texts,
-    .flags_text = [] { return flag_letters(live.cc, "???HINZC"); },
+    .flags_text = [] { return flag_letters(flags_of(live), "???HINZC"); },
     .reg_layout = register_layout,
     .win_layout = std::span(usual_window_layout).first(16), // without the last window
 };

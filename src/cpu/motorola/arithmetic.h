@@ -1,5 +1,9 @@
 // The arithmetic of Motorola's 8-bit processors, on bytes and on words. The 6800, the 6805 and the 6809 compute
 // alike; `cpu.traits` says where each keeps its flags in `cpu.cc`, and names the few rules in which they differ.
+//
+// A processor whose context has a member `nz` keeps N and Z there rather than in `cc`, as the byte result that set
+// them: one store an instruction instead of a table's look-up merged into `cc`. Its `cc` holds the other flags, and
+// `flags_of` and `set_flags` take the whole of it.
 #pragma once
 
 #include "base/bits.h"
@@ -38,6 +42,38 @@ template <class Cpu> constexpr u8 FLAGS_NZVC = FLAGS_NZV<Cpu> | FLAG_C;
 
 void replace_flags(auto& cpu, u8 affected, u8 flags) { cpu.cc = (cpu.cc & ~affected) | flags; }
 
+template <class Cpu> constexpr bool keeps_nz_apart = requires(Cpu& cpu) { cpu.nz; };
+
+/// The `nz` of N and Z: a byte result gives them as it is, and 0x100 stands for both, which no byte gives.
+constexpr u16 nz_result(bool negative, bool zero) { return negative ? (zero ? 0x100 : 0x80) : !zero; }
+
+template <class Cpu> bool zero_flag(const Cpu& cpu) {
+    if constexpr (keeps_nz_apart<Cpu>)
+        return (cpu.nz & 0xFF) == 0;
+    else
+        return cpu.cc & Cpu::traits.zero;
+}
+
+template <class Cpu> bool negative_flag(const Cpu& cpu) {
+    if constexpr (keeps_nz_apart<Cpu>)
+        return cpu.nz & 0x180;
+    else
+        return cpu.cc & Cpu::traits.negative;
+}
+
+/// The whole of the condition codes, as a push or a look at the registers takes them.
+template <class Cpu> u8 flags_of(const Cpu& cpu) {
+    if constexpr (!keeps_nz_apart<Cpu>) return cpu.cc;
+    return static_cast<u8>((cpu.cc & ~(Cpu::traits.negative | Cpu::traits.zero)) |
+                           flag_if(negative_flag(cpu), Cpu::traits.negative) |
+                           flag_if(zero_flag(cpu), Cpu::traits.zero));
+}
+
+template <class Cpu> void set_flags(Cpu& cpu, u8 value) {
+    cpu.cc = value;
+    if constexpr (keeps_nz_apart<Cpu>) cpu.nz = nz_result(value & Cpu::traits.negative, value & Cpu::traits.zero);
+}
+
 bool carry(const auto& cpu) { return cpu.cc & FLAG_C; }
 
 /// Bit `position` of `value`, moved to where `flag` is.
@@ -61,28 +97,44 @@ template <class Cpu, class T> u8 nz_of(T value) {
     return sizeof(T) == 1 ? byte_nz<Cpu>[low_byte(value)] : compute_nz<Cpu>(value);
 }
 
+/// Replaces the flags of `affected` by `flags`, and N and Z by those of `result`.
+template <class Cpu, class T> void replace_flags_and_nz(Cpu& cpu, u8 affected, u8 flags, T result) {
+    if constexpr (keeps_nz_apart<Cpu>) {
+        static_assert(sizeof(T) == 1, "only a processor of bytes keeps N and Z apart");
+        replace_flags(cpu, affected, flags);
+        cpu.nz = result;
+    } else {
+        replace_flags(cpu, affected | FLAGS_NZ<Cpu>, nz_of<Cpu>(result) | flags);
+    }
+}
+
 /// Sets N and Z, and clears V.
 template <class Cpu, class T> T set_logic_flags(Cpu& cpu, T result) {
-    replace_flags(cpu, FLAGS_NZV<Cpu>, nz_of<Cpu>(result));
+    replace_flags_and_nz(cpu, Cpu::traits.overflow, 0, result);
     return result;
 }
 
-/// N, Z, V and C of a sum or a difference. `wide` is the result before it is cut down to a `T`.
-template <class Cpu, class T> u8 nzvc_of(u32 left, u32 right, u32 wide) {
+/// V and C of a sum or a difference. `wide` is the result before it is cut down to a `T`.
+template <class Cpu, class T> u8 vc_of(u32 left, u32 right, u32 wide) {
     const u8 overflow = bit_as_flag<Cpu::traits.overflow, WIDTH<T> - 1>(left ^ right ^ wide ^ (wide >> 1));
-    return nz_of<Cpu>(static_cast<T>(wide)) | overflow | bit_as_flag<FLAG_C, WIDTH<T>>(wide);
+    return overflow | bit_as_flag<FLAG_C, WIDTH<T>>(wide);
+}
+
+/// N, Z, V and C of a sum or a difference.
+template <class Cpu, class T> u8 nzvc_of(u32 left, u32 right, u32 wide) {
+    return nz_of<Cpu>(static_cast<T>(wide)) | vc_of<Cpu, T>(left, right, wide);
 }
 
 template <class T, class Cpu> T set_arithmetic_flags(Cpu& cpu, u32 left, u32 right, u32 wide) {
-    replace_flags(cpu, FLAGS_NZVC<Cpu>, nzvc_of<Cpu, T>(left, right, wide));
+    replace_flags_and_nz(cpu, Cpu::traits.overflow | FLAG_C, vc_of<Cpu, T>(left, right, wide), static_cast<T>(wide));
     return static_cast<T>(wide);
 }
 
 /// Only the addition of bytes has a half carry.
 template <class T, class Cpu> T set_sum_flags(Cpu& cpu, u32 left, u32 right, u32 wide) {
     constexpr u8 half_carry = flag_if(sizeof(T) == 1, Cpu::traits.half_carry);
-    const u8 flags = nzvc_of<Cpu, T>(left, right, wide) | bit_as_flag<half_carry, 4>(left ^ right ^ wide);
-    replace_flags(cpu, FLAGS_NZVC<Cpu> | half_carry, flags);
+    const u8 flags = vc_of<Cpu, T>(left, right, wide) | bit_as_flag<half_carry, 4>(left ^ right ^ wide);
+    replace_flags_and_nz(cpu, Cpu::traits.overflow | FLAG_C | half_carry, flags, static_cast<T>(wide));
     return static_cast<T>(wide);
 }
 
@@ -124,13 +176,13 @@ inline constexpr auto load = []<class T>(auto& cpu, T, T value) { return set_log
 template <class Cpu, class T> T shift_right_from(Cpu& cpu, T value, bool top_bit) {
     constexpr u8 overflow = flag_if(Cpu::traits.right_shift_sets_overflow, Cpu::traits.overflow);
     const auto result = static_cast<T>(value >> 1 | top_bit << (WIDTH<T> - 1));
-    const u8 flags = nz_of<Cpu>(result) | (value & FLAG_C) | flag_if(top_bit != bit(value, 0), overflow);
-    replace_flags(cpu, FLAGS_NZ<Cpu> | FLAG_C | overflow, flags);
+    const u8 flags = (value & FLAG_C) | flag_if(top_bit != bit(value, 0), overflow);
+    replace_flags_and_nz(cpu, FLAG_C | overflow, flags, result);
     return result;
 }
 
 template <class Cpu, class T> T set_count_flags(Cpu& cpu, T result, bool overflowed) {
-    replace_flags(cpu, FLAGS_NZV<Cpu>, nz_of<Cpu>(result) | flag_if(overflowed, Cpu::traits.overflow));
+    replace_flags_and_nz(cpu, Cpu::traits.overflow, flag_if(overflowed, Cpu::traits.overflow), result);
     return result;
 }
 
@@ -176,8 +228,8 @@ inline constexpr auto adjust_decimal = [](auto& cpu, u8 value) {
 
 /// The condition in the low four bits of a branch's opcode. Each odd one is the opposite of the one before it.
 template <int condition, class Cpu> bool holds(const Cpu& cpu) {
-    const bool zero = cpu.cc & Cpu::traits.zero;
-    const bool negative = cpu.cc & Cpu::traits.negative;
+    const bool zero = zero_flag(cpu);
+    const bool negative = negative_flag(cpu);
     const bool overflow = cpu.cc & Cpu::traits.overflow;
     const bool odd_conditions[] = {
         false,                        // BRN

@@ -26,6 +26,15 @@ TEST(M6805, RunsItsOwnInstructions) {
          {{REG_PC, 9}, {S, 0x7E}, {byte_at(0x60), 1}, {byte_at(0x7F), high_byte(START)}}, 7},
         {"SWI", {0x83}, {}, {{REG_PC, handler_of(0x7FC)}, {S, 0x7A}}, 11},
         {"undefined", {0x31}, {}, {}, 2},
+        // N and Z both set, as no result sets them but a load of CC may
+        {"BEQ with N and Z", {0x27, 0x10}, {{CC, 0x06}}, {{REG_PC, START + 0x12}, {CC, 0x06}}, 4},
+        {"BMI with N and Z", {0x2B, 0x10}, {{CC, 0x06}}, {{REG_PC, START + 0x12}}, 4},
+        {"SWI pushes N and Z", {0x83}, {{CC, 0x06}},
+         {{REG_PC, handler_of(0x7FC)}, {byte_at(0x7B), 0x06}, {CC, 0x0E}}, 11},
+        {"RTI pulls N and Z", {0x80},
+         {{S, 0x7A}, {byte_at(0x7B), 0x06}, {byte_at(0x7E), high_byte(START)}, {byte_at(0x7F), low_byte(START + 1)}},
+         {{CC, 0x06}, {S, 0x7F}}, 9},
+        {"TSTA after them", {0x4D}, {{CC, 0x06}, {A, 0x80}}, {{CC, 0x04}}, 4},
     });
 }
 // clang-format on
@@ -60,6 +69,14 @@ TEST(M6805, LatchesARequestUntilItIsServed) {
     EXPECT_EQ(bench.execute(100), 104);
     EXPECT_EQ(bench.reg(M6805_PC), START + 1u);
     EXPECT_EQ(bench.reg(A), 1u);
+}
+
+// The flags that a result leaves go onto the stack with the rest: here N, and I as reset sets it.
+TEST(M6805, PushesTheFlagsOfItsLastResult) {
+    ProgramBench bench(CPU_M6805, {0xA6, 0x80, 0x83}); // LDA #$80; SWI
+    bench.execute();
+    bench.execute();
+    EXPECT_EQ(bench.peek(0x7B), 0x0C);
 }
 
 TEST(M6805, AnswersForItsRegistersByCode) {
