@@ -28,19 +28,15 @@ struct Placement {
     bool operator==(const Placement&) const = default;
 };
 
-/// The bytes that a line of the bitmap was last drawn from, where they did not wrap around the memory.
-struct DrawnLine {
-    std::array<u8, LINE_BYTES> bytes{};
-    bool kept = false;
-};
-
 struct Display {
     int database_rotation = 0;
     int next_line = 0; ///< the first line not drawn yet in this frame
     int visible_width = -1, visible_height = -1;
-    /// A line whose bytes are as kept, drawn in the same pens and places, is left as it is on the bitmap, which
-    /// nothing else draws on.
-    std::array<DrawnLine, SCREEN_LINES> drawn{};
+    /// The bytes that each line of the bitmap was last drawn from, where they did not wrap around the memory. A line
+    /// whose bytes are as kept, drawn in the same pens and places, is left as it is on the bitmap, which nothing else
+    /// draws on.
+    std::array<u8, SCREEN_LINES * LINE_BYTES> drawn_bytes{};
+    std::array<bool, SCREEN_LINES> kept{};
     std::array<u16, 16> drawn_pens{};
     Placement drawn_at{};
 } display;
@@ -50,18 +46,33 @@ void keep_lines_for(const Placement& at) {
     if (at == display.drawn_at && lynx_palette == display.drawn_pens) return;
     display.drawn_at = at;
     display.drawn_pens = lynx_palette;
-    for (DrawnLine& line : display.drawn) line.kept = false;
+    display.kept = {};
+}
+
+std::span<u8, LINE_BYTES> drawn_bytes(int line) {
+    return std::span(display.drawn_bytes).subspan(line * LINE_BYTES).first<LINE_BYTES>();
 }
 
 /// Whether the line at `address` would be drawn as it was, and if not, keeps its bytes for the next time.
 bool is_as_drawn(const std::span<const u8> memory, u16 address, int line) {
-    DrawnLine& drawn = display.drawn[line];
-    if (address + LINE_BYTES > std::ssize(memory)) return drawn.kept = false;
+    bool& kept = display.kept[line];
+    if (address + LINE_BYTES > std::ssize(memory)) return kept = false;
     const std::span<const u8, LINE_BYTES> bytes = memory.subspan(address).first<LINE_BYTES>();
-    if (drawn.kept && std::ranges::equal(bytes, drawn.bytes)) return true;
-    std::ranges::copy(bytes, drawn.bytes.begin());
-    drawn.kept = true;
+    if (kept && std::ranges::equal(bytes, drawn_bytes(line))) return true;
+    std::ranges::copy(bytes, drawn_bytes(line).begin());
+    kept = true;
     return false;
+}
+
+/// Whether every line from `first` up to `end`, the first of them at `address`, would be drawn as it was: the lines
+/// follow each other in the memory as they do in the kept bytes, and are compared at once.
+bool are_as_drawn(const std::span<const u8> memory, u16 address, int first, int end) {
+    const int bytes = (end - first) * LINE_BYTES;
+    if (address + bytes > std::ssize(memory)) return false;
+    if (!std::all_of(display.kept.begin() + first, display.kept.begin() + end, [](bool kept) { return kept; }))
+        return false;
+    return std::ranges::equal(memory.subspan(address, bytes),
+                              std::span(display.drawn_bytes).subspan(first * LINE_BYTES, bytes));
 }
 
 constexpr Placement placement(int rotation, bool flip) {
@@ -117,17 +128,19 @@ void lynx_draw_lines(int line) {
         const Placement at = placement(lynx_rotate, flip);
         const std::span<const u8> memory = lynx_memory().first(RAM_SIZE);
         keep_lines_for(at);
-        with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
-            std::array<std::array<Pixel, 2>, 256> pairs;
-            bool paired = false;
-            for (int drawn = display.next_line; drawn < target; ++drawn, address += LINE_BYTES) {
-                if (is_as_drawn(memory, address, drawn)) continue;
-                if (!std::exchange(paired, true))
-                    for (int both = 0; both < 256; ++both)
-                        pairs[both] = {Pixel(lynx_palette[both >> 4]), Pixel(lynx_palette[both & 15])};
-                draw_line(memory, address, drawn, at, pairs);
-            }
-        });
+        if (display.next_line < target && !are_as_drawn(memory, address, display.next_line, target)) {
+            with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
+                std::array<std::array<Pixel, 2>, 256> pairs;
+                bool paired = false;
+                for (int drawn = display.next_line; drawn < target; ++drawn, address += LINE_BYTES) {
+                    if (is_as_drawn(memory, address, drawn)) continue;
+                    if (!std::exchange(paired, true))
+                        for (int both = 0; both < 256; ++both)
+                            pairs[both] = {Pixel(lynx_palette[both >> 4]), Pixel(lynx_palette[both & 15])};
+                    draw_line(memory, address, drawn, at, pairs);
+                }
+            });
+        }
         display.next_line = target;
     }
     if (line != -1) return;
