@@ -119,14 +119,15 @@ private:
     void make_all();
     void make_row(TileRow& row, u16 planes) const;
 
+    /// Those looked up while all quads are made, each in the slot that its planes pick; forgotten as they are made.
+    /// First, so that a row lies at the offset of its slot alone.
+    std::array<TileRow, 1 << ROW_SLOT_BITS> rows =
+        tabulate<TileRow, 1 << ROW_SLOT_BITS>([](int) { return TileRow{.planes = NO_ROW}; });
     Pens pens{};
     u32 generation = 1;          ///< counts the changes of the pens
     std::array<u32, 256> made{}; ///< the generation of each quad; one of another is stale
     std::array<Quad, 256> quads{};
     int lines_unchanged = 0; ///< since the pens last changed
-    /// Those looked up while all quads are made, each in the slot that its planes pick; forgotten as they are made.
-    std::array<TileRow, 1 << ROW_SLOT_BITS> rows =
-        tabulate<TileRow, 1 << ROW_SLOT_BITS>([](int) { return TileRow{.planes = NO_ROW}; });
 };
 
 struct Lcd {

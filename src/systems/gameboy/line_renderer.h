@@ -162,16 +162,26 @@ private:
         const u8* const map = Screen::video_ram(0) + map_row;
         // Without attributes no tile is mirrored, and the row drawn lies at the same place in each.
         const u8* const plain_rows = Screen::video_ram(0) + (low_tiles ? 0 : SIGNED_TILES) + 2 * (map_y % 8);
+        // The quads are looked up in a copy, which no colour stored can change.
+        const Screen tiles_screen = screen;
+        const auto quads_at = [&](unsigned x, u8 attributes) -> PenQuads& {
+            return tiles_screen.background_quads(x < hidden ? left : left + x - hidden, attributes);
+        };
+        if constexpr (quads_made) {
+            unsigned column = map_x / 8;
+            u8* colour = colours;
+            for (u16* pen = pens; pen < pens + hidden + width; pen += 8, colour += 8, ++column) {
+                const u8* const planes = plain_row(plain_rows, low_tiles, map[column % MAP_WIDTH]);
+                const TileRow& row = quads_at(pen - pens, 0).made_row(load_le<u16>(planes));
+                std::memcpy(pen, row.pens.data(), sizeof row.pens);
+                store_le<PixelRow>(colour, row.colours);
+            }
+            return;
+        }
         for (unsigned x = 0, column = map_x / 8; x < hidden + width; x += 8, ++column) {
             const u8 attributes = with_attributes ? Screen::map_attributes(map_row + column % MAP_WIDTH) : 0;
             const u8 tile = map[column % MAP_WIDTH];
-            PenQuads& quads = screen.background_quads(x < hidden ? left : left + x - hidden, attributes);
-            if constexpr (quads_made) {
-                const TileRow& row = quads.made_row(load_le<u16>(plain_row(plain_rows, low_tiles, tile)));
-                std::memcpy(pens + x, row.pens.data(), sizeof row.pens);
-                store_le<PixelRow>(colours + x, row.colours);
-                continue;
-            }
+            PenQuads& quads = quads_at(x, attributes);
             const auto [low, high] = with_attributes
                                          ? tile_planes(layer_tile_address(low_tiles, tile), map_y % 8, 8, attributes)
                                          : plain_planes(plain_rows, low_tiles, tile);
