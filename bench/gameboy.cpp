@@ -14,5 +14,5 @@ Benchmark busy(const std::string& system, double budget) {
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {busy("gameboy", 539'000), busy("supergb", 600'000), busy("gbcolor", 559'000)};
+    return {busy("gameboy", 520'000), busy("supergb", 588'000), busy("gbcolor", 528'000)};
 }
