@@ -1,12 +1,12 @@
 // The PlayStation with its processor never waiting: a program counts in RAM and sends the GPU an ordering table of
 // shaded, flat and textured primitives at every vertical blank, over colour bars.
 //
-// It is over its budget, at some 19.3 million instructions a frame, nearly all of them the processor's: at one cycle
-// an instruction it runs 564,480 instructions a frame, and each costs some 33.5 (the workload's 40 in cpu/mips). About
-// 11 of those are the loop itself: the count of cycles, the fetch through the opcode window and the look for a branch
+// It is over its budget, at some 18.0 million instructions a frame, nearly all of them the processor's: at one cycle
+// an instruction it runs 564,480 instructions a frame, and each costs some 31 (the workload's 36.5 in cpu/mips). About
+// 12 of those are the loop itself: the count of cycles, the fetch through the opcode window and the look for a branch
 // or a load that waits, with the program counter, the count and the window in registers; an instruction that calls
-// nothing is reached by a jump through a table. The GPU's drawing, the display and the host's copy take about 0.45
-// million.
+// nothing is reached by a jump through a table of all 64 opcodes. The GPU's drawing, the display and the host's copy
+// take about 0.45 million.
 #include "whole_program.h"
 
 #include "base/bits.h"

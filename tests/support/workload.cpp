@@ -35,7 +35,7 @@ constexpr Workload table[] = {
     {"m68010", CPU_M68010, "workload_68000", 0x0000, 0xB000, 80},
     {"m68ec020", CPU_M68EC020, "workload_68020", 0x0000, 0xB000, 80},
     {"m68020", CPU_M68020, "workload_68020", 0x0000, 0xB000, 80},
-    {"mips", CPU_MIPS, "workload_mips", 0xBFC00000, 0xB000, 41.3},
+    {"mips", CPU_MIPS, "workload_mips", 0xBFC00000, 0xB000, 37.6},
 };
 
 } // namespace

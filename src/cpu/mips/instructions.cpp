@@ -3,6 +3,7 @@
 #include "base/tables.h"
 #include "cpu/mips/processor.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace mips {
@@ -545,7 +546,14 @@ template <bool in_slot> [[gnu::always_inline]] inline bool run_special_plainly(I
     case 39: return set_rd<39>(i);
     case 42: return set_rd<42>(i);
     case 43: return set_rd<43>(i);
-    default: return false;
+    // Every other function is named too, so that the switch's table needs no test of its bounds.
+    // clang-format off
+    case 1: case 5: case 10: case 11: case 12: case 13: case 14: case 15: case 17: case 19: case 20: case 21:
+    case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29: case 30: case 31: case 32: case 34:
+    case 40: case 41: case 44: case 45: case 46: case 47: case 48: case 49: case 50: case 51: case 52: case 53:
+    case 54: case 55: case 56: case 57: case 58: case 59: case 60: case 61: case 62: case 63: return false;
+    // clang-format on
+    default: __builtin_unreachable();
     }
 }
 
@@ -574,7 +582,14 @@ template <bool in_slot> [[gnu::always_inline]] inline bool run_plainly(Instructi
     case 40: return store_plainly<u8>(i, written);
     case 41: return store_plainly<u16>(i, written);
     case 43: return store_plainly<u32>(i, written);
-    default: return false;
+    // Every other opcode is named too, so that the switch's table spans all of them and needs no test of its bounds.
+    // clang-format off
+    case 1: case 8: case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 24: case 25: case 26:
+    case 27: case 28: case 29: case 30: case 31: case 34: case 38: case 39: case 42: case 44: case 45: case 46: case 47:
+    case 48: case 49: case 50: case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58: case 59: case 60:
+    case 61: case 62: case 63: return false;
+    // clang-format on
+    default: __builtin_unreachable();
     }
 }
 
@@ -584,14 +599,19 @@ template <bool in_slot> [[gnu::always_inline]] inline bool run_plainly(Instructi
 /// every call that could look at them or change them. The word in hand is kept in memory only when the slice ends, for
 /// the saved state: nothing reads it in between.
 int execute(int cycles) {
-    int left = mips_ICount = cycles;
+    mips_ICount = cycles;
+    // The count is `left` and `short_by`: the loop keeps `left` at 1 or more between instructions, so that it needs to
+    // look only for the 0 that its decrement makes. A count that a handler leaves at 0 or below ends the slice after
+    // the instruction in hand, as it would without.
+    int left, short_by;
     u32 pc, first, count;
     const u8* opcodes;
     WrittenRange written;
     const auto from_memory = [&] {
         written = {};
         pc = cpu.pc;
-        left = mips_ICount;
+        left = std::max(mips_ICount, 1);
+        short_by = mips_ICount - left;
         const OpcodeWindow::View& view = active_bus.window.view;
         opcodes = view.opcodes;
         first = view.first;
@@ -600,7 +620,7 @@ int execute(int cycles) {
     };
     const auto to_memory = [&] {
         cpu.pc = pc;
-        mips_ICount = left;
+        mips_ICount = left + short_by;
     };
     from_memory();
     u32 op;
@@ -636,10 +656,10 @@ int execute(int cycles) {
             cop0_write(CAUSE, cpu.cp0r[CAUSE]);
         }
         from_memory();
-    } while (--left > 0);
+    } while (--left != 0);
     to_memory();
     cpu.op = op;
-    return cycles - left;
+    return cycles - mips_ICount;
 }
 
 } // namespace mips
