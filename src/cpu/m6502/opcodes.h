@@ -155,14 +155,29 @@ template <auto& cpu, const auto& map, const OpcodeMap<u8>& cycles> void step() {
 /// The most bytes that an instruction of the 6502, the 6510 or the 65C02 has.
 constexpr u32 LONGEST_INSTRUCTION = 3;
 
+/// Keeps in the window's view the PCs from which the window holds the longest instruction, which a new window comes
+/// without, and runs the instruction at PC as `step` does.
+template <auto& cpu, const auto& map, const auto& in_window, const OpcodeMap<u8>& cycles>
+[[gnu::noinline]] void step_outside_view() {
+    OpcodeWindow& window = active_bus.window;
+    if (!window.holds(cpu.pc, LONGEST_INSTRUCTION)) return step_outside_window<cpu, map, cycles>();
+    window.view = {.opcodes = window.opcodes,
+                   .arguments = window.arguments,
+                   .first = window.start,
+                   .count = window.size - (LONGEST_INSTRUCTION - 1)};
+    run_opcode<cpu, in_window, cycles>(window.opcodes[cpu.pc - window.start]);
+}
+
 /// Runs the instruction at PC, from `in_window` when the window holds all that an instruction may fetch there, so
 /// that the window is looked at once for the whole instruction, and from `map` elsewhere. `in_window` is `map` made
-/// for the `InWindow` view of the registers.
+/// for the `InWindow` view of the registers. Within the window's view one test covers all the bytes.
 template <auto& cpu, const auto& map, const auto& in_window, const OpcodeMap<u8>& cycles> void step() {
-    const OpcodeWindow& window = code_window(cpu.translation);
-    if (!window.holds(cpu.pc, LONGEST_INSTRUCTION)) [[unlikely]]
-        return step_outside_window<cpu, map, cycles>();
-    run_opcode<cpu, in_window, cycles>(window.opcodes[cpu.pc - window.start]);
+    static_assert(!cpu.translation);
+    const OpcodeWindow::View& view = active_bus.window.view;
+    const u32 offset = cpu.pc - view.first;
+    if (offset >= view.count) [[unlikely]]
+        return step_outside_view<cpu, map, in_window, cycles>();
+    run_opcode<cpu, in_window, cycles>(view.opcodes[offset]);
 }
 
 } // namespace m6502
