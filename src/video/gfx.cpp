@@ -80,14 +80,17 @@ void decode_byte_rows(GfxSet& set, u32 element, std::span<const u8> data, const 
     const u32 start = element * layout.element_increment + layout.x_offsets[0];
     const u64 limit = u64{0x0101010101010101} * (set.pixel_limit - 1);
     u8* pixel = set.decoded.data() + std::size_t(element) * set.element_stride;
-    const u8* const bytes = data.data(); // each one tested against the size
+    // All through plain pointers, as the bytes are tested against the size and the rows and planes are counted.
+    const u8* const bytes = data.data();
+    const u32 *const rows = layout.y_offsets.data(), *const plane_offsets = planes.data();
+    const u64* const spread = spread_bits.data();
     for (int y = 0; y < set.height; ++y) {
         for (int x = 0; x < set.width; x += 8, pixel += 8) {
-            const u32 position = start + layout.y_offsets[y] + u32(x);
+            const u32 position = start + rows[y] + u32(x);
             u64 values = 0;
-            for (const u32 plane : planes) {
-                const u32 byte = (position + plane) / 8;
-                values = values << 1 | (byte < data.size() ? spread_bits[bytes[byte]] : 0);
+            for (std::size_t plane = 0; plane < planes.size(); ++plane) {
+                const u32 byte = (position + plane_offsets[plane]) / 8;
+                values = values << 1 | (byte < data.size() ? spread[bytes[byte]] : 0);
             }
             store_le<u64>(pixel, values & limit);
         }

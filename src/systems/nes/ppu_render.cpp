@@ -312,8 +312,9 @@ void pack_tile_rows(Ppu2c03bChip& ppu, u32 tile, std::span<const u8> patterns) {
     // eight bytes of their high bits.
     const std::span<const u8, TILE_SIZE> bytes = patterns.subspan(tile * TILE_SIZE).first<TILE_SIZE>();
     TileRow* const rows = &ppu.tile_rows[tile];
+    const TileRow* const spread = spread_pattern.data(); // a byte indexes it: in line in every build
     for (int row = 0; row < 8; ++row)
-        rows[row * ppu.tiles.element_count] = TileRow(spread_pattern[bytes[row]] | spread_pattern[bytes[row + 8]] << 1);
+        rows[row * ppu.tiles.element_count] = TileRow(spread[bytes[row]] | spread[bytes[row + 8]] << 1);
 }
 
 void ppu_render_line(Ppu2c03bChip& ppu) {
