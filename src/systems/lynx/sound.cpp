@@ -65,6 +65,13 @@ template <bool alone> void shift_step(Channel& channel, int n) {
     }
 }
 
+/// Unless it integrates, a channel's output is its volume or the negative of it, by the shift register's low bit.
+void follow_shift(Channel& channel) {
+    if (channel.control() & CONTROL_INTEGRATE) return;
+    const u8 volume = channel.registers[VOLUME];
+    channel.registers[OUTPUT] = channel.shift & 1 ? u8(-volume) : volume;
+}
+
 /// One output sample's worth of time, in whole microseconds.
 template <bool alone> [[gnu::always_inline]] inline void execute(Channel& channel, int n) {
     if (!(channel.control() & CONTROL_COUNT)) {
@@ -92,10 +99,7 @@ template <bool alone> [[gnu::always_inline]] inline void execute(Channel& channe
             }
         }
     }
-    if (!(channel.control() & CONTROL_INTEGRATE)) {
-        const u8 volume = channel.registers[VOLUME];
-        channel.registers[OUTPUT] = channel.shift & 1 ? u8(-volume) : volume;
-    }
+    follow_shift(channel);
 }
 
 /// Whether each channel's steps reach only itself: no counting channel takes the steps of the one before it, and the
@@ -127,6 +131,32 @@ bool channels_apart() {
     return quiet;
 }
 
+/// The samples after the first of a counting channel that steps alone. In the time that the samples add to its bank its
+/// steps come a whole count of periods apart, and the bank's time and the count at the end follow from the last.
+/// `changed` takes the output in the sample of each step.
+template <typename Changed> void step_alone(Channel& channel, int n, std::size_t total, const Changed& changed) {
+    const int clock = channel.control() & CONTROL_CLOCK;
+    const s64 step = sound.microseconds_per_sample, time = s64(total - 1) * step;
+    const s64 apart = s64(channel.registers[BACKUP] + 1) << clock;
+    // The first step comes once the bank holds the counts left, down to -1, and one period more.
+    const s64 first = ((s64(std::max(channel.count, -1)) + 2) << clock) - channel.tick_bank;
+    if (first > time) {
+        pass_quiet_samples(channel, int(total - 1));
+        return;
+    }
+    s64 last = first;
+    for (s64 at = first; at <= time; at += apart) {
+        shift_step<true>(channel, n);
+        follow_shift(channel);
+        changed(std::size_t((at + step - 1) / step));
+        last = at;
+    }
+    // A step leaves the count at the backup and a period in the bank, which the time since takes up.
+    const s64 since = time - last;
+    channel.count = channel.registers[BACKUP] - 1 - int(since >> clock);
+    channel.tick_bank = int(since & ((s64(1) << clock) - 1));
+}
+
 /// Each side's sample is the sum of the channels' outputs, each times its volume on that side.
 template <std::size_t SIDES> using Volumes = std::array<std::array<int, 4>, SIDES>;
 
@@ -147,20 +177,21 @@ void generate(const std::array<std::span<s16>, SIDES>& sides, const Volumes<SIDE
     }
     // A channel's output holds between its steps, so each channel leaves only its changes, which the samples then
     // sum up from the first.
+    if (total == 0) return;
     for (const std::span<s16> side : sides) std::ranges::fill(side, 0);
     for (int n = 0; n < 4; ++n) {
         Channel channel = sound.channels[n]; // worked on apart from the others, which it does not reach
         int held = 0;
-        for (std::size_t index = 0; index < total;) {
-            execute<true>(channel, n);
+        const auto changed = [&](std::size_t index) {
             const int output = channel.output();
-            if (output != held) {
-                for (std::size_t side = 0; side < SIDES; ++side)
-                    sides[side][index] = s16(sides[side][index] + volumes[side][n] * (output - held));
-                held = output;
-            }
-            index += 1 + pass_quiet_samples(channel, int(total - index - 1));
-        }
+            if (output == held) return;
+            for (std::size_t side = 0; side < SIDES; ++side)
+                sides[side][index] = s16(sides[side][index] + volumes[side][n] * (output - held));
+            held = output;
+        };
+        execute<true>(channel, n);
+        changed(0);
+        if (channel.control() & CONTROL_COUNT) step_alone(channel, n, total, changed);
         sound.channels[n] = channel;
     }
     for (const std::span<s16> side : sides) {
