@@ -5,7 +5,7 @@
 #include "support/scratch.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("comquest/comquest", 697'000, [] {
+    return {whole_program("comquest/comquest", 677'000, [] {
         write_file("bios/comquest/comquest.bin", comquest_programs::rom());
         return std::vector<std::string>{"comquest"};
     })};

@@ -67,6 +67,11 @@ using X = Register<&Cpu::x>;
 
 constinit Cpu live;
 
+// The bytes of a mode end every instruction that has it, but for a bit's test and branch, whose distance follows.
+using Direct = PageZeroOf<true>;
+using Absolute = ExtendedOf<true>;
+template <class Displacement> using FromXEnding = FromX<Displacement, true>;
+
 struct AtX {
     static u16 address(Cpu& cpu) { return cpu.x; }
 };
@@ -78,9 +83,9 @@ void m6805_illegal(Cpu&) { logerror("M6805: illegal opcode\n"); }
 /// Out of line, so that the branches that go on do not pay for the test of the count.
 [[gnu::cold, gnu::noinline]] void end_slice() { m6805_ICount = std::min(m6805_ICount, 0); }
 
-/// Any branch to itself ends the slice.
+/// Any branch to itself ends the slice. The distance is the last byte of every branch.
 void branch_if(Cpu& cpu, bool taken, int length) {
-    const s8 distance = fetch<s8>(cpu);
+    const s8 distance = fetch<s8, true>(cpu);
     if (!taken) return;
     cpu.pc += distance;
     if (distance == -length) [[unlikely]]
@@ -105,7 +110,7 @@ template <int position, bool wanted> void branch_on_bit(Cpu& cpu) {
 }
 
 template <int position, bool on> void change_bit(Cpu& cpu) {
-    const u16 address = PageZero::address(cpu);
+    const u16 address = Direct::address(cpu);
     u8 value = read<u8>(cpu, address);
     set_bits(value, 1 << position, on);
     write(cpu, address, value);
@@ -150,10 +155,10 @@ struct Map : OpcodeMap<Instruction> {
     }
 
     template <class Form> constexpr void in_memory_modes(int column, int direct_cycles) {
-        define(0xB0 + column, Form::template run<PageZero>, direct_cycles);
-        define(0xC0 + column, Form::template run<Extended>, direct_cycles + 1);
-        define(0xD0 + column, Form::template run<FromX<u16>>, direct_cycles + 2);
-        define(0xE0 + column, Form::template run<FromX<u8>>, direct_cycles + 1);
+        define(0xB0 + column, Form::template run<Direct>, direct_cycles);
+        define(0xC0 + column, Form::template run<Absolute>, direct_cycles + 1);
+        define(0xD0 + column, Form::template run<FromXEnding<u16>>, direct_cycles + 2);
+        define(0xE0 + column, Form::template run<FromXEnding<u8>>, direct_cycles + 1);
         define(0xF0 + column, Form::template run<AtX>, direct_cycles);
     }
 };
@@ -169,10 +174,10 @@ constexpr Map opcode_map = [] {
     });
 
     for_modify_columns([&]<class Form>(int column, Form) {
-        map.define(0x30 + column, Form::template run<PageZero>, 6);
+        map.define(0x30 + column, Form::template run<Direct>, 6);
         map.define(0x40 + column, Form::template in_register<A>, 4);
         map.define(0x50 + column, Form::template in_register<X>, 4);
-        map.define(0x60 + column, Form::template run<FromX<u8>>, 7);
+        map.define(0x60 + column, Form::template run<FromXEnding<u8>>, 7);
         map.define(0x70 + column, Form::template run<AtX>, 6);
     });
 
@@ -199,7 +204,7 @@ constexpr Map opcode_map = [] {
     map.in_memory_modes<Store<X>>(0xF, 5);
     map.in_memory_modes<Jump>(0xC, 3);
     map.in_memory_modes<Call>(0xD, 7);
-    map.define(0xAD, Call::run<Relative<s8>>, 8);
+    map.define(0xAD, Call::run<Relative<s8, true>>, 8);
     return map;
 }();
 

@@ -66,11 +66,15 @@ inline const u8* last_fetched = nullptr;
     return count == 1 ? first : make_word(first, cpu_fetch_arg(static_cast<u16>(address + 1)));
 }
 
-template <class T> T fetch(auto& cpu) {
+/// The operand that `ends` an instruction leaves the pointer where it was, as nothing after it reads it.
+template <class T, bool ends = false> T fetch(auto& cpu) {
     const u16 address = std::exchange(cpu.pc, cpu.pc + sizeof(T));
     if (!last_fetched) [[unlikely]]
         return static_cast<T>(fetch_byte_by_byte(address, sizeof(T)));
-    return load_be<T>(std::exchange(last_fetched, last_fetched + sizeof(T)) + 1);
+    if constexpr (ends)
+        return load_be<T>(last_fetched + 1);
+    else
+        return load_be<T>(std::exchange(last_fetched, last_fetched + sizeof(T)) + 1);
 }
 
 void push_word(auto& cpu, u16 value) {
@@ -105,21 +109,25 @@ constexpr int TRAPPED = -1;
 
 struct Immediate {};
 
-struct PageZero {
-    static u16 address(auto& cpu) { return fetch<u8>(cpu); }
+// A processor whose every instruction with one of these modes ends with its bytes says so by `ends`.
+
+template <bool ends = false> struct PageZeroOf {
+    static u16 address(auto& cpu) { return fetch<u8, ends>(cpu); }
 };
-struct Extended {
-    static u16 address(auto& cpu) { return fetch<u16>(cpu); }
+template <bool ends = false> struct ExtendedOf {
+    static u16 address(auto& cpu) { return fetch<u16, ends>(cpu); }
 };
-template <class Displacement> struct FromX {
-    static u16 address(auto& cpu) { return fetch<Displacement>(cpu) + cpu.x; }
+template <class Displacement, bool ends = false> struct FromX {
+    static u16 address(auto& cpu) { return fetch<Displacement, ends>(cpu) + cpu.x; }
 };
-template <class Displacement> struct Relative {
+template <class Displacement, bool ends = false> struct Relative {
     static u16 address(auto& cpu) {
-        const Displacement distance = fetch<Displacement>(cpu);
+        const Displacement distance = fetch<Displacement, ends>(cpu);
         return cpu.pc + distance;
     }
 };
+using PageZero = PageZeroOf<>;
+using Extended = ExtendedOf<>;
 
 template <class Mode> void with_address(auto& cpu, auto use) {
     const int address = Mode::address(cpu);
