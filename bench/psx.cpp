@@ -1,12 +1,12 @@
 // The PlayStation with its processor never waiting: a program counts in RAM and sends the GPU an ordering table of
 // shaded, flat and textured primitives at every vertical blank, over colour bars.
 //
-// It is over its budget, at some 18.0 million instructions a frame, nearly all of them the processor's: at one cycle
-// an instruction it runs 564,480 instructions a frame, and each costs some 31 (the workload's 36.5 in cpu/mips). About
-// 12 of those are the loop itself: the count of cycles, the fetch through the opcode window and the look for a branch
-// or a load that waits, with the program counter, the count and the window in registers; an instruction that calls
-// nothing is reached by a jump through a table of all 64 opcodes. The GPU's drawing, the display and the host's copy
-// take about 0.45 million.
+// It is over its budget, at some 17.8 million instructions a frame, nearly all of them the processor's: at one cycle
+// an instruction it runs 564,480 instructions a frame, and each costs some 30.7 (the workload's 36.5 in cpu/mips).
+// About 9 of those are the loop itself: the count of cycles and the fetch through the opcode window, with the program
+// counter, the count and the window in registers, and the view closed while a branch or a load waits, so that the
+// usual turn need not look for one; an instruction that calls nothing is reached by a jump through a table of all 64
+// opcodes. The GPU's drawing, the display and the host's copy take about 0.45 million.
 #include "whole_program.h"
 
 #include "base/bits.h"

@@ -469,16 +469,24 @@ constexpr auto primary_map = tabulate<Handler, 64>([](int opcode) -> Handler {
 
 [[gnu::always_inline]] inline bool is_kernel_with_cache() { return !(status & (SR_ISOLATE_CACHE | SR_USER)); }
 
+/// The loop's program counter, and how many of the opcode window's offsets its usual turn fetches from: none while a
+/// branch or a load waits, so that the next turn is the careful one.
+struct Fetch {
+    u32 pc;
+    u32& count;
+};
+
 /// A branch in a branch's delay slot drops the first, which its handler does.
-template <bool in_slot> [[gnu::always_inline]] inline bool branch_plainly(u32 target, u32 link, u32 pc) {
+template <bool in_slot> [[gnu::always_inline]] inline bool branch_plainly(u32 target, u32 link, Fetch fetch) {
     if (in_slot || !is_kernel_with_cache() || target % 4) return false;
     cpu.delayr = DELAYED_BRANCH;
     cpu.delayv = target;
-    return set_register(link, pc + 8);
+    fetch.count = 0;
+    return set_register(link, fetch.pc + 8);
 }
 
-template <bool in_slot, auto taken> [[gnu::always_inline]] inline bool branch_plainly_if(Instruction i, u32 pc) {
-    return !in_slot && (!taken(i) || branch_plainly<in_slot>(pc + 4 + 4 * i.immediate(), 0, pc));
+template <bool in_slot, auto taken> [[gnu::always_inline]] inline bool branch_plainly_if(Instruction i, Fetch fetch) {
+    return !in_slot && (!taken(i) || branch_plainly<in_slot>(fetch.pc + 4 + 4 * i.immediate(), 0, fetch));
 }
 
 /// The view is looked at first here, where the pointer from it needs no test. A load in a delay slot keeps its value
@@ -526,7 +534,7 @@ template <int opcode> [[gnu::always_inline]] inline bool set_rt(Instruction i) {
     return set_register(i.rt(), immediate_values[opcode](i));
 }
 
-template <bool in_slot> [[gnu::always_inline]] inline bool run_special_plainly(Instruction i, u32 pc) {
+template <bool in_slot> [[gnu::always_inline]] inline bool run_special_plainly(Instruction i, Fetch fetch) {
     switch (i.function()) {
     case 0: return set_rd<0>(i);
     case 2: return set_rd<2>(i);
@@ -534,8 +542,8 @@ template <bool in_slot> [[gnu::always_inline]] inline bool run_special_plainly(I
     case 4: return set_rd<4>(i);
     case 6: return set_rd<6>(i);
     case 7: return set_rd<7>(i);
-    case 8: return i.rd() == 0 && branch_plainly<in_slot>(i.s(), 0, pc);
-    case 9: return branch_plainly<in_slot>(i.s(), i.rd(), pc);
+    case 8: return i.rd() == 0 && branch_plainly<in_slot>(i.s(), 0, fetch);
+    case 9: return branch_plainly<in_slot>(i.s(), i.rd(), fetch);
     case 16: return set_rd<16>(i);
     case 18: return set_rd<18>(i);
     case 33: return set_rd<33>(i);
@@ -558,15 +566,16 @@ template <bool in_slot> [[gnu::always_inline]] inline bool run_special_plainly(I
 }
 
 /// Any instruction not here, or one here that declines, takes its handler. In a delay slot, the loop then jumps.
-template <bool in_slot> [[gnu::always_inline]] inline bool run_plainly(Instruction i, u32 pc, WrittenRange& written) {
+template <bool in_slot>
+[[gnu::always_inline]] inline bool run_plainly(Instruction i, Fetch fetch, WrittenRange& written) {
     switch (i.word >> 26) {
-    case 0: return run_special_plainly<in_slot>(i, pc);
-    case 2: return branch_plainly<in_slot>(jump_target(i, pc), 0, pc);
-    case 3: return branch_plainly<in_slot>(jump_target(i, pc), LINK, pc);
-    case 4: return branch_plainly_if<in_slot, equal>(i, pc);
-    case 5: return branch_plainly_if<in_slot, not_equal>(i, pc);
-    case 6: return i.rt() == 0 && branch_plainly_if<in_slot, less_or_zero>(i, pc);
-    case 7: return i.rt() == 0 && branch_plainly_if<in_slot, more_than_zero>(i, pc);
+    case 0: return run_special_plainly<in_slot>(i, fetch);
+    case 2: return branch_plainly<in_slot>(jump_target(i, fetch.pc), 0, fetch);
+    case 3: return branch_plainly<in_slot>(jump_target(i, fetch.pc), LINK, fetch);
+    case 4: return branch_plainly_if<in_slot, equal>(i, fetch);
+    case 5: return branch_plainly_if<in_slot, not_equal>(i, fetch);
+    case 6: return i.rt() == 0 && branch_plainly_if<in_slot, less_or_zero>(i, fetch);
+    case 7: return i.rt() == 0 && branch_plainly_if<in_slot, more_than_zero>(i, fetch);
     case 9: return set_rt<9>(i);
     case 10: return set_rt<10>(i);
     case 11: return set_rt<11>(i);
@@ -596,8 +605,10 @@ template <bool in_slot> [[gnu::always_inline]] inline bool run_plainly(Instructi
 } // namespace
 
 /// The program counter, the count and the view of the opcode window live in locals, and go to memory and back around
-/// every call that could look at them or change them. The word in hand is kept in memory only when the slice ends, for
-/// the saved state: nothing reads it in between.
+/// every call that could look at them or change them. The usual turn fetches through the view and runs an instruction
+/// that calls nothing; the view is closed to it while a branch or a load waits, or the program counter is off its word,
+/// and the careful turn then looks at all. The word in hand is kept in memory only when the slice ends, for the saved
+/// state: nothing reads it in between.
 int execute(int cycles) {
     mips_ICount = cycles;
     // The count is `left` and `short_by`: the loop keeps `left` at 1 or more between instructions, so that it needs to
@@ -607,16 +618,15 @@ int execute(int cycles) {
     u32 pc, first, count;
     const u8* opcodes;
     WrittenRange written;
+    const auto open_view = [&] { count = pc % 4 || cpu.delayr != 0 ? 0 : active_bus.window.view.count; };
     const auto from_memory = [&] {
         written = {};
         pc = cpu.pc;
         left = std::max(mips_ICount, 1);
         short_by = mips_ICount - left;
-        const OpcodeWindow::View& view = active_bus.window.view;
-        opcodes = view.opcodes;
-        first = view.first;
-        // A program counter off its word fetches the slow way, which drops the low bits.
-        count = pc % 4 ? 0 : view.count;
+        opcodes = active_bus.window.view.opcodes;
+        first = active_bus.window.view.first;
+        open_view();
     };
     const auto to_memory = [&] {
         cpu.pc = pc;
@@ -627,23 +637,35 @@ int execute(int cycles) {
     do {
         if (const u32 into = pc - first; into < count) [[likely]] {
             op = load_le<u32>(opcodes + into);
-        } else {
-            to_memory();
-            op = fetch_opcode_slowly(pc & ~3u);
-            from_memory();
-        }
-        if (cpu.delayr == 0) [[likely]] {
             // A shift of the zero register, which compilers put into every slot they cannot fill, only steps.
-            if (op == 0 || run_plainly<false>({op}, pc, written)) [[likely]] {
+            if (op == 0 || run_plainly<false>({op}, {pc, count}, written)) [[likely]] {
                 pc += 4;
                 continue;
             }
-        } else if (branch_pending() && active_bus.window.holds(cpu.delayv) && cpu.delayv % 4 == 0) {
-            // The jump after the slot then calls nothing either.
-            if (op == 0 || run_plainly<true>({op}, pc, written)) [[likely]] {
-                pc = cpu.delayv;
-                cpu.delayr = cpu.delayv = 0;
-                continue;
+        } else {
+            // The careful turn.
+            if (const u32 into = (pc & ~3u) - active_bus.window.view.first; into < active_bus.window.view.count) {
+                op = load_le<u32>(active_bus.window.view.opcodes + into);
+            } else {
+                to_memory();
+                op = fetch_opcode_slowly(pc & ~3u);
+                from_memory();
+            }
+            if (cpu.delayr == 0) {
+                if (op == 0 || run_plainly<false>({op}, {pc, count}, written)) {
+                    pc += 4;
+                    open_view();
+                    continue;
+                }
+            } else if (const u32 target = cpu.delayv;
+                       branch_pending() && active_bus.window.holds(target) && target % 4 == 0) {
+                // The jump after the slot then calls nothing either.
+                if (op == 0 || run_plainly<true>({op}, {pc, count}, written)) {
+                    pc = target;
+                    cpu.delayr = cpu.delayv = 0;
+                    open_view();
+                    continue;
+                }
             }
         }
         to_memory();
