@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <concepts>
 #include <cstring>
+#include <limits>
 
 namespace frontend {
 namespace {
@@ -64,17 +65,19 @@ int first_row_of(int y, const BlitSettings& settings) {
 }
 
 /// Draws the visible lines, and returns the rows that they cover. `wanted(y, line)` says whether to draw a line whole,
-/// or returns the span of its pixels to draw.
+/// or returns the span of its pixels to draw. Only the lines from `first_line` up to `end_line` are looked at.
 template <typename Source, typename Target>
 RowBand draw_enlarged(const Surface& surface, SourceLines<Source>& lines, const BlitSettings& settings,
-                      const u32* lookup, auto wanted) {
+                      const u32* lookup, auto wanted, int first_line = 0,
+                      int end_line = std::numeric_limits<int>::max()) {
     const int scale = settings.widthscale;
     const int width = std::min(settings.picture_size().width, surface.width);
     const int last_shown = (width - 1) / scale; // the pixels after it lie beyond the surface's edge
     const int dark_rows = settings.scanlines && settings.heightscale > 1 && !settings.arbheight ? 1 : 0;
 
     RowBand band;
-    for (int y = 0; y < settings.visual.height(); ++y) {
+    const int lines_end = std::min(end_line, settings.visual.height());
+    for (int y = first_line; y < lines_end; ++y) {
         const int top = first_row_of(y, settings);
         const int end = std::min(first_row_of(y + 1, settings) - dark_rows, surface.height);
         if (top >= end) continue;
@@ -193,12 +196,19 @@ RowBand blit_recorded_lines(const Surface& surface, const SourceImage& image, co
     RowBand band;
     with_pixel_types(image.depth, surface.depth, [&]<typename Source, typename Target>() {
         const Rect& visual = settings.visual;
+        // Most frames change few lines, or none: only those from the first that changed to the last are looked at.
+        const auto changed = [&](int y) -> const ColumnSpan& { return (*changes)[visual.min_y + y]; };
+        int first = 0, end = visual.height();
+        while (first < end && changed(first).empty()) ++first;
+        while (end > first && changed(end - 1).empty()) --end;
         SourceLines<Source> lines(image, settings.orientation, visual, line_buffers<Source>);
-        band = draw_enlarged<Source, Target>(surface, lines, settings, lookup, [&](int y, const Source*) {
-            const ColumnSpan& changed = (*changes)[visual.min_y + y];
-            return ColumnSpan{std::max(changed.first, visual.min_x) - visual.min_x,
-                              std::min(changed.end, visual.max_x + 1) - visual.min_x};
-        });
+        band = draw_enlarged<Source, Target>(
+            surface, lines, settings, lookup,
+            [&](int y, const Source*) {
+                return ColumnSpan{std::max(changed(y).first, visual.min_x) - visual.min_x,
+                                  std::min(changed(y).end, visual.max_x + 1) - visual.min_x};
+            },
+            first, end);
     });
     return band;
 }
