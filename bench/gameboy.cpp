@@ -14,5 +14,5 @@ Benchmark busy(const std::string& system, double budget) {
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {busy("gameboy", 520'000), busy("supergb", 588'000), busy("gbcolor", 528'000)};
+    return {busy("gameboy", 514'000), busy("supergb", 579'000), busy("gbcolor", 522'000)};
 }
