@@ -25,7 +25,13 @@ if(HOXEL_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 if(HOXEL_FUZZ)
-    add_compile_options(-fsanitize=fuzzer-no-link)
+    # The functions that coverage leaves out. Neither the build nor the compiler cache sees a list that a command line
+    # names, so its digest goes into the command line too: a change to the list then compiles everything again.
+    set(uncounted ${CMAKE_CURRENT_LIST_DIR}/fuzz-uncounted.txt)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${uncounted})
+    file(MD5 ${uncounted} uncounted_digest)
+    add_compile_options(-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=${uncounted}
+                        -DHOXEL_UNCOUNTED_LIST=${uncounted_digest})
 endif()
 
 find_program(CCACHE ccache)
