@@ -24,6 +24,15 @@ function(hoxel_sources)
     endif()
 endfunction()
 
+# Leaves the comparisons of files already added untraced in the fuzz build, as a folder's OFF does for the files added
+# after it, where the files' order is to stay as it is.
+function(hoxel_untraced_compares)
+    if(HOXEL_FUZZ)
+        set_property(SOURCE ${ARGN} TARGET_DIRECTORY hoxel_emulator APPEND PROPERTY COMPILE_OPTIONS
+                     -fno-sanitize-coverage=trace-cmp)
+    endif()
+endfunction()
+
 # The same for files whose time goes into loops over samples, which GCC only vectorises and unswitches at -O3.
 function(hoxel_loop_sources)
     hoxel_sources(${ARGN})
