@@ -11,9 +11,16 @@ void jam(auto& cpu) {
     if (logging()) logerror("M6510 KILL opcode %04x: %02x\n", cpu.pc, cpu_fetch_op(cpu.pc));
 }
 
-/// The chip writes the old value back before the new one, and programs acknowledge interrupts with that write.
+/// The chip writes the old value back before the new one, and programs acknowledge interrupts with that write. A page
+/// that the cache serves both ways is plain memory, which keeps only the last of them, so it takes the change at once.
 template <auto operation, class Mode> void rewrite(auto& cpu) {
     const u16 address = Mode::address(cpu);
+    if (const std::uintptr_t from = page_cache.read[high_byte(address)]) [[likely]] {
+        if (const std::uintptr_t to = page_cache.write[high_byte(address)]) [[likely]] {
+            *cached_byte(to, address) = operation(cpu, *cached_byte(from, address));
+            return;
+        }
+    }
     const u8 value = read(cpu, address);
     write(cpu, address, value);
     write(cpu, address, operation(cpu, value));
