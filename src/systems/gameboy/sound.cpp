@@ -199,8 +199,8 @@ struct Square : Channel {
 struct Wave : Channel {
     static constexpr int STEPS = 32;
 
-    int level = 0; ///< silent, full, half, quarter
-    int position = 0;
+    int level = 0;         ///< silent, full, half, quarter
+    unsigned position = 0; ///< of the step played, in the table
     // A cycle's samples do not divide by 32: its first steps last one sample longer.
     int extra_sample = 0;
     u32 steps_taken = 0;
