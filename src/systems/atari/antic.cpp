@@ -244,6 +244,7 @@ template <int mode, int width> void render() {
         std::memset(a.color_clocks.data() + 32, 0, first_clock - 32);
         std::memset(a.color_clocks.data() + first_clock + 4 * width, 0, first_clock - 32);
     }
+    a.blank = false;
     a.stolen_cycles += bytes;
     if (a.lines_left == 1) {
         a.video_offset = (a.video_offset + bytes) & 0x0FFF;
@@ -386,6 +387,7 @@ void antic_after_cycles(u32 cycles, LineStep step) {
 void antic_mode_0_xx() {
     Antic& a = antic();
     std::memset(a.color_clocks.data() + 32, 0, 192);
+    a.blank = true;
     --a.lines_left;
 }
 

@@ -53,6 +53,7 @@ struct Antic {
     std::array<Timer, LINE_STEPS> line_timers{};
 
     std::array<u8, 288> color_clocks{}; ///< a colour code for each colour clock
+    bool blank = false;                 ///< clocks 32-223 hold code 0 alone, as a blank line leaves them
     std::array<u8, 288> pm_bits{};      ///< the players and missiles on each colour clock
     /// For each colour code, the palette entries of its left and right pixel.
     std::array<std::array<u8, 2>, 256> color_lookup{};

@@ -369,6 +369,10 @@ void gtia_render() {
     Antic& a = atari_state.antic;
     Gtia& g = gtia();
     if (a.scanline < FIRST_DISPLAY_LINE || a.scanline > 255) return;
+    if (std::ranges::all_of(g.object_graphics, [](u8 graphics) { return graphics == 0; })) {
+        for (auto& slots : g.graf) slots[1] = slots[0];
+        return;
+    }
     const u8* table = priority_tables().data() + (g.prior & 0x3F) * 2048;
     // Only the clocks that some object covers need a look.
     int first = 224, last = 31;
@@ -381,9 +385,11 @@ void gtia_render() {
     for (int n = 0; n < 4; ++n)
         if (g.object_graphics[4 + n]) widen(plot(4 + n, g.object_graphics[4 + n], clocks_a_bit(g.sizem)));
 
+    const int from = std::max(first, 32) - 32, to = std::min(last, 223) - 32;
+    if (from <= to) a.blank = false;
     u8* clocks = a.color_clocks.data() + 32 - a.hscroll_latch;
     u8* bits = a.pm_bits.data() + 32;
-    for (int i = std::max(first, 32) - 32; i <= std::min(last, 223) - 32; ++i) {
+    for (int i = from; i <= to; ++i) {
         const u8 objects = bits[i];
         if (!objects) continue;
         bits[i] = 0;

@@ -86,6 +86,13 @@ template <typename Pixel> void draw_row(Pixel* row, const u8* clocks) {
     std::fill(out, row + LINE_PIXELS, background);
 }
 
+/// The row of a blank line, which is the background from bitmap x 12.
+template <typename Pixel> void draw_background_row(Pixel* row) {
+    Pixel background;
+    std::memcpy(&background, &atari_state.antic.pixel_pairs[0x00], sizeof(Pixel));
+    std::fill(row + LEFT_BORDER, row + LINE_PIXELS, background);
+}
+
 void antic_refresh_line() {
     Antic& a = atari_state.antic;
     if (++a.scanline == lines_per_frame()) {
@@ -97,6 +104,12 @@ void antic_refresh_line() {
     const u8* clocks = a.color_clocks.data() + 44 - a.hscroll_latch;
     const u32 mode = a.command & 0x0F;
     if (!atari_state.board.tv_artifacts || !(mode == 2 || mode == 3 || mode == 15)) {
+        // A blank line whose shown clocks all lie in the playfield is the background alone.
+        if (a.blank && a.hscroll_latch <= 12) {
+            with_pixel_type(tmpbitmap,
+                            [&]<typename Pixel>(Pixel) { draw_background_row(tmpbitmap.row<Pixel>(int(row))); });
+            return;
+        }
         with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) { draw_row(tmpbitmap.row<Pixel>(int(row)), clocks); });
         return;
     }
