@@ -219,6 +219,8 @@ struct Run {
 
     /// A line is drawn by the form made for its sprite's kind, so that the pixels need no call of their own.
     template <int kind, bool colliding> void draw_line(u16 address, int length, int row, int direction);
+    template <int kind, bool colliding> void draw_row(u16 address, int length, int row, int direction);
+    template <int kind> void draw_places(u16 address, int length, int direction, int width);
     using LineDrawer = void (Run::*)(u16 address, int length, int row, int direction);
     LineDrawer line_drawer = nullptr;
     static LineDrawer line_drawer_for(int kind, bool colliding);
@@ -286,15 +288,31 @@ template <int kind, bool colliding> void Run::plot_run(int first, int count, int
 Run::LineDrawer Run::line_drawer_for(int kind, bool colliding) {
     static constexpr auto table = []<int... kinds>(std::integer_sequence<int, kinds...>) {
         return std::array<std::array<LineDrawer, 8>, 2>{
-            {{&Run::draw_line<kinds, false>...}, {&Run::draw_line<kinds, true>...}}};
+            {{&Run::draw_row<kinds, false>...}, {&Run::draw_row<kinds, true>...}}};
     }
     (std::make_integer_sequence<int, 8>());
     return table[colliding][kind];
 }
 
+/// Pixels a few places wide are written as they come, when the line reads nothing from the row it writes, so that the
+/// order of the writes cannot matter; other lines are drawn in runs.
+template <int kind, bool colliding> void Run::draw_row(u16 address, int length, int row, int direction) {
+    if constexpr (!colliding && (kind == 1 || kind == 4 || kind == 5 || kind == 7)) {
+        const u16 at = u16(screen + LINE_BYTES * row);
+        const int width = horizontal_size >> 8;
+        if ((horizontal_size & 0xFF) == 0 && unsigned(width - 1) < 4 && u16(address - at) >= LINE_BYTES &&
+            u16(at - address) >= length) {
+            screen_row = at;
+            return draw_places<kind>(address, length, direction, width);
+        }
+    }
+    draw_line<kind, colliding>(address, length, row, direction);
+}
+
 /// Draws one source line onto `row`, each pixel as wide as the horizontal size makes it. Pixels side by side in one
 /// pen make one run of places, which is drawn as the places would be one by one.
-template <int kind, bool colliding> void Run::draw_line(u16 address, int length, int row, int direction) {
+template <int kind, bool colliding>
+[[gnu::noinline]] void Run::draw_line(u16 address, int length, int row, int direction) {
     int accumulator = 0, x = start_x; // where the next pixel begins
     screen_row = u16(screen + LINE_BYTES * row);
     collision_row = u16(collision + LINE_BYTES * row);
@@ -370,6 +388,97 @@ template <int kind, bool colliding> void Run::draw_line(u16 address, int length,
     };
     decode();
     draw_run();
+}
+
+/// Draws one source line of a sprite that writes each place by its pen alone, with each pixel `width` places wide,
+/// onto the screen's row a pixel at a time rather than in runs, whose upkeep costs more than such short runs save.
+/// A repeat wider than a few places is still written at once.
+template <int kind> [[gnu::flatten]] void Run::draw_places(u16 address, int length, int direction, int width) {
+    u8* const memory = ram.data(); // held apart from the members, which the stores might otherwise reach
+    const u16 row = screen_row;
+    int x = start_x, work = 0;
+    bool seen = false; // whether a place was on the screen
+    const auto put = [&](u8 index, int pixels) {
+        const u8 pen = suzy.pens[index];
+        const bool drawing = kind == 1 || pen != 0;
+        int count = width * pixels;
+        if (count > 4) {
+            // Of the places from x on, only those on the screen are drawn.
+            int place = x;
+            x += direction * count;
+            const int before = direction > 0 ? -place : place - (SCREEN_WIDTH - 1);
+            if (before > 0) {
+                place += direction * before;
+                count -= before;
+            }
+            count = std::min(count, direction > 0 ? SCREEN_WIDTH - place : place + 1);
+            if (count <= 0) return;
+            seen = true;
+            if (!drawing) return;
+            work += count;
+            return fill(place, count, direction, pen);
+        }
+        const auto write = [&](int place) {
+            u8& both = memory[u16(row + (place >> 1))];
+            both = place & 1 ? u8((both & 0xF0) | pen) : u8((both & 0x0F) | pen << 4);
+        };
+        const int last = x + direction * (count - 1);
+        if (unsigned(x) < unsigned(SCREEN_WIDTH) && unsigned(last) < unsigned(SCREEN_WIDTH)) { // all on the screen
+            seen = true;
+            if (drawing) {
+                work += count;
+                for (int place = x; place != last; place += direction) write(place);
+                write(last);
+            }
+            x = last + direction;
+            return;
+        }
+        for (; count > 0; --count, x += direction) {
+            if (unsigned(x) >= unsigned(SCREEN_WIDTH)) continue;
+            seen = true;
+            if (drawing) {
+                write(x);
+                ++work;
+            }
+        }
+    };
+
+    // As in draw_line: bytes 1 to length - 1 hold the pixels, most significant bit first.
+    const int k = std::clamp(bits_per_pixel, 1, 4);
+    int next = 1;
+    u32 buffer = 0;
+    int buffered = 0;
+    const auto fetch = [&](int needed) {
+        while (buffered < needed) {
+            if (next >= length) return false;
+            buffer = buffer << 8 | memory[u16(address + next++)];
+            buffered += 8;
+            ++work;
+        }
+        return true;
+    };
+    const auto take = [&](int bits) {
+        buffered -= bits;
+        return u8(buffer >> buffered & ((1u << bits) - 1));
+    };
+    if (literal) {
+        ++work;
+        while (fetch(k)) put(take(k), 1);
+    } else {
+        while (fetch(5 + k)) {
+            const bool literal_packet = take(1);
+            const int count = take(4) + 1;
+            if (!literal_packet) {
+                put(take(k), count);
+                continue;
+            }
+            int pixel = 0;
+            for (; pixel < count && fetch(k); ++pixel) put(take(k), 1);
+            if (pixel < count) break;
+        }
+    }
+    accesses += work;
+    drawn = drawn || seen;
 }
 
 void Run::draw_sprite(u8 control0, u8 control1) {

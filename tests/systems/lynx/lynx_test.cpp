@@ -277,27 +277,36 @@ TEST_F(Lynx, DrawsSpritesScaledSkipsBlocksAndRecordsCollisions) {
 
 TEST_F(Lynx, DrawsPackedPixelsOfOnePenSideBySideUpToTheScreensEdgeInEitherDirection) {
     // Packed: a literal packet of indexes 1, 1, 2 and a packet of three 3s. At 1.5 places a pixel the pixels are 2, 1,
-    // 2, 1, 2 and 1 places wide: 1 1 1 2 2 3 3 3 3 from the start, whose last place lies past the screen's edge.
+    // 2, 1, 2 and 1 places wide: 1 1 1 2 2 3 3 3 3 from the start, whose last place lies past the screen's edge. At 2
+    // places a pixel, from five places before the edge: 1 1 1 1 2, the other place of the 2 and all the 3s past it.
     const Bytes line = {5, 0x90, 0x89, 0x08, 0xC0, 0};
     constexpr u8 FLIPPED = 0x20;
     const struct {
+        u16 width;
+        int x;                    // the first place when not flipped; flipped, it lies as far from the other edge
+        std::vector<int> nibbles; // the places up to the edge
+    } widths[] = {{0x180, 152, {1, 1, 1, 2, 2, 3, 3, 3}}, {0x200, 155, {1, 1, 1, 1, 2}}};
+    const struct {
         u8 flip;
-        int x, step;            // the first place, and the way
+        int step;               // the way
         int beyond_x, beyond_y; // the place that a pen past the edge would reach
-    } cases[] = {{0, 152, 1, 0, 3}, {FLIPPED, 7, -1, 159, 1}};
+    } cases[] = {{0, 1, 0, 3}, {FLIPPED, -1, 159, 1}};
     play({[&] {
-        for (const auto& test : cases) {
-            fill_frame_buffer(0);
-            // A flipped sprite starts one place to the left of its position.
-            const int position = test.x + (test.flip ? 1 : 0);
-            poke(0x2100, sprite_block(FOUR_BITS | NORMAL | test.flip, SIZES, NO_COLLISION, 0, 0x2200, position, 2,
-                                      0x180, 0x100));
-            poke(0x2200, line);
-            run_sprites(0x2100);
-            std::vector<int> drawn(8);
-            for (int n = 0; n < 8; ++n) drawn[n] = screen_nibble(test.x + test.step * n, 2);
-            EXPECT_THAT(drawn, ElementsAre(1, 1, 1, 2, 2, 3, 3, 3)) << int(test.flip);
-            EXPECT_EQ(screen_nibble(test.beyond_x, test.beyond_y), 0) << int(test.flip);
+        for (const auto& size : widths) {
+            for (const auto& test : cases) {
+                fill_frame_buffer(0);
+                const int x = test.flip ? 159 - size.x : size.x;
+                // A flipped sprite starts one place to the left of its position.
+                const int position = x + (test.flip ? 1 : 0);
+                poke(0x2100, sprite_block(FOUR_BITS | NORMAL | test.flip, SIZES, NO_COLLISION, 0, 0x2200, position, 2,
+                                          size.width, 0x100));
+                poke(0x2200, line);
+                run_sprites(0x2100);
+                std::vector<int> drawn(size.nibbles.size());
+                for (int n = 0; n < std::ssize(drawn); ++n) drawn[n] = screen_nibble(x + test.step * n, 2);
+                EXPECT_EQ(drawn, size.nibbles) << size.width << " flip " << int(test.flip);
+                EXPECT_EQ(screen_nibble(test.beyond_x, test.beyond_y), 0) << size.width << " flip " << int(test.flip);
+            }
         }
     }});
 }
