@@ -61,12 +61,25 @@ template <std::size_t piece> bool exchange_in_two(u8* saved, u8* core, const u8*
     exchange_slowly(saved, core, incoming.context.data(), size);
 }
 
-inline void activate(int cpu) {
-    activecpu = cpu;
-    if (cpu < 0) return;
+[[gnu::noinline]] void hand_over(int cpu) {
     if (cpu != memory_system::memory.context) memory_set_context(cpu);
     if (state.live[state.cpus[cpu].family] != cpu) take_core(cpu);
 }
+
+/// Most often the CPU's memory and registers are in place already, which takes two tests and no call.
+[[gnu::always_inline]] inline void activate(int cpu) {
+    activecpu = cpu;
+    if (cpu < 0) return;
+    if (cpu != memory_system::memory.context || state.live[state.cpus[cpu].family] != cpu) hand_over(cpu);
+}
+
+[[gnu::always_inline]] inline void push_context(int cpu) {
+    if (state.depth == max_context_depth) fatal_error("CPU contexts are nested too deeply\n");
+    state.stack[state.depth++] = activecpu;
+    activate(cpu < totalcpu ? cpu : -1);
+}
+
+[[gnu::always_inline]] inline void pop_context() { activate(state.stack[--state.depth]); }
 
 /// What `call` answers with the CPU active, or a zero for a CPU the machine lacks.
 template <typename Call> auto with_cpu(int cpu, const char* caller, Call call) {
@@ -145,13 +158,14 @@ void cpuintrf_exit_cpu(int cpu) {
     });
 }
 
-void cpuintrf_push_context(int cpu) {
-    if (state.depth == max_context_depth) fatal_error("CPU contexts are nested too deeply\n");
-    state.stack[state.depth++] = activecpu;
-    activate(cpu < totalcpu ? cpu : -1);
-}
+void cpuintrf_push_context(int cpu) { push_context(cpu); }
+void cpuintrf_pop_context() { pop_context(); }
 
-void cpuintrf_pop_context() { activate(state.stack[--state.depth]); }
+void cpunum_call(int cpu, void (*routine)()) {
+    push_context(cpu);
+    routine();
+    pop_context();
+}
 
 void cpunum_take_turn(int cpu) {
     // Between slices no CPU is active, so there is nothing to come back to.

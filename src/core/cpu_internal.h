@@ -33,6 +33,9 @@ void cpuintrf_exit_cpu(int cpu);
 /// and then set `activecpu` and `executingcpu` to -1. Thousands of times a frame where CPUs take turns.
 void cpunum_take_turn(int cpu);
 void cpunum_reset(int cpu, RecordRef parameter);
+/// Calls `routine` with a CPU active, as a `CpuScope` around it would: the frame's interrupt routines, up to a few
+/// hundred a frame, in one call.
+void cpunum_call(int cpu, void (*routine)());
 
 // scheduler.cpp
 

@@ -52,8 +52,7 @@ void restart(Timer stopwatch) { timer_restart_stopwatch(stopwatch); }
 void interrupt(int cpu, void (*routine)()) {
     if (!routine || cpunum_is_suspended(cpu, SUSPEND_REASON_HALT | SUSPEND_REASON_RESET | SUSPEND_REASON_DISABLE))
         return;
-    const CpuScope scope(cpu);
-    routine();
+    cpunum_call(cpu, routine);
 }
 
 void update_screen() {
