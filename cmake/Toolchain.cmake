@@ -26,11 +26,13 @@ if(HOXEL_SANITIZE)
 endif()
 if(HOXEL_FUZZ)
     # The functions that coverage leaves out. Neither the build nor the compiler cache sees a list that a command line
-    # names, so its digest goes into the command line too: a change to the list then compiles everything again.
+    # names, so its digest goes into the command line too: a change to the list then compiles everything again. The
+    # list is named from the build folder, where every compile runs, so that the cache serves every copy of the tree.
     set(uncounted ${CMAKE_CURRENT_LIST_DIR}/fuzz-uncounted.txt)
     set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${uncounted})
     file(MD5 ${uncounted} uncounted_digest)
-    add_compile_options(-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=${uncounted}
+    file(RELATIVE_PATH uncounted_from_build ${CMAKE_BINARY_DIR} ${uncounted})
+    add_compile_options(-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=${uncounted_from_build}
                         -DHOXEL_UNCOUNTED_LIST=${uncounted_digest})
 endif()
 
