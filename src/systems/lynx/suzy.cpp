@@ -163,6 +163,7 @@ struct Run {
 
     // The row being drawn, in the screen and in the collision buffer.
     u16 screen_row = 0, collision_row = 0;
+    bool whole_row = false; ///< whether the line just drawn wrote every place of its row
 
     /// Pixel x of the row at `row`: the high nibble for even x.
     u8& pair(u16 row, int x) const { return ram[u16(row + (x >> 1))]; }
@@ -318,6 +319,9 @@ template <int kind, bool colliding>
     collision_row = u16(collision + LINE_BYTES * row);
     int run_start = x;
     u8 run_pen = 0;
+    // A sprite that writes every place it covers, whatever the pen, tells whether it wrote the whole row.
+    constexpr bool opaque = !colliding && (kind == 0 || kind == 1);
+    int placed = 0;
     // A size of whole places makes every pixel as wide as the others.
     const int whole_places = (horizontal_size & 0xFF) == 0 ? horizontal_size >> 8 : 0;
     const auto draw_run = [&] {
@@ -329,7 +333,9 @@ template <int kind, bool colliding>
             count -= before;
         }
         count = std::min(count, direction > 0 ? SCREEN_WIDTH - place : place + 1);
-        if (count > 0) plot_run<kind, colliding>(place, count, direction, run_pen);
+        if (count <= 0) return;
+        if constexpr (opaque) placed += count;
+        plot_run<kind, colliding>(place, count, direction, run_pen);
     };
     const auto put = [&](u8 index, int pixels) {
         const u8 pen = suzy.pens[index];
@@ -388,6 +394,7 @@ template <int kind, bool colliding>
     };
     decode();
     draw_run();
+    if constexpr (opaque) whole_row = placed == SCREEN_WIDTH;
 }
 
 /// Draws one source line of a sprite that writes each place by its pen alone, with each pixel `width` places wide,
@@ -512,8 +519,30 @@ void Run::draw_sprite(u8 control0, u8 control1) {
             ++data;
             continue;
         }
+        // A row written whole by this source line is copied to the line's other rows while they lie as it did and
+        // the line reads no byte of either row, which drawing the line again would write alike.
+        int whole = -1, whole_cost = 0, whole_x = 0, whole_size = 0;
+        const auto apart = [&](int at) {
+            const u16 address = u16(screen + LINE_BYTES * at);
+            return address + LINE_BYTES <= 0x10000 && u16(data - address) >= LINE_BYTES &&
+                   u16(address - data) >= length;
+        };
         for (; accumulator < vertical_size; accumulator += 256, row += vertical, ++rows) {
-            if (row >= 0 && row < SCREEN_LINES) (this->*line_drawer)(data, length, row, horizontal);
+            if (row >= 0 && row < SCREEN_LINES) {
+                if (whole >= 0 && start_x == whole_x && horizontal_size == whole_size && apart(row)) {
+                    std::memcpy(&ram[u16(screen + LINE_BYTES * row)], &ram[u16(screen + LINE_BYTES * whole)],
+                                LINE_BYTES);
+                    accesses += whole_cost;
+                } else {
+                    const int before = accesses;
+                    whole_row = false;
+                    (this->*line_drawer)(data, length, row, horizontal);
+                    whole = whole_row && apart(row) ? row : -1;
+                    whole_cost = accesses - before;
+                    whole_x = start_x;
+                    whole_size = horizontal_size;
+                }
+            }
             horizontal_size += stretch;
             // A tilt with its top bit set leans the sprite to the left. Once this far off the screen no line of the
             // sprite can reach it again, and the start stops there rather than run out of the range of an int.

@@ -311,6 +311,29 @@ TEST_F(Lynx, DrawsPackedPixelsOfOnePenSideBySideUpToTheScreensEdgeInEitherDirect
     }});
 }
 
+TEST_F(Lynx, DrawsABackgroundOverItsRowsOnlyWhereItsPixelsReach) {
+    // A background of indexes 1, 2, 3 and 4, each pixel 40 places wide, three rows from row 5: from place 0 it covers
+    // the rows whole, from place 1 all but place 0, which keeps what each row held there.
+    constexpr u8 BACKGROUND = 0x00;
+    for (const int x : {0, 1}) {
+        play({[&] {
+            fill_frame_buffer(0xFF);
+            for (const int y : {5, 6, 7}) poke(0x4000 + 80 * y, u8(0x0F | y << 4));
+            poke(0x2100, sprite_block(FOUR_BITS | BACKGROUND, SIZES | LITERAL, NO_COLLISION, 0, 0x2200, x, 5,
+                                      40 * 0x100, 3 * 0x100));
+            poke(0x2200, LITERAL_LINE);
+            run_sprites(0x2100);
+            for (const int y : {5, 6, 7}) {
+                EXPECT_EQ(screen_nibble(0, y), x == 0 ? 1 : y) << x << " row " << y;
+                for (const int place : {1, 39, 40 + x, 80 + x, 120 + x, 159})
+                    EXPECT_EQ(screen_nibble(place, y), 1 + (place - x) / 40) << x << " row " << y << " at " << place;
+            }
+            EXPECT_EQ(screen_nibble(80, 4), 15);
+            EXPECT_EQ(screen_nibble(80, 8), 15);
+        }});
+    }
+}
+
 TEST_F(Lynx, KeepsItsPenTableThroughAReset) {
     constexpr u8 KEEP_PENS = 0x08;
     const auto draw = [](u8 control1) {
