@@ -25,6 +25,7 @@ struct CpuTiming {
     int countdown = 0;
     int iloops = 0;
     double interrupt_period = 0;
+    /// Not kept for a CPU interrupted at every tick, whose last interrupt is the tick timer's start.
     Timer since_interrupt;
 };
 
@@ -91,7 +92,7 @@ void tick(int with_interrupts) {
             --timing.iloops;
         }
         timing.countdown = timing.ticks_per_interrupt;
-        restart(timing.since_interrupt);
+        if (timing.ticks_per_interrupt != 1) restart(timing.since_interrupt);
     }
 
     if (--state.countdown > 0) return;
@@ -191,7 +192,8 @@ int cpu_getiloops() { return have_active_cpu(__func__) ? state.cpus[activecpu].i
 int activecpu_geticount() {
     if (!have_executing_cpu("cpu_geticount")) return 0;
     const CpuTiming& timing = state.cpus[executingcpu];
-    const double time_left = timing.interrupt_period - timer_timeelapsed(timing.since_interrupt);
+    const Timer since = timing.ticks_per_interrupt == 1 ? state.tick_timer : timing.since_interrupt;
+    const double time_left = timing.interrupt_period - timer_timeelapsed(since);
     return static_cast<int>(std::max(time_left, 0.0) * sec_to_cycles[executingcpu]);
 }
 

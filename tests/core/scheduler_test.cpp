@@ -10,7 +10,9 @@
 
 #include <gmock/gmock.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -129,6 +131,39 @@ TEST_F(TwoCpus, EachGetsItsOwnNumberOfBlankingAndPeriodicInterrupts) {
     machine.run_for(1 / 60.0 + 1e-6);
     EXPECT_THAT(fired, ElementsAre(12, 1, 11, 0, 10));
     EXPECT_THAT(periodic_calls, ElementsAre(10, 16));
+}
+
+TEST_F(TwoCpus, EachCountsTheCyclesLeftUntilItsNextBlankingInterrupt) {
+    // The second is interrupted at every one of the frame's six ticks, the first at every third.
+    machine.description.cpus[1].vblanks_per_frame = 6;
+    static std::array<bool, 2> interrupted;
+    static std::array<int, 2> previous;
+    static std::array<std::vector<int>, 2> first_after;
+    static bool only_falls;
+    interrupted = {};
+    previous.fill(std::numeric_limits<int>::max());
+    first_after = {};
+    only_falls = true;
+    for (CpuSlot& cpu : machine.description.cpus) cpu.vblank_routine = [] { interrupted[activecpu] = true; };
+    ScriptedCore::on_instruction = [] {
+        const int cpu = activecpu, left = activecpu_geticount();
+        if (interrupted[cpu])
+            first_after[cpu].push_back(left);
+        else if (left > previous[cpu])
+            only_falls = false;
+        interrupted[cpu] = false;
+        previous[cpu] = left;
+    };
+    machine.reset();
+    machine.run_for(0.1);
+
+    // Each has run one instruction of its period, and at most one more of the slice before.
+    const double periods[] = {1e6 / 120, 3.5e6 / 360};
+    for (int cpu = 0; cpu < 2; ++cpu) {
+        EXPECT_GE(first_after[cpu].size(), cpu == 0 ? 11u : 35u);
+        for (const int left : first_after[cpu]) EXPECT_NEAR(left, periods[cpu] - 1.5 * instruction, instruction);
+    }
+    EXPECT_TRUE(only_falls) << "between its interrupts a CPU's count of what is left only falls";
 }
 
 TEST_F(TwoCpus, TheMachineMayAnswerTheAcknowledgeAndTakeInterruptsBack) {
