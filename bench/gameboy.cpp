@@ -14,5 +14,5 @@ Benchmark busy(const std::string& system, double budget) {
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {busy("gameboy", 513'000), busy("supergb", 578'000), busy("gbcolor", 521'000)};
+    return {busy("gameboy", 508'000), busy("supergb", 572'500), busy("gbcolor", 515'500)};
 }

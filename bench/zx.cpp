@@ -11,7 +11,7 @@
 std::vector<Benchmark> benchmarks() {
     const SystemDriver* zx81 = *std::ranges::find(test_drivers, std::string_view("zx81"), &SystemDriver::name);
     return {whole_program(
-        "zx/zx81", 488'000,
+        "zx/zx81", 478'500,
         [] {
             write_file("bios/zx81/zx81.rom", read_guest("zx_firmware"));
             return std::vector<std::string>{};
