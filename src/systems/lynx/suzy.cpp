@@ -593,11 +593,13 @@ void Run::run_block(u16 block) {
     }
     if (!(control1 & CONTROL1_KEEP_PENS)) {
         const int bytes = (1 << bits_per_pixel) / 2;
+        const u8* const memory = ram.data(); // held apart from the members, which the stores might otherwise reach
         for (int index = 0; index < bytes; ++index, ++field) {
-            suzy.pens[2 * index] = byte(field) >> 4;
-            suzy.pens[2 * index + 1] = byte(field) & 15;
-            accesses += 1;
+            const u8 both = memory[field];
+            suzy.pens[2 * index] = both >> 4;
+            suzy.pens[2 * index + 1] = both & 15;
         }
+        accesses += bytes;
     }
     draw_sprite(control0, control1);
 }
