@@ -78,7 +78,8 @@ void view_color_table(Bitmap& bitmap, int, Position& position) {
 }
 
 void view_gfx_set(Bitmap& bitmap, int number, Position& position) {
-    const GfxSet& set = *Machine->gfx_sets[number];
+    GfxSet& set = *Machine->gfx_sets[number];
+    if (set.prepare) set.prepare(set);
     const bool turned = Machine->ui_orientation & ORIENTATION_SWAP_XY;
     const int width = std::max(turned ? set.height : set.width, 1);
     const int height = std::max(turned ? set.width : set.height, 1);

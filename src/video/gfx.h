@@ -79,6 +79,9 @@ struct GfxSet {
     u32 pixel_limit = 0;            ///< every pixel value is below this
     std::vector<u8> decoded{};      ///< the pixels of a decoded set
     std::span<const u8> borrowed{}; ///< those of a raw set, which must not outlive them
+    /// Set in one that its machine decodes only when something besides its own drawing looks at it (the graphics
+    /// viewer), which calls it first: it brings the set up to date.
+    void (*prepare)(GfxSet& set) = nullptr;
 
     /// The first row of an element; `element` is below `element_count`.
     const u8* pixels(u32 element) const {

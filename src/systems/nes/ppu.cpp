@@ -164,7 +164,7 @@ void decode_dirty_tiles(Ppu2c03bChip& ppu) {
     ++ppu.pattern_changes;
     for (u32 tile = 0; tile < ppu.dirty_tiles.size(); ++tile)
         if (ppu.dirty_tiles[tile]) {
-            decodechar(ppu.tiles, tile, ppu.videoram, ram_tile_layout);
+            if (ppu.tiles_decoded) decodechar(ppu.tiles, tile, ppu.videoram, ram_tile_layout);
             pack_tile_rows(ppu, tile, ppu.videoram);
         }
     ppu.dirty_tiles.reset();
@@ -202,6 +202,24 @@ void map_name_table(Ppu2c03bChip& ppu, int table, int memory_page) {
     ppu.name_tables[table] = {memory, memory};
 }
 
+GfxDecodeLayout tile_layout(const Ppu2c03bChip& ppu) {
+    GfxDecodeLayout layout = ram_tile_layout;
+    if (has_chr_rom(ppu)) layout.element_count = ppu.setup.chr_rom.size() / TILE_SIZE;
+    return layout;
+}
+
+/// The lines are drawn from `tile_rows`; the graphics set is decoded when the viewer first looks at it, and from then
+/// on `decode_dirty_tiles` keeps it up to date with the pattern RAM.
+void decode_tiles(GfxSet& set) {
+    for (Ppu2c03bChip& ppu : std::span(chips).first(chip_count)) {
+        if (&ppu.tiles != &set || std::exchange(ppu.tiles_decoded, true)) continue;
+        ppu.tiles = decodegfx(pattern_memory(ppu), tile_layout(ppu));
+        ppu.tiles.colortable = ppu.pens;
+        ppu.tiles.color_code_count = PEN_COUNT / 4;
+        ppu.tiles.prepare = decode_tiles;
+    }
+}
+
 void start_chip(int which, const Ppu2c03bSetup& setup) {
     Ppu2c03bChip& ppu = chips[which];
     ppu = {.setup = setup,
@@ -209,13 +227,10 @@ void start_chip(int which, const Ppu2c03bSetup& setup) {
            .bitmap = Bitmap(PICTURE_WIDTH, PICTURE_HEIGHT, 16)};
     ppu2c03b_set_mirroring(which, setup.mirroring);
 
-    GfxDecodeLayout layout = ram_tile_layout;
-    if (has_chr_rom(ppu)) layout.element_count = setup.chr_rom.size() / TILE_SIZE;
-    ppu.tiles = decodegfx(pattern_memory(ppu), layout);
-    ppu.tiles.colortable = ppu.pens;
-    ppu.tiles.color_code_count = PEN_COUNT / 4;
-    ppu.tile_rows.resize(ppu.tiles.element_count * 8);
-    for (u32 tile = 0; tile < ppu.tiles.element_count; ++tile) pack_tile_rows(ppu, tile, pattern_memory(ppu));
+    ppu.tile_count = tile_layout(ppu).element_count;
+    ppu.tile_rows.resize(ppu.tile_count * 8);
+    for (u32 tile = 0; tile < ppu.tile_count; ++tile) pack_tile_rows(ppu, tile, pattern_memory(ppu));
+    ppu.tiles.prepare = decode_tiles;
     Machine->gfx_sets[setup.gfx_set] = &ppu.tiles;
 }
 

@@ -72,7 +72,7 @@ u8 opaque_columns(TileRow row) { return opaque_in_quad[row & 0xFF] | opaque_in_q
 TileRow mirrored(TileRow row) { return make_word(mirrored_quad[row & 0xFF], mirrored_quad[row >> 8]); }
 
 const TileRow* rows_of_page(const Ppu2c03bChip& ppu, unsigned page, unsigned row) {
-    return &ppu.tile_rows[row * ppu.tiles.element_count + ppu.first_tiles[page]];
+    return &ppu.tile_rows[row * ppu.tile_count + ppu.first_tiles[page]];
 }
 
 /// Rows from 8 on are those of the next tile.
@@ -314,7 +314,7 @@ void pack_tile_rows(Ppu2c03bChip& ppu, u32 tile, std::span<const u8> patterns) {
     TileRow* const rows = &ppu.tile_rows[tile];
     const TileRow* const spread = spread_pattern.data(); // a byte indexes it: in line in every build
     for (int row = 0; row < 8; ++row)
-        rows[row * ppu.tiles.element_count] = TileRow(spread[bytes[row]] | spread[bytes[row + 8]] << 1);
+        rows[row * ppu.tile_count] = TileRow(spread[bytes[row]] | spread[bytes[row + 8]] << 1);
 }
 
 void ppu_render_line(Ppu2c03bChip& ppu) {

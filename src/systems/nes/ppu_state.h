@@ -105,12 +105,15 @@ struct Ppu2c03bChip {
     std::array<u8, 0x4000> videoram{};
     std::array<u8, 256> spriteram{};
     std::array<NameTable, 4> name_tables{};
-    std::array<u32, PATTERN_PAGES> first_tiles{}; ///< of each pattern page, in `tiles`
+    std::array<u32, PATTERN_PAGES> first_tiles{}; ///< of each pattern page, in the pattern memory
 
-    GfxSet tiles;
-    std::vector<TileRow> tile_rows; ///< of `tiles`: row r of element e at r * `tiles.element_count` + e
+    u32 tile_count = 0;                                      ///< in the pattern memory
+    std::vector<TileRow> tile_rows;                          ///< of every tile: row r of tile t at r * `tile_count` + t
     std::bitset<PATTERN_PAGES * TILES_PER_PAGE> dirty_tiles; ///< of the pattern RAM: written but not yet decoded
     bool has_dirty_tiles = false;
+    /// The graphics set of the tiles, for the viewer alone: it is decoded when first looked at, and empty until then.
+    GfxSet tiles;
+    bool tiles_decoded = false;
     std::span<Pen> pens; ///< four background palettes, then four for sprites
     std::array<Pen, PEN_COUNT> grey_pens{};
     Bitmap bitmap;
@@ -144,7 +147,7 @@ inline std::array<u32, NAME_CHUNKS>* name_writes_at(Ppu2c03bChip& ppu, const u8*
     return offset < NAME_PAGES * PPU_PAGE_SIZE ? &ppu.name_writes[offset / PPU_PAGE_SIZE] : nullptr;
 }
 
-/// Brings `tile_rows` up to date with a tile of `patterns`, the pattern memory that `tiles` is decoded from.
+/// Brings `tile_rows` up to date with a tile of `patterns`, the pattern memory.
 void pack_tile_rows(Ppu2c03bChip& ppu, u32 tile, std::span<const u8> patterns);
 
 /// Draws `ppu.scanline` from the scroll position `refresh_data`.

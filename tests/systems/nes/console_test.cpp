@@ -8,6 +8,7 @@
 #include "media/image.h"
 #include "support/sound_measure.h"
 #include "systems/nes/ppu.h"
+#include "video/gfx.h"
 #include "video/palette.h"
 
 #include <zlib.h>
@@ -110,6 +111,25 @@ TEST_F(Nes, ASecondPictureProcessorWorksOnItsOwn) {
         EXPECT_EQ(nes::ppu2c03b_r(2, 2), 0);
     };
     play({}, {{}, start_both, {}, {}, check});
+}
+
+TEST_F(Nes, TheViewersTilesFollowThePatternRam) {
+    // The viewer's set is decoded when it first looks, and from then on takes each write to the patterns.
+    const auto top_row = [](u32 tile) {
+        GfxSet& set = *Machine->gfx_sets[0];
+        if (set.prepare) set.prepare(set);
+        EXPECT_EQ(set.element_count, 512u);
+        EXPECT_EQ(set.color_code_count, 8u);
+        const u8* row = set.pixels(tile);
+        return std::vector<u8>(row, row + 8);
+    };
+    const auto write_first = [] { poke_video(0x0010, {0xF0, 0, 0, 0, 0, 0, 0, 0, 0xFF}); }; // low bits, high bits
+    const auto look_and_write = [&] {
+        EXPECT_THAT(top_row(1), ElementsAre(3, 3, 3, 3, 2, 2, 2, 2));
+        poke_video(0x0028, {0x81});
+    };
+    const auto look_again = [&] { EXPECT_THAT(top_row(2), ElementsAre(2, 0, 0, 0, 0, 0, 0, 2)); };
+    play({}, {write_first, {}, look_and_write, {}, look_again});
 }
 
 TEST_F(Nes, ShowsEightSpritesALineAndFindsTheFirstOnTheBackground) {
