@@ -7,17 +7,17 @@
 
 std::vector<Benchmark> benchmarks() {
     return {
-        whole_program("atari/a2600", 1'300'000,
+        whole_program("atari/a2600", 1'293'000,
                       [] {
                           return std::vector<std::string>{"a2600", "-cart", guest_path("a2600_busy")};
                       }),
-        whole_program("atari/a7800", 1'232'000,
+        whole_program("atari/a7800", 1'205'000,
                       [] {
                           const std::vector<u8> bios = read_guest("a7800_bios");
                           write_file("bios/a7800/7800.rom", slice(bios, bios.size() - 4_KiB));
                           return std::vector<std::string>{"a7800", "-cart", guest_path("a7800_busy")};
                       }),
-        whole_program("atari/a800", 1'299'000,
+        whole_program("atari/a800", 1'283'000,
                       [] {
                           const std::vector<u8> rom = read_guest("atari_busy");
                           std::vector<u8> os(8_KiB - rom.size());

@@ -5,7 +5,7 @@
 #include "support/scratch.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("c65", 1'360'000, [] {
+    return {whole_program("c65", 1'307'000, [] {
         write_file("bios/c65/911001.bin", read_guest("c65_firmware"));
         return std::vector<std::string>{"c65"};
     })};

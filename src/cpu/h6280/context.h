@@ -49,7 +49,7 @@ struct H6280Context : m6502::Registers {
     static void set_zp(u8) {}
 
     void restore_status(u8 pulled) {
-        p = pulled;
+        set_status(pulled);
         needs_attention = true;
     }
 

@@ -101,7 +101,7 @@ int h6280_execute(int cycles) {
 void h6280_reset(RecordRef) {
     live = {};
     forget_cached_pages();
-    live.p = FLAG_I | FLAG_Z;
+    live.set_status(FLAG_I | FLAG_Z);
     live.s = 0xFF;
     live.pc = read_word(live, VECTOR_RESET);
 }

@@ -3,23 +3,16 @@
 
 #include "cpu/m6502/registers.h"
 
-#include <array>
-
 namespace m6502 {
 
-inline constexpr auto flags_nz = [] {
-    std::array<u8, 256> flags{};
-    for (int value = 0; value < 256; ++value) flags[value] = (value & FLAG_N) | flag_if(value == 0, FLAG_Z);
-    return flags;
-}();
-
 inline u8 set_nz(Registers& cpu, u8 value) {
-    cpu.set_flags(FLAG_N | FLAG_Z, flags_nz[value]);
+    cpu.nz = value;
     return value;
 }
 
 inline u8 set_nzc(Registers& cpu, u8 value, bool carry) {
-    cpu.set_flags(FLAG_N | FLAG_Z | FLAG_C, flags_nz[value] | flag_if(carry, FLAG_C));
+    cpu.set_flags(FLAG_C, flag_if(carry, FLAG_C));
+    cpu.nz = value;
     return value;
 }
 
@@ -27,12 +20,12 @@ inline u8 set_nzc(Registers& cpu, u8 value, bool carry) {
 inline u8 difference(Registers& cpu, u8 left, u8 right) { return set_nzc(cpu, left - right, left >= right); }
 
 /// Z tells whether `value` has none of the bits of `mask`.
-inline void test_bits(Registers& cpu, u8 value, u8 mask) { cpu.set_flags(FLAG_Z, flag_if(!(value & mask), FLAG_Z)); }
+inline void test_bits(Registers& cpu, u8 value, u8 mask) { cpu.nz = nz_result(cpu.negative(), !(value & mask)); }
 
 /// The same, with the two top bits of `value` copied into N and V.
 inline void test_and_copy_bits(Registers& cpu, u8 value, u8 mask) {
-    test_bits(cpu, value, mask);
-    cpu.set_flags(FLAG_N | FLAG_V, value & (FLAG_N | FLAG_V));
+    cpu.nz = nz_result(value & FLAG_N, !(value & mask));
+    cpu.set_flags(FLAG_V, value & FLAG_V);
 }
 
 // Addition and subtraction
@@ -41,8 +34,8 @@ constexpr u8 overflow_flag(u8 left, u8 right, unsigned sum) { return ((left ^ su
 
 inline void add_binary(Registers& cpu, u8 value) {
     const unsigned sum = cpu.a + value + cpu.carry();
-    const u8 flags = flags_nz[low_byte(sum)] | overflow_flag(cpu.a, value, sum) | sum >> 8;
-    cpu.set_flags(FLAG_N | FLAG_V | FLAG_Z | FLAG_C, flags);
+    cpu.set_flags(FLAG_V | FLAG_C, overflow_flag(cpu.a, value, sum) | sum >> 8);
+    cpu.nz = low_byte(sum);
     cpu.a = sum;
 }
 
@@ -50,12 +43,13 @@ inline void add_binary(Registers& cpu, u8 value) {
 [[gnu::noinline]] inline void add_decimal(Registers& cpu, u8 value, bool cmos) {
     unsigned low = (cpu.a & 0x0F) + (value & 0x0F) + cpu.carry();
     unsigned high = (cpu.a & 0xF0) + (value & 0xF0);
-    cpu.set_flags(FLAG_Z, flag_if(low_byte(low + high) == 0, FLAG_Z));
+    const bool zero = low_byte(low + high) == 0;
     if (low > 9) {
         low += 6;
         high += 0x10;
     }
-    cpu.set_flags(FLAG_N | FLAG_V, (high & FLAG_N) | overflow_flag(cpu.a, value, high));
+    cpu.nz = nz_result(high & FLAG_N, zero);
+    cpu.set_flags(FLAG_V, overflow_flag(cpu.a, value, high));
     if (high > 0x90) high += 0x60;
     cpu.set_flags(FLAG_C, flag_if(high > 0xFF, FLAG_C));
     cpu.a = (high & 0xF0) | (low & 0x0F);

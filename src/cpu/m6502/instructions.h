@@ -59,6 +59,7 @@ template <auto operation, class Mode> void modify(auto& cpu) {
 template <auto operation, auto target> void change(auto& cpu) { cpu.*target = operation(cpu, cpu.*target); }
 template <auto source, auto target> void transfer(auto& cpu) { cpu.*target = set_nz(cpu, cpu.*source); }
 template <auto source> void push_from(auto& cpu) { push(cpu, cpu.*source); }
+void php(auto& cpu) { push(cpu, cpu.status()); }
 template <auto target> void pull_into(auto& cpu) { cpu.*target = set_nz(cpu, pull(cpu)); }
 
 void txs(auto& cpu) { cpu.s = cpu.x; }
@@ -107,7 +108,7 @@ void branch_if(auto& cpu, bool taken) {
         ++cpu.pc;
 }
 
-template <u8 flag, bool value> void branch(auto& cpu) { branch_if(cpu, ((cpu.p & flag) != 0) == value); }
+template <u8 flag, bool value> void branch(auto& cpu) { branch_if(cpu, cpu.template has<flag>() == value); }
 
 /// BBR and BBS
 template <int position, bool value> void branch_on_bit(auto& cpu) {
@@ -183,7 +184,7 @@ void rti(auto& cpu) {
 /// What BRK and the interrupts have in common. The stacked B flag tells them apart.
 void call_handler(auto& cpu, u16 vector, u8 break_flag) {
     push_word(cpu, cpu.pc);
-    push(cpu, (cpu.p & ~FLAG_B) | break_flag);
+    push(cpu, (cpu.status() & ~FLAG_B) | break_flag);
     cpu.set_flags(flag_if(cpu.traits().cmos, FLAG_D), FLAG_I);
     cpu.pc = read_word(cpu, vector);
 }

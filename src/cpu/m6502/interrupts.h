@@ -84,7 +84,7 @@ void set_nmi(auto& cpu, bool asserted) {
 /// Starts at the reset vector. The NMOS chips leave D as it is.
 void restart(auto& cpu) {
     cpu.s = 0xFF;
-    cpu.p = (cpu.p & flag_if(!cpu.traits().cmos, FLAG_D)) | FLAG_R | FLAG_B | FLAG_I | FLAG_Z;
+    cpu.set_status((cpu.p & flag_if(!cpu.traits().cmos, FLAG_D)) | FLAG_R | FLAG_B | FLAG_I | FLAG_Z);
     cpu.pending = cpu.after_cli = false;
     jump_to(cpu, read_word(cpu, RESET_VECTOR));
 }

@@ -112,7 +112,7 @@ constinit const CpuCoreInterface m4510_interface = {
     .max_inst_len = 3,
     .registers = register_texts,
     .register_text = register_text,
-    .flags_text = [] { return flag_letters(live.p, "NVEBDIZC"); },
+    .flags_text = [] { return flag_letters(live.status(), "NVEBDIZC"); },
     .reg_layout = register_layout,
     .win_layout = m6502::window_layout,
 };

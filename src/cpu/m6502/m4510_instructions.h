@@ -47,7 +47,7 @@ struct M4510Context : RegistersWithLines {
         s = sum;
     }
 
-    void restore_status(u8 pulled) { p = (pulled & ~FLAG_E) | (p & FLAG_E) | FLAG_B; }
+    void restore_status(u8 pulled) { set_status((pulled & ~FLAG_E) | (p & FLAG_E) | FLAG_B); }
     bool map_is_next() { return opcode_at(*this, pc) == OPCODE_MAP; }
     bool holds_off_irq() { return between_maps && map_is_next(); }
 
@@ -102,7 +102,7 @@ template <auto operation, class Mode> void modify_word(M4510Context& cpu) {
     Mode::address(cpu);
     const u16 address = cpu.ea;
     const u16 result = operation(cpu, read_word(cpu, address));
-    cpu.set_flags(FLAG_N | FLAG_Z, (high_byte(result) & FLAG_N) | flag_if(result == 0, FLAG_Z));
+    cpu.nz = nz_result(bit(result, 15), result == 0);
     write_word(cpu, address, result);
 }
 
@@ -120,7 +120,7 @@ inline void phw_absolute(M4510Context& cpu) {
 inline void bra_long(M4510Context& cpu) { jump_by(cpu, fetch_word(cpu)); }
 
 template <u8 flag, bool value> void branch_long(M4510Context& cpu) {
-    if (((cpu.p & flag) != 0) == value)
+    if (cpu.has<flag>() == value)
         bra_long(cpu);
     else
         cpu.pc += 2;

@@ -24,6 +24,8 @@ template <Variant variant> void m6502_init() {
     section.add("PC", live.pc).add("SP", live.s).add("P", live.p).add("A", live.a).add("X", live.x).add("Y", live.y);
     section.add("pending", live.pending).add("after_cli", live.after_cli);
     section.add("nmi_state", live.nmi_state).add("irq_state", live.irq_state).add("so_state", live.so_state);
+    state_save_register_func_presave([] { live.p = live.status(); });
+    state_save_register_func_postload([] { live.set_status(live.p); });
 }
 
 void m6502_set_irq_line(int line, bool asserted) {

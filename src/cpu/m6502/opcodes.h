@@ -26,7 +26,7 @@ template <class Cpu> constexpr InstructionMap<Cpu> documented_map(Instruction<Cp
     return {
         /* 00 */ brk,                     use<ora, IndX>,          none,                    none,
         /* 04 */ none,                    use<ora, Zp>,            modify<asl, Zp>,         none,
-        /* 08 */ push_from<P>,            use<ora, Imm>,           change<asl, A>,          none,
+        /* 08 */ php,                     use<ora, Imm>,           change<asl, A>,          none,
         /* 0C */ none,                    use<ora, Abs>,           modify<asl, Abs>,        none,
         /* 10 */ branch<FLAG_N, false>,   use<ora, IndY>,          none,                    none,
         /* 14 */ none,                    use<ora, ZpX>,           modify<asl, ZpX>,        none,

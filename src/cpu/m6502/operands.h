@@ -142,7 +142,6 @@ constexpr auto A = &Registers::a;
 constexpr auto X = &Registers::x;
 constexpr auto Y = &Registers::y;
 constexpr auto S = &Registers::s;
-constexpr auto P = &Registers::p;
 
 // Addressing modes. Each one's `address` takes its operand bytes.
 

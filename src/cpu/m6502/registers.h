@@ -21,6 +21,10 @@ struct Traits {
     bool has_decimal_mode = true;
 };
 
+/// The `nz` of N and Z: a byte result gives them as it is, and 0x100 stands for both, which no byte gives.
+/// Without a branch: BIT gives them from a guest's data, which no predictor foresees.
+constexpr u16 nz_result(bool negative, bool zero) { return (negative << 7 << zero) | (!negative & !zero); }
+
 /// The cycles that an instruction takes beyond those in its table.
 struct Penalties {
     int taken_branch;
@@ -29,9 +33,15 @@ struct Penalties {
 };
 
 /// A member's `Cpu` derives from this, adds its `icount` and its `traits()`, and hides what it does differently.
+///
+/// N and Z are kept apart from P, in `nz`, as the byte result that set them: an instruction that sets them stores it,
+/// where it would look both up and merge them into P. `status` gives the whole of P, as a push, a save or a look at
+/// the registers takes it, and `set_status` replaces it.
 struct Registers {
     u16 pc = 0;
-    u8 a = 0, x = 0, y = 0, s = 0, p = 0;
+    u8 a = 0, x = 0, y = 0, s = 0;
+    u8 p = 0; ///< but N and Z, which `nz` gives
+    u16 nz = nz_result(false, false);
     u8 zp = 0;       ///< the last offset used in the zero page
     u16 ea = 0;      ///< the last effective address
     u16 prev_pc = 0; ///< where the running instruction began
@@ -52,9 +62,23 @@ struct Registers {
     void set_pc(u16 address) { pc = address; }
     void set_ea(u16 address) { ea = address; }
     void set_zp(u8 offset) { zp = offset; }
-    void restore_status(u8 pulled) { p = pulled | FLAG_R | FLAG_B; }
+    void restore_status(u8 pulled) { set_status(pulled | FLAG_R | FLAG_B); }
 
-    /// Replaces the flags of `mask`.
+    bool negative() const { return nz & 0x180; }
+    bool zero() const { return (nz & 0xFF) == 0; }
+    u8 status() const { return (p & ~(FLAG_N | FLAG_Z)) | flag_if(negative(), FLAG_N) | flag_if(zero(), FLAG_Z); }
+    void set_status(u8 value) {
+        p = value;
+        nz = nz_result(value & FLAG_N, value & FLAG_Z);
+    }
+    /// Whether `flag` of P is set, N and Z among them.
+    template <u8 flag> bool has() const {
+        if constexpr (flag == FLAG_N) return negative();
+        if constexpr (flag == FLAG_Z) return zero();
+        return p & flag;
+    }
+
+    /// Replaces the flags of `mask`, which are neither N nor Z.
     void set_flags(u8 mask, u8 flags) { p = (p & ~mask) | flags; }
     bool carry() const { return p & FLAG_C; }
 };

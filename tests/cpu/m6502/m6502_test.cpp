@@ -92,6 +92,15 @@ TEST(M6502, InstructionsGiveTheirResultsInTheirTime) {
         {"ROW", CPU_M4510, {0xEB, 0x0F, 0x13}, {0, 0, C}, {0, 0, C}, 6, 0x02},
         {"DEW", CPU_M4510, {0x5B, 0xC3, 0x0F}, {0x13}, {0x13, 0, N}, 1 + 6, 0x80},
         {"long branches", CPU_M4510, {0xF3, 0x00, 0x10, 0xD3, 0x02, 0x00, INX}, {}, {}, 3 + 3},
+        // N and Z both set, as no result sets them but BIT, PLP or a look at the registers may
+        {"BEQ with N and Z", CPU_M6502, {0xF0, 0x01, INX}, {0, 0, N | Z}, {0, 0, N | Z}, 3},
+        {"BMI with N and Z", CPU_M6502, {0x30, 0x01, INX}, {0, 0, N | Z}, {0, 0, N | Z}, 3},
+        {"BPL with N and Z", CPU_M65C02, {0x10, 0x01, INX}, {0, 0, N | Z}, {0, 1, 0}, 2 + 2},
+        {"PHP after BIT", CPU_M6502, {0x2C, 0x10, 0x13, 0x08, 0x68}, {0x7E}, {N | Z, 0, N}, 4 + 3 + 4},
+        {"PLP of N and Z", CPU_M6502, {0xA9, N | Z, 0x48, 0x28}, {}, {N | Z, 0, N | Z | FLAG_R | FLAG_B}, 2 + 3 + 4},
+        {"BIT gives N and Z", CPU_M6510, {0x2C, 0x10, 0x13}, {0x7E, 0, C}, {0x7E, 0, N | Z | C}, 4},
+        {"TRB keeps N", CPU_M65C02, {0x1C, 0x10, 0x13}, {0x7E, 0, N}, {0x7E, 0, N | Z}, 4},
+        {"LDA after N and Z", CPU_M6502, {0xA9, 0x01}, {0, 0, N | Z}, {0x01}, 2},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
@@ -345,6 +354,21 @@ TEST(N2A03, EntersTheSoundUnitsIrqRightAfterTheInstructionInALongSlice) {
     EXPECT_EQ(bench.execute(100), 100);
     EXPECT_EQ(bench.pushed_pc(), START + 4);
     EXPECT_EQ(bench.x(), 2);
+}
+
+// Interrupts push the flags of the last result, and a save keeps them.
+TEST(M6502, PushesAndSavesTheFlagsOfItsLastResult) {
+    InterruptBench bench(CPU_M6502, {0xA9, 0x80, 0xA9, 0x00, 0x00}, 0); // LDA #$80; LDA #0; BRK
+    bench.execute();
+    const Bytes state = state_save_capture();
+    bench.execute();
+    EXPECT_EQ(bench.flags(FLAG_N | FLAG_Z), FLAG_Z);
+    ASSERT_TRUE(state_save_restore(state));
+    EXPECT_EQ(bench.flags(FLAG_N | FLAG_Z), FLAG_N);
+    bench.execute();
+    bench.execute();
+    EXPECT_EQ(bench.pc(), HANDLER);
+    EXPECT_EQ(bench.pushed_status(), FLAG_R | FLAG_B | FLAG_Z);
 }
 
 TEST(M6502, ALoadedStateResumesWithItsPendingIrq) {
