@@ -34,8 +34,9 @@ struct OpcodeWindow {
     u32 size = 0;
 
     /// What of the window a core keeps in its own terms, so that a fetch need not form the address: the 8086 family the
-    /// offsets of its code segment that it holds, the MIPS those at which a whole word begins, the 6805 the PCs from
-    /// which it holds a whole instruction. A new window starts without it, so a core learns of every move.
+    /// offsets of its code segment that it holds, the MIPS those at which a whole word begins, the 6805 and the 6502
+    /// family the PCs from which it holds a whole instruction. A new window starts without it, so a core learns of
+    /// every move.
     struct View {
         const u8* opcodes = nullptr; ///< at the offset `first`
         const u8* arguments = nullptr;
