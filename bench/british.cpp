@@ -43,7 +43,7 @@ Benchmark enterprise() {
 
 /// The Einstein's firmware reads a sector before it goes on: a disk of one track with one.
 Benchmark einstein() {
-    return whole_program("british/einstein", 602'000, [] {
+    return whole_program("british/einstein", 584'000, [] {
         write_file("bios/einstein/einstein.rom", read_guest("einstein_firmware"));
         ByteWriter disk;
         disk.text("MV - CPCEMU Disk-File\r\nDisk-Info\r\n").pad_to(48).byte(1).byte(1).le16(256 + 512).pad_to(256);
@@ -56,7 +56,7 @@ Benchmark einstein() {
 
 /// The SAM Coupé's firmware reads and writes a sector before it goes on: a blank disk.
 Benchmark coupe() {
-    return whole_program("british/coupe", 939'000, [] {
+    return whole_program("british/coupe", 908'000, [] {
         install_rom_image("coupe", read_guest("coupe_firmware"));
         write_file("disk.dsk", std::vector<u8>(80 * 2 * 10 * 512));
         return std::vector<std::string>{"coupe", "-floppydisk", "./disk.dsk"};

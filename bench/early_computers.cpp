@@ -11,7 +11,7 @@ std::vector<Benchmark> benchmarks() {
     const std::vector<KeyPress> read_in = {{2, KEYCODE_LCONTROL, 3}, {2, KEYCODE_ENTER, 3}};
     return {
         whole_program(
-            "early_computers/pdp1", 756'000,
+            "early_computers/pdp1", 734'000,
             [] {
                 write_file("sweep.tap", pdp1_read_in_tape(pdp1_sweep, 0100));
                 return std::vector<std::string>{"pdp1", "-punchtape", "./sweep.tap"};
