@@ -208,6 +208,57 @@ struct Run {
             both = u8((both & 0x0F) | pen << 4);
         }
     }
+    /// Of `count` places from `place` on in `direction`, those on the screen: moves `place` to the first of them and
+    /// returns how many there are, 0 or less for none.
+    static int clip_to_screen(int& place, int count, int direction) {
+        const int before = direction > 0 ? -place : place - (SCREEN_WIDTH - 1);
+        if (before > 0) {
+            place += direction * before;
+            count -= before;
+        }
+        return std::min(count, direction > 0 ? SCREEN_WIDTH - place : place + 1);
+    }
+
+    /// Reads a source line's pixels, bytes 1 to `length` - 1 from `address`, most significant bit first, literal or
+    /// packed as the control bytes say, and hands `put` each pen index with the number of pixels that it stands for.
+    /// Returns the accesses that it makes: a byte each, and one more for a literal line.
+    template <class Put>
+    [[gnu::always_inline]] int decode_line(const u8* memory, u16 address, int length, Put put) const {
+        const int k = std::clamp(bits_per_pixel, 1, 4); // as the control byte gives it: each take stays within the bits
+        int next = 1, buffered = 0, accessed = 0;
+        u32 buffer = 0;
+        const auto fetch = [&](int needed) {
+            while (buffered < needed) {
+                if (next >= length) return false;
+                buffer = buffer << 8 | memory[u16(address + next++)];
+                buffered += 8;
+                ++accessed;
+            }
+            return true;
+        };
+        const auto take = [&](int bits) {
+            buffered -= bits;
+            return u8(buffer >> buffered & ((1u << bits) - 1));
+        };
+        if (literal) {
+            ++accessed;
+            while (fetch(k)) put(take(k), 1);
+            return accessed;
+        }
+        while (fetch(5 + k)) {
+            const bool literal_packet = take(1);
+            const int count = take(4) + 1;
+            if (!literal_packet) {
+                put(take(k), count);
+                continue;
+            }
+            for (int pixel = 0; pixel < count; ++pixel) {
+                if (!fetch(k)) return accessed;
+                put(take(k), 1);
+            }
+        }
+        return accessed;
+    }
     void collide(int x) {
         u8& deposit = ram[depositary];
         deposit = std::max(deposit, nibble(collision_row, x));
@@ -326,13 +377,8 @@ template <int kind, bool colliding>
     const int whole_places = (horizontal_size & 0xFF) == 0 ? horizontal_size >> 8 : 0;
     const auto draw_run = [&] {
         // Of the places from the run's start up to x, only those on the screen are drawn.
-        int place = run_start, count = (x - run_start) * direction;
-        const int before = direction > 0 ? -place : place - (SCREEN_WIDTH - 1);
-        if (before > 0) {
-            place += direction * before;
-            count -= before;
-        }
-        count = std::min(count, direction > 0 ? SCREEN_WIDTH - place : place + 1);
+        int place = run_start;
+        const int count = clip_to_screen(place, (x - run_start) * direction, direction);
         if (count <= 0) return;
         if constexpr (opaque) placed += count;
         plot_run<kind, colliding>(place, count, direction, run_pen);
@@ -355,44 +401,7 @@ template <int kind, bool colliding>
         }
     };
 
-    // Bytes 1 to length - 1 hold the pixels, most significant bit first.
-    const int k = std::clamp(bits_per_pixel, 1, 4); // as the control byte gives it: each take stays within the bits
-    int next = 1;
-    u32 buffer = 0;
-    int buffered = 0;
-    const auto fetch = [&](int needed) {
-        while (buffered < needed) {
-            if (next >= length) return false;
-            buffer = buffer << 8 | byte(u16(address + next++));
-            buffered += 8;
-            accesses += 1;
-        }
-        return true;
-    };
-    const auto take = [&](int bits) {
-        buffered -= bits;
-        return u8(buffer >> buffered & ((1u << bits) - 1));
-    };
-    const auto decode = [&] {
-        if (literal) {
-            accesses += 1;
-            while (fetch(k)) put(take(k), 1);
-            return;
-        }
-        while (fetch(5 + k)) {
-            const bool literal_packet = take(1);
-            const int count = take(4) + 1;
-            if (!literal_packet) {
-                put(take(k), count);
-                continue;
-            }
-            for (int pixel = 0; pixel < count; ++pixel) {
-                if (!fetch(k)) return;
-                put(take(k), 1);
-            }
-        }
-    };
-    decode();
+    accesses += decode_line(ram.data(), address, length, put);
     draw_run();
     if constexpr (opaque) whole_row = placed == SCREEN_WIDTH;
 }
@@ -413,12 +422,7 @@ template <int kind> [[gnu::flatten]] void Run::draw_places(u16 address, int leng
             // Of the places from x on, only those on the screen are drawn.
             int place = x;
             x += direction * count;
-            const int before = direction > 0 ? -place : place - (SCREEN_WIDTH - 1);
-            if (before > 0) {
-                place += direction * before;
-                count -= before;
-            }
-            count = std::min(count, direction > 0 ? SCREEN_WIDTH - place : place + 1);
+            count = clip_to_screen(place, count, direction);
             if (count <= 0) return;
             seen = true;
             if (!drawing) return;
@@ -450,40 +454,7 @@ template <int kind> [[gnu::flatten]] void Run::draw_places(u16 address, int leng
         }
     };
 
-    // As in draw_line: bytes 1 to length - 1 hold the pixels, most significant bit first.
-    const int k = std::clamp(bits_per_pixel, 1, 4);
-    int next = 1;
-    u32 buffer = 0;
-    int buffered = 0;
-    const auto fetch = [&](int needed) {
-        while (buffered < needed) {
-            if (next >= length) return false;
-            buffer = buffer << 8 | memory[u16(address + next++)];
-            buffered += 8;
-            ++work;
-        }
-        return true;
-    };
-    const auto take = [&](int bits) {
-        buffered -= bits;
-        return u8(buffer >> buffered & ((1u << bits) - 1));
-    };
-    if (literal) {
-        ++work;
-        while (fetch(k)) put(take(k), 1);
-    } else {
-        while (fetch(5 + k)) {
-            const bool literal_packet = take(1);
-            const int count = take(4) + 1;
-            if (!literal_packet) {
-                put(take(k), count);
-                continue;
-            }
-            int pixel = 0;
-            for (; pixel < count && fetch(k); ++pixel) put(take(k), 1);
-            if (pixel < count) break;
-        }
-    }
+    work += decode_line(memory, address, length, put);
     accesses += work;
     drawn = drawn || seen;
 }
