@@ -11,6 +11,7 @@
 #include "sound/latches.h"
 #include "sound/mixer.h"
 #include "sound/streams.h"
+#include "sound/sums.h"
 #include "support/scratch.h"
 #include "support/sound_bench.h"
 #include "support/wav_file.h"
@@ -156,6 +157,20 @@ TEST_F(Sound, ASampleOfNoLengthEndsTheOneThatPlays) {
             EXPECT_FALSE(mixer_is_sample_playing(channel));
             EXPECT_THAT(bench.listen(0.1).part(0.01).samples, Each(0));
         }
+}
+
+// Changes summed up eight at a time give what adding them one by one gives, for every length of a last part block
+// and for sums that wrap.
+TEST(Sums, ChangesSumUpToTheLevelsThatTheyMake) {
+    for (std::size_t length = 0; length <= 40; ++length) {
+        std::vector<s16> changes(length);
+        for (std::size_t i = 0; i < length; ++i) changes[i] = s16(i % 3 == 0 ? 0x7000 - i : -s16(i * 37));
+        std::vector<s16> expected(length);
+        u16 level = 0;
+        for (std::size_t i = 0; i < length; ++i) expected[i] = s16(level += u16(changes[i]));
+        sum_changes(changes);
+        EXPECT_EQ(changes, expected) << length;
+    }
 }
 
 TEST(FirFilter, ResetClearsOnlyTheInputsThatTheFilterReads) {

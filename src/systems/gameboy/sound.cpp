@@ -5,9 +5,8 @@
 #include "core/machine.h"
 #include "core/random.h"
 #include "sound/streams.h"
+#include "sound/sums.h"
 #include "systems/gameboy/registers.h"
-
-#include <cstring>
 
 namespace gameboy {
 namespace {
@@ -348,34 +347,13 @@ void mix(auto& voice, int number, StreamOutputs outputs) {
     set_bits(gb_ram[NR52], 1 << number, channel.active);
 }
 
-/// Turns the changes of a side into its samples, eight at a time. The sums wrap as the samples would have: each is
-/// the same as if the channels had been added to it one by one.
-void sum_up(std::span<s16> side) {
-    using Eight [[gnu::vector_size(16)]] = u16;
-    constexpr int LANES = sizeof(Eight) / sizeof(u16);
-    const Eight none{};
-    Eight carried{};
-    std::size_t i = 0;
-    for (; i + LANES <= side.size(); i += LANES) {
-        Eight sums;
-        std::memcpy(&sums, &side[i], sizeof sums);
-        sums += __builtin_shufflevector(sums, none, 8, 0, 1, 2, 3, 4, 5, 6);
-        sums += __builtin_shufflevector(sums, none, 8, 8, 0, 1, 2, 3, 4, 5);
-        sums += __builtin_shufflevector(sums, none, 8, 8, 8, 8, 0, 1, 2, 3);
-        sums += carried;
-        std::memcpy(&side[i], &sums, sizeof sums);
-        carried = __builtin_shufflevector(sums, sums, 7, 7, 7, 7, 7, 7, 7, 7);
-    }
-    for (u16 sum = carried[0]; i < side.size(); ++i) side[i] = static_cast<s16>(sum += static_cast<u16>(side[i]));
-}
-
 void gameboy_update(int, StreamOutputs outputs) {
     for (const std::span<s16> side : outputs) std::ranges::fill(side, 0);
     mix(sound.square1, 0, outputs);
     mix(sound.square2, 1, outputs);
     mix(sound.wave, 2, outputs);
     mix(sound.noise, 3, outputs);
-    for (const std::span<s16> side : outputs) sum_up(side);
+    for (const std::span<s16> side : outputs) sum_changes(side);
 }
 
 void set_power(bool on) {

@@ -4,6 +4,7 @@
 #include "base/tables.h"
 #include "core/machine.h"
 #include "sound/streams.h"
+#include "sound/sums.h"
 #include "systems/lynx/lynx.h"
 
 #include <algorithm>
@@ -194,10 +195,7 @@ void generate(const std::array<std::span<s16>, SIDES>& sides, const Volumes<SIDE
         if (channel.control() & CONTROL_COUNT) step_alone(channel, n, total, changed);
         sound.channels[n] = channel;
     }
-    for (const std::span<s16> side : sides) {
-        s16 level = 0;
-        for (s16& sample : side) sample = level = s16(level + sample);
-    }
+    for (const std::span<s16> side : sides) sum_changes(side);
 }
 
 void lynx_update(int, std::span<s16> samples) {
