@@ -5,6 +5,7 @@
 #include "chips/sound/ay8910.h"
 #include "core/cpu.h"
 #include "core/machine.h"
+#include "core/memory.h"
 #include "cpu/z80/z80.h"
 #include "systems/spectrum/machine.h"
 
@@ -257,10 +258,23 @@ Refusal read_z80(ByteReader& file, Snapshot& snapshot) {
 
 // ---- Into the machine.
 
+/// As the processor would write the bytes, one after another from `address` on and round past the top: what plain
+/// memory takes is copied at once, and only the bytes of a page that has handlers go through the bus.
 void write_memory(u16 address, std::span<const u8> bytes) {
     const CpuScope scope(0);
     const CpuBus& bus = cpunum_interface(0).bus;
-    for (const u8 byte : bytes) bus.memory_write(address++, byte);
+    while (!bytes.empty()) {
+        const std::span<u8> plain = memory_get_write_ptr(0, address);
+        if (plain.empty()) {
+            bus.memory_write(address++, bytes.front());
+            bytes = bytes.subspan(1);
+            continue;
+        }
+        const std::size_t count = std::min({bytes.size(), plain.size(), std::size_t{0x10000} - address});
+        std::copy_n(bytes.begin(), count, plain.begin());
+        address += count;
+        bytes = bytes.subspan(count);
+    }
 }
 
 void restore_registers(const Snapshot& snapshot) {

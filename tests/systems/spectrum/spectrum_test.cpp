@@ -338,6 +338,17 @@ TEST_F(Spectrum, SnapshotsRestoreRegistersMemoryAndPaging) {
     }
 }
 
+TEST_F(Spectrum, ABlockThatRunsPastTheTopGoesOnAtTheBottomWhereTheRomKeepsItsBytes) {
+    Bytes sp = sp_header + Bytes(0x100, 1) + Bytes(16_KiB, 2) + Bytes(0x100, 3);
+    copy_bytes(slice(sp, 2), Bytes{0x00, 0x42, 0x00, 0xFF}); // 0x4200 bytes from 0xFF00 on
+    write_file("a.sp", sp);
+    idle({"spec128", "-dump", "./a.sp"}, {[] {
+             EXPECT_EQ((Bytes{u8(peek(0xFF00)), u8(peek(0xFFFF)), u8(peek(0x0100)), u8(peek(0x3FFF)), u8(peek(0x4000)),
+                              u8(peek(0x40FF)), u8(peek(0x4100))}),
+                       (Bytes{1, 1, 0xE1, 0xE1, 3, 3, 0}));
+         }});
+}
+
 TEST_F(Spectrum, BadFilesAreExplainedAndChangeNothing) {
     Bytes wrong_signature = sp_header + ram_48k();
     wrong_signature[1] = 'X';
