@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "base/spans.h"
 #include "core/regions.h"
+#include "host/options.h"
 #include "systems/snes/registers.h"
 
 namespace snes {
@@ -114,28 +115,85 @@ const char* copier_header_sign(std::span<const u8> file) {
 }
 
 // ---- The ROM. It is copied to its mirrors too, so that the processor reads all of it without a handler.
+//
+// A load leaves the memory as a clear of all 16 MiB and then the ROM's placing would, without that clear: besides the
+// loader, only the processor's map writes into the memory, and only into the machine's blocks below, which are
+// cleared at every load; the rest holds what the load before placed there, which is cleared where this one does not
+// place anything again. The cheats and the debugger may write anywhere, and with either on all of it is cleared.
 
-std::span<u8> banks(u32 first, u32 count = 1) { return snes_ram.subspan(first * BANK_SIZE, count * BANK_SIZE); }
+struct Block {
+    Offset start;
+    u32 size;
+};
+
+/// The registers, which keep their bytes at their own addresses in bank 0, the work RAM, and the save RAM of both
+/// layouts, which the map lets the code write whatever the cartridge.
+constexpr auto machine_blocks = [] {
+    std::array<Block, 19> blocks = {{{0x002000, 0x4000}, {0x7E0000, 2 * BANK_SIZE}, {LOROM_SAVE_RAM, 8 * BANK_SIZE}}};
+    for (u32 bank = 0; bank < 16; ++bank) blocks[3 + bank] = {(0x30 + bank) * BANK_SIZE, HALF_BANK};
+    return blocks;
+}();
+
+/// A block that the loader fills with a byte, or into which it copies as much of `from` as fits.
+struct Piece {
+    Block to;
+    bool copies = true;
+    std::span<const u8> from = {};
+    u8 fill = 0;
+
+    u32 written() const { return copies ? static_cast<u32>(std::min<std::size_t>(to.size, from.size())) : to.size; }
+};
+
+/// What the last load placed, outside the machine's blocks.
+std::vector<Block> placed;
+
+std::span<u8> memory_of(Block block) { return snes_ram.subspan(block.start, block.size); }
 
 /// As memset: std::ranges::fill goes byte by byte through a span in a build without optimisation, which made the
 /// 16 MiB of banks take a sanitized build more than a tenth of a second at every cartridge.
 void fill_bytes(std::span<u8> to, u8 value) { std::fill(to.begin(), to.end(), value); }
 
-void place_upper_half(u32 bank, std::span<const u8> block) {
-    for (const u32 mirror : {bank, bank + 0x80}) copy_bytes(banks(mirror).last(HALF_BANK), block);
+Block banks(u32 first, u32 count = 1) { return {first * BANK_SIZE, count * BANK_SIZE}; }
+
+void place_upper_half(std::vector<Piece>& pieces, u32 bank, std::span<const u8> block) {
+    for (const u32 mirror : {bank, bank + 0x80})
+        pieces.push_back({{mirror * BANK_SIZE + HALF_BANK, HALF_BANK}, true, block});
 }
 
-void place_lorom(std::span<const u8> rom) {
-    for (u32 bank = 0; bank < 0x60; ++bank) place_upper_half(bank, slice(rom, bank * HALF_BANK));
+std::vector<Piece> lorom_pieces(std::span<const u8> rom) {
+    std::vector<Piece> pieces;
+    for (u32 bank = 0; bank < 0x60; ++bank) place_upper_half(pieces, bank, slice(rom, bank * HALF_BANK));
     for (u32 bank = 0x40; bank < 0x60; ++bank)
-        for (const u32 mirror : {bank, bank + 0x80}) fill_bytes(banks(mirror).first(HALF_BANK), OPEN_BUS);
-    fill_bytes(banks(0xE0, 0x20), OPEN_BUS);
+        for (const u32 mirror : {bank, bank + 0x80})
+            pieces.push_back({{mirror * BANK_SIZE, HALF_BANK}, false, {}, OPEN_BUS});
+    pieces.push_back({banks(0xE0, 0x20), false, {}, OPEN_BUS});
+    return pieces;
 }
 
-void place_hirom(std::span<const u8> rom) {
-    copy_bytes(banks(0xC0, 0x40), rom);
-    copy_bytes(banks(0x40, 0x20), slice(rom, 0x40 * BANK_SIZE));
-    for (u32 bank = 0; bank < 0x40; ++bank) place_upper_half(bank, slice(rom, bank * BANK_SIZE + HALF_BANK));
+std::vector<Piece> hirom_pieces(std::span<const u8> rom) {
+    std::vector<Piece> pieces = {{banks(0xC0, 0x40), true, rom},
+                                 {banks(0x40, 0x20), true, slice(rom, 0x40 * BANK_SIZE)}};
+    for (u32 bank = 0; bank < 0x40; ++bank) place_upper_half(pieces, bank, slice(rom, bank * BANK_SIZE + HALF_BANK));
+    return pieces;
+}
+
+/// Clears what the load before placed and this one does not write again, then places this one's pieces. A layout
+/// always makes the same pieces in the same order, so the same one's pieces meet the last load's at the same index.
+void place(std::span<const Piece> pieces) {
+    for (const Block& block : machine_blocks) fill_bytes(memory_of(block), 0);
+    if (options.cheats_on || options.debugger_on) fill_bytes(snes_ram, 0);
+    for (std::size_t index = 0; index < placed.size(); ++index) {
+        const Block old = placed[index];
+        const bool again = index < pieces.size() && pieces[index].to.start == old.start;
+        const u32 kept = again ? std::min(pieces[index].written(), old.size) : 0;
+        fill_bytes(memory_of({old.start + kept, old.size - kept}), 0);
+    }
+    placed.clear();
+    for (const Piece& piece : pieces) {
+        const std::span<u8> to = memory_of(piece.to).first(piece.written());
+        piece.copies ? void(copy_bytes(to, piece.from)) : fill_bytes(to, piece.fill);
+        placed.push_back({piece.to.start, static_cast<u32>(to.size())});
+    }
 }
 
 // ---- Battery RAM: a chunk in each of several banks. The file has each chunk but for its last byte, and then those.
@@ -168,7 +226,6 @@ void snes_sram_restore(const ImageSlot& image) {
 
 bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file) {
     snes_ram = memory_region(REGION_CPU1);
-    fill_bytes(snes_ram, 0);
 
     const char* sign = copier_header_sign(file);
     sign ? logerror("Found header(%s) - Skipped\n", sign) : logerror("No header found.\n");
@@ -176,7 +233,7 @@ bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file) {
 
     const int lorom_score = snes_header_score(rom, HALF_BANK), hirom_score = snes_header_score(rom, BANK_SIZE);
     cartridge = {.hirom = hirom_score > lorom_score};
-    cartridge.hirom ? place_hirom(rom) : place_lorom(rom);
+    place(cartridge.hirom ? hirom_pieces(rom) : lorom_pieces(rom));
     if (const int exponent = stored(SRAM_SIZE))
         cartridge.battery_kib = std::min(1u << std::min(exponent, 31), save_ram().file_size());
 

@@ -1,6 +1,7 @@
 // The Super NES, through the whole program: with an assembled cartridge, and worked from outside.
 #include "base/spans.h"
 #include "core/machine.h"
+#include "core/regions.h"
 #include "cpu/g65816/g65816.h"
 #include "media/image.h"
 #include "support/guests.h"
@@ -170,6 +171,38 @@ TEST_F(Snes, KeepsEveryByteOfBatteryRam) {
         EXPECT_EQ(file[2 * (size - 1) - 1], 0x11);
         EXPECT_EQ(file[chunks * (size - 1) + 1], 0x22);
         play({[&] { EXPECT_EQ(peek_word(last - 1), 0x2211); }});
+    }
+}
+
+/// A cartridge put in while another runs leaves the memory as it is after a load at the start, but for the registers,
+/// which the frame before the look has written there. The one before is larger, so that its ROM lies beyond the end
+/// of the new one, and its code has written to every kind of RAM.
+TEST_F(Snes, LeavesNothingOfTheCartridgeBefore) {
+    const auto memory = [] {
+        const std::span<const u8> region = memory_region(REGION_CPU1);
+        Bytes bytes(region.begin(), region.end());
+        std::fill_n(bytes.begin() + 0x2000, 0x4000, 0); // the registers
+        return bytes;
+    };
+    const auto first_difference = [](const Bytes& a, const Bytes& b) {
+        return a.size() == b.size() ? std::ranges::mismatch(a, b).in1 - a.begin() : -1;
+    };
+    for (const bool before_high : {false, true}) {
+        for (const bool high : {false, true}) {
+            cartridge = idle_rom(64_KiB, high);
+            write_file("new.sfc", cartridge);
+            Bytes fresh;
+            probe({"snes", "-cart", "./new.sfc"}, {[&] { fresh = memory(); }});
+
+            cartridge = idle_rom(4_MiB, before_high, 3);
+            play({[&] {
+                for (const Offset address : {0x7E0010, 0x7FFFFF, 0x700000, 0x77FFFF, 0x306000, 0xBF7FFF, 0x4202})
+                    poke(address, 0x5A);
+                image_load(cartridge_slot(), "./new.sfc");
+                EXPECT_EQ(memory_region(REGION_CPU1)[0x4202], 0);
+                EXPECT_EQ(first_difference(memory(), fresh), std::ssize(fresh)) << before_high << high;
+            }});
+        }
     }
 }
 
