@@ -216,10 +216,16 @@ struct SaveRam {
 
 SaveRam save_ram() { return cartridge.hirom ? SaveRam{HIROM_SAVE_RAM, 16, 8_KiB} : SaveRam{LOROM_SAVE_RAM, 8, 32_KiB}; }
 
+struct {
+    std::vector<u8> file;    ///< kept from load to load, as it is as large as the save RAM of either layout can be
+    std::vector<u8> written; ///< what the battery file was last given since the load, if it was
+} battery;
+
+/// Without a file, the save RAM stays as clear as the load left it.
 void snes_sram_restore(const ImageSlot& image) {
-    std::vector<u8> file(save_ram().file_size());
-    image_battery_load(image, file);
-    save_ram().pair_with(file, copy_bytes);
+    battery.file.resize(save_ram().file_size());
+    battery.written.clear();
+    if (image_battery_load(image, battery.file)) save_ram().pair_with(battery.file, copy_bytes);
 }
 
 } // namespace
@@ -242,11 +248,15 @@ bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file) {
     return true;
 }
 
+/// The file is not written again with what it was last given: the machine's stop and the cartridge's unloading both
+/// store it at the end of a run.
 void snes_sram_store(ImageSlot& image) {
     if (!cartridge.battery_kib || !image_exists(image)) return;
-    std::vector<u8> file(save_ram().file_size());
-    save_ram().pair_with(file, [](std::span<u8> in_memory, std::span<u8> in_file) { copy_bytes(in_file, in_memory); });
-    image_battery_save(image, file);
+    battery.file.resize(save_ram().file_size());
+    save_ram().pair_with(battery.file,
+                         [](std::span<u8> in_memory, std::span<u8> in_file) { copy_bytes(in_file, in_memory); });
+    if (battery.file == battery.written) return;
+    if (image_battery_save(image, battery.file)) battery.written = battery.file;
 }
 
 } // namespace snes
