@@ -1,14 +1,106 @@
 // Super NES cartridges, whose code runs too.
+//
+// An input lasts thirteen lines rather than a frame, with the picture processor's line counter moved by the harness:
+// the code starts four lines before the vertical blank, whose NMI it may take, runs four lines into the blank, and
+// then goes on from the last line of the frame, so that the next line 0 starts the tables of HDMA and draws its first
+// four lines with them. That passes each event of a frame (drawn lines, the blank's NMI, the pads' latch, the end of
+// the blank, the tables' start and their lines, and the line interrupt when its line is one of these) in a twentieth
+// of a frame's time. Besides noise, the seeds are a cartridge of each layout whose code uses all of them.
 #include "fuzz.h"
 
+#include "base/bits.h"
+#include "core/timer.h"
 #include "kept_run.h"
 #include "support/snes_boot_program.h"
+#include "systems/snes/machine.h"
+#include "systems/snes/ppu.h"
 
-std::vector<std::vector<u8>> fuzz_seeds() { return {random_bytes(64_KiB + 512, 1)}; }
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+constexpr int LINES_BEFORE_BLANK = 4, LINES_IN_BLANK = 4, LINES_AFTER_FRAME = 4;
+constexpr double LINE_SECONDS = 1.0 / 60 / snes::NTSC_LINES;
+
+/// The last line of the frame is next: the blank ends after it, and line 0 follows.
+void end_blank(int) { snes::snes_ppu.line = (snes::stored(snes::STAT78) ? snes::PAL_LINES : snes::NTSC_LINES) - 1; }
+
+/// The line counter is taken at each line's end, so half a line later is between two of them.
+void at_start() {
+    snes::snes_ppu.line = snes::snes_ppu.height - LINES_BEFORE_BLANK;
+    timer_set((LINES_BEFORE_BLANK + LINES_IN_BLANK + 0.5) * LINE_SECONDS, 0, end_blank);
+}
+
+constexpr double INPUT_SECONDS = (LINES_BEFORE_BLANK + LINES_IN_BLANK + 1 + LINES_AFTER_FRAME + 0.5) * LINE_SECONDS;
+
+// ---- A cartridge whose code sets up what a frame uses: the screen, a general DMA into the video RAM, a table of HDMA
+// and the vertical blank's NMI.
+
+constexpr u32 HALF_BANK = 32_KiB;
+
+constexpr u8 START_CODE[] = {
+    0x78,             // sei
+    0xA9, 0x0F,       // lda #$0F
+    0x8D, 0x00, 0x21, // sta INIDISP: the screen on, at full brightness
+    0xA9, 0x01,       // lda #$01
+    0x8D, 0x2C, 0x21, // sta TM: background 1 on the main screen
+    0x8D, 0x10, 0x43, // sta DMAP1: two registers, VMDATAL and VMDATAH
+    0xA9, 0x18,       // lda #$18
+    0x8D, 0x11, 0x43, // sta BBAD1
+    0x9C, 0x12, 0x43, // stz A1T1L
+    0xA9, 0x80,       // lda #$80
+    0x8D, 0x13, 0x43, // sta A1T1H: the code itself, from $008000
+    0x9C, 0x14, 0x43, // stz A1B1
+    0x9C, 0x15, 0x43, // stz DAS1L
+    0xA9, 0x02,       // lda #$02
+    0x8D, 0x16, 0x43, // sta DAS1H: 512 bytes
+    0x8D, 0x0B, 0x42, // sta MDMAEN: channel 1
+    0x9C, 0x00, 0x43, // stz DMAP0: one register
+    0xA9, 0x32,       // lda #$32
+    0x8D, 0x01, 0x43, // sta BBAD0: COLDATA
+    0x9C, 0x02, 0x43, // stz A1T0L
+    0xA9, 0x81,       // lda #$81
+    0x8D, 0x03, 0x43, // sta A1T0H: the table at $008100
+    0x9C, 0x04, 0x43, // stz A1B0
+    0xA9, 0x01,       // lda #$01
+    0x8D, 0x0C, 0x42, // sta HDMAEN: channel 0
+    0xA9, 0x81,       // lda #$81
+    0x8D, 0x00, 0x42, // sta NMITIMEN: the NMI and the pads' reading
+    0x80, 0xFE,       // bra *
+};
+constexpr u8 NMI_CODE[] = {
+    0xAD, 0x10, 0x42, // lda RDNMI
+    0xE6, 0x00,       // inc $00
+    0x40,             // rti
+};
+constexpr u8 HDMA_TABLE[] = {0x01, 0x1F, 0x01, 0x5F, 0x01, 0x9F, 0x00};
+
+/// The code at $008000, the NMI's at $008080 and the table at $008100 of a cartridge whose header is at `header`.
+std::vector<u8> cartridge(u32 size, u32 header, u8 map_mode) {
+    std::vector<u8> rom(size);
+    const u32 code = size - HALF_BANK;
+    std::ranges::copy(START_CODE, rom.begin() + code);
+    std::ranges::copy(NMI_CODE, rom.begin() + code + 0x80);
+    std::ranges::copy(HDMA_TABLE, rom.begin() + code + 0x100);
+    std::ranges::copy(std::string_view("FUZZ"), rom.begin() + header);
+    rom[header + 0x15] = map_mode;
+    store_le<u16>(&rom[header + 0x1C], 0xFFFF); // the checksum's complement, with a checksum of 0
+    for (const u32 vector : {0x2A, 0x3A}) store_le<u16>(&rom[header + vector], 0x8080); // NMI
+    store_le<u16>(&rom[header + 0x3C], 0x8000);                                         // reset
+    return rom;
+}
+
+} // namespace
+
+std::vector<std::vector<u8>> fuzz_seeds() {
+    return {random_bytes(64_KiB + 512, 1), cartridge(32_KiB, 0x7FC0, 0x20), cartridge(64_KiB, 0xFFC0, 0x21)};
+}
 
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_snes_boot_program();
     write_file("game.sfc", input);
-    kept_run({.arguments = {"snes", "-cart", "./game.sfc"}, .frames = 1});
+    kept_run({.arguments = {"snes", "-cart", "./game.sfc"}, .frames = 1},
+             {.at_start = at_start, .seconds = INPUT_SECONDS});
 }
