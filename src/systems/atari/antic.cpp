@@ -482,7 +482,9 @@ void antic_fetch_pm() {
     }
     if (dma & PLAYER_DMA) {
         if (counted) a.stolen_cycles += 4;
-        for (int player = 0; player < 4; ++player) gtia_grafp_w(player, read(base + (4 + player) * area + line));
+        std::array<u8, 4> players;
+        for (int player = 0; player < 4; ++player) players[player] = read(base + (4 + player) * area + line);
+        gtia_grafp_w(players);
     }
 }
 

@@ -71,7 +71,10 @@ struct Gtia {
     std::array<u8, 4> colpm{}, colpf{};
     u8 colbk = 0;
     u8 prior = 0, vdelay = 0, gractl = 0, hitclr = 0, consol = 0;
-    std::array<u8, 8> object_graphics{}; ///< what each object shows now; a missile's two bits are at the top
+    /// What each object shows now, nothing where it lies wholly outside the clocks that GTIA looks at; a missile's
+    /// two bits are at the top.
+    std::array<u8, 8> object_graphics{};
+    std::array<u8, 8> shown_mask{}; ///< 0xFF for each object that reaches into those clocks at its place and size
     std::array<u8, 8> vdelay_select{};
 };
 
@@ -123,7 +126,7 @@ void MWA_GTIA(Offset offset, u8 data);
 void gtia_reset();
 /// ANTIC's player and missile DMA, which writes GRAFM and GRAFP0-3.
 void gtia_grafm_w(u8 data);
-void gtia_grafp_w(int player, u8 data);
+void gtia_grafp_w(std::span<const u8, 4> data);
 void gtia_render();
 void gtia_update_triggers(Model model);
 

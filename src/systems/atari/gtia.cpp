@@ -1,5 +1,6 @@
 // GTIA: the players and missiles laid over each line, their collisions, the triggers and console keys, and the colour
 // lookup that gives every colour code its two pixels, with the priority rules that PRIOR selects.
+#include "base/bits.h"
 #include "chips/sound/dac.h"
 #include "core/machine.h"
 #include "input/ports.h"
@@ -255,23 +256,36 @@ const std::vector<u8>& priority_tables() {
 
 // ---- Players and missiles.
 
+constexpr int clocks_a_bit(u8 size) { return size == 3 ? 4 : size == 0 ? 1 : 2; }
+
+/// Whether an object of `bits` bits at `position` reaches clock 32, where the clocks that GTIA looks at begin: one
+/// that ends left of it neither shows nor collides.
+bool on_screen(u8 position, int bits, u8 size) {
+    return position <= LAST_POSITION && position + bits * clocks_a_bit(size) > 32;
+}
+
+/// After a change of the object's position or size.
+void recompute_place(int object) {
+    Gtia& g = gtia();
+    const bool shown =
+        object < 4 ? on_screen(g.hpos[object], 8, g.sizep[object]) : on_screen(g.hpos[object], 2, g.sizem);
+    g.shown_mask[object] = shown ? 0xFF : 0x00;
+}
+
 void recompute_player(int n) {
     Gtia& g = gtia();
-    const u8 graphics = g.graf[n][g.vdelay_select[4 + n]];
-    g.object_graphics[n] = g.hpos[n] <= LAST_POSITION ? graphics : 0;
+    g.object_graphics[n] = g.graf[n][g.vdelay_select[4 + n]] & g.shown_mask[n];
 }
 
 void recompute_missile(int n) {
     Gtia& g = gtia();
     const u8 graphics = u8((g.graf[4][g.vdelay_select[n]] >> (2 * n) & 3) << 6);
-    g.object_graphics[4 + n] = g.hpos[4 + n] <= LAST_POSITION ? graphics : 0;
+    g.object_graphics[4 + n] = graphics & g.shown_mask[4 + n];
 }
 
 void recompute_missiles() {
     for (int n = 0; n < 4; ++n) recompute_missile(n);
 }
-
-constexpr int clocks_a_bit(u8 size) { return size == 3 ? 4 : size == 0 ? 1 : 2; }
 
 /// Marks the object's bits in the line; returns the first and the last entry that it may have marked.
 std::pair<int, int> plot(int object, u8 graphics, int width) {
@@ -293,9 +307,11 @@ void gtia_grafm_w(u8 data) {
     recompute_missiles();
 }
 
-void gtia_grafp_w(int player, u8 data) {
-    gtia().graf[player][0] = data;
-    recompute_player(player);
+void gtia_grafp_w(std::span<const u8, 4> data) {
+    for (int player = 0; player < 4; ++player) {
+        gtia().graf[player][0] = data[player];
+        recompute_player(player);
+    }
 }
 
 u8 MRA_GTIA(Offset offset) {
@@ -310,9 +326,11 @@ void MWA_GTIA(Offset offset, u8 data) {
     const u8 reg = u8(offset & 31);
     if (reg < SIZEP0) { // HPOSP0-3, HPOSM0-3
         g.hpos[reg] = data;
+        recompute_place(reg);
         reg < HPOSM0 ? recompute_player(reg) : recompute_missile(reg - HPOSM0);
     } else if (reg < SIZEM) {
         g.sizep[reg - SIZEP0] = data & 3;
+        recompute_place(reg - SIZEP0);
         recompute_player(reg - SIZEP0);
     } else if (reg >= GRAFP0 && reg < GRAFM) {
         g.graf[reg - GRAFP0][0] = data;
@@ -323,6 +341,7 @@ void MWA_GTIA(Offset offset, u8 data) {
     switch (reg) {
     case SIZEM:
         g.sizem = data & 3;
+        for (int n = 0; n < 4; ++n) recompute_place(4 + n);
         recompute_missiles();
         break;
     case GRAFM:
@@ -369,7 +388,7 @@ void gtia_render() {
     Antic& a = atari_state.antic;
     Gtia& g = gtia();
     if (a.scanline < FIRST_DISPLAY_LINE || a.scanline > 255) return;
-    if (std::ranges::all_of(g.object_graphics, [](u8 graphics) { return graphics == 0; })) {
+    if (load_le<u64>(g.object_graphics.data()) == 0) {
         for (auto& slots : g.graf) slots[1] = slots[0];
         return;
     }

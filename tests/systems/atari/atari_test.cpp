@@ -417,6 +417,36 @@ TEST_F(Atari8BitProbe, LaysPlayersAndMissilesOverThePlayfieldByPriorityAndNotesT
     }
 }
 
+TEST_F(Atari8BitProbe, LetsAnObjectThatReachesClock32CollideThereWhereverItsSizeTakesIt) {
+    constexpr Offset SIZEP0 = 0xD008, SIZEM = 0xD00C, M0PF = 0xD000;
+    // A wide playfield 0 from clock 32, where GTIA's clocks begin; each object's last bit is its only one set. The
+    // size comes after the position, so that a change of size alone must bring an object on or off.
+    const struct {
+        bool missile;
+        u8 position, size;
+        u8 hits; // of playfield 0
+    } cases[] = {
+        {false, 25, 0, 0x01},                      // the last bit on clock 32
+        {false, 24, 0, 0x00},                      // on clock 31
+        {false, 17, 3, 0x01},                      // four clocks a bit: the last on clocks 45-48
+        {false, 16, 1, 0x00},                      // two clocks a bit: the last on clocks 30-31
+        {true, 31, 0, 0x01},                       // a missile's second bit on clock 32
+        {true, 30, 0, 0x00},  {true, 30, 1, 0x01}, // on clocks 32-33
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.missile << " " << int(c.position) << " " << int(c.size));
+        play("a800", {[&] {
+                          show_band(0x0E, 0x55);
+                          poke(DMACTL, 0x23);
+                          poke(c.missile ? HPOSM0 : HPOSP0, c.position);
+                          poke(c.missile ? GRAFM : GRAFP0, 0x01);
+                          poke(c.missile ? SIZEM : SIZEP0, c.size);
+                          poke(HITCLR, 0);
+                      },
+                      [&] { EXPECT_EQ(peek(c.missile ? M0PF : P0PF), c.hits); }});
+    }
+}
+
 TEST_F(Atari8BitProbe, MixesMulticolouredPlayersOverHighResolutionGraphicsToo) {
     play("a800", {[] {
                       show_band(0x0F, 0x00);
