@@ -83,14 +83,14 @@ template <int entries, int codes, typename Code> constexpr Table<entries, codes>
 }
 
 constexpr auto expand_hires = table_of<256, 4>([](int b, int i) { return u8(0x40 + 0x10 * pair(b, i)); });
-/// Modes 2 and 3 by a glyph row with the character's inverse bit in bit 8: an inverse character's row is inverted and
-/// blanked as CHACTL says. One table for each setting of the two, by `inverse_setting`.
-constexpr auto expand_hires_text = [] {
-    std::array<Table<512, 4>, 4> tables{};
+/// Modes 2 and 3 by a glyph row with the character's inverse bit in bit 8, as the byte of eight half-clock pixels that
+/// `expand_hires` takes: an inverse character's row is inverted and blanked as CHACTL says. One table for each setting
+/// of the two.
+constexpr auto hires_text_bytes = [] {
+    std::array<std::array<u8, 512>, 4> tables{};
     for (int setting = 0; setting < 4; ++setting) {
         const int flip = setting & 1 ? 0xFF : 0x00, keep = setting & 2 ? 0x00 : 0xFF;
-        tables[setting] =
-            table_of<512, 4>([&](int e, int i) { return expand_hires[e < 256 ? e : (e ^ flip) & keep][i]; });
+        for (int e = 0; e < 512; ++e) tables[setting][e] = u8(e < 256 ? e : (e ^ flip) & keep);
     }
     return tables;
 }();
@@ -168,10 +168,9 @@ template <Conversion conversion, bool in_memory> [[gnu::always_inline]] inline u
     }
 }
 
-/// `inverse_setting` is CHACTL's for modes 2 and 3: bit 0 inverts an inverse character, bit 1 blanks it.
-template <int mode> constexpr const auto& expansion_of(int inverse_setting) {
+template <int mode> constexpr const auto& expansion_of() {
     if constexpr (mode == 2 || mode == 3)
-        return expand_hires_text[inverse_setting];
+        return expand_hires; // of the bytes that `hires_text_bytes` gives
     else if constexpr (mode == 4 || mode == 5 || mode == 13 || mode == 14)
         return expand_text4;
     else if constexpr (mode == 6 || mode == 7 || mode == 9 || mode == 11 || mode == 12)
@@ -219,14 +218,23 @@ template <int mode, int width> void render() {
     constexpr int bytes = bytes_per_line(mode, width);
     constexpr int codes = 4 * width / bytes;
     constexpr int first_clock = 32 + 2 * (48 - width);
+    // A high-resolution line keeps its bytes, each of which is four clocks, for the drawing to take as they are.
+    constexpr bool hires = mode == 2 || mode == 3 || mode == 15;
     u8* clocks = a.color_clocks.data() + first_clock;
     const Glyphs glyphs = {a.charset_base, a.char_row,
                            conversion_of(mode) == AS_IS ? nullptr : charset_memory(a.charset_base)};
-    const auto& expansion = expansion_of<mode>((a.char_xor & 1) | (a.char_and == 0 ? 2 : 0));
+    // CHACTL's setting for modes 2 and 3: bit 0 inverts an inverse character, bit 1 blanks it.
+    const auto& text_bytes = hires_text_bytes[(a.char_xor & 1) | (a.char_and == 0 ? 2 : 0)];
     const u32 page = a.video_page, offset = a.video_offset;
+    std::array<u8, hires ? bytes : 1> kept;
     const auto expand = [&](int i, u8 b, auto in_memory) {
         const u16 converted = convert<conversion_of(mode), decltype(in_memory)::value>(b, glyphs);
-        std::memcpy(clocks + i * codes, expansion[converted].data(), codes);
+        if constexpr (mode == 15)
+            kept[i] = u8(converted);
+        else if constexpr (hires)
+            kept[i] = text_bytes[converted];
+        else
+            std::memcpy(clocks + i * codes, expansion_of<mode>()[converted].data(), codes);
     };
     std::array<u8, bytes> copy;
     const u8* playfield = playfield_memory<bytes>(page, offset);
@@ -244,6 +252,13 @@ template <int mode, int width> void render() {
         std::memset(a.color_clocks.data() + 32, 0, first_clock - 32);
         std::memset(a.color_clocks.data() + first_clock + 4 * width, 0, first_clock - 32);
     }
+    if constexpr (hires) {
+        std::memcpy(a.hires_bytes.data(), kept.data(), bytes);
+        a.hires_base = mode == 15 ? 0x80 : 0x40;
+        a.hires_first = first_clock;
+        a.hires_count = bytes;
+    }
+    a.hires_pending = hires;
     a.blank = false;
     a.stolen_cycles += bytes;
     if (a.lines_left == 1) {
@@ -387,8 +402,17 @@ void antic_after_cycles(u32 cycles, LineStep step) {
 void antic_mode_0_xx() {
     Antic& a = antic();
     std::memset(a.color_clocks.data() + 32, 0, 192);
+    a.hires_pending = false;
     a.blank = true;
     --a.lines_left;
+}
+
+void antic_expand_hires() {
+    Antic& a = antic();
+    if (!std::exchange(a.hires_pending, false)) return;
+    const auto& expansion = a.hires_base == 0x40 ? expand_hires : expand_hires_gfx;
+    u8* clocks = a.color_clocks.data() + a.hires_first;
+    for (int i = 0; i < a.hires_count; ++i) std::memcpy(clocks + 4 * i, expansion[a.hires_bytes[i]].data(), 4);
 }
 
 u8 MRA_ANTIC(Offset offset) {

@@ -54,7 +54,13 @@ struct Antic {
 
     std::array<u8, 288> color_clocks{}; ///< a colour code for each colour clock
     bool blank = false;                 ///< clocks 32-223 hold code 0 alone, as a blank line leaves them
-    std::array<u8, 288> pm_bits{};      ///< the players and missiles on each colour clock
+    /// A high-resolution line (modes 2, 3 and 15) keeps its playfield as bytes of eight half-clock pixels, which are
+    /// drawn as they stand unless something needs the colour codes of its clocks first (see `antic_expand_hires`).
+    std::array<u8, 48> hires_bytes{};
+    bool hires_pending = false;          ///< the playfield's clocks are still in `hires_bytes`
+    u8 hires_base = 0;                   ///< the code of the clock with no half lit: 0x40 for text, 0x80 for graphics
+    u8 hires_first = 0, hires_count = 0; ///< the playfield's first colour clock, and its bytes
+    std::array<u8, 288> pm_bits{};       ///< the players and missiles on each colour clock
     /// For each colour code, the palette entries of its left and right pixel.
     std::array<std::array<u8, 2>, 256> color_lookup{};
     /// The same as the two pixels of the work bitmap, side by side in memory.
@@ -114,6 +120,8 @@ void antic_reset();
 void antic_fetch_line();
 void antic_fetch_pm();
 void antic_mode_0_xx();
+/// Gives the clocks of a high-resolution line kept as bytes their colour codes.
+void antic_expand_hires();
 /// Once a run, before the first line.
 void antic_start_timers();
 /// After so many of ANTIC's cycles, 114 to the core's scanline period.

@@ -405,7 +405,10 @@ void gtia_render() {
         if (g.object_graphics[4 + n]) widen(plot(4 + n, g.object_graphics[4 + n], clocks_a_bit(g.sizem)));
 
     const int from = std::max(first, 32) - 32, to = std::min(last, 223) - 32;
-    if (from <= to) a.blank = false;
+    if (from <= to) {
+        a.blank = false;
+        antic_expand_hires();
+    }
     u8* clocks = a.color_clocks.data() + 32 - a.hscroll_latch;
     u8* bits = a.pm_bits.data() + 32;
     for (int i = from; i <= to; ++i) {

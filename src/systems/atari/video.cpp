@@ -86,6 +86,69 @@ template <typename Pixel> void draw_row(Pixel* row, const u8* clocks) {
     std::fill(out, row + LINE_PIXELS, background);
 }
 
+/// Whether a high-resolution line kept as bytes shows its whole playfield, and nothing left of clock 32 or right of
+/// clock 223, which its renderer leaves alone: the clocks beside the playfield then hold code 0.
+bool shows_hires_whole(const Antic& a) {
+    const int shown = 44 - int(a.hscroll_latch);
+    return shown >= 32 && a.hires_first >= shown && a.hires_first + 4 * a.hires_count <= shown + SHOWN_CLOCKS;
+}
+
+/// Fills from `from` to `to`, at least 8 bytes apart, 8 bytes at a time: the last store may overlap the one before it.
+template <typename Pixel> void fill_pixels(Pixel* from, Pixel* to, Pixel pixel) {
+    constexpr int CHUNK = 8 / sizeof(Pixel);
+    std::array<Pixel, CHUNK> chunk;
+    chunk.fill(pixel);
+    for (; to - from > CHUNK; from += CHUNK) std::memcpy(from, chunk.data(), 8);
+    std::memcpy(to - CHUNK, chunk.data(), 8);
+}
+
+/// For each byte of a high-resolution line, a lane of all ones for each lit half-clock pixel, the leftmost from bit 7.
+template <typename Pixel>
+constexpr auto lit_masks = [] {
+    std::array<std::array<Pixel, 8>, 256> masks{};
+    for (int byte = 0; byte < 256; ++byte)
+        for (int x = 0; x < 8; ++x) masks[byte][x] = byte >> (7 - x) & 1 ? Pixel(~0u) : 0;
+    return masks;
+}();
+
+/// Draws the row of a high-resolution line from its bytes, each eight pixels of the ground colour or the lit one, when
+/// the pairs of pixels of its four patterns are made of those two as `antic_expand_hires` and the pairs would show
+/// them; the background is beside them. Otherwise returns false.
+template <typename Pixel> bool draw_hires_row(Pixel* row) {
+    const Antic& a = atari_state.antic;
+    const auto pair_of = [&](int pattern) { return a.pixel_pairs[a.hires_base + 0x10 * pattern]; };
+    Pixel ground, lit;
+    std::memcpy(&ground, &a.pixel_pairs[a.hires_base], sizeof(Pixel));
+    std::memcpy(&lit, &a.pixel_pairs[a.hires_base + 0x30], sizeof(Pixel));
+    const auto make_pair = [](Pixel left, Pixel right) {
+        const std::array<Pixel, 2> pixels = {left, right};
+        u64 pair = 0;
+        std::memcpy(&pair, pixels.data(), sizeof pixels);
+        return pair;
+    };
+    if (pair_of(0) != make_pair(ground, ground) || pair_of(1) != make_pair(ground, lit) ||
+        pair_of(2) != make_pair(lit, ground) || pair_of(3) != make_pair(lit, lit))
+        return false;
+
+    using Lanes [[gnu::vector_size(8 * sizeof(Pixel))]] = Pixel;
+    const Lanes grounds = Lanes{} + ground, differences = Lanes{} + Pixel(ground ^ lit);
+    Pixel background;
+    std::memcpy(&background, &a.pixel_pairs[0x00], sizeof(Pixel));
+    Pixel* out = row + 2 * LEFT_BORDER + 2 * (a.hires_first - 44 + int(a.hscroll_latch));
+    fill_pixels(row + LEFT_BORDER, out, background);
+    // The stores may reach any byte, so that what the loop reads of the state is read before it.
+    const u8* bytes = a.hires_bytes.data();
+#pragma GCC unroll 8
+    for (const u8* end = bytes + a.hires_count; bytes != end; ++bytes, out += 8) {
+        Lanes lit_lanes;
+        std::memcpy(&lit_lanes, lit_masks<Pixel>[*bytes].data(), sizeof lit_lanes);
+        const Lanes pixels = grounds ^ (lit_lanes & differences);
+        std::memcpy(out, &pixels, sizeof pixels);
+    }
+    fill_pixels(out, row + LINE_PIXELS, background);
+    return true;
+}
+
 /// The row of a blank line, which is the background from bitmap x 12.
 template <typename Pixel> void draw_background_row(Pixel* row) {
     Pixel background;
@@ -103,7 +166,13 @@ void antic_refresh_line() {
     if (row < FIRST_ROW || row > LAST_ROW) return;
     const u8* clocks = a.color_clocks.data() + 44 - a.hscroll_latch;
     const u32 mode = a.command & 0x0F;
-    if (!atari_state.board.tv_artifacts || !(mode == 2 || mode == 3 || mode == 15)) {
+    const bool artifacts = atari_state.board.tv_artifacts && (mode == 2 || mode == 3 || mode == 15);
+    if (a.hires_pending && !artifacts && shows_hires_whole(a) && with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
+            return draw_hires_row(tmpbitmap.row<Pixel>(int(row)));
+        }))
+        return;
+    antic_expand_hires();
+    if (!artifacts) {
         // A blank line whose shown clocks all lie in the playfield is the background alone.
         if (a.blank && a.hscroll_latch <= 12) {
             with_pixel_type(tmpbitmap,

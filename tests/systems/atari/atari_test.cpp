@@ -231,6 +231,27 @@ TEST_F(Atari8BitProbe, DrawsCharactersWithTheirInverseTheirColoursAndTheHorizont
                   [&] { EXPECT_THAT(row(), ElementsAre(ground, ground, ground, lit, ground, ground, ground)); }});
 }
 
+TEST_F(Atari8BitProbe, LaysAPlayerOverTextAndKeepsTheTextBesideIt) {
+    constexpr Offset COLPF1 = 0xD017, COLPF2 = 0xD018, CHBASE = 0xD409;
+    play("a800",
+         {[] {
+              // Every character's glyph lights its first four half-pixels; player 0 covers clocks 100-107.
+              show_band(0x02, 0x01);
+              poke(0x3008, Bytes(8, 0xF0));
+              poke(CHBASE, 0x30);
+              poke(COLPF1, 0x0F);
+              poke(COLPF2, 0x94);
+              poke(COLPM0, 0x0E);
+              poke(HPOSP0, 100);
+              poke(GRAFP0, 0xFF);
+          },
+          [] {
+              EXPECT_THAT((std::array{screen_pixel(132, 40), screen_pixel(136, 40), screen_pixel(151, 40),
+                                      screen_pixel(152, 40), screen_pixel(156, 40), screen_pixel(136, 200)}),
+                          ElementsAre(color(0x94), color(0x0E), color(0x0E), color(0x9F), color(0x94), color(0x0E)));
+          }});
+}
+
 TEST_F(Atari8BitProbe, ExpandsTheBytesOfEachModeIntoItsColours) {
     constexpr Offset COLPF1 = 0xD017, COLPF2 = 0xD018, CHBASE = 0xD409;
     constexpr u8 BK = 0x00, PF0 = 0x1A, PF1 = 0x0F, PF2 = 0x94, PF3 = 0x36;
