@@ -10,6 +10,8 @@
 #include "media/slot.h"
 #include "media/utilities.h"
 
+#include <algorithm>
+
 #include <zlib.h>
 
 media::Run media::run;
@@ -35,7 +37,8 @@ u32 compute_crc(ImageSlot& image) {
     if (image.device->partialcrc) {
         crc = image.device->partialcrc(kalp_fread_all(file));
     } else {
-        std::vector<u8> piece(64_KiB);
+        // In pieces, for an image of many megabytes; a small one takes a piece of its own size.
+        std::vector<u8> piece(std::clamp<u64>(kalp_fsize(file), 1, 64_KiB));
         kalp_fseek(file, 0);
         while (const std::size_t count = kalp_fread(file, piece)) crc = crc32(crc, piece.data(), count);
     }
