@@ -41,9 +41,10 @@ public:
     /// command line, or of one that only names other image files, is kept; any other starts anew. Each input, the
     /// first too, takes its files afresh from the current directory through the image slots, and is then played from
     /// the machine's own start, which reads what the machine keeps between runs (battery and flash files) from the
-    /// current directory as well.
-    void play(const RunScript& script, const KeptInput& extra) {
+    /// current directory as well. False if an image was refused, and the machine did not run.
+    bool play(const RunScript& script, const KeptInput& extra) {
         if (alive && !rename_images(script)) stop();
+        refused = false;
         job = &script;
         job_extra = &extra;
         job_frame = 0;
@@ -60,6 +61,7 @@ public:
         if (!alive && thread.joinable()) thread.join();
         job = nullptr;
         job_extra = nullptr;
+        return alive && !refused;
     }
 
     /// Never destroyed: at exit the machine's thread is left waiting for its turn, as the statics that the run uses
@@ -128,6 +130,7 @@ private:
                 kept.hand_over(Turn::CALLER);
                 if (kept.quitting) return frontend::request_quit();
                 mounted = kept.mount();
+                kept.refused = !mounted;
             }
             const KeptInput& extra = *kept.job_extra;
             if (extra.reload) extra.reload();
@@ -216,7 +219,7 @@ private:
     const RunScript* job = nullptr;
     const KeptInput* job_extra = nullptr;
     int job_frame = 0;
-    bool starting = false, between_inputs = false;
+    bool starting = false, between_inputs = false, refused = false;
     void (*chained_before_reset)() = [] {};
     std::vector<std::pair<ImageSlot*, std::string>> slots;
 };
