@@ -16,6 +16,22 @@ void swap_pairs(std::span<u8> bytes) {
 
 int failed_writes = 0;
 
+/// Writes to a held file, and copies what reached it; a file that grows beyond what may be held is read from the
+/// file again from then on.
+std::size_t write_held(FileHandle& file, std::span<const u8> data) {
+    const u64 offset = osd_ftell(*file.file);
+    const std::size_t count = osd_fwrite(*file.file, data);
+    if (count == 0) return 0;
+    if (offset + count > file.hold_limit) {
+        file.hold_limit = 0;
+        file.data = {};
+    } else {
+        file.data.resize(std::max<u64>(file.data.size(), offset + count));
+        std::copy_n(data.begin(), count, file.data.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+    return count;
+}
+
 } // namespace
 
 bool kalp_fcommit(FilePtr file) {
@@ -38,6 +54,20 @@ FilePtr kalp_fopen_memory(std::span<const u8> contents) {
     auto file = std::make_unique<FileHandle>();
     file->data.assign(contents.begin(), contents.end());
     return file;
+}
+
+bool kalp_fhold(FileHandle& file, u64 limit) {
+    if (file.kind != FILE_HOST || file.hold_limit) return file.hold_limit != 0;
+    HostFile& host = *file.file;
+    const u64 size = osd_fsize(host), position = osd_ftell(host);
+    if (limit == 0 || size > limit) return false;
+    std::vector<u8> bytes(size);
+    const bool whole = osd_fseek(host, 0) && osd_fread(host, bytes) == size;
+    osd_fseek(host, static_cast<s64>(position));
+    if (!whole) return false;
+    file.data = std::move(bytes);
+    file.hold_limit = limit;
+    return true;
 }
 
 bool kalp_fseek(FileHandle& file, s64 offset, SeekFrom origin) {
@@ -64,12 +94,15 @@ bool kalp_feof(const FileHandle& file) { return file.kind == FILE_HOST ? osd_feo
 
 std::size_t kalp_fread(FileHandle& file, std::span<u8> buffer) {
     std::size_t count = 0;
-    if (file.kind == FILE_HOST) {
+    if (file.kind == FILE_HOST && !file.hold_limit) {
         count = osd_fread(*file.file, buffer);
-    } else if (file.offset < file.data.size()) {
-        count = std::min<u64>(buffer.size(), file.data.size() - file.offset);
-        std::copy_n(&file.data[file.offset], count, buffer.begin());
-        file.offset += count;
+    } else if (const u64 offset = kalp_ftell(file); offset < file.data.size()) {
+        count = std::min<u64>(buffer.size(), file.data.size() - offset);
+        std::copy_n(&file.data[offset], count, buffer.begin());
+        if (file.kind == FILE_HOST)
+            osd_fseek(*file.file, static_cast<s64>(offset + count));
+        else
+            file.offset += count;
     }
     if (count < buffer.size()) {
         file.eof = true;
@@ -133,6 +166,7 @@ HashString kalp_fhash(const FileHandle& file) {
 }
 
 std::size_t kalp_fwrite(FileHandle& file, std::span<const u8> data) {
+    if (file.kind == FILE_HOST && file.hold_limit) return write_held(file, data);
     if (file.kind == FILE_HOST) return osd_fwrite(*file.file, data);
     if (file.kind != FILE_BUFFER) return 0;
     file.data.resize(std::max<u64>(file.data.size(), file.offset + data.size()));

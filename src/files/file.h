@@ -29,6 +29,8 @@ struct FileHandle {
     u64 offset = 0;
     bool eof = false;
     unsigned hash_functions = 0;
+    /// For a host file held in memory, the most that `data` may hold of it; 0 for one that is not held.
+    u64 hold_limit = 0;
 };
 using FilePtr = std::unique_ptr<FileHandle>;
 
@@ -54,6 +56,10 @@ FilePtr kalp_fopen_rom(std::string_view system, std::string_view file, std::stri
 
 /// A read-only file over the given bytes.
 FilePtr kalp_fopen_memory(std::span<const u8> contents);
+
+/// Keeps a copy of a host file of at most `limit` bytes, which reads are served from from then on; writes still go to
+/// the file at once, and to the copy as far as they reached the file. False when the file is not held.
+bool kalp_fhold(FileHandle& file, u64 limit);
 
 struct FileChecksum {
     u32 length = 0;

@@ -1,4 +1,5 @@
-// Floppy drives for plain sector dumps. Transfers go straight to the file.
+// Floppy drives for plain sector dumps. The file is read once, and then held: reads come from memory, and writes go
+// straight to the file.
 #include "media/basicdsk_device.h"
 
 #include "base/log.h"
@@ -8,6 +9,9 @@
 #include <bit>
 
 namespace {
+
+/// More than any disk holds.
+constexpr u64 MOST_HELD = 16_MiB;
 
 struct RawDisk {
     RawDiskGeometry geometry;
@@ -97,8 +101,9 @@ const FloppyDriveInterface basicdsk_floppy_interface = {
 
 void device_init_basicdsk_floppy(ImageSlot& drive) { floppy_drive_init(drive, basicdsk_floppy_interface); }
 
-bool device_load_basicdsk_floppy(ImageSlot& drive, FileHandle&) {
+bool device_load_basicdsk_floppy(ImageSlot& drive, FileHandle& file) {
     disk_of(drive).deleted.clear();
+    kalp_fhold(file, MOST_HELD);
     floppy_drive_set_disk_image_interface(drive, basicdsk_floppy_interface);
     return true;
 }

@@ -136,6 +136,38 @@ TEST_F(Files, SmallAndLargeReadsMix) {
     EXPECT_EQ(result, data);
 }
 
+TEST_F(Files, AHeldFileIsReadFromItsCopyAndWrittenThroughToTheFileAtOnce) {
+    write_file("disk", "0123456789");
+    const FilePtr file = kalp_fopen("", "disk", FT_SOFTWARE, FileMode::READ_WRITE);
+    EXPECT_FALSE(kalp_fhold(*file, 9));
+    ASSERT_TRUE(kalp_fhold(*file, 100));
+    EXPECT_FALSE(kalp_fhold(*kalp_fopen_memory(as_bytes("ram")), 100));
+    {
+        // What the file holds now is only seen through a handle that is not held.
+        const FilePtr other = kalp_fopen("", "disk", FT_SOFTWARE, FileMode::READ_WRITE);
+        ASSERT_TRUE(kalp_fwrite_at(*other, 0, as_bytes("#")));
+        EXPECT_EQ(contents(file), "0123456789");
+        ASSERT_TRUE(kalp_fwrite_at(*other, 0, as_bytes("0")));
+    }
+    ASSERT_TRUE(kalp_fwrite_at(*file, 8, as_bytes("XYZ")));
+    const auto on_disk = [] { return std::string(as_text(read_file("disk"))); };
+    EXPECT_EQ(on_disk(), "01234567XYZ");
+    // A write beyond the end leaves zeros before it, in the copy as in the file.
+    ASSERT_TRUE(kalp_fwrite_at(*file, 14, as_bytes("!")));
+    const std::string grown("01234567XYZ\0\0\0!", 15);
+    EXPECT_EQ(on_disk(), grown);
+    EXPECT_EQ(kalp_fsize(*file), 15u);
+    EXPECT_EQ(contents(file), grown);
+    std::array<u8, 4> tail{};
+    EXPECT_FALSE(kalp_fread_at(*file, 13, tail));
+    EXPECT_EQ(as_text(std::span(tail).first(2)), std::string_view("\0!", 2));
+    EXPECT_TRUE(kalp_feof(*file));
+    // Beyond the most that may be held, the file is read again.
+    ASSERT_TRUE(kalp_fwrite_at(*file, 200, as_bytes("far")));
+    EXPECT_EQ(contents(file), on_disk());
+    EXPECT_EQ(kalp_fsize(*file), 203u);
+}
+
 TEST_F(Files, LinesEndInAnyOfThreeWays) {
     const std::string text = "AB\r\nCD\n\nlonger\rZ";
     write_file("cheat.dat", text);
