@@ -54,12 +54,21 @@ bool read_block(HostFile& file, u64 size, std::vector<u8>& data) {
 /// Finds the end-of-central-directory record, which a comment of any length may follow.
 std::optional<std::vector<u8>> read_ecd(HostFile& file) {
     const u64 length = osd_fsize(file);
+    u64 searched = 0; // the tail that has been searched, as far as a record could begin in it
     for (u64 window = 1024;; window *= 2) {
         const u64 size = std::min(window, length);
         std::vector<u8> tail;
         if (size < END_RECORD_SIZE || !osd_fseek(file, length - size) || !read_block(file, size, tail)) break;
-        const std::size_t start = as_text(tail).rfind(END_RECORD_SIGNATURE, size - END_RECORD_SIZE);
-        if (start != std::string_view::npos) return std::vector<u8>(tail.begin() + start, tail.end());
+        // The last signature that leaves room for the record, before the tail searched already, looked for only
+        // where its first byte is.
+        const std::string_view text = as_text(tail);
+        const char first = END_RECORD_SIGNATURE[0];
+        const std::size_t from = searched ? size - searched - 1 : size - END_RECORD_SIZE;
+        for (std::size_t start = text.rfind(first, from); start != text.npos;
+             start = start == 0 ? text.npos : text.rfind(first, start - 1))
+            if (text.substr(start).starts_with(END_RECORD_SIGNATURE))
+                return std::vector<u8>(tail.begin() + static_cast<std::ptrdiff_t>(start), tail.end());
+        searched = size;
         if (size == length || size > END_RECORD_SIZE + LONGEST_COMMENT) break;
         logerror("Retry reading of zip ecd for %d bytes\n", static_cast<int>(std::min(2 * window, length)));
     }

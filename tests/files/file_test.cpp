@@ -248,6 +248,22 @@ TEST_F(Files, SoftwareNamesRunThroughArchives) {
     EXPECT_TRUE(contents(kalp_fopen("", "./streamed.zip/game.bin", FT_SOFTWARE)) == text);
 }
 
+TEST_F(Files, AnArchiveIsFoundBehindAnyCommentThatHoldsPiecesOfItsEndRecord) {
+    write_file("member", "inside");
+    run("zip -q -X plain.zip member");
+    const std::vector<u8> plain = read_file("plain.zip");
+    // Lengths about the sizes of the tail that is read at first and after it has grown, of P and the signature's
+    // beginning; the comment's length is the last field of the end record.
+    for (const std::size_t length : {1, 2, 3, 990, 1002, 1003, 1004, 2026, 2027, 2028, 5000}) {
+        std::vector<u8> archive = plain;
+        store_le<u16>(&archive[archive.size() - 2], static_cast<u16>(length));
+        for (std::size_t i = 0; i < length; ++i) archive.push_back(i % 7 == 3 ? 'P' : "PK\5"[i % 3]);
+        write_file("noted.zip", archive);
+        unzip_cache_clear();
+        EXPECT_EQ(contents(kalp_fopen("", "./noted.zip/member", FT_SOFTWARE)), "inside") << length;
+    }
+}
+
 TEST_F(Files, DamagedArchivesAreRefused) {
     write_file("member", std::string(1000, 'x'));
     run("zip -X good.zip member");
