@@ -49,14 +49,16 @@ bool is_on_disk(const std::string& name) {
     return false;
 }
 
-/// Nothing unless the file is a zip archive.
+/// Nothing unless the file is a zip archive. Only an archive is read beyond its first header, which holds the length
+/// of the member's name that follows it.
 std::optional<std::string> first_zip_member(FileHandle& file) {
     constexpr int NAME_LENGTH_OFFSET = 26, NAME_OFFSET = 30;
-    const std::vector<u8> start = kalp_fread_all(file, NAME_OFFSET + 0xFFFF);
+    const std::vector<u8> start = kalp_fread_all(file, NAME_OFFSET);
     ByteReader header(start);
     if (!header.match("PK\x03\x04")) return std::nullopt;
     const u16 length = header.seek(NAME_LENGTH_OFFSET).le16();
-    return std::string(header.seek(NAME_OFFSET).text(length));
+    const std::vector<u8> named = kalp_fread_all(file, NAME_OFFSET + length);
+    return std::string(ByteReader(named).seek(NAME_OFFSET).text(length));
 }
 
 /// An archive stands for its first member.
