@@ -7,6 +7,8 @@
 #include "host/options.h"
 #include "systems/snes/registers.h"
 
+#include <utility>
+
 namespace snes {
 namespace {
 
@@ -179,20 +181,31 @@ std::vector<Piece> hirom_pieces(std::span<const u8> rom) {
 
 /// Clears what the load before placed and this one does not write again, then places this one's pieces. A layout
 /// always makes the same pieces in the same order, so the same one's pieces meet the last load's at the same index.
+/// A block that the last load filled with the same byte is left as it is: nothing else writes there, and a block
+/// that was filled holds its byte at its start unless it was cleared since, as all of the memory is when it is made.
 void place(std::span<const Piece> pieces) {
     for (const Block& block : machine_blocks) fill_bytes(memory_of(block), 0);
     if (options.cheats_on || options.debugger_on) fill_bytes(snes_ram, 0);
-    for (std::size_t index = 0; index < placed.size(); ++index) {
-        const Block old = placed[index];
-        const bool again = index < pieces.size() && pieces[index].to.start == old.start;
-        const u32 kept = again ? std::min(pieces[index].written(), old.size) : 0;
+    const std::vector<Block> before = std::exchange(placed, {});
+    const auto again = [&](std::size_t index) {
+        return index < pieces.size() && pieces[index].to.start == before[index].start;
+    };
+    for (std::size_t index = 0; index < before.size(); ++index) {
+        const Block old = before[index];
+        const u32 kept = again(index) ? std::min(pieces[index].written(), old.size) : 0;
         fill_bytes(memory_of({old.start + kept, old.size - kept}), 0);
     }
-    placed.clear();
-    for (const Piece& piece : pieces) {
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        const Piece& piece = pieces[index];
         const std::span<u8> to = memory_of(piece.to).first(piece.written());
-        piece.copies ? void(copy_bytes(to, piece.from)) : fill_bytes(to, piece.fill);
         placed.push_back({piece.to.start, static_cast<u32>(to.size())});
+        if (piece.copies) {
+            copy_bytes(to, piece.from);
+        } else {
+            const bool still_filled = index < before.size() && again(index) && before[index].size == to.size() &&
+                                      !to.empty() && to[0] == piece.fill;
+            if (!still_filled) fill_bytes(to, piece.fill);
+        }
     }
 }
 
