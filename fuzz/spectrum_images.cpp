@@ -1,10 +1,25 @@
 // Spectrum snapshots, screens and cartridges, on each kind of memory that they go into. Their code runs too.
 #include "fuzz.h"
 
+#include "core/cpu.h"
+#include "core/machine.h"
 #include "kept_run.h"
 #include "support/firmware.h"
 
 namespace {
+
+/// An input lasts two milliseconds, in whose middle the machine's own routine for the frame's interrupt is called as
+/// the frame calls it at its end, so that what a snapshot restores of how the processor takes it (its mode, vector
+/// table and whether it is enabled) is tested, and its handler runs on. The beam's place, which the floating bus and
+/// the border show, begins on the screen's first line. A whole frame took ten times as long, and searched no more of
+/// a loader than this: the end of the frame only draws, which the frames that are skipped leave out in any case.
+constexpr double FRAME_INTERRUPT_AT = 0.001, INPUT_SECONDS = 0.002;
+
+void frame_interrupt(int) {
+    if (cpunum_is_suspended(0, SUSPEND_REASON_HALT | SUSPEND_REASON_RESET | SUSPEND_REASON_DISABLE)) return;
+    const CpuScope scope(0);
+    Machine->description->cpus[0].vblank_routine();
+}
 
 struct Format {
     const char *system, *option, *file;
@@ -53,7 +68,6 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     write_file(format.file, input);
     install_firmware(format.system, std::vector<u8>{0x3E, 0xFF, 0xD3, 0xF4}); // a TS2068 goes on in its dock
-    // A whole frame: the machine's interrupt comes at its end, and what a snapshot restores includes how the
-    // processor takes it (its mode, vector table and whether it is enabled).
-    kept_run({.arguments = {format.system, format.option, format.file}, .frames = 1});
+    kept_run({.arguments = {format.system, format.option, format.file}, .frames = 1},
+             {.at_start = [] { timer_set(FRAME_INTERRUPT_AT, 0, frame_interrupt); }, .seconds = INPUT_SECONDS});
 }
