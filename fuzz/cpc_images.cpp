@@ -11,10 +11,17 @@ namespace {
 struct Format {
     const char *system, *option, *file;
     bool cartridge = false; ///< which the Plus must have to start
+    double seconds = 0;     ///< how long an input lasts, if less than a frame
 };
 
+/// A snapshot's input lasts four milliseconds: the gate array interrupts once in 52 lines, which take 3.3 ms as the
+/// firmware sets the CRTC, so that the interrupt is taken and its handler runs; a snapshot whose CRTC makes shorter
+/// frames also reaches the vertical sync, as one of the seeds does. A whole frame took five times as long, and
+/// reached no more of the loader. A disk waits for its motor, and has the whole frame.
+constexpr double SNAPSHOT_SECONDS = 0.004;
+
 constexpr Format formats[] = {
-    {"cpc6128p", "-dump", "./a.sna", true},
+    {"cpc6128p", "-dump", "./a.sna", true, SNAPSHOT_SECONDS},
     {"cpc6128", "-flop", "./a.dsk"},
 };
 
@@ -34,11 +41,15 @@ static std::vector<std::vector<u8>> marked_seeds() {
     snapshot.pad_to(0x43).bytes(std::vector<u8>{63, 40, 46, 0x8E, 38, 0, 25, 30, 0, 7, 0, 0, 0x30, 0});
     snapshot.pad_to(0x6B).le16(64).pad_to(0x100);
     snapshot.pad_to(0x4100).bytes(std::vector<u8>{0xFB, 0x18, 0xFE}).pad_to(0x10100);
+    // The same with a frame of eight character rows whose vertical sync comes at the second.
+    ByteWriter short_frames = snapshot;
+    short_frames.data[0x43 + 4] = 7;
+    short_frames.data[0x43 + 7] = 1;
     ByteWriter disk;
     disk.text("MV - CPCEMU Disk-File\r\nDisk-Info\r\n").pad_to(48).byte(1).byte(1).le16(256 + 512).pad_to(256);
     disk.text("Track-Info\r\n").pad_to(256 + 20).byte(2).byte(1).pad_to(256 + 24);
     disk.byte(0).byte(0).byte(0xC1).byte(2).pad_to(512).fill(512, 0xE5);
-    return {with_format(0, snapshot.data), with_format(1, disk.data)};
+    return {with_format(0, snapshot.data), with_format(0, short_frames.data), with_format(1, disk.data)};
 }
 
 /// Each seed begins with the number of the variant that it was made for, which is left out: every variant tries all.
@@ -57,7 +68,7 @@ void fuzz_one(std::span<const u8> input) {
     install_firmware(format.system, std::vector<u8>{0x01, 0x7E, 0xFA, 0x3E, 0x01, 0xED, 0x79, 0x18, 0xFE});
     std::vector<std::string> arguments = {format.system, format.option, format.file};
     if (format.cartridge) arguments.insert(arguments.end(), {"-cart", "./a.cpr"});
-    // A whole frame: the gate array interrupts once in 52 lines, which last as long as the snapshot's CRTC makes
-    // them, and the snapshot's mode and flip-flops decide how the processor takes it; a disk waits for its motor.
-    kept_run({.arguments = arguments, .frames = 1});
+    // The gate array interrupts once in 52 lines, which last as long as the snapshot's CRTC makes them, and the
+    // snapshot's mode and flip-flops decide how the processor takes it.
+    kept_run({.arguments = arguments, .frames = 1}, {.seconds = format.seconds});
 }
