@@ -11,15 +11,19 @@ namespace fuzz {
 
 constexpr std::size_t MOST_NES_WRITES = 500;
 
-/// At the first frame, writes each address and value that `writes` lists after its header, and reads near it.
+/// Writes each address and value that `writes` lists after its header, and reads near it.
+inline void write_to_nes(std::span<const u8> writes) {
+    for (ByteReader list(slice(writes, NES_HEADER_SIZE, 3 * MOST_NES_WRITES)); !list.at_end();) {
+        const u16 address = list.le16();
+        cpunum_write_byte(0, address, list.byte());
+        cpunum_read_byte(0, address + 0x10);
+    }
+}
+
+/// At the first frame, the writes of `write_to_nes`.
 inline std::function<void(int)> nes_writes(std::span<const u8> writes) {
     return [writes](int frame) {
-        if (frame != 1) return;
-        for (ByteReader list(slice(writes, NES_HEADER_SIZE, 3 * MOST_NES_WRITES)); !list.at_end();) {
-            const u16 address = list.le16();
-            cpunum_write_byte(0, address, list.byte());
-            cpunum_read_byte(0, address + 0x10);
-        }
+        if (frame == 1) write_to_nes(writes);
     };
 }
 
