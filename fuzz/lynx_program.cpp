@@ -175,7 +175,10 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 }
 
 void fuzz_one(std::span<const u8> input) {
-    const ScratchFolder folder;
+    // One folder for the whole search, into which each input's file is written anew: a Lynx keeps no file from run to
+    // run (no battery and no flash, and its settings are written only as the program ends), and a folder made and
+    // removed for each input cost a tenth to a fifth of the input's time.
+    static const ScratchFolder folder;
     if (play("program.o", input)) return;
 
     // The same bytes behind a header that the loader takes, at a place that the input chooses: a file that is too short
