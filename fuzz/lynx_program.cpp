@@ -52,12 +52,15 @@ void look_at_processor(int) {
         timer_set(LOOK_EVERY, 0, look_at_processor);
 }
 
-/// The RAM and what Suzy keeps from run to run (its pens and the time of its last chain), as switching on leaves them:
-/// the kept machine's reset between inputs leaves both, and a program would find what the input before left there.
+/// What the kept machine's reset between inputs leaves as the input before left it, as switching on leaves it: the RAM,
+/// what Suzy keeps from run to run (its pens and the time of its last chain), the pens of the palette and the
+/// processor's A, X and Y, which a program would otherwise find there.
 void switch_on() {
     const std::span<u8> ram = lynx::lynx_memory().first(lynx::RAM_SIZE);
     std::fill(ram.begin(), ram.end(), u8{0}); // one block: a range's fill checks each byte under the sanitizer
     lynx::suzy_start();
+    lynx::lynx_palette = {};
+    for (const int reg : {M6502_A, M6502_X, M6502_Y}) cpunum_set_reg(0, reg, 0);
 }
 
 /// Whether the loader took the file, and the machine ran it.
