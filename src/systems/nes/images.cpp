@@ -116,14 +116,15 @@ bool device_load_nes_cart(ImageSlot& image, std::span<const u8> bytes) {
     // One block: a range's fill would check each byte under the address sanitizer.
     std::fill(work_ram().begin(), work_ram().end(), u8{0});
     nes_state.has_battery = header.flags & BATTERY;
+    nes_state.battery_saved = false;
     if (nes_state.has_battery) image_battery_load(image, work_ram().first(BATTERY_SIZE));
     copy_bytes(work_ram().subspan(TRAINER_OFFSET), trainer);
     return true;
 }
 
 void device_unload_nes_cart(ImageSlot&) {
-    save_battery_ram();
-    nes_state.has_battery = false;
+    if (!nes_state.battery_saved) save_battery_ram();
+    nes_state.has_battery = nes_state.battery_saved = false;
 }
 
 void device_init_nes_cart(ImageSlot&) {
@@ -159,7 +160,8 @@ DeviceDescriptor cartridge_device(u32 flags) {
 } // namespace
 
 void save_battery_ram() {
-    if (nes_state.has_battery) image_battery_save(cartridge_slot(), work_ram().first(BATTERY_SIZE));
+    nes_state.battery_saved =
+        nes_state.has_battery && image_battery_save(cartridge_slot(), work_ram().first(BATTERY_SIZE));
 }
 
 void device_config_nes(DeviceConfigBlock& config) { config.add(cartridge_device(DEVICE_MUST_BE_LOADED)); }

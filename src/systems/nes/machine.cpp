@@ -106,6 +106,7 @@ void init_nes_common(int scanlines_per_frame) {
 u8 nes_ppu_vidaccess(Offset, u8 data) { return data; }
 
 void machine_init_nes() {
+    nes_state.battery_saved = false; // the work RAM may change from now on
     if (nes_state.new_cart) {
         plug_in_new_cart();
         video_start_nes();

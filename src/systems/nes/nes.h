@@ -39,13 +39,16 @@ struct BoardRegisters {
 };
 
 /// What the family's files share of the cartridge side of the console. Each part is reset by assignment: `cart` when
-/// a new one is plugged in, `irq` and `board` when a mapper is chosen, `has_battery` with the image.
+/// a new one is plugged in, `irq` and `board` when a mapper is chosen, `has_battery` and `battery_saved` with the
+/// image.
 struct NesState {
     NesCartState cart;                    ///< what the console runs
     std::optional<NesCartState> new_cart; ///< mounted since; takes the place of `cart` at the next reset
     IrqCounter irq;                       ///< the counter of the mapper's interrupt
     BoardRegisters board;
     bool has_battery = false; ///< whether the work RAM belongs to the battery file of the cartridge in the slot
+    /// Whether the battery file holds the work RAM as it is: saved as the machine stopped, which has not run since.
+    bool battery_saved = false;
 };
 
 extern NesState nes_state; // machine.cpp
