@@ -5,10 +5,12 @@
 // then goes on from the last line of the frame, so that the next line 0 starts the tables of HDMA and draws its first
 // four lines with them. That passes each event of a frame (drawn lines, the blank's NMI, the pads' latch, the end of
 // the blank, the tables' start and their lines, and the line interrupt when its line is one of these) in a twentieth
-// of a frame's time. Besides noise, the seeds are a cartridge of each layout whose code uses all of them.
+// of a frame's time. Besides noise, the seeds are a cartridge of each layout whose code uses all of them and writes
+// once to each other kind of port.
 #include "fuzz.h"
 
 #include "base/bits.h"
+#include "core/random.h"
 #include "core/timer.h"
 #include "kept_run.h"
 #include "support/snes_boot_program.h"
@@ -26,6 +28,10 @@ constexpr double LINE_SECONDS = 1.0 / 60 / snes::NTSC_LINES;
 /// The last line of the frame is next: the blank ends after it, and line 0 follows.
 void end_blank(int) { snes::snes_ppu.line = (snes::stored(snes::STAT78) ? snes::PAL_LINES : snes::NTSC_LINES) - 1; }
 
+/// The stand-in for the sound processor answers some reads with random numbers, which follow on from input to input
+/// unless they start again as at the program's start.
+void reload() { kalp_srand(DEFAULT_RANDOM_SEED); }
+
 /// The line counter is taken at each line's end, so half a line later is between two of them.
 void at_start() {
     snes::snes_ppu.line = snes::snes_ppu.height - LINES_BEFORE_BLANK;
@@ -35,7 +41,7 @@ void at_start() {
 constexpr double INPUT_SECONDS = (LINES_BEFORE_BLANK + LINES_IN_BLANK + 1 + LINES_AFTER_FRAME + 0.5) * LINE_SECONDS;
 
 // ---- A cartridge whose code sets up what a frame uses: the screen, a general DMA into the video RAM, a table of HDMA
-// and the vertical blank's NMI.
+// and the vertical blank's NMI; and writes once to each other kind of port.
 
 constexpr u32 HALF_BANK = 32_KiB;
 
@@ -65,6 +71,16 @@ constexpr u8 START_CODE[] = {
     0x9C, 0x04, 0x43, // stz A1B0
     0xA9, 0x01,       // lda #$01
     0x8D, 0x0C, 0x42, // sta HDMAEN: channel 0
+    0xA9, 0x0A,       // lda #$0A
+    0x8D, 0x06, 0x42, // sta WRDIVB: a division
+    0x8D, 0x04, 0x21, // sta OAMDATA
+    0x8D, 0x40, 0x21, // sta APUIO0
+    0xA9, 0x01,       // lda #$01
+    0x8D, 0x16, 0x40, // sta JOYSER0: the pads' strobe
+    0x9C, 0x16, 0x40, // stz JOYSER0
+    0xA9, 0x04,       // lda #$04
+    0x8D, 0x15, 0x21, // sta VMAIN: addresses translated
+    0x8D, 0x18, 0x21, // sta VMDATAL
     0xA9, 0x81,       // lda #$81
     0x8D, 0x00, 0x42, // sta NMITIMEN: the NMI and the pads' reading
     0x80, 0xFE,       // bra *
@@ -102,5 +118,5 @@ void fuzz_one(std::span<const u8> input) {
     write_snes_boot_program();
     write_file("game.sfc", input);
     kept_run({.arguments = {"snes", "-cart", "./game.sfc"}, .frames = 1},
-             {.at_start = at_start, .seconds = INPUT_SECONDS});
+             {.reload = reload, .at_start = at_start, .seconds = INPUT_SECONDS});
 }
