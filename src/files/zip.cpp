@@ -7,6 +7,8 @@
 
 #include <zlib.h>
 
+#include <cstring>
+
 bool gUnzipQuiet = false;
 
 namespace {
@@ -51,6 +53,20 @@ bool read_block(HostFile& file, u64 size, std::vector<u8>& data) {
     return osd_fread(file, data) == size;
 }
 
+/// The last place up to `last` at which the end record's signature begins in `bytes`, which hold at least its length
+/// beyond. Only the places of its first byte are compared, and those the C library finds: a loop of its own that
+/// looked at each byte cost two traced comparisons a byte under the fuzzer, and a file that begins as an archive but is
+/// none is searched through its last 64 KB.
+std::optional<std::size_t> last_signature(std::span<const u8> bytes, std::size_t last) {
+    const u32 signature = load_le<u32>(reinterpret_cast<const u8*>(END_RECORD_SIGNATURE.data()));
+    const u8* const begin = bytes.data();
+    const u8* const end = begin + last + 1;
+    std::optional<std::size_t> found;
+    for (const u8* at = begin; (at = static_cast<const u8*>(std::memchr(at, signature & 0xFF, end - at))); ++at)
+        if (load_le<u32>(at) == signature) found = at - begin;
+    return found;
+}
+
 /// Finds the end-of-central-directory record, which a comment of any length may follow.
 std::optional<std::vector<u8>> read_ecd(HostFile& file) {
     const u64 length = osd_fsize(file);
@@ -59,15 +75,10 @@ std::optional<std::vector<u8>> read_ecd(HostFile& file) {
         const u64 size = std::min(window, length);
         std::vector<u8> tail;
         if (size < END_RECORD_SIZE || !osd_fseek(file, length - size) || !read_block(file, size, tail)) break;
-        // The last signature that leaves room for the record, before the tail searched already, looked for only
-        // where its first byte is.
-        const std::string_view text = as_text(tail);
-        const char first = END_RECORD_SIGNATURE[0];
+        // The last signature that leaves room for the record, before the tail searched already.
         const std::size_t from = searched ? size - searched - 1 : size - END_RECORD_SIZE;
-        for (std::size_t start = text.rfind(first, from); start != text.npos;
-             start = start == 0 ? text.npos : text.rfind(first, start - 1))
-            if (text.substr(start).starts_with(END_RECORD_SIGNATURE))
-                return std::vector<u8>(tail.begin() + static_cast<std::ptrdiff_t>(start), tail.end());
+        if (const auto start = last_signature(tail, from))
+            return std::vector<u8>(tail.begin() + static_cast<std::ptrdiff_t>(*start), tail.end());
         searched = size;
         if (size == length || size > END_RECORD_SIZE + LONGEST_COMMENT) break;
         logerror("Retry reading of zip ecd for %d bytes\n", static_cast<int>(std::min(2 * window, length)));

@@ -246,6 +246,9 @@ TEST_F(Files, SoftwareNamesRunThroughArchives) {
     // Written to a pipe, the sizes follow each member's data instead of coming before it.
     run("zip -q - disks/game.bin | cat > streamed.zip");
     EXPECT_TRUE(contents(kalp_fopen("", "./streamed.zip/game.bin", FT_SOFTWARE)) == text);
+    // An archive stored whole in another brings an end record of its own, which lies before the other's.
+    run("zip -q inner.zip empty && zip -q -0 nest.zip inner.zip");
+    EXPECT_EQ(contents(kalp_fopen("", "./nest.zip/inner.zip", FT_SOFTWARE)), read_text_file("inner.zip"));
 }
 
 TEST_F(Files, AnArchiveIsFoundBehindAnyCommentThatHoldsPiecesOfItsEndRecord) {
