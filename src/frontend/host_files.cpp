@@ -192,7 +192,8 @@ std::string osd_compose_path(FileType type, int path_index, std::string_view nam
         path += '/';
     }
     path += name;
-    std::ranges::replace(path, '\\', '/');
+    // Found by the string, which has the C library look: a long name would otherwise be compared a byte at a time.
+    for (std::size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1)) path[at] = '/';
     return path;
 }
 

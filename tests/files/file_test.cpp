@@ -90,6 +90,7 @@ TEST_F(Files, SearchPathsAreSplitAndExpanded) {
     EXPECT_EQ(osd_compose_path(FT_ROM, 0, "n"), scratch.path() + "/x/n");
     EXPECT_EQ(osd_compose_path(FT_ROM, 1, "n"), "n");
     EXPECT_EQ(osd_compose_path(FT_ROM, 2, "n"), "a/n");
+    EXPECT_EQ(osd_compose_path(FT_ROM, 2, "b\\c\\n"), "a/b/c/n");
     EXPECT_EQ(osd_compose_path(FT_ROM, 3, "n"), "/$$/n");
     EXPECT_EQ(osd_compose_path(FT_ROM, 0, "../n"), "../n");
 }
