@@ -38,14 +38,14 @@ void fuzz_one(std::span<const u8> input) {
     const Medium& medium = MEDIA[fuzz::variant];
     const ScratchFolder folder;
     static const std::vector<u8> os = read_guest("bbc_os");
-    fuzz::link_lasting_file("bios/bbcb/os12.rom", os);
     // The machine does not start without BASIC and the disc filing system, which only have to be there.
     static const std::vector<u8> filler(16_KiB, 0xD1);
-    for (const char* rom : {"basic2.rom", "dfs144.rom"})
-        fuzz::link_lasting_file(std::string("bios/bbcb/") + rom, filler);
+    const std::string firmware =
+        fuzz::lasting_firmware({{"bbcb/os12.rom", os}, {"bbcb/basic2.rom", filler}, {"bbcb/dfs144.rom", filler}});
     write_file(medium.file, input);
-    const RunScript script = {.arguments = {"bbcb", medium.option, std::string("./") + medium.file},
-                              .frames = medium.frames};
+    const RunScript script = {
+        .arguments = {"bbcb", medium.option, std::string("./") + medium.file, "-biospath", firmware},
+        .frames = medium.frames};
     if (!medium.visit) return kept_run(script);
     static bool mounted;
     mounted = false;

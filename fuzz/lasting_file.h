@@ -1,16 +1,20 @@
 // For firmware that a kept run reads only as the program starts: one copy for the whole search, which each input's
-// folder links to, instead of a copy written into every one of them and removed with it.
+// folder links to, or which the run's firmware path names, instead of a copy written into every one of them and
+// removed with it.
 #pragma once
 
 #include "support/scratch.h"
 
 #include <chrono>
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace fuzz {
 
@@ -32,9 +36,24 @@ public:
     /// writing is not the one it was given: the program writes a file through its links, and an input whose machine
     /// wrote its firmware would otherwise hand that on to every input after it. Empty if it cannot be written.
     std::string copy(const std::string& name, std::span<const u8> bytes) {
+        return keep(name, std::to_string(copies.size()), bytes);
+    }
+
+    /// As copy, with the copy at `place` in the folder, which may lead through folders of its own.
+    std::string copy_at(const std::string& place, std::span<const u8> bytes) { return keep(place, place, bytes); }
+
+    const std::string& path() const { return folder; }
+
+private:
+    struct Copy {
+        std::string path;
+        std::filesystem::file_time_type written{};
+    };
+
+    std::string keep(const std::string& name, const std::string& place, std::span<const u8> bytes) {
         if (folder.empty()) return {};
-        auto [place, fresh] = copies.try_emplace(name, Copy{folder + "/" + std::to_string(copies.size())});
-        Copy& copy = place->second;
+        auto [entry, fresh] = copies.try_emplace(name, Copy{folder + "/" + place});
+        Copy& copy = entry->second;
         std::error_code failed;
         if (fresh || std::filesystem::last_write_time(copy.path, failed) != copy.written || failed) {
             write_file(copy.path, bytes);
@@ -44,12 +63,6 @@ public:
         }
         return copy.path;
     }
-
-private:
-    struct Copy {
-        std::string path;
-        std::filesystem::file_time_type written{};
-    };
 
     std::string folder;
     std::map<std::string, Copy> copies;
@@ -70,6 +83,16 @@ inline void link_lasting_file(const std::string& path, std::span<const u8> bytes
         if (!failed) return;
     }
     write_file(path, bytes);
+}
+
+/// The folder of a search's firmware, for a run whose -biospath names it, so that no input's folder needs links to
+/// it: each place in it, the system's folder and the file's name, holds its bytes, and is kept as the copies above
+/// are, at every call. The same place must always be given the same bytes.
+inline std::string lasting_firmware(std::initializer_list<std::pair<std::string, std::span<const u8>>> files) {
+    static LastingFolder lasting;
+    for (const auto& [place, bytes] : files)
+        if (lasting.copy_at(place, bytes).empty()) throw std::runtime_error("cannot keep the firmware " + place);
+    return lasting.path();
 }
 
 } // namespace fuzz

@@ -18,13 +18,13 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     static const std::vector<u8> basic(16 * 1024);
-    fuzz::link_lasting_file("bios/orica/basic11b.rom", basic);
+    const std::string firmware = fuzz::lasting_firmware({{"orica/basic11b.rom", basic}});
     write_file("a.dsk", input);
     // No disc interface is fitted by default, so the drive itself visits every sector as the machine starts, each
     // written back with its checksum; the machine's own time adds nothing.
     static bool mounted;
     mounted = false;
-    kept_run({.arguments = {"orica", "-flop", "./a.dsk"}, .frames = 1},
+    kept_run({.arguments = {"orica", "-flop", "./a.dsk", "-biospath", firmware}, .frames = 1},
              {.at_start =
                   [] {
                       mounted = true;
