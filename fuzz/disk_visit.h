@@ -17,8 +17,9 @@
 
 namespace fuzz {
 
-/// Which sectors a visit writes back, each with what was read from it.
-enum class WriteBack { EVERY_SECTOR, FIRST_OF_EACH_TRACK };
+/// Which sectors a visit writes back, each with what was read from it. The last of a track is the last of the disk on
+/// its last track, whose room in a dump ends with it.
+enum class WriteBack { EVERY_SECTOR, FIRST_OF_EACH_TRACK, FIRST_AND_LAST_OF_EACH_TRACK };
 
 /// Visits every sector of every track the drive has, on `sides` sides (one more than a disk has shows how a missing
 /// side is answered), as a controller finds them, turn by turn until the track has gone round: each is read, and
@@ -33,13 +34,15 @@ inline void visit_every_sector(ImageSlot& drive, int sides, WriteBack write) {
                 for (int turn = 0; turn < 64; ++turn) {
                     const std::optional<SectorId> id = floppy_drive_get_next_id(drive, side);
                     if (!id) break;
+                    const bool last = floppy_drive_get_flag_state(drive, FLOPPY_INDEX); // the last of the track
                     if (writing) {
                         const std::span<u8> data = std::span(buffer).first(std::size_t{128} << (id->N & 7));
                         floppy_drive_read_sector_data(drive, side, id->data_id, data);
-                        if (turn == 0 || write == WriteBack::EVERY_SECTOR)
+                        if (turn == 0 || write == WriteBack::EVERY_SECTOR ||
+                            (last && write == WriteBack::FIRST_AND_LAST_OF_EACH_TRACK))
                             floppy_drive_write_sector_data(drive, side, id->data_id, data, id->N & 1);
                     }
-                    if (floppy_drive_get_flag_state(drive, FLOPPY_INDEX)) break; // the last of the track
+                    if (last) break;
                 }
             floppy_drive_seek(drive, 1);
             if (floppy_drive_get_current_track(drive) == track) break; // the drive has no more

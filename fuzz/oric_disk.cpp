@@ -1,10 +1,15 @@
-// What the Oric loads from its disks, MFM images or plain sector dumps, whose every sector is read and written back.
+// What the Oric loads from its disks, MFM images or plain sector dumps, whose sectors are all read and some written
+// back: every one of an MFM track's, whose marks and lengths are each their own, and the first and the last of each
+// track of a dump's, whose sectors all take one way to the file but for the disk's last.
 // Its tapes are searched by oric_tape.
 #include "fuzz.h"
 
 #include "disk_visit.h"
 #include "kept_run.h"
 #include "lasting_file.h"
+
+#include <algorithm>
+#include <string_view>
 
 std::vector<std::vector<u8>> fuzz_seeds() {
     std::vector<u8> mfm(256 + 6400, 0x4E);
@@ -20,15 +25,20 @@ void fuzz_one(std::span<const u8> input) {
     static const std::vector<u8> basic(16 * 1024);
     const std::string firmware = fuzz::lasting_firmware({{"orica/basic11b.rom", basic}});
     write_file("a.dsk", input);
-    // No disc interface is fitted by default, so the drive itself visits every sector as the machine starts, each
-    // written back with its checksum; the machine's own time adds nothing.
+    // No disc interface is fitted by default, so the drive itself visits every sector as the machine starts, those
+    // of an MFM image written back with their checksums; the machine's own time adds nothing.
     static bool mounted;
     mounted = false;
+    static fuzz::WriteBack write_back;
+    constexpr std::string_view MFM_SIGNATURE = "MFM_DISK";
+    write_back = std::ranges::equal(input.first(std::min(input.size(), MFM_SIGNATURE.size())), MFM_SIGNATURE)
+                     ? fuzz::WriteBack::EVERY_SECTOR
+                     : fuzz::WriteBack::FIRST_AND_LAST_OF_EACH_TRACK;
     kept_run({.arguments = {"orica", "-flop", "./a.dsk", "-biospath", firmware}, .frames = 1},
              {.at_start =
                   [] {
                       mounted = true;
-                      fuzz::visit_every_sector(floppy_slot(0), 3, fuzz::WriteBack::EVERY_SECTOR);
+                      fuzz::visit_every_sector(floppy_slot(0), 3, write_back);
                   },
               .seconds = 1e-6});
     if (!mounted) fuzz::expect_unchanged("a.dsk", input);
