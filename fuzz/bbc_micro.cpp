@@ -4,6 +4,7 @@
 #include "fuzz.h"
 
 #include "disk_visit.h"
+#include "kept_folder.h"
 #include "kept_run.h"
 #include "lasting_file.h"
 #include "support/guests.h"
@@ -36,7 +37,11 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 
 void fuzz_one(std::span<const u8> input) {
     const Medium& medium = MEDIA[fuzz::variant];
-    const ScratchFolder folder;
+    // One folder for the whole search, into which each input's image is written anew: the machine keeps no file from
+    // run to run (no battery, and the settings are written only as the program ends), and a folder made and removed
+    // for each input, with the folders for the program's own files that each start makes in it, cost more system
+    // calls than the rest of a refused disc.
+    const fuzz::InKeptFolder folder;
     static const std::vector<u8> os = read_guest("bbc_os");
     // The machine does not start without BASIC and the disc filing system, which only have to be there.
     static const std::vector<u8> filler(16_KiB, 0xD1);

@@ -5,6 +5,7 @@
 #include "fuzz.h"
 
 #include "disk_visit.h"
+#include "kept_folder.h"
 #include "kept_run.h"
 #include "lasting_file.h"
 
@@ -21,7 +22,11 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 }
 
 void fuzz_one(std::span<const u8> input) {
-    const ScratchFolder folder;
+    // One folder for the whole search, into which each input's disk is written anew: the machine reads no file that a
+    // run leaves (the memory it writes out at each stop is never read back, and the settings are written only as the
+    // program ends), and a folder made and removed for each input, with the folders for the program's own files that
+    // each start makes in it, cost more system calls than the rest of a refused disk.
+    const fuzz::InKeptFolder folder;
     static const std::vector<u8> basic(16 * 1024);
     const std::string firmware = fuzz::lasting_firmware({{"orica/basic11b.rom", basic}});
     write_file("a.dsk", input);
