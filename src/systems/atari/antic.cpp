@@ -83,17 +83,14 @@ template <int entries, int codes, typename Code> constexpr Table<entries, codes>
 }
 
 constexpr auto expand_hires = table_of<256, 4>([](int b, int i) { return u8(0x40 + 0x10 * pair(b, i)); });
-/// Modes 2 and 3 by a glyph row with the character's inverse bit in bit 8, as the byte of eight half-clock pixels that
-/// `expand_hires` takes: an inverse character's row is inverted and blanked as CHACTL says. One table for each setting
-/// of the two.
-constexpr auto hires_text_bytes = [] {
-    std::array<std::array<u8, 512>, 4> tables{};
-    for (int setting = 0; setting < 4; ++setting) {
-        const int flip = setting & 1 ? 0xFF : 0x00, keep = setting & 2 ? 0x00 : 0xFF;
-        for (int e = 0; e < 512; ++e) tables[setting][e] = u8(e < 256 ? e : (e ^ flip) & keep);
-    }
-    return tables;
-}();
+/// The byte of eight half-clock pixels that `expand_hires` takes, of a glyph row of mode 2 or 3 with the character's
+/// inverse bit in bit 8: an inverse character's row is inverted and blanked as CHACTL's `setting` says, whose bit 0
+/// inverts and bit 1 blanks.
+template <int setting> [[gnu::always_inline]] inline u8 text_byte(u16 converted) {
+    constexpr u8 flip = setting & 1 ? 0xFF : 0x00, keep = setting & 2 ? 0x00 : 0xFF;
+    const u8 inverse = u8(0 - (converted >> 8)), glyph = u8(converted);
+    return u8((glyph ^ (inverse & flip)) & (keep | u8(~inverse)));
+}
 constexpr auto expand_text4 = table_of<512, 4>([](int e, int i) { return four_colour(pair(e & 0xFF, i), e >> 8); });
 constexpr auto expand_quad = table_of<256, 16>([](int b, int i) { return four_colour(pair(b, i / 4), false); });
 constexpr auto expand_double = table_of<256, 8>([](int b, int i) { return four_colour(pair(b, i / 2), false); });
@@ -170,7 +167,7 @@ template <Conversion conversion, bool in_memory> [[gnu::always_inline]] inline u
 
 template <int mode> constexpr const auto& expansion_of() {
     if constexpr (mode == 2 || mode == 3)
-        return expand_hires; // of the bytes that `hires_text_bytes` gives
+        return expand_hires; // of the bytes that `text_byte` gives
     else if constexpr (mode == 4 || mode == 5 || mode == 13 || mode == 14)
         return expand_text4;
     else if constexpr (mode == 6 || mode == 7 || mode == 9 || mode == 11 || mode == 12)
@@ -223,30 +220,42 @@ template <int mode, int width> void render() {
     u8* clocks = a.color_clocks.data() + first_clock;
     const Glyphs glyphs = {a.charset_base, a.char_row,
                            conversion_of(mode) == AS_IS ? nullptr : charset_memory(a.charset_base)};
-    // CHACTL's setting for modes 2 and 3: bit 0 inverts an inverse character, bit 1 blanks it.
-    const auto& text_bytes = hires_text_bytes[(a.char_xor & 1) | (a.char_and == 0 ? 2 : 0)];
     const u32 page = a.video_page, offset = a.video_offset;
     std::array<u8, hires ? bytes : 1> kept;
-    const auto expand = [&](int i, u8 b, auto in_memory) {
-        const u16 converted = convert<conversion_of(mode), decltype(in_memory)::value>(b, glyphs);
-        if constexpr (mode == 15)
-            kept[i] = u8(converted);
-        else if constexpr (hires)
-            kept[i] = text_bytes[converted];
-        else
-            std::memcpy(clocks + i * codes, expansion_of<mode>()[converted].data(), codes);
-    };
     std::array<u8, bytes> copy;
     const u8* playfield = playfield_memory<bytes>(page, offset);
     if (!playfield && copy_playfield(copy, page, offset)) playfield = copy.data();
-    if (playfield) {
-        if (glyphs.memory) {
-            for (int i = 0; i < bytes; ++i) expand(i, playfield[i], std::true_type());
+    // Modes 2 and 3 have a loop for each of CHACTL's settings for inverse characters.
+    const auto expand_all = [&](auto setting) {
+        const auto expand = [&](int i, u8 b, auto in_memory) {
+            const u16 converted = convert<conversion_of(mode), decltype(in_memory)::value>(b, glyphs);
+            if constexpr (mode == 15)
+                kept[i] = u8(converted);
+            else if constexpr (hires)
+                kept[i] = text_byte<decltype(setting)::value>(converted);
+            else
+                std::memcpy(clocks + i * codes, expansion_of<mode>()[converted].data(), codes);
+        };
+        if (playfield) {
+            if (glyphs.memory) {
+#pragma GCC unroll 4
+                for (int i = 0; i < bytes; ++i) expand(i, playfield[i], std::true_type());
+            } else {
+                for (int i = 0; i < bytes; ++i) expand(i, playfield[i], std::false_type());
+            }
         } else {
-            for (int i = 0; i < bytes; ++i) expand(i, playfield[i], std::false_type());
+            for (int i = 0; i < bytes; ++i) expand(i, read(page + ((offset + i) & 0x0FFF)), std::false_type());
+        }
+    };
+    if constexpr (mode == 2 || mode == 3) {
+        switch ((a.char_xor & 1) | (a.char_and == 0 ? 2 : 0)) {
+        case 0: expand_all(std::integral_constant<int, 0>()); break;
+        case 1: expand_all(std::integral_constant<int, 1>()); break;
+        case 2: expand_all(std::integral_constant<int, 2>()); break;
+        default: expand_all(std::integral_constant<int, 3>()); break;
         }
     } else {
-        for (int i = 0; i < bytes; ++i) expand(i, read(page + ((offset + i) & 0x0FFF)), std::false_type());
+        expand_all(std::integral_constant<int, 0>());
     }
     if constexpr (width < 48) {
         std::memset(a.color_clocks.data() + 32, 0, first_clock - 32);

@@ -213,6 +213,10 @@ TEST_F(Atari8BitProbe, DrawsCharactersWithTheirInverseTheirColoursAndTheHorizont
                       EXPECT_THAT(row(), ElementsAre(back, lit, ground, ground, lit, ground, ground));
                       poke(CHACTL, 0x01); // and blanked
                   },
+                  [&] {
+                      EXPECT_THAT(row(), ElementsAre(back, lit, ground, ground, ground, ground, ground));
+                      poke(CHACTL, 0x03); // blanked whether inverted or not
+                  },
                   [&] { EXPECT_THAT(row(), ElementsAre(back, lit, ground, ground, ground, ground, ground)); }});
     // Mode 6: eight clocks a character, its top two bits choosing the playfield: 0x81 is playfield 2.
     play("a800", {characters(0x06), [&] {
