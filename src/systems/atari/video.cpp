@@ -93,13 +93,15 @@ bool shows_hires_whole(const Antic& a) {
     return shown >= 32 && a.hires_first >= shown && a.hires_first + 4 * a.hires_count <= shown + SHOWN_CLOCKS;
 }
 
-/// Fills from `from` to `to`, at least 8 bytes apart, 8 bytes at a time: the last store may overlap the one before it.
+/// Fills from `from` to `to` 16 bytes at a time, the last store overlapping the one before it.
 template <typename Pixel> void fill_pixels(Pixel* from, Pixel* to, Pixel pixel) {
-    constexpr int CHUNK = 8 / sizeof(Pixel);
-    std::array<Pixel, CHUNK> chunk;
-    chunk.fill(pixel);
-    for (; to - from > CHUNK; from += CHUNK) std::memcpy(from, chunk.data(), 8);
-    std::memcpy(to - CHUNK, chunk.data(), 8);
+    constexpr std::ptrdiff_t CHUNK = 16 / sizeof(Pixel);
+    if (to - from < CHUNK) return (void)std::fill(from, to, pixel);
+    using Lanes [[gnu::vector_size(16)]] = Pixel;
+    const Lanes chunk = Lanes{} + pixel;
+#pragma GCC unroll 4
+    for (; to - from > CHUNK; from += CHUNK) std::memcpy(from, &chunk, sizeof chunk);
+    std::memcpy(to - CHUNK, &chunk, sizeof chunk);
 }
 
 /// For each byte of a high-resolution line, a lane of all ones for each lit half-clock pixel, the leftmost from bit 7.
@@ -153,7 +155,7 @@ template <typename Pixel> bool draw_hires_row(Pixel* row) {
 template <typename Pixel> void draw_background_row(Pixel* row) {
     Pixel background;
     std::memcpy(&background, &atari_state.antic.pixel_pairs[0x00], sizeof(Pixel));
-    std::fill(row + LEFT_BORDER, row + LINE_PIXELS, background);
+    fill_pixels(row + LEFT_BORDER, row + LINE_PIXELS, background);
 }
 
 void antic_refresh_line() {
