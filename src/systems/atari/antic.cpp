@@ -509,16 +509,18 @@ void antic_fetch_pm() {
     const u32 line = single ? a.scanline : a.scanline >> 1;
     const u32 area = single ? 0x100 : 0x80;
     const bool counted = single || a.scanline % 2 == 0;
-    if (dma & MISSILE_DMA) {
+    const bool missiles = dma & MISSILE_DMA, players = dma & PLAYER_DMA;
+    // The missiles' area, then the four players'.
+    std::array<u8, 5> graphics{};
+    if (missiles) {
         if (counted) a.stolen_cycles += 1;
-        gtia_grafm_w(read(base + 3 * area + line));
+        graphics[0] = read(base + 3 * area + line);
     }
-    if (dma & PLAYER_DMA) {
+    if (players) {
         if (counted) a.stolen_cycles += 4;
-        std::array<u8, 4> players;
-        for (int player = 0; player < 4; ++player) players[player] = read(base + (4 + player) * area + line);
-        gtia_grafp_w(players);
+        for (int player = 0; player < 4; ++player) graphics[1 + player] = read(base + (4 + player) * area + line);
     }
+    gtia_dma_w(graphics, missiles, players);
 }
 
 } // namespace atari

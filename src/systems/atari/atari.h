@@ -132,9 +132,9 @@ void antic_after_cycles(u32 cycles, LineStep step);
 u8 MRA_GTIA(Offset offset);
 void MWA_GTIA(Offset offset, u8 data);
 void gtia_reset();
-/// ANTIC's player and missile DMA, which writes GRAFM and GRAFP0-3.
-void gtia_grafm_w(u8 data);
-void gtia_grafp_w(std::span<const u8, 4> data);
+/// ANTIC's player and missile DMA of a line, which writes GRAFM with `graphics[0]` when it fetched the missiles and
+/// GRAFP0-3 with the next four when it fetched the players.
+void gtia_dma_w(const std::array<u8, 5>& graphics, bool missiles, bool players);
 void gtia_render();
 void gtia_update_triggers(Model model);
 

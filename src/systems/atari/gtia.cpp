@@ -302,16 +302,16 @@ std::pair<int, int> plot(int object, u8 graphics, int width) {
 
 } // namespace
 
-void gtia_grafm_w(u8 data) {
-    gtia().graf[4][0] = data;
-    recompute_missiles();
-}
-
-void gtia_grafp_w(std::span<const u8, 4> data) {
-    for (int player = 0; player < 4; ++player) {
-        gtia().graf[player][0] = data[player];
-        recompute_player(player);
-    }
+void gtia_dma_w(const std::array<u8, 5>& graphics, bool missiles, bool players) {
+    Gtia& g = gtia();
+    if (missiles) g.graf[4][0] = graphics[0];
+    if (players)
+        for (int n = 0; n < 4; ++n) g.graf[n][0] = graphics[1 + n];
+    // An object that lies outside the clocks shows nothing, whatever its graphics, and already does.
+    if (load_le<u64>(g.shown_mask.data()) == 0) return;
+    if (missiles) recompute_missiles();
+    if (players)
+        for (int n = 0; n < 4; ++n) recompute_player(n);
 }
 
 u8 MRA_GTIA(Offset offset) {

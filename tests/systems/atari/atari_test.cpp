@@ -442,6 +442,28 @@ TEST_F(Atari8BitProbe, LaysPlayersAndMissilesOverThePlayfieldByPriorityAndNotesT
     }
 }
 
+TEST_F(Atari8BitProbe, FetchesThePlayersAndMissilesOfEachLineFromTheirArea) {
+    constexpr Offset PMBASE = 0xD407;
+    play("a800", {[] {
+                      // A line each, from 0x3000: the missiles' bytes at 0x3300, player 0's at 0x3400. Both show on
+                      // lines 40-47 only: player 0 on clocks 100-107, missile 0 on 80-81.
+                      show_band(0x0E, 0x00);
+                      poke(0x3300 + 40, Bytes(8, 0x03));
+                      poke(0x3400 + 40, Bytes(8, 0xFF));
+                      poke(PMBASE, 0x30);
+                      poke(COLPM0, 0x0E);
+                      poke(HPOSP0, 100);
+                      poke(HPOSM0, 80);
+                      poke(DMACTL, 0x3E);
+                  },
+                  [] {
+                      // Line 42 shows in row 44, line 58 in row 60.
+                      EXPECT_THAT((std::array{screen_pixel(140, 44), screen_pixel(97, 44), screen_pixel(140, 60),
+                                              screen_pixel(97, 60)}),
+                                  ElementsAre(color(0x0E), color(0x0E), color(0x00), color(0x00)));
+                  }});
+}
+
 TEST_F(Atari8BitProbe, LetsAnObjectThatReachesClock32CollideThereWhereverItsSizeTakesIt) {
     constexpr Offset SIZEP0 = 0xD008, SIZEM = 0xD00C, M0PF = 0xD000;
     // A wide playfield 0 from clock 32, where GTIA's clocks begin; each object's last bit is its only one set. The
