@@ -82,6 +82,7 @@ struct Gtia {
     std::array<u8, 8> object_graphics{};
     std::array<u8, 8> shown_mask{}; ///< 0xFF for each object that reaches into those clocks at its place and size
     std::array<u8, 8> vdelay_select{};
+    bool mode_colors_stale = true; ///< the colour lookup's codes of GTIA's modes lag behind the background
 };
 
 /// What the board keeps between frames.
@@ -136,6 +137,8 @@ void gtia_reset();
 /// GRAFP0-3 with the next four when it fetched the players.
 void gtia_dma_w(const std::array<u8, 5>& graphics, bool missiles, bool players);
 void gtia_render();
+/// Brings the colour lookup's codes of GTIA's own modes up to date, before a line that may show them is drawn.
+void gtia_update_mode_colors();
 void gtia_update_triggers(Model model);
 
 // video.cpp

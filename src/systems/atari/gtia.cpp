@@ -82,11 +82,11 @@ void set_playfield_color(int n) {
     if (n == 3) set_patterns(0x4F, color);
 }
 
-void set_background_color() {
+/// The codes of GTIA's own modes that follow the background, which only a line of those modes shows: they are made
+/// when such a line is drawn after a change (see `gtia_update_mode_colors`).
+void set_mode_colors() {
     const u8 color = gtia().colbk;
     with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
-        set_patterns_as<Pixel>(0x80, color);
-        set_entry_as<Pixel>(0x00, color, color);
         for (int i = 0; i < 8; ++i) set_entry_as<Pixel>(u8(0xD8 + i), color, color);
         for (int i = 0; i < 16; ++i) {
             const u8 hue_step = u8((color & 0xF0) + i), luminance_step = u8(16 * i + (color & 0x0F));
@@ -94,6 +94,15 @@ void set_background_color() {
             set_entry_as<Pixel>(u8(0xE0 + i), luminance_step, luminance_step);
         }
     });
+}
+
+void set_background_color() {
+    const u8 color = gtia().colbk;
+    with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
+        set_patterns_as<Pixel>(0x80, color);
+        set_entry_as<Pixel>(0x00, color, color);
+    });
+    gtia().mode_colors_stale = true;
 }
 
 /// Every entry from the registers as they stand, so that a register never written shows its own value too.
@@ -372,6 +381,10 @@ void MWA_GTIA(Offset offset, u8 data) {
         break;
     default: break;
     }
+}
+
+void gtia_update_mode_colors() {
+    if (std::exchange(gtia().mode_colors_stale, false)) set_mode_colors();
 }
 
 void gtia_reset() {

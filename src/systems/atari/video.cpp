@@ -181,9 +181,11 @@ void antic_refresh_line() {
                             [&]<typename Pixel>(Pixel) { draw_background_row(tmpbitmap.row<Pixel>(int(row))); });
             return;
         }
+        gtia_update_mode_colors();
         with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) { draw_row(tmpbitmap.row<Pixel>(int(row)), clocks); });
         return;
     }
+    gtia_update_mode_colors();
     std::array<u8, LINE_PIXELS> line;
     const u8 background = a.color_lookup[0x00][0];
     line.fill(background);
