@@ -505,21 +505,15 @@ void antic_fetch_pm() {
     const u8 dma = a.write_regs[DMACTL];
     if (a.scanline >= 256 || !(dma & (MISSILE_DMA | PLAYER_DMA))) return;
     const bool single = dma & SINGLE_LINE;
-    const u32 base = single ? a.pm_base_single : a.pm_base_double;
-    const u32 line = single ? a.scanline : a.scanline >> 1;
+    const u32 at = single ? a.pm_base_single + a.scanline : a.pm_base_double + (a.scanline >> 1);
     const u32 area = single ? 0x100 : 0x80;
-    const bool counted = single || a.scanline % 2 == 0;
     const bool missiles = dma & MISSILE_DMA, players = dma & PLAYER_DMA;
+    if (single || a.scanline % 2 == 0) a.stolen_cycles += (missiles ? 1 : 0) + (players ? 4 : 0);
     // The missiles' area, then the four players'.
     std::array<u8, 5> graphics{};
-    if (missiles) {
-        if (counted) a.stolen_cycles += 1;
-        graphics[0] = read(base + 3 * area + line);
-    }
-    if (players) {
-        if (counted) a.stolen_cycles += 4;
-        for (int player = 0; player < 4; ++player) graphics[1 + player] = read(base + (4 + player) * area + line);
-    }
+    if (missiles) graphics[0] = read(at + 3 * area);
+    if (players)
+        for (int player = 0; player < 4; ++player) graphics[1 + player] = read(at + (4 + player) * area);
     gtia_dma_w(graphics, missiles, players);
 }
 

@@ -309,6 +309,15 @@ std::pair<int, int> plot(int object, u8 graphics, int width) {
     return {start, start + count * width - 1};
 }
 
+/// The graphics that VDELAY delays become those written before the line.
+void latch_graphics(Gtia& g) {
+    static_assert(sizeof g.graf == 10);
+    // As words, each object's pair is a lane of 16 bits: its low byte, as written, goes to its high byte.
+    u8* pairs = reinterpret_cast<u8*>(&g.graf);
+    store_le<u64>(pairs, (load_le<u64>(pairs) & 0x00FF'00FF'00FF'00FF) * 0x0101);
+    store_le<u16>(pairs + 8, u16((load_le<u16>(pairs + 8) & 0x00FF) * 0x0101));
+}
+
 } // namespace
 
 void gtia_dma_w(const std::array<u8, 5>& graphics, bool missiles, bool players) {
@@ -401,10 +410,7 @@ void gtia_render() {
     Antic& a = atari_state.antic;
     Gtia& g = gtia();
     if (a.scanline < FIRST_DISPLAY_LINE || a.scanline > 255) return;
-    if (load_le<u64>(g.object_graphics.data()) == 0) {
-        for (auto& slots : g.graf) slots[1] = slots[0];
-        return;
-    }
+    if (load_le<u64>(g.object_graphics.data()) == 0) return latch_graphics(g);
     const u8* table = priority_tables().data() + (g.prior & 0x3F) * 2048;
     // Only the clocks that some object covers need a look.
     int first = 224, last = 31;
@@ -442,7 +448,7 @@ void gtia_render() {
         }
         if (const u8 replacement = table[code_classes[code] * 256 + objects]) clocks[i] = replacement;
     }
-    for (auto& slots : g.graf) slots[1] = slots[0];
+    latch_graphics(g);
 }
 
 void gtia_update_triggers(Model model) {
