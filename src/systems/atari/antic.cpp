@@ -136,6 +136,7 @@ const u8* charset_memory(u32 base) {
     if (first + PAGES > 0x100) return nullptr;
     const std::uintptr_t distance = page_cache.read[first];
     if (distance == 0) return nullptr;
+#pragma GCC unroll 4
     for (u32 page = first + 1; page < first + PAGES; ++page)
         if (page_cache.read[page] != distance) return nullptr;
     return reinterpret_cast<const u8*>(base + distance);
@@ -512,8 +513,10 @@ void antic_fetch_pm() {
     // The missiles' area, then the four players'.
     std::array<u8, 5> graphics{};
     if (missiles) graphics[0] = read(at + 3 * area);
-    if (players)
+    if (players) {
+#pragma GCC unroll 4
         for (int player = 0; player < 4; ++player) graphics[1 + player] = read(at + (4 + player) * area);
+    }
     gtia_dma_w(graphics, missiles, players);
 }
 
