@@ -3,6 +3,7 @@
 #include "fuzz.h"
 
 #include "base/byte_writer.h"
+#include "inputs_folder.h"
 #include "kept_run.h"
 #include "support/firmware.h"
 
@@ -61,11 +62,16 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 
 void fuzz_one(std::span<const u8> input) {
     const Format& format = formats[fuzz::variant];
-    const ScratchFolder folder;
+    // A CPC keeps no file from run to run (a disk is written anew with each input), and a kept run reads its firmware
+    // only as the program starts: that and the Plus's cartridge are put in once for each machine.
+    const fuzz::InputsFolder folder;
+    static std::size_t firmware_for = fuzz::variants.size();
+    if (std::exchange(firmware_for, fuzz::variant) != fuzz::variant) {
+        write_file("a.cpr", std::vector<u8>(16));
+        // ld bc,0xFA7E; ld a,1; out (c),a: the drive's motor on
+        install_firmware(format.system, std::vector<u8>{0x01, 0x7E, 0xFA, 0x3E, 0x01, 0xED, 0x79, 0x18, 0xFE});
+    }
     write_file(format.file, input);
-    write_file("a.cpr", std::vector<u8>(16));
-    // ld bc,0xFA7E; ld a,1; out (c),a: the drive's motor on
-    install_firmware(format.system, std::vector<u8>{0x01, 0x7E, 0xFA, 0x3E, 0x01, 0xED, 0x79, 0x18, 0xFE});
     std::vector<std::string> arguments = {format.system, format.option, format.file};
     if (format.cartridge) arguments.insert(arguments.end(), {"-cart", "./a.cpr"});
     // The gate array interrupts once in 52 lines, which last as long as the snapshot's CRTC makes them, and the

@@ -3,6 +3,7 @@
 
 #include "core/cpu.h"
 #include "core/machine.h"
+#include "inputs_folder.h"
 #include "kept_run.h"
 #include "support/firmware.h"
 
@@ -65,9 +66,13 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 
 void fuzz_one(std::span<const u8> input) {
     const Format& format = formats[fuzz::variant];
-    const ScratchFolder folder;
+    // A Spectrum keeps no file from run to run, and a kept run reads its firmware only as the program starts: that is
+    // put in once for each machine.
+    const fuzz::InputsFolder folder;
+    static std::size_t firmware_for = fuzz::variants.size();
+    if (std::exchange(firmware_for, fuzz::variant) != fuzz::variant)
+        install_firmware(format.system, std::vector<u8>{0x3E, 0xFF, 0xD3, 0xF4}); // a TS2068 goes on in its dock
     write_file(format.file, input);
-    install_firmware(format.system, std::vector<u8>{0x3E, 0xFF, 0xD3, 0xF4}); // a TS2068 goes on in its dock
     kept_run({.arguments = {format.system, format.option, format.file}, .frames = 1},
              {.at_start = [] { timer_set(FRAME_INTERRUPT_AT, 0, frame_interrupt); }, .seconds = INPUT_SECONDS});
 }
