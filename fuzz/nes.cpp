@@ -2,28 +2,41 @@
 // writes to the mapper that it names. Famicom disks are searched by famicom_disk, so that each target keeps its
 // machine from input to input.
 //
-// The picture chip draws its first line a frame after the machine starts, raises the vertical blank's interrupt on its
-// line 244, and clocks the mappers' line counters on the lines before. A cartridge is played from that first line to
-// just after the interrupt: the CPU is held until the line, the writes land as it starts, and the cartridge's code then
-// runs beside every line of a picture, its counters' interrupts and the vertical blank's. The cartridge as it comes is
-// played so if it is taken; the fitted one, whose program is the input over again, only when it is refused, so that
-// each input runs the machine once and each header is parsed as it comes.
+// An input lasts thirty lines rather than a frame, with the picture chip's line counter moved by the harness. The
+// machine starts with the screen's beam at the top, so the chip's first line is made to come at once rather than a
+// frame later: the writes land, the code starts, and eight lines of the picture are drawn, on which the mappers'
+// line counters run (one with a small latch runs out and interrupts). The chip then goes on from the line below the
+// picture, where the vertical blank begins, through the whole blank: its line 244 and the NMI, whose code then has the
+// blank's time, and the frame's last line, where the blank ends. That passes each event of a frame (drawn lines,
+// sprites, the counters' interrupts, the blank, its NMI and its end) in an eighth of a frame's time. The cartridge as
+// it comes is played so if it is taken; the fitted one, whose program is the input over again, only when it is
+// refused, so that each input runs the machine once and each header is parsed as it comes. Besides noise, the seeds
+// are a cartridge of two boards whose code turns on the picture, the NMI, a sprite DMA and a line counter that runs
+// out every third line.
 #include "fuzz.h"
 
 #include "core/message.h"
-#include "core/scheduler.h"
 #include "core/timer.h"
 #include "kept_run.h"
 #include "nes_writes.h"
 #include "support/scratch.h"
+#include "systems/nes/ppu.h"
+
+#include <algorithm>
 
 namespace {
 
-constexpr double FRAME = 1.0 / 60, VERTICAL_BLANK = 2622e-6, LINE = (FRAME - VERTICAL_BLANK) / 240;
-constexpr double FIRST_LINE = FRAME, AFTER_INTERRUPT = FIRST_LINE + 246 * LINE;
+constexpr double FRAME = 1.0 / 60, VERTICAL_BLANK = 2622e-6, LINE = (FRAME - VERTICAL_BLANK) / nes::PICTURE_HEIGHT;
+constexpr int DRAWN_LINES = 8, BLANK_LINES = nes::NTSC_LINES - nes::PICTURE_HEIGHT;
+/// The drawn lines and the blank's, the last of which ends it: the input ends half a line after that one comes.
+constexpr double INPUT_SECONDS = (DRAWN_LINES + BLANK_LINES - 0.5) * LINE;
 
-/// Plays the image from the picture chip's first line to just after its vertical blank's interrupt, with the writes.
-/// False if the image is refused, and then the machine does not run.
+/// Made half a line before the next line is due, this makes the line below the picture that line: it and those after
+/// it follow one another, wherever the beam is.
+void to_blank(int) { nes::ppu2c03b_move_to_line(0, nes::PICTURE_HEIGHT, LINE / 2); }
+
+/// Plays the image for the lines above, with the writes. False if the image is refused, and then the machine does not
+/// run.
 bool play(std::span<const u8> image, std::span<const u8> writes) {
     static std::span<const u8> pending;
     static bool started;
@@ -36,22 +49,87 @@ bool play(std::span<const u8> image, std::span<const u8> writes) {
                       started = true;
                       // What the user was told of an image refused before would be drawn over every frame.
                       pending_message = {};
-                      cpunum_suspend(0, SUSPEND_REASON_HALT, true);
-                      timer_set(FIRST_LINE, 0, [](int) {
-                          cpunum_resume(0, SUSPEND_REASON_HALT);
-                          fuzz::write_to_nes(pending);
-                      });
+                      fuzz::write_to_nes(pending);
+                      // The beam is at the top: the first line of the picture is its own.
+                      nes::ppu2c03b_move_to_line(0, 0, 0);
+                      timer_set((DRAWN_LINES - 0.5) * LINE, 0, to_blank);
                   },
-              .seconds = AFTER_INTERRUPT});
+              .seconds = INPUT_SECONDS});
     return started;
+}
+
+// ---- A cartridge whose code sets up what a frame uses: the picture, a colour, an MMC3 line counter that runs out
+// every third line, a sprite DMA and the vertical blank's NMI. Its 32 KB of program end with the 8 KB that the
+// board's last bank always shows, at 0xE000.
+
+constexpr std::size_t PROGRAM = 32_KiB, LAST_BANK = PROGRAM - 8_KiB, PATTERNS = 8_KiB;
+
+constexpr u8 START_CODE[] = {
+    0x78,             // sei
+    0xD8,             // cld
+    0xA2, 0xFF,       // ldx #$FF
+    0x9A,             // txs
+    0xA9, 0x1E,       // lda #$1E
+    0x8D, 0x01, 0x20, // sta $2001: the background and the sprites on, in the left columns too
+    0xA9, 0x3F,       // lda #$3F
+    0x8D, 0x06, 0x20, // sta $2006
+    0xA9, 0x01,       // lda #$01
+    0x8D, 0x06, 0x20, // sta $2006: the palette's second entry
+    0xA9, 0x21,       // lda #$21
+    0x8D, 0x07, 0x20, // sta $2007
+    0xA9, 0x02,       // lda #$02
+    0x8D, 0x01, 0xC0, // sta $C001: the line counter's latch
+    0x8D, 0x00, 0xC0, // sta $C000: and its count
+    0x8D, 0x01, 0xE0, // sta $E001: its interrupt on
+    0x8D, 0x14, 0x40, // sta $4014: the sprites from $0200
+    0xA9, 0x80,       // lda #$80
+    0x8D, 0x00, 0x20, // sta $2000: the NMI on
+    0x58,             // cli
+    0x4C, 0x2D, 0xE0, // jmp *
+};
+constexpr u8 NMI_CODE[] = {
+    0x48,             // pha
+    0xAD, 0x02, 0x20, // lda $2002
+    0xE6, 0x00,       // inc $00
+    0xA9, 0x00,       // lda #$00
+    0x8D, 0x05, 0x20, // sta $2005
+    0x8D, 0x05, 0x20, // sta $2005: the scroll
+    0x68,             // pla
+    0x40,             // rti
+};
+constexpr u8 IRQ_CODE[] = {
+    0x48,             // pha
+    0x8D, 0x00, 0xE0, // sta $E000: the interrupt taken
+    0x8D, 0x01, 0xE0, // sta $E001: and on again
+    0xE6, 0x01,       // inc $01
+    0x68,             // pla
+    0x40,             // rti
+};
+constexpr u16 START = 0xE000, NMI = 0xE040, IRQ = 0xE060;
+
+std::vector<u8> cartridge(int mapper) {
+    std::vector<u8> image(NES_HEADER_SIZE + PROGRAM + PATTERNS);
+    write_nes_header(image, {.mapper = mapper, .flags = 0x01, .prg_chunks = 2, .chr_chunks = 1});
+    const auto code = image.begin() + NES_HEADER_SIZE + LAST_BANK;
+    std::ranges::copy(START_CODE, code);
+    std::ranges::copy(NMI_CODE, code + (NMI - START));
+    std::ranges::copy(IRQ_CODE, code + (IRQ - START));
+    auto vectors = image.begin() + NES_HEADER_SIZE + PROGRAM - 6;
+    for (const u16 vector : {NMI, START, IRQ}) {
+        *vectors++ = u8(vector);
+        *vectors++ = u8(vector >> 8);
+    }
+    // Patterns with pixels of every colour, so that the sprites meet the background.
+    for (std::size_t at = 0; at < PATTERNS; ++at) image[NES_HEADER_SIZE + PROGRAM + at] = u8(at * 0x3B ^ at >> 3);
+    return image;
 }
 
 } // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
-    std::vector<u8> cartridge = random_bytes(25_KiB, 1);
-    write_nes_header(cartridge, {.mapper = 1, .flags = 0x06, .chr_chunks = 1});
-    return {cartridge};
+    std::vector<u8> noise = random_bytes(25_KiB, 1);
+    write_nes_header(noise, {.mapper = 1, .flags = 0x06, .chr_chunks = 1});
+    return {noise, cartridge(4), cartridge(0)};
 }
 
 void fuzz_one(std::span<const u8> input) {

@@ -282,6 +282,13 @@ void ppu2c03b_set_scanlines_per_frame(int which, int lines) {
     if (auto* ppu = find_chip(which, "set_scanlines_per_frame")) ppu->scanlines_per_frame = lines;
 }
 
+void ppu2c03b_move_to_line(int which, int line, double seconds) {
+    if (auto* ppu = find_chip(which, "move_to_line")) {
+        ppu->scanline = line;
+        timer_adjust(ppu->scanline_timer, seconds, which);
+    }
+}
+
 void ppu2c03b_set_nmi_callback(int which, void (*nmi)()) {
     if (auto* ppu = find_chip(which, "set_nmi_callback")) ppu->setup.nmi = nmi;
 }

@@ -42,6 +42,10 @@ void ppu2c03b_stop();
 /// lines, each as long as `scan_scale` lines of the screen. Memory and mirroring stay as they are.
 void ppu2c03b_reset(int which, int scan_scale);
 void ppu2c03b_set_scanlines_per_frame(int which, int lines);
+/// Makes `line` the next line, `seconds` from now. The lines of the picture, and the first of the next frame, come when
+/// the screen's beam reaches theirs; those below the picture follow one another. So a line of the picture may only be
+/// the beam's own, but any line from the one below the picture on may come next.
+void ppu2c03b_move_to_line(int which, int line, double seconds);
 
 void ppu2c03b_set_nmi_callback(int which, void (*nmi)());
 void ppu2c03b_set_scanline_callback(int which, void (*scanline)(Scanline));
