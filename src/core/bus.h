@@ -39,7 +39,12 @@ struct OpcodeWindow {
     /// every move.
     struct View {
         const u8* opcodes = nullptr; ///< at the offset `first`
-        const u8* arguments = nullptr;
+        union {
+            const u8* arguments = nullptr;
+            /// What the 6502 family adds to an address to reach its byte of the window's arguments, which it keeps in
+            /// place of the pointer.
+            std::uintptr_t argument_distance;
+        };
         u32 first = 0;
         u32 count = 0;
     } view;

@@ -51,9 +51,15 @@ template <class Cpu> auto& checked(Cpu& cpu) {
         return cpu;
 }
 
-u8 fetch_byte(auto& cpu) {
+/// Where the window's view has an operand byte, for an instruction that began within the view.
+inline const u8* argument_in_view(u16 address) {
+    return cached_byte(active_bus.window.view.argument_distance, address);
+}
+
+template <class Cpu> u8 fetch_byte(Cpu& cpu) {
+    if constexpr (Cpu::operands_in_window) return *argument_in_view(cpu.pc++);
     const OpcodeWindow& window = code_window(cpu.translation);
-    if (!cpu.operands_in_window && !window.holds(cpu.pc)) [[unlikely]]
+    if (!window.holds(cpu.pc)) [[unlikely]]
         return fetch_byte_outside_window(cpu);
     return window.arguments[cpu.pc++ - window.start];
 }
@@ -63,9 +69,14 @@ u8 fetch_byte(auto& cpu) {
     return make_word(fetch_byte(cpu), low);
 }
 
-u16 fetch_word(auto& cpu) {
+template <class Cpu> u16 fetch_word(Cpu& cpu) {
+    if constexpr (Cpu::operands_in_window) {
+        const u16 word = load_le<u16>(argument_in_view(cpu.pc));
+        cpu.pc += 2;
+        return word;
+    }
     const OpcodeWindow& window = code_window(cpu.translation);
-    if (!cpu.operands_in_window && !window.holds(cpu.pc, 2)) [[unlikely]]
+    if (!window.holds(cpu.pc, 2)) [[unlikely]]
         return fetch_word_by_bytes(cpu);
     const u16 word = load_le<u16>(window.arguments + (cpu.pc - window.start));
     cpu.pc += 2;
