@@ -146,34 +146,43 @@ void jmp_indexed(auto& cpu) {
 
 // Calls and returns
 
-[[gnu::noinline]] u16 end_call_operand_by_bytes(auto& cpu, u8 low) {
+template <auto go_on> [[gnu::noinline]] void end_call_by_bytes(auto& cpu, u8 low) {
     push_word_by_bytes(cpu, cpu.pc);
-    return make_word(fetch_byte(checked(cpu)), low);
+    go_on(cpu, make_word(fetch_byte(checked(cpu)), low));
 }
 
-/// The operand of a call, between whose two bytes the return address is pushed. A push in one store has only written
-/// plain memory, which leaves the window where it was.
-u16 begin_call(auto& cpu) {
+/// Gives `go_on` the operand of a call, between whose two bytes the return address is pushed. A push in one store has
+/// only written plain memory, which leaves the window where it was. The other way is out of line, and the common one
+/// needs no stack frame for its call.
+template <auto go_on> void call(auto& cpu) {
     const u8 low = fetch_byte(cpu);
     if (!push_word_at_once(cpu, cpu.pc)) [[unlikely]]
-        return end_call_operand_by_bytes(cpu, low);
-    return make_word(fetch_byte(cpu), low);
+        return end_call_by_bytes<go_on>(cpu, low);
+    go_on(cpu, make_word(fetch_byte(cpu), low));
 }
 
-void jsr(auto& cpu) {
-    const u16 target = begin_call(cpu);
+inline constexpr auto enter_subroutine = [](auto& cpu, u16 target) {
     cpu.set_ea(target);
     jump_to(cpu, target);
-}
+};
 
 /// A 16-bit distance counts from the instruction's last byte.
-void jump_by(auto& cpu, u16 distance) {
+inline constexpr auto jump_by = [](auto& cpu, u16 distance) {
     cpu.ea = cpu.pc - 1 + distance;
     jump_to(cpu, cpu.ea);
-}
+};
 
-void bsr_long(auto& cpu) { jump_by(cpu, begin_call(cpu)); }
-void rts(auto& cpu) { resume_at(cpu, pull_word(cpu) + 1); }
+void jsr(auto& cpu) { call<enter_subroutine>(cpu); }
+void bsr_long(auto& cpu) { call<jump_by>(cpu); }
+
+[[gnu::noinline]] void rts_by_bytes(auto& cpu) { resume_at(cpu, pull_word_by_bytes(cpu) + 1); }
+
+void rts(auto& cpu) {
+    u16 address;
+    if (!pull_word_at_once(cpu, address)) [[unlikely]]
+        return rts_by_bytes(cpu);
+    resume_at(cpu, address + 1);
+}
 
 void rti(auto& cpu) {
     cpu.restore_status(pull(cpu));

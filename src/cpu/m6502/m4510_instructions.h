@@ -131,8 +131,10 @@ inline void jsr_through(M4510Context& cpu, u16 pointer) {
     jump_to(cpu, read_word(cpu, pointer));
 }
 
-inline void jsr_indirect(M4510Context& cpu) { jsr_through(cpu, begin_call(cpu)); }
-inline void jsr_indexed(M4510Context& cpu) { jsr_through(cpu, begin_call(cpu) + cpu.x); }
+inline void jsr_indirect(M4510Context& cpu) { call<jsr_through>(cpu); }
+inline void jsr_indexed(M4510Context& cpu) {
+    call<[](M4510Context& called, u16 table) { jsr_through(called, table + called.x); }>(cpu);
+}
 
 /// Returns, and releases the caller's arguments.
 inline void rtn(M4510Context& cpu) {

@@ -138,12 +138,21 @@ void push_word(auto& cpu, u16 value) {
         push_word_by_bytes(cpu, value);
 }
 
-u16 pull_word(auto& cpu) {
+/// Pulls a word in one load where the stack page is plain memory and the word does not wrap around in it. Elsewhere it
+/// pulls nothing, and says so.
+bool pull_word_at_once(auto& cpu, u16& value) {
     const std::uintptr_t distance = page_cache.read[high_byte(cpu.stack_page())];
     if (!distance || cpu.s > 0xFD) [[unlikely]]
-        return pull_word_by_bytes(cpu);
-    const u16 value = load_le<u16>(cached_byte(distance, cpu.stack_page()) + cpu.s + 1);
+        return false;
+    value = load_le<u16>(cached_byte(distance, cpu.stack_page()) + cpu.s + 1);
     cpu.s += 2;
+    return true;
+}
+
+u16 pull_word(auto& cpu) {
+    u16 value;
+    if (!pull_word_at_once(cpu, value)) [[unlikely]]
+        return pull_word_by_bytes(cpu);
     return value;
 }
 
