@@ -4,7 +4,7 @@
 #include "support/guests.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("pce/pce", 2'012'000, [] {
+    return {whole_program("pce/pce", 2'008'000, [] {
         return std::vector<std::string>{"pce", "-cart", guest_path("pce_busy")};
     })};
 }

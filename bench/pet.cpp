@@ -1,5 +1,5 @@
 // The 80-column PET with a busy processor over a full screen. It is over its budget by its processor alone, which
-// counts 7,833,600 cycles a second, as the models' records give it, and takes some 1.39 million instructions a frame;
+// counts 7,833,600 cycles a second, as the models' records give it, and takes some 1.28 million instructions a frame;
 // the screen is drawn and handed on only in the frames where what it shows has changed.
 #include "whole_program.h"
 
