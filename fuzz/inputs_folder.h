@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace fuzz {
 
@@ -41,6 +42,30 @@ public:
 private:
     std::filesystem::path previous;
     std::string* outside_home = nullptr;
+};
+
+/// As InputsFolder, for a machine that keeps a file from run to run (a battery or a flash file, written as it stops
+/// and read again as it starts): the files in the program's folders for what machines keep are removed as each input
+/// ends, so that no input finds one that another left, as in a folder of its own. Those folders stay, as the program
+/// would make them again for the next input, and so does what the input wrote itself, which the next writes anew.
+class ClearedInputsFolder {
+public:
+    ClearedInputsFolder() = default;
+    ~ClearedInputsFolder() {
+        for (const char* kept : {".hoxel/nvram", ".hoxel/memcard", ".hoxel/diff", ".hoxel/hi"}) {
+            std::error_code failed;
+            std::vector<std::filesystem::path> files;
+            for (auto entry = std::filesystem::recursive_directory_iterator(kept, failed);
+                 !failed && entry != std::filesystem::recursive_directory_iterator(); entry.increment(failed))
+                if (!entry->is_directory(failed)) files.push_back(entry->path());
+            for (const std::filesystem::path& file : files) std::filesystem::remove(file, failed);
+        }
+    }
+    ClearedInputsFolder(const ClearedInputsFolder&) = delete;
+    ClearedInputsFolder& operator=(const ClearedInputsFolder&) = delete;
+
+private:
+    InputsFolder folder;
 };
 
 } // namespace fuzz

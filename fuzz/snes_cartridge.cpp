@@ -12,7 +12,9 @@
 #include "base/bits.h"
 #include "core/random.h"
 #include "core/timer.h"
+#include "inputs_folder.h"
 #include "kept_run.h"
+#include "lasting_file.h"
 #include "support/snes_boot_program.h"
 #include "systems/snes/machine.h"
 #include "systems/snes/ppu.h"
@@ -114,9 +116,14 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 }
 
 void fuzz_one(std::span<const u8> input) {
-    const ScratchFolder folder;
-    write_snes_boot_program();
+    // One folder for the whole search, cleared of files as each input ends: nearly every header names save RAM, whose
+    // battery file the machine's stop writes and the next load would read. The boot program, which a kept run reads
+    // only as the program starts, is kept in a folder of its own. A folder made, filled and removed for each input
+    // cost some sixty system calls.
+    const fuzz::ClearedInputsFolder folder;
+    static const std::vector<u8> boot_program = snes_boot_program();
+    const std::string firmware = fuzz::lasting_firmware({{"snes/spc700.rom", boot_program}});
     write_file("game.sfc", input);
-    kept_run({.arguments = {"snes", "-cart", "./game.sfc"}, .frames = 1},
+    kept_run({.arguments = {"snes", "-cart", "./game.sfc", "-biospath", firmware}, .frames = 1},
              {.reload = reload, .at_start = at_start, .seconds = INPUT_SECONDS});
 }

@@ -4,7 +4,7 @@
 #include "support/scratch.h"
 
 /// It runs timer 0 at 1 kHz and adds up its ticks in the word at address 0.
-inline void write_snes_boot_program() {
+inline std::vector<u8> snes_boot_program() {
     std::vector<u8> program = {
         0x8F, 0x08, 0xFA, //        mov $FA, #8
         0x8F, 0x81, 0xF1, //        mov $F1, #$81
@@ -14,7 +14,12 @@ inline void write_snes_boot_program() {
         0xDA, 0x00,       //        movw $00, ya
         0x2F, 0xF6,       //        bra again
     };
-    program.resize(62);
-    program.insert(program.end(), {0xC0, 0xFF});
-    write_file("bios/snes/spc700.rom", program);
+    // The reset vector, at the end of its 64 bytes.
+    program.resize(64);
+    program[62] = 0xC0;
+    program[63] = 0xFF;
+    return program;
 }
+
+/// Where a run started in the current folder finds it.
+inline void write_snes_boot_program() { write_file("bios/snes/spc700.rom", snes_boot_program()); }
