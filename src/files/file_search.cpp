@@ -159,9 +159,10 @@ FilePtr open_in_directory(const Search& search) {
     return handle;
 }
 
-/// The name of the system's archive, if this entry of the path has one that the search may use.
+/// The name of the system's archive, if this entry of the path has one that the search may use. A search without a
+/// system, as for the files named after a system rather than kept in its folder, has none.
 std::optional<std::string> system_archive(const Search& search) {
-    if ((search.flags & OPEN_WRITE) || osd_is_absolute_path(search.file)) {
+    if ((search.flags & OPEN_WRITE) || search.system.empty() || osd_is_absolute_path(search.file)) {
         return std::nullopt;
     }
     std::string archive = make_search_name(search.system, "", "zip");

@@ -275,7 +275,9 @@ bool osd_feof(const HostFile& file) { return file.position >= file.length; }
 
 std::size_t osd_fread(HostFile& file, std::span<u8> buffer) {
     const std::size_t cached = read_from_cache(file, buffer);
-    const std::span<u8> rest = buffer.subspan(cached);
+    // Nothing is asked of the system beyond the end, where it would only answer that there is nothing more.
+    const std::span<u8> rest = buffer.subspan(cached).first(
+        std::min<u64>(buffer.size() - cached, file.length - std::min(file.position, file.length)));
     if (rest.empty()) {
         return cached;
     }
@@ -285,7 +287,8 @@ std::size_t osd_fread(HostFile& file, std::span<u8> buffer) {
         return cached + count;
     }
     file.cache_start = file.position;
-    file.cache_count = transfer<pread>(file, std::span<u8>(file.cache));
+    file.cache_count = transfer<pread>(
+        file, std::span<u8>(file.cache).first(std::min<u64>(file.cache.size(), file.length - file.position)));
     return cached + read_from_cache(file, rest);
 }
 

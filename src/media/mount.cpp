@@ -8,6 +8,8 @@
 #include "files/zip.h"
 #include "media/slot.h"
 
+#include <algorithm>
+
 using media::run;
 
 namespace {
@@ -91,14 +93,18 @@ bool open_image(ImageSlot& image, bool creating) {
     if (modes.empty()) return image_refuse(image, "this device cannot create files");
 
     unzip_cache_clear(); // the user may have changed an archive, or the directory, since the last mount
-    const bool exists = is_on_disk(image.mount.name);
+    // Whether the file is there changes what is tried only by a mode that could create or replace it; otherwise it is
+    // looked for only to say why the file was not opened.
+    const bool looked =
+        std::ranges::any_of(modes, [](FileMode mode) { return mode == WRITE || mode == READ_WRITE_CREATE; });
+    const bool exists = looked && is_on_disk(image.mount.name);
     for (FileMode mode : modes) {
         // Only a device that does nothing but write may replace a file that is there.
         if (exists && mode == READ_WRITE_CREATE) mode = READ_WRITE;
         if (exists && mode == WRITE && open_mode != IMAGE_WRITE) continue;
         if (image_fopen(image, mode)) return true;
     }
-    if (exists) return image_refuse(image, "the file could not be opened");
+    if (looked ? exists : is_on_disk(image.mount.name)) return image_refuse(image, "the file could not be opened");
     const bool could_create = modes.back() == WRITE || modes.back() == READ_WRITE_CREATE;
     return image_refuse(image, could_create ? "the file could not be created" : "no such file");
 }
