@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -36,6 +37,7 @@ struct HostFile {
 namespace {
 
 constexpr std::size_t DIRECT_READ_SIZE = 2048;
+constexpr std::size_t ZERO_PIECE = 4096;
 constexpr u64 LAST_POSITION = std::numeric_limits<s64>::max();
 
 bool is_variable_character(char character) {
@@ -171,6 +173,17 @@ template <auto call, typename Byte> std::size_t transfer(const HostFile& file, s
     return done;
 }
 
+/// How many bytes at the end of `data` are zeros, counted in whole pieces of a page from its start.
+std::size_t zero_tail(std::span<const u8> data) {
+    static constexpr std::array<u8, ZERO_PIECE> zeros{};
+    std::size_t kept = data.size(), piece = data.size() % ZERO_PIECE;
+    for (; kept > 0; kept -= piece, piece = ZERO_PIECE) {
+        if (piece == 0) piece = ZERO_PIECE;
+        if (std::memcmp(data.data() + kept - piece, zeros.data(), piece) != 0) break;
+    }
+    return data.size() - kept;
+}
+
 std::size_t read_from_cache(HostFile& file, std::span<u8> buffer) {
     const u64 offset = file.position - file.cache_start;
     if (offset >= file.cache_count) {
@@ -294,7 +307,20 @@ std::size_t osd_fread(HostFile& file, std::span<u8> buffer) {
 
 std::size_t osd_fwrite(HostFile& file, std::span<const u8> data) {
     file.cache_count = 0;
-    const std::size_t count = transfer<pwrite>(file, data);
+    // The zeros that end what a new file is given lengthen it without being stored: it holds them as a hole, which
+    // reads back as zeros, so that a battery file of a large save RAM that a game has hardly used takes little room.
+    const std::size_t zeros = !file.temporary.empty() && file.position >= file.length ? zero_tail(data) : 0;
+    std::size_t count = transfer<pwrite>(file, data.first(data.size() - zeros));
+    if (zeros && count == data.size() - zeros) {
+        if (ftruncate(file.descriptor, static_cast<off_t>(file.position + data.size())) == 0) {
+            count = data.size();
+        } else {
+            file.position += count;
+            const std::size_t rest = transfer<pwrite>(file, data.subspan(count));
+            file.position -= count;
+            count += rest;
+        }
+    }
     if (count < data.size()) file.failed = true;
     file.position += count;
     if (count > 0) {

@@ -352,6 +352,38 @@ TEST_F(Files, AWholeFileTakesTheOldOnesPlaceOnlyOnceEveryByteIsWritten) {
     EXPECT_EQ(kalp_failed_writes(), failures + 3);
 }
 
+TEST_F(Files, AWholeFileThatEndsInZerosReadsBackWholeAndStoresOnlyWhatComesBeforeThem) {
+    search_paths[FT_NVRAM] = "nv";
+    std::vector<u8> head_then_zeros(256_KiB);
+    const std::vector<u8> head = random_bytes(5000, 3);
+    std::ranges::copy(head, head_then_zeros.begin());
+    std::vector<u8> zeros_then_a_byte(10'000);
+    zeros_then_a_byte.back() = 1;
+    const std::vector<u8> cases[] = {
+        std::vector<u8>(256_KiB), head_then_zeros, zeros_then_a_byte, std::vector<u8>(10), {}};
+    for (const std::vector<u8>& bytes : cases) {
+        SCOPED_TRACE(bytes.size());
+        ASSERT_TRUE(kalp_fsave("sys", "", FT_NVRAM, bytes));
+        EXPECT_EQ(read_file("nv/sys.nv"), bytes);
+        EXPECT_EQ(std::filesystem::file_size("nv/sys.nv"), bytes.size());
+    }
+
+    // The zeros take no room: a file system that keeps no holes would store them all.
+    ASSERT_TRUE(kalp_fsave("sys", "", FT_NVRAM, head_then_zeros));
+    struct stat status {};
+    stat("nv/sys.nv", &status);
+    EXPECT_LT(status.st_blocks * 512, 64_KiB);
+
+    // Zeros that take the file beyond what may be written fail as any other bytes would, and leave the old file.
+    const int failures = kalp_failed_writes();
+    {
+        const FileSizeLimit full(128_KiB);
+        EXPECT_FALSE(kalp_fsave("sys", "", FT_NVRAM, std::vector<u8>(256_KiB)));
+    }
+    EXPECT_EQ(kalp_failed_writes(), failures + 1);
+    EXPECT_EQ(read_file("nv/sys.nv"), head_then_zeros);
+}
+
 TEST_F(Files, AWholeFileWrittenThroughLinksReplacesTheFileTheyEndInAndLeavesThemLinks) {
     search_paths[FT_NVRAM] = "nv";
     std::filesystem::create_directory("nv");
