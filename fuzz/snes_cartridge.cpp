@@ -10,8 +10,10 @@
 #include "fuzz.h"
 
 #include "base/bits.h"
+#include "core/cpu.h"
 #include "core/random.h"
 #include "core/timer.h"
+#include "cpu/g65816/g65816.h"
 #include "inputs_folder.h"
 #include "kept_run.h"
 #include "lasting_file.h"
@@ -26,13 +28,20 @@ namespace {
 
 constexpr int LINES_BEFORE_BLANK = 4, LINES_IN_BLANK = 4, LINES_AFTER_FRAME = 4;
 constexpr double LINE_SECONDS = 1.0 / 60 / snes::NTSC_LINES;
+constexpr u8 POWER_ON_FLAGS = 0x34; ///< 8-bit A and index registers, interrupts masked
 
 /// The last line of the frame is next: the blank ends after it, and line 0 follows.
 void end_blank(int) { snes::snes_ppu.line = (snes::stored(snes::STAT78) ? snes::PAL_LINES : snes::NTSC_LINES) - 1; }
 
-/// The stand-in for the sound processor answers some reads with random numbers, which follow on from input to input
-/// unless they start again as at the program's start.
-void reload() { kalp_srand(DEFAULT_RANDOM_SEED); }
+/// What the kept machine's reset between inputs leaves as the input before left it, as switching on leaves it: the
+/// stand-in for the sound processor answers some reads with random numbers, which follow on from input to input unless
+/// they start again as at the program's start, and a reset sets neither A, X and Y nor the carry, overflow and negative
+/// flags, which a program would otherwise find as the code of the input before left them.
+void reload() {
+    kalp_srand(DEFAULT_RANDOM_SEED);
+    cpunum_set_reg(0, G65816_P, POWER_ON_FLAGS);
+    for (const int reg : {G65816_A, G65816_X, G65816_Y}) cpunum_set_reg(0, reg, 0);
+}
 
 /// The line counter is taken at each line's end, so half a line later is between two of them.
 void at_start() {
