@@ -39,12 +39,9 @@ struct OpcodeWindow {
     /// every move.
     struct View {
         const u8* opcodes = nullptr; ///< at the offset `first`
-        union {
-            const u8* arguments = nullptr;
-            /// What the 6502 family adds to an address to reach its byte of the window's arguments, which it keeps in
-            /// place of the pointer.
-            std::uintptr_t argument_distance;
-        };
+        /// The same, but the 6502 family keeps here where the arguments of address 0 would lie, and adds an address to
+        /// it as a number.
+        const u8* arguments = nullptr;
         u32 first = 0;
         u32 count = 0;
     } view;

@@ -161,8 +161,11 @@ template <auto& cpu, const auto& map, const auto& in_window, const OpcodeMap<u8>
 [[gnu::noinline]] void step_outside_view() {
     OpcodeWindow& window = active_bus.window;
     if (!window.holds(cpu.pc, LONGEST_INSTRUCTION)) return step_outside_window<cpu, map, cycles>();
-    window.view = {.opcodes = window.opcodes, .first = window.start, .count = window.size - (LONGEST_INSTRUCTION - 1)};
-    window.view.argument_distance = reinterpret_cast<std::uintptr_t>(window.arguments) - window.start;
+    const std::uintptr_t arguments_of_0 = reinterpret_cast<std::uintptr_t>(window.arguments) - window.start;
+    window.view = {.opcodes = window.opcodes,
+                   .arguments = reinterpret_cast<const u8*>(arguments_of_0),
+                   .first = window.start,
+                   .count = window.size - (LONGEST_INSTRUCTION - 1)};
     run_opcode<cpu, in_window, cycles>(window.opcodes[cpu.pc - window.start]);
 }
 

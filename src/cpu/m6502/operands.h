@@ -53,7 +53,7 @@ template <class Cpu> auto& checked(Cpu& cpu) {
 
 /// Where the window's view has an operand byte, for an instruction that began within the view.
 inline const u8* argument_in_view(u16 address) {
-    return cached_byte(active_bus.window.view.argument_distance, address);
+    return cached_byte(reinterpret_cast<std::uintptr_t>(active_bus.window.view.arguments), address);
 }
 
 template <class Cpu> u8 fetch_byte(Cpu& cpu) {
