@@ -71,8 +71,46 @@ void gouraud_polygon(const std::array<Corner<3>, 4>& corners, int points, const 
     });
 }
 
+/// The quotient rounded down, and up.
+constexpr s64 floor_div(s64 a, s64 b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+constexpr s64 ceil_div(s64 a, s64 b) { return a / b + (a % b != 0 && (a < 0) == (b < 0)); }
+
+/// The steps `first` to `last` of a segment; none when `first` is past `last`.
+struct StepRange {
+    s32 first, last;
+};
+
+/// Of the steps 0 to `count` - 1 of a 16.16 value that starts at `start` and moves by `step`, wrapping in 32 bits,
+/// the first and the last whose integer part lies in [`low`, `high`]. A step is a 32-bit difference cut into
+/// `count` parts, so the values run one way over less than 2^31 before they wrap and stay within 2^32 of 0: each
+/// of the three places where the range lies in that span holds one run of steps, and as the range is far narrower
+/// than 2^31, the steps between the first and the last are all in it.
+StepRange steps_within(s32 start, s32 step, s32 count, s32 low, s32 high) {
+    constexpr s64 WRAP = s64{1} << 32;
+    const s64 lowest = std::max(s64{low} * 65536, s64{INT32_MIN});
+    const s64 highest = std::min(s64{high} * 65536 + 0xFFFF, s64{INT32_MAX});
+    StepRange found = {count, -1};
+    for (const s64 turn : {-WRAP, s64{0}, WRAP}) {
+        const s64 from = lowest + turn - start, to = highest + turn - start;
+        s64 first = 0, last = count - 1;
+        if (step > 0) {
+            first = std::max(first, ceil_div(from, step));
+            last = std::min(last, floor_div(to, step));
+        } else if (step < 0) {
+            first = std::max(first, ceil_div(to, step));
+            last = std::min(last, floor_div(from, step));
+        } else if (from > 0 || to < 0) {
+            continue;
+        }
+        if (first > last) continue;
+        found = {std::min(found.first, s32(first)), std::max(found.last, s32(last))};
+    }
+    return found;
+}
+
 /// A segment from `start` to `end` (vertex words), in one colour or shaded from one colour word to the other. The
-/// start point is drawn and the end point not.
+/// start point is drawn and the end point not. Only the steps that fall in the drawing area are taken: a segment
+/// can be 65,536 points long, and the area is at most a 1024-pixel square.
 template <bool gouraud> void line(u32 start, u32 end, u32 start_color, u32 end_color) {
     const PsxGpuState& gpu = psx_gpu;
     const PsxGpuTables& t = *gpu.tables;
@@ -91,7 +129,15 @@ template <bool gouraud> void line(u32 start, u32 end, u32 start_color, u32 end_c
     const u16 flat = opaque_pixel(t, shade_of(start_color));
     const Rect area = {s32(gpu.m_n_drawarea_x1), s32(gpu.m_n_drawarea_x2), s32(gpu.m_n_drawarea_y1),
                        s32(gpu.m_n_drawarea_y2)};
-    for (s32 n = 0; n < points; ++n) {
+    const StepRange along_x = steps_within(x, step_x, points, area.min_x, area.max_x);
+    const StepRange along_y = steps_within(y, step_y, points, area.min_y, area.max_y);
+    const s32 first = std::max(along_x.first, along_y.first), last = std::min(along_x.last, along_y.last);
+    if (first > last) return;
+    x = wrapping_add(x, wrapping_mul(step_x, first));
+    y = wrapping_add(y, wrapping_mul(step_y, first));
+    if constexpr (gouraud)
+        for (int k = 0; k < 3; ++k) color[k] = wrapping_add(color[k], wrapping_mul(step_color[k], first));
+    for (s32 n = first; n <= last; ++n) {
         const s32 px = integer_part(x), py = integer_part(y);
         if (area.contains(px, py)) {
             if constexpr (gouraud)

@@ -142,14 +142,30 @@ void walk_polygon(const std::array<Corner<N>, 4>& corners, int points, DrawSpan&
         return true;
     };
 
+    // Moves a chain down `rows` rows at once, as that many single steps would in wrapping arithmetic.
+    const auto step_down = [](Chain& chain, s32 rows) {
+        chain.x = wrapping_add(chain.x, wrapping_mul(chain.dx, rows));
+        for (int k = 0; k < N; ++k) chain.values[k] = wrapping_add(chain.values[k], wrapping_mul(chain.steps[k], rows));
+    };
+
     const PsxGpuState& gpu = psx_gpu;
     const s32 x1 = s32(gpu.m_n_drawarea_x1), x2 = s32(gpu.m_n_drawarea_x2);
     const s32 y1 = s32(gpu.m_n_drawarea_y1), y2 = s32(gpu.m_n_drawarea_y2);
     for (;; ++y) {
         if (y == corners[a.corner].y && !next_edge(a, b, next_a)) return;
         if (y == corners[b.corner].y && !next_edge(b, a, next_b)) return;
+        // Rows below the drawing area draw nothing, and rows above it are passed over together up to the area or
+        // to the next corner of either side, whichever comes first: the same spans are drawn with the same values.
+        if (y > y2) return;
+        if (y < y1) {
+            const s32 rows = std::min({y1, corners[a.corner].y, corners[b.corner].y}) - y;
+            step_down(a, rows);
+            step_down(b, rows);
+            y += rows - 1;
+            continue;
+        }
         const s32 xa = integer_part(a.x), xb = integer_part(b.x);
-        if (xa != xb && y >= y1 && y <= y2) {
+        if (xa != xb) {
             const Chain& left = xa < xb ? a : b;
             const Chain& right = xa < xb ? b : a;
             Span<N> span{gpu.m_p_p_vram[y], std::min(xa, xb), std::abs(xa - xb), left.values, {}};
@@ -164,12 +180,8 @@ void walk_polygon(const std::array<Corner<N>, 4>& corners, int points, DrawSpan&
             span.count = std::min(span.count, x2 - span.x + 1);
             if (span.count > 0) draw_span(span);
         }
-        a.x = wrapping_add(a.x, a.dx);
-        b.x = wrapping_add(b.x, b.dx);
-        for (int k = 0; k < N; ++k) {
-            a.values[k] = wrapping_add(a.values[k], a.steps[k]);
-            b.values[k] = wrapping_add(b.values[k], b.steps[k]);
-        }
+        step_down(a, 1);
+        step_down(b, 1);
     }
 }
 

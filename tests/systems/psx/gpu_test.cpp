@@ -638,6 +638,66 @@ TEST_F(Gpu, SpritesThatDrawNothing) {
     EXPECT_EQ(pixels_where([](u16 p) { return p != 0; }, 768, 16).size(), 1u) << "the same sprite with a size";
 }
 
+// ---- The drawing area.
+
+TEST_F(Gpu, WhatAPrimitiveDrawsInASmallAreaIsWhatItDrawsThereInAllOfVram) {
+    // Lines and polygons pass over the steps and rows that lie outside the area at once: inside it, each must still
+    // draw the pixels, colours and texels that it draws there when nothing cuts it.
+    const Picture picture;
+    const Depth& d = depths[2];
+    const int left = 5, top = 6, right = 30, bottom = 20;
+    struct Case {
+        const char* name;
+        std::vector<u32> packet;
+    };
+    const std::vector<Case> cases = {
+        {"gouraud quad from far above to far below",
+         {0x38000000, position(-40, -900), 0x0000FF, position(60, -700), 0x00FF00, position(-20, 800), 0xFF0000,
+          position(70, 900)}},
+        {"gouraud textured triangle with a corner inside",
+         {0x34806040, position(-3, 2), d.clut << 16, 0x408060, position(33, -5), d.page << 16 | 0x000F, 0x204080,
+          position(12, 12), 0x0F08}},
+        {"flat triangle far wider than memory",
+         {0x20FFFFFF, position(-16000, -100), position(16000, -50), position(10, 300)}},
+        {"line down and to the right", {0x40FFFFFF, position(-500, -320), position(600, 380)}},
+        {"line up and to the left", {0x40FFFFFF, position(900, 300), position(-20, 2)}},
+        {"long gouraud line", {0x500000FF, position(-16000, 3), 0x00FF00, position(16000, 25)}},
+        {"long steep gouraud line", {0x500000FF, position(12, -16000), 0xFF0000, position(25, 16000)}},
+        {"line that wraps round to come in from the right", {0x40FFFFFF, position(-32768, 10), position(20, 12)}},
+        {"polyline through the area and out",
+         {0x48FFFFFF, position(0, 0), position(40, 40), position(-30, 15), 0x55555555}},
+    };
+    const auto picture_after = [&](const std::vector<u32>& words, bool cut) {
+        SetUp();
+        picture.upload_all();
+        // Rows from 512 on would come round onto this memory's first rows again.
+        if (cut)
+            gp0({0xE3000000 | top << 10 | left, 0xE4000000 | bottom << 10 | right});
+        else
+            gp0({0xE4000000 | 511 << 10 | 1023});
+        psx_gpu_write(words);
+        std::vector<u16> pixels;
+        for (int y = 0; y < 512; ++y) pixels.insert(pixels.end(), &at(0, y), &at(0, y) + 1024);
+        return pixels;
+    };
+    for (const Case& c : cases) {
+        const std::vector<u16> before = picture_after({}, false), whole = picture_after(c.packet, false);
+        const std::vector<u16> cut = picture_after(c.packet, true);
+        int inside = 0, wrong = 0;
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 1024; ++x) {
+                const bool in_area = x >= left && x <= right && y >= top && y <= bottom;
+                const std::size_t i = std::size_t(y) * 1024 + std::size_t(x);
+                inside += in_area && whole[i] != before[i];
+                if (cut[i] != (in_area ? whole[i] : before[i]) && wrong++ < 3)
+                    ADD_FAILURE() << c.name << ": " << x << "," << y << " is " << cut[i] << ", not "
+                                  << (in_area ? whole[i] : before[i]);
+            }
+        EXPECT_GT(inside, 0) << c.name << " draws in the area";
+        EXPECT_EQ(wrong, 0) << c.name;
+    }
+}
+
 TEST_F(Gpu, TheLogNamesWhatIsNotRecognisedOrNotHandledOncePerPrimitive) {
     const LogCapture log;
     gp0({0x42FFFFFF, 0xE1000000 | texpage(0, 3), 0x7C808080, position(0, 0), 0});
