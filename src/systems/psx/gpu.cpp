@@ -321,13 +321,14 @@ void psx_gpu_read(std::span<u32> words) {
 }
 
 void gpu_dma_write(u32 address, u32 words) {
-    const std::span<u8> ram = main_ram();
+    const std::span<const u8> ram = main_ram();
     const std::size_t size = ram.size() & ~std::size_t{3}; // a word that wraps is never begun at the end
     if (size == 0) return;
-    address &= ~3u;
-    for (; words > 0; --words, address += 4) {
-        address %= size;
-        gp0_word(load_le<u32>(ram.data() + address));
+    // The words up to the end of RAM, then on from its start, as often as a transfer longer than RAM needs.
+    for (std::size_t at = (address & ~3u) % size; words > 0; at = 0) {
+        const std::size_t run = std::min<std::size_t>(words, (size - at) / 4);
+        gp0_words(ram.subspan(at, 4 * run));
+        words -= u32(run);
     }
 }
 

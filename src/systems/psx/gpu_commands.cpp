@@ -328,6 +328,10 @@ void gp0_word(u32 word) {
     gpu.m_n_gpu_buffer_offset = 0;
 }
 
+void gp0_words(std::span<const u8> bytes) {
+    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4) gp0_word(load_le<u32>(&bytes[at]));
+}
+
 void psx_gpu_write(std::span<const u32> words) {
     for (const u32 word : words) gp0_word(word);
 }

@@ -15,6 +15,8 @@ namespace psx {
 u32 gp0_packet_words(u8 code);
 /// Takes one GP0 word.
 void gp0_word(u32 word);
+/// Takes the GP0 words that `bytes` holds, each little-endian, as a transfer from RAM brings them.
+void gp0_words(std::span<const u8> bytes);
 
 // ---- The primitives. Each reads its packet from `m_packet`.
 
