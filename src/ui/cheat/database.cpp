@@ -12,8 +12,6 @@
 #include "media/image.h"
 #include "ui/cheat/access.h"
 
-#include <charconv>
-
 namespace cheat {
 namespace {
 
@@ -115,24 +113,40 @@ void ConvertOldCode(CheatAction& action, u32 code, u32 cpu) {
     if (old->conversion & CLEARS_MASK) action.data = 0;
 }
 
-/// Takes a line's fields in turn, and remembers when one was not what it should be.
+/// The value of a digit in a base of up to 36, whose letters of either case count from 10; 36 for any other
+/// character.
+constexpr u32 digit_value(char character) {
+    if (character >= '0' && character <= '9') return u32(character - '0');
+    if (character >= 'a' && character <= 'z') return u32(character - 'a') + 10;
+    if (character >= 'A' && character <= 'Z') return u32(character - 'A') + 10;
+    return 36;
+}
+
+/// Takes a line's fields, those between colons, in turn, and remembers when one was not what it should be.
 struct FieldReader {
-    std::vector<std::string_view> fields;
-    std::size_t next = 0;
+    std::string_view rest;
+    bool taken = false; ///< all of them: each field after the last is empty
     bool ok = true;
 
-    std::string_view text() { return next < fields.size() ? fields[next++].substr(0, LONGEST_TEXT) : ""; }
+    std::string_view text() {
+        if (taken) return "";
+        const std::size_t end = rest.find(':');
+        const std::string_view field = rest.substr(0, end);
+        taken = end == std::string_view::npos;
+        rest.remove_prefix(taken ? rest.size() : end + 1);
+        return field.substr(0, LONGEST_TEXT);
+    }
 
-    /// Of any length; the low 32 bits count.
-    u32 number(int base = 16) {
+    /// Of any length; the low 32 bits count. A character that is not a digit counts as 0.
+    u32 number(u32 base = 16) {
         std::string_view digits = trim(text());
         if (base == 16 && (digits.starts_with("0x") || digits.starts_with("0X"))) digits.remove_prefix(2);
         ok &= !digits.empty();
         u32 value = 0;
-        for (const char& character : digits) {
-            u32 digit = 0;
-            ok &= std::from_chars(&character, &character + 1, digit, base).ec == std::errc{};
-            value = value * base + digit;
+        for (const char character : digits) {
+            const u32 digit = digit_value(character);
+            ok &= digit < base;
+            value = value * base + (digit < base ? digit : 0);
         }
         return value;
     }
@@ -163,7 +177,7 @@ struct DatabaseLine {
 /// Nothing for an option, and for a line that is not about the running software.
 std::optional<DatabaseLine> parse(std::string_view text) {
     const bool current_form = text.starts_with(':');
-    FieldReader reader{split(text.substr(current_form), ':')};
+    FieldReader reader{text.substr(current_form)};
     const std::string_view driver = reader.text();
     const u32 crc = reader.number();
     if (current_form && driver == "_command" && reader.ok) set_option(crc);
@@ -221,6 +235,22 @@ bool append_to_file(std::string lines) {
     return file && kalp_fseek(*file, 0, SeekFrom::END) && kalp_fputs(*file, lines) == lines.size();
 }
 
+/// Takes the next line off `rest`: up to a CR, an LF or a CR LF, which is dropped, or else its first LONGEST_LINE
+/// characters, as a file's lines are read one by one. False when nothing is left.
+bool next_line(std::string_view& rest, std::string_view& line) {
+    if (rest.empty()) return false;
+    const std::size_t end = rest.substr(0, LONGEST_LINE).find_first_of("\r\n");
+    if (end == std::string_view::npos) {
+        line = rest.substr(0, LONGEST_LINE);
+        rest.remove_prefix(line.size());
+        return true;
+    }
+    line = rest.substr(0, end);
+    const bool pair = rest.substr(end).starts_with("\r\n");
+    rest.remove_prefix(end + (pair ? 2 : 1));
+    return true;
+}
+
 } // namespace
 
 void InitDorvCheats() {
@@ -235,7 +265,10 @@ void InitDorvCheats() {
 }
 
 void LoadCheatFile(FileHandle& file) {
-    for (std::string text; kalp_fgets(file, text, LONGEST_LINE);) {
+    // Read whole and cut into lines here: taking a line a byte at a time through the file cost more than its parse.
+    const std::vector<u8> contents = kalp_fread_all(file);
+    std::string_view rest = as_text(contents);
+    for (std::string_view text; next_line(rest, text);) {
         std::optional<DatabaseLine> line = parse(text);
         if (!line) continue;
 

@@ -218,6 +218,34 @@ TEST_F(Cheats, LinesBelongToTheMountedImage) {
     run();
 }
 
+TEST_F(Cheats, ALineEndsAtACrAnLfOrBothAndAVeryLongOneIsReadInPieces) {
+    // Lines are read 2,047 characters at most at a time: what follows is a line of its own.
+    std::string long_line = ":clock:0:0:8020:1:0:Long";
+    long_line.resize(2047, ' ');
+    write_file("cheat.dat", ":clock:0:0:8020:1:0:One\r:clock:0:0:8020:2:0:Two\r\n\n:clock:0:0:8020:3:0:Three\n" +
+                                long_line + ":clock:0:0:8020:4:0:Piece\r\n:clock:0:0:8020:5:0:Last");
+    open("Enable/Disable").then([] {
+        EXPECT_THAT(screen_text(), AllOf(HasSubstr("One"), HasSubstr("Two"), HasSubstr("Three"), HasSubstr("Long"),
+                                         HasSubstr("Piece"), HasSubstr("Last")));
+    });
+    run();
+}
+
+TEST_F(Cheats, ANumberIsHexOrDecimalAsItsFormSaysAndAnyOtherCharacterRefusesTheLine) {
+    write_file("cheat.dat", ":clock:0:0:80aF:1:0:Either case\n"
+                            ":clock:0:0:0X8020:1:0:After a mark\n"
+                            ":clock:0:0:80G0:1:0:Past F\n"
+                            ":clock:0:0::1:0:No digits\n"
+                            "clock:0:0:8020:1:0:Older\n"
+                            "clock:0:0:8020:1:0A:Older with a letter\n");
+    open("Enable/Disable").then([] {
+        EXPECT_THAT(screen_text(),
+                    AllOf(HasSubstr("Either case"), HasSubstr("After a mark"), Not(HasSubstr("Past F")),
+                          Not(HasSubstr("No digits")), HasSubstr("Older"), Not(HasSubstr("Older with"))));
+    });
+    run();
+}
+
 TEST_F(Cheats, ChoicesAndValuesAreAskedFor) {
     write_file("cheat.dat", ":clock:0:62000000:0:0:0:Weapon\n"
                             ":clock:0:00010000:8020:1:0:Sword\n"
