@@ -43,10 +43,13 @@ void draw(Bitmap& bitmap, const WatchRecord& watch) {
             x = watch.x;
             y += uirotcharheight;
         }
+        // Each element is read, but one whose line lies above or below the interface, or that begins right of it,
+        // shows nothing, nor does any after it on its line: a watch of many elements can run far off the screen.
         const u32 value = (ReadCPUValue(watch.cpu, address, watch.size().bytes) + watch.add_value) & watch.size().mask;
+        address += watch.size().bytes + watch.skip;
+        if (y >= ui_height() || y + uirotcharheight <= 0 || x >= ui_width()) continue;
         write(format_value(watch, ShiftValue(value, watch.data_shift) ^ watch.xor_value));
         if (watch.display_type != FORMAT_ASCII) x += uirotcharwidth;
-        address += watch.size().bytes + watch.skip;
     }
 }
 

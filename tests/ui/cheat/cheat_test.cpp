@@ -414,6 +414,28 @@ TEST_F(Cheats, WatchesKeepToTheirCheatsWhenTheListChanges) {
     run();
 }
 
+TEST_F(Cheats, AWatchCutByTheScreensEdgesShowsThePixelsItShowsWhereItIsWhole) {
+    // Four bytes, two a line, at the top left corner and then with the last line and element half off the screen.
+    Picture whole, cut;
+    for (const auto& run_at : {std::pair{"FFFFFFFF", &whole}, std::pair{"017C0122", &cut}}) {
+        Picture* const picture = run_at.second;
+        write_file("cheat.dat", ":clock:0:00000006:8020:00020003:" + std::string(run_at.first) + "\n" + ENABLE_FIRST);
+        user.then([] {
+            for (const Offset offset : {0, 1, 2, 3}) poke(0x8020 + offset, u8(0x12 * (offset + 1)));
+        });
+        user.wait(2).then([picture] { *picture = headless_picture(); });
+        run();
+    }
+    int differences = 0, drawn = 0;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            differences += cut.at(380 + x, 290 + y) != whole.at(x, y);
+            drawn += whole.at(x, y) != whole.at(399, 0);
+        }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(drawn, 0);
+}
+
 TEST_F(Cheats, TheAdvancedSearchComparesWordsInTheCpusByteOrder) {
     write_file("cheat.dat", ":_command:2\n");
     user.then([] {
