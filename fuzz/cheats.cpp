@@ -1,12 +1,18 @@
-// Cheat databases: read, switched on, run for a few frames and drawn.
+// Cheat databases: read, switched on and off, and run.
 #include "base/text.h"
 #include "chips/io/eeprom.h"
 #include "core/machine.h"
+#include "core/regions.h"
+#include "core/scheduler.h"
 #include "fuzz.h"
 #include "kept_run.h"
 #include "support/scratch.h"
 #include "ui/cheat/cheat.h"
 #include "ui/cheat/records.h"
+#include "video/artwork.h"
+
+#include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -26,6 +32,34 @@ void construct(MachineDescription& machine) {
 
 const SystemDriver driver = {.name = "x", .machine_constructor = construct, .rom_list = roms};
 
+/// The frames that an input stands for, as their user interface runs the cheats, each switched at the frame's end:
+/// on with the selection that the frame's number makes, three times, then off twice, before the engine stops.
+void play_frames() {
+    Bitmap& bitmap = artwork_get_ui_bitmap();
+    for (int frame = 1; frame <= 5; ++frame) {
+        DoCheat(bitmap);
+        for (cheat::CheatRecord& record : cheat::cheats.list) {
+            record.selection = frame;
+            record.changed = true;
+            frame < 4 ? EnableCheat(record) : DisableCheat(record);
+        }
+    }
+    StopCheat();
+}
+
+/// Each input's database is read as a run reads it at its start, and the cheats are then run as five frames would
+/// run them, all at the machine's first moment: the frames themselves, their drawing and their processor's few
+/// cycles, test nothing of the cheats and cost most of the time. What the cheats wrote is cleared before the next
+/// input, which would otherwise find it in the RAM and the EEPROM that a reset keeps, and at the clock that a
+/// command of the database can set.
+void switch_on() {
+    const std::span<u8> ram = memory_region(REGION_CPU1), eeprom = EEPROM_get_data_pointer();
+    std::memset(ram.data(), 0, ram.size());
+    std::memset(eeprom.data(), 0, eeprom.size());
+    cpunum_set_clockscale(0, 1);
+    InitCheat(eeprom);
+}
+
 } // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
@@ -37,20 +71,15 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 }
 
 void fuzz_one(std::span<const u8> input) {
-    const ScratchFolder folder;
+    // One folder for the whole search, where a folder made and removed for each input cost a third of its time:
+    // the only file that a run writes is the database itself, when its cheats are saved as they stop, and each
+    // input's database is written anew. Each input works in it and then leaves it, so that the names of files that
+    // libFuzzer was given keep the meaning they had.
+    static const std::filesystem::path outside = std::filesystem::current_path();
+    static const ScratchFolder folder;
+    std::filesystem::current_path(folder.path());
     write_file("cheat.dat", input);
-    // The program reads the database as it starts, and a kept machine reads each input's as a run would.
-    kept_run({.arguments = {"-cheat"},
-              .system = &driver,
-              .frames = 5,
-              .on_frame =
-                  [](int frame) {
-                      for (cheat::CheatRecord& record : cheat::cheats.list) {
-                          record.selection = frame;
-                          record.changed = true;
-                          frame < 4 ? EnableCheat(record) : DisableCheat(record);
-                      }
-                      if (frame == 5) StopCheat();
-                  }},
-             {.reload = [] { InitCheat(EEPROM_get_data_pointer()); }});
+    kept_run({.arguments = {"-cheat"}, .system = &driver, .frames = 1},
+             {.reload = switch_on, .at_start = play_frames, .seconds = 1e-6});
+    std::filesystem::current_path(outside);
 }
