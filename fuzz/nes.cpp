@@ -15,8 +15,10 @@
 // out every third line.
 #include "fuzz.h"
 
+#include "core/cpu.h"
 #include "core/message.h"
 #include "core/timer.h"
+#include "cpu/m6502/m6502.h"
 #include "kept_run.h"
 #include "nes_writes.h"
 #include "support/scratch.h"
@@ -37,6 +39,12 @@ void to_blank(int) { nes::ppu2c03b_move_to_line(0, nes::PICTURE_HEIGHT, LINE / 2
 
 /// Plays the image for the lines above, with the writes. False if the image is refused, and then the machine does not
 /// run.
+/// What the kept machine's reset between inputs leaves as the input before left it, as switching on leaves it: the
+/// processor's A, X and Y, and its decimal flag, which a cartridge's code would otherwise find there.
+void switch_on() {
+    for (const int reg : {M6502_A, M6502_X, M6502_Y, M6502_P}) cpunum_set_reg(0, reg, 0);
+}
+
 bool play(std::span<const u8> image, std::span<const u8> writes) {
     static std::span<const u8> pending;
     static bool started;
@@ -44,7 +52,8 @@ bool play(std::span<const u8> image, std::span<const u8> writes) {
     started = false;
     write_file("game.img", image);
     kept_run({.arguments = {"famicom", "-cart", "./game.img"}, .frames = 3},
-             {.at_start =
+             {.reload = switch_on,
+              .at_start =
                   [] {
                       started = true;
                       // What the user was told of an image refused before would be drawn over every frame.
