@@ -4,7 +4,7 @@
 #include "fuzz.h"
 
 #include "disk_visit.h"
-#include "kept_folder.h"
+#include "inputs_folder.h"
 #include "kept_run.h"
 #include "lasting_file.h"
 #include "support/guests.h"
@@ -41,7 +41,7 @@ void fuzz_one(std::span<const u8> input) {
     // run to run (no battery, and the settings are written only as the program ends), and a folder made and removed
     // for each input, with the folders for the program's own files that each start makes in it, cost more system
     // calls than the rest of a refused disc.
-    const fuzz::InKeptFolder folder;
+    const fuzz::InputsFolder folder;
     static const std::vector<u8> os = read_guest("bbc_os");
     // The machine does not start without BASIC and the disc filing system, which only have to be there.
     static const std::vector<u8> filler(16_KiB, 0xD1);

@@ -7,6 +7,7 @@
 #include "core/scheduler.h"
 #include "core/timer.h"
 #include "cpu/m6502/m6502.h"
+#include "inputs_folder.h"
 #include "kept_run.h"
 #include "support/scratch.h"
 #include "systems/lynx/lynx.h"
@@ -80,20 +81,19 @@ bool play(const char* name, std::span<const u8> file) {
 }
 
 /// A program at $0200, behind its header.
-std::vector<u8> program(std::initializer_list<u8> code) {
+std::vector<u8> program(std::span<const u8> code) {
     std::vector<u8> file = {0x80, 0x08, 0x02, 0x00, 0, 0, 'B', 'S', '9', '3'};
     store_be<u16>(&file[4], u16(file.size() + code.size()));
-    file.insert(file.end(), code);
+    file.insert(file.end(), code.begin(), code.end());
     return file;
 }
+
+std::vector<u8> program(std::initializer_list<u8> code) { return program(std::span(code.begin(), code.size())); }
 
 } // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
-    std::vector<u8> random = program({});
-    const std::vector<u8> code = random_bytes(16, 2);
-    random.insert(random.end(), code.begin(), code.end());
-    store_be<u16>(&random[4], u16(random.size()));
+    const std::vector<u8> random = program(random_bytes(16, 2));
 
     // The vertical blank's interrupt, taken through a vector in RAM.
     const std::vector<u8> vertical_blank = program({
@@ -181,7 +181,7 @@ void fuzz_one(std::span<const u8> input) {
     // One folder for the whole search, into which each input's file is written anew: a Lynx keeps no file from run to
     // run (no battery and no flash, and its settings are written only as the program ends), and a folder made and
     // removed for each input cost a tenth to a fifth of the input's time.
-    static const ScratchFolder folder;
+    const fuzz::InputsFolder folder;
     if (play("program.o", input)) return;
 
     // The same bytes behind a header that the loader takes, at a place that the input chooses: a file that is too short

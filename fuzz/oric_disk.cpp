@@ -5,7 +5,7 @@
 #include "fuzz.h"
 
 #include "disk_visit.h"
-#include "kept_folder.h"
+#include "inputs_folder.h"
 #include "kept_run.h"
 #include "lasting_file.h"
 
@@ -26,7 +26,7 @@ void fuzz_one(std::span<const u8> input) {
     // run leaves (the memory it writes out at each stop is never read back, and the settings are written only as the
     // program ends), and a folder made and removed for each input, with the folders for the program's own files that
     // each start makes in it, cost more system calls than the rest of a refused disk.
-    const fuzz::InKeptFolder folder;
+    const fuzz::InputsFolder folder;
     static const std::vector<u8> basic(16 * 1024);
     const std::string firmware = fuzz::lasting_firmware({{"orica/basic11b.rom", basic}});
     write_file("a.dsk", input);
