@@ -42,6 +42,9 @@ void cpunum_call(int cpu, void (*routine)());
 /// Runs a CPU for about `cycles`, adds what it ran to its total and returns that. Its local time is the caller's.
 int cpu_run_cycles(int cpu, int cycles);
 
+/// Tells the run whether a save or load waits, so that between two slices it need only test a flag of its own.
+void cpu_loadsave_waiting(bool waiting);
+
 // interrupts.cpp
 
 void cpuint_init();

@@ -50,6 +50,8 @@ struct {
     Timer boost_timer, boost_end_timer;
 } state;
 
+bool loadsave_waiting = false; // outlives `cpu_init`: a state to load at the start is asked for before it
+
 const CpuSlot& slot_of(int cpu) { return Machine->description->cpus[cpu]; }
 
 int cycles_until(int cpu, double target) {
@@ -175,9 +177,9 @@ namespace {
     return ran;
 }
 
-/// One slice, in line in the run's loop, which thousands of short slices a frame go round where CPUs take turns.
-[[gnu::always_inline]] inline void run_slice() {
-    double target = timer_time_until_next_timer();
+/// One slice up to `target`, the time until the next timer, in line in the run's loop, which thousands of short slices
+/// a frame go round where CPUs take turns. Returns the next slice's target.
+[[gnu::always_inline]] inline double run_slice(double target) {
     const int count = totalcpu;
     if (state.suspensions_changed) {
         for (int cpu = 0; cpu < count; ++cpu) state.cpus[cpu].suspend = state.cpus[cpu].next_suspend;
@@ -207,24 +209,31 @@ namespace {
         for (int cpu = 0; cpu < count; ++cpu) state.cpus[cpu].suspend = state.cpus[cpu].next_suspend;
         state.suspensions_changed = false;
     }
-    timer_adjust_global_time(target);
+    return timer_adjust_global_time(target);
 }
 
 } // namespace
 
 int cpu_run_cycles(int cpu, int cycles) { return run_cycles(cpu, cycles); }
-void cpu_timeslice() { run_slice(); }
+void cpu_timeslice() { run_slice(timer_time_until_next_timer()); }
 
 void cpu_run() {
     while (!state.quit_requested) {
         cpu_begin_pass();
+        // Between two slices only a state that is loaded moves the timers.
+        double target = timer_time_until_next_timer();
         while (!state.quit_requested && !state.reset_requested) {
-            cpu_loadsave_update();
-            run_slice();
+            if (loadsave_waiting) {
+                cpu_loadsave_update();
+                target = timer_time_until_next_timer();
+            }
+            target = run_slice(target);
         }
         cpu_end_pass();
     }
 }
+
+void cpu_loadsave_waiting(bool waiting) { loadsave_waiting = waiting; }
 
 void machine_reset() { state.reset_requested = true; }
 void machine_quit() { state.quit_requested = true; }

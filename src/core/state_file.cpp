@@ -29,8 +29,15 @@ void load_state() {
 
 } // namespace
 
-void cpu_loadsave_schedule_file(LoadSave kind, std::string name) { request = {kind, std::move(name)}; }
-void cpu_loadsave_reset() { request = {}; }
+void cpu_loadsave_schedule_file(LoadSave kind, std::string name) {
+    request = {kind, std::move(name)};
+    cpu_loadsave_waiting(kind != LOADSAVE_NONE);
+}
+
+void cpu_loadsave_reset() {
+    request = {};
+    cpu_loadsave_waiting(false);
+}
 
 void cpu_loadsave_schedule(LoadSave kind, char slot) {
     cpu_loadsave_schedule_file(kind, strprintf("%s-%c", Machine->driver->name, slot));

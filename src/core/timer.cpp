@@ -57,8 +57,8 @@ void disarm(Entry& entry) {
     entry.next->previous = entry.previous;
 }
 
-/// Behind all that expire at the same time.
-void arm(Entry& entry) {
+/// Behind all that expire at the same time. In line, as the many timers that are armed again each line pay for it.
+[[gnu::always_inline]] inline void arm(Entry& entry) {
     disarm(entry);
     const double limit = entry.expire + same_time;
     // One that never expires, as a stopwatch at each restart, goes behind all others without a walk through the ring.
@@ -89,7 +89,7 @@ void release(Entry& entry) {
     queue.free = &entry;
 }
 
-void set_expiry(Entry& entry, double duration, int param, double period) {
+[[gnu::always_inline]] inline void set_expiry(Entry& entry, double duration, int param, double period) {
     if (queue.firing == &entry) queue.firing = nullptr;
     entry.param = param;
     // Guests choose the divisors behind these figures: nothing they lead to may stop the clock or leave the ring.
@@ -249,10 +249,11 @@ double timer_firetime(Timer timer) {
 
 double timer_time_until_next_timer() { return std::max(queue.ring.next->expire - queue.slice_start, 0.0); }
 
-void timer_adjust_global_time(double delta) {
+double timer_adjust_global_time(double delta) {
     queue.slice_start += delta;
     const double due = queue.slice_start + same_time;
     while (queue.ring.next->expire < due) fire(*queue.ring.next);
     if (queue.slice_start >= epoch_length) move_epoch();
     queue.event_time = queue.slice_start;
+    return timer_time_until_next_timer();
 }

@@ -77,4 +77,6 @@ double timer_firetime(Timer timer);
 void timer_init();
 void timer_free(); ///< removes the timers of the current tracking level
 double timer_time_until_next_timer();
-void timer_adjust_global_time(double delta); ///< moves on and fires what is due
+/// Moves on and fires what is due, and returns what `timer_time_until_next_timer` would then: a slice follows another
+/// without asking the queue again.
+double timer_adjust_global_time(double delta);
