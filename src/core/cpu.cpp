@@ -167,14 +167,27 @@ void cpunum_call(int cpu, void (*routine)()) {
     pop_context();
 }
 
-void cpunum_take_turn(int cpu) {
-    // Between slices no CPU is active, so there is nothing to come back to.
-    activecpu = executingcpu = cpu;
+namespace {
+
+[[gnu::noinline]] void take_turn_slowly(int cpu) {
     // What takes no call comes first, so that little need be kept across the call that the memory makes.
     if (state.live[state.cpus[cpu].family] != cpu) take_core(cpu);
     const bool banking_follows_pc = memory_system::memory.cpus[cpu].opbase_handler;
     memory_system::set_context(cpu);
     if (banking_follows_pc) activecpu_reset_banking();
+}
+
+} // namespace
+
+void cpunum_take_turn(int cpu) {
+    // Between slices no CPU is active, so there is nothing to come back to.
+    activecpu = executingcpu = cpu;
+    // A CPU that runs alone finds its memory, and then its registers, in place, and its banks need no look at PC; CPUs
+    // that take turns find another's memory and go on at once.
+    if (cpu == memory_system::memory.context && state.live[state.cpus[cpu].family] == cpu &&
+        !memory_system::memory.cpus[cpu].opbase_handler) [[likely]]
+        return;
+    take_turn_slowly(cpu);
 }
 
 void cpunum_reset(int cpu, RecordRef parameter) {
