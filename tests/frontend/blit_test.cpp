@@ -141,6 +141,23 @@ TEST(Blit, EveryDepthScaleAndOrientationEqualsANaiveEnlargementAndStaysOnTheSurf
         });
 }
 
+TEST(Blit, LinesOfABlockOfPixelsAndMoreEqualANaiveEnlargementWhereverTheyEnd) {
+    // A line is drawn sixteen pixels at a time, with a last block that overlaps the one before it.
+    for (const int scale : {1, 2, 3, 7}) {
+        for (int width = 15; width <= IMAGE_SIZE.width; ++width) {
+            BlitSettings settings{.widthscale = scale};
+            settings.visual = {IMAGE_SIZE.width - width, IMAGE_SIZE.width - 1, 0, IMAGE_SIZE.height - 1};
+            const Size whole = settings.picture_size();
+            for (const Size size : {whole, Size{whole.width - 2 * scale - 1, whole.height}}) {
+                SCOPED_TRACE(testing::Message() << "scale " << scale << ", line " << width << ", width " << size.width);
+                for (const int depth : {16, 24, 32})
+                    EXPECT_TRUE(blits_as_expected<u16>(depth, settings, size)) << depth;
+                EXPECT_TRUE(blits_as_expected<u32>(32, settings, size));
+            }
+        }
+    }
+}
+
 /// A picture kept from frame to frame, and the sequence of frames that a display gives it. After each frame the
 /// surface must hold exactly what a full blit would have made of it.
 template <typename Pixel> class ChangingFrames {

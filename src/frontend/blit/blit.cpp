@@ -7,6 +7,7 @@
 #include <concepts>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace frontend {
 namespace {
@@ -25,12 +26,36 @@ void put(PackedPixel* place, u32 color) { store_le<u32>(reinterpret_cast<u8*>(pl
 template <typename Source, typename Target, typename Scale>
 void widen(Target* row, const Source* line, int count, Scale scale, const u32* lookup) {
     const int copies = scale;
+    constexpr int BLOCK = 16;
+    constexpr bool in_blocks = [] {
+        if constexpr (std::is_same_v<Scale, int>)
+            return false;
+        else
+            return Scale::value <= 4;
+    }();
+    if (!in_blocks || count < BLOCK) {
 #pragma GCC unroll 16
-    for (const Source* end = line + count; line != end; ++line) {
-        const u32 color = color_of(*line, lookup);
+        for (const Source* end = line + count; line != end; ++line) {
+            const u32 color = color_of(*line, lookup);
 #pragma GCC unroll 6
-        for (int copy = 0; copy < copies; ++copy) put(row++, color);
+            for (int copy = 0; copy < copies; ++copy) put(row++, color);
+        }
+        return;
     }
+    const auto widen_block = [&](int first) {
+#pragma GCC unroll 16
+        for (int pixel = first; pixel < first + BLOCK; ++pixel) {
+            const u32 color = color_of(line[pixel], lookup);
+            Target* place = row + pixel * copies;
+            for (int copy = 0; copy < copies; ++copy) put(place++, color);
+        }
+    };
+    // A line of up to four copies a pixel goes in blocks, and a last one that ends at the end and overlaps the one
+    // before rather than leave a remainder, which a chain of tests would lead into: a pixel drawn again is drawn
+    // alike, and what one spills into comes after it.
+    int first = 0;
+    for (; first <= count - BLOCK; first += BLOCK) widen_block(first);
+    if (first != count) widen_block(count - BLOCK);
 }
 
 template <int scale> constexpr std::integral_constant<int, scale> fixed;
