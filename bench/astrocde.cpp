@@ -6,7 +6,7 @@
 #include "support/tandy_firmware.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("astrocde", 547'000, [] {
+    return {whole_program("astrocde", 542'000, [] {
         install_rom_image("astrocde", read_guest("astrocde_bios"));
         return std::vector<std::string>{"astrocde"};
     })};

@@ -17,7 +17,7 @@ std::vector<Benchmark> benchmarks() {
                           write_file("bios/a7800/7800.rom", slice(bios, bios.size() - 4_KiB));
                           return std::vector<std::string>{"a7800", "-cart", guest_path("a7800_busy")};
                       }),
-        whole_program("atari/a800", 1'105'000,
+        whole_program("atari/a800", 1'063'000,
                       [] {
                           const std::vector<u8> rom = read_guest("atari_busy");
                           std::vector<u8> os(8_KiB - rom.size());

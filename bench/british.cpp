@@ -43,7 +43,7 @@ Benchmark enterprise() {
 
 /// The Einstein's firmware reads a sector before it goes on: a disk of one track with one.
 Benchmark einstein() {
-    return whole_program("british/einstein", 584'000, [] {
+    return whole_program("british/einstein", 580'000, [] {
         write_file("bios/einstein/einstein.rom", read_guest("einstein_firmware"));
         ByteWriter disk;
         disk.text("MV - CPCEMU Disk-File\r\nDisk-Info\r\n").pad_to(48).byte(1).byte(1).le16(256 + 512).pad_to(256);
@@ -69,7 +69,7 @@ std::vector<Benchmark> benchmarks() {
     return {running("jupiter", "jupiter_firmware", 225'000),
             running("nascom2", "nascom_firmware", 464'000),
             running("superbrd", "uk101_monitor", 579'000, 0xF800),
-            running("microtan", "microtan_monitor", 273'000, 0xF800),
+            running("microtan", "microtan_monitor", 265'000, 0xF800),
             mtx512(),
             einstein(),
             enterprise(),

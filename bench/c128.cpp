@@ -12,7 +12,7 @@
 
 std::vector<Benchmark> benchmarks() {
     const SystemDriver* c128d = *std::ranges::find(test_drivers, std::string_view("c128d"), &SystemDriver::name);
-    return {whole_program("c128", 1'015'000,
+    return {whole_program("c128", 1'006'000,
                           [] {
                               for (const char* name : {"318018.04", "318019.04", "251913.01"})
                                   write_file(std::string("bios/c128/") + name, std::vector<u8>(0x4000, 0));

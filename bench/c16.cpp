@@ -5,7 +5,7 @@
 #include "support/scratch.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("c16", 753'000, [] {
+    return {whole_program("c16", 748'000, [] {
         write_file("bios/plus4/318006.01", std::vector<u8>(0x4000, 0));
         write_file("bios/plus4/318005.05", read_guest("c16_firmware"));
         write_file("bios/plus4/317053.01", std::vector<u8>(0x4000, 0));

@@ -11,7 +11,7 @@
 
 std::vector<Benchmark> benchmarks() {
     const SystemDriver* sx64 = *std::ranges::find(test_drivers, std::string_view("sx64"), &SystemDriver::name);
-    return {whole_program("c64/c64", 921'000,
+    return {whole_program("c64/c64", 916'000,
                           [] {
                               install_free_c64_firmware("c64");
                               write_file("busy.80", read_guest("c64_busy"));

@@ -14,5 +14,5 @@ Benchmark busy(const std::string& system, double budget) {
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {busy("gameboy", 508'000), busy("supergb", 572'500), busy("gbcolor", 515'500)};
+    return {busy("gameboy", 505'000), busy("supergb", 569'500), busy("gbcolor", 512'500)};
 }

@@ -7,7 +7,7 @@
 namespace {
 
 Benchmark busy(const std::string& system, const std::string& caos, u32 picture_size) {
-    return whole_program("kc85/" + system, 742'000,
+    return whole_program("kc85/" + system, 713'000,
                          [=] {
                              const std::string folder = "bios/" + system + "/";
                              write_file(folder + caos, read_guest("kc85_firmware"));

@@ -7,7 +7,7 @@
 #include "support/tandy_firmware.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("odyssey2/odyssey2", 466'000, [] {
+    return {whole_program("odyssey2/odyssey2", 450'000, [] {
         install_rom_image("odyssey2", odyssey2_programs::bios());
         write_file("cart.bin", odyssey2_programs::cartridge());
         return std::vector<std::string>{"odyssey2", "-cart", "./cart.bin"};

@@ -24,5 +24,5 @@ std::vector<std::string> prepare_trs80() {
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {sounding("coco", 929'000), sounding("coco3", 0), whole_program("tandy/trs80l2", 0, prepare_trs80)};
+    return {sounding("coco", 846'000), sounding("coco3", 0), whole_program("tandy/trs80l2", 0, prepare_trs80)};
 }

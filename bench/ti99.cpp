@@ -21,7 +21,7 @@ std::vector<Benchmark> benchmarks() {
                               write_file("busyd.bin", read_guest("ti99_cartridge"));
                               return std::vector<std::string>{"ti99_4a", "-cart", "./busyd.bin"};
                           }),
-            whole_program("ti99/ti99_4p", 700'000,
+            whole_program("ti99/ti99_4p", 689'000,
                           [] {
                               // The card's ROM holds the console ROM at 0x4000, in its even and odd bytes.
                               std::vector<u8> rom(64_KiB), even, odd;
@@ -43,7 +43,7 @@ std::vector<Benchmark> benchmarks() {
                               write_file("busyc.bin", std::vector<u8>{0, 0, 0, 0, 0x04, 0x5B});
                               return std::vector<std::string>{"ti99_8", "-cart", "./busyc.bin"};
                           }),
-            whole_program("ti99/geneve", 790'000, [] {
+            whole_program("ti99/geneve", 780'000, [] {
                 std::vector<u8> rom(16_KiB);
                 copy_bytes(rom, read_guest("ti99_geneve"));
                 write_file("bios/geneve/genbt100.bin", rom);
