@@ -25,15 +25,16 @@ if(HOXEL_SANITIZE)
     add_link_options(-fsanitize=address,undefined)
 endif()
 if(HOXEL_FUZZ)
-    # The functions that coverage leaves out. Neither the build nor the compiler cache sees a list that a command line
-    # names, so its digest goes into the command line too: a change to the list then compiles everything again. The
-    # list is named from the build folder, where every compile runs, so that the cache serves every copy of the tree.
+    # The functions and files that coverage leaves out. Neither the build nor the compiler cache sees a list that a
+    # command line names, and a macro would not do, since the cache leaves the macros out of what it compares once
+    # it has the preprocessed text; so the build compiles with a copy of the list in the build folder whose name holds
+    # its digest: a change to the list then compiles everything again. The copy is named from the build folder, where
+    # every compile runs, so that the cache serves every copy of the tree.
     set(uncounted ${CMAKE_CURRENT_LIST_DIR}/fuzz-uncounted.txt)
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${uncounted})
     file(MD5 ${uncounted} uncounted_digest)
-    file(RELATIVE_PATH uncounted_from_build ${CMAKE_BINARY_DIR} ${uncounted})
-    add_compile_options(-fsanitize=fuzzer-no-link -fsanitize-coverage-ignorelist=${uncounted_from_build}
-                        -DHOXEL_UNCOUNTED_LIST=${uncounted_digest})
+    configure_file(${uncounted} ${CMAKE_BINARY_DIR}/fuzz-uncounted-${uncounted_digest}.txt COPYONLY)
+    add_compile_options(-fsanitize=fuzzer-no-link
+                        -fsanitize-coverage-ignorelist=fuzz-uncounted-${uncounted_digest}.txt)
 endif()
 
 find_program(CCACHE ccache)
