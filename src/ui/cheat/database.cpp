@@ -312,4 +312,22 @@ bool AppendCheatToDatabase(CheatRecord& cheat) {
     return true;
 }
 
+bool AppendChangedCheatsToDatabase() {
+    // One append for all of them: opening the file twice for each cheat cost more than what was written.
+    std::string lines;
+    bool any = false;
+    for (const CheatRecord& cheat : cheats.list)
+        if (cheat.changed) {
+            lines += lines_of(cheat);
+            any = true;
+        }
+    if (!any) return true;
+    if (!append_to_file(std::move(lines))) {
+        usrintf_showmessage("could not save to the cheat database");
+        return false;
+    }
+    for (CheatRecord& cheat : cheats.list) cheat.changed = false;
+    return true;
+}
+
 } // namespace cheat

@@ -20,5 +20,8 @@ bool database_found();
 
 /// Appends to the first database. A failure is shown to the user.
 bool AppendCheatToDatabase(CheatRecord& cheat);
+/// Appends every changed cheat to the first database at once, as they are saved when the cheats stop, and marks them
+/// saved. A failure is shown to the user, and leaves them all changed.
+bool AppendChangedCheatsToDatabase();
 
 } // namespace cheat

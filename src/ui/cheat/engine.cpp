@@ -171,9 +171,10 @@ void InitCheat(std::span<u8> eeprom) {
 }
 
 void StopCheat() {
-    for (CheatRecord& cheat : cheats.list)
-        if (cheats.auto_save && cheat.changed && !AppendCheatToDatabase(cheat))
-            std::fprintf(stderr, "warning: the cheat \"%s\" could not be saved\n", cheat.name.c_str());
+    if (cheats.auto_save && !AppendChangedCheatsToDatabase())
+        for (const CheatRecord& cheat : cheats.list)
+            if (cheat.changed)
+                std::fprintf(stderr, "warning: the cheat \"%s\" could not be saved\n", cheat.name.c_str());
     cheats = {};
     searches = {};
     watches.clear();
