@@ -90,29 +90,44 @@ std::vector<u8> program(std::span<const u8> code) {
 
 std::vector<u8> program(std::initializer_list<u8> code) { return program(std::span(code.begin(), code.size())); }
 
+/// A program that points the interrupt vector at `handler` in RAM, runs `setup` with interrupts masked, then waits
+/// for them in a loop: the handler follows the loop, so its address comes from the lengths of what comes before it.
+std::vector<u8> interrupted(std::initializer_list<u8> setup, std::initializer_list<u8> handler) {
+    constexpr std::size_t VECTOR_CODE = 16, WAIT_CODE = 3; // the vector's stores below; cli and bra *
+    const u16 at = u16(0x0200 + VECTOR_CODE + setup.size() + WAIT_CODE);
+    const u8 low = u8(at), high = u8(at >> 8);
+    std::vector<u8> code = {
+        0x78,             // sei
+        0xA9, low,        // lda #<handler
+        0x8D, 0xFE, 0xFF, // sta $FFFE
+        0xA9, high,       // lda #>handler
+        0x8D, 0xFF, 0xFF, // sta $FFFF
+        0xA9, 0x08,       // lda #$08: the vectors from RAM
+        0x8D, 0xF9, 0xFF, // sta $FFF9
+    };
+    code.insert(code.end(), setup);
+    code.insert(code.end(), {0x58, 0x80, 0xFE}); // cli; bra *
+    code.insert(code.end(), handler);
+    return program(code);
+}
+
 } // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
     const std::vector<u8> random = program(random_bytes(16, 2));
 
     // The vertical blank's interrupt, taken through a vector in RAM.
-    const std::vector<u8> vertical_blank = program({
-        0x78,             // $0200 sei
-        0xA9, 0x18,       //       lda #<handler
-        0x8D, 0xFE, 0xFF, //       sta $FFFE
-        0xA9, 0x02,       //       lda #>handler
-        0x8D, 0xFF, 0xFF, //       sta $FFFF
-        0xA9, 0x08,       //       lda #$08: the vectors from RAM
-        0x8D, 0xF9, 0xFF, //       sta $FFF9
-        0xA9, 0x9F,       //       lda #$9F: interrupt, reload, count, linked
-        0x8D, 0x09, 0xFD, //       sta $FD09: timer 2's control
-        0x58,             //       cli
-        0x80, 0xFE,       // $0216 bra $0216
-        0xA9, 0x04,       // $0218 handler: lda #$04, timer 2's bit
-        0x8D, 0x80, 0xFD, //       sta $FD80: the interrupt taken
-        0xEE, 0x00, 0x03, //       inc $0300
-        0x40,             //       rti
-    });
+    const std::vector<u8> vertical_blank = interrupted(
+        {
+            0xA9, 0x9F,       // lda #$9F: interrupt, reload, count, linked
+            0x8D, 0x09, 0xFD, // sta $FD09: timer 2's control
+        },
+        {
+            0xA9, 0x04,       // lda #$04, timer 2's bit
+            0x8D, 0x80, 0xFD, // sta $FD80: the interrupt taken
+            0xEE, 0x00, 0x03, // inc $0300
+            0x40,             // rti
+        });
 
     // A sprite drawn by Suzy at $C000, shown by Mikey in a colour of its own, then a multiply and a divide by 0.
     const std::vector<u8> sprite = program({
@@ -154,26 +169,20 @@ std::vector<std::vector<u8>> fuzz_seeds() {
     });
 
     // Timer 1 interrupting every 17 microseconds, and a byte out of the serial port each time.
-    const std::vector<u8> timer = program({
-        0x78,             // $0200 sei
-        0xA9, 0x1D,       //       lda #<handler
-        0x8D, 0xFE, 0xFF, //       sta $FFFE
-        0xA9, 0x02,       //       lda #>handler
-        0x8D, 0xFF, 0xFF, //       sta $FFFF
-        0xA9, 0x08,       //       lda #$08: the vectors from RAM
-        0x8D, 0xF9, 0xFF, //       sta $FFF9
-        0xA9, 0x10,       //       lda #$10
-        0x8D, 0x04, 0xFD, //       sta $FD04: timer 1 counts 17
-        0xA9, 0x98,       //       lda #$98: interrupt, reload, count, 1 microsecond
-        0x8D, 0x05, 0xFD, //       sta $FD05
-        0x58,             //       cli
-        0x80, 0xFE,       // $021B bra $021B
-        0xA9, 0x02,       // $021D handler: lda #$02, timer 1's bit
-        0x8D, 0x80, 0xFD, //       sta $FD80: the interrupt taken
-        0x8D, 0x8D, 0xFD, //       sta $FD8D: sent
-        0xAD, 0x06, 0xFD, //       lda $FD06: timer 1's count
-        0x40,             //       rti
-    });
+    const std::vector<u8> timer = interrupted(
+        {
+            0xA9, 0x10,       // lda #$10
+            0x8D, 0x04, 0xFD, // sta $FD04: timer 1 counts 17
+            0xA9, 0x98,       // lda #$98: interrupt, reload, count, 1 microsecond
+            0x8D, 0x05, 0xFD, // sta $FD05
+        },
+        {
+            0xA9, 0x02,       // lda #$02, timer 1's bit
+            0x8D, 0x80, 0xFD, // sta $FD80: the interrupt taken
+            0x8D, 0x8D, 0xFD, // sta $FD8D: sent
+            0xAD, 0x06, 0xFD, // lda $FD06: timer 1's count
+            0x40,             // rti
+        });
     return {random, vertical_blank, sprite, timer};
 }
 
