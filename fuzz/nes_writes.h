@@ -3,6 +3,7 @@
 
 #include "base/byte_reader.h"
 #include "core/cpu.h"
+#include "core/cpu_interface.h"
 #include "support/nes_cartridge.h"
 
 #include <functional>
@@ -11,12 +12,15 @@ namespace fuzz {
 
 constexpr std::size_t MOST_NES_WRITES = 500;
 
-/// Writes each address and value that `writes` lists after its header, and reads near it.
+/// Writes each address and value that `writes` lists after its header, and reads near it, with the processor active
+/// once for them all, as each write and read through it alone would make it active and then not for a few accesses.
 inline void write_to_nes(std::span<const u8> writes) {
+    const CpuScope scope(0);
+    const CpuBus& bus = cpunum_interface(0).bus;
     for (ByteReader list(slice(writes, NES_HEADER_SIZE, 3 * MOST_NES_WRITES)); !list.at_end();) {
         const u16 address = list.le16();
-        cpunum_write_byte(0, address, list.byte());
-        cpunum_read_byte(0, address + 0x10);
+        bus.memory_write(address, list.byte());
+        bus.memory_read(address + 0x10);
     }
 }
 
