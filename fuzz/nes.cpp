@@ -37,14 +37,18 @@ constexpr double INPUT_SECONDS = (DRAWN_LINES + BLANK_LINES - 0.5) * LINE;
 /// it follow one another, wherever the beam is.
 void to_blank(int) { nes::ppu2c03b_move_to_line(0, nes::PICTURE_HEIGHT, LINE / 2); }
 
-/// Plays the image for the lines above, with the writes. False if the image is refused, and then the machine does not
-/// run.
+/// The header's flag of a trainer, which comes before the program.
+constexpr u8 TRAINER = 0x04;
+constexpr std::size_t TRAINER_SIZE = 512;
+
 /// What the kept machine's reset between inputs leaves as the input before left it, as switching on leaves it: the
 /// processor's A, X and Y, and its decimal flag, which a cartridge's code would otherwise find there.
 void switch_on() {
     for (const int reg : {M6502_A, M6502_X, M6502_Y, M6502_P}) cpunum_set_reg(0, reg, 0);
 }
 
+/// Plays the image for the lines above, with the writes. False if the image is refused, and then the machine does not
+/// run.
 bool play(std::span<const u8> image, std::span<const u8> writes) {
     static std::span<const u8> pending;
     static bool started;
@@ -145,9 +149,13 @@ void fuzz_one(std::span<const u8> input) {
     const ScratchFolder folder;
     if (play(input, input)) return;
 
-    std::vector<u8> fitted(80_KiB);
+    // The input over again, as long as the header made from its own bytes asks, which the loader then reads whole.
+    const auto byte = [&](std::size_t at) { return input.empty() ? u8{0} : input[at % input.size()]; };
+    const NesBoard board = {byte(7), u8(byte(6) & 0x0F), u8(1 + byte(4) % 3), u8(byte(5) % 4)};
+    std::vector<u8> fitted(NES_HEADER_SIZE + (board.flags & TRAINER ? TRAINER_SIZE : 0) + board.prg_chunks * 16_KiB +
+                           board.chr_chunks * 8_KiB);
     for (std::size_t at = 0; !input.empty() && at < fitted.size(); at += input.size())
         copy_bytes(std::span(fitted).subspan(at), input);
-    write_nes_header(fitted, {fitted[7], u8(fitted[6] & 0x0F), u8(1 + fitted[4] % 3), u8(fitted[5] % 4)});
+    write_nes_header(fitted, board);
     play(fitted, input);
 }
