@@ -21,6 +21,9 @@ namespace {
 constexpr Offset WORK_RAM = 0x7E0000, WORK_RAM_SIZE = 128_KiB;
 constexpr int LOW_WORK_RAM = 1; ///< a bank
 constexpr Offset FIRST_REGISTER = 0x2000;
+/// Every register that reads back anything lies in one of these pages; the rest of the registers' rows reads the open
+/// bus, and what is written there is only kept.
+constexpr Offset B_BUS_REGISTERS = 0x2100, OWN_REGISTERS = 0x4000, REGISTER_PAGE = 0x100, OWN_REGISTER_PAGES = 0x400;
 
 constexpr u8 NMI_ENABLED = 0x80, LINE_IRQ_ENABLED = 0x20; // NMITIMEN
 constexpr u8 IN_VBLANK = 0x80;                            // RDNMI and HVBJOY
@@ -73,7 +76,8 @@ bool reads_back(u16 address) {
            is_between(address, RDIO, RDMPYH) || is_dma_register(address);
 }
 
-u8 registers_r(Offset offset) { return snes_r_io(FIRST_REGISTER + offset); }
+u8 b_bus_r(Offset offset) { return snes_r_io(B_BUS_REGISTERS + offset); }
+u8 own_registers_r(Offset offset) { return snes_r_io(OWN_REGISTERS + offset); }
 void registers_w(Offset offset, u8 data) { snes_w_io(FIRST_REGISTER + offset, data); }
 
 // ---- What is left of banks 0x00 to 0x3F, and of their mirror, beside the rows that every one of them has.
@@ -116,7 +120,9 @@ template <typename Row, std::size_t count> constexpr auto in_system_banks(const 
 // clang-format off
 constexpr ReadRange8 system_bank_reads[] = {
     {0x0000, 0x1FFF, bank_handler(LOW_WORK_RAM)},
-    {0x2000, 0x5FFF, registers_r},
+    {B_BUS_REGISTERS, B_BUS_REGISTERS + REGISTER_PAGE - 1, b_bus_r},
+    {OWN_REGISTERS, OWN_REGISTERS + OWN_REGISTER_PAGES - 1, own_registers_r},
+    {0x2000, 0x5FFF, constant_r<OPEN_BUS>},
     {0x8000, 0xFFFF, HANDLER_ROM},
 };
 

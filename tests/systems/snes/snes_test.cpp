@@ -239,6 +239,22 @@ TEST_F(Snes, CalculatesAndAnswersOnItsPorts) {
           }});
 }
 
+TEST_F(Snes, ReadsItsRegistersInEveryBankThatShowsThemAndTheOpenBusAroundThem) {
+    constexpr Offset LAST_LINE_COUNTER = 0x437A;
+    play({[] {
+        for (const Offset bank : {0x000000, 0x3F0000, 0x800000, 0xBF0000}) {
+            poke(bank | WMADDL, 0x12);
+            poke(bank | LAST_LINE_COUNTER, 0x34);
+            EXPECT_EQ(peek(bank | WMADDL), 0x12);
+            EXPECT_EQ(peek(bank | LAST_LINE_COUNTER), 0x34);
+            for (const Offset unused : {0x2000, 0x20FF, 0x2184, 0x2200, 0x3FFF, 0x437B, 0x43FF, 0x4400, 0x5FFF}) {
+                poke(bank | unused, 0x56);
+                EXPECT_EQ(peek(bank | unused), OPEN_BUS) << std::hex << (bank | unused);
+            }
+        }
+    }});
+}
+
 TEST_F(Snes, TranslatesAndPrefetchesVideoAddresses) {
     play({[] {
         poke(VMAIN, 0x84);
