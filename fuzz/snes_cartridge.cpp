@@ -35,12 +35,15 @@ void end_blank(int) { snes::snes_ppu.line = (snes::stored(snes::STAT78) ? snes::
 
 /// What the kept machine's reset between inputs leaves as the input before left it, as switching on leaves it: the
 /// stand-in for the sound processor answers some reads with random numbers, which follow on from input to input unless
-/// they start again as at the program's start, and a reset sets neither A, X and Y nor the carry, overflow and negative
-/// flags, which a program would otherwise find as the code of the input before left them.
+/// they start again as at the program's start; a reset sets neither A, X and Y nor the carry, overflow and negative
+/// flags, which a program would otherwise find as the code of the input before left them; and the pads, which a reset
+/// leaves alone, would go on counting the bits read from them serially from where the input before stopped, unless
+/// strobed back to their first.
 void reload() {
     kalp_srand(DEFAULT_RANDOM_SEED);
     cpunum_set_reg(0, G65816_P, POWER_ON_FLAGS);
     for (const int reg : {G65816_A, G65816_X, G65816_Y}) cpunum_set_reg(0, reg, 0);
+    for (const u8 strobe : {1, 0}) snes::snes_w_io(snes::JOYSER0, strobe);
 }
 
 /// The line counter is taken at each line's end, so half a line later is between two of them.
