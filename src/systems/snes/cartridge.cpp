@@ -7,6 +7,7 @@
 #include "host/options.h"
 #include "systems/snes/registers.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace snes {
@@ -229,15 +230,18 @@ struct SaveRam {
 
 SaveRam save_ram() { return cartridge.hirom ? SaveRam{HIROM_SAVE_RAM, 16, 8_KiB} : SaveRam{LOROM_SAVE_RAM, 8, 32_KiB}; }
 
+/// What the battery file holds as the save RAM sees it: what the load found in it, with zeros where the file ended or
+/// where there was none, as both read back as zeros; or what it was last given. It is kept from load to load, as it is
+/// as large as the save RAM of either layout can be.
 struct {
-    std::vector<u8> file;    ///< kept from load to load, as it is as large as the save RAM of either layout can be
-    std::vector<u8> written; ///< what the battery file was last given since the load, if it was
+    std::vector<u8> file;
+    bool holds_file = false; ///< false after a write that failed, which is then tried again
 } battery;
 
 /// Without a file, the save RAM stays as clear as the load left it.
 void snes_sram_restore(const ImageSlot& image) {
     battery.file.resize(save_ram().file_size());
-    battery.written.clear();
+    battery.holds_file = true;
     if (image_battery_load(image, battery.file)) save_ram().pair_with(battery.file, copy_bytes);
 }
 
@@ -261,15 +265,19 @@ bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file) {
     return true;
 }
 
-/// The file is not written again with what it was last given: the machine's stop and the cartridge's unloading both
-/// store it at the end of a run.
+/// The file is written only when the save RAM no longer holds what it would read back from it: a game that kept its
+/// save RAM as it found it leaves the file as it was, and the machine's stop and the cartridge's unloading both store
+/// it at the end of a run.
 void snes_sram_store(ImageSlot& image) {
     if (!cartridge.battery_kib || !image_exists(image)) return;
-    battery.file.resize(save_ram().file_size());
+    bool same = battery.holds_file;
+    save_ram().pair_with(battery.file, [&](std::span<u8> in_memory, std::span<u8> in_file) {
+        same = same && std::ranges::equal(in_memory, in_file);
+    });
+    if (same) return;
     save_ram().pair_with(battery.file,
                          [](std::span<u8> in_memory, std::span<u8> in_file) { copy_bytes(in_file, in_memory); });
-    if (battery.file == battery.written) return;
-    if (image_battery_save(image, battery.file)) battery.written = battery.file;
+    battery.holds_file = image_battery_save(image, battery.file);
 }
 
 } // namespace snes

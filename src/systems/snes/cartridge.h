@@ -17,7 +17,8 @@ inline SnesCartInfo cartridge;
 /// Takes any file. It clears all of the main processor's memory.
 bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file);
 
-/// Writes the battery file, if the slot holds a cartridge that has a battery.
+/// Writes the battery file, if the slot holds a cartridge that has a battery and its save RAM no longer holds what the
+/// file does.
 void snes_sram_store(ImageSlot& image);
 
 } // namespace snes

@@ -12,6 +12,7 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <utility>
 
 using namespace snes;
@@ -171,6 +172,29 @@ TEST_F(Snes, KeepsEveryByteOfBatteryRam) {
         EXPECT_EQ(file[2 * (size - 1) - 1], 0x11);
         EXPECT_EQ(file[chunks * (size - 1) + 1], 0x22);
         play({[&] { EXPECT_EQ(peek_word(last - 1), 0x2211); }});
+    }
+}
+
+/// A run that leaves the save RAM as it found it writes no file, keeps a short one as it was, and writes one that
+/// a change reached, in either layout.
+TEST_F(Snes, WritesTheBatteryFileOnlyWhenTheSaveRamChanged) {
+    const std::string battery = ".hoxel/nvram/snes/game.nv";
+    for (const bool high : {false, true}) {
+        SCOPED_TRACE(high ? "HiROM" : "LoROM");
+        const Offset first = high ? 0x306000 : 0x700000;
+        cartridge = idle_rom(64_KiB, high, 3);
+        std::filesystem::remove(battery);
+        play({[&] { EXPECT_EQ(peek(first), 0); }});
+        EXPECT_FALSE(file_exists(battery));
+
+        write_file(battery, Bytes{1, 2, 3});
+        play({[&] { EXPECT_EQ(peek_word(first + 1), 0x0302); }});
+        EXPECT_EQ(read_file(battery), (Bytes{1, 2, 3}));
+
+        play({[&] { poke(first + 3, 4); }});
+        const Bytes file = read_file(battery);
+        ASSERT_EQ(file.size(), high ? 128_KiB : 256_KiB);
+        EXPECT_EQ(Bytes(file.begin(), file.begin() + 5), (Bytes{1, 2, 3, 4, 0}));
     }
 }
 
