@@ -130,10 +130,11 @@ struct Block {
 };
 
 /// The registers, which keep their bytes at their own addresses in bank 0, the work RAM, and the save RAM of both
-/// layouts, which the map lets the code write whatever the cartridge.
+/// layouts, which the map lets the code write whatever the cartridge: a HiROM's is the 8 KiB below the ROM's half of
+/// banks 0x30 to 0x3F, as the rows of every system bank come before it.
 constexpr auto machine_blocks = [] {
     std::array<Block, 19> blocks = {{{0x002000, 0x4000}, {0x7E0000, 2 * BANK_SIZE}, {LOROM_SAVE_RAM, 8 * BANK_SIZE}}};
-    for (u32 bank = 0; bank < 16; ++bank) blocks[3 + bank] = {(0x30 + bank) * BANK_SIZE, HALF_BANK};
+    for (u32 bank = 0; bank < 16; ++bank) blocks[3 + bank] = {HIROM_SAVE_RAM + bank * BANK_SIZE, 8_KiB};
     return blocks;
 }();
 
@@ -147,8 +148,10 @@ struct Piece {
     u32 written() const { return copies ? static_cast<u32>(std::min<std::size_t>(to.size, from.size())) : to.size; }
 };
 
-/// What the last load placed, outside the machine's blocks.
-std::vector<Block> placed;
+/// What the last load placed, outside the machine's blocks, and what the one before it did; and the pieces of a load,
+/// which point into its file while it lasts. All three are kept, so that a load allocates nothing after the first.
+std::vector<Block> placed, placed_before;
+std::vector<Piece> pieces;
 
 std::span<u8> memory_of(Block block) { return snes_ram.subspan(block.start, block.size); }
 
@@ -158,36 +161,37 @@ void fill_bytes(std::span<u8> to, u8 value) { std::fill(to.begin(), to.end(), va
 
 Block banks(u32 first, u32 count = 1) { return {first * BANK_SIZE, count * BANK_SIZE}; }
 
-void place_upper_half(std::vector<Piece>& pieces, u32 bank, std::span<const u8> block) {
+void place_upper_half(u32 bank, std::span<const u8> block) {
     for (const u32 mirror : {bank, bank + 0x80})
         pieces.push_back({{mirror * BANK_SIZE + HALF_BANK, HALF_BANK}, true, block});
 }
 
-std::vector<Piece> lorom_pieces(std::span<const u8> rom) {
-    std::vector<Piece> pieces;
-    for (u32 bank = 0; bank < 0x60; ++bank) place_upper_half(pieces, bank, slice(rom, bank * HALF_BANK));
+void make_lorom_pieces(std::span<const u8> rom) {
+    pieces.clear();
+    for (u32 bank = 0; bank < 0x60; ++bank) place_upper_half(bank, slice(rom, bank * HALF_BANK));
     for (u32 bank = 0x40; bank < 0x60; ++bank)
         for (const u32 mirror : {bank, bank + 0x80})
             pieces.push_back({{mirror * BANK_SIZE, HALF_BANK}, false, {}, OPEN_BUS});
     pieces.push_back({banks(0xE0, 0x20), false, {}, OPEN_BUS});
-    return pieces;
 }
 
-std::vector<Piece> hirom_pieces(std::span<const u8> rom) {
-    std::vector<Piece> pieces = {{banks(0xC0, 0x40), true, rom},
-                                 {banks(0x40, 0x20), true, slice(rom, 0x40 * BANK_SIZE)}};
-    for (u32 bank = 0; bank < 0x40; ++bank) place_upper_half(pieces, bank, slice(rom, bank * BANK_SIZE + HALF_BANK));
-    return pieces;
+void make_hirom_pieces(std::span<const u8> rom) {
+    pieces.clear();
+    pieces.push_back({banks(0xC0, 0x40), true, rom});
+    pieces.push_back({banks(0x40, 0x20), true, slice(rom, 0x40 * BANK_SIZE)});
+    for (u32 bank = 0; bank < 0x40; ++bank) place_upper_half(bank, slice(rom, bank * BANK_SIZE + HALF_BANK));
 }
 
 /// Clears what the load before placed and this one does not write again, then places this one's pieces. A layout
 /// always makes the same pieces in the same order, so the same one's pieces meet the last load's at the same index.
 /// A block that the last load filled with the same byte is left as it is: nothing else writes there, and a block
 /// that was filled holds its byte at its start unless it was cleared since, as all of the memory is when it is made.
-void place(std::span<const Piece> pieces) {
+void place() {
     for (const Block& block : machine_blocks) fill_bytes(memory_of(block), 0);
     if (options.cheats_on || options.debugger_on) fill_bytes(snes_ram, 0);
-    const std::vector<Block> before = std::exchange(placed, {});
+    std::swap(placed, placed_before);
+    placed.clear();
+    const std::vector<Block>& before = placed_before;
     const auto again = [&](std::size_t index) {
         return index < pieces.size() && pieces[index].to.start == before[index].start;
     };
@@ -208,6 +212,7 @@ void place(std::span<const Piece> pieces) {
             if (!still_filled) fill_bytes(to, piece.fill);
         }
     }
+    pieces.clear();
 }
 
 // ---- Battery RAM: a chunk in each of several banks. The file has each chunk but for its last byte, and then those.
@@ -256,7 +261,8 @@ bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file) {
 
     const int lorom_score = snes_header_score(rom, HALF_BANK), hirom_score = snes_header_score(rom, BANK_SIZE);
     cartridge = {.hirom = hirom_score > lorom_score};
-    place(cartridge.hirom ? hirom_pieces(rom) : lorom_pieces(rom));
+    cartridge.hirom ? make_hirom_pieces(rom) : make_lorom_pieces(rom);
+    place();
     if (const int exponent = stored(SRAM_SIZE))
         cartridge.battery_kib = std::min(1u << std::min(exponent, 31), save_ram().file_size());
 
