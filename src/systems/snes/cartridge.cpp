@@ -166,26 +166,34 @@ void place_upper_half(u32 bank, std::span<const u8> block) {
         pieces.push_back({{mirror * BANK_SIZE + HALF_BANK, HALF_BANK}, true, block});
 }
 
+// A layout's pieces are only those that place something, and come in the same order at every load: a LoROM's blocks of
+// open bus first, then the halves of banks up to the ROM's end; a HiROM's whole banks, the halves, and then the rest of
+// the ROM if any. So the pieces of two loads of one layout meet at the same index as far as both go, and a block of
+// open bus always does; no piece of a HiROM starts where one of those blocks does.
+
 void make_lorom_pieces(std::span<const u8> rom) {
     pieces.clear();
-    for (u32 bank = 0; bank < 0x60; ++bank) place_upper_half(bank, slice(rom, bank * HALF_BANK));
     for (u32 bank = 0x40; bank < 0x60; ++bank)
         for (const u32 mirror : {bank, bank + 0x80})
             pieces.push_back({{mirror * BANK_SIZE, HALF_BANK}, false, {}, OPEN_BUS});
     pieces.push_back({banks(0xE0, 0x20), false, {}, OPEN_BUS});
+    for (u32 bank = 0; bank < 0x60 && bank * HALF_BANK < rom.size(); ++bank)
+        place_upper_half(bank, slice(rom, bank * HALF_BANK));
 }
 
 void make_hirom_pieces(std::span<const u8> rom) {
     pieces.clear();
+    if (rom.empty()) return;
     pieces.push_back({banks(0xC0, 0x40), true, rom});
-    pieces.push_back({banks(0x40, 0x20), true, slice(rom, 0x40 * BANK_SIZE)});
-    for (u32 bank = 0; bank < 0x40; ++bank) place_upper_half(bank, slice(rom, bank * BANK_SIZE + HALF_BANK));
+    for (u32 bank = 0; bank < 0x40 && bank * BANK_SIZE + HALF_BANK < rom.size(); ++bank)
+        place_upper_half(bank, slice(rom, bank * BANK_SIZE + HALF_BANK));
+    if (rom.size() > 0x40 * BANK_SIZE) pieces.push_back({banks(0x40, 0x20), true, slice(rom, 0x40 * BANK_SIZE)});
 }
 
-/// Clears what the load before placed and this one does not write again, then places this one's pieces. A layout
-/// always makes the same pieces in the same order, so the same one's pieces meet the last load's at the same index.
-/// A block that the last load filled with the same byte is left as it is: nothing else writes there, and a block
-/// that was filled holds its byte at its start unless it was cleared since, as all of the memory is when it is made.
+/// Clears what the load before placed and this one does not write again, then places this one's pieces, which meet
+/// the last load's at the same index where they are the same. A block that the last load filled with the same byte is
+/// left as it is: nothing else writes there, and a block that was filled holds its byte at its start unless it was
+/// cleared since, as all of the memory is when it is made.
 void place() {
     for (const Block& block : machine_blocks) fill_bytes(memory_of(block), 0);
     if (options.cheats_on || options.debugger_on) fill_bytes(snes_ram, 0);
