@@ -8,7 +8,9 @@
 #include "video/palette.h"
 #include "video/screen.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <utility>
 
@@ -165,7 +167,7 @@ void decode_dirty_tiles(Ppu2c03bChip& ppu) {
     for (u32 tile = 0; tile < ppu.dirty_tiles.size(); ++tile)
         if (ppu.dirty_tiles[tile]) {
             if (ppu.tiles_decoded) decodechar(ppu.tiles, tile, ppu.videoram, ram_tile_layout);
-            pack_tile_rows(ppu, tile, ppu.videoram);
+            pack_tile_rows(ppu, tile, 1, ppu.videoram);
         }
     ppu.dirty_tiles.reset();
 }
@@ -220,16 +222,36 @@ void decode_tiles(GfxSet& set) {
     }
 }
 
+/// The chip's bitmap as a new one would be, all 0: the one that it had before, if it has one, cleared, guard border
+/// and all.
+Bitmap cleared_bitmap(Ppu2c03bChip& ppu) {
+    Bitmap& bitmap = ppu.bitmap;
+    if (bitmap.empty()) return Bitmap(PICTURE_WIDTH, PICTURE_HEIGHT, 16);
+    // In one block, which the address sanitizer checks at once.
+    const std::size_t stored_rows = bitmap.height() + 2 * Bitmap::GUARD;
+    std::memset(bitmap.row(-Bitmap::GUARD) - Bitmap::GUARD, 0, stored_rows * bitmap.row_bytes());
+    return std::move(bitmap);
+}
+
+/// A chip that starts again, as each new cartridge starts it, keeps the bitmap and the room for the tile rows that
+/// it had.
 void start_chip(int which, const Ppu2c03bSetup& setup) {
     Ppu2c03bChip& ppu = chips[which];
+    Bitmap bitmap = cleared_bitmap(ppu);
+    std::vector<TileRow> tile_rows = std::move(ppu.tile_rows);
     ppu = {.setup = setup,
+           .tile_rows = std::move(tile_rows),
            .pens = std::span(Machine->pen_colortable).subspan(setup.color_base, PEN_COUNT),
-           .bitmap = Bitmap(PICTURE_WIDTH, PICTURE_HEIGHT, 16)};
+           .bitmap = std::move(bitmap)};
     ppu2c03b_set_mirroring(which, setup.mirroring);
 
+    // Pattern RAM starts as zeros, whose rows are zeros.
     ppu.tile_count = tile_layout(ppu).element_count;
     ppu.tile_rows.resize(ppu.tile_count * 8);
-    for (u32 tile = 0; tile < ppu.tile_count; ++tile) pack_tile_rows(ppu, tile, pattern_memory(ppu));
+    if (has_chr_rom(ppu))
+        pack_tile_rows(ppu, 0, ppu.tile_count, ppu.setup.chr_rom);
+    else
+        std::ranges::fill(ppu.tile_rows, 0);
     ppu.tiles.prepare = decode_tiles;
     Machine->gfx_sets[setup.gfx_set] = &ppu.tiles;
 }

@@ -307,14 +307,19 @@ DrawnLine inputs_of(Ppu2c03bChip& ppu, const DrawnLine& drawn) {
 
 } // namespace
 
-void pack_tile_rows(Ppu2c03bChip& ppu, u32 tile, std::span<const u8> patterns) {
+void pack_tile_rows(Ppu2c03bChip& ppu, u32 first_tile, u32 count, std::span<const u8> patterns) {
     // A tile is eight bytes of its pixels' low bits, a row to a byte with the leftmost pixel in the top bit, and then
-    // eight bytes of their high bits.
-    const std::span<const u8, TILE_SIZE> bytes = patterns.subspan(tile * TILE_SIZE).first<TILE_SIZE>();
-    TileRow* const rows = &ppu.tile_rows[tile];
+    // eight bytes of their high bits. The same row of each tile is packed in turn, into rows that lie in order.
+    if (count == 0) return;
+    const u8* const tiles = patterns.subspan(first_tile * TILE_SIZE, count * TILE_SIZE).data();
     const TileRow* const spread = spread_pattern.data(); // a byte indexes it: in line in every build
-    for (int row = 0; row < 8; ++row)
-        rows[row * ppu.tile_count] = TileRow(spread[bytes[row]] | spread[bytes[row + 8]] << 1);
+    for (u32 row = 0; row < 8; ++row) {
+        TileRow* const rows = &ppu.tile_rows[row * ppu.tile_count + first_tile];
+        for (u32 tile = 0; tile < count; ++tile) {
+            const u8* const bytes = tiles + tile * TILE_SIZE;
+            rows[tile] = TileRow(spread[bytes[row]] | spread[bytes[row + 8]] << 1);
+        }
+    }
 }
 
 void ppu_render_line(Ppu2c03bChip& ppu) {

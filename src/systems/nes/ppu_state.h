@@ -147,8 +147,8 @@ inline std::array<u32, NAME_CHUNKS>* name_writes_at(Ppu2c03bChip& ppu, const u8*
     return offset < NAME_PAGES * PPU_PAGE_SIZE ? &ppu.name_writes[offset / PPU_PAGE_SIZE] : nullptr;
 }
 
-/// Brings `tile_rows` up to date with a tile of `patterns`, the pattern memory.
-void pack_tile_rows(Ppu2c03bChip& ppu, u32 tile, std::span<const u8> patterns);
+/// Brings `tile_rows` up to date with `count` tiles from `first_tile` of `patterns`, the pattern memory.
+void pack_tile_rows(Ppu2c03bChip& ppu, u32 first_tile, u32 count, std::span<const u8> patterns);
 
 /// Draws `ppu.scanline` from the scroll position `refresh_data`.
 void ppu_render_line(Ppu2c03bChip& ppu);

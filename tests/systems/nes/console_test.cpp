@@ -11,6 +11,8 @@
 #include "video/gfx.h"
 #include "video/palette.h"
 
+#include <set>
+
 #include <zlib.h>
 
 using testing::ElementsAre;
@@ -368,6 +370,33 @@ TEST_F(Nes, CartridgesChangedDuringARunKeepTheirOwnSaves) {
         EXPECT_TRUE(image_load(cartridge_slot(), "./other.nes"));
     };
     play({.flags = BATTERY}, {change, {}, change_back, {}, change_again, {}, [] { EXPECT_EQ(peek(0x6000), 2); }});
+}
+
+TEST_F(Nes, ACartridgePutInFindsNothingOfThePictureOrThePatternsBefore) {
+    // The background from 0x1000, whose ROM pages are filled with 4 to 7: a white column in every eight.
+    const auto draw_stripes = [] { poke({{0x2000, 0x10}, {0x2001, 0x0A}}); };
+    const auto colors = [] {
+        const std::vector<u32> pixels = headless_picture().pixels;
+        return std::set<u32>(pixels.begin(), pixels.end());
+    };
+    write_file("other.nes", idle_cartridge({})); // with pattern RAM
+    const auto striped = [&] {
+        EXPECT_EQ(headless_picture().at(5, 100), WHITE);
+        EXPECT_THAT(colors(), ElementsAre(BLACK, WHITE));
+        EXPECT_TRUE(image_load(cartridge_slot(), "./other.nes"));
+    };
+    // Nothing is drawn while the background is off, and the patterns of RAM are zeros at first.
+    const auto blank = [&] {
+        EXPECT_THAT(colors(), ElementsAre(GREY));
+        poke_video(0x3F00, {0x0F, 0x30, 0x30, 0x30});
+        draw_stripes();
+    };
+    const auto set_up = [&] {
+        poke_video(0x3F00, {0x0F, 0x30, 0x30, 0x30});
+        draw_stripes();
+    };
+    const auto backdrop_alone = [&] { EXPECT_THAT(colors(), ElementsAre(BLACK)); };
+    play({.chr_chunks = 1}, {set_up, {}, {}, striped, {}, {}, blank, {}, {}, backdrop_alone});
 }
 
 TEST_F(Nes, TheDiskSystemReadsBothSides) {
