@@ -289,7 +289,7 @@ void ppu2c03b_reset(int which, int scan_scale) {
     ppu.hooks = {};
     ppu.reg = {};
     for (int entry = 0; entry < PEN_COUNT; ++entry) ppu.pens[entry] = ppu.grey_pens[entry] = pen_of(ppu, entry % 4);
-    ppu.stale_quads = low_mask(QUAD_SETS);
+    reset_pen_quads(ppu);
     ppu.drawn_lines = {};
     for (int page = 0; page < PATTERN_PAGES; ++page) ppu.first_tiles[page] = page * TILES_PER_PAGE;
 

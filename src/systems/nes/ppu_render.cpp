@@ -141,14 +141,19 @@ void put_pens_where(u16* pens, const PenQuad& source, unsigned lanes) {
     std::memcpy(pens, &old, sizeof old);
 }
 
+/// Out of line, as it would take registers from the drawing of a line, which calls for it seldom.
+[[gnu::noinline]] void make_pen_quads(PenQuads& quads, const Pen* pens) {
+    for (unsigned quad = 0; quad < 256; ++quad)
+        for (int pixel = 0; pixel < 4; ++pixel) quads[quad][pixel] = u16(pens[quad >> 2 * pixel & 3]);
+}
+
 void refresh_pen_quads(Ppu2c03bChip& ppu) {
     for (int set = 0; set < QUAD_SETS; ++set) {
         if (!bit(ppu.stale_quads, set)) continue;
         const Pen* const pens = set < GREY_BACKGROUND_QUADS ? &ppu.pens[4 * (set - BACKGROUND_QUADS)]
                                 : set < SPRITE_QUADS        ? &ppu.grey_pens[4 * (set - GREY_BACKGROUND_QUADS)]
                                                             : &ppu.pens[4 * (set - SPRITE_QUADS + 4)];
-        for (unsigned quad = 0; quad < 256; ++quad)
-            for (int pixel = 0; pixel < 4; ++pixel) ppu.pen_quads[set][quad][pixel] = u16(pens[quad >> 2 * pixel & 3]);
+        make_pen_quads(ppu.pen_quads[set], pens);
     }
     ppu.stale_quads = 0;
     ++ppu.pen_changes;
@@ -320,6 +325,24 @@ void pack_tile_rows(Ppu2c03bChip& ppu, u32 first_tile, u32 count, std::span<cons
             rows[tile] = TileRow(spread[bytes[row]] | spread[bytes[row + 8]] << 1);
         }
     }
+}
+
+void reset_pen_quads(Ppu2c03bChip& ppu) {
+    // The four pixels of this byte are those of the four pens in turn, which make the rest of a set's pens.
+    constexpr u8 ALL_FOUR = 0b11'10'01'00;
+    const PenQuad wanted = {u16(ppu.pens[0]), u16(ppu.pens[1]), u16(ppu.pens[2]), u16(ppu.pens[3])};
+    const PenQuads* made = nullptr;
+    for (PenQuads& quads : ppu.pen_quads) {
+        if (quads[ALL_FOUR] != wanted) {
+            if (made)
+                quads = *made;
+            else
+                make_pen_quads(quads, ppu.pens.data());
+        }
+        made = &quads;
+    }
+    ppu.stale_quads = 0;
+    ++ppu.pen_changes;
 }
 
 void ppu_render_line(Ppu2c03bChip& ppu) {

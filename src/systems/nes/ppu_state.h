@@ -150,6 +150,9 @@ inline std::array<u32, NAME_CHUNKS>* name_writes_at(Ppu2c03bChip& ppu, const u8*
 /// Brings `tile_rows` up to date with `count` tiles from `first_tile` of `patterns`, the pattern memory.
 void pack_tile_rows(Ppu2c03bChip& ppu, u32 first_tile, u32 count, std::span<const u8> patterns);
 
+/// Brings every set of `pen_quads` up to date with the pens of a reset, which are the same four in every palette.
+void reset_pen_quads(Ppu2c03bChip& ppu);
+
 /// Draws `ppu.scanline` from the scroll position `refresh_data`.
 void ppu_render_line(Ppu2c03bChip& ppu);
 

@@ -399,6 +399,28 @@ TEST_F(Nes, ACartridgePutInFindsNothingOfThePictureOrThePatternsBefore) {
     play({.chr_chunks = 1}, {set_up, {}, {}, striped, {}, {}, blank, {}, {}, backdrop_alone});
 }
 
+TEST_F(Nes, AResetGivesEveryPaletteTheFirstFourColoursAgain) {
+    // Tile 1 has pixels of the values 3, 3, 1, 1, 2, 2, 0 and 0 in every row, and fills the screen in the last palette.
+    const auto draw = [] {
+        std::vector<u8> tile(8, 0xF0);
+        tile.resize(16, 0xCC);
+        poke_video(0x0010, tile);
+        std::vector<u8> screen(960, 1);
+        screen.resize(1024, 0xFF);
+        poke_video(0x2000, screen);
+        poke(0x2001, 0x0A);
+    };
+    const auto in_white = [&] {
+        poke_video(0x3F0D, {0x30, 0x30, 0x30});
+        draw();
+    };
+    const auto white = [] { EXPECT_EQ(headless_picture().at(0, 100), WHITE); };
+    const Picture first = play({}, {draw, {}, {}}).picture;
+    const Picture again = play({}, {in_white, {}, white, machine_reset, draw, {}, {}}).picture;
+    EXPECT_EQ(std::set<u32>(first.pixels.begin(), first.pixels.end()).size(), 4);
+    EXPECT_TRUE(again == first);
+}
+
 TEST_F(Nes, TheDiskSystemReadsBothSides) {
     constexpr int SIDE = 65500;
     write_file("bios/famicom/disksys.rom", idle_bank(0xB1));
