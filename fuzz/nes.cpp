@@ -2,13 +2,15 @@
 // writes to the mapper that it names. Famicom disks are searched by famicom_disk, so that each target keeps its
 // machine from input to input.
 //
-// An input lasts thirty lines rather than a frame, with the picture chip's line counter moved by the harness. The
+// An input lasts seventeen lines rather than a frame, with the picture chip's line counter moved by the harness. The
 // machine starts with the screen's beam at the top, so the chip's first line is made to come at once rather than a
 // frame later: the writes land, the code starts, and eight lines of the picture are drawn, on which the mappers'
 // line counters run (one with a small latch runs out and interrupts). The chip then goes on from the line below the
-// picture, where the vertical blank begins, through the whole blank: its line 244 and the NMI, whose code then has the
-// blank's time, and the frame's last line, where the blank ends. That passes each event of a frame (drawn lines,
-// sprites, the counters' interrupts, the blank, its NMI and its end) in an eighth of a frame's time. The cartridge as
+// picture, where the vertical blank begins, to its line 244 and the NMI, whose code then has three lines, and is
+// moved on to the frame's last line, where the blank ends. That passes each event of a frame (drawn lines, sprites,
+// the counters' interrupts, the blank, its NMI and its end) in a fifteenth of a frame's time; the blank's other lines
+// would only run the processor on the input's code, whose every new mix of instructions the search would then keep,
+// and count the lines down further, which the mappers' counters reach with smaller counts as well. The cartridge as
 // it comes is played so if it is taken; the fitted one, whose program is the input over again, only when it is
 // refused, so that each input runs the machine once and each header is parsed as it comes. Besides noise, the seeds
 // are a cartridge of two boards whose code turns on the picture, the NMI, a sprite DMA and a line counter that runs
@@ -29,13 +31,16 @@
 namespace {
 
 constexpr double FRAME = 1.0 / 60, VERTICAL_BLANK = 2622e-6, LINE = (FRAME - VERTICAL_BLANK) / nes::PICTURE_HEIGHT;
-constexpr int DRAWN_LINES = 8, BLANK_LINES = nes::NTSC_LINES - nes::PICTURE_HEIGHT;
-/// The drawn lines and the blank's, the last of which ends it: the input ends half a line after that one comes.
-constexpr double INPUT_SECONDS = (DRAWN_LINES + BLANK_LINES - 0.5) * LINE;
+/// The picture chip's line of the vertical blank's NMI.
+constexpr int NMI_LINE = 244;
+/// Eight lines of the picture; the blank's, up to the NMI's and three more for the NMI's code; and the frame's last,
+/// where the blank ends: the input ends half a line after that one comes.
+constexpr int DRAWN_LINES = 8, BLANK_LINES = NMI_LINE + 1 + 3 - nes::PICTURE_HEIGHT;
+constexpr double INPUT_SECONDS = (DRAWN_LINES + BLANK_LINES + 1 - 0.5) * LINE;
 
-/// Made half a line before the next line is due, this makes the line below the picture that line: it and those after
-/// it follow one another, wherever the beam is.
-void to_blank(int) { nes::ppu2c03b_move_to_line(0, nes::PICTURE_HEIGHT, LINE / 2); }
+/// Made half a line before the next line is due, this makes `line` that line: it and those after it follow one
+/// another, wherever the beam is.
+void to_line(int line) { nes::ppu2c03b_move_to_line(0, line, LINE / 2); }
 
 /// The header's flag of a trainer, which comes before the program.
 constexpr u8 TRAINER = 0x04;
@@ -65,7 +70,9 @@ bool play(std::span<const u8> image, std::span<const u8> writes) {
                       fuzz::write_to_nes(pending);
                       // The beam is at the top: the first line of the picture is its own.
                       nes::ppu2c03b_move_to_line(0, 0, 0);
-                      timer_set((DRAWN_LINES - 0.5) * LINE, 0, to_blank);
+                      // Then the line below the picture, where the blank begins, and the frame's last.
+                      timer_set((DRAWN_LINES - 0.5) * LINE, nes::PICTURE_HEIGHT, to_line);
+                      timer_set((DRAWN_LINES + BLANK_LINES - 0.5) * LINE, nes::NTSC_LINES - 1, to_line);
                   },
               .seconds = INPUT_SECONDS});
     return started;
