@@ -34,16 +34,16 @@ constexpr u8 POWER_ON_FLAGS = 0x34; ///< 8-bit A and index registers, interrupts
 void end_blank(int) { snes::snes_ppu.line = (snes::stored(snes::STAT78) ? snes::PAL_LINES : snes::NTSC_LINES) - 1; }
 
 /// What the kept machine's reset between inputs leaves as the input before left it, as switching on leaves it: the
-/// stand-in for the sound processor answers some reads with random numbers, which follow on from input to input unless
-/// they start again as at the program's start; a reset sets neither A, X and Y nor the carry, overflow and negative
-/// flags, which a program would otherwise find as the code of the input before left them; and the pads, which a reset
-/// leaves alone, would go on counting the bits read from them serially from where the input before stopped, unless
-/// strobed back to their first.
+/// machine's own start sets up what a reset leaves alone (the pads, which would go on counting the bits read from them
+/// serially; the picture processor's ports, whose latches would give the other byte first; the tables of HDMA that
+/// were running; the stand-in for the sound processor, whose answers would follow on), as do the random numbers that
+/// the stand-in answers some reads with; and a reset sets neither A, X and Y nor the carry, overflow and negative
+/// flags, which a program would otherwise find as the code of the input before left them.
 void reload() {
+    snes::init_snes();
     kalp_srand(DEFAULT_RANDOM_SEED);
     cpunum_set_reg(0, G65816_P, POWER_ON_FLAGS);
     for (const int reg : {G65816_A, G65816_X, G65816_Y}) cpunum_set_reg(0, reg, 0);
-    for (const u8 strobe : {1, 0}) snes::snes_w_io(snes::JOYSER0, strobe);
 }
 
 /// The line counter is taken at each line's end, so half a line later is between two of them.
