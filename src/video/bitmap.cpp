@@ -53,7 +53,7 @@ Bitmap::Bitmap(int width, int height, int depth) {
         .row_pixels = ((width + 7) & ~7) + 2 * GUARD,
         .rows = height + 2 * GUARD,
     };
-    storage_.resize(std::size_t(shape_.rows) * row_bytes());
+    storage_ = ZeroedBytes(std::size_t(shape_.rows) * row_bytes());
 }
 
 ColumnSpan differing_bytes(const u8* was, const u8* now, std::size_t count) {

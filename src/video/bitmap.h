@@ -12,6 +12,7 @@
 #include "base/bits.h"
 #include "base/rect.h"
 #include "base/types.h"
+#include "base/zeroed_bytes.h"
 
 /// The clip rectangle of a call that is limited by its bitmap alone.
 inline constexpr Rect NO_CLIP = {.min_x = -0x1000000, .max_x = 0x1000000, .min_y = -0x1000000, .max_y = 0x1000000};
@@ -156,7 +157,7 @@ private:
     }
 
     Shape shape_;
-    std::vector<u8> storage_;
+    ZeroedBytes storage_;
     std::vector<ColumnSpan> changed_rows_; ///< one for each row while the bitmap keeps a record
     bool changes_hold_ = false;
 };

@@ -39,6 +39,35 @@ TEST(Bitmap, WritesStopAtTheGuardBorderAndFillsAtTheEdge) {
     EXPECT_EQ(bitmap.row(INT_MAX), bitmap.row(25));
 }
 
+/// True when every pixel of the bitmap and its guard border is 0.
+bool all_zero(const Bitmap& bitmap) {
+    for (int y = -Bitmap::GUARD; y < bitmap.height() + Bitmap::GUARD; ++y) {
+        const u16* row = bitmap.row(y);
+        for (int x = -Bitmap::GUARD; x < bitmap.width() + Bitmap::GUARD; ++x)
+            if (row[x] != 0) return false;
+    }
+    return true;
+}
+
+TEST(Bitmap, StartsAtZeroInMemoryThatAnotherOneFilledAndCopiesItsOwnPixels) {
+    // Small ones take memory that the one before gave back; large ones take it from the system.
+    for (const int width : {8, 300, 2000}) {
+        for (int round = 0; round < 3; ++round) {
+            Bitmap bitmap(width, 40, 16);
+            EXPECT_TRUE(all_zero(bitmap)) << width;
+            plot_box(bitmap, -Bitmap::GUARD, -Bitmap::GUARD, width + 2 * Bitmap::GUARD, 40 + 2 * Bitmap::GUARD, 0x5A5A);
+        }
+        Bitmap original(width, 40, 16);
+        plot_pixel(original, width - 1, 39, 9);
+        Bitmap copy = original;
+        plot_pixel(original, 0, 0, 3);
+        EXPECT_EQ(read_pixel(copy, width - 1, 39), 9u);
+        EXPECT_EQ(read_pixel(copy, 0, 0), 0u);
+        const Bitmap moved = std::move(copy);
+        EXPECT_EQ(read_pixel(moved, width - 1, 39), 9u);
+    }
+}
+
 TEST(Bitmap, AnImpossibleOneIsEmptyAndHarmless) {
     for (Bitmap bitmap : {Bitmap(4, 4, 24), Bitmap(-1, 4, 8), Bitmap()}) {
         EXPECT_TRUE(bitmap.empty());
