@@ -144,10 +144,12 @@ FilePtr open_through_archive(const Search& search, std::string_view name) {
 
 FilePtr open_in_directory(const Search& search) {
     if (!search.system.empty() && !osd_is_absolute_path(search.file)) {
-        if ((search.flags & OPEN_CREATE_DIR) && search.info(search.system) == PathInfo::MISSING) {
-            osd_create_directory(search.type, search.path_index, search.system);
+        PathInfo folder = search.info(search.system);
+        if (folder == PathInfo::MISSING && (search.flags & OPEN_CREATE_DIR) &&
+            osd_create_directory(search.type, search.path_index, search.system)) {
+            folder = PathInfo::DIRECTORY;
         }
-        if (search.info(search.system) != PathInfo::DIRECTORY) {
+        if (folder != PathInfo::DIRECTORY) {
             return nullptr;
         }
     }

@@ -2,8 +2,10 @@
 #include "host/files.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,7 +73,27 @@ std::string path_entry(FileType type, int index) {
     return expand_variables(rest.substr(0, rest.find(':')));
 }
 
+/// The length of the folder that `path` lies in, without the separators that end it; 0 where it names none.
+std::size_t folder_length(std::string_view path) {
+    std::size_t end = path.find_last_of('/');
+    if (end == path.npos) return 0;
+    while (end > 0 && path[end - 1] == '/') --end;
+    return end;
+}
+
+/// Makes the folder `path`, and those it lies in where they are missing: the deepest is tried first, as most of a
+/// long path is there already. False where one of them cannot be made, or the folder is there.
+bool make_folders(const std::string& path) {
+    if (mkdir(path.c_str(), 0775) == 0) return true;
+    if (errno != ENOENT) return false;
+    const std::size_t parent = folder_length(path);
+    return parent > 0 && make_folders(path.substr(0, parent)) && mkdir(path.c_str(), 0775) == 0;
+}
+
+/// Where the folders cannot be made so, each is looked at from the top, which says what stands in the way.
 void create_parent_directories(std::string_view path) {
+    const std::size_t folder = folder_length(path);
+    if (folder == 0 || make_folders(std::string(path.substr(0, folder)))) return;
     for (std::size_t end = 1; end < path.size(); ++end) {
         if (path[end] == '/' && path[end - 1] != '/' && !check_and_create_dir(path.substr(0, end))) {
             return;
@@ -110,51 +132,81 @@ HostFilePtr adopt(int descriptor) {
     return file;
 }
 
-mode_t creation_mode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
+/// Six letters or digits for the name of a temporary file, another at each call: from the process and the time at the
+/// first call, and a count. A name that is taken nonetheless is passed over where the file is made.
+std::string temporary_suffix() {
+    constexpr std::string_view LETTERS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    static const u64 start = (u64(getpid()) << 32) ^ u64(std::chrono::steady_clock::now().time_since_epoch().count());
+    static std::atomic<u64> count = 0;
+    // The mixing of splitmix64, so that names made one after another differ in every letter.
+    u64 bits = start + ++count * 0x9E3779B97F4A7C15;
+    bits = (bits ^ bits >> 30) * 0xBF58476D1CE4E5B9;
+    bits = (bits ^ bits >> 27) * 0x94D049BB133111EB;
+    bits ^= bits >> 31;
+    std::string suffix(6, '0');
+    for (char& letter : suffix) {
+        letter = LETTERS[bits % LETTERS.size()];
+        bits /= LETTERS.size();
+    }
+    return suffix;
 }
 
-/// A new file in the same directory, so that renaming it cannot cross file systems.
-int create_temporary(const std::string& path, std::string& temporary) {
-    temporary = osd_dirname(path) + '.' + osd_basename(path) + ".XXXXXX";
-    return mkostemp(temporary.data(), O_CLOEXEC);
+/// A new file in the same directory, so that renaming it cannot cross file systems. It is made with `mode` less
+/// what the umask takes away, as any new file is.
+int create_temporary(const std::string& path, std::string& temporary, mode_t mode) {
+    constexpr int MOST_TRIES = 100;
+    const std::string stem = osd_dirname(path) + '.' + osd_basename(path) + '.';
+    for (int tries = 0; tries < MOST_TRIES; ++tries) {
+        temporary = stem + temporary_suffix();
+        const int descriptor = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        if (descriptor >= 0 || errno != EEXIST) return descriptor;
+    }
+    return -1;
 }
 
-/// The file that a chain of symbolic links ends in, which need not exist yet. A replacement takes its place, so that
-/// the links stay links. A chain that never ends is left to fail where it is opened.
-std::string end_of_links(std::string path) {
+/// The file that a chain of symbolic links ends in, which need not exist yet, and its status if it does. A
+/// replacement takes its place, so that the links stay links. A chain that never ends is left to fail where it is
+/// opened.
+std::string end_of_links(std::string path, struct stat& status, bool& exists) {
     constexpr int MOST_LINKS = 40;
     for (int step = 0; step < MOST_LINKS; ++step) {
-        struct stat status;
-        if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+        if (lstat(path.c_str(), &status) != 0) {
+            exists = false;
+            return path;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            exists = true;
+            return path;
+        }
         std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
         const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return path;
+        if (length < 0 || static_cast<std::size_t>(length) >= target.size()) break;
         target.resize(length);
         path = target.starts_with('/') ? std::move(target) : osd_dirname(path).append(target);
     }
+    exists = stat(path.c_str(), &status) == 0;
     return path;
 }
 
 HostFilePtr open_replacement(const std::string& link) {
-    const std::string path = end_of_links(link);
     struct stat status;
-    const bool exists = stat(path.c_str(), &status) == 0;
+    bool exists = false;
+    const std::string path = end_of_links(link, status, exists);
     if (exists && refuse_if_unsuitable(status, path, true)) return nullptr;
+    const mode_t mode = exists ? status.st_mode & 07777 : 0666;
     std::string temporary;
-    int descriptor = create_temporary(path, temporary);
+    int descriptor = create_temporary(path, temporary, mode);
     if (descriptor < 0 && errno == ENOENT) {
         create_parent_directories(path);
-        descriptor = create_temporary(path, temporary);
+        descriptor = create_temporary(path, temporary, mode);
     }
     if (descriptor < 0) return nullptr;
 
     HostFilePtr file = adopt(descriptor);
     file->temporary = std::move(temporary);
     file->replaced = path;
-    fchmod(descriptor, exists ? status.st_mode & 07777 : creation_mode());
+    // The old file's permissions are kept whole, where the umask may have taken some of them away.
+    if (exists) fchmod(descriptor, mode);
     return file;
 }
 
@@ -220,6 +272,7 @@ PathInfo osd_get_path_info(FileType type, int path_index, std::string_view name)
 
 bool osd_create_directory(FileType type, int path_index, std::string_view name) {
     const std::string path = osd_compose_path(type, path_index, name);
+    if (make_folders(path)) return true;
     create_parent_directories(path);
     return check_and_create_dir(path);
 }

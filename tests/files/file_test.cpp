@@ -352,6 +352,24 @@ TEST_F(Files, AWholeFileTakesTheOldOnesPlaceOnlyOnceEveryByteIsWritten) {
     EXPECT_EQ(kalp_failed_writes(), failures + 3);
 }
 
+TEST_F(Files, ANewWholeFileHasWhatTheUmaskLeavesOfEveryoneReadingAndWritingInFoldersMadeForIt) {
+    search_paths[FT_NVRAM] = "$HOME/a/b//c";
+    write_file("a/kept", "kept");
+    const mode_t mask = umask(027);
+    EXPECT_TRUE(kalp_fsave("sys", "game", FT_NVRAM, as_bytes("one")));
+    umask(002);
+    EXPECT_TRUE(kalp_fsave("other", "", FT_NVRAM, as_bytes("two")));
+    for (int save = 0; save < 20; ++save) EXPECT_TRUE(kalp_fsave("sys", "game", FT_NVRAM, as_bytes("three")));
+    umask(mask);
+    EXPECT_EQ(permissions_of("a/b/c/sys/game.nv"), 0640u);
+    EXPECT_EQ(permissions_of("a/b/c/other.nv"), 0664u);
+    EXPECT_EQ(permissions_of("a/b/c"), 0775u & ~027u);
+    EXPECT_EQ(as_text(read_file("a/b/c/sys/game.nv")), "three");
+    EXPECT_THAT(names_in("a/b/c"), UnorderedElementsAre("sys", "other.nv"));
+    EXPECT_THAT(names_in("a/b/c/sys"), ElementsAre("game.nv"));
+    EXPECT_EQ(as_text(read_file("a/kept")), "kept");
+}
+
 TEST_F(Files, AWholeFileThatEndsInZerosReadsBackWholeAndStoresOnlyWhatComesBeforeThem) {
     search_paths[FT_NVRAM] = "nv";
     std::vector<u8> head_then_zeros(256_KiB);
