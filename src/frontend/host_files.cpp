@@ -299,9 +299,14 @@ HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std:
     if (fstat(descriptor, &status) != 0 || refuse_if_unsuitable(status, path, false)) {
         return nullptr;
     }
-    fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
-    // Seeking, unlike the status, also measures block devices.
-    file->length = std::max<off_t>(lseek(descriptor, 0, SEEK_END), 0);
+    // A regular file reads and writes alike without waiting, and its status gives its length; a block device is
+    // made to wait again, and measured by seeking, which its status does not do.
+    if (S_ISREG(status.st_mode)) {
+        file->length = std::max<off_t>(status.st_size, 0);
+    } else {
+        fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK);
+        file->length = std::max<off_t>(lseek(descriptor, 0, SEEK_END), 0);
+    }
     return file;
 }
 
