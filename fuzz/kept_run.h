@@ -189,11 +189,14 @@ private:
         return true;
     }
 
-    /// Gives the turn away and waits until it comes back, or the run is over.
+    /// Gives the turn away and waits until it comes back, or the run is over. The other side is woken once the lock
+    /// is free, as one woken while it is held would wake only to wait for it.
     void hand_over(Turn to) {
         std::unique_lock lock(mutex);
         machine_turn = to == Turn::MACHINE;
-        turned.notify_all();
+        lock.unlock();
+        turned.notify_one();
+        lock.lock();
         turned.wait(lock, [&] { return machine_turn == (to == Turn::CALLER) || !alive; });
     }
 
