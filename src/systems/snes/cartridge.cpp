@@ -129,12 +129,15 @@ struct Block {
     u32 size;
 };
 
-/// The registers, which keep their bytes at their own addresses in bank 0, the work RAM, and the save RAM of both
-/// layouts, which the map lets the code write whatever the cartridge: a HiROM's is the 8 KiB below the ROM's half of
-/// banks 0x30 to 0x3F, as the rows of every system bank come before it.
-constexpr auto machine_blocks = [] {
-    std::array<Block, 19> blocks = {{{0x002000, 0x4000}, {0x7E0000, 2 * BANK_SIZE}, {LOROM_SAVE_RAM, 8 * BANK_SIZE}}};
-    for (u32 bank = 0; bank < 16; ++bank) blocks[3 + bank] = {HIROM_SAVE_RAM + bank * BANK_SIZE, 8_KiB};
+/// The registers, which keep their bytes at their own addresses in bank 0, the work RAM, and a LoROM's save RAM, which
+/// the map lets the code write whatever the cartridge.
+constexpr Block machine_blocks[] = {{0x002000, 0x4000}, {0x7E0000, 2 * BANK_SIZE}, {LOROM_SAVE_RAM, 8 * BANK_SIZE}};
+
+/// A HiROM's save RAM, the 8 KiB below the ROM's half of banks 0x30 to 0x3F, as the rows of every system bank come
+/// before it. Only a HiROM's code and battery write there.
+constexpr auto hirom_save_blocks = [] {
+    std::array<Block, 16> blocks = {};
+    for (u32 bank = 0; bank < 16; ++bank) blocks[bank] = {HIROM_SAVE_RAM + bank * BANK_SIZE, 8_KiB};
     return blocks;
 }();
 
@@ -190,12 +193,14 @@ void make_hirom_pieces(std::span<const u8> rom) {
     if (rom.size() > 0x40 * BANK_SIZE) pieces.push_back({banks(0x40, 0x20), true, slice(rom, 0x40 * BANK_SIZE)});
 }
 
-/// Clears what the load before placed and this one does not write again, then places this one's pieces, which meet
-/// the last load's at the same index where they are the same. A block that the last load filled with the same byte is
-/// left as it is: nothing else writes there, and a block that was filled holds its byte at its start unless it was
-/// cleared since, as all of the memory is when it is made.
-void place() {
+/// Clears what the load before placed and this one does not write again, and a HiROM's save RAM after a HiROM, then
+/// places this one's pieces, which meet the last load's at the same index where they are the same. A block that the
+/// last load filled with the same byte is left as it is: nothing else writes there, and a block that was filled holds
+/// its byte at its start unless it was cleared since, as all of the memory is when it is made.
+void place(bool hirom_before) {
     for (const Block& block : machine_blocks) fill_bytes(memory_of(block), 0);
+    if (hirom_before)
+        for (const Block& block : hirom_save_blocks) fill_bytes(memory_of(block), 0);
     if (options.cheats_on || options.debugger_on) fill_bytes(snes_ram, 0);
     std::swap(placed, placed_before);
     placed.clear();
@@ -268,9 +273,9 @@ bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file) {
     const std::span<const u8> rom = slice(file, sign ? COPIER_HEADER_SIZE : 0);
 
     const int lorom_score = snes_header_score(rom, HALF_BANK), hirom_score = snes_header_score(rom, BANK_SIZE);
-    cartridge = {.hirom = hirom_score > lorom_score};
+    const bool hirom_before = std::exchange(cartridge, {.hirom = hirom_score > lorom_score}).hirom;
     cartridge.hirom ? make_hirom_pieces(rom) : make_lorom_pieces(rom);
-    place();
+    place(hirom_before);
     if (const int exponent = stored(SRAM_SIZE))
         cartridge.battery_kib = std::min(1u << std::min(exponent, 31), save_ram().file_size());
 
