@@ -4,11 +4,15 @@
 
 #include "support/scratch.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fuzz {
 
@@ -16,21 +20,28 @@ namespace fuzz {
 /// The folder is made for the first and removed at exit, so what an input leaves there lasts: only for a machine that
 /// keeps no file from run to run (no battery or flash, and its settings written only as the program ends), whose
 /// inputs write their own files anew. Between inputs the directory is the one that the search was started in, where
-/// its corpus and findings are written.
+/// its corpus and findings are written: it is held open rather than named, as its name cost an allocation of a page
+/// at each input, which under the sanitizer is always a fresh one, and a fault to fill it.
 class InputsFolder {
 public:
-    InputsFolder() : previous(std::filesystem::current_path()) {
+    InputsFolder() : previous(open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {
         // The C library keeps every value that setenv is given; these are lent instead, and last.
         static std::string outside = std::getenv("HOME") ? std::string("HOME=") + std::getenv("HOME") : "";
         static const ScratchFolder folder;
         static std::string inside = "HOME=" + folder.path();
         outside_home = &outside;
         putenv(inside.data());
-        std::filesystem::current_path(folder.path());
+        if (previous < 0 || chdir(folder.path().c_str()) != 0) {
+            const int error = errno;
+            if (previous >= 0) close(previous);
+            throw std::system_error(error, std::generic_category(), "cannot enter " + folder.path());
+        }
     }
     ~InputsFolder() {
-        std::error_code ignored;
-        std::filesystem::current_path(previous, ignored);
+        if (previous >= 0) {
+            [[maybe_unused]] const int ignored = fchdir(previous);
+            close(previous);
+        }
         if (outside_home->empty())
             unsetenv("HOME");
         else
@@ -40,7 +51,7 @@ public:
     InputsFolder& operator=(const InputsFolder&) = delete;
 
 private:
-    std::filesystem::path previous;
+    int previous;
     std::string* outside_home = nullptr;
 };
 
