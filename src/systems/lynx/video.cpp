@@ -1,4 +1,5 @@
 // The Lynx's screen: the 4-bit frame buffer in RAM, turned line by line into pens, upright or on its side.
+#include "base/bits.h"
 #include "host/display.h"
 #include "input/ports.h"
 #include "systems/lynx/lynx.h"
@@ -53,13 +54,21 @@ std::span<u8, LINE_BYTES> drawn_bytes(int line) {
     return std::span(display.drawn_bytes).subspan(line * LINE_BYTES).first<LINE_BYTES>();
 }
 
+/// Whether a line's bytes are the same as those kept for it: a word at a time, which takes a few vector steps and no
+/// call, for each line of each frame.
+bool same_line(const u8* bytes, const u8* kept) {
+    u64 differ = 0;
+    for (int k = 0; k < LINE_BYTES; k += sizeof differ) differ |= load_le<u64>(bytes + k) ^ load_le<u64>(kept + k);
+    return differ == 0;
+}
+
 /// Whether the line at `address` would be drawn as it was, and if not, keeps its bytes for the next time.
 bool is_as_drawn(const std::span<const u8> memory, u16 address, int line) {
     bool& kept = display.kept[line];
     if (address + LINE_BYTES > std::ssize(memory)) return kept = false;
-    const std::span<const u8, LINE_BYTES> bytes = memory.subspan(address).first<LINE_BYTES>();
-    if (kept && std::ranges::equal(bytes, drawn_bytes(line))) return true;
-    std::ranges::copy(bytes, drawn_bytes(line).begin());
+    const u8* bytes = memory.data() + address;
+    if (kept && same_line(bytes, drawn_bytes(line).data())) return true;
+    std::memcpy(drawn_bytes(line).data(), bytes, LINE_BYTES);
     kept = true;
     return false;
 }
