@@ -8,6 +8,7 @@
 #include "systems/lynx/lynx.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -459,6 +460,15 @@ template <int kind> [[gnu::flatten]] void Run::draw_places(u16 address, int leng
     drawn = drawn || seen;
 }
 
+/// Of the `left` rows that a source line still covers from `row` on, in `direction`, those before the first that is on
+/// the screen: all of them if none is. None of them draws anything, so they are stepped over together, as a sprite
+/// scaled far beyond the screen would otherwise cost hundreds of steps for each of its lines.
+int rows_off_screen(int row, int direction, int left) {
+    if (row < 0 && direction > 0) return std::min(left, -row);
+    if (row >= SCREEN_LINES && direction < 0) return std::min(left, row - (SCREEN_LINES - 1));
+    return left;
+}
+
 void Run::draw_sprite(u8 control0, u8 control1) {
     drawn = false;
     int horizontal = 1, vertical = 1;
@@ -498,7 +508,8 @@ void Run::draw_sprite(u8 control0, u8 control1) {
             return address + LINE_BYTES <= 0x10000 && u16(data - address) >= LINE_BYTES &&
                    u16(address - data) >= length;
         };
-        for (; accumulator < vertical_size; accumulator += 256, row += vertical, ++rows) {
+        while (accumulator < vertical_size) {
+            int stepped = 1; // rows
             if (row >= 0 && row < SCREEN_LINES) {
                 if (whole >= 0 && start_x == whole_x && horizontal_size == whole_size && apart(row)) {
                     std::memcpy(&ram[u16(screen + LINE_BYTES * row)], &ram[u16(screen + LINE_BYTES * whole)],
@@ -513,11 +524,17 @@ void Run::draw_sprite(u8 control0, u8 control1) {
                     whole_x = start_x;
                     whole_size = horizontal_size;
                 }
+            } else if (std::abs(start_x) <= FAR_OFF_SCREEN) {
+                stepped = rows_off_screen(row, vertical, (vertical_size - accumulator + 255) >> 8);
             }
-            horizontal_size += stretch;
+            horizontal_size += u16(stretch * stepped);
             // A tilt with its top bit set leans the sprite to the left. Once this far off the screen no line of the
-            // sprite can reach it again, and the start stops there rather than run out of the range of an int.
-            start_x = std::clamp(start_x + s16(tilt), -FAR_OFF_SCREEN, FAR_OFF_SCREEN);
+            // sprite can reach it again, and the start stops there rather than run out of the range of an int: from
+            // within that range, rows stepped over together lean it as far as the same rows one by one.
+            start_x = std::clamp(start_x + s16(tilt) * stepped, -FAR_OFF_SCREEN, FAR_OFF_SCREEN);
+            accumulator += 256 * stepped;
+            row += vertical * stepped;
+            rows += stepped;
         }
         accumulator -= vertical_size;
         data += length;

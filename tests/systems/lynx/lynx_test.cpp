@@ -389,6 +389,57 @@ TEST_F(Lynx, LeansASpriteOfManyRowsFarOffTheScreen) {
     }});
 }
 
+TEST_F(Lynx, LeansAndStretchesTheRowsOfASpriteOffTheScreenAsThoseOnIt) {
+    // Every row leans the sprite by its tilt and widens it by its stretch, whether it lies on the screen or not.
+    constexpr u8 STRETCH_AND_TILT = 0x30, FLIPPED_UP = 0x10, QUADRANT_CHANGE = 1;
+    const auto block = [](u8 flip, int x, int y, u16 height, u16 stretch, u16 tilt) {
+        // No next block, the data at $3000, then the position, the sizes, the stretch and the tilt.
+        Bytes block = {u8(FOUR_BITS | NORMAL | flip), STRETCH_AND_TILT | LITERAL, NO_COLLISION, 0, 0, 0x00, 0x30};
+        for (const int field : {x, y, 0x0100, int(height), int(stretch), int(tilt)})
+            block.insert(block.end(), {u8(field), u8(field >> 8)});
+        for (const u8 pens : {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}) block.push_back(pens);
+        return block;
+    };
+    const auto row = [](int y, int from, int count) {
+        std::vector<int> nibbles;
+        for (int x = from; x < from + count; ++x) nibbles.push_back(screen_nibble(x, y));
+        return nibbles;
+    };
+    play({[&] {
+        // From 254 rows above the screen, 4 rows a line, each row a place further left and 2/256 of a place wider: the
+        // line that covers rows -2 to 1 draws row 0 from place 10, 2 + 254 * 2/256 places a pixel, which makes three
+        // places of each pixel, and row 1 alike from place 9.
+        fill_frame_buffer(0);
+        poke(0x2000, block(0, 264, -254, 0x0400, 0x0002, 0xFFFF));
+        Offset data = 0x3000;
+        for (int line = 0; line < 65; ++line, data += 3) poke(data, {3, 0x12, 0x34});
+        poke(data, 0);
+        run_sprites(0x2000);
+        EXPECT_THAT(row(0, 9, 14), ElementsAre(0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 0));
+        EXPECT_THAT(row(1, 8, 14), ElementsAre(0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 0));
+
+        // Flipped up from row 104, 16 rows a line, each a place further right: row 101, the first on the screen, is
+        // drawn three places to the right of the start, and row 100 four.
+        fill_frame_buffer(0);
+        poke(0x2000, block(FLIPPED_UP, 10, 105, 0x1000, 0x0000, 0x0001));
+        poke(0x3000, {3, 0x12, 0x34, 0});
+        run_sprites(0x2000);
+        EXPECT_THAT(row(101, 12, 6), ElementsAre(0, 1, 2, 3, 4, 0));
+        EXPECT_THAT(row(100, 13, 6), ElementsAre(0, 1, 2, 3, 4, 0));
+
+        // From row 100 down, 16 rows a line, each a place further right: rows 100 and 101 are drawn, 14 pass below the
+        // screen, and the quadrant's change brings the next line back up from row 99, 16 places to the right.
+        fill_frame_buffer(0);
+        poke(0x2000, block(0, 10, 100, 0x1000, 0x0000, 0x0001));
+        poke(0x3000, {3, 0x12, 0x34, QUADRANT_CHANGE, 3, 0x12, 0x34, 0});
+        run_sprites(0x2000);
+        EXPECT_THAT(row(100, 9, 6), ElementsAre(0, 1, 2, 3, 4, 0));
+        EXPECT_THAT(row(101, 10, 6), ElementsAre(0, 1, 2, 3, 4, 0));
+        EXPECT_THAT(row(99, 25, 6), ElementsAre(0, 1, 2, 3, 4, 0));
+        EXPECT_THAT(row(98, 26, 6), ElementsAre(0, 1, 2, 3, 4, 0));
+    }});
+}
+
 TEST_F(Lynx, TurnsTheJoypadWithTheScreenAndTheHand) {
     play({[] { headless_key(KEYCODE_UP); },
           [] {
