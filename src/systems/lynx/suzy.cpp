@@ -508,8 +508,7 @@ void Run::draw_sprite(u8 control0, u8 control1) {
             return address + LINE_BYTES <= 0x10000 && u16(data - address) >= LINE_BYTES &&
                    u16(address - data) >= length;
         };
-        while (accumulator < vertical_size) {
-            int stepped = 1; // rows
+        for (; accumulator < vertical_size; accumulator += 256, row += vertical, ++rows) {
             if (row >= 0 && row < SCREEN_LINES) {
                 if (whole >= 0 && start_x == whole_x && horizontal_size == whole_size && apart(row)) {
                     std::memcpy(&ram[u16(screen + LINE_BYTES * row)], &ram[u16(screen + LINE_BYTES * whole)],
@@ -525,16 +524,19 @@ void Run::draw_sprite(u8 control0, u8 control1) {
                     whole_size = horizontal_size;
                 }
             } else if (std::abs(start_x) <= FAR_OFF_SCREEN) {
-                stepped = rows_off_screen(row, vertical, (vertical_size - accumulator + 255) >> 8);
+                // All but the last of the rows before the screen, or of those left, at once; the step below takes the
+                // last. From within the range below, rows stepped over together lean the sprite as far as one by one.
+                const int passed = rows_off_screen(row, vertical, (vertical_size - accumulator + 255) >> 8) - 1;
+                horizontal_size += u16(stretch * passed);
+                start_x = std::clamp(start_x + s16(tilt) * passed, -FAR_OFF_SCREEN, FAR_OFF_SCREEN);
+                accumulator += 256 * passed;
+                row += vertical * passed;
+                rows += passed;
             }
-            horizontal_size += u16(stretch * stepped);
+            horizontal_size += stretch;
             // A tilt with its top bit set leans the sprite to the left. Once this far off the screen no line of the
-            // sprite can reach it again, and the start stops there rather than run out of the range of an int: from
-            // within that range, rows stepped over together lean it as far as the same rows one by one.
-            start_x = std::clamp(start_x + s16(tilt) * stepped, -FAR_OFF_SCREEN, FAR_OFF_SCREEN);
-            accumulator += 256 * stepped;
-            row += vertical * stepped;
-            rows += stepped;
+            // sprite can reach it again, and the start stops there rather than run out of the range of an int.
+            start_x = std::clamp(start_x + s16(tilt), -FAR_OFF_SCREEN, FAR_OFF_SCREEN);
         }
         accumulator -= vertical_size;
         data += length;
