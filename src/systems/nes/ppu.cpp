@@ -222,14 +222,19 @@ void decode_tiles(GfxSet& set) {
     }
 }
 
-/// The chip's bitmap as a new one would be, all 0: the one that it had before, if it has one, cleared, guard border
-/// and all.
+/// The chip's bitmap as a new one would be, all 0: the one that it had before, if it has one, with the rows that it
+/// drew cleared, or all of it when some were drawn before a reset.
 Bitmap cleared_bitmap(Ppu2c03bChip& ppu) {
     Bitmap& bitmap = ppu.bitmap;
     if (bitmap.empty()) return Bitmap(PICTURE_WIDTH, PICTURE_HEIGHT, 16);
-    // In one block, which the address sanitizer checks at once.
-    const std::size_t stored_rows = bitmap.height() + 2 * Bitmap::GUARD;
-    std::memset(bitmap.row(-Bitmap::GUARD) - Bitmap::GUARD, 0, stored_rows * bitmap.row_bytes());
+    // In blocks, which the address sanitizer checks at once. A line is drawn within its row, guard border and all.
+    if (ppu.drawn_before_reset) {
+        const std::size_t stored_rows = bitmap.height() + 2 * Bitmap::GUARD;
+        std::memset(bitmap.row(-Bitmap::GUARD) - Bitmap::GUARD, 0, stored_rows * bitmap.row_bytes());
+    } else {
+        for (int y = 0; y < PICTURE_HEIGHT; ++y)
+            if (ppu.drawn_lines[y].drawn) std::memset(bitmap.row(y) - Bitmap::GUARD, 0, bitmap.row_bytes());
+    }
     return std::move(bitmap);
 }
 
@@ -290,6 +295,8 @@ void ppu2c03b_reset(int which, int scan_scale) {
     ppu.reg = {};
     for (int entry = 0; entry < PEN_COUNT; ++entry) ppu.pens[entry] = ppu.grey_pens[entry] = pen_of(ppu, entry % 4);
     reset_pen_quads(ppu);
+    // The lines' timer starts here: before the first reset since the chip started, it has drawn nothing.
+    ppu.drawn_before_reset = ppu.drawn_before_reset || std::exchange(ppu.was_reset, true);
     ppu.drawn_lines = {};
     for (int page = 0; page < PATTERN_PAGES; ++page) ppu.first_tiles[page] = page * TILES_PER_PAGE;
 

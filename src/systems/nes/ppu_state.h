@@ -131,6 +131,10 @@ struct Ppu2c03bChip {
     u32 pattern_changes = 0; ///< of `tile_rows`
     u32 pen_changes = 0;     ///< of `pen_quads`
     u32 sprite_writes = 0;   ///< that changed the sprite RAM
+    bool was_reset = false;  ///< since the chip started
+    /// Whether lines may have been drawn into `bitmap` before a reset since it was last all 0, which `drawn_lines` no
+    /// longer tells.
+    bool drawn_before_reset = false;
 };
 
 /// After a change of `pens[entry]` or `grey_pens[entry]`.

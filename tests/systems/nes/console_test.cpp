@@ -397,6 +397,8 @@ TEST_F(Nes, ACartridgePutInFindsNothingOfThePictureOrThePatternsBefore) {
     };
     const auto backdrop_alone = [&] { EXPECT_THAT(colors(), ElementsAre(BLACK)); };
     play({.chr_chunks = 1}, {set_up, {}, {}, striped, {}, {}, blank, {}, {}, backdrop_alone});
+    // After a reset, which leaves the picture as it was, with nothing drawn since.
+    play({.chr_chunks = 1}, {set_up, {}, {}, machine_reset, {}, striped, {}, {}, blank, {}, {}, backdrop_alone});
 }
 
 TEST_F(Nes, AResetGivesEveryPaletteTheFirstFourColoursAgain) {
