@@ -16,8 +16,9 @@
 class ZeroedBytes {
 public:
     ZeroedBytes() = default;
-    explicit ZeroedBytes(std::size_t size) : bytes_(take(size)), size_(size) {}
-    ZeroedBytes(const ZeroedBytes& other) : bytes_(take(other.size_)), size_(other.size_) {
+    explicit ZeroedBytes(std::size_t size) : bytes_(take(size, true)), size_(size) {}
+    /// A copy is written over whole, and so is not cleared first.
+    ZeroedBytes(const ZeroedBytes& other) : bytes_(take(other.size_, false)), size_(other.size_) {
         if (size_) std::memcpy(bytes_.get(), other.bytes_.get(), size_);
     }
     ZeroedBytes(ZeroedBytes&& other) noexcept { swap(other); }
@@ -42,9 +43,9 @@ private:
         void operator()(u8* bytes) const { std::free(bytes); }
     };
 
-    static std::unique_ptr<u8[], Release> take(std::size_t size) {
+    static std::unique_ptr<u8[], Release> take(std::size_t size, bool cleared) {
         if (size == 0) return nullptr;
-        u8* const bytes = static_cast<u8*>(std::calloc(size, 1));
+        u8* const bytes = static_cast<u8*>(cleared ? std::calloc(size, 1) : std::malloc(size));
         if (!bytes) throw std::bad_alloc();
         return std::unique_ptr<u8[], Release>(bytes);
     }
