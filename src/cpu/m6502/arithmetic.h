@@ -5,25 +5,25 @@
 
 namespace m6502 {
 
-inline u8 set_nz(Registers& cpu, u8 value) {
+u8 set_nz(auto& cpu, u8 value) {
     cpu.nz = value;
     return value;
 }
 
-inline u8 set_nzc(Registers& cpu, u8 value, bool carry) {
+u8 set_nzc(auto& cpu, u8 value, bool carry) {
     cpu.set_flags(FLAG_C, flag_if(carry, FLAG_C));
     cpu.nz = value;
     return value;
 }
 
 /// Sets the flags of a comparison and returns the difference.
-inline u8 difference(Registers& cpu, u8 left, u8 right) { return set_nzc(cpu, left - right, left >= right); }
+u8 difference(auto& cpu, u8 left, u8 right) { return set_nzc(cpu, left - right, left >= right); }
 
 /// Z tells whether `value` has none of the bits of `mask`.
-inline void test_bits(Registers& cpu, u8 value, u8 mask) { cpu.nz = nz_result(cpu.negative(), !(value & mask)); }
+void test_bits(auto& cpu, u8 value, u8 mask) { cpu.nz = nz_result(cpu.negative(), !(value & mask)); }
 
 /// The same, with the two top bits of `value` copied into N and V.
-inline void test_and_copy_bits(Registers& cpu, u8 value, u8 mask) {
+void test_and_copy_bits(auto& cpu, u8 value, u8 mask) {
     cpu.nz = nz_result(value & FLAG_N, !(value & mask));
     cpu.set_flags(FLAG_V, value & FLAG_V);
 }
@@ -32,7 +32,7 @@ inline void test_and_copy_bits(Registers& cpu, u8 value, u8 mask) {
 
 constexpr u8 overflow_flag(u8 left, u8 right, unsigned sum) { return ((left ^ sum) & (right ^ sum) & 0x80) >> 1; }
 
-inline void add_binary(Registers& cpu, u8 value) {
+void add_binary(auto& cpu, u8 value) {
     const unsigned sum = cpu.a + value + cpu.carry();
     cpu.set_flags(FLAG_V | FLAG_C, overflow_flag(cpu.a, value, sum) | sum >> 8);
     cpu.nz = low_byte(sum);
@@ -76,45 +76,43 @@ bool is_decimal(const auto& cpu) { return (cpu.p & FLAG_D) && cpu.traits().has_d
 
 inline constexpr auto adc = [](auto& cpu, u8 value) {
     if (is_decimal(cpu)) [[unlikely]]
-        add_decimal(cpu, value, cpu.traits().cmos);
+        on_shared(cpu, [value](auto& shared) { add_decimal(shared, value, shared.traits().cmos); });
     else
         add_binary(cpu, value);
 };
 
 inline constexpr auto sbc = [](auto& cpu, u8 value) {
     if (is_decimal(cpu)) [[unlikely]]
-        subtract_decimal(cpu, value, cpu.traits().cmos);
+        on_shared(cpu, [value](auto& shared) { subtract_decimal(shared, value, shared.traits().cmos); });
     else
         add_binary(cpu, ~value);
 };
 
-inline constexpr auto ora = [](Registers& cpu, u8 value) { cpu.a = set_nz(cpu, cpu.a | value); };
-inline constexpr auto ana = [](Registers& cpu, u8 value) { cpu.a = set_nz(cpu, cpu.a & value); }; ///< AND
-inline constexpr auto eor = [](Registers& cpu, u8 value) { cpu.a = set_nz(cpu, cpu.a ^ value); };
-inline constexpr auto cmp = [](Registers& cpu, u8 value) { difference(cpu, cpu.a, value); };
-inline constexpr auto cpx = [](Registers& cpu, u8 value) { difference(cpu, cpu.x, value); };
-inline constexpr auto cpy = [](Registers& cpu, u8 value) { difference(cpu, cpu.y, value); };
-inline constexpr auto bit_test = [](Registers& cpu, u8 value) { test_and_copy_bits(cpu, value, cpu.a); };
+inline constexpr auto ora = [](auto& cpu, u8 value) { cpu.a = set_nz(cpu, cpu.a | value); };
+inline constexpr auto ana = [](auto& cpu, u8 value) { cpu.a = set_nz(cpu, cpu.a & value); }; ///< AND
+inline constexpr auto eor = [](auto& cpu, u8 value) { cpu.a = set_nz(cpu, cpu.a ^ value); };
+inline constexpr auto cmp = [](auto& cpu, u8 value) { difference(cpu, cpu.a, value); };
+inline constexpr auto cpx = [](auto& cpu, u8 value) { difference(cpu, cpu.x, value); };
+inline constexpr auto cpy = [](auto& cpu, u8 value) { difference(cpu, cpu.y, value); };
+inline constexpr auto bit_test = [](auto& cpu, u8 value) { test_and_copy_bits(cpu, value, cpu.a); };
 
 // Operations that change an operand
 
-inline constexpr auto asl = [](Registers& cpu, u8 value) { return set_nzc(cpu, value << 1, bit(value, 7)); };
-inline constexpr auto lsr = [](Registers& cpu, u8 value) { return set_nzc(cpu, value >> 1, bit(value, 0)); };
-inline constexpr auto rol = [](Registers& cpu, u8 value) {
-    return set_nzc(cpu, value << 1 | cpu.carry(), bit(value, 7));
-};
-inline constexpr auto ror = [](Registers& cpu, u8 value) {
+inline constexpr auto asl = [](auto& cpu, u8 value) { return set_nzc(cpu, value << 1, bit(value, 7)); };
+inline constexpr auto lsr = [](auto& cpu, u8 value) { return set_nzc(cpu, value >> 1, bit(value, 0)); };
+inline constexpr auto rol = [](auto& cpu, u8 value) { return set_nzc(cpu, value << 1 | cpu.carry(), bit(value, 7)); };
+inline constexpr auto ror = [](auto& cpu, u8 value) {
     return set_nzc(cpu, value >> 1 | cpu.carry() << 7, bit(value, 0));
 };
-inline constexpr auto inc = [](Registers& cpu, u8 value) { return set_nz(cpu, value + 1); };
-inline constexpr auto dec = [](Registers& cpu, u8 value) { return set_nz(cpu, value - 1); };
+inline constexpr auto inc = [](auto& cpu, u8 value) { return set_nz(cpu, value + 1); };
+inline constexpr auto dec = [](auto& cpu, u8 value) { return set_nz(cpu, value - 1); };
 
-inline constexpr auto tsb = [](Registers& cpu, u8 value) -> u8 {
+inline constexpr auto tsb = [](auto& cpu, u8 value) -> u8 {
     test_bits(cpu, value, cpu.a);
     return value | cpu.a;
 };
 
-inline constexpr auto trb = [](Registers& cpu, u8 value) -> u8 {
+inline constexpr auto trb = [](auto& cpu, u8 value) -> u8 {
     test_bits(cpu, value, cpu.a);
     return value & ~cpu.a;
 };

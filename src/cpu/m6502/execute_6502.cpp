@@ -1,5 +1,6 @@
 // The execute loop of the 6502 and the N2A03.
 #include "cpu/m6502/cycles.h"
+#include "cpu/m6502/held.h"
 #include "cpu/m6502/opcodes.h"
 #include "cpu/m6502/variants.h"
 
@@ -10,10 +11,17 @@ template <class Cpu> constexpr auto instructions = documented_map<Cpu>(illegal);
 
 } // namespace
 
+/// A slice this short costs less through the loop that is quicker to enter: a drive that runs in step with its computer
+/// takes a few instructions at a time.
+constexpr int SHORTEST_HELD_SLICE = 32;
+
 [[gnu::flatten]] int execute_6502(int cycles) {
-    return run_slice<IrqTiming::before>(live, cycles, [] {
-        step<live, instructions<M6502Context>, instructions<InWindow<M6502Context>>, cycles_6502>();
-    });
+    if (cycles < SHORTEST_HELD_SLICE)
+        return run_slice<IrqTiming::before>(live, cycles, [] {
+            step<live, instructions<M6502Context>, instructions<InWindow<M6502Context>>, cycles_6502>();
+        });
+    return run_held_slice<IrqTiming::before, live, instructions<M6502Context>, instructions<InWindow<M6502Context>>,
+                          instructions<InWindow<Held<live>>>, cycles_6502>(cycles);
 }
 
 } // namespace m6502

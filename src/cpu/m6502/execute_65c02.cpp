@@ -1,5 +1,6 @@
 // The execute loop of the 65C02 and the 65SC02.
 #include "cpu/m6502/cycles.h"
+#include "cpu/m6502/held.h"
 #include "cpu/m6502/opcodes.h"
 #include "cpu/m6502/variants.h"
 
@@ -28,10 +29,9 @@ constexpr auto instructions = [] {
 
 } // namespace
 
-[[gnu::flatten]] int execute_65c02(int cycles) {
-    return run_slice<IrqTiming::after>(live, cycles, [] {
-        step<live, instructions<M6502Context>, instructions<InWindow<M6502Context>>, cycles_65c02>();
-    });
+int execute_65c02(int cycles) {
+    return run_held_slice<IrqTiming::after, live, instructions<M6502Context>, instructions<InWindow<M6502Context>>,
+                          instructions<InWindow<Held<live>>>, cycles_65c02>(cycles);
 }
 
 } // namespace m6502

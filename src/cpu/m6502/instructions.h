@@ -28,18 +28,19 @@ template <auto operation, class Mode> void use(auto& cpu) {
         const u16 address = Mode::address(cpu);
         const std::uintptr_t distance = page_cache.read[high_byte(address)];
         if (!distance) [[unlikely]]
-            return use_uncached<operation>(cpu, address);
+            return on_shared(cpu, [address](auto& shared) { use_uncached<operation>(shared, address); });
         operation(cpu, *cached_byte(distance, address));
     }
 }
 
-template <auto target> inline constexpr auto load_into = [](auto& cpu, u8 value) { cpu.*target = set_nz(cpu, value); };
+template <auto target>
+inline constexpr auto load_into = [](auto& cpu, u8 value) { register_of<target>(cpu) = set_nz(cpu, value); };
 
 template <auto target, class Mode> void load(auto& cpu) { use<load_into<target>, Mode>(cpu); }
 
 template <auto source, class Mode> void store(auto& cpu) {
     const u16 address = Mode::address(cpu);
-    write(cpu, address, cpu.*source);
+    write(cpu, address, register_of<source>(cpu));
 }
 
 template <class Mode> void stz(auto& cpu) { write(cpu, Mode::address(cpu), cpu.z); }
@@ -52,15 +53,19 @@ template <auto operation, class Mode> void modify(auto& cpu) {
     const u16 address = Mode::address(cpu);
     const std::uintptr_t from = page_cache.read[high_byte(address)], to = page_cache.write[high_byte(address)];
     if (!from || !to) [[unlikely]]
-        return modify_uncached<operation>(cpu, address);
+        return on_shared(cpu, [address](auto& shared) { modify_uncached<operation>(shared, address); });
     *cached_byte(to, address) = operation(cpu, *cached_byte(from, address));
 }
 
-template <auto operation, auto target> void change(auto& cpu) { cpu.*target = operation(cpu, cpu.*target); }
-template <auto source, auto target> void transfer(auto& cpu) { cpu.*target = set_nz(cpu, cpu.*source); }
-template <auto source> void push_from(auto& cpu) { push(cpu, cpu.*source); }
+template <auto operation, auto target> void change(auto& cpu) {
+    register_of<target>(cpu) = operation(cpu, register_of<target>(cpu));
+}
+template <auto source, auto target> void transfer(auto& cpu) {
+    register_of<target>(cpu) = set_nz(cpu, register_of<source>(cpu));
+}
+template <auto source> void push_from(auto& cpu) { push(cpu, register_of<source>(cpu)); }
 void php(auto& cpu) { push(cpu, cpu.status()); }
-template <auto target> void pull_into(auto& cpu) { cpu.*target = set_nz(cpu, pull(cpu)); }
+template <auto target> void pull_into(auto& cpu) { register_of<target>(cpu) = set_nz(cpu, pull(cpu)); }
 
 void txs(auto& cpu) { cpu.s = cpu.x; }
 void nop(auto&) {}
@@ -94,9 +99,10 @@ void plp(auto& cpu) {
 
 void bra(auto& cpu) {
     const auto distance = static_cast<s8>(fetch_byte(cpu));
-    const u16 target = cpu.pc + distance;
+    const u16 from = cpu.pc; // past the end of memory for a `Held` PC, and 0 here
+    const u16 target = from + distance;
     cpu.icount -= cpu.penalties.taken_branch;
-    if ((target ^ cpu.pc) > 0xFF) cpu.icount -= cpu.penalties.branch_to_other_page;
+    if ((target ^ from) > 0xFF) cpu.icount -= cpu.penalties.branch_to_other_page;
     cpu.ea = target;
     jump_to(cpu, target);
 }
@@ -157,7 +163,7 @@ template <auto go_on> [[gnu::noinline]] void end_call_by_bytes(auto& cpu, u8 low
 template <auto go_on> void call(auto& cpu) {
     const u8 low = fetch_byte(cpu);
     if (!push_word_at_once(cpu, cpu.pc)) [[unlikely]]
-        return end_call_by_bytes<go_on>(cpu, low);
+        return on_shared(cpu, [low](auto& shared) { end_call_by_bytes<go_on>(shared, low); });
     go_on(cpu, make_word(fetch_byte(cpu), low));
 }
 
@@ -180,7 +186,7 @@ void bsr_long(auto& cpu) { call<jump_by>(cpu); }
 void rts(auto& cpu) {
     u16 address;
     if (!pull_word_at_once(cpu, address)) [[unlikely]]
-        return rts_by_bytes(cpu);
+        return on_shared(cpu, [](auto& shared) { rts_by_bytes(shared); });
     resume_at(cpu, address + 1);
 }
 

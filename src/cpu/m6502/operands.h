@@ -6,8 +6,27 @@
 
 namespace m6502 {
 
-u8 read(auto& cpu, u16 address) { return cached_read(address, cpu.translation); }
-void write(auto& cpu, u16 address, u8 value) { cached_write(address, value, cpu.translation); }
+/// A `Held` view takes the bus through `on_shared`, on the page cache's slow way.
+template <class Cpu> u8 read(Cpu& cpu, u16 address) {
+    if constexpr (!Cpu::held) {
+        return cached_read(address, cpu.translation);
+    } else {
+        if (const std::uintptr_t distance = page_cache.read[high_byte(address)]) [[likely]]
+            return *reinterpret_cast<const u8*>(distance + address);
+        return on_shared(cpu, [address](auto& shared) { return read_uncached(address, shared.translation); });
+    }
+}
+
+template <class Cpu> void write(Cpu& cpu, u16 address, u8 value) {
+    if constexpr (!Cpu::held) {
+        cached_write(address, value, cpu.translation);
+    } else {
+        if (const std::uintptr_t distance = page_cache.write[high_byte(address)]) [[likely]]
+            *reinterpret_cast<u8*>(distance + address) = value;
+        else
+            on_shared(cpu, [address, value](auto& shared) { write_uncached(address, value, shared.translation); });
+    }
+}
 
 /// By an entry of the page cache, for instructions that save time by looking a page up only once.
 inline u8* cached_byte(std::uintptr_t distance, std::uintptr_t address) {
@@ -19,7 +38,9 @@ inline u8* cached_byte(std::uintptr_t distance, std::uintptr_t address) {
     return make_word(read(cpu, high_address), low);
 }
 
-u16 read_word(auto& cpu, u16 address) { return read_pair(cpu, address, address + 1); }
+u16 read_word(auto& cpu, u16 address) {
+    return on_shared(cpu, [address](auto& shared) { return read_pair(shared, address, address + 1); });
+}
 
 void write_word(auto& cpu, u16 address, u16 value) {
     write(cpu, address, low_byte(value));
@@ -31,7 +52,8 @@ u16 read_word_in_page(auto& cpu, u16 page, u8 offset) {
     const std::uintptr_t distance = page_cache.read[high_byte(page)];
     if (distance && offset != 0xFF) [[likely]]
         return load_le<u16>(cached_byte(distance, page) + offset);
-    return read_pair(cpu, page | offset, page | low_byte(offset + 1));
+    return on_shared(
+        cpu, [page, offset](auto& shared) { return read_pair(shared, page | offset, page | low_byte(offset + 1)); });
 }
 
 // The instruction stream
@@ -52,7 +74,7 @@ template <class Cpu> auto& checked(Cpu& cpu) {
 }
 
 /// Where the window's view has an operand byte, for an instruction that began within the view.
-inline const u8* argument_in_view(u16 address) {
+inline const u8* argument_in_view(u32 address) {
     return cached_byte(reinterpret_cast<std::uintptr_t>(active_bus.window.view.arguments), address);
 }
 
@@ -60,7 +82,7 @@ template <class Cpu> u8 fetch_byte(Cpu& cpu) {
     if constexpr (Cpu::operands_in_window) return *argument_in_view(cpu.pc++);
     const OpcodeWindow& window = code_window(cpu.translation);
     if (!window.holds(cpu.pc)) [[unlikely]]
-        return fetch_byte_outside_window(cpu);
+        return on_shared(cpu, [](auto& shared) { return fetch_byte_outside_window(shared); });
     return window.arguments[cpu.pc++ - window.start];
 }
 
@@ -77,7 +99,7 @@ template <class Cpu> u16 fetch_word(Cpu& cpu) {
     }
     const OpcodeWindow& window = code_window(cpu.translation);
     if (!window.holds(cpu.pc, 2)) [[unlikely]]
-        return fetch_word_by_bytes(cpu);
+        return on_shared(cpu, [](auto& shared) { return fetch_word_by_bytes(shared); });
     const u16 word = load_le<u16>(window.arguments + (cpu.pc - window.start));
     cpu.pc += 2;
     return word;
@@ -85,7 +107,8 @@ template <class Cpu> u16 fetch_word(Cpu& cpu) {
 
 void follow_pc(auto& cpu) {
     cpu.pc_changed();
-    change_logical_pc(cpu.pc, cpu.translation);
+    if (!code_window(cpu.translation).holds(cpu.pc)) [[unlikely]]
+        on_shared(cpu, [](auto& shared) { open_code_window(shared.pc, shared.translation); });
 }
 
 /// Goes on at an address from the stack or from a vector.
@@ -135,7 +158,7 @@ bool push_word_at_once(auto& cpu, u16 value) {
 
 void push_word(auto& cpu, u16 value) {
     if (!push_word_at_once(cpu, value)) [[unlikely]]
-        push_word_by_bytes(cpu, value);
+        on_shared(cpu, [value](auto& shared) { push_word_by_bytes(shared, value); });
 }
 
 /// Pulls a word in one load where the stack page is plain memory and the word does not wrap around in it. Elsewhere it
@@ -152,7 +175,7 @@ bool pull_word_at_once(auto& cpu, u16& value) {
 u16 pull_word(auto& cpu) {
     u16 value;
     if (!pull_word_at_once(cpu, value)) [[unlikely]]
-        return pull_word_by_bytes(cpu);
+        return on_shared(cpu, [](auto& shared) { return pull_word_by_bytes(shared); });
     return value;
 }
 
@@ -162,6 +185,14 @@ constexpr auto A = &Registers::a;
 constexpr auto X = &Registers::x;
 constexpr auto Y = &Registers::y;
 constexpr auto S = &Registers::s;
+
+/// The register of `member` (A, X, Y or S), which a `Held` view keeps where the rest of the machine sees it.
+template <auto member, class Cpu> auto& register_of(Cpu& cpu) {
+    if constexpr (Cpu::held)
+        return Cpu::shared_registers.*member;
+    else
+        return cpu.*member;
+}
 
 // Addressing modes. Each one's `address` takes its operand bytes.
 
@@ -192,7 +223,7 @@ struct Zp {
 };
 
 template <auto index> struct ZpIndexed {
-    static u16 address(auto& cpu) { return in_zero_page(cpu, fetch_byte(cpu) + cpu.*index); }
+    static u16 address(auto& cpu) { return in_zero_page(cpu, fetch_byte(cpu) + register_of<index>(cpu)); }
 };
 using ZpX = ZpIndexed<X>;
 using ZpY = ZpIndexed<Y>;
@@ -202,7 +233,7 @@ struct Abs {
 };
 
 template <auto index> struct AbsIndexed {
-    static u16 address(auto& cpu) { return effective(cpu, fetch_word(cpu) + cpu.*index); }
+    static u16 address(auto& cpu) { return effective(cpu, fetch_word(cpu) + register_of<index>(cpu)); }
 };
 using AbsX = AbsIndexed<X>;
 using AbsY = AbsIndexed<Y>;

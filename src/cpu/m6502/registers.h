@@ -4,6 +4,8 @@
 #include "core/page_cache.h"
 #include "cpu/register_helpers.h"
 
+#include <type_traits>
+
 namespace m6502 {
 
 constexpr u8 FLAG_C = 0x01;
@@ -53,6 +55,8 @@ struct Registers {
     static constexpr AddressTranslation translation = nullptr;
     /// True only in the view that `InWindow` gives.
     static constexpr bool operands_in_window = false;
+    /// True only in a `Held` copy.
+    static constexpr bool held = false;
 
     static u16 zero_page() { return 0x0000; }
     static u16 stack_page() { return 0x0100; }
@@ -90,5 +94,34 @@ template <class Cpu> struct InWindow : Cpu {
     using Checked = Cpu;
     static constexpr bool operands_in_window = true;
 };
+
+/// The registers that the rest of the machine sees, in the view that `Cpu` has of them.
+template <class Cpu> auto& shared_of(Cpu& cpu) {
+    if constexpr (!Cpu::held)
+        return cpu;
+    else if constexpr (Cpu::operands_in_window)
+        return Cpu::shared_registers;
+    else
+        return static_cast<typename Cpu::Shared&>(Cpu::shared_registers);
+}
+
+/// Does `work(registers)` on the registers that the rest of the machine sees: a `Held` copy is written back before and
+/// taken up again after, so that `work` may call whatever looks at them or changes them.
+template <class Cpu, class Work> [[gnu::always_inline]] inline decltype(auto) on_shared(Cpu& cpu, Work work) {
+    if constexpr (!Cpu::held) {
+        return work(cpu);
+    } else {
+        auto& shared = shared_of(cpu);
+        cpu.write_back();
+        if constexpr (std::is_void_v<decltype(work(shared))>) {
+            work(shared);
+            cpu.take_up();
+        } else {
+            const auto result = work(shared);
+            cpu.take_up();
+            return result;
+        }
+    }
+}
 
 } // namespace m6502

@@ -24,8 +24,11 @@ extern InWindow<M6502Context> live;
 
 /// Skips only the opcode: any operand bytes are run as instructions.
 void illegal(auto& cpu) {
-    const u16 address = cpu.pc - 1;
-    if (logging()) logerror("M6502 illegal opcode %04x: %02x\n", address, cpu_fetch_op(address));
+    if (logging()) [[unlikely]]
+        on_shared(cpu, [](auto& shared) {
+            const u16 address = shared.pc - 1;
+            logerror("M6502 illegal opcode %04x: %02x\n", address, cpu_fetch_op(address));
+        });
 }
 
 int execute_6502(int cycles);

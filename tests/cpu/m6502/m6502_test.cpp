@@ -2,6 +2,7 @@
 #include "cpu/m6502/bench.h"
 
 #include "core/cpu.h"
+#include "core/scheduler.h"
 #include "core/state.h"
 #include "cpu/m6502/n2a03.h"
 #include "support/log_capture.h"
@@ -230,6 +231,80 @@ TEST(M6502, AnInstructionAtTheEndOfItsRangeFetchesTheRestFromTheNext) {
         if (row.a != 0) {
             EXPECT_EQ(bench.a(), row.a);
         }
+    }
+}
+
+// A device at 1000 that notes where the processor is and how far into its slice, and takes 50 cycles from what is left.
+struct Seen {
+    u32 pc, previous_pc;
+    int ran;
+};
+Seen seen;
+constexpr ReadRange8 watching_map[] = {
+    {0x1000, 0x1000,
+     [](Offset) -> u8 {
+         seen = {activecpu_get_pc(), activecpu_get_previouspc(), cycles_currently_ran()};
+         activecpu_adjust_icount(-50);
+         return 0;
+     }},
+    {0x0000, 0xFFFF, HANDLER_RAM}};
+
+TEST(M6502, ADeviceSeesTheInstructionThatReachesItAndWhatItTakesOfTheSliceHolds) {
+    for (const CpuType type : {CPU_M6502, CPU_M6510, CPU_M65C02}) {
+        SCOPED_TRACE(type);
+        Bench6502 bench(type, [](MachineDescription& machine) { machine.cpus[0].read_map = watching_map; });
+        Bytes program = {NOP, NOP, 0xAD, 0x00, 0x10}; // LDA 1000
+        program.resize(program.size() + 60, INX);
+        bench.load(program);
+        seen = {};
+        EXPECT_EQ(bench.execute(100), 100);
+        EXPECT_EQ(seen.pc, START + 5u);
+        EXPECT_EQ(seen.previous_pc, START + 2u);
+        EXPECT_EQ(seen.ran, 2 + 2 + 4);
+        // 100 - 8 - 50 cycles are left for the INXs.
+        EXPECT_EQ(bench.x(), 21);
+    }
+}
+
+TEST(M6502, AnInstructionThatEndsAtTheTopOfMemoryGoesOnAtZero) {
+    const struct {
+        const char* name;
+        CpuType type;
+        Bytes program; ///< at FFFD, after a NOP
+        u16 pc;
+        int cycles;
+    } cases[] = {
+        {"LDA abs", CPU_M6502, {0xAD, 0x34, 0x12}, 0x0000, 4},
+        {"the 6510's LDA abs", CPU_M6510, {0xAD, 0x34, 0x12}, 0x0000, 4},
+        {"BBR0 taken into the same page", CPU_M65C02, {0x0F, 0x10, 0x02}, 0x0002, 7 + 1},
+        {"BBR0 taken back into the page before", CPU_M65C02, {0x0F, 0x10, 0xFD}, 0xFFFD, 7 + 1 + 1},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        Bench6502 bench(row.type);
+        bench.poke(0x1234, {0x77});
+        bench.poke(0xFFFC, {NOP});
+        bench.poke(0xFFFD, row.program);
+        bench.set_reg(REG_PC, 0xFFFC);
+        EXPECT_EQ(bench.execute(), 2);
+        EXPECT_EQ(bench.execute(), row.cycles);
+        EXPECT_EQ(bench.pc(), row.pc);
+        bench.poke(row.pc, {INX});
+        bench.execute();
+        EXPECT_EQ(bench.x(), 1);
+    }
+    // The same within a long slice.
+    for (const CpuType type : {CPU_M6502, CPU_M6510, CPU_M65C02}) {
+        SCOPED_TRACE(type);
+        Bench6502 bench(type);
+        bench.poke(0x1234, {0x77});
+        bench.poke(0xFFFC, {NOP, 0xAD, 0x34, 0x12});
+        bench.poke(0x0000, {INX, 0x4C, 0x01, 0x00}); // INX; JMP 0001
+        bench.set_reg(REG_PC, 0xFFFC);
+        bench.execute(100);
+        EXPECT_EQ(bench.a(), 0x77);
+        EXPECT_EQ(bench.x(), 1);
+        EXPECT_EQ(bench.pc(), 0x0001);
     }
 }
 

@@ -1,0 +1,138 @@
+// The execute loop of the 6502 family with PC and the cycle count in locals of one function, and every instruction in
+// line in it.
+#pragma once
+
+#include "cpu/m6502/interrupts.h"
+#include "cpu/m6502/opcodes.h"
+
+#include <limits>
+#include <type_traits>
+#include <utility>
+
+namespace m6502 {
+
+/// The registers of `shared`, the processor's state, as the one function that runs a slice sees them: PC and the cycle
+/// count in its own locals, where the compiler may keep them in host registers, and every other register in `shared`.
+/// Nothing else sees the locals: they are written back before anything else can look at the registers (a device's
+/// handler, the code window's move, an interrupt, the end of the slice) and taken up again after, by `on_shared`.
+template <auto& shared> struct Held {
+    using Shared = typename std::remove_reference_t<decltype(shared)>::Checked;
+    static constexpr auto& shared_registers = shared;
+    static constexpr bool held = true;
+    static constexpr bool operands_in_window = false;
+
+    /// An instruction in the window's view takes its bytes below the window's end, so PC need not wrap around there: it
+    /// is widened, and made 16 bits again wherever it is written back or stored.
+    u32 pc;
+    int icount;
+
+    void take_up() {
+        pc = shared.pc;
+        icount = Shared::icount;
+    }
+    void write_back() const {
+        shared.pc = pc;
+        Shared::icount = icount;
+    }
+
+    static constexpr auto& a = shared.a;
+    static constexpr auto& x = shared.x;
+    static constexpr auto& y = shared.y;
+    static constexpr auto& s = shared.s;
+    static constexpr auto& p = shared.p;
+    static constexpr auto& nz = shared.nz;
+    static constexpr auto& zp = shared.zp;
+    static constexpr auto& ea = shared.ea;
+    static constexpr auto& prev_pc = shared.prev_pc;
+    static constexpr auto& pending = shared.pending;
+    static constexpr auto& after_cli = shared.after_cli;
+    static constexpr auto& irq_state = shared.irq_state;
+    static constexpr auto& icount_floor = shared.icount_floor;
+    static constexpr auto& variant_number = shared.variant_number;
+    static constexpr auto z = Shared::z;
+    static constexpr auto penalties = Shared::penalties;
+    static constexpr auto translation = Shared::translation;
+
+    static auto zero_page() { return Shared::zero_page(); }
+    static auto stack_page() { return Shared::stack_page(); }
+    static void move_stack(int step) { shared.move_stack(step); }
+    static void pc_changed() { shared.pc_changed(); }
+    void set_pc(u16 address) { pc = address; }
+    static void set_ea(u16 address) { shared.set_ea(address); }
+    static void set_zp(u8 offset) { shared.set_zp(offset); }
+    static void restore_status(u8 pulled) { shared.restore_status(pulled); }
+    static bool negative() { return shared.negative(); }
+    static bool zero() { return shared.zero(); }
+    static u8 status() { return shared.status(); }
+    static void set_status(u8 value) { shared.set_status(value); }
+    template <u8 flag> static bool has() { return shared.template has<flag>(); }
+    static void set_flags(u8 mask, u8 flags) { shared.set_flags(mask, flags); }
+    static bool carry() { return shared.carry(); }
+    static auto traits() { return shared.traits(); }
+    static void interrupts_enabled() { shared.interrupts_enabled(); }
+    static bool is_undisturbed() { return shared.is_undisturbed(); }
+};
+
+/// `run_slice` for the `Held` view of the registers of `shared`, whose PC and count the loop keeps in its locals. An
+/// instruction in the window's view runs in line from `held_in_window`, which is `in_window` made for the view; any
+/// other runs on `shared` itself, as `step` runs it. Each instruction ends by finding the next and going to it, rather
+/// than by a jump back to one place that all share.
+template <IrqTiming timing, auto& shared, const auto& map, const auto& in_window, const auto& held_in_window,
+          const OpcodeMap<u8>& cycles>
+[[gnu::flatten]] int run_held_slice(int slice) {
+    using Cpu = std::remove_reference_t<decltype(cpu_of(held_in_window))>;
+#define HOXEL_M6502_BODY(opcode) &&opcode_##opcode,
+    static const void* const bodies[] = {HOXEL_OPCODES(HOXEL_M6502_BODY)};
+#undef HOXEL_M6502_BODY
+    shared.icount = slice;
+    follow_pc(shared);
+    Cpu cpu;
+    cpu.take_up();
+    const auto look = [](auto& registers) { look_at_irq(registers); };
+    // The passes of `run_slice`. Its floor, made after the first instruction of a pass, is made before it here: an
+    // instruction only adds to what disturbs the processor, and raises the floor when it does.
+    cpu.prev_pc = cpu.pc;
+    if (timing == IrqTiming::before && cpu.pending) on_shared(cpu, look);
+    cpu.icount_floor = cpu.is_undisturbed() ? 0 : std::numeric_limits<int>::max();
+#define HOXEL_M6502_NEXT                                                                                               \
+    {                                                                                                                  \
+        const OpcodeWindow::View& view = active_bus.window.view;                                                       \
+        const u32 offset = cpu.pc - view.first;                                                                        \
+        if (offset < view.count) [[likely]]                                                                            \
+            goto* bodies[view.opcodes[offset]];                                                                        \
+        goto outside_view;                                                                                             \
+    }
+    HOXEL_M6502_NEXT
+#define HOXEL_M6502_BODY(opcode)                                                                                       \
+    opcode_##opcode : timed<held_in_window[0x##opcode], cycles[0x##opcode], Cpu>(cpu);                                 \
+    if (cpu.icount > cpu.icount_floor) [[likely]] {                                                                    \
+        cpu.prev_pc = cpu.pc;                                                                                          \
+        HOXEL_M6502_NEXT                                                                                               \
+    }                                                                                                                  \
+    goto end_of_run;
+    HOXEL_OPCODES(HOXEL_M6502_BODY)
+#undef HOXEL_M6502_BODY
+outside_view:
+    on_shared(cpu, [](auto&) { step_outside_view<shared, map, in_window, cycles>(); });
+    if (cpu.icount > cpu.icount_floor) [[likely]] {
+        cpu.prev_pc = cpu.pc;
+        HOXEL_M6502_NEXT
+    }
+end_of_run:
+    // Without this barrier the compiler would load what follows at the end of every instruction, to have it at hand
+    // where an instruction such as CLI has set it.
+    asm volatile("" ::: "memory");
+    if (cpu.pending && (timing == IrqTiming::after || !cpu.after_cli)) on_shared(cpu, look);
+    if (std::exchange(cpu.after_cli, false)) cpu.pending |= cpu.irq_state;
+    if (cpu.icount > 0) {
+        cpu.prev_pc = cpu.pc;
+        if (timing == IrqTiming::before && cpu.pending) on_shared(cpu, look);
+        cpu.icount_floor = cpu.is_undisturbed() ? 0 : std::numeric_limits<int>::max();
+        HOXEL_M6502_NEXT
+    }
+#undef HOXEL_M6502_NEXT
+    cpu.write_back();
+    return slice - cpu.icount;
+}
+
+} // namespace m6502
