@@ -11,7 +11,7 @@ std::vector<Benchmark> benchmarks() {
                       [] {
                           return std::vector<std::string>{"a2600", "-cart", guest_path("a2600_busy")};
                       }),
-        whole_program("atari/a7800", 1'194'000,
+        whole_program("atari/a7800", 1'151'000,
                       [] {
                           const std::vector<u8> bios = read_guest("a7800_bios");
                           write_file("bios/a7800/7800.rom", slice(bios, bios.size() - 4_KiB));
