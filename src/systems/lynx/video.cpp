@@ -34,24 +34,45 @@ struct Display {
     int next_line = 0; ///< the first line not drawn yet in this frame
     int visible_width = -1, visible_height = -1;
     /// The bytes that each line of the bitmap was last drawn from, where they did not wrap around the memory. A line
-    /// whose bytes are as kept, drawn in the same pens and places, is left as it is on the bitmap, which nothing else
-    /// draws on.
+    /// whose bytes are as kept, drawn in the same places and with the same pens for the colour numbers it holds, is
+    /// left as it is on the bitmap, which nothing else draws on.
     std::array<u8, SCREEN_LINES * LINE_BYTES> drawn_bytes{};
     std::array<bool, SCREEN_LINES> kept{};
+    /// The colour numbers in each kept line's bytes, a bit each: 0 until they are needed.
+    std::array<u16, SCREEN_LINES> colours_held{};
+    /// The pens of the colour numbers that the kept lines hold.
     std::array<u16, 16> drawn_pens{};
     Placement drawn_at{};
 } display;
 
-/// Forgets the kept lines when the pens or the places of the pixels are not those that they were drawn in.
-void keep_lines_for(const Placement& at) {
-    if (at == display.drawn_at && lynx_palette == display.drawn_pens) return;
-    display.drawn_at = at;
-    display.drawn_pens = lynx_palette;
-    display.kept = {};
-}
-
 std::span<u8, LINE_BYTES> drawn_bytes(int line) {
     return std::span(display.drawn_bytes).subspan(line * LINE_BYTES).first<LINE_BYTES>();
+}
+
+u16 colours_held(int line) {
+    u16& held = display.colours_held[line];
+    if (held == 0)
+        for (const u8 both : drawn_bytes(line)) held |= u16(1 << (both >> 4) | 1 << (both & 15));
+    return held;
+}
+
+/// Forgets the kept lines when the places of the pixels are not those that they were drawn in, and those that hold a
+/// colour number whose pen is not the one they were drawn in: a program that changes a pen or two, to make them
+/// flash or flow, leaves the lines without them as they are.
+void keep_lines_for(const Placement& at) {
+    if (at != display.drawn_at) {
+        display.drawn_at = at;
+        display.drawn_pens = lynx_palette;
+        display.kept = {};
+        return;
+    }
+    if (lynx_palette == display.drawn_pens) return;
+    u16 changed = 0;
+    for (int n = 0; n < 16; ++n)
+        if (lynx_palette[n] != display.drawn_pens[n]) changed |= u16(1 << n);
+    display.drawn_pens = lynx_palette;
+    for (int line = 0; line < SCREEN_LINES; ++line)
+        if (display.kept[line] && (colours_held(line) & changed)) display.kept[line] = false;
 }
 
 /// Whether a line's bytes are the same as those kept for it: a word at a time, which takes a few vector steps and no
@@ -69,6 +90,7 @@ bool is_as_drawn(const std::span<const u8> memory, u16 address, int line) {
     const u8* bytes = memory.data() + address;
     if (kept && same_line(bytes, drawn_bytes(line).data())) return true;
     std::memcpy(drawn_bytes(line).data(), bytes, LINE_BYTES);
+    display.colours_held[line] = 0;
     kept = true;
     return false;
 }

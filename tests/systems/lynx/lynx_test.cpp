@@ -518,6 +518,49 @@ TEST_F(Lynx, ShowsANewPenAndANewByteOnLinesThatItDrewBefore) {
           }});
 }
 
+TEST_F(Lynx, ShowsANewPenOnTheLinesThatHoldItsColourAndKeepsTheOthersAsTheyWere) {
+    play({[] {
+              set_pen(1, 0x00, 0x0F);
+              set_pen(2, 0x00, 0xF0);
+              set_pen(3, 0x0F, 0x0F);
+              fill_frame_buffer(0x11);
+              for (Offset address = 0x4000 + 80 * 50; address < 0x4000 + 80 * 102; ++address) poke(address, 0x22);
+              poke(0xFD92, 0x00);
+              poke(DISPADR, {0x00, 0x40});
+          },
+          [] {
+              EXPECT_EQ(pixel(0, 0), RED);
+              EXPECT_EQ(pixel(0, 60), BLUE);
+              set_pen(2, 0x0F, 0x00);
+          },
+          [] {
+              EXPECT_EQ(pixel(0, 0), RED);
+              EXPECT_EQ(pixel(0, 60), GREEN);
+              for (Offset address = 0x4000 + 80 * 60; address < 0x4000 + 80 * 61; ++address) poke(address, 0x31);
+          },
+          [] {
+              EXPECT_EQ(pixel(0, 60), YELLOW);
+              EXPECT_EQ(pixel(1, 60), RED);
+              EXPECT_EQ(pixel(0, 61), GREEN);
+              // Line 60 now holds colours 3 and 1 where it held 2, and each new pen shows there.
+              set_pen(3, 0x00, 0xF0);
+          },
+          [] {
+              EXPECT_EQ(pixel(0, 60), BLUE);
+              EXPECT_EQ(pixel(1, 60), RED);
+              EXPECT_EQ(pixel(0, 61), GREEN);
+              EXPECT_EQ(pixel(0, 0), RED);
+              set_pen(1, 0x0F, 0xFF);
+          },
+          [] {
+              EXPECT_EQ(pixel(0, 0), WHITE);
+              EXPECT_EQ(pixel(159, 49), WHITE);
+              EXPECT_EQ(pixel(0, 60), BLUE);
+              EXPECT_EQ(pixel(1, 60), WHITE);
+              EXPECT_EQ(pixel(159, 101), GREEN);
+          }});
+}
+
 // ---- Sound.
 
 TEST_F(Lynx, PansTheLynxIIsChannelsAndSwitchesThemOff) {
