@@ -12,7 +12,6 @@
 #include "base/bits.h"
 #include "core/cpu.h"
 #include "core/random.h"
-#include "core/scheduler.h"
 #include "core/timer.h"
 #include "cpu/g65816/g65816.h"
 #include "inputs_folder.h"
@@ -38,13 +37,11 @@ void end_blank(int) { snes::snes_ppu.line = (snes::stored(snes::STAT78) ? snes::
 /// machine's own start sets up what a reset leaves alone (the pads, which would go on counting the bits read from them
 /// serially; the picture processor's ports, whose latches would give the other byte first; the tables of HDMA that
 /// were running; the stand-in for the sound processor, whose answers would follow on), as do the random numbers that
-/// the stand-in answers some reads with; a reset sets neither A, X and Y nor the carry, overflow and negative flags,
-/// which a program would otherwise find as the code of the input before left them; and the processor's clock is left
-/// as fast as a program's choice of fast ROM made it.
+/// the stand-in answers some reads with; and a reset sets neither A, X and Y nor the carry, overflow and negative
+/// flags, which a program would otherwise find as the code of the input before left them.
 void reload() {
     snes::init_snes();
     kalp_srand(DEFAULT_RANDOM_SEED);
-    cpunum_set_clockscale(0, 1);
     cpunum_set_reg(0, G65816_P, POWER_ON_FLAGS);
     for (const int reg : {G65816_A, G65816_X, G65816_Y}) cpunum_set_reg(0, reg, 0);
 }

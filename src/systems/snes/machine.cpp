@@ -226,6 +226,7 @@ void init_snes() {
 }
 
 void machine_init_snes() {
+    cpunum_set_clockscale(0, 1.0); // a reset clears the choice of fast ROM
     snes_video_reset();
     stored(STAT78) = Machine->description->frame_rate == 60 ? 0 : PAL_CONSOLE;
 }

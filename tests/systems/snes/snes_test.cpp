@@ -2,6 +2,7 @@
 #include "base/spans.h"
 #include "core/machine.h"
 #include "core/regions.h"
+#include "core/scheduler.h"
 #include "cpu/g65816/g65816.h"
 #include "media/image.h"
 #include "support/guests.h"
@@ -277,6 +278,15 @@ TEST_F(Snes, ReadsItsRegistersInEveryBankThatShowsThemAndTheOpenBusAroundThem) {
             }
         }
     }});
+}
+
+TEST_F(Snes, ReadsFastRomUntilAReset) {
+    play({[] {
+              poke(MEMSEL, 1);
+              EXPECT_GT(cpunum_get_clockscale(0), 1.3);
+              machine_reset();
+          },
+          [] { EXPECT_EQ(cpunum_get_clockscale(0), 1.0); }});
 }
 
 TEST_F(Snes, TranslatesAndPrefetchesVideoAddresses) {
