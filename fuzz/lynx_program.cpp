@@ -44,10 +44,12 @@ void vertical_blank(int) {
 /// nothing but a reset ever takes it out of there, and what it does in the meantime, pushing onto the stack's page,
 /// no later input can see. Memory that a program has not filled holds BRKs, and most inputs soon run into it.
 bool caught_in_a_break() {
+    // The opcode first: most looks find the processor elsewhere, and the registers and the vector are asked through
+    // the processor's interface.
     const u32 pc = cpunum_get_reg(0, REG_PC);
-    if (pc >= CHIPS || (pc & 0xFF00) == STACK_PAGE || !(cpunum_get_reg(0, M6502_P) & FLAG_I)) return false;
-    const u32 vector = cpunum_read_byte(0, IRQ_VECTOR) | cpunum_read_byte(0, IRQ_VECTOR + 1) << 8;
-    return vector == pc && lynx::lynx_memory()[pc] == OPCODE_BRK;
+    if (pc >= CHIPS || (pc & 0xFF00) == STACK_PAGE || lynx::lynx_memory()[pc] != OPCODE_BRK) return false;
+    if (!(cpunum_get_reg(0, M6502_P) & FLAG_I)) return false;
+    return u32(cpunum_read_byte(0, IRQ_VECTOR) | cpunum_read_byte(0, IRQ_VECTOR + 1) << 8) == pc;
 }
 
 /// A processor caught so is stopped for the rest of the play, whose timers, lines and vertical blank go on without it.
