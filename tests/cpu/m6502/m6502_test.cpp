@@ -361,6 +361,38 @@ struct InterruptBench : Bench6502 {
     int pushed_pc() const { return make_word(peek(0x1FF), peek(0x1FE)); }
 };
 
+// A device at D000 that notes where the processor is when written to and the cycles left, and one at D001 that enters
+// an NMI at once, in the middle of the instruction that writes to it.
+struct Written {
+    u32 pc, previous_pc;
+    int icount;
+};
+Written written;
+constexpr WriteRange8 interrupting_writes[] = {
+    {0xD000, 0xD000,
+     [](Offset, u8) {
+         written = {activecpu_get_pc(), activecpu_get_previouspc(), activecpu_get_icount()};
+     }},
+    {0xD001, 0xD001, [](Offset, u8) { activecpu_set_irq_line(IRQ_LINE_NMI, true); }},
+    {0x0000, 0xFFFF, HANDLER_RAM}};
+
+TEST(M6502, ADeviceThatEntersAnNmiAtOnceSendsTheProcessorToItsHandler) {
+    for (const CpuType type : {CPU_M6502, CPU_M6510, CPU_M65C02}) {
+        SCOPED_TRACE(type);
+        // NOP; STA D000; STA D001; then INX and a jump back to it, 5 cycles a turn
+        InterruptBench bench(type, {NOP, 0x8D, 0x00, 0xD0, 0x8D, 0x01, 0xD0, INX, 0x4C, 0x07, 0x04}, 0,
+                             [](MachineDescription& machine) { machine.cpus[0].write_map = interrupting_writes; });
+        written = {};
+        EXPECT_EQ(bench.execute(100), 100);
+        EXPECT_EQ(written.pc, START + 4u);
+        EXPECT_EQ(written.previous_pc, START + 1u);
+        EXPECT_EQ(written.icount, 100 - 2 - 4);
+        // 94 - 4 for the second STA, 7 for the NMI and 2 + 6 for its handler's NOP and RTI leave 75 for 15 turns.
+        EXPECT_EQ(bench.pushed_pc(), START + 7);
+        EXPECT_EQ(bench.x(), 15);
+    }
+}
+
 TEST(M6502, EntersAPendingIrqBeforeAnInstructionAndThe65C02AfterIt) {
     for (const CpuType type : {CPU_M6502, CPU_M65C02}) {
         InterruptBench bench(type, {INX}, 0);
