@@ -29,8 +29,14 @@ void tell_user(const ImageSlot& image, const std::string& text) {
 
 int position_of(const ImageSlot& image) { return static_cast<int>(&image - run.slots.data()); }
 
-/// Leaves the file's position alone, since its device may be using it.
+/// From the bytes that the device was given, where it was given the whole file, which is only read while its CRC is
+/// asked for; otherwise from the file, whose position is left alone, since its device may be using it.
 u32 compute_crc(ImageSlot& image) {
+    if (const auto& contents = image.mount.contents) {
+        const std::span<const u8> bytes = *contents;
+        if (image.device->partialcrc) return image.device->partialcrc(bytes);
+        return crc32_z(0, bytes.data(), bytes.size());
+    }
     FileHandle& file = *image.mount.file;
     const u64 position = kalp_ftell(file);
     u32 crc = 0;

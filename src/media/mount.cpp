@@ -123,7 +123,10 @@ bool give_to_device(ImageSlot& image, const Creation& creation) {
         if (device.verify && !device.verify(contents)) return false;
     }
     if (device.load_file && !device.load_file(image, file)) return false;
-    return !device.load || device.load(image, image.mount.memory.emplace_back(std::move(contents)));
+    if (!device.load) return true;
+    const std::span<const u8> given = image.mount.memory.emplace_back(std::move(contents));
+    if (!image.mount.created) image.mount.contents = given;
+    return device.load(image, given);
 }
 
 /// The slot forgets its image, and the memory that went with it is freed: a bank that a loader left showing it,

@@ -28,6 +28,8 @@ struct Mount {
     std::optional<SoftwareInfo> software;
     /// The file as its device was given it, and what the device asked for with image_malloc: they go with the image.
     std::vector<std::vector<u8>> memory;
+    /// The whole file as its device was given it, for its CRC; unset where the device was given only the file.
+    std::optional<std::span<const u8>> contents;
 };
 
 } // namespace media

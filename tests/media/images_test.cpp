@@ -16,6 +16,7 @@
 #include "support/run_program.h"
 
 #include <gmock/gmock.h>
+#include <zlib.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define HEAP_COUNTED_BY_SANITIZER
@@ -240,6 +241,16 @@ TEST(Images, TheDatabaseOfAParentNamesACartridge) {
 
     ASSERT_TRUE(bench.mount(floppy_slot(), "digits.dsk", as_bytes("123456789")));
     EXPECT_EQ(image_crc(floppy_slot()), 0);
+}
+
+TEST(Images, TheCrcIsOfTheBytesTheDeviceWasGivenWhateverTheFileHoldsSince) {
+    MediaBench bench(computer);
+    ImageSlot& slot = cartridge_slot();
+    // Longer than what the host's reads keep of a file, and changed in place after the load.
+    const std::string loaded(20'000, 'a');
+    ASSERT_TRUE(bench.mount(slot, "long.bin", as_bytes(loaded)));
+    write_file("long.bin", std::string(loaded.size(), 'b'));
+    EXPECT_EQ(image_crc(slot), crc32(0, as_bytes(loaded).data(), loaded.size()));
 }
 
 TEST(Images, DatabaseValuesSurviveWritingAndReading) {
