@@ -11,17 +11,18 @@ template <class Cpu> constexpr auto instructions = documented_map<Cpu>(illegal);
 
 } // namespace
 
-/// A slice this short costs less through the loop that is quicker to enter: a drive that runs in step with its computer
-/// takes a few instructions at a time.
+/// A slice this short is run by `step` alone, as a drive that runs in step with its computer takes a few instructions
+/// at a time, for which `run_held` costs more to enter than it saves.
 constexpr int SHORTEST_HELD_SLICE = 32;
 
 [[gnu::flatten]] int execute_6502(int cycles) {
-    if (cycles < SHORTEST_HELD_SLICE)
-        return run_slice<IrqTiming::before>(live, cycles, [] {
-            step<live, instructions<M6502Context>, instructions<InWindow<M6502Context>>, cycles_6502>();
-        });
-    return run_held_slice<IrqTiming::before, live, instructions<M6502Context>, instructions<InWindow<M6502Context>>,
-                          instructions<InWindow<Held<live>>>, cycles_6502>(cycles);
+    const auto step_once = [] {
+        step<live, instructions<M6502Context>, instructions<InWindow<M6502Context>>, cycles_6502>();
+    };
+    if (cycles < SHORTEST_HELD_SLICE) return run_slice<IrqTiming::before>(live, cycles, step_once);
+    return run_slice<IrqTiming::before>(live, cycles, step_once,
+                                        run_held<live, instructions<M6502Context>, instructions<InWindow<M6502Context>>,
+                                                 instructions<InWindow<Held<live>>>, cycles_6502>);
 }
 
 } // namespace m6502

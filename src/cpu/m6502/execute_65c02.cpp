@@ -29,9 +29,12 @@ constexpr auto instructions = [] {
 
 } // namespace
 
-int execute_65c02(int cycles) {
-    return run_held_slice<IrqTiming::after, live, instructions<M6502Context>, instructions<InWindow<M6502Context>>,
-                          instructions<InWindow<Held<live>>>, cycles_65c02>(cycles);
+[[gnu::flatten]] int execute_65c02(int cycles) {
+    return run_slice<IrqTiming::after>(
+        live, cycles,
+        [] { step<live, instructions<M6502Context>, instructions<InWindow<M6502Context>>, cycles_65c02>(); },
+        run_held<live, instructions<M6502Context>, instructions<InWindow<M6502Context>>,
+                 instructions<InWindow<Held<live>>>, cycles_65c02>);
 }
 
 } // namespace m6502

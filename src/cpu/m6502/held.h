@@ -5,9 +5,7 @@
 #include "cpu/m6502/interrupts.h"
 #include "cpu/m6502/opcodes.h"
 
-#include <limits>
 #include <type_traits>
-#include <utility>
 
 namespace m6502 {
 
@@ -73,27 +71,20 @@ template <auto& shared> struct Held {
     static bool is_undisturbed() { return shared.is_undisturbed(); }
 };
 
-/// `run_slice` for the `Held` view of the registers of `shared`, whose PC and count the loop keeps in its locals. An
+/// Runs instruction after instruction while the count is above the floor, as `run_slice` does after the first of a
+/// pass, with the `Held` view of the registers of `shared`, whose PC and count are the locals of this function. An
 /// instruction in the window's view runs in line from `held_in_window`, which is `in_window` made for the view; any
 /// other runs on `shared` itself, as `step` runs it. Each instruction ends by finding the next and going to it, rather
 /// than by a jump back to one place that all share.
-template <IrqTiming timing, auto& shared, const auto& map, const auto& in_window, const auto& held_in_window,
-          const OpcodeMap<u8>& cycles>
-[[gnu::flatten]] int run_held_slice(int slice) {
+template <auto& shared, const auto& map, const auto& in_window, const auto& held_in_window, const OpcodeMap<u8>& cycles>
+[[gnu::noinline, gnu::flatten]] void run_held() {
     using Cpu = std::remove_reference_t<decltype(cpu_of(held_in_window))>;
 #define HOXEL_M6502_BODY(opcode) &&opcode_##opcode,
     static const void* const bodies[] = {HOXEL_OPCODES(HOXEL_M6502_BODY)};
 #undef HOXEL_M6502_BODY
-    shared.icount = slice;
-    follow_pc(shared);
     Cpu cpu;
     cpu.take_up();
-    const auto look = [](auto& registers) { look_at_irq(registers); };
-    // The passes of `run_slice`. Its floor, made after the first instruction of a pass, is made before it here: an
-    // instruction only adds to what disturbs the processor, and raises the floor when it does.
     cpu.prev_pc = cpu.pc;
-    if (timing == IrqTiming::before && cpu.pending) on_shared(cpu, look);
-    cpu.icount_floor = cpu.is_undisturbed() ? 0 : std::numeric_limits<int>::max();
 #define HOXEL_M6502_NEXT                                                                                               \
     {                                                                                                                  \
         const OpcodeWindow::View& view = active_bus.window.view;                                                       \
@@ -118,21 +109,9 @@ outside_view:
         cpu.prev_pc = cpu.pc;
         HOXEL_M6502_NEXT
     }
-end_of_run:
-    // Without this barrier the compiler would load what follows at the end of every instruction, to have it at hand
-    // where an instruction such as CLI has set it.
-    asm volatile("" ::: "memory");
-    if (cpu.pending && (timing == IrqTiming::after || !cpu.after_cli)) on_shared(cpu, look);
-    if (std::exchange(cpu.after_cli, false)) cpu.pending |= cpu.irq_state;
-    if (cpu.icount > 0) {
-        cpu.prev_pc = cpu.pc;
-        if (timing == IrqTiming::before && cpu.pending) on_shared(cpu, look);
-        cpu.icount_floor = cpu.is_undisturbed() ? 0 : std::numeric_limits<int>::max();
-        HOXEL_M6502_NEXT
-    }
 #undef HOXEL_M6502_NEXT
+end_of_run:
     cpu.write_back();
-    return slice - cpu.icount;
 }
 
 } // namespace m6502

@@ -92,8 +92,9 @@ void restart(auto& cpu) {
 /// On which side of an instruction an IRQ is entered that was pending before it.
 enum class IrqTiming { before, after };
 
-/// Calls `step` for each instruction of a slice, and returns the cycles that passed.
-template <IrqTiming timing> int run_slice(auto& cpu, int cycles, auto step) {
+/// Calls `step` for each instruction of a slice, and returns the cycles that passed. After the first instruction of
+/// each pass, `run_on()` runs instruction after instruction while the count is above the floor, as `step` would.
+template <IrqTiming timing> int run_slice(auto& cpu, int cycles, auto step, auto run_on) {
     cpu.icount = cycles;
     follow_pc(cpu);
     do {
@@ -101,14 +102,20 @@ template <IrqTiming timing> int run_slice(auto& cpu, int cycles, auto step) {
         if (timing == IrqTiming::before && cpu.pending) look_at_irq(cpu);
         step();
         cpu.icount_floor = cpu.is_undisturbed() ? 0 : std::numeric_limits<int>::max();
-        while (cpu.icount > cpu.icount_floor) {
-            cpu.prev_pc = cpu.pc;
-            step();
-        }
+        if (cpu.icount > cpu.icount_floor) run_on();
         if (cpu.pending && (timing == IrqTiming::after || !cpu.after_cli)) look_at_irq(cpu);
         if (std::exchange(cpu.after_cli, false)) cpu.pending |= cpu.irq_state;
     } while (cpu.icount > 0);
     return cycles - cpu.icount;
+}
+
+template <IrqTiming timing> int run_slice(auto& cpu, int cycles, auto step) {
+    return run_slice<timing>(cpu, cycles, step, [&cpu, step] {
+        do {
+            cpu.prev_pc = cpu.pc;
+            step();
+        } while (cpu.icount > cpu.icount_floor);
+    });
 }
 
 } // namespace m6502

@@ -293,18 +293,28 @@ TEST(M6502, AnInstructionThatEndsAtTheTopOfMemoryGoesOnAtZero) {
         bench.execute();
         EXPECT_EQ(bench.x(), 1);
     }
-    // The same within a long slice.
-    for (const CpuType type : {CPU_M6502, CPU_M6510, CPU_M65C02}) {
-        SCOPED_TRACE(type);
-        Bench6502 bench(type);
+    // The same within a long slice, which goes on with INXs from 0000 until its 39 cycles are spent.
+    const struct {
+        const char* name;
+        CpuType type;
+        Bytes program; ///< at FFFD, after a NOP
+        int x;
+    } long_cases[] = {
+        {"LDA abs", CPU_M6502, {0xAD, 0x34, 0x12}, (39 - 2 - 4 + 1) / 2},
+        {"the 6510's LDA abs", CPU_M6510, {0xAD, 0x34, 0x12}, (39 - 2 - 4 + 1) / 2},
+        {"the 65C02's LDA abs", CPU_M65C02, {0xAD, 0x34, 0x12}, (39 - 2 - 4 + 1) / 2},
+        {"BBR0 taken into the same page", CPU_M65C02, {0x0F, 0x10, 0x02}, (39 - 2 - 8 + 1) / 2},
+    };
+    for (const auto& row : long_cases) {
+        SCOPED_TRACE(row.name);
+        Bench6502 bench(row.type);
         bench.poke(0x1234, {0x77});
-        bench.poke(0xFFFC, {NOP, 0xAD, 0x34, 0x12});
-        bench.poke(0x0000, {INX, 0x4C, 0x01, 0x00}); // INX; JMP 0001
+        bench.poke(0xFFFC, {NOP});
+        bench.poke(0xFFFD, row.program);
+        bench.poke(0x0000, Bytes(32, INX));
         bench.set_reg(REG_PC, 0xFFFC);
-        bench.execute(100);
-        EXPECT_EQ(bench.a(), 0x77);
-        EXPECT_EQ(bench.x(), 1);
-        EXPECT_EQ(bench.pc(), 0x0001);
+        bench.execute(39);
+        EXPECT_EQ(bench.x(), row.x);
     }
 }
 
