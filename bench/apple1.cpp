@@ -7,7 +7,7 @@
 #include "support/tandy_firmware.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("apple1/apple1", 428'000,
+    return {whole_program("apple1/apple1", 424'000,
                           [] {
                               std::vector<u8> memory(64_KiB), font(0x400);
                               const std::vector<u8> monitor = read_guest("apple1_monitor");

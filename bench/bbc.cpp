@@ -2,7 +2,7 @@
 // sector through the 8271. X is held throughout, for which the OS gives the video ULA its control register again at
 // each sync, so that every frame is drawn.
 //
-// The Model B takes some 1.30 million instructions a frame. The 6502's 40,000 cycles a frame at
+// The Model B takes some 1.29 million instructions a frame. The 6502's 40,000 cycles a frame at
 // 2 MHz cost some 0.4 million; drawing the picture costs 0.4 million in the bitmap modes and 1.5 in teletext, whose
 // 10,000 cells of 18 pixels a frame each take a character clock of decoding; sound and the chips 0.07.
 #include "whole_program.h"
@@ -10,7 +10,7 @@
 #include "support/guests.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("bbc/bbcb", 1'344'000,
+    return {whole_program("bbc/bbcb", 1'332'000,
                           [] {
                               const std::vector<u8> os = read_guest("bbc_os");
                               write_file("bios/bbcb/os12.rom", os);

@@ -68,7 +68,7 @@ Benchmark coupe() {
 std::vector<Benchmark> benchmarks() {
     return {running("jupiter", "jupiter_firmware", 225'000),
             running("nascom2", "nascom_firmware", 464'000),
-            running("superbrd", "uk101_monitor", 562'000, 0xF800),
+            running("superbrd", "uk101_monitor", 558'000, 0xF800),
             running("microtan", "microtan_monitor", 265'000, 0xF800),
             mtx512(),
             einstein(),

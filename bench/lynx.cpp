@@ -6,7 +6,7 @@
 namespace {
 
 Benchmark busy(const std::string& system) {
-    return whole_program("lynx/" + system, 1'493'000, [=] {
+    return whole_program("lynx/" + system, 1'469'000, [=] {
         write_file("busy.o", read_guest("lynx_busy"));
         return std::vector<std::string>{system, "-quickload", "./busy.o"};
     });

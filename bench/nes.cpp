@@ -6,7 +6,7 @@
 namespace {
 
 Benchmark busy(const std::string& system) {
-    return whole_program("nes/" + system, 641'000, [=] {
+    return whole_program("nes/" + system, 637'000, [=] {
         return std::vector<std::string>{system, "-cart", guest_path("nes_busy")};
     });
 }

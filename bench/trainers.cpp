@@ -24,12 +24,12 @@ Benchmark scanning(const std::string& system, double budget, bool (*install)(),
 
 std::vector<Benchmark> benchmarks() {
     return {
-        scanning("kim1", 588'000, install_kim1_firmware, {"-cassette", "./keys.kim"}),
-        scanning("sym1", 547'000, install_sym1_firmware),
-        scanning("aim65", 767'000, install_aim65_firmware),
+        scanning("kim1", 586'000, install_kim1_firmware, {"-cassette", "./keys.kim"}),
+        scanning("sym1", 544'000, install_sym1_firmware),
+        scanning("aim65", 764'000, install_aim65_firmware),
         scanning("mekd2", 239'000, install_mekd2_program, {"-cart", "./digits.d2"}),
         scanning("mk1", 366'000, install_mk1_firmware),
-        scanning("mk2", 474'000, install_mk2_firmware),
-        scanning("ssystem3", 779'000, install_ssystem3_firmware),
+        scanning("mk2", 471'000, install_mk2_firmware),
+        scanning("ssystem3", 773'000, install_ssystem3_firmware),
     };
 }
