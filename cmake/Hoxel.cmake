@@ -15,10 +15,20 @@ endfunction()
 # time; a file's reader keeps them, and so belongs before the OFF or in a folder of its own added before it.
 set(HOXEL_TRACE_COMPARES ON)
 
+# In the fuzz build, the files that a folder adds after it sets this OFF, and every folder that it adds after, are
+# neither counted nor traced. In a target that runs a whole machine, a processor's branches record only which of its
+# instructions the input's random code happened to run, in what numbers: the search keeps each new mix, input after
+# input, and its bookkeeping of them costs more than the machine, while what the input's data drives, the loader, the
+# mappers, the chips and the interrupts, stays counted. The processors are searched by their own tests instead.
+set(HOXEL_COUNT_BRANCHES ON)
+
 # Adds source files to the emulator, which is one library: everything but the SDL host and main.
 function(hoxel_sources)
     target_sources(hoxel_emulator PRIVATE ${ARGN})
-    if(HOXEL_FUZZ AND NOT HOXEL_TRACE_COMPARES)
+    if(HOXEL_FUZZ AND NOT HOXEL_COUNT_BRANCHES)
+        set_property(SOURCE ${ARGN} TARGET_DIRECTORY hoxel_emulator APPEND PROPERTY COMPILE_OPTIONS
+                     -fno-sanitize-coverage=inline-8bit-counters,pc-table,indirect-calls,trace-cmp)
+    elseif(HOXEL_FUZZ AND NOT HOXEL_TRACE_COMPARES)
         set_property(SOURCE ${ARGN} TARGET_DIRECTORY hoxel_emulator APPEND PROPERTY COMPILE_OPTIONS
                      -fno-sanitize-coverage=trace-cmp)
     endif()
