@@ -58,13 +58,21 @@ const SystemDriver* next_relative(const SystemDriver& system) {
     return nullptr;
 }
 
-std::string database_line(u32 crc) {
+/// Taken once for each image that asks for it.
+u32 crc_of(ImageSlot& image) {
+    if (!image.mount.crc) image.mount.crc = compute_crc(image);
+    return *image.mount.crc;
+}
+
+/// The CRC is taken only once a database is found, as most systems have none.
+std::string database_line(ImageSlot& image) {
     constexpr int MAX_RELATIVES = 16; // two systems may each run the other's software
-    const std::string key = strprintf("%08x", crc);
     const SystemDriver* system = run.driver;
     for (int tried = 0; system && tried < MAX_RELATIVES; ++tried, system = next_relative(*system)) {
         auto database = crcfile_open(system->name, system->name, FT_CRC);
-        std::string line = database ? crcfile_load_string(*database, system->name, 0, key) : "";
+        if (!database) continue;
+        const std::string key = strprintf("%08x", crc_of(image));
+        std::string line = crcfile_load_string(*database, system->name, 0, key);
         if (line.empty()) continue;
         logerror("found CRC %s= %s\n", key.c_str(), line.c_str());
         return line;
@@ -72,19 +80,21 @@ std::string database_line(u32 crc) {
     return {};
 }
 
-SoftwareInfo look_up(u32 crc) {
-    const std::string line = database_line(crc);
+SoftwareInfo look_up(ImageSlot& image) {
+    const std::string line = database_line(image);
     std::vector<std::string_view> fields = split(line, '|');
     std::erase(fields, "");
     fields.resize(5);
     const auto trimmed = [&](int field) { return std::string(trim(fields[field])); };
-    return {crc, trimmed(0), trimmed(1), trimmed(2), trimmed(3), std::string(fields[4])};
+    return {trimmed(0), trimmed(1), trimmed(2), trimmed(3), std::string(fields[4])};
 }
+
+bool is_identifiable(const ImageSlot& image) { return image.mount.file && !image.mount.writable; }
 
 const SoftwareInfo& software_info(ImageSlot& image) {
     static const SoftwareInfo unknown;
-    if (!image.mount.file || image.mount.writable) return unknown;
-    if (!image.mount.software) image.mount.software = look_up(compute_crc(image));
+    if (!is_identifiable(image)) return unknown;
+    if (!image.mount.software) image.mount.software = look_up(image);
     return *image.mount.software;
 }
 
@@ -199,7 +209,7 @@ std::string image_filedir(const ImageSlot& image) {
     return path;
 }
 
-u32 image_crc(ImageSlot& image) { return software_info(image).crc; }
+u32 image_crc(ImageSlot& image) { return is_identifiable(image) ? crc_of(image) : 0; }
 const std::string& image_longname(ImageSlot& image) { return software_info(image).longname; }
 const std::string& image_manufacturer(ImageSlot& image) { return software_info(image).manufacturer; }
 const std::string& image_year(ImageSlot& image) { return software_info(image).year; }

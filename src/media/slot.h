@@ -11,7 +11,6 @@ namespace media {
 
 /// What the software database knows of a file.
 struct SoftwareInfo {
-    u32 crc = 0;
     std::string longname, manufacturer, year, playable, extrainfo;
 };
 
@@ -25,6 +24,7 @@ struct Mount {
     bool explained = false; ///< the user has been told what is wrong with it
     bool write_failed = false;
     bool battery_failed = false; ///< and the user told so, once however often it is tried
+    std::optional<u32> crc;
     std::optional<SoftwareInfo> software;
     /// The file as its device was given it, and what the device asked for with image_malloc: they go with the image.
     std::vector<std::vector<u8>> memory;

@@ -253,6 +253,35 @@ TEST(Images, TheCrcIsOfTheBytesTheDeviceWasGivenWhateverTheFileHoldsSince) {
     EXPECT_EQ(image_crc(slot), crc32(0, as_bytes(loaded).data(), loaded.size()));
 }
 
+int crcs_taken = 0;
+
+u32 count_crc(std::span<const u8> file) {
+    ++crcs_taken;
+    return crc32(0, file.data(), file.size());
+}
+
+void console(DeviceConfigBlock& config) {
+    crcs_taken = 0;
+    config.add(cartslot_specify({.extensions = "bin", .load = note_load, .partialcrc = count_crc}));
+}
+
+TEST(Images, TheCrcIsTakenOnceAndOnlyWhenItIsAskedForOrADatabaseIsFound) {
+    MediaBench bench(console);
+    ImageSlot& slot = cartridge_slot();
+    ASSERT_TRUE(bench.mount(slot, "digits.bin", as_bytes("123456789")));
+    EXPECT_EQ(image_extrainfo(slot), "");
+    EXPECT_EQ(crcs_taken, 0);
+    EXPECT_EQ(image_crc(slot), 0xCBF43926);
+    EXPECT_EQ(image_crc(slot), 0xCBF43926);
+    EXPECT_EQ(crcs_taken, 1);
+
+    write_file("bench.crc", "[bench]\nCBF43926=Digits|Maker|1983|OK| 1 2\n");
+    ASSERT_TRUE(bench.mount(slot, "digits.bin", as_bytes("123456789")));
+    EXPECT_EQ(image_extrainfo(slot), " 1 2");
+    EXPECT_EQ(image_crc(slot), 0xCBF43926);
+    EXPECT_EQ(crcs_taken, 2);
+}
+
 TEST(Images, DatabaseValuesSurviveWritingAndReading) {
     const ScratchFolder folder;
     std::vector<u32> bytes(40);
