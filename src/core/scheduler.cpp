@@ -133,6 +133,7 @@ void cpu_begin_pass() {
     const MachineDescription& machine = *Machine->description;
     logerror("Machine reset\n");
     begin_resource_tracking();
+    timer_begin_pass();
     run_hooks.before_reset();
 
     timer_pulse(time_in_hz(double{machine.frame_rate} * std::max(machine.slices_per_frame, 1)), trigger_slice,

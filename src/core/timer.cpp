@@ -135,13 +135,14 @@ bool reached(double expire) {
     return expire < queue.event_time + same_time;
 }
 
-void move_epoch() {
+void move_epoch(double by) {
     for (Entry& entry : queue.pool) {
-        entry.start -= epoch_length;
-        entry.expire -= epoch_length;
+        entry.start -= by;
+        entry.expire -= by;
     }
-    queue.slice_start -= epoch_length;
-    queue.epoch += epoch_length;
+    queue.slice_start -= by;
+    queue.event_time -= by;
+    queue.epoch += by;
 }
 
 } // namespace
@@ -152,6 +153,10 @@ void timer_init() {
     queue = {};
     queue.ring = {.next = &queue.ring, .previous = &queue.ring, .expire = std::numeric_limits<double>::infinity()};
     std::for_each(queue.pool.rbegin(), queue.pool.rend(), release);
+}
+
+void timer_begin_pass() {
+    if (queue.slice_start != 0) move_epoch(queue.slice_start);
 }
 
 void timer_free() {
@@ -253,7 +258,7 @@ double timer_adjust_global_time(double delta) {
     queue.slice_start += delta;
     const double due = queue.slice_start + same_time;
     while (queue.ring.next->expire < due) fire(*queue.ring.next);
-    if (queue.slice_start >= epoch_length) move_epoch();
+    if (queue.slice_start >= epoch_length) move_epoch(epoch_length);
     queue.event_time = queue.slice_start;
     return timer_time_until_next_timer();
 }

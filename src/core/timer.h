@@ -76,6 +76,10 @@ double timer_firetime(Timer timer);
 // For the run and the scheduler.
 void timer_init();
 void timer_free(); ///< removes the timers of the current tracking level
+/// Makes the present the epoch's start, as it is when the run begins: the times of a pass that begins with a reset are
+/// then worked out from the same figures whenever the reset comes, and an event falls on the same cycle as in the
+/// run's first pass rather than a cycle before or after it as the rounding of a later start would have it.
+void timer_begin_pass();
 double timer_time_until_next_timer();
 /// Moves on and fires what is due, and returns what `timer_time_until_next_timer` would then: a slice follows another
 /// without asking the queue again.

@@ -93,6 +93,27 @@ TEST_F(TwoCpus, TheResetLineHoldsACpuAndResetsItOnRelease) {
     EXPECT_NEAR(machine.reg(ScriptedCore::REG_COUNT), 1000.0 / instruction, 1);
 }
 
+TEST_F(TwoCpus, APassThatBeginsWithAResetRunsAsTheFirstWhenEverTheResetComes) {
+    // What each CPU has run at each of a pulse's firings: periods of whole cycles, whose ends a slice must reach on the
+    // cycle whatever time it is.
+    static std::vector<std::pair<u64, u64>> seen;
+    const auto pass = [&] {
+        seen.clear();
+        timer_pulse(5e-6, 0, [](int) { seen.emplace_back(cpunum_gettotalcycles64(0), cpunum_gettotalcycles64(1)); });
+        machine.run_for(0.0020025);
+        return seen;
+    };
+    machine.reset();
+    const std::vector<std::pair<u64, u64>> first = pass();
+    ASSERT_EQ(first.size(), 400u);
+    EXPECT_NEAR(double(first.back().first), 2000, instruction);
+    for (int before = 1; before <= 30; ++before) {
+        machine.run_for(before * 0.0123456789);
+        machine.reset();
+        EXPECT_EQ(pass(), first) << "after a reset at " << timer_get_time() - 0.0020025 << " s";
+    }
+}
+
 TEST_F(TwoCpus, TheBeamCrossesTheVisibleLinesAndThenBlanks) {
     const double line = (1 / 60.0 - 2500e-6) / 200;
     machine.run_for(1 / 60.0 + 100.5 * line);
