@@ -6,6 +6,7 @@
 #include "core/cpu_internal.h"
 #include "core/hooks.h"
 #include "core/machine.h"
+#include "core/page_cache.h"
 #include "core/state.h"
 #include "core/timer.h"
 #include "core/tracking.h"
@@ -135,6 +136,9 @@ void cpu_begin_pass() {
     begin_resource_tracking();
     timer_begin_pass();
     run_hooks.before_reset();
+    // The pages found in the pass before are found again as the CPUs reach them, so that which accesses look a page up
+    // depends on this pass alone, as in the first: a page kept from before may also lie in a region replaced since.
+    forget_cached_pages();
 
     timer_pulse(time_in_hz(double{machine.frame_rate} * std::max(machine.slices_per_frame, 1)), trigger_slice,
                 end_of_slice);

@@ -90,6 +90,25 @@ TEST(PageCache, FollowsTheActiveCpuAndItsBanks) {
     }
 }
 
+TEST(PageCache, AResetForgetsThePagesThatThePassBeforeFound) {
+    // Which accesses go past the cache to find their page then depends on the pass alone, as in the run's first.
+    const ScriptedCore core;
+    BenchMachine machine([](MachineDescription& description) {
+        machine_add_cpu(description,
+                        {.cpu_type = ScriptedCore::type, .read_map = second_read, .write_map = second_write});
+        new_memory_region(REGION_CPU1, 0x10000);
+    });
+    const CpuScope scope(0);
+    cached_write(0x1234, 0x56);
+    ASSERT_EQ(cached_read(0x1235), 0);
+    ASSERT_NE(page_cache.read[0x12], 0u);
+    ASSERT_NE(page_cache.write[0x12], 0u);
+    machine.reset();
+    EXPECT_EQ(page_cache.read[0x12], 0u);
+    EXPECT_EQ(page_cache.write[0x12], 0u);
+    EXPECT_EQ(cached_read(0x1234), 0x56);
+}
+
 /// A processor that widens its addresses by a bank register, as some do, and forgets the cache when it moves. Its
 /// registers are in page 0 of two banks out of three.
 Offset program_bank = 0;
