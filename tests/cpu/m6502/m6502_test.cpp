@@ -266,6 +266,14 @@ TEST(M6502, ADeviceSeesTheInstructionThatReachesItAndWhatItTakesOfTheSliceHolds)
     }
 }
 
+/// Puts a NOP at FFFC and `program` after it, which may read 1234, and starts at the NOP.
+void run_from_the_top(Bench6502& bench, const Bytes& program) {
+    bench.poke(0x1234, {0x77});
+    bench.poke(0xFFFC, {NOP});
+    bench.poke(0xFFFD, program);
+    bench.set_reg(REG_PC, 0xFFFC);
+}
+
 TEST(M6502, AnInstructionThatEndsAtTheTopOfMemoryGoesOnAtZero) {
     const struct {
         const char* name;
@@ -282,10 +290,7 @@ TEST(M6502, AnInstructionThatEndsAtTheTopOfMemoryGoesOnAtZero) {
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
         Bench6502 bench(row.type);
-        bench.poke(0x1234, {0x77});
-        bench.poke(0xFFFC, {NOP});
-        bench.poke(0xFFFD, row.program);
-        bench.set_reg(REG_PC, 0xFFFC);
+        run_from_the_top(bench, row.program);
         EXPECT_EQ(bench.execute(), 2);
         EXPECT_EQ(bench.execute(), row.cycles);
         EXPECT_EQ(bench.pc(), row.pc);
@@ -308,11 +313,8 @@ TEST(M6502, AnInstructionThatEndsAtTheTopOfMemoryGoesOnAtZero) {
     for (const auto& row : long_cases) {
         SCOPED_TRACE(row.name);
         Bench6502 bench(row.type);
-        bench.poke(0x1234, {0x77});
-        bench.poke(0xFFFC, {NOP});
-        bench.poke(0xFFFD, row.program);
+        run_from_the_top(bench, row.program);
         bench.poke(0x0000, Bytes(32, INX));
-        bench.set_reg(REG_PC, 0xFFFC);
         bench.execute(39);
         EXPECT_EQ(bench.x(), row.x);
     }

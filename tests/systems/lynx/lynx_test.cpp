@@ -492,14 +492,17 @@ TEST_F(Lynx, ShowsTheFrameBufferFlippedWithItsPalette) {
           }});
 }
 
+/// Pen 1 red and pen 2 blue, and the screen shown from 4000, filled with pen 1.
+void show_red_lines_from_4000() {
+    set_pen(1, 0x00, 0x0F);
+    set_pen(2, 0x00, 0xF0);
+    fill_frame_buffer(0x11);
+    poke(0xFD92, 0x00);
+    poke(DISPADR, {0x00, 0x40});
+}
+
 TEST_F(Lynx, ShowsANewPenAndANewByteOnLinesThatItDrewBefore) {
-    play({[] {
-              set_pen(1, 0x00, 0x0F);
-              set_pen(2, 0x00, 0xF0);
-              fill_frame_buffer(0x11);
-              poke(0xFD92, 0x00);
-              poke(DISPADR, {0x00, 0x40});
-          },
+    play({[] { show_red_lines_from_4000(); },
           [] {
               EXPECT_EQ(pixel(0, 0), RED);
               EXPECT_EQ(pixel(5, 50), RED);
@@ -520,13 +523,9 @@ TEST_F(Lynx, ShowsANewPenAndANewByteOnLinesThatItDrewBefore) {
 
 TEST_F(Lynx, ShowsANewPenOnTheLinesThatHoldItsColourAndKeepsTheOthersAsTheyWere) {
     play({[] {
-              set_pen(1, 0x00, 0x0F);
-              set_pen(2, 0x00, 0xF0);
+              show_red_lines_from_4000();
               set_pen(3, 0x0F, 0x0F);
-              fill_frame_buffer(0x11);
               for (Offset address = 0x4000 + 80 * 50; address < 0x4000 + 80 * 102; ++address) poke(address, 0x22);
-              poke(0xFD92, 0x00);
-              poke(DISPADR, {0x00, 0x40});
           },
           [] {
               EXPECT_EQ(pixel(0, 0), RED);
