@@ -239,7 +239,10 @@ void image_battery_save_failed(ImageSlot& image) {
 }
 
 std::span<u8> image_malloc(ImageSlot& image, std::size_t size, u8 fill) {
-    return image.mount.memory.emplace_back(size, fill);
+    const std::span<u8> block = media::image_block(image, size);
+    // One block: a range's fill would check each byte under the address sanitizer.
+    std::fill(block.begin(), block.end(), fill);
+    return block;
 }
 
 TagPool& image_tags(ImageSlot& image) { return image.tags; }

@@ -82,8 +82,9 @@ bool image_battery_load(const ImageSlot& image, std::span<u8> memory);
 bool image_battery_save(ImageSlot& image, std::span<const u8> memory);
 void image_battery_save_failed(ImageSlot& image);
 
-/// Memory for the image being mounted, which is freed when it is unloaded or refused, after its device's unload. No
-/// bank shows it by then; anything else that points into it, the device must have let go of in its unload.
+/// Memory for the image being mounted, filled with `fill`, which goes with it when it is unloaded or refused, after its
+/// device's unload. No bank shows it by then; anything else that points into it, the device must have let go of in its
+/// unload.
 std::span<u8> image_malloc(ImageSlot& image, std::size_t size, u8 fill = 0);
 
 TagPool& image_tags(ImageSlot& image);

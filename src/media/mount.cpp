@@ -18,6 +18,9 @@ using enum FileMode;
 
 /// The longest file that a device may take whole.
 constexpr u64 MAX_WHOLE_FILE = 1024_MiB;
+/// The most blocks that a slot keeps of the images taken out, and the most by which one may be larger than what it is
+/// taken for: a small image after a large one does not keep the large one's memory.
+constexpr std::size_t MAX_SPARE_BLOCKS = 8, MAX_SPARE_WASTE = 64_KiB;
 
 /// What image_create was asked for; a plain load that ends up creating its file takes the defaults.
 struct Creation {
@@ -114,25 +117,33 @@ bool give_to_device(ImageSlot& image, const Creation& creation) {
     FileHandle& file = *image.mount.file;
     if (image.mount.created && device.create) return device.create(image, file, creation.format, creation.options);
 
-    std::vector<u8> contents;
+    std::span<u8> contents;
     if (!image.mount.created && (device.verify || device.load)) {
-        if (kalp_fsize(file) > MAX_WHOLE_FILE) return image_refuse(image, "the file is too large");
-        contents = kalp_fread_all(file);
-        if (contents.size() != kalp_fsize(file)) return image_refuse(image, "the file could not be read");
+        const u64 size = kalp_fsize(file);
+        if (size > MAX_WHOLE_FILE) return image_refuse(image, "the file is too large");
+        contents = media::image_block(image, size);
+        kalp_fseek(file, 0);
+        if (kalp_fread(file, contents) != size) return image_refuse(image, "the file could not be read");
         kalp_fseek(file, 0);
         if (device.verify && !device.verify(contents)) return false;
     }
     if (device.load_file && !device.load_file(image, file)) return false;
     if (!device.load) return true;
-    const std::span<const u8> given = image.mount.memory.emplace_back(std::move(contents));
-    if (!image.mount.created) image.mount.contents = given;
-    return device.load(image, given);
+    if (!image.mount.created) image.mount.contents = contents;
+    return device.load(image, contents);
 }
 
-/// The slot forgets its image, and the memory that went with it is freed: a bank that a loader left showing it,
-/// refused or not, shows nothing from now on.
+/// The slot forgets its image, and keeps the memory that went with it for the next: a bank that a loader left showing
+/// it, refused or not, shows nothing from now on.
 void empty_slot(ImageSlot& image) {
-    for (const std::vector<u8>& block : image.mount.memory) memory_forget(block);
+    std::vector<std::vector<u8>>& spares = image.spare_memory;
+    for (std::vector<u8>& block : image.mount.memory) {
+        memory_forget(block);
+        if (block.capacity() > 0) spares.push_back(std::move(block));
+    }
+    // The largest are kept.
+    std::ranges::sort(spares, std::ranges::greater{}, [](const std::vector<u8>& block) { return block.capacity(); });
+    if (spares.size() > MAX_SPARE_BLOCKS) spares.resize(MAX_SPARE_BLOCKS);
     image.mount = {};
 }
 
@@ -168,6 +179,25 @@ void unmount_image(ImageSlot& image, bool final) {
 }
 
 } // namespace
+
+std::span<u8> media::image_block(ImageSlot& image, std::size_t size) {
+    std::vector<std::vector<u8>>& spares = image.spare_memory;
+    // The spares run from the largest to the smallest: the last that holds the size is the smallest that does.
+    const auto fits = std::ranges::find_if(spares.rbegin(), spares.rend(), [size](const std::vector<u8>& block) {
+        return block.capacity() >= size && block.capacity() - size <= MAX_SPARE_WASTE;
+    });
+    std::vector<u8> block;
+    if (fits != spares.rend()) {
+        block = std::move(*fits);
+        spares.erase(std::next(fits).base());
+    } else if (!spares.empty() && size > 0) {
+        // One is given back as one is made, so that changing the image frees as many blocks as it makes: the largest,
+        // which would be held longest.
+        spares.erase(spares.begin());
+    }
+    block.resize(size);
+    return image.mount.memory.emplace_back(std::move(block));
+}
 
 void media::explain_refusal(ImageSlot& image) {
     if (!image.mount.explained)

@@ -38,6 +38,9 @@ struct ImageSlot {
     const DeviceDescriptor* device = nullptr; ///< of the slot's type
     ImageOpenMode (*open_mode_callback)(const ImageSlot&) = nullptr;
     media::Mount mount;
+    /// The memory of the images taken out, kept for the next one's: a new image in the slot then takes pages that the
+    /// program already has rather than fresh ones. None of it is shown, and each block is written over before it is.
+    std::vector<std::vector<u8>> spare_memory;
     TagPool tags;
 };
 
@@ -59,6 +62,10 @@ struct Run {
 };
 
 extern Run run;
+
+/// A block of `size` bytes that goes with the slot's image, from its spare memory where a block fits: its bytes are
+/// left as they were, for the caller to write over every one of them.
+std::span<u8> image_block(ImageSlot& image, std::size_t size);
 
 /// Tells the user that a loader has turned its file down, unless the loader has said why.
 void explain_refusal(ImageSlot& image);

@@ -416,6 +416,44 @@ TEST(Cartridges, AnImagesMemoryGoesWithIt) {
     EXPECT_NE(bench.machine.peek(0x8000), 'b') << "the bank shows a cartridge that was refused";
 }
 
+/// What the loader below was given and found in the memory that it asked for, before it wrote over all of it.
+struct Given {
+    Bytes file, memory, filled;
+};
+std::vector<Given> given;
+
+bool scribble_over_memory(ImageSlot& image, std::span<const u8> file) {
+    const std::span<u8> memory = image_malloc(image, 2 * file.size() + 5), filled = image_malloc(image, 7, 0xA5);
+    given.push_back(
+        {Bytes(file.begin(), file.end()), Bytes(memory.begin(), memory.end()), Bytes(filled.begin(), filled.end())});
+    std::ranges::fill(memory, 0xEE);
+    std::ranges::fill(filled, 0xEE);
+    return !as_text(file).starts_with("bad");
+}
+
+TEST(Cartridges, AnImageFindsNothingOfTheImagesBeforeInItsMemory) {
+    MediaBench bench([](DeviceConfigBlock& config) {
+        config.add(cartslot_specify({.extensions = "bin", .load = scribble_over_memory}));
+    });
+    given.clear();
+    // Larger and smaller than the one before, the same size, refused, and empty.
+    const std::vector<Bytes> files = {Bytes(40_KiB, 0x5A),
+                                      Bytes(1_KiB, 0x11),
+                                      Bytes(1_KiB, 0x22),
+                                      Bytes(39_KiB, 0x33),
+                                      Bytes{'b', 'a', 'd'},
+                                      Bytes(3, 0x44),
+                                      Bytes{}};
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string name = strprintf("game%zu.bin", i);
+        EXPECT_EQ(bench.mount(cartridge_slot(), name, files[i]), i != 4) << name;
+        ASSERT_EQ(given.size(), i + 1);
+        EXPECT_EQ(given[i].file, files[i]) << name;
+        EXPECT_EQ(given[i].memory, Bytes(2 * files[i].size() + 5, 0)) << name;
+        EXPECT_EQ(given[i].filled, Bytes(7, 0xA5)) << name;
+    }
+}
+
 TEST(HardDisks, TheControllerAlwaysSeesTheDiskInTheSlot) {
     static ChdFile* attached;
     static constexpr IdeConnection IDE = {0, [](int, ChdFile* disk) { attached = disk; }, [](int) {}};
