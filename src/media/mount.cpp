@@ -22,6 +22,11 @@ constexpr u64 MAX_WHOLE_FILE = 1024_MiB;
 /// taken for: a small image after a large one does not keep the large one's memory.
 constexpr std::size_t MAX_SPARE_BLOCKS = 8, MAX_SPARE_WASTE = 64_KiB;
 
+/// The slot's spare memory, which lies beside it.
+std::vector<std::vector<u8>>& spare_memory_of(const ImageSlot& image) {
+    return run.spare_memory.at(static_cast<std::size_t>(&image - run.slots.data()));
+}
+
 /// What image_create was asked for; a plain load that ends up creating its file takes the defaults.
 struct Creation {
     bool requested = false;
@@ -136,7 +141,7 @@ bool give_to_device(ImageSlot& image, const Creation& creation) {
 /// The slot forgets its image, and keeps the memory that went with it for the next: a bank that a loader left showing
 /// it, refused or not, shows nothing from now on.
 void empty_slot(ImageSlot& image) {
-    std::vector<std::vector<u8>>& spares = image.spare_memory;
+    std::vector<std::vector<u8>>& spares = spare_memory_of(image);
     for (std::vector<u8>& block : image.mount.memory) {
         memory_forget(block);
         if (block.capacity() > 0) spares.push_back(std::move(block));
@@ -181,7 +186,7 @@ void unmount_image(ImageSlot& image, bool final) {
 } // namespace
 
 std::span<u8> media::image_block(ImageSlot& image, std::size_t size) {
-    std::vector<std::vector<u8>>& spares = image.spare_memory;
+    std::vector<std::vector<u8>>& spares = spare_memory_of(image);
     // The spares run from the largest to the smallest: the last that holds the size is the smallest that does.
     const auto fits = std::ranges::find_if(spares.rbegin(), spares.rend(), [size](const std::vector<u8>& block) {
         return block.capacity() >= size && block.capacity() - size <= MAX_SPARE_WASTE;

@@ -38,9 +38,6 @@ struct ImageSlot {
     const DeviceDescriptor* device = nullptr; ///< of the slot's type
     ImageOpenMode (*open_mode_callback)(const ImageSlot&) = nullptr;
     media::Mount mount;
-    /// The memory of the images taken out, kept for the next one's: a new image in the slot then takes pages that the
-    /// program already has rather than fresh ones. None of it is shown, and each block is written over before it is.
-    std::vector<std::vector<u8>> spare_memory;
     TagPool tags;
 };
 
@@ -53,6 +50,11 @@ struct Run {
     const SystemDriver* driver = nullptr;
     DeviceConfigBlock config;
     std::array<ImageSlot, DEVICE_TYPE_COUNT * SLOTS_PER_TYPE> slots;
+    /// For each slot, the memory of the images taken out of it, kept for the next one's: a new image in the slot then
+    /// takes pages that the program already has rather than fresh ones. None of it is shown, and each block is written
+    /// over before it is. It lies beside the slots rather than in them, which some machines look up by their index at
+    /// every access to their media, where a slot of the size it keeps takes no multiply.
+    std::array<std::vector<std::vector<u8>>, DEVICE_TYPE_COUNT * SLOTS_PER_TYPE> spare_memory;
     std::vector<ImageSlot*> slots_in_use; ///< in the order of the devices
     std::vector<ImageFileOption> images;  ///< those that the run starts with
     std::vector<u8> ram;
