@@ -27,8 +27,6 @@ void tell_user(const ImageSlot& image, const std::string& text) {
     if (timer_get_time() > 0) usrintf_showmessage_secs(5, "%s: %s", image_basename(image).c_str(), text.c_str());
 }
 
-int position_of(const ImageSlot& image) { return static_cast<int>(&image - run.slots.data()); }
-
 /// From the bytes that the device was given, where it was given the whole file, which is only read while its CRC is
 /// asked for; otherwise from the file, whose position is left alone, since its device may be using it.
 u32 compute_crc(ImageSlot& image) {
@@ -153,9 +151,11 @@ ImageSlot& image_from_absolute_index(int index) {
 }
 
 DeviceType image_devtype(const ImageSlot& image) {
-    return static_cast<DeviceType>(position_of(image) / SLOTS_PER_TYPE);
+    return static_cast<DeviceType>(media::slot_position(image) / SLOTS_PER_TYPE);
 }
-int image_index_in_device(const ImageSlot& image) { return position_of(image) % SLOTS_PER_TYPE; }
+int image_index_in_device(const ImageSlot& image) {
+    return static_cast<int>(media::slot_position(image) % SLOTS_PER_TYPE);
+}
 
 int image_absolute_index(const ImageSlot& image) {
     const int index = image_index_in_device(image);

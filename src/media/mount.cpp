@@ -24,7 +24,7 @@ constexpr std::size_t MAX_SPARE_BLOCKS = 8, MAX_SPARE_WASTE = 64_KiB;
 
 /// The slot's spare memory, which lies beside it.
 std::vector<std::vector<u8>>& spare_memory_of(const ImageSlot& image) {
-    return run.spare_memory.at(static_cast<std::size_t>(&image - run.slots.data()));
+    return run.spare_memory.at(media::slot_position(image));
 }
 
 /// What image_create was asked for; a plain load that ends up creating its file takes the defaults.

@@ -65,6 +65,9 @@ struct Run {
 
 extern Run run;
 
+/// Where the slot lies in `run.slots`, which every slot is one of.
+inline std::size_t slot_position(const ImageSlot& image) { return static_cast<std::size_t>(&image - run.slots.data()); }
+
 /// A block of `size` bytes that goes with the slot's image, from its spare memory where a block fits: its bytes are
 /// left as they were, for the caller to write over every one of them.
 std::span<u8> image_block(ImageSlot& image, std::size_t size);
