@@ -15,18 +15,27 @@
 // refused, so that each input runs the machine once and each header is parsed as it comes. Besides noise, the seeds
 // are a cartridge of two boards whose code turns on the picture, the NMI, a sprite DMA and a line counter that runs
 // out every third line.
+//
+// The search has one folder, its current directory and home, and the files of the program's folders for what machines
+// keep are removed as each input ends: most cartridges that run have a battery, whose file the machine's stop writes
+// and the next load would otherwise read. Settings are written only as the program ends, and the input's own file is
+// written over by the next. The battery's folder is made with the search's, so that the first input saves its battery
+// into a folder that is there, as every later one does, rather than make the folders that they then find. A folder
+// made, filled and removed for each input, and the battery's folders made in it again at each stop, cost some sixty of
+// an input's hundred system calls.
 #include "fuzz.h"
 
 #include "core/cpu.h"
 #include "core/message.h"
 #include "core/timer.h"
 #include "cpu/m6502/m6502.h"
+#include "inputs_folder.h"
 #include "kept_run.h"
 #include "nes_writes.h"
-#include "support/scratch.h"
 #include "systems/nes/ppu.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -153,7 +162,8 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 }
 
 void fuzz_one(std::span<const u8> input) {
-    const ScratchFolder folder;
+    const fuzz::ClearedInputsFolder folder;
+    [[maybe_unused]] static const bool battery_folder = std::filesystem::create_directories(".hoxel/nvram/famicom");
     if (play(input, input)) return;
 
     // The input over again, as long as the header made from its own bytes asks, which the loader then reads whole.
