@@ -35,6 +35,7 @@
 #include "systems/nes/ppu.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 namespace {
@@ -166,13 +167,18 @@ void fuzz_one(std::span<const u8> input) {
     [[maybe_unused]] static const bool battery_folder = std::filesystem::create_directories(".hoxel/nvram/famicom");
     if (play(input, input)) return;
 
-    // The input over again, as long as the header made from its own bytes asks, which the loader then reads whole.
+    // The input over again, as long as the header made from its own bytes asks, which the loader then reads whole;
+    // zeros for an empty one. It is made in memory kept for the search, as a fresh block for each input was filled
+    // with zeros first, and under the sanitizer came with a fault for each of its pages.
+    static std::array<u8, NES_HEADER_SIZE + TRAINER_SIZE + 3 * 16_KiB + 3 * 8_KiB> fitted_memory;
     const auto byte = [&](std::size_t at) { return input.empty() ? u8{0} : input[at % input.size()]; };
     const NesBoard board = {byte(7), u8(byte(6) & 0x0F), u8(1 + byte(4) % 3), u8(byte(5) % 4)};
-    std::vector<u8> fitted(NES_HEADER_SIZE + (board.flags & TRAINER ? TRAINER_SIZE : 0) + board.prg_chunks * 16_KiB +
-                           board.chr_chunks * 8_KiB);
+    const std::span<u8> fitted = std::span(fitted_memory)
+                                     .first(NES_HEADER_SIZE + (board.flags & TRAINER ? TRAINER_SIZE : 0) +
+                                            board.prg_chunks * 16_KiB + board.chr_chunks * 8_KiB);
+    if (input.empty()) std::ranges::fill(fitted, 0);
     for (std::size_t at = 0; !input.empty() && at < fitted.size(); at += input.size())
-        copy_bytes(std::span(fitted).subspan(at), input);
+        copy_bytes(fitted.subspan(at), input);
     write_nes_header(fitted, board);
     play(fitted, input);
 }
