@@ -43,6 +43,17 @@ function(hoxel_untraced_compares)
     endif()
 endfunction()
 
+# Leaves files already added neither counted nor traced in the fuzz build, as a folder's OFF does for the files added
+# after it: for the files whose work is the same at every input of a target that runs a whole machine, the start and
+# stop of a run, the frame's timing and the polling of the host's controls, which a kept run passes through as often,
+# and whose branches then only count how many frames and events the input lasted.
+function(hoxel_uncounted)
+    if(HOXEL_FUZZ)
+        set_property(SOURCE ${ARGN} TARGET_DIRECTORY hoxel_emulator APPEND PROPERTY COMPILE_OPTIONS
+                     -fno-sanitize-coverage=inline-8bit-counters,pc-table,indirect-calls,trace-cmp)
+    endif()
+endfunction()
+
 # The same for files whose time goes into loops over samples, which GCC only vectorises and unswitches at -O3.
 function(hoxel_loop_sources)
     hoxel_sources(${ARGN})
@@ -50,9 +61,14 @@ function(hoxel_loop_sources)
                  $<$<CONFIG:Release>:-O3>)
 endfunction()
 
-# Adds source files to what tests, benchmarks and fuzz targets share.
+# Adds source files to what tests, benchmarks and fuzz targets share. The fuzz build leaves them uncounted: the headless
+# host, the scratch folders and the runs of a script do the same at every input, and the seeds are made once.
 function(hoxel_test_support)
     target_sources(hoxel_support PRIVATE ${ARGN})
+    if(HOXEL_FUZZ)
+        set_property(SOURCE ${ARGN} TARGET_DIRECTORY hoxel_support APPEND PROPERTY COMPILE_OPTIONS
+                     -fno-sanitize-coverage=inline-8bit-counters,pc-table,indirect-calls,trace-cmp)
+    endif()
 endfunction()
 
 # A program in build/tests that runs the emulator on the headless host.
