@@ -1,12 +1,15 @@
 // Super NES cartridges, whose code runs too.
 //
-// An input lasts thirteen lines rather than a frame, with the picture processor's line counter moved by the harness:
-// the code starts four lines before the vertical blank, whose NMI it may take, runs four lines into the blank, and
-// then goes on from the last line of the frame, so that the next line 0 starts the tables of HDMA and draws its first
-// four lines with them. That passes each event of a frame (drawn lines, the blank's NMI, the pads' latch, the end of
-// the blank, the tables' start and their lines, and the line interrupt when its line is one of these) in a twentieth
-// of a frame's time. Besides noise, the seeds are a cartridge of each layout whose code uses all of them and writes
-// once to each other kind of port.
+// An input lasts eight and a half lines rather than a frame, with the picture processor's line counter moved by the
+// harness: the code starts two lines before the vertical blank, whose NMI it may take, runs two lines into the blank,
+// and then goes on from the last line of the frame, so that the next line 0 starts the tables of HDMA and draws its
+// first three lines with them. That passes each event of a frame once (drawn lines, the blank's NMI, the pads' latch,
+// the end of the blank, the tables' start, an entry of one line and the next, and their end, and the line interrupt
+// when its line is one of these) in a thirtieth of a frame's time. Two lines before the blank give the seeds' code
+// the time to set all of that up, and the NMI's code the blank's lines; more lines would draw the same registers
+// again, or run more of the input's code where the 65C816 itself is not what is searched (it is uncounted). Besides
+// noise, the seeds are a cartridge of each layout whose code uses all of them and writes once to each other kind of
+// port.
 #include "fuzz.h"
 
 #include "base/bits.h"
@@ -26,7 +29,7 @@
 
 namespace {
 
-constexpr int LINES_BEFORE_BLANK = 4, LINES_IN_BLANK = 4, LINES_AFTER_FRAME = 4;
+constexpr int LINES_BEFORE_BLANK = 2, LINES_IN_BLANK = 2, LINES_AFTER_FRAME = 3;
 constexpr double LINE_SECONDS = 1.0 / 60 / snes::NTSC_LINES;
 constexpr u8 POWER_ON_FLAGS = 0x34; ///< 8-bit A and index registers, interrupts masked
 
@@ -104,7 +107,7 @@ constexpr u8 NMI_CODE[] = {
     0xE6, 0x00,       // inc $00
     0x40,             // rti
 };
-constexpr u8 HDMA_TABLE[] = {0x01, 0x1F, 0x01, 0x5F, 0x01, 0x9F, 0x00};
+constexpr u8 HDMA_TABLE[] = {0x01, 0x1F, 0x81, 0x5F, 0x00}; ///< a line, a line with data of its own, the end
 
 /// The code at $008000, the NMI's at $008080 and the table at $008100 of a cartridge whose header is at `header`.
 std::vector<u8> cartridge(u32 size, u32 header, u8 map_mode) {
