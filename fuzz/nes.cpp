@@ -25,6 +25,7 @@
 // an input's hundred system calls.
 #include "fuzz.h"
 
+#include "chips/sound/nes_apu.h"
 #include "core/cpu.h"
 #include "core/message.h"
 #include "core/timer.h"
@@ -57,9 +58,12 @@ constexpr u8 TRAINER = 0x04;
 constexpr std::size_t TRAINER_SIZE = 512;
 
 /// What the kept machine's reset between inputs leaves as the input before left it, as switching on leaves it: the
-/// processor's A, X and Y, and its decimal flag, which a cartridge's code would otherwise find there.
+/// processor's A, X and Y, and its decimal flag, which a cartridge's code would otherwise find there; and the sound
+/// unit's registers, whose channels would go on with the lengths that the input before enabled and loaded, so that a
+/// write to a channel would take another way.
 void switch_on() {
     for (const int reg : {M6502_A, M6502_X, M6502_Y, M6502_P}) cpunum_set_reg(0, reg, 0);
+    apu_reset(0);
 }
 
 /// Plays the image for the lines above, with the writes. False if the image is refused, and then the machine does not
