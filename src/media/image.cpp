@@ -217,12 +217,19 @@ const std::string& image_playable(ImageSlot& image) { return software_info(image
 const std::string& image_extrainfo(ImageSlot& image) { return software_info(image).extrainfo; }
 
 bool image_battery_load(const ImageSlot& image, std::span<u8> memory) {
-    if (memory.empty()) return false;
+    if (image_battery_read(image, memory)) return true;
     // One block: a range's fill would check each byte under the address sanitizer.
     std::fill(memory.begin(), memory.end(), u8{0});
+    return false;
+}
+
+bool image_battery_read(const ImageSlot& image, std::span<u8> memory) {
+    if (memory.empty()) return false;
     const FilePtr file = open_battery_file(image);
-    if (file) kalp_fread(*file, memory);
-    return file != nullptr;
+    if (!file) return false;
+    const std::span<u8> beyond_file = memory.subspan(kalp_fread(*file, memory));
+    std::fill(beyond_file.begin(), beyond_file.end(), u8{0});
+    return true;
 }
 
 bool image_battery_save(ImageSlot& image, std::span<const u8> memory) {

@@ -78,6 +78,8 @@ const std::string& image_extrainfo(ImageSlot& image);
 
 /// Reads the battery file named after the image, and clears what it does not fill. False when there is none.
 bool image_battery_load(const ImageSlot& image, std::span<u8> memory);
+/// The same, but without a file the memory is left as it is: for a caller that knows it clear already.
+bool image_battery_read(const ImageSlot& image, std::span<u8> memory);
 /// Writes the battery file; a failure is told once for each image, and the old file is kept.
 bool image_battery_save(ImageSlot& image, std::span<const u8> memory);
 void image_battery_save_failed(ImageSlot& image);

@@ -254,13 +254,19 @@ SaveRam save_ram() { return cartridge.hirom ? SaveRam{HIROM_SAVE_RAM, 16, 8_KiB}
 struct {
     std::vector<u8> file;
     bool holds_file = false; ///< false after a write that failed, which is then tried again
+    /// Every byte of `file` is 0, as it is after a load that found no file and until the save RAM is written to it: a
+    /// cartridge without a battery file then needs no clear of it. A vector that grows gets zeros.
+    bool clear = true;
 } battery;
 
 /// Without a file, the save RAM stays as clear as the load left it.
 void snes_sram_restore(const ImageSlot& image) {
     battery.file.resize(save_ram().file_size());
     battery.holds_file = true;
-    if (image_battery_load(image, battery.file)) save_ram().pair_with(battery.file, copy_bytes);
+    const bool found =
+        battery.clear ? image_battery_read(image, battery.file) : image_battery_load(image, battery.file);
+    battery.clear = !found;
+    if (found) save_ram().pair_with(battery.file, copy_bytes);
 }
 
 } // namespace
@@ -296,6 +302,7 @@ void snes_sram_store(ImageSlot& image) {
     if (same) return;
     save_ram().pair_with(battery.file,
                          [](std::span<u8> in_memory, std::span<u8> in_file) { copy_bytes(in_file, in_memory); });
+    battery.clear = false;
     battery.holds_file = image_battery_save(image, battery.file);
 }
 

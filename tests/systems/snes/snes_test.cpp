@@ -199,6 +199,34 @@ TEST_F(Snes, WritesTheBatteryFileOnlyWhenTheSaveRamChanged) {
     }
 }
 
+/// A cartridge put in after one whose save RAM was written finds nothing of that battery: without a file of its own it
+/// writes none, and a short file is followed by zeros.
+TEST_F(Snes, FindsNothingOfTheBatteryBeforeInItsOwn) {
+    const std::string battery = ".hoxel/nvram/snes/game.nv", other_battery = ".hoxel/nvram/snes/other.nv";
+    for (const bool high : {false, true}) {
+        SCOPED_TRACE(high ? "HiROM" : "LoROM");
+        const Offset first = high ? 0x306000 : 0x700000;
+        cartridge = idle_rom(64_KiB, high, 3);
+        write_file("other.sfc", cartridge);
+        std::filesystem::remove(battery);
+        std::filesystem::remove(other_battery);
+        const auto write_and_change = [&] {
+            poke(first + 3, 0x55);
+            image_load(cartridge_slot(), "./other.sfc");
+        };
+        play({write_and_change, [&] { EXPECT_EQ(peek(first + 3), 0); }});
+        EXPECT_TRUE(file_exists(battery));
+        EXPECT_FALSE(file_exists(other_battery));
+
+        write_file(other_battery, Bytes{1, 2, 3});
+        play({write_and_change, [&] {
+                  EXPECT_EQ(peek_word(first + 1), 0x0302);
+                  EXPECT_EQ(peek(first + 3), 0);
+              }});
+        EXPECT_EQ(read_file(other_battery), (Bytes{1, 2, 3}));
+    }
+}
+
 /// A cartridge put in while another runs leaves the memory as it is after a load at the start, but for the registers,
 /// which the frame before the look has written there. The one before is larger, so that its ROM lies beyond the end
 /// of the new one, and its code has written to every kind of RAM.
