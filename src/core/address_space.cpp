@@ -61,10 +61,16 @@ bool AddressSpace::map(Offset start, Offset end, AnyHandler handler) {
     if (table.is_port && is_own_memory(handler.number)) handler = HANDLER_NOP;
     const Offset origin = handler.routine || is_bank(handler.number) ? start : 0;
 
+    // The mappings lie in order and cover every address: nothing changes where the one that holds the start holds the
+    // whole extent with the same handler, as when a cartridge of the same board installs its rows again.
+    const auto holder = std::ranges::find_if(mappings, [&](const Mapping& old) { return old.end >= start; });
+    if (holder != mappings.end() && end <= holder->end && holder->handler == handler && holder->origin == origin)
+        return false;
+
     std::vector<Mapping> result;
+    result.reserve(mappings.size() + 2);
     for (const Mapping& old : mappings) {
         const bool holds_start = old.start <= start && start <= old.end;
-        if (holds_start && end <= old.end && old.handler == handler && old.origin == origin) return false;
         if (old.start < start) append(result, {old.start, std::min(old.end, start - 1), old.origin, old.handler});
         if (holds_start) append(result, {start, end, origin, handler});
         if (old.end > end) append(result, {std::max(old.start, end + 1), old.end, old.origin, old.handler});
