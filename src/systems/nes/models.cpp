@@ -5,7 +5,7 @@
 namespace nes {
 namespace {
 
-// A cartridge replaces the first two regions with ones of its own size.
+// A cartridge replaces the pattern region with one of its own size, and puts its program in a region of its own.
 constexpr RomModule nes_roms[] = {
     rom_region(REGION_CPU1, 0x10000),
     rom_region(REGION_GFX1, 0x2000),

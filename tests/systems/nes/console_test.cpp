@@ -179,7 +179,7 @@ TEST_F(Nes, ALineAsItWasKeepsFindingSpriteZeroAndShowsWhatChangesUnderIt) {
             colors.push_back(color);
         }
     };
-    const auto then = [&](std::function<void()> change) {
+    const auto then = [&](const std::function<void()>& change) {
         return [=] {
             look();
             change();
@@ -399,6 +399,61 @@ TEST_F(Nes, ACartridgePutInFindsNothingOfThePictureOrThePatternsBefore) {
     play({.chr_chunks = 1}, {set_up, {}, {}, striped, {}, {}, blank, {}, {}, backdrop_alone});
     // After a reset, which leaves the picture as it was, with nothing drawn since.
     play({.chr_chunks = 1}, {set_up, {}, {}, machine_reset, {}, striped, {}, {}, blank, {}, {}, backdrop_alone});
+}
+
+TEST_F(Nes, ACartridgePutInShowsItsOwnProgramAndPatternsInEveryBankAndClearsTheRam) {
+    // Each row of a page's tiles shows the bits of its bytes, the highest first.
+    const auto shows_pages = [](std::array<u8, 4> numbers) {
+        const Picture picture = headless_picture();
+        for (int page = 0; page < 4; ++page)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(picture.at(page * 8 + x, 3), bit(numbers[page], 7 - x) ? WHITE : BLACK)
+                    << "page " << page << ", column " << x;
+    };
+    const auto show_page = [](int page, u8 number) { poke({{0x8000, u8(2 + page)}, {0x8001, number}}); };
+
+    // A board without banks, and an MMC3 whose pages 8 to 11 are behind the second pattern table while the picture is
+    // off, and whose first is changed while it is on. The other cartridge has another size of program, and pages
+    // that hold their number's complement.
+    for (const int mapper : {0, 4}) {
+        const bool banked = mapper == 4;
+        const u8 chr_chunks = banked ? 2 : 1, other_chunks = banked ? 4 : 1;
+        std::vector<u8> other =
+            idle_cartridge({.mapper = mapper, .prg_chunks = other_chunks, .chr_chunks = chr_chunks});
+        const auto patterns = std::span(other).last(chr_chunks * 8_KiB);
+        std::ranges::transform(patterns, patterns.begin(), [](u8 byte) { return u8(~byte); });
+        write_file("other.nes", other);
+
+        const u8 first = banked ? 8 : 4;
+        const std::array<u8, 4> pages = {first, u8(first + 1), u8(first + 2), u8(first + 3)};
+        const auto set_up = [&] {
+            if (banked)
+                for (int page = 0; page < 4; ++page) show_page(page, pages[page]);
+            poke_video(0x2000, {0x00, 0x40, 0x80, 0xC0}); // a tile of each page
+            poke_video(0x3F00, {0x0F, 0x30, 0x30, 0x30});
+            poke({{0x2000, 0x10}, {0x2005, 0}, {0x2005, 0}, {0x2001, 0x0A}});
+        };
+        const auto switch_on = [&] {
+            shows_pages(pages);
+            if (banked) show_page(0, 12);
+        };
+        const auto change = [&] {
+            shows_pages({banked ? u8(12) : pages[0], pages[1], pages[2], pages[3]});
+            EXPECT_EQ(peek(0xE000), 3); // the number of the bank there
+            poke(0x0123, 0x45);
+            EXPECT_TRUE(image_load(cartridge_slot(), "./other.nes"));
+        };
+        const auto changed = [&] {
+            std::array<u8, 4> complements{};
+            std::ranges::transform(pages, complements.begin(), [](u8 number) { return u8(~number); });
+            shows_pages(complements);
+            EXPECT_EQ(peek(0xE000), other_chunks * 2 - 1);
+            EXPECT_EQ(peek(0x0123), 0);
+        };
+        SCOPED_TRACE(mapper);
+        play({.mapper = mapper, .prg_chunks = 2, .chr_chunks = chr_chunks},
+             {set_up, {}, switch_on, {}, change, set_up, {}, changed});
+    }
 }
 
 TEST_F(Nes, AResetGivesEveryPaletteTheFirstFourColoursAgain) {
