@@ -107,8 +107,13 @@ struct Ppu2c03bChip {
     std::array<NameTable, 4> name_tables{};
     std::array<u32, PATTERN_PAGES> first_tiles{}; ///< of each pattern page, in the pattern memory
 
-    u32 tile_count = 0;                                      ///< in the pattern memory
-    std::vector<TileRow> tile_rows;                          ///< of every tile: row r of tile t at r * `tile_count` + t
+    u32 tile_count = 0;             ///< in the pattern memory
+    std::vector<TileRow> tile_rows; ///< of every tile: row r of tile t at r * `tile_count` + t
+    /// Of a pattern ROM, a flag for each page whose tiles `tile_rows` holds. Only lines are drawn from them, and only
+    /// while the picture is on: the pages that `first_tiles` shows are packed when it is first turned on after a
+    /// reset, and from then on as a bank first shows them.
+    std::vector<bool> packed_pages;
+    bool shown_pages_packed = false;
     std::bitset<PATTERN_PAGES * TILES_PER_PAGE> dirty_tiles; ///< of the pattern RAM: written but not yet decoded
     bool has_dirty_tiles = false;
     /// The graphics set of the tiles, for the viewer alone: it is decoded when first looked at, and empty until then.
