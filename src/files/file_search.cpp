@@ -16,7 +16,7 @@ enum OpenFlags : unsigned {
     OPEN_HASH = 0x04,        ///< a file in a directory is loaded whole
     OPEN_ABSOLUTE = 0x40,    ///< an absolute file name is accepted
     OPEN_ZIP_PATH = 0x80,    ///< the name may run through an archive
-    OPEN_CREATE_DIR = 0x100, ///< the system's directory is created where it is missing
+    OPEN_CREATE_DIR = 0x100, ///< the folders that a write needs are made where they are missing
     OPEN_MUST_EXIST = 0x200,
 };
 
@@ -142,16 +142,16 @@ FilePtr open_through_archive(const Search& search, std::string_view name) {
     return nullptr;
 }
 
+/// Whether the system's folder is looked at before its file is opened. A search that only reads opens the file at
+/// once, which fails where the folder is missing as the look would; so does a write that makes the folders it needs,
+/// as the file's open makes them where they are missing. A write that makes none, an update that may make its file,
+/// and a name that may run through an archive look first.
+bool looks_for_folder(unsigned flags) { return !(flags & OPEN_CREATE_DIR) && (flags & (OPEN_WRITE | OPEN_ZIP_PATH)); }
+
 FilePtr open_in_directory(const Search& search) {
-    if (!search.system.empty() && !osd_is_absolute_path(search.file)) {
-        PathInfo folder = search.info(search.system);
-        if (folder == PathInfo::MISSING && (search.flags & OPEN_CREATE_DIR) &&
-            osd_create_directory(search.type, search.path_index, search.system)) {
-            folder = PathInfo::DIRECTORY;
-        }
-        if (folder != PathInfo::DIRECTORY) {
-            return nullptr;
-        }
+    if (!search.system.empty() && !osd_is_absolute_path(search.file) && looks_for_folder(search.flags) &&
+        search.info(search.system) != PathInfo::DIRECTORY) {
+        return nullptr;
     }
     const std::string name = make_search_name(search.system, search.file, TYPE_RULES[search.type].extension);
     FilePtr handle = search.flags & OPEN_HASH ? load_whole_file(search, name) : open_host_file(search, name);

@@ -348,6 +348,31 @@ TEST_F(Saves, ACartridgeWhoseNameBeginsWithADotKeepsItsBattery) {
     EXPECT_EQ(read_file(".hoxel/nvram/gameboy/.Game.nv").size(), BATTERY_SIZE);
 }
 
+/// The system calls of a run of the cartridge that name a file, as strace sees them, with each descriptor's file. The
+/// sanitizer's leak check, which cannot work in a traced process, is left out.
+std::string traced_run() {
+    const ShellResult traced =
+        shell("LSAN_OPTIONS=detect_leaks=0 strace -f -y -qq -e "
+              "trace=pread64,stat,newfstatat,lstat,openat -o calls " +
+              shell_word(DRIVE_PROGRAM) + " --frames 5 -- gameboy -cart ./game.gb -skip_disclaimer -skip_gameinfo");
+    EXPECT_EQ(traced.exit_code, 0) << traced.output;
+    return read_text_file("calls");
+}
+
+// The battery is read, and written, without a look at its folder first: an open fails where the folder is missing as
+// the look would, and the write makes the folder. Twice: the first run makes the folder and the battery, the second
+// finds both.
+TEST_F(Saves, ABatteryIsReadAndKeptWithoutALookAtItsFolder) {
+    const std::string folder_named = '"' + folder.path() + "/.hoxel/nvram/gameboy\"";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        const std::string calls = traced_run();
+        EXPECT_EQ(count_of(calls, folder_named), 0) << calls;
+        EXPECT_EQ(count_of(calls, "/.hoxel/nvram/gameboy/game.nv\", O_RDONLY"), 1) << calls;
+        EXPECT_EQ(read_file(BATTERY).size(), BATTERY_SIZE);
+    }
+}
+
 TEST_F(Saves, ADamagedSettingsFileIsReplacedByDefaultsAndSaysSo) {
     write_file(".hoxel/cfg/gameboy.cfg", "KALPCFG\x09 and then nonsense");
     write_file(".hoxel/cfg/default.cfg", "not a settings file");
