@@ -59,20 +59,40 @@ bool is_on_disk(const std::string& name) {
     return false;
 }
 
-/// Nothing unless the file is a zip archive. Only an archive is read beyond its first header, which holds the length
-/// of the member's name that follows it.
-std::optional<std::string> first_zip_member(FileHandle& file) {
+/// Nothing unless the file is a zip archive, whose first `count` bytes `start(count)` gives, or fewer where it is
+/// shorter. Only an archive is read beyond its first header, which holds the length of the member's name after it.
+template <typename Start> std::optional<std::string> first_zip_member(Start start) {
     constexpr int NAME_LENGTH_OFFSET = 26, NAME_OFFSET = 30;
-    const std::vector<u8> start = kalp_fread_all(file, NAME_OFFSET);
-    ByteReader header(start);
+    ByteReader header(start(NAME_OFFSET));
     if (!header.match("PK\x03\x04")) return std::nullopt;
     const u16 length = header.seek(NAME_LENGTH_OFFSET).le16();
-    const std::vector<u8> named = kalp_fread_all(file, NAME_OFFSET + length);
-    return std::string(ByteReader(named).seek(NAME_OFFSET).text(length));
+    return std::string(ByteReader(start(NAME_OFFSET + length)).seek(NAME_OFFSET).text(length));
 }
 
-/// An archive stands for its first member.
-bool image_fopen(ImageSlot& image, FileMode mode) {
+/// Whether the device is given the bytes of a file that it opens, rather than only the file.
+bool takes_bytes(const ImageSlot& image) { return image.device->verify || image.device->load; }
+
+/// The file in the slot's memory, as much of it as could be read.
+std::span<u8> read_whole(ImageSlot& image, FileHandle& file) {
+    const std::span<u8> block = media::image_block(image, kalp_fsize(file));
+    kalp_fseek(file, 0);
+    return block.first(kalp_fread(file, block));
+}
+
+/// The slot's last block goes back among its spares, in their order, unseen.
+void give_back_last_block(ImageSlot& image) {
+    std::vector<std::vector<u8>>& spares = spare_memory_of(image);
+    std::vector<u8> block = std::move(image.mount.memory.back());
+    image.mount.memory.pop_back();
+    const auto place =
+        std::ranges::upper_bound(spares, block.capacity(), std::ranges::greater{}, &std::vector<u8>::capacity);
+    spares.insert(place, std::move(block));
+    if (spares.size() > MAX_SPARE_BLOCKS) spares.pop_back();
+}
+
+/// An archive stands for its first member. A file whose device is given its bytes is read whole here, once for both
+/// the look at its start and the device: `read` is then what was read of it.
+bool image_fopen(ImageSlot& image, FileMode mode, std::optional<std::span<u8>>& read) {
     media::Mount& mount = image.mount;
     const bool creating = mode == WRITE || mode == READ_WRITE_CREATE;
     logerror("image_fopen: trying %s for system %s\n", mount.name.c_str(), run.driver->name);
@@ -80,7 +100,17 @@ bool image_fopen(ImageSlot& image, FileMode mode) {
     if (!file) return false;
 
     if (!creating) {
-        if (const auto member = first_zip_member(*file)) {
+        std::optional<std::string> member;
+        if (takes_bytes(image) && kalp_fsize(*file) <= MAX_WHOLE_FILE) {
+            const std::span<const u8> whole = *(read = read_whole(image, *file));
+            member = first_zip_member([&](std::size_t count) { return whole.first(std::min(count, whole.size())); });
+        } else {
+            std::vector<u8> start;
+            member = first_zip_member(
+                [&](std::size_t count) { return std::span<const u8>(start = kalp_fread_all(*file, count)); });
+        }
+        if (member) {
+            if (std::exchange(read, std::nullopt)) give_back_last_block(image);
             const std::string name = mount.name + osd_path_separator() + *member;
             file = member->empty() ? nullptr : kalp_fopen(run.driver->name, name, FT_SOFTWARE, mode);
             if (!file) return false;
@@ -95,7 +125,7 @@ bool image_fopen(ImageSlot& image, FileMode mode) {
     return true;
 }
 
-bool open_image(ImageSlot& image, bool creating) {
+bool open_image(ImageSlot& image, bool creating, std::optional<std::span<u8>>& read) {
     const ImageOpenMode open_mode = image_get_open_mode(image);
     const std::vector<FileMode> modes = modes_to_try(open_mode, creating);
     if (modes.empty()) return image_refuse(image, "this device cannot create files");
@@ -110,25 +140,25 @@ bool open_image(ImageSlot& image, bool creating) {
         // Only a device that does nothing but write may replace a file that is there.
         if (exists && mode == READ_WRITE_CREATE) mode = READ_WRITE;
         if (exists && mode == WRITE && open_mode != IMAGE_WRITE) continue;
-        if (image_fopen(image, mode)) return true;
+        if (image_fopen(image, mode, read)) return true;
     }
     if (looked ? exists : is_on_disk(image.mount.name)) return image_refuse(image, "the file could not be opened");
     const bool could_create = modes.back() == WRITE || modes.back() == READ_WRITE_CREATE;
     return image_refuse(image, could_create ? "the file could not be created" : "no such file");
 }
 
-bool give_to_device(ImageSlot& image, const Creation& creation) {
+/// `read` is what image_fopen read of the file.
+bool give_to_device(ImageSlot& image, const Creation& creation, std::optional<std::span<u8>> read) {
     const DeviceDescriptor& device = *image.device;
     FileHandle& file = *image.mount.file;
     if (image.mount.created && device.create) return device.create(image, file, creation.format, creation.options);
 
     std::span<u8> contents;
-    if (!image.mount.created && (device.verify || device.load)) {
+    if (!image.mount.created && takes_bytes(image)) {
         const u64 size = kalp_fsize(file);
         if (size > MAX_WHOLE_FILE) return image_refuse(image, "the file is too large");
-        contents = media::image_block(image, size);
-        kalp_fseek(file, 0);
-        if (kalp_fread(file, contents) != size) return image_refuse(image, "the file could not be read");
+        contents = read ? *read : read_whole(image, file);
+        if (contents.size() != size) return image_refuse(image, "the file could not be read");
         kalp_fseek(file, 0);
         if (device.verify && !device.verify(contents)) return false;
     }
@@ -158,10 +188,12 @@ bool mount_image(ImageSlot& image, std::string name, const Creation& creation) {
     image.mount.name = std::move(name);
     osd_image_load_status_changed(&image, false);
 
-    if (!image_slotexists(image))
+    if (!image_slotexists(image)) {
         image_refuse(image, "the system has no such device");
-    else
-        image.mount.loaded = open_image(image, creation.requested) && give_to_device(image, creation);
+    } else {
+        std::optional<std::span<u8>> read;
+        image.mount.loaded = open_image(image, creation.requested, read) && give_to_device(image, creation, read);
+    }
 
     if (!image.mount.loaded) {
         media::explain_refusal(image);

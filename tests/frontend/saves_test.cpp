@@ -373,6 +373,15 @@ TEST_F(Saves, ABatteryIsReadAndKeptWithoutALookAtItsFolder) {
     }
 }
 
+// A cartridge is read in one piece, which is also where its first bytes are found to be no archive.
+TEST_F(Saves, ACartridgeIsReadInOnePiece) {
+    const std::string calls = traced_run();
+    int reads = 0;
+    for (const std::string_view line : split(calls, '\n'))
+        reads += line.find(" pread64(") != line.npos && line.find('<' + folder.path() + "/game.gb>,") != line.npos;
+    EXPECT_EQ(reads, 1) << calls;
+}
+
 TEST_F(Saves, ADamagedSettingsFileIsReplacedByDefaultsAndSaysSo) {
     write_file(".hoxel/cfg/gameboy.cfg", "KALPCFG\x09 and then nonsense");
     write_file(".hoxel/cfg/default.cfg", "not a settings file");
