@@ -61,12 +61,31 @@ constexpr auto mirrored_quad = tabulate<u8, 256>([](int quad) {
     return mirrored;
 });
 
-/// The eight pixels of a byte of a tile's pattern, the leftmost in its top bit, as the low bits of a `TileRow`.
-constexpr auto spread_pattern = tabulate<TileRow, 256>([](int byte) {
-    TileRow spread = 0;
-    for (int pixel = 0; pixel < 8; ++pixel) spread |= (byte >> (7 - pixel) & 1) << 2 * pixel;
-    return spread;
-});
+/// Each byte of `bytes` with its bits in the opposite order.
+constexpr u64 reverse_bits_of_bytes(u64 bytes) {
+    bytes = (bytes >> 1 & 0x5555'5555'5555'5555) | (bytes & 0x5555'5555'5555'5555) << 1;
+    bytes = (bytes >> 2 & 0x3333'3333'3333'3333) | (bytes & 0x3333'3333'3333'3333) << 2;
+    return (bytes >> 4 & 0x0F0F'0F0F'0F0F'0F0F) | (bytes & 0x0F0F'0F0F'0F0F'0F0F) << 4;
+}
+
+/// The four bytes of `bytes` in four lanes of 16 bits, the first lowest, each bit b of a byte at bit 2b of its lane.
+constexpr u64 spread_bytes(u32 bytes) {
+    u64 lanes = (bytes | u64{bytes} << 16) & 0x0000'FFFF'0000'FFFF;
+    lanes = (lanes | lanes << 8) & 0x00FF'00FF'00FF'00FF;
+    lanes = (lanes | lanes << 4) & 0x0F0F'0F0F'0F0F'0F0F;
+    lanes = (lanes | lanes << 2) & 0x3333'3333'3333'3333;
+    return (lanes | lanes << 1) & 0x5555'5555'5555'5555;
+}
+
+// The eight pixels of a byte of a tile's pattern, the leftmost in its top bit, come out as a `TileRow`'s low bits.
+static_assert([] {
+    for (u32 byte = 0; byte < 256; ++byte) {
+        u32 row = 0;
+        for (int pixel = 0; pixel < 8; ++pixel) row |= (byte >> (7 - pixel) & 1) << 2 * pixel;
+        if (spread_bytes(u32(reverse_bits_of_bytes(byte))) != row) return false;
+    }
+    return true;
+}());
 
 u8 opaque_columns(TileRow row) { return opaque_in_quad[row & 0xFF] | opaque_in_quad[row >> 8] << 4; }
 TileRow mirrored(TileRow row) { return make_word(mirrored_quad[row & 0xFF], mirrored_quad[row >> 8]); }
@@ -314,15 +333,17 @@ DrawnLine inputs_of(Ppu2c03bChip& ppu, const DrawnLine& drawn) {
 
 void pack_tile_rows(Ppu2c03bChip& ppu, u32 first_tile, u32 count, std::span<const u8> patterns) {
     // A tile is eight bytes of its pixels' low bits, a row to a byte with the leftmost pixel in the top bit, and then
-    // eight bytes of their high bits. The same row of each tile is packed in turn, into rows that lie in order.
+    // eight bytes of their high bits. Each half of a tile's rows is packed at once from a word of each.
     if (count == 0) return;
     const u8* const tiles = patterns.subspan(first_tile * TILE_SIZE, count * TILE_SIZE).data();
-    const TileRow* const spread = spread_pattern.data(); // a byte indexes it: in line in every build
-    for (u32 row = 0; row < 8; ++row) {
-        TileRow* const rows = &ppu.tile_rows[row * ppu.tile_count + first_tile];
-        for (u32 tile = 0; tile < count; ++tile) {
-            const u8* const bytes = tiles + tile * TILE_SIZE;
-            rows[tile] = TileRow(spread[bytes[row]] | spread[bytes[row + 8]] << 1);
+    for (u32 tile = 0; tile < count; ++tile) {
+        const u8* const bytes = tiles + tile * TILE_SIZE;
+        const u64 low = reverse_bits_of_bytes(load_le<u64>(bytes)),
+                  high = reverse_bits_of_bytes(load_le<u64>(bytes + 8));
+        TileRow* const rows = &ppu.tile_rows[first_tile + tile];
+        for (int half = 0; half < 2; ++half) {
+            const u64 four_rows = spread_bytes(u32(low >> 32 * half)) | spread_bytes(u32(high >> 32 * half)) << 1;
+            for (int row = 0; row < 4; ++row) rows[(4 * half + row) * ppu.tile_count] = TileRow(four_rows >> 16 * row);
         }
     }
 }
