@@ -24,17 +24,22 @@ if(HOXEL_SANITIZE)
                         $<$<CXX_COMPILER_ID:GNU>:--param=asan-instrumentation-with-call-threshold=200>)
     add_link_options(-fsanitize=address,undefined)
 endif()
+# Sets `option` to the compiler's option that leaves the functions and files of the list `name`.txt, beside this file,
+# out of coverage. Neither the build nor the compiler cache sees a list that a command line names, and a macro would
+# not do, since the cache leaves the macros out of what it compares once it has the preprocessed text; so the build
+# compiles with a copy of the list in the build folder whose name holds its digest: a change to the list then
+# compiles again every file that it is given to. The copy is named from the build folder, where every compile runs,
+# so that the cache serves every copy of the tree.
+function(hoxel_coverage_ignorelist name option)
+    set(list ${PROJECT_SOURCE_DIR}/cmake/${name}.txt)
+    file(MD5 ${list} digest)
+    configure_file(${list} ${CMAKE_BINARY_DIR}/${name}-${digest}.txt COPYONLY)
+    set(${option} -fsanitize-coverage-ignorelist=${name}-${digest}.txt PARENT_SCOPE)
+endfunction()
+
 if(HOXEL_FUZZ)
-    # The functions and files that coverage leaves out. Neither the build nor the compiler cache sees a list that a
-    # command line names, and a macro would not do, since the cache leaves the macros out of what it compares once
-    # it has the preprocessed text; so the build compiles with a copy of the list in the build folder whose name holds
-    # its digest: a change to the list then compiles everything again. The copy is named from the build folder, where
-    # every compile runs, so that the cache serves every copy of the tree.
-    set(uncounted ${CMAKE_CURRENT_LIST_DIR}/fuzz-uncounted.txt)
-    file(MD5 ${uncounted} uncounted_digest)
-    configure_file(${uncounted} ${CMAKE_BINARY_DIR}/fuzz-uncounted-${uncounted_digest}.txt COPYONLY)
-    add_compile_options(-fsanitize=fuzzer-no-link
-                        -fsanitize-coverage-ignorelist=fuzz-uncounted-${uncounted_digest}.txt)
+    hoxel_coverage_ignorelist(fuzz-uncounted uncounted)
+    add_compile_options(-fsanitize=fuzzer-no-link ${uncounted})
 endif()
 
 find_program(CCACHE ccache)
