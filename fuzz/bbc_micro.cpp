@@ -47,7 +47,7 @@ void fuzz_one(std::span<const u8> input) {
     static const std::vector<u8> filler(16_KiB, 0xD1);
     const std::string firmware =
         fuzz::lasting_firmware({{"bbcb/os12.rom", os}, {"bbcb/basic2.rom", filler}, {"bbcb/dfs144.rom", filler}});
-    write_file(medium.file, input);
+    folder.write_input(medium.file, input);
     const RunScript script = {
         .arguments = {"bbcb", medium.option, std::string("./") + medium.file, "-biospath", firmware},
         .frames = medium.frames};

@@ -71,7 +71,7 @@ void fuzz_one(std::span<const u8> input) {
         // ld bc,0xFA7E; ld a,1; out (c),a: the drive's motor on
         install_firmware(format.system, std::vector<u8>{0x01, 0x7E, 0xFA, 0x3E, 0x01, 0xED, 0x79, 0x18, 0xFE});
     }
-    write_file(format.file, input);
+    folder.write_input(format.file, input);
     std::vector<std::string> arguments = {format.system, format.option, format.file};
     if (format.cartridge) arguments.insert(arguments.end(), {"-cart", "./a.cpr"});
     // The gate array interrupts once in 52 lines, which last as long as the snapshot's CRTC makes them, and the

@@ -7,14 +7,58 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fuzz {
+
+/// A file of the search's folder that each input writes over, through a descriptor kept from the first. Opened with
+/// truncation and closed again for each input, a file gave its pages back and took them again, which cost more than
+/// a twentieth of an input. What the file is when the next input comes is asked of the descriptor: it is shortened
+/// only when that input is shorter, and opened again by its name when a run put another file in its place.
+class InputFile {
+public:
+    explicit InputFile(std::string name) : name(std::move(name)) {}
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    ~InputFile() {
+        if (descriptor >= 0) close(descriptor);
+    }
+
+    void write(std::span<const u8> bytes) {
+        struct stat status {};
+        if (descriptor >= 0 && (fstat(descriptor, &status) != 0 || status.st_nlink == 0)) {
+            close(descriptor);
+            descriptor = -1;
+        }
+        if (descriptor < 0) {
+            descriptor = open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+            if (descriptor < 0 || fstat(descriptor, &status) != 0) fail();
+        }
+        if (std::size_t(status.st_size) > bytes.size() && ftruncate(descriptor, off_t(bytes.size())) != 0) fail();
+        for (std::size_t written = 0; written < bytes.size();) {
+            const ssize_t count = pwrite(descriptor, bytes.data() + written, bytes.size() - written, off_t(written));
+            if (count <= 0) fail();
+            written += std::size_t(count);
+        }
+    }
+
+private:
+    [[noreturn]] void fail() const { throw std::system_error(errno, std::generic_category(), "cannot write " + name); }
+
+    const std::string name;
+    int descriptor = -1;
+};
 
 /// While it lives, the search's folder is the current directory and $HOME, as a ScratchFolder would be for one input.
 /// The folder is made for the first and removed at exit, so what an input leaves there lasts: only for a machine that
@@ -50,6 +94,14 @@ public:
     InputsFolder(const InputsFolder&) = delete;
     InputsFolder& operator=(const InputsFolder&) = delete;
 
+    /// Writes the input's file `name` in the folder, over what the input before wrote there.
+    void write_input(std::string_view name, std::span<const u8> bytes) const {
+        static std::map<std::string, InputFile, std::less<>> files;
+        auto file = files.find(name);
+        if (file == files.end()) file = files.try_emplace(std::string(name), std::string(name)).first;
+        file->second.write(bytes);
+    }
+
 private:
     int previous;
     std::string* outside_home = nullptr;
@@ -74,6 +126,8 @@ public:
     }
     ClearedInputsFolder(const ClearedInputsFolder&) = delete;
     ClearedInputsFolder& operator=(const ClearedInputsFolder&) = delete;
+
+    void write_input(std::string_view name, std::span<const u8> bytes) const { folder.write_input(name, bytes); }
 
 private:
     InputsFolder folder;

@@ -13,11 +13,7 @@
 #include "systems/lynx/lynx.h"
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -71,35 +67,8 @@ void switch_on() {
     for (const int reg : {M6502_A, M6502_X, M6502_Y}) cpunum_set_reg(0, reg, 0);
 }
 
-/// A file of the search's folder that each input writes over, through a descriptor kept from the first: opened
-/// with truncation and closed again for each input, through the test helper that makes the folders leading to it, the
-/// file cost more than a twentieth of an input, most of it in giving its page back and taking it again.
-class InputFile {
-public:
-    explicit InputFile(const char* name) : name(name) {}
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    ~InputFile() {
-        if (descriptor >= 0) close(descriptor);
-    }
-
-    void write(std::span<const u8> bytes) {
-        if (descriptor < 0) descriptor = open(name, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-        const bool cut = bytes.size() >= size || ftruncate(descriptor, off_t(bytes.size())) == 0;
-        if (descriptor < 0 || !cut || pwrite(descriptor, bytes.data(), bytes.size(), 0) != ssize_t(bytes.size()))
-            throw std::runtime_error(std::string("cannot write ") + name);
-        size = bytes.size();
-    }
-
-    const char* const name;
-
-private:
-    int descriptor = -1;
-    std::size_t size = 0; ///< of the file as last written
-};
-
 /// Whether the loader took the file, and the machine ran it.
-bool play(InputFile& file, std::span<const u8> bytes) {
+bool play(const fuzz::InputsFolder& folder, const char* name, std::span<const u8> bytes) {
     static const fuzz::KeptInput extra = {
         .reload = switch_on,
         .at_start =
@@ -109,9 +78,9 @@ bool play(InputFile& file, std::span<const u8> bytes) {
             },
         .seconds = PLAY_SECONDS,
     };
-    file.write(bytes);
-    return fuzz::KeptRun::instance().play(
-        {.arguments = {"lynx2", "-quickload", std::string("./") + file.name}, .frames = 1}, extra);
+    folder.write_input(name, bytes);
+    return fuzz::KeptRun::instance().play({.arguments = {"lynx2", "-quickload", std::string("./") + name}, .frames = 1},
+                                          extra);
 }
 
 /// A program at $0200, behind its header.
@@ -225,12 +194,11 @@ void fuzz_one(std::span<const u8> input) {
     // run (no battery and no flash, and its settings are written only as the program ends), and a folder made and
     // removed for each input cost a tenth to a fifth of the input's time.
     const fuzz::InputsFolder folder;
-    static InputFile as_given("program.o"), fitted("fitted.o");
-    if (play(as_given, input)) return;
+    if (play(folder, "program.o", input)) return;
 
     // The same bytes behind a header that the loader takes, at a place that the input chooses: a file that is too short
     // or too long for where it says it goes still has its code run.
     std::vector<u8> program = {0x80, 0x08, u8(input.empty() ? 2 : input[0] & 0x7F), 0x00, 0, 0, 'B', 'S', '9', '3'};
     program.insert(program.end(), input.begin(), input.begin() + std::min<std::size_t>(input.size(), 16_KiB));
-    play(fitted, program);
+    play(folder, "fitted.o", program);
 }

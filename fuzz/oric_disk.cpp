@@ -29,7 +29,7 @@ void fuzz_one(std::span<const u8> input) {
     const fuzz::InputsFolder folder;
     static const std::vector<u8> basic(16 * 1024);
     const std::string firmware = fuzz::lasting_firmware({{"orica/basic11b.rom", basic}});
-    write_file("a.dsk", input);
+    folder.write_input("a.dsk", input);
     // No disc interface is fitted by default, so the drive itself visits every sector as the machine starts, those
     // of an MFM image written back with their checksums; the machine's own time adds nothing.
     static bool mounted;

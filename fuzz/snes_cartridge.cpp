@@ -138,7 +138,7 @@ void fuzz_one(std::span<const u8> input) {
     const fuzz::ClearedInputsFolder folder;
     static const std::vector<u8> boot_program = snes_boot_program();
     const std::string firmware = fuzz::lasting_firmware({{"snes/spc700.rom", boot_program}});
-    write_file("game.sfc", input);
+    folder.write_input("game.sfc", input);
     kept_run({.arguments = {"snes", "-cart", "./game.sfc", "-biospath", firmware}, .frames = 1},
              {.reload = reload, .at_start = at_start, .seconds = INPUT_SECONDS});
 }

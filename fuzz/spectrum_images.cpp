@@ -72,7 +72,7 @@ void fuzz_one(std::span<const u8> input) {
     static std::size_t firmware_for = fuzz::variants.size();
     if (std::exchange(firmware_for, fuzz::variant) != fuzz::variant)
         install_firmware(format.system, std::vector<u8>{0x3E, 0xFF, 0xD3, 0xF4}); // a TS2068 goes on in its dock
-    write_file(format.file, input);
+    folder.write_input(format.file, input);
     kept_run({.arguments = {format.system, format.option, format.file}, .frames = 1},
              {.at_start = [] { timer_set(FRAME_INTERRUPT_AT, 0, frame_interrupt); }, .seconds = INPUT_SECONDS});
 }
