@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <span>
@@ -14,8 +13,8 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
-#include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -107,22 +106,43 @@ private:
     std::string* outside_home = nullptr;
 };
 
+/// Removes every file in the folder that `folder` holds open, and in the folders within it, which stay; then closes
+/// it. Files are removed as they are read: each is one that this walk has passed, so no other is missed.
+inline void remove_files_in(int folder) {
+    alignas(dirent64) char entries[4096];
+    for (ssize_t length; (length = getdents64(folder, entries, sizeof entries)) > 0;) {
+        for (ssize_t at = 0; at < length;) {
+            const dirent64& entry = *reinterpret_cast<const dirent64*>(entries + at);
+            at += entry.d_reclen;
+            const std::string_view name = entry.d_name;
+            if (name == "." || name == "..") continue;
+            bool inner_folder = entry.d_type == DT_DIR;
+            if (struct stat status{};
+                entry.d_type == DT_UNKNOWN && fstatat(folder, entry.d_name, &status, AT_SYMLINK_NOFOLLOW) == 0)
+                inner_folder = S_ISDIR(status.st_mode);
+            if (!inner_folder) {
+                unlinkat(folder, entry.d_name, 0);
+            } else if (const int inner = openat(folder, entry.d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                       inner >= 0) {
+                remove_files_in(inner);
+            }
+        }
+    }
+    close(folder);
+}
+
 /// As InputsFolder, for a machine that keeps a file from run to run (a battery or a flash file, written as it stops
 /// and read again as it starts): the files in the program's folders for what machines keep are removed as each input
-/// ends, so that no input finds one that another left, as in a folder of its own. Those folders stay, as the program
-/// would make them again for the next input, and so does what the input wrote itself, which the next writes anew.
+/// ends, whatever their names and however deep, so that no input finds one that another left, as in a folder of its
+/// own. Those folders stay, as the program would make them again for the next input, and so does what the input wrote
+/// itself, which the next writes anew.
 class ClearedInputsFolder {
 public:
     ClearedInputsFolder() = default;
     ~ClearedInputsFolder() {
-        for (const char* kept : {".hoxel/nvram", ".hoxel/memcard", ".hoxel/diff", ".hoxel/hi"}) {
-            std::error_code failed;
-            std::vector<std::filesystem::path> files;
-            for (auto entry = std::filesystem::recursive_directory_iterator(kept, failed);
-                 !failed && entry != std::filesystem::recursive_directory_iterator(); entry.increment(failed))
-                if (!entry->is_directory(failed)) files.push_back(entry->path());
-            for (const std::filesystem::path& file : files) std::filesystem::remove(file, failed);
-        }
+        for (const char* kept : {".hoxel/nvram", ".hoxel/memcard", ".hoxel/diff", ".hoxel/hi"})
+            if (const int descriptor = open(kept, O_RDONLY | O_DIRECTORY | O_CLOEXEC); descriptor >= 0)
+                remove_files_in(descriptor);
     }
     ClearedInputsFolder(const ClearedInputsFolder&) = delete;
     ClearedInputsFolder& operator=(const ClearedInputsFolder&) = delete;
