@@ -68,12 +68,12 @@ void switch_on() {
 
 /// Plays the image for the lines above, with the writes. False if the image is refused, and then the machine does not
 /// run.
-bool play(std::span<const u8> image, std::span<const u8> writes) {
+bool play(const fuzz::ClearedInputsFolder& folder, std::span<const u8> image, std::span<const u8> writes) {
     static std::span<const u8> pending;
     static bool started;
     pending = writes;
     started = false;
-    write_file("game.img", image);
+    folder.write_input("game.img", image);
     kept_run({.arguments = {"famicom", "-cart", "./game.img"}, .frames = 3},
              {.reload = switch_on,
               .at_start =
@@ -169,7 +169,7 @@ std::vector<std::vector<u8>> fuzz_seeds() {
 void fuzz_one(std::span<const u8> input) {
     const fuzz::ClearedInputsFolder folder;
     [[maybe_unused]] static const bool battery_folder = std::filesystem::create_directories(".hoxel/nvram/famicom");
-    if (play(input, input)) return;
+    if (play(folder, input, input)) return;
 
     // The input over again, as long as the header made from its own bytes asks, which the loader then reads whole;
     // zeros for an empty one. It is made in memory kept for the search, as a fresh block for each input was filled
@@ -184,5 +184,5 @@ void fuzz_one(std::span<const u8> input) {
     for (std::size_t at = 0; !input.empty() && at < fitted.size(); at += input.size())
         copy_bytes(fitted.subspan(at), input);
     write_nes_header(fitted, board);
-    play(fitted, input);
+    play(folder, fitted, input);
 }
