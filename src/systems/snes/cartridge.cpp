@@ -3,6 +3,7 @@
 
 #include "base/log.h"
 #include "base/spans.h"
+#include "core/memory.h"
 #include "core/regions.h"
 #include "host/options.h"
 #include "systems/snes/registers.h"
@@ -123,11 +124,22 @@ const char* copier_header_sign(std::span<const u8> file) {
 // loader, only the processor's map writes into the memory, and only into the machine's blocks below, which are
 // cleared at every load; the rest holds what the load before placed there, which is cleared where this one does not
 // place anything again. The cheats and the debugger may write anywhere, and with either on all of it is cleared.
+//
+// A LoROM's banks 0x40 to 0x5F, which its mirror 0xC0 to 0xDF repeats, and banks 0xE0 to 0xFF are shown from blocks of
+// their own, so that a change of layout rewrites none of the 4 MiB of open bus in them: in the first block the lower
+// half of each bank is open bus and the upper half holds the ROM's half of that number, and the second is all open bus.
+// A HiROM's are shown from the memory at their own addresses, where only a HiROM's pieces are placed.
 
 struct Block {
-    Offset start;
+    Offset start; ///< an address, or one from LOROM_BANKS on in the first of a LoROM's blocks
     u32 size;
 };
+
+constexpr Offset LOROM_BANKS = 0x1000000; ///< past the processor's addresses
+constexpr Offset LOW_ROM_BANKS = 0x400000, MIRRORED_LOW_ROM_BANKS = 0xC00000, LAST_BANKS = 0xE00000;
+constexpr u32 LOROM_BANKS_SIZE = 32 * BANK_SIZE;
+/// The banks that show them; the work RAM and the sound processor have 1 and 2.
+constexpr int LOW_ROM_BANKS_BANK = 3, MIRRORED_LOW_ROM_BANKS_BANK = 4, LAST_BANKS_BANK = 5;
 
 /// The registers, which keep their bytes at their own addresses in bank 0, the work RAM, and a LoROM's save RAM, which
 /// the map lets the code write whatever the cartridge.
@@ -141,14 +153,12 @@ constexpr auto hirom_save_blocks = [] {
     return blocks;
 }();
 
-/// A block that the loader fills with a byte, or into which it copies as much of `from` as fits.
+/// A block into which the loader copies as much of `from` as fits.
 struct Piece {
     Block to;
-    bool copies = true;
-    std::span<const u8> from = {};
-    u8 fill = 0;
+    std::span<const u8> from;
 
-    u32 written() const { return copies ? static_cast<u32>(std::min<std::size_t>(to.size, from.size())) : to.size; }
+    u32 written() const { return static_cast<u32>(std::min<std::size_t>(to.size, from.size())); }
 };
 
 /// What the last load placed, outside the machine's blocks, and what the one before it did; and the pieces of a load,
@@ -156,30 +166,46 @@ struct Piece {
 std::vector<Block> placed, placed_before;
 std::vector<Piece> pieces;
 
-std::span<u8> memory_of(Block block) { return snes_ram.subspan(block.start, block.size); }
-
 /// As memset: std::ranges::fill goes byte by byte through a span in a build without optimisation, which made the
 /// 16 MiB of banks take a sanitized build more than a tenth of a second at every cartridge.
 void fill_bytes(std::span<u8> to, u8 value) { std::fill(to.begin(), to.end(), value); }
 
+/// A LoROM's two blocks of banks, made as the first cartridge is loaded and kept.
+struct {
+    std::vector<u8> low, last;
+
+    void make() {
+        low.resize(LOROM_BANKS_SIZE);
+        last.resize(LOROM_BANKS_SIZE);
+        for (u32 bank = 0; bank < LOROM_BANKS_SIZE; bank += BANK_SIZE) {
+            fill_bytes(std::span(low).subspan(bank, HALF_BANK), OPEN_BUS);
+            fill_bytes(std::span(low).subspan(bank + HALF_BANK, HALF_BANK), 0);
+        }
+        fill_bytes(last, OPEN_BUS);
+    }
+} lorom_banks;
+
+std::span<u8> memory_of(Block block) {
+    return block.start < LOROM_BANKS ? snes_ram.subspan(block.start, block.size)
+                                     : std::span(lorom_banks.low).subspan(block.start - LOROM_BANKS, block.size);
+}
+
 Block banks(u32 first, u32 count = 1) { return {first * BANK_SIZE, count * BANK_SIZE}; }
 
 void place_upper_half(u32 bank, std::span<const u8> block) {
-    for (const u32 mirror : {bank, bank + 0x80})
-        pieces.push_back({{mirror * BANK_SIZE + HALF_BANK, HALF_BANK}, true, block});
+    if (bank * BANK_SIZE >= LOW_ROM_BANKS) {
+        pieces.push_back({{LOROM_BANKS + bank * BANK_SIZE - LOW_ROM_BANKS + HALF_BANK, HALF_BANK}, block});
+        return;
+    }
+    for (const u32 mirror : {bank, bank + 0x80}) pieces.push_back({{mirror * BANK_SIZE + HALF_BANK, HALF_BANK}, block});
 }
 
-// A layout's pieces are only those that place something, and come in the same order at every load: a LoROM's blocks of
-// open bus first, then the halves of banks up to the ROM's end; a HiROM's whole banks, the halves, and then the rest of
-// the ROM if any. So the pieces of two loads of one layout meet at the same index as far as both go, and a block of
-// open bus always does; no piece of a HiROM starts where one of those blocks does.
+// A layout's pieces come in the same order at every load: a LoROM's halves of banks up to the ROM's end; a HiROM's
+// whole banks, the halves, and then the rest of the ROM if any. So the pieces of two loads of one layout meet at the
+// same index as far as both go.
 
 void make_lorom_pieces(std::span<const u8> rom) {
     pieces.clear();
-    for (u32 bank = 0x40; bank < 0x60; ++bank)
-        for (const u32 mirror : {bank, bank + 0x80})
-            pieces.push_back({{mirror * BANK_SIZE, HALF_BANK}, false, {}, OPEN_BUS});
-    pieces.push_back({banks(0xE0, 0x20), false, {}, OPEN_BUS});
     for (u32 bank = 0; bank < 0x60 && bank * HALF_BANK < rom.size(); ++bank)
         place_upper_half(bank, slice(rom, bank * HALF_BANK));
 }
@@ -187,43 +213,35 @@ void make_lorom_pieces(std::span<const u8> rom) {
 void make_hirom_pieces(std::span<const u8> rom) {
     pieces.clear();
     if (rom.empty()) return;
-    pieces.push_back({banks(0xC0, 0x40), true, rom});
+    pieces.push_back({banks(0xC0, 0x40), rom});
     for (u32 bank = 0; bank < 0x40 && bank * BANK_SIZE + HALF_BANK < rom.size(); ++bank)
         place_upper_half(bank, slice(rom, bank * BANK_SIZE + HALF_BANK));
-    if (rom.size() > 0x40 * BANK_SIZE) pieces.push_back({banks(0x40, 0x20), true, slice(rom, 0x40 * BANK_SIZE)});
+    if (rom.size() > 0x40 * BANK_SIZE) pieces.push_back({banks(0x40, 0x20), slice(rom, 0x40 * BANK_SIZE)});
 }
 
 /// Clears what the load before placed and this one does not write again, and a HiROM's save RAM after a HiROM, then
-/// places this one's pieces, which meet the last load's at the same index where they are the same. A block that the
-/// last load filled with the same byte is left as it is: nothing else writes there, and a block that was filled holds
-/// its byte at its start unless it was cleared since, as all of the memory is when it is made.
+/// places this one's pieces, which meet the last load's at the same index where they are the same.
 void place(bool hirom_before) {
+    if (lorom_banks.low.empty()) lorom_banks.make();
     for (const Block& block : machine_blocks) fill_bytes(memory_of(block), 0);
     if (hirom_before)
         for (const Block& block : hirom_save_blocks) fill_bytes(memory_of(block), 0);
-    if (options.cheats_on || options.debugger_on) fill_bytes(snes_ram, 0);
+    if (options.cheats_on || options.debugger_on) {
+        fill_bytes(snes_ram, 0);
+        lorom_banks.make();
+    }
     std::swap(placed, placed_before);
     placed.clear();
-    const std::vector<Block>& before = placed_before;
-    const auto again = [&](std::size_t index) {
-        return index < pieces.size() && pieces[index].to.start == before[index].start;
-    };
-    for (std::size_t index = 0; index < before.size(); ++index) {
-        const Block old = before[index];
-        const u32 kept = again(index) ? std::min(pieces[index].written(), old.size) : 0;
+    for (std::size_t index = 0; index < placed_before.size(); ++index) {
+        const Block old = placed_before[index];
+        const bool again = index < pieces.size() && pieces[index].to.start == old.start;
+        const u32 kept = again ? std::min(pieces[index].written(), old.size) : 0;
         fill_bytes(memory_of({old.start + kept, old.size - kept}), 0);
     }
-    for (std::size_t index = 0; index < pieces.size(); ++index) {
-        const Piece& piece = pieces[index];
+    for (const Piece& piece : pieces) {
         const std::span<u8> to = memory_of(piece.to).first(piece.written());
         placed.push_back({piece.to.start, static_cast<u32>(to.size())});
-        if (piece.copies) {
-            copy_bytes(to, piece.from);
-        } else {
-            const bool still_filled = index < before.size() && again(index) && before[index].size == to.size() &&
-                                      !to.empty() && to[0] == piece.fill;
-            if (!still_filled) fill_bytes(to, piece.fill);
-        }
+        copy_bytes(to, piece.from);
     }
     pieces.clear();
 }
@@ -282,12 +300,31 @@ bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file) {
     const bool hirom_before = std::exchange(cartridge, {.hirom = hirom_score > lorom_score}).hirom;
     cartridge.hirom ? make_hirom_pieces(rom) : make_lorom_pieces(rom);
     place(hirom_before);
+    show_rom_banks();
     if (const int exponent = stored(SRAM_SIZE))
         cartridge.battery_kib = std::min(1u << std::min(exponent, 31), save_ram().file_size());
 
     log_header(rom.size(), lorom_score, hirom_score);
     snes_sram_restore(image);
     return true;
+}
+
+void show_rom_banks() {
+    if (memory_get_read_ptr(0, 0x7E0000).empty()) return; // no maps yet: the work RAM is in every one
+    if (lorom_banks.low.empty()) lorom_banks.make();
+    const struct {
+        Offset start;
+        int bank;
+        std::span<u8> lorom;
+    } rows[] = {{LOW_ROM_BANKS, LOW_ROM_BANKS_BANK, lorom_banks.low},
+                {MIRRORED_LOW_ROM_BANKS, MIRRORED_LOW_ROM_BANKS_BANK, lorom_banks.low},
+                {LAST_BANKS, LAST_BANKS_BANK, lorom_banks.last}};
+    // Once for each run, as the maps are made anew for it with every bank empty: installing a row makes them again.
+    if (cpu_bankbase(LAST_BANKS_BANK).empty())
+        for (const auto& row : rows)
+            install_mem_read_handler(0, row.start, row.start + LOROM_BANKS_SIZE - 1, bank_handler(row.bank));
+    for (const auto& row : rows)
+        cpu_setbank(row.bank, cartridge.hirom ? snes_ram.subspan(row.start, LOROM_BANKS_SIZE) : row.lorom);
 }
 
 /// The file is written only when the save RAM no longer holds what it would read back from it: a game that kept its

@@ -17,6 +17,10 @@ inline SnesCartInfo cartridge;
 /// Takes any file. It clears all of the main processor's memory.
 bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file);
 
+/// Puts what the cartridge's layout shows behind the banks that the two layouts read differently, unless it is there
+/// already: for the load, and for the machine's start, as the maps may be made after the first load.
+void show_rom_banks();
+
 /// Writes the battery file, if the slot holds a cartridge that has a battery and its save RAM no longer holds what the
 /// file does.
 void snes_sram_store(ImageSlot& image);

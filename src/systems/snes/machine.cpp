@@ -219,6 +219,7 @@ void snes_w_io(u16 address, u8 data) {
 void init_snes() {
     snes_ram = memory_region(REGION_CPU1);
     cpu_setbank(LOW_WORK_RAM, snes_ram, WORK_RAM);
+    show_rom_banks();
     pads = {};
     start_dma();
     start_ppu();

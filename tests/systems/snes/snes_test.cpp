@@ -237,7 +237,15 @@ TEST_F(Snes, LeavesNothingOfTheCartridgeBefore) {
         std::fill_n(bytes.begin() + 0x2000, 0x4000, 0); // the registers
         return bytes;
     };
-    const auto first_difference = [](const Bytes& a, const Bytes& b) {
+    /// The first and last byte of every 16 KiB of the banks that the two layouts show differently, as the processor
+    /// reads them.
+    const auto reads = [] {
+        std::vector<int> bytes;
+        for (Offset address = 0x400000; address < 0x1000000; address += 16_KiB)
+            bytes.insert(bytes.end(), {peek(address), peek(address + 16_KiB - 1)});
+        return bytes;
+    };
+    const auto first_difference = [](const auto& a, const auto& b) {
         return a.size() == b.size() ? std::ranges::mismatch(a, b).in1 - a.begin() : -1;
     };
     for (const bool before_high : {false, true}) {
@@ -245,7 +253,11 @@ TEST_F(Snes, LeavesNothingOfTheCartridgeBefore) {
             cartridge = idle_rom(64_KiB, high);
             write_file("new.sfc", cartridge);
             Bytes fresh;
-            probe({"snes", "-cart", "./new.sfc"}, {[&] { fresh = memory(); }});
+            std::vector<int> fresh_reads;
+            probe({"snes", "-cart", "./new.sfc"}, {[&] {
+                      fresh = memory();
+                      fresh_reads = reads();
+                  }});
 
             cartridge = idle_rom(4_MiB, before_high, 3);
             play({[&] {
@@ -254,6 +266,7 @@ TEST_F(Snes, LeavesNothingOfTheCartridgeBefore) {
                 image_load(cartridge_slot(), "./new.sfc");
                 EXPECT_EQ(memory_region(REGION_CPU1)[0x4202], 0);
                 EXPECT_EQ(first_difference(memory(), fresh), std::ssize(fresh)) << before_high << high;
+                EXPECT_EQ(first_difference(reads(), fresh_reads), std::ssize(fresh_reads)) << before_high << high;
             }});
         }
     }
