@@ -162,8 +162,12 @@ void put_pens_where(u16* pens, const PenQuad& source, unsigned lanes) {
 
 /// Out of line, as it would take registers from the drawing of a line, which calls for it seldom.
 [[gnu::noinline]] void make_pen_quads(PenQuads& quads, const Pen* pens) {
+    // The four pens side by side in a word, from which each pixel takes its own: a quad is made at once.
+    u64 four = 0;
+    for (int value = 0; value < 4; ++value) four |= u64{u16(pens[value])} << 16 * value;
+    const auto pen = [four](unsigned value) { return u16(four >> 16 * (value & 3)); };
     for (unsigned quad = 0; quad < 256; ++quad)
-        for (int pixel = 0; pixel < 4; ++pixel) quads[quad][pixel] = u16(pens[quad >> 2 * pixel & 3]);
+        quads[quad] = {pen(quad), pen(quad >> 2), pen(quad >> 4), pen(quad >> 6)};
 }
 
 void refresh_pen_quads(Ppu2c03bChip& ppu) {
