@@ -9,7 +9,8 @@
 // the time to set all of that up, and the NMI's code the blank's lines; more lines would draw the same registers
 // again, or run more of the input's code where the 65C816 itself is not what is searched (it is uncounted). Besides
 // noise, the seeds are a cartridge of each layout whose code uses all of them and writes once to each other kind of
-// port.
+// port, and one whose code gives every register a byte of its data: random code that moved a block over the
+// registers reached much that no other write did, and with fewer lines it came upon one less often.
 #include "fuzz.h"
 
 #include "base/bits.h"
@@ -109,13 +110,35 @@ constexpr u8 NMI_CODE[] = {
 };
 constexpr u8 HDMA_TABLE[] = {0x01, 0x1F, 0x81, 0x5F, 0x00}; ///< a line, a line with data of its own, the end
 
-/// The code at $008000, the NMI's at $008080 and the table at $008100 of a cartridge whose header is at `header`.
-std::vector<u8> cartridge(u32 size, u32 header, u8 map_mode) {
+// ---- A cartridge whose code moves a block of its data over each register, as one instruction: that gives every
+// register a value of the input's own, the transfers' registers before those that start them.
+
+constexpr u8 SWEEP_CODE[] = {
+    0x18,             // clc
+    0xFB,             // xce: native mode
+    0xC2, 0x30,       // rep #$30: 16-bit A and index registers
+    0xA9, 0xFF, 0x00, // lda #$00FF: 256 bytes
+    0xA2, 0x00, 0x81, // ldx #$8100: the data
+    0xA0, 0x00, 0x21, // ldy #$2100: the B bus
+    0x54, 0x00, 0x00, // mvn $00,$00
+    0xA9, 0x7F, 0x00, // lda #$007F: 128 bytes, the data that follows
+    0xA0, 0x00, 0x43, // ldy #$4300: the channels
+    0x54, 0x00, 0x00, // mvn $00,$00
+    0xA9, 0x0F, 0x00, // lda #$000F
+    0xA0, 0x00, 0x42, // ldy #$4200: NMITIMEN to MEMSEL, MDMAEN and HDMAEN among them
+    0x54, 0x00, 0x00, // mvn $00,$00
+    0x80, 0xFE,       // bra *
+};
+constexpr u32 SWEPT_BYTES = 256 + 128 + 16;
+
+/// The code at $008000, the NMI's at $008080 and the data at $008100 of a cartridge whose header is at `header`.
+std::vector<u8> cartridge(u32 size, u32 header, u8 map_mode, std::span<const u8> start_code = START_CODE,
+                          std::span<const u8> data = HDMA_TABLE) {
     std::vector<u8> rom(size);
     const u32 code = size - HALF_BANK;
-    std::ranges::copy(START_CODE, rom.begin() + code);
+    std::ranges::copy(start_code, rom.begin() + code);
     std::ranges::copy(NMI_CODE, rom.begin() + code + 0x80);
-    std::ranges::copy(HDMA_TABLE, rom.begin() + code + 0x100);
+    std::ranges::copy(data, rom.begin() + code + 0x100);
     std::ranges::copy(std::string_view("FUZZ"), rom.begin() + header);
     rom[header + 0x15] = map_mode;
     store_le<u16>(&rom[header + 0x1C], 0xFFFF); // the checksum's complement, with a checksum of 0
@@ -127,7 +150,8 @@ std::vector<u8> cartridge(u32 size, u32 header, u8 map_mode) {
 } // namespace
 
 std::vector<std::vector<u8>> fuzz_seeds() {
-    return {random_bytes(64_KiB + 512, 1), cartridge(32_KiB, 0x7FC0, 0x20), cartridge(64_KiB, 0xFFC0, 0x21)};
+    return {random_bytes(64_KiB + 512, 1), cartridge(32_KiB, 0x7FC0, 0x20), cartridge(64_KiB, 0xFFC0, 0x21),
+            cartridge(32_KiB, 0x7FC0, 0x20, SWEEP_CODE, random_bytes(SWEPT_BYTES, 2))};
 }
 
 void fuzz_one(std::span<const u8> input) {
