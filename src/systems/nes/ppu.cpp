@@ -140,10 +140,15 @@ void write_address(Ppu2c03bChip& ppu, u8 data) {
 
 void write_sprite_ram(Ppu2c03bChip& ppu, u8 data) {
     const u8 address = ppu.reg.sprite_address++;
-    if (ppu.spriteram[address] == data) return;
-    if (address % 4 == 0) ppu.sprite_lines_height = 0; // a sprite moves up or down
+    const u8 before = ppu.spriteram[address];
+    if (before == data) return;
     ppu.spriteram[address] = data;
     ++ppu.sprite_writes;
+    // A sprite left out of the lines as the same as the one before it may now differ, as may the next from this one.
+    if (ppu.sprite_repeats_left_out)
+        ppu.sprite_lines_height = 0;
+    else if (address % 4 == 0)
+        move_sprite_lines(ppu, address / 4, before, data);
 }
 
 /// Below the 30th row of tiles comes the other name table. A position set beyond that row wraps within its own.
@@ -162,7 +167,8 @@ void draw_line(Ppu2c03bChip& ppu) {
 }
 
 void decode_dirty_tiles(Ppu2c03bChip& ppu) {
-    if (!std::exchange(ppu.has_dirty_tiles, false)) return;
+    if (!ppu.has_dirty_tiles) return;
+    ppu.has_dirty_tiles = false;
     ++ppu.pattern_changes;
     for (u32 tile = 0; tile < ppu.dirty_tiles.size(); ++tile)
         if (ppu.dirty_tiles[tile]) {
@@ -354,7 +360,10 @@ void ppu2c03b_set_vidaccess_callback(int which, VideoAccessCallback video_access
 }
 
 void ppu2c03b_set_latch_callback(int which, void (*latch)(Offset)) {
-    if (auto* ppu = find_chip(which, "set_latch_callback")) ppu->hooks.latch = latch;
+    if (auto* ppu = find_chip(which, "set_latch_callback")) {
+        ppu->hooks.latch = latch;
+        ppu->sprite_lines_height = 0; // each sprite is then fetched, the same as the one before it too
+    }
 }
 
 u8 ppu2c03b_r(int which, Offset offset) {

@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cstring>
+#include <utility>
 
 namespace nes {
 namespace {
@@ -275,14 +276,28 @@ bool draw_sprite(Ppu2c03bChip& ppu, Line& line, const Sprite& sprite, TileRow pi
 
 void log_eight_sprites(const Ppu2c03bChip& ppu) { logerror("> 8 sprites, scanline: %d\n", ppu.scanline); }
 
-/// A bit for each sprite on each line, from their y: a sprite begins one line below it.
-void find_sprite_lines(Ppu2c03bChip& ppu, unsigned height) {
+/// A bit for each sprite on each line, from their y: a sprite begins one line below it. A sprite the same in all four
+/// bytes as the one before it is left out: drawn just after that one, in the columns that it has taken with the same
+/// pixels, it would show nothing and set nothing, unless a cartridge hears of each tile fetched. The sprite RAM that a
+/// console starts with is 64 sprites the same, on the picture's first eight lines. Out of line, as a line calls for it
+/// seldom, and in line it took registers from the line's own drawing.
+[[gnu::noinline]] void find_sprite_lines(Ppu2c03bChip& ppu, unsigned height) {
     ppu.sprites_on_line = {};
+    const bool may_leave_out = !ppu.hooks.latch;
+    bool left_out = false;
+    u32 before = ~load_le<u32>(ppu.spriteram.data()); // unlike the first
     for (int number = 0; number < SPRITE_COUNT; ++number) {
-        const int top = ppu.spriteram[number * sizeof(Sprite)] + 1;
+        const u32 bytes = load_le<u32>(&ppu.spriteram[number * sizeof(Sprite)]);
+        if (bytes == before && may_leave_out) {
+            left_out = true;
+            continue;
+        }
+        before = bytes;
+        const int top = int(bytes & 0xFF) + 1;
         const int end = std::min<int>(top + height, PICTURE_HEIGHT);
         for (int y = top; y < end; ++y) ppu.sprites_on_line[y] |= u64{1} << number;
     }
+    ppu.sprite_repeats_left_out = left_out;
     ppu.sprite_lines_height = height;
 }
 
@@ -350,6 +365,20 @@ void pack_tile_rows(Ppu2c03bChip& ppu, u32 first_tile, u32 count, std::span<cons
             for (int row = 0; row < 4; ++row) rows[(4 * half + row) * ppu.tile_count] = TileRow(four_rows >> 16 * row);
         }
     }
+}
+
+void move_sprite_lines(Ppu2c03bChip& ppu, int number, u8 from, u8 to) {
+    if (ppu.sprite_lines_height == 0) return;
+    const u64 bit = u64{1} << number;
+    const auto lines = [&](u8 y) {
+        const unsigned top = y + 1u; // a sprite begins one line below its y
+        return std::pair{std::min<unsigned>(top, PICTURE_HEIGHT),
+                         std::min<unsigned>(top + ppu.sprite_lines_height, PICTURE_HEIGHT)};
+    };
+    const auto [old_top, old_end] = lines(from);
+    for (unsigned y = old_top; y < old_end; ++y) ppu.sprites_on_line[y] &= ~bit;
+    const auto [new_top, new_end] = lines(to);
+    for (unsigned y = new_top; y < new_end; ++y) ppu.sprites_on_line[y] |= bit;
 }
 
 void reset_pen_quads(Ppu2c03bChip& ppu) {

@@ -128,7 +128,8 @@ struct Ppu2c03bChip {
     u16 stale_quads = low_mask(QUAD_SETS); ///< a bit for each of `pen_quads`
     /// A bit for each sprite that covers the line.
     std::array<u64, PICTURE_HEIGHT> sprites_on_line{};
-    unsigned sprite_lines_height = 0; ///< of the sprites that `sprites_on_line` was found for; 0 when it is stale
+    unsigned sprite_lines_height = 0;     ///< of the sprites that `sprites_on_line` was found for; 0 when it is stale
+    bool sprite_repeats_left_out = false; ///< from `sprites_on_line`, as the same as the sprite before each
 
     // Counts of the changes to what lines are drawn from, so that a line that would come out as before is left.
     std::array<DrawnLine, PICTURE_HEIGHT> drawn_lines{};
@@ -161,6 +162,9 @@ void pack_tile_rows(Ppu2c03bChip& ppu, u32 first_tile, u32 count, std::span<cons
 
 /// Brings every set of `pen_quads` up to date with the pens of a reset, which are the same four in every palette.
 void reset_pen_quads(Ppu2c03bChip& ppu);
+
+/// Keeps `sprites_on_line`, if it is up to date, with a sprite whose y changes from `from` to `to`.
+void move_sprite_lines(Ppu2c03bChip& ppu, int number, u8 from, u8 to);
 
 /// Draws `ppu.scanline` from the scroll position `refresh_data`.
 void ppu_render_line(Ppu2c03bChip& ppu);

@@ -95,6 +95,31 @@ TEST_F(Nes, SpritesLeaveNoTrailWithoutABackground) {
                 ElementsAre(SILVER, BLACK, BLACK));
 }
 
+TEST_F(Nes, ASpriteLikeTheOneBeforeItShowsWhereAWriteMovesIt) {
+    // The last of three sprites on line 100 is moved by a write to one of its bytes. In the first two cases the three
+    // are the same in every byte, and the sprites after them too, below the picture; in the last, each differs from
+    // the one before it.
+    struct Case {
+        bool all_differ;
+        u8 byte, value;
+        int x, y;
+    };
+    for (const Case& test : {Case{false, 3, 140, 140, 100}, {false, 0, 149, 100, 150}, {true, 0, 149, 140, 150}}) {
+        std::vector<u8> sprites;
+        for (u8 number = 0; number < 64; ++number) {
+            const u8 left = test.all_differ ? 100 + 20 * number : 100;
+            sprites.insert(sprites.end(), {u8(number < 3 ? 99 : 0xF8), 1, 0x01, left});
+        }
+        const auto move = [&] { poke({{0x2003, u8(2 * 4 + test.byte)}, {0x2004, test.value}}); };
+        const Picture picture = play({}, {[&] { draw_scene(sprites, 0, 0x14); }, {}, move, {}, {}}).picture;
+        EXPECT_EQ(picture.at(test.x, test.y), SILVER) << test.x << "," << test.y;
+        EXPECT_EQ(picture.at(100, 100), SILVER);
+        if (test.all_differ) {
+            EXPECT_EQ(picture.at(140, 100), BLACK);
+        }
+    }
+}
+
 TEST_F(Nes, ASecondPictureProcessorWorksOnItsOwn) {
     static int nmis;
     nmis = 0;
