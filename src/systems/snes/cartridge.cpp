@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "core/regions.h"
 #include "host/options.h"
+#include "systems/snes/machine.h"
 #include "systems/snes/registers.h"
 
 #include <algorithm>
@@ -141,9 +142,11 @@ constexpr u32 LOROM_BANKS_SIZE = 32 * BANK_SIZE;
 /// The banks that show them; the work RAM and the sound processor have 1 and 2.
 constexpr int LOW_ROM_BANKS_BANK = 3, MIRRORED_LOW_ROM_BANKS_BANK = 4, LAST_BANKS_BANK = 5;
 
-/// The registers, which keep their bytes at their own addresses in bank 0, the work RAM, and a LoROM's save RAM, which
-/// the map lets the code write whatever the cartridge.
-constexpr Block machine_blocks[] = {{0x002000, 0x4000}, {0x7E0000, 2 * BANK_SIZE}, {LOROM_SAVE_RAM, 8 * BANK_SIZE}};
+/// The registers, which keep their bytes at their own addresses in bank 0, and the work RAM's first 8 KiB, which every
+/// system bank shows; then all of the work RAM, and a LoROM's save RAM, which the map lets the code write whatever the
+/// cartridge: those two are cleared only where the code, the battery or a state may have written since the last load.
+constexpr Block machine_blocks[] = {{0x002000, 0x4000}, {0x7E0000, 8_KiB}};
+constexpr Block work_ram = {0x7E0000, 2 * BANK_SIZE}, lorom_save_ram = {LOROM_SAVE_RAM, 8 * BANK_SIZE};
 
 /// A HiROM's save RAM, the 8 KiB below the ROM's half of banks 0x30 to 0x3F, as the rows of every system bank come
 /// before it. Only a HiROM's code and battery write there.
@@ -219,12 +222,16 @@ void make_hirom_pieces(std::span<const u8> rom) {
     if (rom.size() > 0x40 * BANK_SIZE) pieces.push_back({banks(0x40, 0x20), slice(rom, 0x40 * BANK_SIZE)});
 }
 
-/// Clears what the load before placed and this one does not write again, and a HiROM's save RAM after a HiROM, then
-/// places this one's pieces, which meet the last load's at the same index where they are the same.
-void place(bool hirom_before) {
+/// Clears what the load before placed and this one does not write again, the RAM that was written since, and the save
+/// RAM that the battery filled at the last load, then places this one's pieces, which meet the last load's at the same
+/// index where they are the same. Only a HiROM's code and battery write a HiROM's save RAM.
+void place(bool hirom_before, bool battery_before) {
     if (lorom_banks.low.empty()) lorom_banks.make();
+    const RamWritten written = ram_written();
     for (const Block& block : machine_blocks) fill_bytes(memory_of(block), 0);
-    if (hirom_before)
+    if (written.work_ram) fill_bytes(memory_of(work_ram), 0);
+    if (written.save_ram || (battery_before && !hirom_before)) fill_bytes(memory_of(lorom_save_ram), 0);
+    if (hirom_before && (written.hirom_save_ram || battery_before))
         for (const Block& block : hirom_save_blocks) fill_bytes(memory_of(block), 0);
     if (options.cheats_on || options.debugger_on) {
         fill_bytes(snes_ram, 0);
@@ -275,6 +282,7 @@ struct {
     /// Every byte of `file` is 0, as it is after a load that found no file and until the save RAM is written to it: a
     /// cartridge without a battery file then needs no clear of it. A vector that grows gets zeros.
     bool clear = true;
+    bool copied = false; ///< the last load copied a file into the save RAM
 } battery;
 
 /// Without a file, the save RAM stays as clear as the load left it.
@@ -284,6 +292,7 @@ void snes_sram_restore(const ImageSlot& image) {
     const bool found =
         battery.clear ? image_battery_read(image, battery.file) : image_battery_load(image, battery.file);
     battery.clear = !found;
+    battery.copied = found;
     if (found) save_ram().pair_with(battery.file, copy_bytes);
 }
 
@@ -299,13 +308,14 @@ bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file) {
     const int lorom_score = snes_header_score(rom, HALF_BANK), hirom_score = snes_header_score(rom, BANK_SIZE);
     const bool hirom_before = std::exchange(cartridge, {.hirom = hirom_score > lorom_score}).hirom;
     cartridge.hirom ? make_hirom_pieces(rom) : make_lorom_pieces(rom);
-    place(hirom_before);
+    place(hirom_before, battery.copied);
     show_rom_banks();
     if (const int exponent = stored(SRAM_SIZE))
         cartridge.battery_kib = std::min(1u << std::min(exponent, 31), save_ram().file_size());
 
     log_header(rom.size(), lorom_score, hirom_score);
     snes_sram_restore(image);
+    watch_ram_writes();
     return true;
 }
 
@@ -329,9 +339,11 @@ void show_rom_banks() {
 
 /// The file is written only when the save RAM no longer holds what it would read back from it: a game that kept its
 /// save RAM as it found it leaves the file as it was, and the machine's stop and the cartridge's unloading both store
-/// it at the end of a run.
+/// it at the end of a run. A save RAM that nothing wrote since the load holds what the load found.
 void snes_sram_store(ImageSlot& image) {
     if (!cartridge.battery_kib || !image_exists(image)) return;
+    const RamWritten written = ram_written();
+    if (battery.holds_file && !(cartridge.hirom ? written.hirom_save_ram : written.save_ram)) return;
     bool same = battery.holds_file;
     save_ram().pair_with(battery.file, [&](std::span<u8> in_memory, std::span<u8> in_file) {
         same = same && std::ranges::equal(in_memory, in_file);

@@ -6,6 +6,7 @@
 #include "core/machine.h"
 #include "core/memory.h"
 #include "core/scheduler.h"
+#include "core/state.h"
 #include "cpu/g65816/g65816.h"
 #include "input/ports.h"
 #include "systems/snes/cartridge.h"
@@ -80,6 +81,27 @@ u8 b_bus_r(Offset offset) { return snes_r_io(B_BUS_REGISTERS + offset); }
 u8 own_registers_r(Offset offset) { return snes_r_io(OWN_REGISTERS + offset); }
 void registers_w(Offset offset, u8 data) { snes_w_io(FIRST_REGISTER + offset, data); }
 
+// ---- What the code has written since the last watch. A bank of its own stands behind the rows of writes of the work
+// RAM in banks 0x7E and 0x7F, and one behind those of a LoROM's save RAM, both on the memory at the rows' addresses, as
+// the map would have it; a watch puts a routine behind each until the first write, which takes it away again. The
+// rows are put behind the banks at the first watch of a run, after the memory that states hold has been listed, so
+// that states are as they were. A HiROM's save RAM is written through a routine anyway.
+
+constexpr int WORK_RAM_WRITES = 6, SAVE_RAM_WRITES = 7; ///< banks; the cartridge's ROM has 3 to 5
+constexpr u32 SAVE_RAM_SIZE = 512_KiB;
+
+struct {
+    RamWritten written;
+} watch;
+
+template <bool RamWritten::*kind, int bank, Offset start> void first_write(Offset offset, u8 data) {
+    watch.written.*kind = true;
+    memory_set_bankhandler_w(bank, 0, bank_handler(bank));
+    snes_ram[start + offset] = data;
+}
+
+void written_by_state() { watch.written = {}; }
+
 // ---- What is left of banks 0x00 to 0x3F, and of their mirror, beside the rows that every one of them has.
 
 constexpr Offset HIROM_SAVE_BANKS = 0x300000, UPPER_MIRROR = 0x800000, UPPER_ROM = 0xC00000;
@@ -95,10 +117,12 @@ void snes_w_bank1(Offset offset, u8) {
 }
 
 void snes_w_bank2(Offset offset, u8 data) {
-    if (cartridge.hirom && !is_rom(offset))
+    if (cartridge.hirom && !is_rom(offset)) {
         snes_ram[HIROM_SAVE_BANKS + offset] = data;
-    else
+        watch.written.hirom_save_ram = true;
+    } else {
         snes_w_bank1(offset, data);
+    }
 }
 
 void upper_rom_w(Offset offset, u8) {
@@ -205,7 +229,10 @@ void snes_w_io(u16 address, u8 data) {
     if (is_between(address, HVBJOY, JOY4H)) return;
 
     switch (address) {
-    case WMDATA: next_work_ram_byte() = data; return;
+    case WMDATA:
+        next_work_ram_byte() = data;
+        watch.written.work_ram = true;
+        return;
     case MDMAEN: snes_gdma(data); return;
     case JOYSER0: strobe_pads(data); break;
     case WRMPYB: store_word(RDMPYL, stored(WRMPYA) * data); break;
@@ -214,6 +241,20 @@ void snes_w_io(u16 address, u8 data) {
     default: break;
     }
     stored(address) = data;
+}
+
+RamWritten ram_written() { return cpu_bankbase(SAVE_RAM_WRITES).empty() ? RamWritten{} : watch.written; }
+
+void watch_ram_writes() {
+    if (memory_get_read_ptr(0, WORK_RAM).empty()) return; // no maps yet
+    if (cpu_bankbase(SAVE_RAM_WRITES).empty()) {
+        install_mem_write_handler(0, WORK_RAM, WORK_RAM + WORK_RAM_SIZE - 1, bank_handler(WORK_RAM_WRITES));
+        install_mem_write_handler(0, LOROM_SAVE_RAM, LOROM_SAVE_RAM + SAVE_RAM_SIZE - 1, bank_handler(SAVE_RAM_WRITES));
+        state_save_register_func_postload(written_by_state);
+    }
+    watch.written = {false, false, false};
+    memory_set_bankhandler_w(WORK_RAM_WRITES, 0, first_write<&RamWritten::work_ram, WORK_RAM_WRITES, WORK_RAM>);
+    memory_set_bankhandler_w(SAVE_RAM_WRITES, 0, first_write<&RamWritten::save_ram, SAVE_RAM_WRITES, LOROM_SAVE_RAM>);
 }
 
 void init_snes() {

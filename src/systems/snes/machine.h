@@ -20,6 +20,16 @@ extern const WriteMap snes_writemem;
 u8 snes_r_io(u16 address);
 void snes_w_io(u16 address, u8 data);
 
+/// Whether the code, a transfer or a loaded state may have written each kind of RAM since the last watch_ram_writes():
+/// the work RAM but for its first 8 KiB, which every system bank shows; a LoROM's save RAM, as the map lets any
+/// cartridge write it; and a HiROM's. All are, as far as it can tell, until the first watch of a run, which the first
+/// load after the maps are made begins.
+struct RamWritten {
+    bool work_ram = true, save_ram = true, hirom_save_ram = true;
+};
+RamWritten ram_written();
+void watch_ram_writes();
+
 void init_snes();
 void machine_init_snes();
 void machine_stop_snes();

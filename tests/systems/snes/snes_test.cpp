@@ -3,6 +3,7 @@
 #include "core/machine.h"
 #include "core/regions.h"
 #include "core/scheduler.h"
+#include "core/state.h"
 #include "cpu/g65816/g65816.h"
 #include "media/image.h"
 #include "support/guests.h"
@@ -227,16 +228,22 @@ TEST_F(Snes, FindsNothingOfTheBatteryBeforeInItsOwn) {
     }
 }
 
+/// The main processor's memory but for the registers, which the frame before a look has written there.
+Bytes memory() {
+    const std::span<const u8> region = memory_region(REGION_CPU1);
+    Bytes bytes(region.begin(), region.end());
+    std::fill_n(bytes.begin() + 0x2000, 0x4000, 0);
+    return bytes;
+}
+
+std::ptrdiff_t first_difference(const auto& a, const auto& b) {
+    return a.size() == b.size() ? std::ranges::mismatch(a, b).in1 - a.begin() : -1;
+}
+
 /// A cartridge put in while another runs leaves the memory as it is after a load at the start, but for the registers,
 /// which the frame before the look has written there. The one before is larger, so that its ROM lies beyond the end
 /// of the new one, and its code has written to every kind of RAM.
 TEST_F(Snes, LeavesNothingOfTheCartridgeBefore) {
-    const auto memory = [] {
-        const std::span<const u8> region = memory_region(REGION_CPU1);
-        Bytes bytes(region.begin(), region.end());
-        std::fill_n(bytes.begin() + 0x2000, 0x4000, 0); // the registers
-        return bytes;
-    };
     /// The first and last byte of every 16 KiB of the banks that the two layouts show differently, as the processor
     /// reads them.
     const auto reads = [] {
@@ -244,9 +251,6 @@ TEST_F(Snes, LeavesNothingOfTheCartridgeBefore) {
         for (Offset address = 0x400000; address < 0x1000000; address += 16_KiB)
             bytes.insert(bytes.end(), {peek(address), peek(address + 16_KiB - 1)});
         return bytes;
-    };
-    const auto first_difference = [](const auto& a, const auto& b) {
-        return a.size() == b.size() ? std::ranges::mismatch(a, b).in1 - a.begin() : -1;
     };
     for (const bool before_high : {false, true}) {
         for (const bool high : {false, true}) {
@@ -269,6 +273,42 @@ TEST_F(Snes, LeavesNothingOfTheCartridgeBefore) {
                 EXPECT_EQ(first_difference(reads(), fresh_reads), std::ssize(fresh_reads)) << before_high << high;
             }});
         }
+    }
+}
+
+/// Nor does it leave what the battery put in the save RAM, what the work RAM's port wrote, or what a state put back,
+/// where no write of the code's went, in either layout; and a write to the save RAM after a change of cartridge
+/// reaches its battery file.
+TEST_F(Snes, LeavesNothingOfTheBatteryTheWorkRamPortOrAStateBefore) {
+    const std::string folder = ".hoxel/nvram/snes/";
+    for (const bool high : {false, true}) {
+        SCOPED_TRACE(high ? "HiROM" : "LoROM");
+        for (const char* name : {"game", "first", "new"}) std::filesystem::remove(folder + name + ".nv");
+        cartridge = idle_rom(64_KiB, high, 3);
+        write_file("first.sfc", cartridge);
+        write_file("new.sfc", cartridge);
+        Bytes fresh;
+        probe({"snes", "-cart", "./new.sfc"}, {[&] { fresh = memory(); }});
+
+        write_file(folder + "first.nv", Bytes(3, 0x11));
+        play({[&] {
+            image_load(cartridge_slot(), "./first.sfc");
+            poke(WMADDL, {0x34, 0x12, 1});
+            poke(WMDATA, 0x5A);
+            image_load(cartridge_slot(), "./new.sfc");
+            EXPECT_EQ(first_difference(memory(), fresh), std::ssize(fresh));
+
+            poke(0x7F4321, 0x66);
+            const std::vector<u8> state = state_save_capture();
+            image_load(cartridge_slot(), "./game.sfc");
+            ASSERT_TRUE(state_save_restore(state));
+            image_load(cartridge_slot(), "./new.sfc");
+            EXPECT_EQ(first_difference(memory(), fresh), std::ssize(fresh));
+            poke((high ? 0x306000 : 0x700000) + 5, 0x77);
+        }});
+        const Bytes file = read_file(folder + "new.nv");
+        ASSERT_EQ(file.size(), high ? 128_KiB : 256_KiB);
+        EXPECT_EQ(file[5], 0x77);
     }
 }
 
