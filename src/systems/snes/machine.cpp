@@ -129,7 +129,10 @@ void upper_rom_w(Offset offset, u8) {
     if (cartridge.hirom) logerror("Attempt to write to ROM address: %X\n", UPPER_ROM - UPPER_MIRROR + offset);
 }
 
-// ---- The maps. The loader puts the ROM at every address where it shows, so that they suit both layouts.
+// ---- The maps. The loader puts the ROM in the memory at the addresses where it shows, so that they suit both
+// layouts; but banks 0x40 to 0x5F and 0xC0 to 0xFF, where a LoROM's is kept in blocks of its own, are read through
+// three banks that the machine's start puts over these rows, and that show those blocks or the memory as the layout
+// asks (show_rom_banks).
 
 /// The rows, repeated in banks 0x00 to 0x3F and 0x80 to 0xBF.
 template <typename Row, std::size_t count> constexpr auto in_system_banks(const Row (&rows)[count]) {
