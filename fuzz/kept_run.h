@@ -7,17 +7,15 @@
 #include "core/regions.h"
 #include "core/scheduler.h"
 #include "core/timer.h"
+#include "fiber.h"
 #include "frontend/quit.h"
 #include "media/image.h"
 #include "media/ram.h"
 #include "media/startup.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 namespace fuzz {
@@ -34,7 +32,9 @@ struct KeptInput {
     double seconds = 0;
 };
 
-/// A run on its own thread, which takes turns with the caller: only one of them is ever busy.
+/// A run on a stack of its own, which takes turns with the caller on the caller's thread: only one of them is ever
+/// busy. On a thread of its own, each turn cost a wake of the other thread by the kernel, which then had to be given a
+/// processor again, some tens of microseconds of each input under load.
 class KeptRun {
 public:
     /// Plays the images that `script` names for its frames, with its presses and its `on_frame`. A run of the same
@@ -48,32 +48,26 @@ public:
         job = &script;
         job_extra = &extra;
         job_frame = 0;
-        if (alive) {
-            hand_over(Turn::MACHINE);
-        } else {
+        if (!alive) {
             current = script;
             alive = true;
             starting = true;
-            machine_turn = true;
-            thread = std::thread([this] { run(); });
-            wait_for_turn();
+            fiber.start(machine);
         }
-        if (!alive && thread.joinable()) thread.join();
+        fiber.enter();
         job = nullptr;
         job_extra = nullptr;
         return alive && !refused;
     }
 
-    /// Never destroyed: at exit the machine's thread is left waiting for its turn, as the statics that the run uses
-    /// may be gone before this one would be.
+    /// Never destroyed: at exit the machine's stack is left as it is, waiting for its turn, as the statics that the run
+    /// uses may be gone before this one would be.
     static KeptRun& instance() {
         static KeptRun& kept = *std::make_unique<KeptRun>().release();
         return kept;
     }
 
 private:
-    enum class Turn { CALLER, MACHINE };
-
     /// The run as brief_run would make it, which never ends by itself.
     void run() {
         RunScript script = brief_script(current);
@@ -81,10 +75,15 @@ private:
         script.capture_output = false; // a capture that lasts would swallow the fuzzer's own reports
         script.on_frame = [this](int) { end_of_frame(); };
         run_program(script);
-        const std::lock_guard lock(mutex);
-        alive = false;
-        machine_turn = false;
-        turned.notify_all();
+    }
+
+    /// What the machine's stack runs: the run, and then the caller again for good.
+    static void machine() {
+        KeptRun& kept = instance();
+        kept.fiber.begun();
+        kept.run();
+        kept.alive = false;
+        kept.fiber.end();
     }
 
     void end_of_frame() {
@@ -127,7 +126,7 @@ private:
             free_retired_regions();
             bool mounted = std::exchange(kept.starting, false) && kept.mount();
             while (!mounted) {
-                kept.hand_over(Turn::CALLER);
+                kept.fiber.leave();
                 if (kept.quitting) return frontend::request_quit();
                 mounted = kept.mount();
                 kept.refused = !mounted;
@@ -189,35 +188,16 @@ private:
         return true;
     }
 
-    /// Gives the turn away and waits until it comes back, or the run is over. The other side is woken once the lock
-    /// is free, as one woken while it is held would wake only to wait for it.
-    void hand_over(Turn to) {
-        std::unique_lock lock(mutex);
-        machine_turn = to == Turn::MACHINE;
-        lock.unlock();
-        turned.notify_one();
-        lock.lock();
-        turned.wait(lock, [&] { return machine_turn == (to == Turn::CALLER) || !alive; });
-    }
-
-    void wait_for_turn() {
-        std::unique_lock lock(mutex);
-        turned.wait(lock, [&] { return !machine_turn || !alive; });
-    }
-
     void stop() {
         if (!alive) return;
         quitting = true;
-        hand_over(Turn::MACHINE);
-        if (thread.joinable()) thread.join();
+        fiber.enter();
         quitting = false;
         slots.clear();
     }
 
-    std::mutex mutex;
-    std::condition_variable turned;
-    bool machine_turn = false, alive = false, quitting = false;
-    std::thread thread;
+    Fiber fiber;
+    bool alive = false, quitting = false;
     RunScript current;
     const RunScript* job = nullptr;
     const KeptInput* job_extra = nullptr;
