@@ -201,7 +201,8 @@ TEST_F(Snes, WritesTheBatteryFileOnlyWhenTheSaveRamChanged) {
 }
 
 /// A cartridge put in after one whose save RAM was written finds nothing of that battery: without a file of its own it
-/// writes none, and a short file is followed by zeros.
+/// writes none, a short file is followed by zeros, and what its code writes reaches its own file even where it is what
+/// the battery before held.
 TEST_F(Snes, FindsNothingOfTheBatteryBeforeInItsOwn) {
     const std::string battery = ".hoxel/nvram/snes/game.nv", other_battery = ".hoxel/nvram/snes/other.nv";
     for (const bool high : {false, true}) {
@@ -225,6 +226,14 @@ TEST_F(Snes, FindsNothingOfTheBatteryBeforeInItsOwn) {
                   EXPECT_EQ(peek(first + 3), 0);
               }});
         EXPECT_EQ(read_file(other_battery), (Bytes{1, 2, 3}));
+
+        // Were its copy of the file still the battery before's, the store would find the save RAM as that and write
+        // nothing.
+        std::filesystem::remove(other_battery);
+        play({write_and_change, [&] { poke(first + 3, 0x55); }});
+        const Bytes written = read_file(other_battery);
+        ASSERT_EQ(written.size(), high ? 128_KiB : 256_KiB);
+        EXPECT_EQ(written[3], 0x55);
     }
 }
 
