@@ -52,6 +52,7 @@ public:
             current = script;
             alive = true;
             starting = true;
+            for (void (*prepare)() : before_each_start) prepare();
             fiber.start(machine);
         }
         fiber.enter();

@@ -3,6 +3,7 @@
 // removed with it.
 #pragma once
 
+#include "brief_run.h"
 #include "support/scratch.h"
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include <system_error>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace fuzz {
 
@@ -39,8 +41,18 @@ public:
         return keep(name, std::to_string(copies.size()), bytes);
     }
 
-    /// As copy, with the copy at `place` in the folder, which may lead through folders of its own.
-    std::string copy_at(const std::string& place, std::span<const u8> bytes) { return keep(place, place, bytes); }
+    /// As copy, with the copy at `place` in the folder, which may lead through folders of its own, and written only
+    /// the first time: for a run that reads it only as it starts, before which keep_all() writes it again if needed.
+    std::string copy_at(const std::string& place, std::span<const u8> bytes) {
+        if (folder.empty()) return {};
+        const auto kept = copies.find(place);
+        return kept != copies.end() ? kept->second.path : keep(place, place, bytes);
+    }
+
+    /// Writes again every copy whose time of writing is not the one it was given.
+    void keep_all() {
+        for (auto& [name, copy] : copies) keep(name, {}, copy.bytes);
+    }
 
     const std::string& path() const { return folder; }
 
@@ -48,11 +60,14 @@ private:
     struct Copy {
         std::string path;
         std::filesystem::file_time_type written{};
+        std::vector<u8> bytes;
     };
 
     std::string keep(const std::string& name, const std::string& place, std::span<const u8> bytes) {
         if (folder.empty()) return {};
-        auto [entry, fresh] = copies.try_emplace(name, Copy{folder + "/" + place});
+        auto entry = copies.find(name);
+        const bool fresh = entry == copies.end();
+        if (fresh) entry = copies.emplace(name, Copy{folder + "/" + place, {}, {bytes.begin(), bytes.end()}}).first;
         Copy& copy = entry->second;
         std::error_code failed;
         if (fresh || std::filesystem::last_write_time(copy.path, failed) != copy.written || failed) {
@@ -87,9 +102,12 @@ inline void link_lasting_file(const std::string& path, std::span<const u8> bytes
 
 /// The folder of a search's firmware, for a run whose -biospath names it, so that no input's folder needs links to
 /// it: each place in it, the system's folder and the file's name, holds its bytes, and is kept as the copies above
-/// are, at every call. The same place must always be given the same bytes.
+/// are before each start of the program, the only time that a run reads it, rather than looked at for every input.
+/// The same place must always be given the same bytes.
 inline std::string lasting_firmware(std::initializer_list<std::pair<std::string, std::span<const u8>>> files) {
     static LastingFolder lasting;
+    [[maybe_unused]] static const bool kept_at_each_start =
+        (before_each_start.push_back([] { lasting.keep_all(); }), true);
     for (const auto& [place, bytes] : files)
         if (lasting.copy_at(place, bytes).empty()) throw std::runtime_error("cannot keep the firmware " + place);
     return lasting.path();

@@ -1,5 +1,6 @@
-// The search's folder of the fuzz targets: what one input leaves there for the next.
+// The search's folders of the fuzz targets: what one input leaves there for the next.
 #include "inputs_folder.h"
+#include "lasting_file.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -68,6 +69,17 @@ TEST(InputsFolder, WritesEachInputsFileOverTheLastToHoldThatInputAlone) {
     folder.write_input("other.img", bytes("another file"));
     EXPECT_EQ(read_file("other.img"), bytes("another file"));
     EXPECT_EQ(read_file(name), bytes("the last"));
+}
+
+TEST(LastingFirmware, IsWrittenAgainBeforeTheProgramStartsWhenARunChangedIt) {
+    const ScratchFolder outside;
+    const std::vector<u8> rom = bytes("the firmware");
+    const std::string path = fuzz::lasting_firmware({{"system/rom.bin", rom}}) + "/system/rom.bin";
+    EXPECT_EQ(read_file(path), rom);
+    write_file(path, bytes("written by a run"));
+    fuzz::lasting_firmware({{"system/rom.bin", rom}});
+    for (void (*prepare)() : fuzz::before_each_start) prepare();
+    EXPECT_EQ(read_file(path), rom);
 }
 
 } // namespace
