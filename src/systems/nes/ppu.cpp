@@ -258,12 +258,13 @@ void start_chip(int which, const Ppu2c03bSetup& setup) {
            .bitmap = std::move(bitmap)};
     ppu2c03b_set_mirroring(which, setup.mirroring);
 
-    // Pattern RAM starts as zeros, whose rows are zeros. A ROM's rows are packed as its banks show its pages, and
-    // until then hold what they held.
+    // Pattern RAM starts as zeros, whose rows are zeros. A ROM's rows are packed as lines are drawn from its pages,
+    // and until then hold what they held.
     ppu.tile_count = tile_layout(ppu).element_count;
     ppu.tile_rows.resize(ppu.tile_count * 8);
     if (has_chr_rom(ppu)) {
         ppu.packed_pages.assign((ppu.tile_count + TILES_PER_PAGE - 1) / TILES_PER_PAGE, false);
+        ppu.unpacked_pages = low_mask(PATTERN_PAGES);
     } else {
         ppu.packed_pages.clear();
         std::ranges::fill(ppu.tile_rows, 0);
@@ -272,21 +273,16 @@ void start_chip(int which, const Ppu2c03bSetup& setup) {
     Machine->gfx_sets[setup.gfx_set] = &ppu.tiles;
 }
 
-/// Shows the tiles from `first_tile` of the pattern memory in `page`, whose rows are packed if they are not yet and
-/// the shown pages are to be.
+/// Shows the tiles from `first_tile` of the pattern memory in `page`. A ROM's rows are packed when a line is drawn
+/// from them: at once if one is being drawn, as a cartridge that hears of each tile may switch banks within a line.
 void show_tiles(Ppu2c03bChip& ppu, int page, u32 first_tile) {
     ppu.first_tiles[page] = first_tile;
     const u32 rom_page = first_tile / TILES_PER_PAGE;
-    if (!ppu.shown_pages_packed || rom_page >= ppu.packed_pages.size() || ppu.packed_pages[rom_page]) return;
-    ppu.packed_pages[rom_page] = true;
-    pack_tile_rows(ppu, first_tile, std::min<u32>(TILES_PER_PAGE, ppu.tile_count - first_tile), ppu.setup.chr_rom);
-}
-
-void write_mask(Ppu2c03bChip& ppu, u8 data) {
-    ppu.reg.mask = data;
-    if (ppu.shown_pages_packed || !(data & (MASK_BACKGROUND | MASK_SPRITES))) return;
-    ppu.shown_pages_packed = true;
-    for (int page = 0; page < PATTERN_PAGES; ++page) show_tiles(ppu, page, ppu.first_tiles[page]);
+    const u8 bit = 1 << page;
+    ppu.unpacked_pages &= ~bit;
+    if (rom_page >= ppu.packed_pages.size() || ppu.packed_pages[rom_page]) return;
+    ppu.unpacked_pages |= bit;
+    if (ppu.drawing_line) pack_shown_pages(ppu, bit);
 }
 
 /// Null for one that the machine does not have.
@@ -326,7 +322,6 @@ void ppu2c03b_reset(int which, int scan_scale) {
     // The lines' timer starts here: before the first reset since the chip started, it has drawn nothing.
     ppu.drawn_before_reset = ppu.drawn_before_reset || std::exchange(ppu.was_reset, true);
     ppu.drawn_lines = {};
-    ppu.shown_pages_packed = false;
     for (int page = 0; page < PATTERN_PAGES; ++page) show_tiles(ppu, page, page * TILES_PER_PAGE);
 
     ppu.scanline = 0;
@@ -390,7 +385,7 @@ void ppu2c03b_w(int which, Offset offset, u8 data) {
         ppu.reg.control = data;
         latch_scroll(ppu, SCROLL_RIGHT_TABLE | SCROLL_LOWER_TABLE, data << 10);
         break;
-    case MASK: write_mask(ppu, data); break;
+    case MASK: ppu.reg.mask = data; break;
     case SPRITE_ADDRESS: ppu.reg.sprite_address = data; break;
     case SPRITE_DATA: write_sprite_ram(ppu, data); break;
     case SCROLL: write_scroll(ppu, data); break;

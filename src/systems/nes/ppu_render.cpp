@@ -322,6 +322,16 @@ void draw_sprites(Ppu2c03bChip& ppu, Line& line) {
     }
 }
 
+/// The pattern pages that the line's background and `sprites` read, a bit for each.
+u8 pages_read(const Ppu2c03bChip& ppu, u64 sprites) {
+    constexpr u8 LOW = 0x0F, HIGH = 0xF0;
+    u8 pages = 0;
+    if (ppu.reg.mask & MASK_BACKGROUND) pages |= ppu.reg.control & CONTROL_BACKGROUND_HIGH ? HIGH : LOW;
+    if (sprites != 0)
+        pages |= sprite_height(ppu) == 16 ? LOW | HIGH : ppu.reg.control & CONTROL_SPRITES_HIGH ? HIGH : LOW;
+    return pages;
+}
+
 /// What the line is to be drawn from, and what it set in the status register when it was drawn from that.
 DrawnLine inputs_of(Ppu2c03bChip& ppu, const DrawnLine& drawn) {
     DrawnLine inputs = {.drawn = true,
@@ -365,6 +375,16 @@ void pack_tile_rows(Ppu2c03bChip& ppu, u32 first_tile, u32 count, std::span<cons
             for (int row = 0; row < 4; ++row) rows[(4 * half + row) * ppu.tile_count] = TileRow(four_rows >> 16 * row);
         }
     }
+}
+
+void pack_shown_pages(Ppu2c03bChip& ppu, u8 pages) {
+    for (u8 left = pages & ppu.unpacked_pages; left != 0; left &= left - 1) {
+        const u32 first_tile = ppu.first_tiles[std::countr_zero(left)], rom_page = first_tile / TILES_PER_PAGE;
+        if (ppu.packed_pages[rom_page]) continue;
+        ppu.packed_pages[rom_page] = true;
+        pack_tile_rows(ppu, first_tile, std::min<u32>(TILES_PER_PAGE, ppu.tile_count - first_tile), ppu.setup.chr_rom);
+    }
+    ppu.unpacked_pages &= ~pages;
 }
 
 void move_sprite_lines(Ppu2c03bChip& ppu, int number, u8 from, u8 to) {
@@ -417,12 +437,16 @@ void ppu_render_line(Ppu2c03bChip& ppu) {
     const u8 set_before = ppu.reg.status & SET_BY_LINE;
     ppu.reg.status &= ~SET_BY_LINE;
 
+    if (ppu.unpacked_pages) [[unlikely]]
+        pack_shown_pages(ppu, pages_read(ppu, inputs.sprites));
     Line line;
     line.fine_x = ppu.reg.fine_x;
     line.pens = ppu.bitmap.row(ppu.scanline) - line.fine_x;
     ppu.reg.status &= ~STATUS_EIGHT_SPRITES;
+    ppu.drawing_line = true;
     draw_background(ppu, line);
     if (ppu.reg.mask & MASK_SPRITES) draw_sprites(ppu, line);
+    ppu.drawing_line = false;
 
     // The guard border is left clear, as the screen may show a little of it.
     u16* const picture = line.pens + line.fine_x;

@@ -109,11 +109,11 @@ struct Ppu2c03bChip {
 
     u32 tile_count = 0;             ///< in the pattern memory
     std::vector<TileRow> tile_rows; ///< of every tile: row r of tile t at r * `tile_count` + t
-    /// Of a pattern ROM, a flag for each page whose tiles `tile_rows` holds. Only lines are drawn from them, and only
-    /// while the picture is on: the pages that `first_tiles` shows are packed when it is first turned on after a
-    /// reset, and from then on as a bank first shows them.
+    /// Of a pattern ROM, a flag for each page whose tiles `tile_rows` holds. Only lines are drawn from them: a line
+    /// packs the shown pages that it reads, and a bank that shows a page while a line is drawn packs it at once.
     std::vector<bool> packed_pages;
-    bool shown_pages_packed = false;
+    u8 unpacked_pages = 0; ///< a bit for each of `first_tiles` whose page of the ROM may not be packed yet
+    bool drawing_line = false;
     std::bitset<PATTERN_PAGES * TILES_PER_PAGE> dirty_tiles; ///< of the pattern RAM: written but not yet decoded
     bool has_dirty_tiles = false;
     /// The graphics set of the tiles, for the viewer alone: it is decoded when first looked at, and empty until then.
@@ -159,6 +159,9 @@ inline std::array<u32, NAME_CHUNKS>* name_writes_at(Ppu2c03bChip& ppu, const u8*
 
 /// Brings `tile_rows` up to date with `count` tiles from `first_tile` of `patterns`, the pattern memory.
 void pack_tile_rows(Ppu2c03bChip& ppu, u32 first_tile, u32 count, std::span<const u8> patterns);
+
+/// Packs the ROM's page that `first_tiles` shows in each pattern page of `pages`, a bit for each, where it is not yet.
+void pack_shown_pages(Ppu2c03bChip& ppu, u8 pages);
 
 /// Brings every set of `pen_quads` up to date with the pens of a reset, which are the same four in every palette.
 void reset_pen_quads(Ppu2c03bChip& ppu);

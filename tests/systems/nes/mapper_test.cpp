@@ -293,4 +293,44 @@ TEST(NesMappers, TheBackgroundFindsEachTileThroughTheBankOfItsPage) {
     }
 }
 
+struct SpriteTable {
+    u8 control;
+    u8 first_tile; ///< of four sprites side by side, one from each page of their table
+    std::array<u8, 4> pages;
+};
+
+// Behind the first table two banks of two pages each, behind the second one bank for each page; the background is
+// off, so the sprites alone read their pages.
+const SpriteTable sprite_tables[] = {
+    {0x08, 0x00, {0x15, 0x05, 0x50, 0x11}}, // small sprites from the second table
+    {0x20, 0x01, {0x15, 0x05, 0x50, 0x11}}, // tall ones whose odd numbers choose the second
+    {0x38, 0x00, {0x22, 0x23, 0x40, 0x41}}, // and whose even ones choose the first, whatever the control says
+};
+
+TEST(NesMappers, SpritesFindEachTileThroughTheBankOfItsPageInTheTableThatTheyTakeThemFrom) {
+    const ScratchFolder folder;
+    for (const SpriteTable& table : sprite_tables) {
+        const auto set_up = [&] {
+            poke({{0x8000, 0}, {0x8001, 0x22}, {0x8000, 1}, {0x8001, 0x40}});
+            for (int page = 0; page < 4; ++page) poke({{0x8000, u8(2 + page)}, {0x8001, sprite_tables[0].pages[page]}});
+            // Every sprite below the picture, and then four on its fourth line.
+            poke({{0x2003, 0}});
+            for (int sprite = 0; sprite < 64; ++sprite)
+                poke(0x2004, 0xF0), poke(0x2004, 0), poke(0x2004, 0), poke(0x2004, 0);
+            poke({{0x2003, 0}});
+            for (int page = 0; page < 4; ++page)
+                poke({{0x2004, 2}, {0x2004, u8(table.first_tile + page * 0x40)}, {0x2004, 0}, {0x2004, u8(page * 8)}});
+            poke_video(0x3F00, {0x0F});
+            poke_video(0x3F10, {0x0F, 0x30, 0x30, 0x30});
+            poke({{0x2000, table.control}, {0x2001, 0x14}});
+        };
+        const Picture picture = play({4, 0, 2, 16}, {set_up, {}}).picture;
+        // A sprite begins a line below its y, with the first row of its tile.
+        for (int page = 0; page < 4; ++page)
+            for (int x = 0; x < 8; ++x)
+                EXPECT_EQ(picture.at(page * 8 + x, 3), bit(table.pages[page], 7 - x) ? 0xFFFFFF : 0)
+                    << "control " << int(table.control) << ", page " << int(table.pages[page]) << ", column " << x;
+    }
+}
+
 } // namespace
