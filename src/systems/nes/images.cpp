@@ -1,12 +1,14 @@
 // Cartridge images in the iNES layout with their battery files, and disk images.
 #include "base/byte_reader.h"
 #include "base/log.h"
+#include "host/options.h"
 #include "media/cartslot.h"
 #include "systems/nes/nes.h"
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 
 namespace nes {
 namespace {
@@ -15,7 +17,7 @@ constexpr u32 HEADER_SIZE = 16;
 constexpr u32 PRG_CHUNK = 16_KiB, CHR_CHUNK = 8_KiB;
 constexpr u32 TRAINER_SIZE = 512, TRAINER_OFFSET = 0x1000;
 constexpr u32 BATTERY_SIZE = 8_KiB;
-constexpr u32 BIOS_START = 0xE000; // in the CPU's region
+constexpr u32 BIOS_START = 0xE000, PRG_START = 0x10000; // in the CPU's region
 constexpr std::size_t MAX_SIDES = 255;
 
 enum HeaderFlag : u8 { VERTICAL_MIRRORING = 0x01, BATTERY = 0x02, TRAINER = 0x04, FOUR_SCREEN_VRAM = 0x08 };
@@ -72,11 +74,22 @@ void log_header(const Header& header) {
 }
 
 /// Clears the CPU's memory below the disk system's BIOS, which stays, and puts the program ROM in a region of its own,
-/// so that the CPU's region is the same whatever the cartridge. Returns the program ROM.
+/// so that the CPU's region is the same whatever the cartridge. Returns the program ROM. With the cheats or the
+/// debugger on, the ROM lies in the CPU's region from 0x10000 on instead, where a cheat on that region finds it.
 std::span<u8> install_prg(std::span<const u8> prg) {
-    const std::span<u8> memory = memory_region(REGION_CPU1).first(BIOS_START);
-    std::fill(memory.begin(), memory.end(), u8{0}); // one block, which the address sanitizer checks at once
-    const std::span<u8> rom = new_memory_region(REGION_USER2, std::max<std::size_t>(prg.size(), 2 * PRG_CHUNK));
+    const std::size_t size = std::max<std::size_t>(prg.size(), 2 * PRG_CHUNK);
+    std::span<u8> rom;
+    if (options.cheats_on || options.debugger_on) {
+        std::array<u8, PRG_START - BIOS_START> bios{};
+        copy_bytes(bios, slice(memory_region(REGION_CPU1), BIOS_START));
+        const std::span<u8> region = new_memory_region(REGION_CPU1, PRG_START + size);
+        copy_bytes(region.subspan(BIOS_START), bios);
+        rom = region.subspan(PRG_START);
+    } else {
+        const std::span<u8> memory = memory_region(REGION_CPU1).first(BIOS_START);
+        std::fill(memory.begin(), memory.end(), u8{0}); // one block, which the address sanitizer checks at once
+        rom = new_memory_region(REGION_USER2, size);
+    }
     copy_bytes(rom, prg);
     if (prg.size() <= PRG_CHUNK) copy_bytes(rom.subspan(PRG_CHUNK), prg);
     return rom;

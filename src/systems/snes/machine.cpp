@@ -8,6 +8,7 @@
 #include "core/scheduler.h"
 #include "core/state.h"
 #include "cpu/g65816/g65816.h"
+#include "host/options.h"
 #include "input/ports.h"
 #include "systems/snes/cartridge.h"
 #include "systems/snes/dma.h"
@@ -246,7 +247,11 @@ void snes_w_io(u16 address, u8 data) {
     stored(address) = data;
 }
 
-RamWritten ram_written() { return cpu_bankbase(SAVE_RAM_WRITES).empty() ? RamWritten{} : watch.written; }
+RamWritten ram_written() {
+    // The cheats and the debugger write the memory itself, as no watch sees.
+    if (options.cheats_on || options.debugger_on || cpu_bankbase(SAVE_RAM_WRITES).empty()) return RamWritten{};
+    return watch.written;
+}
 
 void watch_ram_writes() {
     if (memory_get_read_ptr(0, WORK_RAM).empty()) return; // no maps yet

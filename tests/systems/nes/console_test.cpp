@@ -352,6 +352,16 @@ TEST_F(Nes, RefusesBrokenImages) {
     }
 }
 
+/// With the cheats on, the program ROM lies in the processor's region from 0x10000 on, where a cheat on that region
+/// changes what the processor reads.
+TEST_F(Nes, ACheatOnTheProcessorsRegionFindsTheProgramRom) {
+    write_file("cheat.dat", ":nes:0:20000000:10005:EA:0\n:nes:0:64004000:0:0:0\n");
+    const RunResult plain = play({}, {{}, {}, {}}, {.peeks = {{0, 0x8005}}});
+    const RunResult cheated = play({}, {{}, {}, {}}, {.arguments = {"nes", "-cheat"}, .peeks = {{0, 0x8005}}});
+    EXPECT_THAT(plain.memory.at(0), testing::Not(ElementsAre(0xEA)));
+    EXPECT_THAT(cheated.memory.at(0), ElementsAre(0xEA));
+}
+
 TEST_F(Nes, TheDatabaseCorrectsAHeader) {
     const NesBoard board = {.prg_chunks = 4};
     const std::vector<u8> image = idle_cartridge(board);

@@ -200,6 +200,31 @@ TEST_F(Snes, WritesTheBatteryFileOnlyWhenTheSaveRamChanged) {
     }
 }
 
+/// With the cheats on, a cheat on the processor's region finds each bank of a LoROM at its own address there, banks
+/// 0x40 to 0x5F, their mirror and banks 0xE0 to 0xFF among them, and a change that it makes to the save RAM is kept
+/// in the battery file.
+TEST_F(Snes, ACheatOnTheProcessorsRegionFindsEveryBankAndTheSaveRam) {
+    cartridge = idle_rom(32_KiB, false, 3);
+    const auto cheat_at = [](Offset address) {
+        char line[96];
+        std::snprintf(line, sizeof line, ":snes:0:20000000:%X:55:0\n:snes:0:64004000:0:0:0\n", address);
+        write_file("cheat.dat", std::string(line));
+    };
+    write_file("game.sfc", cartridge);
+    for (const Offset address : {0x408001u, 0xC08001u, 0xE00001u, 0x700001u}) {
+        SCOPED_TRACE(address);
+        cheat_at(address);
+        probe({"snes", "-cart", "./game.sfc", "-cheat"}, {[] {}, [&] { EXPECT_EQ(peek(address), 0x55); }});
+    }
+    // Once a cartridge is put in while the machine runs, the writes to the save RAM are watched, and the cheat's
+    // still counts as one.
+    write_file("other.sfc", cartridge);
+    cheat_at(0x700001);
+    probe({"snes", "-cart", "./game.sfc", "-cheat"},
+          {[] { image_load(cartridge_slot(), "./other.sfc"); }, [] {}, [] { EXPECT_EQ(peek(0x700001), 0x55); }});
+    EXPECT_EQ(read_file(".hoxel/nvram/snes/other.nv").at(1), 0x55);
+}
+
 /// A cartridge put in after one whose save RAM was written finds nothing of that battery: without a file of its own it
 /// writes none, a short file is followed by zeros, and what its code writes reaches its own file even where it is what
 /// the battery before held.
