@@ -62,3 +62,7 @@ struct RunOptions {
 };
 
 inline RunOptions options;
+
+/// Whether the cheats or the debugger may write a machine's memory itself, past its map: a machine then keeps each
+/// part of its memory where the processor's region holds it.
+inline bool memory_edited_directly() { return options.cheats_on || options.debugger_on; }

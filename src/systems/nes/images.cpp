@@ -79,7 +79,7 @@ void log_header(const Header& header) {
 std::span<u8> install_prg(std::span<const u8> prg) {
     const std::size_t size = std::max<std::size_t>(prg.size(), 2 * PRG_CHUNK);
     std::span<u8> rom;
-    if (options.cheats_on || options.debugger_on) {
+    if (memory_edited_directly()) {
         std::array<u8, PRG_START - BIOS_START> bios{};
         copy_bytes(bios, slice(memory_region(REGION_CPU1), BIOS_START));
         const std::span<u8> region = new_memory_region(REGION_CPU1, PRG_START + size);

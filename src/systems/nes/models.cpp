@@ -5,7 +5,8 @@
 namespace nes {
 namespace {
 
-// A cartridge replaces the pattern region with one of its own size, and puts its program in a region of its own.
+// A cartridge replaces the pattern region with one of its own size, and puts its program in a region of its own, or
+// in the processor's region from 0x10000 on where the cheats or the debugger may write that region.
 constexpr RomModule nes_roms[] = {
     rom_region(REGION_CPU1, 0x10000),
     rom_region(REGION_GFX1, 0x2000),

@@ -173,9 +173,6 @@ std::vector<Piece> pieces;
 /// 16 MiB of banks take a sanitized build more than a tenth of a second at every cartridge.
 void fill_bytes(std::span<u8> to, u8 value) { std::fill(to.begin(), to.end(), value); }
 
-/// The cheats and the debugger may write anywhere in the memory, which then shows every bank as the map has it.
-bool edits_memory() { return options.cheats_on || options.debugger_on; }
-
 /// A LoROM's two blocks of banks, made as the first cartridge is loaded and kept.
 struct {
     std::vector<u8> low, last;
@@ -236,7 +233,7 @@ void place(bool hirom_before, bool battery_before) {
     if (written.save_ram || (battery_before && !hirom_before)) fill_bytes(memory_of(lorom_save_ram), 0);
     if (hirom_before && (written.hirom_save_ram || battery_before))
         for (const Block& block : hirom_save_blocks) fill_bytes(memory_of(block), 0);
-    if (edits_memory()) {
+    if (memory_edited_directly()) {
         fill_bytes(snes_ram, 0);
         lorom_banks.make();
     }
@@ -312,7 +309,7 @@ bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file) {
     const bool hirom_before = std::exchange(cartridge, {.hirom = hirom_score > lorom_score}).hirom;
     cartridge.hirom ? make_hirom_pieces(rom) : make_lorom_pieces(rom);
     place(hirom_before, battery.copied);
-    if (edits_memory() && !cartridge.hirom) {
+    if (memory_edited_directly() && !cartridge.hirom) {
         // The memory at the banks' own addresses shows a LoROM's, as a cheat on the region finds it there.
         copy_bytes(snes_ram.subspan(LOW_ROM_BANKS), lorom_banks.low);
         copy_bytes(snes_ram.subspan(MIRRORED_LOW_ROM_BANKS), lorom_banks.low);
@@ -343,8 +340,9 @@ void show_rom_banks() {
         for (const auto& row : rows)
             install_mem_read_handler(0, row.start, row.start + LOROM_BANKS_SIZE - 1, bank_handler(row.bank));
     for (const auto& row : rows)
-        cpu_setbank(row.bank,
-                    cartridge.hirom || edits_memory() ? snes_ram.subspan(row.start, LOROM_BANKS_SIZE) : row.lorom);
+        cpu_setbank(row.bank, cartridge.hirom || memory_edited_directly()
+                                  ? snes_ram.subspan(row.start, LOROM_BANKS_SIZE)
+                                  : row.lorom);
 }
 
 /// The file is written only when the save RAM no longer holds what it would read back from it: a game that kept its

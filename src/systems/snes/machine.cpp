@@ -249,7 +249,7 @@ void snes_w_io(u16 address, u8 data) {
 
 RamWritten ram_written() {
     // The cheats and the debugger write the memory itself, as no watch sees.
-    if (options.cheats_on || options.debugger_on || cpu_bankbase(SAVE_RAM_WRITES).empty()) return RamWritten{};
+    if (memory_edited_directly() || cpu_bankbase(SAVE_RAM_WRITES).empty()) return RamWritten{};
     return watch.written;
 }
 

@@ -216,6 +216,12 @@ TEST_F(Snes, ACheatOnTheProcessorsRegionFindsEveryBankAndTheSaveRam) {
         cheat_at(address);
         probe({"snes", "-cart", "./game.sfc", "-cheat"}, {[] {}, [&] { EXPECT_EQ(peek(address), 0x55); }});
     }
+    // The rest of those banks shows the open bus there, as without the cheats.
+    probe({"snes", "-cart", "./game.sfc", "-cheat"}, {[] {},
+                                                      [] {
+                                                          for (const Offset address : {0x400000u, 0xC00000u, 0xE00000u})
+                                                              EXPECT_EQ(peek(address), 0xFF) << address;
+                                                      }});
     // Once a cartridge is put in while the machine runs, the writes to the save RAM are watched, and the cheat's
     // still counts as one.
     write_file("other.sfc", cartridge);
