@@ -2,20 +2,15 @@
 // program that take turns, each waiting while the other runs, need no thread for that, nor the kernel's wakes.
 #pragma once
 
+#include "base/sanitizer.h"
+
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
 
 #include <ucontext.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HOXEL_FIBER_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HOXEL_FIBER_SANITIZED 1
-#endif
-#endif
-#ifdef HOXEL_FIBER_SANITIZED
+#ifdef HOXEL_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
@@ -28,7 +23,7 @@ public:
     /// begun() and ends with end(): it never returns.
     void start(void (*body)()) {
         if (!stack) stack = std::make_unique_for_overwrite<std::byte[]>(STACK_SIZE);
-#ifdef HOXEL_FIBER_SANITIZED
+#ifdef HOXEL_ADDRESS_SANITIZER
         // The frames that a body before left on the stack, never to return, leave their marks in the sanitizer's
         // shadow of it.
         __asan_unpoison_memory_region(stack.get(), STACK_SIZE);
@@ -70,13 +65,13 @@ private:
     // The address sanitizer is told of each switch, so that it knows which stack the code that follows runs on.
     static void starting_switch([[maybe_unused]] void** fake_stack, [[maybe_unused]] const void* bottom,
                                 [[maybe_unused]] std::size_t size) {
-#ifdef HOXEL_FIBER_SANITIZED
+#ifdef HOXEL_ADDRESS_SANITIZER
         __sanitizer_start_switch_fiber(fake_stack, bottom, size);
 #endif
     }
     static void finishing_switch([[maybe_unused]] void* fake_stack, [[maybe_unused]] const void** bottom_before,
                                  [[maybe_unused]] std::size_t* size_before) {
-#ifdef HOXEL_FIBER_SANITIZED
+#ifdef HOXEL_ADDRESS_SANITIZER
         __sanitizer_finish_switch_fiber(fake_stack, bottom_before, size_before);
 #endif
     }

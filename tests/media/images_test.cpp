@@ -1,4 +1,5 @@
 // Devices and slots: start-up, open modes, the software database, cartridges, quickloads, hard disks and artwork.
+#include "base/sanitizer.h"
 #include "base/spans.h"
 #include "core/memory.h"
 #include "core/scheduler.h"
@@ -18,14 +19,7 @@
 #include <gmock/gmock.h>
 #include <zlib.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define HEAP_COUNTED_BY_SANITIZER
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define HEAP_COUNTED_BY_SANITIZER
-#endif
-#endif
-#ifdef HEAP_COUNTED_BY_SANITIZER
+#ifdef HOXEL_ADDRESS_SANITIZER
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes(); // of the sanitizer's allocator
 #else
 #include <malloc.h>
@@ -369,7 +363,7 @@ TEST(Cartridges, GenericLoaderRules) {
 
 /// The bytes allocated and not yet freed.
 std::size_t heap_in_use() {
-#ifdef HEAP_COUNTED_BY_SANITIZER
+#ifdef HOXEL_ADDRESS_SANITIZER
     return __sanitizer_get_current_allocated_bytes();
 #else
     const struct mallinfo2 heap = mallinfo2();
