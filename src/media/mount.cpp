@@ -79,15 +79,20 @@ std::span<u8> read_whole(ImageSlot& image, FileHandle& file) {
     return block.first(kalp_fread(file, block));
 }
 
-/// The slot's last block goes back among its spares, in their order, unseen.
-void give_back_last_block(ImageSlot& image) {
+/// Keeps the block among the slot's spares, which run from the largest to the smallest: the largest are kept.
+void keep_spare(const ImageSlot& image, std::vector<u8> block) {
+    if (block.capacity() == 0) return;
     std::vector<std::vector<u8>>& spares = spare_memory_of(image);
-    std::vector<u8> block = std::move(image.mount.memory.back());
-    image.mount.memory.pop_back();
     const auto place =
         std::ranges::upper_bound(spares, block.capacity(), std::ranges::greater{}, &std::vector<u8>::capacity);
     spares.insert(place, std::move(block));
     if (spares.size() > MAX_SPARE_BLOCKS) spares.pop_back();
+}
+
+/// The slot's last block goes back among its spares, unseen.
+void give_back_last_block(ImageSlot& image) {
+    keep_spare(image, std::move(image.mount.memory.back()));
+    image.mount.memory.pop_back();
 }
 
 /// An archive stands for its first member. A file whose device is given its bytes is read whole here, once for both
@@ -171,14 +176,10 @@ bool give_to_device(ImageSlot& image, const Creation& creation, std::optional<st
 /// The slot forgets its image, and keeps the memory that went with it for the next: a bank that a loader left showing
 /// it, refused or not, shows nothing from now on.
 void empty_slot(ImageSlot& image) {
-    std::vector<std::vector<u8>>& spares = spare_memory_of(image);
     for (std::vector<u8>& block : image.mount.memory) {
         memory_forget(block);
-        if (block.capacity() > 0) spares.push_back(std::move(block));
+        keep_spare(image, std::move(block));
     }
-    // The largest are kept.
-    std::ranges::sort(spares, std::ranges::greater{}, [](const std::vector<u8>& block) { return block.capacity(); });
-    if (spares.size() > MAX_SPARE_BLOCKS) spares.resize(MAX_SPARE_BLOCKS);
     image.mount = {};
 }
 
