@@ -10,7 +10,8 @@ namespace {
 /// 76 cycles a line, 262 lines, 60 frames.
 constexpr int CPU_CLOCK = CYCLES_PER_LINE * SCREEN_HEIGHT * 60;
 
-constexpr TiaInterface tia_sound = {.clock = 31'400, .mixing_level = 100, .gain = 16};
+// A mixing level above 100 is on the scale of 255, so the console's TIA plays at a quarter of full scale.
+constexpr TiaInterface tia_sound = {.clock = 31'400, .mixing_level = 255, .gain = 16};
 
 void construct_a2600(MachineDescription& machine) {
     machine_add_cpu(machine, {.tag = "main",

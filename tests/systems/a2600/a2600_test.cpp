@@ -58,6 +58,15 @@ TEST(Atari2600, DrawsTheAssembledSceneWhereItsCyclesPutIt) {
     EXPECT_NEAR(pitch(run), 31400.0 / 32, 2);
 }
 
+TEST(Atari2600, PlaysItsToneAtAQuarterOfTheChipsOutput) {
+    if (read_guest("a2600_scene").empty()) GTEST_SKIP();
+    const ScratchFolder folder;
+    const RunResult run = run_program({.arguments = {"a2600", "-cart", guest_path("a2600_scene")}, .frames = 60});
+    const Track tone = Track::from_interleaved(run.sound.samples, run.sound.rate, run.sound.channels).part(0.5);
+    // Volume 8 of 15 drives the chip to 8 * 1024; the console's mixing level of 255 plays that at 25 in 100.
+    EXPECT_NEAR(tone.swing(), 8 * 1024 / 4, 16);
+}
+
 TEST(Atari2600, MovesAPlayerWithTheJoystick) {
     if (read_guest("a2600_scene").empty()) GTEST_SKIP();
     const ScratchFolder folder;
