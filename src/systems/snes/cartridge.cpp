@@ -3,8 +3,10 @@
 
 #include "base/log.h"
 #include "base/spans.h"
+#include "base/text.h"
 #include "core/memory.h"
 #include "core/regions.h"
+#include "core/state.h"
 #include "host/options.h"
 #include "systems/snes/machine.h"
 #include "systems/snes/registers.h"
@@ -224,14 +226,14 @@ void make_hirom_pieces(std::span<const u8> rom) {
 
 /// Clears what the load before placed and this one does not write again, the RAM that was written since, and the save
 /// RAM that the battery filled at the last load, then places this one's pieces, which meet the last load's at the same
-/// index where they are the same. Only a HiROM's code and battery write a HiROM's save RAM.
+/// index where they are the same. Only a HiROM's code and battery, and a state, write a HiROM's save RAM.
 void place(bool hirom_before, bool battery_before) {
     if (lorom_banks.low.empty()) lorom_banks.make();
     const RamWritten written = ram_written();
     for (const Block& block : machine_blocks) fill_bytes(memory_of(block), 0);
     if (written.work_ram) fill_bytes(memory_of(work_ram), 0);
     if (written.save_ram || (battery_before && !hirom_before)) fill_bytes(memory_of(lorom_save_ram), 0);
-    if (hirom_before && (written.hirom_save_ram || battery_before))
+    if (written.hirom_save_ram || (hirom_before && battery_before))
         for (const Block& block : hirom_save_blocks) fill_bytes(memory_of(block), 0);
     if (memory_edited_directly()) {
         fill_bytes(snes_ram, 0);
@@ -297,6 +299,14 @@ void snes_sram_restore(const ImageSlot& image) {
 }
 
 } // namespace
+
+void register_hirom_save_ram() {
+    // The memory that states hold is what the maps show as RAM, and this is read and written through routines: a state
+    // without it would leave a game's saves as they were when it is loaded.
+    const StateSection section("snes");
+    for (const Block& block : hirom_save_blocks)
+        section.add(strprintf("save ram %02x", block.start / BANK_SIZE), memory_of(block));
+}
 
 bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file) {
     snes_ram = memory_region(REGION_CPU1);

@@ -21,6 +21,9 @@ bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file);
 /// already: for the load, and for the machine's start, as the maps may be made after the first load.
 void show_rom_banks();
 
+/// Has states hold a HiROM's save RAM; once a run, as the machine starts.
+void register_hirom_save_ram();
+
 /// Writes the battery file, if the slot holds a cartridge that has a battery and its save RAM no longer holds what the
 /// file does.
 void snes_sram_store(ImageSlot& image);

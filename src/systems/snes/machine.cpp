@@ -269,6 +269,7 @@ void init_snes() {
     snes_ram = memory_region(REGION_CPU1);
     cpu_setbank(LOW_WORK_RAM, snes_ram, WORK_RAM);
     show_rom_banks();
+    register_hirom_save_ram();
     pads = {};
     start_dma();
     start_ppu();

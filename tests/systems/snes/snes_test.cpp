@@ -352,6 +352,24 @@ TEST_F(Snes, LeavesNothingOfTheBatteryTheWorkRamPortOrAStateBefore) {
     }
 }
 
+/// A state holds the save RAM of either layout: what the game writes there after the state was saved is gone when it
+/// is loaded again, in every bank of it and in the mirror.
+TEST_F(Snes, KeepsTheSaveRamInAState) {
+    for (const bool high : {false, true}) {
+        SCOPED_TRACE(high ? "HiROM" : "LoROM");
+        cartridge = idle_rom(64_KiB, high, 3);
+        const std::vector<Offset> addresses =
+            high ? std::vector<Offset>{0x306000, 0x3F7FFF, 0xB16005} : std::vector<Offset>{0x700000, 0x777FFF};
+        play({[&] {
+            for (const Offset address : addresses) poke(address, 0x11);
+            const std::vector<u8> state = state_save_capture();
+            for (const Offset address : addresses) poke(address, 0x22);
+            ASSERT_TRUE(state_save_restore(state));
+            for (const Offset address : addresses) EXPECT_EQ(peek(address), 0x11) << std::hex << address;
+        }});
+    }
+}
+
 TEST_F(Snes, CalculatesAndAnswersOnItsPorts) {
     play({[] {
               poke(WRMPYA, {200, 100});
