@@ -151,11 +151,24 @@ std::string temporary_suffix() {
     return suffix;
 }
 
+/// The start of `name`, cut so that `extra` more bytes make it no longer than `name`, where it is long enough for
+/// that to matter: a file beside it whose name is made from it then fits wherever the file itself does. A character
+/// of several bytes is kept whole or left out.
+std::string_view fitting_start(std::string_view name, std::size_t extra) {
+    constexpr std::size_t SHORTEST_LIMIT = 32; // below the limit of a name on any file system that is still in use
+    const std::size_t room = std::max(name.size(), SHORTEST_LIMIT);
+    if (name.size() + extra <= room) return name;
+    std::size_t length = room > extra ? room - extra : 0;
+    while (length > 0 && (static_cast<u8>(name[length]) & 0xC0) == 0x80) --length;
+    return name.substr(0, length);
+}
+
 /// A new file in the same directory, so that renaming it cannot cross file systems. It is made with `mode` less
 /// what the umask takes away, as any new file is.
 int create_temporary(const std::string& path, std::string& temporary, mode_t mode) {
     constexpr int MOST_TRIES = 100;
-    const std::string stem = osd_dirname(path) + '.' + osd_basename(path) + '.';
+    constexpr std::size_t MARKS = 8; // a dot before the name and one before the suffix, and the suffix's letters
+    const std::string stem = osd_dirname(path) + '.' + std::string(fitting_start(osd_basename(path), MARKS)) + '.';
     for (int tries = 0; tries < MOST_TRIES; ++tries) {
         temporary = stem + temporary_suffix();
         const int descriptor = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);

@@ -348,6 +348,22 @@ TEST_F(Saves, ACartridgeWhoseNameBeginsWithADotKeepsItsBattery) {
     EXPECT_EQ(read_file(".hoxel/nvram/gameboy/.Game.nv").size(), BATTERY_SIZE);
 }
 
+// The battery's name is as long as a name may be less what the temporary file once added to it.
+TEST_F(Saves, ACartridgeWithALongNameKeepsItsBattery) {
+    std::string cjk;
+    for (int count = 0; count < 82; ++count) cjk += "\u6E38"; // three bytes each
+    for (const std::string& stem : {std::string(245, 'g'), cjk}) {
+        SCOPED_TRACE(stem.size());
+        const ScratchFolder own_folder;
+        write_file(stem + ".gb", battery_cartridge());
+        const RunResult run = play("./" + stem + ".gb");
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_THAT(run.errors, Not(HasSubstr("could not")));
+        EXPECT_THAT(names_in(".hoxel/nvram/gameboy"), ElementsAre(stem + ".nv"));
+        EXPECT_EQ(read_file(".hoxel/nvram/gameboy/" + stem + ".nv").size(), BATTERY_SIZE);
+    }
+}
+
 /// The system calls of a run of the cartridge that name a file, as strace sees them, with each descriptor's file. The
 /// sanitizer's leak check, which cannot work in a traced process, is left out.
 std::string traced_run() {
