@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <dirent.h>
 #include <pwd.h>
@@ -130,8 +131,29 @@ std::optional<std::string> get_home_dir() {
     return user->pw_dir;
 }
 
+namespace {
+
+/// A HOME that names a folder, or a missing one that can be made where its parent is. Its parents are never made:
+/// a HOME that is wrong from its start would put the program's files where no one looks for them.
+bool usable_home(const char* home) {
+    if (!home || !*home) return false;
+    struct stat status;
+    const char* why = "it is not a folder";
+    if (stat(home, &status) == 0) {
+        if (S_ISDIR(status.st_mode)) return true;
+    } else if (errno == ENOENT && mkdir(home, 0775) == 0) {
+        return true;
+    } else {
+        why = std::strerror(errno);
+    }
+    std::fprintf(stderr, "HOME is %s, which cannot be used: %s\n", home, why);
+    return false;
+}
+
+} // namespace
+
 bool settle_home_directory() {
-    if (const char* home = std::getenv("HOME"); home && *home) return true;
+    if (usable_home(std::getenv("HOME"))) return true;
     const std::optional<std::string> home = get_home_dir();
     if (!home) return false;
     if (home->empty()) {

@@ -164,7 +164,7 @@ bool run_system(OptionRegistry& registry, DriverList systems) {
 int configure_and_run(OptionRegistry& registry, std::span<const std::string> arguments, DriverList systems) {
     options.printf_output = [](std::string_view text) { std::fwrite(text.data(), 1, text.size(), stderr_file); };
 
-    if (!get_home_dir() || !settle_home_directory() || !create_working_directories()) return EXIT_FAILURE;
+    if (!settle_home_directory() || !create_working_directories()) return EXIT_FAILURE;
     const bool parsed = rc_parse_commandline(registry, arguments, take_plain_argument);
     if (config.startup.answered) return EXIT_SUCCESS;
     if (!parsed) return EXIT_FAILURE;

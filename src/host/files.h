@@ -113,8 +113,8 @@ std::string osd_get_device_name(int index);
 /// Creates the directory if it is missing; says on standard error why it could not.
 bool check_and_create_dir(std::string_view path);
 std::optional<std::string> get_home_dir();
-/// Sets $HOME, which the search paths name, from get_home_dir when it is unset or empty. False, with a message, when
-/// there is no home directory to be had.
+/// Keeps $HOME, which the search paths name, when it is set and names a folder, which is made where it alone is
+/// missing; otherwise sets it from get_home_dir. False, with a message, when there is no home directory to be had.
 bool settle_home_directory();
 
 // Path names

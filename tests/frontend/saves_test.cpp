@@ -427,6 +427,39 @@ TEST(Home, ComesFromThePasswordDatabaseWhenHomeIsUnset) {
     EXPECT_EQ(std::string(std::getenv("HOME")), folder.path()); // a home that is set stays
 }
 
+// As a container started for a user that it does not know leaves it, with HOME set.
+TEST(Home, ASetHomeServesAUserWithNoPasswordEntryAndIsMadeWhereItAloneIsMissing) {
+    const ScratchFolder folder;
+    write_file("game.gb", battery_cartridge());
+    write_file("a file", "");
+    const auto real_entry = std::exchange(frontend::password_entry, []() -> const passwd* { return nullptr; });
+    const auto run_with_home = [&](const std::string& home) {
+        setenv("HOME", (folder.path() + '/' + home).c_str(), 1);
+        return run_program({.arguments = {"gameboy", "-cart", "./game.gb", "-skip_disclaimer", "-skip_gameinfo"},
+                            .frames = 5,
+                            .capture_output = true});
+    };
+    RunResult run = run_with_home("home");
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+    EXPECT_EQ(read_file("home/" + std::string(BATTERY)).size(), BATTERY_SIZE);
+    run = run_with_home("home"); // once it is there
+    EXPECT_EQ(run.exit_code, 0) << run.errors;
+
+    const struct {
+        const char* home;
+        const char* reason;
+    } unusable[] = {{"missing/home", "No such file or directory"}, {"a file", "it is not a folder"}};
+    for (const auto& test : unusable) {
+        SCOPED_TRACE(test.home);
+        run = run_with_home(test.home);
+        EXPECT_EQ(run.exit_code, EXIT_FAILURE);
+        EXPECT_THAT(run.errors, HasSubstr(std::string("which cannot be used: ") + test.reason));
+        EXPECT_THAT(run.errors, HasSubstr("Not found in passwd database"));
+    }
+    EXPECT_FALSE(std::filesystem::exists("missing"));
+    frontend::password_entry = real_entry;
+}
+
 TEST(Home, WithNoneToBeHadTheProgramSaysSoAndWritesNothing) {
     const ScratchFolder folder;
     write_file("game.gb", battery_cartridge()); // which would be run, and its battery saved, if a home were made up
