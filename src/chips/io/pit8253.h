@@ -14,6 +14,8 @@ struct Pit8253Counter {
     void (*frequency_callback)(double hz) = nullptr;
 };
 
+/// The drivers' records also carry a leading chip-type word (0 on the PC, 1 on the AT) that the timer never reads,
+/// so it is left out.
 using Pit8253Config = std::array<Pit8253Counter, 3>;
 
 /// At machine init. The record is copied. A chip that this run has not set up reads FF and ignores writes.

@@ -318,6 +318,8 @@ void mac_autovector_w(Offset, u16, u16) {}
 constexpr ReadRange16 mac512ke_reads[] = {
     {0x000000, 0x3FFFFF, HANDLER_RAM},
     {0x400000, 0x41FFFF, HANDLER_BANK3},
+    // The record names RAM here until the machine's init, but the region ends at 0x41FFFF, so plain RAM would read
+    // past its block: the ROM's repeat, which the init installs anyway, stands here from the start.
     {0x420000, 0x5FFFFF, rom_repeat_r},
     {0x600000, 0x6FFFFF, HANDLER_RAM},
     {0x800000, 0x9FFFFF, mac_scc_r},

@@ -277,6 +277,8 @@ void machine_init_at() {
 
 namespace {
 
+// Each of the two frame routines is to keep its own turbo state; a machine runs only one of them, so one state
+// serves both.
 void at_frame_interrupt(void (*video_timer)()) {
     const int switch_on = readinputport(EXTRAS_PORT) & TURBO_ON;
     if (switch_on != kbc.last_turbo) {
