@@ -87,6 +87,12 @@ void move_from_segment(u8) {
     operand.set(cpu.sregs[reg_field(modrm) & 3]);
 }
 
+/// Whether a load of the segment register lets no interrupt or single-step trap in before the next instruction. The
+/// 8086, 8088 and 80186 hold them off after a load of any of them, where the 80286 does so only after SS; firmware
+/// tells the early 8088, which did not, by a POP DS under the trap, and warns of it. The V series holds them off after
+/// a POP SS and after a MOV to any segment register.
+bool holds_off_after(unsigned segment) { return segment == SS || cpu.traits.chip < Chip::i80286; }
+
 void move_to_segment(u8) {
     const Operand<u16> operand;
     operand.charge(LOAD_SEGMENT);
@@ -96,7 +102,7 @@ void move_to_segment(u8) {
         segment <= DS ? set_real_segment(segment, selector) : remark("%06x: Mov Sreg - Invalid register\n");
         cast_shadow();
     } else if (segment <= DS && segment != CS) {
-        if (load_segment_or_fault(segment, selector) && segment == SS) cast_shadow();
+        if (load_segment_or_fault(segment, selector) && holds_off_after(segment)) cast_shadow();
     }
 }
 
@@ -117,7 +123,7 @@ template <Segment segment> void pop_segment(u8) {
     if (!load_segment_or_fault(segment, read<u16>(cpu.base[SS], cpu.regs[SP]))) return;
     cpu.regs[SP] += 2;
     charge(segment == DS ? POP_DS : POP_SEGMENT);
-    if (segment == SS) cast_shadow();
+    if (holds_off_after(segment)) cast_shadow();
 }
 
 // The stack

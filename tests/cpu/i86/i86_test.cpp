@@ -154,6 +154,34 @@ TEST_P(I86Lines, ASliceMayEndAmongPrefixesWithoutLosingThem) {
 
 INSTANTIATE_TEST_SUITE_P(, I86Lines, testing::Values(CPU_I86, CPU_I286, CPU_V20));
 
+TEST(I86, TheChipsBeforeThe80286HoldInterruptsOffAfterALoadOfAnySegmentRegister) {
+    // STI lets the POP or MOV run; the interrupt comes after it, or after the NOP that it holds the interrupt off for.
+    const struct {
+        u8 before;
+        const char* text;
+        std::vector<u8> load;
+        bool held_off[std::size(ALL_TYPES)];
+    } cases[] = {
+        {0x1E, "pop ds", {0x1F}, {true, true, true, false, false, false}}, // 1E is PUSH DS
+        {0x06, "pop es", {0x07}, {true, true, true, false, false, false}}, // 06 is PUSH ES
+        {NOP, "mov ds,ax", {0x8E, 0xD8}, {true, true, true, false, true, true}},
+        {NOP, "mov es,ax", {0x8E, 0xC0}, {true, true, true, false, true, true}},
+    };
+    for (const auto& [before, text, load, held_off] : cases) {
+        for (std::size_t type = 0; type < std::size(ALL_TYPES); ++type) {
+            std::vector<u8> code = {STI, CLI, before, STI};
+            code.insert(code.end(), load.begin(), load.end());
+            code.insert(code.end(), {NOP, NOP, HLT});
+            Computer computer(ALL_TYPES[type], code);
+            computer.set_irq_line(0, HOLD_LINE);
+            for (int step = 0; step < 20; ++step) computer.execute();
+            EXPECT_EQ(computer.reg(I86_CX), 1) << text << " on " << get_cpu_interface(ALL_TYPES[type]).name;
+            EXPECT_EQ(computer.last_return_address(), START + 4 + load.size() + held_off[type])
+                << text << " on " << get_cpu_interface(ALL_TYPES[type]).name;
+        }
+    }
+}
+
 TEST(I86, APulseBetweenSlicesIsEnteredAtOnceAndPaidByTheNextSlice) {
     Computer computer(CPU_I86, {});
     computer.set_reg(I86_FLAGS, 0x0200);

@@ -21,6 +21,8 @@ namespace {
 using Bytes = std::vector<u8>;
 using testing::Contains;
 using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
 
 constexpr u32 BLACK = 0x000000, BLUE = 0x00007F, GREY = 0x7F7F7F, YELLOW = 0xFFFF00, GREEN = 0x007F00,
               BRIGHT_GREEN = 0x00FF00, CYAN = 0x00FFFF, MAGENTA = 0xFF00FF, WHITE = 0xFFFFFF, RED = 0xFF0000;
@@ -103,6 +105,10 @@ TEST_F(FreeBios, CountsMemoryAndBootsAFloppyOnTheColourAdapter) {
                                           .peeks = {{0, 0xB8000, 4000}, {0, 0x500, 3}}});
     const auto rows = screen_text(result.memory.at(0));
     EXPECT_THAT(rows, Contains("Display Adapter Type:       CGA (80x25)"));
+    // Its check of the processor pops DS under the single-step trap: a later 8088 takes no trap before the next
+    // instruction.
+    EXPECT_THAT(rows, Contains("Main Processor:             Intel 8088 '81 or later, or OKI-designed 80C88"));
+    EXPECT_THAT(rows, Not(Contains(HasSubstr("WARNING"))));
     EXPECT_THAT(rows, Contains("Total Conventional RAM:     640 KiB"));
     const int booted = row_of(rows, "Booted from drive A");
     ASSERT_GE(booted, 0) << join_lines(rows);
@@ -520,7 +526,7 @@ TEST_F(HardDisk, TurnsDownImagesThatAreEmptyCutOrTooLarge) {
         std::filesystem::resize_file("bad.img", size);
         const RunResult result =
             run_program({.arguments = {"pc", "-harddisk", "./bad.img", "-nothrottle"}, .capture_output = true});
-        EXPECT_THAT(result.output + result.errors, testing::HasSubstr(why));
+        EXPECT_THAT(result.output + result.errors, HasSubstr(why));
         EXPECT_EQ(std::filesystem::file_size("bad.img"), size);
         if (size == 1000) {
             EXPECT_EQ(read_file("bad.img"), Bytes(1000, 0x11));
