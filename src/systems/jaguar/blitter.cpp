@@ -181,8 +181,16 @@ u32 logic(u32 s, u32 d, u32 command) {
     return v;
 }
 
-void blitter_run() {
-    const u32 command = reg(COMMAND), flags1 = reg(A1_FLAGS), flags2 = reg(A2_FLAGS);
+/// The inputs that a fast path fixes: the command's bits under one mask and both pointers' flags under another. With
+/// them fixed, the compiler drops the tests that they decide from the loop over the pixels.
+struct Fixed {
+    u32 command_mask = 0, command = 0, flags_mask = 0, flags = 0;
+};
+
+template <Fixed fixed> void transfer(u32 command, u32 flags1, u32 flags2) {
+    command = (command & ~fixed.command_mask) | fixed.command;
+    flags1 = (flags1 & ~fixed.flags_mask) | fixed.flags;
+    flags2 = (flags2 & ~fixed.flags_mask) | fixed.flags;
     Pointer a1 = Pointer::from(A1_BASE, flags1), a2 = Pointer::from(A2_BASE, flags2);
     if (!a1.memory || !a2.memory) return;
 
@@ -270,6 +278,38 @@ void blitter_run() {
     reg(A1_PIXEL) = (a1.y & 0xFFFF0000) | a1.x >> 16;
     reg(A1_FPIXEL) = a1.y << 16 | (a1.x & 0xFFFF);
     reg(A2_PIXEL) = (a2.y & 0xFFFF0000) | a2.x >> 16;
+}
+
+// The command's bits that only move the pointers between lines, and the flags' bits that the fast paths name.
+constexpr u32 LINE_STEPS = 0x704, FLAGS = 0x1F01FB;
+
+// Transfers run inside the processor's write, so the common ones go through copies of the loop with their inputs
+// fixed; each gives exactly what the general loop gives. The first five also fix pointer 2's window mask clear.
+constexpr Fixed copy16_pixel{~LINE_STEPS, 0x09800001, FLAGS | WINDOW_MASK, 0x010020};
+constexpr Fixed copy16_phrase{~LINE_STEPS, 0x09800009, FLAGS | WINDOW_MASK, 0x000020};
+constexpr Fixed copy32_phrase{~LINE_STEPS, 0x01800009, FLAGS | WINDOW_MASK, 0x000028};
+constexpr Fixed copy8_phrase{~LINE_STEPS, 0x01800001, FLAGS | WINDOW_MASK, 0x000018};
+constexpr Fixed or8_phrase{~LINE_STEPS, 0x01C00001, FLAGS | WINDOW_MASK, 0x000018};
+constexpr Fixed pattern_fill{~LINE_STEPS, 0x00010000};
+constexpr Fixed source_copy{~LINE_STEPS, 0x01800001};
+constexpr Fixed source_copy_with_extras{0x0FFFF0FF & ~LINE_STEPS, 0x01800001};
+
+void blitter_run() {
+    const u32 command = reg(COMMAND), flags1 = reg(A1_FLAGS), flags2 = reg(A2_FLAGS);
+    const u32 c = command & ~LINE_STEPS, f1 = flags1 & FLAGS;
+    const bool same_flags = f1 == (flags2 & FLAGS) && !(flags2 & WINDOW_MASK);
+    const auto fits = [&](const Fixed& fixed) {
+        return (c & fixed.command_mask) == fixed.command && (!fixed.flags_mask || (same_flags && f1 == fixed.flags));
+    };
+    if (fits(copy16_pixel)) return transfer<copy16_pixel>(command, flags1, flags2);
+    if (fits(copy16_phrase)) return transfer<copy16_phrase>(command, flags1, flags2);
+    if (fits(copy32_phrase)) return transfer<copy32_phrase>(command, flags1, flags2);
+    if (fits(copy8_phrase)) return transfer<copy8_phrase>(command, flags1, flags2);
+    if (fits(or8_phrase)) return transfer<or8_phrase>(command, flags1, flags2);
+    if (fits(pattern_fill)) return transfer<pattern_fill>(command, flags1, flags2);
+    if (fits(source_copy)) return transfer<source_copy>(command, flags1, flags2);
+    if (fits(source_copy_with_extras)) return transfer<source_copy_with_extras>(command, flags1, flags2);
+    transfer<Fixed{}>(command, flags1, flags2);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "systems/jaguar/jaguar.h"
 
 #include <gmock/gmock.h>
 
@@ -266,6 +267,62 @@ TEST_F(Jaguar, BlitsCopiesWithClipAndMovesItsPointers) {
         for (Offset address = 0x4000; address < 0x4020; address += 2) row.push_back(Bus32be::read<u16>(address));
         EXPECT_THAT(row, testing::ElementsAreArray(std::vector<u16>{0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0, 0, 0,
                                                                     0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0, 0, 0}));
+    }});
+}
+
+// The common transfers go through copies of the general loop with some inputs fixed. Command bit 26 means nothing,
+// so the same transfer with it set takes the general loop; both must leave memory and the pointers alike.
+TEST_F(Jaguar, BlitsTheCommonTransfersAsTheGeneralLoopDoes) {
+    constexpr u32 UPDA1 = 1 << 9, DSTA2 = 1 << 11, BKGWREN = 1 << 28, SRCSHADE = 1 << 30, INERT = 1 << 26;
+    constexpr u32 WIDTH_40 = 1 << 9 | 4 << 11; // (4 + 1) << 4, over 4
+    struct Case {
+        u32 command, flags1, flags2;
+    };
+    const Case cases[] = {
+        {0x09800001 | UPDA1, 0x010020 | WIDTH_40, 0x010020 | WIDTH_40}, // 16 bpp pixels, compared with the pattern
+        {0x09800009 | UPDA1, 0x000020 | WIDTH_40, 0x000020 | WIDTH_40}, // 16 bpp phrases
+        {0x01800009 | UPDA1, 0x000028 | WIDTH_40, 0x000028 | WIDTH_40}, // 32 bpp phrases
+        {0x01800001 | UPDA1, 0x000018 | WIDTH_40, 0x000018 | WIDTH_40}, // 8 bpp phrases
+        {0x01C00001 | UPDA1, 0x000018 | WIDTH_40, 0x000018 | WIDTH_40}, // 8 bpp phrases, s OR d
+        {0x00010000 | UPDA1, 0x010010 | WIDTH_40, 0x010010 | WIDTH_40}, // a 4 bpp pattern fill
+        {0x01800001 | UPDA1, 0x010020 | WIDTH_40, 0x000028 | WIDTH_40}, // a copy between other depths
+        {0x01800001 | DSTA2 | BKGWREN | SRCSHADE, 0x010018 | WIDTH_40, 0x010018 | WIDTH_40},
+    };
+    play({[&] {
+        u32 seed = 1;
+        const auto next = [&] { return (seed = seed * 1103515245 + 12345) >> 16; };
+        for (const Case& c : cases) {
+            // Bytes from a few values, so that source pixels often equal the pattern.
+            std::vector<u32> memory(0x1000);
+            for (u32& word : memory) word = 0x12341234 ^ (next() & 0x00FF00FF);
+            const auto fill = [&] {
+                for (u32 n = 0; n < memory.size(); ++n) poke_long(0x10000 + 4 * n, memory[n]);
+            };
+            const auto transfer = [&](u32 command) {
+                fill();
+                poke_long(0xF02200, 0x10000); // pointer 1's base
+                poke_long(0xF02204, c.flags1);
+                poke_long(0xF02208, 20 << 16 | 30);     // clip
+                poke_long(0xF0220C, 2 << 16 | 3);       // pointer 1 at (3, 2)
+                poke_long(0xF02210, 1 << 16 | u16(-9)); // its step
+                poke_long(0xF02218, 0x8000);            // its fraction
+                poke_long(0xF02224, 0x12000);           // pointer 2's base
+                poke_long(0xF02228, c.flags2);
+                poke_long(0xF02230, 1 << 16 | 5); // pointer 2 at (5, 1)
+                poke_long(0xF02268, 0x12341234);  // the pattern
+                poke_long(0xF0226C, 0x12341234);
+                poke_long(0xF0228C, 0x00F00000);  // shading of -16
+                poke_long(0xF0223C, 3 << 16 | 9); // 3 lines of 9
+                poke_long(0xF02238, command);
+                std::vector<u32> after;
+                for (u32 n = 0; n < memory.size(); ++n) after.push_back(peek_long(0x10000 + 4 * n));
+                for (const int index : {3, 6, 12}) after.push_back(jaguar::blitter_registers()[index]);
+                return after;
+            };
+            const std::vector<u32> fast = transfer(c.command);
+            EXPECT_FALSE(std::equal(memory.begin(), memory.end(), fast.begin())) << std::hex << c.command;
+            EXPECT_EQ(fast, transfer(c.command | INERT)) << std::hex << c.command;
+        }
     }});
 }
 
