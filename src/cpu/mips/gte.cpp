@@ -117,11 +117,11 @@ void multiply_vector(u32 command, int shift) {
     set_result(sums, shift, bit(command, 10) ? POSITIVE : SIGNED);
 }
 
-/// Of the rotation matrix's diagonal and IR: R11, R22 and R33 alone, not the words that also hold R12 and R23,
-/// whose values would turn the product into noise.
+/// Of IR and the vector of the whole words that hold R11, R22 and R33, taken as signed 32-bit values: R12 and R23,
+/// in the high halves of the first two, weigh in at 65536 times theirs.
 s64 outer_product(int i) {
     const int j = (i + 1) % 3, k = (i + 2) % 3;
-    return element(ROTATION, j, j) * ir(k) - element(ROTATION, k, k) * ir(j);
+    return whole(control[2 * j]) * ir(k) - whole(control[2 * k]) * ir(j);
 }
 
 void find_winding() {
@@ -139,14 +139,13 @@ void average_depths(DataRegister first, ControlRegister scale) {
 
 // Colours
 
-/// Every colour command, INTPL too, takes the colour from MAC shifted right by 4: unshifted, INTPL's colours would
-/// nearly all come out at full brightness.
-void output_colour(const Vector& sums, int shift, s32 lowest) {
+/// Every colour command but INTPL takes the colour from MAC shifted right by 4; INTPL takes MAC as it stands.
+void output_colour(const Vector& sums, int shift, s32 lowest, int colour_shift = 4) {
     set_result(sums, shift, lowest);
     data[RGB0] = data[RGB1];
     data[RGB1] = data[RGB2];
     data[RGB2] = data[RGB] & 0xFF000000;
-    for (int i = 0; i < 3; ++i) data[RGB2] |= limit(mac(i) >> 4, 0, 0xFF, RED_LIMITED >> i) << 8 * i;
+    for (int i = 0; i < 3; ++i) data[RGB2] |= limit(mac(i) >> colour_shift, 0, 0xFF, RED_LIMITED >> i) << 8 * i;
 }
 
 /// Moves a component with twelve more bits of fraction towards the far colour, by IR0.
@@ -194,7 +193,7 @@ bool run_command(u32 command) {
     case RTPT: for (int n = 0; n < 3; ++n) project(n, false); return true;
     case DPCS: depth_cue(data[RGB]); return true;
     case DPCT: for (int n = 0; n < 3; ++n) depth_cue(data[RGB0]); return true;
-    case INTPL: output_colour(each([](int i) { return fade(i, ir(i) << 12); }), 12, SIGNED); return true;
+    case INTPL: output_colour(each([](int i) { return fade(i, ir(i) << 12); }), 12, SIGNED, 0); return true;
     case NCS: light_normals(1, Shading::plain); return true;
     case NCT: light_normals(3, Shading::plain); return true;
     case NCCS: light_normals(1, Shading::tinted); return true;
@@ -214,9 +213,8 @@ bool run_command(u32 command) {
     case SQR: set_result(each([](int i) { return ir(i) * ir(i); }), shift, POSITIVE); return true;
     case OP: set_result(each(outer_product), shift, SIGNED); return true;
     case GPF: output_colour(each(scaled), shift, SIGNED); return true;
-    // GPL scales the MAC it adds to by as much as it shifts the sum back: by 4096 with sf, else not at all, so that
-    // without sf the MAC keeps its size rather than grow 4096 times at each GPL.
-    case GPL: output_colour(each([&](int i) { return (mac(i) << shift) + scaled(i); }), shift, SIGNED); return true;
+    // GPL scales the MAC it adds to by 4096 whether or not it shifts the sum back.
+    case GPL: output_colour(each([&](int i) { return (mac(i) << 12) + scaled(i); }), shift, SIGNED); return true;
     default: return false;
     }
 }
@@ -240,9 +238,9 @@ void gte_write_data(u32 number, u32 value) {
     data[number] = value;
     if (number == SXYP) push_screen_point(value);
     if (number == LZCS) data[LZCR] = std::countl_zero(bit(value, 31) ? ~value : value);
-    // Each component times 128, as ORGB divides it: a colour written here reads back unchanged.
+    // Each component times 16, where ORGB divides by 128: a colour written here reads back an eighth as bright.
     if (number == IRGB)
-        for (int i = 0; i < 3; ++i) data[IR1 + i] = bits(value, 5 * i, 5) << 7;
+        for (int i = 0; i < 3; ++i) data[IR1 + i] = bits(value, 5 * i, 5) << 4;
 }
 
 void gte_command(u32 command) {
@@ -251,6 +249,7 @@ void gte_command(u32 command) {
     control[FLAG] = old_flags;
     usrintf_showmessage_secs(1, "unknown GTE op %08x", command);
     logerror("%08x: unknown GTE op %08x\n", cpu.pc, command);
+    mips_stop();
 }
 
 } // namespace mips

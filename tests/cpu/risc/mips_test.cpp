@@ -56,7 +56,10 @@ TEST_F(Mips, RaisesExceptions) {
         {"user's sb to the kernel", 0xA0200000, 2, 5 << 2},
         {"mfc2", 0x48020000, 0, 11 << 2 | 2 << 28},
         {"lwc2", 0xC8220000, 0, 11 << 2 | 2 << 28},
+        {"swc2", 0xE8220000, 0, 11 << 2 | 2 << 28},
+        {"rtps", 0x4A180001, 0, 11 << 2 | 2 << 28},
         {"user's mfc0", 0x40026000, 2, 11 << 2},
+        {"cop3, an unknown opcode", 0x4C000000, 0, 10 << 2},
         {"sub zero less the most negative", 0x00011022, 0, 12 << 2},
         {"break", 0x0000000D, 0, 9 << 2},
         {"opcode 0x3b", 0xEC000000, 0, 10 << 2},
@@ -323,22 +326,32 @@ TEST_F(Mips, LightsAndFadesAColour) {
 }
 
 TEST_F(Mips, ScalesTheGeneralCommandsOfTheGte) {
-    set_r(1, 1 | 2 << 5 | 31 << 10);
+    // IRGB gives each component times 16, ORGB takes it back divided by 128
+    set_r(1, 0x7FFF);
     run({0x4881E000, 0x4802E800}); // mtc2 at,irgb; mfc2 v0,orgb
-    EXPECT_EQ(r(2), r(1));
-    command(0x0980011); // INTPL, by nothing
-    EXPECT_EQ(gte_data(22)[0], 0xF81008);
+    EXPECT_EQ(gte_data(9), (Triple{0x1F0, 0x1F0, 0x1F0}));
+    EXPECT_EQ(r(2), 0x0C63u);
 
-    set_all(MIPS_CP2CR0, {pair(1, 99), 0, pair(-2, 99), 0, 3});
+    // OP takes the whole words that hold R11, R22 and R33: here R11 = 0 with R12 = 1 above it, R22 = 2 and R33 = 3
+    set_all(MIPS_CP2CR0, {0x00010000, 0, 2, 0, 3});
     set_all(MIPS_CP2DR0 + 8, {10, 4, 5, 6});
-    command(0x170000C); // OP
-    EXPECT_EQ(gte_data(25), (Triple{-27, 6, 13}));
-    command(0x1A0003E); // GPL
-    EXPECT_EQ(gte_data(25), (Triple{-297, 66, 143}));
-    command(0x0A00428); // SQR
-    EXPECT_EQ(gte_data(9), (Triple{0x7FFF, 66 * 66, 143 * 143}));
+    command(0x178000C); // OP with sf
+    EXPECT_EQ(gte_data(25), (Triple{(2 * 6 - 3 * 5) >> 12, (3 * 4 - 0x10000 * 6) >> 12, (0x10000 * 5 - 2 * 4) >> 12}));
+    EXPECT_EQ(gte_data(9), (Triple{-1, -96, 79}));
+
+    // GPL without sf still scales the MAC it adds to by 4096
+    command(0x1A0003E);
+    EXPECT_EQ(gte_data(25), (Triple{-4096 - 10, -96 * 4096 - 960, 79 * 4096 + 790}));
+    EXPECT_EQ(gte_data(9), (Triple{-4106, -0x8000, 0x7FFF}));
+    EXPECT_EQ(gte_data(20)[2], 0x00FF0000);
+    EXPECT_EQ(bench.reg(MIPS_CP2CR31), 0x80F80000);
+
+    command(0x0A80428); // SQR with sf
+    EXPECT_EQ(gte_data(25), (Triple{4106 * 4106 >> 12, 0x8000 * 0x8000 >> 12, 0x7FFF * 0x7FFF >> 12}));
+    EXPECT_EQ(gte_data(9), (Triple{4116, 0x7FFF, 0x7FFF}));
+    EXPECT_EQ(bench.reg(MIPS_CP2CR31), 0x80C00000);
     command(0);
-    EXPECT_EQ(bench.reg(MIPS_CP2CR31), 0x81000000);
+    EXPECT_EQ(bench.reg(MIPS_CP2CR31), 0x80C00000);
 }
 
 TEST_F(Mips, MovesGteDataWithItsSideEffects) {
@@ -395,16 +408,36 @@ TEST_F(Mips, ProjectsDividesMultipliesAndCuesDepth) {
     EXPECT_EQ(gte_data(25), (Triple{0x100, 0x800, 0x7F8}));
     EXPECT_EQ(gte_data(20)[2], 0x307F8010);
 
-    // GPF with sf, and AVSZ4
+    // INTPL by nothing and GPF with sf reach the same MAC, but INTPL takes its colour from MAC without a shift
+    set_all(MIPS_CP2DR0 + 8, {0, 0x100, 0x20, 0});
+    command(0x0980011);
+    EXPECT_EQ(gte_data(25), (Triple{0x100, 0x20, 0}));
+    EXPECT_EQ(gte_data(20)[2], 0x300020FF);
+    EXPECT_EQ(bench.reg(MIPS_CP2CR31), 0x00200000);
     set_all(MIPS_CP2DR0 + 8, {0x1000, 0x100, 0x20, 0});
     command(0x198003D);
     EXPECT_EQ(gte_data(25), (Triple{0x100, 0x20, 0}));
     EXPECT_EQ(gte_data(20)[2], 0x30000210);
+
+    // AVSZ4
     set_all(MIPS_CP2DR0 + 16, {1000, 2000, 3000, 4000});
     bench.set_reg(MIPS_CP2CR26 + 4, 0x400);
     command(0x168002E);
     EXPECT_EQ(bench.reg(MIPS_CP2DR0 + 24), 0x400u * 10000);
     EXPECT_EQ(bench.reg(MIPS_CP2DR0 + 7) & 0xFFFF, 2500u);
+}
+
+TEST_F(Mips, RtpsTestsTheSumOfACoordinateBeforeItsShiftAndRtptAfter) {
+    // X = 0x100 and Z = 0x100 by translation alone, H = 0x100: q = 0x10000, and OFX + X * q = 0x80FF0000
+    set_all(MIPS_CP2CR0 + 5, {0x100, 0, 0x100});
+    set_all(MIPS_CP2CR0 + 24, {0x7FFF0000, 0});
+    bench.set_reg(MIPS_CP2CR26, 0x100);
+    const std::pair<u32, u32> cases[] = {{0x0180001, 0x80014000}, {0x0280030, 0x80004000}};
+    for (const auto& [word, flags] : cases) {
+        command(word);
+        EXPECT_EQ(bench.reg(MIPS_CP2CR31), flags) << std::hex << word;
+        EXPECT_EQ(gte_data(12)[2], 0x3FF) << std::hex << word;
+    }
 }
 
 TEST_F(Mips, LightsANormalAndColoursTheLight) {
