@@ -17,6 +17,7 @@
 #include "host/display.h"
 #include "host/options.h"
 #include "ui/draw.h"
+#include "ui/notices.h"
 #include "ui/user_interface.h"
 #include "video/bitmap.h"
 #include "video/screen.h"
@@ -31,6 +32,7 @@ struct FrameCount {
     std::optional<s64> start_time;
     s64 end_time = 0;
     int frames = 0;
+    int notice_frames = 0; ///< shown while a notice waited for the user
 };
 
 struct Display {
@@ -155,9 +157,15 @@ void apply_visible_area(const Bitmap& bitmap, const Rect& area) {
     set_ui_visarea(area.min_x, area.min_y, area.max_x, area.max_y);
 }
 
-/// The first second is left out of the count, as the machine is still starting.
+/// The first second is left out of the count, as the machine is still starting. A notice that waits for the user ends
+/// the run once it has been shown for as many frames as `-frames_to_run` gives the machine, so that a run that nobody
+/// watches ends with the notice on screen.
 void count_frame() {
     FrameCount& count = display.count;
+    if (ui_notice_on_screen()) {
+        if (++count.notice_frames == config.pacing.frames_to_run) request_quit();
+        return;
+    }
     if (!count.start_time) {
         if (timer_get_time() > 1) count.start_time = osd_cycles();
         return;
@@ -271,7 +279,7 @@ bool osd_create_display(const DisplayParams& params, RgbComponents& rgb_componen
 
 void osd_close_display() {
     sysdep_display_close();
-    if (const auto [start_time, end_time, frames] = display.count; frames > 0) {
+    if (const auto [start_time, end_time, frames, notice_frames] = display.count; frames > 0) {
         const double seconds = static_cast<double>(end_time - *start_time) / osd_cycles_per_second();
         std::fprintf(stderr, "Average FPS: %f (%d frames)\n", frames / seconds, frames);
     }

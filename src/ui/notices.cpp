@@ -35,6 +35,7 @@ constexpr Flaw flaws[] = {
 };
 
 bool awaiting_ok = false;
+bool awaiting_key = false;
 
 std::string line(UiString text) { return std::string(ui_getstring(text)) + '\n'; }
 
@@ -70,11 +71,15 @@ bool confirm(Bitmap& bitmap, std::string_view text) {
 
 /// False when the host wants the run to end.
 bool wait_for_any_key(Bitmap& bitmap, std::string_view text) {
+    awaiting_key = true;
+    bool pressed = false;
     do {
         show_notice(bitmap, text);
-        if (osd_quit_requested()) return false;
-    } while (code_read_async() == CODE_NONE);
-    return true;
+        if (osd_quit_requested()) break;
+        pressed = code_read_async() != CODE_NONE;
+    } while (!pressed);
+    awaiting_key = false;
+    return pressed;
 }
 
 std::string working_relatives(const SystemDriver& system) {
@@ -185,3 +190,5 @@ bool showgameinfo(Bitmap& bitmap) {
 }
 
 bool ui_notice_awaits_ok() { return awaiting_ok; }
+
+bool ui_notice_on_screen() { return awaiting_ok || awaiting_key; }

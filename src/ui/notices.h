@@ -13,3 +13,5 @@ void showdisclaimer();
 
 /// True while one of the first two waits for the user to type OK.
 bool ui_notice_awaits_ok();
+/// True while any of the three waits for the user.
+bool ui_notice_on_screen();

@@ -14,6 +14,7 @@
 #include "support/scratch.h"
 #include "support/sound_measure.h"
 #include "test_card.h"
+#include "ui/notices.h"
 #include "video/bitmap.h"
 #include "video/palette.h"
 #include "video/screen.h"
@@ -388,13 +389,49 @@ TEST_F(Running, ThrottledFramesTakeTheirTimeAndSkippedOnesAreNotShown) {
 }
 
 TEST_F(Running, AFrameBudgetEndsTheRunInOrderEvenOnAComputer) {
+    // The notices are skipped, as a budget of one frame would end the run at the first of them.
     const SystemDriver computer = card_with(construct_test_card, GAME_COMPUTER);
-    const RunResult result =
-        run({.arguments = {"-frames_to_run", "1"}, .system = &computer, .frames = 200, .capture_output = true});
+    const RunResult result = run({.arguments = {"-frames_to_run", "1", "-skip_disclaimer", "-skip_gameinfo"},
+                                  .system = &computer,
+                                  .frames = 200,
+                                  .capture_output = true});
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_NEAR(result.frames, 62, 1);
     EXPECT_THAT(result.errors, testing::ContainsRegex("Average FPS: (59.9|60.0).* \\(1 frames\\)"));
     EXPECT_TRUE(file_exists(".hoxel/nvram/card.nv"));
+}
+
+TEST_F(Running, AFrameBudgetEndsTheRunWhileANoticeWaitsForTheUser) {
+    // Nobody answers: the legal notice, the known problems and the information page each wait for as many frames as
+    // the budget gives the machine, and then the run ends.
+    const SystemDriver broken = card_with(construct_test_card, GAME_NOT_WORKING);
+    const SystemDriver working = card_with(construct_test_card);
+    const std::vector<std::string> budget = {"-frames_to_run", "30"};
+    const auto skip = [&](std::initializer_list<std::string> more) {
+        std::vector<std::string> arguments = budget;
+        arguments.insert(arguments.end(), more);
+        return arguments;
+    };
+    const struct {
+        const SystemDriver* system;
+        std::vector<std::string> arguments;
+    } cases[] = {
+        {&broken, budget},
+        {&broken, skip({"-skip_disclaimer"})},
+        {&working, skip({"-skip_disclaimer"})},
+    };
+    for (const auto& [system, arguments] : cases) {
+        int notice_frames = 0;
+        // A run that went on would be ended here, well after its budget, rather than hang the test.
+        const auto wait = [&](int frame) {
+            notice_frames += ui_notice_on_screen();
+            if (frame == 300) request_quit();
+        };
+        const RunResult result = run({.arguments = arguments, .system = system, .on_notice = wait});
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_EQ(result.frames, 0);
+        EXPECT_EQ(notice_frames, 30) << arguments.back();
+    }
 }
 
 TEST_F(Running, TheAverageFrameRateIsRightAfterHoursOfRunning) {
