@@ -83,6 +83,23 @@ std::optional<int> answer_command(const OptionRegistry& registry) {
     return EXIT_SUCCESS;
 }
 
+/// What the listings and answers printed must have reached their stream: a full disk or a closed pipe is a failure.
+int written(int exit_code) {
+    if (std::fflush(stdout_file) == 0 && !std::ferror(stdout_file)) return exit_code;
+    std::fputs("error: the output could not be written\n", stderr_file);
+    return EXIT_FAILURE;
+}
+
+/// The options of the system named, so that `-showconfig` shows what a run of it would take. The run itself reads
+/// them only once the system is chosen, after the listings; here a name that fits no system is left to the run.
+void load_system_options(OptionRegistry& registry, DriverList systems) {
+    const std::string& name = config.startup.system_name;
+    if (!config.startup.loadconfig || name.empty()) return;
+    const SystemDriver* system = find_system(systems, name);
+    if (!system && config.startup.fuzzycmp) system = find_closest_system(systems, name);
+    if (system) rc_load(registry, strprintf("./rc/%src", system->name));
+}
+
 /// A recording that names a known system overrules the command line.
 bool open_playback(FilePtr& file, DriverList systems) {
     const std::string& name = config.input.playbackname;
@@ -173,9 +190,10 @@ int configure_and_run(OptionRegistry& registry, std::span<const std::string> arg
         rc_load(registry, "./hoxel-SDLrc");
     }
 
-    if (const auto exit_code = answer_command(registry)) return *exit_code;
-    if (const auto exit_code = frontend_list(config.startup.system_name, systems)) return *exit_code;
-    if (const auto exit_code = frontend_ident(config.startup.system_name, systems)) return *exit_code;
+    if (config.startup.showconfig) load_system_options(registry, systems);
+    if (const auto exit_code = answer_command(registry)) return written(*exit_code);
+    if (const auto exit_code = frontend_list(config.startup.system_name, systems)) return written(*exit_code);
+    if (const auto exit_code = frontend_ident(config.startup.system_name, systems)) return written(*exit_code);
     const int failed_writes = kalp_failed_writes();
     if (!run_system(registry, systems)) return EXIT_FAILURE;
     return kalp_failed_writes() > failed_writes ? EXIT_UNSAVED : EXIT_SUCCESS;

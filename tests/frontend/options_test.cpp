@@ -109,6 +109,13 @@ TEST_F(Options, CommandsAnswerWithoutRunning) {
     }
     EXPECT_TRUE(file_exists("nvram") && file_exists("rc"));
 
+    // An answer that cannot be written is a failure.
+    for (const char* command : {"-version", "-listfull", "-showconfig"}) {
+        const RunResult unwritten = run({command, "-stdout-file", "/dev/full"});
+        EXPECT_EQ(unwritten.exit_code, 1) << command;
+        EXPECT_THAT(unwritten.errors, HasSubstr("error: the output could not be written\n"));
+    }
+
     const RunResult any_size = run({"-listmodes"});
     EXPECT_EQ(any_size.exit_code, 1);
     EXPECT_EQ(any_size.output, "This option only works in a full-screen mode (eg: linux's framebuffer)\n");
@@ -127,6 +134,13 @@ TEST_F(Options, EachLevelOverridesTheOnesBefore) {
         EXPECT_EQ(config.screen.key_mappings.size(), 2);
     });
     while_running({"-noloadconfig"}, [] { EXPECT_EQ(config.video.heightscale, 1); });
+
+    // What is shown is what a run of the system named would take, its own file included.
+    const RunResult shown = run({"card", "-showconfig", "-noautoframeskip"});
+    EXPECT_THAT(shown.output, HasSubstr("\nframeskip               4\n"));
+    EXPECT_THAT(shown.output, HasSubstr("\nautoframeskip           0\n"));
+    EXPECT_THAT(shown.output, HasSubstr("\nheightscale             3\n"));
+    EXPECT_THAT(run({"-showconfig"}).output, HasSubstr("\nframeskip               3\n"));
 }
 
 TEST_F(Options, BadConfigurationLinesAreReportedAndSkipped) {

@@ -52,14 +52,17 @@ Verification verify_record(const SystemDriver& system, const AuditRecord& record
     using enum AuditStatus;
     switch (record.status) {
     case NEEDS_REDUMP: return {Verdict::BEST_AVAILABLE, rom + "ROM NEEDS REDUMP\n"};
-    case NOT_FOUND: return {Verdict::INCORRECT, rom + "NOT FOUND\n" + expected};
+    // A required file or disk that is missing makes the set one that is not found, rather than incorrect: the system
+    // cannot start without it, while it starts, with a warning, on a file of the wrong length or checksum. So the
+    // summary's count of sets found is of those that would run.
+    case NOT_FOUND: return {Verdict::NOT_FOUND, rom + "NOT FOUND\n" + expected};
     case NOT_FOUND_NO_DUMP: return {Verdict::BEST_AVAILABLE, rom + "NOT FOUND - NO GOOD DUMP KNOWN\n"};
     case NOT_FOUND_OPTIONAL: return {Verdict::MISSING_OPTIONAL, rom + "NOT FOUND BUT OPTIONAL\n" + expected};
     case FOUND_NO_DUMP: return {Verdict::BEST_AVAILABLE, rom + "FOUND BUT NO GOOD DUMP KNOWN\n"};
     case WRONG_CHECKSUM: return {Verdict::INCORRECT, rom + "INCORRECT CHECKSUM:\n" + both};
     case WRONG_LENGTH:
         return {Verdict::INCORRECT, rom + strprintf("INCORRECT LENGTH: %8d\n", record.found_length) + expected};
-    case DISK_NOT_FOUND: return {Verdict::INCORRECT, disk + "NOT FOUND\n" + expected};
+    case DISK_NOT_FOUND: return {Verdict::NOT_FOUND, disk + "NOT FOUND\n" + expected};
     case DISK_WRONG_CHECKSUM: return {Verdict::INCORRECT, disk + "INCORRECT CHECKSUM:\n" + both};
     default: return {};
     }

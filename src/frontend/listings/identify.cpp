@@ -25,6 +25,7 @@ struct Identification {
     bool quiet = false;
     bool some_matched = false;
     bool some_unmatched = false;
+    bool missing = false; ///< the name given is not there
 
     void print(const std::string& text) const {
         if (!quiet) std::fputs(text.c_str(), stdout_file);
@@ -98,6 +99,7 @@ void romident(Identification& search, const std::string& name, bool enter_direct
     struct stat status;
     if (stat(name.c_str(), &status) != 0) {
         std::fprintf(stdout_file, "%s: %s\n", name.c_str(), std::strerror(errno));
+        search.missing = search.missing || enter_directory; // the name given, not an entry of its folder
     } else if (S_ISDIR(status.st_mode)) {
         if (enter_directory) identify_dir(search, name);
     } else if (to_lower(name).ends_with(".zip")) {
@@ -123,5 +125,6 @@ std::optional<int> frontend_ident(std::string_view name, DriverList systems, Dri
     const std::string path(name);
     romident(search, path, true);
     if (search.quiet) std::fprintf(stdout_file, "%-9s %s\n", search.verdict(), path.c_str());
-    return 0;
+    // A name that is not there is a failure, not an answer.
+    return search.missing ? 1 : 0;
 }

@@ -157,6 +157,7 @@ struct Walk {
     const char* header = "";
     void (*before)() = nullptr;
     void (*after)() = nullptr;
+    bool verifies_roms = false;
 };
 
 constexpr char RESULT_HEADER[] = "name      result\n"
@@ -194,8 +195,8 @@ constexpr Walk WALKS[] = {
     {LIST_SAMPLE_FOLDERS, list_sample_folders,
      "name      samples dir\n"
      "--------  -----------\n"},
-    {VERIFY_ROMS, verify_roms<true>},
-    {VERIFY_ROM_SETS, verify_roms<false>, RESULT_HEADER},
+    {VERIFY_ROMS, verify_roms<true>, "", nullptr, nullptr, true},
+    {VERIFY_ROM_SETS, verify_roms<false>, RESULT_HEADER, nullptr, nullptr, true},
     {VERIFY_SAMPLES, verify_samples<true>},
     {VERIFY_SAMPLE_SETS, verify_samples<false>, RESULT_HEADER},
     {LIST_DUPLICATE_CRC, check_duplicate_checksums,
@@ -250,7 +251,10 @@ int run_walk(const Walk& walk, DriverList systems, const std::string& pattern) {
         return 1;
     }
     print_summary(tally, static_cast<int>(systems.size()), pattern);
-    return tally[Outcome::INCORRECT] > 0 ? 2 : 0;
+    // A ROM set that is not found fails its verification too, as the system cannot run without it; a system runs
+    // without its samples.
+    const bool failed = tally[Outcome::INCORRECT] > 0 || (walk.verifies_roms && tally[Outcome::NOT_FOUND] > 0);
+    return failed ? 2 : 0;
 }
 
 // Listings of their own shape
@@ -262,13 +266,19 @@ void list_checksums(DriverList systems, HashFunction function) {
                 std::fprintf(stdout_file, "%s %-12s %s\n", checksum->c_str(), rom.name, system->description);
 }
 
-void list_clones(DriverList systems, std::string_view pattern) {
+/// 1 when the pattern matches no system, as the walks have it.
+int list_clones(DriverList systems, std::string_view pattern) {
     std::fputs("Name:    Clone of:\n", stdout_file);
+    bool matched = pattern.empty();
     for (const SystemDriver* system : systems) {
+        matched = matched || strwildcmp(pattern, system->name) == 0;
         if (is_clone(*system) &&
             (strwildcmp(pattern, system->name) == 0 || strwildcmp(pattern, system->parent->name) == 0))
             std::fprintf(stdout_file, "%-8s %-8s\n", system->name, system->parent->name);
     }
+    if (matched) return 0;
+    std::fprintf(stderr_file, "Error: \"%s\" is not supported!\n", std::string(pattern).c_str());
+    return 1;
 }
 
 int first_cpu_width(const SystemDriver& system) {
@@ -332,7 +342,7 @@ std::optional<int> frontend_list(std::string_view pattern, DriverList unsorted) 
     case LIST_CRC: list_checksums(systems, HASH_CRC); break;
     case LIST_SHA1: list_checksums(systems, HASH_SHA1); break;
     case LIST_MD5: list_checksums(systems, HASH_MD5); break;
-    case LIST_CLONES: list_clones(systems, pattern); break;
+    case LIST_CLONES: return list_clones(systems, pattern);
     case LIST_INFO: print_kalp_info(stdout_file, systems); break;
     case LIST_XML: print_kalp_xml(stdout_file, systems); break;
     case LIST_CPU: list_cpu_statistics(systems); break;

@@ -14,6 +14,8 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 using testing::EndsWith;
 using testing::HasSubstr;
 using testing::Not;
@@ -154,7 +156,7 @@ TEST_F(Listings, EachModePrintsItsLines) {
         {LIST_MD5, 0, "900150983cd24fb0d6963f7d28e17f72 hd.chd       Arcade\n"},
         {LIST_SAMPLES, 0, "*shared\nbang.wav\n\nfizz\n"},
         {LIST_SAMPLE_FOLDERS, 0, "arcade    shared\n"},
-        {VERIFY_ROM_SETS, 0, "home      not found\narcade    not found\n"},
+        {VERIFY_ROM_SETS, 2, "home      not found\narcade    not found\n"},
         {VERIFY_SAMPLE_SETS, 0, "Not found: 1\n"},
         {LIST_DUPLICATE_CRC, 2, "CRC(ed82cd11)\n  abcd.rom     home    \n  renamed.rom  arcade  \n"},
         {LIST_WRONG_ORIENTATION, 2, "arcade 100x200\n"},
@@ -174,6 +176,12 @@ TEST_F(Listings, EachModePrintsItsLines) {
 }
 
 TEST_F(Listings, PatternsClonesAndOrderChooseTheSystems) {
+    for (const ListingMode mode : {LIST_FULL, VERIFY_ROMS, VERIFY_SAMPLE_SETS, LIST_CLONES}) {
+        testing::internal::CaptureStderr();
+        EXPECT_THAT(list(mode, "zz*"), Not(HasSubstr("Total")));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: \"zz*\" is not supported!\n");
+        EXPECT_EQ(exit_code, 1) << mode;
+    }
     EXPECT_THAT(list(LIST_NAMES, "?a*"), EndsWith("\nbare      \n\nTotal Supported: 3, Matching \"?a*\": 1\n"));
     listing_options.order = SORT_BY_NAME;
     listing_options.show_clones = false;
@@ -224,6 +232,14 @@ TEST_F(Listings, EveryRealSystemIsListedValidly) {
 }
 
 TEST_F(Listings, RomSetsAreVerified) {
+    // A set whose folder holds only an optional file is not found, as the system cannot start without the other.
+    write_file("home/extra.rom", "123456789");
+    EXPECT_THAT(list(VERIFY_ROMS, "home"), HasSubstr("home    : abcd.rom           4 bytes NOT FOUND\n\tCRC(ed82cd11)\n"
+                                                     "romset home not found\n\n\nTotal Supported: 3, Matching "
+                                                     "\"home\": 1\nNot found: 1\n"));
+    EXPECT_EQ(exit_code, 2);
+    std::filesystem::remove_all("home");
+
     write_file("abcd.rom", "abcd");
     shell("zip home.zip abcd.rom");
     EXPECT_THAT(list(VERIFY_ROMS, "home"),
@@ -287,6 +303,11 @@ TEST_F(Listings, FilesArchivesAndFoldersAreIdentified) {
     EXPECT_EQ(identify(IDENT_IS_KNOWN, "dumps"), "PARTKNOWN dumps\n");
     EXPECT_EQ(identify(IDENT_IS_KNOWN, "dumps/b"), "UNKNOWN   dumps/b\n");
     EXPECT_EQ(identify(IDENT_IS_KNOWN, "known.ZIP"), "KNOWN     known.ZIP\n");
+    EXPECT_EQ(exit_code, 0);
+    for (const IdentMode mode : {IDENT_FILES, IDENT_IS_KNOWN}) {
+        EXPECT_THAT(identify(mode, "absent"), testing::StartsWith("absent: No such file or directory\n"));
+        EXPECT_EQ(exit_code, 1) << mode;
+    }
     EXPECT_EQ(identify(IDENT_IS_KNOWN, "absent"), "absent: No such file or directory\nERROR     absent\n");
     identify(IDENT_FILES, "");
     EXPECT_EQ(exit_code, 1);
