@@ -107,7 +107,9 @@ void fds_insert(std::span<const u8> sides) { nes_fds.data = sides; }
 void fds_poll_side_key() {
     const bool is_down = readinputport(PORT_DISK_SIDE) != 0;
     const bool was_down = std::exchange(nes_fds.key_was_down, is_down);
-    if (nes_state.cart.mapper != DISK_SYSTEM_MAPPER || !is_down || was_down) return;
+    // The side turns as the key is let go, once however long it was held. The console runs on while it is held: a
+    // frame that waited for the release would stop the picture and the sound for as long.
+    if (nes_state.cart.mapper != DISK_SYSTEM_MAPPER || is_down || !was_down) return;
 
     ++nes_fds.current_side;
     if (side_in_drive().empty()) {

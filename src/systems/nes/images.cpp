@@ -18,7 +18,6 @@ constexpr u32 PRG_CHUNK = 16_KiB, CHR_CHUNK = 8_KiB;
 constexpr u32 TRAINER_SIZE = 512, TRAINER_OFFSET = 0x1000;
 constexpr u32 BATTERY_SIZE = 8_KiB;
 constexpr u32 BIOS_START = 0xE000, PRG_START = 0x10000; // in the CPU's region
-constexpr std::size_t MAX_SIDES = 255;
 
 enum HeaderFlag : u8 { VERTICAL_MIRRORING = 0x01, BATTERY = 0x02, TRAINER = 0x04, FOUR_SCREEN_VRAM = 0x08 };
 
@@ -149,7 +148,7 @@ void device_init_nes_cart(ImageSlot&) {
 
 bool device_load_nes_disk(ImageSlot& image, std::span<const u8> bytes) {
     if (ByteReader(bytes).match("FDS")) bytes = slice(bytes, HEADER_SIZE);
-    const std::size_t sides = std::min(bytes.size() / DISK_SIDE_SIZE, MAX_SIDES);
+    const std::size_t sides = bytes.size() / DISK_SIDE_SIZE;
     logerror("Number of sides: %zu\n", sides);
     if (sides == 0) return image_refuse(image, "the file is shorter than one disk side");
 
@@ -183,6 +182,9 @@ void device_config_famicom(DeviceConfigBlock& config) {
     config.add(cartridge_device(0));
     config.add({.type = DEVICE_FLOPPY,
                 .extensions = "dsk fds",
+                // Before the driver's init, as a cartridge is, so that the init finds the disk system's mapper and
+                // puts the drive's registers and the RAM in the map: loaded after it, a disk would come to a console
+                // made up for the cartridge, or for none.
                 .flags = DEVICE_LOAD_EARLY,
                 .load = device_load_nes_disk,
                 .unload = device_unload_nes_disk});

@@ -27,6 +27,9 @@ void nes_mirrorram_w(Offset offset, u8 data) { console.main_ram[offset % RAM_SIZ
 /// Every bit alternates, so a program that waits for either state of a channel goes on.
 u8 nes_apu_status_r(Offset) { return console.apu_status ^= 0xFF; }
 
+/// The page is read as the processor reads it: the RAM's mirrors, the work RAM and the banks of the program ROM that
+/// are in place, as a game that copies its sprites from there expects. (The image of the main region at that offset
+/// holds none of these: only the first 2 KiB of it is RAM, and the cartridge's memory lies in regions of its own.)
 void nes_sprite_dma_w(Offset, u8 page) {
     const Offset address = page << 8;
     ppu2c03b_spriteram_dma(0, memory_get_read_ptr(0, address < 0x2000 ? address % RAM_SIZE : address));

@@ -159,6 +159,25 @@ TEST_F(Nes, TheViewersTilesFollowThePatternRam) {
     play({}, {write_first, {}, look_and_write, {}, look_again});
 }
 
+TEST_F(Nes, SpriteDmaCopiesThePageAsTheProcessorReadsIt) {
+    // A mirror of the RAM, the work RAM, and the program ROM's first and last banks, which begin with their numbers.
+    play({.prg_chunks = 2}, {[] {
+             for (int i = 0; i < 256; ++i) {
+                 poke(0x0A00 + i, u8(i ^ 0x5A));
+                 poke(0x6100 + i, u8(255 - i));
+             }
+             for (const u8 page : {0x0A, 0x02, 0x61, 0xA0, 0xE0}) {
+                 SCOPED_TRACE(page);
+                 poke({{0x4014, page}});
+                 for (const int i : {0, 1, 0x80, 0xFF}) {
+                     poke(0x2003, i);
+                     EXPECT_EQ(peek(0x2004), peek(page << 8 | i));
+                 }
+             }
+             EXPECT_THAT((std::array{peek(0xA000), peek(0xE000)}), ElementsAre(1, 3));
+         }});
+}
+
 TEST_F(Nes, ShowsEightSpritesALineAndFindsTheFirstOnTheBackground) {
     for (const u8 first_x : {0, 36}) {
         std::vector<u8> sprites = {15, 1, 0, first_x};
@@ -538,11 +557,20 @@ TEST_F(Nes, TheDiskSystemReadsBothSides) {
         EXPECT_EQ(peek(0x4031), 0);
     };
     Actions actions = first_of(20, first_side);
+    actions[6] = [] { EXPECT_EQ(pending_message.text, ""); }; // the key is held: the side turns as it is let go
     actions[11] = second_side;
     actions[19] = [] { EXPECT_EQ(pending_message.text, "No disk inserted."); };
     // With a cartridge mounted too, whose loading must leave the BIOS in place.
     play({}, actions,
          {.arguments = {"famicom", "-flop", "./game.fds"}, .presses = {{2, KEYCODE_SPACE, 8}, {14, KEYCODE_SPACE}}});
+}
+
+TEST_F(Nes, TheDiskSystemTakesEverySideOfALargeDisk) {
+    write_file("bios/famicom/disksys.rom", idle_bank(0xB1));
+    write_file("game.fds", std::vector<u8>(256 * 65500 + 100));
+    play({}, {{}}, {.arguments = {"famicom", "-flop", "./game.fds", "-log", "run.log"}});
+    const std::vector<u8> log = read_file("run.log");
+    EXPECT_THAT(std::string(log.begin(), log.end()), HasSubstr("Number of sides: 256\n"));
 }
 
 TEST_F(Nes, AnEmptyFamicomReadsZeros) {
