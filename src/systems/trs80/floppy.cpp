@@ -44,6 +44,8 @@ bool device_load_trs80_floppy(ImageSlot& drive, FileHandle& file) {
 
     const auto entry = std::span(table.bytes).subspan(number * ENTRY_LENGTH, ENTRY_LENGTH);
     const u8 heads = entry[DRIVE_FLAGS] & TWO_SIDES ? 2 : 1;
+    // A table that names track 255 as the last would make a drive of 256 tracks, which a byte wraps to none: such a
+    // drive keeps 255.
     const RawDiskGeometry disk = {.tracks = u8(std::min(entry[LAST_TRACK] + 1, 255)),
                                   .heads = heads,
                                   .sectors = u8(entry[SECTORS_PER_CYLINDER] / heads),

@@ -23,6 +23,8 @@ template <const Maps& maps> void construct_trs80(MachineDescription& machine) {
         .periodic_routine = trs80_timer_interrupt,
         .periodic_rate = 40,
     };
+    // No routine runs once a frame (twice on the Model III): the machine has nothing to do there, the 40 Hz timer
+    // being its only interrupt of its own, and an empty one would change nothing.
     machine_add_cpu(machine, z80);
     machine.frame_rate = 60;
     machine.machine_init = machine_init_trs80;

@@ -90,15 +90,19 @@ TEST_F(Trs80, TheModel3HasASpeakerAnNmiKeyAndItsLatchesAtPorts) {
 }
 
 TEST_F(Trs80, FirmwareReadsADirectorySector) {
-    Bytes disk = random_bytes(35 * 10 * 256, 1);
-    copy_bytes(slice(disk, 512), Bytes{2, 0, 0, 34, 10, 2, 0, 0, 0, 2}); // the directory is track 2
-    write_file("system.dsk", disk);
-    const RunResult result = run({.arguments = {"trs80l2", "-floppydisk", "./system.dsk"},
-                                  .frames = 30,
-                                  .typing = {{5, "d"}},
-                                  .peeks = {{0, 0x5000, 256}, {0, 0x4002}}});
-    EXPECT_THAT(result.memory.at(0), testing::ElementsAreArray(slice(disk, 25 * 256, 256)));
-    EXPECT_EQ(result.memory[1][0] & 0x7F, 0x20); // a deleted-data mark
+    // A table that gives 255 as the last track has a drive of 255 tracks, not one of none.
+    for (const u8 last_track : {34, 255}) {
+        SCOPED_TRACE(last_track);
+        Bytes disk = random_bytes(std::min(last_track + 1, 255) * 10 * 256, 1);
+        copy_bytes(slice(disk, 512), Bytes{2, 0, 0, last_track, 10, 2, 0, 0, 0, 2}); // the directory is track 2
+        write_file("system.dsk", disk);
+        const RunResult result = run({.arguments = {"trs80l2", "-floppydisk", "./system.dsk"},
+                                      .frames = 30,
+                                      .typing = {{5, "d"}},
+                                      .peeks = {{0, 0x5000, 256}, {0, 0x4002}}});
+        EXPECT_THAT(result.memory.at(0), testing::ElementsAreArray(slice(disk, 25 * 256, 256)));
+        EXPECT_EQ(result.memory[1][0] & 0x7F, 0x20); // a deleted-data mark
+    }
 }
 
 TEST_F(Trs80, TapesAndCmdFilesRun) {
