@@ -69,6 +69,8 @@ bool count(Register place, int limit, int first) {
     return true;
 }
 
+// The record has the leap year found from the year register taken as a binary number; in BCD mode that would miss
+// 12, 16, 32, 36 and the other leap years whose tens digit is odd, so the year is decoded first in both modes.
 int days_in_month() {
     const int month = to_number(rtc.regs[MONTH]);
     if (month == 2 && to_number(rtc.regs[YEAR]) % 4 == 0) return 29;

@@ -83,6 +83,11 @@ TEST(Rtc65271, CountsIntoALeapDayInBinaryAndThroughNoonInBcd) {
     set_reg(CONTROL_B, SET | BINARY); // held: the time stands still
     machine.run_for(2.01);
     EXPECT_THAT(time_now(), testing::ElementsAre(0x12, 0, 0, 0x01, 0x01, 0x00));
+
+    // BCD 2012 is a leap year, though 0x12 is not a multiple of 4.
+    set_time(MODE_24, 0x23, 0x59, 0x59, 0x28, 0x02, 0x12);
+    machine.run_for(1.01);
+    EXPECT_THAT(time_now(), testing::ElementsAre(0, 0, 0, 0x29, 0x02, 0x12));
 }
 
 TEST(Rtc65271, RaisesItsPeriodicFlagOncePerPeriodAndClearsItsFlagsWhenRead) {
