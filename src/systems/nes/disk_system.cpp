@@ -69,7 +69,8 @@ void write_control(u8 data) {
     nes_fds.motor = data & MOTOR;
     nes_fds.read_mode = data & READ_MODE;
     if (data & REWIND) nes_fds.head_position = 0;
-    // The BIOS has read a block's checksum when it ends the transfer, but images hold none.
+    // The BIOS has read a block's checksum when it ends the transfer, but images hold none. The head steps back no
+    // further than the side's first byte.
     if (nes_fds.control & ~data & TRANSFER) nes_fds.head_position = std::max(nes_fds.head_position - 2, 0);
     mirror_horizontally(data & HORIZONTAL_MIRRORING);
     nes_fds.control = data;

@@ -4,6 +4,13 @@
 namespace nes {
 namespace {
 
+/// The board has pattern RAM: a cartridge that says it has pattern ROM is taken to have none from its start on, though
+/// the picture processor keeps the ROM that it was given.
+void mapper2_reset() {
+    nes_state.cart.chr_chunks = 0;
+    start_first_and_last();
+}
+
 void mapper2_w(Offset, u8 data) { map_prg_16k(PRG_8000, data); }
 void mapper3_w(Offset, u8 data) { map_chr_8k(data); }
 
@@ -140,7 +147,7 @@ void mapper231_w(Offset offset, u8 data) {
 // clang-format off
 constexpr MmcEntry boards[] = {
     {.number = 0, .name = "No Mapper", .reset = start_first_32k},
-    {.number = 2, .name = "74161/32 ROM sw", .write = mapper2_w},
+    {.number = 2, .name = "74161/32 ROM sw", .reset = mapper2_reset, .write = mapper2_w},
     {.number = 3, .name = "74161/32 VROM sw", .reset = start_first_32k, .write = mapper3_w},
     {.number = 7, .name = "ROM Switch", .reset = mapper7_reset, .write = mapper7_w},
     {.number = 8, .name = "FFE F3xxxx", .reset = start_first_32k, .write = mapper8_w},
@@ -148,12 +155,14 @@ constexpr MmcEntry boards[] = {
     {.number = 34, .name = "Nina-1", .reset = start_first_32k, .write_mid = mapper34_m_w, .write = mapper34_w},
     {.number = 66, .name = "74161/32 Jaleco", .reset = start_first_32k, .write = mapper66_w},
     {.number = 70, .name = "74161/32 Bandai", .reset = start_last_two, .write = mapper70_w},
-    {.number = 71, .name = "Camerica", .write_mid = mapper71_m_w, .write = mapper71_w},
-    {.number = 72, .name = "74161/32 Jaleco", .write = mapper72_w},
-    {.number = 77, .name = "74161/32 ?", .write = mapper77_w},
-    {.number = 78, .name = "74161/32 Irem", .write = mapper78_w},
+    {.number = 71, .name = "Camerica", .reset = start_with_counter_cleared, .write_mid = mapper71_m_w, .write = mapper71_w},
+    {.number = 72, .name = "74161/32 Jaleco", .reset = start_with_counter_cleared, .write = mapper72_w},
+    {.number = 77, .name = "74161/32 ?", .reset = start_with_counter_cleared, .write = mapper77_w},
+    {.number = 78, .name = "74161/32 Irem", .reset = start_with_counter_cleared, .write = mapper78_w},
     {.number = 79, .name = "Nina-3 (AVE)", .reset = start_first_32k, .write_low = mapper79_l_w,
      .write_mid = mapper79_w, .write = mapper79_w},
+    // A board without a power-up state of its own starts with the first and the last 16 KiB, as one that is not known
+    // does, where it would have no program in place to start.
     {.number = 84, .name = "Pasofami"},
     {.number = 86, .name = "?", .write = mapper86_w},
     {.number = 87, .name = "74161/32 VROM sw-a", .write_mid = mapper87_m_w},

@@ -139,7 +139,7 @@ constexpr MmcEntry boards[] = {
     vrc(25, "Konami VRC 4", konami_vrc4_w, start_with_counter_cleared),
     vrc(26, "Konami VRC 6b", konami_vrc6b_w, start_with_counter_cleared),
     vrc(73, "Konami VRC 3", mapper73_w, start_with_counter_cleared),
-    {.number = 75, .name = "Konami VRC 1", .write = mapper75_w},
+    {.number = 75, .name = "Konami VRC 1", .reset = start_with_counter_cleared, .write = mapper75_w},
     vrc(85, "Konami VRC 7", konami_vrc7_w, start_first_and_last),
 };
 

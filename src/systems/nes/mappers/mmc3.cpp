@@ -149,6 +149,8 @@ constexpr MmcEntry boards[] = {
     {.number = 4, .name = "MMC3", .reset = mmc3_reset, .write = mapper4_w, .scanline = mapper4_irq},
     {.number = 64, .name = "Tengen", .reset = start_last_twice, .write_mid = mapper64_m_w, .write = mapper64_w,
      .scanline = mapper4_irq},
+    // Starts as a board without a power-up state of its own does, with the first and the last 16 KiB: with no program
+    // in place, it would have nothing to start.
     {.number = 88, .name = "Namco 118", .write = mapper4_w, .scanline = mapper4_irq},
     {.number = 118, .name = "MMC3?", .reset = mmc3_reset, .write = mapper118_w, .scanline = mapper4_irq},
 };

@@ -66,7 +66,7 @@ void mapper69_w(Offset offset, u8 data) {
 constexpr MmcEntry boards[] = {
     {.number = 67, .name = "SunSoft 3", .reset = start_with_counter_cleared, .write = mapper67_w,
      .scanline = mapper4_irq},
-    {.number = 68, .name = "SunSoft 4", .write = mapper68_w},
+    {.number = 68, .name = "SunSoft 4", .reset = start_with_counter_cleared, .write = mapper68_w},
     {.number = 69, .name = "SunSoft 5", .reset = start_with_counter_cleared, .write = mapper69_w,
      .scanline = cycle_counter_irq},
 };
