@@ -302,12 +302,18 @@ constexpr int rounds_on_page(u16 address, int direction) {
 
 /// The rounds of LDIR or LDDR after the first, as many at a time as keep to the pages that HL and DE are in while those
 /// are plain memory, and stop short of the instruction's own bytes. Each is refreshed and paid for as the execute loop
-/// would fetch it. The last round, and any that the slice has no room to begin, are left to that loop.
+/// would fetch it. The last round, and any that the slice has no room to begin, are left to that loop; so is every
+/// round once the round before has written over the instruction, which the loop fetches again as what was written.
 template <u8 opcode> [[gnu::noinline]] void copy_in_place(auto& cpu) {
     constexpr int direction = bit(opcode, 3) ? -1 : +1;
     const OpcodeWindow& window = cpu.window();
     if (cpu.after_ei || !window.holds(cpu.pc, 2)) return;
     const u8* const instruction = window.opcodes + (cpu.pc - window.start);
+    if (instruction[0] != OP_PREFIX_ED || instruction[1] != opcode) return;
+    // The instruction's bytes as the window shows them, and where a store to their addresses would go, which is the
+    // same memory unless the window shows another copy of it.
+    const u8* const own_bytes[] = {instruction, instruction + 1, cpu.plain_write_at(cpu.pc),
+                                   cpu.plain_write_at(cpu.pc + 1)};
     const int round_cycles =
         cost(cpu, OP_PREFIX_ED) + cpu.cycles.tables[Z80_TABLE_ED][opcode] + extra_cost(cpu, opcode);
     while (cpu.icount > 0 && cpu.bc > 1) {
@@ -316,7 +322,8 @@ template <u8 opcode> [[gnu::noinline]] void copy_in_place(auto& cpu) {
         if (!from || !to) return;
         int rounds = std::min({cpu.bc - 1, (cpu.icount + round_cycles - 1) / round_cycles,
                                rounds_on_page(cpu.hl, direction), rounds_on_page(cpu.de, direction)});
-        for (const u8* own_byte : {instruction, instruction + 1}) {
+        for (const u8* own_byte : own_bytes) {
+            if (!own_byte) continue;
             const std::intptr_t ahead =
                 direction * (reinterpret_cast<std::intptr_t>(own_byte) - reinterpret_cast<std::intptr_t>(to));
             if (ahead >= 0 && ahead < rounds) rounds = int(ahead);

@@ -219,9 +219,15 @@ TEST(Z80, RepeatingInstructionsRunInPlaceAsTheyWouldPassByPass) {
         return bytes;
     };
     static std::vector<u8> seen;
+    static std::array<u8, 0x2000> banked;
+    // The code's memory is the machine's own, or a bank's, as the instruction's bytes are fetched and written.
     static constexpr ReadRange8 read_map[] = {{0x0000, 0xFFFF, HANDLER_RAM}};
     static constexpr WriteRange8 write_map[] = {{0x6000, 0x60FF, [](Offset, u8 data) { seen.push_back(data); }},
                                                 {0x0000, 0xFFFF, HANDLER_RAM}};
+    static constexpr ReadRange8 banked_read_map[] = {{0x0000, 0x1FFF, HANDLER_BANK1}, {0x0000, 0xFFFF, HANDLER_RAM}};
+    static constexpr WriteRange8 banked_write_map[] = {{0x6000, 0x60FF, [](Offset, u8 data) { seen.push_back(data); }},
+                                                       {0x0000, 0x1FFF, HANDLER_BANK1},
+                                                       {0x0000, 0xFFFF, HANDLER_RAM}};
     const struct {
         const char* name;
         std::vector<u8> code;
@@ -235,32 +241,45 @@ TEST(Z80, RepeatingInstructionsRunInPlaceAsTheyWouldPassByPass) {
         {"LDIR over its own first byte", nops_then({0xED, 0xB0, INC_A, HALT}), 0x40, START, 0x7000},
         {"LDDR over its own second byte", nops_then({0xED, 0xB8, INC_A, HALT}), 0x40, START + 0x30, 0x7030,
          nops_then({0xED, NOP, INC_A, HALT})},
+        // A round that writes over the byte of the instruction that it leaves behind it: the next round fetches what
+        // was written, and the rest of the count is never copied.
+        {"LDIR over its own second byte", nops_then({0xED, 0xB0, INC_A, HALT}), 0x40, START + 0x21, 0x7000},
+        {"LDDR over its own first byte", nops_then({0xED, 0xB8, INC_A, HALT}), 0x40, START + 0x20, 0x7030},
         {"DJNZ to itself", {0x10, 0xFE, HALT}, 0xC800},
         {"DJNZ to itself, once", {0x10, 0xFE, HALT}, 0x0100},
         {"DJNZ to itself, from 0", {0x10, 0xFE, HALT}, 0x0000},
     };
     for (const auto& each : cases) {
-        SCOPED_TRACE(each.name);
-        const auto run = [&](int slice) {
-            seen.clear();
-            Z80Bench bench({}, [](MachineDescription& machine) {
-                machine.cpus[0].read_map = read_map;
-                machine.cpus[0].write_map = write_map;
-            });
-            bench.poke(START, each.code);
-            bench.poke(0x7000, each.source);
-            for (int i = 0; i < 0x400; ++i) bench.poke(0x3E00 + i, {u8(i * 7 + 3)});
-            bench.set_reg(Z80_BC, each.bc);
-            bench.set_reg(Z80_DE, each.de);
-            bench.set_reg(Z80_HL, each.hl);
-            int cycles = 0;
-            while (cycles < 12'000) cycles += bench.execute(std::min(slice, 12'000 - cycles));
-            return std::tuple(cycles, bench.pc(), bench.reg(Z80_R), bench.reg(Z80_AF), bench.reg(Z80_BC),
-                              bench.reg(Z80_DE), bench.reg(Z80_HL), bench.peek(0x0F00, 0x5400), seen);
-        };
-        const auto one_by_one = run(1);
-        EXPECT_EQ(std::get<1>(one_by_one), START + each.code.size() - 1) << "reached the HALT";
-        for (const int slice : {12'000, 1'001, 37}) EXPECT_EQ(run(slice), one_by_one) << "in slices of " << slice;
+        for (const bool in_bank : {false, true}) {
+            SCOPED_TRACE(testing::Message() << each.name << (in_bank ? ", in a bank" : ""));
+            const auto run = [&](int slice) {
+                seen.clear();
+                banked = {};
+                Z80Bench bench({}, [in_bank](MachineDescription& machine) {
+                    if (in_bank) {
+                        machine.cpus[0].read_map = banked_read_map;
+                        machine.cpus[0].write_map = banked_write_map;
+                    } else {
+                        machine.cpus[0].read_map = read_map;
+                        machine.cpus[0].write_map = write_map;
+                    }
+                });
+                cpu_setbank(1, banked);
+                bench.poke(START, each.code);
+                bench.poke(0x7000, each.source);
+                for (int i = 0; i < 0x400; ++i) bench.poke(0x3E00 + i, {u8(i * 7 + 3)});
+                bench.set_reg(Z80_BC, each.bc);
+                bench.set_reg(Z80_DE, each.de);
+                bench.set_reg(Z80_HL, each.hl);
+                int cycles = 0;
+                while (cycles < 12'000) cycles += bench.execute(std::min(slice, 12'000 - cycles));
+                return std::tuple(cycles, bench.pc(), bench.reg(Z80_R), bench.reg(Z80_AF), bench.reg(Z80_BC),
+                                  bench.reg(Z80_DE), bench.reg(Z80_HL), bench.peek(0x0F00, 0x5400), seen);
+            };
+            const auto one_by_one = run(1);
+            EXPECT_EQ(std::get<1>(one_by_one), START + each.code.size() - 1) << "reached the HALT";
+            for (const int slice : {12'000, 1'001, 37}) EXPECT_EQ(run(slice), one_by_one) << "in slices of " << slice;
+        }
     }
 }
 

@@ -139,6 +139,44 @@ TEST_F(Spectrum, RunsThroughTheScreenAndJumpsFromTheLastAddress) {
                        });
 }
 
+TEST_F(Spectrum, AnLdirThatWritesOverItselfRunsWhatItWrote) {
+    // LDIR with a count of 65536 stores a 0 over its own prefix or its opcode, which makes it a NOP and lets the
+    // program go on: DI, LD HL,9000, LD DE,overwritten, LD BC,0, LDIR, LD A,42, LD (A000),A, HALT.
+    for (const u16 overwritten : {0x800A, 0x800B}) {
+        SCOPED_TRACE(overwritten);
+        const Bytes program = {0xF3,
+                               0x21,
+                               0x00,
+                               0x90,
+                               0x11,
+                               low_byte(overwritten),
+                               high_byte(overwritten),
+                               0x01,
+                               0x00,
+                               0x00,
+                               0xED,
+                               0xB0,
+                               0x3E,
+                               0x2A,
+                               0x32,
+                               0x00,
+                               0xA0,
+                               0x76};
+        const auto start = [&] {
+            poke(0x8000, program);
+            poke(0x9000, 0x00);
+            poke(0xA000, 0x00);
+            activecpu_set_reg(Z80_HALT, 0);
+            activecpu_set_reg(Z80_PC, 0x8000);
+        };
+        const auto check = [] {
+            EXPECT_EQ(peek(0xA000), 42);
+            EXPECT_EQ(activecpu_get_reg(Z80_BC), 0xFFFF);
+        };
+        idle({"spectrum"}, {start, check});
+    }
+}
+
 TEST_F(Spectrum, The128PagesLocksAndPlays) {
     const auto page = [] {
         number_pages();
