@@ -20,12 +20,16 @@ u8 byte_at(u32 address) { return address < rom.data.size() ? rom.data[address] :
 
 } // namespace
 
-void speech_rom_attach(std::span<const u8> data) { rom = {.data = data}; }
+// The address and the read position stand from one machine start to the next, as the memory's own do.
+void speech_rom_attach(std::span<const u8> data) { rom.data = data; }
 
 void speech_rom_load_address(int nibble) {
+    // From the sixth nibble on, each falls beyond the 18 bits and changes nothing; the position stops counting there.
     const int shift = rom.load_shift;
-    if (shift < 32) rom.address = ((rom.address & ~(0xFu << shift)) | u32(nibble & 0xF) << shift) & ADDRESS_MASK;
-    rom.load_shift += 4;
+    if (shift < 20) {
+        rom.address = ((rom.address & ~(0xFu << shift)) | u32(nibble & 0xF) << shift) & ADDRESS_MASK;
+        rom.load_shift += 4;
+    }
     rom.bits = 8;
 }
 

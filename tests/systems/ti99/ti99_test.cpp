@@ -687,4 +687,13 @@ TEST(Ti99SpeechRom, ReadsBitsFromTheTopOfEachByteAfterFiveAddressNibbles) {
     EXPECT_EQ(ti99::speech_rom_read(8), 0);
 }
 
+TEST(Ti99SpeechRom, KeepsItsAddressAcrossAMachineStartAndDropsNibblesBeyondEighteenBits) {
+    const Bytes rom = {0x00, 0xA5, 0x3C, 0x12, 0x34};
+    ti99::speech_rom_attach(rom);
+    for (const int nibble : {2, 0, 0, 0, 0, 0xF, 0xF, 0xF, 0xF}) ti99::speech_rom_load_address(nibble); // address 2
+    ti99::speech_rom_read(1);                                                                           // the bit fewer
+    ti99::speech_rom_attach(rom);
+    EXPECT_EQ(ti99::speech_rom_read(8), 0x3C);
+}
+
 } // namespace
