@@ -8,7 +8,7 @@
 namespace psx {
 namespace {
 
-constexpr int CHANNELS = 7;
+constexpr int CHANNELS = PSX_DMA_CHANNELS;
 constexpr int MDEC_OUT = 1, GPU = 2, ORDERING_TABLE = 6;
 enum Register { BASE, BLOCK_CONTROL, CHANNEL_CONTROL };
 constexpr Offset DPCR = 28, DICR = 29;
@@ -37,19 +37,14 @@ struct Dma {
     u32 dpcr = 0, dicr = 0;
 };
 
-struct Devices {
-    std::array<PsxDmaHandler, CHANNELS> read{}, write{};
-    std::array<Timer, CHANNELS> timer{};
-};
-
 Dma dma;
-Devices devices;
+std::array<Timer, CHANNELS> timers{};
 
 void dma_timer_adjust(int channel, u32 scanline) {
     if (scanline == NO_LINE)
-        timer_adjust(devices.timer[channel], TIME_NEVER);
+        timer_adjust(timers[channel], TIME_NEVER);
     else
-        timer_adjust(devices.timer[channel], cpu_getscanlinetime(static_cast<int>(scanline)), channel);
+        timer_adjust(timers[channel], cpu_getscanlinetime(static_cast<int>(scanline)), channel);
     dma.last_scanline[channel] = scanline;
 }
 
@@ -74,7 +69,7 @@ void walk_linked_list(u32 address) {
     for (int packets = 0;;) {
         address &= RAM_MASK;
         const u32 header = ram_word(address);
-        transfer(devices.write[GPU], address + 4, static_cast<s32>(header >> 24));
+        transfer(psx_dma_devices[GPU].write, address + 4, static_cast<s32>(header >> 24));
         if (++packets == LIST_LIMIT) {
             psx_machine_log(1, "dma looped\n");
             break;
@@ -106,7 +101,7 @@ void start(int channel, Offset offset, u32 data, u32 mem_mask) {
     const u32 control = dma.block_control[channel];
     const s32 words = mode & BLOCKS ? static_cast<s32>((control & 0xFFFF) * static_cast<u32>(s32(control) >> 16))
                                     : static_cast<s32>(control);
-    const PsxDmaHandler read = devices.read[channel], write = devices.write[channel];
+    const PsxDmaHandler read = psx_dma_devices[channel].read, write = psx_dma_devices[channel].write;
 
     if ((mode == READ_WORDS || mode == READ_BLOCKS) && read) {
         psx_machine_log(1, "dma %d read block %08x %08x\n", channel, dma.base[channel], control);
@@ -134,14 +129,10 @@ void start(int channel, Offset offset, u32 data, u32 mem_mask) {
 
 } // namespace
 
-void psx_dma_install_read_handler(int channel, PsxDmaHandler handler) { devices.read.at(channel) = handler; }
-void psx_dma_install_write_handler(int channel, PsxDmaHandler handler) { devices.write.at(channel) = handler; }
-
+/// The devices' table is left as it is: the sound chip, started before the machine, is on channel 4 already.
 void dma_init() {
     dma = {};
-    devices = {};
-    for (int channel = 0; channel < CHANNELS; ++channel)
-        devices.timer[channel] = timer_alloc(dma_finished, TimerLife::run);
+    for (int channel = 0; channel < CHANNELS; ++channel) timers[channel] = timer_alloc(dma_finished, TimerLife::run);
     StateSection("psx")
         .add("m_p_n_dmabase", dma.base)
         .add("m_p_n_dmablockcontrol", dma.block_control)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/bits.h"
+#include "chips/io/psx_dma.h"
 #include "core/memory_map.h"
 #include "core/regions.h"
 #include "input/port_definitions.h"
@@ -39,10 +40,7 @@ u32 psx_irq_r(Offset offset, u32 mem_mask);
 void psx_irq_w(Offset offset, u32 data, u32 mem_mask);
 
 // The DMA controller. A device's side of a channel moves `count` words from or to RAM at a masked, aligned byte
-// address.
-using PsxDmaHandler = void (*)(u32 address, u32 count);
-void psx_dma_install_read_handler(int channel, PsxDmaHandler handler);  ///< device to memory
-void psx_dma_install_write_handler(int channel, PsxDmaHandler handler); ///< memory to device
+// address; devices put themselves on their channels with the installers of chips/io/psx_dma.h, the sound chip too.
 u32 psx_dma_r(Offset offset, u32 mem_mask);
 void psx_dma_w(Offset offset, u32 data, u32 mem_mask);
 

@@ -1,4 +1,5 @@
 // The PlayStation, started with a firmware of our own, and its devices worked from outside.
+#include "chips/sound/psx_spu.h"
 #include "core/machine.h"
 #include "core/scheduler.h"
 #include "core/state.h"
@@ -302,6 +303,19 @@ TEST_F(Psx, AnOrderingTableIsClearedDownwardsFromItsBaseWrappingBelowZero) {
 
         dma(6, 0x4, 3, CLEAR_ORDERING_TABLE);
         EXPECT_THAT((std::array{ram(0x4), ram(0), ram(0x1FFFFC)}), ElementsAre(0, 0xFFFFFC, 0xFFFFFF));
+    }});
+}
+
+TEST_F(Psx, TheSoundChipStartedOnChannelFourTakesAndGivesBackItsBlock) {
+    run({[] {
+        ASSERT_TRUE(PSX_sh_start(SoundSlot{}));
+        write_word(DPCR, 0x08888888);
+        for (u32 i = 0; i < 32; ++i) set_ram_word(0x1000 + 4 * i, 0x01010101 * i);
+        dma(4, 0x1000, 0x00020010, CHANNEL_BLOCK_WRITE);
+        dma(4, 0x2000, 0x00020010, CHANNEL_BLOCK_READ);
+        PSX_sh_stop();
+        for (u32 i = 0; i < 32; ++i) EXPECT_EQ(ram(0x2000 + 4 * i), 0x01010101 * i) << i;
+        EXPECT_EQ(read_word(channel_register(4, 2)) & BUSY, 0u);
     }});
 }
 
