@@ -460,7 +460,7 @@ void machine_init_pdp1() {
     reader.countdown = 0;
     reader.read_in_progress = false;
     devices.io_status = STATUS_AFTER_CLEAR;
-    devices.pen = {.active = true, .down = true, .x = 0, .y = 0, .radius = 10};
+    devices.pen = {.radius = 10}; // the first frame reads the option and the button
     pdp1_update_lightpen_state(devices.pen);
 }
 

@@ -210,6 +210,8 @@ constexpr auto inputs =
 
 constexpr GfxDecodeEntry font[] = {{REGION_GFX1, 0, &typewriter_font_layout, 0, 3}};
 
+// The memory is plain RAM, whose reads, writes and fetches are what the machine's own routines for its words would
+// give, without a call for each of them.
 constexpr ReadRange32 reads[] = {{0x00000, 0x3FFFF, HANDLER_RAM}};
 constexpr WriteRange32 writes[] = {{0x00000, 0x3FFFF, HANDLER_RAM}};
 
