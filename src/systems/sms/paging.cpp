@@ -53,6 +53,7 @@ void map_slot() {
     }
 }
 
+/// A Master System without a BIOS, of either standard, shows its cartridge here as the Game Gear does.
 void map_bios() {
     if (model.game_gear || bios().empty()) {
         // The Game Gear's BIOS covers only the start of the cartridge.
@@ -75,11 +76,12 @@ void setup_rom() {
 
 // ---- The paging registers.
 
-/// Empty while they have nothing to choose from.
+/// Empty while they have nothing to choose from. With the BIOS on, a machine that has none pages its cartridge: a Game
+/// Gear without one starts so, and its games would otherwise page nothing at all.
 std::span<const u8> paged_rom() {
-    if (bios().empty()) return cartridge();
-    if (!(state.memory_control & BIOS_DISABLED)) return bios();
-    return state.memory_control & CARTRIDGE_DISABLED ? std::span<const u8>() : cartridge();
+    if (state.memory_control & BIOS_DISABLED)
+        return state.memory_control & CARTRIDGE_DISABLED ? std::span<const u8>() : cartridge();
+    return bios().empty() ? cartridge() : bios();
 }
 
 u32 page_count() { return paged_rom().size() / PAGE_BYTES; }
@@ -123,7 +125,7 @@ bool device_load_sms_cart(ImageSlot& image, std::span<const u8> file) {
         return image_refuse(image, "Invalid Image");
     }
 
-    file = slice(file, 0, MAX_PAGES * PAGE_BYTES);
+    file = slice(file, 0, MAX_PAGES * PAGE_BYTES); // as many as a paging register can name
     copy_bytes(new_memory_region(CARTRIDGE_REGION, file.size()), file);
     state.switched_on = false;
     return true;

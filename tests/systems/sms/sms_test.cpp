@@ -169,6 +169,11 @@ TEST_F(MasterSystem, ChoosesBetweenTheBiosAndTheSlots) {
              port_out(MEMORY_CONTROL, {0xE3});
              EXPECT_THAT(pages(), ElementsAre(0xB0, 0, 0));
          }});
+    play("sms", {[] { // the cartridge's slot off, and no other to take its place: nothing is paged
+             port_out(MEMORY_CONTROL, {0x48});
+             poke(0xFFFF, 5);
+             EXPECT_THAT(pages(), ElementsAre(0x10, 0x11, 0));
+         }});
     play("gamg", {[] {
              EXPECT_THAT((std::array{peek(0x3FF), peek(0x400)}), ElementsAre(0xB0, 0x10));
              port_out(MEMORY_CONTROL, {0xA8});
