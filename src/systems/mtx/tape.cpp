@@ -7,6 +7,7 @@
 #include "core/regions.h"
 #include "cpu/z80/z80.h"
 #include "files/file.h"
+#include "host/files.h"
 #include "media/ram.h"
 #include "systems/mtx/mtx.h"
 
@@ -72,6 +73,23 @@ std::optional<std::string> name_in_memory(Offset start, std::size_t length) {
     return plain_name(name);
 }
 
+/// A save goes into the system's folder in the first entry of the software path that has one.
+void tell_where_saved(const std::string& file, bool saved) {
+    const std::string_view system = Machine->driver->name;
+    for (int entry = 0; entry < osd_get_path_count(FT_SOFTWARE); ++entry) {
+        if (osd_get_path_info(FT_SOFTWARE, entry, system) != PathInfo::DIRECTORY) continue;
+        const std::string folder = osd_compose_path(FT_SOFTWARE, entry, system);
+        if (saved)
+            std::fprintf(stderr, "info: the tape file %s was saved in %s\n", file.c_str(), folder.c_str());
+        else
+            std::fprintf(stderr, "warning: the tape file %s could not be written in %s\n", file.c_str(),
+                         folder.c_str());
+        return;
+    }
+    std::fprintf(stderr, "warning: the tape file %s was not saved: it goes into a folder %s, and %s has none\n",
+                 file.c_str(), std::string(system).c_str(), osd_compose_path(FT_SOFTWARE, 0, "").c_str());
+}
+
 void save_block(Offset address, u16 length) {
     MtxState& state = mtx_state;
     if (address == SAVE_HEADER && length == SAVE_HEADER_LENGTH) {
@@ -89,8 +107,8 @@ void save_block(Offset address, u16 length) {
         std::string(state.save_buffer.begin() + 1, state.save_buffer.begin() + 1 + std::ptrdiff_t(SAVE_NAME_LENGTH)));
     if (!file) return;
     logerror("%s\n", file->c_str());
-    if (!kalp_fsave(Machine->driver->name, *file, FT_SOFTWARE, std::span(state.save_buffer).first(state.save_index)))
-        std::fprintf(stderr, "warning: the tape file %s could not be written\n", file->c_str());
+    tell_where_saved(*file, kalp_fsave(Machine->driver->name, *file, FT_SOFTWARE,
+                                       std::span(state.save_buffer).first(state.save_index)));
 }
 
 /// Takes in the file named by the header being loaded, or nothing: a file the buffer cannot hold whole, or one too

@@ -12,6 +12,7 @@ namespace {
 
 using Bytes = std::vector<u8>;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 class Mtx512 : public testing::Test {
 protected:
@@ -52,6 +53,7 @@ TEST_F(Mtx512, CountsItsCtcShowsPlaysReadsKeysAndSavesAndLoadsThroughTheTapeRout
     // The nine bytes come back, but the ninth: each block's last byte is the next one's first.
     EXPECT_THAT(Bytes(result.memory[2].begin(), result.memory[2].begin() + 8),
                 ElementsAre(0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88));
+    EXPECT_THAT(result.errors, HasSubstr("the tape file GAME was saved in ./software/mtx512"));
     const Bytes saved = read_file("software/mtx512/GAME");
     ASSERT_EQ(saved.size(), 27u);
     EXPECT_EQ(std::string(saved.begin() + 1, saved.begin() + 5), "GAME");
@@ -69,6 +71,14 @@ TEST_F(Mtx512, CountsItsCtcShowsPlaysReadsKeysAndSavesAndLoadsThroughTheTapeRout
 
     const Track sound = Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels);
     EXPECT_NEAR(sound.part(0.5).pitch(), 4'000'000.0 / (32 * 284), 2);
+}
+
+TEST_F(Mtx512, SaysWhyASaveHadNoFolderToGoTo) {
+    std::filesystem::remove_all("software");
+    const RunResult result = run({.frames = 70, .presses = {{40, KEYCODE_A, 40}, {40, KEYCODE_F7, 40}}});
+    EXPECT_THAT(result.errors,
+                HasSubstr("the tape file GAME was not saved: it goes into a folder mtx512, and ./software"));
+    EXPECT_FALSE(std::filesystem::exists("software"));
 }
 
 /// The firmware with another name for its file, padded with blanks to the 16 bytes of the header's field.
