@@ -129,6 +129,8 @@ bool device_load_nes_cart(ImageSlot& image, std::span<const u8> bytes) {
     std::fill(work_ram().begin(), work_ram().end(), u8{0});
     nes_state.has_battery = header.flags & BATTERY;
     nes_state.battery_saved = false;
+    // A cartridge with a trainer still takes its battery file, which the trainer then covers where it lies: without
+    // it, the work RAM would start empty and the next save would write that over the game's saves.
     if (nes_state.has_battery) image_battery_load(image, work_ram().first(BATTERY_SIZE));
     copy_bytes(work_ram().subspan(TRAINER_OFFSET), trainer);
     return true;

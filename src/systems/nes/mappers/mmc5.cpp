@@ -98,6 +98,8 @@ void write_register(Offset address, u8 data) {
         for (int table = 0; table < 4; ++table) ppu_mirror_custom(table, bits(data, 2 * table, 2));
         break;
     case 0x5113:
+        // The battery keeps the work RAM's first 8 KiB whichever page is shown here, as the battery file is loaded
+        // there: saving the page that bit 2 chooses would write another 8 KiB over the game's saves.
         cpu_setbank(PRG_6000, work_ram(), (data & 7) * 8_KiB);
         logerror("MMC5 mid RAM bank select: %02x\n", data & 7);
         break;
