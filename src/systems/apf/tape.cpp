@@ -8,16 +8,13 @@ namespace {
 
 constexpr int SAMPLE_RATE = 11'050;
 constexpr int ONE = 5, ZERO = 2;
-/// Samples a bit that the tape leaves for it beyond its two half waves.
-constexpr int SPARE = 1;
 
-/// The level flips after every half wave, so that each bit ends where it began: every tape starts high. It is as
-/// long as its bits' samples with one spare each, which stay silent at the end. An empty file holds no tape, and is
-/// refused rather than mounted as one without a sample.
+/// The level flips after every half wave, so that each bit ends where it began: every tape starts high. The tape
+/// ends with its last half wave. An empty file holds no tape, and is refused rather than mounted as one without a
+/// sample.
 bool apf_apt_fill_wave(WaveWriter& wave, std::span<const u8> bytes) {
     if (bytes.empty()) return false;
     s16 level = 0x7FFF;
-    s64 spare = 0;
     for (const u8 byte : bytes) {
         for (int position = 7; position >= 0 && wave.ok(); --position) {
             const int half = byte >> position & 1 ? ONE : ZERO;
@@ -25,10 +22,8 @@ bool apf_apt_fill_wave(WaveWriter& wave, std::span<const u8> bytes) {
                 wave.level(level, half);
                 level = s16(level ^ 0xFFFF);
             }
-            spare += SPARE;
         }
     }
-    wave.silence(spare);
     return wave.ok();
 }
 

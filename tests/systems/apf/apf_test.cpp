@@ -198,17 +198,16 @@ TEST(ApfTape, ABitIsTwoHalfWavesOf5SamplesForA1And2ForA0AndEveryTapeStartsHigh) 
     const std::optional<CassetteImage> tape = cassette_open(Bytes{0x80}, apf::apf_apt_format);
     ASSERT_TRUE(tape);
     EXPECT_EQ(tape->info().sample_frequency, 11'050);
-    // 10 + 7 x 4 = 38 samples, then a silent one for each bit.
-    EXPECT_EQ(tape->info().sample_count, 38 + 8);
+    // 10 + 7 x 4 = 38 samples, and not one more.
+    EXPECT_EQ(tape->info().sample_count, 38);
     EXPECT_GT(tape->sample(0, 0), 0);
     EXPECT_LT(tape->sample(0, 5), 0);
-    EXPECT_THAT(half_waves(*tape), ElementsAre(5, 5, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 8));
-    EXPECT_EQ(tape->sample(0, 45), 0);
+    EXPECT_THAT(half_waves(*tape), ElementsAre(5, 5, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2));
 
     const std::optional<CassetteImage> next = cassette_open(Bytes{0x01, 0xFF}, apf::apf_apt_format);
     ASSERT_TRUE(next);
     EXPECT_GT(next->sample(0, 0), 0);
-    EXPECT_EQ(next->info().sample_count, 7 * 5 + 9 * 11);
+    EXPECT_EQ(next->info().sample_count, 7 * 4 + 9 * 10);
 
     EXPECT_FALSE(cassette_open(Bytes{}, apf::apf_apt_format));
 }
