@@ -129,9 +129,9 @@ void start(int channel, Offset offset, u32 data, u32 mem_mask) {
 
 } // namespace
 
-/// The devices' table is left as it is: the sound chip, started before the machine, is on channel 4 already.
 void dma_init() {
     dma = {};
+    psx_dma_devices = {};
     for (int channel = 0; channel < CHANNELS; ++channel) timers[channel] = timer_alloc(dma_finished, TimerLife::run);
     StateSection("psx")
         .add("m_p_n_dmabase", dma.base)
