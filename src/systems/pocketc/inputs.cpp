@@ -131,7 +131,7 @@ u8 clear_key(u8 strobes, int strobe, int line) { return pocket.power_on && strob
 // ---- The keys.
 
 constexpr PortDefinitionEntry power_switch[] = {
-    config_switch(0x80, 0x00, "Power"),
+    config_switch(0x80, 0x00, "Power").with(IPF_TOGGLE),
     config_setting(0x80, "Off"),
     config_setting(0x00, "On"),
 };
@@ -278,7 +278,7 @@ constexpr PortDefinitionEntry pc1350_keys_list[] = {
     port_key(0x04, "LEFT", KEYCODE_LEFT),
     port_key(0x02, "RIGHT", KEYCODE_RIGHT),
     port_key(0x01, "DEL", KEYCODE_DEL),
-    config_switch(0x80, 0x00, "Power"),
+    config_switch(0x80, 0x00, "Power").with(IPF_TOGGLE),
     config_setting(0x80, "Off"),
     config_setting(0x00, "On"),
 

@@ -140,13 +140,14 @@ constexpr WriteRange8 pc1403_writes[] = {
     {0xE000, 0xFFFF, HANDLER_RAM},
 };
 
-/// What every reset starts from; the LCD origin stays, as the video start chose it.
-void reset_latches(Family family) {
-    const PocketState kept = pocket;
-    pocket = {.family = family, .power_on = kept.power_on, .origin_x = kept.origin_x, .origin_y = kept.origin_y};
-}
-
 } // namespace
+
+/// Each run starts with the family's latches and LCD memory clear, and its timers run from here to its end: a reset
+/// leaves all of them as they are.
+void pocketc_driver_init(Family family) {
+    pocket = {.family = family};
+    start_timers();
+}
 
 constinit const Sc61860Config pc1401_config = {
     .reset = pc1401_reset,
@@ -185,38 +186,29 @@ constinit const WriteMap pc1401_writemem = pc1401_writes, pc1251_writemem = pc12
                          pc1350_writemem = pc1350_writes, pc1403_writemem = pc1403_writes;
 
 void machine_init_pc1401() {
-    reset_latches(PC1401);
     const u16 ram = readinputport(PC1401_SWITCHES) & 0xC0;
     writable(0x2000, 0x37FF, ram == 0x80);
     writable(0x3800, 0x3FFF, ram == 0x80 || ram == 0x40);
-    start_timers();
 }
 
 void machine_init_pc1350() {
-    reset_latches(PC1350);
     const u16 ram = readinputport(PC1350_SWITCHES) & 0xC0;
     writable(0x2000, 0x3FFF, ram == 0x80);
     writable(0x4000, 0x5FFF, ram == 0x80 || ram == 0x40);
-    start_timers();
 }
 
 void machine_init_pc1403() {
-    reset_latches(PC1403);
     map_extension_page(0);
     const bool ram = readinputport(PC1401_SWITCHES) & 0x80;
     install_mem_read_handler(0, 0x8000, 0xDFFF, ram ? HANDLER_RAM : HANDLER_NOP);
     writable(0x8000, 0xDFFF, ram);
-    start_timers();
 }
 
-void machine_init_pc1251() {
-    reset_latches(PC1251);
-    writable(0x8000, 0xC7FF, true);
-    start_timers();
-}
+void machine_init_pc1251() { writable(0x8000, 0xC7FF, true); }
 
-/// The processor's own RAM, then the family's block. A run without a whole saved file starts from cleared memory
-/// with the clear key let go.
+/// The processor's own RAM, then the family's block, in the machine's battery-memory file: the file that the driver
+/// init would read and the machine's stop write, read and written here by the common handler of such files. A run
+/// without a whole saved file starts from cleared memory with the clear key let go.
 void nvram_handler_pocketc(FileHandle* file, bool saving) {
     const auto internal = sc61860_internal_ram();
     const std::span<u8> ram = kept_ram();

@@ -6,6 +6,9 @@
 namespace pocketc {
 namespace {
 
+// The LCD's columns are drawn dot by dot straight into the bitmap rather than as elements decoded from a graphics
+// region that holds every byte value, so the machines have no such region to fill, and no decoding; the palette holds
+// the six colours that its init sets, not the 33,016 entries declared for it of old, which nothing drew with.
 constexpr int COLORS = 6, COLOR_CODES = 8;
 
 void construct_pc1401(MachineDescription& machine) {
@@ -64,11 +67,10 @@ void construct_pc1403(MachineDescription& machine) {
     machine.video_update = video_update_pc1403;
 }
 
-/// Each run starts with the family's latches clear.
-void init_pc1401() { pocket = {.family = PC1401}; }
-void init_pc1251() { pocket = {.family = PC1251}; }
-void init_pc1350() { pocket = {.family = PC1350}; }
-void init_pc1403() { pocket = {.family = PC1403}; }
+void init_pc1401() { pocketc_driver_init(PC1401); }
+void init_pc1251() { pocketc_driver_init(PC1251); }
+void init_pc1350() { pocketc_driver_init(PC1350); }
+void init_pc1403() { pocketc_driver_init(PC1403); }
 
 constexpr RomModule pc1401_roms[] = {
     rom_region(REGION_CPU1, 0x10000),

@@ -66,5 +66,6 @@ void machine_init_pc1251();
 void machine_init_pc1350();
 void machine_init_pc1403();
 void nvram_handler_pocketc(FileHandle* file, bool saving);
+void pocketc_driver_init(Family family);
 
 } // namespace pocketc

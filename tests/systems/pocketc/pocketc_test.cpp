@@ -119,6 +119,16 @@ TEST(Pocketc, ARunThatKeptItsMemoryHoldsTheClearKeyForItsFirstSecond) {
     EXPECT_THAT(clear_key_at({10, 30}), ElementsAre(0, 0)); // nothing was kept
     EXPECT_THAT(clear_key_at({10, 30}), ElementsAre(1, 0)); // 20 frames are a second
 
+    // The second is the run's: a reset does not start it again.
+    std::vector<int> after_reset;
+    run_program(
+        {.arguments = {model.system, "-nothrottle", "-noautoframeskip"}, .frames = 24, .on_frame = [&](int frame) {
+             const CpuScope scope(0);
+             if (frame == 5) machine_reset();
+             if (frame == 15 || frame == 23) after_reset.push_back(peek(model.lcd + 1));
+         }});
+    EXPECT_THAT(after_reset, ElementsAre(1, 0));
+
     // A file of another length is not this machine's memory, and is left unread.
     const std::string file = ".hoxel/nvram/pc1401.nv";
     ASSERT_EQ(read_file(file).size(), 96u + 0x2800);
