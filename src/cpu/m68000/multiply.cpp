@@ -34,7 +34,12 @@ struct MultiplyLong {
     }
 };
 
-// Every division clears C. A quotient that does not fit sets V and changes nothing else.
+// Every division clears C, as the family's reference has it: one by zero before its trap, so that the stacked status
+// shows C clear, and one that overflows as well. A quotient that does not fit its destination sets V and changes
+// nothing else, the quotient of the most negative dividend by -1 among them: +2^31 fits neither a word nor a long, so
+// DIVS.W of 0x80000000 and DIVS.L of a 32-bit 0x80000000 by -1 report the overflow and leave the register, rather
+// than give 0 with Z or 0x80000000 with N; and a 64-bit dividend's quotient of -2^31 fits a long and is written
+// rather than reported. The 68020 divides as the 68000 does here, and the tests hold each of these.
 
 /// `Divisor` is u16 or s16. The dedicated core saves the cycles of the division itself when the divisor is zero.
 template <class Divisor, int division_cycles> struct DivideWord {

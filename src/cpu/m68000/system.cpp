@@ -218,6 +218,8 @@ template <class T> void compare_and_swap_two(u32) {
         write<T>(general_register(first), data_register(first >> 6));
         write<T>(general_register(second), data_register(second >> 6));
     } else {
+        // As on the chip, a register named twice ends with the first operand, and a word goes into the low word
+        // alone, whether the address came from a data or an address register: Dc1 and Dc2 are data registers.
         set_low<T>(data_register(second), second_value);
         set_low<T>(data_register(first), first_value);
     }

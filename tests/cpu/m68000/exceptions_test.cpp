@@ -50,6 +50,28 @@ TEST(M68k, StacksEachModelsFrameFromUserState) {
     }
 }
 
+TEST(M68k, ADivisionByZeroClearsCarryAndLeavesTheRestBeforeItsTrap) {
+    const std::pair<Model, Words> cases[] = {
+        {M68000, {0x80FC, 0}},              // DIVU.W #0,D0
+        {M68000, {0x81FC, 0}},              // DIVS.W #0,D0
+        {M68EC020, {0x80FC, 0}},            // DIVU.W #0,D0
+        {M68EC020, {0x4C7C, 0x0001, 0, 0}}, // DIVU.L #0,D0:D1
+        {M68EC020, {0x4C7C, 0x0801, 0, 0}}, // DIVS.L #0,D0:D1
+    };
+    for (const auto& [model, code] : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << code[0] << ' ' << code[1]);
+        M68kBench bench(model, code);
+        bench.set_reg(M68K_SR, 0x2700 | 0x1F);
+        bench.set_reg(M68K_D0, 0x12345678);
+        bench.set_reg(M68K_D1, 0x9ABCDEF0);
+        bench.execute();
+        EXPECT_EQ(bench.pc(), handler_of(5));
+        EXPECT_EQ(bench.stacked().at(0), 0x2700 | 0x1E) << "X, N, Z and V as they were, C clear";
+        EXPECT_EQ(bench.reg(M68K_D0), 0x12345678);
+        EXPECT_EQ(bench.reg(M68K_D1), 0x9ABCDEF0);
+    }
+}
+
 TEST(M68k, MovesItsVectorsButRefusesOtherControlRegisters) {
     M68kBench bench(M68010, {0x4E7B, 0x0801, 0x4E7B, 0x1803}); // MOVEC D0,VBR; MOVEC D1,MSP
     bench.set_reg(M68K_D0, 8);
