@@ -171,6 +171,8 @@ void take_interrupt(u32 vector) {
     load_code_segment(segment, offset);
 }
 
+/// A fault stacks the address of the instruction's start, its first prefix, as the 80286 does so that its handler may
+/// run the instruction again, rather than that of the bytes fetched so far.
 void raise_exception(Vector vector) {
     rewind();
     take_interrupt(vector);

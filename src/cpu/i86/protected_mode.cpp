@@ -120,6 +120,7 @@ void load_status(u8 modrm) { protection.msw = Operand<u16>(modrm).get() | (prote
 
 void clear_task_switched(u8) { protection.msw &= ~MSW_TASK_SWITCHED; }
 
+/// ARPL compares the privilege bits alone, as the chip does, without looking the source selector up in its table.
 void adjust_privilege(u8) {
     const Operand<u16> operand;
     const u16 selector = operand.get(), least = operand.partner() & SELECTOR_PRIVILEGE;
@@ -157,6 +158,8 @@ void protected_mode_group(u8) {
 
 } // namespace
 
+/// A null selector loads into DS or ES without a fault, as on the chip, which faults only when such a segment is
+/// used (and here, where no access is checked, not even then); in CS and SS it faults.
 bool load_protected_segment(unsigned segment, u16 selector) {
     const bool emptied = is_null(selector) && (segment == DS || segment == ES);
     const auto descriptor = emptied ? Descriptor{.selector = selector} : descriptor_to_load(selector);
