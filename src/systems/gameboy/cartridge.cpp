@@ -134,6 +134,7 @@ bool device_load_gb_cart(ImageSlot& image, std::span<const u8> file) {
     const CartridgeHeader header = read_header(file);
     const CartridgeType* type = find_cartridge_type(header.type_code);
     if (!type) return refuse(image, "Unknown ROM type.");
+    // A larger code would name more banks than the image could hold or a controller reach: the header is broken.
     if (header.rom_code > LARGEST_ROM_CODE) return refuse(image, "Unknown ROM size.");
     log_header(header, *type);
 

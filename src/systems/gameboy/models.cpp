@@ -23,6 +23,8 @@ void construct_gameboy(MachineDescription& machine) {
         .clock_hz = 4'194'304,
         .read_map = gb_readmem,
         .write_map = gb_writemem,
+        // Once for each of the LCD's lines, at equal spacing: the same lines as three calls a line of which the
+        // third acts, with a third as many slices of the processor's time between them.
         .vblank_routine = gb_scanline_interrupt,
         .vblanks_per_frame = LINES_PER_FRAME,
         .reset_param = &ORIGINAL_AF,
