@@ -165,6 +165,8 @@ struct Map : OpcodeMap<Instruction> {
 
 constexpr Map opcode_map = [] {
     Map map{};
+    // An undefined opcode is skipped, and costs what a NOP does rather than nothing: a program that ran into memory
+    // full of them would hold its slice for ever.
     for (int opcode = 0; opcode < 256; ++opcode) map.define(opcode, m6805_illegal, 2);
 
     for_each_column([&](auto column) {
@@ -294,7 +296,9 @@ void m6805_init() {
     state_save_register_func_postload([] { set_flags(live, live.cc); });
 }
 
-/// A board with more address lines than the chip's 11 says so in an `M6805Config`.
+/// A board with more address lines than the chip's 11 says so in an `M6805Config`, which widens every address and
+/// moves the vectors to the top of the wider space, rather than being ignored: the Comquest keeps its ROM above 2K and
+/// its RAM from 0x8000 on, which its program could not reach within 2K.
 void m6805_reset(RecordRef parameter) {
     live = {};
     if (const M6805Config* config = parameter.as<M6805Config>())
