@@ -255,7 +255,9 @@ void place(bool hirom_before, bool battery_before) {
     pieces.clear();
 }
 
-// ---- Battery RAM: a chunk in each of several banks. The file has each chunk but for its last byte, and then those.
+// ---- Battery RAM: a chunk in each of several banks. The file has each chunk but for its last byte, and then those:
+// its layout leaves the last byte of each chunk out, which a game may use as any other, so those bytes are kept in the
+// ones at the file's end that no chunk fills, where they are not lost.
 
 struct SaveRam {
     Offset start;
