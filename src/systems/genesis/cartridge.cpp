@@ -98,6 +98,7 @@ std::vector<u8> from_interleaved(std::span<const u8> file) {
 
 std::vector<u8> from_split(std::span<const u8> file) { return merge_halves(file, file.size()); }
 
+/// In regions made anew: beyond this cartridge's end, nothing is left of one that was mounted before it.
 void install(std::span<const u8> raw) {
     const std::span<u8> region = new_memory_region(REGION_CPU1, MAIN_REGION_SIZE);
     const std::size_t word_count = (copy_bytes(region, raw) + 1) / 2;
