@@ -101,9 +101,11 @@ u8 tutor_keyboard_r(Offset row) { return u8(readinputport(int(row))); }
 
 // ---- The printer: a byte is printed at the rise of the strobe.
 
+ImageSlot& printer_port() { return image_from_devtype_and_index(DEVICE_PARALLEL, 0); }
+
 u8 tutor_printer_r(Offset offset) {
     if (offset & 1) return 0;
-    if (offset == PRINTER_STATUS) return printer_status(printer_slot()) ? 0xFF : 0;
+    if (offset == PRINTER_STATUS) return printer_status(printer_port()) ? 0xFF : 0;
     unknown_port(__LINE__);
     return 0;
 }
@@ -114,8 +116,8 @@ void tutor_printer_w(Offset offset, u8 data) {
         tutor.printer_latch = data;
     } else if (offset == PRINTER_STROBE) {
         const bool strobe = data != 0;
-        if (strobe && !tutor.printer_strobe && printer_status(printer_slot()))
-            printer_output(printer_slot(), tutor.printer_latch);
+        if (strobe && !tutor.printer_strobe && printer_status(printer_port()))
+            printer_output(printer_port(), tutor.printer_latch);
         tutor.printer_strobe = strobe;
     } else {
         unknown_port(__LINE__);
@@ -291,9 +293,12 @@ void tutor_cart_unload(ImageSlot&) {
 }
 
 void device_config_tutor(DeviceConfigBlock& config) {
+    // The record gives the slot and the port no extensions; these let an image named alone on the command line find
+    // its device, as every other system's do, and any file is taken with the device named.
     config.add(cartslot_specify({.extensions = "bin rom", .load = tutor_cart_load, .unload = tutor_cart_unload}));
     config.add(cassette_device_specify());
-    config.add(printer_specify());
+    // The printer hangs on the parallel port, which writes the file.
+    config.add(DeviceDescriptor{.type = DEVICE_PARALLEL, .extensions = "prn", .open_mode = IMAGE_WRITE});
 }
 
 constexpr RomModule roms[] = {

@@ -1,11 +1,13 @@
 // The Tomy Tutor through the whole program: a first ROM of our own hands over to a cartridge that draws, sounds,
 // prints and reads the keyboard; and the ports worked from outside.
 #include "base/spans.h"
+#include "media/cassette.h"
 #include "media/image.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
+#include "support/wav_file.h"
 
 #include <gmock/gmock.h>
 
@@ -47,7 +49,7 @@ protected:
 
 TEST_F(Tutor, RunsACartridgeThatDrawsSoundsPrintsAndReadsAKey) {
     if (!have_guests()) GTEST_SKIP();
-    const RunResult run = run_program({.arguments = {"tutor", "-cart", "./game.bin", "-printer", "./paper.prn"},
+    const RunResult run = run_program({.arguments = {"tutor", "-cart", "./game.bin", "-parallel", "./paper.prn"},
                                        .frames = 60,
                                        .presses = {{40, KEYCODE_SPACE, 30}}});
     ASSERT_EQ(run.exit_code, 0);
@@ -114,7 +116,7 @@ TEST_F(TutorPorts, UnloadingTheCartridgeLeavesZeros) {
 
 TEST_F(TutorPorts, ReportsWhetherAPrinterIsAttached) {
     probe({"tutor"}, {[] { EXPECT_EQ(peek(0xE820), 0); }});
-    probe({"tutor", "-printer", "./paper.prn"}, {[] {
+    probe({"tutor", "-parallel", "./paper.prn"}, {[] {
               EXPECT_EQ(peek(0xE820), 0xFF);
               EXPECT_EQ(peek(0xE821), 0);
               poke(0xE810, 'A');
@@ -127,6 +129,36 @@ TEST_F(TutorPorts, ReportsWhetherAPrinterIsAttached) {
               poke(0xE840, 1);
           }});
     EXPECT_EQ(read_text_file("paper.prn"), "AB");
+}
+
+TEST_F(TutorPorts, RecordsTheLevelOfBit5AndReadsThePlayedTapeAsItsSign) {
+    // 0xEE20 writes the high level and 0xEE00 the low one; an offset with any of bits 0-4 set writes nothing.
+    probe({"tutor", "-cass", "./out.wav"},
+          {[] {
+               cassette_change_state(cassette_slot(), CASSETTE_RECORD, CASSETTE_MODE_MASK);
+               poke(0xEE20, 0);
+           },
+           [] {}, [] {}, [] { poke(0xEE01, 0); }, [] { poke(0xEE02, 0); }, [] {}, [] { poke(0xEE00, 0); }, [] {}, [] {},
+           [] {}},
+          6);
+    const Bytes recorded = read_file("out.wav");
+    ASSERT_GT(recorded.size(), 44U);
+    std::vector<s16> samples((recorded.size() - 44) / 2);
+    std::memcpy(samples.data(), recorded.data() + 44, samples.size() * 2);
+    const Track tape = Track::from_interleaved(samples, recorded[24] | recorded[25] << 8);
+    EXPECT_GT(tape.part(0.2, 0.35).lowest(), 30000); // 0.1 s to 0.6 s: high, through the writes to odd offsets
+    EXPECT_LT(tape.part(0.75, 0.15).highest(), -30000);
+
+    // Played back, the CRU bit of the tape is 1 while the level is above 0.
+    std::vector<s16> level(44100, 20000);
+    std::fill(level.begin() + 22050, level.end(), -20000);
+    write_file("in.wav", wav_file(level, 44100));
+    std::vector<int> bits;
+    probe({"tutor", "-cass", "./in.wav"},
+          {[&] { bits.push_back(cpu_readport16(0xED0)); }, [] {}, [] {}, [] {}, [] {},
+           [&] { bits.push_back(cpu_readport16(0xED0)); }},
+          6);
+    EXPECT_THAT(bits, ElementsAre(1, 0));
 }
 
 TEST_F(TutorPorts, RefusesAnEmptyOrOversizedCartridge) {
