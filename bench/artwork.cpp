@@ -45,8 +45,8 @@ u64 send_frames(Path path) {
 
 std::vector<Benchmark> benchmarks() {
     return {
-        {"artwork/host-alone", "pixel", 0, [] { return send_frames(Path::host_alone); }},
-        {"artwork/none", "pixel", 0, [] { return send_frames(Path::no_artwork); }},
-        {"artwork/backdrop", "pixel", 0, [] { return send_frames(Path::backdrop); }},
+        {"artwork/host-alone", "pixel", 0.903, [] { return send_frames(Path::host_alone); }},
+        {"artwork/none", "pixel", 0.903, [] { return send_frames(Path::no_artwork); }},
+        {"artwork/backdrop", "pixel", 33, [] { return send_frames(Path::backdrop); }},
     };
 }

@@ -49,32 +49,32 @@ Benchmark blitting(const std::string& name, double budget, int depth, BlitSettin
     return {"blit/" + name, "pixel", budget, run};
 }
 
+/// `name` ends in the depth.
 Benchmark enlarging(const std::string& name, double budget, EffectKind effect, int depth = 32) {
     const Size block = effect_block(effect);
-    return blitting<u16>(name + "-" + std::to_string(depth), budget, depth,
-                         {.widthscale = block.width, .heightscale = block.height}, effect);
+    return blitting<u16>(name, budget, depth, {.widthscale = block.width, .heightscale = block.height}, effect);
 }
 
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
     return {
-        blitting<u16>("16-to-16", 4, 16),
-        blitting<u16>("16-to-24", 4, 24),
-        blitting<u16>("16-to-32", 4, 32),
-        blitting<u32>("32-to-32", 4, 32),
-        blitting<u16>("16-to-32-2x", 0, 32, {.widthscale = 2, .heightscale = 2}),
-        blitting<u16>("16-to-32-3x", 0, 32, {.widthscale = 3, .heightscale = 3}),
-        blitting<u16>("16-to-32-5x", 0, 32, {.widthscale = 5, .heightscale = 5}),
-        blitting<u16>("16-to-32-turned", 0, 32, {.orientation = {.flip_x = true, .swap_xy = true}}),
-        enlarging("scale2x", 0, EFFECT_SCALE2X),
-        enlarging("scan2", 0, EFFECT_SCAN2),
-        enlarging("rgbstripe", 0, EFFECT_RGBSTRIPE),
-        enlarging("rgbscan", 0, EFFECT_RGBSCAN),
-        enlarging("scan3", 0, EFFECT_SCAN3),
-        enlarging("lq2x", 0, EFFECT_LQ2X),
-        enlarging("hq2x", 150, EFFECT_HQ2X, 16),
-        enlarging("hq2x", 150, EFFECT_HQ2X, 24),
-        enlarging("hq2x", 150, EFFECT_HQ2X),
+        blitting<u16>("16-to-16", 3.85, 16),
+        blitting<u16>("16-to-24", 3.87, 24),
+        blitting<u16>("16-to-32", 3.83, 32),
+        blitting<u32>("32-to-32", 0.89, 32),
+        blitting<u16>("16-to-32-2x", 5.98, 32, {.widthscale = 2, .heightscale = 2}),
+        blitting<u16>("16-to-32-3x", 8.79, 32, {.widthscale = 3, .heightscale = 3}),
+        blitting<u16>("16-to-32-5x", 15.9, 32, {.widthscale = 5, .heightscale = 5}),
+        blitting<u16>("16-to-32-turned", 7.65, 32, {.orientation = {.flip_x = true, .swap_xy = true}}),
+        enlarging("scale2x-32", 35.9, EFFECT_SCALE2X),
+        enlarging("scan2-32", 12.9, EFFECT_SCAN2),
+        enlarging("rgbstripe-32", 37.7, EFFECT_RGBSTRIPE),
+        enlarging("rgbscan-32", 18.3, EFFECT_RGBSCAN),
+        enlarging("scan3-32", 55.4, EFFECT_SCAN3),
+        enlarging("lq2x-32", 116, EFFECT_LQ2X),
+        enlarging("hq2x-16", 135, EFFECT_HQ2X, 16),
+        enlarging("hq2x-24", 149, EFFECT_HQ2X, 24),
+        enlarging("hq2x-32", 139, EFFECT_HQ2X),
     };
 }

@@ -11,7 +11,7 @@
 namespace {
 
 /// `address` is where the guest's ROM begins.
-Benchmark running(const std::string& system, const std::string& guest, double budget, Offset address = 0) {
+Benchmark running(const std::string& system, double budget, const std::string& guest, Offset address = 0) {
     return whole_program("british/" + system, budget, [=] {
         std::vector<u8> memory(address);
         const std::vector<u8> rom = read_guest(guest);
@@ -66,10 +66,10 @@ Benchmark coupe() {
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {running("jupiter", "jupiter_firmware", 225'000),
-            running("nascom2", "nascom_firmware", 464'000),
-            running("superbrd", "uk101_monitor", 558'000, 0xF800),
-            running("microtan", "microtan_monitor", 265'000, 0xF800),
+    return {running("jupiter", 225'000, "jupiter_firmware"),
+            running("nascom2", 464'000, "nascom_firmware"),
+            running("superbrd", 558'000, "uk101_monitor", 0xF800),
+            running("microtan", 265'000, "microtan_monitor", 0xF800),
             mtx512(),
             einstein(),
             enterprise(),

@@ -7,14 +7,14 @@
 
 namespace {
 
-Benchmark calculator(const std::string& system, const char* rom_file, u32 rom_size) {
+Benchmark calculator(const std::string& system, double budget, const char* rom_file, u32 rom_size) {
     const auto prepare = [=] {
         std::vector<u8> rom = read_guest("ti85_firmware");
         rom.resize(rom_size);
         write_file(strprintf("bios/%s/%s", system.c_str(), rom_file), rom);
         return std::vector<std::string>{system};
     };
-    return whole_program("calculators/" + system, 944'000, prepare, 30, {{5, KEYCODE_Q, 2}, {10, KEYCODE_DOWN, 200}});
+    return whole_program("calculators/" + system, budget, prepare, 30, {{5, KEYCODE_Q, 2}, {10, KEYCODE_DOWN, 200}});
 }
 
 } // namespace
@@ -30,6 +30,6 @@ Benchmark pda() {
 }
 
 std::vector<Benchmark> benchmarks() {
-    return {calculator("ti81", "ti81.bin", 0x8000), calculator("ti85", "ti85v30a.bin", 0x20000),
-            calculator("ti86", "ti86v12.bin", 0x40000), pda()};
+    return {calculator("ti81", 353'000, "ti81.bin", 0x8000), calculator("ti85", 821'000, "ti85v30a.bin", 0x20000),
+            calculator("ti86", 821'000, "ti86v12.bin", 0x40000), pda()};
 }

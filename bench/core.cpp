@@ -44,6 +44,6 @@ std::vector<Benchmark> benchmarks() {
     return {
         {"core/ram", "access", 14, [] { return copy_bytes_within(0x8000, HANDLER_RAM); }},
         {"core/bank", "access", 14, [] { return copy_bytes_within(0x8000, HANDLER_BANK1); }},
-        {"core/timer", "timer and slice", 276, fire_timers},
+        {"core/timer", "timer and slice", 254, fire_timers},
     };
 }

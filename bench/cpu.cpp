@@ -9,6 +9,13 @@ namespace {
 constexpr int PASSES = 8;
 constexpr int SLICE_CYCLES = 10'000;
 
+constexpr std::pair<std::string_view, double> budgets[] = {
+    {"z80", 45},      {"z180", 45},       {"z80gb", 30.2},  {"m6502", 29},   {"m6510", 34.6},
+    {"m6509", 39.9},  {"m65c02", 29},     {"m4510", 42.5},  {"h6280", 40.3}, {"g65816", 62.9},
+    {"i86", 72.7},    {"i186", 72.6},     {"i286", 72.6},   {"v20", 72.7},   {"m68000", 47.2},
+    {"m68010", 47.2}, {"m68ec020", 54.1}, {"m68020", 54.1}, {"mips", 37.6},
+};
+
 u64 measure(const Workload& workload) {
     BenchMachine bench(workload.type);
     if (!load_workload(bench, workload)) return 0;
@@ -31,7 +38,7 @@ u64 measure(const Workload& workload) {
 std::vector<Benchmark> benchmarks() {
     std::vector<Benchmark> list;
     for (const Workload& workload : workloads()) {
-        list.push_back({strprintf("cpu/%s", workload.name), "instruction", workload.budget,
+        list.push_back({strprintf("cpu/%s", workload.name), "instruction", budget_of(budgets, workload.name),
                         [&workload] { return measure(workload); }});
     }
     return list;

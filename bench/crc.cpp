@@ -7,7 +7,6 @@
 namespace {
 
 constexpr int SLICES = 1000, SLICE_CYCLES = 10'000;
-constexpr double BUDGET = 45;
 
 u64 measure(CpuType type) {
     BenchMachine bench(type);
@@ -24,15 +23,17 @@ u64 measure(CpuType type) {
     return cycles * pass.instructions / pass.cycles;
 }
 
-Benchmark benchmark(const char* name, CpuType type) {
-    return {strprintf("crc/%s", name), "instruction", BUDGET, [type] { return measure(type); }};
+Benchmark benchmark(const char* name, double budget, CpuType type) {
+    return {strprintf("crc/%s", name), "instruction", budget, [type] { return measure(type); }};
 }
 
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {benchmark("m6800", CPU_M6800),     benchmark("m6803", CPU_M6803),     benchmark("m6808", CPU_M6808),
-            benchmark("hd63701", CPU_HD63701), benchmark("nsc8105", CPU_NSC8105), benchmark("m6805", CPU_M6805),
-            benchmark("m6809", CPU_M6809),     benchmark("hd6309", CPU_HD6309),   benchmark("i8080", CPU_8080),
-            benchmark("i8048", CPU_I8048),     benchmark("spc700", CPU_SPC700)};
+    return {benchmark("m6800", 38.2, CPU_M6800),     benchmark("m6803", 42.4, CPU_M6803),
+            benchmark("m6808", 38.2, CPU_M6808),     benchmark("hd63701", 42.4, CPU_HD63701),
+            benchmark("nsc8105", 38.2, CPU_NSC8105), benchmark("m6805", 28.3, CPU_M6805),
+            benchmark("m6809", 45, CPU_M6809),       benchmark("hd6309", 47.1, CPU_HD6309),
+            benchmark("i8080", 31.5, CPU_8080),      benchmark("i8048", 45, CPU_I8048),
+            benchmark("spc700", 45, CPU_SPC700)};
 }

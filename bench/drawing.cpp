@@ -60,18 +60,19 @@ u64 scanlines(int pen_count) {
 std::vector<Benchmark> benchmarks() {
     using enum TransparencyMode;
     return {
-        {"drawing/element_opaque", "pixel", 8, [] { return tiles(opaque, false); }},
-        {"drawing/element_transpen", "pixel", 8, [] { return tiles(transpen, false); }},
-        {"drawing/element_transpen_flip", "pixel", 8, [] { return tiles(transpen, true); }},
-        {"drawing/element_transpen_raw", "pixel", 8, [] { return tiles(transpen_raw, false); }},
+        {"drawing/element_opaque", "pixel", 5.69, [] { return tiles(opaque, false); }},
+        {"drawing/element_transpen", "pixel", 6.77, [] { return tiles(transpen, false); }},
+        {"drawing/element_transpen_flip", "pixel", 7.14, [] { return tiles(transpen, true); }},
+        {"drawing/element_transpen_raw", "pixel", 4.47, [] { return tiles(transpen_raw, false); }},
         {"drawing/element_transpen_32", "pixel", 8, [] { return tiles(transpen, false, 32); }},
         {"drawing/element_transpen_8", "pixel", 8, [] { return tiles(transpen, false, 8); }},
-        {"drawing/element_packed", "pixel", 8, [] { return tiles(opaque, false, 16, PACKED); }},
+        {"drawing/element_packed", "pixel", 7.43, [] { return tiles(opaque, false, 16, PACKED); }},
         {"drawing/element_packed_transpen", "pixel", 8, [] { return tiles(transpen, false, 16, PACKED); }},
-        {"drawing/copy_opaque", "pixel", 0, [] { return copies(opaque); }},
-        {"drawing/copy_transpen", "pixel", 0, [] { return copies(transpen); }},
-        {"drawing/fill", "pixel", 0, [] { return count_frames([](Bitmap& screen) { fillbitmap(screen, 0x123); }); }},
-        {"drawing/scanline", "pixel", 0, [] { return scanlines(0); }},
-        {"drawing/scanline_pens", "pixel", 0, [] { return scanlines(16); }},
+        {"drawing/copy_opaque", "pixel", 0.45, [] { return copies(opaque); }},
+        {"drawing/copy_transpen", "pixel", 3.34, [] { return copies(transpen); }},
+        {"drawing/fill", "pixel", 0.294,
+         [] { return count_frames([](Bitmap& screen) { fillbitmap(screen, 0x123); }); }},
+        {"drawing/scanline", "pixel", 1.08, [] { return scanlines(0); }},
+        {"drawing/scanline_pens", "pixel", 5.65, [] { return scanlines(16); }},
     };
 }

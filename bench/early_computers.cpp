@@ -17,7 +17,7 @@ std::vector<Benchmark> benchmarks() {
                 return std::vector<std::string>{"pdp1", "-punchtape", "./sweep.tap"};
             },
             30, read_in),
-        whole_program("early_computers/apexc", 102'000,
+        whole_program("early_computers/apexc", 101'000,
                       [] {
                           write_file("copy.apc", apexc_drum(apexc_copy_tape(1000)));
                           write_file("long.tap", std::vector<u8>(1000, 0x05));

@@ -93,9 +93,9 @@ template <bool count_zlib> u64 stream_hunks() {
 
 std::vector<Benchmark> benchmarks() {
     return {
-        {"files/zip", "byte", 0, stream_zip_member<false>},
-        {"files/zip_zlib_alone", "byte", 0, stream_zip_member<true>},
-        {"files/hunks", "byte", 0, stream_hunks<false>},
-        {"files/hunks_zlib_alone", "byte", 0, stream_hunks<true>},
+        {"files/zip", "byte", 26.9, stream_zip_member<false>},
+        {"files/zip_zlib_alone", "byte", 21.7, stream_zip_member<true>},
+        {"files/hunks", "byte", 39.1, stream_hunks<false>},
+        {"files/hunks_zlib_alone", "byte", 34.8, stream_hunks<true>},
     };
 }

@@ -7,7 +7,10 @@
 namespace {
 
 constexpr int PASSES = 500;
-constexpr double BUDGET = 80;
+constexpr std::pair<std::string_view, double> budgets[] = {
+    {"apexc", 80}, {"cdp1802", 53.4}, {"cp1600", 76.5}, {"f8", 44.9},
+    {"pdp1", 80},  {"s2650", 71.3},   {"saturn", 80},   {"sc61860", 41.6},
+};
 
 u64 measure(const SumProgram& program) {
     BenchMachine bench(program.type);
@@ -27,8 +30,8 @@ u64 measure(const SumProgram& program) {
 std::vector<Benchmark> benchmarks() {
     std::vector<Benchmark> list;
     for (const SumProgram& program : sum_programs()) {
-        list.push_back(
-            {strprintf("home_cpus/%s", program.name), "instruction", BUDGET, [&program] { return measure(program); }});
+        list.push_back({strprintf("home_cpus/%s", program.name), "instruction", budget_of(budgets, program.name),
+                        [&program] { return measure(program); }});
     }
     return list;
 }

@@ -7,8 +7,8 @@
 
 namespace {
 
-Benchmark calculator(const char* system, const char* file, u32 bytes, bool high_first) {
-    return whole_program(std::string("hp48/") + system, 1'500'000, [=] {
+Benchmark calculator(const char* system, double budget, const char* file, u32 bytes, bool high_first) {
+    return whole_program(std::string("hp48/") + system, budget, [=] {
         write_file(strprintf("bios/%s/%s", system, file),
                    hp48_programs::packed(hp48_programs::nibbles(2 * bytes), high_first));
         return std::vector<std::string>{system};
@@ -18,5 +18,6 @@ Benchmark calculator(const char* system, const char* file, u32 bytes, bool high_
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {calculator("hp48s", "sxrom-e", 0x40000, false), calculator("hp48g", "gxrom-r", 0x80000, true)};
+    return {calculator("hp48s", 1'110'000, "sxrom-e", 0x40000, false),
+            calculator("hp48g", 1'500'000, "gxrom-r", 0x80000, true)};
 }

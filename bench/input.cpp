@@ -74,4 +74,4 @@ u64 quiet_frames() {
 
 } // namespace
 
-std::vector<Benchmark> benchmarks() { return {{"input/full_keyboard", "frame", 30000, quiet_frames}}; }
+std::vector<Benchmark> benchmarks() { return {{"input/full_keyboard", "frame", 19'200, quiet_frames}}; }

@@ -80,20 +80,18 @@ void start_riot(int cycles) {
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    // An event may cost this much over the halted machine's own slices. The 6532 runs out only once, so each of its
-    // events also loads the timer again.
-    constexpr double EVENT = 400, RELOAD = 100, IDLE = 50'000;
-    std::vector<Benchmark> list = {{"io_chips/idle", "second", IDLE, idle}};
-    const std::tuple<const char*, void (*)(int), double> chips[] = {{"6522", start_via, EVENT},
-                                                                    {"z80ctc", start_ctc, EVENT},
-                                                                    {"8253", start_pit, EVENT},
-                                                                    {"6532", start_riot, EVENT + RELOAD}};
-    for (const auto& [name, start, cost] : chips) {
-        for (const int cycles : {64, 4096}) {
-            list.push_back({std::string("io_chips/") + name + "-every-" + std::to_string(cycles), "event",
-                            cost + IDLE * cycles * 1e-6,
-                            [start = start, cycles] { return count_events(cycles, start); }});
-        }
+    // An event's cost holds its share of the halted machine's own slices, which fewer events share at the longer
+    // period. The 6532 runs out only once, so each of its events also loads the timer again.
+    std::vector<Benchmark> list = {{"io_chips/idle", "second", 39'100, idle}};
+    const std::tuple<const char*, double, void (*)(int), int> chips[] = {
+        {"6522-every-64", 363, start_via, 64},   {"6522-every-4096", 525, start_via, 4096},
+        {"z80ctc-every-64", 309, start_ctc, 64}, {"z80ctc-every-4096", 474, start_ctc, 4096},
+        {"8253-every-64", 271, start_pit, 64},   {"8253-every-4096", 436, start_pit, 4096},
+        {"6532-every-64", 435, start_riot, 64},  {"6532-every-4096", 596, start_riot, 4096},
+    };
+    for (const auto& [name, budget, start, cycles] : chips) {
+        list.push_back({std::string("io_chips/") + name, "event", budget,
+                        [start = start, cycles = cycles] { return count_events(cycles, start); }});
     }
     return list;
 }

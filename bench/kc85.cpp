@@ -6,8 +6,8 @@
 
 namespace {
 
-Benchmark busy(const std::string& system, const std::string& caos, u32 picture_size) {
-    return whole_program("kc85/" + system, 713'000,
+Benchmark busy(const std::string& system, double budget, const std::string& caos, u32 picture_size) {
+    return whole_program("kc85/" + system, budget,
                          [=] {
                              const std::string folder = "bios/" + system + "/";
                              write_file(folder + caos, read_guest("kc85_firmware"));
@@ -27,6 +27,6 @@ Benchmark busy(const std::string& system, const std::string& caos, u32 picture_s
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {busy("kc85_3", "caos__e0.853", 0x3200), busy("kc85_4", "caos__e0.854", 0x5000),
-            busy("kc85_4d", "caos__e0.854", 0x5000)};
+    return {busy("kc85_3", 713'000, "caos__e0.853", 0x3200), busy("kc85_4", 605'000, "caos__e0.854", 0x5000),
+            busy("kc85_4d", 622'000, "caos__e0.854", 0x5000)};
 }

@@ -5,8 +5,8 @@
 
 namespace {
 
-Benchmark busy(const std::string& system) {
-    return whole_program("lynx/" + system, 1'469'000, [=] {
+Benchmark busy(const std::string& system, double budget) {
+    return whole_program("lynx/" + system, budget, [=] {
         write_file("busy.o", read_guest("lynx_busy"));
         return std::vector<std::string>{system, "-quickload", "./busy.o"};
     });
@@ -14,4 +14,4 @@ Benchmark busy(const std::string& system) {
 
 } // namespace
 
-std::vector<Benchmark> benchmarks() { return {busy("lynx2")}; }
+std::vector<Benchmark> benchmarks() { return {busy("lynx2", 1'469'000)}; }

@@ -6,8 +6,8 @@
 
 namespace {
 
-Benchmark busy(const std::string& system) {
-    return whole_program("mz700/" + system, 819'000, [=] {
+Benchmark busy(const std::string& system, double budget) {
+    return whole_program("mz700/" + system, budget, [=] {
         std::vector<u8> firmware = read_guest("mz700_firmware");
         if (system == "mz800") firmware.resize(8'192);
         write_file("bios/" + system + "/" + (system == "mz800" ? "mz800h.rom" : "1z-013a.rom"), firmware);
@@ -18,4 +18,4 @@ Benchmark busy(const std::string& system) {
 
 } // namespace
 
-std::vector<Benchmark> benchmarks() { return {busy("mz700"), busy("mz800")}; }
+std::vector<Benchmark> benchmarks() { return {busy("mz700", 814'000), busy("mz800", 819'000)}; }

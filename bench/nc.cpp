@@ -9,10 +9,10 @@
 
 namespace {
 
-Benchmark notebook(const char* system, const char* rom, u32 size) {
+Benchmark notebook(const char* system, double budget, const char* rom, u32 size) {
     const SystemDriver& record = **std::ranges::find(test_drivers, std::string_view(system), &SystemDriver::name);
     return whole_program(
-        std::string("nc/") + system, 74'800,
+        std::string("nc/") + system, budget,
         [=] {
             std::vector<u8> firmware = read_guest("nc_firmware");
             firmware.resize(size, 0xFF);
@@ -26,5 +26,5 @@ Benchmark notebook(const char* system, const char* rom, u32 size) {
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {notebook("nc100", "nc100.rom", 0x40000), notebook("nc200", "nc200.rom", 0x80000)};
+    return {notebook("nc100", 74'000, "nc100.rom", 0x40000), notebook("nc200", 70'300, "nc200.rom", 0x80000)};
 }

@@ -5,12 +5,12 @@
 
 namespace {
 
-Benchmark busy(const std::string& system) {
-    return whole_program("nes/" + system, 637'000, [=] {
+Benchmark busy(const std::string& system, double budget) {
+    return whole_program("nes/" + system, budget, [=] {
         return std::vector<std::string>{system, "-cart", guest_path("nes_busy")};
     });
 }
 
 } // namespace
 
-std::vector<Benchmark> benchmarks() { return {busy("nes"), busy("nespal")}; }
+std::vector<Benchmark> benchmarks() { return {busy("nes", 564'000), busy("nespal", 637'000)}; }

@@ -6,8 +6,8 @@
 
 namespace {
 
-Benchmark busy(const std::string& system) {
-    return whole_program("p2000t/" + system, 635'000, [=] {
+Benchmark busy(const std::string& system, double budget) {
+    return whole_program("p2000t/" + system, budget, [=] {
         const std::string folder = "bios/" + system + "/";
         write_file(folder + "p2000.rom", read_guest("p2000t_firmware"));
         write_file(folder + "basic.rom", std::vector<u8>(0x4000));
@@ -18,4 +18,4 @@ Benchmark busy(const std::string& system) {
 
 } // namespace
 
-std::vector<Benchmark> benchmarks() { return {busy("p2000t"), busy("p2000m")}; }
+std::vector<Benchmark> benchmarks() { return {busy("p2000t", 635'000), busy("p2000m", 541'000)}; }

@@ -31,6 +31,6 @@ std::vector<std::string> prepare_at(const std::string& system, const std::string
 
 std::vector<Benchmark> benchmarks() {
     return {whole_program("pc/pc", 1'030'000, prepare_busy_pc),
-            whole_program("pc/at", 0, [] { return prepare_at("at", "pc_at_firmware"); }),
+            whole_program("pc/at", 2'550'000, [] { return prepare_at("at", "pc_at_firmware"); }),
             whole_program("pc/atvga", 2'825'000, [] { return prepare_at("atvga", "pc_at_vga_busy"); })};
 }

@@ -4,7 +4,7 @@
 #include "support/guests.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("pmd85", 543'000, [] {
+    return {whole_program("pmd85", 542'000, [] {
         write_file("bios/pmd85/pmd85-1.bin", read_guest("pmd85_firmware"));
         return std::vector<std::string>{"pmd85"};
     })};

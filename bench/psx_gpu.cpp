@@ -86,21 +86,21 @@ u64 frame() {
 std::vector<Benchmark> benchmarks() {
     constexpr u64 SQUARE = 256 * 256;
     return {
-        {"psx_gpu/flat", "pixel", 2, [] { return pixels(square(0x28204080), SQUARE); }},
-        {"psx_gpu/flat_semi", "pixel", 20, [] { return pixels(square(0x2A204080), SQUARE); }},
-        {"psx_gpu/gouraud", "pixel", 9, [] { return pixels(square(0x38000000), SQUARE); }},
-        {"psx_gpu/textured_4bit", "pixel", 32, [] { return pixels(square(0x2C808080), SQUARE); }},
-        {"psx_gpu/textured_15bit", "pixel", 26, [] { return pixels(square(0x2C808080, PAGE_15BIT), SQUARE); }},
-        {"psx_gpu/gouraud_textured", "pixel", 42, [] { return pixels(square(0x3C808080), SQUARE); }},
-        {"psx_gpu/sprite", "pixel", 23,
+        {"psx_gpu/flat", "pixel", 0.829, [] { return pixels(square(0x28204080), SQUARE); }},
+        {"psx_gpu/flat_semi", "pixel", 18.2, [] { return pixels(square(0x2A204080), SQUARE); }},
+        {"psx_gpu/gouraud", "pixel", 7.48, [] { return pixels(square(0x38000000), SQUARE); }},
+        {"psx_gpu/textured_4bit", "pixel", 26.7, [] { return pixels(square(0x2C808080), SQUARE); }},
+        {"psx_gpu/textured_15bit", "pixel", 20.4, [] { return pixels(square(0x2C808080, PAGE_15BIT), SQUARE); }},
+        {"psx_gpu/gouraud_textured", "pixel", 35.3, [] { return pixels(square(0x3C808080), SQUARE); }},
+        {"psx_gpu/sprite", "pixel", 21.2,
          [] {
              return pixels({0xE1000000 | PAGE_4BIT, 0x64808080, position(0, 0), CLUT << 16, position(256, 256)},
                            SQUARE);
          }},
-        {"psx_gpu/rectangle", "pixel", 2,
+        {"psx_gpu/rectangle", "pixel", 0.739,
          [] {
              return pixels({0x60204080, position(0, 0), position(256, 256)}, SQUARE);
          }},
-        {"psx_gpu/frame", "frame", 7'000'000, frame},
+        {"psx_gpu/frame", "frame", 6'200'000, frame},
     };
 }

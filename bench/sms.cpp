@@ -5,12 +5,14 @@
 
 namespace {
 
-Benchmark busy(const std::string& system) {
-    return whole_program("sms/" + system, 1'132'000, [=] {
+Benchmark busy(const std::string& system, double budget) {
+    return whole_program("sms/" + system, budget, [=] {
         return std::vector<std::string>{system, "-cart", guest_path("sms_busy")};
     });
 }
 
 } // namespace
 
-std::vector<Benchmark> benchmarks() { return {busy("sms"), busy("smspal"), busy("gamegear")}; }
+std::vector<Benchmark> benchmarks() {
+    return {busy("sms", 1'050'000), busy("smspal", 1'132'000), busy("gamegear", 750'000)};
+}

@@ -6,13 +6,15 @@
 
 namespace {
 
-Benchmark busy(const std::string& mode) {
-    return whole_program("snes/mode" + mode, 5'237'000, [=] {
+Benchmark busy(const std::string& mode, double budget, const std::string& guest) {
+    return whole_program("snes/" + mode, budget, [=] {
         write_snes_boot_program();
-        return std::vector<std::string>{"snes", "-cart", guest_path("snes_busy" + mode)};
+        return std::vector<std::string>{"snes", "-cart", guest_path(guest)};
     });
 }
 
 } // namespace
 
-std::vector<Benchmark> benchmarks() { return {busy("1"), busy("7")}; }
+std::vector<Benchmark> benchmarks() {
+    return {busy("mode1", 4'450'000, "snes_busy1"), busy("mode7", 5'237'000, "snes_busy7")};
+}

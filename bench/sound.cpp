@@ -39,7 +39,6 @@
 namespace {
 
 constexpr int RATE = 44100, FRAMES = 60;
-constexpr double TONE_CHIP_BUDGET = 150, FM_CHIP_BUDGET = 1500;
 
 using Registers = std::initializer_list<std::pair<int, int>>;
 
@@ -252,40 +251,42 @@ u64 measure(const SoundSlot& slot, Setting setting, void (*play)()) {
 
 std::vector<Benchmark> benchmarks() {
     std::vector<Benchmark> list;
-    const auto add = [&](const std::string& name, auto record, void (*play)(), double budget, Setting setting = {}) {
+    // Each chip sounding, and silent.
+    const auto add = [&](const std::string& name, double budget, double silent_budget, auto record, void (*play)(),
+                         Setting setting = {}) {
         const auto run = [=](void (*start)()) { return measure({"chip", record.sound_type, &record}, setting, start); };
         list.push_back({"sound/" + name, "sample", budget, [=] { return run(play); }});
-        list.push_back({"sound/" + name + "-silent", "sample", 0, [=] { return run(nullptr); }});
+        list.push_back({"sound/" + name + "-silent", "sample", silent_budget, [=] { return run(nullptr); }});
     };
-    add("beep", BeepInterface{{50}}, play_beep, TONE_CHIP_BUDGET);
-    add("speaker", SpeakerInterface{{50}}, play_speaker, TONE_CHIP_BUDGET);
-    add("dac", DacInterface{{50}}, play_dac, TONE_CHIP_BUDGET);
-    add("samples", SamplesInterface{1, 50, sample_names}, play_samples, TONE_CHIP_BUDGET,
+    add("beep", 26.9, 20, BeepInterface{{50}}, play_beep);
+    add("speaker", 36.1, 20.4, SpeakerInterface{{50}}, play_speaker);
+    add("dac", 35.3, 20.4, DacInterface{{50}}, play_dac);
+    add("samples", 28.8, 10.7, SamplesInterface{1, 50, sample_names}, play_samples,
         {.prepare = [] { write_tone("bench/tone.wav"); }});
-    add("wave", default_wave_interface, play_tape, 0, {.prepare = start_tape_deck});
-    add("sn76496", Sn76496Interface{{{3579545, 100}}}, play_sn76496, TONE_CHIP_BUDGET);
-    add("ay8910", Ay8910Interface{1789773, {{30}}}, play_ay8910, TONE_CHIP_BUDGET);
-    add("saa1099", Saa1099Interface{{{50, 50}}}, play_saa1099, TONE_CHIP_BUDGET, {true});
-    add("astrocade", AstrocadeInterface{1789773, {100}}, play_astrocade, TONE_CHIP_BUDGET);
-    add("k051649", K051649Interface{1789773, 25}, play_k051649, TONE_CHIP_BUDGET);
-    add("pokey", PokeyInterface{1789790, {{100}}}, play_pokey, TONE_CHIP_BUDGET);
-    add("tia", TiaInterface{31400, 100}, play_tia, TONE_CHIP_BUDGET);
-    add("nes", NesInterface{0, {{100}}}, play_nes, TONE_CHIP_BUDGET);
-    add("tms5110", Tms5110Interface{640000, 50, next_speech_bit}, play_tms5110, 0);
-    add("tms5220", Tms5220Interface{680000, 50, nullptr, [](int) { return 10; }}, play_tms5220, 0);
-    add("okim6295", Okim6295Interface{{{7576, REGION_SOUND1, 30}}}, play_okim6295, 0);
-    add("qsound", QSoundInterface{4000000, REGION_SOUND1, 100, 100}, play_qsound, 0, {true});
-    add("ym2413", Ym2413Interface{3579545, {{50, 50}}}, play_ym2413, FM_CHIP_BUDGET);
-    add("ym3812", Ym3812Interface{3579545, {{50}}}, play_ym3812, FM_CHIP_BUDGET);
-    add("ym2151", Ym2151Interface{3579545, {{50, 50}}}, play_ym2151, FM_CHIP_BUDGET, {true});
-    add("ym2203", Ym2203Interface{3993600, {{50, {20}}}}, play_opn<YM2203Write, 3>, FM_CHIP_BUDGET);
-    add("ym2612", Ym2612Interface{7670442, {{50, 50}}}, play_opn<YM2612Write, 6>, FM_CHIP_BUDGET, {true});
-    add("ym2608", Ym2608Interface{8000000, {{50, 50, {20}}}}, play_opn<YM2608Write, 6>, FM_CHIP_BUDGET, {true});
-    add("ym2610", Ym2610Interface{8000000, {{50, 50, {20}, nullptr, REGION_SOUND1, REGION_SOUND1}}},
-        play_ym2610<YM2610Write>, FM_CHIP_BUDGET, {true});
-    add("ym2610b", Ym2610BInterface{8000000, {{50, 50, {20}, nullptr, REGION_SOUND1, REGION_SOUND1}}},
-        play_ym2610<YM2610Write>, FM_CHIP_BUDGET, {true});
-    list.push_back({"sound/votrax", "sample", 0,
+    add("wave", 48.6, 20, default_wave_interface, play_tape, {.prepare = start_tape_deck});
+    add("sn76496", 87, 20, Sn76496Interface{{{3579545, 100}}}, play_sn76496);
+    add("ay8910", 115, 30.1, Ay8910Interface{1789773, {{30}}}, play_ay8910);
+    add("saa1099", 127, 57.2, Saa1099Interface{{{50, 50}}}, play_saa1099, {true});
+    add("astrocade", 107, 20, AstrocadeInterface{1789773, {100}}, play_astrocade);
+    add("k051649", 87.5, 29.6, K051649Interface{1789773, 25}, play_k051649);
+    add("pokey", 55.4, 35.7, PokeyInterface{1789790, {{100}}}, play_pokey);
+    add("tia", 49.7, 20.4, TiaInterface{31400, 100}, play_tia);
+    add("nes", 142, 42.3, NesInterface{0, {{100}}}, play_nes);
+    add("tms5110", 87.4, 40.5, Tms5110Interface{640000, 50, next_speech_bit}, play_tms5110);
+    add("tms5220", 95.7, 44, Tms5220Interface{680000, 50, nullptr, [](int) { return 10; }}, play_tms5220);
+    add("okim6295", 144, 35.1, Okim6295Interface{{{7576, REGION_SOUND1, 30}}}, play_okim6295);
+    add("qsound", 389, 50.3, QSoundInterface{4000000, REGION_SOUND1, 100, 100}, play_qsound, {true});
+    add("ym2413", 619, 25.4, Ym2413Interface{3579545, {{50, 50}}}, play_ym2413);
+    add("ym3812", 615, 20.3, Ym3812Interface{3579545, {{50}}}, play_ym3812);
+    add("ym2151", 1140, 90.9, Ym2151Interface{3579545, {{50, 50}}}, play_ym2151, {true});
+    add("ym2203", 467, 62.4, Ym2203Interface{3993600, {{50, {20}}}}, play_opn<YM2203Write, 3>);
+    add("ym2612", 878, 80.7, Ym2612Interface{7670442, {{50, 50}}}, play_opn<YM2612Write, 6>, {true});
+    add("ym2608", 907, 110, Ym2608Interface{8000000, {{50, 50, {20}}}}, play_opn<YM2608Write, 6>, {true});
+    add("ym2610", 1040, 109, Ym2610Interface{8000000, {{50, 50, {20}, nullptr, REGION_SOUND1, REGION_SOUND1}}},
+        play_ym2610<YM2610Write>, {true});
+    add("ym2610b", 1310, 110, Ym2610BInterface{8000000, {{50, 50, {20}, nullptr, REGION_SOUND1, REGION_SOUND1}}},
+        play_ym2610<YM2610Write>, {true});
+    list.push_back({"sound/votrax", "sample", 28.8,
                     [] { return measure({}, {.prepare = [] { write_tone("votrax/R.wav"); }}, play_votrax); }});
     return list;
 }

@@ -6,8 +6,8 @@
 
 namespace {
 
-Benchmark busy(const std::string& system) {
-    return whole_program("spectrum/" + system, 603'000, [=] {
+Benchmark busy(const std::string& system, double budget) {
+    return whole_program("spectrum/" + system, budget, [=] {
         install_firmware(system, read_guest("spectrum_busy"));
         return std::vector<std::string>{system};
     });
@@ -15,4 +15,4 @@ Benchmark busy(const std::string& system) {
 
 } // namespace
 
-std::vector<Benchmark> benchmarks() { return {busy("spectrum"), busy("spec128")}; }
+std::vector<Benchmark> benchmarks() { return {busy("spectrum", 603'000), busy("spec128", 603'000)}; }

@@ -59,11 +59,11 @@ Benchmark scene(const std::string& name, double budget, const Scene& scene) {
 
 std::vector<Benchmark> benchmarks() {
     return {
-        scene("scrolled", 4, {}),
-        scene("scrolled-priority", 4, {.priority = 1}),
-        scene("scrolled-by-lines", 4, {.bands = 256}),
+        scene("scrolled", 1.05, {}),
+        scene("scrolled-priority", 1.98, {.priority = 1}),
+        scene("scrolled-by-lines", 3.69, {.bands = 256}),
         scene("scrolled-transparent", 4, {.kind = TILEMAP_TRANSPARENT}),
         scene("scrolled-32-bit", 4, {.depth = 32}),
-        scene("all-dirty", 0, {.kind = TILEMAP_TRANSPARENT, .dirty = true}),
+        scene("all-dirty", 27.9, {.kind = TILEMAP_TRANSPARENT, .dirty = true}),
     };
 }

@@ -24,15 +24,18 @@ u64 measure(CpuType type) {
     return cycles * STEPS / cycles_of_steps;
 }
 
-Benchmark benchmark(const char* name, CpuType type, double budget) {
+Benchmark benchmark(const char* name, double budget, CpuType type) {
     return {strprintf("word_cpus/%s", name), "instruction", budget, [type] { return measure(type); }};
 }
 
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {benchmark("sh2", CPU_SH2, 60),           benchmark("arm", CPU_ARM, 60),
-            benchmark("jaguar", CPU_JAGUAR_GPU, 60), benchmark("tms9900", CPU_TMS9900, 80),
-            benchmark("tms9980a", CPU_TMS9980A, 80), benchmark("tms9995", CPU_TMS9995, 80),
-            benchmark("ti990_10", CPU_TI990_10, 80)};
+    return {benchmark("sh2", 60, CPU_SH2),
+            benchmark("arm", 62.5, CPU_ARM),
+            benchmark("jaguar", 47.8, CPU_JAGUAR_GPU),
+            benchmark("tms9900", 60.1, CPU_TMS9900),
+            benchmark("tms9980a", 72.4, CPU_TMS9980A),
+            benchmark("tms9995", 78.8, CPU_TMS9995),
+            benchmark("ti990_10", 66.3, CPU_TI990_10)};
 }

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
             std::printf("%s%s\n", benchmark.name.c_str(), benchmark.whole_machine ? " machine" : "");
         } else if (benchmark.name == argv[1]) {
             const auto units = static_cast<double>(benchmark.run());
-            std::printf("%.0f|%.0f|%s|%s\n", units, benchmark.budget, benchmark.unit.c_str(), state.remark.c_str());
+            std::printf("%.0f|%.10g|%s|%s\n", units, benchmark.budget, benchmark.unit.c_str(), state.remark.c_str());
             return units > 0 ? 0 : 1;
         }
     }

@@ -12,7 +12,6 @@ struct Workload {
     const char* guest; ///< the image, as `hoxel_guest` names it
     Offset load_address;
     Offset mailbox; ///< as the bench reaches it
-    double budget;  ///< host instructions for each emulated one
     /// Optional: what the image cannot do for itself, such as setting PC. Called after the machine's reset.
     void (*start)(BenchMachine& bench) = nullptr;
 };
