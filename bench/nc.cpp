@@ -26,5 +26,5 @@ Benchmark notebook(const char* system, double budget, const char* rom, u32 size)
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {notebook("nc100", 74'000, "nc100.rom", 0x40000), notebook("nc200", 70'300, "nc200.rom", 0x80000)};
+    return {notebook("nc100", 70'400, "nc100.rom", 0x40000), notebook("nc200", 66'600, "nc200.rom", 0x80000)};
 }

@@ -11,7 +11,7 @@
 std::vector<Benchmark> benchmarks() {
     const SystemDriver& pcw16 = **std::ranges::find(test_drivers, std::string_view("pcw16"), &SystemDriver::name);
     return {whole_program(
-        "pcw16/pcw16", 677'000,
+        "pcw16/pcw16", 675'000,
         [] {
             std::vector<u8> rom = read_guest("pcw16_firmware");
             rom.resize(0x80000, 0xFF);
