@@ -170,18 +170,19 @@ void construct_mk1(MachineDescription& machine) {
     machine_add_cpu(machine, f8);
     machine.frame_rate = 30;
     machine.vblank_duration_us = 2500;
-    machine.machine_init = [] {
-        board = {};
-        f3853_reset();
-    };
+    machine.machine_init = f3853_reset;
     machine.set_screen(626, 323);
+    // The two colours that the palette init sets are all that the digits are drawn with; the 0x80F2 entries once
+    // declared for the palette went unused.
     machine.palette_size = 2;
     machine.color_table_len = 2;
     machine.palette_init = palette_init_mk1;
     machine.video_update = video_update_mk1;
 }
 
+/// The latches start clear with the run, and keep their bytes through a reset.
 void init_mk1() {
+    board = {};
     const MachineDescription machine = expand_machine_driver(construct_mk1);
     f3853_init({.clock_hz = machine.cpus.at(0).clock_hz, .interrupt_request = mk1_interrupt});
 }

@@ -1,4 +1,5 @@
 // The Chess Champion Mk I, with firmware of our own.
+#include "core/scheduler.h"
 #include "support/probe.h"
 #include "support/trainer_firmware.h"
 
@@ -39,6 +40,20 @@ TEST(Mk1, TheTimerInterruptsAtItsRateAndAHeldKeyShowsUntilLetGo) {
     const auto lit = last_lit.base() - 1;
     const auto held = lit - top.begin();
     EXPECT_THAT((std::array{dot[held], upper_left[held]}), ElementsAre(LIT, DARK));
+}
+
+TEST(Mk1, APortLatchKeepsItsByteThroughAReset) {
+    const ScratchFolder folder;
+    install_rom_image("mk1", {0x90, 0xFF}); // br to itself
+    probe({"mk1"}, {[] {
+                        port_out(1, {0x5A});
+                        port_out(0, {0x02});
+                        machine_reset();
+                    },
+                    [] {
+                        EXPECT_EQ(port_in(1), 0x5A);
+                        EXPECT_EQ(port_in(0), 0x02);
+                    }});
 }
 
 } // namespace
