@@ -606,6 +606,24 @@ TEST_F(Lynx, StepsALinkedChannelOnTheStepsOfTheOneBeforeIt) {
     EXPECT_NEAR(left.swing(), 2 * 15 * 0x40 * MIXER_SHARE, 2);
 }
 
+TEST_F(Lynx, StepsChannelZeroOnTheStepsOfChannelThreeThroughTheLinkedTimersWhileItMakesTheSamples) {
+    // Channel 3, silent, steps every 100 microseconds; timers 1, 3, 5 and 7 pass each step on to channel 0 as it makes
+    // the samples, which counts 10 of them a step, as above: a square wave of 2 ms.
+    const RunResult run = play({[] {
+                                    for (const Offset timer : {1, 3, 5, 7}) poke(0xFD00 + 4 * timer, {0x00, 0x1F});
+                                    poke(AUDIO0 + 24, {0x00, 0x01, 0x00, 0x00, 99, 0x08});
+                                    poke(AUDIO0, {0x40, 0x01, 0x00, 0x00, 10, 0x08 | 7});
+                                    poke(STEREO, 0x00);
+                                },
+                                [] {}},
+                               "lynx2", 20);
+    const Track left = Track::from_interleaved(run.sound.samples, run.sound.rate, 2, 0).part(0.8, 0.4);
+    const int microseconds = 1'000'000 / left.sample_rate;
+    const double pitch = left.sample_rate * microseconds / 2000.0;
+    EXPECT_NEAR(left.pitch(), pitch, pitch * 0.01);
+    EXPECT_NEAR(left.swing(), 2 * 15 * 0x40 * MIXER_SHARE, 2);
+}
+
 TEST_F(Lynx, IntegratesItsShiftedBitsWithEightBitWrap) {
     // No taps: every step shifts in a 1, which adds the volume 0x40: 0x40, 0x80 (-128), 0xC0, 0x00 and round again.
     const RunResult run = play({[] {
