@@ -60,9 +60,7 @@ u8 svision_r(Offset offset) {
     case 0x24:
     case 0x25: return value;
     case JOYPAD: return u8(readinputport(0));
-    case TIMER_STATUS:
-        logerror("%.6f svision read %04x %02x\n", timer_get_time(), offset, value);
-        return board.timer_expired ? value | TIMER_EXPIRED : value;
+    case TIMER_STATUS: return board.timer_expired ? value | TIMER_EXPIRED : value;
     default: logerror("%.6f svision read %04x %02x\n", timer_get_time(), offset, value); return value;
     }
 }

@@ -2,6 +2,7 @@
 #include "base/spans.h"
 #include "media/image.h"
 #include "support/guests.h"
+#include "support/log_capture.h"
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
@@ -121,6 +122,16 @@ TEST_F(Supervision, TimerExpiresAfterItsCountOf256Cycles) {
               poke(TIMER_START, 0); // at once
           },
           [] { EXPECT_EQ(peek(TIMER_STATUS), 0x41); }});
+}
+
+TEST_F(Supervision, LogsTheReadsOfTheTimerStartButNotOfItsStatus) {
+    play({[] {
+        const LogCapture log;
+        peek(TIMER_STATUS);
+        peek(TIMER_START);
+        EXPECT_THAT(log.text(), testing::Not(HasSubstr("svision read 0027")));
+        EXPECT_THAT(log.text(), HasSubstr("svision read 0023"));
+    }});
 }
 
 TEST_F(Supervision, SoundsATonesFirstHalfAndTheSampleAfterIt) {
