@@ -81,7 +81,7 @@ u8 io_r(Offset offset) {
         }
     }
     value = bits(unit.dual_port[offset], 8, 2);
-    if (offset < 0x20 || offset > 0x47) logerror("Unknown read %02x from 0x40%02x\n", value, offset);
+    logerror("Unknown read %02x from 0x40%02x\n", value, offset);
     return value;
 }
 

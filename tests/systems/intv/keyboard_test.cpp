@@ -5,6 +5,7 @@
 #include "core/machine.h"
 #include "media/image.h"
 #include "support/intv_programs.h"
+#include "support/log_capture.h"
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "video/gfx.h"
@@ -157,6 +158,17 @@ TEST_F(KeyboardComponent, AnswersOnItsInputOutputPage) {
               EXPECT_EQ(word_at(0x01FE) & 0xFF, 0x00); // rows 0 to 2 idle put every code on the lines
           }},
          {}, {{1, KEYCODE_C, 6}});
+}
+
+TEST_F(KeyboardComponent, LogsTheReadsOfTheTapeLatchesAndRowSelectsAsUnknown) {
+    play({[] {
+        const LogCapture log;
+        for (const Offset address : {0x4021, 0x4040, 0x4045, 0x4060}) peek6502(address);
+        EXPECT_THAT(log.text(), HasSubstr("Unknown read 00 from 0x4021\n"));
+        EXPECT_THAT(log.text(), HasSubstr("Unknown read 00 from 0x4040\n"));
+        EXPECT_THAT(log.text(), HasSubstr("Unknown read 00 from 0x4045\n"));
+        EXPECT_THAT(log.text(), testing::Not(HasSubstr("from 0x4060")));
+    }});
 }
 
 TEST_F(KeyboardComponent, HidesScrollsAndWrapsTheText) {
