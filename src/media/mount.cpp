@@ -72,6 +72,18 @@ template <typename Start> std::optional<std::string> first_zip_member(Start star
 /// Whether the device is given the bytes of a file that it opens, rather than only the file.
 bool takes_bytes(const ImageSlot& image) { return image.device->verify || image.device->load; }
 
+/// The longest file that the device may be given whole: what its formats allow, or the general limit.
+u64 longest_file(const ImageSlot& image) {
+    const u64 device_limit = image.device->max_size;
+    return device_limit ? std::min(device_limit, MAX_WHOLE_FILE) : MAX_WHOLE_FILE;
+}
+
+/// What image_fopen read of a file, where it read it whole.
+struct WholeFile {
+    bool read = false;
+    std::span<u8> bytes;
+};
+
 /// The file in the slot's memory, as much of it as could be read.
 std::span<u8> read_whole(ImageSlot& image, FileHandle& file) {
     const std::span<u8> block = media::image_block(image, kalp_fsize(file));
@@ -96,8 +108,9 @@ void give_back_last_block(ImageSlot& image) {
 }
 
 /// An archive stands for its first member. A file whose device is given its bytes is read whole here, once for both
-/// the look at its start and the device: `read` is then what was read of it.
-bool image_fopen(ImageSlot& image, FileMode mode, std::optional<std::span<u8>>& read) {
+/// the look at its start and the device, where it is no longer than the device takes: `whole` is then what was read
+/// of it. A longer one is read only as far as an archive's first header reaches.
+bool image_fopen(ImageSlot& image, FileMode mode, WholeFile& whole) {
     media::Mount& mount = image.mount;
     const bool creating = mode == WRITE || mode == READ_WRITE_CREATE;
     logerror("image_fopen: trying %s for system %s\n", mount.name.c_str(), run.driver->name);
@@ -106,16 +119,17 @@ bool image_fopen(ImageSlot& image, FileMode mode, std::optional<std::span<u8>>& 
 
     if (!creating) {
         std::optional<std::string> member;
-        if (takes_bytes(image) && kalp_fsize(*file) <= MAX_WHOLE_FILE) {
-            const std::span<const u8> whole = *(read = read_whole(image, *file));
-            member = first_zip_member([&](std::size_t count) { return whole.first(std::min(count, whole.size())); });
+        if (takes_bytes(image) && kalp_fsize(*file) <= longest_file(image)) {
+            whole = {true, read_whole(image, *file)};
+            const std::span<const u8> bytes = whole.bytes;
+            member = first_zip_member([&](std::size_t count) { return bytes.first(std::min(count, bytes.size())); });
         } else {
             std::vector<u8> start;
             member = first_zip_member(
                 [&](std::size_t count) { return std::span<const u8>(start = kalp_fread_all(*file, count)); });
         }
         if (member) {
-            if (std::exchange(read, std::nullopt)) give_back_last_block(image);
+            if (std::exchange(whole, {}).read) give_back_last_block(image);
             const std::string name = mount.name + osd_path_separator() + *member;
             file = member->empty() ? nullptr : kalp_fopen(run.driver->name, name, FT_SOFTWARE, mode);
             if (!file) return false;
@@ -130,7 +144,7 @@ bool image_fopen(ImageSlot& image, FileMode mode, std::optional<std::span<u8>>& 
     return true;
 }
 
-bool open_image(ImageSlot& image, bool creating, std::optional<std::span<u8>>& read) {
+bool open_image(ImageSlot& image, bool creating, WholeFile& whole) {
     const ImageOpenMode open_mode = image_get_open_mode(image);
     const std::vector<FileMode> modes = modes_to_try(open_mode, creating);
     if (modes.empty()) return image_refuse(image, "this device cannot create files");
@@ -145,15 +159,15 @@ bool open_image(ImageSlot& image, bool creating, std::optional<std::span<u8>>& r
         // Only a device that does nothing but write may replace a file that is there.
         if (exists && mode == READ_WRITE_CREATE) mode = READ_WRITE;
         if (exists && mode == WRITE && open_mode != IMAGE_WRITE) continue;
-        if (image_fopen(image, mode, read)) return true;
+        if (image_fopen(image, mode, whole)) return true;
     }
     if (looked ? exists : is_on_disk(image.mount.name)) return image_refuse(image, "the file could not be opened");
     const bool could_create = modes.back() == WRITE || modes.back() == READ_WRITE_CREATE;
     return image_refuse(image, could_create ? "the file could not be created" : "no such file");
 }
 
-/// `read` is what image_fopen read of the file.
-bool give_to_device(ImageSlot& image, const Creation& creation, std::optional<std::span<u8>> read) {
+/// `whole` is what image_fopen read of the file.
+bool give_to_device(ImageSlot& image, const Creation& creation, const WholeFile& whole) {
     const DeviceDescriptor& device = *image.device;
     FileHandle& file = *image.mount.file;
     if (image.mount.created && device.create) return device.create(image, file, creation.format, creation.options);
@@ -161,8 +175,10 @@ bool give_to_device(ImageSlot& image, const Creation& creation, std::optional<st
     std::span<u8> contents;
     if (!image.mount.created && takes_bytes(image)) {
         const u64 size = kalp_fsize(file);
-        if (size > MAX_WHOLE_FILE) return image_refuse(image, "the file is too large");
-        contents = read ? *read : read_whole(image, file);
+        if (const u64 limit = longest_file(image); size > limit)
+            return image_refuse(image, "the file is too large (%llu bytes, where this device takes at most %llu)",
+                                static_cast<unsigned long long>(size), static_cast<unsigned long long>(limit));
+        contents = whole.read ? whole.bytes : read_whole(image, file);
         if (contents.size() != size) return image_refuse(image, "the file could not be read");
         kalp_fseek(file, 0);
         if (device.verify && !device.verify(contents)) return false;
@@ -192,8 +208,8 @@ bool mount_image(ImageSlot& image, std::string name, const Creation& creation) {
     if (!image_slotexists(image)) {
         image_refuse(image, "the system has no such device");
     } else {
-        std::optional<std::span<u8>> read;
-        image.mount.loaded = open_image(image, creation.requested, read) && give_to_device(image, creation, read);
+        WholeFile whole;
+        image.mount.loaded = open_image(image, creation.requested, whole) && give_to_device(image, creation, whole);
     }
 
     if (!image.mount.loaded) {

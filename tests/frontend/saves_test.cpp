@@ -364,15 +364,26 @@ TEST_F(Saves, ACartridgeWithALongNameKeepsItsBattery) {
     }
 }
 
-/// The system calls of a run of the cartridge that name a file, as strace sees them, with each descriptor's file. The
-/// sanitizer's leak check, which cannot work in a traced process, is left out.
-std::string traced_run() {
+/// The system calls of a run that name a file, as strace sees them, with each descriptor's file. The sanitizer's leak
+/// check, which cannot work in a traced process, is left out.
+std::string traced_run(const std::string& arguments = "gameboy -cart ./game.gb", int exit_code = 0) {
     const ShellResult traced =
         shell("LSAN_OPTIONS=detect_leaks=0 strace -f -y -qq -e "
               "trace=pread64,stat,newfstatat,lstat,openat -o calls " +
-              shell_word(DRIVE_PROGRAM) + " --frames 5 -- gameboy -cart ./game.gb -skip_disclaimer -skip_gameinfo");
-    EXPECT_EQ(traced.exit_code, 0) << traced.output;
+              shell_word(DRIVE_PROGRAM) + " --frames 5 -- " + arguments + " -skip_disclaimer -skip_gameinfo");
+    EXPECT_EQ(traced.exit_code, exit_code) << traced.output;
     return read_text_file("calls");
+}
+
+/// The bytes that the traced run read from the file in the scratch folder.
+std::size_t bytes_read_from(const std::string& calls, const std::string& file) {
+    std::size_t total = 0;
+    for (const std::string_view line : split(calls, '\n')) {
+        if (line.find(" pread64(") == line.npos || line.find('/' + file + ">,") == line.npos) continue;
+        if (const std::size_t result = line.rfind(" = "); result != line.npos)
+            total += std::strtoull(std::string(line.substr(result + 3)).c_str(), nullptr, 10);
+    }
+    return total;
 }
 
 // The battery is read, and written, without a look at its folder first: an open fails where the folder is missing as
@@ -396,6 +407,18 @@ TEST_F(Saves, ACartridgeIsReadInOnePiece) {
     for (const std::string_view line : split(calls, '\n'))
         reads += line.find(" pread64(") != line.npos && line.find('<' + folder.path() + "/game.gb>,") != line.npos;
     EXPECT_EQ(reads, 1) << calls;
+}
+
+// A cartridge far longer than any that the device takes is refused before it is read, with its length. Of a file
+// without holes, as the refusal might otherwise come from the file's blocks.
+TEST_F(Saves, AFileLongerThanTheDeviceTakesIsRefusedUnread) {
+    install_firmware("c64");
+    write_file("huge.crt", std::vector<u8>(64_MiB, 0x5A));
+    const std::string calls = traced_run("c64 -cart ./huge.crt", EXIT_FAILURE);
+    EXPECT_LT(bytes_read_from(calls, "huge.crt"), 64_KiB) << calls;
+    const RunResult run =
+        run_program({.arguments = {"c64", "-cart", "./huge.crt", "-skip_disclaimer"}, .capture_output = true});
+    EXPECT_THAT(run.errors, HasSubstr("the file is too large (67108864 bytes, where this device takes at most"));
 }
 
 TEST_F(Saves, ADamagedSettingsFileIsReplacedByDefaultsAndSaysSo) {

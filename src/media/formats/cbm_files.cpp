@@ -71,6 +71,8 @@ bool device_load_cbm_rom(ImageSlot& image, std::span<const u8> file) {
         reader.seek(CRT_HEADER);
         logerror("loading rom %s size:%.4zx\n", name, file.size());
         while (!reader.at_end()) {
+            if (table.count + pieces.size() == CBM_ROM_ENTRIES)
+                return image_refuse(image, "The cartridge has more ROM pieces than the %d that fit", CBM_ROM_ENTRIES);
             const auto header = reader.bytes(CHIP_HEADER);
             if (!reader.ok()) return image_refuse(image, "A chip packet of the cartridge is cut short");
             ByteReader fields(header);

@@ -8,6 +8,8 @@
 #include <optional>
 
 constexpr int CBM_ROM_ENTRIES = 32;
+/// The longest cartridge file: a "crt" header and a full table of chip packets, each of the most that one holds.
+constexpr u64 CBM_ROM_LONGEST_FILE = 64 + CBM_ROM_ENTRIES * (16 + 0xFFFF);
 
 /// Addresses that name a place rather than an address: the ends of the low and high cartridge ROMs.
 constexpr int CBM_ROM_LOW_END = -1, CBM_ROM_HIGH_END = -2;

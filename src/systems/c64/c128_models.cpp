@@ -78,6 +78,7 @@ bool quickload_load_cbm_c64(ImageSlot& image, std::span<const u8> file) {
 void c128_device_config(DeviceConfigBlock& config) {
     config.add(cartslot_specify({.count = 2,
                                  .extensions = "crt 80",
+                                 .max_size = CBM_ROM_LONGEST_FILE,
                                  .init = device_init_cbm_rom,
                                  .load = device_load_cbm_rom,
                                  .unload = device_unload_cbm_rom}));

@@ -102,6 +102,7 @@ DeviceDescriptor cartridges(const char* extensions, u32 flags = 0) {
     return cartslot_specify({.count = 2,
                              .extensions = extensions,
                              .flags = flags,
+                             .max_size = CBM_ROM_LONGEST_FILE,
                              .init = device_init_cbm_rom,
                              .load = device_load_cbm_rom,
                              .unload = device_unload_cbm_rom});

@@ -82,6 +82,7 @@ bool quickload_load_cbm500(ImageSlot& image, std::span<const u8> file) { return 
 DeviceDescriptor cartridges() {
     return cartslot_specify({.count = 2,
                              .extensions = "crt 10 20 40 60",
+                             .max_size = CBM_ROM_LONGEST_FILE,
                              .init = device_init_cbm_rom,
                              .load = device_load_cbm_rom,
                              .unload = device_unload_cbm_rom});

@@ -87,6 +87,7 @@ bool quickload_load_cbm_pet1(ImageSlot& image, std::span<const u8> file) {
 DeviceDescriptor cartridges(const char* extensions) {
     return cartslot_specify({.count = 2,
                              .extensions = extensions,
+                             .max_size = CBM_ROM_LONGEST_FILE,
                              .init = device_init_cbm_rom,
                              .load = device_load_cbm_rom,
                              .unload = device_unload_cbm_rom});
