@@ -280,7 +280,8 @@ PathInfo osd_get_path_info(FileType type, int path_index, std::string_view name)
     if (stat(osd_compose_path(type, path_index, name).c_str(), &status) != 0) {
         return PathInfo::MISSING;
     }
-    return S_ISDIR(status.st_mode) ? PathInfo::DIRECTORY : PathInfo::FILE;
+    if (S_ISDIR(status.st_mode)) return PathInfo::DIRECTORY;
+    return S_ISREG(status.st_mode) || S_ISBLK(status.st_mode) ? PathInfo::FILE : PathInfo::OTHER;
 }
 
 bool osd_create_directory(FileType type, int path_index, std::string_view name) {
@@ -303,7 +304,9 @@ HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std:
     }
     if (descriptor < 0) {
         struct stat status;
-        if (errno == ENXIO && stat(path.c_str(), &status) == 0) refuse_if_unsuitable(status, path, false);
+        // A folder cannot be opened for writing, and a pipe without a reader not at all.
+        if ((errno == EISDIR || errno == ENXIO) && stat(path.c_str(), &status) == 0)
+            refuse_if_unsuitable(status, path, false);
         return nullptr;
     }
 

@@ -47,7 +47,12 @@ int osd_get_path_count(FileType type);
 /// The host's name for `name` in one entry of a search path. An absolute name ignores the entry.
 std::string osd_compose_path(FileType type, int path_index, std::string_view name);
 
-enum class PathInfo { MISSING, FILE, DIRECTORY };
+enum class PathInfo {
+    MISSING,
+    FILE, ///< a regular file, or a block device
+    DIRECTORY,
+    OTHER, ///< a pipe, a character device or a socket, which osd_fopen refuses
+};
 PathInfo osd_get_path_info(FileType type, int path_index, std::string_view name);
 
 bool osd_create_directory(FileType type, int path_index, std::string_view name);

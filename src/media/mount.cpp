@@ -52,11 +52,12 @@ std::vector<FileMode> modes_to_try(ImageOpenMode open_mode, bool creating) {
     }
 }
 
-bool is_on_disk(const std::string& name) {
+/// What the name is where it is first found along the search path.
+PathInfo find_on_disk(const std::string& name) {
     const std::string path = osd_is_absolute_path(name) ? name : run.driver->name + (osd_path_separator() + name);
     for (int entry = 0; entry < osd_get_path_count(FT_SOFTWARE); ++entry)
-        if (osd_get_path_info(FT_SOFTWARE, entry, path) != PathInfo::MISSING) return true;
-    return false;
+        if (const PathInfo info = osd_get_path_info(FT_SOFTWARE, entry, path); info != PathInfo::MISSING) return info;
+    return PathInfo::MISSING;
 }
 
 /// Nothing unless the file is a zip archive, whose first `count` bytes `start(count)` gives, or fewer where it is
@@ -152,16 +153,20 @@ bool open_image(ImageSlot& image, bool creating, WholeFile& whole) {
     unzip_cache_clear(); // the user may have changed an archive, or the directory, since the last mount
     // Whether the file is there changes what is tried only by a mode that could create or replace it; otherwise it is
     // looked for only to say why the file was not opened.
-    const bool looked =
-        std::ranges::any_of(modes, [](FileMode mode) { return mode == WRITE || mode == READ_WRITE_CREATE; });
-    const bool exists = looked && is_on_disk(image.mount.name);
+    std::optional<PathInfo> found;
+    const auto look = [&] { return found ? *found : *(found = find_on_disk(image.mount.name)); };
+    const bool exists =
+        std::ranges::any_of(modes, [](FileMode mode) { return mode == WRITE || mode == READ_WRITE_CREATE; }) &&
+        look() != PathInfo::MISSING;
     for (FileMode mode : modes) {
         // Only a device that does nothing but write may replace a file that is there.
         if (exists && mode == READ_WRITE_CREATE) mode = READ_WRITE;
         if (exists && mode == WRITE && open_mode != IMAGE_WRITE) continue;
         if (image_fopen(image, mode, whole)) return true;
+        // What is no file is said to be so by the first try, and no other can open it.
+        if (look() == PathInfo::DIRECTORY || look() == PathInfo::OTHER) break;
     }
-    if (looked ? exists : is_on_disk(image.mount.name)) return image_refuse(image, "the file could not be opened");
+    if (look() != PathInfo::MISSING) return image_refuse(image, "the file could not be opened");
     const bool could_create = modes.back() == WRITE || modes.back() == READ_WRITE_CREATE;
     return image_refuse(image, could_create ? "the file could not be created" : "no such file");
 }

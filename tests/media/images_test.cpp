@@ -19,6 +19,10 @@
 #include <gmock/gmock.h>
 #include <zlib.h>
 
+#include <filesystem>
+
+#include <sys/stat.h>
+
 #ifdef HOXEL_ADDRESS_SANITIZER
 extern "C" std::size_t __sanitizer_get_current_allocated_bytes(); // of the sanitizer's allocator
 #else
@@ -505,3 +509,27 @@ TEST(Artwork, ACartridgeChoosesTheDescription) {
 }
 
 } // namespace
+
+// A folder or a pipe is said to be one once, whichever of the ways the device opens files were tried.
+TEST(Devices, WhatIsNoFileIsSaidOnce) {
+    MediaBench bench(computer);
+    static ImageOpenMode mode;
+    ImageSlot& slot = floppy_slot();
+    image_set_open_mode_callback(slot, [](const ImageSlot&) { return mode; });
+    std::filesystem::create_directory("folder");
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    for (const ImageOpenMode each :
+         {IMAGE_READ, IMAGE_RW, IMAGE_RW_CREATE, IMAGE_RW_OR_READ, IMAGE_RW_OR_READ_OR_CREATE, IMAGE_READ_OR_WRITE}) {
+        mode = each;
+        for (const auto& [name, kind] : {std::pair("./folder", "a directory"), std::pair("./pipe", "a named pipe")}) {
+            SCOPED_TRACE(testing::Message() << name << " " << static_cast<int>(mode));
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(image_load(slot, name));
+            const std::string errors = testing::internal::GetCapturedStderr();
+            const std::string message = std::string(name) + " is " + kind + ", not a file";
+            EXPECT_EQ(errors.find(message), errors.rfind(message)) << errors;
+            EXPECT_NE(errors.find(message), errors.npos) << errors;
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_directory("folder"));
+}
