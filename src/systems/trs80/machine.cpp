@@ -62,6 +62,8 @@ void trs80_motor_w(Offset, u8 data) {
 
 bool virtual_tape_on() { return readinputport(SWITCH_PORT) & VIRTUAL_TAPE; }
 
+/// The stored bits 3 and 4 as 6 and 7; and the pulse that the virtual tape last read in bit 7, where the machine's own
+/// routines look for the tape's input.
 u8 trs80_port_ff_r(Offset) {
     if (virtual_tape_on() && virtual_tape_read()) board.port_ff |= TAPE_PULSE;
     return (board.port_ff << 3 & 0xC0) | (board.port_ff & TAPE_PULSE);

@@ -47,6 +47,7 @@ struct Deck {
 
 Program read_system_tape(std::span<const u8> file) {
     Program program;
+    // Down to the last three bytes, which on a tape are its entry record: without it the program would start at 0.
     for (ByteReader reader(file); reader.remaining() >= 3;) {
         const u8 type = reader.byte();
         if (type == ENTRY_RECORD) {
