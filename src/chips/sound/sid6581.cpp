@@ -3,6 +3,7 @@
 #include "chips/sound/sid6581.h"
 
 #include "base/tables.h"
+#include "base/text.h"
 #include "chips/sound/sid_engine.h"
 #include "core/machine.h"
 #include "sound/streams.h"
@@ -189,8 +190,8 @@ bool sid6581_sh_start(const SoundSlot& slot) {
     for (int i = 0; i < record.chips.size(); ++i) {
         sid::Chip& chip = sid::engine.chips[i];
         chip = {};
-        chip.stream = stream_init(stream_name("SID", i, record.chips.size()), record.chips[i].mixing_level,
-                                  Machine->sample_rate, i, sid::generate);
+        chip.stream = stream_init(record.chips.size() == 1 ? "SID" : strprintf("SID%d", i),
+                                  record.chips[i].mixing_level, Machine->sample_rate, i, sid::generate);
         chip.potentiometer = i == 0 ? record.potentiometer : nullptr;
         chip.type = record.chips[i].type;
         chip.clock = record.clock;

@@ -10,6 +10,8 @@ constexpr int MAX_SID = 2;
 
 enum SidType : u8 { MOS6581, MOS8580 };
 
+/// The SID is a sound type of its own rather than the machine's custom slot, since the C16 and Plus/4 with their SID
+/// card have the TED's sound in that slot already and a machine has one at most; listings name it "SID".
 struct Sid6581Interface {
     static constexpr SoundType sound_type = SOUND_SID6581;
     struct Chip {

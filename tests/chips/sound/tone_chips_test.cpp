@@ -7,12 +7,14 @@
 #include "chips/sound/nes_apu.h"
 #include "chips/sound/pokey.h"
 #include "chips/sound/saa1099.h"
+#include "chips/sound/sid6581.h"
 #include "chips/sound/sn76496.h"
 #include "chips/sound/speaker.h"
 #include "chips/sound/tia_sound.h"
 #include "core/cpu.h"
 #include "core/timer.h"
 #include "cpu/z80/z80.h"
+#include "sound/mixer.h"
 #include "support/sound_bench.h"
 
 #include <gmock/gmock.h>
@@ -411,6 +413,18 @@ TEST_P(ToneChip, NesSquares) {
     const Track swept = bench.listen(0.2);
     EXPECT_THAT(swept.part(0.01, 0.05).pitch(), within_a_percent_of(NTSC / 16.0 / 301));
     EXPECT_THAT(swept.part(0.08, 0.05).pitch(), within_a_percent_of(NTSC / 16.0 / 451));
+}
+
+TEST(Sid, NamesOneChipSidAndTwoSid0AndSid1) {
+    static constexpr Sid6581Interface one = {.chips = {{.mixing_level = 50}}, .clock = 1'000'000};
+    static constexpr Sid6581Interface two = {.chips = {{.mixing_level = 50}, {.mixing_level = 50}}, .clock = 1'000'000};
+    {
+        const SoundBench bench(44100, one);
+        EXPECT_STREQ(mixer_get_name(0), "SID");
+    }
+    const SoundBench bench(44100, two);
+    EXPECT_STREQ(mixer_get_name(0), "SID0");
+    EXPECT_STREQ(mixer_get_name(1), "SID1");
 }
 
 TEST(Nes, MixesItsExtensionAndTheChannelsThatAreOn) {
