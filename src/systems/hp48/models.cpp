@@ -20,9 +20,6 @@ void construct_hp48s(MachineDescription& machine) {
     machine.vblank_duration_us = 2'500;
     machine.machine_init = machine_init_hp48;
     machine.set_screen(339, 775);
-    // The LCD's dots are drawn straight into the bitmap rather than as glyphs decoded from a graphics region of every
-    // byte value, so the records have no such region to fill and no decoding; and the palette holds the four colours
-    // that its init sets, not the 248 entries declared for it of old, which nothing drew with.
     machine.palette_size = 4;
     machine.color_table_len = 64;
     machine.palette_init = palette_init_hp48;

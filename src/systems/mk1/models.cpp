@@ -172,8 +172,6 @@ void construct_mk1(MachineDescription& machine) {
     machine.vblank_duration_us = 2500;
     machine.machine_init = f3853_reset;
     machine.set_screen(626, 323);
-    // The two colours that the palette init sets are all that the digits are drawn with; the 0x80F2 entries once
-    // declared for the palette went unused.
     machine.palette_size = 2;
     machine.color_table_len = 2;
     machine.palette_init = palette_init_mk1;

@@ -6,9 +6,6 @@
 namespace pocketc {
 namespace {
 
-// The LCD's columns are drawn dot by dot straight into the bitmap rather than as elements decoded from a graphics
-// region that holds every byte value, so the machines have no such region to fill, and no decoding; the palette holds
-// the six colours that its init sets, not the 33,016 entries declared for it of old, which nothing drew with.
 constexpr int COLORS = 6, COLOR_CODES = 8;
 
 void construct_pc1401(MachineDescription& machine) {
