@@ -29,6 +29,8 @@ struct {
     int sync_bytes_left = 0;
     u8 status = TX_READY | TX_EMPTY;
     u8 command = 0;
+    // Held apart: with one register for both, a byte that came in before the last one written had gone out would take
+    // its place, and a byte written would take that of one received and not yet read.
     u8 transmit_data = 0, receive_data = 0;
 } usart;
 

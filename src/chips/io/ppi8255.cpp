@@ -136,6 +136,9 @@ void write_port_c(Ppi8255Chip& chip, u8 data) {
     publish(chip, PORT_C, chip.ports.portCwrite);
 }
 
+/// The bit changes the pins as a write to port C would, and the peripheral behind them hears of it as of such a write:
+/// machines that strobe a keyboard, a printer or a drive with single bits of port C would otherwise never see the
+/// strobe.
 void change_port_c_bit(Ppi8255Chip& chip, u8 word) {
     u8 value = chip.latch[PORT_C];
     set_bits(value, 1 << bits(word, 1, 3), bit(word, 0));
