@@ -168,6 +168,7 @@ Register decode(int which, Offset offset) {
     return {side_b ? chip.b : chip.a, side_b, bit(offset, alternate ? 1 : 0)};
 }
 
+/// Which inputs have been given a value is not kept, in a state or at all: nothing reads it.
 void register_side(int which, Side& side, const std::string& letter) {
     StateSection("6821pia", which)
         .add("in_" + letter, side.in)

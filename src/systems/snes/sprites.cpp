@@ -130,7 +130,7 @@ void snes_sprite_line(LayerLine& out, int line) {
     out.pixels.fill(0);
     if (!sprite_lines.is_current()) sprite_lines.make();
     const SpriteSettings settings;
-    int sprites = 0, tiles = 0;
+    int sprites = 0, tiles = 0; // counted in full: a count of a byte would let 256 tiles pass for none
 
     // Backwards, since the first in the table is in front of the others whatever their priorities.
     const auto& crossing = sprite_lines.crossing[line];
