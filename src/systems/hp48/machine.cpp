@@ -187,9 +187,11 @@ void unpack_rom(u32 bytes, bool high_first) {
     }
 }
 
+/// The tick runs from here to the end of the run, through every reset, as the timers and the prescaler keep counting.
 void start(u32 rom_bytes, bool high_first) {
     hp48 = {};
     unpack_rom(rom_bytes, high_first);
+    timer_pulse(1.0 / 8192, 0, hp48_timer);
 }
 
 } // namespace
@@ -219,9 +221,6 @@ void init_hp48s() {
 
 void init_hp48g() { start(0x80000, true); }
 
-void machine_init_hp48() {
-    hp48_mem_reset();
-    timer_pulse(1.0 / 8192, 0, hp48_timer);
-}
+void machine_init_hp48() { hp48_mem_reset(); }
 
 } // namespace hp48
