@@ -176,7 +176,11 @@ constexpr Ym2151Interface ym2151 = {
     3'579'580, {{mixer_level(35, MIXER_PAN_LEFT), mixer_level(35, MIXER_PAN_RIGHT), cps1_irq_handler_mus}}};
 constexpr Okim6295Interface okim6295 = {{{7'576, REGION_SOUND1, 30}}};
 
-void cps1_machine_init() { board = {}; }
+/// The latches start clear with the run and keep their values through a reset; then the graphics are converted.
+void init_sfzch() {
+    board = {};
+    init_cps1();
+}
 
 void construct_cpschngr(MachineDescription& machine) {
     machine_add_cpu(machine, {
@@ -196,7 +200,6 @@ void construct_cpschngr(MachineDescription& machine) {
                                  .write_map = sound_writes,
                              });
     machine.frame_rate = 60;
-    machine.machine_init = cps1_machine_init;
     machine.video_flags = VIDEO_NEEDS_6BITS_PER_GUN;
     machine.set_screen(512, 256, {64, 447, 16, 239});
     machine.gfx_decode_list = cps1_gfx_decode_list;
@@ -258,7 +261,7 @@ const SystemDriver driver_sfzch = {
     .maker = "Capcom",
     .machine_constructor = construct_cpschngr,
     .input_port_list = cpschngr_ports,
-    .init = init_cps1,
+    .init = init_sfzch,
     .rom_list = roms,
 };
 

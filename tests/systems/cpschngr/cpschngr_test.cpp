@@ -1,6 +1,7 @@
 // The CPS Changer with programs of our own for both CPUs and graphics made for them: the three layers in their
 // order, the sprites in theirs and under a layer's front pen, the multiplier, the Z80's banks and a YM2151 note; and
 // the board's registers and windows worked from outside.
+#include "core/scheduler.h"
 #include "support/cpschngr_firmware.h"
 #include "support/guests.h"
 #include "support/probe.h"
@@ -138,7 +139,11 @@ TEST_F(CpsBoard, SendsItsSoundLatchesFromTheLowByteAlone) {
                              poke_word(0x800180, 0x9ABC);
                              poke_word(0x800188, 0xDEF0);
                          },
-                         [&] { EXPECT_THAT(latches(), ElementsAre(0xBC, 0xF0)); },
+                         [&] {
+                             EXPECT_THAT(latches(), ElementsAre(0xBC, 0xF0));
+                             machine_reset();
+                         },
+                         [&] { EXPECT_EQ(latches()[1], 0xF0) << "the second latch outlasts a reset"; },
                      });
 }
 
