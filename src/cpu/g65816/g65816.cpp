@@ -202,7 +202,7 @@ constinit const CpuCoreInterface g65816_interface = {
     .name = "G65C816",
     .family = "6500",
     .version = "0.90",
-    .source_file = "cpu/g65816/g65816",
+    .source_file = "src/cpu/g65816/g65816",
     .context = CpuContext(&cpu),
     .icount = &g65816_ICount,
     .init = g65816_init,
@@ -211,6 +211,8 @@ constinit const CpuCoreInterface g65816_interface = {
     .get_reg = g65816_get_reg,
     .set_reg = g65816_set_reg,
     .set_irq_line = g65816_set_irq_line,
+    // Little-endian, as the chip keeps its words, rather than marked big-endian: the cheat engine reads a word of the
+    // program's in the byte order marked here, and a Super NES game's words stand low byte first.
     .bus = cpu_bus<Bus8>(24),
     .max_inst_len = 3,
     .registers = register_texts,

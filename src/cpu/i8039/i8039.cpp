@@ -185,7 +185,7 @@ constexpr CpuCoreInterface make_interface(CpuType type, const char* name) {
         .name = name,
         .family = "Intel 8039",
         .version = "1.2",
-        .source_file = "cpu/i8039/i8039",
+        .source_file = "src/cpu/i8039/i8039",
         .context = CpuContext(&cpu),
         .icount = &i8039_ICount,
         .init = i8039_init,

@@ -151,7 +151,7 @@ constexpr CpuCoreInterface make_interface(bool is_8085) {
         .name = is_8085 ? "8085A" : "8080",
         .family = "Intel 8080",
         .version = is_8085 ? "1.1" : "1.2",
-        .source_file = "cpu/i8085/i8085",
+        .source_file = "src/cpu/i8085/i8085",
         .context = CpuContext(&cpu),
         .icount = &i8085_ICount,
         .init = is_8085 ? init<true> : init<false>,

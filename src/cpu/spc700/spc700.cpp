@@ -90,7 +90,7 @@ constinit const CpuCoreInterface spc700_interface = {
     .type = CPU_SPC700,
     .name = "SPC700",
     .family = "Sony SPC700",
-    .source_file = "cpu/spc700/spc700",
+    .source_file = "src/cpu/spc700/spc700",
     .context = CpuContext(&cpu),
     .icount = &spc700_ICount,
     .init = [] { cpu = {}; },
