@@ -11,7 +11,10 @@
 namespace m68000 {
 namespace {
 
-/// Null for a code that is not simply one word of the processor.
+/// Null for a code that is not simply one word of the processor. One table serves both cores, so the 68000 and the
+/// 68010 answer the codes of SP, MSP and the 68020's cache registers with what they hold, rather than with 0; and SR
+/// below is the live status register, read and written as the program sees it, rather than a copy that only a state's
+/// saving and loading bring up to date.
 u32* plain_register(int code) {
     switch (code) {
     case REG_PC:
