@@ -78,7 +78,8 @@ void zx_tape_name() {
     const unsigned de = cpunum_get_reg(0, Z80_DE) & 0xFFFF;
     for (std::size_t i = 0; i < NAME_SEARCH; ++i) {
         const std::size_t at = (de + i) & 0xFFFF;
-        if (memory[at] != NAME_MARK || memory[(at + 1) & 0xFFFF] != NAME_QUOTE) continue;
+        if (memory[at] != NAME_MARK) continue;
+        if (memory[(at + 1) & 0xFFFF] != NAME_QUOTE) break; // the first mark decides
         for (std::size_t n = 0; n < NAME_LENGTH; ++n) {
             const u8 code = memory[(at + 2 + n) & 0xFFFF];
             state.name_codes.push_back(code);
@@ -232,6 +233,8 @@ u8 zx_tape_status() {
         state.fast_reads = 0;
     else
         logerror("TAPE time between reads %d cycles %d times\n", int(now - state.last_read), ++state.fast_reads);
+    // The count is to go on rising, so that every fast read after the 64th would look for the file again; it starts
+    // again instead, so that a loop that polls the tape looks once in 65 reads rather than at each of them.
     if (state.fast_reads > 64) {
         state.fast_reads = 0;
         zx_tape_name();

@@ -2,7 +2,7 @@
 ; pointing at it, and a display file of seven empty lines and eight text lines, and shows it for ever by jumping
 ; into each line eight times with bit 15 set; the line-end interrupt steps to the next pixel row and line. Between
 ; frames it shows the SHIFT-to-V half-row as a code on line 3, sixteen bytes from 0x4009 on line 4 and sixteen
-; bytes from the tape on line 5. L reads the tape for LOAD "AB", K for LOAD "A.B".
+; bytes from the tape on line 5. L reads the tape for LOAD "AB", K for LOAD "A.B", J for a name after a stray 0xEF.
         .area ROM (ABS)
 
 IMAGE   = 0x4009                ; where a memory image lands
@@ -120,6 +120,9 @@ frame:  ld a, #0xFE             ; SHIFT, Z, X, C and V; also starts the vertical
         ld de, #dotted
         bit 2, a
         jr z, load
+        ld de, #stray
+        bit 3, a
+        jr z, load
         ld hl, #IMAGE
         ld de, #LINE4
         call copy16
@@ -214,3 +217,4 @@ idle:   ld a, h
 
 name:   .db 0xEF, 0x0B, 0x26, 0xA7              ; LOAD "AB"
 dotted: .db 0xEF, 0x0B, 0x26, 0x1B, 0xA7             ; LOAD "A.B"
+stray:  .db 0xEF, 0x00, 0xEF, 0x0B, 0x26, 0xA7  ; a first 0xEF without its quote: no name

@@ -240,6 +240,11 @@ TEST_F(Zx, LoadTakesTheFileOfTheParentsFolderButNoNameWithADot) {
     write_file("bios/zx81/A.B.P", Bytes{0x06});
     const RunResult dotted = run("zx81", {}, {{4, KEYCODE_K, 10}}, 240);
     EXPECT_THAT(codes_on(dotted, 5, 2), testing::ElementsAre(0x00, 0x00));
+
+    // The name follows the first 0xEF near DE only if a quote follows that: a later pair is not looked for.
+    write_file("bios/zx81/AB.P", Bytes{0x06});
+    const RunResult stray = run("zx81", {}, {{4, KEYCODE_J, 10}}, 240);
+    EXPECT_THAT(codes_on(stray, 5, 2), testing::ElementsAre(0x00, 0x00));
 }
 
 TEST(ZxRecords, AreKnownByTheirRomsButCannotBeRun) {
