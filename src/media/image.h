@@ -31,6 +31,9 @@ bool image_slotexists(const ImageSlot& image);
 // Mounting. A failure is explained to the user and leaves the slot empty. An empty name only unloads.
 
 bool image_load(ImageSlot& image, std::string name);
+/// Whether the name is there to be mounted in the slot, in a folder or in an archive, or is one that its device would
+/// create; a slot keeps its image for a name that is neither.
+bool image_found(const ImageSlot& image, const std::string& name);
 /// Never replaces a file that exists, except on a device that only writes.
 bool image_create(ImageSlot& image, std::string name, int format = 0, ResolvedOptions* create_options = nullptr);
 void image_unload(ImageSlot& image);

@@ -265,6 +265,19 @@ void media::explain_refusal(ImageSlot& image) {
 
 bool image_load(ImageSlot& image, std::string name) { return mount_image(image, std::move(name), {}); }
 
+bool image_found(const ImageSlot& image, const std::string& name) {
+    if (find_on_disk(name) != PathInfo::MISSING) return true;
+    if (!image.device) return false;
+    const std::vector<FileMode> modes = modes_to_try(image_get_open_mode(image), false);
+    if (std::ranges::any_of(modes, [](FileMode mode) { return mode == WRITE || mode == READ_WRITE_CREATE; }))
+        return true;
+    // An archive stands in the name before its member.
+    for (std::size_t end = name.find_last_of("/\\"); end != name.npos && end > 0;
+         end = name.find_last_of("/\\", end - 1))
+        if (find_on_disk(name.substr(0, end)) == PathInfo::FILE) return true;
+    return false;
+}
+
 bool image_create(ImageSlot& image, std::string name, int format, ResolvedOptions* create_options) {
     return mount_image(image, std::move(name), {.requested = true, .format = format, .options = create_options});
 }

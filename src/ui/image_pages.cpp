@@ -53,9 +53,12 @@ std::vector<ImageSlot*> slots_in_device_order() {
     return slots;
 }
 
-/// An empty name unmounts.
+/// An empty name unmounts. A name that is not there leaves the slot as it was.
 void mount(ImageSlot& slot, const std::string& name) {
-    if (!image_load(slot, name) && !name.empty()) usrintf_showmessage("Could not load %s", osd_basename(name).c_str());
+    if (!name.empty() && !image_found(slot, name))
+        usrintf_showmessage("Could not find %s", name.c_str());
+    else if (!image_load(slot, name) && !name.empty())
+        usrintf_showmessage("Could not load %s", osd_basename(name).c_str());
 }
 
 void begin_choosing_image(ImageSlot& slot) {

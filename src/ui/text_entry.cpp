@@ -50,7 +50,8 @@ char read_character() {
 }
 
 bool is_allowed(char character, TextKind kind) {
-    constexpr std::string_view not_in_file_names = "\"*+/:;<=>?\\`|";
+    // A name may be a path, as "./other.dsk" or "disks/other.dsk".
+    constexpr std::string_view not_in_file_names = "\"*+:;<=>?\\`|";
     if (kind == TextKind::ANY) return character != 0 && character != ESCAPE;
     return character == 0x15 || (character >= ' ' && not_in_file_names.find(character) == not_in_file_names.npos);
 }

@@ -406,7 +406,19 @@ TEST_F(Ui, FileManagerMountsAndUnmounts) {
     user.tap(KEYCODE_ENTER).choose("[empty slot]");
     expect_cartridge("");
     user.tap_with(KEYCODE_LSHIFT, KEYCODE_ENTER).tap(KEYCODE_P).tap_with(KEYCODE_LCONTROL, KEYCODE_Y);
-    user.tap({KEYCODE_A, KEYCODE_SLASH, KEYCODE_STOP, KEYCODE_R, KEYCODE_O, KEYCODE_M, KEYCODE_ENTER});
+    user.tap({KEYCODE_A, KEYCODE_STOP, KEYCODE_R, KEYCODE_O, KEYCODE_M, KEYCODE_ENTER});
+    expect_cartridge("a.rom");
+    // A path, and then a name that is not there, which leaves the cartridge in.
+    write_file("o.rom", "O");
+    const auto type_name = [this](std::initializer_list<ControlCode> keys) {
+        user.tap_with(KEYCODE_LSHIFT, KEYCODE_ENTER).tap_with(KEYCODE_LCONTROL, KEYCODE_Y).tap(keys).tap(KEYCODE_ENTER);
+    };
+    type_name({KEYCODE_STOP, KEYCODE_SLASH, KEYCODE_O, KEYCODE_STOP, KEYCODE_R, KEYCODE_O, KEYCODE_M});
+    user.then([] { EXPECT_EQ(image_filename(cartridge_slot()), "./o.rom"); });
+    type_name({KEYCODE_N, KEYCODE_O, KEYCODE_STOP, KEYCODE_R, KEYCODE_O, KEYCODE_M});
+    user.then([] { EXPECT_EQ(image_filename(cartridge_slot()), "./o.rom"); });
+    expect_text("Could not find no.rom");
+    type_name({KEYCODE_A, KEYCODE_STOP, KEYCODE_R, KEYCODE_O, KEYCODE_M});
     expect_cartridge("a.rom");
     user.tap(KEYCODE_ESC).choose("Image Information");
     expect_text("Cartridge: a.rom");
