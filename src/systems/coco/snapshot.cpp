@@ -86,9 +86,14 @@ void restore(const PakState& state) {
         {1, 0, 0xFE, 0x34, 0x02},
         {1, 2, 0xF8, 0x3C, state.pia1_port_b},
     };
+    // Each PIA's data direction registers are reached first, then the registers of both chips are set.
+    for (const int pia : {0, 1}) {
+        for (const auto& side : sides)
+            if (side.pia == pia) pia_write(pia, side.port + 1, 0);
+        for (const auto& side : sides)
+            if (side.pia == pia) pia_write(pia, side.port, side.direction);
+    }
     for (const auto& side : sides) {
-        pia_write(side.pia, side.port + 1, 0);
-        pia_write(side.pia, side.port, side.direction);
         pia_write(side.pia, side.port + 1, side.control);
         pia_write(side.pia, side.port, side.data);
     }
@@ -99,6 +104,8 @@ void restore(const PakState& state) {
 }
 
 bool coco_pak_load(ImageSlot& image, std::span<const u8> file, u32 ram_offset, u32 cartridge_offset) {
+    // A snapshot is of a machine with 64 KB, or more on the CoCo 3: those with less are refused, and one of 64 KB
+    // itself, the size that the snapshots are made on, loads.
     if (dorv_ram.size() < 64_KiB) return image_refuse(image, "a snapshot needs a machine with 64 KB of RAM");
 
     ByteReader reader(file);
