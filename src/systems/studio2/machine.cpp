@@ -135,11 +135,9 @@ constexpr Cdp1802Config vip_config_record = {
     .dma = studio2_video_dma, .out = vip_out_n, .in = studio2_in_n, .q = studio2_q, .ef = vip_ef};
 const Cdp1802Config studio2_config = studio2_config_record, vip_config = vip_config_record;
 
-/// The beeper's pitch is set here rather than once, because starting the sound sets every beeper afresh.
-void machine_init_studio2() {
-    board.keypad_latch = 0;
-    beep_set_frequency(0, 300);
-}
+/// The beeper's pitch is set here rather than once, because starting the sound sets every beeper afresh. The keypad
+/// latch keeps its key through a reset.
+void machine_init_studio2() { beep_set_frequency(0, 300); }
 
 void machine_init_vip() {
     machine_init_studio2();

@@ -1,5 +1,6 @@
 // The Studio II and the VIP running firmware of our own: the DMA picture, the frame interrupt, a key and the beeper,
 // and the VIP's monitor at address 0.
+#include "core/scheduler.h"
 #include "support/probe.h"
 #include "support/sound_measure.h"
 #include "support/studio2_programs.h"
@@ -83,6 +84,54 @@ INSTANTIATE_TEST_SUITE_P(Machines, Studio2,
                          testing::Values(Machine{"studio2", false, 0x8E}, Machine{"studio2", true, 0x8E},
                                          Machine{"vip", true, 0xA5}),
                          [](const auto& info) { return info.param.system + (info.param.cartridge ? "Cart" : ""); });
+
+/// The key that OUT 2 latched before a reset is the one that EF3 tests after it. The program latches key 5 on its
+/// first run, which it marks at 0x09F0; after the reset it finds the mark and stores 3 at 0x09F1 while EF3 finds the
+/// key held, 2 while not.
+TEST(Studio2Keypad, TheLatchedKeyOutlastsAReset) {
+    const ScratchFolder folder;
+    std::vector<u8> rom = {
+        0x71, 0x00,       // 00: dis
+        0xF8, 0x00, 0xB3, // 02: ldi 0; phi r3
+        0xF8, 0x10, 0xA3, // 05: ldi 0x10; plo r3
+        0xD3,             // 08: sep r3
+    };
+    rom.resize(0x10);
+    rom.insert(rom.end(), {
+                              0xF8, 0x09, 0xBA, // 10: ldi 0x09; phi ra
+                              0xF8, 0xF0, 0xAA, // 13: ldi 0xF0; plo ra
+                              0x0A, 0x3A, 0x22, // 16: ldn ra; bnz 0x22
+                              0xF8, 0x01, 0x5A, // 19: ldi 1; str ra
+                              0xE3, 0x62, 0x05, // 1C: sex r3; out 2: key 5
+                              0x30, 0x1F,       // 1F: br 0x1F
+                              0x1A,             // 21: (not reached)
+                          });
+    rom.resize(0x22);
+    rom.insert(rom.end(), {
+                              0x1A,       // 22: inc ra
+                              0x36, 0x29, // 23: b3 0x29
+                              0xF8, 0x02, // 25: ldi 2
+                              0x30, 0x2B, // 27: br 0x2B
+                              0xF8, 0x03, // 29: ldi 3
+                              0x5A,       // 2B: str ra
+                              0x30, 0x2C, // 2C: br 0x2C
+                          });
+    rom.resize(0x400);
+    install_rom_image("studio2", rom);
+    std::vector<int> seen;
+    run_program({
+        .arguments = {"studio2", "-nothrottle", "-noautoframeskip"},
+        .frames = 20,
+        .presses = {{1, KEYCODE_5, 19}},
+        .on_frame =
+            [&](int frame) {
+                const CpuScope scope(0);
+                if (frame == 5) machine_reset();
+                if (frame == 4 || frame == 15) seen.push_back(peek(0x09F1));
+            },
+    });
+    EXPECT_THAT(seen, ElementsAre(0, 3));
+}
 
 TEST(Studio2Cartridges, RefusesEmptyAndOversizedImages) {
     const ScratchFolder folder;
