@@ -278,7 +278,10 @@ ZipError readuncompresszip(ZipFile& zip, const ZipEntry& entry, std::vector<u8>&
         if (!seekcompresszip(zip, entry)) return ZipError::READ_FAILED;
         if (!inflate_member(*zip.file, entry, data, crc)) return damaged("Inflating compressed data");
     }
-    return crc == entry.crc ? ZipError::NONE : damaged("Wrong CRC");
+    // A member whose data disagrees with its CRC is said to be damaged but still given: a ROM's own checksum then
+    // warns and lets the system run, as a damaged set does outside an archive.
+    if (crc != entry.crc) errormsg("Wrong CRC", ADVICE_CORRUPT, zip);
+    return ZipError::NONE;
 }
 
 std::optional<std::vector<u8>> load_zipped_file(FileType type, int path_index, std::string_view archive,

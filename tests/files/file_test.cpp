@@ -282,7 +282,7 @@ TEST_F(Files, DamagedArchivesAreRefused) {
         {entry + 6, 45, ZipError::UNSUPPORTED},     // version needed
         {entry + 10, 12, ZipError::UNSUPPORTED},    // method
         {entry + 10, 0, ZipError::DAMAGED},         // stored, but the sizes differ
-        {entry + 16, 0, ZipError::DAMAGED},         // CRC
+        {entry + 16, 0, ZipError::NONE},            // CRC: said, and the data is given all the same
         {entry + 20, 3, ZipError::DAMAGED},         // compressed size
         {entry + 24, 999, ZipError::DAMAGED},       // size
         {entry + 24, 1001, ZipError::DAMAGED},      // size
@@ -301,6 +301,17 @@ TEST_F(Files, DamagedArchivesAreRefused) {
         write_file("bad.zip", std::span(good).first(length));
         EXPECT_FALSE(openzip(FT_NONE, 0, "bad.zip"));
     }
+}
+
+TEST_F(Files, AMemberWhoseDataDisagreesWithItsCrcIsStillRead) {
+    write_file("member", "inside");
+    run("zip -q -0 -X stored.zip member");
+    std::vector<u8> archive = read_file("stored.zip");
+    const std::size_t data = 30 + std::string_view("member").size(); // after the local header and the name
+    ASSERT_EQ(archive.at(data), 'i');
+    archive[data] = 'I';
+    write_file("damaged.zip", archive);
+    EXPECT_EQ(contents(kalp_fopen("", "./damaged.zip/member", FT_SOFTWARE)), "Inside");
 }
 
 TEST_F(Files, SoxReadsBackARecording) {
