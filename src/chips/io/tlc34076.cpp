@@ -45,7 +45,8 @@ void reset_registers() {
 
 u8 widen(u8 component) { return dac.six_bits ? component << 2 | component >> 4 : component; }
 
-/// Those that show one entry, or all of them.
+/// Those that show one entry, or all of them. The pixel mask chooses the entry that a pen shows, as it masks the pixels
+/// on their way to the palette: were each pen to show its own entry, the mask would change nothing that is seen.
 void refresh_pens(std::optional<u8> only_entry = {}) {
     for (int pen = 0; pen < std::min(Machine->description->palette_size, 256); ++pen) {
         const u8 entry = pen & dac.registers[PIXEL_MASK];
