@@ -214,7 +214,8 @@ inline void reti(GameBoy& cpu) {
 }
 
 /// Runs again and again until an enabled interrupt is requested, each time skipping to the next moment at which one
-/// can be: the timer's overflow or the end of the slice.
+/// can be: the timer's overflow or the end of the slice. With IME clear such a request ends the HALT all the same and
+/// the program goes on without a handler, as on the console, rather than staying halted until a reset.
 inline void halt(GameBoy& cpu) {
     cpu.halted = !pending_interrupts();
     if (!cpu.halted) return;

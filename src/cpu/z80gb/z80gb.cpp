@@ -32,7 +32,9 @@ struct BulkCount {
 } bulk;
 
 /// Only a device, an interrupt entry and the instructions that set IME change what is requested and enabled: IF and IE
-/// lie on the page of the I/O registers, which the bus never treats as plain memory.
+/// lie on the page of the I/O registers, which the bus never treats as plain memory. So a request or an enable that the
+/// program itself writes is served before its next instruction, as on the console, rather than only after the next
+/// EI, RETI, HALT, overflow of the timer or line from a device.
 void plan_steps() { bulk.stop_at = cpu.ime && pending_interrupts() ? AT_ONCE : std::max(bulk.overflow_at, 0); }
 
 void find_overflow() {
