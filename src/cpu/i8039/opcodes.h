@@ -6,6 +6,7 @@
 
 namespace i8039 {
 
+/// An illegal opcode costs a cycle, as a NOP does, rather than none: memory full of them would hold a slice for ever.
 // clang-format off
 inline constexpr OpcodeMap<u8> opcode_cycles = {
     /* 00 */ 1, 1, 2, 2, 2, 1, 1, 1, 2, 2, 2, 1, 2, 2, 2, 2,
