@@ -45,7 +45,8 @@ void set_number(Register place, int value) {
     rtc.registers[place] = rtc.registers[REGISTER_B] & BINARY ? value : dec_2_bcd(value);
 }
 
-/// From 0 to 23, in either mode.
+/// From 0 to 23, in either mode. In twelve-hour mode the register counts 12, 1, ..., 11, with bit 7 for the afternoon:
+/// counted as 0 to 23 there, as a plain number, an afternoon's hour with its bit 7 would pass for the day's end.
 int hour() {
     if (rtc.registers[REGISTER_B] & HOURS_24) return number(HOURS);
     return decode(rtc.registers[HOURS] & ~PM) % 12 + (rtc.registers[HOURS] & PM ? 12 : 0);
@@ -67,7 +68,7 @@ bool count(Register place, int first, int last) {
 void count_day() {
     const bool has_century = rtc.type == MC146818_STANDARD;
     const int year = (has_century ? number(CENTURY) : 20) * 100 + number(YEAR);
-    count(WEEKDAY, 1, 7);
+    set_number(WEEKDAY, (number(WEEKDAY) + 1) % 7); // 0 to 6
     if (!count(DAY, 1, gregorian_days_in_month(number(MONTH), year)) || !count(MONTH, 1, 12)) return;
     if (count(YEAR, 0, 99) && has_century) count(CENTURY, 0, 99);
 }
@@ -127,7 +128,7 @@ void mc146818_set_gmtime(const std::tm& time) {
     set_number(SECONDS, time.tm_sec);
     set_number(MINUTES, time.tm_min);
     set_hour(time.tm_hour);
-    set_number(WEEKDAY, time.tm_wday + 1);
+    set_number(WEEKDAY, time.tm_wday);
     set_number(DAY, time.tm_mday);
     set_number(MONTH, time.tm_mon + 1);
     set_number(YEAR, year % 100);

@@ -36,7 +36,7 @@ TEST(Clocks, TheMc146818FollowsTheCalendar) {
     } cases[] = {
         {0x02, {0x23, 2, 0x28, 2, 0x00, 0x20}, {0x00, 3, 0x29, 2, 0x00, 0x20}},
         {0x02, {0x23, 4, 0x28, 2, 0x00, 0x19}, {0x00, 5, 0x01, 3, 0x00, 0x19}},
-        {0x06, {23, 7, 31, 12, 99, 19}, {0, 1, 1, 1, 0, 20}},
+        {0x06, {23, 6, 31, 12, 99, 19}, {0, 0, 1, 1, 0, 20}}, // the day of the week counts 0 to 6
         {0x00, {0x11, 1, 5, 5, 5, 0x20}, {0x92, 1, 5, 5, 5, 0x20}},
         {0x00, {0x92, 1, 5, 5, 5, 0x20}, {0x81, 1, 5, 5, 5, 0x20}},
         {0x00, {0x91, 1, 5, 5, 5, 0x20}, {0x12, 2, 6, 5, 5, 0x20}},
@@ -71,7 +71,7 @@ TEST(Clocks, TheMc146818StartsInTwelveHoursAndKeepsItsMemoryInAFile) {
     ASSERT_TRUE(mc146818_save());
     mc146818_init(MC146818_STANDARD);
     ASSERT_TRUE(mc146818_load());
-    for (const auto& [place, value] : {std::pair{4, 0x83}, {6, 6}, {7, 0x24}, {8, 0x12}, {9, 0x99}, {0x32, 0x19}}) {
+    for (const auto& [place, value] : {std::pair{4, 0x83}, {6, 5}, {7, 0x24}, {8, 0x12}, {9, 0x99}, {0x32, 0x19}}) {
         mc146818_port_w(0, place);
         EXPECT_EQ(mc146818_port_r(1), value) << place;
     }
