@@ -7,6 +7,7 @@
 #include "host/options.h"
 #include "media/slot.h"
 
+#include <cctype>
 #include <charconv>
 
 using media::run;
@@ -41,8 +42,11 @@ bool ram_is_valid_option(const SystemDriver& driver, u32 size) {
     return std::ranges::count(device_config(driver).ram_options, size) != 0;
 }
 
+/// A number as a C library's unsigned conversion reads it, after white space and a plus sign, then one character for
+/// the unit; a number too large for 32 bits is no size, where that conversion would wrap it round.
 u32 ram_parse_string(std::string_view text) {
-    text = trim(text);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     const char* const end = text.data() + text.size();
     u32 number = 0;
     const char* suffix = std::from_chars(text.data(), end, number).ptr;

@@ -321,7 +321,8 @@ TEST(Images, BatteryMemorySurvivesIntoTheNextRun) {
 
 TEST(Ram, SizesAsText) {
     const std::pair<const char*, u32> cases[] = {{"64k", 65536}, {"64Kb", 65536}, {"65536", 65536}, {"1M", 1 << 20},
-                                                 {"64 k", 0},    {"k", 0},        {"", 0},          {"4097m", 0}};
+                                                 {"64 k", 0},    {"16 ", 0},      {" 64k", 65536},  {"+64k", 65536},
+                                                 {"+ 64k", 0},   {"k", 0},        {"", 0},          {"4097m", 0}};
     for (const auto& [text, size] : cases) EXPECT_EQ(ram_parse_string(text), size) << text;
 }
 
