@@ -20,14 +20,37 @@ template <int step> Group group_values(const u8* source) {
         __builtin_shufflevector(Bytes(values), Bytes{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
 }
 
-template <int step> Group group_pens(const u8* source, Based colors) {
-    return group_values<step>(source) + u16(colors.base);
+/// The eight values of a group of a packed set, from its four bytes, in the order in which they are drawn.
+template <int step> Group unpacked_values(const u8* source) {
+    using Words [[gnu::vector_size(2 * GROUP)]] = u32;
+    using Bytes [[gnu::vector_size(2 * GROUP)]] = u8;
+    const Words packed = {load_le<u32>(source)};
+    const Bytes values = __builtin_shufflevector(Bytes(packed), Bytes(packed >> 4), 0, 16, 1, 17, 2, 18, 3, 19, 4, 20,
+                                                 5, 21, 6, 22, 7, 23) &
+                         15;
+    if constexpr (step > 0)
+        return Group(__builtin_shufflevector(values, Bytes{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+    return Group(__builtin_shufflevector(values, Bytes{}, 7, 16, 6, 17, 5, 18, 4, 19, 3, 20, 2, 21, 1, 22, 0, 23));
 }
 
-template <int step> Group group_pens(const u8* source, TwoPens colors) {
-    return group_values<step>(source) == 0 ? Group{} + u16(colors.zero) : Group{} + u16(colors.one);
+Group group_pens(Group values, Based colors) { return values + u16(colors.base); }
+
+Group group_pens(Group values, TwoPens colors) {
+    return values == 0 ? Group{} + u16(colors.zero) : Group{} + u16(colors.one);
 }
 
+Group group_pens(Group values, LookedUp colors) {
+    Group pens = {};
+#pragma GCC unroll 8
+    for (int x = 0; x < GROUP; ++x) pens[x] = load_le<u16>(reinterpret_cast<const u8*>(&colors.pens[values[x]]));
+    return pens;
+}
+
+template <int step, typename Colors> Group group_pens(const u8* source, Colors colors) {
+    return group_pens(group_values<step>(source), colors);
+}
+
+/// Looked up straight from the bytes.
 template <int step> Group group_pens(const u8* source, LookedUp colors) {
     Group pens = {};
 #pragma GCC unroll 8
@@ -36,6 +59,19 @@ template <int step> Group group_pens(const u8* source, LookedUp colors) {
 }
 
 template <int step, typename Row, typename Rule> void draw_group(Row& target, const u8* source, Rule rule) {
+#pragma GCC unroll 8
+    for (int x = 0; x < GROUP; ++x) rule(target, x, source[step * x]);
+}
+
+/// A group that holds no transparent value is drawn as an opaque one, and one that holds nothing else is left out.
+template <int step, typename Row, typename Colors>
+void draw_group(Row& target, const u8* source, TransparentPen<Colors> rule) {
+    using Bytes [[gnu::vector_size(GROUP)]] = u8;
+    Bytes values;
+    std::memcpy(&values, step > 0 ? source : source - (GROUP - 1), sizeof values);
+    const auto transparent = std::bit_cast<u64>(values == u8(rule.transparent));
+    if (transparent == 0) return draw_group<step>(target, source, Opaque<Colors>{rule.colors});
+    if (transparent == ~u64{0}) return;
 #pragma GCC unroll 8
     for (int x = 0; x < GROUP; ++x) rule(target, x, source[step * x]);
 }
@@ -51,8 +87,22 @@ template <int step, typename Colors> void draw_group(Row16& target, const u8* so
 template <int step, typename Colors> void draw_group(Row16& target, const u8* source, TransparentPen<Colors> rule) {
     Group shown;
     std::memcpy(&shown, target.pixels, sizeof shown);
-    const auto kept = Group(group_values<step>(source) == u16(std::min(rule.transparent, 0xFFFFu)));
+    const auto kept = Group(group_values<step>(source) == u16(rule.transparent));
     shown = (shown & kept) | (group_pens<step>(source, rule.colors) & ~kept);
+    std::memcpy(target.pixels, &shown, sizeof shown);
+}
+
+// A packed group's values are worked on in place of its bytes.
+template <typename Colors> void draw_values(Row16& target, Group values, Opaque<Colors> rule) {
+    const Group pens = group_pens(values, rule.colors);
+    std::memcpy(target.pixels, &pens, sizeof pens);
+}
+
+template <typename Colors> void draw_values(Row16& target, Group values, TransparentPen<Colors> rule) {
+    Group shown;
+    std::memcpy(&shown, target.pixels, sizeof shown);
+    const auto kept = Group(values == u16(rule.transparent));
+    shown = (shown & kept) | (group_pens(values, rule.colors) & ~kept);
     std::memcpy(target.pixels, &shown, sizeof shown);
 }
 
@@ -135,7 +185,9 @@ template <int step, bool packed, typename Row, bool ends_in_columns = false, typ
             if constexpr (packed) offset = offset / GROUP * (GROUP / 2);
             int rows = height;
             do {
-                if constexpr (packed)
+                if constexpr (packed && std::is_same_v<Row, Row16>)
+                    draw_values(target, unpacked_values<step>(source.first + offset), rule);
+                else if constexpr (packed)
                     draw_group<step>(target, &unpacked_group(source.first + offset)[step > 0 ? 0 : GROUP - 1], rule);
                 else
                     draw_group<step>(target, source.first + offset, rule);
@@ -180,7 +232,8 @@ template <typename Colors> void draw_tile(const Request& request, Colors colors,
             if (columns) return draw_groups<1, false, Row, true>(set, pixels, stride, source, rule);
             draw_groups<1, false, Row>(set, pixels, stride, source, rule);
         };
-        if (transparent) return draw(TransparentPen<Colors>{colors, request.value});
+        // No pixel value is above 0xFF.
+        if (transparent && request.value <= 0xFF) return draw(TransparentPen<Colors>{colors, request.value});
         draw(Opaque<Colors>{colors});
     });
 }

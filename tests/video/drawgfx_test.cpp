@@ -501,6 +501,48 @@ TEST(Tile, ATwoColourSetOfAnyWidthTakesItsPensStraight) {
     }
 }
 
+/// A tile's groups of eight pixels all of the transparent value, with none of it and with some, flipped either way
+/// and not, from a set of a byte for each pixel and from a packed one, on every kind of screen.
+TEST(Tile, LeavesOutOnlyTheTransparentValue) {
+    constexpr u32 TRANSPARENT = 5, UNDER = 99;
+    // clang-format off
+    constexpr std::array<u8, 32> values = {
+        5, 5, 5, 5, 5, 5, 5, 5,  1, 2, 3, 4, 6, 7, 8, 9,
+        5, 1, 5, 2, 5, 3, 5, 4,  0, 5, 5, 5, 5, 5, 5, 15};
+    // clang-format on
+    std::array<u8, 16> nibbles{};
+    for (std::size_t i = 0; i < values.size(); ++i) nibbles[i / 2] |= u8(values[i] << i % 2 * 4);
+    const GfxDecodeLayout bytes_layout = {16, 2, 1, 8, {0, 1, 2, 3, 4, 5, 6, 7}, gfx_steps(8), gfx_steps(128), 256};
+    const GfxDecodeLayout packed_layout = {16, 2, 1, 4, {GFX_RAW}, {0}, {64}, 128};
+    std::array<Pen, 16> pens;
+    for (u32 value = 0; value < pens.size(); ++value) pens[value] = 100 + value;
+    for (const int depth : {8, 16, 32}) {
+        PaletteBench palette(depth, 8);
+        const GfxSet sets[] = {decode_gfx_entry({.layout = &bytes_layout, .color_code_count = 1}, values, pens),
+                               decode_gfx_entry({.layout = &packed_layout, .color_code_count = 1}, nibbles, pens)};
+        ASSERT_THAT(first_pixels(sets[0], 0, 32), testing::ElementsAreArray(values));
+        ASSERT_TRUE(sets[1].packed);
+        for (const GfxSet& set : sets) {
+            for (const bool flip_x : {false, true}) {
+                for (const bool flip_y : {false, true}) {
+                    Bitmap screen(16, 2, depth);
+                    fillbitmap(screen, UNDER);
+                    drawgfx(screen, &set, 0, 0, flip_x, flip_y, 0, 0, NO_CLIP, transpen, TRANSPARENT);
+                    for (int y = 0; y < 2; ++y) {
+                        for (int x = 0; x < 16; ++x) {
+                            const u8 value = values[(flip_y ? 1 - y : y) * 16 + (flip_x ? 15 - x : x)];
+                            SCOPED_TRACE(testing::Message()
+                                         << "depth " << depth << " packed " << set.packed << " flips " << flip_x
+                                         << flip_y << " at " << x << "," << y);
+                            EXPECT_EQ(read_pixel(screen, x, y), value == TRANSPARENT ? UNDER : pens[value]);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(Alpha, TheEndLevelsAreExact) {
     alpha_level_select(0);
     EXPECT_EQ(alpha_mix32(0xFF123456, 0xABCDEF), 0x123456u);
