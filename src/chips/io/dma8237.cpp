@@ -127,6 +127,10 @@ void dma8237_w(int which, Offset offset, u8 data) {
         dma.temporary = data;
         dma.high_byte_next = false;
         break;
+    // These three act as the chip's: a master clear also masks every channel and clears the command and the status,
+    // a clear of the mask unmasks them all and a write of all the mask bits sets each channel's from its bit, whatever
+    // the rest of the byte is. By the bare bits of the data, as an AND and an OR, a program that writes any byte to
+    // clear the mask, as the PC's firmware does, would leave its channels masked, and the hard disk's code sees that.
     case MASTER_CLEAR:
         dma.high_byte_next = false;
         dma.command = dma.status = 0;

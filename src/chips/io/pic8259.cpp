@@ -1,4 +1,11 @@
 // Two 8259 interrupt controllers.
+//
+// They work as the chip does, and not by the shorter rules that accept a request at once: a request is latched whether
+// or not its line is masked, and served when it is unmasked; it is taken into service as the processor acknowledges
+// it, which is when the vector is chosen, so that a line of higher priority that comes between wins; automatic end of
+// interrupt is honoured; and a write of the mask changes no request and ends no service. Under the shorter rules a
+// masked line's requests were lost and a write of the mask ended the service of every line it left unmasked, which
+// the PC's firmware, masking and unmasking lines inside their handlers, does not survive.
 #include "chips/io/pic8259.h"
 
 #include "base/bits.h"

@@ -45,6 +45,10 @@ u64 elapsed_cycles(const Counter& counter) {
     return whole_cycles(timer_get_time() - counter.started_at, counter.config.clockin);
 }
 
+/// What the counter holds now: the rate generator and the square wave reload from the count as they reach its end. A
+/// read without a latch gives this too, and a latch command changes only the latch, leaving the mode and the way
+/// the counter is read as they were: a program that polls the counter sees it run, and one that latches it reads it
+/// as it read it before.
 u16 running_count(const Counter& counter) {
     const bool reloads = counter.mode == RATE_GENERATOR || counter.mode == SQUARE_WAVE;
     return full_count(counter) - (reloads ? elapsed_cycles(counter) % full_count(counter) : elapsed_cycles(counter));
