@@ -160,6 +160,7 @@ void cpu_begin_pass() {
     if (machine.machine_init) machine.machine_init();
     for (int cpu = 0; cpu < totalcpu; ++cpu) cpunum_reset(cpu, slot_of(cpu).reset_param);
     frame_timing_first_frame();
+    // The reset ends with a dump of the state registry, which does nothing, so it has no call here.
     state.reset_requested = false;
 }
 

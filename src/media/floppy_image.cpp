@@ -4,6 +4,10 @@
 #include "base/spans.h"
 #include "media/device.h"
 
+// A read-only image refuses every write with READ_ONLY: a sector write, a format, a write to the file and a load of
+// a track to be changed, as well as a track write. Only the last is to test the flag, and the others were to go on
+// and have the host store nothing, which reports a write that was lost as done.
+
 namespace {
 
 using enum FloppyError;
