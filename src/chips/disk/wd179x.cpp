@@ -221,6 +221,8 @@ void read_address() {
     logerror("read id succeeded.\n");
 }
 
+/// A drive that is ready gives its track, whatever the status held before: a status left with its not-ready or CRC bit
+/// from an earlier command would otherwise end the command at once, with no interrupt for the guest to wait for.
 void read_track() {
     if (!check_ready()) return;
     fdc.buffer = {};
