@@ -37,6 +37,9 @@ void store_soon(int which, u16 value) { timer_set(TIME_NOW, which << 16 | value,
 
 } // namespace
 
+// The latches are to live for the whole program, through every machine reset. The sound starts once a run, and a
+// process runs one machine, so this is the program's start; where one process runs many machines, as the tests do,
+// each begins with the latches as a new program finds them.
 void soundlatch_start() { latches = {}; }
 
 void soundlatch_setclearedvalue(u16 value) { latches.cleared_value = value; }

@@ -12,6 +12,8 @@ struct BeepInterface {
 
 bool beep_sh_start(const SoundSlot& slot);
 
+/// On or off. The state is to be any number, a change between two that are on restarting the wave, but every machine
+/// switches a beeper only on and off, so it is a flag.
 void beep_set_state(int which, bool on);
 /// In hertz; a beeper starts at 3250, and is silent at 0.
 void beep_set_frequency(int which, int frequency);
