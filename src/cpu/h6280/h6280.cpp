@@ -5,6 +5,8 @@
 #include "cpu/h6280/instructions.h"
 #include "cpu/m6502/register_codes.h"
 
+#include <algorithm>
+
 int h6280_ICount = 0;
 
 namespace h6280 {
@@ -88,10 +90,16 @@ int h6280_execute(int cycles) {
         const int taken = run_instructions();
         if (live.timer_running) count_timer(taken);
         if (live.pc == live.prev_pc) {
-            // Only an interrupt ends such a loop.
-            h6280_ICount = std::min(h6280_ICount, 0);
-            live.interrupt_cycles = 0;
-            return cycles;
+            // Only an interrupt ends such a loop, so the rest of the slice passes at once; but a running timer counts
+            // it, and expires where it falls within it.
+            if (!live.timer_running) {
+                h6280_ICount = std::min(h6280_ICount, 0);
+                live.interrupt_cycles = 0;
+                return cycles;
+            }
+            const int idle = live.timer_armed ? std::clamp(live.timer_count, 0, h6280_ICount) : h6280_ICount;
+            h6280_ICount -= idle;
+            count_timer(idle);
         }
     } while (h6280_ICount > 0);
     h6280_ICount -= std::exchange(live.interrupt_cycles, 0);

@@ -206,4 +206,16 @@ TEST(HuC6280, TheTimerExpiresOnceAfterItsPeriod) {
     EXPECT_EQ(bench.reg(H6280_IRQT_STATE), 0);
 }
 
+TEST(HuC6280, TheTimerCountsTheSliceThatALoopOnItselfWaitsOut) {
+    // BRA to itself ends each slice at once, but the timer counts the cycles that the slice had left all the same.
+    HudsonBench bench([](MachineDescription& machine) { machine.cpus[0].write_map = timer_map; });
+    bench.poke(0x0820, {0x80, 0xFE});
+    bench.load({CLI, 0xA9, 0x01, 0x8D, 0x00, 0x0C, 0x8D, 0x01, 0x0C, 0x80, 0xFE});
+    // The store that starts it takes 5 of its 2048 cycles, 14 cycles in.
+    for (int slice = 0; slice < 2; ++slice) EXPECT_EQ(bench.execute(1000), 1000);
+    EXPECT_EQ(bench.pc(), START + 9) << "2000 cycles in";
+    bench.execute(1000);
+    EXPECT_EQ(bench.pc(), 0x0820) << "3000 cycles in";
+}
+
 } // namespace
