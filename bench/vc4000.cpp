@@ -5,7 +5,7 @@
 #include "support/scratch.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("vc4000/vc4000", 1'000'000, [] {
+    return {whole_program("vc4000/vc4000", 931'000, [] {
         write_file("scene.bin", s2650_programs::vc4000_scene(true));
         return std::vector<std::string>{"vc4000", "-cart", "./scene.bin"};
     })};

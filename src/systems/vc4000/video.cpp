@@ -3,6 +3,7 @@
 #include "core/interrupts.h"
 #include "core/machine.h"
 #include "core/memory.h"
+#include "core/state.h"
 #include "cpu/s2650/s2650.h"
 #include "input/ports.h"
 #include "systems/vc4000/machine.h"
@@ -68,6 +69,9 @@ struct Chip {
     /// The pixels of this line that objects cover lie from `objects_left` up to `objects_right`: nothing collides
     /// outside them.
     int objects_left = 0, objects_right = 0;
+    /// The processor's interrupt line, once cleared, stays so until the chip asserts it again: clearing it on each
+    /// line changes nothing. A loaded state may have it asserted.
+    bool interrupt_cleared = false;
 } chip;
 
 /// For a pixel's bits: which pairs of objects meet there, and which objects meet the background.
@@ -294,10 +298,13 @@ void vc4000_video_line() {
     chip.background_collisions |= background_collisions;
     chip.object_collisions |= object_collisions;
     draw_score(row);
-    if (chip.line == INTERRUPT_LINE)
+    if (chip.line == INTERRUPT_LINE) {
         cpu_set_irq_line_and_vector(0, S2650_IRQ_LINE, ASSERT_LINE, 3);
-    else
+        chip.interrupt_cleared = false;
+    } else if (!chip.interrupt_cleared) {
         cpu_set_irq_line(0, S2650_IRQ_LINE, CLEAR_LINE);
+        chip.interrupt_cleared = true;
+    }
 }
 
 namespace {
@@ -332,6 +339,7 @@ void palette_init_vc4000(std::span<u16>, std::span<const u8>) { palette_set_colo
 bool video_start_vc4000() {
     chip = {};
     reach_memory_through_banks();
+    state_save_register_func_postload([] { chip.interrupt_cleared = false; });
     return video_start_generic_bitmapped();
 }
 
