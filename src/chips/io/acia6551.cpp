@@ -83,6 +83,8 @@ void write_control(u8 data) {
     update_data_form();
 }
 
+/// A read of the data or the status lets go of the interrupt line, as the chip does: held until the next byte came, the
+/// line would take the processor back into its handler over and over, with nothing to read.
 u8 read_register(Offset number) {
     const u8 status = acia.status;
     if (number == COMMAND) return acia.command;
