@@ -16,7 +16,8 @@ constexpr Offset RAM = 0x80, CARTRIDGE = 0x1000;
 constexpr u32 PAGE = 4_KiB;
 constexpr int RAM_MIRROR = 1; ///< a bank
 
-/// Each socket reads its own half of the joystick port, or of the paddles' buttons.
+/// Each socket reads its own half of the joystick port, or of the paddles' buttons. A setting takes 0 or 1, and the
+/// port chosen is kept to those two.
 u8 a2600_riot_port_a_r(Offset) {
     const u8 sockets = readinputport(CONTROLLERS);
     const u8 right = readinputport(JOYSTICKS + (sockets & 0x0F) % 2);
@@ -57,6 +58,7 @@ constexpr WriteRange8 write_map[] = {
 constinit const ReadMap a2600_readmem = read_map;
 constinit const WriteMap a2600_writemem = write_map;
 
+/// A file of another size is refused with a word on why, where the console's loader says nothing.
 bool device_load_a2600_cart(ImageSlot& image, std::span<const u8> file) {
     if (file.size() != 2_KiB && file.size() != 4_KiB)
         return image_refuse(image, "A 2600 cartridge holds 2048 or 4096 bytes, not %zu", file.size());
