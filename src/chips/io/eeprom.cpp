@@ -125,6 +125,8 @@ void EEPROM_init(const EepromInterface& interface) {
     eeprom.interface = interface;
     eeprom.locked = !interface.cmd_unlock.empty();
     std::ranges::fill(contents(), 0xFF);
+    // Whether a read is under way is kept too: a state saved in the middle of one would otherwise come back with the
+    // chip decoding the clocks that should shift its word out as a new command.
     StateSection("eeprom")
         .add("data", eeprom.data)
         .add("serial buffer", eeprom.received)

@@ -44,6 +44,10 @@ void set_ready(Port& port, bool level) {
     notify(port.on_ready, level);
 }
 
+/// In bit control mode the port watches the input bits that its mask leaves clear: at their active level, any of them
+/// or all of them, by the control word, and the request comes as they begin to match. A comparison of the masked
+/// levels with the mask itself would have a port set active low never ask, and one set active high ask while its bit
+/// is low.
 bool watched_bits_match(const Port& port) {
     const u8 watched = port.inputs & ~port.mask;
     const u8 active = watched & (port.control & ACTIVE_HIGH ? port.in : ~port.in);
