@@ -27,6 +27,8 @@ struct MoveToSr {
     }
 };
 
+/// Privileged from the 68010 on, as on the chips, in the dedicated core of the 68000 and 68010 as in the generic one,
+/// rather than only in the generic core: a 68010 program in user state may not read the supervisor's mask.
 struct MoveFromSr {
     template <class T, Access access> static void run(u32 opcode) {
         if (is_68000() || may_run_privileged()) Destination<T, access>(opcode).set(sr());
