@@ -45,7 +45,9 @@ constexpr int REPEAT_DELAY = 60, REPEAT_PERIOD = 8;
 constexpr int QUEUE_CAPACITY = 255, LONGEST_TYPED = 4;
 
 // clang-format off
-/// By key; 0 where there is no such key.
+/// By key; 0 where there is no such key. The keypad's * (key 55) sends 7C, and keys 86, 87 and 88, the key beside the
+/// left Shift, F11 and F12, send 61, 78 and 07, as the keyboards do: a table with no code for the first and the next
+/// three one place early would have F11 send F12's code and the keypad's * send nothing.
 constexpr u8 SET_2_CODES[KEY_COUNT] = {
     0x00, 0x76, 0x16, 0x1E, 0x26, 0x25, 0x2E, 0x36, 0x3D, 0x3E, 0x46, 0x45, 0x4E, 0x55, 0x66, 0x0D,
     0x15, 0x1D, 0x24, 0x2D, 0x2C, 0x35, 0x3C, 0x43, 0x44, 0x4D, 0x54, 0x5B, 0x5A, 0x14, 0x1C, 0x1B,
