@@ -11,6 +11,7 @@ struct Crtc6845Cursor {
     bool on = false;         ///< follows the blink
     int address = 0;         ///< in characters; 14 bits
     int top = 0, bottom = 0; ///< 0 to 31
+    bool operator==(const Crtc6845Cursor&) const = default;
 };
 
 enum Crtc6845Personality {

@@ -1,6 +1,6 @@
 // The 80-column screen of the 600 and 700 models: green characters on black from the 2 KB of screen RAM at bank 15
 // 0xD000, laid out by the 6845, with its cursor drawn as a filled box. A 600's cells are 8 by 16 pixels, a 700's 9
-// by 16 with the ninth column always dark. The whole screen is drawn every frame.
+// by 16 with the ninth column always dark. The whole screen is drawn every frame that shows anything new.
 #include "chips/video/crtc6845.h"
 #include "core/machine.h"
 #include "core/machine_description.h"
@@ -9,6 +9,7 @@
 #include "systems/cbmb/cbmb.h"
 #include "video/bitmap.h"
 #include "video/palette.h"
+#include "video/screen.h"
 
 #include <algorithm>
 
@@ -20,8 +21,20 @@ constexpr int SCREEN_SIZE = 0x800, GLYPH_HEIGHT = 16;
 constexpr std::size_t SET_SIZE = 0x1000;
 constexpr Offset SCREEN_RAM = 0xFD000;
 
+/// All that the picture is drawn from.
+struct Shown {
+    std::array<u8, SCREEN_SIZE> screen{};
+    int set = 0, columns = 0, rows = 0, height = 0, start = 0;
+    Crtc6845Cursor cursor;
+    Rect clip{};
+    const Bitmap* bitmap = nullptr;
+    u32 blackenings = 0;
+    bool operator==(const Shown&) const = default;
+};
+
 struct Video {
     int cell_width = 8;
+    Shown shown;
 };
 
 Video video;
@@ -32,12 +45,12 @@ void palette_init_cbm700(std::span<u16> color_table, std::span<const u8>) {
 }
 
 bool video_start_cbm600() {
-    video.cell_width = 8;
+    video = {.cell_width = 8};
     return true;
 }
 
 bool video_start_cbm700() {
-    video.cell_width = 9;
+    video = {.cell_width = 9};
     return true;
 }
 
@@ -71,18 +84,37 @@ void draw_row(Bitmap& bitmap, const Rect& area, int y, int height, std::span<con
 }
 
 void video_update_cbmb(Bitmap& bitmap, const Rect& clip) {
-    fillbitmap(bitmap, Machine->pens[0], clip);
     const std::span<const u8> characters = memory_region(REGION_GFX1);
     const std::span<const u8> memory = cbmb_memory();
-    if (characters.size() < 2 * SET_SIZE || memory.size() < SCREEN_RAM + SCREEN_SIZE) return;
+    if (characters.size() < 2 * SET_SIZE || memory.size() < SCREEN_RAM + SCREEN_SIZE) {
+        video.shown = {};
+        return fillbitmap(bitmap, Machine->pens[0], clip);
+    }
     const std::span<const u8> screen = memory.subspan(SCREEN_RAM, SCREEN_SIZE);
-    const u8* glyphs = characters.data() + (cbmb_font() & 1) * SET_SIZE;
+    const int set = cbmb_font() & 1;
+    const u8* glyphs = characters.data() + set * SET_SIZE;
     const Rect area = clip & bitmap.bounds();
 
     const int columns = crtc6845_get_char_columns(crtc6845), rows = crtc6845_get_char_lines(crtc6845);
     const int height = crtc6845_get_char_height(crtc6845);
     const int start = crtc6845_get_start(crtc6845) & (SCREEN_SIZE - 1);
     crtc6845_time(crtc6845);
+    const Crtc6845Cursor cursor = crtc6845_get_cursor(crtc6845);
+
+    // A frame drawn from the same screen, characters, geometry and cursor would be the last one again.
+    Shown now = {.set = set,
+                 .columns = columns,
+                 .rows = rows,
+                 .height = height,
+                 .start = start,
+                 .cursor = cursor,
+                 .clip = clip,
+                 .bitmap = &bitmap,
+                 .blackenings = screen_blackenings()};
+    std::ranges::copy(screen, now.screen.begin());
+    if (now == video.shown) return screen_unchanged();
+    video.shown = now;
+    fillbitmap(bitmap, Machine->pens[0], clip);
 
     with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) {
         std::array<std::array<Pixel, 8>, 256> expanded{};
@@ -99,7 +131,6 @@ void video_update_cbmb(Bitmap& bitmap, const Rect& clip) {
     });
 
     // The cursor's address reaches the screen RAM through its 11 lines, and its box stays within its cell.
-    const Crtc6845Cursor cursor = crtc6845_get_cursor(crtc6845);
     const int lines = std::min(cursor.bottom + 1, height) - cursor.top;
     const int cell = (cursor.address - start) & (SCREEN_SIZE - 1);
     if (cursor.on && lines > 0 && columns > 0 && cell < rows * columns) {
