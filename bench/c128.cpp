@@ -1,7 +1,6 @@
 // The C128 with a busy 8502 under a full 80-column screen of text with attributes, and a voice playing; and the C128D
-// doing the same while its built-in drive's processor waits on the serial bus. The C128D is over its budget, as the
-// SX64 is: its processors take turns 3000 times a frame, and the changes of processor take a large share of the
-// frame, beside the drive's processor polling its VIAs.
+// doing the same while its built-in drive's processor waits on the serial bus, where it spins until the bus changes,
+// as the SX64's does, rather than taking turns with the 8502 3000 times a frame.
 #include "whole_program.h"
 
 #include "core/driver.h"
@@ -22,7 +21,7 @@ std::vector<Benchmark> benchmarks() {
                               return std::vector<std::string>{"c128", "-quickload", "./busy.prg"};
                           }),
             whole_program(
-                "c128/c128d", 2'500'000,
+                "c128/c128d", 1'088'000,
                 [] {
                     write_file("bios/c128d/318022.02", std::vector<u8>(0x8000, 0));
                     std::vector<u8> roms(0x4000, 0); // the C64 mode's, which this does not reach

@@ -1,6 +1,6 @@
 // The C64 with a busy processor, a full text screen, eight sprites and three voices through the filter; and the SX64
-// doing the same while its built-in drive's processor waits on the serial bus. The SX64 is over its budget: its two
-// processors take turns 3000 times a frame, and the switching between them costs more than the C64 alone.
+// doing the same while its built-in drive's processor waits on the serial bus, where it spins until the bus changes
+// and the C64 runs alone between its timers, rather than the two taking turns 3000 times a frame.
 #include "whole_program.h"
 
 #include "core/driver.h"
@@ -18,7 +18,7 @@ std::vector<Benchmark> benchmarks() {
                               return std::vector<std::string>{"c64", "-cart", "./busy.80"};
                           }),
             whole_program(
-                "c64/sx64", 1'500'000,
+                "c64/sx64", 1'120'000,
                 [] {
                     install_free_c64_firmware("sx64", "251104.04");
                     const std::vector<u8> drive = read_guest("drive_serial_dos");

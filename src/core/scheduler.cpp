@@ -12,6 +12,7 @@
 #include "core/tracking.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -49,6 +50,10 @@ struct {
     bool reset_requested = false, quit_requested = false;
     u8 spin_triggers = 0, yield_triggers = 0;
     Timer boost_timer, boost_end_timer;
+    /// The pulse that ends the frame's slices, and where it stood when it was last left out (see `interleave`).
+    Timer slice_pulse;
+    double slice_period = 0, pulse_due = 0;
+    bool pulse_left_out = false;
 } state;
 
 bool loadsave_waiting = false; // outlives `cpu_init`: a state to load at the start is asked for before it
@@ -140,8 +145,10 @@ void cpu_begin_pass() {
     // depends on this pass alone, as in the first: a page kept from before may also lie in a region replaced since.
     forget_cached_pages();
 
-    timer_pulse(time_in_hz(double{machine.frame_rate} * std::max(machine.slices_per_frame, 1)), trigger_slice,
-                end_of_slice);
+    state.slice_period = time_in_hz(double{machine.frame_rate} * std::max(machine.slices_per_frame, 1));
+    state.slice_pulse = timer_alloc(end_of_slice);
+    timer_adjust(state.slice_pulse, state.slice_period, trigger_slice, state.slice_period);
+    state.pulse_left_out = false;
     state.boost_timer = timer_alloc();
     state.boost_end_timer = timer_alloc([](int) { timer_enable(state.boost_timer, false); });
     frame_timing_begin_pass();
@@ -172,6 +179,40 @@ void cpu_end_pass() {
 
 namespace {
 
+bool put_back_pulse() {
+    if (!state.pulse_left_out) return false;
+    state.pulse_left_out = false;
+    const double now = timer_get_time();
+    const double ends = std::max(std::ceil((now - state.pulse_due) / state.slice_period), 0.0);
+    double due = state.pulse_due + ends * state.slice_period;
+    if (due <= now) due += state.slice_period;
+    timer_adjust(state.slice_pulse, due - now, trigger_slice, state.slice_period);
+    return true;
+}
+
+/// The frame's slices are there so that a machine's CPUs take turns often enough. While one CPU runs and the others
+/// are suspended, one of them at least until a trigger of its own, as a drive's processor is that waits on its bus
+/// with nothing on it, there is no one to take turns with, and the one left runs to the next timer: the pulse is left
+/// out, and put back at its own place among its ends once a second CPU runs again. A CPU that waits for the slices'
+/// own trigger keeps the pulse. Returns whether the pulse was left out or put back.
+[[gnu::noinline]] bool interleave() {
+    if (totalcpu < 2) return false;
+    int running = 0;
+    bool waiting_for_own_trigger = false;
+    for (int cpu = 0; cpu < totalcpu; ++cpu) {
+        const CpuExecState& exec = state.cpus[cpu];
+        const bool waiting = state.waiting_for_trigger & (1u << cpu);
+        if (waiting && exec.trigger == trigger_slice) return put_back_pulse();
+        if (!exec.suspend.reasons) ++running;
+        if (waiting && (exec.suspend.reasons & SUSPEND_REASON_TRIGGER)) waiting_for_own_trigger = true;
+    }
+    if (running > 1 || !waiting_for_own_trigger) return put_back_pulse();
+    if (state.pulse_left_out) return false;
+    state.pulse_due = timer_firetime(state.slice_pulse);
+    timer_enable(state.slice_pulse, false);
+    return state.pulse_left_out = true;
+}
+
 [[gnu::always_inline]] inline int run_cycles(int cpu, int cycles) {
     state.cycles_running = *state.cpus[cpu].icount = cycles;
     state.cycles_stolen = 0;
@@ -189,6 +230,7 @@ namespace {
     const int count = totalcpu;
     if (state.suspensions_changed) {
         for (int cpu = 0; cpu < count; ++cpu) state.cpus[cpu].suspend = state.cpus[cpu].next_suspend;
+        if (interleave()) target = timer_time_until_next_timer();
     }
 
     for (int cpu = 0; cpu < count; ++cpu) {
@@ -211,11 +253,11 @@ namespace {
         exec.local_time -= target;
     }
     // Unless the flag is set, each suspension is its next one already.
-    if (state.suspensions_changed) {
-        for (int cpu = 0; cpu < count; ++cpu) state.cpus[cpu].suspend = state.cpus[cpu].next_suspend;
-        state.suspensions_changed = false;
-    }
-    return timer_adjust_global_time(target);
+    if (!state.suspensions_changed) return timer_adjust_global_time(target);
+    for (int cpu = 0; cpu < count; ++cpu) state.cpus[cpu].suspend = state.cpus[cpu].next_suspend;
+    state.suspensions_changed = false;
+    const double next = timer_adjust_global_time(target);
+    return interleave() ? timer_time_until_next_timer() : next;
 }
 
 } // namespace

@@ -267,6 +267,46 @@ TEST_F(TwoCpus, ADumpShowsRegistersAndTheNextOpcode) {
     EXPECT_EQ(cpunum_dump_state(0), "CPU #0 [Scripted]\nN:002A \n0000: $00\n\n");
 }
 
+/// The frame's slices end where its pulse does: while one CPU runs and the other spins until a trigger of its own they
+/// are left out, and when it wakes they are back at the pulse's own times; a CPU that spins until the slices' trigger
+/// keeps them.
+TEST(Slices, AreLeftOutWhileOneCpuRunsAndTheOtherSpinsUntilATriggerOfItsOwn) {
+    constexpr double period = 1 / 60'000.0;
+    static std::vector<double> turns; // the start of each slice in which CPU 0 ran
+    static bool on_slices;
+    for (const bool waits_on_slices : {false, true}) {
+        SCOPED_TRACE(waits_on_slices ? "spins until the slices' trigger" : "spins until its own");
+        ScriptedCore core;
+        BenchMachine machine([](MachineDescription& description) {
+            for (const int hz : {1'000'000, 3'500'000})
+                machine_add_cpu(description, {.cpu_type = ScriptedCore::type, .clock_hz = hz});
+            description.slices_per_frame = 1000;
+        });
+        turns.clear();
+        on_slices = waits_on_slices;
+        ScriptedCore::on_instruction = [] {
+            if (activecpu == 0) {
+                if (cycles_currently_ran() == ScriptedCore::cycles_per_instruction)
+                    turns.push_back(timer_get_time() - cpunum_get_localtime(0));
+            } else if (timer_get_time() < 0.1) {
+                on_slices ? cpu_spin() : cpu_spinuntil_trigger(9);
+            }
+        };
+        cpu_triggertime(0.1, 9);
+        machine.run_for(0.2);
+
+        const auto in = [](double from, double to) {
+            return std::ranges::count_if(turns, [=](double t) { return t >= from && t < to; });
+        };
+        const auto at_pulses = std::ranges::count_if(
+            turns, [=](double t) { return t >= 0.1 && std::abs(t / period - std::round(t / period)) < 1e-6; });
+        EXPECT_NEAR(in(0, 0.1), waits_on_slices ? 6000 : 10, 10);
+        EXPECT_NEAR(in(0.1, 0.2), 6000, 10);
+        EXPECT_GE(at_pulses, 5990);
+        EXPECT_NEAR(cpunum_gettotalcycles64(1), 700'000, 2 * ScriptedCore::cycles_per_instruction);
+    }
+}
+
 TEST(Description, AnEmptyCpuSlotEndsTheList) {
     ScriptedCore core;
     BenchMachine machine([](MachineDescription& description) {

@@ -9,12 +9,15 @@
 #include "core/cpu.h"
 #include "core/interrupts.h"
 #include "core/machine_description.h"
+#include "core/scheduler.h"
+#include "core/state.h"
 #include "core/timer.h"
 #include "cpu/m6502/m6502.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,6 +31,8 @@ constexpr std::array<int, TRACKS> sectors_per_track = {21, 21, 21, 21, 21, 21, 2
 constexpr std::array<u8, 16> gcr_code = {0x0A, 0x0B, 0x12, 0x13, 0x0E, 0x0F, 0x16, 0x17,
                                          0x09, 0x19, 0x1A, 0x1B, 0x0D, 0x1D, 0x1E, 0x15};
 constexpr std::array<double, 4> bit_cell_us = {0.8125, 0.875, 0.9375, 1.0};
+constexpr u32 NOT_POLLED = ~0u;
+constexpr int IDLE_TRIGGER = 1541; ///< what wakes a drive that waits on a quiet bus
 
 /// A line of the serial bus: what each side drives, and what the bus carries.
 struct Line {
@@ -63,6 +68,10 @@ struct Drive {
     /// What VIA 2 reads on port B, kept as the lines change: the firmware reads it thousands of times a frame while it
     /// waits on the bus.
     u8 bus_port = 0;
+    /// The last read of port B by the drive's processor: the instruction that made it, and when (see `watch_for_idle`).
+    u32 poll_at = NOT_POLLED;
+    u64 poll_cycles = 0;
+    bool idle = false; ///< spinning until the bus or the interrupt line changes
 };
 
 Drive drive;
@@ -175,6 +184,40 @@ void drive_control(u8 value) {
     drive.led = value & 0x08;
 }
 
+// ---- A drive that waits on a quiet bus.
+
+/// The firmware's wait for ATN is `LDA $1800` and a branch back to it on bit 7: two instructions that go round for as
+/// long as the bus, VIA 2 and the interrupt line stay as they are. The processor that has gone round it once with the
+/// same port spins until one of them changes, rather than being stepped in short slices against the computer's; what
+/// it holds when it wakes is what it held after the load, and it goes on with the branch.
+bool is_wait_for_atn(u32 at) {
+    const OpcodeWindow& window = active_bus.window;
+    if (!window.holds(at, 5)) return false;
+    const u8* code = window.opcodes + (at - window.start);
+    return code[0] == 0xAD && code[1] == 0x00 && code[2] == 0x18 && (code[3] == 0x10 || code[3] == 0x30) &&
+           code[4] == 0xFB;
+}
+
+/// At each read of port B: a read by the same load as the last, one turn of the loop later, with nothing changed
+/// between, found the branch taken, and finds the port as it was. Timer 1 may change bit 7 by itself.
+void watch_for_idle() {
+    const u64 cycles = activecpu_gettotalcycles64();
+    const u32 at = activecpu_get_previouspc();
+    const bool crosses = ((at + 5) ^ at) > 0xFF;
+    const bool again = at == drive.poll_at && cycles == drive.poll_cycles + 7 + crosses;
+    drive.poll_at = at;
+    drive.poll_cycles = cycles;
+    if (!again || !is_wait_for_atn(at) || via_t1_drives_pb7(BUS_VIA)) return;
+    drive.idle = true;
+    cpu_spinuntil_trigger(IDLE_TRIGGER);
+}
+
+void wake() {
+    drive.poll_at = NOT_POLLED;
+    if (!std::exchange(drive.idle, false)) return;
+    cpu_trigger(IDLE_TRIGGER);
+}
+
 // ---- The serial bus.
 
 /// Port B's inputs: bits 1, 3 and 4 high, the data and clock lines as the drive sees them, ATN, and the device number.
@@ -186,6 +229,7 @@ void update_bus_port() {
     const int device = drive.device - 8;
     if (device & 1) value |= 0x20;
     if (device & 2) value |= 0x40;
+    if (value != drive.bus_port) wake();
     drive.bus_port = value;
 }
 
@@ -200,7 +244,10 @@ void line_write(Line& line, int participant, bool level, bool is_atn) {
 
 // ---- VIA 2, on the bus.
 
-u8 via2_in_b(Offset) { return drive.bus_port; }
+u8 via2_in_b(Offset) {
+    if (executingcpu == drive.cpu) watch_for_idle();
+    return drive.bus_port;
+}
 
 void via2_out_b(Offset, u8 data) {
     const bool data_out = !(data & 0x02), clock_out = !(data & 0x08);
@@ -223,6 +270,7 @@ void update_irq() {
     const bool level = drive.via2_irq || drive.via3_irq;
     if (level == drive.irq) return;
     drive.irq = level;
+    wake();
     cpu_set_irq_line(drive.cpu, M6502_IRQ_LINE, level ? ASSERT_LINE : CLEAR_LINE);
 }
 
@@ -334,12 +382,15 @@ void vc1541_config(int cpu, int device) {
     drive.via2_irq = drive.via3_irq = drive.irq = false; // a new run's processor starts with its line clear
     drive.device = device;
     drive.type = SERIAL_DRIVE;
+    drive.idle = false;
+    drive.poll_at = NOT_POLLED;
     update_bus_port();
     via_config(BUS_VIA, {.in_b_func = via2_in_b, .out_b_func = via2_out_b, .irq_func = via2_irq});
     via_config(DISK_VIA,
                {.in_a_func = via3_in_a, .in_b_func = via3_in_b, .out_b_func = via3_out_b, .irq_func = via3_irq});
     via_set_clock(BUS_VIA, 1'000'000);
     via_set_clock(DISK_VIA, 1'000'000);
+    state_save_register_func_postload(wake); // the processor may hold another PC, or another port
 }
 
 void c1551_config(int cpu) {
@@ -352,6 +403,7 @@ void c1551_config(int cpu) {
 }
 
 void vc1541_reset() {
+    wake();
     if (drive.type == SERIAL_DRIVE) {
         for (Line* line : {&drive.atn, &drive.data, &drive.clock}) *line = {.value = true, .out = {true, true}};
         update_bus_port();

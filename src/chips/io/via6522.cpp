@@ -440,3 +440,4 @@ bool via_get_input_ca1(int which) { return chip_at(which).a.in_c1; }
 bool via_get_input_ca2(int which) { return chip_at(which).a.in_c2; }
 bool via_get_input_cb1(int which) { return chip_at(which).b.in_c1; }
 bool via_get_input_cb2(int which) { return chip_at(which).b.in_c2; }
+bool via_t1_drives_pb7(int which) { return timer_outputs(chip_at(which)); }

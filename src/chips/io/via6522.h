@@ -47,6 +47,8 @@ bool via_get_input_ca1(int which);
 bool via_get_input_ca2(int which);
 bool via_get_input_cb1(int which);
 bool via_get_input_cb2(int which);
+/// Whether timer 1 drives PB7, which then changes by itself.
+bool via_t1_drives_pb7(int which);
 
 // Other chips and pins are bound in the same way.
 inline constexpr auto via_0_r = bound<via_read, 0>;
