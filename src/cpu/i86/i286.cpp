@@ -35,7 +35,9 @@ void i286_init() {
     register_descriptor(section, "TR", protection.tr, false);
 }
 
-/// Programs use a reset to return to real mode, so it keeps the general registers and the lines.
+/// Programs use a reset to return to real mode, so it keeps the general registers and the lines. Only the first reset
+/// takes the address mask from its parameter; without one the mask stays that of all 24 lines, rather than one of 16
+/// bits, with which the processor could not reach its own reset address.
 void i286_reset(RecordRef parameter) {
     if (const u32* mask = parameter.as<u32>(); mask && !cpu.was_reset) cpu.address_mask = *mask;
     cpu.was_reset = true;
