@@ -1,5 +1,4 @@
-// The HP 48, its program reading the keyboard into RAM without pause. The G is over its budget: it runs its Saturn at
-// 8 MHz.
+// The HP 48, its program reading the keyboard into RAM without pause.
 #include "whole_program.h"
 
 #include "base/text.h"
@@ -18,6 +17,6 @@ Benchmark calculator(const char* system, double budget, const char* file, u32 by
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {calculator("hp48s", 1'110'000, "sxrom-e", 0x40000, false),
-            calculator("hp48g", 1'500'000, "gxrom-r", 0x80000, true)};
+    return {calculator("hp48s", 922'000, "sxrom-e", 0x40000, false),
+            calculator("hp48g", 1'470'000, "gxrom-r", 0x80000, true)};
 }

@@ -2,6 +2,7 @@
 #include "input/ports.h"
 #include "systems/hp48/hp48.h"
 
+#include <bit>
 #include <string_view>
 
 namespace hp48 {
@@ -120,8 +121,10 @@ u16 hp48_in() {
     std::array<int, KEY_PORTS> ports;
     ports.fill(-1);
     u16 lines = 0;
-    for (int out_bit = 8; out_bit >= 0; --out_bit) {
-        if (!(hp48.output >> out_bit & 1)) continue;
+    // The selected rows alone, from OUT's bit 8 down.
+    for (u32 rows = hp48.output & 0x1FF; rows != 0;) {
+        const int out_bit = std::bit_width(rows) - 1;
+        rows &= ~(1u << out_bit);
         for (int line = 0; line < 6; ++line) {
             const Key& key = matrix[8 - out_bit].lines[line];
             if (key.port < 0) continue;

@@ -5,7 +5,7 @@
 #include "video/bitmap.h"
 #include "video/palette.h"
 
-#include <algorithm>
+#include <array>
 #include <string_view>
 
 namespace hp48 {
@@ -70,14 +70,16 @@ void video_update_hp48(Bitmap& bitmap, const Rect&) {
     u32 address = nibbles_at(DISPLAY_START, 5);
     if (!bitmap.holds(LCD_X, LCD_Y) || !bitmap.holds(LCD_X + 2 * COLUMNS - 1, LCD_Y + BANDS * BAND_HEIGHT - 1)) return;
     with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) {
+        std::array<u8, COLUMNS> values;
         for (int band = 0; band < BANDS; ++band) {
-            for (int i = 0; i < COLUMNS; ++i) {
-                const u8 value = u8(cpunum_read_byte(0, (address + u32(i)) & 0xFFFFF));
-                for (int bit = 0; bit < 8; ++bit) {
-                    const Pixel pen = Pixel(value >> bit & 1 ? set : clear);
-                    for (int row = 0; row < 2; ++row)
-                        std::fill_n(bitmap.row<Pixel>(LCD_Y + band * BAND_HEIGHT + 2 * bit + row) + LCD_X + 2 * i, 2,
-                                    pen);
+            for (int i = 0; i < COLUMNS; ++i) values[i] = u8(cpunum_read_byte(0, (address + u32(i)) & 0xFFFFF));
+            // Each bit is a row of dots two pixels high, drawn along the band.
+            for (int bit = 0; bit < 8; ++bit) {
+                Pixel* top = bitmap.row<Pixel>(LCD_Y + band * BAND_HEIGHT + 2 * bit) + LCD_X;
+                Pixel* bottom = bitmap.row<Pixel>(LCD_Y + band * BAND_HEIGHT + 2 * bit + 1) + LCD_X;
+                for (int i = 0; i < COLUMNS; ++i) {
+                    const Pixel pen = Pixel(values[i] >> bit & 1 ? set : clear);
+                    top[2 * i] = top[2 * i + 1] = bottom[2 * i] = bottom[2 * i + 1] = pen;
                 }
             }
             address += line_offset;
