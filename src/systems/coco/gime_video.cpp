@@ -162,6 +162,8 @@ void coco3_frameinfo(VideomapFrameInfo& info) {
 }
 
 void coco3_lineinfo(VideomapLineInfo& info) {
+    // Copied before the layout, which works out the artifact colours from it at once: so they are those of this moment
+    // and not those of the layout before.
     // Six bits of a pixel address the palette, of which only the first quarter exists.
     for (int start = 0; start < std::ssize(video.pixel_colors); start += COLORS)
         std::ranges::copy(video.palette, &video.pixel_colors[start]);
@@ -223,6 +225,9 @@ void coco3_vh_reset() {
 
 u8 coco3_gimevh_r(Offset offset) { return video.registers[offset]; }
 
+// A layout is read again when the beam gets there, so storing first loses nothing. The horizontal offset's virtual
+// rows change the bytes in a row, so it reads the frame again as well; the border follows the MC6847 outside the
+// GIME's own modes, and asking for it there changes nothing; and the line layout reads nothing of FF9C.
 void coco3_gimevh_w(Offset offset, u8 data) {
     if (std::exchange(video.registers[offset], data) == data) return;
     if (offset == BORDER) return videomap_invalidate_border();
@@ -244,6 +249,7 @@ void coco3_vh_sethires(bool on) {
     videomap_invalidate_border();
 }
 
+/// The picture is drawn afresh in every frame, so the next one shows the change without a refresh.
 void coco3_vh_blink() { video.blink = !video.blink; }
 
 DisplayLines coco3_calculate_rows() {
