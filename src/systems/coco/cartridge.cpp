@@ -67,6 +67,8 @@ template <u32 rom_offset> void set_rom_bank(int bank) {
 
 void start_itself(const CocoCartridgeCallbacks& machine) { machine.set_cart_line(CART_CLOCKED); }
 
+/// A reset finds the first bank again, as power on does, so that the cartridge starts itself from the code it starts
+/// with and not from whatever bank it last chose.
 void start_from_first_bank(const CocoCartridgeCallbacks& machine) {
     machine.set_rom_bank(0);
     start_itself(machine);
@@ -99,7 +101,8 @@ int coco_cart_bankmask(u32 crc) {
     return title->bank_mask;
 }
 
-/// A long file is cut to fit, and a short one repeated.
+/// A long file is cut to fit, and a short one repeated. An empty one has nothing to repeat and is refused, leaving the
+/// ROM as it was; a file of the second half alone is taken whole.
 bool coco_rom_load(ImageSlot& image, std::span<const u8> file, std::span<u8> target) {
     if (file.empty()) return image_refuse(image, "the file is empty");
     const u32 crc = image_crc(image);
