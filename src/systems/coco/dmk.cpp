@@ -137,6 +137,7 @@ FloppyError get_indexed_sector_info(FloppyImage& floppy, int head, int track, in
     if (const FloppyError error = floppy_load_track(floppy, head, track, false, bytes); failed(error)) return error;
     const u32 offset = id_offset(bytes, index);
     const auto id = slice(bytes, offset, ID_LENGTH);
+    // A size code that no track could hold is an ID mark's garbage, not a sector.
     if (offset == 0 || id.size() < ID_LENGTH || sector_length(id) > bytes.size()) return SEEK;
     info = {.id = id[ID_SECTOR], .length = u32(sector_length(id))};
     return SUCCESS;
@@ -170,6 +171,8 @@ std::vector<int> interleaved_order(int sectors, int interleave) {
     return order;
 }
 
+/// Sectors that the track can't hold, or whose marks its pointers can't reach, are refused: leaving the track as it was
+/// and calling it formatted would have the caller write to sectors that aren't there.
 FloppyError format_track(FloppyImage& floppy, int head, int track, const ResolvedOptions& options) {
     const TrackLayout layout(options);
     if (!layout.pointers_fit()) return OUT_OF_RANGE;

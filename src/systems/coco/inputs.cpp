@@ -98,6 +98,7 @@ constexpr PortDefinitionEntry coco3_extra_keys[] = {
     port_key(0x40, "F2", KEYCODE_F2, typed_key(KEYCODE_F2)),
 };
 
+/// The space bar types a space: were it a line feed, pasted text would lose its spaces and break its lines with them.
 constexpr PortDefinitionEntry mc10_enter_and_space[] = {
     port_unused(0x38),
     port_key(0x40, "ENTER", KEYCODE_ENTER, '\r'),
