@@ -168,10 +168,14 @@ void m6803_internal_registers_w(Offset offset, u8 data) {
     case PORT2_DDR: set_port_direction(offset - PORT1_DDR, data); break;
     case PORT1_DATA:
     case PORT2_DATA:
+        // A write of port 2's data leaves its direction alone, as port 1's does and as on the chip, rather than set
+        // the direction to the same byte.
         live.ports[offset - PORT1_DATA].latch = data;
         drive_port(offset - PORT1_DATA);
         break;
     case TCSR:
+        // The event flags are the chip's to set and the program's to clear by reading: a write changes the enables
+        // and the edge alone, rather than all eight bits, so that no write raises an event or an interrupt.
         timer.tcsr = (timer.tcsr & TCSR_EVENTS) | (data & ~TCSR_EVENTS);
         serve_timer(timer.requests());
         break;
