@@ -82,6 +82,9 @@ template <int scale> VideomapRenderer select_at_scale(int bits_per_unit, bool te
 
 } // namespace
 
+// Scales 3 and 8 take the loop for any scale, which draws the same pixels: no display here is three dots to a pixel,
+// and only the Color Computer 3's coarsest modes are eight, where a loop of their own would save little and cost its
+// tables. Swapped bytes are put in order when a line is fetched, so one loop serves both orders.
 VideomapRenderer videomap_select_renderer(int bits_per_unit, int scale, bool text, bool artifact) {
     switch (scale) {
     case 1: return select_at_scale<1>(bits_per_unit, text, artifact);
