@@ -286,7 +286,8 @@ void run_step(int step) {
     set_interrupt(true);
 }
 
-/// Once both the drive and the bus master have been told to.
+/// Once both the drive and the bus master have been told to. The command says which way the sectors go: following the
+/// bus master's direction bit instead would have a read that disagrees with it write memory's bytes to the disk.
 void start_dma() {
     if (!ide.dma_active || !(ide.master.command & START)) return;
     ide.command == READ_DMA ? busy_until(READ_SECTOR, SECTOR_TIME) : write_by_dma();
@@ -323,6 +324,7 @@ void handle_command(u8 command) {
     case SET_MAX_ADDRESS: break;
     case SECURITY_UNLOCK: ide.status |= DATA_REQUEST; break;
     default:
+        // Aborted, as a drive does: left without an answer, a host waits for the command to end until it gives up.
         ide.status |= FAILED;
         ide.error = ABORTED;
         break;
@@ -336,6 +338,8 @@ bool takes_data() {
     return ide.command == WRITE_SECTORS || ide.command == WRITE_MULTIPLE || ide.command == SECURITY_UNLOCK;
 }
 
+/// Only a command that reads gives its buffer to the host: reading the port while a write waits for its sector would
+/// end that sector as though it had been read.
 u32 read_data(int size) {
     if (!(ide.status & DATA_REQUEST) || takes_data() || ide.command == WRITE_DMA) return 0;
     u32 value = 0;
@@ -560,7 +564,7 @@ u32 ide_bus_master32_0_r(Offset offset, u32 mem_mask) {
     switch (Lanes(offset, mem_mask).address) {
     case MASTER_COMMAND:
     case MASTER_STATUS: return ide.master.command | ide.master.status << 16;
-    case MASTER_TABLE: return ide.master.table;
+    case MASTER_TABLE: return ide.master.table; // read back as written, as a driver that checks it expects
     default: return ~u32{0};
     }
 }
