@@ -244,15 +244,26 @@ void unload(ImageSlot&) {
 
 bool load(ImageSlot& image, std::span<const u8> file) {
     const std::string file_name = image_filename(image);
+    // A tape that cannot be read is refused with the reason, rather than only logged and taken as loaded with the deck
+    // left empty: a user who mounted a tape learns at once that none is in.
     const auto refuse = [&](const char* why) {
         logerror("tape %s could not be loaded\n", file_name.c_str());
         return image_refuse(image, "%s", why);
     };
+    // A newly inserted tape waits for play or record to be pressed again, as one put into the deck must: the keys
+    // held for the tape before would start it by themselves. The motor is the machine's line, and stays as it is.
+    tape.play = tape.record = false;
+    tape.level = false;
     if (image_has_extension(image, "wav")) {
+        // The recording is read by the cassettes' own WAV reader, rather than by a second one for the deck: it takes
+        // a format chunk of exactly 16 bytes whose byte rate agrees with its rate, width and channels, where the deck
+        // could skip what follows the first 16 bytes and leave the byte rate unread. Such a file is refused.
         std::optional<CassetteImage> recording = cassette_open(file, wavfile_format);
         if (!recording) return refuse("The recording is not a WAV file that can be played");
         const CassetteInfo info = recording->info();
         if (info.channels != 1) return refuse("The recording must have one channel");
+        if (info.bits_per_sample != 8 && info.bits_per_sample != 16)
+            return refuse("The recording must have 8 or 16 bits to a sample");
         if (info.sample_frequency <= 0) return refuse("The recording has no sample rate");
         unload(image);
         tape.recording = std::move(recording);
@@ -297,6 +308,8 @@ DeviceDescriptor cbm_tape_specify() {
 
 bool cbm_tape_read() { return tape.state == PLAYING && tape.level; }
 
+// The line is heard at full scale whichever kind of tape is in, as it is over a program: handing the DAC the level
+// itself, 0 or 1, over a WAV tape would leave recording all but silent, though the tape sound is on.
 void cbm_tape_write(bool level) {
     if (tape.state == RECORDING) hear(level ? 255 : 0);
 }

@@ -1,5 +1,11 @@
-// The datassette's program tapes, taken apart again by a decoder of the Commodore tape format.
+// The datassette: its program tapes, taken apart again by a decoder of the Commodore tape format; its keys, motor
+// and sense; and its WAV tapes and its sound, as a machine's port would see and hear them.
 #include "media/cbm_tape.h"
+
+#include "base/byte_writer.h"
+#include "core/timer.h"
+#include "support/media_bench.h"
+#include "support/wav_file.h"
 
 #include <gmock/gmock.h>
 
@@ -99,6 +105,198 @@ TEST(CbmTape, TheC16PulsesAreLonger) {
     EXPECT_NEAR(c16[0], 246e-6, 1e-9);
     EXPECT_NEAR(c64[0], 176e-6, 1e-9);
     EXPECT_TRUE(cbm_tape_pulses(Bytes{0x01}, std::string(16, ' ')).empty());
+}
+
+// ---- The deck as a machine drives it.
+
+void deck_devices(DeviceConfigBlock& config) { config.add(cbm_tape_specify()); }
+
+std::vector<int> heard;                    // what reached the DAC
+std::vector<std::pair<double, bool>> read; // each change of the read line, with its time
+
+/// A deck with its own sound on; the motor is off until a test turns it on.
+struct Deck {
+    MediaBench bench{deck_devices};
+    ImageSlot& slot = image_from_devtype_and_index(DEVICE_CASSETTE, 0);
+    bool sound = true;
+
+    Deck() {
+        heard.clear();
+        read.clear();
+        cbm_tape_open({.read = [](bool level) { read.emplace_back(timer_get_time(), level); },
+                       .sound = [](u8 level) { heard.push_back(level); }});
+        cbm_tape_motor(true);
+    }
+    /// A frame's report of the settings and the keys held.
+    void frame(bool play = false, bool record = false, bool stop = false) {
+        cbm_tape_config(true, sound);
+        cbm_tape_buttons(play, record, stop);
+    }
+    void motor(bool on) { cbm_tape_motor(!on); }
+    bool sensed() { return !cbm_tape_switch(); }
+};
+
+const Bytes PROGRAM = {0x01, 0x08, 0x60};
+
+TEST(CbmTape, PlayAndRecordRunOnlyWithTheMotorAndStopReleasesThem) {
+    Deck deck;
+    ASSERT_TRUE(deck.bench.mount(deck.slot, "game.prg", PROGRAM));
+    deck.frame();
+    EXPECT_FALSE(deck.sensed());
+
+    deck.frame(true); // play, without the motor: the button is sensed but the tape stands
+    deck.frame();
+    EXPECT_TRUE(deck.sensed());
+    EXPECT_EQ(cbm_tape_status(), "");
+    deck.bench.machine.run_for(0.01);
+    EXPECT_THAT(read, testing::IsEmpty());
+
+    deck.motor(true);
+    deck.bench.machine.run_for(0.01);
+    EXPECT_THAT(cbm_tape_status(), testing::Eq("Tape (./game.prg) loading 426"));
+    EXPECT_GT(read.size(), 50u);
+    deck.frame(false, true); // record, while play is down, does nothing
+    EXPECT_THAT(cbm_tape_status(), testing::StartsWith("Tape (./game.prg) loading"));
+
+    deck.motor(false);
+    const std::size_t changes = read.size();
+    deck.bench.machine.run_for(0.01);
+    EXPECT_EQ(read.size(), changes);
+    EXPECT_EQ(heard.back(), 0);
+    EXPECT_FALSE(cbm_tape_read());
+    EXPECT_EQ(cbm_tape_status(), "");
+
+    deck.frame(false, false, true);
+    EXPECT_FALSE(deck.sensed());
+
+    // Recording is only heard, at full scale over a WAV tape as over a program, and only while the motor runs and the
+    // sound is on.
+    const s16 silence[] = {0};
+    ASSERT_TRUE(deck.bench.mount(deck.slot, "blank.wav", wav_file(silence, 1000)));
+    deck.motor(false);
+    deck.frame(false, true);
+    EXPECT_TRUE(deck.sensed());
+    heard.clear();
+    cbm_tape_write(true);
+    deck.motor(true);
+    EXPECT_EQ(cbm_tape_status(), "Tape saving");
+    cbm_tape_write(true);
+    cbm_tape_write(false);
+    deck.sound = false;
+    deck.frame();
+    cbm_tape_write(true);
+    EXPECT_THAT(heard, testing::ElementsAre(255, 0));
+
+    // Turning the deck off resets it: the keys come up.
+    cbm_tape_config(false, false);
+    EXPECT_FALSE(deck.sensed());
+    EXPECT_EQ(cbm_tape_status(), "");
+}
+
+TEST(CbmTape, AWavTapePlaysItsSamplesSignsThenRewindsAndStops) {
+    for (const bool sound : {true, false}) {
+        for (const int resolution : {8, 16}) {
+            Deck deck;
+            deck.sound = sound;
+            const s16 samples[] = {1000, -1000, 300, 0, -5, 20000};
+            ASSERT_TRUE(deck.bench.mount(deck.slot, "t.wav", wav_file(samples, 1000, resolution)));
+            deck.frame(true);
+            deck.motor(true);
+            deck.bench.machine.run_for(0.0105);
+            std::vector<bool> levels;
+            for (const auto& [time, level] : read) levels.push_back(level);
+            // An 8-bit sample keeps only the top byte: 300 and -5 fall to 1 and -1.
+            EXPECT_THAT(levels, testing::ElementsAre(true, false, true, false, false, true));
+            if (sound)
+                EXPECT_THAT(heard, testing::ElementsAre(255, 0, 255, 0, 0, 255, 0));
+            else
+                EXPECT_THAT(heard, testing::IsEmpty());
+            ASSERT_EQ(read.size(), 6u);
+            EXPECT_NEAR(read[5].first - read[0].first, 0.005, 1e-9);
+            EXPECT_FALSE(deck.sensed()) << "at its end the tape releases play";
+            EXPECT_EQ(cbm_tape_status(), "");
+
+            // Played again, it starts from its first sample.
+            read.clear();
+            deck.frame(true);
+            deck.bench.machine.run_for(0.0015);
+            ASSERT_FALSE(read.empty());
+            EXPECT_TRUE(read[0].second);
+        }
+    }
+}
+
+TEST(CbmTape, AWavTapeShowsItsLengthInSeconds) {
+    Deck deck;
+    const std::vector<s16> samples(441000, 100);
+    ASSERT_TRUE(deck.bench.mount(deck.slot, "long.wav", wav_file(samples, 44100)));
+    deck.frame(true);
+    deck.motor(true);
+    deck.bench.machine.run_for(2.01);
+    EXPECT_EQ(cbm_tape_status(), "Tape (./long.wav) loading 2/10sec");
+}
+
+TEST(CbmTape, AProgramTapeCarriesItsFileNameInCapitals) {
+    Deck deck;
+    ASSERT_TRUE(deck.bench.mount(deck.slot, "game.prg", PROGRAM));
+    deck.frame(true);
+    deck.motor(true);
+    deck.bench.machine.run_for(5);
+    // The line falls at each pulse's start and rises at its middle: the time from a fall to the rise is the pulse's
+    // half.
+    ASSERT_FALSE(read.front().second);
+    Decoder tape;
+    for (std::size_t i = 1; i < read.size(); i += 2) {
+        EXPECT_TRUE(read[i].second);
+        tape.halves.push_back(float(read[i].first - read[i - 1].first));
+    }
+    tape.bytes(9 + 5);
+    const Bytes name = tape.bytes(16);
+    EXPECT_EQ(std::string(name.begin(), name.end()), "GAME.PRG        ");
+}
+
+TEST(CbmTape, ANewTapeWaitsForPlayToBePressedAgain) {
+    Deck deck;
+    ASSERT_TRUE(deck.bench.mount(deck.slot, "one.prg", PROGRAM));
+    deck.frame(true);
+    deck.motor(true);
+    EXPECT_THAT(cbm_tape_status(), testing::StartsWith("Tape (./one.prg)"));
+    ASSERT_TRUE(deck.bench.mount(deck.slot, "two.prg", PROGRAM));
+    deck.frame();
+    deck.bench.machine.run_for(0.01);
+    EXPECT_EQ(cbm_tape_status(), "");
+    EXPECT_FALSE(deck.sensed());
+    deck.frame(true);
+    EXPECT_THAT(cbm_tape_status(), testing::StartsWith("Tape (./two.prg)"));
+}
+
+std::vector<u8> wav_32_bit() {
+    ByteWriter file;
+    file.text("RIFF").le32(36 + 8).text("WAVE");
+    file.text("fmt ").le32(16).le16(1).le16(1).le32(1000).le32(4000).le16(4).le16(32);
+    file.text("data").le32(8).le32(1 << 30).le32(u32(-(1 << 30)));
+    return file.data;
+}
+
+TEST(CbmTape, ATapeThatCannotBePlayedIsRefusedWithItsReason) {
+    const s16 stereo[] = {1, 2, 3, 4};
+    const struct {
+        const char* name;
+        std::vector<u8> file;
+        const char* why;
+    } cases[] = {
+        {"stereo.wav", wav_file(stereo, 1000, 16, 2), "one channel"},
+        {"wide.wav", wav_32_bit(), "8 or 16 bits"},
+        {"noise.wav", Bytes(100, 0x55), "not a WAV file"},
+        {"short.prg", Bytes{0x01}, "too short"},
+    };
+    for (const auto& c : cases) {
+        Deck deck;
+        EXPECT_FALSE(deck.bench.mount(deck.slot, c.name, c.file)) << c.name;
+        EXPECT_THAT(deck.bench.messages(), testing::HasSubstr(c.why)) << c.name;
+        deck.frame(true);
+        EXPECT_FALSE(deck.sensed()) << c.name << ": no tape is in";
+    }
 }
 
 } // namespace
