@@ -86,6 +86,7 @@ double cpunum_get_localtime(int cpu);
 enum LoadSave { LOADSAVE_NONE, LOADSAVE_SAVE, LOADSAVE_LOAD };
 
 // A state is saved or loaded between two slices.
+/// A slot's file is named after the machine's first image, as its battery is, or else after the system.
 void cpu_loadsave_schedule(LoadSave kind, char slot);
 void cpu_loadsave_schedule_file(LoadSave kind, std::string name);
 void cpu_loadsave_reset();

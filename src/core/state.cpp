@@ -5,6 +5,7 @@
 #include "base/byte_writer.h"
 #include "base/log.h"
 #include "core/cpu.h"
+#include "core/hooks.h"
 #include "core/machine.h"
 #include "core/message.h"
 
@@ -19,7 +20,11 @@ constexpr int file_version = 1;
 constexpr std::size_t name_field_bytes = 10, header_bytes = 24;
 constexpr int signed_instances = 25; ///< that each module contributes to the signature, used or not
 
-enum FileFlag : u8 { SAVED_WITHOUT_SOUND = 0x01, SAVED_BIG_ENDIAN = 0x02 };
+/// A file with a check ends in two more words behind the values: the CRC of the images that the machine only reads,
+/// and a CRC-32 of all that comes before it, header included. A file without one, as this program wrote them at
+/// first, is loaded unchecked.
+enum FileFlag : u8 { SAVED_WITHOUT_SOUND = 0x01, SAVED_BIG_ENDIAN = 0x02, SAVED_WITH_CHECK = 0x04 };
+constexpr std::size_t check_bytes = 8;
 
 std::size_t value_size(StateType type) {
     switch (type) {
@@ -129,7 +134,9 @@ std::optional<u8> check_file(std::span<const u8> file) {
     const u8 version = header.byte(), flags = header.byte();
     const std::string_view saved_name = header.text(name_field_bytes);
     const u32 saved_signature = header.le32();
-    const std::size_t expected = file_size();
+    const std::size_t expected = file_size() + (flags & SAVED_WITH_CHECK ? check_bytes : 0);
+    ByteReader check(file.subspan(std::min(file.size(), expected - check_bytes)));
+    const u32 saved_images = check.le32(), saved_check = check.le32();
 
     if (!marked)
         usrintf_showmessage("Error: This is not a kalp save file");
@@ -141,12 +148,16 @@ std::optional<u8> check_file(std::span<const u8> file) {
     else if (header.ok() && saved_signature != signature())
         usrintf_showmessage("Error: Incompatible save file (signature %08x, expected %08x)", saved_signature,
                             signature());
-    else if (header.ok() && (flags & ~(SAVED_WITHOUT_SOUND | SAVED_BIG_ENDIAN)))
+    else if (header.ok() && (flags & ~(SAVED_WITHOUT_SOUND | SAVED_BIG_ENDIAN | SAVED_WITH_CHECK)))
         usrintf_showmessage("Error: Unknown flags in save file (%02x)", flags);
     else if (file.size() < expected)
         usrintf_showmessage("Error: The save file is cut short (%zu bytes, %zu expected)", file.size(), expected);
     else if (file.size() > expected)
         usrintf_showmessage("Error: The save file is too long (%zu bytes, %zu expected)", file.size(), expected);
+    else if ((flags & SAVED_WITH_CHECK) && saved_check != crc32(0, file.data(), expected - 4))
+        usrintf_showmessage("Error: The save file is damaged: its contents do not match its check");
+    else if ((flags & SAVED_WITH_CHECK) && saved_images != run_hooks.state_images_crc())
+        usrintf_showmessage("Error: This save file was made with another image");
     else
         return flags;
     return std::nullopt;
@@ -180,7 +191,7 @@ void state_save_forget(std::span<const u8> block) {
 
 std::vector<u8> state_save_capture() {
     ByteWriter file;
-    file.text(file_mark).byte(file_version).byte(Machine->sample_rate ? 0 : SAVED_WITHOUT_SOUND);
+    file.text(file_mark).byte(file_version).byte(SAVED_WITH_CHECK | (Machine->sample_rate ? 0 : SAVED_WITHOUT_SOUND));
     file.text(name_field(Machine->driver->name)).le32(signature()).pad_to(file_size());
 
     for_each_tag([&](int tag) {
@@ -189,6 +200,8 @@ std::vector<u8> state_save_capture() {
             if (item.tag == tag) copy_bytes(slice(file.data, offset), item.bytes);
         });
     });
+    file.le32(run_hooks.state_images_crc());
+    file.le32(crc32(0, file.data.data(), file.data.size()));
     return std::move(file.data);
 }
 

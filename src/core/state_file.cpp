@@ -1,6 +1,7 @@
 // Requests to save or load a state, which wait until no CPU is in the middle of a slice.
 #include "base/text.h"
 #include "core/cpu_internal.h"
+#include "core/hooks.h"
 #include "core/machine.h"
 #include "core/message.h"
 #include "core/scheduler.h"
@@ -12,7 +13,16 @@ namespace {
 struct {
     LoadSave kind = LOADSAVE_NONE;
     std::string name;
+    char slot = 0; ///< whose file is named once the request is carried out, when the images are in
 } request;
+
+/// A slot of a machine with an image belongs to the image, as its battery does: another game's state is not kept
+/// in the same file.
+std::string slot_file(char slot) {
+    const char* system = Machine->driver->name;
+    const std::string image = run_hooks.state_image_name();
+    return image.empty() ? strprintf("%s-%c", system, slot) : strprintf("%s/%s-%c.sta", system, image.c_str(), slot);
+}
 
 void save_state() {
     const std::vector<u8> contents = state_save_capture();
@@ -40,11 +50,13 @@ void cpu_loadsave_reset() {
 }
 
 void cpu_loadsave_schedule(LoadSave kind, char slot) {
-    cpu_loadsave_schedule_file(kind, strprintf("%s-%c", Machine->driver->name, slot));
+    cpu_loadsave_schedule_file(kind, "");
+    request.slot = slot;
 }
 
 void cpu_loadsave_update() {
     if (request.kind == LOADSAVE_NONE) return;
+    if (request.slot) request.name = slot_file(request.slot);
     request.kind == LOADSAVE_SAVE ? save_state() : load_state();
     cpu_loadsave_reset();
 }

@@ -253,3 +253,21 @@ std::span<u8> image_malloc(ImageSlot& image, std::size_t size, u8 fill) {
 }
 
 TagPool& image_tags(ImageSlot& image) { return image.tags; }
+
+std::string image_state_name() {
+    for (const ImageSlot* image : run.slots_in_use)
+        if (image_exists(*image)) return battery_file_name(*image);
+    return {};
+}
+
+u32 image_state_crc() {
+    u32 crc = 0;
+    for (ImageSlot* image : run.slots_in_use) {
+        if (!image_exists(*image) || !is_identifiable(*image)) continue;
+        u8 bytes[4];
+        const u32 image_crc = crc_of(*image);
+        for (int place = 0; place < 4; ++place) bytes[place] = static_cast<u8>(image_crc >> 8 * place);
+        crc = crc32(crc, bytes, sizeof bytes);
+    }
+    return crc;
+}

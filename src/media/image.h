@@ -31,6 +31,13 @@ bool image_slotexists(const ImageSlot& image);
 // Mounting. A failure is explained to the user and leaves the slot empty. An empty name only unloads.
 
 bool image_load(ImageSlot& image, std::string name);
+
+/// The name that state slots take: the base name, without its extension, of the first image mounted, in the order of
+/// the devices; empty when there is none.
+std::string image_state_name();
+/// A CRC of the CRCs of the images mounted read only, in the order of the devices; 0 when there are none. Images that
+/// are written, as disks are, change as the machine runs.
+u32 image_state_crc();
 /// Whether the name is there to be mounted in the slot, in a folder or in an archive, or is one that its device would
 /// create; a slot keeps its image for a name that is neither.
 bool image_found(const ImageSlot& image, const std::string& name);

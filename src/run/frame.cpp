@@ -9,6 +9,7 @@
 #include "host/host.h"
 #include "host/options.h"
 #include "input/ports.h"
+#include "media/image.h"
 #include "sound/sound.h"
 #include "ui/user_interface.h"
 #include "video/artwork.h"
@@ -59,5 +60,7 @@ void install_run_hooks() {
         .end_of_vblank = end_of_vblank,
         .end_of_pass = hs_close,
         .pause = pause,
+        .state_image_name = image_state_name,
+        .state_images_crc = image_state_crc,
     };
 }

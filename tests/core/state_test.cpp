@@ -1,6 +1,7 @@
 // Save states: what comes back, the file's layout, and files that do not fit.
 #include "base/byte_writer.h"
 #include "base/text.h"
+#include "core/hooks.h"
 #include "core/machine.h"
 #include "core/message.h"
 #include "scripted_cpu.h"
@@ -80,19 +81,53 @@ TEST_F(SavedMachine, AFileThatDoesNotFitChangesNothing) {
         {with_byte(20, ~good[20]), "Incompatible save file"},
         {other_system, "of another system (other)"},
         {with_byte(10 + std::strlen(Machine->driver->name), 'x'), "of another system"},
-        {with_byte(9, 0x04), "Unknown flags in save file (04)"},
+        {with_byte(9, 0x0C), "Unknown flags in save file (0c)"},
         {with_byte(9, 0x80), "Unknown flags in save file (80)"},
         {{good.begin(), good.end() - 1},
          strprintf("cut short (%zu bytes, %zu expected)", good.size() - 1, good.size())},
         {{good.begin(), good.begin() + 9}, "cut short (9 bytes"},
         {{good.begin(), good.begin() + 24}, "cut short (24 bytes"},
         {longer, strprintf("too long (%zu bytes, %zu expected)", longer.size(), good.size())},
+        // The values are checked: a byte of the body, one of the header that no other check reads, or the check.
+        {with_byte(good.size() - 9, ~good[good.size() - 9]), "is damaged: its contents do not match its check"},
+        {with_byte(30, ~good[30]), "is damaged"},
+        {with_byte(9, good[9] ^ 0x01), "is damaged"}, // sound on or off, which only warns
+        {with_byte(good.size() - 1, ~good[good.size() - 1]), "is damaged"},
+        {with_byte(good.size() - 8, ~good[good.size() - 8]), "is damaged"},
     };
     for (const auto& [file, message] : cases) {
         EXPECT_FALSE(state_save_restore(file));
         EXPECT_THAT(pending_message.text, HasSubstr(message));
         expect_all(0x20);
     }
+
+    // A body of 0xFF behind a right header and length, and the same with its check made again.
+    std::vector<u8> filled = good;
+    std::fill(filled.begin() + 24, filled.end() - 8, 0xFF);
+    EXPECT_FALSE(state_save_restore(filled));
+    EXPECT_THAT(pending_message.text, HasSubstr("is damaged"));
+    const u32 check = crc32(0, filled.data(), filled.size() - 4);
+    for (int place = 0; place < 4; ++place) filled[filled.size() - 4 + place] = static_cast<u8>(check >> 8 * place);
+    EXPECT_TRUE(state_save_restore(filled));
+    EXPECT_EQ(machine.peek(0x0001FF), 0xFF);
+}
+
+// Of another image, which a check made again for its own contents cannot hide.
+TEST_F(SavedMachine, AStateOfOtherImagesChangesNothing) {
+    static u32 images = 0x12345678;
+    run_hooks.state_images_crc = [] { return images; };
+    set_all(0x10);
+    std::vector<u8> file = state_save_capture();
+    EXPECT_EQ(file[file.size() - 8], 0x78);
+    set_all(0x20);
+    images = 0x12345679;
+    EXPECT_FALSE(state_save_restore(file));
+    EXPECT_THAT(pending_message.text, HasSubstr("Error: This save file was made with another image"));
+    expect_all(0x20);
+    images = 0x12345678;
+    EXPECT_TRUE(state_save_restore(file));
+    expect_all(0x10);
+    run_hooks = {};
 }
 
 TEST(StateFile, HasItsItemsInTheOrderOfTheirNamesBehindTheHeader) {
@@ -107,11 +142,14 @@ TEST(StateFile, HasItsItemsInTheOrderOfTheirNamesBehindTheHeader) {
     layout.text("number").byte(0).byte(6).le32(1).text("words").byte(0).byte(3).le32(2);
     for (u8 instance = 2; instance < 25; ++instance) layout.byte(instance);
     ByteWriter file;
-    file.text("KALPSAVE").byte(1).byte(0x01).text("bench").pad_to(20);
+    file.text("KALPSAVE").byte(1).byte(0x05).text("bench").pad_to(20);
     file.le32(crc32(0, layout.data.data(), layout.data.size())).le32(258).le16(0x1234).le16(0x5678);
-    EXPECT_EQ(state_save_capture(), file.data);
+    ByteWriter checked = file;
+    checked.le32(0).le32(crc32(0, checked.data.data(), checked.data.size())); // without images
+    EXPECT_EQ(state_save_capture(), checked.data);
 
-    file.data[9] = 0x02; // from a big-endian host, with sound
+    // As the first files were written, without the check: from a big-endian host, with sound.
+    file.data[9] = 0x02;
     ASSERT_TRUE(state_save_restore(file.data));
     EXPECT_EQ(words[0], 0x3412);
     EXPECT_EQ(number, 258);

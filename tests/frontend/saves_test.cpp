@@ -1,6 +1,7 @@
 // What a run keeps on disk: when writing fails, when a signal ends it, for odd names and for damaged settings.
 #include "base/text.h"
 #include "core/driver.h"
+#include "core/message.h"
 #include "core/scheduler.h"
 #include "frontend/startup.h"
 #include "host/files.h"
@@ -160,7 +161,7 @@ TEST_F(Saves, EveryFileThatIsRewrittenWholeKeepsItsOldSelfWhenWritingFails) {
                   [](int frame) {
                       if (frame == 2) cpu_loadsave_schedule(LOADSAVE_SAVE, 'a');
                   }),
-         ".hoxel/sta/gameboy-a.sta", nullptr},
+         ".hoxel/sta/gameboy/game-a.sta", nullptr},
         {"input recording", game_boy({"-record", "take"}), ".hoxel/inp/take.inp",
          "the recording take could not be written"},
         {"high scores", game_boy({"-hiscore_file", "scores.dat"}), ".hoxel/hi/gameboy.hi",
@@ -338,6 +339,42 @@ TEST_F(Saves, AWriteThatCannotBeMadeEndsNoRunUnsaved) {
         testing::ExitedWithCode(0), "");
     EXPECT_EQ(read_file(BATTERY).size(), BATTERY_SIZE);
     EXPECT_TRUE(file_exists(".hoxel/cfg/gameboy.cfg"));
+}
+
+// A slot is named after the cartridge, as its battery is, and a state made with a cartridge of the same name but other
+// contents is refused. A machine without an image names its slots after the system.
+TEST_F(Saves, AStateSlotBelongsToItsGame) {
+    std::vector<u8> other = battery_cartridge();
+    other[0x102] = 0x76; // never reached, but another cartridge all the same
+    seal_gameboy_cartridge(other, 0x03, 2);
+    write_file("other.gb", other);
+    write_file("elsewhere/game.gb", other);
+    const auto slot_a = [](LoadSave kind, std::string* message = nullptr) {
+        return [kind, message](int frame) {
+            if (frame == 2) cpu_loadsave_schedule(kind, 'a');
+            if (frame == 4 && message) *message = pending_message.text;
+        };
+    };
+    ASSERT_EQ(play("./game.gb", slot_a(LOADSAVE_SAVE)).exit_code, 0);
+    const std::vector<u8> state = read_file(".hoxel/sta/gameboy/game-a.sta");
+    ASSERT_FALSE(state.empty());
+    ASSERT_EQ(play("./other.gb", slot_a(LOADSAVE_SAVE)).exit_code, 0);
+    EXPECT_EQ(read_file(".hoxel/sta/gameboy/game-a.sta"), state);
+    EXPECT_NE(read_file(".hoxel/sta/gameboy/other-a.sta"), state);
+
+    std::string message;
+    ASSERT_EQ(play("./elsewhere/game.gb", slot_a(LOADSAVE_LOAD, &message)).exit_code, 0);
+    EXPECT_THAT(message, HasSubstr("Error: This save file was made with another image"));
+    message.clear();
+    ASSERT_EQ(play("./game.gb", slot_a(LOADSAVE_LOAD, &message)).exit_code, 0);
+    EXPECT_THAT(message, Not(HasSubstr("Error")));
+
+    std::vector<u8> nc100_rom = {0xF3, 0x76}; // di; halt
+    nc100_rom.resize(256_KiB, 0xFF);
+    write_file("bios/nc100/nc100.rom", nc100_rom);
+    const SystemDriver* nc100 = *std::ranges::find(test_drivers, std::string_view("nc100"), &SystemDriver::name);
+    ASSERT_EQ(run_program({.system = nc100, .frames = 5, .on_frame = slot_a(LOADSAVE_SAVE)}).exit_code, 0);
+    EXPECT_TRUE(file_exists(".hoxel/sta/nc100-a.sta"));
 }
 
 TEST_F(Saves, ACartridgeWhoseNameBeginsWithADotKeepsItsBattery) {

@@ -4,6 +4,7 @@
 #include "core/regions.h"
 #include "core/state.h"
 #include "host/options.h"
+#include "support/damaged_state.h"
 #include "video/generic.h"
 #include "video/palette_bench.h"
 #include "video/paletteram.h"
@@ -136,7 +137,7 @@ TEST(Palette, ALoadedStateBringsBackColorsWithLimitedBrightness) {
     PaletteBench palette(16, 1, VIDEO_HIGHLIGHT_COLORS);
     palette_set_color(0, 0x1020FF);
     palette_set_brightness(0, 0x1A5 / 256.0);
-    std::vector<u8> file = state_save_capture();
+    std::vector<u8> file = without_check(state_save_capture());
     const std::array<u8, 2> stored = {0xA5, 0x01};
     const auto brightness = std::search(file.begin(), file.end(), stored.begin(), stored.end());
     ASSERT_NE(brightness, file.end());

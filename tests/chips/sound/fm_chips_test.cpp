@@ -9,6 +9,7 @@
 #include "core/state.h"
 #include "core/timer.h"
 #include "host/options.h"
+#include "support/damaged_state.h"
 #include "support/scratch.h"
 #include "support/sound_bench.h"
 
@@ -330,7 +331,7 @@ void check_state_returns(SoundBench& bench, void (*write)(Registers), Register r
 
     // The sanitizers judge these.
     for (u32 seed = 0; seed < 30; ++seed) {
-        auto damaged = state;
+        auto damaged = without_check(state);
         copy_bytes(std::span(damaged).subspan(24), random_bytes(damaged.size() - 24, seed));
         ASSERT_TRUE(state_save_restore(damaged));
         bench.run_for(0.04);

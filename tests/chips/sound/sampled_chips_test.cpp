@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "media/cassette.h"
 #include "media/startup.h"
+#include "support/damaged_state.h"
 #include "support/scratch.h"
 #include "support/sound_bench.h"
 #include "support/wav_file.h"
@@ -216,7 +217,7 @@ TEST(Okim6295, StaysWithinItsRegionAndResumesFromAState) {
 
     // Whatever a file puts into the voices, they stay within their tables and the region.
     for (u32 seed = 0; seed < 20; ++seed) {
-        auto damaged = state;
+        auto damaged = without_check(state);
         copy_bytes(std::span(damaged).last(100), random_bytes(100, seed));
         ASSERT_TRUE(state_save_restore(damaged));
         bench.run_for(0.05);
