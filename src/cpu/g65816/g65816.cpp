@@ -126,6 +126,8 @@ void g65816_set_irq_line(int line, bool asserted) {
         cpu.activity = Activity::running;
         enter_interrupt(NMI);
         break;
+    // SO sets V alone, and a line that the chip does not have does nothing, rather than latch an IRQ request
+    // whatever its state: a clear of such a line would otherwise raise an IRQ.
     case G65816_LINE_SO: cpu.overflow = true; break;
     default: break;
     }
