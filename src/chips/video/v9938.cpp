@@ -174,7 +174,7 @@ bool v9938_init(V9938Model model, u32 vram_size, void (*interrupt_callback)(bool
     vram.fill(0xFF);
     std::fill_n(vram.begin(), std::min(vram_size, VRAM_SIZE), 0);
     expansion.fill(0);
-    command_init();
+    command_init(); // a run starts with the engine idle, not with a command left over from the last run
     forget_drawn_picture();
     return true;
 }
