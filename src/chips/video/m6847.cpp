@@ -279,6 +279,8 @@ void internal_m6847_vh_interrupt(int scanline, int first_fs_line, int end_fs_lin
     const bool begun = scanline >= first_fs_line, ended = scanline >= end_fs_line;
     const bool level = first_fs_line > end_fs_line ? begun || !ended : begun && !ended;
     if (level != fs.level) timer_adjust(chip.fs_change, FS_CHANGE_TIME, level);
+    // Timers follow HS only where a routine hears it: each one ends the processor's slice.
+    if (!hs.callback) return;
     timer_adjust(chip.hs_fall, HS_FALL_TIME, false);
     timer_adjust(chip.hs_rise, HS_RISE_TIME, true);
 }
@@ -293,7 +295,12 @@ void m6847_vh_interrupt() {
     internal_m6847_vh_interrupt(at_a_change ? internal_m6847_getadjustedscanline() : scanline, 0, END_OF_FIELD_SYNC);
 }
 
-bool m6847_hs_r() { return hs.level; }
+/// Without a routine that hears HS, it is worked out from the place in the line, which begins with its interrupt.
+bool m6847_hs_r() {
+    if (hs.callback) return hs.level;
+    const double since = cpu_getscanlineperiod() - cpu_getscanlinetime(cpu_getscanline() + 1);
+    return !(since >= HS_FALL_TIME && since < HS_RISE_TIME);
+}
 bool m6847_fs_r() { return fs.level; }
 
 void m6847_set_video_offset(u32 offset) {
