@@ -17,6 +17,6 @@ Benchmark calculator(const char* system, double budget, const char* file, u32 by
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {calculator("hp48s", 922'000, "sxrom-e", 0x40000, false),
-            calculator("hp48g", 1'470'000, "gxrom-r", 0x80000, true)};
+    return {calculator("hp48s", 913'000, "sxrom-e", 0x40000, false),
+            calculator("hp48g", 1'460'000, "gxrom-r", 0x80000, true)};
 }

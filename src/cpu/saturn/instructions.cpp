@@ -471,14 +471,19 @@ void enter_interrupt() {
 [[gnu::flatten]] int saturn_execute(int cycles) {
     saturn_icount = cycles;
     cpu_change_pc(cpu.pc);
-    do {
-        cpu.previous_pc = cpu.pc; // the interrupted address, when an interrupt comes first
-        if (cpu.interrupt_pending) [[unlikely]]
-            take_interrupt();
+    cpu.previous_pc = cpu.pc; // the interrupted address, when an interrupt comes first
+    if (cpu.interrupt_pending) [[unlikely]]
+        take_interrupt();
+    // An interrupt taken after an instruction leaves none pending before the next.
+    run_instruction();
+    if (cpu.interrupt_pending) [[unlikely]]
+        take_interrupt();
+    while (saturn_icount > 0) {
+        cpu.previous_pc = cpu.pc;
         run_instruction();
         if (cpu.interrupt_pending) [[unlikely]]
             take_interrupt();
-    } while (saturn_icount > 0);
+    }
     return cycles - saturn_icount;
 }
 
