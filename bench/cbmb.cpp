@@ -1,8 +1,6 @@
 // The CBM-II: a 610 whose firmware takes its interrupts and spins at its 7.8 MHz over a full 80-column screen, and a
-// P500 running a busy C program over its VIC-II screen.
-//
-// The 610 is over its budget, at some 3.1 million instructions a frame, nearly all of them its 6509's 130,560 cycles a
-// frame and the 80-column screen.
+// P500 running a busy C program over its VIC-II screen. Nearly all of the 610's frame is its 6509's 130,560 cycles, in
+// a loop that reads another bank through the indirect one.
 #include "whole_program.h"
 
 #include "support/cbmb_firmware.h"

@@ -202,6 +202,7 @@ void forget_cached_pages() {
     empty_cache();
     known.active->forget();
     known.active->generation = ++known.generation;
+    page_cache.mappings = known.generation;
 }
 
 void switch_cached_pages(int cpu) {

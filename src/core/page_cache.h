@@ -13,6 +13,9 @@ struct PageCache {
     std::array<std::uintptr_t, 256> read{}, write{};
     /// For a core with an MMU, which may keep here a part of the opcode window, moved to its logical addresses.
     OpcodeWindow logical_window;
+    /// Counts the changes of mappings: where a core keeps memory that it found by the slow way, it looks again once
+    /// this has moved on.
+    u64 mappings = 0;
 };
 
 extern PageCache page_cache;

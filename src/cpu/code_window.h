@@ -9,7 +9,7 @@
 void open_code_window(u16 address, AddressTranslation translate);
 [[gnu::cold]] u8 fetch_code_slowly(u16 address, bool is_opcode, AddressTranslation translate);
 
-inline const OpcodeWindow& code_window(AddressTranslation translate) {
+inline OpcodeWindow& code_window(AddressTranslation translate) {
     return translate ? page_cache.logical_window : active_bus.window;
 }
 

@@ -14,7 +14,7 @@ constexpr int BSR_CYCLES = 6;
 void bit_immediate(auto& cpu) { test_bits(cpu, fetch_byte(cpu), cpu.a); }
 
 void bsr_on_65sc02(auto& cpu) {
-    if (cpu.variant_number != VARIANT_65SC02) return illegal(cpu);
+    if (shared_of(cpu).variant_number != VARIANT_65SC02) return illegal(cpu);
     cpu.icount -= BSR_CYCLES - cycles_65c02[OPCODE_BSR];
     bsr_long(cpu);
 }

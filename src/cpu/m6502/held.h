@@ -46,7 +46,6 @@ template <auto& shared> struct Held {
     static constexpr auto& after_cli = shared.after_cli;
     static constexpr auto& irq_state = shared.irq_state;
     static constexpr auto& icount_floor = shared.icount_floor;
-    static constexpr auto& variant_number = shared.variant_number;
     static constexpr auto z = Shared::z;
     static constexpr auto penalties = Shared::penalties;
     static constexpr auto translation = Shared::translation;
@@ -55,7 +54,10 @@ template <auto& shared> struct Held {
     static auto stack_page() { return Shared::stack_page(); }
     static void move_stack(int step) { shared.move_stack(step); }
     static void pc_changed() { shared.pc_changed(); }
-    void set_pc(u16 address) { pc = address; }
+    void set_pc(u16 address) {
+        pc = address;
+        shared.pc_set();
+    }
     static void set_ea(u16 address) { shared.set_ea(address); }
     static void set_zp(u8 offset) { shared.set_zp(offset); }
     static void restore_status(u8 pulled) { shared.restore_status(pulled); }
@@ -87,7 +89,7 @@ template <auto& shared, const auto& map, const auto& in_window, const auto& held
     cpu.prev_pc = cpu.pc;
 #define HOXEL_M6502_NEXT                                                                                               \
     {                                                                                                                  \
-        const OpcodeWindow::View& view = active_bus.window.view;                                                       \
+        const OpcodeWindow::View& view = code_window(Cpu::translation).view;                                           \
         const u32 offset = cpu.pc - view.first;                                                                        \
         if (offset < view.count) [[likely]]                                                                            \
             goto* bodies[view.opcodes[offset]];                                                                        \

@@ -3,7 +3,10 @@
 
 #include "base/log.h"
 #include "base/text.h"
+#include "core/cpu.h"
+#include "core/memory.h"
 #include "cpu/m6502/cycles.h"
+#include "cpu/m6502/held.h"
 #include "cpu/m6502/interrupts.h"
 #include "cpu/m6502/register_codes.h"
 #include "cpu/m6502/undocumented.h"
@@ -16,10 +19,33 @@ namespace {
 constexpr int BANK_SHIFT = 16;
 constexpr u8 LAST_BANK = 0x0F;
 
+/// A stretch of memory that accesses reach directly, found by the slow way, until the mappings change: the bank
+/// registers at 0x0000 and 0x0001 of every bank keep the page cache from serving a bank's zero page, and accesses
+/// through the indirect bank do not pass through it at all.
+struct Stretch {
+    Offset start = 0;
+    std::span<u8> memory;
+    u64 generation = ~u64{0};
+
+    /// Whether accesses to `address` reach it directly, when `at` is the byte.
+    template <std::span<u8> (*find)(int cpu, Offset address)> bool reaches(Offset address) {
+        if (generation == page_cache.mappings && address - start < memory.size()) [[likely]]
+            return true;
+        *this = {.start = address, .memory = find(activecpu, address), .generation = page_cache.mappings};
+        return !memory.empty();
+    }
+    u8& at(Offset address) { return memory.data()[address - start]; }
+};
+
 /// Banks are kept as the address at which they begin.
 struct M6509Context : RegistersWithLines {
     Offset program_bank = 0, indirect_bank = 0;
     Offset pc_bank = 0, ea_bank = 0, zp_bank = 0; ///< in which each was last set
+    Stretch far_read, far_write;
+    /// The program bank's zero page as memory from 0x0002 on, for the mappings it was found in, where accesses reach it
+    /// directly.
+    const u8* zero_page_memory = nullptr;
+    u64 zero_page_generation = ~u64{0};
 
     static constexpr int& icount = m6509_ICount;
     static constexpr Traits traits() { return {}; }
@@ -32,8 +58,9 @@ struct M6509Context : RegistersWithLines {
 
     void set_pc(u16 address) {
         pc = address;
-        pc_bank = program_bank;
+        pc_set();
     }
+    void pc_set() { pc_bank = program_bank; }
 
     void set_ea(u16 address) {
         ea = address;
@@ -44,50 +71,114 @@ struct M6509Context : RegistersWithLines {
         zp = offset;
         zp_bank = program_bank;
     }
+
+    /// The pointer at `offset` of the program bank's zero page, where its two bytes are memory past the bank registers.
+    bool read_zero_page_word(u8 offset, u16& word) {
+        if (u8(offset - 2) > 0xFC) return false;
+        if (zero_page_generation != page_cache.mappings && !find_zero_page()) [[unlikely]]
+            return false;
+        word = load_le<u16>(zero_page_memory + offset);
+        return true;
+    }
+    bool find_zero_page();
 };
 
-M6509Context live;
+InWindow<M6509Context> live;
 
 Offset M6509Context::translation(u16 address) { return live.program_bank | address; }
+
+bool M6509Context::find_zero_page() {
+    const std::span<const u8> memory = memory_get_read_ptr(activecpu, program_bank | 2);
+    if (memory.size() < 0xFE) return false;
+    zero_page_memory = memory.data() - 2;
+    zero_page_generation = page_cache.mappings;
+    return true;
+}
 
 constexpr Offset bank_start(u8 number) { return number << BANK_SHIFT; }
 
 // LDA (zp),Y and STA (zp),Y have their pointer in the program bank and their data in the indirect bank.
 
-u16 far_address(M6509Context& cpu) {
+u16 far_address(auto& cpu) {
     const u16 address = IndY::address(cpu);
-    cpu.ea_bank = cpu.indirect_bank;
+    shared_of(cpu).ea_bank = shared_of(cpu).indirect_bank;
     return address;
 }
 
-void load_far(M6509Context& cpu) {
-    const u16 address = far_address(cpu);
-    const bool is_near = cpu.indirect_bank == cpu.program_bank;
-    cpu.a = set_nz(cpu, is_near ? read(cpu, address) : cpu_readmem20(cpu.indirect_bank | address));
+u8 read_far(auto& cpu, Offset address) {
+    Stretch& memory = shared_of(cpu).far_read;
+    if (memory.template reaches<memory_get_read_ptr>(address)) [[likely]]
+        return memory.at(address);
+    return on_shared(cpu, [address](auto&) { return cpu_readmem20(address); });
 }
 
-void store_far(M6509Context& cpu) {
+void load_far(auto& cpu) {
     const u16 address = far_address(cpu);
-    if (cpu.indirect_bank == cpu.program_bank)
+    const M6509Context& banks = shared_of(cpu);
+    const bool is_near = banks.indirect_bank == banks.program_bank;
+    cpu.a = set_nz(cpu, is_near ? read(cpu, address) : read_far(cpu, banks.indirect_bank | address));
+}
+
+void store_far(auto& cpu) {
+    const u16 address = far_address(cpu);
+    M6509Context& banks = shared_of(cpu);
+    if (banks.indirect_bank == banks.program_bank)
         write(cpu, address, cpu.a);
+    else if (const Offset far = banks.indirect_bank | address;
+             banks.far_write.template reaches<memory_get_write_ptr>(far))
+        banks.far_write.at(far) = cpu.a;
     else
-        cpu_writemem20(cpu.indirect_bank | address, cpu.a);
+        on_shared(cpu, [address](auto& shared) { cpu_writemem20(shared.indirect_bank | address, shared.a); });
 }
 
-void jam(M6509Context& cpu) {
-    const Offset address = cpu.pc_bank | --cpu.pc;
-    if (logging()) logerror("M6509 KILL opcode %05x: %02x\n", address, cpu_fetch_op(address));
+void jam(auto& cpu) {
+    --cpu.pc;
+    on_shared(cpu, [](auto& shared) {
+        const Offset address = shared.pc_bank | shared.pc;
+        if (logging()) logerror("M6509 KILL opcode %05x: %02x\n", address, cpu_fetch_op(address));
+    });
 }
 
+template <class Cpu>
 constexpr auto instructions = [] {
-    auto map = undocumented_map<M6509Context>(jam);
+    auto map = undocumented_map<Cpu>(jam);
     map[0x91] = store_far;
     map[0xB1] = load_far;
     return map;
 }();
 
+using HeldCpu = InWindow<Held<live>>;
+
+/// Runs what `instructions` has for an opcode on the registers that the rest of the machine sees, for the opcodes that
+/// MOS did not document, which the `Held` view does not run itself.
+template <u8 opcode> void on_shared_registers(HeldCpu& cpu) {
+    on_shared(cpu, [](auto& shared) { instructions<M6509Context>[opcode](shared); });
+}
+
+constexpr InstructionMap<HeldCpu> documented_held = documented_map<HeldCpu>(nullptr);
+
+constexpr auto held_instructions = make_opcode_map([](auto opcode) -> Instruction<HeldCpu> {
+    if constexpr (opcode.value == 0x91)
+        return store_far<HeldCpu>;
+    else if constexpr (opcode.value == 0xB1)
+        return load_far<HeldCpu>;
+    else if constexpr (documented_held[opcode.value] != nullptr)
+        return documented_held[opcode.value];
+    else
+        return on_shared_registers<opcode.value>;
+});
+
+/// A slice this short is run by `step` alone, for which `run_held` costs more to enter than it saves.
+constexpr int SHORTEST_HELD_SLICE = 32;
+
 [[gnu::flatten]] int m6509_execute(int cycles) {
-    return run_slice<IrqTiming::before>(live, cycles, [] { step<live, instructions, cycles_6510>(); });
+    const auto step_once = [] {
+        step<live, instructions<M6509Context>, instructions<InWindow<M6509Context>>, cycles_6510>();
+    };
+    if (cycles < SHORTEST_HELD_SLICE) return run_slice<IrqTiming::before>(live, cycles, step_once);
+    return run_slice<IrqTiming::before>(live, cycles, step_once,
+                                        run_held<live, instructions<M6509Context>, instructions<InWindow<M6509Context>>,
+                                                 held_instructions, cycles_6510>);
 }
 
 void m6509_reset(RecordRef) {

@@ -159,7 +159,7 @@ constexpr u32 LONGEST_INSTRUCTION = 3;
 /// without, and runs the instruction at PC as `step` does.
 template <auto& cpu, const auto& map, const auto& in_window, const OpcodeMap<u8>& cycles>
 [[gnu::noinline]] void step_outside_view() {
-    OpcodeWindow& window = active_bus.window;
+    OpcodeWindow& window = code_window(cpu.translation);
     if (!window.holds(cpu.pc, LONGEST_INSTRUCTION)) return step_outside_window<cpu, map, cycles>();
     const std::uintptr_t arguments_of_0 = reinterpret_cast<std::uintptr_t>(window.arguments) - window.start;
     window.view = {.opcodes = window.opcodes,
@@ -171,10 +171,10 @@ template <auto& cpu, const auto& map, const auto& in_window, const OpcodeMap<u8>
 
 /// Runs the instruction at PC, from `in_window` when the window holds all that an instruction may fetch there, so
 /// that the window is looked at once for the whole instruction, and from `map` elsewhere. `in_window` is `map` made
-/// for the `InWindow` view of the registers. Within the window's view one test covers all the bytes.
+/// for the `InWindow` view of the registers. Within the window's view one test covers all the bytes. A member with an
+/// MMU keeps the view in its logical window.
 template <auto& cpu, const auto& map, const auto& in_window, const OpcodeMap<u8>& cycles> void step() {
-    static_assert(!cpu.translation);
-    const OpcodeWindow::View& view = active_bus.window.view;
+    const OpcodeWindow::View& view = code_window(cpu.translation).view;
     const u32 offset = cpu.pc - view.first;
     if (offset >= view.count) [[unlikely]]
         return step_outside_view<cpu, map, in_window, cycles>();

@@ -74,12 +74,12 @@ template <class Cpu> auto& checked(Cpu& cpu) {
 }
 
 /// Where the window's view has an operand byte, for an instruction that began within the view.
-inline const u8* argument_in_view(u32 address) {
-    return cached_byte(reinterpret_cast<std::uintptr_t>(active_bus.window.view.arguments), address);
+inline const u8* argument_in_view(u32 address, AddressTranslation translate) {
+    return cached_byte(reinterpret_cast<std::uintptr_t>(code_window(translate).view.arguments), address);
 }
 
 template <class Cpu> u8 fetch_byte(Cpu& cpu) {
-    if constexpr (Cpu::operands_in_window) return *argument_in_view(cpu.pc++);
+    if constexpr (Cpu::operands_in_window) return *argument_in_view(cpu.pc++, cpu.translation);
     const OpcodeWindow& window = code_window(cpu.translation);
     if (!window.holds(cpu.pc)) [[unlikely]]
         return on_shared(cpu, [](auto& shared) { return fetch_byte_outside_window(shared); });
@@ -93,7 +93,7 @@ template <class Cpu> u8 fetch_byte(Cpu& cpu) {
 
 template <class Cpu> u16 fetch_word(Cpu& cpu) {
     if constexpr (Cpu::operands_in_window) {
-        const u16 word = load_le<u16>(argument_in_view(cpu.pc));
+        const u16 word = load_le<u16>(argument_in_view(cpu.pc, cpu.translation));
         cpu.pc += 2;
         return word;
     }
@@ -206,8 +206,13 @@ u16 in_zero_page(auto& cpu, u8 offset) {
     return effective(cpu, cpu.zero_page() | offset);
 }
 
+/// A member whose zero page the page cache cannot serve whole may find a pointer's bytes its own way.
 u16 zero_page_pointer(auto& cpu, u8 offset) {
     cpu.set_zp(offset + 1);
+    if constexpr (requires(u16 word) { shared_of(cpu).read_zero_page_word(offset, word); }) {
+        if (u16 word; shared_of(cpu).read_zero_page_word(offset, word)) [[likely]]
+            return word;
+    }
     return read_word_in_page(cpu, cpu.zero_page(), offset);
 }
 

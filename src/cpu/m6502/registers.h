@@ -63,6 +63,8 @@ struct Registers {
 
     void move_stack(int step) { s += step; }
     static void pc_changed() {}
+    /// What a member keeps beside PC when an instruction sets it, as `set_pc` does.
+    static void pc_set() {}
     void set_pc(u16 address) { pc = address; }
     void set_ea(u16 address) { ea = address; }
     void set_zp(u8 offset) { zp = offset; }

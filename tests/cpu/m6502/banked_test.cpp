@@ -37,6 +37,41 @@ TEST(M6509, ReachesTheIndirectBankOnlyByLdaAndStaAndRunsOnInANewProgramBank) {
     EXPECT_EQ(bench.reg(REG_PC), 0x30000 + START + 17);
 }
 
+constexpr ReadRange8 bank_register_reads[] = {{0x00000, 0x0FFFF, HANDLER_RAM},
+                                              {0x10000, 0x10000, m6509_read_00000},
+                                              {0x10001, 0x10001, m6509_read_00001},
+                                              {0x10002, 0xFFFFF, HANDLER_RAM}};
+
+/// In slices long enough for the loop that keeps PC and the count in host registers: the bank registers at the start
+/// of the indirect bank answer (zp),Y as the memory after them does, a store reaches that bank, an opcode that MOS did
+/// not document runs, and the new program bank takes over after the write that chooses it.
+TEST(M6509, RunsOnThroughBothBanksInLongSlices) {
+    Bench6502 bench(CPU_M6509, [](MachineDescription& machine) {
+        machine.cpus[0].read_map = bank_register_reads;
+        machine.cpus[0].write_map = bank_register_map;
+    });
+    bench.poke(0xF0010, {0x00, 0x00, 0x00, 0x20});
+    bench.poke(0xF0020, {0x5A});
+    bench.poke(0x10002, {0x12, 0x34});
+    constexpr u16 END = START + 26;
+    bench.poke(0x30000 + END, {0x4C, low_byte(END), high_byte(END)}); // JMP to itself in bank 3
+    // clang-format off
+    bench.load({
+        0xA9, 0x01, 0x85, 0x01, 0xA0, 0x00, // indirect bank 1, Y = 0
+        0xB1, 0x10, 0x99, 0x00, 0x03,       // LDA (10),Y; STA 0300,Y
+        0xC8, 0xC0, 0x04, 0xD0, 0xF6,       // INY; CPY #4; BNE back
+        0xA9, 0xAA, 0x91, 0x12,             // LDA #AA; STA (12),Y
+        0xA7, 0x20,                         // LAX 20
+        0xA9, 0x23, 0x85, 0x00,             // program bank 3
+    });
+    // clang-format on
+    bench.run_for(0.01);
+    EXPECT_EQ(bench.peek(0xF0300, 4), (Bytes{0x0F, 0x01, 0x12, 0x34}));
+    EXPECT_EQ(bench.peek(0x12004), 0xAA);
+    EXPECT_EQ(bench.x(), 0x5A);
+    EXPECT_EQ(bench.reg(REG_PC), 0x30000 + END);
+}
+
 TEST(M6509, ShowsTheStackOfTheProgramBank) {
     Bench6502 bench(CPU_M6509);
     bench.poke(0xF01F0, {0x34, 0x12});
