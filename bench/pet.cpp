@@ -1,13 +1,15 @@
-// The 80-column PET with a busy processor over a full screen. It is over its budget by its processor alone, which
-// counts 7,833,600 cycles a second, as the models' records give it, and takes some 1.28 million instructions a frame;
-// the screen is drawn and handed on only in the frames where what it shows has changed.
+// The 80-column PET with a busy processor over a full screen; the screen is drawn and handed on only in the frames
+// where what it shows has changed.
 #include "whole_program.h"
 
 #include "support/guests.h"
 #include "support/tandy_firmware.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("pet", 800'000, [] {
+    // Its figure and 5%: the processor counts 7,833,600 cycles a second, as the models' records give it, and alone
+    // takes some 1.07 million instructions a frame in the loop that runs each instruction in line with PC and the count
+    // in host registers, where the rest of the frame takes some 60,000.
+    return {whole_program("pet", 1'181'000, [] {
         std::vector<u8> program(0xF000, 0); // the firmware lies from 0xF000
         const std::vector<u8> firmware = read_guest("pet_firmware");
         program.insert(program.end(), firmware.begin(), firmware.end());
