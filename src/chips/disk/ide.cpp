@@ -296,6 +296,7 @@ void start_dma() {
 void handle_command(u8 command) {
     set_interrupt(false);
     timer_enable(ide.timers.command, false);
+    // Every command starts clean, those that only set a parameter too: an error left by the last must not seem theirs.
     change_status(0, BUSY | DATA_REQUEST | FAILED);
     ide.command = command;
     ide.buffer_offset = 0;

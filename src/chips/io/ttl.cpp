@@ -60,7 +60,8 @@ template <typename Chip, unsigned count> struct Bank {
 
     void configure(int which, const TtlInterface& interface, const char* name) {
         if (unsigned(which) >= count) return logerror("Only %d %s's are supported at this time.\n", count, name);
-        chips[which] = {{interface.output_cb}};
+        // The inputs go high, but the outputs hold until the next update, which reports them whatever they are.
+        chips[which] = {{interface.output_cb, chips[which].outputs.levels}};
     }
 };
 

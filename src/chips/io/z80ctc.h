@@ -17,7 +17,7 @@ struct Z80CtcInterface {
     WriteHandler8 zc0 = nullptr, zc1 = nullptr, zc2 = nullptr;
     /// A square wave of this many Hz on a channel's trigger, 0 for none: in counter mode the channel then counts its
     /// edges as a timer would, with no call for each edge, a timer that waits for its trigger starts at once, and
-    /// `z80ctc_trg_w` is not used for it.
+    /// `z80ctc_trg_w` is not used for it. A machine whose trigger is a fast clock would otherwise pay a call an edge.
     std::array<int, 4> trigger_hz{};
 };
 

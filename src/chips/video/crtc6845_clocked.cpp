@@ -111,6 +111,8 @@ void clock_cursor() {
         report(outputs.cursor, 0);
         report(outputs.cursor_state, 0);
     }
+    // A hidden cursor's start is dropped, not kept for later: kept, it would show wherever the beam was when the
+    // cursor was next made visible.
     if (expires(crtc.cursor_delay) && cursor_mode(crtc.registers) != CURSOR_HIDDEN) {
         const bool visible = crtc.frame_count > LAST_HIDDEN_FRAME;
         crtc.cursor_output = true;

@@ -140,7 +140,7 @@ constexpr ReadRange8 model3_port_reads[] = {
 };
 
 constexpr WriteRange8 model3_port_writes[] = {
-    {0xE0, 0xE3, HANDLER_NOP}, // the interrupt mask
+    {0xE0, 0xE3, HANDLER_NOP}, // the interrupt mask, which nothing here reads, so it is not kept
     {0xE4, 0xE4, trs80_motor_w},
     {0xF0, 0xF3, wd179x_w},
     {0xFF, 0xFF, trs80_port_ff_w},

@@ -82,7 +82,9 @@ Program read_cmd_file(std::span<const u8> file) {
     for (ByteReader reader(file); reader.remaining() > 3;) {
         const u8 type = reader.byte();
         if (type == LOAD || type == PATCH) {
-            program.read_block(reader, u8(reader.byte() - 2)); // the length counts the address
+            // The length counts the address, in a byte: 0, 1 and 2 are 256, 257 and 258, as the disk system has it,
+            // so that 1 loads 255 bytes and not whatever the rest of the file holds.
+            program.read_block(reader, u8(reader.byte() - 2));
         } else if (type == TRANSFER) {
             const u16 address = reader.skip(1).le16();
             if (!program.entry) program.entry = address;
@@ -93,6 +95,7 @@ Program read_cmd_file(std::span<const u8> file) {
 
 bool quickload_load_trs80_cmd(ImageSlot& image, std::span<const u8> file) {
     const Program program = read_cmd_file(file);
+    // Started at 0, such a file would only reset the machine while claiming to have loaded something.
     if (program.blocks.empty() && !program.entry) return image_refuse(image, "the file holds no program");
     run(program);
     return true;

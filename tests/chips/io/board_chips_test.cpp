@@ -307,6 +307,22 @@ TEST(Ttl, FlipFlopsDivideAndSelectorsChoose) {
     EXPECT_FALSE(TTL74148_output_valid_r(0));
 }
 
+TEST(Ttl, ConfiguringAgainKeepsTheOutputsAndReportsThemOnce) {
+    static int reports = 0;
+    TTL7474_config(2, {[] { ++reports; }});
+    TTL7474_preset_w(2, false);
+    TTL7474_update(2);
+    ASSERT_TRUE(TTL7474_output_r(2));
+
+    reports = 0;
+    TTL7474_config(2, {[] { ++reports; }}); // every input high again: the flip-flop holds
+    EXPECT_TRUE(TTL7474_output_r(2));
+    EXPECT_FALSE(TTL7474_output_comp_r(2));
+    for (int update = 0; update < 2; ++update) TTL7474_update(2);
+    EXPECT_TRUE(TTL7474_output_r(2));
+    EXPECT_EQ(reports, 1);
+}
+
 TEST(SmallParts, KeepTime) {
     BenchMachine machine(CPU_Z80);
     TTL74123_config(0, {.res = 10'000, .cap = 1e-6});

@@ -83,6 +83,7 @@ void mapper4_w(Offset offset, u8 data) {
     }
 }
 
+/// Only its mirroring differs from the MMC3's; its other registers log as the MMC3's do, bank changes included.
 void mapper118_w(Offset offset, u8 data) {
     if ((offset & REGISTER_MASK) != MIRRORING) return mapper4_w(offset, data);
     logerror("     mapper 118 mirroring: %02x\n", data);
