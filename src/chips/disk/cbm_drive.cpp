@@ -92,6 +92,8 @@ bool open_file(Slot& slot, std::string_view name) {
     if (!file) return false;
     slot.data = std::move(file->data);
     slot.name.assign(file->name.begin(), file->name.end());
+    // The name is shown on the status line without the padding of shifted spaces that fills the entry to 16
+    // characters: those would show as 16 - n unprintable characters behind it.
     slot.name.erase(std::ranges::find(slot.name, char(0xA0)), slot.name.end());
     return true;
 }

@@ -198,7 +198,9 @@ void voice_set(Voice& voice) {
     voice.attack_decay = voice.registers[5];
     voice.sustain_release = voice.registers[6];
 
-    if ((state & 0x1F) == 8 && voice.sustain_level > voice.level)
+    // A sustain level left above the level, by raising it while sustaining, falls to 0 at the next write that
+    // leaves the rates alone; one that changes them takes the new level, and the check that follows holds the level.
+    if (state == 8 && voice.sustain_level > voice.level)
         voice.sustain_level = 0;
     else
         voice.sustain_level = sustain_volume(voice.sustain_release >> 4);

@@ -427,6 +427,22 @@ TEST(Sid, NamesOneChipSidAndTwoSid0AndSid1) {
     EXPECT_STREQ(mixer_get_name(1), "SID1");
 }
 
+TEST(Sid, ASustainLevelRaisedWhileSustainingHoldsTheLevelWhenTheRatesChangeAgain) {
+    static constexpr Sid6581Interface sid = {.chips = {{.mixing_level = 50}}, .clock = 1'000'000};
+    SoundBench bench(44100, sid);
+    // Voice 3 attacks and decays at once to its sustain level, 8 x 17.
+    for (const auto& [reg, value] : {std::pair{0x0F, 0x10}, {0x13, 0x00}, {0x14, 0x80}, {0x18, 0x0F}, {0x12, 0x11}})
+        sid6581_write(0, reg, value);
+    bench.listen(0.1);
+    EXPECT_EQ(sid6581_read(0, 0x1C), 136);
+    sid6581_write(0, 0x14, 0xF0); // a higher sustain leaves the level where it is
+    bench.listen(0.05);
+    EXPECT_EQ(sid6581_read(0, 0x1C), 136);
+    sid6581_write(0, 0x14, 0xF1); // and so does a new release rate with it
+    bench.listen(0.2);
+    EXPECT_EQ(sid6581_read(0, 0x1C), 136);
+}
+
 TEST(Nes, MixesItsExtensionAndTheChannelsThatAreOn) {
     static std::string calls;
     constexpr ApuExtension steady = {[] { calls += "init "; }, [] { calls += "shutdown"; }, [] { calls += "reset "; },
