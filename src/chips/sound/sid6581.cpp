@@ -187,9 +187,9 @@ void filter_voice(Voice& voice) {
 
 bool sid6581_sh_start(const SoundSlot& slot) {
     const Sid6581Interface& record = sound_record<Sid6581Interface>(slot);
+    sid::engine.chips = {}; // a chip that this machine lacks keeps no stream of an earlier run's
     for (int i = 0; i < record.chips.size(); ++i) {
         sid::Chip& chip = sid::engine.chips[i];
-        chip = {};
         chip.stream = stream_init(record.chips.size() == 1 ? "SID" : strprintf("SID%d", i),
                                   record.chips[i].mixing_level, Machine->sample_rate, i, sid::generate);
         chip.potentiometer = i == 0 ? record.potentiometer : nullptr;
