@@ -15,8 +15,8 @@ inline void request_quit(QuitReason reason = QuitReason::NORMAL) {
     if (reason > quit_reason) quit_reason = reason;
 }
 
-/// From now on SIGHUP, SIGINT, SIGQUIT and SIGTERM end the run in order, as closing the window does.
-/// Until release_ending_signals.
+/// From now on SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2 and SIGXCPU end the run in order, as closing the
+/// window does; a second waits for the end, and a third ends the program at once. Until release_ending_signals.
 void catch_ending_signals();
 void release_ending_signals();
 bool ending_signal_caught();

@@ -263,7 +263,7 @@ TEST_F(Saves, RapidFireSettingsThatCannotBeWrittenEndTheRunInError) {
 }
 
 TEST_F(Saves, EverySignalThatEndsASessionEndsTheRunInOrder) {
-    for (const int signal : {SIGHUP, SIGQUIT, SIGTERM, SIGINT}) {
+    for (const int signal : {SIGHUP, SIGQUIT, SIGTERM, SIGINT, SIGUSR1, SIGUSR2, SIGXCPU}) {
         const ScratchFolder own_folder;
         write_file("game.gb", battery_cartridge());
         const RunResult run = run_program(

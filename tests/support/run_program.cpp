@@ -159,7 +159,10 @@ RunResult run_program(const RunScript& script) {
     Player player{script, result};
     headless_reset(script.host);
     headless.on_poll = [&] { player.end_of_frame(); };
-    headless.on_close = [&] { player.finish(); };
+    headless.on_close = [&] {
+        player.finish();
+        if (script.on_close) script.on_close();
+    };
     {
         std::optional<Capture> output, errors;
         if (script.capture_output) {

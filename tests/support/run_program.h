@@ -59,6 +59,9 @@ struct RunScript {
     std::function<void(int frame)> on_frame;
     /// Called after each frame of the notice screens, which it then has to answer. Without it they are confirmed.
     std::function<void(int frame)> on_notice;
+    /// Called as the display closes in the run's orderly end: the settings have been saved, the images are yet to be
+    /// put away.
+    std::function<void()> on_close;
 
     HostSetup host;
     /// Keeps the last frame in RunResult::picture; a run that never looks at it is spared the copy.
