@@ -1,9 +1,11 @@
 // What happens around the scheduler's frames and resets.
 #include "run/frame.h"
 
+#include "core/autosave.h"
 #include "core/high_scores.h"
 #include "core/hooks.h"
 #include "core/machine.h"
+#include "core/timer.h"
 #include "host/audio.h"
 #include "host/display.h"
 #include "host/host.h"
@@ -34,6 +36,7 @@ bool updatescreen() {
     if (handle_dorv_user_interface(artwork_get_ui_bitmap())) return true;
     if (!osd_quit_requested()) update_video_and_audio();
     if (Machine->description->video_eof) Machine->description->video_eof();
+    autosave_frame(timer_get_time());
     return osd_quit_requested();
 }
 
@@ -43,6 +46,7 @@ void end_of_vblank() {
 }
 
 void pause(bool paused) {
+    if (paused) autosave_now();
     osd_pause(paused);
     osd_sound_enable(!paused);
     palette_set_global_brightness_adjust(paused ? options.pause_brightness : 1.0);

@@ -3,6 +3,7 @@
 
 #include "base/log.h"
 #include "chips/io/eeprom.h"
+#include "core/autosave.h"
 #include "core/coins.h"
 #include "core/frame_timing.h"
 #include "core/machine.h"
@@ -38,10 +39,17 @@
 
 #include <cstdio>
 #include <utility>
+#include <vector>
 
 namespace {
 
 constexpr int default_vector_width = 640, default_vector_height = 480;
+
+/// The machine's own battery file, which its handler fills.
+struct Nvram {
+    std::vector<u8> shown; ///< what the handler gave at the last look
+    bool failure_told = false;
+} nvram;
 
 /// Undoes a step when its scope is left, whichever way.
 struct Finally {
@@ -79,6 +87,8 @@ void set_up_machine(const SystemDriver& driver, const MachineDescription& descri
     pending_message = {};
     coin_state = {};
     generic_nvram = {};
+    autosave_reset();
+    nvram = {};
     kalp_srand(DEFAULT_RANDOM_SEED);
     install_run_hooks();
 
@@ -117,6 +127,7 @@ bool init_machine(std::span<const ImageFileOption> images, bool& has_run_before)
 
 /// Also after an initialisation that failed half-way, so that what was mounted is put away in order.
 void shutdown_machine() {
+    autosave_reset();
     devices_exit();
     cpu_exit();
     generic_video_close(); // the maps have handed it memory even if the screen never opened
@@ -136,19 +147,27 @@ bool show_notices(bool has_run_before) {
     return options.skip_gameinfo || !showgameinfo(artwork_get_ui_bitmap());
 }
 
-void load_nvram() {
-    if (const auto handler = Machine->description->nvram_handler)
-        handler(kalp_fopen(Machine->driver->name, "", FT_NVRAM).get(), false);
-}
-
-/// The file is touched only once there is something to put into it.
-void save_nvram() {
+/// What the machine's handler would put into its file now.
+std::vector<u8> nvram_contents() {
     FileHandle contents = {.kind = FILE_BUFFER};
     if (const auto handler = Machine->description->nvram_handler) handler(&contents, true);
-    if (contents.data.empty()) return;
+    return std::move(contents.data);
+}
 
-    if (!kalp_fsave(Machine->driver->name, "", FT_NVRAM, contents.data))
+/// The file is touched only once there is something to put into it. A failure is told once in a run.
+void save_nvram(int = 0) {
+    const std::vector<u8> contents = nvram_contents();
+    if (contents.empty()) return;
+    if (!kalp_fsave(Machine->driver->name, "", FT_NVRAM, contents) && !std::exchange(nvram.failure_told, true))
         std::fputs("Unable to save the battery-backed memory\n", stderr);
+}
+
+void load_nvram() {
+    const auto handler = Machine->description->nvram_handler;
+    if (!handler) return;
+    handler(kalp_fopen(Machine->driver->name, "", FT_NVRAM).get(), false);
+    autosave_watch(
+        {.contents = [](int) -> std::span<const u8> { return nvram.shown = nvram_contents(); }, .save = save_nvram});
 }
 
 void emulate(bool has_run_before) {

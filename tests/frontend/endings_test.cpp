@@ -8,6 +8,8 @@
 #include <csignal>
 #include <filesystem>
 
+#include <sys/wait.h>
+
 #include <unistd.h>
 
 namespace {
@@ -76,6 +78,65 @@ TEST_F(Endings, AThirdSignalEndsTheProgramAtOnceAndSaysSo) {
     EXPECT_EXIT(run_program(script), testing::KilledBySignal(SIGINT), "Ending at once");
     EXPECT_FALSE(file_exists(RECORDING));
     EXPECT_FALSE(file_exists(RAPID_FIRE));
+}
+
+/// The program writes the first and the last byte of the battery in its first frame.
+const std::vector<u8> BATTERY_WRITES = {
+    0x3E, 0x0A, 0xEA, 0x00, 0x00, // ld a,$0A; ld ($0000),a: the RAM is enabled
+    0x3E, 0x5A, 0xEA, 0x00, 0xA0, // ld a,$5A; ld ($A000),a
+    0xEA, 0xFF, 0xBF,             // ld ($BFFF),a
+};
+
+std::vector<u8> changed_battery() {
+    std::vector<u8> changed(BATTERY_SIZE);
+    changed.front() = changed.back() = 0x5A;
+    return changed;
+}
+
+// The battery is written a little after the program stops changing it, so that a run that is killed, or that crashes,
+// keeps it; and not at once, nor at each write.
+TEST_F(Endings, ABatteryChangedSecondsBeforeAKillOrACrashIsInItsFile) {
+    const std::vector<u8> writes = BATTERY_WRITES, changed = changed_battery();
+    const auto not_in_order = [](int status) { return !WIFEXITED(status) || WEXITSTATUS(status) != 0; };
+    const struct {
+        int signal;
+        int frame; ///< at which it comes
+        bool saved;
+    } cases[] = {
+        {SIGKILL, 180, true}, {SIGSEGV, 180, true}, {SIGABRT, 180, true}, {SIGBUS, 180, true},
+        {SIGFPE, 180, true},  {SIGILL, 180, true},  {SIGKILL, 60, false}, // a second after the change: not yet
+    };
+    for (const auto& [signal, frame, saved] : cases) {
+        SCOPED_TRACE(testing::Message() << "signal " << signal << " at frame " << frame);
+        std::filesystem::remove_all(".hoxel");
+        write_file("game.gb", battery_cartridge(writes));
+        RunScript script = game_boy(frame + 10);
+        script.on_frame = [signal, frame](int at) {
+            if (at == frame) std::raise(signal);
+        };
+        EXPECT_EXIT(run_program(script), not_in_order, "");
+        if (saved)
+            EXPECT_EQ(read_file(BATTERY), changed);
+        else
+            EXPECT_FALSE(file_exists(BATTERY));
+    }
+    // And the end in order writes it as before.
+    const RunResult run = run_program(game_boy(5));
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_EQ(read_file(BATTERY), changed);
+}
+
+// A paused machine changes nothing, and its time stands still: what it changed goes to the file as it pauses, here a
+// tenth of a second after the change. In a process of its own, as the kill ends it.
+TEST_F(Endings, ABatteryChangedJustBeforeAPauseIsInItsFileWhileThePauseLasts) {
+    write_file("game.gb", battery_cartridge(BATTERY_WRITES));
+    RunScript script = game_boy(200);
+    script.presses = {{.frame = 7, .key = KEYCODE_P, .frames = 2}};
+    script.on_frame = [](int frame) {
+        if (frame == 150) std::raise(SIGKILL);
+    };
+    EXPECT_EXIT(run_program(script), testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(read_file(BATTERY), changed_battery());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -30,6 +31,7 @@ struct FlashChipState {
     Timer erase_timer;
     std::vector<u8> data;
     bool changed = false; ///< since the file was read, or with no whole file to read
+    bool refused = false; ///< its file could not be written, which is told once
 };
 
 std::array<FlashChipState, 2> chips;
@@ -83,6 +85,7 @@ void flash_init(int chip) {
     flash.erase_timer = timer_alloc(flash_erase_timer_callback);
     flash.data.assign(FLASH_SIZE, 0x80);
     flash.changed = true;
+    flash.refused = false;
     flash_reset(chip);
 }
 
@@ -111,7 +114,7 @@ void flash_store(int chip, std::string_view file) {
     if (flash.data.empty() || !flash.changed) return;
     if (kalp_fsave(Machine->driver->name, file, FT_MEMCARD, flash.data))
         flash.changed = false;
-    else
+    else if (!std::exchange(flash.refused, true))
         std::fprintf(stderr, "warning: the flash memory's file %s could not be written\n", std::string(file).c_str());
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace avigo {
@@ -20,6 +21,7 @@ struct AmdFlashChip {
     Mode mode = READ_ARRAY;
     u8 sector_protection = 0;
     std::vector<u8> storage;
+    bool refused = false; ///< its file could not be written, which is told once
 };
 
 std::array<AmdFlashChip, 3> chips;
@@ -61,6 +63,7 @@ bool amd_flash_command(AmdFlashChip& chip, u32 offset, u8 data) {
 void amd_flash_init(int chip) {
     AmdFlashChip& flash = chip_at(chip);
     flash.sector_protection = 0;
+    flash.refused = false;
     flash.storage.assign(FLASH_SIZE, 0x80);
     amd_flash_reset(chip);
 }
@@ -76,7 +79,8 @@ std::span<u8> amd_flash_get_base(int chip) { return chip_at(chip).storage; }
 
 void amd_flash_store(int chip, std::string_view file) {
     if (chip_at(chip).storage.empty()) return;
-    if (!kalp_fsave(Machine->driver->name, file, FT_MEMCARD, chip_at(chip).storage))
+    if (!kalp_fsave(Machine->driver->name, file, FT_MEMCARD, chip_at(chip).storage) &&
+        !std::exchange(chip_at(chip).refused, true))
         std::fprintf(stderr, "warning: the flash memory's file %s could not be written\n", std::string(file).c_str());
 }
 

@@ -6,6 +6,7 @@
 #include "chips/io/tc8521.h"
 #include "chips/io/uart8250.h"
 #include "chips/sound/speaker.h"
+#include "core/autosave.h"
 #include "core/cpu.h"
 #include "core/interrupts.h"
 #include "core/machine.h"
@@ -282,6 +283,9 @@ void machine_init_avigo() {
     for (int chip = 0; chip < 3; ++chip) {
         amd_flash_restore(chip, FLASH_FILES[chip]);
         amd_flash_reset(chip);
+        autosave_watch({.contents = [](int flash) -> std::span<const u8> { return amd_flash_get_base(flash); },
+                        .save = [](int flash) { amd_flash_store(flash, FLASH_FILES[flash]); },
+                        .unit = chip});
     }
     for (int port = 0; port < 4; ++port) avigo.previous_inputs[port] = u8(readinputport(port));
     timer_pulse(0.02, 0, avigo_timer);

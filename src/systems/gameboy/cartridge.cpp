@@ -4,6 +4,7 @@
 #include "base/bits.h"
 #include "base/log.h"
 #include "base/spans.h"
+#include "core/autosave.h"
 #include "core/memory.h"
 #include "core/regions.h"
 #include "systems/gameboy/registers.h"
@@ -106,6 +107,9 @@ u32 ram_bank_count(const CartridgeHeader& header, Controller controller) {
     return can_switch && (header.ram_code & 3) == 3 ? 4 : 1;
 }
 
+std::span<const u8> battery_contents(int) { return cartridge.ram; }
+void save_slot_battery(int slot) { save_battery(cartridge_slot(slot)); }
+
 void insert(ImageSlot& image, const CartridgeHeader& header, const CartridgeType& type, std::span<const u8> rom) {
     const u32 rom_banks = rom.size() / ROM_BANK_SIZE;
     const u32 ram_banks = ram_bank_count(header, type.controller);
@@ -119,7 +123,9 @@ void insert(ImageSlot& image, const CartridgeHeader& header, const CartridgeType
     };
     copy_bytes(cartridge.rom, rom);
     copy_bytes(new_memory_region(REGION_CPU1, 64_KiB), rom.first(ROM_BANK_SIZE));
-    if (type.features & HAS_BATTERY) image_battery_load(image, cartridge.ram);
+    if (!(type.features & HAS_BATTERY)) return;
+    image_battery_load(image, cartridge.ram);
+    autosave_watch({.contents = battery_contents, .save = save_slot_battery, .unit = image_index_in_device(image)});
 }
 
 } // namespace
@@ -166,6 +172,7 @@ void save_battery(ImageSlot& image) {
 }
 
 void unload_cartridge(ImageSlot& image) {
+    autosave_forget(save_slot_battery, image_index_in_device(image));
     save_battery(image);
     // A bank chosen from now on shows the first bank's copy in the region, and no RAM.
     cartridge.rom = cartridge.ram = {};

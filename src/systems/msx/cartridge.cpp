@@ -3,6 +3,7 @@
 
 #include "base/byte_reader.h"
 #include "base/log.h"
+#include "core/autosave.h"
 #include "core/machine.h"
 #include "files/file.h"
 #include "systems/msx/slots.h"
@@ -169,6 +170,9 @@ void msx_save_sram(ImageSlot& image, const MsxCartridge& cartridge) {
     if (!saved) image_battery_save_failed(image);
 }
 
+std::span<const u8> sram_contents(int slot) { return sram_of(cartridges[slot]); }
+void write_sram(int slot) { msx_save_sram(cartridge_slot(slot), cartridges[slot]); }
+
 } // namespace
 
 MapperType msx_probe_type(std::span<const u8> image) {
@@ -219,13 +223,17 @@ bool device_load_msx_cart(ImageSlot& image, std::span<const u8> file) {
         registers[FM_PAC_ENABLE] = registers[FM_PAC_BANK] = 0;
         cartridge.has_pac_sram = has_mark(rom, 0x18, "PAC2");
     }
-    if (!sram_of(cartridge).empty()) load_sram(image, cartridge);
+    if (!sram_of(cartridge).empty()) {
+        load_sram(image, cartridge);
+        autosave_watch({.contents = sram_contents, .save = write_sram, .unit = image_index_in_device(image)});
+    }
     msx_cart_reset(cartridge);
     msx_update_slots();
     return true;
 }
 
 void device_unload_msx_cart(ImageSlot& image) {
+    autosave_forget(write_sram, image_index_in_device(image));
     MsxCartridge& cartridge = cartridges[image_index_in_device(image)];
     if (!sram_of(cartridge).empty()) msx_save_sram(image, cartridge);
     cartridge = {};

@@ -9,6 +9,7 @@
 #include "chips/io/msm8251.h"
 #include "chips/io/tc8521.h"
 #include "chips/sound/beep.h"
+#include "core/autosave.h"
 #include "core/cpu.h"
 #include "core/interrupts.h"
 #include "core/machine.h"
@@ -24,6 +25,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 namespace nc {
 
@@ -54,6 +56,7 @@ struct Board {
     u8 poweroff_control = 1;
     u8 uart_flags = 0; ///< the NC200's
     bool previous_alarm = false;
+    bool battery_refused = false; ///< the battery file could not be written, which is told once
     Timer keyboard_timer, baud_timer;
 };
 
@@ -189,6 +192,12 @@ void nc200_fdc_interrupt(bool state) { set_status(NC200_FLOPPY, state); }
 
 // ---- Start and stop.
 
+/// The RAM shows a change; the clock goes into the file with it as it stands then.
+void watch_battery(void (*store)(int)) {
+    board.battery_refused = false;
+    autosave_watch({.contents = [](int) -> std::span<const u8> { return dorv_ram; }, .save = store});
+}
+
 void nc_common_init_machine() {
     nc_state.display_memory_start = 0;
     board.bank_registers = {};
@@ -229,7 +238,8 @@ void store(void (*save_clock)(FileHandle& file)) {
     const std::array<u8, 4> length = {u8(size), u8(size >> 8), u8(size >> 16), u8(size >> 24)};
     kalp_fwrite(contents, length);
     kalp_fwrite(contents, dorv_ram);
-    if (!kalp_fsave(Machine->driver->name, battery_file(), FT_MEMCARD, contents.data))
+    if (!kalp_fsave(Machine->driver->name, battery_file(), FT_MEMCARD, contents.data) &&
+        !std::exchange(board.battery_refused, true))
         std::fprintf(stderr, "warning: the battery file %s could not be written\n", battery_file().c_str());
 }
 
@@ -356,6 +366,7 @@ void machine_init_nc100() {
         tc8521_load_stream(file.get());
         restore_ram(*file);
     }
+    watch_battery([](int) { machine_stop_nc100(); });
     board.irq_latch_mask = NC100_RX_READY | NC100_TX_READY;
 }
 
@@ -378,6 +389,7 @@ void machine_init_nc200() {
         mc146818_load_stream(*file);
         restore_ram(*file);
     }
+    watch_battery([](int) { machine_stop_nc200(); });
     board.irq_latch_mask = NC200_UART;
     nc200_video_set_backlight(false);
 }

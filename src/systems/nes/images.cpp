@@ -1,6 +1,7 @@
 // Cartridge images in the iNES layout with their battery files, and disk images.
 #include "base/byte_reader.h"
 #include "base/log.h"
+#include "core/autosave.h"
 #include "host/options.h"
 #include "media/cartslot.h"
 #include "systems/nes/nes.h"
@@ -101,6 +102,10 @@ void install_chr(std::span<const u8> chr) {
         copy_bytes(new_memory_region(REGION_GFX1, chr.size()), chr);
 }
 
+std::span<const u8> battery_contents(int) { return work_ram().first(BATTERY_SIZE); }
+/// While the machine runs, which leaves the battery file to be written again as it stops.
+void write_battery(int) { image_battery_save(cartridge_slot(), work_ram().first(BATTERY_SIZE)); }
+
 bool device_load_nes_cart(ImageSlot& image, std::span<const u8> bytes) {
     ByteReader file(bytes);
     if (!file.match("NES")) {
@@ -133,10 +138,12 @@ bool device_load_nes_cart(ImageSlot& image, std::span<const u8> bytes) {
     // it, the work RAM would start empty and the next save would write that over the game's saves.
     if (nes_state.has_battery) image_battery_load(image, work_ram().first(BATTERY_SIZE));
     copy_bytes(work_ram().subspan(TRAINER_OFFSET), trainer);
+    if (nes_state.has_battery) autosave_watch({.contents = battery_contents, .save = write_battery});
     return true;
 }
 
 void device_unload_nes_cart(ImageSlot&) {
+    autosave_forget(write_battery);
     if (!nes_state.battery_saved) save_battery_ram();
     nes_state.has_battery = nes_state.battery_saved = false;
 }

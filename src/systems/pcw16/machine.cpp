@@ -8,6 +8,7 @@
 #include "chips/io/intel_flash.h"
 #include "chips/io/uart8250.h"
 #include "chips/sound/beep.h"
+#include "core/autosave.h"
 #include "core/interrupts.h"
 #include "core/memory.h"
 #include "core/regions.h"
@@ -187,6 +188,9 @@ void pcw16_machine_init() {
     for (const int chip : {0, 1}) {
         flash_init(chip);
         flash_restore(chip, FLASH_FILES[chip]);
+        autosave_watch({.contents = [](int flash) -> std::span<const u8> { return flash_get_base(flash); },
+                        .save = [](int flash) { flash_store(flash, FLASH_FILES[flash]); },
+                        .unit = chip});
     }
     timer_pulse(0.00583, 0, pcw16_timer_callback);
     timer_pulse(1.0 / 256, 0, pcw16_rtc_timer_callback);

@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "base/spans.h"
 #include "base/text.h"
+#include "core/autosave.h"
 #include "core/memory.h"
 #include "core/regions.h"
 #include "core/state.h"
@@ -286,7 +287,8 @@ struct {
     /// Every byte of `file` is 0, as it is after a load that found no file and until the save RAM is written to it: a
     /// cartridge without a battery file then needs no clear of it. A vector that grows gets zeros.
     bool clear = true;
-    bool copied = false; ///< the last load copied a file into the save RAM
+    bool copied = false;   ///< the last load copied a file into the save RAM
+    std::vector<u8> shown; ///< the save RAM as it would go into the file, at the last look for a change
 } battery;
 
 /// Without a file, the save RAM stays as clear as the load left it.
@@ -299,6 +301,16 @@ void snes_sram_restore(const ImageSlot& image) {
     battery.copied = found;
     if (found) save_ram().pair_with(battery.file, copy_bytes);
 }
+
+/// The save RAM as the file would hold it.
+std::span<const u8> battery_contents(int) {
+    battery.shown.resize(save_ram().file_size());
+    save_ram().pair_with(battery.shown,
+                         [](std::span<u8> in_memory, std::span<u8> in_file) { copy_bytes(in_file, in_memory); });
+    return battery.shown;
+}
+
+void write_battery(int slot) { snes_sram_store(cartridge_slot(slot)); }
 
 } // namespace
 
@@ -334,6 +346,8 @@ bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file) {
     log_header(rom.size(), lorom_score, hirom_score);
     snes_sram_restore(image);
     watch_ram_writes();
+    if (cartridge.battery_kib)
+        autosave_watch({.contents = battery_contents, .save = write_battery, .unit = image_index_in_device(image)});
     return true;
 }
 

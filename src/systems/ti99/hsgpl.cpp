@@ -6,6 +6,7 @@
 #include "base/bits.h"
 #include "base/log.h"
 #include "chips/io/at29c040a.h"
+#include "core/autosave.h"
 #include "core/handlers.h"
 #include "core/machine.h"
 #include "core/message.h"
@@ -17,6 +18,7 @@
 #include <array>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 namespace ti99 {
 namespace {
@@ -44,7 +46,8 @@ struct Hsgpl {
     int port = 0; ///< the GROM base of the last access, 0-255
     u32 bank = 0; ///< of the cartridge space, 0-3
     u16 cru = 0;
-    bool file_refused = false; ///< a damaged file is never written over
+    bool file_refused = false;  ///< a damaged file is never written over
+    bool write_refused = false; ///< the file could not be written, which is told once
 };
 
 Hsgpl card;
@@ -142,6 +145,9 @@ void ti99_hsgpl_init() {
     for (int chip = 0; chip < 4; ++chip) at29c040a_init(chip, region().subspan(chip_area(chip), AT29C040A_SIZE));
     peb_set_card_handlers(CRU_BASE, {.cru_write = cru_w, .memory_read = dsr_r});
     load_card_file();
+    // The four chips, below the RAM.
+    autosave_watch({.contents = [](int) -> std::span<const u8> { return region().first(GROM_RAM); },
+                    .save = [](int) { ti99_hsgpl_stop(); }});
 }
 
 void ti99_hsgpl_stop() {
@@ -153,7 +159,8 @@ void ti99_hsgpl_stop() {
     out.data.reserve(CARD_FILE_SIZE);
     out.byte(0);
     for (const int chip : FILE_ORDER) at29c040a_file_save(chip, out);
-    if (!kalp_fsave(Machine->driver->name, card_file(), FT_MEMCARD, out.data))
+    if (!kalp_fsave(Machine->driver->name, card_file(), FT_MEMCARD, out.data) &&
+        !std::exchange(card.write_refused, true))
         std::fprintf(stderr, "warning: the HSGPL card's file %s could not be written\n", card_file().c_str());
 }
 
