@@ -1,6 +1,7 @@
 // Puts a FloppyImage into a floppy drive.
 #include "media/floppy_device.h"
 
+#include "core/autosave.h"
 #include "media/utilities.h"
 
 namespace {
@@ -55,23 +56,40 @@ constexpr FloppyDriveInterface INTERFACE = {
     .write_track_data = write_track_data,
 };
 
+// ---- A track that a format keeps in its cache while it is written reaches the file a little after the writing
+// stops, as it does when the head leaves it.
+
+std::span<const u8> cached_track(int number) { return disk_of(floppy_slot(number)).cache.data; }
+
+void flush(int number) {
+    ImageSlot& drive = floppy_slot(number);
+    if (failed(floppy_flush(disk_of(drive)))) image_write_failed(drive);
+}
+
+bool opened(ImageSlot& drive, FloppyError error) {
+    if (failed(error)) return false;
+    autosave_watch({.contents = cached_track, .save = flush, .unit = image_index_in_device(drive)});
+    return true;
+}
+
 bool load(ImageSlot& drive, FileHandle& file) {
     const FloppyError error =
         floppy_open_choices(disk_of(drive), file, image_filetype(drive), formats_of(drive), !image_is_writable(drive));
     if (error == FloppyError::INVALID_IMAGE)
         return image_refuse(drive, "not a disk in a format that this system reads (%s)",
                             image_device(drive)->extensions.c_str());
-    return !failed(error) || image_refuse(drive, "%s", floppy_error(error));
+    return opened(drive, error) || image_refuse(drive, "%s", floppy_error(error));
 }
 
 bool create(ImageSlot& drive, FileHandle& file, int format, ResolvedOptions* options) {
     const FormatList formats = formats_of(drive);
     if (format < 0 || format >= std::ssize(formats)) return image_refuse(drive, "there is no such format");
     const FloppyError error = floppy_create(disk_of(drive), file, formats[format], options);
-    return !failed(error) || image_refuse(drive, "%s", floppy_error(error));
+    return opened(drive, error) || image_refuse(drive, "%s", floppy_error(error));
 }
 
 void unload(ImageSlot& drive) {
+    autosave_forget(flush, image_index_in_device(drive));
     if (failed(floppy_close(disk_of(drive)))) image_write_failed(drive);
 }
 

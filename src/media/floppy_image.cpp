@@ -144,6 +144,8 @@ FloppyError floppy_close(FloppyImage& floppy) {
     return error;
 }
 
+FloppyError floppy_flush(FloppyImage& floppy) { return write_back_track(floppy); }
+
 u64 floppy_image_size(const FloppyImage& floppy) { return io_generic_size(floppy.io); }
 
 void floppy_image_read(const FloppyImage& floppy, std::span<u8> buffer, u64 offset) {

@@ -85,6 +85,8 @@ FloppyError floppy_open(FloppyImage& floppy, FileHandle& file, std::string_view 
 FloppyError floppy_create(FloppyImage& floppy, FileHandle& file, const FloppyFormat& format, ResolvedOptions* options);
 /// Writes a changed cached track back.
 FloppyError floppy_close(FloppyImage& floppy);
+/// Writes a changed cached track back, and keeps it cached.
+FloppyError floppy_flush(FloppyImage& floppy);
 
 // For formats.
 

@@ -1,6 +1,7 @@
 // The Disk II controller card.
 #include "chips/disk/disk2.h"
 
+#include "core/autosave.h"
 #include "media/floppy_device.h"
 #include "media/formats/apple2_dsk.h"
 
@@ -130,9 +131,16 @@ void unload_disk(ImageSlot& slot) {
     generic_drives().unload(slot);
 }
 
+/// A track written with the motor left running reaches the disk a little after the writing stops.
+std::span<const u8> track_contents(int index) { return card.drives[index].track; }
+
 } // namespace
 
-void apple2_slot6_init() { card = {}; }
+void apple2_slot6_init() {
+    card = {};
+    for (int index = 0; index < DRIVES; ++index)
+        autosave_watch({.contents = track_contents, .save = write_back, .unit = index});
+}
 
 u8 apple2_c0xx_slot6_r(Offset offset) {
     const int index = card.selected;

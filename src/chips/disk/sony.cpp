@@ -3,6 +3,7 @@
 
 #include "base/byte_reader.h"
 #include "base/log.h"
+#include "core/autosave.h"
 #include "core/cpu.h"
 #include "core/timer.h"
 #include "files/file.h"
@@ -53,6 +54,7 @@ struct Drive {
     int loaded_cylinder = 0, loaded_head = 0;
     bool dirty = false;
     bool written = false; ///< something went into the file since it was mounted
+    bool checksums_cleared = false;
     std::vector<u8> track;
     u32 byte_index = 0;
     int bit_index = 0; ///< 0 is the most significant bit
@@ -320,15 +322,19 @@ int register_number() {
     return (sony.lines & CA2 ? 8 : 0) | (sony.lines & CA1 ? 4 : 0) | (sony.lines & CA0 ? 2 : 0) | (sony.sel ? 1 : 0);
 }
 
-void unload(Drive& drive) {
-    if (drive.file) {
-        if (drive.loaded && drive.dirty) flush(drive);
-        // DiskCopy's checksums no longer hold for a disk that was written; one that was not keeps its file as it was.
-        if (drive.disk_copy && drive.written && !(drive.flags & WRITE_PROTECTED)) {
-            constexpr std::array<u8, 8> ZEROS{};
-            if (!kalp_fwrite_at(*drive.file, DATA_CHECKSUM, ZEROS) && drive.image) image_write_failed(*drive.image);
-        }
+/// Puts what was written into the file. DiskCopy's checksums no longer hold for a disk that was written; one that was
+/// not keeps its file as it was.
+void write_through(Drive& drive) {
+    if (drive.loaded && drive.dirty) flush(drive);
+    if (drive.disk_copy && drive.written && !(drive.flags & WRITE_PROTECTED) && !drive.checksums_cleared) {
+        constexpr std::array<u8, 8> ZEROS{};
+        drive.checksums_cleared = kalp_fwrite_at(*drive.file, DATA_CHECKSUM, ZEROS);
+        if (!drive.checksums_cleared && drive.image) image_write_failed(*drive.image);
     }
+}
+
+void unload(Drive& drive) {
+    if (drive.file) write_through(drive);
     drive.file = nullptr;
     drive.image = nullptr;
     drive.loaded = false;
@@ -337,6 +343,12 @@ void unload(Drive& drive) {
 }
 
 int drive_number(const ImageSlot& image) { return std::clamp(image_index_in_device(image), 0, DRIVES - 1); }
+
+/// A track written with the motor left running reaches the disk a little after the writing stops.
+std::span<const u8> track_contents(int drive) { return sony.drives[drive].track; }
+void flush_drive(int drive) {
+    if (sony.drives[drive].file) write_through(sony.drives[drive]);
+}
 
 bool load(ImageSlot& image, FileHandle& file, int options) {
     Drive& drive = sony.drives[drive_number(image)];
@@ -375,12 +387,16 @@ bool load(ImageSlot& image, FileHandle& file, int options) {
     drive.format = disk_copy ? u8(format & 0x3F) : two_sided ? DOUBLE_SIDED_FORMAT : SINGLE_SIDED_FORMAT;
     drive.flags = u16(drive_flags | (two_sided ? TWO_SIDED_DISK : 0) |
                       (image_is_writable(image) ? 0 : WRITE_PROTECTED) | DISK_SWITCHED);
+    autosave_watch({.contents = track_contents, .save = flush_drive, .unit = drive_number(image)});
     return true;
 }
 
 template <int options> bool load_file(ImageSlot& image, FileHandle& file) { return load(image, file, options); }
 
-void unload_file(ImageSlot& image) { unload(sony.drives[drive_number(image)]); }
+void unload_file(ImageSlot& image) {
+    autosave_forget(flush_drive, drive_number(image));
+    unload(sony.drives[drive_number(image)]);
+}
 
 } // namespace
 

@@ -1,11 +1,13 @@
 // The Amiga's four floppy drives and their "adf" disks: dumps of the eleven 512-byte sectors of each of 160 tracks.
 // The track under the head is kept as the MFM stream that the disk controller reads, and turns under the head
 // once a revolution; disk DMA reads it from a sync word onwards or writes over it, and a written track goes back
-// into the file, sector by sector, when the head leaves it, the motor stops, the disk is taken out or the run ends.
+// into the file, sector by sector, when the head leaves it, the motor stops, the disk is taken out, the run ends, or
+// a second after the writing stops.
 #include "systems/amiga/amiga.h"
 
 #include "base/bits.h"
 #include "base/log.h"
+#include "core/autosave.h"
 #include "core/timer.h"
 #include "files/file.h"
 #include "media/image.h"
@@ -317,6 +319,9 @@ void start_transfer() {
     timer_set(bytes * byte_time(), drive_number(drive), dma_done);
 }
 
+std::span<const u8> track_contents(int n) { return floppy.drives[std::size_t(n)].track; }
+void flush_drive(int n) { flush(floppy.drives[std::size_t(n)]); }
+
 } // namespace
 
 // ---- The device.
@@ -348,12 +353,14 @@ bool device_load_amiga_fdc(ImageSlot& image, FileHandle& file) {
     drive.dirty = false;
     drive.write_protected = !image_is_writable(image);
     reset_lines();
+    autosave_watch({.contents = track_contents, .save = flush_drive, .unit = drive_number(drive)});
     return true;
 }
 
 /// The drive tells of the change at once, and never reads the file again.
 void device_unload_amiga_fdc(ImageSlot& image) {
     Drive& drive = drive_of(image);
+    autosave_forget(flush_drive, drive_number(drive));
     flush(drive);
     forget_disk(drive);
     drive.no_disk = true;

@@ -329,6 +329,20 @@ TEST_F(AmigaDisk, WhatWasWrittenSurvivesEachWayOfEndingOrChanging) {
     }
 }
 
+// With the motor left running, the written track reaches the file a second or two after the writing stopped, so that
+// a run killed some seconds later keeps the sector. In a process of its own, as the kill ends it.
+TEST_F(AmigaDisk, ASectorWrittenWithTheMotorRunningSurvivesAKillSecondsLater) {
+    if (!install({.flags = READ | WRITE, .cylinder = 3, .head = 1, .sector = 4})) GTEST_SKIP();
+    const Bytes disk = sample_disk();
+    write_file("disk.adf", disk);
+    EXPECT_EXIT(run({"./disk.adf"}, 260, REVOLUTION,
+                    [](int frame) {
+                        if (frame == 250) std::raise(SIGKILL);
+                    }),
+                testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(read_file("disk.adf"), with_new_sector(disk, 2 * 3 + 1, 4));
+}
+
 TEST_F(AmigaDisk, AStoppedMotorPutsTheTrackBackAtOnce) {
     if (!install({.flags = READ | WRITE | MOTOR_OFF, .cylinder = 1, .head = 1, .sector = 2})) GTEST_SKIP();
     const Bytes disk = sample_disk();

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -254,6 +255,21 @@ TEST_F(Apple2Disk, WhatWasWrittenSurvivesEachWayOfEndingOrChanging) {
         EXPECT_EQ(sector.track, 17);
         EXPECT_EQ(sector.data, part(image, (16 * 17 + DOS_ORDER[number]) * SECTOR, SECTOR)) << number;
     }
+}
+
+// With the motor left running the track stays under the head; it reaches the disk a second or two after the writing
+// stopped, so that a run killed some seconds later keeps the sector, and one killed at once need not. Each in a
+// process of its own, as the kill ends it.
+TEST_F(Apple2Disk, ASectorWrittenWithTheMotorRunningSurvivesAKillSecondsLater) {
+    if (!install(JOB_MOTOR_ON)) GTEST_SKIP();
+    const Bytes image = sample_image(), expected = with_sector(image, DOS_ORDER, 5, 9, new_sector());
+    write_file("disk.dsk", image);
+    EXPECT_EXIT(run("./disk.dsk", 200,
+                    [](int frame) {
+                        if (frame == 180) std::raise(SIGKILL);
+                    }),
+                testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(read_file("disk.dsk"), expected);
 }
 
 TEST_F(Apple2Disk, AnotherDiskIsReadAfresh) {

@@ -17,6 +17,7 @@
 #include <gmock/gmock.h>
 #include <zlib.h>
 
+#include <csignal>
 #include <ctime>
 #include <numeric>
 
@@ -129,21 +130,47 @@ TEST_F(Coco, FirmwareCopiesASectorThroughEitherDiskController) {
     }
 }
 
-TEST_F(Coco, FirmwareCopiesASectorOfADmkImage) {
+/// A DMK image whose sector 5 of track 2 holds `sector`.
+void write_dmk_image(const std::string& name, std::span<const u8> sector) {
     FileHandle file = {.kind = FILE_BUFFER};
     FloppyImage disk;
-    const Bytes sector = random_bytes(256, 2);
     floppy_create(disk, file, coco::floppyoptions_coco[3], nullptr);
     floppy_write_sector(disk, 0, 2, 5, 0, sector);
     floppy_close(disk);
-    write_file("disk.dmk", file.data);
+    write_file(name, file.data);
+}
 
-    run({.arguments = {"dragon64", "-floppydisk", "./disk.dmk"}, .frames = 40, .typing = {{5, "d"}}});
-    file.data = read_file("disk.dmk");
+/// Sector 6 of track 2, to which the firmware copies sector 5.
+Bytes copied_sector(const std::string& name) {
+    FileHandle file = {.kind = FILE_BUFFER, .data = read_file(name)};
+    FloppyImage disk;
     Bytes copy(256);
     floppy_open(disk, file, "dmk", coco::floppyoptions_coco[3], true);
     EXPECT_EQ(floppy_read_sector(disk, 0, 2, 6, 0, copy), FloppyError::SUCCESS);
-    EXPECT_EQ(copy, sector);
+    return copy;
+}
+
+TEST_F(Coco, FirmwareCopiesASectorOfADmkImage) {
+    const Bytes sector = random_bytes(256, 2);
+    write_dmk_image("disk.dmk", sector);
+    run({.arguments = {"dragon64", "-floppydisk", "./disk.dmk"}, .frames = 40, .typing = {{5, "d"}}});
+    EXPECT_EQ(copied_sector("disk.dmk"), sector);
+}
+
+// The format keeps the track that is written in its cache; it reaches the file a second or two after the writing
+// stopped, so that a run killed some seconds later keeps the copy. In a process of its own, as the kill ends it.
+TEST_F(Coco, ASectorCopiedOnADmkImageSurvivesAKillSecondsLater) {
+    const Bytes sector = random_bytes(256, 2);
+    write_dmk_image("disk.dmk", sector);
+    EXPECT_EXIT(run({.arguments = {"dragon64", "-floppydisk", "./disk.dmk"},
+                     .frames = 200,
+                     .typing = {{5, "d"}},
+                     .on_frame =
+                         [](int frame) {
+                             if (frame == 190) std::raise(SIGKILL);
+                         }}),
+                testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(copied_sector("disk.dmk"), sector);
 }
 
 TEST_F(Coco, ACartridgeStartsItselfAndAShortOneRepeats) {

@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <map>
 
 namespace {
@@ -367,6 +368,22 @@ TEST_F(MacDisk, WhatWasWrittenSurvivesEachWayOfEndingOrChanging) {
         EXPECT_EQ(after_command, expected);
         EXPECT_EQ(ejected.memory.at(0).at(4), 1); // no disk in place
     }
+}
+
+// With the motor left running, the written track reaches the file a second or two after the writing stopped, so that
+// a run killed some seconds later keeps the sector. In a process of its own, as the kill ends it.
+TEST_F(MacDisk, ASectorWrittenWithTheMotorRunningSurvivesAKillSecondsLater) {
+    if (!install(WRITE_SECTOR | LEAVE_RUNNING, 20, 1, 3)) GTEST_SKIP();
+    const Bytes image = sample_image(DOUBLE_SIDED);
+    write_file("disk.img", image);
+    EXPECT_EXIT(run_program({.arguments = {"macplus", "-flop", "./disk.img"},
+                             .frames = 200,
+                             .on_frame =
+                                 [](int frame) {
+                                     if (frame == 190) std::raise(SIGKILL);
+                                 }}),
+                testing::KilledBySignal(SIGKILL), "");
+    EXPECT_EQ(read_file("disk.img"), with_record(image, u32(first_block(20, 1, true) + 3), new_record()));
 }
 
 TEST_F(MacDisk, AnImageThatWasOnlyReadIsLeftByteForByte) {
