@@ -63,6 +63,8 @@ bool device_load_cbm_rom(ImageSlot& image, std::span<const u8> file) {
         logerror("loading rom %s at %.4x size:%.4zx\n", name, program->address, program->data.size());
         pieces.push_back({program->address, program->data, owner});
     } else if (is_type(image, "crt")) {
+        // A file too short for its header is refused, where it could pass as a cartridge of no chips: what was
+        // mounted would then never show, and nothing would say why.
         if (file.size() < CRT_HEADER) return image_refuse(image, "The cartridge's header is cut short");
         ByteReader reader(file);
         reader.seek(24);
@@ -80,13 +82,16 @@ bool device_load_cbm_rom(ImageSlot& image, std::span<const u8> file) {
             const u32 length = fields.be32();
             const u16 type = fields.be16(), bank = fields.be16(), address = fields.be16(), size = fields.be16();
             logerror("%.4s %.2x %.2x %.4x %.2x %.2x %.2x %.2x %.4x:%.4x\n", signature.data(), length >> 24,
-                     (length >> 16) & 0xFF, type, bank >> 8, bank & 0xFF, address >> 8, address & 0xFF, address, size);
+                     (length >> 16) & 0xFF, length & 0xFFFF, type >> 8, type & 0xFF, bank >> 8, bank & 0xFF, address,
+                     size);
             logerror("loading chip at %.4x size:%.4x\n", address, size);
             const auto data = reader.bytes(size);
             if (!reader.ok()) return image_refuse(image, "The data of a chip of the cartridge is cut short");
             pieces.push_back({address, data, owner});
         }
     } else {
+        // An empty image is refused with a word on why, rather than taken as a piece of no bytes: what was mounted
+        // would then never show, and nothing would say why.
         if (file.empty()) return image_refuse(image, "The ROM image is empty");
         const int address = raw_address(image);
         logerror("loading %s rom at %.4x size:%.4zx\n", name, address, file.size());
