@@ -133,6 +133,9 @@ void frontend::joystick_set_button(int joystick, int button, bool pressed) {
         controllers.joysticks[joystick].held[button] = pressed;
 }
 
+// The axes are turned into directions here, once for all of a frame's events, rather than after each event: the events
+// are taken once a frame just before this poll, and nothing asks for a direction in between, so the core sees the
+// same directions either way.
 void frontend::osd_poll_joysticks(bool menu_open) {
     if (config.input.mouse) controllers.mouse = sysdep_mouse_poll();
     for (int number = 0; number < JOYSTICK_COUNT; ++number) {

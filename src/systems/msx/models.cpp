@@ -34,6 +34,8 @@ constexpr DacInterface dac = {.mixing_levels = {10}};
 
 // These two are in cartridges.
 constexpr K051649Interface scc = {.clock = PSG_CLOCK, .mixing_level = 25};
+// The machine's record gives the FM unit one level of 25, a word whose high half, the rhythm's level, is then 0: the
+// drums of FM music would be silent. They play at the melody's level.
 constexpr Ym2413Interface opll = {.clock = CPU_CLOCK, .chips = {{.melody_level = 25, .rhythm_level = 25}}};
 
 /// All but the video chip and the ports.

@@ -19,8 +19,8 @@ namespace {
 
 constexpr int PC_CLOCK = 4'772'720, XT_CLOCK = 12'000'000;
 
-// Mixing levels run from 0 to 100; the FM chip's level of 255, the top of an 8-bit scale, is taken as full: 100.
-constexpr Ym3812Interface ym3812 = {.clock = 3'579'545, .chips = {{.mixing_level = 100}}};
+// A level of 255 is the top of the mixer's scale of 255, which plays at 25 in 100.
+constexpr Ym3812Interface ym3812 = {.clock = 3'579'545, .chips = {{.mixing_level = 255}}};
 constexpr Saa1099Interface saa1099 = {.chips = {{.left_level = 50, .right_level = 50}, {50, 50}}};
 
 /// The CPU and the timing, with the frame routine four times a frame.
@@ -103,8 +103,8 @@ void construct_pc1640(MachineDescription& machine) {
     construct_pcvideo_pc1640(machine);
 }
 
-/// Its volume of 255, like the FM chip's level, is full: 100.
-constexpr Sn76496Interface tandy_psg = {.chips = {{.clock = 2'386'360, .mixing_level = 100}}};
+/// Its volume of 255, like the FM chip's level, plays at 25 in 100.
+constexpr Sn76496Interface tandy_psg = {.chips = {{.clock = 2'386'360, .mixing_level = 255}}};
 
 void construct_t1000hx(MachineDescription& machine) {
     construct_board(machine, CPU_I88, 8'000'000, tandy1000_frame_interrupt, machine_init_pc_t1t);

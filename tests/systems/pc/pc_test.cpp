@@ -3,6 +3,7 @@
 #include "base/text.h"
 #include "chips/io/pic8259.h"
 #include "core/scheduler.h"
+#include "sound/mixer.h"
 #include "support/free_firmware.h"
 #include "support/guests.h"
 #include "support/probe.h"
@@ -1012,6 +1013,19 @@ TEST_F(Tandy, ItsSoundChipPlaysClockOver32N) {
     const RunResult result = probe({"t1000hx"}, {[] { port_out(0xC0, {0x80, 0x10, 0x90}); }, [] {}}, 60);
     const Track sound = Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels);
     EXPECT_NEAR(sound.part(1.2).pitch(), 2'386'360 / (32.0 * 256), 1.0);
+    // A tone at full volume swings the chip's output from 0 to 10,922; the record's volume of 255 is the top of the
+    // mixer's scale of 255, which plays at 25 in 100.
+    EXPECT_NEAR(sound.part(1.2).swing(), 10'922 / 4, 40);
+}
+
+TEST_F(Vga, TheFmChipIsMixedAtAQuarterOfItsOutput) {
+    std::vector<std::pair<std::string, int>> levels;
+    probe({"xtvga"}, {[&] {
+                          for (int channel = 0; mixer_get_name(channel); ++channel)
+                              levels.emplace_back(mixer_get_name(channel), mixer_get_default_mixing_level(channel));
+                      },
+                      [] {}});
+    EXPECT_THAT(levels, testing::Contains(std::pair<std::string, int>("YM3812 #0", 25)));
 }
 
 TEST(PcExpansionUnit, ItsWordShiftsAsByte6IsRead) {
