@@ -48,6 +48,7 @@ bool device_load_c16_rom(ImageSlot& image, std::span<const u8> file) {
         offset = CARTRIDGES + address;
     }
     const std::span<const u8> data = reader.rest();
+    // A cartridge of no bytes is refused with a word on why, rather than mounted to change nothing.
     if (data.empty()) return image_refuse(image, "the cartridge is empty");
     if (data.size() > REGION_END - (offset ? offset : CARTRIDGES))
         return image_refuse(image, "%zu bytes do not fit in the cartridges' space", data.size());

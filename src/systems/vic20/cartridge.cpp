@@ -50,6 +50,7 @@ bool device_load_vc20_rom(ImageSlot& image, std::span<const u8> file) {
         logerror("rom prg %.4x\n", address);
     }
     const std::span<const u8> data = reader.rest();
+    // A cartridge of no bytes is refused with a word on why, rather than mounted to change nothing.
     if (data.empty()) return image_refuse(image, "the cartridge is empty");
     if (address == 0) address = data.size() == 0x4000 ? 0x4000 : 0xA000;
     const std::span<u8> memory = vc20_memory();
