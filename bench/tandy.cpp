@@ -24,6 +24,6 @@ std::vector<std::string> prepare_trs80() {
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {sounding("coco", 846'000), sounding("coco3", 1'250'000),
+    return {sounding("coco", 815'000), sounding("coco3", 1'250'000),
             whole_program("tandy/trs80l2", 360'000, prepare_trs80)};
 }

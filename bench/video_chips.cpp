@@ -89,7 +89,7 @@ std::vector<Benchmark> benchmarks() {
         {"video_chips/tms9928a-graphic2", "pixel", 3.45, [] { return tms9928a(2, 0); }},
         {"video_chips/tms9928a-multicolor", "pixel", 3.98, [] { return tms9928a(0, 0x08); }},
         {"video_chips/tms9928a-text", "pixel", 2.92, [] { return tms9928a(0, 0x10); }},
-        {"video_chips/m6847-text", "pixel", 4.13, [] { return m6847(-1, 0); }},
+        {"video_chips/m6847-text", "pixel", 3, [] { return m6847(-1, 0); }},
         {"video_chips/m6847-four-colours", "pixel", 4.22, [] { return m6847(6, 0); }},
         {"video_chips/m6847-two-colours", "pixel", 2.03, [] { return m6847(7, 0); }},
         {"video_chips/m6847-artifacts", "pixel", 6.26, [] { return m6847(7, 1); }},

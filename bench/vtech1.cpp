@@ -17,7 +17,7 @@ std::vector<std::string> laser(const std::string& system) {
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("vtech1/laser310", 626'000, [] { return laser("laser310"); }),
+    return {whole_program("vtech1/laser310", 576'000, [] { return laser("laser310"); }),
             whole_program("vtech1/laser700", 508'000,
                           [] {
                               write_file("bios/laser350/laserv3.rom", read_guest("vtech2_firmware"));

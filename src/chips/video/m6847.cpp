@@ -58,7 +58,9 @@ struct TextRow {
     std::size_t count = 0; ///< 0 until a line has been worked out
     M6847Pins pins_before, pins_after;
     std::array<u16, MAX_CELLS> glyphs{};
-    std::array<WidePen, MAX_CELLS> foregrounds{}, backgrounds{};
+    /// The background, and what turns it into the foreground.
+    alignas(16) std::array<WidePen, MAX_CELLS> backgrounds{};
+    alignas(16) std::array<WidePen, MAX_CELLS> changes{};
 
     bool holds(std::span<const u8> line_codes) const {
         return count != 0 && line_codes.size() == count && m6847_pins == pins_before &&
@@ -149,14 +151,19 @@ void draw_standard_text(u16* pixel, std::span<const u8> codes, int glyph_line) {
             unsigned first_line;
             generate_character(codes[cell], colors, standard_colors, 0, 0, &first_line);
             row.glyphs[cell] = u16(first_line);
-            row.foregrounds[cell] = widen(colors.foreground);
             row.backgrounds[cell] = widen(colors.background);
+            row.changes[cell] = widen(u16(colors.foreground ^ colors.background));
         }
         row.pins_after = pins;
     }
-    for (std::size_t cell = 0; cell < row.count; ++cell) {
-        const u8 dots = chip.characters[row.glyphs[cell] + unsigned(glyph_line)];
-        pixel = draw_pattern(pixel, dots, row.foregrounds[cell], row.backgrounds[cell]);
+    const u8* const dots = &chip.characters[unsigned(glyph_line)];
+    const std::size_t count = row.count;
+#pragma GCC unroll 2
+    for (std::size_t cell = 0; cell < count; ++cell, pixel += 8) {
+        const auto& mask = pattern_masks<1>[dots[row.glyphs[cell]]];
+        WidePen pens;
+        for (int x = 0; x < 8; ++x) pens[x] = row.backgrounds[cell][x] ^ (mask[x] & row.changes[cell][x]);
+        std::memcpy(pixel, pens.data(), sizeof pens);
     }
 }
 
