@@ -76,7 +76,8 @@ void code_init() {
     state.table.resize(STANDARD_CODE_COUNT);
     for (const Device device : {Device::KEYBOARD, Device::JOYSTICK}) connect_standard_codes(device);
 
-    // Every other input gets its code now, so that the menus can see it pressed.
+    // Every other input gets its code now, rather than before each look for a new press, so that the menus can see it
+    // pressed. Such codes are saved by their host codes, so the number each gets matters to no file.
     for (const Device device : {Device::KEYBOARD, Device::JOYSTICK}) {
         for (const HostInputEntry& input : host_list(device)) {
             if (input.standard_code == CODE_OTHER) find_or_make_code(device, input.host_code);

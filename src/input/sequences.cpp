@@ -104,8 +104,10 @@ std::string seq_name(const ControlSequence& sequence) {
     const auto codes = sequence.used();
     std::string name;
     for (size_t i = 0; i < codes.size(); ++i) {
-        // An alternative that the host lacks is not worth showing.
-        if (codes[i] == CODE_OR && (i + 1 == codes.size() || code_name(codes[i + 1]) == UNAVAILABLE_CODE_NAME)) {
+        // An alternative that the host lacks is not worth showing, nor an "or" in the last place, which nothing can
+        // follow. One before the end of a shorter sequence is shown as it is evaluated.
+        if (codes[i] == CODE_OR && i + 1 == ControlSequence::CAPACITY) continue;
+        if (codes[i] == CODE_OR && i + 1 < codes.size() && code_name(codes[i + 1]) == UNAVAILABLE_CODE_NAME) {
             ++i;
             continue;
         }

@@ -257,6 +257,14 @@ TEST_F(Input, SequencesAreTestedNamedAndParsed) {
         EXPECT_EQ(seq_name(input_port_type_seq(UI_SHOW_FPS)), "F11 not LCTRL not LSHIFT");
         EXPECT_EQ(seq_name(input_port_type_seq(COIN1)), "5");
         EXPECT_EQ(seq_name({}), "None");
+        // An "or" at the end is shown; one that only the last of the sixteen places holds, or one before an input
+        // that the host lacks, is not.
+        EXPECT_EQ(seq_name({KEYCODE_A, CODE_OR}), "A or");
+        ControlSequence full;
+        full.codes.fill(KEYCODE_B);
+        full.codes.back() = CODE_OR;
+        EXPECT_EQ(seq_name(full), "B B B B B B B B B B B B B B B");
+        EXPECT_EQ(seq_name({KEYCODE_5, CODE_OR, JOYCODE_1_SELECT}), "5");
 
         ControlSequence parsed;
         seq_set_string(parsed, " KEYCODE_A\t! nonsense P1_BUTTON1 KEYCODE_MENU | JOYCODE_5_LEFT\n");
