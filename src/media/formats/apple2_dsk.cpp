@@ -104,7 +104,10 @@ FloppyError read_sector_track(FloppyImage& floppy, int head, int track, u64 offs
     return SUCCESS;
 }
 
-/// Only the sectors that decode are stored; one that does not keeps what the image held.
+/// Only the sectors that decode are stored; one that does not keeps what the image held. Each sector is found by
+/// its address field wherever it lies on the track, not taken from the place where the track made from the image put
+/// it: a program that formats the disk lays its own gaps, and a record looked for in the old place would decode as
+/// nothing or as the wrong sector, and the sector the program wrote would be lost.
 FloppyError write_sector_track(FloppyImage& floppy, int head, int track, u64 offset, std::span<const u8> data) {
     if (offset != 0) return UNSUPPORTED;
     for (const Apple2FoundSector& found : apple2_find_sectors(data)) {

@@ -163,7 +163,9 @@ u8 apple2_c01x_r(Offset offset) {
     case 0x6: return bus | flag(on(ALTZP));
     case 0x7: return bus | flag(on(SLOTC3ROM));
     case 0x8: return bus | flag(on(STORE80));
-    // The vertical blank, which reads low while the beam is in it, in bit 7 where software looks for it.
+    // The vertical blank, which reads low while the beam is in it, in bit 7 where software looks for it. The port's
+    // byte itself is not OR-ed in, as a plain reading of the switch would have it: its blank bit is 0x40, which would
+    // leave bit 7 to the floating bus, and a program that waits for the blank would wait on noise.
     case 0x9: return bus | flag(readinputport(VBLANK_PORT) & VBLANK_BIT);
     case 0xA: return bus | flag(on(TEXT));
     case 0xB: return bus | flag(on(MIXED));
@@ -279,7 +281,9 @@ constexpr ReadRange8 readmem[] = {
     {0xE000, 0xFFFF, bank_handler(CARD_E_READ)},
 };
 
-// The ROMs of 0xC100-0xC7FF take no writes: only the sound card listens there.
+// The ROMs of 0xC100-0xC7FF take no writes: only the sound card listens there. The pages seen there are the ROM
+// region's own bytes, so a write that landed in them would change the firmware until the program ended, which no
+// card's ROM does.
 constexpr WriteRange8 writemem[] = {
     {0x0000, 0x01FF, bank_handler(ZERO_PAGE)},
     {0x0200, 0x03FF, bank_handler(LOW_WRITE)},
