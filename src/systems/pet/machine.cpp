@@ -80,6 +80,8 @@ void pia0_irq_b(bool level) {
     cpu_set_irq_line(MAIN_CPU, M6502_IRQ_LINE, level ? ASSERT_LINE : CLEAR_LINE);
 }
 
+constexpr int SHIFT_LOCK_LED = 1; // the host's Caps Lock
+
 void toggle_cb1(int) {
     pia_set_input_cb1(0, board.toggle);
     board.toggle = !board.toggle;
@@ -325,7 +327,7 @@ void pet_frame_interrupt() {
     if (board.superpet) select_processor();
     const bool business = readinputport(SETTINGS_PORT) & BUSINESS_KEYS;
     board.keys = pet_keyboard_rows(business);
-    set_led_status(0, pet_shift_lock(business));
+    set_led_status(SHIFT_LOCK_LED, pet_shift_lock(business));
     crtc6845_time(crtc6845);
 }
 

@@ -296,7 +296,7 @@ void vc20_frame_interrupt() {
     const u16 settings = readinputport(SETTINGS_PORT), keys = readinputport(TAPE_KEYS_PORT);
     cbm_tape_config(settings & TAPE_ON, settings & TAPE_SOUND);
     cbm_tape_buttons(!(keys & TAPE_PLAY), !(keys & TAPE_RECORD), !(keys & TAPE_STOP));
-    set_led_status(0, !(readinputport(SHIFT_LOCK_PORT) & SHIFT_LOCK));
+    set_led_status(1, !(readinputport(SHIFT_LOCK_PORT) & SHIFT_LOCK)); // the host's Caps Lock
 }
 
 // clang-format off

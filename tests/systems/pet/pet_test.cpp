@@ -102,6 +102,12 @@ TEST_F(Pet, ScansBothKeyboardsAndCountsTheFiftyHertzInterrupt) {
     }
 }
 
+TEST_F(Pet, TheShiftLockSwitchLightsTheSecondKeyboardLed) {
+    if (!install("pet")) GTEST_SKIP() << "no ca65";
+    run_program({.arguments = {"pet"}, .frames = 30, .presses = {{10, KEYCODE_CAPSLOCK, 4}}});
+    EXPECT_EQ(headless.leds, 0x02);
+}
+
 TEST_F(Pet, TheCrtcsStartAddressWrapsAndARowPastTheNinthReadsNoKey) {
     if (!install("cbm40")) GTEST_SKIP() << "no ca65";
     probe({"cbm40"},

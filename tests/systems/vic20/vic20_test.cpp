@@ -119,6 +119,12 @@ TEST_F(Vic20, ScansTheKeyboardAndRestoreInterrupts) {
     EXPECT_EQ(run.memory[1][0], 1); // one press, one falling edge of CA1
 }
 
+TEST_F(Vic20, TheShiftLockSwitchLightsTheSecondKeyboardLed) {
+    if (!install(NTSC)) GTEST_SKIP() << "no ca65";
+    run_program({.arguments = {"vic20"}, .frames = 30, .presses = {{10, KEYCODE_CAPSLOCK, 4}}});
+    EXPECT_EQ(headless.leds, 0x02);
+}
+
 TEST_F(Vic20, ACProgramRunsToItsKnownResult) {
     if (!install(NTSC)) GTEST_SKIP() << "no ca65";
     const Bytes program = read_guest("vic20_workload");
