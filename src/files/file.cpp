@@ -46,6 +46,13 @@ bool kalp_fsave(std::string_view system, std::string_view file, FileType type, s
     return kalp_fcommit(std::move(handle));
 }
 
+std::optional<std::string> kalp_fbackup(const FileHandle& file) {
+    std::optional<std::string> copy;
+    if (file.kind == FILE_HOST) copy = osd_fbackup(*file.file);
+    if (!copy) ++failed_writes;
+    return copy;
+}
+
 int kalp_failed_writes() { return failed_writes; }
 
 void kalp_count_failed_write() { ++failed_writes; }

@@ -81,6 +81,10 @@ bool kalp_fcommit(FilePtr file);
 /// The whole file written in one go, through kalp_fopen, kalp_fwrite and kalp_fcommit.
 bool kalp_fsave(std::string_view system, std::string_view file, FileType type, std::span<const u8> contents);
 
+/// Keeps a copy of a host file as it is now beside it (osd_fbackup). The copy's name; nothing for a file in memory, or
+/// when the copy could not be made, which is counted as a failed write: the file's old contents are to be lost.
+std::optional<std::string> kalp_fbackup(const FileHandle& file);
+
 /// How many writes of whole files have failed since the program started.
 int kalp_failed_writes();
 

@@ -25,6 +25,7 @@ struct HostFile {
     u64 length = 0;
     u64 position = 0;
     bool failed = false; ///< a write fell short
+    std::string path;    ///< as it was opened
 
     // A replacement is written under a name of its own, and renamed to the name of the file it replaces.
     std::string replaced;
@@ -217,7 +218,7 @@ HostFilePtr open_replacement(const std::string& link) {
 
     HostFilePtr file = adopt(descriptor);
     file->temporary = std::move(temporary);
-    file->replaced = path;
+    file->replaced = file->path = path;
     // The old file's permissions are kept whole, where the umask may have taken some of them away.
     if (exists) fchmod(descriptor, mode);
     return file;
@@ -311,6 +312,7 @@ HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std:
     }
 
     HostFilePtr file = adopt(descriptor);
+    file->path = path;
     struct stat status;
     if (fstat(descriptor, &status) != 0 || refuse_if_unsuitable(status, path, false)) {
         return nullptr;
@@ -340,6 +342,26 @@ bool osd_fcommit(HostFilePtr file) {
     if (!written || !closed || rename(file->temporary.c_str(), file->replaced.c_str()) != 0) return false;
     file->temporary.clear();
     return true;
+}
+
+std::optional<std::string> osd_fbackup(const HostFile& file) {
+    constexpr std::string_view SUFFIX = ".bak";
+    if (file.path.empty()) return std::nullopt;
+    const std::string name = osd_basename(file.path);
+    const std::string backup = osd_dirname(file.path) + std::string(fitting_start(name, SUFFIX.size())) + SUFFIX.data();
+    HostFilePtr copy = open_replacement(backup);
+    if (!copy) return std::nullopt;
+    std::vector<u8> piece(64_KiB);
+    for (u64 offset = 0; offset < file.length;) {
+        const ssize_t count = pread(file.descriptor, piece.data(), std::min<u64>(piece.size(), file.length - offset),
+                                    static_cast<off_t>(offset));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0 || osd_fwrite(*copy, std::span(piece).first(count)) != static_cast<std::size_t>(count))
+            return std::nullopt;
+        offset += count;
+    }
+    if (!osd_fcommit(std::move(copy))) return std::nullopt;
+    return backup;
 }
 
 bool osd_fseek(HostFile& file, s64 offset, SeekFrom origin) {

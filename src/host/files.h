@@ -79,6 +79,10 @@ HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std:
 /// flush succeeded; otherwise it is removed. False when anything written is not in the file.
 bool osd_fcommit(HostFilePtr file);
 
+/// Copies the file as it is now to a file beside it, named as it is with ".bak" added, in place of an older copy: what
+/// a damaged file held then outlives the file's next writing. The copy's name, or nothing when it could not be made.
+std::optional<std::string> osd_fbackup(const HostFile& file);
+
 /// Any position from 0 up is accepted, also beyond the end; a negative one is refused and changes nothing.
 bool osd_fseek(HostFile& file, s64 offset, SeekFrom origin = SeekFrom::START);
 u64 osd_ftell(const HostFile& file);

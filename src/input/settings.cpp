@@ -8,6 +8,7 @@
 #include "input/settings_file.h"
 
 #include <cstdio>
+#include <optional>
 
 namespace {
 
@@ -17,9 +18,11 @@ constexpr size_t LARGEST_FILE = 1_MiB;
 /// The default keys before the user's choices were applied. Empty while no settings are loaded.
 std::vector<DefaultPortEntry> inputport_defaults_backup;
 
-std::vector<u8> read_settings(const char* name) {
+/// Nothing when there is no file.
+std::optional<std::vector<u8>> read_settings(const char* name) {
     const FilePtr file = kalp_fopen(name, "", FT_CFG);
-    return file ? kalp_fread_all(*file, LARGEST_FILE) : std::vector<u8>{};
+    if (!file) return std::nullopt;
+    return kalp_fread_all(*file, LARGEST_FILE);
 }
 
 void write_settings(const char* name, const ByteWriter& contents) {
@@ -28,30 +31,46 @@ void write_settings(const char* name, const ByteWriter& contents) {
     }
 }
 
-/// A file that is there but cannot be used is overwritten at the end of the run.
-void tell_of_unusable_file(const char* name) {
-    std::fprintf(stderr, "warning: %s.cfg is damaged or does not fit this system; the defaults take its place\n", name);
+constexpr char UNUSABLE[] = "is damaged or does not fit this system; the defaults take its place";
+constexpr char EMPTY[] = "is empty; the defaults take its place";
+constexpr char CUT_SHORT[] =
+    "is cut short or damaged within; the settings before that are taken, and the defaults stand for the rest";
+
+/// A file that is there but cannot be used whole is overwritten at the end of the run: it is kept as it was beside
+/// the new one first.
+void tell_of_damaged_file(const char* name, const char* what) {
+    const FilePtr file = kalp_fopen(name, "", FT_CFG);
+    const std::optional<std::string> copy = file ? kalp_fbackup(*file) : std::nullopt;
+    std::fprintf(stderr, "warning: %s.cfg %s; %s%s\n", name, what,
+                 copy ? "it is kept as it was in " : "no copy of it could be kept", copy ? copy->c_str() : "");
 }
 
 void load_default_keys() {
     inputport_defaults_init();
     inputport_defaults_backup.assign(inputport_defaults().begin(), inputport_defaults().end());
-    const std::vector<u8> bytes = read_settings(DEFAULT_KEYS_NAME);
-    if (auto file = config_open(ConfigKind::DEFAULT_KEYS, bytes))
-        config_read_default_ports(*file, inputport_defaults());
-    else if (!bytes.empty())
-        tell_of_unusable_file(DEFAULT_KEYS_NAME);
+    const std::optional<std::vector<u8>> bytes = read_settings(DEFAULT_KEYS_NAME);
+    if (!bytes) return;
+    if (auto file = config_open(ConfigKind::DEFAULT_KEYS, *bytes)) {
+        if (!config_read_default_ports(*file, inputport_defaults())) tell_of_damaged_file(DEFAULT_KEYS_NAME, CUT_SHORT);
+    } else {
+        tell_of_damaged_file(DEFAULT_KEYS_NAME, bytes->empty() ? EMPTY : UNUSABLE);
+    }
 }
 
 bool load_system_settings() {
-    const std::vector<u8> bytes = read_settings(Machine->driver->name);
-    auto file = config_open(ConfigKind::SYSTEM, bytes);
+    const char* name = Machine->driver->name;
+    const std::optional<std::vector<u8>> bytes = read_settings(name);
+    if (!bytes) return false;
+    auto file = config_open(ConfigKind::SYSTEM, *bytes);
     if (file && config_read_ports(*file, input_ports_default(), input_ports())) {
         coin_state = config_read_coin_and_ticket_counters(*file);
+        // A broken port record leaves nothing after it to be read, the counters included.
+        const bool whole = file->reader.ok() && file->reader.remaining() >= MixerConfig{}.size();
         const MixerConfig levels = config_read_mixer_config(*file);
         mixer_load_config(levels);
-    } else if (!bytes.empty()) {
-        tell_of_unusable_file(Machine->driver->name);
+        if (!whole) tell_of_damaged_file(name, CUT_SHORT);
+    } else {
+        tell_of_damaged_file(name, bytes->empty() ? EMPTY : UNUSABLE);
     }
     return file.has_value();
 }

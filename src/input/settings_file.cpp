@@ -209,14 +209,14 @@ MixerConfig config_read_mixer_config(ConfigFile& file) {
 
 void config_write_mixer_config(ByteWriter& file, const MixerConfig& levels) { file.bytes(levels); }
 
-void config_read_default_ports(ConfigFile& file, std::span<DefaultPortEntry> defaults) {
+bool config_read_default_ports(ConfigFile& file, std::span<DefaultPortEntry> defaults) {
     // Increment rows share their type numbers with other rows, so each record is for one row: the first that is left.
     std::vector<bool> settled(defaults.size());
-    while (true) {
+    while (!file.reader.at_end()) {
         const PortType type = file.reader.be32();
         const auto built_in = read_sequence(file);
         const auto chosen = read_sequence(file);
-        if (!built_in || !chosen) return;
+        if (!built_in || !chosen) return false;
 
         for (size_t row = 0; row < defaults.size(); ++row) {
             if (settled[row] || defaults[row].type != type || defaults[row].seq != *built_in) continue;
@@ -225,6 +225,7 @@ void config_read_default_ports(ConfigFile& file, std::span<DefaultPortEntry> def
             break;
         }
     }
+    return true;
 }
 
 void config_write_default_ports(ByteWriter& file, std::span<const DefaultPortEntry> built_in,

@@ -42,6 +42,7 @@ void config_write_mixer_config(ByteWriter& file, const MixerConfig& levels);
 // The one section of the default keys' file.
 
 /// A stored choice is dropped when the row's built-in keys have changed since it was made.
-void config_read_default_ports(ConfigFile& file, std::span<DefaultPortEntry> defaults);
+/// False when the file ends within a record.
+bool config_read_default_ports(ConfigFile& file, std::span<DefaultPortEntry> defaults);
 void config_write_default_ports(ByteWriter& file, std::span<const DefaultPortEntry> built_in,
                                 std::span<const DefaultPortEntry> defaults);

@@ -227,6 +227,14 @@ bool image_battery_read(const ImageSlot& image, std::span<u8> memory) {
     if (memory.empty()) return false;
     const FilePtr file = open_battery_file(image);
     if (!file) return false;
+    if (const u64 size = kalp_fsize(*file); size != memory.size()) {
+        // The rest would be lost when the battery is next written.
+        const std::optional<std::string> copy = kalp_fbackup(*file);
+        image_complain(image, "its battery file holds %llu bytes, where the memory it fills has %zu; %s%s",
+                       static_cast<unsigned long long>(size), memory.size(),
+                       copy ? "the file is kept as it was in " : "no copy of it could be kept",
+                       copy ? osd_basename(*copy).c_str() : "");
+    }
     const std::span<u8> beyond_file = memory.subspan(kalp_fread(*file, memory));
     std::fill(beyond_file.begin(), beyond_file.end(), u8{0});
     return true;

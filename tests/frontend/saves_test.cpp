@@ -458,6 +458,60 @@ TEST_F(Saves, AFileLongerThanTheDeviceTakesIsRefusedUnread) {
     EXPECT_THAT(run.errors, HasSubstr("the file is too large (67108864 bytes, where this device takes at most"));
 }
 
+// A battery file of another length than the memory is told of, and kept beside the new one: one copy, the last found.
+TEST_F(Saves, ABatteryFileOfAnotherLengthIsKeptBesideTheNewOne) {
+    const std::string copy = std::string(BATTERY) + ".bak";
+    for (const std::size_t size : {std::size_t{0}, std::size_t{100}, BATTERY_SIZE + 48}) {
+        SCOPED_TRACE(size);
+        const std::vector<u8> old_battery(size, static_cast<u8>(size));
+        write_file(BATTERY, old_battery);
+        const RunResult run = play();
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_THAT(run.errors, HasSubstr(strprintf("its battery file holds %zu bytes, where the memory it fills has "
+                                                    "8192; the file is kept as it was in game.nv.bak",
+                                                    size)));
+        EXPECT_EQ(read_file(copy), old_battery);
+        EXPECT_EQ(read_file(BATTERY).size(), BATTERY_SIZE);
+        const RunResult again = play();
+        EXPECT_THAT(again.errors, Not(HasSubstr("battery file holds")));
+        EXPECT_EQ(read_file(copy), old_battery);
+        EXPECT_THAT(names_in(".hoxel/nvram/gameboy"), testing::UnorderedElementsAre("game.nv", "game.nv.bak"));
+    }
+}
+
+// A settings file that is empty, cut short or not a settings file at all is told of, and kept beside the new one.
+TEST_F(Saves, ADamagedSettingsFileIsKeptBesideTheNewOne) {
+    ASSERT_EQ(play().exit_code, 0);
+    const std::vector<u8> settings = read_file(".hoxel/cfg/gameboy.cfg"), keys = read_file(".hoxel/cfg/default.cfg");
+    ASSERT_GT(settings.size(), 40u);
+    ASSERT_GT(keys.size(), 40u);
+    const struct {
+        const char* file;
+        std::vector<u8> damaged;
+        const char* message;
+    } cases[] = {
+        {"gameboy.cfg", {}, "gameboy.cfg is empty; the defaults take its place"},
+        {"gameboy.cfg", {settings.begin(), settings.end() - 40}, "gameboy.cfg is cut short"},
+        {"gameboy.cfg", {settings.begin(), settings.end() - 1}, "gameboy.cfg is cut short"},
+        {"gameboy.cfg", {settings.begin(), settings.begin() + 9}, "gameboy.cfg is damaged or does not fit"},
+        {"default.cfg", {}, "default.cfg is empty"},
+        {"default.cfg", {keys.begin(), keys.end() - 3}, "default.cfg is cut short"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.message);
+        const std::string path = std::string(".hoxel/cfg/") + test.file;
+        write_file(path, test.damaged);
+        const RunResult run = play();
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_THAT(run.errors, HasSubstr(test.message));
+        EXPECT_THAT(run.errors,
+                    HasSubstr(std::string("it is kept as it was in ") + folder.path() + "/" + path + ".bak"));
+        EXPECT_EQ(read_file(path + ".bak"), test.damaged);
+        EXPECT_EQ(read_file(path), test.file == std::string("gameboy.cfg") ? settings : keys);
+        EXPECT_THAT(play().errors, Not(HasSubstr(".cfg is")));
+    }
+}
+
 TEST_F(Saves, ADamagedSettingsFileIsReplacedByDefaultsAndSaysSo) {
     write_file(".hoxel/cfg/gameboy.cfg", "KALPCFG\x09 and then nonsense");
     write_file(".hoxel/cfg/default.cfg", "not a settings file");

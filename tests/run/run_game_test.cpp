@@ -104,6 +104,16 @@ TEST_F(Run, BatteryMemoryComesBackAndIsNotEmptiedByARunWithNothingToSave) {
     EXPECT_THAT(run().memory.at(0), ElementsAre(3));
 }
 
+TEST_F(Run, ABatteryFileOfAnotherLengthIsToldOfAndKept) {
+    write_file("nvram/counter.nv", std::vector<u8>{5, 6});
+    const RunResult result = run();
+    EXPECT_THAT(result.errors, HasSubstr("the battery file holds 2 bytes, where the memory it fills has 4; the file is "
+                                         "kept as it was in nvram/counter.nv.bak"));
+    EXPECT_THAT(result.memory.at(0), ElementsAre(6));
+    EXPECT_EQ(read_file("nvram/counter.nv.bak"), (std::vector<u8>{5, 6}));
+    EXPECT_EQ(read_file("nvram/counter.nv").size(), 4u);
+}
+
 TEST_F(Run, AStateGoesThroughItsFileAndAFailedSaveIsShown) {
     const RunResult result = run([](int frame) {
         if (frame == 1) cpu_loadsave_schedule(LOADSAVE_LOAD, 'a');
