@@ -44,6 +44,7 @@ bool device_load_a800_cart(ImageSlot& image, std::span<const u8> file) {
         std::fill_n(region().begin() + RIGHT_CART, HALF, 0);
         copy_bytes(region().subspan(RIGHT_CART), file);
         b.right_slot = true;
+        // The log gives the size that the slot holds, where a log of "16K" for every right cartridge would mislead.
         logerror("%s loaded right cartridge '%s' size 8K\n", system_name(), image_filename(image).c_str());
     }
     return true;

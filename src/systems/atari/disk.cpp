@@ -148,7 +148,9 @@ void expect_sector(const Drive& drive, int number, u32 sector, const char* verb)
     bus.expected = (sector <= BOOT_SECTORS ? drive.boot_sector_size : drive.bytes_per_sector) + 1;
 }
 
-/// The data frame has come: the sector goes into the image and its file.
+/// The data frame has come: the sector goes into the image and its file. A drive that kept the sector in memory only
+/// would answer 'C' for a write that the file never sees, and lose it as the run ends; a file that cannot take it is
+/// told as a failed write, and the guest still hears 'C', as the sector is in the disk it reads.
 void a800_serial_write() {
     begin_answer(WRITE_DELAY);
     if (bus.received.checksum != 0) {
@@ -307,7 +309,8 @@ void a800_serial_begin() {
     bus.received.checksum = 0;
 }
 
-/// The drives hear the bus while any of them holds a disk, whichever it is.
+/// The drives hear the bus while any of them holds a disk, whichever it is, where listening only while the first
+/// drive holds one would leave a disk put into a later drive alone unreadable, every command to it unanswered.
 void atari_serout_w(Offset, u8 data) {
     if (bus.expected == 0 || !any_image()) return;
     Frame& frame = bus.received;
