@@ -279,6 +279,8 @@ int mixer_samples_this_frame() { return mixer.samples_this_frame; }
 int mixer_need_samples_this_frame(int number, int frequency) {
     const MixerChannel* channel = find_channel(number);
     if (!channel || Machine->sample_rate == 0) return 0;
+    // A channel already mixed past the frame's end needs none, where an unsigned count would ask for some four billion,
+    // and the product is taken in 64 bits, where 32 would overflow at a few seconds' worth.
     const s64 missing = mixer.samples_this_frame - channel->frame_position;
     return missing < 0 ? 0 : static_cast<int>(missing * frequency / Machine->sample_rate + 1);
 }

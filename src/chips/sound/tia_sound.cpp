@@ -76,6 +76,9 @@ void tia_process(int, std::span<s16> samples) {
     if (tia.channels[0].count == 0 && tia.channels[1].count == 0) {
         std::ranges::fill(samples, output());
     } else if (tia.upsampling) {
+        // A tick's samples that the buffer cut short are finished at the start of the next call, rather than dropped
+        // for a new tick: otherwise every register write, which brings the stream up to date, would add a tick, and a
+        // tone's pitch would rise with the number of writes in a frame.
         for (s16& sample : samples) {
             sample = output();
             if (count_down()) tick();
