@@ -4,11 +4,12 @@
 #include "files/file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
 
-constexpr double LOOK_PERIOD = 0.5; ///< seconds of emulated time between looks
+constexpr double LOOK_PERIOD = 1.0; ///< seconds of emulated time between looks
 constexpr double QUIET = 1.0;       ///< a change that stood this long is written
 constexpr double LONGEST = 5.0;     ///< and one that keeps changing, a clock's, this often
 constexpr double NONE = -1;
@@ -45,11 +46,27 @@ void write(std::size_t index) {
     }
 }
 
+/// Makes `seen` what `contents` shows; false when it was so already. Only the pieces that differ are copied, so that a
+/// large memory of which a few bytes change, as a clock's do, costs little more than the compare.
+bool take(std::vector<u8>& seen, std::span<const u8> contents) {
+    if (seen.size() != contents.size()) {
+        seen.assign(contents.begin(), contents.end());
+        return true;
+    }
+    constexpr std::size_t PIECE = 1024;
+    bool changed = false;
+    for (std::size_t at = 0; at < contents.size(); at += PIECE) {
+        const std::size_t length = std::min(PIECE, contents.size() - at);
+        if (std::memcmp(seen.data() + at, contents.data() + at, length) == 0) continue;
+        std::memcpy(seen.data() + at, contents.data() + at, length);
+        changed = true;
+    }
+    return changed;
+}
+
 /// Notes a change since the last look.
 void look_at(Watched& watched, double now) {
-    const std::span<const u8> contents = watched.keeper.contents(watched.keeper.unit);
-    if (std::ranges::equal(contents, watched.seen)) return;
-    watched.seen.assign(contents.begin(), contents.end());
+    if (!take(watched.seen, watched.keeper.contents(watched.keeper.unit))) return;
     watched.changed_at = now;
     if (watched.waiting_since == NONE) watched.waiting_since = now;
 }

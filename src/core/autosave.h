@@ -2,11 +2,12 @@
 // after the guest stops changing it, and not only as the run ends: a run that is killed, or that crashes, loses no
 // more than its last seconds.
 //
-// Nothing is asked of the machine as it runs. Twice a second of emulated time what each keeper shows is compared with
+// Nothing is asked of the machine as it runs. Once a second of emulated time what each keeper shows is compared with
 // what it showed at the look before; a change that has then stood for a second, or that has waited five, is written
-// by the keeper's own save, the one that the end of the run makes. The guest's own time decides, so that a slow host
-// splits no burst of writes, a run repeats its writes exactly, and a paused machine, which changes nothing, has what
-// it changed written as it pauses.
+// by the keeper's own save, the one that the end of the run makes: one to two seconds after the guest's last change.
+// A look costs a compare of the memory, some megabytes at most, which once a second is little beside a frame. The
+// guest's own time decides, so that a slow host splits no burst of writes, a run repeats its writes exactly, and a
+// paused machine, which changes nothing, has what it changed written as it pauses.
 #pragma once
 
 #include "base/types.h"

@@ -1,7 +1,8 @@
 // The Disk II controller card and its two 5.25-inch drives. The processor works sixteen soft switches: four stepper
 // phases, the motor, the drive select, and the pair that chooses between reading the disk bytes and writing them.
 // Each drive keeps the track under its head as 6,656 disk bytes; each read of the data register gives the next one.
-// What is written goes back to the disk as the head steps, the motor stops, and a second after the writing stops.
+// What is written goes back to the disk as the head steps, the motor stops, and a second or two after the writing
+// stops.
 #pragma once
 
 #include "media/device.h"

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 namespace {
 
@@ -224,15 +225,16 @@ bool at29c040a_file_load(int number, FileHandle& file) {
     return true;
 }
 
-void at29c040a_file_save(int number, ByteWriter& file) {
+void at29c040a_file_save(int number, FileHandle& file) {
     const Chip& chip = chip_at(number);
     const u8 flags = u8((chip.lower_lockout ? FLAG_LOWER_LOCKOUT : 0) |
                         (chip.higher_lockout ? FLAG_HIGHER_LOCKOUT : 0) | (chip.protection ? FLAG_PROTECTION : 0));
-    file.byte(0).byte(flags);
+    const std::array<u8, 2> header = {0, flags};
+    kalp_fwrite(file, header);
     if (chip.data.empty())
-        file.fill(AT29C040A_SIZE);
+        kalp_fwrite(file, std::vector<u8>(AT29C040A_SIZE));
     else
-        file.bytes(chip.data);
+        kalp_fwrite(file, chip.data);
 }
 
 bool at29c040a_dirty(int number) { return chip_at(number).dirty; }

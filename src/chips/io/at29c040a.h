@@ -3,7 +3,6 @@
 // lockout of the two 16 KiB boot blocks, chip erase, and the toggle bit that a program polls. There are four.
 #pragma once
 
-#include "base/byte_writer.h"
 #include "base/types.h"
 #include "files/file.h"
 
@@ -24,7 +23,8 @@ void at29c040a_w(int chip, u32 offset, u8 data);
 /// Reads the next chip's file form from `file`, its contents straight into the chip, and clears the dirty flag; false,
 /// changing nothing, when what is left of the file is not one: another version, or too short.
 bool at29c040a_file_load(int chip, FileHandle& file);
-void at29c040a_file_save(int chip, ByteWriter& file);
+/// Straight from the chip into the file, as large as the chip is.
+void at29c040a_file_save(int chip, FileHandle& file);
 
 /// Whether the contents or the protection changed since the last load.
 bool at29c040a_dirty(int chip);

@@ -2,7 +2,7 @@
 // The track under the head is kept as the MFM stream that the disk controller reads, and turns under the head
 // once a revolution; disk DMA reads it from a sync word onwards or writes over it, and a written track goes back
 // into the file, sector by sector, when the head leaves it, the motor stops, the disk is taken out, the run ends, or
-// a second after the writing stops.
+// a second or two after the writing stops.
 #include "systems/amiga/amiga.h"
 
 #include "base/bits.h"

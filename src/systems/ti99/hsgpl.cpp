@@ -155,12 +155,14 @@ void ti99_hsgpl_stop() {
     bool changed = false;
     for (int chip = 0; chip < 4; ++chip) changed |= at29c040a_dirty(chip);
     if (!changed) return;
-    ByteWriter out;
-    out.data.reserve(CARD_FILE_SIZE);
-    out.byte(0);
-    for (const int chip : FILE_ORDER) at29c040a_file_save(chip, out);
-    if (!kalp_fsave(Machine->driver->name, card_file(), FT_MEMCARD, out.data) &&
-        !std::exchange(card.write_refused, true))
+    // Each chip goes from its memory into the file, with no copy of the two megabytes between.
+    FilePtr file = kalp_fopen(Machine->driver->name, card_file(), FT_MEMCARD, FileMode::WRITE);
+    if (file) {
+        constexpr std::array<u8, 1> VERSION = {0};
+        kalp_fwrite(*file, VERSION);
+        for (const int chip : FILE_ORDER) at29c040a_file_save(chip, *file);
+    }
+    if (!kalp_fcommit(std::move(file)) && !std::exchange(card.write_refused, true))
         std::fprintf(stderr, "warning: the HSGPL card's file %s could not be written\n", card_file().c_str());
 }
 

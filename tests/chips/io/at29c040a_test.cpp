@@ -32,7 +32,7 @@ protected:
     }
     /// The file form after a save: version, flags, contents.
     static Bytes saved() {
-        ByteWriter file;
+        FileHandle file = {.kind = FILE_BUFFER};
         at29c040a_file_save(0, file);
         return file.data;
     }

@@ -264,9 +264,9 @@ TEST_F(Apple2Disk, ASectorWrittenWithTheMotorRunningSurvivesAKillSecondsLater) {
     if (!install(JOB_MOTOR_ON)) GTEST_SKIP();
     const Bytes image = sample_image(), expected = with_sector(image, DOS_ORDER, 5, 9, new_sector());
     write_file("disk.dsk", image);
-    EXPECT_EXIT(run("./disk.dsk", 200,
+    EXPECT_EXIT(run("./disk.dsk", 320,
                     [](int frame) {
-                        if (frame == 180) std::raise(SIGKILL);
+                        if (frame == 300) std::raise(SIGKILL);
                     }),
                 testing::KilledBySignal(SIGKILL), "");
     EXPECT_EQ(read_file("disk.dsk"), expected);

@@ -163,11 +163,11 @@ TEST_F(Coco, ASectorCopiedOnADmkImageSurvivesAKillSecondsLater) {
     const Bytes sector = random_bytes(256, 2);
     write_dmk_image("disk.dmk", sector);
     EXPECT_EXIT(run({.arguments = {"dragon64", "-floppydisk", "./disk.dmk"},
-                     .frames = 200,
+                     .frames = 320,
                      .typing = {{5, "d"}},
                      .on_frame =
                          [](int frame) {
-                             if (frame == 190) std::raise(SIGKILL);
+                             if (frame == 300) std::raise(SIGKILL);
                          }}),
                 testing::KilledBySignal(SIGKILL), "");
     EXPECT_EQ(copied_sector("disk.dmk"), sector);

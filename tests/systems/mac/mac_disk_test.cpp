@@ -377,10 +377,10 @@ TEST_F(MacDisk, ASectorWrittenWithTheMotorRunningSurvivesAKillSecondsLater) {
     const Bytes image = sample_image(DOUBLE_SIDED);
     write_file("disk.img", image);
     EXPECT_EXIT(run_program({.arguments = {"macplus", "-flop", "./disk.img"},
-                             .frames = 200,
+                             .frames = 320,
                              .on_frame =
                                  [](int frame) {
-                                     if (frame == 190) std::raise(SIGKILL);
+                                     if (frame == 300) std::raise(SIGKILL);
                                  }}),
                 testing::KilledBySignal(SIGKILL), "");
     EXPECT_EQ(read_file("disk.img"), with_record(image, u32(first_block(20, 1, true) + 3), new_record()));
