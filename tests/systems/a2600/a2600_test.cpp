@@ -186,19 +186,20 @@ TEST(Atari2600, DrivesOnlyTheTopTwoBitsOfWhatItReads) {
     const ScratchFolder folder;
     write_file("game.bin", idle_cartridge(4_KiB));
     constexpr Offset RESP0 = 0x10, RESP1 = 0x11, GRP0 = 0x1B, GRP1 = 0x1C, CXPPMM = 0x07, INPT4 = 0x0C;
-    probe({"a2600", "-cart", "./game.bin"},
-          {[] {
-               // Both players wide open, at one place, so that they overlap on every line.
-               poke(GRP0, 0xFF);
-               poke(GRP1, 0xFF);
-               poke(RESP0, 0);
-               poke(RESP1, 0);
-           },
-           [] {
-               EXPECT_EQ(peek(CXPPMM), 0x80) << "the players' collision alone";
-               EXPECT_EQ(peek(INPT4), 0x80) << "the button up";
-               for (Offset reg = 0; reg < 0x10; ++reg) EXPECT_EQ(peek(reg) & 0x3F, 0) << "register " << reg;
-           }});
+    probe({"a2600", "-cart", "./game.bin"}, {[] {
+                                                 // Both players wide open, at one place, so that they overlap on every
+                                                 // line.
+                                                 poke(GRP0, 0xFF);
+                                                 poke(GRP1, 0xFF);
+                                                 poke(RESP0, 0);
+                                                 poke(RESP1, 0);
+                                             },
+                                             [] {
+                                                 EXPECT_EQ(peek(CXPPMM), 0x80) << "the players' collision alone";
+                                                 EXPECT_EQ(peek(INPT4), 0x80) << "the button up";
+                                                 for (Offset reg = 0; reg < 0x10; ++reg)
+                                                     EXPECT_EQ(peek(reg) & 0x3F, 0) << "register " << reg;
+                                             }});
 }
 
 TEST(Atari2600, RefusesACartridgeOfAnotherSize) {
