@@ -44,7 +44,9 @@ struct SliderState {
 
 int coarse(int step) { return control_pressed() ? step : 5 * step; }
 
-/// Truncates, but not a value that falls short of a whole number only through its steps' rounding errors.
+/// Truncates, but not a value that falls short of a whole number only through its steps' rounding errors: a
+/// brightness of 0.95, reached from 1.0 by one step down, shows 95%, where plain truncation of its double would show
+/// 94%.
 int whole(double value) { return int(value + 1e-4); }
 
 SliderReading adjust_volume(int step, int) {
