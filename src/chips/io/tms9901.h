@@ -17,7 +17,8 @@ struct TMS9901Interface {
     double clock_rate = 3'000'000;
 };
 
-/// At machine init: copies the record and resets the chip. The external inputs start inactive.
+/// At machine init: copies the record and resets the chip. The external inputs start inactive. The chip's timer is
+/// the machine's and goes with it at the next reset or stop, so there is no cleanup to call.
 void tms9901_init(int chip, const TMS9901Interface& interface);
 /// Masks everything, makes all pins inputs and stops the timer. The external inputs stay as they are.
 void tms9901_reset(int chip);
@@ -28,6 +29,8 @@ u8 tms9901_CRU_read(int chip, Offset offset);
 /// One bit: the offset's low five bits are its number.
 void tms9901_CRU_write(int chip, Offset offset, u8 data);
 
+/// The 8-bit CRU maps' handlers. A 16-bit map, like the TI-99/4A's, calls the two above from its own rows, as its
+/// handlers take a word index and mask.
 inline constexpr auto tms9901_0_CRU_read = bound<tms9901_CRU_read, 0>;
 inline constexpr auto tms9901_0_CRU_write = bound<tms9901_CRU_write, 0>;
 inline constexpr auto tms9901_1_CRU_read = bound<tms9901_CRU_read, 1>;

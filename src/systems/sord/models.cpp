@@ -159,7 +159,10 @@ namespace {
 
 // ---- Devices.
 
-/// Up to 0x5000 bytes, from the start of the slot's space; a longer image is cut, an empty one refused.
+/// Up to 0x5000 bytes, from the start of the slot's space; a longer image is cut. The machine's own loader took any
+/// image and left what a shorter one did not cover as it was; here an empty image is refused, as the slot must hold
+/// a cartridge for the machine to start and an empty file is none, and the space is cleared first, so that nothing of
+/// an image loaded before stays behind a shorter one.
 bool sord_cart_load(ImageSlot& image, std::span<const u8> file) {
     if (file.empty()) return image_refuse(image, "the cartridge is empty");
     const std::span<u8> bank = memory_region(REGION_CPU1).subspan(CARTRIDGE_START, CARTRIDGE_SIZE);
@@ -172,6 +175,8 @@ constexpr const CassetteFormat* sordm5_cassette_formats[] = {&wavfile_format, &s
 
 } // namespace
 
+/// The machine's own list names a RAM option of 64 KB, its only size; the RAM here is the processor's own at
+/// 0x7000-0xFFFF, which a chosen size could not change, so no option is offered.
 void sord_device_config(DeviceConfigBlock& config) {
     config.add(printer_specify());
     config.add(cassette_device_specify({.formats = sordm5_cassette_formats}));

@@ -84,7 +84,9 @@ std::optional<DiskGeometry> from_size(u64 size) {
     return std::nullopt;
 }
 
-/// An empty file is a new single-sided disk only when it has just been made; one found empty is refused.
+/// An empty file is a new single-sided disk only when it has just been made. The cards' own loader took any empty
+/// file as a blank disk; one found empty is refused here instead, as it is far likelier a disk lost to a failed copy
+/// than a blank one, and the first sector written would make it a disk of one side for good.
 bool device_load_ti99_floppy(ImageSlot& drive, FileHandle& file) {
     const u64 size = kalp_fsize(file);
     if (size == 0 && !image_has_been_created(drive)) return image_refuse(drive, "the disk image is empty");

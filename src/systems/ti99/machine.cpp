@@ -500,8 +500,11 @@ int cartridge_kind(std::string_view name, int slot) {
 
 namespace {
 
-/// A file for a ROM page holds big-endian words. An empty file, or one larger than its area, is refused; a shorter
-/// one leaves the rest of the area as it was. Cartridges load before the machine is set up, so the 99/8 says so.
+/// A file for a ROM page holds big-endian words. A shorter file leaves the rest of the area as it was. The console's
+/// own loader took every file and cut a longer one at its area's end without a word; here an empty file, or one
+/// larger than its area, is refused with the reason, since it cannot be the cartridge the slot expects and running
+/// its first part would fail in ways that say nothing. Cartridges load before the machine is set up, so the 99/8
+/// says so.
 bool load_cartridge(ImageSlot& image, std::span<const u8> file, bool eight) {
     const int slot = image_index_in_device(image);
     const int kind = cartridge_kind(image_basename(image), slot);
