@@ -10,7 +10,7 @@ struct ByteWriter {
     std::vector<u8> data;
 
     ByteWriter& bytes(std::span<const u8> more) {
-        for (const u8 value : more) data.push_back(value);
+        data.insert(data.end(), more.begin(), more.end());
         return *this;
     }
 
