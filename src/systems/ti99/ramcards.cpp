@@ -159,6 +159,7 @@ u8 evpc_r(Offset offset) {
 void evpc_w(Offset offset, u8 data) {
     if (offset < EVPC_PALETTE) return;
     const Offset reg = offset - EVPC_PALETTE;
+    // The card's own line put its newline before the data, which then ran into the next line; it ends the line here.
     logerror("palette write, offset=%d, data=%d\n", int(reg), data);
     switch (reg) {
     case 8:

@@ -518,7 +518,9 @@ void device_config_tm990189(DeviceConfigBlock& config) {
     config.add(cassette_device_specify());
     config.add({
         .type = DEVICE_SERIAL,
-        .extensions = "txt", // a file of bytes in either direction
+        // The board names no extension, as any file of bytes will do in either direction; this one only lets the
+        // command line place a file named alone without naming its device.
+        .extensions = "txt",
         .open_mode = IMAGE_RW_OR_READ_OR_CREATE,
         .load_file = tm990189_serial_load,
         .unload = tm990189_serial_unload,
