@@ -15,6 +15,7 @@ constexpr int BORDER_EVENT = 0xFE; // the only kind that these machines record
 constexpr int MAX_EVENTS = 30'000;
 
 u16 last_color = 0;
+int drawn_color = -1; ///< that the whole border was last filled with; -1 after a frame of several colours
 
 int line_start_cycle() { return static_cast<int>(cpu_getscanline() * cpu_getscanlineperiod() * sec_to_cycles[0]); }
 
@@ -102,6 +103,7 @@ void log_changes() {
 
 void border_start() {
     last_color = 0;
+    drawn_color = -1;
     EventList_Initialise(MAX_EVENTS);
 }
 
@@ -117,8 +119,14 @@ void draw_border(Bitmap& bitmap, const BorderGeometry& geometry) {
     if (changes > 0 && logging()) log_changes();
     if (changes > 1) replay_changes(bitmap, geometry);
     begin_next_frame();
-    if (changes > 1) return logerror("Multi coloured border drawn (last colour = %d)\n", last_color);
+    if (changes > 1) {
+        drawn_color = -1;
+        return logerror("Multi coloured border drawn (last colour = %d)\n", last_color);
+    }
+    // Every model fills the whole border each frame, whether or not its colour changed.
     fill_border(bitmap, geometry.lines, geometry.pixels, last_color);
+    logerror("Setting border colour to %d (Last = %d, Full Refresh = %d)\n", last_color, drawn_color, 1);
+    drawn_color = last_color;
 }
 
 void border_end_of_frame() {

@@ -59,6 +59,11 @@ constexpr WriteRange8 write_map[] = {
 constinit const std::span<const ReadRange8> spectrum_readmem = read_map;
 constinit const std::span<const WriteRange8> spectrum_writemem = write_map;
 
+// The machine needs no hook on the processor's fetches. Its display is plain RAM, so code runs from there like any
+// other. An instruction at 0xFFFF that goes on at 0x0001 should go on at 0xFFF4 instead, which is where a JR at 0xFFFF
+// lands when it takes the ROM's first byte, DI (0xF3), as its offset. This processor reads operands across the top of
+// memory itself, so the JR gets there unaided; with a ROM that began with another byte it would land elsewhere, and
+// other instructions at 0xFFFF go on at 0x0001.
 void machine_init_spectrum() { board = {.screen = memory_region(REGION_CPU1).subspan(DISPLAY_ADDRESS)}; }
 
 void spectrum_power_on() {

@@ -64,6 +64,8 @@ void read_sna_pages(ByteReader& file, Snapshot& snapshot) {
     }
 }
 
+/// A file for a larger machine than the one running is refused as a whole, so that the load does not report success
+/// with nothing loaded.
 Refusal read_sna(ByteReader& file, Snapshot& snapshot) {
     constexpr u32 SIZE_48K = 49'179, SIZE_128K = 131'103;
     if (file.size() != SIZE_48K && file.size() != SIZE_128K) return "Invalid .SNA file size.";
@@ -87,7 +89,9 @@ Refusal read_sna(ByteReader& file, Snapshot& snapshot) {
 // ---- SP: one block of a 48K machine's memory.
 
 Refusal read_sp(ByteReader& file, Snapshot& snapshot) {
-    if (!file.match("SP")) return "Invalid .SP signature.";
+    // Either letter of the signature is taken as enough.
+    const std::span<const u8> signature = file.bytes(2);
+    if (!file.ok() || (signature[0] != 'S' && signature[1] != 'P')) return "Invalid .SP signature.";
     const u16 length = file.le16(), address = file.le16();
     logerror("Snapshot data size: %d.\nSnapshot data offset: %d.\n", length, address);
 
@@ -219,13 +223,21 @@ Refusal read_later_z80(ByteReader& file, Snapshot& snapshot) {
     case Z80Kind::SPECTRUM_48: expect_48k_machine(snapshot); break;
     case Z80Kind::SPECTRUM_128:
         logerror("128K .Z80 file\n");
+        // Refused, as a 128K SNA file is on these models, rather than loading nothing and reporting success.
         if (!board.port_7ffd) return running_ts2068() ? "Not a TS2068 .Z80 file" : "Not a 48K .Z80 file";
         snapshot.sound = sound;
         snapshot.port_7ffd = paging;
         break;
     case Z80Kind::TS2068:
         logerror("TS2068 .Z80 file\n");
-        if (!running_ts2068()) return "Not a TS2068 machine";
+        if (!running_ts2068()) {
+            // Its pages go where a 48K file's go, and its Timex ports and sound are left out. A model with paged memory
+            // takes the 48K ROM for it, as for a 48K file, rather than paging by the file's chunk register, which
+            // would mean nothing to it.
+            logerror("Not a TS2068 machine\n");
+            snapshot.for_48k = true;
+            break;
+        }
         snapshot.sound = sound;
         snapshot.port_f4 = paging;
         snapshot.port_ff = timex_mode;

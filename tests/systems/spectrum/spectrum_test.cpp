@@ -333,6 +333,11 @@ TEST_F(Spectrum, SnapshotsRestoreRegistersMemoryAndPaging) {
         const Bytes block = compressed_page(0, page);
         packed = packed + Bytes(block.begin() + 3, block.end() - 4) + Bytes{0xED, 0xED, 63, page};
     }
+    // Either letter of the signature will do.
+    Bytes sp_misspelt = sp_header + ram_48k(), sp_misspelt_first = sp_misspelt;
+    sp_misspelt[1] = 'X';
+    sp_misspelt_first[0] = 'X';
+    const Bytes timex_z80 = paged_z80(128, 0x01) + compressed_page(4, 4);
 
     const struct {
         const char *system, *name;
@@ -343,6 +348,8 @@ TEST_F(Spectrum, SnapshotsRestoreRegistersMemoryAndPaging) {
         {"specpls3", "./a.SNA", sna_48, {0xE3, 0x48, 0x48, 0x48}},
         {"spec128", "./a.sna", sna_128, {0xE0, 0x48, 0x48, 0x48}, 6},
         {"spec128", "./a.sp", sp_header + ram_48k(), {0xE1, 0x48, 0x48, 0x48}},
+        {"spectrum", "./a.sp", sp_misspelt, {0xE0, 0x48, 0x48, 0x48}},
+        {"spec128", "./a.sp", sp_misspelt_first, {0xE1, 0x48, 0x48, 0x48}},
         {"tc2048", "./a.z80", z80_header(0x80, 0) + ram_48k(), {0xE0, 0x48, 0x48, 0x48}},
         {"spectrum", "./a.z80", z80_header(0x80, 0x20) + packed, {0xE0, 1, 2, 3}},
         {"spectrum",
@@ -354,7 +361,10 @@ TEST_F(Spectrum, SnapshotsRestoreRegistersMemoryAndPaging) {
          paged_z80(3, 0x11) + compressed_page(5, 2) + compressed_page(4, 1) + compressed_page(9, 6),
          {0xE1, 0, 2, 1},
          6},
-        {"ts2068", "./a.z80", paged_z80(128, 0x01) + compressed_page(4, 4), {0, 0, 4, 0}},
+        {"ts2068", "./a.z80", timex_z80, {0, 0, 4, 0}},
+        // Elsewhere a Timex file loads as a 48K one, without its ports: a 128 takes the 48K ROM for it.
+        {"spectrum", "./a.z80", timex_z80, {0xE0, 0, 4, 0}},
+        {"spec128", "./a.z80", timex_z80, {0xE1, 0, 4, 0}},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(&test - cases);
@@ -389,7 +399,7 @@ TEST_F(Spectrum, ABlockThatRunsPastTheTopGoesOnAtTheBottomWhereTheRomKeepsItsByt
 
 TEST_F(Spectrum, BadFilesAreExplainedAndChangeNothing) {
     Bytes wrong_signature = sp_header + ram_48k();
-    wrong_signature[1] = 'X';
+    copy_bytes(wrong_signature, Bytes{'P', 'S'});
     const struct {
         const char* name;
         Bytes file;
@@ -402,7 +412,6 @@ TEST_F(Spectrum, BadFilesAreExplainedAndChangeNothing) {
         {"./a.z80", Bytes(29, 1), "Invalid .Z80 file"},
         {"./a.z80", paged_z80(2, 0), "Hardware not supported"},
         {"./a.z80", paged_z80(3, 0), "Not a 48K"},
-        {"./a.z80", paged_z80(128, 0), "Not a TS2068"},
         {"./a.z80", paged_z80(0, 0) + compressed_page(8, 1) + Bytes{0xFF, 0xFF, 4, 1}, "cut short"},
     };
     install_firmware("spectrum");
