@@ -6,7 +6,7 @@ namespace cpc {
 namespace {
 
 // The cursor keys are named by the arrows printed on them, which the machine's own character set holds at 0x18-0x1B;
-// a host shows them only as the Unicode arrows.
+// a host shows them only as the Unicode arrows. The pound sign, 0xA3 in that set, is Unicode's too.
 // clang-format off
 constexpr PortDefinitionEntry keyboard[] = {
     port_start(ACTIVE_LOW),
