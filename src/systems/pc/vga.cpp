@@ -129,25 +129,30 @@ u8 planar_r(Offset a) {
     return result;
 }
 
+/// The rotation turns the processor's byte before it meets the set/reset, the logic and the bit mask, in write modes
+/// 0 and 3. Turning the byte that the mask has already merged with the latch instead would move the latch's bits that
+/// the mask keeps: with a mask of 0xF0 and a rotation of 1, a pixel that the mask leaves alone would take its
+/// neighbour's colour, and the rightmost four would change though the mask keeps them.
 void planar_w(Offset a, u8 data) {
     const auto& g = vga.graphics;
-    const int mode = g[GRAPHICS_MODE] & 3, logic = g[DATA_ROTATE] >> 3 & 3, rotation = g[DATA_ROTATE] & 7;
+    const int mode = g[GRAPHICS_MODE] & 3, logic = g[DATA_ROTATE] >> 3 & 3;
+    const u8 rotated = ROTATED[g[DATA_ROTATE] & 7][data];
     for (int p = 0; p < 4; ++p) {
         if (!(vga.sequencer[MAP_MASK] & 1 << p)) continue;
         const u8 latch = vga.latches[p];
         const u8 set_reset = g[SET_RESET] & 1 << p ? 0xFF : 0x00;
-        u8 value = data, mask = g[BIT_MASK];
+        u8 value = rotated, mask = g[BIT_MASK];
         switch (mode) {
-        case 0: value = g[ENABLE_SET_RESET] & 1 << p ? set_reset : data; break;
+        case 0: value = g[ENABLE_SET_RESET] & 1 << p ? set_reset : rotated; break;
         case 1: plane(p, a) = latch; continue;
         case 2: value = data & 1 << p ? 0xFF : 0x00; break;
-        default: value = set_reset, mask = data & g[BIT_MASK]; break;
+        default: value = set_reset, mask = rotated & g[BIT_MASK]; break;
         }
         const u8 combined = logic == 0   ? value
                             : logic == 1 ? value & latch
                             : logic == 2 ? value | latch
                                          : value ^ latch;
-        plane(p, a) = ROTATED[rotation][(combined & mask) | (latch & ~mask)];
+        plane(p, a) = u8((combined & mask) | (latch & ~mask));
     }
 }
 

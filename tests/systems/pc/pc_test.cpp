@@ -779,6 +779,31 @@ TEST_F(Vga, WritesAndReadsPlanesAndKeepsItsPortsApart) {
           }});
 }
 
+TEST_F(Vga, RotatesTheProcessorsByteBeforeTheBitMaskKeepsTheLatchedPixels) {
+    probe({"xtvga"}, {[] {
+              vga_registers(0x3C4, {{2, 0x0F}, {4, 0x06}});
+              vga_registers(0x3CE, {{5, 0x00}, {6, 0x05}, {1, 0x00}, {3, 0x00}, {8, 0xFF}, {4, 0}});
+              struct Case {
+                  u8 latched, rotation, mask, data, stored;
+              };
+              const Case cases[] = {
+                  {0x0F, 1, 0xF0, 0x00, 0x0F}, // the four pixels that the mask keeps stay as they were
+                  {0x00, 1, 0x80, 0x01, 0x80}, // the byte's bit 0 turns into the leftmost pixel
+                  {0x00, 4, 0xFF, 0x0F, 0xF0},
+              };
+              for (const Case& c : cases) {
+                  vga_registers(0x3CE, {{3, 0x00}, {8, 0xFF}});
+                  poke(0xA0040, c.latched);
+                  peek(0xA0040); // loads the latches
+                  vga_registers(0x3CE, {{3, c.rotation}, {8, c.mask}});
+                  poke(0xA0040, c.data);
+                  vga_registers(0x3CE, {{3, 0x00}});
+                  EXPECT_EQ(peek(0xA0040), c.stored)
+                      << "latched " << int(c.latched) << ", rotation " << int(c.rotation) << ", mask " << int(c.mask);
+              }
+          }});
+}
+
 // ---- The EURO PC.
 
 class EuroPc : public Pc {
