@@ -66,6 +66,7 @@ bool count_down(int& frames) {
 bool run_overlays(Bitmap& bitmap) {
     if (state.overlay != Overlay::SETUP_MENU) {
         if (input_ui_pressed(UI_CANCEL)) return false;
+        // The menu is drawn in this same frame; no frame is shown between the key and the menu.
         if (input_ui_pressed(UI_CONFIGURE)) set_overlay(Overlay::SETUP_MENU);
     }
     if (state.overlay == Overlay::SETUP_MENU && !run_setup_menu(bitmap)) set_overlay(Overlay::NONE);
