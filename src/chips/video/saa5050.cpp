@@ -137,6 +137,8 @@ void construct_vh_saa5050(MachineDescription& machine) {
     machine.palette_init = palette_init_saa5050;
     machine.video_start = video_start_saa5050;
     machine.video_update = video_update_saa5050;
+    // The chip's own flash step had no caller, so that flashing characters never blinked; it runs once a frame here,
+    // and a flashing character is hidden for 11 frames of every 50.
     machine.video_eof = video_eof_saa5050;
 }
 

@@ -44,6 +44,8 @@ void p2000t_port_888b_w(Offset, u8) {}
 void p2000t_port_8c90_w(Offset, u8) {}
 void p2000t_port_9494_w(Offset, u8) {}
 
+/// The machine's own code left the latch and the two stored bytes as they were over a reset; here a reset starts them
+/// at 0 as a power-on does, so that a keyboard left in scan-all mode does not outlive it.
 void machine_init_p2000t() { ports = {}; }
 
 // ---- Maps.
@@ -112,6 +114,8 @@ void construct_p2000m(MachineDescription& machine) {
     machine.palette_init = palette_init_p2000m;
     machine.video_start = video_start_p2000m;
     machine.video_update = video_update_p2000m;
+    // The machine's own flash step had no caller, so that flashing cells never blinked; it runs once a frame here, and
+    // a flashing cell is hidden for 24 frames of every 50.
     machine.video_eof = p2000m_vh_callback;
 }
 
