@@ -135,6 +135,9 @@ void set_drum_word(u32 address, u32 value) {
     if (at + 4 <= words.size()) std::memcpy(&words[at], &value, 4);
 }
 
+/// The machine's own loader read what it could of any file and left the rest of the drum as it was; a file of another
+/// size than the drum's 4,096 bytes is refused here, as it is no drum image, and the unload would write the drum back
+/// over it at its full size.
 bool apexc_cylinder_load(ImageSlot& image, std::span<const u8> file) {
     if (file.size() != DRUM_BYTES)
         return image_refuse(image, "a drum image holds %zu bytes, not %zu", DRUM_BYTES, file.size());

@@ -53,7 +53,8 @@ struct Tape {
     }
 };
 
-/// An empty file is turned down: it has not even the header that the monitor looks for first.
+/// An empty file is turned down: it has not even the header that the monitor looks for first. (The format's own code
+/// made of it a tape of one empty header block, which the monitor cannot take for a file.)
 bool mz700_fill_wave(WaveWriter& wave, std::span<const u8> file) {
     if (file.empty()) return false;
     Tape tape{wave};
