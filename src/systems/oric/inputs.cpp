@@ -42,7 +42,7 @@ constexpr PortDefinitionEntry keyboard_top[] = {
     port_key(0x02, "6 &", KEYCODE_6, '6', '&'),
     port_key(0x01, "m M", KEYCODE_M, 'm', 'M'),
 
-    port_start(), // row 3
+    port_start(), // row 3; the pound sign of the minus key is named as Unicode has it, not as its Latin-1 byte 0xA3
     port_key(0x80, "' \"", KEYCODE_QUOTE, '\'', '"'),
     port_key(0x40, "\\ |", KEYCODE_BACKSLASH, '\\', '|'),
     port_key(0x08, "- \u00A3", KEYCODE_MINUS, '-', U'\u00A3'),

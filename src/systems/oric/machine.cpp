@@ -235,7 +235,9 @@ void machine_init_oric() {
 }
 
 /// The processor's view of memory goes to a file at each stop. The I/O page is taken from the RAM beneath it, since
-/// reading the chips would change them.
+/// reading the chips would change them. The file is kept with the system's saved memory, in a folder of each system's
+/// own, rather than among the memory cards, whose one folder every system shares, so that one model's file does not
+/// overwrite another's; and a file that cannot be written is told of rather than passed over.
 void machine_stop_oric() {
     disk2_flush();
     const std::span<const u8> region = memory_region(REGION_CPU1);
