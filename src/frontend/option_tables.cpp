@@ -240,7 +240,7 @@ constexpr OptionRecord display_options[] = {
     {.name = "sdlmapkey",
      .short_name = "sdlmk",
      .target = FunctionWithArgument{},
-     .help = "Set a specific key mapping, see hoxanrc.dist",
+     .help = "Set a specific key mapping, see hoxel(1)",
      .handler = sdlmapkey_handler,
      .cumulative = true},
 };
@@ -332,7 +332,7 @@ bool set_ram_size(const OptionChange& change) {
 }
 
 constexpr OptionRecord run_options[] = {
-    section("DORV specific options"),
+    section("hoxel specific options"),
     device_option<DEVICE_CARTRIDGE>("cartridge", "cart", "Attach software to cartridge device"),
     device_option<DEVICE_FLOPPY>("floppydisk", "flop", "Attach software to floppy disk device"),
     device_option<DEVICE_HARDDISK>("harddisk", "hard", "Attach software to hard disk device"),

@@ -17,7 +17,7 @@ struct BuiltInText {
 };
 
 constexpr BuiltInText english[UI_STRING_COUNT] = {
-    {STR_PROGRAM_NAME, "Dorv"},
+    {STR_PROGRAM_NAME, "hoxel"},
     {STR_COPYRIGHT_LAW, "Usage of emulators in conjunction with ROMs you don't own is forbidden by copyright law."},
     {STR_COPYRIGHT_ENTITLED, "IF YOU ARE NOT LEGALLY ENTITLED TO PLAY \"%s\" ON THIS EMULATOR, PRESS ESC."},
     {STR_COPYRIGHT_CONTINUE, "Otherwise, type OK to continue"},

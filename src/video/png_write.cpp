@@ -169,7 +169,7 @@ bool png_write_bitmap(FileHandle& file, const Bitmap& bitmap) {
         return false;
     }
     const SystemDriver& system = *Machine->driver;
-    png_add_text("Software", strprintf("DORV %s", build_version));
+    png_add_text("Software", strprintf("%s %s", program_name, build_version));
     png_add_text("System", strprintf("%s %s", system.maker, system.description).substr(0, MAX_TEXT_LENGTH));
     return png_encode_bitmap(file, bitmap);
 }

@@ -1,5 +1,6 @@
 // The on-screen interface, worked by scripted keys and read back from the pictures that the host shows.
 #include "base/byte_writer.h"
+#include "base/version.h"
 #include "core/machine.h"
 #include "core/message.h"
 #include "core/regions.h"
@@ -137,8 +138,9 @@ protected:
 TEST_F(Ui, NoticesWaitForTheirAnswers) {
     const auto legal = AllOf(HasSubstr("forbidden by copyright law."), HasSubstr("\"Test"));
     const auto warning = AllOf(HasSubstr("known problems"), HasSubstr("The game lacks sound."));
-    const auto machine = AllOf(HasSubstr("1984 Nobody"), HasSubstr("Z80 3.579545 MHz\n"),
-                               HasSubstr("Z80 500.000 kHz (sound)"), HasSubstr("320 x 240 (H) 60.000000 Hz"));
+    const auto machine =
+        AllOf(HasSubstr("1984 Nobody"), HasSubstr("Z80 3.579545 MHz\n"), HasSubstr("Z80 500.000 kHz (sound)"),
+              HasSubstr("320 x 240 (H) 60.000000 Hz"), HasSubstr(std::string("hoxel ") + build_version));
     const auto images = AllOf(HasSubstr("Cartridge: ---"), HasSubstr("Press Any Key"));
     system.flags = GAME_NO_SOUND;
     system.machine_constructor = [](MachineDescription& description) {

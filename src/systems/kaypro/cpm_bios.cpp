@@ -365,7 +365,7 @@ void cpm_bios_command_w(Offset, u8 data) {
     switch (data) {
     case 0x00: {
         logerror("BIOS 00 cold boot\n");
-        console_write("DORV CP/M 2.2 Emulator\r\n\n");
+        console_write("hoxel CP/M 2.2 Emulator\r\n\n");
         for (int i = 0; i < CPM_DRIVES; ++i) {
             const DiskFormat* format = bios.drives[std::size_t(i)].format;
             if (!format) continue;

@@ -329,7 +329,7 @@ void banner() {
     const auto write = [](std::string_view text) {
         for (const char c : text) kaypro_conout_w(0, u8(c));
     };
-    constexpr std::string_view title = "DORV KAYPRO Terminal Emulator";
+    constexpr std::string_view title = "hoxel KAYPRO Terminal Emulator";
     constexpr std::array<u8, 4> rows = {0x8F, 0xB3, 0xCC, 0xF0};
     write("\x1b"
           "B5");

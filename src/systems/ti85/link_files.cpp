@@ -11,7 +11,7 @@ namespace {
 
 constexpr std::array<u8, 11> TI85_SIGNATURE = {'*', '*', 'T', 'I', '8', '5', '*', '*', 0x1A, 0x0C, 0x00};
 constexpr std::array<u8, 11> TI86_SIGNATURE = {'*', '*', 'T', 'I', '8', '6', '*', '*', 0x1A, 0x0A, 0x00};
-constexpr std::string_view COMMENT = "File created by DORV";
+constexpr std::string_view COMMENT = "File created by hoxel";
 constexpr std::size_t CHECKSUM = 2;
 
 enum Command : u8 { VARIABLE_HEADER = 0x06, DATA = 0x15, OK = 0x56, END = 0x92 };

@@ -146,10 +146,10 @@ TEST(Kaypro, RefusesARecordPastTheTrackWrapsTheDmaAddressAndKeepsItsDiskAcrossAR
     EXPECT_EQ(disk[5120 + 128], 0xE5);
 
     // The start-up banner, which nothing here clears: the title, and block dots in the same columns of four rows.
-    EXPECT_EQ(row_text(result.picture, 0, 31), "DORV KAYPRO Terminal Emulator  ");
+    EXPECT_EQ(row_text(result.picture, 0, 32), "hoxel KAYPRO Terminal Emulator  ");
     for (const auto& [row, blocks] : {std::pair{0, '\x8F'}, {1, '\xB3'}, {2, '\xCC'}, {3, '\xF0'}})
-        EXPECT_EQ(row_text(result.picture, row, 40).substr(31), std::string(8, blocks) + ' ') << row;
-    EXPECT_EQ(row_text(result.picture, 4, 22), "DORV CP/M 2.2 Emulator");
+        EXPECT_EQ(row_text(result.picture, row, 41).substr(32), std::string(8, blocks) + ' ') << row;
+    EXPECT_EQ(row_text(result.picture, 4, 23), "hoxel CP/M 2.2 Emulator");
 }
 
 TEST(Kaypro, AHeldKeyRepeatsThirtyFramesOnThenEveryFiveAndKeysOfOneFrameComeOnePerFrame) {

@@ -271,7 +271,7 @@ constexpr u8 TYPE = 0x00;
 std::vector<u8> variable_file(const char* signature) {
     std::vector<u8> file(signature, signature + 8);
     file.insert(file.end(), {0x1A, u8(signature[5] == '5' ? 0x0C : 0x0A), 0x00});
-    const std::string comment = "File created by DORV";
+    const std::string comment = "File created by hoxel";
     file.insert(file.end(), comment.begin(), comment.end());
     file.resize(55);
     const std::vector<u8> entry = {u8(NAME.size() + 4), 0, u8(DATA.size()), 0, TYPE, u8(NAME.size()), 'A', 'B',
