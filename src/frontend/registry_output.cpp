@@ -4,6 +4,8 @@
 #include "frontend/columns.h"
 #include "frontend/registry.h"
 
+#include <cstring>
+
 namespace frontend {
 namespace {
 
@@ -24,6 +26,12 @@ std::string spellings(const OptionRecord& option, const char* separator) {
     std::string text = negation + option.name;
     if (option.short_name) text += separator + negation + option.short_name;
     return text;
+}
+
+/// A name that the manual's macros would take for punctuation, such as the "?" of -help, is marked as a word.
+std::string man_word(const char* name) {
+    const bool punctuation = std::string_view(name).size() == 1 && std::strchr(".,:;()[]?!|", *name);
+    return punctuation ? std::string("\\&") + name : name;
 }
 
 const char* help_text(const OptionRecord& option) { return option.help ? option.help : "no help available"; }
@@ -80,7 +88,9 @@ void rc_print_man_options(const OptionRegistry& registry, std::FILE* file) {
             std::fprintf(file, ".It \\fB*** %s ***\\fR\n", option.name);
             continue;
         }
-        std::string usage = spellings(option, " , ");
+        const std::string negation = is<bool*>(option) ? "[no]" : "";
+        std::string usage = negation + man_word(option.name);
+        if (option.short_name) usage += " , " + negation + man_word(option.short_name);
         if (const char* kind = argument_kind(option)) usage += strprintf(" Ar %s", kind);
         std::fprintf(file, ".It Fl %s\n%s\n", usage.c_str(), help_text(option));
     }

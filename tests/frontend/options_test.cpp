@@ -93,6 +93,8 @@ TEST_F(Options, CommandsAnswerWithoutRunning) {
         {{}, 1, "Usage: hoxel <system> [game] [options]\nOptions:\n\n*** Digital sound related ***\n"},
         {{"card", "-?"}, 0, "\n-[no]sound / -[no]snd          Enable/disable sound (if available) "},
         {{"-version"}, 0, "hoxel (SDL) version "},
+        {{"-help"}, 0, "\n*** hoxel specific options ***\n"},
+        {{"-help"}, 0, "Set a specific key mapping, see hoxel(1)"},
         {{"-manhelp"}, 0, ".It Fl samplefreq , sf Ar int\nSet the playback sample-frequency/rate\n"},
         {{"-showconfig", "-sf", "0x5622"}, 0, "\nsamplefreq              22050\n"},
         {{"-showconfig"}, 0, "\n# audiodevice           <NULL> (not set)\n"},
@@ -119,6 +121,16 @@ TEST_F(Options, CommandsAnswerWithoutRunning) {
     const RunResult any_size = run({"-listmodes"});
     EXPECT_EQ(any_size.exit_code, 1);
     EXPECT_EQ(any_size.output, "This option only works in a full-screen mode (eg: linux's framebuffer)\n");
+}
+
+TEST_F(Options, TheManualsListOfOptionsRendersEveryName) {
+    // groff is the judge: an option's name must come out as it is typed, the "?" of -help as well.
+    write_file("page.1", ".Dd\n.Dt X 1\n.Os\n.Sh OPTIONS\n.Bl -tag -width Ds\n" + run({"-manhelp"}).output + ".El\n");
+    const ShellResult page = shell("groff -mdoc -Tutf8 -P-cbou page.1");
+    EXPECT_EQ(page.exit_code, 0);
+    for (const char* item : {"\n     -help, -?\n", "\n     -version, -V\n", "\n     -[no]sound, -[no]snd\n",
+                             "\n     -samplefreq, -sf int\n"})
+        EXPECT_THAT(page.output, HasSubstr(item));
 }
 
 TEST_F(Options, EachLevelOverridesTheOnesBefore) {
