@@ -23,7 +23,8 @@ constexpr int NOT_GIVEN = -1;
 
 struct VideoConfig {
     int widthscale = 1, heightscale = 1;
-    int arbheight = 0; ///< the exact height to stretch to, or 0
+    bool scale_given = false; ///< by an option, or by the effect; else the display chooses one that suits the screen
+    int arbheight = 0;        ///< the exact height to stretch to, or 0
     int effect = 0;
     bool autodouble = false;
     bool scanlines = false;

@@ -88,12 +88,30 @@ void double_scale_for_oblong_pixels(const DisplayParams& params) {
 
 EffectKind chosen_effect() { return static_cast<EffectKind>(config.video.effect); }
 
+/// The scale of a picture that no option scales: the largest that keeps the window within two thirds of the desktop's
+/// width and height, so that a small picture is not lost on a large screen, and 2 where twice the picture fits on the
+/// desktop at all; at most `largest`. A host that cannot tell its desktop's size keeps 1. The options' own default
+/// stays 1, as configuration files and -showconfig have it: a scale that no source gave is one that the display may
+/// choose.
+int scale_for_desktop(Size picture, int largest) {
+    const std::optional<Size> desktop = sysdep_desktop_size();
+    if (!desktop || picture.width <= 0 || picture.height <= 0) return 1;
+    const auto fits = [&](int scale, int share) {
+        return picture.width * scale * 3 <= desktop->width * share &&
+               picture.height * scale * 3 <= desktop->height * share;
+    };
+    int scale = 1;
+    while (scale < largest && fits(scale + 1, 2)) ++scale;
+    return scale == 1 && largest >= 2 && fits(2, 3) ? 2 : scale;
+}
+
 /// An effect's block overrides the scale, whichever configuration file gave either.
 void fix_scale_for_effect() {
     if (chosen_effect() == EFFECT_NONE) return;
     const Size block = effect_block(chosen_effect());
     config.video.widthscale = block.width;
     config.video.heightscale = block.height;
+    config.video.scale_given = true;
     if (std::exchange(config.video.arbheight, 0)) std::puts("Using effects -- disabling arbitrary scaling");
 }
 
@@ -265,6 +283,14 @@ bool osd_create_display(const DisplayParams& params, RgbComponents& rgb_componen
         .scanlines = video.scanlines,
     };
     if (video.autodouble) double_scale_for_oblong_pixels(params);
+    if (!video.scale_given && !(params.video_flags & VIDEO_TYPE_VECTOR) && video.arbheight == 0) {
+        BlitSettings& blit = display.blit;
+        // Pixels twice as high or as wide keep their shape.
+        const int scale = scale_for_desktop({size.width * blit.widthscale, size.height * blit.heightscale},
+                                            MAX_SCALE / std::max(blit.widthscale, blit.heightscale));
+        blit.widthscale *= scale;
+        blit.heightscale *= scale;
+    }
     if (!open_host_display()) return false;
 
     hoxan_keyboard_clear();

@@ -162,6 +162,8 @@ bool run_system(OptionRegistry& registry, DriverList systems) {
     if (!system) return false;
 
     if (config.startup.loadconfig) rc_load(registry, strprintf("./rc/%src", system->name));
+    config.video.scale_given = rc_get_priority(registry, "widthscale") != Priority::DEFAULT ||
+                               rc_get_priority(registry, "heightscale") != Priority::DEFAULT;
     assign_images_to_devices(*system, config.startup.image_list);
     if (!sysdep_init() || !open_recording(files.record, *system)) return false;
     files.language = kalp_fopen("", config.startup.language, FT_LANGUAGE);

@@ -24,6 +24,8 @@ void sysdep_wait_until(s64 time, bool may_sleep);
 int sysdep_screen_depth();
 /// The full-screen modes; none when any size will do.
 std::vector<Size> sysdep_list_modes();
+/// The size of the host's desktop, as it was before the first display opened; none when the host cannot tell.
+std::optional<Size> sysdep_desktop_size();
 
 /// Opens the display in `mode`, in place of any earlier one. Returns a black surface of the size `picture` to draw on.
 std::optional<Surface> sysdep_create_display(Size mode, Size picture, int depth);

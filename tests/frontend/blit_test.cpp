@@ -279,7 +279,7 @@ TEST(Blit, ThreeTurnedLinesAreValidTogether) {
     }
 }
 
-TEST(Modes, TheTightestFittingModeIsChosen) {
+TEST(Modes, TheFullScreenTakesTheTightestFittingModeAndAWindowThePicturesSize) {
     const struct {
         std::vector<Size> modes;
         Size picture, expected;
@@ -287,11 +287,14 @@ TEST(Modes, TheTightestFittingModeIsChosen) {
         {{}, {600, 400}, {600, 400}},
         {{{1024, 768}, {800, 600}, {640, 480}, {320, 240}}, {600, 400}, {640, 480}},
         {{{1024, 768}, {800, 600}}, {1200, 1000}, {1024, 768}},
-        {{{320, 240}, {800, 600}}, {600, 400}, {800, 600}},
+        {{{320, 240}, {800, 600}}, {600, 400}, {800, 600}}, // rather than the first, which would cut the picture
         {{{1024, 768}, {800, 600}, {1024, 480}}, {600, 400}, {1024, 480}},
         {{{800, 600}, {640, 480}, {700, 480}}, {640, 480}, {640, 480}},
     };
-    for (const auto& [modes, picture, expected] : cases) EXPECT_EQ(choose_mode(modes, picture, {}), expected);
+    for (const auto& [modes, picture, expected] : cases) {
+        EXPECT_EQ(choose_mode(modes, picture, {.fullscreen = true}), expected);
+        EXPECT_EQ(choose_mode(modes, picture, {}), picture);
+    }
 }
 
 TEST(Modes, AForcedModeMustBeWholeAndListed) {

@@ -336,10 +336,41 @@ TEST_F(Running, ThePictureIsScaledAndCentredInItsMode) {
     EXPECT_EQ(size_of(run({.arguments = {"-ror"}, .system = &tall}).picture), (Size{96, 64}));
     EXPECT_EQ(size_of(run({.arguments = {"-noautodouble"}, .system = &tall}).picture), (Size{64, 48}));
 
-    run({.arguments = {"-scale", "2", "-arbheight", "300"}, .host = {.modes = {{640, 480}, {320, 240}}}});
+    const HostSetup screen{.modes = {{640, 480}, {320, 240}}};
+    run({.arguments = {"-scale", "2", "-arbheight", "300", "-fullscreen"}, .host = screen});
     EXPECT_EQ(headless.mode, (Size{640, 480}));
     EXPECT_EQ(headless.picture_x, (640 - 128) / 2);
     EXPECT_EQ(headless.picture_y, (480 - 300) / 2);
+    run({.arguments = {"-scale", "2", "-arbheight", "300"}, .host = screen});
+    EXPECT_EQ(headless.mode, (Size{128, 300})) << "a window is the picture's size";
+    EXPECT_EQ(headless.picture_x, 0);
+}
+
+TEST_F(Running, APictureThatNoOptionScalesIsScaledToSuitTheDesktop) {
+    // Within two thirds of the desktop, and twice where that fits on the desktop at all.
+    const SystemDriver tall = card_with(construct_with_video_flags<VIDEO_PIXEL_ASPECT_RATIO_1_2>);
+    const struct {
+        Size desktop;
+        const SystemDriver* system;
+        std::vector<std::string> arguments;
+        Size window;
+    } cases[] = {
+        {{1920, 1080}, &driver_card, {}, {64 * 8, 48 * 8}},
+        {{640, 480}, &driver_card, {}, {64 * 6, 48 * 6}},
+        {{1920, 1080}, &tall, {}, {64 * 4, 96 * 4}}, // as far as the largest scale keeps the pixels' shape
+        {{100, 100}, &driver_card, {}, {64, 48}},
+        {{128, 96}, &driver_card, {}, {128, 96}},
+        {{1920, 1080}, &driver_card, {"-scale", "1"}, {64, 48}},
+        {{1920, 1080}, &driver_card, {"-heightscale", "2"}, {64, 96}},
+        {{1920, 1080}, &driver_card, {"-arbheight", "100"}, {64, 100}},
+    };
+    for (const auto& [desktop, system, arguments, window] : cases) {
+        run({.arguments = arguments, .system = system, .host = {.desktop = desktop}});
+        EXPECT_EQ(headless.mode, window) << desktop.width << " " << (arguments.empty() ? "" : arguments[0]);
+    }
+    write_file("rc/cardrc", "scale 3\n");
+    run({.host = {.desktop = Size{1920, 1080}}});
+    EXPECT_EQ(headless.mode, (Size{64 * 3, 48 * 3})) << "the system's own file scales it";
 }
 
 TEST_F(Running, TheDisplayFollowsTheVisibleAreaInStepsOfEightColumns) {

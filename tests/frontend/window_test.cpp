@@ -54,6 +54,7 @@ private:
 };
 
 constexpr int SCREEN_WIDTH = 320, SCREEN_HEIGHT = 240;
+constexpr char FIND_WINDOW[] = "xdotool search --name '^hoxel .SDL. version'";
 
 // The build folder may lie on a path with spaces.
 const std::string PROGRAM = shell_word(HOXEL_PROGRAM), CARD = shell_word(CARD_PROGRAM);
@@ -78,7 +79,15 @@ protected:
         setenv("LSAN_OPTIONS", "suppressions=./known-leaks", 1);
 
         Process program(command + " -skip_disclaimer -skip_gameinfo");
+        ASSERT_TRUE(eventually([&] { return !trim(shell(FIND_WINDOW).output).empty(); }));
+        window = std::stoul(shell(FIND_WINDOW).output);
         ASSERT_TRUE(eventually([&] { return probe() != 0; }));
+        // The window is the picture's size, and need not lie under the pointer, whose window has the keys.
+        XSetInputFocus(display, window, RevertToPointerRoot, CurrentTime);
+        XSync(display, False);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, window, &attributes);
+        window_size = {attributes.width, attributes.height};
         std::this_thread::sleep_for(500ms);
         at_rest = probe();
         shell("xdotool keydown Control_L");
@@ -86,14 +95,20 @@ protected:
         shell("xdotool keyup Control_L");
         EXPECT_TRUE(eventually([&] { return probe() == at_rest; }));
 
-        close_window(std::stoul(shell("xdotool search --name '^hoxel .SDL. version'").output));
+        close_window(window);
         EXPECT_EQ(program.exit_code(), 0);
     }
 
-    /// The pixel a little above and to the left of the screen's centre.
+    /// The pixel a little above and to the left of the window's centre, read from the screen.
     unsigned long probe() const {
-        XImage* image = XGetImage(display, DefaultRootWindow(display), SCREEN_WIDTH / 2 - 8, SCREEN_HEIGHT / 2 - 8, 1,
-                                  1, AllPlanes, ZPixmap);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes(display, window, &attributes);
+        int x = 0, y = 0;
+        Window child = 0;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), attributes.width / 2 - 8,
+                              attributes.height / 2 - 8, &x, &y, &child);
+        if (x < 0 || y < 0 || x >= SCREEN_WIDTH || y >= SCREEN_HEIGHT) return 0;
+        XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
         const unsigned long pixel = XGetPixel(image, 0, 0);
         XDestroyImage(image);
         return pixel;
@@ -114,6 +129,8 @@ protected:
     ScratchFolder folder;
     std::optional<Process> server;
     Display* display = nullptr;
+    Window window = 0;
+    std::pair<int, int> window_size;
     unsigned long at_rest = 0, firing = 0;
 };
 
@@ -134,6 +151,8 @@ TEST_F(RealWindow, ShowsTheTestCardInTrueColour) {
     EXPECT_EQ(at_rest, 0xFF0000);
     EXPECT_EQ(firing, 0xFFFF00);
     EXPECT_TRUE(file_exists(".hoxel/nvram/card.nv"));
+    // The card's 64 x 48 at the largest scale within two thirds of the screen of 320 x 240, rather than the screen.
+    EXPECT_EQ(window_size, std::pair(64 * 3, 48 * 3));
 }
 
 TEST_F(RealWindow, KeepsShowingAPictureReportedUnchangedThatChangesOnlyItsColours) {

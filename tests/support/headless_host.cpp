@@ -81,6 +81,7 @@ void sysdep_wait_until(s64 time, bool may_sleep) {
 
 int sysdep_screen_depth() { return headless.setup.screen_depth; }
 std::vector<Size> sysdep_list_modes() { return headless.setup.modes; }
+std::optional<Size> sysdep_desktop_size() { return headless.setup.desktop; }
 
 std::optional<Surface> sysdep_create_display(Size mode, Size picture, int depth) {
     headless.mode = mode;

@@ -26,7 +26,8 @@ struct HostSetup {
     bool has_display = true;
     bool has_sound = true;
     int screen_depth = 32;
-    std::vector<frontend::Size> modes; ///< none: any size will do
+    std::vector<frontend::Size> modes;     ///< none: any size will do
+    std::optional<frontend::Size> desktop; ///< none: the scale that the options give, or 1
     std::vector<frontend::JoystickShape> joysticks;
     s64 frame_cost = 100; ///< the microseconds that each frame seems to take; nothing else but waiting takes time
     s64 wake_delay = 0;   ///< the microseconds by which every wait ends late

@@ -9,8 +9,9 @@
 
 namespace frontend {
 
-/// The mode that the options force, else the tightest of `modes` around the picture, else the first. Without modes
-/// any size is possible. Bad options are reported and give no mode.
+/// The mode that the options force, else in full screen the tightest of `modes` around the picture, else the first,
+/// and in a window the picture's own size. Without modes any size is possible. Bad options are reported and give no
+/// mode.
 std::optional<Size> choose_mode(std::span<const Size> modes, Size picture, const ScreenConfig& screen);
 
 } // namespace frontend

@@ -17,6 +17,7 @@ struct SdlDisplay {
     std::vector<SDL_Color> colors; ///< of an 8-bit screen
     bool color_warning_shown = false;
     bool copy_failed = false; ///< as when the screen's memory is lost: the next copy is of the whole picture
+    std::optional<Size> desktop;
 } sdl;
 
 Uint32 mode_flags() {
@@ -41,6 +42,15 @@ std::vector<Size> sysdep_list_modes() {
     if (!listed || reinterpret_cast<std::intptr_t>(listed) == ANY_SIZE) return modes;
     for (; *listed; ++listed) modes.push_back({(*listed)->w, (*listed)->h});
     return modes;
+}
+
+std::optional<Size> sysdep_desktop_size() {
+    // SDL tells the desktop's size only until a mode has been set.
+    if (SDL_GetVideoSurface()) return sdl.desktop;
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    const bool known = info && info->current_w > 0 && info->current_h > 0;
+    sdl.desktop = known ? std::optional<Size>(Size{info->current_w, info->current_h}) : std::nullopt;
+    return sdl.desktop;
 }
 
 std::optional<Surface> sysdep_create_display(Size mode, Size picture, int depth) {
