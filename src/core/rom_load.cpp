@@ -282,10 +282,23 @@ void post_process(RegionCode code, u32 flags) {
             std::reverse(word, word + word_bytes);
 }
 
+/// The folders and archives in which the system's files were looked for, its parents' included; the root record that
+/// stands for no system is left out, as no user keeps files for it.
+std::string searched_places() {
+    std::string places;
+    for (const SystemDriver* system = Machine->driver; system; system = system->parent) {
+        if (*system->name == '\0' || system->flags & NOT_A_DRIVER) continue;
+        for (const std::string& place : kalp_search_places(system->name, "", FT_ROM))
+            places += (places.empty() ? "" : ", ") + place;
+    }
+    return places;
+}
+
 bool report_results(const Loading& loading, bool (*wait_for_key)()) {
     osd_display_loading_rom_message("");
     if (loading.errors > 0) {
-        std::printf("%sERROR: required files are missing, the game cannot be run.\n", loading.report.c_str());
+        std::printf("%sThe files were looked for in %s.\nERROR: required files are missing, the game cannot be run.\n",
+                    loading.report.c_str(), searched_places().c_str());
         bailing = true;
         free_memory_regions();
         chd_close_all();

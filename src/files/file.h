@@ -54,6 +54,10 @@ FilePtr kalp_fopen(std::string_view system, std::string_view file, FileType type
 /// Opens a ROM. In an archive it is also found by the CRC of its expected hash.
 FilePtr kalp_fopen_rom(std::string_view system, std::string_view file, std::string_view expected_hash);
 
+/// Where kalp_fopen and kalp_fopen_rom look for a file of a system: in each entry of the type's search path, the
+/// system's folder and its archive, as "bios/nes/" and "bios/nes.zip". Only the name itself, when it is absolute.
+std::vector<std::string> kalp_search_places(std::string_view system, std::string_view file, FileType type);
+
 /// A read-only file over the given bytes.
 FilePtr kalp_fopen_memory(std::span<const u8> contents);
 

@@ -234,6 +234,17 @@ FilePtr kalp_fopen(std::string_view system, std::string_view file, FileType type
     return generic_fopen({type, rules.names == Names::FILE ? "" : system, file, "", flags});
 }
 
+std::vector<std::string> kalp_search_places(std::string_view system, std::string_view file, FileType type) {
+    if (osd_is_absolute_path(file)) return {std::string(file)};
+    std::vector<std::string> places;
+    for (int entry = 0; entry < osd_get_path_count(type); ++entry) {
+        const std::string folder = make_search_name(system, file, TYPE_RULES[type].extension);
+        places.push_back(osd_compose_path(type, entry, file.empty() ? folder + '/' : folder));
+        if (!system.empty()) places.push_back(osd_compose_path(type, entry, make_search_name(system, "", "zip")));
+    }
+    return places;
+}
+
 FilePtr kalp_fopen_rom(std::string_view system, std::string_view file, std::string_view expected_hash) {
     return generic_fopen({FT_ROM, system, file, expected_hash, OPEN_READ | OPEN_HASH});
 }

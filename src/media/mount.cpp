@@ -145,6 +145,16 @@ bool image_fopen(ImageSlot& image, FileMode mode, WholeFile& whole) {
     return true;
 }
 
+/// Says where a name that is not a path was looked for.
+bool refuse_missing(ImageSlot& image) {
+    const std::string& name = image.mount.name;
+    if (osd_is_absolute_path(name)) return image_refuse(image, "no such file");
+    std::string places;
+    for (const std::string& place : kalp_search_places(run.driver->name, name, FT_SOFTWARE))
+        places += (places.empty() ? "" : ", ") + place;
+    return image_refuse(image, "no such file (looked for as %s)", places.c_str());
+}
+
 bool open_image(ImageSlot& image, bool creating, WholeFile& whole) {
     const ImageOpenMode open_mode = image_get_open_mode(image);
     const std::vector<FileMode> modes = modes_to_try(open_mode, creating);
@@ -168,7 +178,7 @@ bool open_image(ImageSlot& image, bool creating, WholeFile& whole) {
     }
     if (look() != PathInfo::MISSING) return image_refuse(image, "the file could not be opened");
     const bool could_create = modes.back() == WRITE || modes.back() == READ_WRITE_CREATE;
-    return image_refuse(image, could_create ? "the file could not be created" : "no such file");
+    return could_create ? image_refuse(image, "the file could not be created") : refuse_missing(image);
 }
 
 /// `whole` is what image_fopen read of the file.

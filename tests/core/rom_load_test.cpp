@@ -105,7 +105,13 @@ TEST_F(RomLoad, WrongFilesWarnAndMissingOnesFail) {
     EXPECT_THAT(report, HasSubstr("ROM NEEDS REDUMP\nWARNING: the game might not run correctly.\nPress any key"));
 
     EXPECT_FALSE(load({REGION, rom_file("gone", 0, 2, crc(1))}));
-    EXPECT_EQ(report, "gone         NOT FOUND\nERROR: required files are missing, the game cannot be run.\n");
+    EXPECT_EQ(report, "gone         NOT FOUND\nThe files were looked for in bench/, bench.zip, parent/, parent.zip.\n"
+                      "ERROR: required files are missing, the game cannot be run.\n");
+    const std::string working_directory = std::exchange(search_paths[FT_ROM], "bios:/elsewhere");
+    EXPECT_FALSE(load({REGION, rom_file("gone", 0, 2, crc(1))}));
+    search_paths[FT_ROM] = working_directory;
+    EXPECT_THAT(report, HasSubstr("in bios/bench/, bios/bench.zip, /elsewhere/bench/, /elsewhere/bench.zip, "
+                                  "bios/parent/, bios/parent.zip, /elsewhere/parent/, /elsewhere/parent.zip.\n"));
     EXPECT_TRUE(bailing);
     EXPECT_EQ(region(), "");
 }

@@ -114,6 +114,7 @@ TEST(Devices, StartUpExplainsWhatIsWrong) {
         {{{"./good", DEVICE_CASSETTE}}, 0, " ERROR: Device [cassette] is not supported by this system\n"},
         {{3, {"./good", DEVICE_FLOPPY}}, 0, " Too many devices of type 1\n"},
         {{{"./none", DEVICE_FLOPPY}}, 0, "./none: no such file\nDriver reports load for floppydisk device failed\n"},
+        {{{"none", DEVICE_FLOPPY}}, 0, "none: no such file (looked for as bench/none, bench.zip)\n"},
         {{{"./bad", DEVICE_CARTRIDGE}}, 0, "./bad: not a valid cartridge image"},
         {{}, 3000, "3000 is not a valid RAM option for driver 'bench' (valid choices are 16k or 1m)\n"},
     };
