@@ -13,13 +13,17 @@ function(hoxel_guest name)
     list(SUBLIST ARGN ${first_command} -1 commands)
     cmake_parse_arguments(guest "" "" "TOOLS;SOURCES" ${options})
 
+    # The tool that is missing is written beside where the image would be, for the tests to say why they skip.
+    file(MAKE_DIRECTORY ${HOXEL_GUESTS_DIR})
     foreach(tool IN LISTS guest_TOOLS)
         find_program(HOXEL_TOOL_${tool} ${tool})
         if(NOT HOXEL_TOOL_${tool})
             message(STATUS "Without ${tool}, the guest program ${name} is left out")
+            file(WRITE ${HOXEL_GUESTS_DIR}/${name}.missing ${tool})
             return()
         endif()
     endforeach()
+    file(REMOVE ${HOXEL_GUESTS_DIR}/${name}.missing)
 
     # What the assemblers and linkers print goes to build.log in the guest's folder, unless they fail.
     set(quiet_commands)

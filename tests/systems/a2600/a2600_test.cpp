@@ -2,6 +2,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
@@ -26,7 +27,7 @@ double pitch(const RunResult& run) {
 }
 
 TEST(Atari2600, DrawsTheAssembledSceneWhereItsCyclesPutIt) {
-    if (read_guest("a2600_scene").empty()) GTEST_SKIP();
+    if (read_guest("a2600_scene").empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     const RunResult run = run_program(
         {.arguments = {"a2600", "-cart", guest_path("a2600_scene")}, .frames = 60, .peeks = {{0, 0x80, 4}}});
@@ -59,7 +60,7 @@ TEST(Atari2600, DrawsTheAssembledSceneWhereItsCyclesPutIt) {
 }
 
 TEST(Atari2600, PlaysItsToneAtAQuarterOfTheChipsOutput) {
-    if (read_guest("a2600_scene").empty()) GTEST_SKIP();
+    if (read_guest("a2600_scene").empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     const RunResult run = run_program({.arguments = {"a2600", "-cart", guest_path("a2600_scene")}, .frames = 60});
     const Track tone = Track::from_interleaved(run.sound.samples, run.sound.rate, run.sound.channels).part(0.5);
@@ -68,7 +69,7 @@ TEST(Atari2600, PlaysItsToneAtAQuarterOfTheChipsOutput) {
 }
 
 TEST(Atari2600, MovesAPlayerWithTheJoystick) {
-    if (read_guest("a2600_scene").empty()) GTEST_SKIP();
+    if (read_guest("a2600_scene").empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     const RunResult run = run_program({.arguments = {"a2600", "-cart", guest_path("a2600_scene")},
                                        .frames = 40,
@@ -86,7 +87,7 @@ TEST(Atari2600, MovesAPlayerWithTheJoystick) {
 }
 
 TEST(Atari2600, RunsACompiledProgram) {
-    if (read_guest("a2600_c_scene").empty()) GTEST_SKIP();
+    if (read_guest("a2600_c_scene").empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     const auto run = [](std::vector<KeyPress> presses) {
         return run_program({.arguments = {"a2600", "-cart", guest_path("a2600_c_scene")},
@@ -114,7 +115,7 @@ TEST(Atari2600, RunsACompiledProgram) {
 }
 
 TEST(Atari2600, MovesBlanksWrapsCoversAndChargesAsTheBeamMeetsThem) {
-    if (read_guest("a2600_edges").empty()) GTEST_SKIP();
+    if (read_guest("a2600_edges").empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     const RunResult run = run_program(
         {.arguments = {"a2600", "-cart", guest_path("a2600_edges")}, .frames = 30, .peeks = {{0, 0x80, 1}}});

@@ -6,6 +6,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
@@ -36,7 +37,7 @@ void write_bios() {
 }
 
 TEST(Atari7800, DrawsAZoneFromTheChosenBankAndInterruptsAfterIt) {
-    if (read_guest("a7800_scene").empty() || read_guest("a7800_bios").empty()) GTEST_SKIP();
+    if (read_guest("a7800_scene").empty() || read_guest("a7800_bios").empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     write_bios();
     const struct {

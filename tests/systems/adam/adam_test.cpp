@@ -5,6 +5,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/switches.h"
 
 #include <gmock/gmock.h>
@@ -82,7 +83,7 @@ protected:
 
 TEST_F(Adam, BootFirmwareSwitchesBlocksReadsAKeyAndADiskBlock) {
     const Bytes boot = read_guest("adam_boot"), console = read_guest("coleco_bios");
-    if (boot.empty() || console.empty()) GTEST_SKIP();
+    if (boot.empty() || console.empty()) GTEST_SKIP() << skip_reason();
     write_file("bios/adam/wp.rom", boot);
     const RunResult run = run_program({.arguments = {"adam", "-flop", "./disk.dsk"},
                                        .frames = 40,
@@ -120,7 +121,7 @@ TEST_F(Adam, StartsInTheBootFirmwareOrAsAConsole) {
              EXPECT_EQ(port_in(MEMORY), 0x00);
              EXPECT_THAT((std::array{peek(0x0000), peek(0x0001), peek(0x8000)}), ElementsAre(0xF3, 0x76, 0xFF));
          }});
-    if (read_guest("coleco_bios").empty()) GTEST_SKIP();
+    if (read_guest("coleco_bios").empty()) GTEST_SKIP() << skip_reason();
     int frames = 0;
     play({"-cart", "./game.col"},
          {[&] {

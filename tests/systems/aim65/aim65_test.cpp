@@ -1,5 +1,6 @@
 // The AIM 65, with firmware of our own.
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/trainer_firmware.h"
 
 #include <gmock/gmock.h>
@@ -18,7 +19,7 @@ constexpr std::pair<int, int> SEGMENT_PIXELS[16] = {
 
 TEST(Aim65, TheHeldKeysCharacterShowsAtTheLeftAndThePrinterPulsesArrive) {
     const ScratchFolder folder;
-    if (!install_aim65_firmware()) GTEST_SKIP();
+    if (!install_aim65_firmware()) GTEST_SKIP() << skip_reason();
     const RunResult result = run_program({
         .arguments = {"aim65", "-nothrottle", "-noautoframeskip"},
         .frames = 100,

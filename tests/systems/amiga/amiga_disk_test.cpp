@@ -5,6 +5,7 @@
 #include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "systems/amiga/amiga.h"
 
 #include <gmock/gmock.h>
@@ -159,7 +160,7 @@ protected:
 TEST_F(AmigaDisk, ATrackReadByDmaFromItsSyncDecodesToItsElevenSectors) {
     // Cylinder 2 with the lower head is track 5; 0x1900 words are more than a revolution, so the transfer wraps.
     const u16 words = 0x1900;
-    if (!install({.flags = READ, .cylinder = 2, .head = 1, .words = words})) GTEST_SKIP();
+    if (!install({.flags = READ, .cylinder = 2, .head = 1, .words = words})) GTEST_SKIP() << skip_reason();
     const Bytes disk = sample_disk();
     write_file("disk.adf", disk);
     const DiskRun result = run({"./disk.adf"}, 60, 2 * words);
@@ -186,7 +187,7 @@ TEST_F(AmigaDisk, ATransferBeginsAtItsSyncWordEvenWithDskbytrReadWhileItRuns) {
     // The head moves on under each read of DSKBYTR; what the transfer stores still follows the sync word it found.
     for (const u8 flags : {u8(READ), u8(READ | WATCH_DSKBYTR)}) {
         SCOPED_TRACE(int(flags));
-        if (!install({.flags = flags, .cylinder = 1})) GTEST_SKIP();
+        if (!install({.flags = flags, .cylinder = 1})) GTEST_SKIP() << skip_reason();
         const Bytes disk = sample_disk();
         write_file("disk.adf", disk);
         const DiskRun result = run({"./disk.adf"}, 60);
@@ -203,7 +204,7 @@ TEST_F(AmigaDisk, ATransferBeginsAtItsSyncWordEvenWithDskbytrReadWhileItRuns) {
 }
 
 TEST_F(AmigaDisk, TheIndexPulsesOnceARevolutionAndDskbytrSeesTheSyncWordPass) {
-    if (!install({.flags = READ, .cylinder = 1})) GTEST_SKIP();
+    if (!install({.flags = READ, .cylinder = 1})) GTEST_SKIP() << skip_reason();
     write_file("disk.adf", sample_disk());
     const DiskRun result = run({"./disk.adf"}, 135);
     ASSERT_EQ(result.reads, 1u);
@@ -219,7 +220,7 @@ TEST_F(AmigaDisk, ATransferWaitsForBothDmaconsMasterSwitchAndDiskDmaThenBegins) 
     for (const u8 on : {MASTER, DISK})
         for (const bool later : {false, true}) {
             SCOPED_TRACE(testing::Message() << int(on) << (later ? " then both" : " alone"));
-            if (!install({.flags = READ, .cylinder = 1, .dma = on})) GTEST_SKIP();
+            if (!install({.flags = READ, .cylinder = 1, .dma = on})) GTEST_SKIP() << skip_reason();
             const Bytes disk = sample_disk();
             write_file("disk.adf", disk);
             const DiskRun result = run({"./disk.adf"}, 60, REVOLUTION, [&](int frame) {
@@ -241,7 +242,7 @@ TEST_F(AmigaDisk, ATransferWaitsForBothDmaconsMasterSwitchAndDiskDmaThenBegins) 
 TEST_F(AmigaDisk, AResetForgetsATransferThatWaitedForDiskDma) {
     // The read waits with disk DMA off; after the reset, before the program starts its job again, drive 0 is
     // selected and disk DMA turned on, which must begin nothing, as a transfer under way would have gone too.
-    if (!install({.flags = READ, .cylinder = 1, .dma = 1})) GTEST_SKIP();
+    if (!install({.flags = READ, .cylinder = 1, .dma = 1})) GTEST_SKIP() << skip_reason();
     write_file("disk.adf", sample_disk());
     const DiskRun result = run({"./disk.adf"}, 60, REVOLUTION, [](int frame) {
         if (frame == 20) machine_reset();
@@ -258,7 +259,7 @@ TEST_F(AmigaDisk, DiskDmaPointedAtTheRomOrBeyondTheRegionWritesNothing) {
     // The ROM lies at region offset 0x180000; 0xFF in DSKPTH folds into the region at 0x1F0000, in the ROM too.
     for (const u8 high : {u8(0x18), u8(0xFF)}) {
         SCOPED_TRACE(int(high));
-        if (!install({.flags = READ, .pointer_high = high})) GTEST_SKIP();
+        if (!install({.flags = READ, .pointer_high = high})) GTEST_SKIP() << skip_reason();
         const Bytes rom = read_file("bios/amiga/kick13.rom");
         write_file("disk.adf", sample_disk());
         const Offset at = 0xF80000 + (u32(high & 0x1F) << 16) - 0x180000;
@@ -273,7 +274,8 @@ TEST_F(AmigaDisk, DiskDmaPointedAtTheRomOrBeyondTheRegionWritesNothing) {
 TEST_F(AmigaDisk, ASectorWrittenByDmaLandsAtItsPlaceInTheFileAndNothingElseChanges) {
     for (const auto& [cylinder, head, sector] : {std::tuple{10, 0, 7}, std::tuple{0, 1, 0}, std::tuple{79, 1, 10}}) {
         SCOPED_TRACE(testing::Message() << cylinder << "/" << head << "/" << sector);
-        if (!install({.flags = READ | WRITE, .cylinder = cylinder, .head = head, .sector = sector})) GTEST_SKIP();
+        if (!install({.flags = READ | WRITE, .cylinder = cylinder, .head = head, .sector = sector}))
+            GTEST_SKIP() << skip_reason();
         const Bytes disk = sample_disk(u8(cylinder));
         write_file("disk.adf", disk);
         const DiskRun result = run({"./disk.adf"}, 70);
@@ -283,7 +285,7 @@ TEST_F(AmigaDisk, ASectorWrittenByDmaLandsAtItsPlaceInTheFileAndNothingElseChang
 }
 
 TEST_F(AmigaDisk, ADiskThatCannotBeWrittenSaysSoAndKeepsItsBytes) {
-    if (!install({.flags = READ | WRITE, .cylinder = 5, .head = 1, .sector = 6})) GTEST_SKIP();
+    if (!install({.flags = READ | WRITE, .cylinder = 5, .head = 1, .sector = 6})) GTEST_SKIP() << skip_reason();
     const Bytes disk = sample_disk();
     write_file("disk.adf", disk);
     ASSERT_EQ(shell("zip -q disk.zip disk.adf").exit_code, 0);
@@ -297,7 +299,7 @@ TEST_F(AmigaDisk, ADiskThatCannotBeWrittenSaysSoAndKeepsItsBytes) {
 
 TEST_F(AmigaDisk, WhatWasWrittenSurvivesEachWayOfEndingOrChanging) {
     const int track = 2 * 3 + 1, sector = 4;
-    if (!install({.flags = READ | WRITE, .cylinder = 3, .head = 1, .sector = sector})) GTEST_SKIP();
+    if (!install({.flags = READ | WRITE, .cylinder = 3, .head = 1, .sector = sector})) GTEST_SKIP() << skip_reason();
     const Bytes disk = sample_disk(), other = sample_disk(99), expected = with_new_sector(disk, track, sector);
     struct Ending {
         const char* name;
@@ -344,7 +346,8 @@ TEST_F(AmigaDisk, ASectorWrittenWithTheMotorRunningSurvivesAKillSecondsLater) {
 }
 
 TEST_F(AmigaDisk, AStoppedMotorPutsTheTrackBackAtOnce) {
-    if (!install({.flags = READ | WRITE | MOTOR_OFF, .cylinder = 1, .head = 1, .sector = 2})) GTEST_SKIP();
+    if (!install({.flags = READ | WRITE | MOTOR_OFF, .cylinder = 1, .head = 1, .sector = 2}))
+        GTEST_SKIP() << skip_reason();
     const Bytes disk = sample_disk();
     write_file("disk.adf", disk);
     Bytes seen;
@@ -363,7 +366,7 @@ TEST_F(AmigaDisk, ATrackWrittenGoesBackWhenTheHeadLeavesItForAnother) {
                          .again_frame = 50,
                          .again_cylinder = 6,
                          .again_head = 0};
-    if (!install(job)) GTEST_SKIP();
+    if (!install(job)) GTEST_SKIP() << skip_reason();
     const Bytes disk = sample_disk(), expected = with_new_sector(disk, 7, 4);
     write_file("disk.adf", disk);
     Bytes seen;
@@ -382,7 +385,7 @@ TEST_F(AmigaDisk, ATrackWrittenGoesBackWhenTheHeadLeavesItForAnother) {
 TEST_F(AmigaDisk, ANewDiskIsReadAfreshAndATakenOutOneIsNotReadAtAll) {
     const DiskJob job = {
         .flags = READ | READ_AGAIN, .cylinder = 4, .head = 1, .again_frame = 50, .again_cylinder = 4, .again_head = 1};
-    if (!install(job)) GTEST_SKIP();
+    if (!install(job)) GTEST_SKIP() << skip_reason();
     const Bytes first = sample_disk(), second = sample_disk(200);
     write_file("first.adf", first);
     write_file("second.adf", second);
@@ -409,7 +412,7 @@ TEST_F(AmigaDisk, ANewDiskIsReadAfreshAndATakenOutOneIsNotReadAtAll) {
 TEST_F(AmigaDisk, BytesBeyondTheEndOfAFileThatShrankReadAsZeros) {
     // Track 0 is read first; the file is then cut inside sector 3 of track 7, which is read next.
     const DiskJob job = {.flags = READ | READ_AGAIN, .again_frame = 50, .again_cylinder = 3, .again_head = 1};
-    if (!install(job)) GTEST_SKIP();
+    if (!install(job)) GTEST_SKIP() << skip_reason();
     const Bytes disk = sample_disk();
     write_file("disk.adf", disk);
     const std::size_t cut = 7 * TRACK_DATA + 3 * 512 + 100;
@@ -429,7 +432,7 @@ TEST_F(AmigaDisk, BytesBeyondTheEndOfAFileThatShrankReadAsZeros) {
 }
 
 TEST_F(AmigaDisk, DamagedImagesAreRefusedAndLeftAlone) {
-    if (!install({})) GTEST_SKIP();
+    if (!install({})) GTEST_SKIP() << skip_reason();
     const Bytes disk = sample_disk();
     const std::pair<const char*, Bytes> files[] = {
         {"cut.adf", part(disk, 0, DISK_BYTES - 1)},

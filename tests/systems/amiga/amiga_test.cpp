@@ -5,6 +5,7 @@
 #include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 
 #include <gmock/gmock.h>
 
@@ -70,7 +71,7 @@ protected:
 };
 
 TEST_F(Amiga, TheCopperPointsThePlanesAndASpriteAndChangesTheBackgroundInTheFrame) {
-    if (!install()) GTEST_SKIP();
+    if (!install()) GTEST_SKIP() << skip_reason();
     for (const char* system : {"amiga", "cdtv"}) {
         SCOPED_TRACE(system);
         const RunResult result = run(system, 150);
@@ -83,13 +84,13 @@ TEST_F(Amiga, TheCopperPointsThePlanesAndASpriteAndChangesTheBackgroundInTheFram
 }
 
 TEST_F(Amiga, TheDualPlayfieldShowsPlayfieldOneOverPlayfieldTwo) {
-    if (!install(1)) GTEST_SKIP();
+    if (!install(1)) GTEST_SKIP() << skip_reason();
     const RunResult result = run("amiga", 150);
     EXPECT_EQ(wrong_pixels(result.picture, true), 0);
 }
 
 TEST_F(Amiga, TheCiasCountTheEClockTheFramesAndTheScanlines) {
-    if (!install()) GTEST_SKIP();
+    if (!install()) GTEST_SKIP() << skip_reason();
     const RunResult result = run("amiga", 200);
     const Bytes& m = result.memory.at(0);
     EXPECT_GE(be32(m, 4), 180u);
@@ -104,7 +105,7 @@ TEST_F(Amiga, TheCiasCountTheEClockTheFramesAndTheScanlines) {
 u16 be16(const Bytes& bytes, std::size_t at) { return u16(bytes[at] << 8 | bytes[at + 1]); }
 
 TEST_F(Amiga, TheBlitterCopiesAShiftedMaskedBlockClearsFillsAndDrawsALine) {
-    if (!install(2)) GTEST_SKIP();
+    if (!install(2)) GTEST_SKIP() << skip_reason();
     const RunResult result = run_program(
         {.arguments = {"amiga"}, .frames = 60, .peeks = {{0, RESULTS, 56}, {0, 0x1E000, 8}, {0, 0x1E100, 6}}});
     EXPECT_EQ(wrong_pixels(result.picture, false, true), 0);
@@ -124,7 +125,7 @@ TEST_F(Amiga, TheBlitterCopiesAShiftedMaskedBlockClearsFillsAndDrawsALine) {
 namespace {
 
 TEST_F(Amiga, AOneShotCiaTimerStartsAtTheWriteOfItsHighByteAndStopsWhenItRunsOut) {
-    if (!install()) GTEST_SKIP();
+    if (!install()) GTEST_SKIP() << skip_reason();
     const RunResult result = run_program({.arguments = {"amiga"}, .frames = 5, .peeks = {{0, 0x3A0, 7}}});
     const Bytes& m = result.memory.at(0);
     EXPECT_EQ(m[0], 0x09); // one-shot and started, with no write of the control register
@@ -134,7 +135,7 @@ TEST_F(Amiga, AOneShotCiaTimerStartsAtTheWriteOfItsHighByteAndStopsWhenItRunsOut
 }
 
 TEST_F(Amiga, TheCiaPortsReadBackTheirOutputsBesideTheirInputs) {
-    if (!install()) GTEST_SKIP();
+    if (!install()) GTEST_SKIP() << skip_reason();
     const RunResult result = run_program({.arguments = {"amiga"}, .frames = 5, .peeks = {{0, 0x3A4, 3}}});
     // CIA-A's port A: the buttons released and the drive's lines idle (no drive selected) above the LED off and the
     // overlay low; its port B: the low half as written, the high half inputs; CIA-B's port A all as written.

@@ -4,6 +4,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "systems/apf/apf.h"
 
@@ -37,7 +38,7 @@ class ApfBios : public testing::TestWithParam<Model> {};
 TEST_P(ApfBios, ShowsTextAndGraphicsCountsFieldSyncsReadsKeysAndSoundsItsSpeaker) {
     const ScratchFolder folder;
     const Bytes bios = read_guest("apf_bios");
-    if (bios.empty()) GTEST_SKIP();
+    if (bios.empty()) GTEST_SKIP() << skip_reason();
     install_bios(bios);
     const Model& model = GetParam();
     const RunResult text = run_program({.arguments = {model.system, "-noautoframeskip", "-nothrottle"},

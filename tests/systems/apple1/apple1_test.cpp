@@ -3,6 +3,7 @@
 #include "core/scheduler.h"
 #include "support/guests.h"
 #include "support/run_program.h"
+#include "support/skip_reason.h"
 #include "support/switches.h"
 #include "support/tandy_firmware.h"
 
@@ -22,7 +23,7 @@ class Apple1 : public testing::Test {
 protected:
     void SetUp() override {
         const Bytes monitor = read_guest("apple1_monitor");
-        if (monitor.size() != 256) GTEST_SKIP();
+        if (monitor.size() != 256) GTEST_SKIP() << skip_reason();
         Bytes memory(64_KiB);
         std::ranges::copy(monitor, memory.begin() + 0xFF00);
         // Each character shows its own code on each of its lines, the first dot from bit 0.

@@ -5,6 +5,7 @@
 #include "media/image.h"
 #include "support/apple2_firmware.h"
 #include "support/run_program.h"
+#include "support/skip_reason.h"
 
 #include <gmock/gmock.h>
 
@@ -166,7 +167,7 @@ Bytes with_sector(Bytes image, const int (&order)[16], int track, int sector, st
 }
 
 TEST_F(Apple2Disk, ATrackReadsAsItsSectorsAndAWrittenSectorLandsAloneInTheImage) {
-    if (!install(JOB_WRITE)) GTEST_SKIP();
+    if (!install(JOB_WRITE)) GTEST_SKIP() << skip_reason();
     const Bytes image = sample_image();
     for (const auto& [name, order] : {std::pair{"./disk.dsk", &DOS_ORDER}, std::pair{"./disk.po", &PRODOS_ORDER}}) {
         SCOPED_TRACE(name);
@@ -191,7 +192,7 @@ TEST_F(Apple2Disk, ATrackReadsAsItsSectorsAndAWrittenSectorLandsAloneInTheImage)
 }
 
 TEST_F(Apple2Disk, ANibbleImageKeepsItsLayoutAndChangesInTheDataFieldOnly) {
-    if (!install(JOB_WRITE, 3, 14)) GTEST_SKIP();
+    if (!install(JOB_WRITE, 3, 14)) GTEST_SKIP() << skip_reason();
     // Sectors in an order of their own, with gaps of their own.
     Bytes image;
     std::vector<Bytes> contents;
@@ -231,7 +232,7 @@ TEST_F(Apple2Disk, ANibbleImageKeepsItsLayoutAndChangesInTheDataFieldOnly) {
 }
 
 TEST_F(Apple2Disk, WhatWasWrittenSurvivesEachWayOfEndingOrChanging) {
-    if (!install(JOB_MOTOR_ON)) GTEST_SKIP();
+    if (!install(JOB_MOTOR_ON)) GTEST_SKIP() << skip_reason();
     const Bytes image = sample_image(), expected = with_sector(image, DOS_ORDER, 5, 9, new_sector());
     // The run ends with the motor running.
     write_file("disk.dsk", image);
@@ -273,7 +274,7 @@ TEST_F(Apple2Disk, ASectorWrittenWithTheMotorRunningSurvivesAKillSecondsLater) {
 }
 
 TEST_F(Apple2Disk, AnotherDiskIsReadAfresh) {
-    if (!install(JOB_READ_ONLY)) GTEST_SKIP();
+    if (!install(JOB_READ_ONLY)) GTEST_SKIP() << skip_reason();
     const Bytes first = sample_image();
     Bytes second = first;
     for (u8& byte : second) byte ^= 0xFF;
@@ -295,7 +296,7 @@ TEST_F(Apple2Disk, AnotherDiskIsReadAfresh) {
 
 TEST_F(Apple2Disk, AProtectedDiskSaysSoAndKeepsItsBytes) {
     if (geteuid() == 0) GTEST_SKIP() << "the file's mode does not stop this user";
-    if (!install(JOB_WRITE)) GTEST_SKIP();
+    if (!install(JOB_WRITE)) GTEST_SKIP() << skip_reason();
     const Bytes image = sample_image();
     write_file("disk.dsk", image);
     chmod("disk.dsk", 0444);
@@ -306,7 +307,7 @@ TEST_F(Apple2Disk, AProtectedDiskSaysSoAndKeepsItsBytes) {
 }
 
 TEST_F(Apple2Disk, DamagedImagesAreRefusedAndLeftAlone) {
-    if (!install(JOB_WRITE)) GTEST_SKIP();
+    if (!install(JOB_WRITE)) GTEST_SKIP() << skip_reason();
     const Bytes image = sample_image();
     const std::pair<const char*, Bytes> files[] = {
         {"cut.dsk", Bytes(image.begin(), image.end() - 1)},

@@ -2,6 +2,7 @@
 // screen in each of its modes and the speaker.
 #include "support/apple2_firmware.h"
 #include "support/run_program.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 
 #include "core/scheduler.h"
@@ -52,7 +53,7 @@ TEST_F(Apple2, TheLanguageCardTheSlotRomsAndThePaddleBehaveOnEveryModel) {
                                                  {"apple2cp", 0x00}};
     for (const auto& [system, slot6] : models) {
         SCOPED_TRACE(system);
-        if (!install_apple2_firmware(system)) GTEST_SKIP();
+        if (!install_apple2_firmware(system)) GTEST_SKIP() << skip_reason();
         const RunResult run = run_with_key(system, KEYCODE_A);
         ASSERT_EQ(run.exit_code, 0);
         const Bytes& marks = run.memory[0];
@@ -82,7 +83,7 @@ TEST_F(Apple2, TheCModelsKeepTheirOwnSlotRomsAndTheLaterOnesSwitchTheirRomBanks)
     for (const Case& test : cases) {
         SCOPED_TRACE(test.system);
         const RunResult run = run_with_key(test.system, KEYCODE_A);
-        if (run.memory.empty()) GTEST_SKIP();
+        if (run.memory.empty()) GTEST_SKIP() << skip_reason();
         EXPECT_THAT(
             Bytes(run.memory[0].begin() + 12, run.memory[0].end()),
             ElementsAre(test.cxrom_before, test.cxrom_set, test.cxrom_cleared, test.first_bank, test.after_switch));
@@ -95,7 +96,7 @@ TEST_F(Apple2, FortyColumnTextShowsTheEchoedKeyInEachModelsCharacterLayout) {
     for (const auto& [system, first_dot_bit] : {std::pair{"apple2p", 6}, std::pair{"apple2e", 0}}) {
         SCOPED_TRACE(system);
         const RunResult run = run_with_key(system, KEYCODE_B);
-        if (run.memory.empty()) GTEST_SKIP();
+        if (run.memory.empty()) GTEST_SKIP() << skip_reason();
         for (int line = 0; line < 8; ++line)
             for (int k = 0; k < 7; ++k) {
                 const int bit = first_dot_bit == 6 ? 6 - k : k;
@@ -111,7 +112,7 @@ TEST_F(Apple2, CharactersOf40To7FFlashEveryHalfSecondButNotInTheAlternateSet) {
     // 0x41 has its first dot lit: black in the normal colours, white when the flash inverts them.
     for (const auto& [system, alternate] : {std::pair{"apple2p", false}, std::pair{"apple2e", true}}) {
         SCOPED_TRACE(system);
-        if (!install_apple2_firmware(system)) GTEST_SKIP();
+        if (!install_apple2_firmware(system)) GTEST_SKIP() << skip_reason();
         std::map<int, u32> first_dot;
         std::vector<KeyPress> presses = {{20, KEYCODE_F}};
         if (alternate) presses.push_back({26, KEYCODE_G});
@@ -127,7 +128,7 @@ TEST_F(Apple2, CharactersOf40To7FFlashEveryHalfSecondButNotInTheAlternateSet) {
 
 TEST_F(Apple2, LowResolutionBlocksFollowTheRowInterleave) {
     const RunResult run = run_with_key("apple2p", KEYCODE_L);
-    if (run.memory.empty()) GTEST_SKIP();
+    if (run.memory.empty()) GTEST_SKIP() << skip_reason();
     // Page 2: the block of column c, row r has colour c mod 16 above and r mod 16 below.
     for (const auto& [column, row] : {std::pair{1, 3}, std::pair{12, 9}, std::pair{39, 23}, std::pair{0, 0}}) {
         EXPECT_EQ(dot(run, 14 * column + 7, 8 * row + 1), PALETTE[column % 16]) << column << " " << row;
@@ -148,7 +149,7 @@ TEST_F(Apple2, HighResolutionDotsTakeTheirColoursFromTheirColumnAndThePaletteBit
         {0, 1, WHITE, WHITE},   {12, 1, WHITE, WHITE},  {14, 1, BLACK, BLACK},    {0, 8, PURPLE, PURPLE},
     };
     const RunResult apple2 = run_with_key("apple2", KEYCODE_H), apple2p = run_with_key("apple2p", KEYCODE_H);
-    if (apple2.memory.empty() || apple2p.memory.empty()) GTEST_SKIP();
+    if (apple2.memory.empty() || apple2p.memory.empty()) GTEST_SKIP() << skip_reason();
     for (const Case& test : cases) {
         EXPECT_EQ(dot(apple2, test.x, test.y), test.apple2) << test.x << ", " << test.y;
         EXPECT_EQ(dot(apple2, test.x + 1, test.y), test.apple2) << test.x << ", " << test.y;
@@ -158,7 +159,7 @@ TEST_F(Apple2, HighResolutionDotsTakeTheirColoursFromTheirColumnAndThePaletteBit
 
 TEST_F(Apple2, MixedModeShowsTextBelowLine160) {
     const RunResult run = run_with_key("apple2p", KEYCODE_X);
-    if (run.memory.empty()) GTEST_SKIP();
+    if (run.memory.empty()) GTEST_SKIP() << skip_reason();
     EXPECT_EQ(dot(run, 0, 0), PURPLE);
     EXPECT_EQ(dot(run, 300, 159), BLACK);
     // Spaces: only the second dot is lit.
@@ -170,7 +171,7 @@ TEST_F(Apple2, MixedModeShowsTextBelowLine160) {
 
 TEST_F(Apple2, The80ColumnTextTakesItsEvenColumnsFromAuxiliaryMemory) {
     const RunResult run = run_with_key("apple2e", KEYCODE_8);
-    if (run.memory.empty()) GTEST_SKIP();
+    if (run.memory.empty()) GTEST_SKIP() << skip_reason();
     // Column 0 holds "1" (0x31) from auxiliary memory, column 1 the echoed "8" (0x38) from main memory, seven dots
     // each.
     for (int k = 0; k < 7; ++k) {
@@ -182,7 +183,7 @@ TEST_F(Apple2, The80ColumnTextTakesItsEvenColumnsFromAuxiliaryMemory) {
 
 TEST_F(Apple2, DoubleHighResolutionShowsFourDotsAsOneColour) {
     const RunResult run = run_with_key("apple2ee", KEYCODE_D);
-    if (run.memory.empty()) GTEST_SKIP();
+    if (run.memory.empty()) GTEST_SKIP() << skip_reason();
     // Line 2 has the second dot of every four lit, across auxiliary and main bytes: colour 1 all along, but for the
     // dots next to the screen's edges.
     for (int x = 8; x < 552; x += 13) EXPECT_EQ(dot(run, x, 2), MAGENTA) << x;
@@ -190,7 +191,7 @@ TEST_F(Apple2, DoubleHighResolutionShowsFourDotsAsOneColour) {
 }
 
 TEST_F(Apple2, ALoadedStateBringsBackTheScreenModeAndTheMachineRunsOn) {
-    if (!install_apple2_firmware("apple2e")) GTEST_SKIP();
+    if (!install_apple2_firmware("apple2e")) GTEST_SKIP() << skip_reason();
     std::map<int, Picture> pictures;
     const RunResult run = run_program({.arguments = {"apple2e"},
                                        .frames = 80,
@@ -208,7 +209,7 @@ TEST_F(Apple2, ALoadedStateBringsBackTheScreenModeAndTheMachineRunsOn) {
 }
 
 TEST_F(Apple2, TheSpeakerSoundsAtTheRateOfItsToggles) {
-    if (!install_apple2_firmware("apple2p")) GTEST_SKIP();
+    if (!install_apple2_firmware("apple2p")) GTEST_SKIP() << skip_reason();
     const RunResult run = run_program(
         {.arguments = {"apple2p", "-nothrottle"}, .frames = 120, .presses = {{20, KEYCODE_S}}, .capture_output = true});
     const Track track = Track::from_interleaved(run.sound.samples, run.sound.rate, run.sound.channels);
@@ -217,7 +218,7 @@ TEST_F(Apple2, TheSpeakerSoundsAtTheRateOfItsToggles) {
 }
 
 TEST_F(Apple2, TheSoundCardPlaysTheToneItIsGiven) {
-    if (!install_apple2_firmware("apple2p")) GTEST_SKIP();
+    if (!install_apple2_firmware("apple2p")) GTEST_SKIP() << skip_reason();
     const RunResult run = run_program(
         {.arguments = {"apple2p", "-nothrottle"}, .frames = 120, .presses = {{20, KEYCODE_M}}, .capture_output = true});
     const Track track = Track::from_interleaved(run.sound.samples, run.sound.rate, run.sound.channels);
@@ -227,7 +228,7 @@ TEST_F(Apple2, TheSoundCardPlaysTheToneItIsGiven) {
 }
 
 TEST_F(Apple2, KeysGiveTheirCodesWithTheModifiers) {
-    if (!install_apple2_firmware("apple2p")) GTEST_SKIP();
+    if (!install_apple2_firmware("apple2p")) GTEST_SKIP() << skip_reason();
     struct Case {
         std::vector<ControlCode> keys;
         u8 code;
@@ -253,7 +254,7 @@ TEST_F(Apple2, KeysGiveTheirCodesWithTheModifiers) {
 }
 
 TEST_F(Apple2, AHeldKeyRepeatsAfter79ScansAndEachPhysicalKeyCountsOnItsOwn) {
-    if (!install_apple2_firmware("apple2p")) GTEST_SKIP();
+    if (!install_apple2_firmware("apple2p")) GTEST_SKIP() << skip_reason();
     // Once at the press, again 79 scans later, then at every scan: 1 + (100 - 79) in 100 frames.
     const RunResult held = run_program(
         {.arguments = {"apple2p"}, .frames = 140, .presses = {{20, KEYCODE_A, 100}}, .peeks = {{0, KEYCOUNT}}});
@@ -267,14 +268,14 @@ TEST_F(Apple2, AHeldKeyRepeatsAfter79ScansAndEachPhysicalKeyCountsOnItsOwn) {
 }
 
 TEST_F(Apple2, TypedTextEntersOneCharacterForEachStrobe) {
-    if (!install_apple2_firmware("apple2p")) GTEST_SKIP();
+    if (!install_apple2_firmware("apple2p")) GTEST_SKIP() << skip_reason();
     const RunResult run =
         run_program({.arguments = {"apple2p"}, .frames = 60, .typing = {{10, "HI\n"}}, .peeks = {{0, LASTKEY, 2}}});
     EXPECT_THAT(run.memory[0], ElementsAre(0x8D, 3));
 }
 
 TEST_F(Apple2, ControlAppleResetResetsTheMachineAndControlResetAloneDoesNot) {
-    if (!install_apple2_firmware("apple2p")) GTEST_SKIP();
+    if (!install_apple2_firmware("apple2p")) GTEST_SKIP() << skip_reason();
     const auto run_with = [](const std::vector<ControlCode>& keys) {
         std::vector<KeyPress> presses = {{10, KEYCODE_A}};
         for (const ControlCode key : keys) presses.push_back({30, key, 6});

@@ -2,6 +2,7 @@
 #include "core/scheduler.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/switches.h"
 #include "support/tandy_firmware.h"
@@ -18,7 +19,7 @@ constexpr u32 WHITE = 0xFFFFFF, GREEN = 0x00FF00, BLACK = 0;
 class Aquarius : public testing::Test {
 protected:
     void SetUp() override {
-        if (read_guest("aquarius_firmware").empty()) GTEST_SKIP();
+        if (read_guest("aquarius_firmware").empty()) GTEST_SKIP() << skip_reason();
         Bytes font(0x800);
         font[8 * 0x41] = 0x81;     // the top row's outer dots
         font[8 * 0x41 + 7] = 0xFF; // and the whole bottom row

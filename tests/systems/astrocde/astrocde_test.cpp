@@ -2,6 +2,7 @@
 // changed at a line interrupt, a tone, a key and a paddle; and the video chip worked from outside.
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/tandy_firmware.h"
 
@@ -22,7 +23,7 @@ constexpr Offset row_address(int row) { return SCREEN + Offset(row) * 40 + 20; }
 TEST(Astrocade, DrawsThroughEachMagicModeSplitsItsColoursAndChangesOneAtALineInterrupt) {
     const ScratchFolder folder;
     const Bytes bios = read_guest("astrocde_bios");
-    if (bios.empty()) GTEST_SKIP();
+    if (bios.empty()) GTEST_SKIP() << skip_reason();
     install_rom_image("astrocde", bios);
     const RunResult run = run_program({
         .arguments = {"astrocde", "-noautoframeskip", "-nothrottle"},

@@ -6,6 +6,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/switches.h"
 
@@ -59,7 +60,7 @@ u32 screen_pixel(int x, int y) { return pixel(x - 24, y - 11); }
 u32 color(u8 entry) { return atari_palette[entry]; }
 
 TEST(Atari8Bit, ShowsTheDisplayListWithItsInterruptThePlayerAndATone) {
-    if (read_guest("atari_scene").empty() || read_guest("a5200_scene").empty()) GTEST_SKIP();
+    if (read_guest("atari_scene").empty() || read_guest("a5200_scene").empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     const struct {
         const char* system;
@@ -100,7 +101,7 @@ TEST(Atari8Bit, ShowsTheDisplayListWithItsInterruptThePlayerAndATone) {
 
 TEST(Atari8Bit, HoldsTheProcessorForTheCyclesThatAnticTakes) {
     Bytes rom = read_guest("atari_count");
-    if (rom.empty()) GTEST_SKIP();
+    if (rom.empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     constexpr int FRAMES = 120;
     /// The cycles a frame that the counting loop ran, at 8 a turn.

@@ -5,6 +5,7 @@
 #include "media/image.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/tandy_firmware.h"
 #include "support/wav_file.h"
@@ -43,7 +44,7 @@ class Atom : public testing::Test {
 protected:
     void SetUp() override {
         kernel = read_guest("atom_kernel");
-        if (kernel.empty()) GTEST_SKIP();
+        if (kernel.empty()) GTEST_SKIP() << skip_reason();
         Bytes memory(64_KiB);
         std::ranges::copy(kernel, memory.begin() + 0xF000);
         install_rom_image("atom", memory);

@@ -2,6 +2,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 
 #include <gmock/gmock.h>
 
@@ -11,7 +12,7 @@ using testing::ElementsAre;
 
 TEST(Avigo, FlashIdentifiesAndKeepsWhatWasProgrammedAndThePenIsConverted) {
     std::vector<u8> rom = read_guest("avigo_firmware");
-    if (rom.empty()) GTEST_SKIP();
+    if (rom.empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     rom.resize(0x150000, 0xFF);
     write_file("bios/avigo/avigo.rom", rom);
@@ -38,7 +39,7 @@ TEST(Avigo, FlashIdentifiesAndKeepsWhatWasProgrammedAndThePenIsConverted) {
 /// The LCD holds 20 columns of a line; a column beyond them reads 0 and writes nothing, not another line's column.
 TEST(Avigo, AnLcdColumnPastTheTwentiethIsIgnored) {
     std::vector<u8> rom = read_guest("avigo_firmware");
-    if (rom.empty()) GTEST_SKIP();
+    if (rom.empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     rom.resize(0x150000, 0xFF);
     write_file("bios/avigo/avigo.rom", rom);

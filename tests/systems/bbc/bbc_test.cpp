@@ -10,6 +10,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
@@ -53,7 +54,7 @@ protected:
     void SetUp() override {
         os = read_guest("bbc_os");
         const Bytes parasite = read_guest("bbc_parasite");
-        if (os.empty() || parasite.empty()) GTEST_SKIP();
+        if (os.empty() || parasite.empty()) GTEST_SKIP() << skip_reason();
         const Bytes paged(16_KiB, 0xD1);
         for (const char* name : {"bbca", "bbcb", "bbcb1770", "bbcbp", "bbcbp128", "bbcb6502"}) {
             const std::string folder = std::string("bios/") + name + "/";

@@ -6,6 +6,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/workload.h"
 
 #include <gmock/gmock.h>
@@ -198,7 +199,7 @@ TEST_F(Cbmb, ProgramsLandInBankOneOrZeroAndCartridgesInBankFifteen) {
         EXPECT_THAT(run.memory[0], ElementsAre(0xEA)) << system;
         EXPECT_THAT(run.memory[1], ElementsAre(0x13, 0x00)) << system;
     }
-    if (!install("cbm610")) GTEST_SKIP();
+    if (!install("cbm610")) GTEST_SKIP() << skip_reason();
     Bytes rom(0x1000, 0xA5);
     rom[0] = 0x11;
     write_file("game.20", rom);

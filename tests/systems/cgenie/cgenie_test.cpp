@@ -4,6 +4,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
@@ -24,7 +25,7 @@ class ColourGenie : public testing::Test {
 protected:
     void SetUp() override {
         const Bytes firmware = read_guest("cgenie_firmware");
-        if (firmware.empty()) GTEST_SKIP();
+        if (firmware.empty()) GTEST_SKIP() << skip_reason();
         write_file("bios/cgenie/cgenie.rom", firmware);
         write_file("bios/cgenie/cgdos.rom", Bytes(0x2000, 0xD0));
         Bytes font(0x800);

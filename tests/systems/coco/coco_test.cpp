@@ -8,6 +8,7 @@
 #include "media/ram.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/switches.h"
 #include "support/tandy_firmware.h"
@@ -503,7 +504,7 @@ TEST_F(Coco, TheGimeDrawsGraphicsTextAndTheOldModesInItsPalette) {
 
 TEST_F(Coco, TheMc10UsesScreenKeyboardTapeSoundAndItsModules) {
     const Bytes rom = read_guest("mc10_firmware");
-    if (rom.empty()) GTEST_SKIP();
+    if (rom.empty()) GTEST_SKIP() << skip_reason();
     write_file("bios/mc10/mc10.rom", rom);
     write_file("tape.cas", ByteWriter().byte(0x3C).bytes(TAPE_BLOCK).data);
     const RunResult result = run_program({.arguments = {"mc10", "-cassette", "./tape.cas", "-noautoframeskip"},

@@ -6,6 +6,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/switches.h"
 
@@ -68,7 +69,7 @@ protected:
 
 TEST_F(ColecoVision, PlaysACompiledCartridge) {
     const Bytes cartridge = read_guest("coleco_scene");
-    if (cartridge.empty() || read_guest("coleco_bios").empty()) GTEST_SKIP();
+    if (cartridge.empty() || read_guest("coleco_bios").empty()) GTEST_SKIP() << skip_reason();
     write_file("scene.col", slice(cartridge, 0, 32_KiB));
     for (const char* system : {"coleco", "colecoa"}) {
         SCOPED_TRACE(system);
@@ -156,7 +157,7 @@ TEST_F(ColecoVision, RefusesWhatIsNoCartridgeAndKeepsTheOneItHas) {
 // ---- Interrupts.
 
 TEST_F(ColecoVision, GivesOneNmiForEachRiseOfTheVideoInterrupt) {
-    if (read_guest("coleco_bios").empty()) GTEST_SKIP();
+    if (read_guest("coleco_bios").empty()) GTEST_SKIP() << skip_reason();
     play({[] {}, [] { EXPECT_EQ(peek(FRAMES), 1); }, // never read, the line stays high
           [] { port_in(VDP); }, [] { EXPECT_EQ(peek(FRAMES), 2); },
           [] {
@@ -209,7 +210,7 @@ TEST_F(ColecoVision, DecodesTheKeypadsAndJoysticks) {
 }
 
 TEST_F(ColecoVision, RollerMovementInterruptsAndShowsItsDirection) {
-    if (read_guest("coleco_bios").empty()) GTEST_SKIP();
+    if (read_guest("coleco_bios").empty()) GTEST_SKIP() << skip_reason();
     // The loop enables interrupts, and RST 38h counts at ROLLERS; mode 1 is the one the processor starts in.
     Bytes rom = counting_cartridge();
     copy_bytes(slice(rom, 0x1E), Bytes{0xC3, 0x50, 0x80}); // jp 0x8050

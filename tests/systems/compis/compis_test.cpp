@@ -5,6 +5,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "systems/compis/compis.h"
 
 #include <gmock/gmock.h>
@@ -33,7 +34,7 @@ RunResult run(std::vector<std::string> arguments, int frames) {
 TEST(Compis, CountsItsTimerDrawsAndReadsBackThroughTheGdcAndPrints) {
     const ScratchFolder folder;
     const std::vector<u8> firmware = read_guest("compis_firmware");
-    if (firmware.empty()) GTEST_SKIP();
+    if (firmware.empty()) GTEST_SKIP() << skip_reason();
     write_file("bios/compis/compis.rom", firmware);
     const RunResult result = run({"-printer", "./paper.prn"}, 100);
     ASSERT_EQ(result.memory.size(), 2u);
@@ -54,7 +55,7 @@ TEST(Compis, CountsItsTimerDrawsAndReadsBackThroughTheGdcAndPrints) {
 TEST(Compis, TakesTheDisksOfItsFiveSizesWithTwoSides) {
     const ScratchFolder folder;
     const std::vector<u8> firmware = read_guest("compis_firmware");
-    if (firmware.empty()) GTEST_SKIP();
+    if (firmware.empty()) GTEST_SKIP() << skip_reason();
     write_file("bios/compis/compis.rom", firmware);
     write_file("good.dsk", std::vector<u8>(368640, 0xE5));
     EXPECT_EQ(run({"-floppydisk", "./good.dsk"}, 3).exit_code, 0);

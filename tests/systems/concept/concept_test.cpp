@@ -3,6 +3,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 
 #include <gmock/gmock.h>
 
@@ -45,7 +46,7 @@ std::vector<u8> read_back(const std::string& path) {
 
 TEST(Concept, BootsItsRomAndReadsAndWritesThroughTheFloppyCardAndKeepsKeyCodes) {
     const ScratchFolder folder;
-    if (!write_firmware()) GTEST_SKIP();
+    if (!write_firmware()) GTEST_SKIP() << skip_reason();
     const std::vector<u8> image = disk();
     write_file("a.dsk", image);
     const RunResult result =
@@ -83,7 +84,7 @@ TEST(Concept, BootsItsRomAndReadsAndWritesThroughTheFloppyCardAndKeepsKeyCodes) 
 
 TEST(Concept, TurnsDownADiskOfAnotherSize) {
     const ScratchFolder folder;
-    if (!write_firmware()) GTEST_SKIP();
+    if (!write_firmware()) GTEST_SKIP() << skip_reason();
     std::vector<u8> image = disk();
     image.pop_back();
     write_file("a.dsk", image);

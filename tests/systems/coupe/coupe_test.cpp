@@ -6,6 +6,7 @@
 #include "media/image.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/tandy_firmware.h"
 
@@ -53,7 +54,7 @@ class Coupe : public testing::Test {
 protected:
     void SetUp() override {
         firmware = read_guest("coupe_firmware");
-        if (firmware.empty()) GTEST_SKIP();
+        if (firmware.empty()) GTEST_SKIP() << skip_reason();
         install_rom_image("coupe", firmware);
         write_file("disk.dsk", sample_disk());
     }

@@ -11,6 +11,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/switches.h"
 #include "support/wav_file.h"
@@ -138,7 +139,7 @@ class Cpc : public testing::Test {
 protected:
     void SetUp() override {
         firmware = read_guest("cpc_firmware");
-        if (firmware.empty()) GTEST_SKIP();
+        if (firmware.empty()) GTEST_SKIP() << skip_reason();
     }
 
     /// The interrupts counted from frame 25 to frame 125: two seconds.
@@ -542,7 +543,7 @@ protected:
         if (IsSkipped()) return;
         if (std::system("command -v dskform dsktrans > /dev/null 2>&1") != 0) GTEST_SKIP() << "libdsk-utils is missing";
         program = read_guest("cpc_disk");
-        if (program.empty()) GTEST_SKIP();
+        if (program.empty()) GTEST_SKIP() << skip_reason();
         install("cpc6128", program);
     }
     Bytes program;

@@ -6,6 +6,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
@@ -25,7 +26,7 @@ constexpr int LEFT = 64, TOP = 16;
 TEST(CpsChanger, DrawsItsLayersInOrderAndItsSpritesFromTheFirstAndTheZ80StartsANote) {
     const ScratchFolder folder;
     const Bytes program = read_guest("cpschngr_main"), sound = read_guest("cpschngr_sound");
-    if (program.empty() || sound.empty()) GTEST_SKIP();
+    if (program.empty() || sound.empty()) GTEST_SKIP() << skip_reason();
     cpschngr_firmware::install(program, sound, cpschngr_firmware::graphics());
     const RunResult run = run_program({.arguments = {"sfzch", "-noautoframeskip", "-nothrottle"},
                                        .frames = 40,

@@ -3,6 +3,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/wav_file.h"
 
@@ -43,7 +44,7 @@ u32 at(const RunResult& result, int x, int y) { return result.picture.at(x, y); 
 
 TEST(Dai, DrawsABandOfEachKindFromItsDisplayList) {
     const ScratchFolder folder;
-    if (!write_firmware()) GTEST_SKIP();
+    if (!write_firmware()) GTEST_SKIP() << skip_reason();
     const RunResult result = run(10);
     ASSERT_EQ(result.picture.width, 1056);
     ASSERT_EQ(result.picture.height, 302);
@@ -73,7 +74,7 @@ TEST(Dai, DrawsABandOfEachKindFromItsDisplayList) {
 
 TEST(Dai, PagesItsRomCountsTimerAndBlankingInterruptsAndReadsSelectedKeyRows) {
     const ScratchFolder folder;
-    if (!write_firmware()) GTEST_SKIP();
+    if (!write_firmware()) GTEST_SKIP() << skip_reason();
     // H in row 0 and B in row 2 are selected; A in row 1 is not.
     const RunResult result = run(100, {{60, KEYCODE_H, 45}, {60, KEYCODE_B, 45}, {60, KEYCODE_A, 45}});
     ASSERT_EQ(result.memory.size(), 2u);
@@ -94,7 +95,7 @@ TEST(Dai, ReadsTheTapesLevelInBitSevenWhileTheDeckPlays) {
     // The firmware starts the deck at once and keeps what 0xFD00 reads.
     for (const auto& [level, bit] : {std::pair{s16(20000), 0x80}, std::pair{s16(-20000), 0x00}}) {
         const ScratchFolder folder;
-        if (!write_firmware()) GTEST_SKIP();
+        if (!write_firmware()) GTEST_SKIP() << skip_reason();
         write_file("a.wav", wav_file(std::vector<s16>(44100 * 4, level), 44100));
         const RunResult result = run(50, {}, {"-cass", "./a.wav"});
         ASSERT_EQ(result.memory.size(), 2u);
@@ -104,7 +105,7 @@ TEST(Dai, ReadsTheTapesLevelInBitSevenWhileTheDeckPlays) {
 
 TEST(Dai, PlaysTheFrequencyOfItsCounter) {
     const ScratchFolder folder;
-    if (!write_firmware()) GTEST_SKIP();
+    if (!write_firmware()) GTEST_SKIP() << skip_reason();
     const RunResult result = run(100);
     const Track sound =
         Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels).part(0.5);

@@ -4,6 +4,7 @@
 #include "core/driver.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/tandy_firmware.h"
 
@@ -28,7 +29,7 @@ class Einstein : public testing::Test {
 protected:
     void SetUp() override {
         const Bytes rom = read_guest("einstein_firmware");
-        if (rom.empty()) GTEST_SKIP();
+        if (rom.empty()) GTEST_SKIP() << skip_reason();
         write_file("bios/einstein/einstein.rom", rom);
         write_file("disk.dsk", one_sector_disk(0x30));
     }

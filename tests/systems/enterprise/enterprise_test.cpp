@@ -2,6 +2,7 @@
 // interrupts, and the keyboard.
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/tandy_firmware.h"
 
@@ -24,7 +25,7 @@ class Enterprise : public testing::Test {
 protected:
     void SetUp() override {
         const Bytes exos = read_guest("enterprise_firmware");
-        if (exos.empty()) GTEST_SKIP();
+        if (exos.empty()) GTEST_SKIP() << skip_reason();
         write_file("bios/ep128/exos.rom", exos);
         Bytes basic(16_KiB, 0xBA);
         write_file("bios/ep128/exbas.rom", basic);

@@ -3,6 +3,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 
 #include <gmock/gmock.h>
 
@@ -16,7 +17,7 @@ constexpr u32 BLACK = 0x000000, WHITE = 0xFFFFFF;
 
 TEST(Sorcerer, ShowsAProgrammableAndAFixedCharacterReadsAKeyRowAndPrints) {
     const Bytes monitor = read_guest("exidy_monitor");
-    if (monitor.empty()) GTEST_SKIP();
+    if (monitor.empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     write_file("bios/exidy/exmo1-1.dat", Bytes(monitor.begin(), monitor.begin() + 0x800));
     write_file("bios/exidy/exmo1-2.dat", Bytes(monitor.begin() + 0x800, monitor.end()));

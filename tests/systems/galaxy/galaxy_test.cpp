@@ -2,6 +2,7 @@
 #include "base/byte_writer.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/tandy_firmware.h"
 
 #include <gmock/gmock.h>
@@ -30,7 +31,7 @@ Bytes snapshot(bool interrupts, u8 scroll) {
 class Galaxy : public testing::Test {
 protected:
     void SetUp() override {
-        if (read_guest("galaxy_firmware").empty()) GTEST_SKIP();
+        if (read_guest("galaxy_firmware").empty()) GTEST_SKIP() << skip_reason();
         Bytes font(0x800);
         font[1] = 0x01;              // character 1, row 0: its leftmost dot
         font[12 * 128 + 1] = 0x80;   // row 12: its rightmost

@@ -6,6 +6,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "systems/gameboy/line_renderer.h"
 #include "systems/gameboy/registers.h"
@@ -74,7 +75,7 @@ protected:
 };
 
 TEST_F(GameBoy, PlaysACompiledCartridgeOnEveryModel) {
-    if (read_guest("gameboy_scene").empty()) GTEST_SKIP();
+    if (read_guest("gameboy_scene").empty()) GTEST_SKIP() << skip_reason();
     const struct {
         std::string system;
         int left, top;

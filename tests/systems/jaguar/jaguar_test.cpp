@@ -6,6 +6,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "systems/jaguar/jaguar.h"
 
 #include <gmock/gmock.h>
@@ -52,7 +53,7 @@ protected:
 
 TEST_F(Jaguar, RunsAProgramThatBlitsShowsObjectsAndStartsItsGpuAndDsp) {
     boot_rom = read_guest("jaguar_scene");
-    if (boot_rom.empty()) GTEST_SKIP();
+    if (boot_rom.empty()) GTEST_SKIP() << skip_reason();
     boot_rom.resize(BOOT_SIZE);
     u32 mark = 0, first_count = 0, second_count = 0;
     const RunResult run = play({[] {}, [&] { first_count = peek_long(MAILBOX + 4); },

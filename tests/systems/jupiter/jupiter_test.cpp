@@ -4,6 +4,7 @@
 #include "input/ports.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/switches.h"
 #include "support/tandy_firmware.h"
@@ -21,7 +22,7 @@ constexpr u32 WHITE = 0xFFFFFF;
 class Jupiter : public testing::Test {
 protected:
     void SetUp() override {
-        if (read_guest("jupiter_firmware").empty()) GTEST_SKIP();
+        if (read_guest("jupiter_firmware").empty()) GTEST_SKIP() << skip_reason();
         install_rom_image("jupiter", read_guest("jupiter_firmware"));
     }
 

@@ -5,6 +5,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "systems/kaypro/kaypro.h"
 
@@ -22,7 +23,11 @@ using testing::HasSubstr;
 
 constexpr std::size_t KAY2_SIZE = 80 * 10 * 512;
 
-bool have_cpm_tools() { return std::system("command -v mkfs.cpm cpmcp cpmls > /dev/null 2>&1") == 0; }
+bool have_cpm_tools() {
+    if (std::system("command -v mkfs.cpm cpmcp cpmls > /dev/null 2>&1") == 0) return true;
+    note_missing("cpmtools is not installed: scripts/install-packages test");
+    return false;
+}
 
 std::string command_output(const std::string& command) {
     std::string output;
@@ -54,7 +59,7 @@ std::string row_text(const Picture& screen, int row, int count) {
 }
 
 TEST(Kaypro, ReadsACpmToolsDiskThroughItsBiosWritesAFileTheToolsReadBackEchoesAKeyAndRings) {
-    if (read_guest("kaypro_ccp").empty() || !have_cpm_tools()) GTEST_SKIP();
+    if (read_guest("kaypro_ccp").empty() || !have_cpm_tools()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     write_file("bios/kaypro/kaypro2x.fnt", font());
     write_file("bios/kaypro/cpm62k.sys", read_guest("kaypro_ccp"));

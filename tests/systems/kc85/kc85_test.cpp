@@ -6,6 +6,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/wav_file.h"
 
@@ -70,7 +71,7 @@ struct Variables {
 class KcFirmware : public testing::Test {
 protected:
     void SetUp() override {
-        if (read_guest("kc85_firmware").empty()) GTEST_SKIP();
+        if (read_guest("kc85_firmware").empty()) GTEST_SKIP() << skip_reason();
         write_file("bios/kc85_3/caos__e0.853", read_guest("kc85_firmware"));
         write_file("bios/kc85_3/basic_c0.854", Bytes(8_KiB));
         write_file("bios/kc85_4/caos__e0.854", read_guest("kc85_firmware"));

@@ -1,5 +1,6 @@
 // The KIM-1, with firmware of our own and a program that comes on tape.
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/trainer_firmware.h"
 
@@ -24,7 +25,7 @@ constexpr u32 led_color(int brightness) {
 class Kim1 : public testing::Test {
 protected:
     void SetUp() override {
-        if (!install_kim1_firmware()) GTEST_SKIP();
+        if (!install_kim1_firmware()) GTEST_SKIP() << skip_reason();
     }
 
     ScratchFolder folder;

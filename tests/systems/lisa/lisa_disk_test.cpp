@@ -3,6 +3,7 @@
 #include "lisa_firmware.h"
 #include "media/image.h"
 #include "support/run_program.h"
+#include "support/skip_reason.h"
 
 #include <gmock/gmock.h>
 
@@ -105,7 +106,8 @@ TEST_F(LisaDisk, TheFloppyProcessorReadsASectorWithItsTagsIntoTheSharedRam) {
     write_file("disk.img", disk_copy(data, tags));
     for (const Case& c : {Case{LISA2, 5, 3}, Case{LISA210, 40, 9}, Case{MACXL, 79, 7}}) {
         SCOPED_TRACE(c.model.name);
-        if (!install(c.model, {.flags = READ_SECTOR, .track = u8(c.track), .sector = u8(c.sector)})) GTEST_SKIP();
+        if (!install(c.model, {.flags = READ_SECTOR, .track = u8(c.track), .sector = u8(c.sector)}))
+            GTEST_SKIP() << skip_reason();
         const DiskRun found = run(c.model, "./disk.img");
         ASSERT_EQ(found.exit_code, 0);
         EXPECT_EQ(found.fdc_ready, 0x5A);
@@ -118,7 +120,8 @@ TEST_F(LisaDisk, TheFloppyProcessorReadsASectorWithItsTagsIntoTheSharedRam) {
 }
 
 TEST_F(LisaDisk, ASectorBeyondTheTrackIsNotFound) {
-    if (!install(LISA2, {.flags = READ_SECTOR, .track = 70, .sector = 9})) GTEST_SKIP(); // eight sectors there
+    if (!install(LISA2, {.flags = READ_SECTOR, .track = 70, .sector = 9}))
+        GTEST_SKIP() << skip_reason(); // eight sectors there
     write_file("disk.img", sample_image());
     EXPECT_EQ(run(LISA2, "./disk.img").fdc_status, 1);
 }
@@ -133,7 +136,7 @@ TEST_F(LisaDisk, AWrittenSectorLandsAloneInTheImage) {
         SCOPED_TRACE(c.model.name);
         const Bytes record = new_record();
         if (!install(c.model, {.flags = WRITE_SECTOR, .track = u8(c.track), .sector = u8(c.sector), .record = record}))
-            GTEST_SKIP();
+            GTEST_SKIP() << skip_reason();
         const Bytes data = sample_image(), tags = sample_tags();
         const Bytes before = c.disk_copy ? disk_copy(data, tags) : data;
         write_file("disk.img", before);
@@ -163,7 +166,7 @@ TEST_F(LisaDisk, WhatWasWrittenSurvivesEachWayOfEnding) {
     const int track = 20, sector = 3;
     if (!install(LISA2,
                  {.flags = WRITE_SECTOR | LEAVE_RUNNING, .track = track, .sector = sector, .record = new_record()}))
-        GTEST_SKIP();
+        GTEST_SKIP() << skip_reason();
     const Bytes image = sample_image();
     Bytes expected = image;
     const Bytes record = new_record();
@@ -200,7 +203,7 @@ TEST_F(LisaDisk, WhatWasWrittenSurvivesEachWayOfEnding) {
 TEST_F(LisaDisk, TheDriveTurnsAtTheSpeedThatEachBoardSets) {
     for (const Model& model : {LISA2, LISA210}) {
         SCOPED_TRACE(model.name);
-        if (!install(model, {.speed = true})) GTEST_SKIP();
+        if (!install(model, {.speed = true})) GTEST_SKIP() << skip_reason();
         write_file("disk.img", sample_image());
         const RunResult result =
             run_program({.arguments = {model.name, "-flop", "./disk.img"}, .frames = 120, .peeks = {{1, 0x1E6, 4}}});
@@ -212,7 +215,7 @@ TEST_F(LisaDisk, TheDriveTurnsAtTheSpeedThatEachBoardSets) {
 }
 
 TEST_F(LisaDisk, AnImageThatWasOnlyReadIsLeftByteForByte) {
-    if (!install(LISA2, {.flags = READ_SECTOR, .track = 1, .sector = 1})) GTEST_SKIP();
+    if (!install(LISA2, {.flags = READ_SECTOR, .track = 1, .sector = 1})) GTEST_SKIP() << skip_reason();
     const Bytes file = disk_copy(sample_image(), sample_tags());
     write_file("disk.img", file);
     EXPECT_EQ(run(LISA2, "./disk.img").fdc_status, 0);
@@ -220,7 +223,7 @@ TEST_F(LisaDisk, AnImageThatWasOnlyReadIsLeftByteForByte) {
 }
 
 TEST_F(LisaDisk, DisksTheDriveCannotTakeAreRefusedAndLeftAlone) {
-    if (!install(LISA2, {.flags = READ_SECTOR})) GTEST_SKIP();
+    if (!install(LISA2, {.flags = READ_SECTOR})) GTEST_SKIP() << skip_reason();
     const Bytes data = sample_image();
     Bytes lying = disk_copy(data, {});
     put_be32(lying, 64, 409'000);

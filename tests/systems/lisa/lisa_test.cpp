@@ -3,6 +3,7 @@
 #include "input/ports.h"
 #include "lisa_firmware.h"
 #include "support/run_program.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
@@ -73,7 +74,7 @@ protected:
 TEST_F(Lisa, TheFirmwareDrawsThroughASegmentWhereTheVideoLatchPointsOnEveryModel) {
     for (const Model& model : MODELS) {
         SCOPED_TRACE(model.name);
-        if (!install(model)) GTEST_SKIP();
+        if (!install(model)) GTEST_SKIP() << skip_reason();
         const RunResult result = run(model, 60);
         ASSERT_EQ(result.exit_code, 0);
         EXPECT_EQ(results(result.memory.at(0)).marker, 0x4C495341u);
@@ -87,7 +88,7 @@ TEST_F(Lisa, TheFirmwareDrawsThroughASegmentWhereTheVideoLatchPointsOnEveryModel
 }
 
 TEST_F(Lisa, SegmentsReadOnlyUnusedAndOfTheUsersContextKeepTheirOwnRam) {
-    if (!install(LISA2)) GTEST_SKIP();
+    if (!install(LISA2)) GTEST_SKIP() << skip_reason();
     const Results found = results(run(LISA2, 30).memory.at(0));
     EXPECT_EQ(found.read_only_word, 0x4C49);    // the marker's first word, through a read-only segment onto it
     EXPECT_EQ(found.through_read_only, 0x4C49); // which a write there left alone
@@ -97,14 +98,14 @@ TEST_F(Lisa, SegmentsReadOnlyUnusedAndOfTheUsersContextKeepTheirOwnRam) {
 }
 
 TEST_F(Lisa, CodeRunsFromRamThroughASegmentThatGoesPastTheEndOfTheRam) {
-    if (!install(LISA2)) GTEST_SKIP();
+    if (!install(LISA2)) GTEST_SKIP() << skip_reason();
     const Results found = results(run(LISA2, 30).memory.at(0));
     EXPECT_EQ(found.from_ram, 0x52414D21u);
     EXPECT_EQ(found.from_wrapped_segment, 0x52414D21u);
 }
 
 TEST_F(Lisa, TheVideoStateRomIsReadAStepAtATimeAndStartsAgainAfter55) {
-    if (!install(LISA2)) GTEST_SKIP();
+    if (!install(LISA2)) GTEST_SKIP() << skip_reason();
     const Results found = results(run(LISA2, 30).memory.at(0));
     const Bytes rom = video_state_rom();
     for (std::size_t i = 0; i < found.video_state.size(); ++i) {
@@ -116,7 +117,7 @@ TEST_F(Lisa, TheVideoStateRomIsReadAStepAtATimeAndStartsAgainAfter55) {
 TEST_F(Lisa, TheVIAsCountAt500KHzOnTheLisa2AndAt1250KHzOnTheOthers) {
     for (const Model& model : MODELS) {
         SCOPED_TRACE(model.name);
-        if (!install(model)) GTEST_SKIP();
+        if (!install(model)) GTEST_SKIP() << skip_reason();
         const double hz = std::string_view(model.name) == "lisa2" ? 500'000 : 1'250'000;
         EXPECT_NEAR(results(run(model, 60).memory.at(0)).via_ticks, hz / 60, hz / 60 * 0.01);
     }
@@ -126,7 +127,7 @@ TEST_F(Lisa, TheVIAsCountAt500KHzOnTheLisa2AndAt1250KHzOnTheOthers) {
 TEST_F(Lisa, TheSpeakerFollowsCb2AtTheVIAsPace) {
     for (const Model& model : {LISA2, LISA210}) {
         SCOPED_TRACE(model.name);
-        if (!install(model, {.flags = TONE})) GTEST_SKIP();
+        if (!install(model, {.flags = TONE})) GTEST_SKIP() << skip_reason();
         const RunResult result = run(model, 150);
         const Track track = Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels);
         const double expected = std::string_view(model.name) == "lisa2" ? 500 : 1250;
@@ -136,7 +137,7 @@ TEST_F(Lisa, TheSpeakerFollowsCb2AtTheVIAsPace) {
 }
 
 TEST_F(Lisa, AWordWrittenWithBadParityRaisesOneMemoryErrorWhenRead) {
-    if (!install(LISA2)) GTEST_SKIP();
+    if (!install(LISA2)) GTEST_SKIP() << skip_reason();
     const Results found = results(run(LISA2, 30).memory.at(0));
     EXPECT_EQ(found.nmi_count, 1);
     EXPECT_EQ(found.error_address, 0x25000 >> 5);
@@ -145,7 +146,7 @@ TEST_F(Lisa, AWordWrittenWithBadParityRaisesOneMemoryErrorWhenRead) {
 }
 
 TEST_F(Lisa, TheVerticalRetraceInterruptComesOnceAFrame) {
-    if (!install(LISA2)) GTEST_SKIP();
+    if (!install(LISA2)) GTEST_SKIP() << skip_reason();
     const u32 early = results(run(LISA2, 100).memory.at(0)).retraces;
     const u32 late = results(run(LISA2, 220).memory.at(0)).retraces;
     EXPECT_GT(early, 50u);
@@ -169,7 +170,7 @@ ClockReading clock_reading(const Bytes& b, std::size_t at) {
 }
 
 TEST_F(Lisa, TheKeyboardProcessorAnswersItsResetLineReadsTheClockAndSendsEachKeyOnce) {
-    if (!install(LISA2)) GTEST_SKIP();
+    if (!install(LISA2)) GTEST_SKIP() << skip_reason();
     const std::time_t start = std::time(nullptr);
     const RunResult result = run(LISA2, 200,
                                  {{60, KEYCODE_A},
@@ -200,7 +201,7 @@ TEST_F(Lisa, TheKeyboardProcessorAnswersItsResetLineReadsTheClockAndSendsEachKey
 }
 
 TEST_F(Lisa, TheClockIsSetDigitByDigitCountsOnAndItsTimerRingsTheAlarm) {
-    if (!install(LISA2, {.flags = SET_CLOCK})) GTEST_SKIP();
+    if (!install(LISA2, {.flags = SET_CLOCK})) GTEST_SKIP() << skip_reason();
     const Results found = results(run(LISA2, 400).memory.at(0));
     // After the first report: the alarm, then a second report three seconds after day 123, 23:59:58.0 of year 5.
     ASSERT_GE(found.cops.size(), 20u) << found.cops.size();
@@ -214,7 +215,7 @@ TEST_F(Lisa, TheClockIsSetDigitByDigitCountsOnAndItsTimerRingsTheAlarm) {
 }
 
 TEST_F(Lisa, AClockReportIntoAFullQueueDropsTheOldestBytes) {
-    if (!install(LISA2, {.flags = FULL_QUEUE})) GTEST_SKIP();
+    if (!install(LISA2, {.flags = FULL_QUEUE})) GTEST_SKIP() << skip_reason();
     // Five keys pressed and let go while the processor may not send: ten codes for a queue of eight.
     const RunResult result =
         run(LISA2, 250, {{60, KEYCODE_A}, {66, KEYCODE_S}, {72, KEYCODE_D}, {78, KEYCODE_F}, {84, KEYCODE_G}});
@@ -227,7 +228,7 @@ TEST_F(Lisa, AClockReportIntoAFullQueueDropsTheOldestBytes) {
 }
 
 TEST_F(Lisa, AMouseReportGivesTheMovementSinceTheLast) {
-    if (!install(LISA2, {.flags = MOUSE})) GTEST_SKIP();
+    if (!install(LISA2, {.flags = MOUSE})) GTEST_SKIP() << skip_reason();
     u16 x_before = 0, x_after = 0, y_before = 0, y_after = 0;
     const RunResult result = run_program({
         .arguments = {"lisa2"},
@@ -264,7 +265,7 @@ TEST_F(Lisa, AMouseReportGivesTheMovementSinceTheLast) {
 
 // Each reset starts the VIAs' timers afresh; the ones of the run before are gone by then and are not missed.
 TEST_F(Lisa, AResetOfTheViasLogsNothing) {
-    if (!install(LISA2)) GTEST_SKIP();
+    if (!install(LISA2)) GTEST_SKIP() << skip_reason();
     run_program({.arguments = {"lisa2", "-log", "log"},
                  .frames = 40,
                  .presses = {{20, KEYCODE_SCRLOCK, 1}, {24, KEYCODE_F3, 2}}});
@@ -273,7 +274,7 @@ TEST_F(Lisa, AResetOfTheViasLogsNothing) {
 }
 
 TEST_F(Lisa, TheParameterMemoryStartsAtZeroAndIsKeptFromRunToRun) {
-    if (!install(LISA2, {.flags = WRITE_PARAMETER, .parameter = 0x5A})) GTEST_SKIP();
+    if (!install(LISA2, {.flags = WRITE_PARAMETER, .parameter = 0x5A})) GTEST_SKIP() << skip_reason();
     EXPECT_EQ(results(run(LISA2, 30).memory.at(0)).parameter_seen, 0x00);
     const Bytes saved = read_file(".hoxel/nvram/lisa2.nv");
     ASSERT_EQ(saved.size(), 1024u);

@@ -4,6 +4,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "systems/lviv/lviv.h"
 
@@ -34,7 +35,7 @@ protected:
 };
 
 TEST_F(Lviv, FirmwareDrawsEachDotValueInItsPaletteColourReadsAKeyAndSoundsItsLoop) {
-    if (read_guest("lviv_firmware").empty()) GTEST_SKIP();
+    if (read_guest("lviv_firmware").empty()) GTEST_SKIP() << skip_reason();
     write_file("bios/lviv/lviv.bin", read_guest("lviv_firmware"));
 
     // Palette byte 0x00 maps the dot values to colours 5, 5, 2 and 6; 0x7F, while "6" is held, to 7, 6, 5 and 3.

@@ -6,6 +6,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "systems/lynx/lynx.h"
 
@@ -86,7 +87,7 @@ protected:
 
 TEST_F(Lynx, RunsACompiledProgramThatDrawsMultipliesCountsFramesAndSounds) {
     const Bytes program = read_guest("lynx_scene");
-    if (program.empty()) GTEST_SKIP();
+    if (program.empty()) GTEST_SKIP() << skip_reason();
     write_file("scene.o", program);
     const RunResult run = run_program({
         .arguments = {"lynx2", "-quickload", "./scene.o"},

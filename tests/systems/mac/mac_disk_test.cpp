@@ -6,6 +6,7 @@
 #include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 
 #include <gmock/gmock.h>
 
@@ -237,7 +238,7 @@ TEST_F(MacDisk, ATrackReadsAsItsSectorsWithTheirTags) {
     // Cylinder 40, the upper head: zone 2, ten sectors, a stream of 8,000 bytes.
     const int cylinder = 40, head = 1;
     const u16 length = 2 * 8000;
-    if (!install(READ_TRACK, cylinder, head, 0, length)) GTEST_SKIP();
+    if (!install(READ_TRACK, cylinder, head, 0, length)) GTEST_SKIP() << skip_reason();
     const Bytes data = sample_image(DOUBLE_SIDED), tags = sample_tags(DOUBLE_SIDED / BLOCK);
     write_file("disk.img", disk_copy(data, tags, 0x22));
     const RunResult result = run("./disk.img", length);
@@ -259,7 +260,7 @@ TEST_F(MacDisk, ATrackReadsAsItsSectorsWithTheirTags) {
 
 TEST_F(MacDisk, ASingleSidedDiskHasNoTagsAndItsOwnFormatByte) {
     // Cylinder 70: zone 4, eight sectors, and the side value says 64 or more.
-    if (!install(READ_TRACK, 70, 0, 0, 2 * 6400)) GTEST_SKIP();
+    if (!install(READ_TRACK, 70, 0, 0, 2 * 6400)) GTEST_SKIP() << skip_reason();
     const Bytes data = sample_image(409'600);
     write_file("disk.dsk", data);
     const RunResult result = run("./disk.dsk", 2 * 6400);
@@ -288,7 +289,7 @@ TEST_F(MacDisk, AWrittenSectorLandsAloneInTheImage) {
          {Case{"plain.img", false, DOUBLE_SIDED, 17, 1, 4}, Case{"copy.img", true, DOUBLE_SIDED, 3, 0, 11},
           Case{"single.dsk", false, 409'600, 50, 0, 8}}) {
         SCOPED_TRACE(c.name);
-        if (!install(WRITE_SECTOR, c.cylinder, c.head, c.sector)) GTEST_SKIP();
+        if (!install(WRITE_SECTOR, c.cylinder, c.head, c.sector)) GTEST_SKIP() << skip_reason();
         const Bytes data = sample_image(c.size), tags = sample_tags(c.size / BLOCK);
         const Bytes before = c.disk_copy ? disk_copy(data, tags) : data;
         write_file(c.name, before);
@@ -326,7 +327,7 @@ TEST_F(MacDisk, WhatWasWrittenSurvivesEachWayOfEndingOrChanging) {
     };
     for (const Case& c : {Case{DOUBLE_SIDED, 20, 1, 3}, Case{409'600, 20, 0, 3}}) {
         SCOPED_TRACE(c.size);
-        if (!install(WRITE_SECTOR | LEAVE_RUNNING, c.cylinder, c.head, c.sector)) GTEST_SKIP();
+        if (!install(WRITE_SECTOR | LEAVE_RUNNING, c.cylinder, c.head, c.sector)) GTEST_SKIP() << skip_reason();
         const Bytes image = sample_image(c.size);
         const Bytes expected =
             with_record(image, u32(first_block(c.cylinder, c.head, c.size == DOUBLE_SIDED) + c.sector), new_record());
@@ -387,7 +388,7 @@ TEST_F(MacDisk, ASectorWrittenWithTheMotorRunningSurvivesAKillSecondsLater) {
 }
 
 TEST_F(MacDisk, AnImageThatWasOnlyReadIsLeftByteForByte) {
-    if (!install(READ_TRACK, 5, 0, 0, 100)) GTEST_SKIP();
+    if (!install(READ_TRACK, 5, 0, 0, 100)) GTEST_SKIP() << skip_reason();
     const Bytes file = disk_copy(sample_image(DOUBLE_SIDED), sample_tags(DOUBLE_SIDED / BLOCK));
     write_file("disk.img", file);
     EXPECT_EQ(run("./disk.img", 100).exit_code, 0);
@@ -396,7 +397,7 @@ TEST_F(MacDisk, AnImageThatWasOnlyReadIsLeftByteForByte) {
 
 TEST_F(MacDisk, AWriteThatDoesNotReachTheFileIsReported) {
     // Block 1,500 lies beyond the size that the process may write up to.
-    if (!install(WRITE_SECTOR, 78, 1, 2)) GTEST_SKIP();
+    if (!install(WRITE_SECTOR, 78, 1, 2)) GTEST_SKIP() << skip_reason();
     const Bytes image = sample_image(DOUBLE_SIDED);
     write_file("disk.img", image);
     RunResult result;
@@ -418,7 +419,7 @@ TEST_F(MacDisk, AWriteThatDoesNotReachTheFileIsReported) {
 }
 
 TEST_F(MacDisk, DamagedImagesAreRefusedAndLeftAlone) {
-    if (!install(READ_TRACK, 0, 0, 0, 10)) GTEST_SKIP();
+    if (!install(READ_TRACK, 0, 0, 0, 10)) GTEST_SKIP() << skip_reason();
     const Bytes data = sample_image(DOUBLE_SIDED);
     Bytes wrong_magic = disk_copy(data, {});
     wrong_magic[82] = 0;
@@ -442,7 +443,7 @@ TEST_F(MacDisk, DamagedImagesAreRefusedAndLeftAlone) {
 }
 
 TEST_F(MacDisk, ADiskCopyFileWithoutTagsReadsWithZeroTags) {
-    if (!install(READ_TRACK, 0, 0, 0, 2 * 9600)) GTEST_SKIP();
+    if (!install(READ_TRACK, 0, 0, 0, 2 * 9600)) GTEST_SKIP() << skip_reason();
     const Bytes data = sample_image(DOUBLE_SIDED);
     write_file("disk.img", disk_copy(data, {}, 0x22));
     const RunResult result = run("./disk.img", 2 * 9600);
@@ -454,7 +455,7 @@ TEST_F(MacDisk, ADiskCopyFileWithoutTagsReadsWithZeroTags) {
 }
 
 TEST_F(MacDisk, TheIwmStopsTheMotorAtOnceOrASecondLaterAsItsModeSays) {
-    if (!install(IWM_REGISTERS, 0, 0, 0)) GTEST_SKIP();
+    if (!install(IWM_REGISTERS, 0, 0, 0)) GTEST_SKIP() << skip_reason();
     write_file("disk.img", sample_image(DOUBLE_SIDED));
     const RunResult result =
         run_program({.arguments = {"macplus", "-flop", "./disk.img"}, .frames = 400, .peeks = {{0, 0x10060, 19}}});

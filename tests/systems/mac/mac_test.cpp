@@ -4,6 +4,7 @@
 #include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
@@ -64,7 +65,7 @@ protected:
 };
 
 TEST_F(Mac, TheFirmwareTakesTheOverlayAwayAndFillsTheScreenOfEitherModel) {
-    if (!install()) GTEST_SKIP();
+    if (!install()) GTEST_SKIP() << skip_reason();
     const Bytes rom = read_guest("mac_firmware");
     for (const auto& [system, ram_size] : {std::pair{"macplus", 0x400000u}, std::pair{"mac512ke", 0x80000u}}) {
         SCOPED_TRACE(system);
@@ -88,7 +89,7 @@ TEST_F(Mac, TheFirmwareTakesTheOverlayAwayAndFillsTheScreenOfEitherModel) {
 u16 word(const Bytes& bytes, std::size_t at) { return u16(bytes[at] << 8 | bytes[at + 1]); }
 
 TEST_F(Mac, RamAndRomRepeatThroughTheirWindowsAndTheScsiPortAnswersAReset) {
-    if (!install()) GTEST_SKIP();
+    if (!install()) GTEST_SKIP() << skip_reason();
     const Bytes rom = read_guest("mac_firmware");
     for (const char* system : {"macplus", "mac512ke"}) {
         SCOPED_TRACE(system);
@@ -109,7 +110,7 @@ TEST_F(Mac, RamAndRomRepeatThroughTheirWindowsAndTheScsiPortAnswersAReset) {
 }
 
 TEST_F(Mac, PortABit6ShowsTheAlternateScreen) {
-    if (!install(ALTERNATE_SCREEN)) GTEST_SKIP();
+    if (!install(ALTERNATE_SCREEN)) GTEST_SKIP() << skip_reason();
     const RunResult result = run("macplus", 120);
     // 0x0F in every byte: four white pixels, then four black.
     for (const auto& [x, y] : {std::pair{0, 0}, {3, 100}, {4, 200}, {7, 341}, {511, 5}})
@@ -117,7 +118,7 @@ TEST_F(Mac, PortABit6ShowsTheAlternateScreen) {
 }
 
 TEST_F(Mac, AScreenChosenInTheMiddleOfAFrameShowsFromThatScanlineOn) {
-    if (!install(0, 0, true)) GTEST_SKIP();
+    if (!install(0, 0, true)) GTEST_SKIP() << skip_reason();
     const RunResult result = run("macplus", 120);
     const auto row_is = [&](int y, auto pixel) {
         for (int x = 0; x < 512; ++x)
@@ -133,7 +134,7 @@ TEST_F(Mac, AScreenChosenInTheMiddleOfAFrameShowsFromThatScanlineOn) {
 }
 
 TEST_F(Mac, TheSoundBufferPlaysOneByteAScanline) {
-    if (!install()) GTEST_SKIP();
+    if (!install()) GTEST_SKIP() << skip_reason();
     const RunResult result = run("macplus", 90);
     const Track track = Track::from_interleaved(result.sound.samples, result.sound.rate, result.sound.channels);
     // A period of 74 lines at 370 lines a frame and 60 frames a second.
@@ -142,7 +143,7 @@ TEST_F(Mac, TheSoundBufferPlaysOneByteAScanline) {
 }
 
 TEST_F(Mac, TheClockCountsSecondsAndKeepsItsParameterMemory) {
-    if (!install(WRITE_CLOCK, 0x5A)) GTEST_SKIP();
+    if (!install(WRITE_CLOCK, 0x5A)) GTEST_SKIP() << skip_reason();
     // 70 pairs of frames lie between the two readings of the seconds.
     const RunResult result = run("macplus", 200);
     const Results found = results(result);
@@ -158,12 +159,12 @@ TEST_F(Mac, TheClockCountsSecondsAndKeepsItsParameterMemory) {
 }
 
 TEST_F(Mac, WithoutBatteryMemoryTheParametersStartAtZero) {
-    if (!install()) GTEST_SKIP();
+    if (!install()) GTEST_SKIP() << skip_reason();
     EXPECT_EQ(results(run("mac512ke", 120)).parameter0, 0x00);
 }
 
 TEST_F(Mac, TheKeyboardAnswersInquiriesWithTheCodesOfKeysThatChanged) {
-    if (!install(KEYBOARD)) GTEST_SKIP();
+    if (!install(KEYBOARD)) GTEST_SKIP() << skip_reason();
     const RunResult result = run_program({
         .arguments = {"macplus"},
         .frames = 220,
@@ -189,7 +190,7 @@ TEST_F(Mac, TheKeyboardAnswersInquiriesWithTheCodesOfKeysThatChanged) {
 }
 
 TEST_F(Mac, EachStepOfTheMouseRaisesTheSccInterruptWithItsAxisAndDirection) {
-    if (!install(MOUSE)) GTEST_SKIP();
+    if (!install(MOUSE)) GTEST_SKIP() << skip_reason();
     u16 x_before = 0, x_after = 0, y_before = 0, y_after = 0;
     const RunResult result = run_program({
         .arguments = {"macplus"},

@@ -3,6 +3,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/tandy_firmware.h"
 
@@ -40,7 +41,7 @@ RunResult run(const std::string& system, std::vector<KeyPress> presses = {}, std
 class Microbee : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        if (read_guest("mbee_firmware").empty() || read_guest("mbee56_firmware").empty()) GTEST_SKIP();
+        if (read_guest("mbee_firmware").empty() || read_guest("mbee56_firmware").empty()) GTEST_SKIP() << skip_reason();
         install(GetParam());
     }
     ScratchFolder folder;

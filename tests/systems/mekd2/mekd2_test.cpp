@@ -1,5 +1,6 @@
 // The MEK6800D2, with firmware of our own and programs in images.
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/trainer_firmware.h"
 
 #include <gmock/gmock.h>
@@ -15,7 +16,7 @@ constexpr int DIGIT_X = 600 - 212, DIGIT_Y = 408;
 class Mekd2 : public testing::Test {
 protected:
     void SetUp() override {
-        if (!install_mekd2_firmware()) GTEST_SKIP();
+        if (!install_mekd2_firmware()) GTEST_SKIP() << skip_reason();
     }
 
     ScratchFolder folder;

@@ -3,6 +3,7 @@
 #include "cpu/m6502/m6502.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/switches.h"
 #include "support/tandy_firmware.h"
@@ -21,7 +22,7 @@ class Microtan : public testing::Test {
 protected:
     void SetUp() override {
         const Bytes monitor = read_guest("microtan_monitor");
-        if (monitor.empty()) GTEST_SKIP();
+        if (monitor.empty()) GTEST_SKIP() << skip_reason();
         Bytes memory(64_KiB);
         std::ranges::copy(monitor, memory.begin() + 0xF800);
         // 'A' is a full block, 'Q' its left half; each character is 16 rows of one byte.

@@ -1,5 +1,6 @@
 // The Chess Champion Mk II, with firmware of our own.
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/trainer_firmware.h"
 
@@ -13,7 +14,7 @@ constexpr u32 LIT = 0xC00000, DARK = 0x200205;
 
 TEST(Mk2, TheTimerSoundsTheBeeperAndAHeldKeyShowsOnADigitForAsLongAsItIsHeld) {
     const ScratchFolder folder;
-    if (!install_mk2_firmware()) GTEST_SKIP();
+    if (!install_mk2_firmware()) GTEST_SKIP() << skip_reason();
     std::vector<u32> segment_a, segment_b;
     const RunResult result = run_program({
         .arguments = {"mk2", "-nothrottle", "-noautoframeskip"},

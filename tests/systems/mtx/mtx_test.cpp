@@ -1,6 +1,7 @@
 // The MTX 512 with firmware of our own: its paging, screen, interrupts, sound, keyboard and tape files.
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/tandy_firmware.h"
 
@@ -18,7 +19,7 @@ class Mtx512 : public testing::Test {
 protected:
     void SetUp() override {
         const Bytes os = read_guest("mtx_firmware");
-        if (os.empty()) GTEST_SKIP();
+        if (os.empty()) GTEST_SKIP() << skip_reason();
         write_file("bios/mtx512/osrom", os);
         write_file("bios/mtx512/basicrom", Bytes(8_KiB, 0xBA));
         write_file("bios/mtx512/assemrom", Bytes(8_KiB, 0xA5));

@@ -5,6 +5,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "systems/mz700/mz700.h"
 
@@ -22,7 +23,7 @@ constexpr u32 BLUE = 0x0000FF, WHITE = 0xFFFFFF;
 class Mz700 : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        if (read_guest("mz700_firmware").empty()) GTEST_SKIP();
+        if (read_guest("mz700_firmware").empty()) GTEST_SKIP() << skip_reason();
         const std::string system = GetParam(), folder = "bios/" + system + "/";
         Bytes firmware = read_guest("mz700_firmware");
         if (system == "mz800") firmware.resize(8_KiB);

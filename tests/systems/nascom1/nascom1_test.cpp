@@ -3,6 +3,7 @@
 #include "input/ports.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/switches.h"
 #include "support/tandy_firmware.h"
 
@@ -30,7 +31,7 @@ Bytes characters() {
 class Nascom : public testing::Test {
 protected:
     void SetUp() override {
-        if (read_guest("nascom_firmware").empty()) GTEST_SKIP();
+        if (read_guest("nascom_firmware").empty()) GTEST_SKIP() << skip_reason();
         for (const char* system : {"nascom1", "nascom1a", "nascom1b", "nascom2", "nascom2a"})
             install_rom_image(system, read_guest("nascom_firmware"), characters());
     }

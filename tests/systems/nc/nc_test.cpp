@@ -5,6 +5,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
@@ -54,7 +55,7 @@ Bytes small_card() {
 class Notebook : public testing::TestWithParam<Model> {
 protected:
     void SetUp() override {
-        if (read_guest("nc_firmware").empty()) GTEST_SKIP();
+        if (read_guest("nc_firmware").empty()) GTEST_SKIP() << skip_reason();
         install_firmware(GetParam());
     }
 

@@ -10,6 +10,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "systems/oric/oric.h"
 
@@ -34,7 +35,7 @@ class Oric : public testing::Test {
 protected:
     void SetUp() override {
         rom = read_guest("oric_rom");
-        if (rom.empty()) GTEST_SKIP();
+        if (rom.empty()) GTEST_SKIP() << skip_reason();
         write_file("bios/oric1/basic10.rom", rom);
         write_file("bios/orica/basic11b.rom", rom);
     }
@@ -405,7 +406,7 @@ protected:
     void SetUp() override {
         Oric::SetUp();
         const Bytes guest = read_guest(GetParam().guest);
-        if (guest.empty()) GTEST_SKIP();
+        if (guest.empty()) GTEST_SKIP() << skip_reason();
         write_file(std::string("bios/orica/") + GetParam().rom, guest);
     }
 
@@ -759,7 +760,7 @@ protected:
     void SetUp() override {
         Oric::SetUp();
         const Bytes disc = read_guest("oric_microdisc");
-        if (disc.empty()) GTEST_SKIP();
+        if (disc.empty()) GTEST_SKIP() << skip_reason();
         monitor.assign(0x2000, 0x77);
         monitor.insert(monitor.end(), disc.begin(), disc.end());
         Bytes telematic(0x2000);

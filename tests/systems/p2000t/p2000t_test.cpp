@@ -3,6 +3,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
@@ -30,7 +31,7 @@ Bytes characters() {
 class P2000 : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        if (read_guest("p2000t_firmware").empty()) GTEST_SKIP();
+        if (read_guest("p2000t_firmware").empty()) GTEST_SKIP() << skip_reason();
         const std::string folder = std::string("bios/") + GetParam() + "/";
         write_file(folder + "p2000.rom", read_guest("p2000t_firmware"));
         write_file(folder + "basic.rom", Bytes(0x4000));

@@ -4,6 +4,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
@@ -37,7 +38,7 @@ protected:
     void SetUp() override {
         Bytes main = read_guest("pc8801_main");
         const Bytes disk = read_guest("pc8801_disk");
-        if (main.empty() || disk.empty()) GTEST_SKIP();
+        if (main.empty() || disk.empty()) GTEST_SKIP() << skip_reason();
         main[0x6000] = 0x88; // N88-BASIC's upper 8 KiB
         write_file("bios/pc88srl/n88.rom", main);
         write_file("bios/pc88srl/n80.rom", Bytes(0x8000));

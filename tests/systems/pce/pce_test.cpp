@@ -5,6 +5,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/workload.h"
 
 #include <gmock/gmock.h>
@@ -72,7 +73,7 @@ protected:
 
 TEST_F(PcEngine, RunsACompiledProgram) {
     const Bytes card = read_guest("pce_workload");
-    if (card.empty()) GTEST_SKIP();
+    if (card.empty()) GTEST_SKIP() << skip_reason();
     write_file("workload.pce", card);
     const RunResult run = run_program(
         {.arguments = {"pce", "-cart", "./workload.pce"}, .frames = 60, .peeks = {{0, WORK_RAM + 0x1C00, 21}}});
@@ -86,7 +87,7 @@ TEST_F(PcEngine, RunsACompiledProgram) {
 
 TEST_F(PcEngine, ShowsACardWithOrWithoutItsHeaderAndKeepsItsBackupRam) {
     const Bytes card = read_guest("pce_card");
-    if (card.empty()) GTEST_SKIP();
+    if (card.empty()) GTEST_SKIP() << skip_reason();
     write_file("plain.pce", card);
     write_file("headed.pce", with_header(card));
     int run_count = 0;

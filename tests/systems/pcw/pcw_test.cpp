@@ -5,6 +5,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
@@ -52,7 +53,7 @@ std::pair<int, bool> diagonals(const Picture& screen, int scale, int shift) {
 }
 
 TEST(Pcw, TheBootProgramDrawsThroughTheRollerRamCountsTheTimerBeepsAndReadsASector) {
-    if (read_guest("pcw_boot").empty()) GTEST_SKIP();
+    if (read_guest("pcw_boot").empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     install_boot("pcw8256");
     write_file("disk.dsk", one_sector_disk(0x40));

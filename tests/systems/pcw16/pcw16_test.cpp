@@ -4,6 +4,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 
 #include <gmock/gmock.h>
 
@@ -29,7 +30,7 @@ void install_rom(Bytes rom) {
 
 TEST(Pcw16, FlashIsErasedInItsTimeProgrammedAndKeptAndAKeyAndThreeDepthsAreShown) {
     const Bytes rom = read_guest("pcw16_firmware");
-    if (rom.empty()) GTEST_SKIP();
+    if (rom.empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     install_rom(rom);
     const RunScript script = {.arguments = {"-noautoframeskip", "-nothrottle"},

@@ -4,6 +4,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/switches.h"
 #include "support/tandy_firmware.h"
 #include "support/workload.h"
@@ -146,7 +147,7 @@ TEST_F(Pet, The8096sRegisterBanksItsExpansionInWhenTheSettingIsOn) {
     };
     EXPECT_EQ(run_program({.arguments = {"cbm80"}, .frames = 10, .peeks = {{0, SEEN, 6}}, .on_frame = step}).memory[0],
               unbanked);
-    if (!install("cbm40")) GTEST_SKIP();
+    if (!install("cbm40")) GTEST_SKIP() << skip_reason();
     EXPECT_EQ(run_program({.arguments = {"cbm40"}, .frames = 5, .peeks = {{0, SEEN, 6}}}).memory[0], unbanked);
 }
 

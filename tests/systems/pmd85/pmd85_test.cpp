@@ -2,6 +2,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 
 #include <gmock/gmock.h>
 
@@ -19,7 +20,7 @@ RunResult run(std::vector<KeyPress> presses = {}) {
 }
 
 TEST(Pmd85, StartsFromTheRomAtZeroLeavesItAtThePortWriteAndShowsGreyWhiteAndAKeyRow) {
-    if (read_guest("pmd85_firmware").empty()) GTEST_SKIP();
+    if (read_guest("pmd85_firmware").empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     write_file("bios/pmd85/pmd85-1.bin", read_guest("pmd85_firmware"));
 

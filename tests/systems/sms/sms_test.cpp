@@ -5,6 +5,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
@@ -90,7 +91,7 @@ protected:
 };
 
 TEST_F(MasterSystem, PlaysACompiledCartridge) {
-    if (read_guest("sms_scene").empty()) GTEST_SKIP();
+    if (read_guest("sms_scene").empty()) GTEST_SKIP() << skip_reason();
     const struct {
         std::string system;
         int left, top, frame_rate;

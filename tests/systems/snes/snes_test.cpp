@@ -8,6 +8,7 @@
 #include "media/image.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/snes_boot_program.h"
 #include "systems/snes/ppu.h"
 #include "video/bitmap.h"
@@ -100,7 +101,7 @@ struct Snes : testing::Test {
 };
 
 TEST_F(Snes, ShowsAScrollingSceneAndReadsThePad) {
-    if (read_guest("snes_scene").empty()) GTEST_SKIP();
+    if (read_guest("snes_scene").empty()) GTEST_SKIP() << skip_reason();
     const RunResult run = run_program({
         .arguments = {"snes", "-cart", guest_path("snes_scene"), "-noautoframeskip", "-nothrottle"},
         .frames = 21,
@@ -120,7 +121,7 @@ TEST_F(Snes, ShowsAScrollingSceneAndReadsThePad) {
 }
 
 TEST_F(Snes, InterruptsAndTimersKeepTime) {
-    if (read_guest("snes_scene").empty()) GTEST_SKIP();
+    if (read_guest("snes_scene").empty()) GTEST_SKIP() << skip_reason();
     for (const auto& [system, rate] : {std::pair{"snes", 60}, {"snespal", 50}}) {
         const RunResult run = run_program({.arguments = {system, "-cart", guest_path("snes_scene")},
                                            .frames = rate,

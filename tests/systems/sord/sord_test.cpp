@@ -3,6 +3,7 @@
 #include "media/cassette_image.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/tandy_firmware.h"
 #include "systems/sord/sord.h"
@@ -17,7 +18,7 @@ using testing::ElementsAre;
 class SordM5 : public testing::Test {
 protected:
     void SetUp() override {
-        if (read_guest("sord_firmware").empty()) GTEST_SKIP();
+        if (read_guest("sord_firmware").empty()) GTEST_SKIP() << skip_reason();
         install_rom_image("sordm5", read_guest("sord_firmware"));
     }
 
@@ -68,7 +69,8 @@ TEST_F(SordM5, RefusesAnEmptyCartridgeAndCutsALongOne) {
 }
 
 TEST(SordM5WithFloppyUnit, TheM5AsksAndTheFd5ReadsASectorAndSendsItBackOverTheLink) {
-    if (read_guest("sord_pi5_firmware").empty() || read_guest("sord_fd5_firmware").empty()) GTEST_SKIP();
+    if (read_guest("sord_pi5_firmware").empty() || read_guest("sord_fd5_firmware").empty())
+        GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     write_file("bios/srdm5fd5/sordint.rom", read_guest("sord_pi5_firmware"));
     write_file("bios/srdm5fd5/sordfd5.rom", read_guest("sord_fd5_firmware"));

@@ -1,5 +1,6 @@
 // The Super System III, with firmware of our own.
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/trainer_firmware.h"
 #include "systems/ssystem3/machine.h"
 
@@ -16,7 +17,7 @@ constexpr std::pair<int, int> SEGMENT_A = {150 + 4, 123}, WORD = {125 + 30, 123 
 
 TEST(Ssystem3, TheProgramReadsTheTimerAndTheLatchLightsTheDisplay) {
     const ScratchFolder folder;
-    if (!install_ssystem3_firmware()) GTEST_SKIP();
+    if (!install_ssystem3_firmware()) GTEST_SKIP() << skip_reason();
     std::vector<u32> before;
     const RunResult result = run_program({
         .arguments = {"ssystem3"},

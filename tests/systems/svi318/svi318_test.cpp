@@ -6,6 +6,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/switches.h"
 #include "systems/svi318/svi318.h"
@@ -36,7 +37,7 @@ const char* rom_of(const std::string& system) {
 class Spectravideo : public testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
-        if (read_guest("svi318_firmware").empty()) GTEST_SKIP();
+        if (read_guest("svi318_firmware").empty()) GTEST_SKIP() << skip_reason();
         write_file(std::string("bios/") + GetParam() + "/" + rom_of(GetParam()), read_guest("svi318_firmware"));
         // DI, JP 0x0004; then it marks 0xF003 and returns.
         write_file("game.rom", Bytes{0xF3, 0xC3, 0x04, 0x00, 0x3E, 0x42, 0x32, 0x03, 0xF0, 0xC9});

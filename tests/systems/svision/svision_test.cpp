@@ -5,6 +5,7 @@
 #include "support/log_capture.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
@@ -44,7 +45,7 @@ protected:
 
 TEST_F(Supervision, PlaysACompiledCartridge) {
     const Bytes cartridge = read_guest("svision_scene");
-    if (cartridge.empty()) GTEST_SKIP();
+    if (cartridge.empty()) GTEST_SKIP() << skip_reason();
     write_file("scene.sv", cartridge);
     std::vector<int> frames, timer_irqs, joypad;
     const RunResult run = run_program({.arguments = {"svision", "-cart", "./scene.sv"},

@@ -1,5 +1,6 @@
 // The SYM-1, with firmware of our own.
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/trainer_firmware.h"
 
 #include <gmock/gmock.h>
@@ -13,7 +14,7 @@ constexpr u32 LIT = 0xC00000, DARK = 0x200205;
 class Sym1 : public testing::Test {
 protected:
     void SetUp() override {
-        if (!install_sym1_firmware()) GTEST_SKIP();
+        if (!install_sym1_firmware()) GTEST_SKIP() << skip_reason();
     }
 
     ScratchFolder folder;

@@ -7,6 +7,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 
 #include <gmock/gmock.h>
 
@@ -44,7 +45,7 @@ void install(const Model& model) {
 }
 
 TEST(Ti85, WakesOnOnCountsTicksPagesItsRomAndShowsAKeyDarkeningOverSixFrames) {
-    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP() << skip_reason();
     for (const Model& model : MODELS) {
         SCOPED_TRACE(model.system);
         const ScratchFolder folder;
@@ -116,7 +117,7 @@ std::vector<u8> snapshot(bool ti86, u8 page_a, bool page_a_ram = false) {
 }
 
 TEST(Ti85, SnapshotsResumeTheirProgramWithTheirRamAndPorts) {
-    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     for (const Model* model : {&MODELS[1], &MODELS[2]}) install(*model);
     write_file("page9.sav", snapshot(false, 9));     // a ROM page past the end, which wraps to page 1
@@ -140,7 +141,7 @@ TEST(Ti85, SnapshotsResumeTheirProgramWithTheirRamAndPorts) {
 }
 
 TEST(Ti85, ASnapshotOfTheWrongSizeIsRefused) {
-    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP() << skip_reason();
     std::vector<u8> cut = snapshot(false, 1), long_file = cut;
     cut.pop_back();
     long_file.push_back(0);
@@ -159,7 +160,7 @@ TEST(Ti85, ASnapshotOfTheWrongSizeIsRefused) {
 } // namespace
 
 TEST(Ti85, PagesAndKeypadGroupsAsThePortsSetThem) {
-    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     install(MODELS[2]);
     std::vector<int> seen;
@@ -303,7 +304,7 @@ void send_variable(OtherCalculator& other, u16 head_size, u16 data_size) {
 
 /// A TI-86 takes the same packets under its own machine number; what comes back is kept as a TI-85 group.
 TEST(Ti85, AVariableTravelsToTheOtherCalculatorAndBackIntoANewGroupFile) {
-    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP() << skip_reason();
     for (const auto& [model, signature, machine] :
          {std::tuple{&MODELS[1], "**TI85**", u8(0x05)}, {&MODELS[2], "**TI86**", u8(0x06)}}) {
         SCOPED_TRACE(model->system);
@@ -355,7 +356,7 @@ TEST(Ti85, AVariableTravelsToTheOtherCalculatorAndBackIntoANewGroupFile) {
 }
 
 TEST(Ti85, AHeaderTooShortOrAVariableTooLongForTheGroupIsNotTaken) {
-    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     install(MODELS[1]);
     for (const auto& sizes : {std::pair<u8, u16>{3, 10}, {0, 10}, {6, 0xFFF8}}) {
@@ -388,7 +389,7 @@ TEST(Ti85, AHeaderTooShortOrAVariableTooLongForTheGroupIsNotTaken) {
 
 /// Only the low byte of the header's length counts, and the group's entry says so.
 TEST(Ti85, AHeaderLengthWithAHighByteGivesAnEntryOfItsLowByte) {
-    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     install(MODELS[1]);
     bool gave_up = true;
@@ -404,7 +405,7 @@ TEST(Ti85, AHeaderLengthWithAHighByteGivesAnEntryOfItsLowByte) {
 }
 
 TEST(Ti85, ALinkFileOfTheOtherModelOrCutShortIsRefused) {
-    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     install(MODELS[1]);
     std::vector<u8> cut = variable_file("**TI85**");
@@ -444,7 +445,7 @@ std::vector<u8> packet(u8 machine, u8 command, std::vector<u8> data) {
 } // namespace
 
 TEST(Ti85, ABackupTravelsPartByPartToTheOtherCalculatorAndBackIntoABackupFile) {
-    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     install(MODELS[1]);
     const std::vector<u8> file = backup_file();
@@ -524,7 +525,7 @@ void take_backup(OtherCalculator& other) {
 
 /// A reset, or the link file taken off the link, in the middle of a backup from the calculator.
 TEST(Ti85, ABackupCutShortLetsTheNextOneStartFromItsFirstPart) {
-    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     install(MODELS[1]);
     const std::vector<u8> file = backup_file();
@@ -557,7 +558,7 @@ TEST(Ti85, ABackupCutShortLetsTheNextOneStartFromItsFirstPart) {
 }
 
 TEST(Ti85, TheOtherCalculatorSkipsAVariableAndTheNextOneFollows) {
-    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     install(MODELS[1]);
     // Two variables: "AB" and "X" of one byte.
@@ -594,7 +595,7 @@ TEST(Ti85, TheOtherCalculatorSkipsAVariableAndTheNextOneFollows) {
 }
 
 TEST(Ti85, AScreenDumpAskedForByTheHostBecomesAPictureFile) {
-    if (read_guest("ti85_firmware").empty()) GTEST_SKIP();
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP() << skip_reason();
     const ScratchFolder folder;
     install(MODELS[1]);
     std::vector<u8> screen(1024);

@@ -12,6 +12,7 @@
 #include "support/probe.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "systems/ti99/geneve.h"
 #include "systems/ti99/ti99.h"
@@ -49,7 +50,7 @@ protected:
 };
 
 TEST_F(Geneve, MapsPagesDrawsInBothModesAndPlaysATone) {
-    if (!have_guest()) GTEST_SKIP();
+    if (!have_guest()) GTEST_SKIP() << skip_reason();
     Bytes sram;
     const RunResult run = run_program({.arguments = {"geneve"}, .frames = 40, .on_frame = keep_static_ram(40, sram)});
     ASSERT_EQ(run.exit_code, 0);
@@ -77,7 +78,7 @@ TEST_F(Geneve, MapsPagesDrawsInBothModesAndPlaysATone) {
 }
 
 TEST_F(Geneve, DeliversScanCodesThroughTheKeyboardInterrupt) {
-    if (!have_guest()) GTEST_SKIP();
+    if (!have_guest()) GTEST_SKIP() << skip_reason();
     Bytes sram;
     const RunResult run = run_program({
         .arguments = {"geneve"},
@@ -94,7 +95,7 @@ TEST_F(Geneve, DeliversScanCodesThroughTheKeyboardInterrupt) {
 }
 
 TEST_F(Geneve, RunsWithEveryCardInTheBoxAndNoImagesForThem) {
-    if (!have_guest()) GTEST_SKIP();
+    if (!have_guest()) GTEST_SKIP() << skip_reason();
     Bytes sram;
     std::array<int, 3> cards{};
     const RunResult run = run_program({
@@ -128,7 +129,7 @@ class GeneveDisks : public Geneve, public testing::WithParamInterface<DiskCard> 
 
 TEST_P(GeneveDisks, WriteASectorOfSideOneAtItsPlaceInTheImageAndReadItBack) {
     const Bytes rom = disk_boot_rom(16_KiB, "ti99_geneve_disk", GetParam());
-    if (rom.empty()) GTEST_SKIP();
+    if (rom.empty()) GTEST_SKIP() << skip_reason();
     write_file("bios/geneve/genbt100.bin", rom);
     write_file("disk.dsk", double_sided_disk());
     Bytes sram;
@@ -175,7 +176,7 @@ void vdp_register(int number, int value) {
 }
 
 TEST_F(Geneve, RaisesInt2AtTheV9938sFrameInterruptUntilItsStatusIsRead) {
-    if (!have_guest()) GTEST_SKIP();
+    if (!have_guest()) GTEST_SKIP() << skip_reason();
     const auto int2 = [] { return ~cpu_readport16(0) >> 2 & 1; }; // the TMS9901 reads an active input as 0
     probe({"geneve"},
           {[] {}, [] { vdp_register(1, 0x60); }, // the display on, with its frame interrupt
@@ -188,7 +189,7 @@ TEST_F(Geneve, RaisesInt2AtTheV9938sFrameInterruptUntilItsStatusIsRead) {
 }
 
 TEST_F(Geneve, GivesTheV9938ItsMouseMovementsEachFrame) {
-    if (!have_guest()) GTEST_SKIP();
+    if (!have_guest()) GTEST_SKIP() << skip_reason();
     const auto mouse_x = [&] {
         vdp_register(15, 3);
         const int moved = peek(0xF102);
@@ -204,7 +205,7 @@ TEST_F(Geneve, GivesTheV9938ItsMouseMovementsEachFrame) {
 }
 
 TEST_F(Geneve, PagesTheCartridgeAreaOfTiModeAndGuardsItsRam) {
-    if (!have_guest()) GTEST_SKIP();
+    if (!have_guest()) GTEST_SKIP() << skip_reason();
     const auto dram_page = [](int page) {
         return memory_region(REGION_CPU1).subspan(ti99::GENEVE_DRAM + page * 8_KiB);
     };

@@ -8,6 +8,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "systems/ti99/peb.h"
 
@@ -86,7 +87,7 @@ protected:
 };
 
 TEST_F(Hsgpl, ProgramsAFlashPageThroughAGromBaseAndTheNextRunReadsItFromTheCardsFile) {
-    if (!have_guest()) GTEST_SKIP();
+    if (!have_guest()) GTEST_SKIP() << skip_reason();
     const RunResult first = run_4a();
     ASSERT_EQ(first.exit_code, 0);
     EXPECT_THAT(first.memory[0], ElementsAre(0, 0, 0, 0)); // the flash was empty
@@ -121,7 +122,7 @@ TEST_F(Hsgpl, ProgramsAFlashPageThroughAGromBaseAndTheNextRunReadsItFromTheCards
 }
 
 TEST_F(Hsgpl, NeitherUsesNorWritesOverADamagedCardFile) {
-    if (!have_guest()) GTEST_SKIP();
+    if (!have_guest()) GTEST_SKIP() << skip_reason();
     Bytes whole(CARD_FILE);
     for (std::size_t k = 0; k < 256; ++k) whole[file_offset(0, 0x1000 + u32(k))] = 0x77;
     struct Damage {
@@ -150,7 +151,7 @@ TEST_F(Hsgpl, NeitherUsesNorWritesOverADamagedCardFile) {
 }
 
 TEST_F(Hsgpl, KeepsTheWrittenPageThroughEachWayOfEndingTheRun) {
-    if (!have_guest()) GTEST_SKIP();
+    if (!have_guest()) GTEST_SKIP() << skip_reason();
     struct Ending {
         const char* name;
         std::function<void()> event;
@@ -184,7 +185,7 @@ TEST_F(Hsgpl, KeepsTheWrittenPageThroughEachWayOfEndingTheRun) {
 }
 
 TEST_F(Hsgpl, CountsItsGromAddressOverAWholeBaseAndSharesOneRamBetweenBases48And49) {
-    if (!have_guest()) GTEST_SKIP();
+    if (!have_guest()) GTEST_SKIP() << skip_reason();
     run_4a([](int frame) {
         if (frame != 10) return;
         const CpuScope scope(0);
@@ -232,7 +233,7 @@ void install_99_4p(std::span<const u8> console_rom) {
 void cru_bit(u32 bit, bool value) { Bus16be::write_port<u16>(2 * bit, value); }
 
 TEST_F(Hsgpl, RunsTheSameProgramOnThe99_4pAfterSwitchingAMapperPage) {
-    if (!have_guest()) GTEST_SKIP();
+    if (!have_guest()) GTEST_SKIP() << skip_reason();
     install_99_4p(read_guest("ti99_hsgpl"));
     const auto run = [] {
         return run_program({
@@ -270,7 +271,7 @@ TEST_F(Hsgpl, RunsTheSameProgramOnThe99_4pAfterSwitchingAMapperPage) {
 }
 
 TEST_F(Hsgpl, GivesTheHostOnlyThe99_4psFramesWhosePictureChanged) {
-    if (!have_guest()) GTEST_SKIP();
+    if (!have_guest()) GTEST_SKIP() << skip_reason();
     install_99_4p(read_guest("ti99_hsgpl"));
     // The program's picture stands still once the notice over it has gone, until the space bar turns the border red.
     std::map<int, int> shown;
@@ -293,7 +294,7 @@ TEST_F(Hsgpl, GivesTheHostOnlyThe99_4psFramesWhosePictureChanged) {
 }
 
 TEST_F(Hsgpl, PagesThe99_4psOwnRomAndFindsItsCardsInTheBoxesSixteenBitTable) {
-    if (!have_guest()) GTEST_SKIP();
+    if (!have_guest()) GTEST_SKIP() << skip_reason();
     install_99_4p(read_guest("ti99_hsgpl"));
     constexpr u32 OWN = 0x0F00 / 2, HFDC = 0x1100 / 2;
     probe({"ti99_4p"}, {
@@ -338,7 +339,7 @@ TEST_F(Hsgpl, PagesThe99_4psOwnRomAndFindsItsCardsInTheBoxesSixteenBitTable) {
 }
 
 TEST_F(Hsgpl, ReadsThe99_4psBoxFromCruBit0x200AsItWritesIt) {
-    if (!have_guest()) GTEST_SKIP();
+    if (!have_guest()) GTEST_SKIP() << skip_reason();
     install_99_4p(read_guest("ti99_hsgpl"));
     const auto cru_group = [](u32 group) { return Bus16be::read_port<u16>(2 * group) & 0xFF; };
     probe({"ti99_4p"}, {[&] {

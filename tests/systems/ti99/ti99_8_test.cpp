@@ -9,6 +9,7 @@
 #include "support/probe.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
@@ -48,7 +49,7 @@ protected:
 };
 
 TEST_F(Ti99_8, LoadsTheMapperAndReachesMemoryTheDsrAndACartridgeThroughIt) {
-    if (!have_guest()) GTEST_SKIP();
+    if (!have_guest()) GTEST_SKIP() << skip_reason();
     const RunResult run = run_program({
         .arguments = {"ti99_8", "-cart", "./gamec.bin", "-cart", "./gamed.bin"},
         .frames = 60,
@@ -79,7 +80,7 @@ TEST_F(Ti99_8, LoadsTheMapperAndReachesMemoryTheDsrAndACartridgeThroughIt) {
 }
 
 TEST_F(Ti99_8, ReadsTheGromsOfTheHsgplCardOnceItIsIn) {
-    if (!have_guest()) GTEST_SKIP();
+    if (!have_guest()) GTEST_SKIP() << skip_reason();
     // The card's file: a version byte, then chips 3, 0, 1 and 2, each a version byte, a flags byte and 512 KiB.
     // Chip 0 is GROM base 0, which holds character 0's pattern the other way round.
     constexpr std::size_t CHIP = 2 + 512 * 1024;

@@ -13,6 +13,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "systems/ti99/console.h"
 #include "systems/ti99/ti99.h"
@@ -63,7 +64,7 @@ protected:
 };
 
 TEST_F(Ti99, CopiesFromTheGromsPlaysATonePagesTheCartridgeAndReadsAKey) {
-    if (!have_guests()) GTEST_SKIP();
+    if (!have_guests()) GTEST_SKIP() << skip_reason();
     const RunResult run = run_program({
         .arguments = {"ti99_4a", "-cart", "./gameg.bin", "-cart", "./gamec.bin", "-cart", "./gamed.bin"},
         .frames = 60,
@@ -91,7 +92,7 @@ TEST_F(Ti99, CopiesFromTheGromsPlaysATonePagesTheCartridgeAndReadsAKey) {
 }
 
 TEST_F(Ti99, RunsTheSameProgramThroughTheEvpcInTheTmsModes) {
-    if (!have_guests()) GTEST_SKIP();
+    if (!have_guests()) GTEST_SKIP() << skip_reason();
     write_file("bios/ti99_4ev/994arom.bin", read_file("bios/ti99_4a/994arom.bin"));
     write_file("bios/ti99_4ev/994agr38.bin", read_file("bios/ti99_4a/994agrom.bin"));
     write_file("bios/ti99_4ev/evpcdsr.bin", Bytes(64_KiB));
@@ -123,7 +124,7 @@ class Ti99Disks : public Ti99, public testing::WithParamInterface<DiskCard> {};
 
 TEST_P(Ti99Disks, WriteASectorOfSideOneAtItsPlaceInTheImageAndReadItBack) {
     const Bytes rom = disk_boot_rom(8_KiB, "ti99_disk", GetParam());
-    if (rom.empty()) GTEST_SKIP();
+    if (rom.empty()) GTEST_SKIP() << skip_reason();
     write_file("bios/ti99_4a/994arom.bin", rom);
     write_file("disk.dsk", double_sided_disk());
     const RunResult run = run_program({
@@ -172,7 +173,7 @@ TEST_F(Ti99, RefusesADiskThatNoGeometryDescribes) {
 TEST_F(Ti99, KeepsTheWrittenSectorThroughEachWayOfEndingTheRunOrChangingTheDisk) {
     Bytes rom(8_KiB);
     copy_bytes(rom, read_guest("ti99_disk"));
-    if (rom[0] == 0) GTEST_SKIP();
+    if (rom[0] == 0) GTEST_SKIP() << skip_reason();
     rom[0x0FFE] = rom[0x0FFF] = 0xFF; // the TI card
     write_file("bios/ti99_4a/994arom.bin", rom);
     const Bytes clean = double_sided_disk();
@@ -255,7 +256,7 @@ protected:
 };
 
 TEST_F(Ti99Rs232, SendsTextThroughTheSerialAndParallelPortsIntoTheirFiles) {
-    if (read_guest("ti99_rs232").empty()) GTEST_SKIP();
+    if (read_guest("ti99_rs232").empty()) GTEST_SKIP() << skip_reason();
     const RunResult run = run_program({
         .arguments = {"ti99_4a", "-serl", "./serial.txt", "-parl", "./printer.txt"},
         .frames = 10,
@@ -268,7 +269,7 @@ TEST_F(Ti99Rs232, SendsTextThroughTheSerialAndParallelPortsIntoTheirFiles) {
 }
 
 TEST_F(Ti99Rs232, WaitsForASerialImageAndLeavesNothingForTheNextRun) {
-    if (read_guest("ti99_rs232").empty()) GTEST_SKIP();
+    if (read_guest("ti99_rs232").empty()) GTEST_SKIP() << skip_reason();
     const RunResult waiting = run_program({.arguments = {"ti99_4a"}, .frames = 10, .peeks = {{0, 0x8320, 2}}});
     ASSERT_EQ(waiting.exit_code, 0);
     // Without a serial image the chip's CTS is off: the first character never leaves.
@@ -294,7 +295,7 @@ void make_writable_disk(const std::string& path) {
 TEST_F(Ti99, WritesAndReadsASectorThroughTheIdeCard) {
     Bytes rom(8_KiB);
     copy_bytes(rom, read_guest("ti99_ide"));
-    if (rom[0] == 0) GTEST_SKIP();
+    if (rom[0] == 0) GTEST_SKIP() << skip_reason();
     write_file("bios/ti99_4a/994arom.bin", rom);
     const std::string path = folder.path() + "/disk.hd";
     make_writable_disk(path);
@@ -348,7 +349,7 @@ void make_hfdc_disk(const std::string& path) {
 TEST_F(Ti99, WritesSectorsThroughTheHfdcToAFloppyAndAHardDisk) {
     Bytes rom(8_KiB);
     copy_bytes(rom, read_guest("ti99_hfdc"));
-    if (rom[0] == 0) GTEST_SKIP();
+    if (rom[0] == 0) GTEST_SKIP() << skip_reason();
     write_file("bios/ti99_4a/994arom.bin", rom);
     write_file("disk.dsk", Bytes(2 * 80 * 18 * 256, 0xE5)); // known by its size: 80 tracks of 18 sectors
     const std::string path = folder.path() + "/disk.hd";

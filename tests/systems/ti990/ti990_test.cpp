@@ -7,6 +7,7 @@
 #include "support/probe.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "ui/glyphs.h"
 
@@ -87,7 +88,7 @@ class Ti990_10 : public testing::Test {
 protected:
     void SetUp() override {
         rom = read_guest("ti990_10_boot");
-        if (rom.empty()) GTEST_SKIP();
+        if (rom.empty()) GTEST_SKIP() << skip_reason();
         write_boot_chips(rom);
         disk = folder.path() + "/disk.hd";
         tape = folder.path() + "/tape.tap";
@@ -495,7 +496,7 @@ class Ti990_4 : public testing::Test {
 protected:
     void SetUp() override {
         rom = read_guest("ti990_4_boot");
-        if (rom.empty()) GTEST_SKIP();
+        if (rom.empty()) GTEST_SKIP() << skip_reason();
         rom.resize(1_KiB);
         write_file("bios/ti990_4/ti9904.rom", rom);
         floppy = folder.path() + "/disk.dsk";

@@ -5,6 +5,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
@@ -44,7 +45,7 @@ protected:
 };
 
 TEST_F(Tm990189, MultiplexesDigitsScansAKeyAndSoundsItsTimer) {
-    if (read_guest("tm990189_monitor").empty()) GTEST_SKIP();
+    if (read_guest("tm990189_monitor").empty()) GTEST_SKIP() << skip_reason();
     const RunResult held = run_program({.arguments = {"990189"}, .frames = 75, .presses = {{40, KEYCODE_1, 40}}});
     EXPECT_THAT(lit_segments(held.picture, 2), testing::ElementsAre(0, 1, 2));
     EXPECT_THAT(lit_segments(held.picture, 5), testing::ElementsAre(1, 2));
@@ -62,7 +63,7 @@ TEST_F(Tm990189, MultiplexesDigitsScansAKeyAndSoundsItsTimer) {
 // The video board's model draws the panel in a strip below the picture: its left edge at the visible area's, 3, and
 // its top on the visible area's last line, 209 of what the host shows.
 TEST_F(Tm990189, DrawsThePanelBelowTheVideoBoardsPicture) {
-    if (read_guest("tm990189_monitor").empty()) GTEST_SKIP();
+    if (read_guest("tm990189_monitor").empty()) GTEST_SKIP() << skip_reason();
     write_file("bios/990189v/demo1000.u13", Bytes(2_KiB));
     write_file("bios/990189v/demo1800.u11", Bytes(2_KiB));
     const RunResult run = run_program({.arguments = {"990189v"}, .frames = 60, .presses = {{30, KEYCODE_1, 40}}});

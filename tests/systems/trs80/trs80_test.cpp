@@ -2,6 +2,7 @@
 #include "base/byte_writer.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/switches.h"
 #include "support/tandy_firmware.h"
@@ -21,7 +22,7 @@ const Bytes PROGRAM = {0x3E, 0x5A, 0x32, 0x02, 0x40, 0x18, 0xFE};
 class Trs80 : public testing::Test {
 protected:
     void SetUp() override {
-        if (read_guest("trs80_firmware").empty()) GTEST_SKIP();
+        if (read_guest("trs80_firmware").empty()) GTEST_SKIP() << skip_reason();
     }
 
     RunResult run(RunScript script) {

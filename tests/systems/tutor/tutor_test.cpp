@@ -6,6 +6,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/wav_file.h"
 
@@ -48,7 +49,7 @@ protected:
 };
 
 TEST_F(Tutor, RunsACartridgeThatDrawsSoundsPrintsAndReadsAKey) {
-    if (!have_guests()) GTEST_SKIP();
+    if (!have_guests()) GTEST_SKIP() << skip_reason();
     const RunResult run = run_program({.arguments = {"tutor", "-cart", "./game.bin", "-parallel", "./paper.prn"},
                                        .frames = 60,
                                        .presses = {{40, KEYCODE_SPACE, 30}}});
@@ -70,7 +71,7 @@ TEST_F(Tutor, RunsACartridgeThatDrawsSoundsPrintsAndReadsAKey) {
 }
 
 TEST_F(Tutor, ShowsItsBorderDarkBlueWithoutTheKey) {
-    if (!have_guests()) GTEST_SKIP();
+    if (!have_guests()) GTEST_SKIP() << skip_reason();
     const RunResult run = run_program({.arguments = {"tutor", "-cart", "./game.bin"}, .frames = 20});
     EXPECT_EQ(color_of(run.picture.at(14, 9)), BLUE);
 }

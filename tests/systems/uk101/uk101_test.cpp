@@ -2,6 +2,7 @@
 #include "input/ports.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/skip_reason.h"
 #include "support/tandy_firmware.h"
 
 #include <gmock/gmock.h>
@@ -18,7 +19,7 @@ class Uk101 : public testing::Test {
 protected:
     void SetUp() override {
         const Bytes monitor = read_guest("uk101_monitor");
-        if (monitor.empty()) GTEST_SKIP();
+        if (monitor.empty()) GTEST_SKIP() << skip_reason();
         Bytes memory(64_KiB);
         std::ranges::copy(monitor, memory.begin() + 0xF800);
         // 'A' is a full block, 'B' its left half.
@@ -76,7 +77,7 @@ TEST_F(Uk101, BothShowTheirScreensReadKeysAndTheTape) {
 
 TEST_F(Uk101, ACProgramForTheSuperboardRunsFromTape) {
     const Bytes loader = read_guest("uk101_loader"), program = read_guest("superbrd_hello");
-    if (loader.empty() || program.empty()) GTEST_SKIP();
+    if (loader.empty() || program.empty()) GTEST_SKIP() << skip_reason();
     Bytes memory(64_KiB);
     std::ranges::copy(loader, memory.begin() + 0xF800);
     install_rom_image("superbrd", memory);

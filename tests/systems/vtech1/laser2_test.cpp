@@ -4,6 +4,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "systems/vtech1/vtech1.h"
 
@@ -23,7 +24,7 @@ class Laser2 : public testing::Test {
 protected:
     void SetUp() override {
         const Bytes firmware = read_guest("vtech2_firmware");
-        if (firmware.empty()) GTEST_SKIP();
+        if (firmware.empty()) GTEST_SKIP() << skip_reason();
         write_file("bios/laser350/laserv3.rom", firmware);
         write_file("bios/laser350/laser.fnt", Bytes(0x800, 0xF0)); // every glyph: four dots set, four clear
     }

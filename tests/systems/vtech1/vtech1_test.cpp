@@ -6,6 +6,7 @@
 #include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/switches.h"
 #include "systems/vtech1/vtech1.h"
@@ -55,7 +56,7 @@ class Laser : public testing::Test {
 protected:
     void SetUp() override {
         firmware = read_guest("vtech1_firmware");
-        if (firmware.empty()) GTEST_SKIP();
+        if (firmware.empty()) GTEST_SKIP() << skip_reason();
         ASSERT_EQ(firmware.size(), 16_KiB);
         install_firmware(firmware);
     }
@@ -316,7 +317,7 @@ protected:
     void SetUp() override {
         Laser::SetUp();
         program = read_guest("vtech1_disk");
-        if (program.empty()) GTEST_SKIP();
+        if (program.empty()) GTEST_SKIP() << skip_reason();
         for (int i = 0; i < 200; ++i) data.push_back(u8(i * 37 + 11));
         write_file("disk.dsk", Bytes(DISK_SIZE, 0xE5));
     }

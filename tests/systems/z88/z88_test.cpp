@@ -8,6 +8,7 @@
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 
 #include <gmock/gmock.h>
@@ -64,7 +65,7 @@ int wrong_pixels(const Picture& picture, const Cell& cell) {
 TEST(Z88, SwitchesBanksCountsTicksReadsAKeyAndDrawsCells) {
     const ScratchFolder folder;
     const Bytes firmware = read_guest("z88_firmware");
-    if (firmware.empty()) GTEST_SKIP();
+    if (firmware.empty()) GTEST_SKIP() << skip_reason();
     install_rom(firmware);
     std::vector<std::array<int, 3>> seen; // frame, 5 ms ticks, interrupts
     const auto step = [&](int frame) {

@@ -6,6 +6,7 @@
 #include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "systems/families.h"
 
@@ -65,7 +66,7 @@ class Zx : public testing::Test {
 protected:
     void SetUp() override {
         firmware = read_guest("zx_firmware");
-        if (firmware.empty()) GTEST_SKIP();
+        if (firmware.empty()) GTEST_SKIP() << skip_reason();
     }
     RunResult run(std::string_view system, std::vector<std::string> arguments = {}, std::vector<KeyPress> presses = {},
                   int frames = 40) {
