@@ -334,7 +334,7 @@ TEST_F(AmigaDisk, WhatWasWrittenSurvivesEachWayOfEndingOrChanging) {
 // With the motor left running, the written track reaches the file a second or two after the writing stopped, so that
 // a run killed some seconds later keeps the sector. In a process of its own, as the kill ends it.
 TEST_F(AmigaDisk, ASectorWrittenWithTheMotorRunningSurvivesAKillSecondsLater) {
-    if (!install({.flags = READ | WRITE, .cylinder = 3, .head = 1, .sector = 4})) GTEST_SKIP();
+    if (!install({.flags = READ | WRITE, .cylinder = 3, .head = 1, .sector = 4})) GTEST_SKIP() << skip_reason();
     const Bytes disk = sample_disk();
     write_file("disk.adf", disk);
     EXPECT_EXIT(run({"./disk.adf"}, 260, REVOLUTION,

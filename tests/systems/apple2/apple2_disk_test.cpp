@@ -262,7 +262,7 @@ TEST_F(Apple2Disk, WhatWasWrittenSurvivesEachWayOfEndingOrChanging) {
 // stopped, so that a run killed some seconds later keeps the sector, and one killed at once need not. Each in a
 // process of its own, as the kill ends it.
 TEST_F(Apple2Disk, ASectorWrittenWithTheMotorRunningSurvivesAKillSecondsLater) {
-    if (!install(JOB_MOTOR_ON)) GTEST_SKIP();
+    if (!install(JOB_MOTOR_ON)) GTEST_SKIP() << skip_reason();
     const Bytes image = sample_image(), expected = with_sector(image, DOS_ORDER, 5, 9, new_sector());
     write_file("disk.dsk", image);
     EXPECT_EXIT(run("./disk.dsk", 320,

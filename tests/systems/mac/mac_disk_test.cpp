@@ -374,7 +374,7 @@ TEST_F(MacDisk, WhatWasWrittenSurvivesEachWayOfEndingOrChanging) {
 // With the motor left running, the written track reaches the file a second or two after the writing stopped, so that
 // a run killed some seconds later keeps the sector. In a process of its own, as the kill ends it.
 TEST_F(MacDisk, ASectorWrittenWithTheMotorRunningSurvivesAKillSecondsLater) {
-    if (!install(WRITE_SECTOR | LEAVE_RUNNING, 20, 1, 3)) GTEST_SKIP();
+    if (!install(WRITE_SECTOR | LEAVE_RUNNING, 20, 1, 3)) GTEST_SKIP() << skip_reason();
     const Bytes image = sample_image(DOUBLE_SIDED);
     write_file("disk.img", image);
     EXPECT_EXIT(run_program({.arguments = {"macplus", "-flop", "./disk.img"},
