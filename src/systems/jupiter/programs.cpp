@@ -74,6 +74,8 @@ std::optional<std::vector<u8>> decode_snapshot(std::span<const u8> file) {
     return std::nullopt;
 }
 
+/// A program given while the other slot's still waits is turned down, rather than reported as loaded and then never
+/// written: only one is held at a time.
 bool device_load_jupiter_ace(ImageSlot& image, std::span<const u8> file) {
     if (other_slot_busy(image)) return image_refuse(image, "a tape is already waiting to be loaded");
     logerror("Loading file %s.\r\n", image_filename(image).c_str());
