@@ -21,7 +21,7 @@ std::vector<Benchmark> benchmarks() {
                               return std::vector<std::string>{"c128", "-quickload", "./busy.prg"};
                           }),
             whole_program(
-                "c128/c128d", 1'088'000,
+                "c128/c128d", 1'040'000,
                 [] {
                     write_file("bios/c128d/318022.02", std::vector<u8>(0x8000, 0));
                     std::vector<u8> roms(0x4000, 0); // the C64 mode's, which this does not reach

@@ -18,7 +18,7 @@ std::vector<Benchmark> benchmarks() {
                               return std::vector<std::string>{"c64", "-cart", "./busy.80"};
                           }),
             whole_program(
-                "c64/sx64", 1'120'000,
+                "c64/sx64", 1'080'000,
                 [] {
                     install_free_c64_firmware("sx64", "251104.04");
                     const std::vector<u8> drive = read_guest("drive_serial_dos");

@@ -12,7 +12,7 @@ std::vector<Benchmark> benchmarks() {
                               install_cbmb_firmware("cbm610");
                               return std::vector<std::string>{"cbm610"};
                           }),
-            whole_program("cbmb/cbm500", 775'000, [] {
+            whole_program("cbmb/cbm500", 721'000, [] {
                 install_cbmb_firmware("cbm500");
                 write_file("busy.prg", read_guest("cbmb_busy"));
                 return std::vector<std::string>{"cbm500", "-quickload", "./busy.prg"};

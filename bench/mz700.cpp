@@ -18,4 +18,4 @@ Benchmark busy(const std::string& system, double budget) {
 
 } // namespace
 
-std::vector<Benchmark> benchmarks() { return {busy("mz700", 814'000), busy("mz800", 819'000)}; }
+std::vector<Benchmark> benchmarks() { return {busy("mz700", 813'000), busy("mz800", 819'000)}; }
