@@ -29,9 +29,10 @@ u8 tms9901_CRU_read(int chip, Offset offset);
 /// One bit: the offset's low five bits are its number.
 void tms9901_CRU_write(int chip, Offset offset, u8 data);
 
-/// The 8-bit CRU maps' handlers. A 16-bit map, like the TI-99/4A's, calls the two above from its own rows, as its
-/// handlers take a word index and mask.
 inline constexpr auto tms9901_0_CRU_read = bound<tms9901_CRU_read, 0>;
 inline constexpr auto tms9901_0_CRU_write = bound<tms9901_CRU_write, 0>;
 inline constexpr auto tms9901_1_CRU_read = bound<tms9901_CRU_read, 1>;
 inline constexpr auto tms9901_1_CRU_write = bound<tms9901_CRU_write, 1>;
+/// For the 16-bit CRU maps, which pass a word and its mask.
+inline u16 tms9901_0_CRU_read16(Offset offset, u16) { return tms9901_CRU_read(0, offset); }
+inline void tms9901_0_CRU_write16(Offset offset, u16 data, u16) { tms9901_CRU_write(0, offset, u8(data & 1)); }

@@ -336,12 +336,12 @@ constexpr auto evpc_write_map = [] {
 
 /// The TMS9901 answers every 32 bits up to bit 0x7FF, the box from bit 0x800.
 constexpr ReadRange16 cru_read_map[] = {
-    {0x000, 0x1FF, [](Offset group, u16) -> u16 { return tms9901_0_CRU_read(group); }},
+    {0x000, 0x1FF, tms9901_0_CRU_read16},
     {0x200, 0x3FF, peb_cru_r},
 };
 
 constexpr WriteRange16 cru_write_map[] = {
-    {0x0000, 0x0FFF, [](Offset bit, u16 data, u16) { tms9901_0_CRU_write(bit, u8(data & 1)); }},
+    {0x0000, 0x0FFF, tms9901_0_CRU_write16},
     {0x1000, 0x1FFF, peb_cru_w},
 };
 // clang-format on

@@ -150,12 +150,12 @@ constexpr WriteRange16 write_map[] = {
 
 /// The TMS9901 answers up to bit 0x1FF, the box from bit 0x200 (R12 0x400), reading and writing alike.
 constexpr ReadRange16 cru_read_map[] = {
-    {0x000, 0x07F, [](Offset group, u16) -> u16 { return tms9901_0_CRU_read(group); }},
+    {0x000, 0x07F, tms9901_0_CRU_read16},
     {0x080, 0x3FF, peb_4p_cru_r},
 };
 
 constexpr WriteRange16 cru_write_map[] = {
-    {0x0000, 0x03FF, [](Offset bit, u16 data, u16) { tms9901_0_CRU_write(bit, u8(data & 1)); }},
+    {0x0000, 0x03FF, tms9901_0_CRU_write16},
     {0x0400, 0x1FFF, peb_4p_cru_w},
 };
 // clang-format on
