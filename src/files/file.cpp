@@ -53,6 +53,11 @@ std::optional<std::string> kalp_fbackup(const FileHandle& file) {
     return copy;
 }
 
+std::string kalp_fread_only_reason(const FileHandle& file) {
+    if (file.kind == FILE_ZIPPED) return "it is inside an archive";
+    return file.kind == FILE_HOST ? osd_fread_only_reason(*file.file) : std::string();
+}
+
 int kalp_failed_writes() { return failed_writes; }
 
 void kalp_count_failed_write() { ++failed_writes; }

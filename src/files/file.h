@@ -89,6 +89,10 @@ bool kalp_fsave(std::string_view system, std::string_view file, FileType type, s
 /// when the copy could not be made, which is counted as a failed write: the file's old contents are to be lost.
 std::optional<std::string> kalp_fbackup(const FileHandle& file);
 
+/// Why a file opened for reading could not have been opened for writing: an archive's member, or what the host says.
+/// Empty where nothing stands in the way.
+std::string kalp_fread_only_reason(const FileHandle& file);
+
 /// How many writes of whole files have failed since the program started.
 int kalp_failed_writes();
 

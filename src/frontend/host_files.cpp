@@ -364,6 +364,16 @@ std::optional<std::string> osd_fbackup(const HostFile& file) {
     return backup;
 }
 
+std::string osd_fread_only_reason(const HostFile& file) {
+    if (file.path.empty() || access(file.path.c_str(), W_OK) == 0) return {};
+    switch (errno) {
+    case EROFS: return "it lies on a file system that is mounted read only";
+    case EACCES:
+    case EPERM: return "there is no permission to write it";
+    default: return std::strerror(errno);
+    }
+}
+
 bool osd_fseek(HostFile& file, s64 offset, SeekFrom origin) {
     u64 position = static_cast<u64>(offset);
     if (origin != SeekFrom::START) {

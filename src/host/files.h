@@ -83,6 +83,9 @@ bool osd_fcommit(HostFilePtr file);
 /// a damaged file held then outlives the file's next writing. The copy's name, or nothing when it could not be made.
 std::optional<std::string> osd_fbackup(const HostFile& file);
 
+/// Why the file could not be written, for one opened only for reading; empty where nothing stands in the way.
+std::string osd_fread_only_reason(const HostFile& file);
+
 /// Any position from 0 up is accepted, also beyond the end; a negative one is refused and changes nothing.
 bool osd_fseek(HostFile& file, s64 offset, SeekFrom origin = SeekFrom::START);
 u64 osd_ftell(const HostFile& file);

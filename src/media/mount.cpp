@@ -172,7 +172,13 @@ bool open_image(ImageSlot& image, bool creating, WholeFile& whole) {
         // Only a device that does nothing but write may replace a file that is there.
         if (exists && mode == READ_WRITE_CREATE) mode = READ_WRITE;
         if (exists && mode == WRITE && open_mode != IMAGE_WRITE) continue;
-        if (image_fopen(image, mode, whole)) return true;
+        if (image_fopen(image, mode, whole)) {
+            // The user is told why the guest will find the disk protected, where its device would have written it.
+            if (mode == READ && mode != modes.front())
+                if (const std::string reason = kalp_fread_only_reason(*image.mount.file); !reason.empty())
+                    image_complain(image, "the guest may not write it, as %s", reason.c_str());
+            return true;
+        }
         // What is no file is said to be so by the first try, and no other can open it.
         if (look() == PathInfo::DIRECTORY || look() == PathInfo::OTHER) break;
     }

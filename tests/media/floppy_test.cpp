@@ -117,7 +117,8 @@ TEST(Floppies, AZippedDiskIsWriteProtected) {
         exercise_floppy_drive(floppy_slot());
         image_unload(floppy_slot());
         EXPECT_EQ(read_file("a.zip"), archive);
-        EXPECT_EQ(bench.messages(), "");
+        // Said once, as the disk went in, and not at each write that the guest tried.
+        EXPECT_EQ(bench.messages(), "./a.zip/a.dsk: the guest may not write it, as it is inside an archive\n");
     }
 }
 

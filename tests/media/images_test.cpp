@@ -535,3 +535,20 @@ TEST(Devices, WhatIsNoFileIsSaidOnce) {
     }
     EXPECT_TRUE(std::filesystem::is_directory("folder"));
 }
+
+// A disk that its device would write, but which is opened only for reading, says why when it is mounted; a disk that
+// can be written, and a cartridge, which is never written, say nothing.
+TEST(Devices, ADiskThatCannotBeWrittenSaysWhyOnce) {
+    MediaBench bench(computer);
+    write_file("disk.dsk", "D");
+    ASSERT_EQ(shell("zip disk.zip disk.dsk").exit_code, 0);
+    ASSERT_TRUE(image_load(floppy_slot(), "./disk.zip"));
+    EXPECT_FALSE(image_is_writable(floppy_slot()));
+    const std::string told = bench.messages();
+    EXPECT_THAT(told, HasSubstr("disk.dsk: the guest may not write it, as it is inside an archive\n"));
+    EXPECT_EQ(told.find("may not write"), told.rfind("may not write"));
+
+    ASSERT_TRUE(image_load(floppy_slot(), "./disk.dsk"));
+    ASSERT_TRUE(image_load(cartridge_slot(), "./disk.zip"));
+    EXPECT_EQ(bench.messages(), "");
+}
