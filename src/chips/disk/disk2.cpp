@@ -115,6 +115,8 @@ const DeviceDescriptor& generic_drives() {
     return drives;
 }
 
+/// A new disk forgets the track that the drive held, where the card would keep its buffer until the head stepped:
+/// that buffer is the old disk's, and written back it would put the old disk's track on the new one.
 bool load_disk(ImageSlot& slot, FileHandle& file) {
     forget_track(drive_number(slot));
     return generic_drives().load_file(slot, file);
@@ -147,6 +149,9 @@ u8 apple2_c0xx_slot6_r(Offset offset) {
     Drive& drive = card.drives[index];
     switch (offset & 15) {
     case MOTOR_OFF:
+        // The card itself writes a track back only as the head steps and every record's length of writing; it is
+        // written here too as the motor stops, which changes nothing the guest sees and only makes the file
+        // current sooner, so that a program that writes a sector and stops the motor has it in the file at once.
         write_back(index);
         floppy_drive_set_motor_state(slot_of(index), false);
         return 0;
