@@ -157,15 +157,22 @@ template <u8 opcode> void on_shared_registers(HeldCpu& cpu) {
 
 constexpr InstructionMap<HeldCpu> documented_held = documented_map<HeldCpu>(nullptr);
 
+/// Whether an instruction's address is null is no constant where functions may be interposed, as in a shared library,
+/// so the choice is made as the opcode runs; where it is a constant, the compiler makes it once.
+template <u8 opcode> void held_or_shared(HeldCpu& cpu) {
+    if (documented_held[opcode] != nullptr)
+        documented_held[opcode](cpu);
+    else
+        on_shared_registers<opcode>(cpu);
+}
+
 constexpr auto held_instructions = make_opcode_map([](auto opcode) -> Instruction<HeldCpu> {
     if constexpr (opcode.value == 0x91)
         return store_far<HeldCpu>;
     else if constexpr (opcode.value == 0xB1)
         return load_far<HeldCpu>;
-    else if constexpr (documented_held[opcode.value] != nullptr)
-        return documented_held[opcode.value];
     else
-        return on_shared_registers<opcode.value>;
+        return held_or_shared<opcode.value>;
 });
 
 /// A slice this short is run by `step` alone, for which `run_held` costs more to enter than it saves.
