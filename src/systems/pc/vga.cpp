@@ -141,13 +141,14 @@ void planar_w(Offset a, u8 data) {
         if (!(vga.sequencer[MAP_MASK] & 1 << p)) continue;
         const u8 latch = vga.latches[p];
         const u8 set_reset = g[SET_RESET] & 1 << p ? 0xFF : 0x00;
-        u8 value = rotated, mask = g[BIT_MASK];
-        switch (mode) {
-        case 0: value = g[ENABLE_SET_RESET] & 1 << p ? set_reset : rotated; break;
-        case 1: plane(p, a) = latch; continue;
-        case 2: value = data & 1 << p ? 0xFF : 0x00; break;
-        default: value = set_reset, mask = rotated & g[BIT_MASK]; break;
+        if (mode == 1) {
+            plane(p, a) = latch;
+            continue;
         }
+        const u8 value = mode == 0   ? (g[ENABLE_SET_RESET] & 1 << p ? set_reset : rotated)
+                         : mode == 2 ? u8(data & 1 << p ? 0xFF : 0x00)
+                                     : set_reset;
+        const u8 mask = mode == 3 ? u8(rotated & g[BIT_MASK]) : g[BIT_MASK];
         const u8 combined = logic == 0   ? value
                             : logic == 1 ? value & latch
                             : logic == 2 ? value | latch
