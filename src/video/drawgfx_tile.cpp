@@ -9,28 +9,33 @@ namespace {
 constexpr int GROUP = 8;
 
 using Group [[gnu::vector_size(2 * GROUP)]] = u16;
+using ByteLanes [[gnu::vector_size(2 * GROUP)]] = u8;
 
 // In all that follows `step` is -1 for a mirrored element.
 
 template <int step> Group group_values(const u8* source) {
     using Halves [[gnu::vector_size(2 * GROUP)]] = u64;
-    using Bytes [[gnu::vector_size(2 * GROUP)]] = u8;
     const Halves values = {step > 0 ? load_le<u64>(source) : load_be<u64>(source - (GROUP - 1)), 0};
-    return Group(
-        __builtin_shufflevector(Bytes(values), Bytes{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+    return Group(__builtin_shufflevector(ByteLanes(values), ByteLanes{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6,
+                                         22, 7, 23));
+}
+
+/// The eight values in four packed bytes, each in a byte of the first half, the low nibble of each byte first.
+ByteLanes unpacked_bytes(const u8* source) {
+    using Words [[gnu::vector_size(2 * GROUP)]] = u32;
+    const Words packed = {load_le<u32>(source)};
+    return __builtin_shufflevector(ByteLanes(packed), ByteLanes(packed >> 4), 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21,
+                                   6, 22, 7, 23) &
+           15;
 }
 
 /// The eight values of a group of a packed set, from its four bytes, in the order in which they are drawn.
 template <int step> Group unpacked_values(const u8* source) {
-    using Words [[gnu::vector_size(2 * GROUP)]] = u32;
-    using Bytes [[gnu::vector_size(2 * GROUP)]] = u8;
-    const Words packed = {load_le<u32>(source)};
-    const Bytes values = __builtin_shufflevector(Bytes(packed), Bytes(packed >> 4), 0, 16, 1, 17, 2, 18, 3, 19, 4, 20,
-                                                 5, 21, 6, 22, 7, 23) &
-                         15;
+    const ByteLanes values = unpacked_bytes(source);
     if constexpr (step > 0)
-        return Group(__builtin_shufflevector(values, Bytes{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
-    return Group(__builtin_shufflevector(values, Bytes{}, 7, 16, 6, 17, 5, 18, 4, 19, 3, 20, 2, 21, 1, 22, 0, 23));
+        return Group(
+            __builtin_shufflevector(values, ByteLanes{}, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5, 21, 6, 22, 7, 23));
+    return Group(__builtin_shufflevector(values, ByteLanes{}, 7, 16, 6, 17, 5, 18, 4, 19, 3, 20, 2, 21, 1, 22, 0, 23));
 }
 
 Group group_pens(Group values, Based colors) { return values + u16(colors.base); }
@@ -143,12 +148,7 @@ void draw_part(Row16& target, const u8* source, std::ptrdiff_t count, bool group
 
 /// The eight pixel values in four packed bytes.
 std::array<u8, GROUP> unpacked_group(const u8* source) {
-    using Words [[gnu::vector_size(2 * GROUP)]] = u32;
-    using Bytes [[gnu::vector_size(2 * GROUP)]] = u8;
-    const Words packed = {load_le<u32>(source)};
-    const Bytes values = __builtin_shufflevector(Bytes(packed), Bytes(packed >> 4), 0, 16, 1, 17, 2, 18, 3, 19, 4, 20,
-                                                 5, 21, 6, 22, 7, 23) &
-                         15;
+    const ByteLanes values = unpacked_bytes(source);
     std::array<u8, GROUP> group;
     std::memcpy(group.data(), &values, sizeof group);
     return group;
