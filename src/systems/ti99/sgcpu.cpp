@@ -148,7 +148,9 @@ constexpr WriteRange16 write_map[] = {
     {0xF000, 0xFFFF, HANDLER_BANK10},
 };
 
-/// The TMS9901 answers up to bit 0x1FF, the box from bit 0x200 (R12 0x400), reading and writing alike.
+/// The TMS9901 answers up to bit 0x1FF, the box from bit 0x200 (R12 0x400), reading and writing alike. The card's
+/// record gives the TMS9901 the inputs up to bit 0x3FF and the box those from bit 0x400; the box's first cards, at
+/// R12 0x400-0x7FF, could then be written but never read, so the box reads from where it is written.
 constexpr ReadRange16 cru_read_map[] = {
     {0x000, 0x07F, tms9901_0_CRU_read16},
     {0x080, 0x3FF, peb_4p_cru_r},
