@@ -274,6 +274,8 @@ void repeat_key() {
     kb.repeat_timer = NEXT_REPEAT;
 }
 
+/// A ring that fills during the scan ends the frame's scan there, the repeat's count included, where the record
+/// stops only the keys and still counts the repeat down; the frame's repeat then waits for a ring with room.
 void keyboard_scan() {
     Keyboard& kb = geneve.keyboard;
     if (kb.reset || kb.count >= FULL) return;
