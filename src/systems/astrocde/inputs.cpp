@@ -4,6 +4,8 @@
 namespace astrocde {
 namespace {
 
+// A key is named by its main legend and, in brackets, its words; the up and down arrows are the interface font's
+// arrow characters 0x18 and 0x19.
 constexpr AnalogRange PADDLE = {.maximum = 255, .sensitivity = 85, .key_delta = 20};
 
 // clang-format off
@@ -34,7 +36,7 @@ constexpr PortDefinitionEntry input_ports[] = {
     port_key(0x20, "= (WORDS Shift)", KEYCODE_ENTER_PAD),
 
     port_start(ACTIVE_HIGH), // 0x15
-    port_key(0x01, "Down (HALT, RUN)", KEYCODE_PGDN),
+    port_key(0x01, "\x19 (HALT, RUN)", KEYCODE_PGDN),
     port_key(0x02, "CH (STEP)", KEYCODE_H),
     port_key(0x04, "9 (RND)", KEYCODE_9),
     port_key(0x08, "6 (BOX)", KEYCODE_6),
@@ -42,7 +44,7 @@ constexpr PortDefinitionEntry input_ports[] = {
     port_key(0x20, ". (BLUE Shift)", KEYCODE_STOP),
 
     port_start(ACTIVE_HIGH), // 0x16
-    port_key(0x01, "Up (PAUSE)", KEYCODE_PGUP),
+    port_key(0x01, "\x18 (PAUSE)", KEYCODE_PGUP),
     port_key(0x02, "MS (TO)", KEYCODE_S),
     port_key(0x04, "8 (RETN)", KEYCODE_8),
     port_key(0x08, "5 (LINE)", KEYCODE_5),

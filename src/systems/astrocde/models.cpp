@@ -67,14 +67,16 @@ void construct_astrocde(MachineDescription& machine) {
     machine.slices_per_frame = 1;
     machine.set_screen(320, 204);
     machine.palette_size = 256;
+    machine.color_table_len = 8;
     machine.palette_init = palette_init_astrocade;
     machine.video_start = video_start_astrocade;
     machine.video_update = video_update_generic_shown;
     machine_add_sound(machine, nullptr, sound);
 }
 
-/// Up to 32 KB from 0x2000: what lies past the first 8 KB lands on the screen RAM and beyond. A longer file is
-/// refused rather than cut short, as is an empty one.
+/// Up to 32 KB from 0x2000: what lies past the first 8 KB lands on the screen RAM and beyond. The console would take
+/// the first 32 KB of a longer file, and nothing of an empty one; the cartridge loader that every system shares
+/// refuses both with a message instead, so that a wrong file does not start as a cartridge.
 void device_config_astrocde(DeviceConfigBlock& config) {
     config.add(cartslot_specify(
         {.extensions = "bin", .load = cartslot_loader<CartridgeLayout{REGION_CPU1, 0x2000, 1, 32_KiB}>}));
