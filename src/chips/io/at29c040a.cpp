@@ -70,15 +70,15 @@ void timer_expired(int number) {
         chip.dirty = true;
         break;
     case AWAITING_FIRST_BYTE: chip.program = IDLE; break;
-    // No phase leaves the timer running while idle; should one, the chip says so by its name and number.
-    default: logerror("at29c040a: chip %d timed out with nothing to do\n", number); break;
+    // No phase leaves the timer running while idle; should one, the chip says so.
+    default: logerror("internal error in %s %d\n", "machine/at29040", 113); break;
     }
 }
 
 void chip_erase(Chip& chip) {
     if (chip.lower_lockout || chip.higher_lockout) {
-        logerror("at29c040a: \"If the boot block lockout feature has been enabled, the 6-byte software chip erase "
-                 "algorithm will not function.\"\n");
+        logerror("\"If the boot block lockout feature has been enabled, the 6-byte software chip erase algorithm will "
+                 "not function.\"\n");
         return;
     }
     std::ranges::fill(chip.data, 0xFF);

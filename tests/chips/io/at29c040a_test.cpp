@@ -3,6 +3,7 @@
 // and the file form that carries the protection and lockout.
 #include "chips/io/at29c040a.h"
 #include "support/bench_machine.h"
+#include "support/log_capture.h"
 
 #include <gmock/gmock.h>
 
@@ -96,7 +97,12 @@ TEST_F(At29c040a, ErasesTheChipUnlessABootBlockIsLocked) {
     std::ranges::fill(data, 0x00);
     unlock_long(0x40);
     write(0x7FFFF, 0xFF); // locks the upper boot block
-    unlock_long(0x10);
+    {
+        const LogCapture log;
+        unlock_long(0x10);
+        EXPECT_EQ(log.text(), "\"If the boot block lockout feature has been enabled, the 6-byte software chip erase "
+                              "algorithm will not function.\"\n");
+    }
     EXPECT_TRUE(std::ranges::all_of(data, [](u8 b) { return b == 0x00; }));
     EXPECT_EQ(saved()[1], 0x02);
 
