@@ -115,7 +115,9 @@ void cru_w(int bit, bool value) {
 u8 dsr_r(Offset offset) { return at29c040a_r(3, ((u32(card.cru) << 10) & 0x7E000) + (offset & 0x1FFF)); }
 
 /// A file that is damaged or of another size changes nothing, and is kept as it is. Its size and version bytes show
-/// whether it is whole, before the chips' contents are read straight into place.
+/// whether it is whole, before the chips' contents are read straight into place. The card would load the chips up to
+/// the first bad one, keep those, and write its memory over the file when the flash changed; a damaged file is left
+/// for its owner, since that write would lose the rest of it.
 void load_card_file() {
     const FilePtr file = kalp_fopen(Machine->driver->name, card_file(), FT_MEMCARD);
     if (!file) return;
