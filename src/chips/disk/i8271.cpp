@@ -163,8 +163,9 @@ void start_transfer(Transfer transfer, std::size_t length) {
 
 std::size_t sector_bytes() { return sector_length(fdc.size_code); }
 
-/// Finds the wanted sector on the current track. A sector of that number whose id names another track, and a search
-/// that sees the index hole twice, end in "sector not found".
+/// Finds the wanted sector on the current track. A search that sees the index hole twice ends in "sector not found",
+/// and so does a sector of that number whose id names another track: that search could end with no result code, which
+/// would report a read or write that never happened as a success.
 bool find_sector() {
     const auto id =
         find_sector_id(selected(), fdc.side, 2, [](const SectorId& found) { return found.R == u8(fdc.sector); });

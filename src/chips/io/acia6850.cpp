@@ -21,6 +21,8 @@ void acia6850_config(int which, const Acia6850Interface* interface) {
 
 void acia6850_unconfig() { acias = {}; }
 
+void acia6850_reset() {}
+
 u8 acia6850_read(int which, Offset offset) {
     const Acia6850Interface* acia = interface_of(which);
     if (!acia) return 0;

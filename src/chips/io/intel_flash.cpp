@@ -66,7 +66,10 @@ void flash_erase_start(FlashChipState& flash) {
     timer_adjust(flash.erase_timer, (BLOCK - flash.erase_progress) * SECONDS_PER_BYTE, int(&flash - chips.data()));
 }
 
-/// Keeps what has been erased so far. Only an erase that runs can be suspended, and it never reaches past its block.
+/// Keeps what has been erased so far. Only an erase that runs can be suspended: a suspend with none running would
+/// otherwise mark the chip suspended and erase a block's worth of time since the timer last ran, and a later confirm
+/// would resume an erase that was never asked for. What is erased never reaches past the block, where a count limited
+/// only to a block's size would run on into the next one, or past the chip's end from the last.
 void flash_erase_suspend(FlashChipState& flash) {
     if (flash.erase_state != ERASING_BLOCK) return;
     flash.status = READY | ERASE_SUSPENDED;

@@ -4,6 +4,11 @@
 // The header: "MFM_DISK", the number of sides, the number of tracks and the layout, each a 32-bit little-endian word;
 // the tracks follow from offset 256, 6,400 bytes each, track t of side s at 256 + 6400 x (s + t x layout). A side is
 // there when it is below both the number of sides and the layout.
+//
+// The loader could take any file that is not empty and never look at the signature, but then a plain sector dump,
+// which the same extension names, would load as an image of no sectors and never reach the dump's loader: so only a
+// file that begins with the signature, and whose header and length agree, is taken for one. And a written sector
+// could stay in memory only, to be lost when the disk comes out: it goes into the file as well.
 #include "base/byte_reader.h"
 #include "base/log.h"
 #include "files/file.h"

@@ -75,7 +75,7 @@ template <Offset video_end> constexpr ReadRange8 read_map[] = {
     {0xA000, 0xBFFF, HANDLER_ROM},
     {0xD000, video_end, HANDLER_RAM},
     {0xDF00, 0xDF00, uk101_keyb_r},
-    {0xF000, 0xF001, acia6850_r<0>},
+    {0xF000, 0xF001, acia6850_0_r},
     {0xF800, 0xFFFF, HANDLER_ROM},
     {0xC000, 0xF7FF, HANDLER_NOP},
 };
@@ -87,7 +87,7 @@ template <Offset video_end> constexpr WriteRange8 write_map[] = {
     {0xA000, 0xBFFF, HANDLER_ROM},
     {0xD000, video_end, HANDLER_RAM},
     {0xDF00, 0xDF00, uk101_keyb_w},
-    {0xF000, 0xF001, acia6850_w<0>},
+    {0xF000, 0xF001, acia6850_0_w},
     {0xF800, 0xFFFF, HANDLER_ROM},
     {0xC000, 0xF7FF, HANDLER_NOP},
 };

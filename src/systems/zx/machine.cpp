@@ -118,7 +118,10 @@ void zx_ula_r(Offset address) {
         patterns[std::size_t(column)] = pattern;
     }
     draw_row(y, patterns);
-    if (!ended && source <= TOP) memory[source] = memory[source & 0x7FFF]; // a line of 32 runs on into its next byte
+    // Only 32 columns are looked at, so a line that fills them keeps its HALT in the 33rd byte, which the loop never
+    // reaches. Left as it was, the upper half there holds no code, and the CPU would run on through it into the ROM:
+    // the byte is handed over as the ending byte is.
+    if (!ended && source <= TOP) memory[source] = memory[source & 0x7FFF];
     const Offset start = address & 0xFFFF, last = std::min(source, TOP);
     logerror(" %02x\n", memory[last]);
     memory_set_opcode_window(start, memory.subspan(start, last - start + 1));
