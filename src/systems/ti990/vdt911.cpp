@@ -26,7 +26,8 @@ constexpr int KEYS = 91, KEY_PORTS = 6;
 constexpr double BLINK_PERIOD = 0.25, BELL_LENGTH = 0.3;
 constexpr int BELL_HZ = 2000;
 
-// ---- The character sets: ASCII, 128 glyphs of the katakana half that stay blank here, and 23 national characters.
+// ---- The character sets: ASCII, 128 glyphs of the katakana half, and 23 national characters. The katakana belong to
+// model 6 alone, which no machine here selects, and stay blank.
 
 constexpr int BASE_GLYPHS = 279, FIRST_NATIONAL = 256, NATIONAL_GLYPHS = BASE_GLYPHS - FIRST_NATIONAL;
 
