@@ -322,7 +322,8 @@ void forget(int unit) {
 
 void device_init_ti990_hd(ImageSlot& image) { forget(image_index_in_device(image)); }
 
-/// A geometry that a transfer can work through: sectors of an even number of bytes, so that words never split.
+/// A geometry that a transfer can work through: sectors of an even number of bytes, so that words never split. The
+/// controller itself takes any geometry up to 512 bytes a sector, and an odd sector would split its last word.
 bool usable(ImageSlot& image, const HardDiskInfo& disk) {
     if (!disk.sector_bytes || disk.sector_bytes % 2)
         return image_refuse(image, "a sector must have an even number of bytes, not %u", disk.sector_bytes);
@@ -338,7 +339,9 @@ bool read_raw_geometry(ImageSlot& image, FileHandle& file, HardDiskInfo& disk) {
     ByteReader fields(header);
     disk = {fields.be32(), fields.be32(), fields.be32(), fields.be32()};
     if (!usable(image, disk)) return false;
-    // In 64 bits: the four figures of a header may well multiply beyond 32.
+    // In 64 bits: the four figures of a header may well multiply beyond 32. The controller would take a file of any
+    // size and report data errors past its end; one that is not the size its header makes is refused here, as a
+    // header or a file that is damaged.
     const u64 size = RAW_HEADER + u64{disk.cylinders} * disk.heads * disk.sectors * disk.sector_bytes;
     if (kalp_fsize(file) == size) return true;
     return image_refuse(image, "the file's %llu bytes are not the %llu that its header makes",
