@@ -315,7 +315,9 @@ void execute(u8 command) {
 } // namespace
 
 void smc92x4_init(const Smc92x4Interface& interface) {
-    const auto disks = hdc.disks; // the hard disks stay attached to their device
+    // The chip's record is cleared but for its hard disks: they are attached by their device, before the machine
+    // starts and across its resets, and clearing them would leave the drives empty with their images mounted.
+    const auto disks = hdc.disks;
     hdc = {.interface = interface, .disks = disks};
     if (hdc.interface.interrupt) hdc.interface.interrupt(false);
 }

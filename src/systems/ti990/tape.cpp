@@ -66,9 +66,8 @@ void finish(u16 status) {
     update_interrupt();
 }
 
-/// The drive's image is taken out, and the drive reports itself offline.
+/// The drive's image is taken out, and the drive reports itself offline. A read says so in the log; a skip does not.
 void tape_error(int unit) {
-    logerror("Tape error\n");
     image_unload(slot_of(unit));
     tpc.w[0] |= OFFLINE;
     finish(REFUSED);
@@ -136,8 +135,10 @@ void read_record(int unit, ReadState& read) {
         tpc.w[0] |= END_OF_TAPE;
         return finish(UNIT_ERROR);
     }
-    if (header.problem == Length::goofy) logerror("Tape error\nTape format looks gooofy\n");
-    if (header.problem) return tape_error(unit);
+    if (header.problem) {
+        logerror(header.problem == Length::goofy ? "Tape error\nTape format looks gooofy\n" : "Tape error\n");
+        return tape_error(unit);
+    }
     drive.position += LENGTH_BYTES;
     if (!header.length) {
         logerror("read binary forward: found EOF, requested %d\n", read.count);
@@ -147,7 +148,7 @@ void read_record(int unit, ReadState& read) {
     logerror("read binary forward: rec lenght %d, requested %d\n", header.length, read.count);
     read.remaining = header.length;
     const u32 skipped = std::min<u32>(header.length, read.offset);
-    if (!bytes_left(drive, header.length)) return tape_error(unit);
+    if (!bytes_left(drive, header.length)) return logerror("Tape error\n"), tape_error(unit);
     drive.position += skipped;
     read.remaining -= skipped;
     read.offset = u16(read.offset - skipped);
@@ -172,8 +173,10 @@ void read_record(int unit, ReadState& read) {
     }
     drive.position += read.remaining;
     const Field trailer = length_at(drive, drive.position);
-    if (trailer.problem == Length::goofy) logerror("Tape error\nTape format looks gooofy\n");
-    if (trailer.problem || trailer.length != header.length) return tape_error(unit);
+    if (trailer.problem || trailer.length != header.length) {
+        logerror(trailer.problem == Length::goofy ? "Tape error\nTape format looks gooofy\n" : "Tape error\n");
+        return tape_error(unit);
+    }
     drive.position += LENGTH_BYTES;
     if (!(tpc.w[7] & ERROR)) finish(DONE);
 }
@@ -301,7 +304,9 @@ void execute_command() {
     }
 }
 
-// ---- The drives. A tape is checked whole as it goes in, so that its records can be trusted.
+// ---- The drives. A tape is checked whole as it goes in, so that its records can be trusted: one that is empty or
+// damaged is refused, where the controller would take it and find the damage as it read, taking the tape out then,
+// and would take an empty file for a tape at its end.
 
 std::optional<const char*> tape_fault(std::span<const u8> tape) {
     if (tape.empty()) return "the tape is empty";
