@@ -309,7 +309,8 @@ void device_init_fd800(ImageSlot& image) {
     device_init_basicdsk_floppy(image);
 }
 
-/// A disk has the size of its 77 tracks, or none while it is new.
+/// A disk has the size of its 77 tracks, or none while it is new. The controller would take a file of any size, its
+/// sectors past the end reading as nothing; one of another size is not a disk of these drives, and is refused.
 bool device_load_fd800(ImageSlot& image, FileHandle& file) {
     const u64 size = kalp_fsize(file);
     if (size != disk_geometry.size() && !(size == 0 && image_has_been_created(image)))
