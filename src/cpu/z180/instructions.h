@@ -10,6 +10,8 @@ using z80::Registers;
 
 inline void tst(Registers& cpu, u8 value) { cpu.f() = z80::flags_szp[cpu.a() & value] | z80::FLAG_H; }
 
+/// Its flags are TST's, as the chip sets them: H set, N and C clear, where a rule that kept C and cleared H would set
+/// TSTIO apart from TST, whose result it reports in the same way.
 void tstio(auto& cpu) {
     const u8 mask = fetch_byte(cpu);
     cpu.f() = z80::flags_szp[cpu.in(cpu.c()) & mask] | z80::FLAG_H;
