@@ -98,7 +98,9 @@ inline u8 cpl(Registers& cpu, u8 value) {
     return ~value;
 }
 
-/// After a subtraction only the flags tell what to correct; after an addition the digits do too.
+/// After a subtraction only the flags tell what to correct; after an addition the digits do too. That holds for every
+/// accumulator and flags, also for 9A to 9F with H set after an addition, which the console corrects by 66 to 00 to 05
+/// with the carry set: a table that gave A0 to A5 without the carry there would not be the console's.
 inline u8 daa(Registers& cpu, u8 value) {
     const bool subtracted = cpu.flags.subtracted;
     const bool fix_low = (cpu.flags.carries & HALF_CARRY) || (!subtracted && (value & 0x0F) > 9);
@@ -139,7 +141,8 @@ inline void add_to_hl(Registers& cpu, u16 value) {
 }
 
 /// The offset is signed, but the flags are those of adding it, unsigned, to the low byte: the carries into bits 4 and 8
-/// of the signed sum are those.
+/// of the signed sum are those. So H and C are the carries out of bits 3 and 7, as the console sets them, and not out
+/// of bits 11 and 15 of the whole sum: SP = 0000 plus -1 leaves both clear, SP = 00FF plus 1 sets both.
 inline u16 offset_sp(Registers& cpu, u8 offset) {
     const u16 added = static_cast<s8>(offset);
     const u16 result = cpu.sp + added;
