@@ -10,7 +10,8 @@ namespace {
 constexpr u8 OPCODE_BSR = 0x63;
 constexpr int BSR_CYCLES = 6;
 
-/// Unlike the other forms of BIT it leaves N and V alone.
+/// Unlike the other forms of BIT it leaves N and V alone, as the 65C02 and the 65SC02 do: an immediate operand has no
+/// status bits to report. Taking N and V from it, as the 4510 and the HuC6280 do, would not be these chips.
 void bit_immediate(auto& cpu) { test_bits(cpu, fetch_byte(cpu), cpu.a); }
 
 void bsr_on_65sc02(auto& cpu) {

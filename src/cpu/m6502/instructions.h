@@ -196,7 +196,8 @@ void rti(auto& cpu) {
     if (!(cpu.p & FLAG_I)) cpu.interrupts_enabled();
 }
 
-/// What BRK and the interrupts have in common. The stacked B flag tells them apart.
+/// What BRK and the interrupts have in common. The stacked B flag tells them apart. Every CMOS member clears D in both,
+/// the 65SC02 too, whose BRK is the 65C02's: one that kept D while its interrupts clear it would not be that chip.
 void call_handler(auto& cpu, u16 vector, u8 break_flag) {
     push_word(cpu, cpu.pc);
     push(cpu, (cpu.status() & ~FLAG_B) | break_flag);
