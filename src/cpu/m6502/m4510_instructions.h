@@ -67,7 +67,9 @@ constexpr auto Z = &M4510Context::z;
 constexpr auto B = &M4510Context::b;
 constexpr auto SPH = &M4510Context::sph;
 
-/// (d,SP),Y
+/// (d,SP),Y. With a stack of 16 bits (E clear) the offset carries into the high byte of SP for both bytes of the
+/// pointer, which the stack holds side by side: a pointer whose low byte wrapped within the page while its high byte
+/// came from the next would be read from two places.
 struct StackY {
     static u16 address(M4510Context& cpu) {
         const u16 place = cpu.along_stack(cpu.sp(), fetch_byte(cpu));
@@ -126,14 +128,17 @@ template <u8 flag, bool value> void branch_long(M4510Context& cpu) {
         cpu.pc += 2;
 }
 
+/// Unlike JMP's, the pointer of an indirect JSR does not leave its page: neither its second byte, nor the index.
 inline void jsr_through(M4510Context& cpu, u16 pointer) {
-    cpu.ea = pointer + 1;
-    jump_to(cpu, read_word(cpu, pointer));
+    const u16 page = pointer & 0xFF00;
+    cpu.ea = page | low_byte(pointer + 1);
+    jump_to(cpu, read_word_in_page(cpu, page, low_byte(pointer)));
 }
 
 inline void jsr_indirect(M4510Context& cpu) { call<jsr_through>(cpu); }
 inline void jsr_indexed(M4510Context& cpu) {
-    call<[](M4510Context& called, u16 table) { jsr_through(called, table + called.x); }>(cpu);
+    call<[](M4510Context& called, u16 table) { jsr_through(called, (table & 0xFF00) | low_byte(table + called.x)); }>(
+        cpu);
 }
 
 /// Returns, and releases the caller's arguments.
@@ -146,7 +151,8 @@ inline void rtn(M4510Context& cpu) {
 
 inline void tys(M4510Context& cpu) { cpu.sph = cpu.y; }
 
-/// No interrupt may find half a stack pointer, so a TYS that follows is run at once.
+/// No interrupt may find half a stack pointer, so a TYS that follows is run at once. It is looked for where the program
+/// is mapped, which is where the next instruction is: the byte at the same address unmapped is another's.
 inline void txs_then_tys(M4510Context& cpu) {
     txs(cpu);
     if (opcode_at(cpu, cpu.pc) != OPCODE_TYS) return;

@@ -141,8 +141,10 @@ TEST(M6502, JumpsGoWhereTheyShould) {
         {"branch into another page", CPU_M6502, {0x90, 0xF0}, START - 0x0E, 4},
         {"BSR", CPU_M65SC02, {0x63, 0x10, 0x00}, START + 0x12, 6, START + 2},
         {"no BSR", CPU_M65C02, {0x63, 0x10, 0x00}, START + 1, 2},
-        {"JSR (abs)", CPU_M4510, {0x22, 0xFF, 0x10}, 0x2234, 7, START + 2},
-        {"JSR (abs,X) with a carry", CPU_M4510, {0x23, 0xF1, 0x0F}, 0x0011, 7, START + 2},
+        // An indirect JSR's pointer stays in its page: its second byte and the index wrap.
+        {"JSR (abs)", CPU_M4510, {0x22, 0xFF, 0x10}, 0x1134, 7, START + 2},
+        {"JSR (abs,X)", CPU_M4510, {0x23, 0xF0, 0x10}, 0x1134, 7, START + 2},
+        {"JSR (abs,X) without a carry", CPU_M4510, {0x23, 0xF1, 0x10}, 0x0011, 7, START + 2},
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
