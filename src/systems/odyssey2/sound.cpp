@@ -15,7 +15,11 @@ constexpr u8 VOLUME = 0x0F, FAST = 0x20, LOOP = 0x40, SOUND_ON = 0x80;
 constexpr int SLOW_SAMPLES = 44, FAST_SAMPLES = 11;
 
 /// The chip shifts a copy of the three registers, which it takes when one of them is written; so a pattern runs on
-/// from one stretch of generated sound to the next, and one that does not loop falls silent after its 24 bits.
+/// from one stretch of generated sound to the next, and one that does not loop falls silent after its 24 bits. Taking
+/// the registers afresh at the start of every stretch would start the pattern again wherever the mixer happens to cut
+/// the stream, and a pattern that does not loop would never end. A shift is due once the counter has reached the
+/// period: one cut short by a change to the fast rate is due at once, where a counter that had to meet the new period
+/// exactly would run on through all of its 16 bits first.
 struct Sound {
     int stream = NO_STREAM;
     u16 counter = 0; ///< samples since the last shift
