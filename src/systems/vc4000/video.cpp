@@ -172,14 +172,16 @@ void run_object(int n, u16* row) {
     }
     if (chip.line > INTERRUPT_LINE) return;
     if (object.state == WAIT_FIRST) {
+        // A first copy called off while it waits passes to the duplicates from the next line on.
         if (block[Y1] == 0) {
             object.state = NEXT_DUPLICATE;
-        } else if (object.wait != 0) {
+            return;
+        }
+        if (object.wait != 0) {
             --object.wait;
             return;
-        } else {
-            object.state = FIRST_ROWS;
         }
+        object.state = FIRST_ROWS;
     }
     if (object.state == NEXT_DUPLICATE) {
         if (block[Y2] == 0) {

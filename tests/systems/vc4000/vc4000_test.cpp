@@ -1,8 +1,13 @@
 // The VC 4000 running a cartridge of our own: an object and its duplicate, a bar, the score, a collision and the tone.
+#include "core/regions.h"
+#include "cpu/s2650/s2650.h"
 #include "support/probe.h"
 #include "support/s2650_programs.h"
 #include "support/scratch.h"
+#include "support/screen_machine.h"
 #include "support/sound_measure.h"
+#include "systems/vc4000/machine.h"
+#include "video/generic.h"
 
 #include <gmock/gmock.h>
 
@@ -51,6 +56,50 @@ TEST(Vc4000, RefusesAnEmptyOrOversizedCartridge) {
         const RunResult run = run_program({.arguments = {"vc4000", "-cart", name}, .capture_output = true});
         EXPECT_NE(run.exit_code, 0);
         EXPECT_THAT(run.output + run.errors, HasSubstr(std::string(name + 2)));
+    }
+}
+
+TEST(Vc4000, AFirstCopyCalledOffAndARearmedDuplicateBothStartOnTheLineAfterTheWrite) {
+    static constexpr ReadRange<u8> read_map[] = {{0, 0x7FFF, HANDLER_RAM}};
+    static constexpr WriteRange<u8> write_map[] = {{0, 0x7FFF, HANDLER_RAM}};
+    const ScreenMachine machine(16, [](MachineDescription& description) {
+        machine_add_cpu(description, {.cpu_type = CPU_S2650,
+                                      .clock_hz = 1'000'000,
+                                      .read_map = read_map,
+                                      .write_map = write_map,
+                                      .address_bits = 15});
+        new_memory_region(REGION_CPU1, 32_KiB);
+        description.set_screen(224, 256);
+        description.palette_size = 16;
+        description.palette_init = vc4000::palette_init_vc4000;
+    });
+    ASSERT_TRUE(vc4000::video_start_vc4000());
+    using vc4000::vc4000_video_w;
+    for (Offset row = 0; row < 10; ++row) {
+        vc4000_video_w(0x10 + row, 0xFF);
+        vc4000_video_w(0x20 + row, 0xFF);
+    }
+    vc4000_video_w(0xC0, 0x00); // every object of size 1
+    vc4000_video_w(0xC1, 0x01); // object 1 in colour 1
+    vc4000_video_w(0xC2, 0x08); // and object 2
+    // Object 1 waits for its first copy until line 100; object 2 shows its copy on lines 10-19 and is then complete.
+    for (const auto& [offset, value] :
+         {std::pair{0x1A, 50}, {0x1B, 50}, {0x1C, 100}, {0x1D, 5}, {0x2A, 100}, {0x2B, 100}, {0x2C, 10}, {0x2D, 0}})
+        vc4000_video_w(Offset(offset), u8(value));
+    // The chip starts on line 0 before any frame: 312 lines lead to the first frame's line 0, and 50 more to line 50,
+    // below the score.
+    for (int n = 0; n < 312 + 50; ++n) vc4000::vc4000_video_line();
+    ASSERT_EQ(vc4000::vc4000_video_r(0xCA) & 0x02, 0x02) << "object 2 is complete";
+    vc4000_video_w(0x1C, 0); // no first copy for object 1
+    vc4000_video_w(0x2D, 5); // more duplicates for object 2
+    // Each goes to its duplicates on line 51 and waits through the five lines before one from line 52: both copies
+    // begin on line 57.
+    const u16 object = u16(Machine->pens[9]), background = u16(Machine->pens[0]);
+    for (int line = 51; line <= 58; ++line) {
+        vc4000::vc4000_video_line();
+        const u16 expected = line >= 57 ? object : background;
+        EXPECT_EQ(tmpbitmap.row(line)[50], expected) << "object 1 on line " << line;
+        EXPECT_EQ(tmpbitmap.row(line)[100], expected) << "object 2 on line " << line;
     }
 }
 
