@@ -61,7 +61,8 @@ constexpr std::array<u8, 31> counting(int first, int count) {
     return sectors;
 }
 
-/// Only these formats are known to this BIOS; other ids are refused.
+/// Only these formats are known to this BIOS; other ids are refused. The table of the BIOS as it was has 190, for the
+/// disks of as many machines; the Kaypro selects KAY2 alone, and the figures of the others are not kept here.
 const DiskFormat formats[] = {
     {"ATHD",
      "IBM AT DSHD 3.5\"",
@@ -226,7 +227,9 @@ std::optional<u64> record_offset(FileHandle*& file) {
     const DiskFormat& format = *drive->format;
     const int cylinders = format.cylinders, records = format.dpb.spt;
     if (!file || drive->track < 0 || drive->track >= format.sides * cylinders) return std::nullopt;
-    if (drive->sector < 0 || drive->sector >= records) return std::nullopt; // past the track's last record
+    // A record past the track's last would be looked up among side 1's sector numbers at an index that they do not
+    // fill, and land wherever that number points; it is refused.
+    if (drive->sector < 0 || drive->sector >= records) return std::nullopt;
     const int byte = drive->sector * 128, length = format.sector_length;
     const int p = byte / length, q = byte % length / 128;
     if (p >= int(format.side[0].sectors.size())) return std::nullopt;
@@ -347,7 +350,8 @@ void cpm_exit() {
     bios.list = {};
 }
 
-/// A new disk starts empty; any other must be a whole KAY2 disk, which is what the drives are set up for.
+/// A new disk starts empty; any other must be a whole KAY2 disk, which is what the drives are set up for. The BIOS
+/// would take a file of any size, and its records past the end would read as errors.
 bool device_load_cpm_floppy(ImageSlot& image, FileHandle& file) {
     constexpr u64 KAY2_SIZE = 80 * 10 * 512;
     if (image_has_been_created(image) || kalp_fsize(file) == KAY2_SIZE) return true;
