@@ -83,7 +83,8 @@ void mbee_fdc_motor_w(Offset, u8 data) {
     wd179x_set_density(data & 0x08 ? DENSITY_FM_LO : DENSITY_MFM_LO);
 }
 
-/// Copied from 0x8000 on, whatever is mapped there; what would run past the end of memory is refused.
+/// Copied from 0x8000 on, whatever is mapped there; what would run past the end of memory is refused. An empty file,
+/// which the machine would take and copy nothing of, is refused as no cartridge at all.
 bool device_load_mbee_cart(ImageSlot& image, std::span<const u8> file) {
     const std::span<u8> memory = memory_region(REGION_CPU1);
     if (file.size() > memory.size() - CARTRIDGE_AT)

@@ -91,7 +91,9 @@ void construct_mbee56(MachineDescription& machine) {
     cpu.write_map = writemem_56k;
 }
 
-/// The usual Microbee disks: 10 sectors of 512 bytes from 1, on 40 tracks of one side or two, or 80 of two.
+/// The usual Microbee disks: 10 sectors of 512 bytes from 1, on 40 tracks of one side or two, or 80 of two. The machine
+/// sets no geometry and would take any file, and create one; here the size tells the geometry, so a file of another
+/// size is refused and a new disk cannot be made, as it would have none.
 bool device_load_mbee_floppy(ImageSlot& drive, FileHandle& file) {
     const u64 size = kalp_fsize(file);
     constexpr std::pair<u8, u8> layouts[] = {{40, 1}, {40, 2}, {80, 2}};

@@ -369,7 +369,8 @@ void video_update_mbee(Bitmap& bitmap, const Rect& clip) {
         }
     }
     // The cursor is at the cell of its address, whose colour byte wraps as the cell's does; it fills its lines, no
-    // further than the cell's, in the cell's ink.
+    // further than the cell's, in the cell's ink. The pen would be the one numbered by the whole colour byte, which
+    // names no pen from 32 on; the ink is that pen for every byte below 32.
     if (!cursor_on || columns == 0 || int(cursor) >= columns * rows) return;
     const u8 colour = colours[cursor & (RAM_SIZE - 1)];
     const u16 ink = pens.pen[colour % 32];
