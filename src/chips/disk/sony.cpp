@@ -280,7 +280,8 @@ bool write_back(Drive& drive) {
     return done;
 }
 
-/// A write-back that fails keeps the track dirty, to be tried again; the user hears of it once.
+/// A write-back that fails keeps the track dirty, to be tried again; the user hears of it once, also when the disk
+/// leaves the drive, where a silent failure would lose what the guest wrote without a word.
 bool flush(Drive& drive) {
     if (write_back(drive)) return true;
     if (drive.image) image_write_failed(*drive.image);
@@ -322,8 +323,9 @@ int register_number() {
     return (sony.lines & CA2 ? 8 : 0) | (sony.lines & CA1 ? 4 : 0) | (sony.lines & CA0 ? 2 : 0) | (sony.sel ? 1 : 0);
 }
 
-/// Puts what was written into the file. DiskCopy's checksums no longer hold for a disk that was written; one that was
-/// not keeps its file as it was.
+/// Puts what was written into the file. DiskCopy's checksums no longer hold for a disk that was written, and are set
+/// to 0; one that was not keeps its file as it was, checksums and all, rather than having them cleared at every
+/// unload of a writable disk, which would change a file that the guest only read.
 void write_through(Drive& drive) {
     if (drive.loaded && drive.dirty) flush(drive);
     if (drive.disk_copy && drive.written && !(drive.flags & WRITE_PROTECTED) && !drive.checksums_cleared) {
@@ -368,7 +370,8 @@ bool load(ImageSlot& image, FileHandle& file, int options) {
     reader.skip(9);
     const u8 format = reader.byte();
     const u16 magic = reader.be16();
-    const bool disk_copy = whole_header && name_length <= 63 && magic == HEADER_MAGIC &&
+    // The header's sizes are 32 bits, so a file of 4 GiB or more is no DiskCopy file, whatever they add up to.
+    const bool disk_copy = whole_header && name_length <= 63 && magic == HEADER_MAGIC && file_size < (u64(1) << 32) &&
                            file_size == u64(data_size) + tag_size + HEADER_BYTES;
     const u64 size = disk_copy ? data_size : file_size;
 
@@ -425,6 +428,8 @@ void sony_set_lines(int lines) {
         break;
     case 0b0100: drive.flags |= MOTOR_ON; break;
     case 0b1100:
+        // A changed track is written back as the motor stops as well as when the head leaves it or the disk goes,
+        // so that the file is current while the machine waits with its disk in the drive; the guest reads the same.
         drive.flags &= u16(~MOTOR_ON);
         flush(drive);
         break;

@@ -172,6 +172,7 @@ void mouse_report(int) {
         return;
     }
     while (cops.count > QUEUE - 3) drop_oldest();
+    // Queuing sends the first byte if it can; a second send here would put dx on the port over it.
     cops.mouse_slot = (queue_bytes({0x00, dx & 0xFF, dy & 0xFF}) + 1) % QUEUE;
 }
 
@@ -295,6 +296,9 @@ void lisa_set_nmi(bool latched) {
 
 void lisa_cops_init() { cops = {}; }
 
+// A reset of the machine starts the keyboard processor afresh but for its clock: the hold of its reset line, the last
+// command and the mouse's last reading go too, not only the queue, the keys and the timers. A machine reset while the
+// 68000 held the processor in reset so hears it answer its reset line again (0x80, 0xFD), as after power-on.
 void lisa_cops_reset() {
     const Clock clock = cops.clock;
     cops = {};

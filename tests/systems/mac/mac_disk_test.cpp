@@ -11,6 +11,7 @@
 #include <gmock/gmock.h>
 
 #include <csignal>
+#include <filesystem>
 #include <map>
 
 namespace {
@@ -440,6 +441,23 @@ TEST_F(MacDisk, DamagedImagesAreRefusedAndLeftAlone) {
         EXPECT_THAT(result.output + result.errors, HasSubstr("409,600 or 819,200"));
         EXPECT_EQ(read_file(name), contents);
     }
+}
+
+// A DiskCopy header's sizes are 32 bits: a file of 4 GiB or more whose sizes add up to its own is none, and no
+// plain image either. The file is sparse, so it costs nothing on disk.
+TEST_F(MacDisk, AFileOfFourGigabytesIsNoDiskCopyFileWhateverItsSizesSay) {
+    if (!install(READ_TRACK, 0, 0, 0, 10)) GTEST_SKIP() << skip_reason();
+    constexpr u32 TAG_SIZE = 0xFFFF'F000;
+    Bytes header = disk_copy({}, {});
+    put_be32(header, 64, DOUBLE_SIDED);
+    put_be32(header, 68, TAG_SIZE);
+    write_file("huge.img", header);
+    std::error_code error;
+    std::filesystem::resize_file("huge.img", 84 + u64(DOUBLE_SIDED) + TAG_SIZE, error);
+    if (error) GTEST_SKIP() << "no sparse file here: " << error.message();
+    const RunResult result = run("./huge.img", 0, 10, true);
+    EXPECT_NE(result.exit_code, 0);
+    EXPECT_THAT(result.output + result.errors, HasSubstr("409,600 or 819,200"));
 }
 
 TEST_F(MacDisk, ADiskCopyFileWithoutTagsReadsWithZeroTags) {
