@@ -233,7 +233,8 @@ template <Fixed fixed> void transfer(u32 command, u32 flags1, u32 flags2) {
         for (u32 n = 0; n < inner && pixels < MAX_PIXELS; ++n, ++pixels) {
             const u32 s = command & SRCEN ? source.read() : source.from_register(SRCDATA);
             u32 source_z = 0;
-            if ((command & SRCEN) && (command & SRCENZ) && source.has_z())
+            // A Z read from memory is 0 where the source's pixels have no Z, not the register's.
+            if ((command & SRCEN) && (command & SRCENZ))
                 source_z = source.read_z();
             else if (command & SOURCE_Z_FROM_REGISTER)
                 source_z = source.from_register(SRCZ);

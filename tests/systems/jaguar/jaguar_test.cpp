@@ -271,6 +271,24 @@ TEST_F(Jaguar, BlitsCopiesWithClipAndMovesItsPointers) {
     }});
 }
 
+// A source of 4 bits a pixel has no Z: with its Z read from memory, the Z written is 0 and not the Z register's.
+TEST_F(Jaguar, WritesAZOfZeroFromASourceOfFewerThanEightBits) {
+    play({[] {
+        poke_word(0x5008, 0x7777); // the destination pixel's Z, a phrase after it
+        poke_long(0xF02200, 0x5000);
+        poke_long(0xF02204, 1 << 16 | 1 << 6 | 4 << 3); // 16 bits, Z one phrase on
+        poke_long(0xF0220C, 0);
+        poke_long(0xF02224, 0x6000);
+        poke_long(0xF02228, 1 << 16 | 2 << 3); // 4 bits
+        poke_long(0xF02230, 0);
+        poke_long(0xF02258, 0xFFFFFFFF); // the source Z register
+        poke_long(0xF0225C, 0xFFFFFFFF);
+        poke_long(0xF0223C, 1 << 16 | 1);
+        poke_long(0xF02238, 1 << 24 | 1 << 5 | 1 << 1 | 1); // s AND d, Z written, source and its Z read
+        EXPECT_EQ(Bus32be::read<u16>(0x5008), 0);
+    }});
+}
+
 // The common transfers go through copies of the general loop with some inputs fixed. Command bit 26 means nothing,
 // so the same transfer with it set takes the general loop; both must leave memory and the pointers alike.
 TEST_F(Jaguar, BlitsTheCommonTransfersAsTheGeneralLoopDoes) {
