@@ -65,7 +65,9 @@ void a7800_device_config(DeviceConfigBlock& config) {
                                  .partialcrc = a7800_partialcrc}));
 }
 
-/// The address space, the cartridge's banks, and its top 16 KB.
+/// The address space, the cartridge's banks, and its top 16 KB, which lie apart from the BIOS at 0xC000 rather than
+/// over it with a copy of the BIOS kept aside: a copy taken as a cartridge loads would be the last cartridge's top
+/// when a new one is loaded while the machine runs.
 constexpr u32 REGION_SIZE = 0x34000;
 
 constexpr RomModule ntsc_bios[] = {

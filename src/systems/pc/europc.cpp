@@ -93,6 +93,8 @@ void europc_rtc_init() {
     europc.clock = {};
     europc.clock[15] = 1;
     europc.clock_index = europc.clock_phase = 0;
+    // The first tick comes a second after the start, not at once: a tick at once would put the clock a second ahead
+    // of the host's time that the parameter file sets it to just before the run.
     timer_pulse(1.0, 0, clock_tick);
 }
 

@@ -104,6 +104,7 @@ void video_update_pc_video(Bitmap& bitmap, const Rect& clip) {
     if (!std::exchange(framework.changed, false)) screen_unchanged();
 }
 
+// A write beyond the video RAM that an adapter's window reaches goes nowhere, where it would land past the memory.
 void pc_video_videoram_w(Offset offset, u8 data) {
     if (offset >= videoram.size() || videoram[offset] == data) return;
     videoram[offset] = data;
