@@ -51,7 +51,9 @@ void count_timer(int cycles) {
     h6280_set_irq_line(H6280_IRQ_TIMER, true);
 }
 
-/// ORA, AND, EOR and ADC, in all their modes.
+/// ORA, AND, EOR and ADC, in all their modes: with T set they work on the byte of the zero page at X in place of A, and
+/// any instruction clears T, as on the chip. A T that changed nothing, and that only the instructions which set N and Z
+/// cleared, would not run the programs that use it.
 constexpr bool obeys_t(u8 opcode) { return opcode < 0x80 && ((opcode & 0x03) == 0x01 || (opcode & 0x1F) == 0x12); }
 
 void run(u8 opcode) { run_opcode<live, instructions, cycle_table>(opcode); }

@@ -33,6 +33,7 @@ inline void tma(H6280Context& cpu) {
     if (const u8 pages = fetch_byte(cpu)) cpu.a = cpu.page_registers[std::bit_width(pages) - 1];
 }
 
+/// N and V come from the byte tested, as BIT's do, and not from the mask: that is the chip's TST.
 template <class Mode> void tst(H6280Context& cpu) {
     const u8 mask = fetch_byte(cpu);
     test_and_copy_bits(cpu, operand<Mode>(cpu), mask);
@@ -91,7 +92,7 @@ constexpr u16 stride_offset(Stride stride, int index) {
     }
 }
 
-/// Nothing interrupts it, however long it is.
+/// Nothing interrupts it, however long it is. A length of 0 moves 65536 bytes, as on the chip, and not none.
 [[gnu::noinline]] inline void move_block(H6280Context& cpu, Stride reading, Stride writing) {
     constexpr int CYCLES_PER_BYTE = 6;
     const u16 source = read_word(cpu, cpu.pc);
@@ -110,6 +111,7 @@ constexpr u16 stride_offset(Stride stride, int index) {
 template <Stride reading, Stride writing> void block(H6280Context& cpu) { move_block(cpu, reading, writing); }
 
 inline constexpr auto instructions = [] {
+    // PLX and PLY are the 65C02's, and set N and Z as PLA does, as the chip's do.
     auto map = cmos_map<H6280Context>(undefined);
     // clang-format off
     amend<H6280Context>(map, {
