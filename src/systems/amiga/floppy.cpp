@@ -2,7 +2,9 @@
 // The track under the head is kept as the MFM stream that the disk controller reads, and turns under the head
 // once a revolution; disk DMA reads it from a sync word onwards or writes over it, and a written track goes back
 // into the file, sector by sector, when the head leaves it, the motor stops, the disk is taken out, the run ends, or
-// a second or two after the writing stops.
+// a second or two after the writing stops. A write that only told the log of itself, as a drive that reads alone
+// would take it, would raise the same interrupt as one that was done, and the program would count as saved what
+// was lost: so a disk whose file can be written takes the write, and one that cannot reads as protected.
 #include "systems/amiga/amiga.h"
 
 #include "base/bits.h"
@@ -282,7 +284,9 @@ void dma_done(int n) {
 
 bool disk_dma_on() { return (regs().at(DMACON) & (DMAEN | DSKEN)) == (DMAEN | DSKEN); }
 
-/// Disk DMA takes its slots only while DMACON lets it: a transfer begun before waits for them.
+/// Disk DMA takes its slots only while DMACON lets it, with both the master switch and the disk's own bit on: either
+/// bit alone could be taken to start a transfer, but the chip gives the disk no slots then, and a transfer begun
+/// before both are on waits for them.
 void start_transfer() {
     CustomRegisters& r = regs();
     floppy.dma_waiting = !disk_dma_on();

@@ -204,6 +204,8 @@ bool draw_sprites(u16* row, int x, int y) {
 
 enum Renderer : u8 { LORES, HIRES, DUAL_LORES };
 
+/// The names that the message for a mode not drawn gives. Its text was "Unimplemented screen mode: ##name## ", with
+/// the marks of the place for the name left in and no name ever put there; it names the mode instead.
 constexpr const char* MODE_NAMES[10] = {"lores",      "hires",      "dual lores",      "dual hires",      "ham",
                                         "lores lace", "hires lace", "dual lores lace", "dual hires lace", "ham lace"};
 
