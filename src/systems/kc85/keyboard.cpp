@@ -91,6 +91,8 @@ void transmit(int) {
     z80pio_bstb_w(0, keyboard.bits[keyboard.next++] && keyboard.ready_b);
 }
 
+/// The deck's level, as a 16-bit sample. The board as first described read a deck without an input routine, whose
+/// level was always 0, so that no tape ever reached the strobe; here the deck gives its level and tapes load.
 void tape_tick(int) { z80pio_astb_w(0, device_input(cassette_slot()) >= TAPE_HIGH && keyboard.ready_a); }
 
 } // namespace

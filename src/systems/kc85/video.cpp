@@ -142,7 +142,8 @@ private:
     }
 
     /// A byte a cycle, until the line's 40 are drawn: the display's phase is longer than that, and the cycles left
-    /// over draw nothing.
+    /// over draw nothing. The beam as first described stops at column 39 and dot 319 and draws byte 39 again there
+    /// for each cycle left, so that the last dot of every line would show that byte's first dot rather than its own.
     void draw(int cycles) {
         const int first = x, end = std::min(x + cycles, COLUMNS);
         x += cycles;
