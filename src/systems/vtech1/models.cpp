@@ -104,7 +104,8 @@ void vtech1_device_config(DeviceConfigBlock& config) {
     });
 }
 
-// ---- The keyboard: eight rows of six keys, in bits 5 to 0, 0 when held.
+// ---- The keyboard: eight rows of six keys, in bits 5 to 0, 0 when held. A key is named by its legend; the machine's
+// own names add each key's BASIC keyword and functions, which are known here for R and SPACE alone.
 
 // clang-format off
 constexpr PortDefinitionEntry input_ports_vtech1[] = {
