@@ -152,7 +152,9 @@ void place(std::span<const u8> bytes, u32 address) {
         region()[address >= 0xC000 ? CARTRIDGE_TOP + address - 0xC000 : address] = bytes[index];
 }
 
-/// What is wrong with the size of a cartridge of this type, or null.
+/// What is wrong with the size of a cartridge of this type, or null. A type that this loader does not place (RAM or
+/// POKEY without banks beside other bits, or bits of no known meaning) is refused, where loading it without its data
+/// would have the BIOS start an empty cartridge.
 const char* misfit(u16 type, u32 size) {
     if (size == 0) return "it holds no data";
     if (type == 0 || type == POKEY) return size <= 48_KiB ? nullptr : "a cartridge without banks holds at most 48 KB";
@@ -211,7 +213,9 @@ constinit const WriteMap a7800_writemem = write_map;
 void init_a7800_ntsc() { set_lines_per_frame(NTSC_LINES); }
 void init_a7800_pal() { set_lines_per_frame(PAL_LINES); }
 
-/// A reset shows the BIOS and the cartridge's first banks.
+/// A reset is the console's power coming on: it shows the BIOS whatever the last input-control write chose, the
+/// cartridge's first banks and the RIOT's ports cleared, where keeping them would start the cartridge without the BIOS
+/// that sets the machine up, in a bank that its start does not expect.
 void machine_init_a7800() {
     state.bios_locked = false;
     state.port_a = state.port_a_ddr = state.port_b = state.port_b_ddr = 0;
@@ -228,6 +232,7 @@ bool device_load_a7800_cart(ImageSlot& image, std::span<const u8> file) {
     ByteReader reader(file);
     reader.skip(1);
     if (!reader.match("ATARI7800")) return image_refuse(image, "Not a valid A7800 image");
+    logerror("returning ID_OK\n");
     const u32 size = reader.seek(49).be32();
     const u16 type = reader.be16();
     const u8 controller = reader.byte();

@@ -307,6 +307,9 @@ std::optional<Offset> lisa_opbase(Offset address) {
     }
     case SPECIAL_IO:
         // The ROM repeats every 16 KB of physical addresses; a segment whose origin keeps to that step shows it whole.
+        // Other code of this kind is read through the bus as data is, which logs the fetch: in a segment off that step
+        // a window would reach into the next segment, and in the video state ROM's half the bus gives what the video
+        // state ROM shows there, where taking the boot ROM's bytes would show code that no read of the CPU sees.
         if (!(phys & 0x8000) && (segment.base & (BOOT_ROM_SIZE - 1)) == 0)
             return window(address - (phys & (BOOT_ROM_SIZE - 1)), lisa_state.boot_rom);
         return refuse();
