@@ -39,6 +39,9 @@ Board board;
 
 bool switch_on(u8 which) { return readinputport(SWITCH_PORT) & which; }
 
+/// The line is held until the processor takes the interrupt. A pulse, as the board was first described, that came
+/// while the processor had interrupts off would be lost, and as the status bit stays set until it is read, no
+/// interrupt of that source would ever come again.
 void raise_interrupt(InterruptSource source) {
     if (board.interrupt_status & source) return;
     board.interrupt_status |= source;
@@ -285,6 +288,8 @@ constinit const std::span<const WriteRange8> cgenie_writes = writes;
 constinit const std::span<const ReadRange8> cgenie_port_reads = port_reads;
 constinit const std::span<const WriteRange8> cgenie_port_writes = port_writes;
 
+/// A reset starts port 0xFF's latch, the character sets and the mode afresh, as at power-on, where the board as
+/// first described keeps them from before the reset.
 void machine_init_cgenie() {
     board = {};
     cgenie_state.port_ff = 0xFF;
