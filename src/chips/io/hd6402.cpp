@@ -29,6 +29,8 @@ int word_length() { return 5 + (chip.state >> 8 & 3); }
 
 } // namespace
 
+/// The chip starts afresh, its pins and its word length, parity and stop bits with it; the chip as first described
+/// keeps those over its init, and only its link and registers start again. Each machine sets them anew.
 void hd6402_init() {
     chip = {};
     serial_connection_init(chip.connection);

@@ -247,7 +247,7 @@ void construct_exidy(MachineDescription& machine) {
 }
 
 /// 80 tracks of two sides of 9 sectors of 512 bytes; a new disk starts empty, and a file of any other size is
-/// turned down.
+/// turned down, where the machine would take it with this layout and find its sectors past the end missing.
 bool device_load_exidy_floppy(ImageSlot& drive, FileHandle& file) {
     const RawDiskGeometry geometry = {
         .tracks = 80, .heads = 2, .sectors = 9, .sector_length = 512, .first_sector_id = 1};
