@@ -197,7 +197,9 @@ void compis_ppi_w(Offset offset, u8 data) { ppi8255_w(0, offset / 2, data); }
 u8 compis_pit_r(Offset offset) { return pit8253_r(0, offset / 2); }
 void compis_pit_w(Offset offset, u8 data) { pit8253_w(0, offset / 2, data); }
 
-/// Reads and writes of a port reach the same register.
+/// Reads and writes of a port reach the same register. Writes decoded from 8 ports above the reads, as the board
+/// could be taken to decode them, would land four registers below the one that the same port reads, so that no
+/// register would read back what was written to it: both start at 0x100.
 u8 compis_rtc_r(Offset offset) { return u8(mm58274c_r(0, offset / 2)); }
 void compis_rtc_w(Offset offset, u8 data) { mm58274c_w(0, offset / 2, data); }
 
