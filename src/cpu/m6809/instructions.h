@@ -78,6 +78,8 @@ template <u8 affected> void extend_sign(Cpu& cpu) {
 
 // TFR and EXG. The two processors differ in how they `get` and `set` registers of unequal size.
 
+// A write to CC looks at the interrupt lines, as ANDCC does: the lines are looked at only where something changes, so
+// an interrupt that CC unmasked would otherwise wait for its line to change again.
 template <class Access> void transfer(Cpu& cpu) {
     const auto pair = RegisterPostbyte::fetch_from(cpu);
     Access::set(cpu, pair, pair.destination, Access::get(cpu, pair, pair.source));

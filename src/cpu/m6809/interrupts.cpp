@@ -63,7 +63,7 @@ template <class Stack> [[gnu::flatten]] int pull_registers(Cpu& cpu, unsigned li
     pull(STACKED_OTHER_STACK, OtherStack<Stack>::of(cpu));
     pull(STACKED_PC, cpu.pc);
     const u16 bytes = stack - before;
-    if (std::is_same_v<Stack, U> && list & STACKED_OTHER_STACK) cpu.arm_nmi();
+    if (std::is_same_v<Stack, U> && list & STACKED_OTHER_STACK) cpu.arm_nmi(); // a load of S, as LDS is
     if (list & STACKED_PC) cpu.jump(cpu.pc);
     return bytes;
 }

@@ -112,6 +112,8 @@ struct RegisterNumber {
         return place ? *place : 0;
     }
 
+    /// A TFR or EXG into S arms NMI, as any program load of S does on the chip: NMI waits only until the program has
+    /// set up its stack, by whatever instruction.
     void set(Cpu& cpu, u16 value) const {
         if (is_word()) word(cpu) = value;
         if (u8* place = byte(cpu)) *place = low_byte(value);
