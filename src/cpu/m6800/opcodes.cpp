@@ -26,7 +26,7 @@ void load_flags(Cpu& cpu) {
     cpu.wait(CHECK_DEFERRED);
 }
 
-/// The two bits that are no flags read as 1.
+/// The two bits that are no flags read as 1, as on the chip, whatever TAP put there.
 void store_flags(Cpu& cpu) { A::of(cpu) = cpu.cc | 0xC0; }
 
 template <bool masked> void set_mask(Cpu& cpu) {

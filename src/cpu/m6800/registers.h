@@ -56,6 +56,7 @@ struct Timer {
 };
 
 struct M6800Context {
+    /// A right shift, LSRD among them, sets V to N XOR C as on the chip, rather than leaving V as it was.
     static constexpr Traits traits = {.right_shift_sets_overflow = true, .test_clears_carry = true};
 
     u16 pc = 0, ppc = 0;
