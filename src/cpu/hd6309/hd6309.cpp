@@ -46,6 +46,8 @@ constexpr HitachiPage make_page2() {
     page.define(0x3A, push_w<U>, {6});
     page.define(0x3B, pull_w<U>, {6});
 
+    // DECD, INCD, DECW and INCW set their flags as the 8-bit forms do, as on the chip: V where the count crosses from
+    // $8000 or to $8000, and C left alone, rather than C from the borrow or carry and V as N XOR C.
     for_modify_columns([&]<class Form>(int column, Form) {
         page.define(0x40 + column, Form::template in_register<D>, {2, 1});
     });

@@ -60,6 +60,9 @@ void move_block(Cpu& cpu, int source_step, int destination_step) {
     }
 }
 
+/// The postbyte is laid out as on the chip: bits 7 and 6 name CC, A, B or E, bits 5 to 3 the bit that is read (of the
+/// memory byte, or of the register for STBT) and bits 2 to 0 the bit that changes. A change to CC looks at the
+/// interrupt lines, as a TFR into CC does.
 void operate_on_bit(Cpu& cpu, BitOperation operation) {
     const u8 postbyte = fetch<u8>(cpu);
     u8* const registers[] = {&cpu.cc, &A::of(cpu), &B::of(cpu), &E::of(cpu)};
@@ -78,11 +81,15 @@ void operate_on_bit(Cpu& cpu, BitOperation operation) {
     }
 }
 
+/// SEXW makes Q the 32-bit value of W, as on the chip: D takes the sign of W, and W is left as it is.
 void extend_sign_of_w(Cpu& cpu) {
     cpu.d = bit(cpu.w, 15) ? 0xFFFF : 0;
     replace_flags(cpu, FLAGS_NZ<Cpu>, nz_of<Cpu>(cpu.w));
 }
 
+/// BITMD looks only at the two causes of a trap, and clears those of them that it tests, as on the chip; LDMD sets only
+/// the two mode bits. The causes are the trap's to set, and a program can neither set them nor clear one it did not ask
+/// about.
 void test_mode_bits(Cpu& cpu) {
     const u8 mask = fetch<u8>(cpu) & MD_TRAPS;
     and_bits(cpu, cpu.md, mask);
@@ -108,6 +115,7 @@ void divide_d(Cpu& cpu, u8 divisor) {
     }
 }
 
+/// V tells that the quotient does not fit W as a signed word, as DIVD's tells of a signed byte in B.
 void divide_q(Cpu& cpu, u16 divisor) {
     if (divisor == 0)
         trap(cpu, HD6309_MD_DIV0);

@@ -22,7 +22,8 @@ struct Access {
     }
 };
 
-/// ADDR to CMPR, which leave H alone. They work on words if either register is one; CC and DP then count as 0.
+/// ADDR to CMPR, which leave H alone, ADDR and ADCR as well, as on the chip. They work on words if either register is
+/// one; CC and DP then count as 0. A result into CC looks at the interrupt lines, as a TFR into CC does.
 template <const auto& operation> void combine_registers(Cpu& cpu) {
     const auto pair = RegisterPostbyte::fetch_from(cpu);
     const auto combine = [&](auto left, auto right) {
