@@ -29,11 +29,13 @@ std::string flag_letters(u32 flags, std::string_view letters) {
 void cpuintrf_set_dasm_override(int (*override)(int, std::string&, Offset)) { dasm_override = override; }
 
 std::string activecpu_flags() {
+    if (!have_active_cpu(__func__)) return "";
     const CpuCoreInterface& core = activecpu_interface();
     return core.flags_text ? core.flags_text() : "";
 }
 
 std::string activecpu_dump_reg(int code) {
+    if (!have_active_cpu(__func__)) return "";
     const CpuCoreInterface& core = activecpu_interface();
     for (const RegisterText& shown : core.registers)
         if (shown.code == code) return strprintf(shown.format, core.get_reg(code));
@@ -41,6 +43,10 @@ std::string activecpu_dump_reg(int code) {
 }
 
 int activecpu_dasm(std::string& text, Offset pc) {
+    if (!have_active_cpu(__func__)) {
+        text.clear();
+        return 1;
+    }
     if (const int length = dasm_override ? dasm_override(activecpu, text, pc) : 0) return length;
 
     const CpuCoreInterface& core = activecpu_interface();

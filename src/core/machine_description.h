@@ -68,7 +68,7 @@ enum SoundFlag : u32 {
 
 struct MachineDescription {
     std::vector<CpuSlot> cpus;
-    float frame_rate = 60;
+    float frame_rate = 60; ///< for a constructor that names none, where 0 would stop the machine's time
     int vblank_duration_us = 0;
     int slices_per_frame = 1; ///< at least so often each CPU gets its turn
 

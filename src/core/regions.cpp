@@ -53,6 +53,9 @@ void free_memory_region(RegionCode code) { replace(code, {}); }
 
 void free_retired_regions() { regions.retired = {}; }
 
+// A region that is put away once the machine has started is kept as it was among the retired ones, not overwritten
+// with random bytes: a driver that still read it would see the old contents rather than garbage, but never freed
+// memory.
 void dispose_memory_regions() {
     for (int code = REGION_CPU1; code <= REGION_DISKS; ++code)
         if (regions.by_code[code].flags & ROMREGION_DISPOSE) free_memory_region(static_cast<RegionCode>(code));

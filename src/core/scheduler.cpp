@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -77,13 +78,17 @@ void wait_for_trigger(const char* caller, int trigger, bool eat_cycles) {
     state.waiting_for_trigger |= 1u << executingcpu;
 }
 
-/// One cycle of the second-fastest CPU: a finer interleave would change nothing.
+/// One cycle of the second-fastest CPU, a second at most: a finer interleave would change nothing. A machine of one
+/// CPU, or one whose others have no clock, takes one cycle of the first.
 double minimum_boost_slice() {
-    std::array<double, MAX_CPU> cycle_times;
-    cycle_times.fill(TIME_NEVER);
-    std::copy_n(cycles_to_sec, totalcpu, cycle_times.begin());
-    std::ranges::sort(cycle_times);
-    return cycle_times[totalcpu > 1 ? 1 : 0];
+    double fastest = cycles_to_sec[0], second = 1.0;
+    for (int cpu = 1; cpu < totalcpu; ++cpu) {
+        if (cycles_to_sec[cpu] < fastest)
+            second = std::exchange(fastest, cycles_to_sec[cpu]);
+        else if (cycles_to_sec[cpu] < second)
+            second = cycles_to_sec[cpu];
+    }
+    return second == 1.0 ? cycles_to_sec[0] : second;
 }
 
 /// The pulse that ends each of the frame's slices, thousands of times a frame where CPUs take turns often. Timers fire
@@ -99,6 +104,9 @@ void change_reset_line(int change) {
     const int cpu = low_byte(change), line = high_byte(change);
     if (line == ASSERT_LINE) return cpunum_suspend(cpu, SUSPEND_REASON_RESET, true);
 
+    // The line counts as held from the moment it is asserted, not only from the slice in which that takes effect, so
+    // that a reset asserted and released within one slice still resets the CPU, where the reasons in force alone would
+    // lose so short a pulse.
     const bool held = (state.cpus[cpu].suspend.reasons | state.cpus[cpu].next_suspend.reasons) & SUSPEND_REASON_RESET;
     if (line == PULSE_LINE || (line == CLEAR_LINE && held)) cpunum_reset(cpu, slot_of(cpu).reset_param);
     cpunum_resume(cpu, SUSPEND_REASON_RESET);

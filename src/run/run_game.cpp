@@ -129,6 +129,8 @@ bool init_machine(std::span<const ImageFileOption> images, bool& has_run_before)
 void shutdown_machine() {
     autosave_reset();
     devices_exit();
+    // The processors go before the memory, not after the regions and disks: each is made the active one for its
+    // exit, which loads the tables of its memory.
     cpu_exit();
     generic_video_close(); // the maps have handed it memory even if the screen never opened
     memory_shutdown();
