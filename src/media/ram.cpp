@@ -43,7 +43,8 @@ bool ram_is_valid_option(const SystemDriver& driver, u32 size) {
 }
 
 /// A number as a C library's unsigned conversion reads it, after white space and a plus sign, then one character for
-/// the unit; a number too large for 32 bits is no size, where that conversion would wrap it round.
+/// the unit; a number too large for 32 bits, or one with a minus sign, is no size, where that conversion would wrap
+/// it round.
 u32 ram_parse_string(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);

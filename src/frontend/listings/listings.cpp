@@ -301,8 +301,8 @@ void list_cpu_statistics(DriverList systems) {
 }
 
 // The list of systems is a constant, so the sort options order a copy for the listings, where they are to sort the
-// list itself; the lookup of a system by its name then keeps the list's own order, which only the order of equally
-// close suggestions for a mistyped name could show.
+// list itself; the lookup of a system by its name then keeps the list's own order, which only the choice among equally
+// close systems for a mistyped name could show.
 std::vector<const SystemDriver*> in_listing_order(DriverList systems) {
     std::vector<const SystemDriver*> sorted(systems.begin(), systems.end());
     if (listing_options.order != SORT_NONE) {
