@@ -13,6 +13,8 @@ constexpr int max_lines = 16; ///< those that carry a state and a vector
 constexpr int max_events = 256;
 constexpr int vector_of_other_lines = 0xFF;
 
+/// A change keeps its whole vector, where one packed with its line and state into a word would keep only its low 16
+/// bits, and the autovector -1 of the 68000 family would come back as 0xFFFF.
 struct Event {
     int line;
     IrqLineState state;

@@ -49,7 +49,9 @@ void memory_set_unmap_value(u32 value);
 /// RAM and ROM rows beyond the CPU's region get blocks of their own.
 std::span<u8> memory_find_base(int cpu, Offset address);
 
-/// The RAM, ROM or bank memory that accesses from `address` on reach directly; empty when they reach anything else.
+/// The RAM, ROM or bank memory that accesses from `address` on reach directly; empty when they reach anything else. A
+/// bank of an 8-bit bus counts too, as its accesses reach its memory as directly as those of a wider bus, unless a
+/// routine was put behind it.
 std::span<u8> memory_get_read_ptr(int cpu, Offset address);
 std::span<u8> memory_get_write_ptr(int cpu, Offset address);
 

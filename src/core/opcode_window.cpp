@@ -20,7 +20,9 @@ u32 fetch_through_bus(Offset address, u32 bytes) {
     return bits(word, 8 * (address % word_bytes), 8 * bytes);
 }
 
-/// True while the program counter stays in the range for which no window could be built.
+/// True while the program counter stays in the range for which no window could be built. Code in a range that a
+/// routine answers is fetched through the bus, so that the routine answers it too, where keeping the window of before
+/// would go on running the memory that the program counter has left.
 bool still_without_window(Offset address) {
     const MappedRange* range = memory.cpus[memory.context].window_range;
     address &= active_bus.read.address_mask;

@@ -81,6 +81,8 @@ Entry* allocate(TimerCallback callback, int level) {
     return entry;
 }
 
+/// A released timer is the first to be taken again, not the last: a handle that outlived it carries the old
+/// generation and reaches nothing, so there is no stale user to keep it from.
 void release(Entry& entry) {
     disarm(entry);
     if (queue.firing == &entry) queue.firing = nullptr;
