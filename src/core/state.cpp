@@ -101,6 +101,8 @@ void for_each_tag(auto visit) {
     }
 }
 
+/// A function registered again for the same tag is called once, where it could stop the program: a chip of several
+/// instances registers its one function from each, and the function serves them all.
 void add_function(std::vector<Function>& functions, void (*call)()) {
     const Function function = {call, registry.tag};
     if (std::ranges::find(functions, function) == functions.end()) functions.insert(functions.begin(), function);
@@ -127,7 +129,10 @@ std::string name_field(std::string_view system) {
     return name;
 }
 
-/// The header's flags, or nothing for a file that cannot be loaded.
+/// The header's flags, or nothing for a file that cannot be loaded. Beyond its mark, version and signature, a file is
+/// also refused when its header names another system, when it has flags that this program never writes, or when it is
+/// longer than the items: each would be loaded by a reader that looks at no more, but a clone with the same items, a
+/// newer writer or a damaged file would then put values into the machine that were never its own.
 std::optional<u8> check_file(std::span<const u8> file) {
     ByteReader header(file);
     const bool marked = header.match(file_mark);

@@ -19,7 +19,8 @@ enum ProfilerSection {
 void profiler_start();
 void profiler_stop();
 
-/// Enters a section, or with PROFILER_END leaves the one entered last. Time goes to the innermost section.
+/// Enters a section, or with PROFILER_END leaves the one entered last. Time goes to the innermost section. Its name has
+/// one underscore, as C++ keeps every name with two in a row for the compiler's own use.
 void profiler_mark(ProfilerSection section);
 
 /// Draws the shares of the last six frames, and begins a new frame.
