@@ -321,6 +321,8 @@ constexpr OptionRecord device_option(const char* name, const char* short_name, c
     return {name, short_name, &config.startup.images[type], NONE, help, ANY, attach};
 }
 
+/// The registry keeps this option's priority as it keeps every other's, so that a size given on the command line stands
+/// over one of a configuration file, which would otherwise replace it unseen.
 bool set_ram_size(const OptionChange& change) {
     const u32 size = ram_parse_string(change.argument);
     if (size == 0 && change.argument != "0") {

@@ -219,7 +219,9 @@ std::string title() { return strprintf("%s (%s) version %s", program_name, "SDL"
 
 int hoxel_main(std::span<const std::string> arguments, DriverList systems) {
     const WriteSignalsIgnored write_signals;
-    // A set-user-id program has its rights in order to open the display, and gives them up straight afterwards.
+    // The display is started for a run only, as the help, the listings and the identification need none and so say
+    // nothing about it; a set-user-id program, though, has its rights in order to open the display, so it starts it
+    // here and gives them up straight afterwards.
     if (geteuid() != getuid()) sysdep_init();
     if (setuid(getuid()) != 0) {
         std::perror("setuid");
