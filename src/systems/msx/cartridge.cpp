@@ -114,7 +114,9 @@ void add_scc_page(const MsxCartridge& cartridge) {
 
 // ---- The SRAM, which is kept in a memory-card file named after the image.
 
-/// What the file holds behind any header; empty for a cartridge without SRAM.
+/// What the file holds behind any header; empty for a cartridge without SRAM. An FM-PAC image without the SRAM's
+/// signature has none: the cartridge as first described still wrote a file for it at unload, of the header and its
+/// page of 0xFF, which nothing would ever read back.
 std::span<u8> sram_of(const MsxCartridge& cartridge) {
     switch (cartridge.type) {
     case GAME_MASTER_2: return cartridge.page(GAME_MASTER_SRAM_PAGE, 2).subspan(GAME_MASTER_SRAM_HALF, 8_KiB);

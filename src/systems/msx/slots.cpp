@@ -132,6 +132,9 @@ void msx_slots_reset() {
     state.ram = {};
     for (MsxCartridge& cartridge : cartridges) msx_cart_reset(cartridge);
     state.running = true;
+    // The pages are mapped from port A at once. As first described the reset left them where the memory system put
+    // them, the firmware region at each page's own address, until the program's first write to port A, and left a
+    // reset during a run with the pages of before it.
     msx_update_slots();
 }
 
