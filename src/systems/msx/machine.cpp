@@ -153,6 +153,8 @@ u8 msx_psg_port_a_r(Offset) {
 
 u8 msx_psg_port_b_r(Offset) { return state.psg_port_b; }
 
+/// Bits 4 and 5 would step the phases of a mouse in each game port; as the port reads a joystick in either setting
+/// of the game port, the mouse's positions and phases are not kept.
 void msx_psg_port_b_w(Offset, u8 data) {
     const u8 changed = data ^ std::exchange(state.psg_port_b, data);
     if (changed & KANA_OFF) set_led_status(KANA_LED, !(data & KANA_OFF));
