@@ -182,7 +182,9 @@ constexpr const SystemDriver* records[] = {&driver_arcadia, &driver_vcg};
 } // namespace
 
 /// Beyond its first 4 KB a cartridge is moved to 0x2000, where the second window is; a small one is mirrored over
-/// the rest of the region. A copy that would run past the region's end stops there.
+/// the rest of the region. A copy that would run past the region's end stops there. The console would take the first
+/// 32 KB of a longer file and start an empty one as a blank cartridge; both are refused with a message instead, as
+/// every cartridge slot here refuses a file that cannot be what it holds.
 bool device_load_arcadia_cart(ImageSlot& image, std::span<const u8> file) {
     const std::span<u8> region = memory_region(REGION_CPU1);
     if (file.empty()) return image_refuse(image, "the cartridge is empty");
