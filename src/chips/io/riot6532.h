@@ -3,7 +3,10 @@
 
 #include "chips/io/pins.h"
 
-// The model of the trainer boards, which has a clock of its own and interrupts. There are four.
+// The model of the trainer boards, which has a clock of its own and interrupts. There are four. The 6530's ports and
+// timer, which the Mk II uses, work as this model's do, register for register, so the 6530 is this model too, under
+// these names: what a 6530's port reads, inputs and outputs together, is what `riot_r` gives at offset 0 or 2, while
+// `riot_a_r` and `riot_b_r` give only the driven bits that the trainers' port callbacks need.
 
 /// The callbacks are optional, and get the chip's number.
 struct RiotConfig {
