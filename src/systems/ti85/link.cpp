@@ -148,7 +148,9 @@ void end_transfer() {
 
 // ---- Received files.
 
-/// Under the first number whose file does not exist yet, so that no earlier file is ever written over.
+/// Under the first number whose file does not exist yet, so that no earlier file is ever written over: opening the
+/// run's next number for update, whatever is there, would overwrite what an earlier run received and leave the tail
+/// of a longer file behind the new one.
 void write_received(Received kind, std::span<const u8> contents) {
     const char* system = Machine->driver->name;
     for (int& number = link.next_file[kind]; number <= 99'999'999; ++number) {
