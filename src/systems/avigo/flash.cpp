@@ -107,7 +107,10 @@ u8 amd_flash_bank_handler_r(int chip, u32 offset) {
     }
 }
 
-/// In program mode a write can only clear bits. The writes of a command sequence never reach the cells.
+/// In program mode a write can only clear bits. The writes of a command sequence never reach the cells: ANDed in as
+/// well, as a plainer decoder would have them, the sequence that the firmware writes before each byte it programs
+/// would clear bits of the bank's cells at 0x555 and 0x2AA every time. The price is that while programming, 0xAA
+/// written to an offset ending in 0x555 opens a sequence rather than landing in its cell.
 void amd_flash_bank_handler_w(int chip, u32 offset, u8 data) {
     AmdFlashChip& flash = chip_at(chip);
     offset %= FLASH_SIZE;
