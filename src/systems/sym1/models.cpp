@@ -10,6 +10,7 @@
 #include "input/port_definitions.h"
 #include "input/ports.h"
 #include "media/cartslot.h"
+#include "media/formats/cbm_files.h"
 #include "media/image.h"
 #include "media/indicators.h"
 #include "systems/families.h"
@@ -204,15 +205,14 @@ void construct_sym1(MachineDescription& machine) {
     machine_add_sound(machine, nullptr, dac);
 }
 
-/// The expansion ROMs, named by where they belong: 6000, 8000 or C000. The board leaves them unmapped.
-bool load_expansion_rom(ImageSlot& image, std::span<const u8> file) {
-    if (file.empty()) return image_refuse(image, "the ROM image is empty");
-    if (file.size() > 8_KiB) return image_refuse(image, "a ROM image holds at most 8 KB");
-    return true;
-}
-
+/// The expansion ROMs, named by where they belong: 6000, 8000 or C000. They join the table of ROM pieces that the
+/// Commodore machines share, which the board never maps.
 void device_config_sym1(DeviceConfigBlock& config) {
-    config.add(cartslot_specify({.count = 2, .extensions = "60 80 c0", .load = load_expansion_rom}));
+    config.add(cartslot_specify({.count = 2,
+                                 .extensions = "60 80 c0",
+                                 .init = device_init_cbm_rom,
+                                 .load = device_load_cbm_rom,
+                                 .unload = device_unload_cbm_rom}));
 }
 
 constexpr RomModule sym1_roms[] = {

@@ -48,4 +48,19 @@ TEST_F(Sym1, TheHeldKeyShowsOnADigitThatGoesDarkAFrameAfterItsLastRefresh) {
     EXPECT_THAT((std::array{result.picture.at(82, 230), result.picture.at(362, 34)}), ElementsAre(LIT, LIT));
 }
 
+/// The expansion ROMs join the table of ROM pieces that the Commodore machines share, whatever their size, and an
+/// empty one is turned down with a word on why; the board maps none of them.
+TEST_F(Sym1, TakesExpansionRomsIntoTheSharedTableAndRefusesAnEmptyOne) {
+    write_file("large.60", std::vector<u8>(9 * 1024, 0xEA));
+    write_file("small.c0", std::vector<u8>(16, 0xEA));
+    write_file("empty.80", std::vector<u8>{});
+    const RunResult taken = run_program(
+        {.arguments = {"sym1", "-cart", "./large.60", "-cart", "./small.c0"}, .frames = 2, .capture_output = true});
+    EXPECT_EQ(taken.exit_code, 0) << taken.errors;
+    const RunResult refused =
+        run_program({.arguments = {"sym1", "-cart", "./empty.80"}, .frames = 2, .capture_output = true});
+    EXPECT_NE(refused.exit_code, 0);
+    EXPECT_THAT(refused.output + refused.errors, testing::HasSubstr("empty"));
+}
+
 } // namespace
