@@ -82,7 +82,8 @@ void device_config_compis(DeviceConfigBlock& config) {
     config.add(floppy_device_specify(2, floppyoptions_compis));
 }
 
-// ---- The keyboard: six ports of sixteen keys, 1 while held, and two switch ports.
+// ---- The keyboard: six ports of sixteen keys, 1 while held, and two switch ports. The Swedish letters and the
+// accents are named as Unicode has them, not as their Latin-1 bytes.
 
 // clang-format off
 constexpr PortDefinitionEntry controls[] = {
