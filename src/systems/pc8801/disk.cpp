@@ -99,7 +99,8 @@ constexpr std::size_t D88_HEADER = 0x2B0, D88_SIZE = 0x1C, D88_TRACKS = 0x20, D8
 /// The earliest a track may start: some disks have a table of 160 tracks only.
 constexpr u32 D88_FIRST_TRACK = 0x2A0;
 
-/// A disk whose header does not describe the file is turned down before anything is changed.
+/// A disk whose header does not describe the file is turned down before anything is changed. The machine would hand
+/// any file to the disk format, whose tracks past the file's end or inside its header would then read as nothing.
 bool device_load_pc8801_disk(ImageSlot& drive, FileHandle& file) {
     std::array<u8, D88_HEADER> header{};
     const u64 size = kalp_fsize(file);

@@ -590,6 +590,8 @@ void pc8801_crtc_write(Offset offset, u8 data) {
             crtc.reverse = data & 1;
             crtc.state = IDLE;
         } else if (data < 0x60) {
+            // Ignored as a command, it still ends the parameters of one before it, where the chip as first described
+            // would take the next ones as those parameters still.
             crtc.state = IDLE;
         } else if (data < 0x80) {
             crtc.state = LIGHT_PEN_1;
