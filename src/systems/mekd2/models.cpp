@@ -127,12 +127,12 @@ bool device_load_mekd2_cart(ImageSlot& image, std::span<const u8> file) {
     const u16 count = reader.le16();
     reader.skip(1);
     if (!reader.ok()) return image_refuse(image, "the image's header is cut short");
-    // An image that holds other than the bytes its header counts is damaged: nothing of it is loaded.
+    // The loader takes the bytes that the header counts and leaves any after them. One that holds fewer is cut short:
+    // the board's loader would store what there is and start half a program, so nothing of it is loaded.
     if (reader.remaining() < count) return image_refuse(image, "the image holds fewer bytes than its header says");
-    if (reader.remaining() > count) return image_refuse(image, "the image holds more bytes than its header says");
     const std::span<u8> memory = memory_region(REGION_CPU1);
     if (memory.size() < 64_KiB) return image_refuse(image, "no memory to load into");
-    for (const u8 value : reader.rest()) memory[address++] = value;
+    for (const u8 value : reader.bytes(count)) memory[address++] = value;
     return true;
 }
 

@@ -46,7 +46,7 @@ TEST_F(Mekd2, DamagedImagesAreRefused) {
     const Bytes program = {0x7C, 0x00, 0x80, 0x20, 0xFE}; // inc $80; bra *
     Bytes cut = mekd2_image(0x0010, program), long_image = cut;
     cut.pop_back();
-    long_image.push_back(0);
+    long_image.insert(long_image.end(), {0xEE, 0xEE});
     write_file("cut.d2", cut);
     write_file("long.d2", long_image);
     write_file("wrong.d2", ByteWriter().text("MEK6800D3").le16(0x10).le16(0).byte(0).data);
@@ -54,7 +54,11 @@ TEST_F(Mekd2, DamagedImagesAreRefused) {
     const RunResult none = run_program({.arguments = {"mekd2", "-cart", "./none.d2"}, .peeks = {{0, 0xA000}}});
     EXPECT_EQ(none.exit_code, 0);
     EXPECT_THAT(none.memory, ElementsAre(Bytes{0x00}));
-    for (const char* name : {"./cut.d2", "./long.d2", "./wrong.d2"}) {
+    // Bytes after those that the header counts are left where they are: the program alone is loaded.
+    const RunResult padded = run_program({.arguments = {"mekd2", "-cart", "./long.d2"}, .peeks = {{0, 0x0010, 7}}});
+    EXPECT_EQ(padded.exit_code, 0);
+    EXPECT_THAT(padded.memory, ElementsAre(Bytes{0x7C, 0x00, 0x80, 0x20, 0xFE, 0x00, 0x00}));
+    for (const char* name : {"./cut.d2", "./wrong.d2"}) {
         SCOPED_TRACE(name);
         const RunResult refused = run_program({.arguments = {"mekd2", "-cart", name}, .capture_output = true});
         EXPECT_NE(refused.exit_code, 0);
