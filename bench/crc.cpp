@@ -30,14 +30,10 @@ Benchmark benchmark(const char* name, double budget, CpuType type) {
 } // namespace
 
 std::vector<Benchmark> benchmarks() {
-    return {benchmark("m6800", 38.2, CPU_M6800), benchmark("m6803", 42.4, CPU_M6803),
-            benchmark("m6808", 38.2, CPU_M6808), benchmark("hd63701", 42.4, CPU_HD63701),
+    return {benchmark("m6800", 38.2, CPU_M6800),     benchmark("m6803", 42.4, CPU_M6803),
+            benchmark("m6808", 38.2, CPU_M6808),     benchmark("hd63701", 42.4, CPU_HD63701),
             benchmark("nsc8105", 38.2, CPU_NSC8105), benchmark("m6805", 28.3, CPU_M6805),
-            benchmark("m6809", 45, CPU_M6809), benchmark("hd6309", 47.1, CPU_HD6309),
-            benchmark("i8080", 31.5, CPU_8080), benchmark("i8048", 45, CPU_I8048),
-            // Its figure and 5%: the program is mostly read-modify-write instructions on the direct page, whose page 0
-            // holds the chip's registers at 0xF0 to 0xFF, so that each finds its byte in the read map and again in the
-            // write map, as a core that reaches memory only through the map and runs one instruction at a time must;
-            // the dispatch, the charge and those two looks take some 55.6 host instructions an instruction.
-            benchmark("spc700", 58.3, CPU_SPC700)};
+            benchmark("m6809", 45, CPU_M6809),       benchmark("hd6309", 47.1, CPU_HD6309),
+            benchmark("i8080", 31.5, CPU_8080),      benchmark("i8048", 45, CPU_I8048),
+            benchmark("spc700", 44.8, CPU_SPC700)};
 }

@@ -76,6 +76,7 @@ void cache(std::uintptr_t& entry, std::uintptr_t distance) {
 void empty_cache() {
     while (filled.count > 0) *filled.entries[--filled.count] = 0;
     page_cache.logical_window = {};
+    page_cache.stretch = {};
 }
 
 /// Finds the plain memory in the page that holds `address`, and caches the page if it is plain memory throughout. The

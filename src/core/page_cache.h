@@ -16,6 +16,14 @@ struct PageCache {
     /// Counts the changes of mappings: where a core keeps memory that it found by the slow way, it looks again once
     /// this has moved on.
     u64 mappings = 0;
+    /// A stretch of plain memory that a core keeps for itself beside the pages, where reads and writes alike reach
+    /// `bytes` of it from `memory`: the SPC700 its direct page, whose page 0 the cache cannot take whole. It is
+    /// emptied with the pages, so that the core finds it again after any change of a map, a bank or the active CPU.
+    struct Stretch {
+        u8* memory = nullptr;
+        u32 bytes = 0;
+        bool found = false; ///< since the pages were last emptied or the core moved it
+    } stretch;
 };
 
 extern PageCache page_cache;

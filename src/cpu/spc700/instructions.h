@@ -170,7 +170,10 @@ inline void not1() {
 
 template <bool on> void set_carry() { cpu.carry = on; }
 template <bool on> void enable_interrupts() { cpu.interrupts_enabled = on; }
-template <int page> void select_page() { cpu.direct_page = page << 8; }
+template <int page> void select_page() {
+    cpu.direct_page = page << 8;
+    direct_page_moved();
+}
 inline void notc() { cpu.carry = !cpu.carry; }
 inline void clrv() { cpu.overflow = cpu.half_carry = false; }
 inline void push_psw() { push(status()); }

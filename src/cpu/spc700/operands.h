@@ -6,6 +6,8 @@
 #include "core/page_cache.h"
 #include "cpu/spc700/spc700.h"
 
+#include <algorithm>
+
 namespace spc700 {
 
 constexpr u16 STACK_PAGE = 0x0100;
@@ -35,10 +37,14 @@ inline u8 status() {
            cpu.half_carry << 3 | cpu.interrupts_enabled << 2 | zero() << 1 | cpu.carry << 0;
 }
 
+/// Where the direct page lies in host memory is looked for again. The page cache forgets it by itself.
+inline void direct_page_moved() { page_cache.stretch = {}; }
+
 inline void set_status(u8 psw) {
     cpu.nz = (bit(psw, 7) ? -0x10000 : 0) | !bit(psw, 1);
     cpu.overflow = bit(psw, 6);
     cpu.direct_page = bit(psw, 5) << 8;
+    direct_page_moved();
     cpu.in_break = bit(psw, 4);
     cpu.half_carry = bit(psw, 3);
     cpu.interrupts_enabled = bit(psw, 2);
@@ -63,17 +69,67 @@ struct MemoryByte {
     }
 };
 
-/// A byte of the direct page. The processor's own registers lie at the end of page 0, which the page cache therefore
-/// never takes; the page table has smaller pages, and finds the RAM beside them inline.
+/// Finds where host memory holds the direct page from its first byte on, for reads and writes alike: as far as both
+/// reach the same memory straight, and no further than the page. The processor's own registers lie at the end of page
+/// 0, which the page cache therefore never takes; the page table has smaller pages, and tells how far the RAM before
+/// them goes.
+[[gnu::cold, gnu::noinline]] inline void find_direct_page() {
+    const auto plain_bytes = [](const PageTable& table, Offset address, u8*& memory) -> u32 {
+        const MappedRange* range = table.page_of(address & table.address_mask);
+        const Offset offset = (address & table.address_mask) - range->start;
+        if (offset >= range->direct_bytes) return 0;
+        memory = range->memory + offset;
+        return range->direct_bytes - offset;
+    };
+    u8 *read = nullptr, *written = nullptr;
+    const u32 readable = plain_bytes(active_bus.read, cpu.direct_page, read);
+    const u32 writable = plain_bytes(active_bus.write, cpu.direct_page, written);
+    PageCache::Stretch& stretch = page_cache.stretch;
+    stretch = {.memory = read, .bytes = read == written ? std::min({readable, writable, 0x100u}) : 0, .found = true};
+}
+
+/// A byte of the direct page: from the memory that `find_direct_page` found, and elsewhere through the bus.
 struct DirectByte {
-    std::size_t address;
+    u8 offset;
 
-    operator u8() const { return Bus8::read<u8>(address); }
-    void operator=(u8 value) const { Bus8::write<u8>(address, value); }
+    std::size_t address() const { return cpu.direct_page | offset; }
 
+    operator u8() const {
+        if (const u8* const memory = ram()) [[likely]]
+            return *memory;
+        return read_slowly(offset);
+    }
+    void operator=(u8 value) const {
+        if (u8* const memory = ram()) [[likely]]
+            *memory = value;
+        else
+            write_slowly(offset, value);
+    }
+
+    /// Where host memory holds the byte for reading and writing alike, or null until the slow way has looked.
     u8* ram() const {
-        u8* const memory = Bus8::direct_write<u8>(address);
-        return memory && memory == Bus8::direct_read<u8>(address) ? memory : nullptr;
+        const PageCache::Stretch& stretch = page_cache.stretch;
+        if (offset >= stretch.bytes) [[unlikely]]
+            return nullptr;
+        u8* const memory = stretch.memory + offset;
+        if (!memory) __builtin_unreachable(); // the stretch has bytes
+        return memory;
+    }
+
+private:
+    [[gnu::noinline]] static u8 read_slowly(u8 offset) {
+        if (!page_cache.stretch.found) find_direct_page();
+        const DirectByte byte{offset};
+        if (const u8* const memory = byte.ram()) return *memory;
+        return Bus8::read<u8>(byte.address());
+    }
+    [[gnu::noinline]] static void write_slowly(u8 offset, u8 value) {
+        if (!page_cache.stretch.found) find_direct_page();
+        const DirectByte byte{offset};
+        if (u8* const memory = byte.ram())
+            *memory = value;
+        else
+            Bus8::write<u8>(byte.address(), value);
     }
 };
 
@@ -108,34 +164,31 @@ template <class Byte> struct WordOf {
 };
 using MemoryWord = WordOf<MemoryByte>;
 
-/// A word of the direct page, whose high byte wraps round within the page. Where the page table finds both bytes in
-/// plain memory, one look serves them.
+/// A word of the direct page, whose high byte wraps round within the page. Where both bytes lie in the memory that
+/// `find_direct_page` found, one look serves them.
 struct DirectWord : WordOf<DirectByte> {
     operator u16() const {
-        if (const u8* const memory = plain_word(active_bus.read)) [[likely]]
+        if (const u8* const memory = plain_word()) [[likely]]
             return load_le<u16>(memory);
         return WordOf::operator u16();
     }
     void operator=(u16 value) const {
-        if (u8* const memory = plain_word(active_bus.write)) [[likely]]
+        if (u8* const memory = plain_word()) [[likely]]
             store_le<u16>(memory, value);
         else
             WordOf::operator=(value);
     }
 
 private:
-    u8* plain_word(const PageTable& table) const {
-        if (low_byte(low.address) == 0xFF) return nullptr;
-        const Offset address = low.address & table.address_mask;
-        const MappedRange* range = table.page_of(address);
-        const Offset offset = address - range->start;
-        return offset + 2 <= range->direct_bytes ? range->memory + offset : nullptr;
+    u8* plain_word() const {
+        const PageCache::Stretch& stretch = page_cache.stretch;
+        return low.offset + 1u < stretch.bytes ? stretch.memory + low.offset : nullptr;
     }
 };
 
 inline MemoryByte byte_at(u16 address) { return {address}; }
 inline MemoryWord word_at(u16 address) { return {byte_at(address), byte_at(address + 1)}; }
-inline DirectByte direct_byte(u8 offset) { return {cpu.direct_page | offset}; }
+inline DirectByte direct_byte(u8 offset) { return {offset}; }
 inline DirectWord direct_word(u8 offset) { return {{direct_byte(offset), direct_byte(offset + 1)}}; }
 
 inline u8 fetch_byte() { return cpu_fetch_arg(cpu.pc++); }

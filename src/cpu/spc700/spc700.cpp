@@ -24,6 +24,7 @@ constexpr auto charging_map = make_opcode_map([](auto opcode) -> void (*)() { re
 
 [[gnu::flatten]] int spc700_execute(int cycles) {
     spc700_ICount = cpu.stopped ? 0 : cycles;
+    direct_page_moved(); // a loaded context may have moved it
     while (spc700_ICount > 0) {
         cpu.prev_pc = cpu.pc;
         dispatch<charging_map>(fetch_byte());

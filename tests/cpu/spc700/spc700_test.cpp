@@ -1,12 +1,17 @@
-// What the vectors cannot show of the SPC700: its start, its idling, its costs and a division by zero.
+// What the vectors cannot show of the SPC700: its start, its idling, its costs, its direct page over registers and a
+// bank, and a division by zero.
 #include "cpu/spc700/spc700.h"
 
+#include "core/memory.h"
 #include "support/cost_grid.h"
 #include "support/crc_programs.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -35,6 +40,51 @@ TEST(Spc700, SleepsUntilAReset) {
 }
 
 TEST(Spc700, BranchToItselfSpendsTheSliceExactly) { EXPECT_EQ(SpcBench({0x2F, 0xFE}).execute(1001), 1001); }
+
+TEST(Spc700, DirectPageReachesTheRegistersAtItsEndAndFollowsItsBank) {
+    // Page 0 holds registers from 0xF0, page 1 is a bank that a write to 0xF1 switches while it is the direct page.
+    static std::array<u8, 0x100> first, second;
+    static int reads = 0;
+    static std::vector<std::pair<Offset, u8>> writes;
+    static constexpr ReadRange8 read_map[] = {{0x00F0, 0x00FF, [](Offset) -> u8 { return ++reads, 0x41; }},
+                                              {0x0100, 0x01FF, HANDLER_BANK1},
+                                              {0x0000, 0xFFFF, HANDLER_RAM}};
+    static constexpr WriteRange8 write_map[] = {{0x00F0, 0x00FF,
+                                                 [](Offset offset, u8 data) {
+                                                     writes.emplace_back(offset, data);
+                                                     if (offset == 1) cpu_setbank(1, second);
+                                                 }},
+                                                {0x0100, 0x01FF, HANDLER_BANK1},
+                                                {0x0000, 0xFFFF, HANDLER_RAM}};
+    BenchMachine bench(CPU_SPC700, [](MachineDescription& machine) {
+        machine.cpus[0].read_map = read_map;
+        machine.cpus[0].write_map = write_map;
+    });
+    first = {};
+    second = {};
+    second[0x20] = 0x5A;
+    second[0x30] = 0x34;
+    second[0x31] = 0x12;
+    cpu_setbank(1, first);
+    bench.poke(0x0200, {
+                           0xE8, 0x05, 0xC4, 0x10,       // MOV A,#05; MOV 10,A
+                           0xAB, 0xF4,                   // INC F4
+                           0x40, 0xE8, 0x77, 0xC4, 0x20, // SETP; MOV A,#77; MOV 20,A
+                           0xC5, 0xF1, 0x00,             // MOV !00F1,A
+                           0xE4, 0x20, 0xC4, 0x40,       // MOV A,20; MOV 40,A
+                           0xBA, 0x30,                   // MOVW YA,30
+                           0x20, 0xAB, 0x10, 0xFF,       // CLRP; INC 10; STOP
+                       });
+    bench.set_reg(REG_PC, 0x0200);
+    bench.execute(200);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(writes, (std::vector<std::pair<Offset, u8>>{{4, 0x42}, {1, 0x77}}));
+    EXPECT_EQ(first[0x20], 0x77);
+    EXPECT_EQ(second[0x40], 0x5A);
+    EXPECT_EQ(bench.reg(SPC700_Y), 0x12);
+    EXPECT_EQ(bench.reg(SPC700_A), 0x34);
+    EXPECT_EQ(bench.peek(0x0010), 6);
+}
 
 TEST(Spc700, DivisionByZeroOverflows) {
     SpcBench bench({0x9E});
