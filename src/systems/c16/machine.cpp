@@ -299,7 +299,8 @@ void machine_init_c16() {
     tpi6525_reset(3);
     c364_speech_init();
     sid6581_reset(0);
-    // Every reset starts from the first ROM slot, whatever the program had shown.
+    // Every reset starts from the first ROM slot, shown, whatever the program had chosen: with the RAM or a
+    // cartridge's slot left in view the processor would take its reset vector from there, and not start the KERNAL.
     c16_select_roms(0, 0);
     c16_switch_to_rom(0, 0);
     board.ddr = board.port = 0;

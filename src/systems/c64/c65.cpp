@@ -412,6 +412,9 @@ void driver_init(bool pal, int dma_version) {
 void c65_driver_init() { driver_init(false, 2); }
 void c65pal_driver_init() { driver_init(true, 1); }
 
+/// A reset starts the whole board afresh, the DMA list's address, the expansion control, the 6511 port and the floppy
+/// controller's registers and buffer index with it, rather than keeping them from before: a reset of the machine
+/// resets the chips that hold them, and a program finds them as at power-on.
 void machine_init_c65() {
     const std::span<u8> memory = memory_region(REGION_CPU1);
     board = {.memory = memory, .pal = board.pal, .dma_version = board.dma_version};

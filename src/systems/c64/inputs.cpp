@@ -529,6 +529,8 @@ constexpr PortDefinitionEntry c65_keys[] = {
     port_key(0x8000, "STOP RUN", KEYCODE_ESC),
     port_key(0x4000, "(C65)ESC", KEYCODE_F1),
     port_key(0x2000, "(C65)ALT", KEYCODE_F2),
+    // A toggle key: its two states are not named, "Off" and "On" here or "ASC" and "DIN" on the German keyboard, as
+    // no toggle key's are.
     port_key(C65_CAPSLOCK, "(C65)CAPSLOCK(switch)", KEYCODE_F3).with(IPF_TOGGLE).resting(0),
     port_key(0x0800, "(C65)NO SCRL", KEYCODE_F4),
     port_key(0x0400, "f1 f2", KEYCODE_F5),

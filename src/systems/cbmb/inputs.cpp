@@ -39,6 +39,8 @@ constexpr PortDefinitionEntry key_rows_0_to_3[] = {
     port_key(0x0020, "[", KEYCODE_OPENBRACE, '['),
     port_key(0x0010, "]", KEYCODE_CLOSEBRACE, ']'),
     port_key(0x0008, "RETURN", KEYCODE_ENTER, '\r'),
+    // A toggle key, as every Commodore's shift lock here: its two states are not named "Off" and "On" anywhere, as
+    // no toggle key's are.
     port_key(0x0004, "(shift)SHIFT-LOCK (switch)", KEYCODE_CAPSLOCK).with(IPF_TOGGLE),
     port_key(0x0002, "A", KEYCODE_A, 'a', 'A'),
     port_key(0x0001, "S", KEYCODE_S, 's', 'S'),

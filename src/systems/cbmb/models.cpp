@@ -29,7 +29,7 @@ void construct_cbm600(MachineDescription& machine) {
     machine.vblank_duration_us = 2500;
     machine.machine_init = machine_init_cbmb;
     mdrv_cbmb_screen(machine, Screen::CBM600);
-    machine_add_sound(machine, "custom", sid);
+    machine_add_sound(machine, nullptr, sid);
 }
 
 void construct_cbm600pal(MachineDescription& machine) {
