@@ -334,6 +334,7 @@ bool set_ram_size(const OptionChange& change) {
 }
 
 constexpr OptionRecord run_options[] = {
+    // The heading names the program, as the name of the layer behind these options would tell a user nothing.
     section("hoxel specific options"),
     device_option<DEVICE_CARTRIDGE>("cartridge", "cart", "Attach software to cartridge device"),
     device_option<DEVICE_FLOPPY>("floppydisk", "flop", "Attach software to floppy disk device"),
