@@ -267,6 +267,8 @@ int frontend::osd_get_frameskip() {
     return config.pacing.autoframeskip ? ~config.pacing.frameskip : config.pacing.frameskip;
 }
 
+// The count starts again with its start time: frames counted since the change over the time since the old start would
+// make the average at the end too low.
 void frontend::restart_frame_count() { display.count = {}; }
 
 bool osd_create_display(const DisplayParams& params, RgbComponents& rgb_components) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <thread>
 
 namespace frontend {
 namespace {
@@ -108,6 +109,8 @@ int level_for(const AdaptiveSkipper& skipper, const PacingConfig& settings, doub
 bool sorvik_skip_next_frame(AdaptiveSkipper& skipper, PacingConfig& settings, double frame_rate, bool may_sleep) {
     const bool skipped = skipper.accumulator >= SKIP_CYCLE;
     const auto now = static_cast<double>(uclock());
+    // In fractions of a microsecond: a period cut to whole ones would run a machine of 60 Hz 40 microseconds a second
+    // fast, and its time would drift from the host's.
     const double period = SECOND / frame_rate;
 
     // Whatever is more than two periods late is given up.
@@ -143,6 +146,9 @@ bool sorvik_skip_next_frame(AdaptiveSkipper& skipper, PacingConfig& settings, do
         skipper.frame_base = target;
         skipper.skipped_in_a_row = 0;
     }
+
+    // Far behind, and allowed to sleep, it gives up the processor once a frame even with no time to wait.
+    if (may_sleep && settings.autoframeskip && skipper.lag_level > HIGH_LAG_LEVEL) std::this_thread::yield();
 
     if (skipper.accumulator >= SKIP_CYCLE) skipper.accumulator -= SKIP_CYCLE;
     skipper.accumulator += settings.frameskip;

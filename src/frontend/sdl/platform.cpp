@@ -22,6 +22,8 @@ bool sysdep_init() {
 
 void sysdep_close() { SDL_Quit(); }
 
+// Microseconds since the first call, in 64 bits and from a clock that never goes back: a count of 32 bits would pass
+// from its highest value to its lowest after 36 minutes, and the time of day jumps when the host's clock is set.
 s64 uclock() {
     using namespace std::chrono;
     static const auto base = steady_clock::now();
