@@ -5,6 +5,9 @@
 
 namespace frontend {
 
+// The ring and each fetch of the device follow the buffer length asked for, where a fixed ring of 5,880 bytes would be
+// shorter than a fetch of 5,880 sample frames and leave a gap in each; the ring plays once it holds its reserve, and
+// what a fetch lacks is silence rather than whatever the device's buffer held.
 SoundRing make_sound_ring(const DspRequest& request) {
     constexpr int SMALLEST_RING = 5880;
     const int frame_bytes = request.format.frame_bytes();
