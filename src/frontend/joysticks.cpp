@@ -78,6 +78,8 @@ void joy_evaluate_moves(JoystickState& joystick) {
         joystick.directions = {joystick.held[LEFT], joystick.held[RIGHT], joystick.held[UP], joystick.held[DOWN]};
         return;
     }
+    // Pressed beyond half the deflection either way. SDL's axes span their whole range from the first event, so a range
+    // that widened with the values seen would stay as it is, and the threshold with it.
     for (int axis = 0; axis < joystick.shape.axes; ++axis) {
         joystick.directions[2 * axis] = joystick.axes[axis] < -FULL_DEFLECTION / 2;
         joystick.directions[2 * axis + 1] = joystick.axes[axis] > FULL_DEFLECTION / 2;
