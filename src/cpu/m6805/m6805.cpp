@@ -27,6 +27,7 @@ constexpr int INTERRUPT_CYCLES = 11;
 constexpr u16 within_stack(u32 address) { return (address & STACK_TOP) | STACK_LOW; }
 
 struct M6805Context {
+    /// CLR leaves C, as the 6805 does where the 6800 and the 6809 clear it.
     static constexpr Traits traits = {
         .overflow = 0,
         .zero = 0x02,

@@ -35,6 +35,7 @@ TEST(M6805, RunsItsOwnInstructions) {
          {{S, 0x7A}, {byte_at(0x7B), 0x06}, {byte_at(0x7E), high_byte(START)}, {byte_at(0x7F), low_byte(START + 1)}},
          {{CC, 0x06}, {S, 0x7F}}, 9},
         {"TSTA after them", {0x4D}, {{CC, 0x06}, {A, 0x80}}, {{CC, 0x04}}, 4},
+        {"CLRA keeps C", {0x4F}, {{CC, 0x05}, {A, 0x80}}, {{A, 0}, {CC, 0x03}}, 4},
     });
 }
 // clang-format on
