@@ -90,6 +90,9 @@ u16 unpacked(u8 byte) { return high_digit(byte) << 4 | low_digit(byte); }
 void pack_register(u32 opcode) { set_low<u8>(dx(opcode), packed(data_register(opcode) + fetch_word())); }
 void unpack_register(u32 opcode) { set_low<u16>(dx(opcode), unpacked(data_register(opcode)) + fetch_word()); }
 
+// In memory the word of digits stands as every word does, its high byte at the lower address: PACK reads "38" as $38,
+// and UNPK writes $3437 as "47", as the chip does, rather than with the bytes the other way round.
+
 void pack_memory(u32 opcode) {
     const u8 low = read<u8>(predecrement(opcode, 1));
     const u8 high = read<u8>(predecrement(opcode, 1));

@@ -38,6 +38,8 @@ void set_system_bits(u32 value) {
     if ((value ^ cpu.system_bits) & SR_SUPERVISOR) active_bus.window = {};
 
     cpu.stack_pointers[stack_in_use()] = sp();
+    // The bits that a model lacks read as 0, on the dedicated core as well, as the 68000 itself has it: a program that
+    // writes them set does not find them set again.
     cpu.system_bits = value & cpu.traits.sr_mask & 0xFF00;
     sp() = cpu.stack_pointers[stack_in_use()];
 }

@@ -178,7 +178,10 @@ struct Check {
     }
 };
 
-/// CMP2 and CHK2. The range runs upwards from the lower bound and may wrap, so it serves signed and unsigned values.
+/// CMP2 and CHK2. The range runs upwards from the lower bound and may wrap, so it serves signed and unsigned values, as
+/// on the chip: -5 lies within -10 to 10 in a long compare too, and $80 within $10 to $F0 in a byte compare of a data
+/// register, where a rule that compared a long unsigned and a data register's byte signed would put both outside. An
+/// address register is compared whole, with its bounds sign-extended.
 template <class T> void check_range(u32 opcode) {
     const u32 word = fetch_word();
     const bool is_address_register = bit(word, 15), traps = bit(word, 11);
