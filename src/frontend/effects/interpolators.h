@@ -37,6 +37,10 @@ template <typename Pixel> struct ColorLine {
     }
 
 private:
+    /// For RGB565 these are, exactly, four times the brightness Y and the difference U - 128 and eight times V - 128
+    /// of a table of U, Y and V bytes by pixel value, with the channels widened by shifting alone; working them out
+    /// line by line, as for 32-bit pixels, takes no table and lets the tests run a line at a time. So the limits of
+    /// 48, 7 and 6 in those bytes are 192, 28 and 48 here.
     static void measure(const Pixel* colors, s16* __restrict y, s16* __restrict u, s16* __restrict v, int count) {
         constexpr bool narrow = sizeof(Pixel) == 2;
         for (int x = 0; x < count; ++x) {
