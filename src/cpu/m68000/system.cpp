@@ -142,7 +142,7 @@ void return_from_exception(u32) {
     else if (format == THROWAWAY_FRAME && is_68020())
         cpu.pc = cpu.ppc; // the instruction starts over, so that an endless chain of them lets the slice end
     else
-        refuse(FORMAT_ERROR);
+        refuse(FORMAT_ERROR); // which stacks the RTE's own address, as the chips do, not the address after it
 }
 
 void stop(u32) {
@@ -265,7 +265,9 @@ constexpr Form forms[] = {
     {"0100 1110 01110010", NONE,         only<stop>,                      {  4,   4,   4,   8}},
     {"0100 1110 01110000", NONE,         only<reset_devices>,             {132, 132, 130, 518}},
     {"1010 .... ........", NONE,         only<unimplemented<LINE_1010>>,  {  0,   0,   0,   0}},
-    {"1111 .... ........", NONE,         only<unimplemented<LINE_1111>>,  {  0,   0,   0,   0}}, // no coprocessor
+    // With no coprocessor attached, the 68020's coprocessor instructions take this exception too, as the chip's do,
+    // rather than passing as instructions that do nothing.
+    {"1111 .... ........", NONE,         only<unimplemented<LINE_1111>>,  {  0,   0,   0,   0}},
 
     {"0100 ...1 10......", DATA,         of_size<Check, u16>,             { 10,  10,   8,   8}},
     {"0100 ...1 00......", DATA,         of_size<Check, u32>,             on_68020(8), &long_times},
