@@ -104,6 +104,7 @@ template <class Displacement> void link(u32 opcode) {
     sp() += extended(fetch<Displacement>());
 }
 
+/// UNLK A7 leaves in A7 the long it reads, on the dedicated core as well, as the 68000 does; it does not step past it.
 void unlink(u32 opcode) {
     sp() = address_register(opcode);
     address_register(opcode) = pop<u32>();

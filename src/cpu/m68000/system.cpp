@@ -51,7 +51,8 @@ void move_usp(u32 opcode) {
         stack_pointer(USER_STACK) = address_register(opcode);
 }
 
-/// Null for a code that the model lacks.
+/// Null for a code that the model lacks, which then takes the illegal-instruction exception on either core, as the
+/// 68010 itself does: the dedicated core does not read some other register for it by bits 11 and 0 of the code alone.
 u32* control_register(u32 code) {
     switch (code) {
     case 0x000: return &cpu.sfc;
