@@ -32,6 +32,8 @@ struct TypeRules {
     unsigned write_flags;
 };
 
+// The high-score and history databases and the cheat file take absolute names too: their options' defaults, such as
+// ./hiscore.dat, begin with a '.', which makes them absolute, so without that not even a default would open.
 // clang-format off
 constexpr TypeRules TYPE_RULES[FT_COUNT] = {
     {"",    Names::FILE,            REFUSED,                                   REFUSED},                     // FT_NONE

@@ -169,6 +169,8 @@ const char* unsupported_feature(const ZipFile& zip, const ZipEntry& entry) {
     return nullptr;
 }
 
+/// The member's last part matches, and so does its whole name: a name that runs through an archive, such as
+/// pack.zip/sub/game.bin, asks for a member by its path.
 bool entry_name_matches(std::string_view name, std::string_view wanted) {
     return equal_ignoring_case(name, wanted) || equal_ignoring_case(name.substr(name.rfind('/') + 1), wanted);
 }

@@ -165,6 +165,8 @@ std::optional<ConfigFile> config_open(ConfigKind kind, std::span<const u8> bytes
 ByteWriter config_create(ConfigKind kind) { return ByteWriter{}.text(signature(kind, versions[0])); }
 
 bool config_read_ports(ConfigFile& file, std::span<const InputPort> definitions, std::span<InputPort> ports) {
+    // A count of definitions other than the machine's discards the file too: were the first ones the same, the user's
+    // settings would be read from the definitions left over.
     if (file.reader.be32() != definitions.size()) return false;
     for (const InputPort& definition : definitions) {
         const auto stored = read_port(file);
