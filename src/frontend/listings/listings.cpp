@@ -134,6 +134,7 @@ Outcome show_verification(const Visit& visit, const char* kind, bool verbose, co
     case Verdict::CORRECT: return conclude("correct", Outcome::CORRECT);
     case Verdict::INCORRECT: return conclude("incorrect", Outcome::INCORRECT);
     case Verdict::NOT_FOUND: return conclude("not found", Outcome::NOT_FOUND);
+    // A set that lacks only optional files is told as the best available, rather than with no word after its name.
     default: return conclude("best available", Outcome::CORRECT);
     }
 }
