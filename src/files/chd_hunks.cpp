@@ -20,6 +20,8 @@ constexpr std::clock_t TICKS_BETWEEN_REPORTS = 500;
 
 ChdError decode_hunk(ChdFile& disk, u64 hunk, std::span<u8> data);
 
+/// A deflated hunk in a disk that is not compressed, and an entry of no known kind, are decompression errors, where
+/// leaving the buffer as it was would hand out what it held before whenever the entry has no CRC to check.
 ChdError fetch(ChdFile& disk, const MapEntry& entry, std::span<u8> data) {
     switch (entry.type) {
     case HunkType::COMPRESSED: {

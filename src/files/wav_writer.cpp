@@ -24,6 +24,8 @@ template <typename... Channels> void add_frames(WavFile& wav, int shift, Channel
 
 } // namespace
 
+/// The recording is written under a name of its own and takes the file's name at its close, as every file written
+/// whole is: after a crash its samples lie in that file, and an earlier recording of the name is still whole.
 std::optional<WavFile> wav_open(std::string_view name, int sample_rate, int channels) {
     WavFile wav{osd_fopen(FT_NONE, 0, name, "wb")};
     if (!wav.file) return std::nullopt;
