@@ -63,6 +63,8 @@ bool devices_init(const SystemDriver& driver, std::span<const ImageFileOption> i
 bool devices_initialload(const SystemDriver&, bool early) {
     logerror("Distributing Images to Devices...\n");
     std::array<std::vector<std::string>, DEVICE_TYPE_COUNT> names;
+    // More images than the device has slots are refused, where the third image of a device of two slots would go to a
+    // slot that the device never set up.
     for (const ImageFileOption& image : run.images) {
         if (std::ssize(names[image.type]) == device_count(image.type)) {
             dorv_printf(" Too many devices of type %d\n", image.type);
