@@ -26,7 +26,8 @@ struct Mouse {
     std::deque<u8> queue;
 } mouse;
 
-/// Updates one coordinate from its 12-bit port, and returns how far it has moved.
+/// Updates one coordinate from its 12-bit port, and returns how far it has moved: the change of the count modulo 4096,
+/// so that a count passing from 2047 to 2048 moves by one, where positions taken as signed would jump by nearly 4096.
 int read_movement(int port, int& coordinate) {
     const int position = readinputport(port);
     const int movement = sign_extend(position - coordinate, 12);
