@@ -28,7 +28,8 @@ template <int direction> void adjust_unpacked(u8) {
     const bool off = low_digit_is_off();
     if (off) {
         u8& al = reg<u8>(AL);
-        // The V series lets the correction of AL carry or borrow into AH as well.
+        // The V series lets the correction of AL carry or borrow into AH as well; Intel's chips step AH by 1 only,
+        // also where AL passes 0xF9.
         const bool crosses = is_nec() && (direction > 0 ? al > 0xF9 : al < 6);
         reg<u8>(AH) += direction * (crosses ? 2 : 1);
         al += direction * 6;
@@ -42,6 +43,8 @@ u8 fetch_number_base() {
     const u8 base = fetch<u8>();
     return is_nec() ? 10 : base;
 }
+
+// AAM and AAD take S, Z and P from the new AL, as the chips do.
 
 void split_digits(u8) {
     const u8 base = fetch_number_base(), value = reg<u8>(AL);

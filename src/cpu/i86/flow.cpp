@@ -20,7 +20,7 @@ template <Condition condition> bool holds() {
     case Condition::below_or_equal: return flags.carry || flags.zero();
     case Condition::sign: return flags.sign();
     case Condition::parity: return flags.parity();
-    case Condition::less: return flags.sign() != (flags.overflow != 0);
+    case Condition::less: return flags.sign() != (flags.overflow != 0); // whatever ZF says, as on the chips
     default: return flags.zero() || holds<Condition::less>();
     }
 }

@@ -48,7 +48,7 @@ template <class T> void divide(u8 modrm) {
     }
 
     const s64 dividend = s64{static_cast<T>(upper_half<Bits>())} << WIDTH<T> | reg<Bits>(AX);
-    const s64 quotient = dividend / divisor;
+    const s64 quotient = dividend / divisor; // which must fit the destination, negative or not, as on the chips
     const bool is_lowest = std::is_signed_v<T> && quotient == std::numeric_limits<T>::min();
     const bool overflows = !fits<T>(quotient) || (is_lowest && !cpu.traits.lowest_quotient_fits);
     if (!overflows || !is_nec()) operand.charge(timing);
