@@ -145,6 +145,8 @@ void return_from_interrupt(u8) {
     if (pop_far_address()) pop_flags();
 }
 
+/// A BOUND that fails stacks the address of its own first byte, as Intel's chips do, so that the handler may run it
+/// again, rather than the address two bytes before the next instruction.
 void check_bounds(u8) {
     const Operand<u16> operand;
     const u16 low = operand.get(), high = operand.next_word(), index = operand.partner();

@@ -167,6 +167,8 @@ void pop_all(u8) {
     charge(POPA);
 }
 
+/// The display and the copy of the frame pointer lie between the saved BP and the local area, where the chip puts
+/// them and where the procedure's code looks for them, not below the local area.
 void enter(u8) {
     const u16 size = fetch<u16>();
     const u8 level = fetch<u8>();
