@@ -58,6 +58,12 @@ std::string kalp_fread_only_reason(const FileHandle& file) {
     return file.kind == FILE_HOST ? osd_fread_only_reason(*file.file) : std::string();
 }
 
+std::string kalp_fwrite_failure(const FileHandle& file) {
+    return file.kind == FILE_HOST ? osd_fwrite_failure(*file.file) : std::string();
+}
+
+bool kalp_fdiscard(FilePtr file) { return !file || file->kind != FILE_HOST || osd_fdiscard(std::move(file->file)); }
+
 int kalp_failed_writes() { return failed_writes; }
 
 void kalp_count_failed_write() { ++failed_writes; }

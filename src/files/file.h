@@ -93,6 +93,12 @@ std::optional<std::string> kalp_fbackup(const FileHandle& file);
 /// Empty where nothing stands in the way.
 std::string kalp_fread_only_reason(const FileHandle& file);
 
+/// Why a write to the file fell short, as the host told it; empty while none has, and for a file in memory.
+std::string kalp_fwrite_failure(const FileHandle& file);
+
+/// Closes a file that was created by this program and removes it (osd_fdiscard); a file in memory is only closed.
+bool kalp_fdiscard(FilePtr file);
+
 /// How many writes of whole files have failed since the program started.
 int kalp_failed_writes();
 

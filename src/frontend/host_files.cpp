@@ -25,6 +25,7 @@ struct HostFile {
     u64 length = 0;
     u64 position = 0;
     bool failed = false; ///< a write fell short
+    int write_error = 0; ///< the host's reason for the first that did
     std::string path;    ///< as it was opened
 
     // A replacement is written under a name of its own, and renamed to the name of the file it replaces.
@@ -374,6 +375,25 @@ std::string osd_fread_only_reason(const HostFile& file) {
     }
 }
 
+std::string osd_fwrite_failure(const HostFile& file) {
+    if (!file.failed) return {};
+    switch (file.write_error) {
+    case ENOSPC:
+    case EDQUOT: return "its file system is full";
+    case EFBIG: return "it would be longer than this process may write";
+    case 0: return "the host wrote less than it was given";
+    default: return std::strerror(file.write_error);
+    }
+}
+
+bool osd_fdiscard(HostFilePtr file) {
+    if (!file) return true;
+    const bool replacement = !file->temporary.empty();
+    const std::string path = file->path;
+    file.reset();
+    return replacement || path.empty() || unlink(path.c_str()) == 0;
+}
+
 bool osd_fseek(HostFile& file, s64 offset, SeekFrom origin) {
     u64 position = static_cast<u64>(offset);
     if (origin != SeekFrom::START) {
@@ -427,7 +447,10 @@ std::size_t osd_fwrite(HostFile& file, std::span<const u8> data) {
             count += rest;
         }
     }
-    if (count < data.size()) file.failed = true;
+    if (count < data.size()) {
+        if (!file.failed) file.write_error = errno;
+        file.failed = true;
+    }
     file.position += count;
     if (count > 0) {
         file.length = std::max(file.length, file.position);

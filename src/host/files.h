@@ -86,6 +86,13 @@ std::optional<std::string> osd_fbackup(const HostFile& file);
 /// Why the file could not be written, for one opened only for reading; empty where nothing stands in the way.
 std::string osd_fread_only_reason(const HostFile& file);
 
+/// Why the first write that fell short did, as the host said then; empty while every write has been whole.
+std::string osd_fwrite_failure(const HostFile& file);
+
+/// Closes a file that was created by this program and removes it, where it is not a replacement, which closing
+/// removes anyway: a new file that could not be written leaves nothing behind. False when it could not be removed.
+bool osd_fdiscard(HostFilePtr file);
+
 /// Any position from 0 up is accepted, also beyond the end; a negative one is refused and changes nothing.
 bool osd_fseek(HostFile& file, s64 offset, SeekFrom origin = SeekFrom::START);
 u64 osd_ftell(const HostFile& file);

@@ -81,13 +81,15 @@ void read_sector_data(ImageSlot& drive, FloppyTrack place, int sector, std::span
         kalp_fread_at(*image_fp(drive), extent->offset, slice(buffer, 0, extent->room));
 }
 
-void write_sector_data(ImageSlot& drive, FloppyTrack place, int sector, std::span<const u8> data, bool deleted) {
+bool write_sector_data(ImageSlot& drive, FloppyTrack place, int sector, std::span<const u8> data, bool deleted) {
     const RawDisk& raw = disk_of(drive);
     const auto extent = find_sector(raw, place, sector);
-    if (!extent) return;
-    if (image_is_writable(drive) && !kalp_fwrite_at(*image_fp(drive), extent->offset, slice(data, 0, extent->room)))
-        image_write_failed(drive);
+    if (!extent) return true;
+    const bool stored =
+        !image_is_writable(drive) || kalp_fwrite_at(*image_fp(drive), extent->offset, slice(data, 0, extent->room));
+    if (!stored) image_write_failed(drive);
     basicdsk_set_ddam(drive, logical_track(raw.geometry, place), place.side, sector, deleted);
+    return stored;
 }
 
 } // namespace

@@ -11,9 +11,12 @@ using FormatList = std::span<const FloppyFormat>;
 FloppyImage& disk_of(ImageSlot& drive) { return image_state<FloppyImage>(drive); }
 FormatList formats_of(const ImageSlot& drive) { return std::any_cast<FormatList>(image_device(drive)->settings); }
 
-/// A write to a protected disk, or to a sector that is not there, is the guest's affair.
-void report_write(ImageSlot& drive, FloppyError error) {
-    if (error == FloppyError::NO_SPACE) image_write_failed(drive);
+/// A write to a protected disk, or to a sector that is not there, is the guest's affair; one that the file did not
+/// take is told to the user, and is false.
+bool report_write(ImageSlot& drive, FloppyError error) {
+    if (error != FloppyError::NO_SPACE) return true;
+    image_write_failed(drive);
+    return false;
 }
 
 int get_sectors_per_track(ImageSlot& drive, FloppyTrack place) {
@@ -35,16 +38,16 @@ void read_sector_data(ImageSlot& drive, FloppyTrack place, int sector, std::span
     floppy_read_sector(disk_of(drive), place.side, place.track, sector, 0, buffer);
 }
 
-void write_sector_data(ImageSlot& drive, FloppyTrack place, int sector, std::span<const u8> data, bool) {
-    report_write(drive, floppy_write_sector(disk_of(drive), place.side, place.track, sector, 0, data));
+bool write_sector_data(ImageSlot& drive, FloppyTrack place, int sector, std::span<const u8> data, bool) {
+    return report_write(drive, floppy_write_sector(disk_of(drive), place.side, place.track, sector, 0, data));
 }
 
 void read_track_data(ImageSlot& drive, FloppyTrack place, std::span<u8> buffer) {
     floppy_read_track_data(disk_of(drive), place.side, place.track, buffer);
 }
 
-void write_track_data(ImageSlot& drive, FloppyTrack place, std::span<const u8> data) {
-    report_write(drive, floppy_write_track_data(disk_of(drive), place.side, place.track, data));
+bool write_track_data(ImageSlot& drive, FloppyTrack place, std::span<const u8> data) {
+    return report_write(drive, floppy_write_track_data(disk_of(drive), place.side, place.track, data));
 }
 
 constexpr FloppyDriveInterface INTERFACE = {
@@ -85,6 +88,8 @@ bool create(ImageSlot& drive, FileHandle& file, int format, ResolvedOptions* opt
     const FormatList formats = formats_of(drive);
     if (format < 0 || format >= std::ssize(formats)) return image_refuse(drive, "there is no such format");
     const FloppyError error = floppy_create(disk_of(drive), file, formats[format], options);
+    if (const std::string reason = kalp_fwrite_failure(file); error == FloppyError::NO_SPACE && !reason.empty())
+        return image_refuse(drive, "the new disk could not be written: %s", reason.c_str());
     return opened(drive, error) || image_refuse(drive, "%s", floppy_error(error));
 }
 

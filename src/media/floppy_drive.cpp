@@ -127,16 +127,19 @@ void floppy_drive_read_sector_data(ImageSlot& drive, int side, int data_id, std:
     on_disk(&FloppyDriveInterface::read_sector_data, drive, side, data_id, buffer);
 }
 
-void floppy_drive_write_sector_data(ImageSlot& drive, int side, int data_id, std::span<const u8> data, bool deleted) {
-    on_disk(&FloppyDriveInterface::write_sector_data, drive, side, data_id, data, deleted);
+bool floppy_drive_write_sector_data(ImageSlot& drive, int side, int data_id, std::span<const u8> data, bool deleted) {
+    // Without a disk nothing is written, as the controller can tell from the drive's lines.
+    if (!image_exists(drive) || !state_of(drive).disk.write_sector_data) return true;
+    return on_disk(&FloppyDriveInterface::write_sector_data, drive, side, data_id, data, deleted);
 }
 
 void floppy_drive_read_track_data_info_buffer(ImageSlot& drive, int side, std::span<u8> buffer) {
     on_disk(&FloppyDriveInterface::read_track_data, drive, side, buffer);
 }
 
-void floppy_drive_write_track_data_info_buffer(ImageSlot& drive, int side, std::span<const u8> data) {
-    on_disk(&FloppyDriveInterface::write_track_data, drive, side, data);
+bool floppy_drive_write_track_data_info_buffer(ImageSlot& drive, int side, std::span<const u8> data) {
+    if (!image_exists(drive) || !state_of(drive).disk.write_track_data) return true;
+    return on_disk(&FloppyDriveInterface::write_track_data, drive, side, data);
 }
 
 void floppy_drive_format_sector(ImageSlot& drive, int side, int index, const SectorId& id, u8 filler) {

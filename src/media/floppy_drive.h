@@ -34,14 +34,16 @@ struct FloppyTrack {
 };
 
 /// What a device gives its drive; all are optional. They are only called with a disk in, and are told where the head
-/// is, so a device has no position to keep. Sides and data ids come from the guest unchecked.
+/// is, so a device has no position to keep. Sides and data ids come from the guest unchecked. A write is false when
+/// what it was given did not reach the file, so that the controller can tell the guest; one that the disk does not take
+/// (a protected disk, a sector that is not there) is the guest's affair, and true.
 struct FloppyDriveInterface {
     int (*get_sectors_per_track)(ImageSlot&, FloppyTrack) = nullptr;
     SectorId (*get_id)(ImageSlot&, FloppyTrack, int index) = nullptr; ///< the index is below the count
     void (*read_sector_data)(ImageSlot&, FloppyTrack, int data_id, std::span<u8>) = nullptr;
-    void (*write_sector_data)(ImageSlot&, FloppyTrack, int data_id, std::span<const u8>, bool deleted) = nullptr;
+    bool (*write_sector_data)(ImageSlot&, FloppyTrack, int data_id, std::span<const u8>, bool deleted) = nullptr;
     void (*read_track_data)(ImageSlot&, FloppyTrack, std::span<u8>) = nullptr;
-    void (*write_track_data)(ImageSlot&, FloppyTrack, std::span<const u8>) = nullptr;
+    bool (*write_track_data)(ImageSlot&, FloppyTrack, std::span<const u8>) = nullptr;
     void (*format_sector)(ImageSlot&, FloppyTrack, int index, const SectorId&, u8 filler) = nullptr;
 };
 
@@ -74,16 +76,17 @@ void floppy_drive_set_motor_state(ImageSlot& drive, bool on);
 /// With `check`, the drive is only ready while it turns a disk.
 void floppy_drive_set_ready_state(ImageSlot& drive, bool ready, bool check);
 
-// The head. Without a disk, transfers do nothing.
+// The head. Without a disk, transfers do nothing. A write is false when it did not reach the file: the controller
+// reports a fault for it, as the user has been told.
 
 void floppy_drive_seek(ImageSlot& drive, int steps);
 int floppy_drive_get_current_track(ImageSlot& drive);
 /// The next id to pass the head; nothing on a track without sectors.
 std::optional<SectorId> floppy_drive_get_next_id(ImageSlot& drive, int side);
 void floppy_drive_read_sector_data(ImageSlot& drive, int side, int data_id, std::span<u8> buffer);
-void floppy_drive_write_sector_data(ImageSlot& drive, int side, int data_id, std::span<const u8> data, bool deleted);
+bool floppy_drive_write_sector_data(ImageSlot& drive, int side, int data_id, std::span<const u8> data, bool deleted);
 void floppy_drive_read_track_data_info_buffer(ImageSlot& drive, int side, std::span<u8> buffer);
-void floppy_drive_write_track_data_info_buffer(ImageSlot& drive, int side, std::span<const u8> data);
+bool floppy_drive_write_track_data_info_buffer(ImageSlot& drive, int side, std::span<const u8> data);
 void floppy_drive_format_sector(ImageSlot& drive, int side, int index, const SectorId& id, u8 filler);
 
 /// The microseconds that one byte takes at a FloppyDensity.

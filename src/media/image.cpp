@@ -133,7 +133,10 @@ void image_complain(const ImageSlot& image, const char* format, ...) {
 }
 
 void image_write_failed(ImageSlot& image) {
-    if (!image.mount.write_failed) tell_user(image, "the file could not be written");
+    if (!image.mount.write_failed) {
+        const std::string reason = image.mount.file ? kalp_fwrite_failure(*image.mount.file) : std::string();
+        tell_user(image, reason.empty() ? "the file could not be written" : "the file could not be written: " + reason);
+    }
     image.mount.write_failed = true;
 }
 

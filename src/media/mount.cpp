@@ -235,6 +235,8 @@ bool mount_image(ImageSlot& image, std::string name, const Creation& creation) {
 
     if (!image.mount.loaded) {
         media::explain_refusal(image);
+        // A file that was made for the image goes with it: a new disk that could not be written is no empty file.
+        if (image.mount.created) kalp_fdiscard(std::move(image.mount.file));
         empty_slot(image);
         osd_image_load_status_changed(&image, false);
         return false;
@@ -247,8 +249,12 @@ void unmount_image(ImageSlot& image, bool final) {
     if (!image.mount.loaded) return;
     image.mount.loaded = false;
     if (image.device->unload) image.device->unload(image);
-    // A file that was written whole takes the place of the old one only now.
-    if (image.mount.file && !kalp_fcommit(std::move(image.mount.file))) image_write_failed(image);
+    // A file that was written whole takes the place of the old one only now. One that was made for the image and
+    // never took a byte of what was written to it is removed.
+    if (image.mount.file && image.mount.created && image.mount.write_failed && kalp_fsize(*image.mount.file) == 0)
+        kalp_fdiscard(std::move(image.mount.file));
+    else if (image.mount.file && !kalp_fcommit(std::move(image.mount.file)))
+        image_write_failed(image);
     empty_slot(image);
     osd_image_load_status_changed(&image, final);
 }

@@ -5,9 +5,12 @@
 #include "media/formats/d88.h"
 #include "media/formats/dsk.h"
 #include "media/formats/pc_dsk.h"
+#include "support/file_size_limit.h"
 #include "support/media_bench.h"
 
 #include <gmock/gmock.h>
+
+#include <filesystem>
 
 using testing::Each;
 using testing::ElementsAre;
@@ -292,6 +295,44 @@ TEST(FloppyFramework, PcDisksAreCreatedAndKnownByTheirSize) {
     EXPECT_FALSE(bench.mount(drive, "odd.img", Bytes(1000, 1)));
     EXPECT_THAT(bench.messages(), HasSubstr("odd.img: not a disk in a format that this system reads (dsk ima img)"));
     EXPECT_EQ(read_file("odd.img"), Bytes(1000, 1));
+}
+
+// On a full disk a new file can be made but takes nothing. A disk whose making failed leaves no file, nor does one
+// that never took a byte of what the guest wrote to it; the guest is told of the write, and the user why.
+TEST(FloppyFramework, ANewDiskThatCannotBeWrittenLeavesNoFile) {
+    {
+        MediaBench bench(pc_drive);
+        {
+            const FileSizeLimit full(0);
+            EXPECT_FALSE(image_load(floppy_slot(), "./formatted.img"));
+        }
+        EXPECT_FALSE(std::filesystem::exists("formatted.img"));
+        EXPECT_THAT(bench.messages(),
+                    HasSubstr("formatted.img: the new disk could not be written: it would be longer than "
+                              "this process may write"));
+    }
+    MediaBench bench(raw_drive<RawDiskGeometry{2, 2, 3, 256, 1}>);
+    ImageSlot& drive = floppy_slot();
+    const auto write_a_sector = [&] {
+        EXPECT_TRUE(image_load(drive, "./new.dsk"));
+        EXPECT_TRUE(image_has_been_created(drive));
+        return floppy_drive_write_sector_data(drive, 0, 1, Bytes(256, 0x42), false);
+    };
+    {
+        const FileSizeLimit full(0);
+        EXPECT_FALSE(write_a_sector());
+        image_unload(drive);
+    }
+    EXPECT_FALSE(std::filesystem::exists("new.dsk"));
+    EXPECT_THAT(bench.messages(), HasSubstr("new.dsk: the file could not be written: it would be longer than this "
+                                            "process may write"));
+
+    EXPECT_TRUE(write_a_sector());
+    image_unload(drive);
+    EXPECT_EQ(read_file("new.dsk"), Bytes(256, 0x42));
+    ASSERT_TRUE(image_create(drive, "./blank.dsk"));
+    image_unload(drive);
+    EXPECT_EQ(read_file("blank.dsk"), Bytes()) << "a new disk that was not written is kept";
 }
 
 TEST(FloppyFramework, TransfersRunOverSectorsAndFailuresAreReported) {

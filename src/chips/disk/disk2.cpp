@@ -32,6 +32,7 @@ struct Drive {
     bool half = false;   // the head is between its track and the next
     bool loaded = false; // the buffer holds the track that it was read from
     bool written = false;
+    bool refused = false; // the file would not take a track written back
     int loaded_track = 0;
     u32 position = 0;
     std::array<u8, APPLE2_TRACK_BYTES> track{};
@@ -59,7 +60,9 @@ void write_back(int index) {
     if (!disk) return;
     const FloppyError error = floppy_write_track_data(*disk, 0, drive.loaded_track, drive.track);
     // A protected disk takes nothing, as the guest was told.
-    if (failed(error) && error != FloppyError::READ_ONLY) image_write_failed(slot);
+    if (!failed(error) || error == FloppyError::READ_ONLY) return;
+    image_write_failed(slot);
+    drive.refused = true;
 }
 
 void forget_track(int index) {
@@ -106,7 +109,12 @@ u8 data_register(int index) {
     return card.read_mode ? value : 0;
 }
 
-u8 write_protection(int index) { return image_is_writable(slot_of(index)) ? 0x00 : 0x80; }
+/// The card has no line for a drive's fault, and what is written goes back to the disk only a record's length later, so
+/// a disk whose file would not take a track shows itself protected from then on: the guest's next write is refused
+/// as on a protected disk, rather than lost as well.
+u8 write_protection(int index) {
+    return image_is_writable(slot_of(index)) && !card.drives[index].refused ? 0x00 : 0x80;
+}
 
 int drive_number(const ImageSlot& slot) { return std::clamp(image_index_in_device(slot), 0, DRIVES - 1); }
 
@@ -119,11 +127,13 @@ const DeviceDescriptor& generic_drives() {
 /// that buffer is the old disk's, and written back it would put the old disk's track on the new one.
 bool load_disk(ImageSlot& slot, FileHandle& file) {
     forget_track(drive_number(slot));
+    card.drives[drive_number(slot)].refused = false;
     return generic_drives().load_file(slot, file);
 }
 
 bool create_disk(ImageSlot& slot, FileHandle& file, int format, ResolvedOptions* options) {
     forget_track(drive_number(slot));
+    card.drives[drive_number(slot)].refused = false;
     return generic_drives().create(slot, file, format, options);
 }
 

@@ -206,8 +206,13 @@ void sector_finished() {
     switch (fdc.transfer) {
     case READING: ++fdc.sector; return last_one() ? arm_completion() : read_next_sector();
     case WRITING:
-        floppy_drive_write_sector_data(selected(), fdc.side, fdc.data_id, std::span(fdc.buffer).first(sector_bytes()),
-                                       false);
+        // The codes have none for a fault of the drive: a sector that did not reach the disc is told as a disc that
+        // may not be written, and ends the command.
+        if (!floppy_drive_write_sector_data(selected(), fdc.side, fdc.data_id,
+                                            std::span(fdc.buffer).first(sector_bytes()), false)) {
+            fdc.result |= I8271_WRITE_PROTECTED;
+            return arm_completion();
+        }
         ++fdc.sector;
         return last_one() ? arm_completion() : write_next_sector();
     case READING_IDS: return last_one() ? arm_completion() : read_next_id();

@@ -262,7 +262,11 @@ void end_of_written_sector() {
     if (fdc.position == 0) return finish();
     if (!check_writable()) return;
     std::ranges::fill(transfer().subspan(fdc.position), 0);
-    floppy_drive_write_sector_data(drive(), fdc.side, fdc.id.data_id, transfer(), fdc.command == WRITE_DELETED);
+    // A sector that did not reach the disk ends the write, as the drive's fault line would.
+    if (!floppy_drive_write_sector_data(drive(), fdc.side, fdc.id.data_id, transfer(), fdc.command == WRITE_DELETED)) {
+        fdc.st0 |= ABNORMAL | EQUIPMENT_CHECK;
+        return finish();
+    }
     const bool done = transfer_is_done();
     advance_sector();
     done ? finish() : write_sector();

@@ -17,12 +17,11 @@ std::optional<SectorId> find_sector_id(ImageSlot& drive, int side, int turns, au
 constexpr std::size_t sector_length(int size_code) { return std::size_t{128} << size_code; }
 
 /// Formats the sector at place `index` of the track and gives it its data. Most images keep the sectors that they came
-/// with, so this is false where the track has none with that id.
+/// with, so this is false where the track has none with that id, as it is where the data did not reach the file.
 inline bool lay_down_sector(ImageSlot& drive, int side, int index, const SectorId& id, std::span<const u8> data,
                             bool deleted = false) {
     floppy_drive_format_sector(drive, side, index, id, data.empty() ? 0 : data[0]);
     const auto place = find_sector_id(
         drive, side, 2, [&](const SectorId& found) { return found.C == id.C && found.R == id.R && found.N == id.N; });
-    if (place) floppy_drive_write_sector_data(drive, side, place->data_id, data, deleted);
-    return place.has_value();
+    return place && floppy_drive_write_sector_data(drive, side, place->data_id, data, deleted);
 }

@@ -214,7 +214,12 @@ bool transfer(const Unit& u, bool writing, u32& address, int cylinder, int head,
     std::vector<u8> buffer(std::size_t{128} << (id->N & 7));
     if (writing) {
         dma_in(address, buffer);
-        floppy_drive_write_sector_data(drive, head, id->data_id, buffer, false);
+        // A sector that did not reach the file fails as a hard disk's does.
+        if (!floppy_drive_write_sector_data(drive, head, id->data_id, buffer, false)) {
+            hdc.status |= S_DISK_FAULT;
+            fail();
+            return false;
+        }
     } else {
         floppy_drive_read_sector_data(drive, head, id->data_id, buffer);
         dma_out(address, buffer);

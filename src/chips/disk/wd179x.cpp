@@ -200,9 +200,9 @@ void start_write_sector() {
 void finish_write_sector() {
     const auto id = find_sector();
     if (!id) return complete(NOT_FOUND);
-    floppy_drive_write_sector_data(drive(), fdc.side, id->data_id, slice(transfer(), 0, sector_length(id->N)),
-                                   fdc.command & WRITE_DELETED);
-    complete();
+    const bool stored = floppy_drive_write_sector_data(
+        drive(), fdc.side, id->data_id, slice(transfer(), 0, sector_length(id->N)), fdc.command & WRITE_DELETED);
+    complete(stored ? 0 : WRITE_FAULT);
 }
 
 void read_address() {

@@ -51,13 +51,15 @@ bool store_mark(FileHandle& file, const SectorRecord& sector, bool deleted) {
     return kalp_fwrite_at(file, sector.mark_offset, {&status, 1});
 }
 
-void write_sector_data(ImageSlot& drive, FloppyTrack place, int data_id, std::span<const u8> data, bool deleted) {
+bool write_sector_data(ImageSlot& drive, FloppyTrack place, int data_id, std::span<const u8> data, bool deleted) {
     SectorRecord* sector = find_sector(drive, place, data_id);
-    if (!sector || !image_is_writable(drive)) return;
+    if (!sector || !image_is_writable(drive)) return true;
     sector->id.flags = deleted ? SECTOR_DELETED_DATA : 0u;
     FileHandle& file = *image_fp(drive);
-    if (!kalp_fwrite_at(file, sector->offset, slice(data, 0, sector->length)) || !store_mark(file, *sector, deleted))
-        image_write_failed(drive);
+    if (kalp_fwrite_at(file, sector->offset, slice(data, 0, sector->length)) && store_mark(file, *sector, deleted))
+        return true;
+    image_write_failed(drive);
+    return false;
 }
 
 constexpr FloppyDriveInterface INTERFACE = {

@@ -135,10 +135,10 @@ u16 field_crc(u8 mark, std::span<const u8> data) {
 }
 
 /// The sector, its mark and its CRC change in memory and in the file, or not at all on a disk that cannot be written.
-void write_sector_data(ImageSlot& drive, FloppyTrack place, int index, std::span<const u8> data, bool deleted) {
+bool write_sector_data(ImageSlot& drive, FloppyTrack place, int index, std::span<const u8> data, bool deleted) {
     MfmDisk& disk = disk_of(drive);
     const std::span<u8> sector = sector_data(disk, place, index);
-    if (sector.empty() || !image_is_writable(drive)) return;
+    if (sector.empty() || !image_is_writable(drive)) return true;
     const std::span<u8> field(sector.data() - 1, sector.size() + 3);
     field[0] = deleted ? DELETED_DATA_MARK : DATA_MARK;
     std::copy_n(data.begin(), std::min(data.size(), sector.size()), sector.begin());
@@ -146,7 +146,9 @@ void write_sector_data(ImageSlot& drive, FloppyTrack place, int index, std::span
     field[field.size() - 2] = u8(crc >> 8);
     field[field.size() - 1] = u8(crc);
     const u64 offset = u64(field.data() - disk.bytes.data());
-    if (!kalp_fwrite_at(*image_fp(drive), offset, field)) image_write_failed(drive);
+    if (kalp_fwrite_at(*image_fp(drive), offset, field)) return true;
+    image_write_failed(drive);
+    return false;
 }
 
 const FloppyDriveInterface mfm_disk_floppy_interface = {

@@ -163,7 +163,13 @@ bool write_sector() {
         end_transfer();
         return false;
     }
-    floppy_drive_write_sector_data(slot_of(fd.unit), fd.head, *data_id, fd.buffer, fd.deleted);
+    // The status has no bit for a fault of the drive: a sector that did not reach the disk is told as a unit that
+    // may not be written, and ends the transfer.
+    if (!floppy_drive_write_sector_data(slot_of(fd.unit), fd.head, *data_id, fd.buffer, fd.deleted)) {
+        fd.status = u16((fd.status & ~(SUCCESS | TRANSFERRING)) | WRITE_PROTECTED);
+        end_transfer();
+        return false;
+    }
     fd.position = 0;
     fd.status |= SUCCESS | TRANSFERRING;
     return true;

@@ -1,4 +1,6 @@
 // The disk controllers, driven through their registers on real images.
+#include "chips/disk/disk2.h"
+#include "chips/disk/i8271.h"
 #include "chips/disk/ide.h"
 #include "chips/disk/pc_fdc.h"
 #include "chips/disk/smc92x4.h"
@@ -10,11 +12,13 @@
 #include "media/basicdsk_device.h"
 #include "media/formats/dsk.h"
 #include "support/disk_image.h"
+#include "support/file_size_limit.h"
 #include "support/media_bench.h"
 
 #include <gmock/gmock.h>
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 namespace {
 
@@ -28,6 +32,13 @@ void raw_drive(DeviceConfigBlock& config) {
 void dsk_drive(DeviceConfigBlock& config) { config.add(dsk_floppy_specify(1)); }
 
 Bytes file_in(ImageSlot& slot) { return kalp_fread_all(*image_fp(slot)); }
+
+/// Writes at or beyond this place of a file fail while it stands, as they do on a full disk. Every sample disk's
+/// second track lies beyond it.
+class FullDisk : public FileSizeLimit {
+public:
+    FullDisk() : FileSizeLimit(1024) {}
+};
 
 /// The place of a sector's entry in the first track of the sample dsk file: C, H, R, N, ST1, ST2.
 constexpr int dsk_entry(int sector) { return 0x118 + 8 * (sector - 1); }
@@ -120,6 +131,21 @@ TEST_F(Wd179x, OnlyAWriteCommandOnAWritableDiskWrites) {
     floppy_status(floppy_slot(), FLOPPY_WRITE_PROTECTED);
     EXPECT_EQ(command(0xA0, Bytes(256)) & 0x7F, 0x40);
     EXPECT_EQ(file_in(floppy_slot()), sample_raw_disk());
+}
+
+TEST_F(Wd179x, AWriteThatDoesNotReachTheFileIsAWriteFault) {
+    start(sample_raw_disk());
+    command(0x0C);
+    wd179x_w(3, 1);
+    command(0x1C);
+    wd179x_w(2, 2);
+    {
+        const FullDisk full;
+        EXPECT_EQ(command(0xA0, Bytes(256, 0x99)) & 0x7F, 0x20);
+    }
+    EXPECT_EQ(file_in(floppy_slot()), sample_raw_disk());
+    EXPECT_THAT(bench->messages(), HasSubstr("could not be written: it would be longer than this process may write"));
+    EXPECT_EQ(command(0xA0, Bytes(256, 0x99)) & 0x7F, 0) << "the fault was the file's, and is gone with it";
 }
 
 TEST_F(Wd179x, ReportsDeletedAndOversizedSectors) {
@@ -223,6 +249,22 @@ TEST_F(Nec765, EndsAbnormallyOnWhatItCannotDo) {
     EXPECT_THAT(result({0x4A, 0}), ElementsAre(0x40, 0x05, 0, 0, 0, 0, 0)) << "an empty track";
 }
 
+TEST_F(Nec765, AWriteThatDoesNotReachTheFileEndsWithAnEquipmentCheck) {
+    start(sample_dsk_disk(false), true);
+    for (const Bytes& head_movement : {Bytes{0x07, 0}, Bytes{0x0F, 0, 1}}) {
+        send(head_movement);
+        bench.machine.run_for(0.01);
+        result({0x08});
+    }
+    {
+        const FullDisk full;
+        send({0x45, 0, 1, 0, 1, 1, 3, 0x2A, 0xFF});
+        for (int count = 0; count < 3 * 256 && drq; ++count) nec765_dack_w(0, 0x77);
+        EXPECT_THAT(result(), ElementsAre(0x50, 0, 0, 1, 0, 1, 1)) << "it stops at the first sector";
+    }
+    EXPECT_EQ(file_in(floppy_slot()), sample_dsk_disk(false));
+}
+
 TEST_F(Nec765, FormatsWhatTheImageHoldsAndReadsTheTrackFromItsIndex) {
     start(sample_dsk_disk(false), true);
     const auto format = [&](const Bytes& sectors) {
@@ -275,6 +317,78 @@ TEST(PcFloppy, ComesOutOfResetAndReadsByDma) {
     EXPECT_EQ(bench.machine.peek(0x2000, 256), sample_sector(0, 1, 2));
     EXPECT_EQ(bench.machine.peek(0x2100), 0);
     EXPECT_EQ(pc_fdc_r(5), 0x04);
+}
+
+TEST(I8271, ASectorThatDoesNotReachTheFileEndsTheWriteAsOnAProtectedDisc) {
+    MediaBench bench(raw_drive);
+    ASSERT_TRUE(bench.mount(floppy_slot(), "disk.dsk", sample_raw_disk()));
+    floppy_drive_set_ready_state(floppy_slot(), true, false);
+    i8271_init({});
+    const auto write = [&](u8 track) {
+        i8271_w(0, 0x4B); // three sectors of 128 bytes on drive 0
+        for (const u8 parameter : {track, u8(1), u8(0x03)}) i8271_w(1, parameter);
+        for (int count = 0; count < 3 * 128 && (i8271_r(0) & 0x80); ++count) {
+            bench.machine.run_for(100e-6);
+            i8271_data_w(0, 0x55);
+        }
+        bench.machine.run_for(0.001);
+        return i8271_r(1);
+    };
+    {
+        const FullDisk full;
+        EXPECT_EQ(write(0), I8271_OK) << "the first track lies within what may be written";
+        EXPECT_EQ(write(1), I8271_WRITE_PROTECTED);
+    }
+    Bytes expected = sample_raw_disk();
+    for (const int sector : {0, 1, 2}) std::fill_n(expected.begin() + sector * 256, 128, 0x55);
+    EXPECT_EQ(file_in(floppy_slot()), expected);
+}
+
+TEST(Hdc92x4Floppy, ASectorThatDoesNotReachTheFileFailsAsOnAHardDisk) {
+    MediaBench bench(raw_drive);
+    ASSERT_TRUE(bench.mount(floppy_slot(), "disk.dsk", sample_raw_disk()));
+    smc92x4_init({.dma_read = [](u32) { return u8(0x66); }});
+    smc92x4_w(1, 0x28); // the first floppy drive
+    const auto write = [](u8 cylinder) {
+        smc92x4_w(1, 0x40);
+        for (const u8 value : {0, 0, 0, 1, 0, int(cylinder), 1, 1, 0, 0}) smc92x4_w(0, u8(value));
+        smc92x4_w(1, 0x80);
+        return u8(smc92x4_r(1) & 0x18);
+    };
+    {
+        const FullDisk full;
+        EXPECT_EQ(write(1), 0x18);
+        EXPECT_EQ(write(0), 0);
+    }
+    Bytes expected = sample_raw_disk();
+    std::fill_n(expected.begin(), 256, 0x66);
+    EXPECT_EQ(file_in(floppy_slot()), expected);
+}
+
+// The card has no fault to tell: a disk whose file would not take a track shows itself protected from then on.
+TEST(DiskII, ADiskWhoseFileWouldNotTakeATrackShowsItselfProtected) {
+    MediaBench bench([](DeviceConfigBlock& config) { config.add(disk2_floppy_specify()); });
+    const auto write_a_record = [] {
+        apple2_c0xx_slot6_r(9);  // the motor
+        apple2_c0xx_slot6_r(15); // writing
+        apple2_c0xx_slot6_w(13, 0xD5);
+        for (int count = 0; count < 416; ++count) apple2_c0xx_slot6_r(12);
+        apple2_c0xx_slot6_r(14); // reading, which gives the protection
+        return apple2_c0xx_slot6_r(13);
+    };
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(full);
+        ASSERT_TRUE(bench.mount(floppy_slot(), "disk.dsk", Bytes(35 * 16 * 256)));
+        apple2_slot6_init();
+        std::optional<FileSizeLimit> limit;
+        if (full) limit.emplace(1024);
+        EXPECT_EQ(apple2_c0xx_slot6_r(13), 0x00);
+        EXPECT_EQ(write_a_record(), full ? 0x80 : 0x00);
+        limit.reset();
+        EXPECT_EQ(bench.messages().find("could not be written") != std::string::npos, full);
+        EXPECT_TRUE(bench.mount(floppy_slot(), "other.dsk", Bytes(35 * 16 * 256)));
+        EXPECT_EQ(apple2_c0xx_slot6_r(13), 0x00) << "the next disk is writable";
+    }
 }
 
 void set_irq(bool level) { irq = level; }

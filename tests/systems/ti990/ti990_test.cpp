@@ -3,6 +3,7 @@
 // through its FD800, prints the sector on its 733 and echoes a key.
 #include "frontend/quit.h"
 #include "support/disk_image.h"
+#include "support/file_size_limit.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/run_program.h"
@@ -649,6 +650,25 @@ TEST_F(Ti990_4Cru, EndsATransferAtTheTracksEndAndPadsAShortSector) {
     }
     EXPECT_TRUE(
         std::all_of(written.begin() + 4 * 128 + 20, written.begin() + 5 * 128, [](u8 byte) { return byte == 0; }));
+}
+
+TEST_F(Ti990_4Cru, ASectorThatDoesNotReachTheFileEndsTheTransferAsOnAProtectedUnit) {
+    probe({"ti990_4", "-flop", floppy}, {[] {
+              fd800_command(0x2000); // restore unit 0
+              fd800_command(0x7005); // write sector 5, which lies beyond what the process may write
+              {
+                  const FileSizeLimit full(4 * 128);
+                  for (int word = 0; word < 64; ++word) fd800_word(FD800, 0xABCD);
+              }
+              EXPECT_EQ(fd800_status() & 0x8803, 0x8800);
+              fd800_command(0x7004); // sector 4 takes it, now as before
+              for (int word = 0; word < 64; ++word) fd800_word(FD800, 0x1234);
+              EXPECT_EQ(fd800_status() & 0x8803, 0x8003);
+              fd800_command(0xB000);
+          }});
+    const Bytes written = read_file(floppy);
+    EXPECT_EQ(written.at(3 * 128), 0x12);
+    EXPECT_TRUE(std::all_of(written.begin() + 4 * 128, written.begin() + 5 * 128, [](u8 byte) { return byte == 0; }));
 }
 
 } // namespace
