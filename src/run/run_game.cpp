@@ -167,7 +167,10 @@ void save_nvram(int = 0) {
 void load_nvram() {
     const auto handler = Machine->description->nvram_handler;
     if (!handler) return;
-    handler(kalp_fopen(Machine->driver->name, "", FT_NVRAM).get(), false);
+    const FilePtr file = kalp_fopen(Machine->driver->name, "", FT_NVRAM);
+    // Every handler's file is held to the length of what the handler writes, which it would write in its place.
+    if (const std::size_t length = file ? nvram_contents().size() : 0; length > 0) nvram_check_length(*file, length);
+    handler(file.get(), false);
     autosave_watch(
         {.contents = [](int) -> std::span<const u8> { return nvram.shown = nvram_contents(); }, .save = save_nvram});
 }

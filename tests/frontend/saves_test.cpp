@@ -479,6 +479,45 @@ TEST_F(Saves, ABatteryFileOfAnotherLengthIsKeptBesideTheNewOne) {
     }
 }
 
+// So too for the machines whose battery is not one block of memory or is saved by a handler of their own.
+TEST_F(Saves, AMachinesOwnBatteryFileOfAnotherLengthIsKeptBesideTheNewOne) {
+    const struct {
+        const char* system;
+        const char* device;
+        const char* cartridge;
+        std::size_t length; // of the battery-backed memory
+    } machines[] = {
+        {"pce", "-cart", "card.pce", 8_KiB},
+        {"sms", "-cart", "game.sms", 32_KiB}, // which writes its file only once the game has used the memory
+    };
+    for (const auto& machine : machines) {
+        SCOPED_TRACE(machine.system);
+        write_file(machine.cartridge, std::vector<u8>(32_KiB));
+        const std::string battery = strprintf(".hoxel/nvram/%s.nv", machine.system);
+        const std::vector<u8> old_battery(100, 0x77);
+        write_file(battery, old_battery);
+        const auto play_machine = [&] {
+            return run_program({.arguments = {machine.system, machine.device, strprintf("./%s", machine.cartridge),
+                                              "-skip_disclaimer", "-skip_gameinfo"},
+                                .frames = 5,
+                                .capture_output = true});
+        };
+        const RunResult run = play_machine();
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_EQ(count_of(run.errors, strprintf("the battery file holds 100 bytes, where the memory it fills has %zu; "
+                                                 "the file is kept as it was in ",
+                                                 machine.length)),
+                  1)
+            << run.errors;
+        EXPECT_EQ(read_file(battery + ".bak"), old_battery);
+    }
+    EXPECT_EQ(read_file(".hoxel/nvram/pce.nv").size(), 8_KiB);
+    write_file(".hoxel/nvram/pce.nv", std::vector<u8>(8_KiB, 1));
+    const RunResult again = run_program(
+        {.arguments = {"pce", "-cart", "./card.pce", "-skip_disclaimer"}, .frames = 5, .capture_output = true});
+    EXPECT_THAT(again.errors, Not(HasSubstr("battery file holds")));
+}
+
 // A settings file that is empty, cut short or not a settings file at all is told of, and kept beside the new one.
 TEST_F(Saves, ADamagedSettingsFileIsKeptBesideTheNewOne) {
     ASSERT_EQ(play().exit_code, 0);

@@ -4,6 +4,7 @@
 #include "base/byte_reader.h"
 #include "base/log.h"
 #include "core/cpu.h"
+#include "core/nvram.h"
 #include "files/file.h"
 #include "systems/sms/machine.h"
 
@@ -136,6 +137,9 @@ bool device_load_sms_cart(ImageSlot& image, std::span<const u8> file) {
 void nvram_handler_sms(FileHandle* file, bool saving) {
     if (!saving) {
         state.cartridge_ram = {};
+        // Nothing is written until the cartridge has used its memory, so the run cannot measure the file by what
+        // would be written.
+        if (file && !state.cartridge_ram_used) nvram_check_length(*file, state.cartridge_ram.size());
         if (file) kalp_fread(*file, state.cartridge_ram);
     } else if (state.cartridge_ram_used) {
         kalp_fwrite(*file, state.cartridge_ram);
