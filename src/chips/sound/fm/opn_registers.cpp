@@ -34,6 +34,10 @@ void OpnEngine::reset() {
     apply_prescaler();
     if (setup.ssg >= 0) AY8910_reset(setup.ssg);
 
+    // The registers are forgotten with the channels, where the chip's own record of them would outlive the reset: a
+    // state saved after a reset would otherwise bring back the operators of before it. The keys are let go and the
+    // phases start again too, so a note that was held over the reset sounds at its next key-on without a key-off
+    // first. The oscillator's register and position are kept, as the reset leaves them.
     const u8 lfo = registers[OPN_LFO];
     registers = {};
     registers[OPN_LFO] = lfo;

@@ -21,6 +21,8 @@ struct {
     int count = 0;
 } table;
 
+// The DAC's switch is read as its samples are made, and the stream is brought up to date before every write, that one
+// too: the switch takes hold where the program wrote it, not back at the stream's last update.
 void generate(int which, StreamOutputs outputs) {
     OpnEngine& chip = table.chips[which];
     const bool has_dac = bit(chip.registers[DAC_ENABLE], 7);
