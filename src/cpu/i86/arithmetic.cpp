@@ -77,6 +77,7 @@ template <class T> void invert(u8 modrm) {
     operand.set(~operand.get());
 }
 
+/// NEG sets OF and AF as a subtraction from zero does, on the V series as well.
 template <class T> void negate(u8 modrm) {
     const Operand<T> operand(modrm);
     operand.charge(NEG_NOT);

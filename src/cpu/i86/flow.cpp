@@ -171,6 +171,8 @@ void complement_carry(u8) {
     charge(FLAG_OPERATION);
 }
 
+/// An interrupt waits for the instruction after STI, on the V series as well, as a program that ends its wait with STI
+/// and HLT needs.
 void enable_interrupts(u8 opcode) {
     set_flag<&Flags::interrupt, true>(opcode);
     cast_shadow();

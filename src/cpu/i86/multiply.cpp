@@ -20,6 +20,8 @@ template <class T> void multiply(u8 modrm) {
     const s64 product = s64{static_cast<T>(factor)} * static_cast<T>(operand.get());
     reg<Bits>(AX) = product;
     upper_half<Bits>() = product >> WIDTH<T>;
+    // CF and OF tell that the product does not fit the lower half, on the V series as well: a small negative product
+    // sets neither.
     cpu.flags.carry = cpu.flags.overflow = !fits<T>(product);
     if (!is_nec()) {
         set_szp(factor);
