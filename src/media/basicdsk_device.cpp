@@ -28,7 +28,9 @@ RawDisk& disk_of(ImageSlot& drive) { return image_state<RawDisk>(drive); }
 
 int logical_track(const RawDiskGeometry& disk, FloppyTrack place) { return place.track / (disk.double_step ? 2 : 1); }
 
-/// Counts through the whole disk; nothing for a sector that it does not have.
+/// Counts through the whole disk; nothing for a sector that it does not have. A track at or beyond the disk's last is
+/// refused here, where the end of the image would refuse it a step later, and so is a sector id below the first, which
+/// would reach into the sectors before it.
 std::optional<u32> sector_number(const RawDiskGeometry& disk, int track, int head, int sector) {
     const int end_id = disk.first_sector_id + disk.sectors;
     if (track < 0 || track >= disk.tracks)
