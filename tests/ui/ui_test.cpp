@@ -590,4 +590,21 @@ TEST(UiText, EveryPrintableCharacterHasAShapeOfItsOwn) {
     EXPECT_EQ(load_be<u64>(&ui_glyph_rows['A' * GLYPH_HEIGHT]), 0x708888F888888800u);
 }
 
+TEST(UiText, TheMenusSymbolsHaveTheirShapes) {
+    const std::pair<int, u64> symbols[] = {
+        {16, 0x80C0E0F0E0C08000u}, // triangle pointing right
+        {17, 0x040C1C3C1C0C0400u}, // triangle pointing left
+        {24, 0x2070F87070707000u}, // arrow up
+        {25, 0x70707070F8702000u}, // arrow down
+        {26, 0x0010F8FCF8100000u}, // arrow right
+        {27, 0x00207CFC7C200000u}, // arrow left
+    };
+    for (const auto& [code, shape] : symbols)
+        EXPECT_EQ(load_be<u64>(&ui_glyph_rows[code * GLYPH_HEIGHT]), shape) << code;
+    EXPECT_EQ(load_be<u64>(&ui_glyph_rows[0]), 0u);
+    EXPECT_EQ(load_be<u64>(&ui_glyph_rows[GLYPH_HEIGHT]), 0u);
+    // Six columns: the two lowest bits of every row are never set.
+    EXPECT_TRUE(std::ranges::none_of(ui_glyph_rows, [](u8 row) { return row & 0x03; }));
+}
+
 } // namespace
