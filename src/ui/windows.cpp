@@ -13,7 +13,8 @@ constexpr std::string_view ELLIPSIS = "...";
 constexpr int ITEM_MARGIN = 3;
 constexpr int VALUE_MARGIN = 5;
 
-/// With fewer rows than this, arrows for "more above" and "more below" would crowd out the content.
+/// With fewer rows than this, arrows for "more above" and "more below" would crowd out the content: a menu of one
+/// row would show only the arrow in place of the selected item. They are left out there.
 constexpr int ROWS_FOR_ARROWS = 3;
 
 int length(std::string_view text) { return int(text.size()); }
@@ -54,6 +55,11 @@ int columns_of(const MenuItem& item) {
 
 /// The item as it is shown in so many columns. First its value gives way to the ellipsis. Where that is not enough, its
 /// text is cut, and a short value may stay.
+///
+/// The menu could instead leave a line that is wider than the screen out of its width and draw it as it is, its text
+/// running off both edges and only its value shortened to "...". Such a line is fitted to the screen here, and the
+/// menu may then be as wide as the screen: the start of every line stays readable, and the whole of a cut text pops up
+/// when it is selected, as a cut value does.
 MenuItem fitted(MenuItem item, int columns) {
     if (columns_of(item) <= columns) return item;
     if (item.value) {
@@ -84,7 +90,8 @@ void draw_item(Bitmap& bitmap, const Window& window, int row, const MenuItem& it
 
     const std::string_view value = *item.value;
     const int x = value_x(window, item);
-    // Glyphs touch the top and left of their cells; in black, they need a white rim there.
+    // Glyphs touch the top and left of their cells; in black, they need a white rim there. The plain rule draws the
+    // inverse text alone, which runs into the black box around it.
     if (item.inverse) ui_drawbox(bitmap, x - 1, y - 1, ui_text_width(value) + 1, uirotcharheight + 1);
     ui_text(bitmap, value, x, y, item.inverse ? UI_COLOR_INVERSE : UI_COLOR_NORMAL);
 }
