@@ -420,6 +420,19 @@ TEST_P(FmChip, Ym2151TimersInterruptAndStrikeTheKeys) {
     EXPECT_THAT(settled(bench).repetition_rate(400, 700), near(NTSC / 64.0 / 99));
 }
 
+bool opm_line = false;
+
+TEST(Ym2151, AResetLetsGoOfAnActiveInterrupt) {
+    constexpr Ym2151Interface wired = {NTSC, {{LEFT, RIGHT, [](bool active) { opm_line = active; }}}};
+    SoundBench bench(22050, wired, in_stereo);
+    opm({{0x10, 0xFF}, {0x11, 3}, {0x14, 0x05}});
+    bench.run_for(0.001);
+    ASSERT_TRUE(opm_line);
+    sound_reset();
+    EXPECT_FALSE(opm_line);
+    EXPECT_EQ(YM2151_status_port_0_r(0), 0);
+}
+
 TEST(Ym2151, ResumesFromAState) {
     SoundBench bench(22050, ym2151, in_stereo);
     play_ym2151();

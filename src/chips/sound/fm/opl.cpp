@@ -136,6 +136,8 @@ Block OplEngine::run_clocks(std::span<Moment> moments) {
             .vibrato = static_cast<s8>(bits(vibrato_position, 24, 3)),
             .noise = bit(noise, 0),
         };
+        // The noise is heard only through the drums, and stands still while they are off; where it starts again in
+        // its sequence cannot be heard.
         for (u32 i = 0; drums_on && i < ticks; ++i) noise = (bit(noise, 0) ? noise ^ 0x800302 : noise) >> 1;
     }
     return block;

@@ -83,6 +83,8 @@ s32 play_noise(const Operator& op, s32, u32 tremolo, const Moment& now) {
     return now.noise ? amplitude : -amplitude;
 }
 
+/// An envelope that fades out in its sustain stays there, where the chip counts it off: both are silent until the next
+/// key-on, and a key-off ends either where the other would.
 RestMask tick(FourOperatorChannel& channel, u32 counter) {
     RestMask rest = LONG_REST;
     for (Operator& op : channel.operators) {
@@ -208,6 +210,8 @@ void OpmEngine::add_block(std::span<Stereo> sums) {
         if (channel.is_silent()) {
             channel.forget_outputs();
         } else if (number == CHANNELS - 1 && bit(registers[NOISE], 7)) {
+            // The noise is only heard here, and its generator stands still while it is not: where it goes on in its
+            // sequence cannot be heard.
             run_noise(moments);
             channel.add<play_noise>(block, sums, 0, tick_channel, tune_channel);
         } else {

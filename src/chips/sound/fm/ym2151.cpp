@@ -117,6 +117,8 @@ void YM2151_sh_reset() {
     for (int which = 0; which < table.count; ++which) YM2151ResetChip(which);
 }
 
+// The flags are cleared through the timer control, which lets the interrupt go if it was active: a reset that cleared
+// the status alone would leave the line held, with no flag left that the program could clear to release it.
 void YM2151ResetChip(int which) {
     if (which >= table.count) return;
     write_register(which, TIMER_CONTROL, 3 << TIMER_FLAG_RESET);

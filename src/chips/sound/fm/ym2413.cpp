@@ -176,6 +176,9 @@ void YM2413_sh_reset() {
     for (int which = 0; which < table.count; ++which) YM2413ResetChip(which);
 }
 
+// The machine's reset resets the chip too, and starts it afresh: the drums, the oscillators' positions and the address
+// latch with the rest, where the chip's own reset keeps them. A program that starts again would otherwise find the
+// drums on, with their keys still held from before, so that its first drum notes stayed silent.
 void YM2413ResetChip(int which) {
     if (which >= table.count) return;
     OpllChip& chip = table.chips[which];
