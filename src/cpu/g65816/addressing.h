@@ -67,7 +67,7 @@ inline Offset fetch_long() {
 // The stack
 
 /// In emulation mode the instructions that the 6502 has wrap within page 1. The newer ones may leave it while they
-/// run: they use the native forms, and then `settle_stack`.
+/// run, as on the chip: they use the native forms, and then `settle_stack`.
 template <bool E> void step_stack(int amount) { cpu.s = E ? in_page_one(cpu.s + amount) : cpu.s + amount; }
 
 template <bool E> void settle_stack() { step_stack<E>(0); }
@@ -95,13 +95,15 @@ template <int load_cycles, int store_cycles = load_cycles> struct DataMode {
     static Offset next(Offset address) { return address + 1; }
 };
 
+/// A value in bank 0 by its mode (the direct page, the stack) takes its second byte from bank 0 too, as on the chip.
 template <int cycles> struct BankZeroMode : DataMode<cycles> {
     static Offset next(Offset address) { return static_cast<u16>(address + 1); }
 };
 
 struct Immediate : DataMode<2> {};
 
-/// The direct page wraps like the 6502's zero page only while it is a whole page.
+/// The direct page wraps like the 6502's zero page only while it is a whole page, as on the chip: in emulation mode a
+/// direct page that begins within a page does not wrap within the 256 bytes from D.
 template <bool E> u16 in_direct_page(u32 offset) {
     return cpu.d + (E && low_byte(cpu.d) == 0 ? low_byte(offset) : offset);
 }
