@@ -28,7 +28,8 @@ template <class T> void add_binary(T value) {
     set_register<T>(cpu.a, sum);
 }
 
-/// Digit by digit. V comes from the sum before its top digit is adjusted.
+/// Digit by digit. V comes from the sum before its top digit is adjusted, at either width and for SBC as for ADC, as on
+/// the chip: 0x50 + 0x50 sets it, which V from the corrected sum would not.
 template <class T> [[gnu::noinline]] void add_decimal(T value, bool is_complement) {
     const auto a = static_cast<T>(cpu.a);
     int sum = 0;
