@@ -59,7 +59,7 @@ template <class T> void xba() {
     set_nz<u8>(cpu.a);
 }
 
-/// MVN and MVP move the whole block as one instruction.
+/// MVN and MVP move the whole block as one instruction. They leave DB at the destination's bank, as the chip does.
 template <int step, class Index> void move_block() {
     cpu.db = bank_address(fetch<u8>());
     const Offset source = bank_address(fetch<u8>());
@@ -184,6 +184,8 @@ template <bool E> void rts() {
     cpu.pc = pull<u16, E>() + 1;
 }
 
+/// The step past the call's last byte stays within the bank, as the chip's does: an offset of 0xFFFF goes on at 0x0000
+/// of the bank pulled, not of the next.
 template <bool E> void rtl() {
     rts<false>();
     cpu.pb = bank_address(pull<u8>());
