@@ -233,8 +233,9 @@ template <Fixed fixed> void transfer(u32 command, u32 flags1, u32 flags2) {
         for (u32 n = 0; n < inner && pixels < MAX_PIXELS; ++n, ++pixels) {
             const u32 s = command & SRCEN ? source.read() : source.from_register(SRCDATA);
             u32 source_z = 0;
-            // A Z read from memory is 0 where the source's pixels have no Z, not the register's.
-            if ((command & SRCEN) && (command & SRCENZ))
+            // Only a source of 8, 16 or 32 bits a pixel has its Z read from memory; one of fewer bits, which has no Z
+            // beside its pixels, takes the register's as a source whose Z is not read does.
+            if ((command & SRCEN) && (command & SRCENZ) && source.has_z())
                 source_z = source.read_z();
             else if (command & SOURCE_Z_FROM_REGISTER)
                 source_z = source.from_register(SRCZ);

@@ -271,8 +271,9 @@ TEST_F(Jaguar, BlitsCopiesWithClipAndMovesItsPointers) {
     }});
 }
 
-// A source of 4 bits a pixel has no Z: with its Z read from memory, the Z written is 0 and not the Z register's.
-TEST_F(Jaguar, WritesAZOfZeroFromASourceOfFewerThanEightBits) {
+// A source of 4 bits a pixel has no Z in memory: with its Z asked from memory, the Z written is the source Z
+// register's, as for a source whose Z is not read, taken as a pixel of the source's width (its low 4 bits).
+TEST_F(Jaguar, WritesTheRegistersZForASourceOfFewerThanEightBits) {
     play({[] {
         poke_word(0x5008, 0x7777); // the destination pixel's Z, a phrase after it
         poke_long(0xF02200, 0x5000);
@@ -285,7 +286,7 @@ TEST_F(Jaguar, WritesAZOfZeroFromASourceOfFewerThanEightBits) {
         poke_long(0xF0225C, 0xFFFFFFFF);
         poke_long(0xF0223C, 1 << 16 | 1);
         poke_long(0xF02238, 1 << 24 | 1 << 5 | 1 << 1 | 1); // s AND d, Z written, source and its Z read
-        EXPECT_EQ(Bus32be::read<u16>(0x5008), 0);
+        EXPECT_EQ(Bus32be::read<u16>(0x5008), 0x000F);
     }});
 }
 
