@@ -23,7 +23,7 @@ constexpr PortDefinitionEntry controls[] = {
     port_unused(0xF0).resting(0xF0),
 
     port_start(ACTIVE_LOW),
-    port_bit(0x80, IPT_VBLANK),
+    port_bit(0x80, IPT_VBLANK).resting(ACTIVE_HIGH), // set while the beam is in the vertical blank
     port_unused(0x7F),
 
     port_start(ACTIVE_LOW),

@@ -3,6 +3,8 @@
 #include "base/bits.h"
 #include "base/spans.h"
 #include "base/text.h"
+#include "core/timer.h"
+#include "input/ports.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -175,6 +177,22 @@ TEST_F(Atari7800Cartridge, MirrorsItsRamAndCountsDownInTheRiot) {
              EXPECT_THAT((std::array{peek(0x0284), peek(0x0284), peek(0x0284)}), ElementsAre(10, 9, 8));
              EXPECT_THAT((std::array{peek(0x0000), peek(0x0107), peek(0x0008)}), ElementsAre(0xFF, 0xFF, 0x00));
          }});
+}
+
+// Port 2's bit 7 is set while the beam is in the vertical blank, 2.5 ms of each 16.7 ms frame, and clear the rest of
+// the time; its other bits read 1.
+TEST_F(Atari7800Cartridge, SetsTheVerticalBlankBitOfPort2OnlyDuringTheBlank) {
+    static int in_blank, outside, other_bits;
+    in_blank = outside = other_bits = 0;
+    const auto sample = [](int) {
+        const int value = readinputport(2);
+        ++(value & 0x80 ? in_blank : outside);
+        other_bits |= ~value & 0x7F;
+    };
+    play(cartridge(0, 16_KiB), {[=] { timer_pulse(time_in_usec(97), 0, sample); }, [] {}, [] {}, [] {}, [] {}});
+    const double share = double(in_blank) / (in_blank + outside);
+    EXPECT_NEAR(share, 2.5 / 16.7, 0.03);
+    EXPECT_EQ(other_bits, 0);
 }
 
 /// A zone list of blank zones from line 16 to the end, at 0x1800.
