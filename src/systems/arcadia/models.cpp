@@ -139,6 +139,8 @@ void construct_arcadia(MachineDescription& machine) {
     machine_add_cpu(machine, cpu);
     machine.frame_rate = 60;
     machine.set_screen(192, 262);
+    // No colour table: characters and sprites are drawn straight into the bitmap in their pens, not through decoded
+    // elements whose two entries a table would have to be rewritten for before each one.
     machine.palette_size = 24;
     machine.palette_init = palette_init_arcadia;
     machine.video_start = video_start_arcadia;

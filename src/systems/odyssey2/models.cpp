@@ -103,6 +103,8 @@ void construct_odyssey2(MachineDescription& machine) {
     machine.machine_init = machine_init_odyssey2;
     machine.video_flags = VIDEO_PIXEL_ASPECT_RATIO_2_1;
     machine.set_screen(320, 300, Rect::sized(0, 0, 160, 240));
+    // No colour table: the objects are drawn straight into the bitmap in their pens, not through decoded elements
+    // whose two entries a table would have to be rewritten for before each one.
     machine.palette_size = 24;
     machine.palette_init = palette_init_odyssey2;
     machine.video_update = video_update_odyssey2;

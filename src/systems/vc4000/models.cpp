@@ -99,6 +99,8 @@ void construct_vc4000(MachineDescription& machine) {
     machine.frame_rate = 50;
     machine.vblank_duration_us = 2500;
     machine.set_screen(224, 256);
+    // No colour table: the objects are drawn straight into the bitmap in their pens, not through decoded elements
+    // whose two entries a table would have to be rewritten for before each one.
     machine.palette_size = 16;
     machine.palette_init = palette_init_vc4000;
     machine.video_start = video_start_vc4000;
