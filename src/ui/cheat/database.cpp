@@ -164,6 +164,8 @@ void obey(const CheatAction& command) {
     if (cheat && command.is_custom(CUSTOM_SET_KEY)) cheat->activation_key = command.data;
     if (cheat && command.is_custom(CUSTOM_ENABLE)) EnableCheat(*cheat);
 
+    // A database is outside input. A scale of 0 would give the processor no cycles in a second and each cycle no end;
+    // such a command is passed over, as is one of more than 64 times the clock, far beyond what any machine needs.
     const bool usable_scale = command.data > 0 && command.data <= HIGHEST_CLOCK_SCALE;
     if (command.is_custom(CUSTOM_CLOCK_SCALE) && command.address < u32(totalcpu) && usable_scale)
         cpunum_set_clockscale(command.address, command.data / double{UNIT_CLOCK_SCALE});
@@ -202,6 +204,8 @@ std::optional<DatabaseLine> parse(std::string_view text) {
     return DatabaseLine{action, std::string(reader.text()), std::string(reader.text())};
 }
 
+/// A colon would end the field early, and the line would read back as another cheat: a name or comment keeps its text
+/// with a semicolon in its place.
 std::string as_field(std::string text) {
     std::ranges::replace(text, ':', ';');
     return ':' + text;
@@ -227,6 +231,7 @@ std::string lines_of(const CheatRecord& cheat) {
     return lines;
 }
 
+/// A file whose last line has no line end would have the first appended line run on from it; one is put in first.
 bool append_to_file(std::string lines) {
     if (const FilePtr old = kalp_fopen("", database.save_target, FT_CHEAT))
         if (kalp_fseek(*old, -1, SeekFrom::END) && kalp_fgetc(*old) != '\n') lines.insert(lines.begin(), '\n');

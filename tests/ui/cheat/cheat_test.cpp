@@ -3,6 +3,7 @@
 #include "core/interrupts.h"
 #include "core/machine.h"
 #include "core/message.h"
+#include "core/scheduler.h"
 #include "core/scripted_cpu.h"
 #include "input/codes.h"
 #include "media/cartslot.h"
@@ -144,6 +145,27 @@ TEST_F(Cheats, EveryOperationAndLocationDoesWhatItsLineSays) {
                                               .peeks = {{test.cpu, test.address, 2}},
                                               .on_frame = prepare});
         EXPECT_EQ(result.memory.at(0), test.expected) << test.line;
+    }
+}
+
+TEST_F(Cheats, ACommandScalesAProcessorsClockUnlessTheScaleIsNoneOrFarTooMuch) {
+    const struct {
+        const char* line;
+        int cpu;
+        double scale; ///< once the database is read
+    } cases[] = {
+        {":clock:0:65004000:0:18000:0", 0, 1.5},   {":clock:0:65004000:1:8000:0", 1, 0.5},
+        {":clock:0:65004000:0:400000:0", 0, 64.0}, {":clock:0:65004000:0:0:0", 0, 1.0},
+        {":clock:0:65004000:0:400001:0", 0, 1.0},  {":clock:0:65004000:2:18000:0", 0, 1.0}, // there is no third CPU
+    };
+    for (const auto& test : cases) {
+        write_file("cheat.dat", std::string(test.line) + "\n");
+        double scale = 0;
+        const auto look = [&](int frame) {
+            if (frame == 2) scale = cpunum_get_clockscale(test.cpu);
+        };
+        run_program({.arguments = {"-cheat"}, .system = &clockwork, .frames = 3, .on_frame = look});
+        EXPECT_EQ(scale, test.scale) << test.line;
     }
 }
 
