@@ -43,7 +43,8 @@ struct PlaceInBuffer {
     u64 offset = 0;
 };
 
-/// The memory behind the `base` of the first row of the write map that holds the address.
+/// The memory behind the `base` of the first row of the write map that holds the address. A map has a few rows, so
+/// the walk is made at each access rather than kept with the action, and an action whose address is edited follows.
 PlaceInBuffer LookupMappedMemory(int cpu, u32 address) {
     if (!has_cpu(cpu)) return {};
     std::optional<PlaceInBuffer> found;

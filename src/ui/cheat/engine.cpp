@@ -59,6 +59,9 @@ bool awaits_prefill(CheatAction& action) {
     return !progress.prefill_finished;
 }
 
+// "Wait" and "Ignore Decrement" compare the low bytes only. What they remember is the whole value, though, not its low
+// byte alone: the value remembered is also the one that "Restore Previous Value" writes back, and a low byte alone
+// would clear the upper bytes of a wider value when the cheat is switched off.
 void wait_for_change(CheatAction& action, float delay_frames) {
     const bool waiting = !action.progress.change_seen;
     if (!waiting && action.frame_timer-- <= 0) {
