@@ -41,6 +41,8 @@ public:
     void reset();
     void write(int number, u8 value);
     u8 read_data();
+    /// While the start bit stands. A write of control 1 that clears it, and a reset, end the busy time too, where a
+    /// flag set at the start and cleared only at the sample's end would go on saying busy when nothing plays.
     bool is_busy() const { return (control & PLAY) != 0; }
     /// `base` is the FM section's.
     void add_channel(std::span<Stereo> sums, double base);

@@ -104,6 +104,8 @@ template <Family& family, typename Record> bool start(const SoundSlot& slot, con
 
         chip.adpcm_a.register_state(model.name, which);
         chip.delta_t.register_state(model.name);
+        // The YM2608's flag mask comes back with the state, where the chip's own load keeps the mask that it had
+        // before: the flags that reach the interrupt are then those of the program that was saved, not a mixture.
         StateSection(model.name, which)
             .add("six channels", chip.fm.has_six_channels)
             .add("flag mask", chip.masked_flags)
