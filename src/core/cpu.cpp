@@ -7,6 +7,8 @@
 
 namespace {
 
+/// Deeper than any chain of calls reaches (an interrupt raised by a timer while a CPU runs is three), with room to
+/// spare; going beyond it stops the program rather than writing past the stack.
 constexpr int max_context_depth = 16;
 
 struct CpuRecord {

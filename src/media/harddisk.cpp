@@ -29,6 +29,8 @@ bool device_load_dorv_hd(ImageSlot& image, FileHandle& file) {
     return true;
 }
 
+/// The compressed disk closes with its image, not at the end of the run: it reads and writes through the image's file,
+/// which the image layer closes now.
 void device_unload_dorv_hd(ImageSlot& image) {
     disk_of(image).disk.reset();
     disk_of(image).chd.reset();

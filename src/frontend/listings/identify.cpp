@@ -90,6 +90,7 @@ void romident(Identification& search, const std::string& name, bool enter_direct
 void identify_dir(Identification& search, const std::string& name) {
     auto directory = osd_dir_open(name, "*");
     if (!directory) return;
+    // In the order of their names rather than the host's, so that the same folder always reads the same.
     std::ranges::sort(directory->entries, {}, &DirectoryEntry::name);
     for (const DirectoryEntry& entry : directory->entries)
         if (!entry.name.starts_with('.')) romident(search, name + '/' + entry.name, false);
