@@ -25,8 +25,8 @@ struct Extent {
 };
 
 // On a processor of more than 20 address bits, a row of a routine is also to have a zero-filled block behind it. No
-// access reaches such a block, as the routine answers those addresses, so none is made: the memory found there is
-// empty, and a state or a cheat's search does not carry megabytes of zeros for the chips' windows.
+// access reaches such a block, as the routine answers those addresses, and neither a saved state nor a cheat's search
+// looks at it, so none is made: the memory found there is empty.
 bool needs_memory(HandlerNumber number) { return is_bank(number) || is_own_memory(number); }
 
 /// Gives `extent` a block from the first of its addresses that has no memory on.
