@@ -70,6 +70,8 @@ void add_channel(QSoundChannel& stored, std::span<Stereo> sums) {
     stored = channel;
 }
 
+// The channels are summed in full and the sums clipped, where sums of 16 bits would wrap round: a passage louder than
+// the output can carry then sounds at its loudest, not as cracks of the opposite sign.
 void qsound_update(int, StreamOutputs outputs) {
     generate_in_blocks<Stereo>(
         outputs[0].size(),
