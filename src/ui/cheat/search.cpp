@@ -200,6 +200,9 @@ void MakeCheatFromResult(const SearchRecord& search, const SearchArea& area, u32
     const int bytes = search.size().bytes;
     const u32 value = read_operand(search, area, FIRST_DATA, offset) & low_mask(8 * bytes);
     append_write_cheat(search.cpu, area.address + offset, bytes, value, search.size().hex_digits);
+    // A search with "Swap" reads its values in the other byte order; the cheat writes in that order too, or it would
+    // put the bytes of the value found back reversed. Its value is also kept to the size searched, as a signed search
+    // extends it.
     cheats.list.back().actions[0].set(SWAPPED, search.swap && bytes > 1);
 }
 

@@ -9,6 +9,7 @@
 #include "media/cartslot.h"
 #include "support/scratch.h"
 #include "support/user_script.h"
+#include "ui/cheat/records.h"
 #include "ui/cheat/search.h"
 #include "video/bitmap.h"
 #include "video/drawgfx.h"
@@ -481,6 +482,27 @@ TEST_F(Cheats, TheAdvancedSearchComparesWordsInTheCpusByteOrder) {
     expect_text("[#1]");
     user.tap(KEYCODE_D, 2);
     expect_text("[#0]");
+    run();
+}
+
+TEST_F(Cheats, ACheatMadeFromASwappedSearchPutsTheBytesBackInTheirPlaces) {
+    user.then([] {
+        poke(0x8020, 0x34);
+        poke(0x8021, 0x12);
+        cheat::SearchRecord& search = cheat::current_search();
+        search.size_index = cheat::SIZE_WORD;
+        search.swap = true;
+        cheat::StartNewSearch(search);
+        const cheat::SearchArea& ram = search.areas.at(1);
+        ASSERT_EQ(ram.address, 0x8000u);
+        EXPECT_EQ(cheat::read_operand(search, ram, cheat::CURRENT_DATA, 0x20), 0x3412u) << "the Z80's words, swapped";
+        cheat::MakeCheatFromResult(search, ram, 0x20);
+        EXPECT_EQ(cheat::cheats.list.back().name, "00008020 (0) = 3412");
+        cheat::EnableCheat(cheat::cheats.list.back());
+        poke(0x8020, 0);
+        poke(0x8021, 0);
+    });
+    user.wait(2).then([] { EXPECT_EQ(peek(0x8020) | peek(0x8021) << 8, 0x1234); });
     run();
 }
 
