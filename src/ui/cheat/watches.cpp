@@ -65,6 +65,8 @@ void cheat::reset_watches() {
     for (int slot = 0; slot < FIRST_SLOTS; ++slot) insert_watch_slot(slot);
 }
 
+/// A slot taken again keeps only its place on the screen. Its shifts, XOR, add value and elements per line start again
+/// from nothing: kept from whatever the slot showed before, they would change what the new watch shows.
 WatchRecord& cheat::add_watch(int cpu, u32 address, int element_size) {
     const int slot = static_cast<int>(std::ranges::find(watches, 0, &WatchRecord::element_count) - watches.begin());
     if (slot == std::ssize(watches)) insert_watch_slot(slot);
@@ -100,6 +102,8 @@ void cheat::WatchFromAction(const CheatAction& action, const CheatRecord* cheat)
 
 void cheat::DeleteCheatWatches(const CheatRecord& cheat) {
     // The slot stays and goes back to its own line, so that a cheat's watch comes up in the same place each time.
+    // Taking the slot out of the list would move every later watch up a line in the watch list, and shorten the list by
+    // one each time a cheat is switched off.
     for (int slot = 0; slot < std::ssize(watches); ++slot) {
         if (watches[slot].cheat_id != cheat.id) continue;
         watches[slot] = {.y = slot * uirotcharheight};
