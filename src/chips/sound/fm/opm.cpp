@@ -76,7 +76,8 @@ LfoValues lfo_wave(int wave, int phase) {
     }
 }
 
-/// The noise's level is linear.
+/// The noise's level is linear, and it is heard down to silence: the quiet limit of the other operators is where their
+/// table of amplitudes ends, which the noise does not use.
 s32 play_noise(const Operator& op, s32, u32 tremolo, const Moment& now) {
     const int level = op.total_level + op.envelope + (tremolo & op.tremolo_mask) / ATTENUATION_PER_LEVEL;
     const s32 amplitude = 2 * std::max(FINE_ENVELOPE.silence() - level, 0);
