@@ -67,9 +67,9 @@ constexpr auto Z = &M4510Context::z;
 constexpr auto B = &M4510Context::b;
 constexpr auto SPH = &M4510Context::sph;
 
-/// (d,SP),Y. With a stack of 16 bits (E clear) the offset carries into the high byte of SP for both bytes of the
-/// pointer, which the stack holds side by side: a pointer whose low byte wrapped within the page while its high byte
-/// came from the next would be read from two places.
+/// (d,SP),Y. With a stack of 16 bits (E clear) the offset is added to the whole of SP, as pushes and pulls step it, and
+/// not to its low byte alone: what a caller stacked above a page boundary is found there, where a sum kept within SP's
+/// page would read the page below. With E set both bytes of the pointer stay within the stack page.
 struct StackY {
     static u16 address(M4510Context& cpu) {
         const u16 place = cpu.along_stack(cpu.sp(), fetch_byte(cpu));
