@@ -351,7 +351,10 @@ u8 nc200_card_status_r(Offset) {
     return card_writable() ? status & ~0x40 : status;
 }
 
-// ---- Machine init and stop.
+// ---- Machine init and stop. The card's page mask is not set back to 63 here, as the board's start would set it:
+// the card device sets it as a card goes in and back to 63 as its slot starts empty, so that a card given before the
+// machine starts, which goes in before this runs, keeps the mask of its length and shows its pages mirrored, as one
+// loaded during a run does.
 
 void machine_init_nc100() {
     nc_state.type = NC100;
