@@ -249,7 +249,9 @@ void machine_init_concept() {
         1, {.register_read = corvus_fdc_reg_r, .register_write = corvus_fdc_reg_w, .rom_read = corvus_fdc_rom_r});
 }
 
-/// Eight-inch single-sided disks of 77 tracks of 26 sectors of 128 bytes: 256,256 bytes, or a new, empty file.
+/// Eight-inch single-sided disks of 77 tracks of 26 sectors of 128 bytes: 256,256 bytes, or a new, empty file. The
+/// card would take a file of any size and set this geometry on it, its sectors past the end reading as nothing; one
+/// of another size is not a disk of these drives, and is refused.
 bool device_load_corvus_floppy(ImageSlot& drive, FileHandle& file) {
     constexpr RawDiskGeometry geometry = {
         .tracks = 77, .heads = 1, .sectors = 26, .sector_length = 128, .first_sector_id = 1};
