@@ -154,9 +154,8 @@ void kc85_3_map_port_a() {
 void kc85_4_map_c000() {
     if (board.port_86 & CAOS_C000) {
         logerror("CAOS rom 0x0c000\n");
-        // The ROM's own 4 KB; the rest of the window reads 0. The window of 8 KB from the ROM's start would show the
-        // first half of CAOS E at 0xD000 as well, which the board does not wire there.
-        show(window_4::READ_C000, rom(CAOS_C_ROM, 4_KiB));
+        // The window's 8 KB from CAOS C's start: its own 4 KB, then the first half of CAOS E, which follows it.
+        show(window_4::READ_C000, rom(CAOS_C_ROM, 8_KiB));
     } else {
         map_basic(window_4::READ_C000);
     }

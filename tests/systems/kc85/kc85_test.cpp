@@ -270,13 +270,14 @@ TEST_F(KcWindows, The85Slash4AddsRam4TwoScreensOfTwoPlanesRam8sTwoBlocksAndCaosA
                               port_out(0x86, {0x60});
                               EXPECT_EQ(peek(0x4000), 0x00);
 
-                              // With both, CAOS C comes before BASIC; its 4 KB leave the rest of the window empty.
+                              // With both, CAOS C comes before BASIC; the window's upper 4 KB show CAOS E's first,
+                              // which follows CAOS C.
                               port_out(0x88, {0x8F});
                               EXPECT_EQ(peek(0xC000), 0xBA);
                               port_out(0x86, {0xE3});
                               EXPECT_EQ(peek(0xC000), 0xCC);
                               EXPECT_EQ(peek(0xCFFF), 0xCC);
-                              EXPECT_EQ(peek(0xD000), 0x00);
+                              EXPECT_EQ(peek(0xD000), 0x76);
                               port_out(0x88, {0x0F});
                               EXPECT_EQ(peek(0xC000), 0xCC);
 
