@@ -586,12 +586,13 @@ void pc8801_crtc_write(Offset offset, u8 data) {
             crtc.display = false;
             crtc.state = RESET_0;
         } else if (data < 0x40) {
+            // Like every command, it ends the parameters of one before it, where the chip as first described would
+            // take the next ones as those parameters still.
             crtc.display = true;
             crtc.reverse = data & 1;
             crtc.state = IDLE;
         } else if (data < 0x60) {
-            // Ignored as a command, it still ends the parameters of one before it, where the chip as first described
-            // would take the next ones as those parameters still.
+            // Ignored as a command, it still ends the parameters of one before it, as above.
             crtc.state = IDLE;
         } else if (data < 0x80) {
             crtc.state = LIGHT_PEN_1;
