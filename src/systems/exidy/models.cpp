@@ -145,6 +145,10 @@ void exidy_ff_w(Offset offset, u8 data) {
     centronics_write_data(0, data & 0x7F);
 }
 
+/// A reset starts the board's state afresh, the last value of port 0xFE with it, so that the write of 0 there finds
+/// nothing changed, as at power-on. The board as first described keeps that value over a reset, and the write would
+/// then start the UART's clock again at 300 Hz when bit 6 had been set; here the clock waits for bit 6 to change, as
+/// after power-on. Only the UART sees the difference, and no tape or line reaches it.
 void machine_init_exidy() {
     hd6402_init();
     hd6402_set_callback(exidy_uart_state);
