@@ -352,7 +352,9 @@ void draw_band(int first, int limit, int offset) {
     fill(first, limit, columns_40 ? 328 : 319, WIDTH, border);
 }
 
-/// Raster lines from `first` up to, not including, `limit`.
+/// Raster lines from `first` up to, not including, `limit`. They are drawn in a frame that the display skips as well:
+/// the TED's frame of 312 or 261 lines does not end with the machine's, so the lines that one frame leaves undrawn
+/// would still hold an older picture when the next frame is shown, a band of it across the new one.
 void draw_lines(int first, int limit) {
     ted.lastline = limit;
     if (ted.picture.empty()) return;
@@ -469,7 +471,9 @@ void ted7360_port_w(Offset offset, u8 data) {
         return;
     case IRQ_ENABLE:
         stored = data | 0xA0;
-        request_interrupt(0); // an enable may let a pending request through
+        // A request that is pending when its source is enabled raises the line now, rather than waiting for a
+        // request to come after it: the line stands for the pending requests that are enabled.
+        request_interrupt(0);
         return;
     default: break;
     }
