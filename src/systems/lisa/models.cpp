@@ -26,7 +26,6 @@ void machine_init_lisa() {
     lisa_state.video_state_rom = memory_region(REGION_GFX1);
     cpu_set_m68k_reset(0, nullptr);
     lisa_mmu_reset();
-    lisa_state.fdc_irq = lisa_state.disk_diag = false;
     lisa_cops_reset();
     lisa_fdc_reset();
 }

@@ -1,9 +1,11 @@
 // The floppy processor with firmware of our own: it reads a sector of a 400 KB disk into the shared RAM, decoding the
 // GCR itself, or writes one from there; the image file must show the written sector and nothing else.
+#include "core/cpu.h"
 #include "lisa_firmware.h"
 #include "media/image.h"
 #include "support/run_program.h"
 #include "support/skip_reason.h"
+#include "systems/lisa/lisa.h"
 
 #include <gmock/gmock.h>
 
@@ -196,6 +198,23 @@ TEST_F(LisaDisk, WhatWasWrittenSurvivesEachWayOfEnding) {
                      if (frame == 85) after_reset = read_file("disk.img");
                  }});
     EXPECT_EQ(after_reset, expected);
+}
+
+// A reset of the machine leaves the floppy interrupt as the floppy processor last set it, until that processor,
+// started again, sets it otherwise: here its firmware waits for a job and leaves the line alone.
+TEST_F(LisaDisk, TheFloppyInterruptOutlastsAReset) {
+    if (!install(LISA2)) GTEST_SKIP() << skip_reason();
+    bool before = false, after = true;
+    run_program({.arguments = {"lisa2"},
+                 .frames = 40,
+                 .presses = {{20, KEYCODE_SCRLOCK, 1}, {24, KEYCODE_F3, 2}},
+                 .on_frame = [&](int frame) {
+                     if (frame == 10) cpunum_write_byte(1, 0x041F, 0); // FDIR up
+                     if (frame == 18) before = lisa::lisa_state.fdc_irq;
+                     if (frame == 34) after = lisa::lisa_state.fdc_irq;
+                 }});
+    EXPECT_TRUE(before);
+    EXPECT_TRUE(after);
 }
 
 // The Lisa 2 shifts the speed in a bit a pulse of its speed line, the Lisa 2/10 takes it from a register; either way
