@@ -142,8 +142,8 @@ template <bool E> struct IndirectX : DataMode<6> {
 template <bool E> struct IndirectY : DataMode<5> {
     static Offset address() { return add_index(Indirect<E>::address(), cpu.y); }
 };
-/// In emulation mode too the long pointer is read on across the end of the direct page, where the pointers of the 6502's
-/// own modes wrap within it: [d] and [d],Y are no 6502 modes, and the chip wraps only those.
+/// In emulation mode too the long pointer is read on across the end of the direct page, where the pointers of the
+/// 6502's own modes wrap within it: [d] and [d],Y are no 6502 modes, and the chip wraps only those.
 struct IndirectLong : DataMode<6> {
     static Offset address() { return read_long_pointer(Direct::address()); }
 };
