@@ -137,7 +137,7 @@ constexpr PortDefinitionEntry controls[] = {
     port_key(0x02, "-", KEYCODE_MINUS, '-'),
     port_key(0x04, "[", KEYCODE_OPENBRACE, '['),
     port_key(0x08, "P", KEYCODE_P, 'p', 'P'),
-    port_key(0x10, "\xA7", KEYCODE_QUOTE),
+    port_key(0x10, "\u00A7", KEYCODE_QUOTE), // the section sign, named as Unicode has it, not as its Latin-1 byte 0xA7
     port_key(0x20, ";", KEYCODE_COLON, ';'),
     port_key(0x40, "/", KEYCODE_SLASH, '/'),
     port_key(0x80, ".", KEYCODE_STOP, '.'),
