@@ -336,6 +336,15 @@ TEST_F(Atari7800Cartridge, EndsALineOfADisplayListThatGoesOnAfter256Objects) {
                                 }});
 }
 
+// A header with the console's mark is taken, and its type then logged.
+TEST_F(Atari7800Cartridge, LogsTheHeaderItTakes) {
+    write_file("game.a78", cartridge(2, 64_KiB));
+    const RunResult run = run_program({.arguments = {"a7800", "-cart", "./game.a78", "-log", "log"}, .frames = 2});
+    EXPECT_EQ(run.exit_code, 0);
+    const Bytes log = read_file("log");
+    EXPECT_THAT(std::string(log.begin(), log.end()), HasSubstr("returning ID_OK\nCart type: 2\n"));
+}
+
 TEST_F(Atari7800Cartridge, RefusesAnImageThatDoesNotHoldWhatItSays) {
     Bytes unsigned_image = cartridge(0, 16_KiB);
     unsigned_image[1] = 'B';
