@@ -164,6 +164,8 @@ void pdrawgfx(Bitmap& destination, const GfxSet* set, u32 code, u32 color, bool 
              priority_mask | drawing::PROTECT_TOP_LEVEL);
 }
 
+// The crosshair is drawn in the interface's white pen whole. Cut to its low 16 bits, as a 16-bit pen would be, it
+// would show cyan on a screen of 32 bits a pixel.
 void draw_crosshair(Bitmap& bitmap, int x, int y, const Rect& clip) {
     if (!drawing::crosshair_shown) return;
     const auto plot = [&](int right, int down) {
