@@ -354,6 +354,9 @@ void tilemap_draw(Bitmap* destination, const Rect* clip, Tilemap* tilemap, u32 f
     }
 }
 
+// Rotated and zoomed drawing writes what plain drawing writes: on a 15- or 32-bit screen the pixmap's value looked up
+// in the colour table. Written as it stands, with only the palette offset added, it would show a colour's number in the
+// table as if it were the colour.
 void tilemap_draw_roz(Bitmap& destination, const Rect* clip, Tilemap* tilemap, s32 start_x, s32 start_y, s32 incxx,
                       s32 incxy, s32 incyx, s32 incyy, bool wraparound, u32 flags, u32 priority) {
     if (incxx == UNIT_SCALE && incxy == 0 && incyx == 0 && incyy == UNIT_SCALE && wraparound) {
