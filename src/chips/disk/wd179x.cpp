@@ -200,6 +200,7 @@ void start_write_sector() {
 void finish_write_sector() {
     const auto id = find_sector();
     if (!id) return complete(NOT_FOUND);
+    // A sector that did not reach the disk is a write fault, in the bit that only Read Sector uses otherwise.
     const bool stored = floppy_drive_write_sector_data(
         drive(), fdc.side, id->data_id, slice(transfer(), 0, sector_length(id->N)), fdc.command & WRITE_DELETED);
     complete(stored ? 0 : WRITE_FAULT);
