@@ -32,3 +32,11 @@ bool cartslot_load_generic(ImageSlot& image, std::span<const u8> file, const Car
 template <CartridgeLayout layout> bool cartslot_loader(ImageSlot& image, std::span<const u8> file) {
     return cartslot_load_generic(image, file, layout);
 }
+
+/// A cartridge slot for plain dumps of the layout, which turns down a longer file before reading it:
+/// `cartslot_dump<CartridgeLayout{REGION_CPU1, 0x8000, 1, 32_KiB}>({.extensions = "bin"})`.
+template <CartridgeLayout layout> DeviceDescriptor cartslot_dump(DeviceDescriptor device) {
+    device.load = cartslot_loader<layout>;
+    device.max_size = layout.max_size;
+    return cartslot_specify(std::move(device));
+}

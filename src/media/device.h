@@ -69,8 +69,8 @@ struct DeviceDescriptor {
     std::string extensions{}; ///< separated by spaces: "bin rom"
     u32 flags = 0;
     ImageOpenMode open_mode = IMAGE_READ;
-    /// The longest file that the formats of a device that takes files whole allow; a longer one is refused before it
-    /// is read. 0 for the general limit.
+    /// The longest file that the device's formats allow; a longer one is refused before any of it is read. 0 for no
+    /// limit but the general one of a device that takes files whole.
     u64 max_size = 0;
 
     void (*init)(ImageSlot&) = nullptr; ///< for every slot, at the start of the run

@@ -193,12 +193,13 @@ bool give_to_device(ImageSlot& image, const Creation& creation, const WholeFile&
     FileHandle& file = *image.mount.file;
     if (image.mount.created && device.create) return device.create(image, file, creation.format, creation.options);
 
+    // A device that works on the open file is held to the longest that its formats allow too, before it reads any.
+    const u64 size = image.mount.created ? 0 : kalp_fsize(file);
+    if (const u64 limit = takes_bytes(image) ? longest_file(image) : device.max_size; limit && size > limit)
+        return image_refuse(image, "the file is too large (%llu bytes, where this device takes at most %llu)",
+                            static_cast<unsigned long long>(size), static_cast<unsigned long long>(limit));
     std::span<u8> contents;
     if (!image.mount.created && takes_bytes(image)) {
-        const u64 size = kalp_fsize(file);
-        if (const u64 limit = longest_file(image); size > limit)
-            return image_refuse(image, "the file is too large (%llu bytes, where this device takes at most %llu)",
-                                static_cast<unsigned long long>(size), static_cast<unsigned long long>(limit));
         contents = whole.read ? whole.bytes : read_whole(image, file);
         if (contents.size() != size) return image_refuse(image, "the file could not be read");
         kalp_fseek(file, 0);

@@ -458,6 +458,53 @@ TEST_F(Saves, AFileLongerThanTheDeviceTakesIsRefusedUnread) {
     EXPECT_THAT(run.errors, HasSubstr("the file is too large (67108864 bytes, where this device takes at most"));
 }
 
+/// A file of `length` bytes that begins with `start`, and is zeros after it.
+std::vector<u8> file_of(std::size_t length, std::string_view start = {}) {
+    std::vector<u8> file(length);
+    std::ranges::copy(start, file.begin());
+    return file;
+}
+
+// Each device takes the longest file that its formats allow, and refuses one a byte longer before reading it, with
+// both lengths.
+TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
+    const struct {
+        const char* system;
+        const char* device;
+        const char* name;
+        std::vector<u8> longest;
+    } cases[] = {
+        {"vc4000", "-cart", "game.bin", file_of(32_KiB)},
+        {"channelf", "-cart", "game.bin", file_of(2_KiB)},
+        {"a5200", "-cart", "game.a52", file_of(32_KiB)},
+        {"svi318", "-cart", "game.rom", file_of(32_KiB, "\xF3\xC3")},
+        {"lynx", "-cart", "game.lnx", file_of(64 + 1_MiB, "LYNX")},
+        {"arcadia", "-cart", "game.bin", file_of(32_KiB)},
+        {"c64", "-quik", "game.p00", file_of(26 + 2 + 64_KiB, "C64File")}, // at 0, to the end of memory
+        {"ti990_4", "-flop", "disk.dsk", file_of(77 * 26 * 128)},
+    };
+    for (const auto& [system, device, name, longest] : cases) {
+        SCOPED_TRACE(system);
+        install_firmware(system);
+        const auto mount = [&](const std::vector<u8>& file) {
+            write_file(name, file);
+            return run_program({.arguments = {system, device, strprintf("./%s", name), "-skip_disclaimer"},
+                                .frames = 2,
+                                .capture_output = true});
+        };
+        const RunResult taken = mount(longest);
+        EXPECT_EQ(taken.exit_code, 0) << taken.errors;
+        std::vector<u8> longer = longest;
+        longer.push_back(0);
+        const RunResult refused = mount(longer);
+        EXPECT_NE(refused.exit_code, 0);
+        EXPECT_THAT(refused.errors,
+                    HasSubstr(strprintf("./%s: the file is too large (%zu bytes, where this device takes "
+                                        "at most %zu)",
+                                        name, longer.size(), longest.size())));
+    }
+}
+
 // A battery file of another length than the memory is told of, and kept beside the new one: one copy, the last found.
 TEST_F(Saves, ABatteryFileOfAnotherLengthIsKeptBesideTheNewOne) {
     const std::string copy = std::string(BATTERY) + ".bak";

@@ -4,6 +4,7 @@
 #include "base/byte_reader.h"
 #include "base/log.h"
 #include "base/spans.h"
+#include "media/snapquick.h"
 
 #include <algorithm>
 #include <array>
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr std::size_t CRT_HEADER = 64, CHIP_HEADER = 16, P00_HEADER = 26;
+static_assert(CBM_PROGRAM_LONGEST_FILE == P00_HEADER + 2 + 0x10000);
 
 struct Table {
     std::array<CbmRomEntry, CBM_ROM_ENTRIES> entries{};
@@ -150,4 +152,10 @@ bool cbm_quickload(ImageSlot& image, std::span<const u8> file, std::span<u8> mem
         memory[layout.end_pointers[i] + 1] = end >> 8;
     }
     return true;
+}
+
+DeviceDescriptor cbm_quickload_specify(ImageLoader load, double delay) {
+    DeviceDescriptor device = snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", load, delay);
+    device.max_size = CBM_PROGRAM_LONGEST_FILE;
+    return device;
 }

@@ -11,6 +11,12 @@ constexpr int CBM_ROM_ENTRIES = 32;
 /// The longest cartridge file: a "crt" header and a full table of chip packets, each of the most that one holds.
 constexpr u64 CBM_ROM_LONGEST_FILE = 64 + CBM_ROM_ENTRIES * (16 + 0xFFFF);
 
+/// The longest program file: a "p00" header, the load address and a whole 64 KB address space.
+constexpr u64 CBM_PROGRAM_LONGEST_FILE = 26 + 2 + 0x10000;
+
+/// A quickload device for "p00" and "prg" programs, which turns down a file longer than any program before reading it.
+DeviceDescriptor cbm_quickload_specify(ImageLoader load, double delay = 0);
+
 /// Addresses that name a place rather than an address: the ends of the low and high cartridge ROMs.
 constexpr int CBM_ROM_LOW_END = -1, CBM_ROM_HIGH_END = -2;
 

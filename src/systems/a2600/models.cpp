@@ -30,7 +30,8 @@ void construct_a2600(MachineDescription& machine) {
 }
 
 void a2600_device_config(DeviceConfigBlock& config) {
-    config.add(cartslot_specify({.extensions = "bin", .flags = DEVICE_MUST_BE_LOADED, .load = device_load_a2600_cart}));
+    config.add(cartslot_specify(
+        {.extensions = "bin", .flags = DEVICE_MUST_BE_LOADED, .max_size = 4_KiB, .load = device_load_a2600_cart}));
 }
 
 constexpr RomModule roms[] = {rom_region(REGION_CPU1, 64_KiB)};

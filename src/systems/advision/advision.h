@@ -9,6 +9,8 @@
 namespace advision {
 
 constexpr int LED_ROWS = 64, COLUMNS = 256;
+/// What a cartridge holds.
+constexpr u32 CARTRIDGE_SIZE = 4_KiB;
 
 /// What the board and the picture share: the LED latches, the column that the next strobe fills, the LEDs'
 /// brightness and the sensor at the start of each revolution of the mirror.

@@ -15,7 +15,7 @@ namespace advision {
 namespace {
 
 constexpr u32 CARTRIDGE = 0x0000, BIOS = 0x1000, RAM = 0x2000;
-constexpr u32 CARTRIDGE_SIZE = 4_KiB, BANK_BYTES = 256;
+constexpr u32 BANK_BYTES = 256;
 constexpr int LOW_BANK = 1;
 
 // Port 1

@@ -46,8 +46,10 @@ void construct_advision(MachineDescription& machine) {
 }
 
 void device_config_advision(DeviceConfigBlock& config) {
-    config.add(
-        cartslot_specify({.extensions = "bin", .flags = DEVICE_MUST_BE_LOADED, .load = device_load_advision_cart}));
+    config.add(cartslot_specify({.extensions = "bin",
+                                 .flags = DEVICE_MUST_BE_LOADED,
+                                 .max_size = CARTRIDGE_SIZE,
+                                 .load = device_load_advision_cart}));
 }
 
 /// The cartridge, the firmware and the RAM.

@@ -149,8 +149,8 @@ void construct_arcadia(MachineDescription& machine) {
 }
 
 void device_config_arcadia(DeviceConfigBlock& config) {
-    config.add(
-        cartslot_specify({.extensions = "bin", .flags = DEVICE_MUST_BE_LOADED, .load = device_load_arcadia_cart}));
+    config.add(cartslot_specify(
+        {.extensions = "bin", .flags = DEVICE_MUST_BE_LOADED, .max_size = 32_KiB, .load = device_load_arcadia_cart}));
 }
 
 constexpr RomModule roms[] = {

@@ -78,8 +78,7 @@ void construct_astrocde(MachineDescription& machine) {
 /// the first 32 KB of a longer file, and nothing of an empty one; the cartridge loader that every system shares
 /// refuses both with a message instead, so that a wrong file does not start as a cartridge.
 void device_config_astrocde(DeviceConfigBlock& config) {
-    config.add(cartslot_specify(
-        {.extensions = "bin", .load = cartslot_loader<CartridgeLayout{REGION_CPU1, 0x2000, 1, 32_KiB}>}));
+    config.add(cartslot_dump<CartridgeLayout{REGION_CPU1, 0x2000, 1, 32_KiB}>({.extensions = "bin"}));
 }
 
 constexpr RomModule roms[] = {

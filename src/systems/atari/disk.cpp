@@ -298,6 +298,7 @@ DeviceDescriptor atari_floppy_specify() {
             .count = DRIVES,
             .extensions = "atr dsk xfd",
             .open_mode = IMAGE_RW_OR_READ_OR_CREATE,
+            .max_size = MAX_IMAGE,
             .load = device_load_a800_floppy,
             .create = device_create_a800_floppy,
             .unload = device_unload_a800_floppy};

@@ -90,19 +90,28 @@ void construct_a5200(MachineDescription& machine) {
 
 void device_config_a400(DeviceConfigBlock& config) {
     config.add(atari_floppy_specify());
-    config.add(cartslot_specify(
-        {.count = 1, .extensions = "rom bin", .load = device_load_a800_cart, .unload = device_unload_a800_cart}));
+    config.add(cartslot_specify({.count = 1,
+                                 .extensions = "rom bin",
+                                 .max_size = 16_KiB, // a left cartridge; a right one has at most 8 KB
+                                 .load = device_load_a800_cart,
+                                 .unload = device_unload_a800_cart}));
 }
 
 void device_config_a800(DeviceConfigBlock& config) {
     config.add(atari_floppy_specify());
-    config.add(cartslot_specify(
-        {.count = 2, .extensions = "rom bin", .load = device_load_a800_cart, .unload = device_unload_a800_cart}));
+    config.add(cartslot_specify({.count = 2,
+                                 .extensions = "rom bin",
+                                 .max_size = 16_KiB, // a left cartridge; a right one has at most 8 KB
+                                 .load = device_load_a800_cart,
+                                 .unload = device_unload_a800_cart}));
 }
 
 void device_config_a5200(DeviceConfigBlock& config) {
-    config.add(cartslot_specify(
-        {.count = 1, .extensions = "rom bin a52", .load = device_load_a5200_cart, .unload = device_unload_a5200_cart}));
+    config.add(cartslot_specify({.count = 1,
+                                 .extensions = "rom bin a52",
+                                 .max_size = 32_KiB,
+                                 .load = device_load_a5200_cart,
+                                 .unload = device_unload_a5200_cart}));
 }
 
 constexpr RomModule a400_roms[] = {

@@ -9,7 +9,6 @@
 #include "media/cartslot.h"
 #include "media/cbm_tape.h"
 #include "media/formats/cbm_files.h"
-#include "media/snapquick.h"
 #include "systems/c16/c16.h"
 #include "systems/families.h"
 
@@ -78,7 +77,7 @@ void c16_device_config(DeviceConfigBlock& config) {
     config.add(cartslot_specify(
         {.count = 2, .extensions = "bin rom", .load = device_load_c16_rom, .unload = device_unload_c16_rom}));
     config.add(cbm_drive_floppy_specify());
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_c16));
+    config.add(cbm_quickload_specify(quickload_load_cbm_c16));
     config.add(cbm_tape_specify());
 }
 
@@ -86,7 +85,7 @@ void c16_device_config(DeviceConfigBlock& config) {
 void drive_device_config(DeviceConfigBlock& config) {
     config.add(cartslot_specify(
         {.count = 2, .extensions = "bin rom", .load = device_load_c16_rom, .unload = device_unload_c16_rom}));
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_c16));
+    config.add(cbm_quickload_specify(quickload_load_cbm_c16));
     config.add(cbm_tape_specify());
     config.add(vc1541_floppy_specify());
 }

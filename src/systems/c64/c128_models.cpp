@@ -7,7 +7,6 @@
 #include "core/regions.h"
 #include "media/cartslot.h"
 #include "media/formats/cbm_files.h"
-#include "media/snapquick.h"
 #include "systems/c64/c128.h"
 #include "systems/c64/machine.h"
 #include "systems/families.h"
@@ -83,12 +82,12 @@ void c128_device_config(DeviceConfigBlock& config) {
                                  .load = device_load_cbm_rom,
                                  .unload = device_unload_cbm_rom}));
     config.add(cbm_drive_floppy_specify());
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_c64));
+    config.add(cbm_quickload_specify(quickload_load_cbm_c64));
 }
 
 /// Its one floppy is the built-in drive's.
 void c128d_device_config(DeviceConfigBlock& config) {
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_c64));
+    config.add(cbm_quickload_specify(quickload_load_cbm_c64));
     config.add(vc1541_floppy_specify());
 }
 

@@ -4,7 +4,6 @@
 #include "chips/video/vic2.h"
 #include "core/regions.h"
 #include "media/formats/cbm_files.h"
-#include "media/snapquick.h"
 #include "systems/c64/c65.h"
 #include "systems/c64/machine.h"
 #include "systems/families.h"
@@ -57,7 +56,7 @@ bool quickload_load_cbm_c65(ImageSlot& image, std::span<const u8> file) {
 
 void c65_device_config(DeviceConfigBlock& config) {
     config.add(cbm_drive_floppy_specify());
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_c65));
+    config.add(cbm_quickload_specify(quickload_load_cbm_c65));
 }
 
 constexpr auto roms(const char* name, u32 checksum) {

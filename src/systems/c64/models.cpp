@@ -8,7 +8,6 @@
 #include "media/cartslot.h"
 #include "media/cbm_tape.h"
 #include "media/formats/cbm_files.h"
-#include "media/snapquick.h"
 #include "systems/c64/machine.h"
 #include "systems/families.h"
 #include "video/palette.h"
@@ -114,20 +113,20 @@ constexpr double QUICKLOAD_DELAY = 2;
 void c64_device_config(DeviceConfigBlock& config) {
     config.add(cartridges("crt 80"));
     config.add(cbm_drive_floppy_specify());
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_c64, QUICKLOAD_DELAY));
+    config.add(cbm_quickload_specify(quickload_load_cbm_c64, QUICKLOAD_DELAY));
     config.add(cbm_tape_specify());
 }
 
 /// The portables have no tape, and their one floppy is the built-in drive's.
 void sx64_device_config(DeviceConfigBlock& config) {
     config.add(cartridges("crt 80"));
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_c64, QUICKLOAD_DELAY));
+    config.add(cbm_quickload_specify(quickload_load_cbm_c64, QUICKLOAD_DELAY));
     config.add(vc1541_floppy_specify());
 }
 
 void ultimax_device_config(DeviceConfigBlock& config) {
     config.add(cartridges("crt e0 f0", DEVICE_MUST_BE_LOADED));
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_c64, QUICKLOAD_DELAY));
+    config.add(cbm_quickload_specify(quickload_load_cbm_c64, QUICKLOAD_DELAY));
     config.add(cbm_tape_specify());
 }
 

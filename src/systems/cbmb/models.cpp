@@ -6,7 +6,6 @@
 #include "cpu/m6502/m6509.h"
 #include "media/cartslot.h"
 #include "media/formats/cbm_files.h"
-#include "media/snapquick.h"
 #include "systems/cbmb/cbmb.h"
 #include "systems/families.h"
 
@@ -90,12 +89,12 @@ DeviceDescriptor cartridges() {
 
 void cbmb_device_config(DeviceConfigBlock& config) {
     config.add(cartridges());
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbmb));
+    config.add(cbm_quickload_specify(quickload_load_cbmb));
 }
 
 void cbm500_device_config(DeviceConfigBlock& config) {
     config.add(cartridges());
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm500));
+    config.add(cbm_quickload_specify(quickload_load_cbm500));
 }
 
 // ---- Firmware.

@@ -50,7 +50,7 @@ void init_cgenie() {
 constexpr CartridgeLayout cartridge = {.region = REGION_CPU1, .offset = 0x12000, .max_size = 0x1000};
 
 void cgenie_device_config(DeviceConfigBlock& config) {
-    config.add(cartslot_specify({.extensions = "rom", .load = cartslot_loader<cartridge>}));
+    config.add(cartslot_dump<cartridge>({.extensions = "rom"}));
     config.add(cgenie_floppy_device());
     config.add(cgenie_cassette_device());
 }

@@ -259,6 +259,7 @@ void cgenie_tape_get_byte() {
 DeviceDescriptor cgenie_cassette_device() {
     return {.type = DEVICE_CASSETTE,
             .extensions = "cas",
+            .max_size = MAX_TAPE,
             .load = device_load_cgenie_cassette,
             .unload = device_unload_cgenie_cassette};
 }

@@ -218,8 +218,7 @@ void construct_channelf(MachineDescription& machine) {
 }
 
 void device_config_channelf(DeviceConfigBlock& config) {
-    config.add(cartslot_specify(
-        {.extensions = "bin", .load = cartslot_loader<CartridgeLayout{REGION_CPU1, 0x0800, 2_KiB, 2_KiB}>}));
+    config.add(cartslot_dump<CartridgeLayout{REGION_CPU1, 0x0800, 2_KiB, 2_KiB}>({.extensions = "bin"}));
 }
 
 /// The latches, the tone and the picture keep their values over a reset.

@@ -35,7 +35,7 @@ void construct_coleco(MachineDescription& machine) {
 
 /// The console runs its BIOS alone when the slot is empty.
 void device_config_coleco(DeviceConfigBlock& config) {
-    config.add(cartslot_specify({.extensions = "rom col bin", .load = device_load_coleco_cart}));
+    config.add(cartslot_specify({.extensions = "rom col bin", .max_size = 32_KiB, .load = device_load_coleco_cart}));
 }
 
 constexpr RomModule coleco_roms[] = {

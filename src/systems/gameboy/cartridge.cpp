@@ -17,6 +17,7 @@ namespace {
 constexpr u32 ROM_BANK_SIZE = 16_KiB, RAM_BANK_SIZE = 8_KiB;
 constexpr u32 COPIER_HEADER_SIZE = 512;
 constexpr u8 LARGEST_ROM_CODE = 8;
+static_assert(LONGEST_CARTRIDGE_FILE == COPIER_HEADER_SIZE + (2 * ROM_BANK_SIZE << LARGEST_ROM_CODE));
 
 struct Cartridge {
     CartridgeHeader header;

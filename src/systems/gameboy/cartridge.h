@@ -6,6 +6,9 @@
 
 namespace gameboy {
 
+/// The longest cartridge file: a copier's header and the largest ROM that a header can name, 8 MB.
+constexpr u32 LONGEST_CARTRIDGE_FILE = 512 + (2 * 16_KiB << 8);
+
 /// A refused file changes nothing.
 bool device_load_gb_cart(ImageSlot& image, std::span<const u8> file);
 

@@ -81,6 +81,7 @@ void device_config_gameboy(DeviceConfigBlock& config) {
     config.add(cartslot_specify({
         .extensions = "gb gmb cgb gbc sgb",
         .flags = DEVICE_MUST_BE_LOADED,
+        .max_size = LONGEST_CARTRIDGE_FILE,
         .load = device_load_gb_cart,
         .unload = unload_cartridge,
     }));

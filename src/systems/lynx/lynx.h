@@ -14,6 +14,8 @@ namespace lynx {
 constexpr u32 RAM_SIZE = 64_KiB;
 constexpr u32 BOOT_ROM = 0x10000, BOOT_ROM_SIZE = 0x200; ///< where the boot ROM lies in the CPU's region
 constexpr u32 CARTRIDGE_AREA_SIZE = 1_MiB;
+/// A cartridge file's header, and a program file's, before what they hold.
+constexpr u32 HEADER_SIZE = 64, PROGRAM_HEADER_SIZE = 10;
 constexpr int CPU_CLOCK = 4'000'000;
 
 /// The frame buffer: two pixels a byte, the left one in the high nibble.

@@ -20,9 +20,7 @@ constexpr Offset SUZY = 0xFC00, MIKEY = 0xFD00, ROM_WINDOW = 0xFE00, VECTORS = 0
 /// A bit of $FFF9 that is set shows RAM in the window.
 enum MapBit : u8 { SUZY_HIDDEN = 0x01, MIKEY_HIDDEN = 0x02, ROM_HIDDEN = 0x04, VECTORS_HIDDEN = 0x08 };
 
-constexpr u32 HEADER_SIZE = 64;
 constexpr u32 NAME_FIELD = 10, NAME_LENGTH = 32, MAKER_FIELD = 42, MAKER_LENGTH = 16;
-constexpr u32 PROGRAM_HEADER_SIZE = 10;
 constexpr u32 RESET_VECTOR = 0x1FC; // in the boot ROM
 
 // clang-format off

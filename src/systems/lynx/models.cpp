@@ -45,11 +45,13 @@ void construct_lynx2(MachineDescription& machine) {
 void device_config_lynx(DeviceConfigBlock& config) {
     config.add(cartslot_specify({
         .extensions = "lnx",
+        .max_size = HEADER_SIZE + CARTRIDGE_AREA_SIZE,
         .init = lynx_forget_database_rotation,
         .load = device_load_lynx_cart,
         .partialcrc = lynx_partialcrc,
     }));
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "o", lynx_quickload));
+    DeviceDescriptor& programs = config.add(snapquick_specify(DEVICE_QUICKLOAD, "o", lynx_quickload));
+    programs.max_size = PROGRAM_HEADER_SIZE + RAM_SIZE; // a program put at 0 that fills the memory
 }
 
 /// The sprite data's nibbles, as graphics; nothing draws from them.

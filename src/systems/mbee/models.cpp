@@ -110,7 +110,8 @@ bool device_load_mbee_floppy(ImageSlot& drive, FileHandle& file) {
 
 void device_config_mbee(DeviceConfigBlock& config) {
     config.add(cassette_device_specify());
-    config.add(cartslot_specify({.extensions = "rom", .load = device_load_mbee_cart}));
+    // From 0x8000 to the end of the memory.
+    config.add(cartslot_specify({.extensions = "rom", .max_size = 32_KiB, .load = device_load_mbee_cart}));
     config.add(basicdsk_floppy_specify(4, "dsk", device_load_mbee_floppy, IMAGE_RW_OR_READ));
 }
 

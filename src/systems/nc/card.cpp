@@ -76,6 +76,7 @@ bool device_load_nc_serial(ImageSlot& image, std::span<const u8> file) {
 DeviceDescriptor nc_pcmcia_card_specify() {
     DeviceDescriptor card = cartslot_specify({
         .extensions = "crd",
+        .max_size = LARGEST_CARD,
         .init = device_init_nc_pcmcia_card,
         .load = device_load_nc_pcmcia_card,
         .unload = device_unload_nc_pcmcia_card,

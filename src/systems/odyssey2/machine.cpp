@@ -12,7 +12,7 @@
 namespace odyssey2 {
 namespace {
 
-constexpr u32 CARTRIDGE_SIZE = 8_KiB, WINDOW = 2_KiB, UPPER_HALF = 1_KiB;
+constexpr u32 WINDOW = 2_KiB, UPPER_HALF = 1_KiB;
 constexpr int WINDOW_BANK = 1, UPPER_BANK = 2;
 
 // Port 1

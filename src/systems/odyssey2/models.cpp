@@ -112,8 +112,10 @@ void construct_odyssey2(MachineDescription& machine) {
 }
 
 void device_config_odyssey2(DeviceConfigBlock& config) {
-    config.add(
-        cartslot_specify({.extensions = "bin", .flags = DEVICE_MUST_BE_LOADED, .load = device_load_odyssey2_cart}));
+    config.add(cartslot_specify({.extensions = "bin",
+                                 .flags = DEVICE_MUST_BE_LOADED,
+                                 .max_size = CARTRIDGE_SIZE,
+                                 .load = device_load_odyssey2_cart}));
 }
 
 constexpr RomModule roms[] = {

@@ -10,6 +10,8 @@
 namespace odyssey2 {
 
 constexpr int CPU_CLOCK = 358'000;
+/// The most that a cartridge holds.
+constexpr u32 CARTRIDGE_SIZE = 8_KiB;
 constexpr int LINES = 262;
 
 // The video and sound chip

@@ -5,7 +5,6 @@
 #include "cpu/m6502/m6502.h"
 #include "media/cartslot.h"
 #include "media/formats/cbm_files.h"
-#include "media/snapquick.h"
 #include "systems/families.h"
 #include "systems/pet/pet.h"
 
@@ -96,19 +95,19 @@ DeviceDescriptor cartridges(const char* extensions) {
 void pet1_device_config(DeviceConfigBlock& config) {
     config.add(cartridges("crt a0 b0"));
     config.add(cbm_drive_floppy_specify());
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_pet1));
+    config.add(cbm_quickload_specify(quickload_load_cbm_pet1));
 }
 
 void pet_device_config(DeviceConfigBlock& config) {
     config.add(cartridges("crt a0 b0"));
     config.add(cbm_drive_floppy_specify());
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_pet));
+    config.add(cbm_quickload_specify(quickload_load_cbm_pet));
 }
 
 void pet4_device_config(DeviceConfigBlock& config) {
     config.add(cartridges("crt a0"));
     config.add(cbm_drive_floppy_specify());
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_pet));
+    config.add(cbm_quickload_specify(quickload_load_cbm_pet));
 }
 
 // ---- Firmware.

@@ -136,7 +136,7 @@ void spectrum_device_config(DeviceConfigBlock& config) {
 void spectrum_device_config_cart(DeviceConfigBlock& config) {
     constexpr CartridgeLayout whole_rom = {.min_size = 16_KiB, .max_size = 16_KiB};
     spectrum_device_config(config);
-    config.add(cartslot_specify({.extensions = "rom", .load = cartslot_loader<whole_rom>}));
+    config.add(cartslot_dump<whole_rom>({.extensions = "rom"}));
 }
 
 void spectrum_device_config_plus3(DeviceConfigBlock& config) {

@@ -105,8 +105,10 @@ constexpr const CassetteFormat* svi_cassette_formats[] = {&wavfile_format, &svi_
 void device_config_svi318(DeviceConfigBlock& config) {
     config.add(printer_specify());
     config.add(cassette_device_specify({.formats = svi_cassette_formats}));
-    config.add(
-        cartslot_specify({.extensions = "rom", .load = device_load_svi318_cart, .unload = device_unload_svi318_cart}));
+    config.add(cartslot_specify({.extensions = "rom",
+                                 .max_size = 32_KiB,
+                                 .load = device_load_svi318_cart,
+                                 .unload = device_unload_svi318_cart}));
     // No disk is made for a name that has none: the loader turns a new image down, so a file made for it would be
     // left behind empty.
     config.add(basicdsk_floppy_specify(2, "dsk", device_load_svi318_floppy, IMAGE_RW_OR_READ));

@@ -40,8 +40,10 @@ void construct_svision(MachineDescription& machine) {
 }
 
 void device_config_svision(DeviceConfigBlock& config) {
-    config.add(cartslot_specify(
-        {.extensions = "bin ws sv", .flags = DEVICE_MUST_BE_LOADED, .load = device_load_svision_cart}));
+    config.add(cartslot_specify({.extensions = "bin ws sv",
+                                 .flags = DEVICE_MUST_BE_LOADED,
+                                 .max_size = 64_KiB,
+                                 .load = device_load_svision_cart}));
 }
 
 /// Work RAM, the I/O page and the LCD memory live in the first region; the cartridge in the second.

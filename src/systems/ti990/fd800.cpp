@@ -363,6 +363,7 @@ void fd800_cru_w(Offset bit_number, u16 data, u16) {
 
 DeviceDescriptor fd800_specify() {
     DeviceDescriptor device = basicdsk_floppy_specify(UNITS, "dsk", device_load_fd800, IMAGE_RW_OR_READ_OR_CREATE);
+    device.max_size = disk_geometry.size();
     device.init = device_init_fd800;
     return device;
 }

@@ -295,7 +295,8 @@ void tutor_cart_unload(ImageSlot&) {
 void device_config_tutor(DeviceConfigBlock& config) {
     // The record gives the slot and the port no extensions; these let an image named alone on the command line find
     // its device, as every other system's do, and any file is taken with the device named.
-    config.add(cartslot_specify({.extensions = "bin rom", .load = tutor_cart_load, .unload = tutor_cart_unload}));
+    config.add(cartslot_specify(
+        {.extensions = "bin rom", .max_size = CARTRIDGE_SIZE, .load = tutor_cart_load, .unload = tutor_cart_unload}));
     config.add(cassette_device_specify());
     // The printer hangs on the parallel port, which writes the file.
     config.add(DeviceDescriptor{.type = DEVICE_PARALLEL, .extensions = "prn", .open_mode = IMAGE_WRITE});

@@ -109,9 +109,8 @@ void construct_vc4000(MachineDescription& machine) {
 }
 
 void device_config_vc4000(DeviceConfigBlock& config) {
-    config.add(cartslot_specify({.extensions = "bin",
-                                 .flags = DEVICE_MUST_BE_LOADED,
-                                 .load = cartslot_loader<CartridgeLayout{REGION_CPU1, 0, 1, 32_KiB}>}));
+    config.add(cartslot_dump<CartridgeLayout{REGION_CPU1, 0, 1, 32_KiB}>(
+        {.extensions = "bin", .flags = DEVICE_MUST_BE_LOADED}));
 }
 
 constexpr RomModule roms[] = {

@@ -91,7 +91,7 @@ void construct_raaspec(MachineDescription& machine) {
 }
 
 void device_config_vectrex(DeviceConfigBlock& config) {
-    config.add(cartslot_specify({.extensions = "bin gam vec", .load = device_load_vectrex_cart}));
+    config.add(cartslot_specify({.extensions = "bin gam vec", .max_size = 32_KiB, .load = device_load_vectrex_cart}));
 }
 
 constexpr RomModule vectrex_roms[] = {

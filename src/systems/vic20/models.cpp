@@ -8,7 +8,6 @@
 #include "media/cartslot.h"
 #include "media/cbm_tape.h"
 #include "media/formats/cbm_files.h"
-#include "media/snapquick.h"
 #include "systems/families.h"
 #include "systems/vic20/vic20.h"
 
@@ -72,7 +71,7 @@ void vc20_device_config(DeviceConfigBlock& config) {
     config.add(cartslot_specify(
         {.count = 2, .extensions = "a0 20 40 60 rom bin", .init = device_init_vc20_rom, .load = device_load_vc20_rom}));
     config.add(cbm_drive_floppy_specify());
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_vc20, QUICKLOAD_DELAY));
+    config.add(cbm_quickload_specify(quickload_load_cbm_vc20, QUICKLOAD_DELAY));
     config.add(cbm_tape_specify());
 }
 
@@ -80,7 +79,7 @@ void vc20_device_config(DeviceConfigBlock& config) {
 void vc20v_device_config(DeviceConfigBlock& config) {
     config.add(cartslot_specify(
         {.count = 2, .extensions = "a0 20 40 60 rom bin", .init = device_init_vc20_rom, .load = device_load_vc20_rom}));
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "p00 prg", quickload_load_cbm_vc20, QUICKLOAD_DELAY));
+    config.add(cbm_quickload_specify(quickload_load_cbm_vc20, QUICKLOAD_DELAY));
     config.add(cbm_tape_specify());
     config.add(vc1541_floppy_specify());
 }

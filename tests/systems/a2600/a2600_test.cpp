@@ -211,7 +211,9 @@ TEST(Atari2600, RefusesACartridgeOfAnotherSize) {
         const RunResult run =
             run_program({.arguments = {"a2600", "-cart", "./game.bin"}, .frames = 2, .capture_output = true});
         EXPECT_NE(run.exit_code, 0);
-        EXPECT_THAT(run.output + run.errors, HasSubstr("2048 or 4096 bytes"));
+        // A file longer than any cartridge is turned down before it is read.
+        EXPECT_THAT(run.output + run.errors,
+                    HasSubstr(size > 4_KiB ? "where this device takes at most 4096" : "2048 or 4096 bytes"));
     }
 }
 

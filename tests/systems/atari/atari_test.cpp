@@ -627,7 +627,9 @@ TEST(Atari8Bit, RefusesCartridgesThatTheSlotsCannotHold) {
         {{"a800", "-cart", "./game.rom"}, Bytes(12_KiB), "8 or 16 KB"},
         {{"a800", "-cart", "./left.rom", "-cart", "./game.rom"}, Bytes(16_KiB), "at most 8 KB"},
         {{"a5200", "-cart", "./game.rom"}, {}, "empty"},
-        {{"a5200", "-cart", "./game.rom"}, Bytes(40_KiB), "at most 32 KB"},
+        {{"a5200", "-cart", "./game.rom"},
+         Bytes(40_KiB),
+         "too large (40960 bytes, where this device takes at most 32768)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
@@ -853,7 +855,7 @@ TEST(Atari8Bit, RefusesDiskImagesThatAreNotWhatTheySay) {
         {"big.dsk", big_sectors, "neither 128 nor 256"},
         {"lying.dsk", lying, "shorter than its header"},
         {"cut.dsk", Bytes(40), "cut short"},
-        {"huge.atr", Bytes(2'000'000), "larger than any disk"},
+        {"huge.atr", Bytes(2'000'000), "too large (2000000 bytes, where this device takes at most 1474640)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -138,7 +138,9 @@ TEST_F(Lynx, RefusesBadCartridgesAndPrograms) {
         {"cart", Bytes(40, 'L'), "shorter than a cartridge's header"},
         {"cart", cartridge_file({1, 2, 3}, 0x400, "ATAR"), "not a Lynx cartridge"},
         {"cart", cartridge_file({}), "holds nothing"},
-        {"cart", cartridge_file(Bytes(1_MiB + 1)), "larger than 1 MB"},
+        {"cart", cartridge_file(Bytes(1_MiB + 1)),
+         "the file is too large (1048641 bytes, where this device takes at most "
+         "1048640)"},
         {"quickload", Bytes{0x80, 0x08, 0x02}, "shorter than a program's header"},
         {"quickload", program_file(0x0200, {}), "holds no program"},
         {"quickload", program_file(0xFFF0, Bytes(17)), "past the end of memory"},

@@ -74,7 +74,7 @@ TEST_P(Microbee, RefusesCartridgesAndDisksThatDoNotFit) {
         std::vector<std::string> images;
         const char* message;
     } cases[] = {
-        {{"-cart", "./big.rom"}, "a cartridge holds at most 32768 bytes"},
+        {{"-cart", "./big.rom"}, "the file is too large (32769 bytes, where this device takes at most 32768)"},
         {{"-cart", "./empty.rom"}, "empty"},
         {{"-flop", "./odd.dsk"}, "a disk has 204,800, 409,600 or 819,200 bytes"},
     };

@@ -92,7 +92,7 @@ TEST_P(Spectravideo, RefusesCartridgesAndDisksThatAreNotTheirs) {
         std::vector<std::string> images;
         const char* message;
     } cases[] = {
-        {{"-cart", "./long.rom"}, "a cartridge holds at most 32 KiB"},
+        {{"-cart", "./long.rom"}, "the file is too large (32769 bytes, where this device takes at most 32768)"},
         {{"-cart", "./plain.rom"}, "a cartridge begins with the bytes F3 C3"},
         {{"-flop", "./cut.dsk"}, "a disk has 172032 or 346112 bytes"},
     };
