@@ -143,6 +143,7 @@ bool cpuintrf_init_cpu(int cpu, CpuType type) {
         return false;
     }
 
+    // A context takes a few hundred bytes at most; should even that fail, the program ends as at any allocation.
     CpuRecord& record = state.cpus[cpu];
     record = {.core = &core, .context = std::vector<u8>(core.context.size)};
     while (state.cpus[record.family].core->context.data != core.context.data) ++record.family;

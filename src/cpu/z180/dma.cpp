@@ -41,6 +41,9 @@ bool finish(OnChip& chip, u32 end_line, u8 enable, u8 interrupt_enable) {
 
 } // namespace
 
+// Each channel runs only while its own enable bit is set, not whenever the master enable is: otherwise starting
+// channel 1 would set channel 0 going on whatever its count held. A channel paced by DREQ0 waits for the request,
+// where counting the step down without moving a byte would lose that byte.
 bool dma0_run(OnChip& chip, int& icount) {
     if (!(chip.io[DSTAT] & DSTAT_DE0)) return false;
     u16 count = word_at(chip, BCR0L);

@@ -55,7 +55,9 @@ bool starts_dma(u8 status) {
     return (status & (DSTAT_DE0 | DSTAT_DWE0)) == DSTAT_DE0 || (status & (DSTAT_DE1 | DSTAT_DWE1)) == DSTAT_DE1;
 }
 
-/// A channel's enable bit takes the byte written only when that channel's write-enable bit is written as 0.
+/// A channel's enable bit takes the byte written only when that channel's write-enable bit is written as 0, as on the
+/// chip: were both enable bits written whatever the write-enable bits hold, a write that starts one channel would stop
+/// the other.
 u8 dstat_writable(u8 value) {
     u8 writable = DSTAT_DIE0 | DSTAT_DIE1;
     if (!(value & DSTAT_DWE0)) writable |= DSTAT_DE0;

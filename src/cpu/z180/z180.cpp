@@ -127,6 +127,8 @@ void z180_init() {
     section.add("int0_state", cpu.line_state[Z180_INT0]);
     section.add("int1_state", cpu.line_state[Z180_INT1]);
     section.add("int2_state", cpu.line_state[Z180_INT2]);
+    // The on-chip page is saved as well, with the MMU built again from it: a state loaded without it would run the
+    // program under whatever mapping and DMA the machine had before.
     section.add("io", cpu.chip.io).add("io_lines", cpu.chip.io_lines);
     section.add("timer_read_latch", cpu.chip.timer_read_latch).add("timer_high_latch", cpu.chip.timer_high_latch);
     state_save_register_func_postload([] { cpu.chip.mmu_recompute(); });

@@ -65,7 +65,9 @@ void enter_int0(auto& cpu) {
     }
 }
 
-/// Enters a maskable interrupt if the processor will have it.
+/// Enters a maskable interrupt if the processor will have it. With a daisy chain, EI or RETN may find the line
+/// asserted while no device asks for service: nothing is entered then, and a HALT that the EI shielded goes on
+/// halting, where leaving it first would resume the program with no interrupt taken.
 [[gnu::noinline]] void enter_interrupt(auto& cpu, s8 source) {
     if (!cpu.iff1 || source == NO_INTERRUPT) return;
     if (source == INT0 && cpu.daisy.present() && !cpu.daisy.requesting()) return;
