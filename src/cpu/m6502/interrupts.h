@@ -81,7 +81,8 @@ void set_nmi(auto& cpu, bool asserted) {
     cpu.pending = false;
 }
 
-/// Starts at the reset vector. The NMOS chips leave D as it is.
+/// Starts at the reset vector. The NMOS chips leave D as it is; every CMOS member clears it, the 65SC02 as well, for
+/// the reason that its interrupts do (see `call_handler`).
 void restart(auto& cpu) {
     cpu.s = 0xFF;
     cpu.set_status((cpu.p & flag_if(!cpu.traits().cmos, FLAG_D)) | FLAG_R | FLAG_B | FLAG_I | FLAG_Z);

@@ -18,7 +18,9 @@ M4510Context live;
     return run_slice<IrqTiming::before>(live, cycles, [] { step<live, instructions, cycles_4510>(); });
 }
 
-/// The vector is read before anything is mapped.
+/// Every reset is the first one: the vector is read before anything is mapped, and the whole mapping starts afresh.
+/// Reading it through the block that the program last mapped at the top, and keeping the program's other blocks,
+/// would start the ROM at a vector and in memory that the program had moved.
 void m4510_reset(RecordRef) {
     live.set_mapping(0, 0);
     live.z = live.b = 0;

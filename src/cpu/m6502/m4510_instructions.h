@@ -164,7 +164,9 @@ inline void txs_then_tys(M4510Context& cpu) {
 void run_next_instruction();
 
 /// MAP takes the next instruction with it, so that no interrupt finds a mapping half set up. If that is a MAP too,
-/// only IRQ is held off: the slice must be able to end.
+/// only IRQ is held off: the slice must be able to end. The EOM that programs put after MAP is a NOP that ends the
+/// hold on interrupts; it does not undo the mapping, which a rule that cleared every block at MAP, EOM would do to
+/// each mapping set up in the usual way.
 inline void map_memory(M4510Context& cpu) {
     cpu.set_mapping(make_word(cpu.x, cpu.a), make_word(cpu.z, cpu.y));
     follow_pc(cpu);

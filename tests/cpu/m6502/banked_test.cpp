@@ -89,7 +89,8 @@ TEST(M4510, MapMovesCodeAndDataUntilTheNextReset) {
     Bench6502 bench(CPU_M4510);
     bench.poke(0xFFFC, {0x23, 0xE1});
     bench.poke(0x14000 + START + 5, {EOM, 0x8D, 0x00, 0x20, 0x8E, 0x00, 0x40}); // STA 2000; STX 4000
-    bench.run({0xA9, 0x40, 0xA2, 0x31, MAP});                                   // blocks 0 and 1 at 14000
+    // Blocks 0 and 1 at 14000. The EOM that follows MAP where the program was, as where it goes on, keeps that map.
+    bench.run({0xA9, 0x40, 0xA2, 0x31, MAP, EOM});
     bench.execute(8);
     EXPECT_EQ(bench.peek(0x16000), 0x40);
     EXPECT_EQ(bench.peek(0x04000), 0x31);
