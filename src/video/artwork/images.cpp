@@ -41,6 +41,8 @@ u32 source_pixel(const PngInfo& png, const u8* samples) {
         const u32 opacity = index < png.transparency.size() ? png.transparency[index] : 255;
         return opacity << 24 | color_at(&png.palette[3 * index]);
     }
+    // A grey of fewer than eight bits is stretched to the whole range: read as it stands, the white of a one-bit image
+    // (its sample 1) would come out all but black.
     case PNG_GREY: return OPAQUE | samples[0] * 255 / low_mask(png.bit_depth) * 0x010101;
     case PNG_RGB: return OPAQUE | color_at(samples);
     default: return u32{samples[3]} << 24 | color_at(samples);
