@@ -66,6 +66,8 @@ template <int channel_bits> Rgb color_of_direct_pixel(Pen pixel) {
     return make_rgb(channel(red), channel(green), channel(blue));
 }
 
+/// A palette image keeps the low byte of each pen, so a pen beyond the machine's palette (the user interface's, a
+/// shadow's) would be saved as some other colour of it; a picture that shows one is saved as RGB instead.
 bool suits_a_palette(const Bitmap& bitmap) {
     const u32 colors = Machine->description->palette_size;
     bool suits = bitmap.depth() == 16 && colors <= MAX_PALETTE_SIZE;
