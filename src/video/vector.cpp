@@ -231,6 +231,8 @@ template <typename Pixel> void vector_draw_to(Bitmap& bitmap, const VectorPoint&
         LineDrawer<Pixel, true>{bitmap, point}.draw(from, to);
 }
 
+/// A frame that lit more pixels than the list holds is blackened whole, and then shown whole: the pixels it could not
+/// list would otherwise stay lit for good, and the changes it could not list would never reach the display.
 void erase_last_frame(Bitmap& bitmap) {
     if (renderer.lit.overflowed) {
         fillbitmap(bitmap, 0);
@@ -308,6 +310,7 @@ void vector_add_clip(s32 x1, s32 y1, s32 x2, s32 y2) {
     append({.x = x1, .y = y1, .right = x2, .bottom = y2, .status = VECTOR_CLIP});
 }
 
+// Nothing when the list ran over: the whole screen is then to be shown, since a list cut short would leave changes out.
 std::optional<std::span<const u32>> vector_dirty_list() {
     if (renderer.dirty.overflowed) return std::nullopt;
     return renderer.dirty.pixels;

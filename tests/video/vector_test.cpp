@@ -74,6 +74,17 @@ TEST_F(Vectors, ASquareLightsItsEdgesAndIsErased) {
     EXPECT_FALSE(started);
 }
 
+TEST_F(Vectors, AFrameOfMorePixelsThanTheListHoldsIsErasedAndShownWhole) {
+    open(32, true, 16);
+    // Some 7,000 pixels a line: the lines near the bottom come after the list of lit pixels is full.
+    for (int y = 10; y < SIZE; y += 3) line(0, y, SIZE - 1, y);
+    update();
+    EXPECT_GT(lit_count(), 0);
+    update();
+    EXPECT_EQ(lit_count(), 0);
+    EXPECT_FALSE(vector_dirty_list().has_value());
+}
+
 TEST_F(Vectors, ThinLinesFollowTheirSlopeInEveryOctant) {
     open();
     for (const auto& [dx, dy] :
