@@ -104,6 +104,8 @@ template <bool E> void plb() {
 }
 
 inline u16 direct_register() { return cpu.d; }
+/// PEI's pointer. In emulation mode too it is read on across the end of the direct page, where the pointers of the
+/// 6502's own modes wrap within it: PEI is no 6502 instruction, and the chip wraps only those.
 inline u16 direct_word() { return read_word_in_bank(0, Direct::address()); }
 
 inline u16 relative_long() {

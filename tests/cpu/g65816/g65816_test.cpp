@@ -121,6 +121,35 @@ TEST(G65816, DirectPageWrapsOnlyWhenEmulatingAWholePage) {
     }
 }
 
+/// In emulation mode the pointers of the 6502's own modes wrap within a direct page that is a whole page; those of
+/// [d], [d],Y and PEI, which the 6502 has not, are read on into the next page.
+TEST(G65816, OnlyThe6502sModesWrapTheirPointersInEmulation) {
+    const struct {
+        const char* name;
+        Bytes code;
+        u8 a;
+        Bytes stack = {};
+    } cases[] = {
+        {"LDA (FF)", {0xB2, 0xFF}, 0x11},
+        {"LDA [FF]", {0xA7, 0xFF}, 0x22},
+        {"LDA [FF],Y", {0xB7, 0xFF}, 0x22},
+        {"PEI (FF)", {0xD4, 0xFF}, 0x00, {0x34, 0x12}},
+    };
+    Bench65816 bench;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        bench.load(each.code, true);
+        bench.poke(0x0000, {0x56, 0x05}); // where the wrapped high byte and bank would come from
+        bench.poke(0x00FF, {0x34, 0x12, 0x05});
+        bench.poke(0x5634, {0x11});
+        bench.poke(0x051234, {0x22});
+        bench.set_reg(G65816_A, 0);
+        bench.execute();
+        EXPECT_EQ(bench.reg(G65816_A), each.a);
+        EXPECT_EQ(bench.stack(), each.stack);
+    }
+}
+
 TEST(G65816, RtlStaysInThePulledBank) {
     Bench65816 bench;
     bench.load({0x6B}, false);
