@@ -482,6 +482,10 @@ TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
         {"arcadia", "-cart", "game.bin", file_of(32_KiB)},
         {"c64", "-quik", "game.p00", file_of(26 + 2 + 64_KiB, "C64File")}, // at 0, to the end of memory
         {"ti990_4", "-flop", "disk.dsk", file_of(77 * 26 * 128)},
+        {"ti99_4a", "-cart", "game.g", file_of(40'960)}, // a cartridge's GROMs, the largest of its files
+        {"galaxy", "-dump", "game.gal", file_of(8'268)},
+        {"lviv", "-dump", "game.sav", file_of(82'219, "LVOV/DUMP/2.0/")},
+        {"laser310", "-dump", "game.vz", file_of(24 + 64_KiB)}, // from 0 to the end of memory
     };
     for (const auto& [system, device, name, longest] : cases) {
         SCOPED_TRACE(system);

@@ -247,7 +247,8 @@ bool snapshot_load_galaxy(ImageSlot& image, std::span<const u8> file) {
 }
 
 void device_config_galaxy(DeviceConfigBlock& config) {
-    config.add(snapquick_specify(DEVICE_SNAPSHOT, "gal", snapshot_load_galaxy));
+    DeviceDescriptor& snapshots = config.add(snapquick_specify(DEVICE_SNAPSHOT, "gal", snapshot_load_galaxy));
+    snapshots.max_size = SNAPSHOT_SIZE;
 }
 
 constexpr RomModule roms[] = {

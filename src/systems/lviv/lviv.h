@@ -14,6 +14,8 @@ namespace lviv {
 void lviv_io_w(Offset port, u8 data);
 u8 lviv_io_r(Offset port);
 void machine_init_lviv();
+/// Every snapshot has this many bytes.
+constexpr std::size_t SNAPSHOT_SIZE = 82'219;
 bool snapshot_load_lviv(ImageSlot& image, std::span<const u8> file);
 
 // The screen: 256 x 256 dots of four colours out of eight, chosen by a palette byte.

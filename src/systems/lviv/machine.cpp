@@ -141,7 +141,6 @@ std::optional<Offset> lviv_reset_check(Offset address) {
 // ---- Snapshots.
 
 constexpr std::string_view SNAPSHOT_MARK = "LVOV/DUMP/2.0/";
-constexpr std::size_t SNAPSHOT_SIZE = 82'219;
 constexpr std::size_t RAM_AT = 17, RAM_SIZE = 48_KiB, VIDEO_AT = 65'553, VIDEO_SIZE = 16_KiB;
 constexpr std::size_t PPI_AT = 82'129, REGISTERS_AT = 82'193, SP_AT = 82'201, PC_AT = 82'203;
 

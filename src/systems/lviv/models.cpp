@@ -61,7 +61,8 @@ constexpr const CassetteFormat* lviv_lvt_format[] = {&wavfile_format, &lviv_lvt_
 void device_config_lviv(DeviceConfigBlock& config) {
     config.add_ram(64_KiB);
     config.add(cassette_device_specify({.formats = lviv_lvt_format, .default_state = CASSETTE_PLAY}));
-    config.add(snapquick_specify(DEVICE_SNAPSHOT, "sav", snapshot_load_lviv));
+    DeviceDescriptor& snapshots = config.add(snapquick_specify(DEVICE_SNAPSHOT, "sav", snapshot_load_lviv));
+    snapshots.max_size = SNAPSHOT_SIZE;
 }
 
 // ---- The keyboard: twelve groups of keys, 0 when held; the first eight are chosen by the second 8255's port A,

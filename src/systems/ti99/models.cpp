@@ -84,6 +84,7 @@ void device_config_ti99_4x(DeviceConfigBlock& config) {
     config.add(cartslot_specify({
         .count = 3,
         .extensions = "bin c d g m crom drom grom mrom",
+        .max_size = CARTRIDGE_GROM_SIZE,
         .load = cartridge_load,
         .unload = cartridge_unload,
     }));
@@ -228,6 +229,7 @@ void device_config_ti99_8(DeviceConfigBlock& config) {
     config.add(cartslot_specify({
         .count = 3,
         .extensions = "bin c d g m crom drom grom mrom",
+        .max_size = CARTRIDGE_GROM_SIZE,
         .load = cartridge_load_ti99_8,
         .unload = cartridge_unload_ti99_8,
     }));

@@ -14,6 +14,8 @@ enum Model { TI99_4, TI99_4A, TI99_8 = 2, TI99_4P = 3 };
 constexpr RegionCode GROM_REGION = REGION_USER1, CARD_REGION = REGION_USER2, HSGPL_REGION = REGION_USER3;
 constexpr u32 CPU_REGION_SIZE = 0x106100, XRAM_START = 0x6100, XRAM_SIZE = 1_MiB;
 constexpr u32 CARD_REGION_SIZE = 0xA8800, HSGPL_REGION_SIZE = 0x230000;
+/// A cartridge's GROMs, the largest of the files that make up a cartridge; a ROM file fills a page of 8 KB.
+constexpr u32 CARTRIDGE_GROM_SIZE = 40'960;
 
 /// Where the cards find their firmware and RAM in the card region.
 constexpr u32 TI_FDC_DSR = 0x0000, BWG_DSR = 0x2000, BWG_RAM = 0xA000, HFDC_DSR = 0xA800, HFDC_RAM = 0xE800,

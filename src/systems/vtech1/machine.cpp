@@ -173,7 +173,7 @@ void palette_init_laser110(std::span<u16> color_table, std::span<const u8> color
 /// Header: bytes 0-20 hold the name and are not looked at, byte 21 the kind (0xF0 BASIC, anything else machine
 /// code), bytes 22 and 23 the load address; the data follow. The data must end within the address space.
 bool snapshot_load_vtech1(ImageSlot& image, std::span<const u8> file) {
-    constexpr std::size_t HEADER = 24, KIND_AT = 21, START_AT = 22;
+    constexpr std::size_t HEADER = SNAPSHOT_HEADER, KIND_AT = 21, START_AT = 22;
     constexpr u8 BASIC = 0xF0;
     logerror("VTECH snapshot_init\n");
     if (file.size() < HEADER) return image_refuse(image, "a snapshot has a header of %zu bytes", HEADER);

@@ -94,7 +94,8 @@ constexpr const CassetteFormat* vtech1_cassette_formats[] = {&wavfile_format, &v
 
 void vtech1_device_config(DeviceConfigBlock& config) {
     config.add(cassette_device_specify({.formats = vtech1_cassette_formats, .default_state = CASSETTE_PLAY}));
-    config.add(snapquick_specify(DEVICE_SNAPSHOT, "vz", snapshot_load_vtech1, 0.5));
+    DeviceDescriptor& snapshots = config.add(snapquick_specify(DEVICE_SNAPSHOT, "vz", snapshot_load_vtech1, 0.5));
+    snapshots.max_size = SNAPSHOT_HEADER + 64_KiB; // data from 0 to the end of memory
     config.add({
         .type = DEVICE_FLOPPY,
         .count = 2,

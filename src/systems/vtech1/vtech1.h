@@ -63,7 +63,8 @@ void device_unload_laser_cart(ImageSlot& image);
 /// A note on the screen for 30 frames.
 [[gnu::format(printf, 1, 2)]] void laser_frame_note(const char* format, ...);
 
-/// The "vz" snapshots: a BASIC program or machine code, with its load address.
+/// The "vz" snapshots: a BASIC program or machine code, with its load address, after a header of 24 bytes.
+constexpr std::size_t SNAPSHOT_HEADER = 24;
 bool snapshot_load_vtech1(ImageSlot& image, std::span<const u8> file);
 
 /// The "cas" tapes, which hold the bytes of a recording, of each family.

@@ -81,7 +81,10 @@ TEST_F(Galaxy, RefusesASnapshotOfAnyOtherSize) {
         file.resize(file.size() + change);
         write_file("odd.gal", file);
         const RunResult result = run("./odd.gal");
-        EXPECT_THAT(result.output + result.errors, testing::HasSubstr("a snapshot holds 8268 bytes"));
+        // A longer one is turned down before it is read.
+        EXPECT_THAT(result.output + result.errors,
+                    testing::HasSubstr(change < 0 ? "a snapshot holds 8268 bytes"
+                                                  : "too large (8269 bytes, where this device takes at most 8268)"));
         EXPECT_EQ(read_file("odd.gal"), file);
     }
 }
