@@ -13,6 +13,8 @@ bool is_shown(const ArtworkPiece& piece, LayerGroup group) {
     return piece.group() == group && piece.visible && !piece.bounds.empty();
 }
 
+/// A bezel that is hidden is left off the game's picture too. Blended over it while hidden everywhere else, it would be
+/// seen only where the game is.
 bool covers_screen(const ArtworkPiece& piece) { return is_shown(piece, BEZELS) && piece.over_game; }
 
 void blend_piece(Bitmap& destination, const ArtworkPiece& piece, const Rect& clip) {
