@@ -391,8 +391,13 @@ TEST_P(Family6809, Waits) {
     EXPECT_EQ(bench.sp(), STACK - 12u);
     EXPECT_EQ(bench.execute(100), 103);
 
+    // A reset forgets IRQ, but not FIRQ, which is taken once F is cleared.
     bench.reset();
-    EXPECT_EQ(bench.reg(M6809_FIRQ_STATE), 0u);
+    EXPECT_EQ(bench.reg(M6809_IRQ_STATE), 0u);
+    EXPECT_EQ(bench.reg(M6809_FIRQ_STATE), 1u);
+    EXPECT_EQ(bench.pc(), handler_of(0xFFFE));
+    bench.set_reg(CC, 0);
+    EXPECT_EQ(bench.pc(), handler_of(FIRQ));
 }
 
 TEST_P(Family6809, AnswersForItsRegistersByCode) {
