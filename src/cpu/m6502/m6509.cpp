@@ -202,6 +202,8 @@ void m6509_set_irq_line(int line, bool asserted) {
     }
 }
 
+// The stack entries are words in page 1 of the program bank, where pushes go, and those that would leave that page read
+// as 0. Taking S + 2k as an address of its own, without the page and the bank, would show bytes of bank 0's zero page.
 u32 m6509_get_reg(int code) {
     switch (code) {
     case REG_PC:

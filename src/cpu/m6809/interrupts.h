@@ -34,7 +34,8 @@ template <class Stack> int pull_registers(Cpu& cpu, unsigned list);
 /// Sets E and stacks every register.
 void push_entire_state(Cpu& cpu);
 
-/// Enters FIRQ or IRQ if one is asserted and not masked. The lines are looked at only when they or the masks change.
+/// Enters FIRQ or IRQ if one is asserted and not masked. The lines are looked at only when they or the masks change,
+/// and not when the CPU's registers are swapped in: every change of CC looks at them, so none can be waiting unmasked.
 void check_irq_lines(Cpu& cpu);
 
 void return_from_interrupt(Cpu& cpu);

@@ -26,6 +26,8 @@ struct Access {
     }
 };
 
+/// An undefined opcode costs 2 cycles after $10 and $11 as well: at no cost, memory full of such pairs would hold the
+/// slice for ever.
 constexpr Page<Model::m6809> undefined_page(m6809_illegal, {2});
 
 constexpr Page<Model::m6809> make_page2() {

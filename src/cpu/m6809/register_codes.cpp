@@ -53,6 +53,7 @@ void set_reg(int code, u32 value) {
 
 std::string flags_text() { return flag_letters(cpu.cc, "EFHINZVC"); }
 
+/// D is saved with the rest: a state loaded without A and B would go on with the accumulators of the moment.
 void init(const StateSection& section) {
     cpu = {};
     section.add("PC", cpu.pc).add("U", U::of(cpu)).add("S", S::of(cpu)).add("X", X::of(cpu)).add("Y", Y::of(cpu));
