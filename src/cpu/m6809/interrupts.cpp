@@ -102,7 +102,8 @@ void trap(Cpu& cpu, u8 cause) {
     jump_through(cpu, VECTOR_TRAP);
 }
 
-/// A reset forgets IRQ and NMI, but FIRQ stays as it was given: once F is cleared again, a FIRQ still asserted is taken.
+/// A reset forgets IRQ and NMI, but FIRQ stays as it was given: once F is cleared again, a FIRQ still asserted is
+/// taken.
 void reset(RecordRef) {
     live.int_state = live.nmi_state = 0;
     live.irq_state[M6809_IRQ_LINE] = 0;
