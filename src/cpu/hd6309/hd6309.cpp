@@ -124,6 +124,7 @@ constexpr HitachiPage make_page1() {
 
 constexpr auto page1 = make_page1();
 
+/// W is saved, as D is, so that a loaded state brings back all four accumulators.
 void hd6309_init() {
     const StateSection section("hd6309", activecpu);
     init(section);

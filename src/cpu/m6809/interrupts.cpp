@@ -94,6 +94,8 @@ void return_from_interrupt(Cpu& cpu) {
     check_irq_lines(cpu);
 }
 
+/// The frame holds F and I as they were before the trap, as SWI's does: a handler that returns with RTI, as one for a
+/// division by zero may, gives the program back its interrupts rather than leaving them masked for good.
 void trap(Cpu& cpu, u8 cause) {
     cpu.md |= cause;
     push_entire_state(cpu);
