@@ -486,6 +486,9 @@ TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
         {"galaxy", "-dump", "game.gal", file_of(8'268)},
         {"lviv", "-dump", "game.sav", file_of(82'219, "LVOV/DUMP/2.0/")},
         {"laser310", "-dump", "game.vz", file_of(24 + 64_KiB)}, // from 0 to the end of memory
+        {"studio2", "-cart", "game.bin", file_of(0xFC00)},
+        {"vip", "-cart", "game.bin", file_of(0x7C00)}, // below the monitor
+        {"apexc", "-cyln", "drum.apc", file_of(4096)},
     };
     for (const auto& [system, device, name, longest] : cases) {
         SCOPED_TRACE(system);

@@ -240,6 +240,7 @@ void device_config_apexc(DeviceConfigBlock& config) {
         .extensions = "apc",
         .flags = DEVICE_RESET_ON_LOAD,
         .open_mode = IMAGE_RW_OR_READ,
+        .max_size = DRUM_BYTES,
         .load = apexc_cylinder_load,
         .unload = apexc_cylinder_unload,
     });

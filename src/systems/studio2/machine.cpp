@@ -9,7 +9,6 @@
 #include "core/memory.h"
 #include "core/regions.h"
 #include "input/ports.h"
-#include "media/cartslot.h"
 #include "video/palette.h"
 
 namespace studio2 {
@@ -17,6 +16,7 @@ namespace {
 
 constexpr int MONITOR_BANK = 1;
 constexpr u32 MONITOR = 0x8000;
+static_assert(VIP_CARTRIDGE.offset + VIP_CARTRIDGE.max_size == MONITOR);
 constexpr int LINES = 128, LINE_BYTES = 8, LINE_CYCLES = 14, DMA_CYCLES = LINE_BYTES;
 constexpr int KEYPAD_PORT = 2, MONITOR_OFF_PORT = 4, DISPLAY_ON_PORT = 1;
 constexpr int EF1_VSYNC = 0x01, EF3_KEY = 0x04, EF4_KEY = 0x08;
@@ -170,12 +170,5 @@ void video_update_studio2(Bitmap& bitmap, const Rect&) {
 }
 
 /// The Studio II's cartridge replaces the upper half of its ROM, and may reach on through the RAM.
-bool device_load_studio2_cart(ImageSlot& image, std::span<const u8> file) {
-    return cartslot_load_generic(image, file, {REGION_CPU1, 0x0400, 1, 0xFC00});
-}
-
-bool device_load_vip_cart(ImageSlot& image, std::span<const u8> file) {
-    return cartslot_load_generic(image, file, {REGION_CPU1, 0x0400, 1, MONITOR - 0x0400});
-}
 
 } // namespace studio2

@@ -4,7 +4,7 @@
 #include "core/machine_description.h"
 #include "core/memory_map.h"
 #include "cpu/cdp1802/cdp1802.h"
-#include "media/image.h"
+#include "media/cartslot.h"
 #include "video/bitmap.h"
 
 namespace studio2 {
@@ -19,8 +19,9 @@ void palette_init_studio2(std::span<u16> color_table, std::span<const u8> color_
 bool video_start_studio2();
 void video_update_studio2(Bitmap& bitmap, const Rect& clip);
 
-bool device_load_studio2_cart(ImageSlot& image, std::span<const u8> file);
-/// Only below 0x8000, where the monitor starts.
-bool device_load_vip_cart(ImageSlot& image, std::span<const u8> file);
+/// A cartridge lies from 0x0400 on: to the end of memory on the Studio II, and only below 0x8000, where the monitor
+/// starts, on the VIP.
+constexpr CartridgeLayout STUDIO2_CARTRIDGE = {REGION_CPU1, 0x0400, 1, 0xFC00};
+constexpr CartridgeLayout VIP_CARTRIDGE = {REGION_CPU1, 0x0400, 1, 0x8000 - 0x0400};
 
 } // namespace studio2

@@ -92,12 +92,10 @@ void construct_vip(MachineDescription& machine) {
 }
 
 void device_config_studio2(DeviceConfigBlock& config) {
-    config.add(cartslot_specify({.extensions = "bin", .load = device_load_studio2_cart}));
+    config.add(cartslot_dump<STUDIO2_CARTRIDGE>({.extensions = "bin"}));
 }
 
-void device_config_vip(DeviceConfigBlock& config) {
-    config.add(cartslot_specify({.extensions = "bin", .load = device_load_vip_cart}));
-}
+void device_config_vip(DeviceConfigBlock& config) { config.add(cartslot_dump<VIP_CARTRIDGE>({.extensions = "bin"})); }
 
 /// The VIP's monitor reads its own copy of this byte.
 void init_vip() { memory_region(REGION_CPU1)[0x8022] = 0x3E; }
