@@ -7,6 +7,7 @@
 #include "core/timer.h"
 #include "scripted_cpu.h"
 #include "support/bench_machine.h"
+#include "support/log_capture.h"
 
 #include <gmock/gmock.h>
 
@@ -240,6 +241,29 @@ TEST_F(TwoCpus, ABoostMakesThemTakeTurnsFinelyForAWhile) {
     EXPECT_NEAR(fired.size(), 2 * 50, 6);
 }
 
+/// The finest boost is one cycle of the second-fastest CPU, and of the first where no other has a clock worth taking:
+/// a second at most.
+TEST(Boost, OfAMachineWhoseOtherCpusHaveNoClockIsOneCycleOfTheFirst) {
+    static int slices;
+    for (const int other_hz : {0, 1}) {
+        SCOPED_TRACE(other_hz);
+        ScriptedCore core;
+        static int hz;
+        hz = other_hz;
+        BenchMachine machine([](MachineDescription& description) {
+            for (const int clock : {1'000'000, hz})
+                machine_add_cpu(description, {.cpu_type = ScriptedCore::type, .clock_hz = clock});
+        });
+        slices = 0;
+        ScriptedCore::on_instruction = [] {
+            if (activecpu == 0 && cycles_currently_ran() == ScriptedCore::cycles_per_instruction) ++slices;
+        };
+        cpu_boost_interleave(0, 0.001);
+        machine.run_for(0.001);
+        EXPECT_GT(slices, 200) << "a slice for each instruction of four cycles";
+    }
+}
+
 TEST_F(TwoCpus, AnArmedWatchdogResetsTheMachineAfterThreeSeconds) {
     machine.description.machine_init = [] { watchdog_reset_w(0, 0); };
     machine.description.machine_stop = [] {
@@ -265,6 +289,19 @@ TEST_F(TwoCpus, ShareOneCoreAndKeepTheOtherRegistersInTheirBuffer) {
 TEST_F(TwoCpus, ADumpShowsRegistersAndTheNextOpcode) {
     machine.set_reg(ScriptedCore::REG_COUNT, 0x2A);
     EXPECT_EQ(cpunum_dump_state(0), "CPU #0 [Scripted]\nN:002A \n0000: $00\n\n");
+}
+
+TEST_F(TwoCpus, CallsThatWantAnActiveCpuNameThemselvesAndAnswerNothingWithoutOne) {
+    ASSERT_EQ(activecpu, -1);
+    const LogCapture log;
+    std::string text = "stale";
+    EXPECT_EQ(activecpu_flags(), "");
+    EXPECT_EQ(activecpu_dump_reg(ScriptedCore::REG_COUNT), "");
+    EXPECT_EQ(activecpu_dasm(text, 0), 1);
+    EXPECT_EQ(text, "");
+    EXPECT_EQ(log.text(), "activecpu_flags() called with no active cpu!\n"
+                          "activecpu_dump_reg() called with no active cpu!\n"
+                          "activecpu_dasm() called with no active cpu!\n");
 }
 
 /// The frame's slices end where its pulse does: while one CPU runs and the other spins until a trigger of its own they
