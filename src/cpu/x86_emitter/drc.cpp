@@ -51,6 +51,8 @@ DrcTable make_table(DrcState& drc, std::vector<X86Address> entries) {
     return {place(drc, entries), std::move(entries)};
 }
 
+/// The bits of a PC above the address width are dropped, where the PC shifted alone would reach past the end of the
+/// first table; the dispatcher's code leaves them to the core, which keeps its PC within its width.
 u32 level1_slot(const DrcState& drc, u32 pc) { return bits(pc, drc.l1shift, drc.l1bits); }
 u32 level2_slot(const DrcState& drc, u32 pc) { return (pc & drc.l2mask) >> drc.config.low_bits; }
 X86Address fpu_word(const DrcState& drc, int index) { return drc.fpu_words_address + index * sizeof(u16); }
@@ -161,6 +163,9 @@ bool make_executable(std::span<u8> memory) {
 
 } // namespace
 
+/// Besides a failed allocation, a configuration that cannot work leaves the core without a state: a cache no larger
+/// than its reserve, which every request for a translation would empty, a PC wider than 32 bits or with no bits left
+/// to index the tables by, and more than two low bits always zero, to which no scale of the entries answers.
 std::unique_ptr<DrcState> drc_init(const DrcConfig& config) {
     const int index_bits = config.address_bits - config.low_bits;
     if (config.cache_size <= CACHE_RESERVE || config.low_bits > 2 || config.address_bits > 32 || index_bits < 1)
@@ -242,6 +247,8 @@ X86Address drc_get_code_at_pc(const DrcState& drc, u32 pc) {
 
 void drc_dasm() {}
 
+/// A sequence is to stay within the reserve at the end of the cache. One that does not ends the program here, where
+/// its code would run on past the cache into whatever memory follows.
 void drc_append_bytes(DrcState& drc, std::span<const u8> bytes) {
     const std::size_t offset = drc.cache_top - drc.cache_base;
     if (offset + bytes.size() > drc.cache.size()) fatal_error("drc_append_bytes: the code cache is full!\n");
