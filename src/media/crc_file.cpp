@@ -36,7 +36,8 @@ std::optional<std::string_view> take_line(std::string_view& text) {
     return line;
 }
 
-/// Keys are compared as far as the shorter one goes.
+/// Keys are compared as far as the shorter one goes, but an empty key matches nothing, where by that rule a stray line
+/// that begins with "=" would answer for every image listed after it.
 CrcFile::Entry* find_entry(CrcFile& file, std::string_view key) {
     for (CrcFile::Entry& entry : file.entries) {
         const std::size_t length = std::min(key.size(), entry.key.size());
@@ -52,6 +53,8 @@ u32 parse_hex(std::string_view digits) {
     return value;
 }
 
+/// Each number is kept whole, where all of a line's would take the width of its first: a line of mixed widths, which
+/// the writer never makes, reads as it stands.
 void append_numbers(std::vector<u32>& numbers, std::string_view text) {
     for (text = trim(text); !text.empty();) {
         const std::string_view digits = text.substr(0, text.find_first_not_of(HEX_DIGITS));
@@ -84,10 +87,13 @@ bool read_entry(CrcFile& file, std::string_view line) {
     std::string_view value = line.substr(equals + 1);
     value.remove_prefix(std::min(value.find_first_not_of(" \t\v\f"), value.size()));
 
-    // A long array goes on over lines whose keys end in the index of their first element.
+    // A long array goes on over lines whose keys end in a dot and the index of their first element. Any other key
+    // with a dot in it is a key of its own.
     u32 first_index = 0;
-    if (const std::size_t dot = key.find('.'); dot != key.npos) {
-        first_index = parse_hex(key.substr(dot + 1));
+    const std::size_t dot = key.find('.');
+    const std::string_view index = dot == key.npos ? "" : key.substr(dot + 1);
+    if (!index.empty() && index.find_first_not_of(HEX_DIGITS) == index.npos) {
+        first_index = parse_hex(index);
         key = key.substr(0, dot);
     } else {
         key = key.substr(0, key.find_last_not_of(" \t\v\f") + 1);
@@ -101,6 +107,10 @@ bool read_entry(CrcFile& file, std::string_view line) {
     return true;
 }
 
+/// The whole file is searched for each section, and section names are compared whole, where a reader that went on from
+/// the end of the last section would find only the sections after it, and one that compared names as far as the
+/// shorter goes would answer for "ab" with the "abc" that it had loaded. A database is opened for its one section, so
+/// neither shows there.
 void load_section(CrcFile& file, const std::string& header) {
     if (equal_ignoring_case(header, file.header)) return;
     file.header = header;

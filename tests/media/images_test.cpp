@@ -302,6 +302,44 @@ TEST(Images, DatabaseValuesSurviveWritingAndReading) {
     EXPECT_EQ(crcfile_load_string(*file, "one", 0, "text"), "");
 }
 
+TEST(Images, DatabaseLinesAreReadAsTheFormatSays) {
+    const ScratchFolder folder;
+    write_file("db.crc", std::string("[other]\n00000001=wrong\n"
+                                     "[db]  ; the system's own\n"
+                                     "=stray\r\n"
+                                     "0000ABCD  =  Name|Maker|1984\r\n"
+                                     "# comment\n\n"
+                                     "bytes=1F 20 7E\n"
+                                     "words=001F 0020\n"
+                                     "text=1F 20 7G\n"
+                                     "escaped=a\\101\\\\b\\]\n"
+                                     "ver.beta=dotted\n"
+                                     "long.0000=01 02\n"
+                                     "long.0002=03\n"
+                                     "   \n"
+                                     "after=unread\n"));
+    auto file = crcfile_open("db", "db", FT_CRC);
+    ASSERT_TRUE(file);
+    const auto text = [&](std::string_view key) { return crcfile_load_string(*file, "db", 0, key); };
+    const auto numbers = [&](std::string_view key) { return crcfile_load_numbers(*file, "db", 0, key); };
+    EXPECT_EQ(text("0000abcd"), "Name|Maker|1984");
+    EXPECT_EQ(text("12345678"), "") << "the stray line's empty key matches nothing";
+    EXPECT_EQ(text("00000001"), "");
+    EXPECT_THAT(numbers("bytes"), ElementsAre(0x1F, 0x20, 0x7E));
+    EXPECT_THAT(numbers("words"), ElementsAre(0x1F, 0x20));
+    EXPECT_THAT(numbers("text"), ElementsAre());
+    EXPECT_EQ(text("text"), "1F 20 7G");
+    EXPECT_EQ(text("escaped"), "aA\\b]");
+    EXPECT_EQ(text("ver.beta"), "dotted") << "a dot without an index ends no array";
+    EXPECT_THAT(numbers("long"), ElementsAre(1, 2, 3));
+    EXPECT_EQ(text("after"), "") << "a line of spaces ends the section";
+
+    write_file("db.crc", "[db]\nkept=1\nlast=2");
+    file = crcfile_open("db", "db", FT_CRC);
+    EXPECT_EQ(crcfile_load_string(*file, "db", 0, "kept"), "1");
+    EXPECT_EQ(crcfile_load_string(*file, "db", 0, "last"), "") << "a line without its end is not read";
+}
+
 TEST(Images, BatteryMemorySurvivesIntoTheNextRun) {
     MediaBench bench(computer);
     write_file("game.bin", "G");
