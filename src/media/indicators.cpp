@@ -31,6 +31,8 @@ void draw_led(Bitmap& bitmap, std::string_view pattern, u32 value, int x, int y)
     }
 }
 
+/// A routine registered again is not called twice, where its lines would show twice over: a system that registered it
+/// at each reset would pile them up.
 void statetext_add_function(void (*show_lines)()) {
     auto& routines = media::run.status_texts;
     if (std::ranges::count(routines, show_lines) == 0) routines.push_back(show_lines);

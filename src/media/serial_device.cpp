@@ -19,6 +19,8 @@ struct Xmodem {
     std::size_t sent = 0;
 };
 
+/// Every slot of the device has one, its XModem transfer included, where one transfer for them all, started afresh
+/// by the setup of any slot, would mix the blocks of two ports and break off one port's transfer at another's setup.
 struct Port {
     std::span<const u8> file;
     std::size_t position = 0;

@@ -61,6 +61,7 @@ u16 terminal_getchar(const TextTerminal& terminal, int column, int row) {
     return has_cell(terminal, column, row) ? terminal.cells[row * terminal.columns + column] : 0;
 }
 
+/// The tiles are drawn again, where cells changed without them would go on showing what they held before.
 void terminal_clear(TextTerminal& terminal, u16 cell) {
     std::ranges::fill(terminal.cells, cell);
     tilemap_mark_all_tiles_dirty(terminal.tilemap);

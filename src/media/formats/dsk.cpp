@@ -15,6 +15,7 @@ constexpr u8 STATUS_2_DELETED = 0x40;
 
 void add_track(SectorTable& table, int track_index, std::span<const u8> file, u32 start, bool extended) {
     ByteReader reader(slice(file, start, HEADER_SIZE));
+    // A size code beyond 9 is taken as 9, 64 KiB a sector, already more than a standard track of 16-bit length holds.
     const u32 standard_length = 128u << std::min<int>(reader.seek(SIZE_CODE_OFFSET).byte(), 9);
     const int count = std::min<int>(reader.byte(), MAX_SECTORS);
     table.cut_short |= reader.size() < HEADER_SIZE;
@@ -43,12 +44,13 @@ SectorTable dsk_parse(std::span<const u8> file) {
     const int tracks = header.seek(GEOMETRY_OFFSET).byte();
     const int sides = header.byte();
     const u16 standard_size = header.le16();
-    if (sides > 2) return table;
+    if (sides > 2) return table; // a header of more sides than a disk has describes none, and leaves it unformatted
 
     u32 start = HEADER_SIZE;
     for (int track = 0; track < tracks; ++track) {
         for (int side = 0; side < sides; ++side) {
             const u32 size = extended ? header.byte() * 256 : standard_size;
+            // A standard file whose header gives its tracks no length has none, where each would be the first.
             if (size) add_track(table, track * 2 + side, file, start, extended);
             start += size;
         }

@@ -51,6 +51,8 @@ bool store_mark(FileHandle& file, const SectorRecord& sector, bool deleted) {
     return kalp_fwrite_at(file, sector.mark_offset, {&status, 1});
 }
 
+/// A write longer than its sector stops at the sector's end, where writing on would overwrite the header or the data
+/// of the next sector in the file, or run past the end of the disk.
 bool write_sector_data(ImageSlot& drive, FloppyTrack place, int data_id, std::span<const u8> data, bool deleted) {
     SectorRecord* sector = find_sector(drive, place, data_id);
     if (!sector || !image_is_writable(drive)) return true;
@@ -71,6 +73,10 @@ constexpr FloppyDriveInterface INTERFACE = {
 
 } // namespace
 
+// A sector whose data begin beyond the end of the file, or of the size that a d88 header gives its disk, is left out
+// of its track's ids, and so are those after it, as is the rest of the data of one that the end cuts: the guest finds
+// no such sector, where with its id listed a read of it would be turned down with no word to the controller and leave
+// the buffer as it was, so that the guest took what the buffer held for the sector.
 bool SectorTable::add(int track_index, SectorRecord sector) {
     cut_short |= u64{sector.offset} + sector.length > end;
     if (sector.offset > end || (sector.offset == end && sector.length)) return false;
