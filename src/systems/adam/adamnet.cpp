@@ -45,7 +45,9 @@ constexpr u32 SECTOR_LENGTH = 512, BLOCKS = TRACKS * SECTORS / 2;
 /// The sector that holds each eighth of a track.
 constexpr u8 interleave[SECTORS] = {0, 5, 2, 7, 4, 1, 6, 3};
 
-/// The control blocks and the buffers they name are in the internal RAM, at addresses that wrap at 64 KiB.
+/// The control blocks and the buffers they name are in the internal RAM, at addresses that wrap at 64 KiB. A buffer
+/// that runs past the top of the memory goes on at its bottom: the master reaches only the internal RAM, where the
+/// region's next bytes would be the expansion RAM's.
 u8& ram(u32 address) { return memory_region(REGION_CPU1)[INTERNAL_RAM + (address & 0xFFFF)]; }
 u32 word(u32 address) { return ram(address) | ram(address + 1) << 8; }
 u32 dword(u32 address) { return word(address) | word(address + 2) << 16; }
@@ -54,7 +56,8 @@ u32 dcb_address(int index) { return adam_state.pcb + DCB_START + DCB_LENGTH * in
 
 ImageSlot& drive(int device) { return floppy_slot(device - FIRST_DRIVE); }
 
-/// A block is two sectors; the head steps to each one's track.
+/// A block is two sectors; the head steps to each one's track. A block beyond the disk is answered as an unknown
+/// request: read as it stands, its 32-bit number would step the head by up to a billion tracks, one at a time.
 u8 read_block(u32 dcb, ImageSlot& disk) {
     const u32 block = dword(dcb + DCB_BLOCK);
     if (block >= BLOCKS) return UNKNOWN;
@@ -76,7 +79,8 @@ void answer_keyboard(u32 dcb, u8 command) {
     case SOFT_RESET: ram(dcb + DCB_STATUS_19) = 1; [[fallthrough]];
     case WRITE_EOF: ram(dcb) = DONE; break;
     case WRITE: ram(dcb) = NOT_WRITABLE; break;
-    case READ: // control and 2 give the code 0, which the buffer holds like any other
+    case READ: // control and 2 give the code 0, which the buffer holds like any other: it is read as a key, where
+               // taking a 0 from the buffer as "no code" would drop that key unseen and answer as if none waited
         if (adam_state.keyboard_count > 0) {
             ram(word(dcb + DCB_BUFFER)) = getKeyFromBuffer();
             ram(dcb) = DONE;
