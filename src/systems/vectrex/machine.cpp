@@ -242,7 +242,8 @@ bool video_start_raaspec() {
     return true;
 }
 
-/// The header begins "g GCE"; the title at byte 17 chooses the imager's wheel. A refused file changes nothing.
+/// The header begins "g GCE"; the title at byte 17 chooses the imager's wheel. A refused file changes nothing: it is
+/// checked before the cartridge's space is filled with 0x01, so that the cartridge already there stays whole.
 bool device_load_vectrex_cart(ImageSlot& image, std::span<const u8> file) {
     if (file.size() < 5 || std::string_view(reinterpret_cast<const char*>(file.data()), 5) != "g GCE") {
         logerror("Invalid image!\n");

@@ -91,7 +91,9 @@ void end_dot() {
 void vectrex_draw_ramp(double elapsed) {
     const int z = lit_brightness();
     const s64 d = s64(elapsed * INTEGRATION);
+    // A dot the ramp would light over anyway is dropped: held pending, it would end later with a line back to it.
     if (!(beam.pattern & 0x80) || z == 0) end_dot();
+    beam.dot_pending = false;
     beam.x = saturated(beam.x + s64(beam.dac - beam.held[ZERO]) * d);
     beam.y = saturated(beam.y - d * (beam.held[ZERO] + beam.held[Y_INPUT]));
     add_point(beam.x, beam.y, beam.beam_color, beam.pattern & 1 ? z : 0);

@@ -133,6 +133,60 @@ TEST_F(Vectrex, ALongRampSaturatesTheBeam) {
     EXPECT_EQ(run.exit_code, 0);
 }
 
+/// Each frame a dot at the centre, then a lit ramp left and one up: the ramps light the beam's path themselves, so
+/// the dot is dropped at the first of them and nothing leads back from the corner to where it began.
+Bytes dot_then_corner_rom() {
+    constexpr u16 ORB = 0xD000, ORA = 0xD001, DDRB = 0xD002, DDRA = 0xD003, SR = 0xD00A, ACR = 0xD00B, PCR = 0xD00C;
+    Bytes code = {0x10, 0xCE, 0xCB, 0xF0}; // lds #$CBF0
+    append(code, store_a(0xFF, DDRA));
+    append(code, store_a(0x9F, DDRB));
+    append(code, store_a(0x18, ACR));
+    append(code, store_a(0x83, ORB));
+    append(code, store_a(0x00, ORA)); // the zero offset
+    append(code, store_a(0x82, ORB));
+    append(code, store_a(0x83, ORB));
+    append(code, store_a(0x7F, ORA)); // the brightness
+    append(code, store_a(0x84, ORB));
+    append(code, store_a(0x85, ORB));
+    const u16 frame = u16(0xE000 + code.size());
+    append(code, store_a(0x0C, PCR)); // to the centre
+    append(code, store_a(0x0E, PCR));
+    append(code, store_a(0x81, ORB));
+    append(code, store_a(0xFF, SR)); // with the ramp off: a dot
+    const u8 sides[2][2] = {{0x00, u8(-SIDE_DAC)}, {SIDE_DAC, 0x00}};
+    for (const auto& [y, x] : sides) {
+        append(code, store_a(y, ORA));
+        append(code, store_a(0x80, ORB));
+        append(code, store_a(0x81, ORB));
+        append(code, store_a(x, ORA));
+        append(code, store_a(0x01, ORB));
+        append(code, {0x8E, 0x00, RAMP_TURNS, 0x30, 0x1F, 0x26, 0xFC});
+        append(code, store_a(0x81, ORB));
+    }
+    append(code, {0x7E, u8(frame >> 8), u8(frame)});
+    Bytes rom(8 * 1024, 0x12);
+    std::copy(code.begin(), code.end(), rom.begin());
+    rom[0x1FFE] = 0xE0;
+    rom[0x1FFF] = 0x00;
+    return rom;
+}
+
+TEST_F(Vectrex, ARampDropsTheDotBeforeIt) {
+    write_file("bios/vectrex/system.img", dot_then_corner_rom());
+    const RunResult run = run_program({.arguments = {"vectrex"}, .frames = 30});
+    bool closed = false;
+    const Box box = lit_box(run.picture, closed);
+    ASSERT_GT(box.right - box.left, 10);
+    ASSERT_GT(box.bottom - box.top, 10);
+    // The bottom edge and the left edge are drawn; the diagonal between their far ends is not.
+    EXPECT_NE(run.picture.at(box.left + 1, box.bottom) & 0x808080, 0u);
+    EXPECT_NE(run.picture.at(box.left, box.top + 1) & 0x808080, 0u);
+    const int middle_x = (box.left + box.right) / 2, middle_y = (box.top + box.bottom) / 2;
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int dx = -2; dx <= 2; ++dx)
+            EXPECT_EQ(run.picture.at(middle_x + dx, middle_y + dy) & 0x808080, 0u) << dx << "," << dy;
+}
+
 TEST_F(Vectrex, TheSpectrumReadsItsButtons) {
     Bytes spectrum(32_KiB, 0x12);
     write_file("bios/raaspec/spectrum.bin", spectrum);
