@@ -275,6 +275,9 @@ void construct_apfm1000(MachineDescription& machine) {
     machine.machine_init = apf_m1000_init;
 }
 
+/// The raw-sector load alone would take a file of any length under this one geometry. A file that is not one whole
+/// disk is refused instead (an empty one is a disk being made): sectors it lacks would read as nothing, and the first
+/// write past its end would leave a file of a length no disk of this drive has.
 bool device_load_apfimag_floppy(ImageSlot& drive, FileHandle& file) {
     constexpr RawDiskGeometry geometry = {
         .tracks = 40, .heads = 1, .sectors = 8, .sector_length = 256, .first_sector_id = 1};
