@@ -164,10 +164,9 @@ constexpr WriteRange8 writes[] = {
 
 void init_mk2() { riot_init(0, riot); }
 
-void machine_init_mk2() {
-    leds = {};
-    riot_reset(0);
-}
+/// The 6530's reset writes 0xFF to both ports: the digit port B then selects and the lamps take it, on top of what
+/// this frame has lit already.
+void machine_init_mk2() { riot_reset(0); }
 
 constexpr DacInterface beeper = {.mixing_levels = {80}};
 

@@ -1,4 +1,5 @@
 // The Chess Champion Mk II, with firmware of our own.
+#include "core/scheduler.h"
 #include "support/probe.h"
 #include "support/skip_reason.h"
 #include "support/sound_measure.h"
@@ -45,6 +46,26 @@ TEST(Mk2, TheTimerSoundsTheBeeperAndAHeldKeyShowsOnADigitForAsLongAsItIsHeld) {
     EXPECT_THAT((std::array{result.picture.at(49, 225), result.picture.at(87, 225), result.picture.at(125, 225),
                             result.picture.at(164, 225)}),
                 ElementsAre(DARK, DARK, DARK, LIT));
+}
+
+/// A reset between two frames calls the ports' writers with 0xFF; what was lit before it still shows once.
+TEST(Mk2, SegmentsLitBeforeAResetShowInTheNextFrame) {
+    const ScratchFolder folder;
+    std::vector<u8> memory(64_KiB);
+    copy_bytes(slice(memory, 0x1000), std::vector<u8>{0x4C, 0x00, 0x10}); // jmp to itself
+    memory[0x1FFC] = 0x00;
+    memory[0x1FFD] = 0x10;
+    install_rom_image("mk2", memory);
+    u32 after_reset = 0;
+    probe({"mk2"}, {[] {},
+                    [] {
+                        poke(0x0B03, 0x03); // port B drives digit 0
+                        poke(0x0B02, 0x00);
+                        poke(0x0B00, 0x01); // its top segment
+                        machine_reset();
+                    },
+                    [&] { after_reset = pixel(70 + 10, 96); }});
+    EXPECT_EQ(after_reset, LIT);
 }
 
 } // namespace
