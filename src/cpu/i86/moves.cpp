@@ -128,7 +128,8 @@ template <Segment segment> void pop_segment(u8) {
 
 // The stack
 
-/// Before the 80286, SP is pushed as the push leaves it.
+/// Before the 80286, SP is pushed as the push leaves it; the 80286 pushes it as it was, as the chip does, and programs
+/// tell the chips apart by that. So do they by PUSHF, whose bits 15 to 12 the 80286 leaves clear in real mode.
 u16 pushed_stack_pointer() { return cpu.regs[SP] - (is_80286() ? 0 : 2); }
 
 void push_register(u8 opcode) {

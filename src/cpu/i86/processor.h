@@ -13,6 +13,8 @@ struct Traits {
     bool has_80186_instructions = true;
     bool words_wrap = false;          ///< a word at offset FFFF ends at offset 0, not beyond the segment
     bool lowest_quotient_fits = true; ///< IDIV may give -128 or -32768
+    /// The 80186 and the 80286 shift by the count's low five bits, as the chips do: programs tell them from the 8086 by
+    /// a shift of 33, which leaves a value shifted once where the 8086 clears it.
     u8 shift_count_mask = 0xFF;
     u16 pushed_flag_bits = 0; ///< the unused bits that read as ones on the stack
 };
