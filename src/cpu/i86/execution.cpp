@@ -83,6 +83,8 @@ bool int_requested() { return cpu.flags.interrupt && ((cpu.irq_state && !is_nec(
 
 bool accepts_interrupts() { return !(cpu.shadow || cpu.among_prefixes || cpu.trap_armed || cpu.shut_down); }
 
+/// An NMI is taken whatever IF holds, on the V series as on Intel's chips: a mask that held it off would make it no
+/// non-maskable interrupt, and a program that waits for it with interrupts disabled would wait for ever.
 void take_requested_interrupt() {
     if (cpu.requests & REQUEST_NMI) {
         cpu.requests &= ~REQUEST_NMI;

@@ -178,6 +178,8 @@ void enable_interrupts(u8 opcode) {
     cast_shadow();
 }
 
+/// The V series halts as Intel's chips do, until an interrupt: going on at the next slice, as though HALT only ended
+/// it, would run a program that waits with HALT on before its interrupt came.
 void halt(u8) {
     if (is_nec()) remark("%06x: HALT\n");
     cpu.halted = cpu.attention = true;
