@@ -138,8 +138,9 @@ struct ActionLines {
         u32& extended = action.extended_data;
         const bool has_extended = action[LOCATION] != AT_POINTER;
         const u32 operation = action.operation(), mask = low_mask(8 * action.bytes());
-        // A mask read from a database is all ones whatever the length; it is shown in the digits of the length alone,
-        // where printed whole it would take eight.
+        // A mask of 0 read from a database becomes all ones whatever the length, as does the mask of a cheat made from
+        // a search or a watch. Only the bits of the length take effect, so it is shown in the digits of the length
+        // alone, where printed whole it would take eight.
         if (operation == OP_WRITE && has_extended)
             add_word("Mask", extended, mask, strprintf("%.*X", 2 * action.bytes(), extended & mask));
         if (operation == OP_ADD) add("Add/Subtract", INVERSE, action[INVERSE] ? "Subtract" : "Add");

@@ -326,7 +326,11 @@ TEST_F(Cheats, TheEditorShowsTheFieldsOfEachOperationAndLocation) {
         }
     };
     open("Add/Edit").tap(KEYCODE_E);
-    step_through("Operation", {"Maximum Boundary", "Range Minimum", "Set/Clear Set", "Mask FF"});
+    step_through("Operation", {"Maximum Boundary", "Range Minimum", "Set/Clear Set", "Mask FF\n"});
+    // The mask is all ones, as a mask of 0 read from the database becomes: it is shown in the digits of the length.
+    user.move_to("Byte Length").tap(KEYCODE_RIGHT);
+    expect_text("Mask FFFF\n");
+    user.tap(KEYCODE_LEFT);
     step_through("Location", {"Region CPU2", "Mapped Memory", "EEPROM", "Address Index -00000001", "Address 0020"});
     step_through("Type", {"Wait", "Ignore Decrement By", "Watch Format Hex"});
     user.move_to("CPU").tap(KEYCODE_LEFT);
