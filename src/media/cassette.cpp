@@ -86,7 +86,7 @@ void unload(ImageSlot& image) {
     deck.tape.reset();
     deck.state &= ~CASSETTE_MODE_MASK;
     deck.position = 0;
-    deck.level = 0;
+    deck.level = 0; // a deck without a tape reads silence, not the last level that the tape gave
 }
 
 void draw_counter(ImageSlot& image, Bitmap& bitmap) {

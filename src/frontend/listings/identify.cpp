@@ -105,7 +105,7 @@ void romident(Identification& search, const std::string& name, bool enter_direct
         if (enter_directory) identify_dir(search, name);
     } else if (to_lower(name).ends_with(".zip")) {
         identify_zip(search, name);
-    } else if (!S_ISFIFO(status.st_mode)) {
+    } else if (!S_ISFIFO(status.st_mode)) { // a pipe is passed over, as reading it whole would wait for its writer
         identify_file(search, name);
     }
 }
