@@ -86,6 +86,9 @@ void advance_timer(int cycles) {
     return cycles - i8039_ICount;
 }
 
+/// A handler that raises INT during an instruction has it entered when that instruction is over: entered at once, it
+/// would stack a PC in the middle of the instruction, which would then go on in the interrupt routine. A swap of the
+/// registers between CPUs brings no interrupt of its own, nor counts a timer that stands at 0 as one that overflows.
 void i8039_set_irq_line(int, bool asserted) {
     cpu.irq_state = asserted;
     if (asserted && cpu.in_slice) cpu.irq_latched = true;

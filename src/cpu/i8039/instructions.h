@@ -13,7 +13,8 @@ namespace i8039 {
 
 constexpr u16 PAGE_BITS = 0x0F00;
 
-/// The program counter never counts into the other bank.
+/// The program counter never counts into the other bank: as on the chip, only its low eleven bits count, and bit 11
+/// changes only with a jump or a call.
 inline u16 step_pc() {
     constexpr u16 counted = BANK_BYTES - 1;
     return std::exchange(cpu.pc, (cpu.pc & ~counted) | ((cpu.pc + 1) & counted));
@@ -102,6 +103,8 @@ inline bool exchange_carry(bool carry) {
 inline u8 rlc(u8 value) { return value << 1 | exchange_carry(bit(value, 7)); }
 inline u8 rrc(u8 value) { return value >> 1 | exchange_carry(bit(value, 0)) << 7; }
 
+/// The high digit is judged by the whole byte before either correction. Judged after the low one, with the carry out
+/// of that first step lost, a sum such as 99 + 61, which is $FA, would come out as 00 with no carry.
 inline u8 da(u8 value) {
     const bool low_digit = flag<FLAG_AC>() || (value & 0x0F) > 9;
     const bool high_digit = flag<FLAG_C>() || value > 0x99;
@@ -132,6 +135,7 @@ template <class Operand, u8 mask> void exchange() {
 }
 
 template <class Latched> void input() { cpu.a = Latched::pins(); }
+/// An expander port has four lines, so the high digit of A reads 0, as on the chip.
 template <int number> void input_nibble() { cpu.a = Expander<number>::place() & 0x0F; }
 
 inline u8 table_entry(u16 page) { return cpu_readmem16((page & PAGE_BITS) | cpu.a); }
@@ -198,7 +202,9 @@ template <int page> void jmp() { continue_at(in_selected_bank(page, cpu_fetch_op
 template <int page> void call() { call_address(in_selected_bank(page, fetch_byte())); }
 inline void jmpp() { continue_at((cpu.pc & PAGE_BITS) | table_entry(cpu.pc)); }
 
-/// Skips the rounds of an idle loop that end before the slice does and before the timer overflows.
+/// Skips the rounds of an idle loop that end before the slice does and before the timer overflows. The timer counts
+/// the rounds skipped: ending the slice at once, as a plain shortcut would, would leave it behind by the rest of the
+/// slice and make its interrupt late.
 inline void skip_idle_rounds(int round_cycles) {
     if (cpu.counter_on || cpu.irq_latched) return;
     const int until_overflow = (0x100 - cpu.timer) * CYCLES_PER_TICK - cpu.prescaler;
