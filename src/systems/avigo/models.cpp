@@ -7,6 +7,7 @@
 #include "chips/io/uart8250.h"
 #include "chips/sound/speaker.h"
 #include "core/autosave.h"
+#include "core/bus.h"
 #include "core/cpu.h"
 #include "core/interrupts.h"
 #include "core/machine.h"
@@ -22,6 +23,7 @@
 #include "video/palette.h"
 
 #include <array>
+#include <optional>
 #include <vector>
 
 namespace avigo {
@@ -119,6 +121,28 @@ void avigo_refresh_memory() {
     }
 }
 
+/// Code is fetched from the flash cells themselves, and from the RAM page, whatever a chip answers to reads of data
+/// while it takes a command: a program in a chip can ask that chip for its identity or program it and run on.
+std::optional<Offset> avigo_opbase(Offset address) {
+    address &= 0xFFFF;
+    std::span<u8> code;
+    if (address < 0x4000) {
+        code = amd_flash_get_base(0);
+    } else if (address < 0x8000) {
+        code = amd_flash_get_base(chip_of_rom_bank());
+        if (!code.empty()) code = code.subspan(rom_page_offset(), PAGE);
+    } else if (address < 0xC000 && avigo.window_8000 != 6) {
+        const int chip = avigo.window_8000 == 3 ? 1 : 0;
+        code = avigo.window_8000 == 1 ? std::span(avigo.ram).subspan((avigo.page_8000 & 7) * PAGE)
+                                      : amd_flash_get_base(chip);
+        if (!code.empty() && avigo.window_8000 != 1) code = code.subspan(avigo.page_8000 * PAGE);
+    }
+    if (code.empty()) return address; // the LCD's window, or the RAM at 0xC000
+    const Offset start = address & 0xC000;
+    memory_set_opcode_window(start, code.first(PAGE));
+    return std::nullopt;
+}
+
 // ---- Ports.
 
 u8 unmapped_r(Offset) {
@@ -144,9 +168,11 @@ void avigo_irq_w(Offset, u8 data) {
 }
 
 template <u8 Avigo::*reg> u8 bank_r(Offset) { return avigo.*reg; }
+/// The window that the program counter is in may have moved under it.
 template <u8 Avigo::*reg> void bank_w(Offset, u8 data) {
     avigo.*reg = data;
     avigo_refresh_memory();
+    cpu_setopbase(activecpu_get_pc());
 }
 
 u8 avigo_ad_control_r(Offset) {
@@ -279,7 +305,8 @@ void machine_init_avigo() {
         std::ranges::copy(region.subspan(0x10000, FLASH_SIZE), amd_flash_get_base(0).begin());
         std::ranges::copy(region.subspan(0x110000, 0x50000), amd_flash_get_base(1).begin());
     }
-    avigo = {.stylus = {80, 120}, .marker = {80, 120}};
+    // The LCD's memory and column register belong to the display, which is set up once a run.
+    avigo = {.stylus = {80, 120}, .marker = {80, 120}, .lcd = avigo.lcd, .lcd_column = avigo.lcd_column};
     for (int chip = 0; chip < 3; ++chip) {
         amd_flash_restore(chip, FLASH_FILES[chip]);
         amd_flash_reset(chip);
@@ -296,6 +323,7 @@ void machine_init_avigo() {
                   }});
     cpu_setbank(4, avigo.ram);
     cpu_setbank(8, avigo.ram);
+    memory_set_opbase_handler(0, avigo_opbase);
     avigo_refresh_memory();
 }
 

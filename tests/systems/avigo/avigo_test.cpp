@@ -1,4 +1,5 @@
 // The Avigo, with firmware of our own in its first flash chip.
+#include "core/scheduler.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -56,6 +57,51 @@ TEST(Avigo, AnLcdColumnPastTheTwentiethIsIgnored) {
               seen.push_back(peek(0x8000));
           }});
     EXPECT_THAT(seen, ElementsAre(0, 0, 0xA5, 0, 5));
+}
+
+/// Code runs from the flash cells themselves, whatever the chip answers to reads of data: a program in the first chip
+/// that asks that chip for its identity goes on running.
+TEST(Avigo, CodeInTheFlashRunsWhileTheChipAnswersCommands) {
+    const ScratchFolder folder;
+    const auto store = [](u8 value, u16 address) {
+        return std::vector<u8>{0x3E, value, 0x32, u8(address), u8(address >> 8)}; // ld a, value; ld (address), a
+    };
+    const auto load = [](u16 from, u16 to) {
+        return std::vector<u8>{0x3A, u8(from), u8(from >> 8), 0x32, u8(to), u8(to >> 8)}; // ld a, (from); ld (to), a
+    };
+    std::vector<u8> code = {0xF3}; // di
+    for (const std::vector<u8>& part :
+         {store(0xAA, 0x0555), store(0x55, 0x02AA), store(0x90, 0x0555), load(0x0000, 0xC000), load(0x0001, 0xC001),
+          store(0x42, 0xC002), std::vector<u8>{0x18, 0xFE}}) // jr to itself
+        code.insert(code.end(), part.begin(), part.end());
+    std::vector<u8> rom(0x150000, 0xFF);
+    std::ranges::copy(code, rom.begin());
+    write_file("bios/avigo/avigo.rom", rom);
+    const RunResult run = run_program({.arguments = {"avigo"}, .frames = 3, .peeks = {{0, 0xC000, 3}}});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_THAT(run.memory[0], ElementsAre(0x01, 0xD5, 0x42));
+}
+
+/// The LCD's memory and its column register are the display's, set up once a run: a reset leaves them.
+TEST(Avigo, AResetKeepsTheLcd) {
+    const ScratchFolder folder;
+    std::vector<u8> rom(0x150000, 0xFF);
+    rom[0] = 0x18; // jr to itself
+    rom[1] = 0xFE;
+    write_file("bios/avigo/avigo.rom", rom);
+    std::vector<int> seen;
+    probe({"avigo"}, {[] {
+                          port_out(8, {6});
+                          poke(0x8000, 7);
+                          poke(0x8105, 0x3C); // line 5, column 7
+                          machine_reset();
+                      },
+                      [&] {
+                          port_out(8, {6});
+                          seen.push_back(peek(0x8000));
+                          seen.push_back(peek(0x8105));
+                      }});
+    EXPECT_THAT(seen, ElementsAre(7, 0x3C));
 }
 
 } // namespace
