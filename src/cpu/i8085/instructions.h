@@ -14,6 +14,11 @@ using namespace z80::addressing;
 inline void charge(int cycles) { i8085_ICount -= cycles; }
 
 // Flags
+//
+// They are the chip's, which programs test for: P is parity alone and never an overflow; H after a subtraction is the
+// carry of adding the complement, and after DCR the lack of a borrow; DAD, the rotates, STC and CMC change only C
+// (and N, which no instruction asks for), CMA changes no flag but N, and DAA always adds, since the chip has no flag
+// to tell it that a subtraction came before.
 
 inline constexpr auto ZSP = [] {
     std::array<u8, 256> flags{};

@@ -84,6 +84,8 @@ void accept_request() {
     }
 }
 
+/// As on the chip, the instruction after EI runs before any maskable interrupt, so that EI followed by RET returns
+/// before the next one comes in.
 void ei(Context& cpu) {
     cpu.im |= IEN;
     cpu.after_ei = true;
@@ -99,11 +101,14 @@ void ei(Context& cpu) {
     schedule_by_priority();
 }
 
+/// The chip's layout: the masks, IEN, the three restarts pending in bits 4 to 6, and SID in bit 7.
 void rim(Context& cpu) {
     const u8 pending = (cpu.ireq | asserted_lines()) & RESTARTS;
     cpu.a() = (cpu.im & (SID | IEN | RESTARTS)) | pending << 4 | std::exchange(cpu.trap_ien_latch, 0);
 }
 
+/// As on the chip, bit 4 resets a latched RST 7.5, and bit 6 enables the write of bit 7 to SOD, which may so be set
+/// and cleared.
 void sim(Context& cpu) {
     const u8 command = cpu.a();
     if (command & SET_MASKS) cpu.im = (cpu.im & ~RESTARTS) | (command & RESTARTS);
