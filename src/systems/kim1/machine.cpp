@@ -251,12 +251,12 @@ bool device_load_kim1_cassette(ImageSlot& image, std::span<const u8> file) {
     const u8 extra = reader.byte();
     if (!reader.ok()) return image_refuse(image, "the tape's header is cut short");
     logerror("kim1_rom_load: $%04X $%04X $%02X\n", address, count, extra);
-    // A tape that holds other than the bytes its header counts is damaged: nothing of it is loaded.
+    // The loader takes the bytes that the header counts and leaves any after them. One that holds fewer is cut short:
+    // the board's loader would store what there is and start half a program, so nothing of it is loaded.
     if (reader.remaining() < count) return image_refuse(image, "the tape holds fewer bytes than its header says");
-    if (reader.remaining() > count) return image_refuse(image, "the tape holds more bytes than its header says");
     const std::span<u8> memory = memory_region(REGION_CPU1);
     if (memory.size() < 64_KiB) return image_refuse(image, "no memory to load into");
-    for (const u8 value : reader.rest()) memory[address++] = value;
+    for (const u8 value : reader.bytes(count)) memory[address++] = value;
     return true;
 }
 

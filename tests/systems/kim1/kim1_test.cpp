@@ -81,13 +81,14 @@ TEST_F(Kim1, TheKeypadShowsItsHeldKeys) {
                 ElementsAre(0x5A5A5A, 0xFFFFFF, 0x323232));
 }
 
+/// A tape with bytes after those its header counts loads the counted ones; one cut short, or not a tape, loads nothing.
 TEST_F(Kim1, DamagedTapesAreRefusedAndLoadNothing) {
     const Bytes program = {0xA9, 0x5A, 0x85, 0x80, 0x4C, 0x04, 0x02}; // lda #$5A; sta $80; jmp *
     write_file("good.kim", kim1_tape(0x0200, program));
     Bytes cut = kim1_tape(0x0200, program), long_tape = cut;
     cut.pop_back();
-    long_tape.push_back(0);
     write_file("cut.kim", cut);
+    long_tape.push_back(0x77); // beyond the count: at 0x0207 if it were stored
     write_file("long.kim", long_tape);
     write_file("wrong.kim", ByteWriter().text("KIM2").le16(0x0200).le16(0).byte(0).data);
     write_file("empty.kim", Bytes{});
@@ -98,7 +99,11 @@ TEST_F(Kim1, DamagedTapesAreRefusedAndLoadNothing) {
     const RunResult none = run_program({.arguments = {"kim1", "-cassette", "./none.kim"}, .peeks = {{0, 0x0300}}});
     EXPECT_EQ(none.exit_code, 0);
     EXPECT_THAT(none.memory, ElementsAre(Bytes{0x00}));
-    for (const char* name : {"./cut.kim", "./long.kim", "./wrong.kim", "./empty.kim"}) {
+    const RunResult long_run =
+        run_program({.arguments = {"kim1", "-cassette", "./long.kim"}, .peeks = {{0, 0x80}, {0, 0x0207}}});
+    EXPECT_EQ(long_run.exit_code, 0);
+    EXPECT_THAT(long_run.memory, ElementsAre(Bytes{0x5A}, Bytes{0x00}));
+    for (const char* name : {"./cut.kim", "./wrong.kim", "./empty.kim"}) {
         SCOPED_TRACE(name);
         const RunResult refused = run_program({.arguments = {"kim1", "-cassette", name}, .capture_output = true});
         EXPECT_NE(refused.exit_code, 0);
