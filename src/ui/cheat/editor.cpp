@@ -103,10 +103,11 @@ struct ActionLines {
     }
 
     /// Left and right take the step that the modifier keys choose, and hexadecimal digits can be typed in.
-    void add_word(const char* label, u32& word, u32 mask, std::string value) const {
+    Line& add_word(const char* label, u32& word, u32 mask, std::string value) const {
         Line& line = menu.add(label, std::move(value));
         line.adjust = [&word, mask](int direction) { word = (word + key_step(direction)) & mask; };
         line.edit = [&word, mask] { word = EditHexValue(word) & mask; };
+        return line;
     }
 
     /// One byte of a word, which is shown and typed `plus` higher than it is kept.
@@ -185,7 +186,9 @@ struct ActionLines {
         if (location == AT_POINTER) {
             add_number("CPU", POINTER_CPU);
             add_number("Address Size", POINTER_BYTES_LESS_ONE, 1);
-            add_word("Address Index", action.extended_data, ALL_BITS, signed_hex(s32(action.extended_data), 8));
+            // The index is only stepped, by left and right: no digits are typed into it.
+            add_word("Address Index", action.extended_data, ALL_BITS, signed_hex(s32(action.extended_data), 8)).edit =
+                nullptr;
         }
         const MemoryInfo info = on_cpu || location == AT_POINTER ? memory_info(action) : MemoryInfo{};
         add_word("Address", action.address, info.address_mask(),

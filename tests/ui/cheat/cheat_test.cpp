@@ -332,6 +332,10 @@ TEST_F(Cheats, TheEditorShowsTheFieldsOfEachOperationAndLocation) {
     expect_text("Mask FFFF\n");
     user.tap(KEYCODE_LEFT);
     step_through("Location", {"Region CPU2", "Mapped Memory", "EEPROM", "Address Index -00000001", "Address 0020"});
+    // The index of a pointer is stepped, but takes no typed digits.
+    user.tap(KEYCODE_LEFT).move_to("Address Index").tap({KEYCODE_ENTER, KEYCODE_5, KEYCODE_ENTER});
+    expect_text("Address Index \x11 -00000001\x10\n");
+    user.move_to("Location").tap(KEYCODE_RIGHT);
     step_through("Type", {"Wait", "Ignore Decrement By", "Watch Format Hex"});
     user.move_to("CPU").tap(KEYCODE_LEFT);
     expect_text("Address 00000020");
