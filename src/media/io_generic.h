@@ -3,6 +3,8 @@
 
 #include "files/file.h"
 
+/// A format reaches its image only through the image layer's open file. The host's own streams, which no format here
+/// is ever given, get no table of file operations: with one kind of file, such a table would choose among nothing.
 struct IoGeneric {
     FileHandle* file = nullptr; ///< belongs to whoever opened it
     u8 filler = 0xFF;
