@@ -49,6 +49,8 @@ void set_emulation(bool on) {
     set_widths(cpu.widths);
 }
 
+/// Every interrupt sets I, an NMI too, as on the chip: an NMI handler that began with I clear could be entered by an
+/// IRQ before it had saved anything.
 void enter_interrupt(const Interrupt& interrupt) {
     if (cpu.emulation) {
         charge(7);
@@ -156,6 +158,8 @@ u32 g65816_get_reg(int code) {
     }
 }
 
+/// PB, DB, D and E may be set as well as read: the whole state of the processor can then be loaded from outside, as a
+/// test of its instructions does before each one.
 void g65816_set_reg(int code, u32 value) {
     const u16 index = cpu.widths & FLAG_X ? low_byte(value) : value;
     switch (code) {

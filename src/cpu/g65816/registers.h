@@ -25,7 +25,9 @@ constexpr int EMULATION_UNIT = 4;
 enum class Activity : u8 {
     running,
     waiting,
-    woken, ///< an IRQ has ended the wait, and is taken before any instruction if it is enabled
+    /// An IRQ has ended the wait, and is taken before any instruction if it is enabled, as on the chip: its handler
+    /// returns to the instruction after WAI, which has not run yet.
+    woken,
     stopped,
 };
 
