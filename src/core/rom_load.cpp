@@ -150,6 +150,8 @@ bool read_chunk(Loading& loading, const RomModule& chunk, const std::string& nam
 /// The entries are a file with all its continuations and reloads.
 bool load_file(Loading& loading, Entries entries) {
     const RomModule& entry = entries.front();
+    // A file of another BIOS is passed over with its continuations and reloads, which taken on their own would each
+    // be a definition error for want of a file before them.
     if (entry.flags.bios >= 0 && entry.flags.bios != loading.bios) return true;
     const FilePtr file = open_rom(entry);
     if (!file) report_missing_file(loading, entry);
@@ -253,6 +255,8 @@ bool load_next_disk(Loading& loading, Entries& entries) {
 
 // Regions
 
+/// Every region starts cleared, however long: one of more than 4 MB left as it was allocated would start with whatever
+/// that memory held, and no two runs would be alike.
 bool load_region(Loading& loading, const RomModule& header, Entries entries) {
     loading.region = new_memory_region(header.region, header.length, header.region_flags);
     loading.layout = {};
