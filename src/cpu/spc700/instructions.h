@@ -11,6 +11,11 @@ namespace spc700 {
 constexpr u16 FIRST_CALL_VECTOR = 0xFFDE;
 
 // Operations
+//
+// The flags are the chip's, as its test vectors give them: ADC and SBC between two operands in memory set H as into A
+// does; after a subtraction H and C are set when nothing was borrowed, and DAS corrects for the clear ones; ADDW and
+// SUBW take H from bit 11; TSET1 and TCLR1 set N and Z as a comparison of A with the byte; MUL sets them from Y alone;
+// DIV sets V and H by comparing Y with X.
 
 template <class T = u8> T set_nz(u32 result) {
     const auto value = static_cast<T>(result);
@@ -237,6 +242,7 @@ inline void call_absolute() { call(fetch_word()); }
 inline void pcall() { call(make_word(0xFF, fetch_byte())); }
 template <int number> void tcall() { call(word_at(FIRST_CALL_VECTOR - 2 * number)); }
 
+/// As on the chip, BRK leaves B set and interrupts disabled, besides stacking P with B set.
 inline void brk() {
     tcall<0>();
     push_psw();

@@ -13,7 +13,7 @@ namespace spc700 {
 constexpr u16 STACK_PAGE = 0x0100;
 
 struct Registers {
-    u16 pc = 0;
+    u16 pc = 0; ///< wraps from $FFFF to 0, as the memory it addresses does
     u8 a = 0, x = 0, y = 0, s = 0;
     u16 prev_pc = 0;
 
