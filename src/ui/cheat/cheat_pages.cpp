@@ -40,11 +40,12 @@ struct ValueRange {
         return value;
     }
 
-    /// Past one end is the other.
+    /// Past one end is the other. The top is counted as the values are: a BCD cheat from 1 whose data is 19 offers 1 to
+    /// 20, where the sum of the two codes, 0x1A, is no BCD value at all.
     u32 wrapped_value(s64 number) const {
-        const u32 lowest = action[MINIMUM], highest = lowest + action.file_data;
-        if (number < lowest) return highest;
-        return to_value(number) > highest ? lowest : to_value(number);
+        const s64 lowest = action[MINIMUM], highest = lowest + to_number(action.file_data);
+        if (number < lowest) return to_value(highest);
+        return to_value(number > highest ? lowest : number);
     }
 };
 

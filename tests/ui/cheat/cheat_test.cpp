@@ -285,6 +285,15 @@ TEST_F(Cheats, ChoicesAndValuesAreAskedFor) {
     });
     run();
 
+    // The top of a BCD range is counted in decimal: from 1, with 19, it is 20.
+    write_file("cheat.dat", ":clock:0:00000D01:8022:19:0:Stage\n");
+    open("Enable/Disable").tap(KEYCODE_ENTER);
+    expect_text("\n20\n");
+    user.tap(KEYCODE_RIGHT);
+    expect_text("\n01\n");
+    user.tap({KEYCODE_LEFT, KEYCODE_ENTER, KEYCODE_TAB}).then([] { EXPECT_EQ(peek(0x8022), 0x20); });
+    run();
+
     // A new name leaves the chosen value alone.
     write_file("cheat.dat", ":clock:0:00000100:8021:9:0:Level\n");
     open("Enable/Disable").tap({KEYCODE_ENTER, KEYCODE_4, KEYCODE_ENTER}).tap_with(KEYCODE_LSHIFT, KEYCODE_E);
