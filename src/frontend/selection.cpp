@@ -64,6 +64,9 @@ bool register_device(int type, std::string_view name) {
         std::fprintf(stderr, "register_device() failed! - device type [%d] is not valid\n", type);
         return false;
     }
+    // The images of the device options and the names after the system's count against one limit, and passing it
+    // either way is told with the front end's message on the standard error, where the image layer would print its
+    // own "Too many image names specified!" for a device option.
     std::vector<ImageFileOption>& images = config.startup.image_list;
     if (images.size() >= MAX_IMAGE_NAMES) {
         std::fputs("error: too many image names specified!\n", stderr);
