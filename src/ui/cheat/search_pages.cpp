@@ -82,6 +82,8 @@ struct ClassicDialog {
         return strprintf("%s (%d)", signed_hex(value, size.hex_digits).c_str(), value);
     }
 
+    /// The number is kept to a byte, the size that its kind searches. Kept to the size that the search was left at, it
+    /// could only be 0 or 1 after a search of bits.
     void add_number_kind(UiString label, u32& number, bool shown, Operand rhs, Comparison comparison) {
         Line& line = menu.add(ui_getstring(label), shown ? std::optional(number_text(number)) : std::nullopt);
         line.adjust = [&number](int direction) { number = low_byte(number + key_step(direction)); };
