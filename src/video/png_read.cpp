@@ -141,7 +141,10 @@ void take_chunk(const Chunk& chunk, ByteReader& fields, PngInfo& info, std::vect
     }
 }
 
-/// 0 for a pair of colour type and depth that the format does not allow.
+/// 0 for a pair of colour type and depth that the format does not allow. Such a header is refused, as is an image
+/// without rows or columns, though its rows could be unfiltered all the same: a caller takes the samples of each pixel
+/// by its colour type, and an RGB image of 4 bits, expanded to a byte a pixel, would have each colour read from three
+/// of those bytes, past the end of the image at its last pixel.
 int bits_per_pixel(const PngInfo& info) {
     const int depth = info.bit_depth;
     if (!std::has_single_bit(info.bit_depth) || depth > 16) return 0;
@@ -210,6 +213,7 @@ void png_unfilter(PngInfo& info, std::span<const u8> filtered) {
         const u8 filter = filtered[y * (length + 1)];
         const u8* source = &filtered[y * (length + 1) + 1];
         u8* row = &info.image[y * length];
+        // Told once for the row, not for each of its bytes, which are copied as they stand.
         if (filter > FILTER_PAETH) logerror("Unknown filter type %i\n", filter);
         for (std::size_t i = 0; i < length; ++i) {
             const u8 left = i < step ? 0 : row[i - step];
