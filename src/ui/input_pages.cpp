@@ -127,6 +127,8 @@ void record_keys(ControlSequence& sequence, const ControlSequence& when_cleared)
     if (cleared) sequence = when_cleared;
     state.replace_keys = cleared;
     state.recording_keys = false;
+    // The analog controls take the new keys once the recording ends rather than in each of its frames: a sequence
+    // half recorded is not one that the user means to steer with.
     init_analog_seq();
 }
 
