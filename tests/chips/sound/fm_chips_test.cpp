@@ -113,6 +113,21 @@ TEST_P(FmChip, Ym2413HasFifteenInstrumentsAndFiveDrums) {
     }
 }
 
+// A program that starts again keys its drums as it did the first time, with those held over the reset among them.
+TEST(Ym2413, DrumsHeldOverAResetSoundAtTheirNextKeyOn) {
+    SoundBench bench(44100, ym2413, in_stereo);
+    const Registers bass_drum = {{0x16, 0x20}, {0x26, 5}, {0x36, 0}, {0x0E, 0x30}};
+    opll(bass_drum);
+    bench.listen(0.1);
+    ASSERT_GT(bench.right_side().swing(), 3000);
+    sound_reset();
+    bench.listen(0.1);
+    EXPECT_EQ(bench.right_side().swing(), 0);
+    opll(bass_drum);
+    bench.listen(0.1);
+    EXPECT_GT(bench.right_side().swing(), 3000);
+}
+
 TEST(Ym2413, KeepsItsPitchAtItsOwnSampleRate) {
     options.use_filter = true;
     SoundBench bench(22050, ym2413);
@@ -350,6 +365,17 @@ TEST(Ym2203, AStateHoldsNothingFromBeforeAReset) {
     opn({{0x4D, 0x7F}});
     sound_reset();
     ASSERT_TRUE(state_save_restore(state_save_capture()));
+    play_opn<YM2203Write>(1, 4, 1040);
+    EXPECT_THAT(settled(bench).level(), near(8168 / std::sqrt(2)));
+}
+
+// A note held over a reset sounds at its next key-on, without a key-off first.
+TEST(Ym2203, ANoteHeldOverAResetSoundsAtItsNextKeyOn) {
+    SoundBench bench(22050, ym2203);
+    play_opn<YM2203Write>(1, 4, 1040);
+    ASSERT_THAT(settled(bench).level(), near(8168 / std::sqrt(2)));
+    sound_reset();
+    EXPECT_EQ(settled(bench).swing(), 0);
     play_opn<YM2203Write>(1, 4, 1040);
     EXPECT_THAT(settled(bench).level(), near(8168 / std::sqrt(2)));
 }
