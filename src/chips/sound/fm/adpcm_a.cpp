@@ -87,6 +87,8 @@ bool AdpcmA::add_channel(int number, std::span<Stereo> sums, u32 step) {
     return true;
 }
 
+// The step follows the FM section's rate as it is now, where the chip takes it at the key-on: the two differ only
+// while a program changes the prescaler in the middle of a sample.
 u8 AdpcmA::add_channels(std::span<Stereo> sums, double base) {
     u8 ended = 0;
     for (int number = 0; number < ADPCM_A_CHANNELS; ++number) {
@@ -97,6 +99,8 @@ u8 AdpcmA::add_channels(std::span<Stereo> sums, double base) {
     return ended;
 }
 
+// Neither the byte being played nor the output is kept: the one is read again from the memory, and the other follows
+// from the accumulator and the registers.
 void AdpcmA::register_state(const char* chip_name, int which) {
     StateSection(chip_name, which).add("adpcm_a_regs", registers);
     for (int number = 0; Channel & channel : channels) {

@@ -23,6 +23,9 @@ void DeltaT::Decoder::decode(int nibble) {
     step = std::clamp(step * step_factors[nibble & 7] / 64, SMALLEST_STEP, LARGEST_STEP);
 }
 
+// The unit's addresses, rate and level are only ever worked out from its registers, so the reset clears those. The
+// chip's own reset sets the addresses, the step and the level to zero and keeps the bytes they came from, which a
+// program would hear only if it then wrote one byte of a pair and not the other.
 void DeltaT::reset() {
     *this = DeltaT(setup);
     registers[CONTROL_2] = 0xC0;
@@ -45,7 +48,7 @@ void DeltaT::write(int number, u8 value) {
 }
 
 void DeltaT::write_control_1(u8 value) {
-    control = value;
+    control = value & (PLAY | RECORD | FROM_MEMORY | REPEAT | RESET); // the speaker's bit and two spare ones go
     if (control & PLAY) {
         clock = {};
         decoder = {};
