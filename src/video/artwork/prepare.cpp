@@ -73,6 +73,8 @@ void scale(ArtworkPiece& piece) {
     }
 }
 
+/// A piece with no visible pixel is left with empty bounds, which the log shows as (0,0)-(-1,-1), rather than with a
+/// rectangle turned inside out, from past its far corner back to its near one.
 void trim(ArtworkPiece& piece) {
     const Rect& place = piece.place;
     Rect& bounds = piece.bounds;
