@@ -61,12 +61,13 @@ struct Program {
     bool cut = false; ///< a block runs past the end of the file
 };
 
-/// Every read stops at the end of the bytes; a block the file cuts short keeps what it has.
+/// Every read stops at the end of the bytes; a block the file cuts short keeps what it has. The bytes left are counted
+/// exactly: a data block's check byte skipped but not counted would let the parse run on past the file's end, into
+/// whatever lay after it. An entry of 0 counts as none, so that a later entry block gives the address.
 Program read_program(std::span<const u8> tape) {
     Program program;
     ByteReader reader(tape);
     reader.skip(8);
-    bool has_entry = false;
     while (reader.remaining() > 3) {
         const u8 type = reader.byte();
         if (type == DATA || type == LOAD || type == PATCH) {
@@ -80,8 +81,7 @@ Program read_program(std::span<const u8> tape) {
         } else if (type == ENTRY || type == TRANSFER) {
             if (type == TRANSFER) reader.skip(1);
             const u16 address = reader.le16();
-            if (!has_entry) program.entry = address;
-            has_entry = true;
+            if (program.entry == 0) program.entry = address;
             logerror("cgenie_cmd_load entry ($%02X) at $%04X\n", type, program.entry);
             if (reader.remaining() <= 3) logerror("starting program at $%04X\n", address);
         }
@@ -117,7 +117,11 @@ struct Boot {
 Boot boot;
 
 void load_cassette() {
-    const std::span<const u8> tape = tape_bytes(deck().file);
+    const std::span<const u8> file = deck().file, tape = tape_bytes(file);
+    if (tape.size() < file.size()) {
+        // The text header, ended where its 0x1A was.
+        logerror("%s\n", std::string(file.begin(), std::ranges::find(file, 0x1A)).c_str());
+    }
     if (!has_system_start(tape)) return;
     logerror("image name: [%-6.6s]\n", reinterpret_cast<const char*>(&tape[2]));
     const Program program = read_program(tape);
@@ -177,6 +181,8 @@ struct Tape {
 
 Tape tape;
 
+/// Every read and write is remembered, those after a pause too: measured from the change before the pause, every later
+/// space would look like another pause, and the tape would never run again.
 u64 cycles_since(u64& last) {
     const u64 now = cpunum_gettotalcycles64(0);
     return now - std::exchange(last, now);
@@ -225,7 +231,8 @@ void cgenie_tape_open() {
     std::array<u8, 33> start{};
     const std::size_t got = kalp_fread(*player.file, start);
     if (got == start.size() && std::ranges::equal(std::span(start).first(TEXT_HEADER.size()), TEXT_HEADER)) {
-        for (u8 value = start.back(); value != 0;)
+        // The free text ends at the first 0 after the 33rd byte.
+        for (u8 value = 1; value != 0;)
             if (kalp_fread(*player.file, {&value, 1}) == 0) break;
     } else {
         kalp_fseek(*player.file, 0);
@@ -238,13 +245,11 @@ void cgenie_tape_get_byte() {
     Player& player = tape.player;
     u8 value = 0xAA;
     if (player.count < int(SYNC_BYTES)) {
-        if (player.count == 0) cgenie_note("Tape load sync1");
+        cgenie_note("Tape load sync1");
     } else {
-        if (player.count % 256 == 0) {
-            std::array<char, 40> note{};
-            std::snprintf(note.data(), note.size(), "Tape load '%s' $%04X bytes", player.name.c_str(), player.count);
-            cgenie_note(note.data());
-        }
+        std::array<char, 40> note{};
+        std::snprintf(note.data(), note.size(), "Tape load '%s' $%04X bytes", player.name.c_str(), player.count);
+        cgenie_note(note.data());
         if (kalp_fread(*player.file, {&value, 1}) == 0) value = 0;
     }
     player.shift = 0xAAAA;
@@ -264,6 +269,8 @@ DeviceDescriptor cgenie_cassette_device() {
             .unload = device_unload_cgenie_cassette};
 }
 
+/// A reset starts the tape afresh, as it arms the loader again: the stop before it has saved what was recorded, and a
+/// file being played would be closed by the pause anyway.
 void cgenie_tape_reset() {
     tape.player = {};
     tape.recorder = {};
@@ -293,6 +300,7 @@ void cgenie_tape_write() {
         recorder.state = 2;
         recorder.cells = 16;
     }
+    logerror("%4d %4d %d bits %04X\n", int(delta), int(limit), recorder.state, recorder.shift & 0xFFFF);
     if (recorder.cells > 15) {
         u8 value = 0;
         for (int k = 0; k < 8; ++k) value |= u8((recorder.shift >> (2 * k + 1) & 1) << k);

@@ -137,6 +137,16 @@ TEST_F(ColourGenie, LoadsACassetteOnceBasicIsReadyAndStartsIt) {
     ASSERT_EQ(result.memory.size(), 2u) << result.output << result.errors;
     EXPECT_EQ(result.memory[0][0], 0x5A);
     EXPECT_THAT(result.memory[1], ElementsAre(0xAB, 0xCD, 0xEF));
+
+    // An entry of 0 is taken as none yet: the next entry block gives the address. A last byte lets the parse, which
+    // stops with three bytes left, reach that block.
+    Bytes late_entry = boot_tape();
+    late_entry.resize(late_entry.size() - 6);
+    for (const u8 value : {0x78, 0x00, 0x00, 0x78, 0x00, 0x76, 0x00}) late_entry.push_back(value);
+    write_file("late.cas", late_entry);
+    const RunResult late = run({"-cassette", "./late.cas"}, {}, 10, {{0, 0x7100, 1}});
+    ASSERT_EQ(late.memory.size(), 1u) << late.output << late.errors;
+    EXPECT_EQ(late.memory[0][0], 0x5A);
 }
 
 TEST_F(ColourGenie, RefusesTapesThatHoldNoWholeProgram) {
@@ -175,6 +185,23 @@ TEST_F(ColourGenie, RecordsATapeIntoAFileAndPlaysItBack) {
     Bytes played = TAPE;
     played.push_back(0); // past the end of the file
     EXPECT_EQ(result.memory[1], played);
+}
+
+/// A played file's text header ends at the first 0 after its 33rd byte, whatever that byte is.
+TEST_F(ColourGenie, PlaysAFileAfterItsTextHeader) {
+    const std::string_view header = "Colour Genie - Virtual Tape File";
+    Bytes file(header.begin(), header.end());
+    // The 33rd byte, then a tape of other bytes and no 0 in the free text, and the 0 that ends it.
+    const Bytes skipped = {0x00, 0x66, 0x55, 'S',  'K',  'I',  'P',  'P',  'E',  'D',
+                           0x3C, 4,    0x01, 0x75, 0x11, 0x22, 0x33, 0x44, 0x15, 0x00};
+    file.insert(file.end(), skipped.begin(), skipped.end());
+    file.insert(file.end(), TAPE.begin(), TAPE.end());
+    write_file("software/cgenie/CGTEST.cas", file);
+    const RunResult result = run({}, {{5, KEYCODE_P, 4}}, 50, {{0, 0x7400, u32(TAPE.size() + 1)}});
+    ASSERT_EQ(result.memory.size(), 1u);
+    Bytes played = TAPE;
+    played.push_back(0);
+    EXPECT_EQ(result.memory[0], played);
 }
 
 TEST_F(ColourGenie, KeepsTapeNamesInsideTheSoftwareFolder) {
