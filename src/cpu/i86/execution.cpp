@@ -207,6 +207,8 @@ void add_prefixes(Opcodes& map) {
 
 using namespace i86;
 
+/// Between slices an Intel chip enters the interrupt at once. A handler that raises it while an instruction runs has it
+/// entered when that instruction is over: entered at once, it would stack an IP in the middle of the instruction.
 void i86_set_irq_line(int line, bool asserted) {
     if (line == IRQ_LINE_NMI) {
         if (std::exchange(cpu.nmi_state, asserted) || !asserted) return;
