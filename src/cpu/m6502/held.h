@@ -24,9 +24,23 @@ template <auto& shared> struct Held {
     u32 pc;
     int icount;
 
+    /// Where the window's view has the opcode of address 0, and the PC at which it ends, as `see_view` last found
+    /// them: for a PC that an instruction has moved onward from within the view. Nothing but the loop's move out of
+    /// the view makes a new view, so the work on the registers can only have left it, or taken the PC out of it.
+    std::uintptr_t opcodes_of_0;
+    u32 view_end;
+
     void take_up() {
         pc = shared.pc;
         icount = Shared::icount;
+        const OpcodeWindow::View& view = code_window(translation).view;
+        if (pc - view.first >= view.count) [[unlikely]]
+            view_end = 0;
+    }
+    void see_view() {
+        const OpcodeWindow::View& view = code_window(translation).view;
+        opcodes_of_0 = reinterpret_cast<std::uintptr_t>(view.opcodes) - view.first;
+        view_end = pc - view.first < view.count ? view.first + view.count : 0;
     }
     void write_back() const {
         shared.pc = pc;
@@ -73,6 +87,17 @@ template <auto& shared> struct Held {
     static bool is_undisturbed() { return shared.is_undisturbed(); }
 };
 
+/// Whether the instruction of an opcode goes on at a higher PC in every table of the family that the loop below runs:
+/// not a branch, a jump, a call, a return or BRK, nor BBR, BBS or an opcode that jams the processor.
+constexpr bool goes_onward(u8 opcode) {
+    switch (opcode & 0x0F) {
+    case 0x0: return opcode == 0xA0 || opcode == 0xC0 || opcode == 0xE0;
+    case 0x2:
+    case 0xF: return false;
+    default: return opcode != 0x4C && opcode != 0x6C && opcode != 0x7C;
+    }
+}
+
 /// Runs instruction after instruction while the count is above the floor, as `run_slice` does after the first of a
 /// pass, with the `Held` view of the registers of `shared`, whose PC and count are the locals of this function. An
 /// instruction in the window's view runs in line from `held_in_window`, which is `in_window` made for the view; any
@@ -86,6 +111,7 @@ template <auto& shared, const auto& map, const auto& in_window, const auto& held
 #undef HOXEL_M6502_BODY
     Cpu cpu;
     cpu.take_up();
+    cpu.see_view();
     cpu.prev_pc = cpu.pc;
 #define HOXEL_M6502_NEXT                                                                                               \
     {                                                                                                                  \
@@ -96,22 +122,34 @@ template <auto& shared, const auto& map, const auto& in_window, const auto& held
         goto outside_view;                                                                                             \
     }
     HOXEL_M6502_NEXT
+    // After an instruction that goes onward from where the view held it, the PC can only have passed the view's end.
+#define HOXEL_M6502_ONWARD                                                                                             \
+    {                                                                                                                  \
+        if (cpu.pc < cpu.view_end) [[likely]]                                                                          \
+            goto* bodies[*reinterpret_cast<const u8*>(cpu.opcodes_of_0 + cpu.pc)];                                     \
+        goto outside_view;                                                                                             \
+    }
 #define HOXEL_M6502_BODY(opcode)                                                                                       \
     opcode_##opcode : timed<held_in_window[0x##opcode], cycles[0x##opcode], Cpu>(cpu);                                 \
     if (cpu.icount > cpu.icount_floor) [[likely]] {                                                                    \
         cpu.prev_pc = cpu.pc;                                                                                          \
-        HOXEL_M6502_NEXT                                                                                               \
+        if constexpr (goes_onward(0x##opcode))                                                                         \
+            HOXEL_M6502_ONWARD                                                                                         \
+        else                                                                                                           \
+            HOXEL_M6502_NEXT                                                                                           \
     }                                                                                                                  \
     goto end_of_run;
     HOXEL_OPCODES(HOXEL_M6502_BODY)
 #undef HOXEL_M6502_BODY
 outside_view:
     on_shared(cpu, [](auto&) { step_outside_view<shared, map, in_window, cycles>(); });
+    cpu.see_view();
     if (cpu.icount > cpu.icount_floor) [[likely]] {
         cpu.prev_pc = cpu.pc;
         HOXEL_M6502_NEXT
     }
 #undef HOXEL_M6502_NEXT
+#undef HOXEL_M6502_ONWARD
 end_of_run:
     cpu.write_back();
 }

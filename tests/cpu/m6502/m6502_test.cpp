@@ -2,11 +2,14 @@
 #include "cpu/m6502/bench.h"
 
 #include "core/cpu.h"
+#include "core/memory.h"
 #include "core/scheduler.h"
 #include "core/state.h"
 #include "cpu/m6502/n2a03.h"
 #include "support/log_capture.h"
 
+#include <algorithm>
+#include <array>
 #include <random>
 
 namespace {
@@ -404,6 +407,31 @@ TEST(M6502, ADeviceThatEntersAnNmiAtOnceSendsTheProcessorToItsHandler) {
         // 94 - 4 for the second STA, 7 for the NMI and 2 + 6 for its handler's NOP and RTI leave 75 for 15 turns.
         EXPECT_EQ(bench.pushed_pc(), START + 7);
         EXPECT_EQ(bench.x(), 15);
+    }
+}
+
+TEST(M6502, ADeviceThatMovesThePcSendsTheProcessorBelowTheMemoryThatItRanIn) {
+    // The program runs in a bank at 8000, apart from the RAM below; a write to D001 sets PC to 0900 there, as a
+    // debugger's register write does, without the code window following.
+    static std::array<u8, 0x1000> bank;
+    static constexpr ReadRange8 reads[] = {{0x8000, 0x8FFF, HANDLER_BANK1}, {0x0000, 0xFFFF, HANDLER_RAM}};
+    static constexpr WriteRange8 writes[] = {{0x8000, 0x8FFF, HANDLER_BANK1},
+                                             {0xD001, 0xD001, [](Offset, u8) { activecpu_set_reg(M6502_PC, 0x0900); }},
+                                             {0x0000, 0xFFFF, HANDLER_RAM}};
+    for (const CpuType type : {CPU_M6502, CPU_M6510, CPU_M65C02}) {
+        SCOPED_TRACE(type);
+        Bench6502 bench(type, [](MachineDescription& machine) {
+            machine.cpus[0].read_map = reads;
+            machine.cpus[0].write_map = writes;
+        });
+        bank = {};
+        std::ranges::copy(Bytes{NOP, 0x8D, 0x01, 0xD0}, bank.begin()); // NOP; STA D001
+        cpu_setbank(1, bank);
+        bench.poke(0x0900, {INX, 0x4C, 0x00, 0x09}); // INX; JMP 0900
+        bench.set_reg(REG_PC, 0x8000);
+        // 100 - 2 - 4 for the NOP and the STA leave 94 for 19 turns of 5.
+        EXPECT_EQ(bench.execute(100), 101);
+        EXPECT_EQ(bench.x(), 19);
     }
 }
 
