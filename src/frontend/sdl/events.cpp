@@ -79,6 +79,8 @@ void sysdep_update_keyboard() {
         case SDL_JOYBUTTONUP:
             joystick_set_button(event.jbutton.which, event.jbutton.button, event.jbutton.state);
             break;
+        // Closing the window ends the run in order, as every other way of ending does: ending the process there and
+        // then would lose what the run has not saved yet, battery-backed memory and settings among it.
         case SDL_QUIT: request_quit(); break;
         default: break;
         }
