@@ -52,6 +52,8 @@ void device_config_adam(DeviceConfigBlock& config) {
     config.add(floppy_device_specify(DRIVES, floppyoptions_adam));
 }
 
+/// The record's start, where the machine as such needs none: the drives take the geometry that their seeks count in,
+/// and the master's state starts afresh, as a new program would find it.
 void init_drives() {
     init_adam();
     for (int i = 0; i < DRIVES; ++i) floppy_drive_set_geometry(floppy_slot(i), FLOPPY_DRIVE_SS_40);
