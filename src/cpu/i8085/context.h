@@ -38,7 +38,9 @@ struct Context : z80::MainRegisters {
     s8 nmi_state = 0;
     std::array<s8, I8085_LINE_COUNT> irq_state{};
     bool after_ei = false; ///< the next instruction runs before any maskable interrupt
-    u8 trap_ien_latch = 0; ///< IEN as the last TRAP found it, for RIM; each CPU has its own, which a reset clears
+    /// IEN as the last TRAP found it, for RIM. Each CPU has its own, as each chip has: one latch shared by every 8085
+    /// of a machine would show one the IEN of another's TRAP. A reset clears it with the rest of the registers.
+    u8 trap_ien_latch = 0;
     void (*sod_callback)(bool level) = nullptr;
 
     static constexpr bool READS_HIGH_BYTE_FIRST = false;

@@ -55,7 +55,8 @@ void clear_context(bool is_8085) {
     cpu.is_8085 = is_8085;
 }
 
-/// Both processors save IM and all four lines: a loaded state without them would run with the interrupts of the moment.
+/// Both processors save IM, all four lines and whether the instruction after an EI is still to run: a loaded state
+/// without them would run with the interrupts of the moment.
 template <bool is_8085> void init() {
     clear_context(is_8085);
     StateSection(is_8085 ? "i8085" : "i8080", activecpu)

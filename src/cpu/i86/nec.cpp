@@ -15,6 +15,8 @@ template <Chip chip> constexpr Traits nec_traits = {.chip = chip, .words_wrap = 
 
 constexpr const char* name_of(Chip chip) { return chip == Chip::v20 ? "V20" : chip == Chip::v30 ? "V30" : "V33"; }
 
+/// PI is saved after these, with what the whole family keeps of the instruction boundary (the shadow of a segment
+/// load, a trap to come, a halt), which a loaded state needs as much.
 void nec_register_state() {
     const char* module = name_of(cpu.traits.chip);
     const StateSection section(module, activecpu);

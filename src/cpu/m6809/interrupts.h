@@ -35,7 +35,9 @@ template <class Stack> int pull_registers(Cpu& cpu, unsigned list);
 void push_entire_state(Cpu& cpu);
 
 /// Enters FIRQ or IRQ if one is asserted and not masked. The lines are looked at only when they or the masks change,
-/// and not when the CPU's registers are swapped in: every change of CC looks at them, so none can be waiting unmasked.
+/// and not when the CPU's registers are swapped in: every change of CC and every assertion looks at them, so none can
+/// be waiting unmasked there. Only a line's state written through its register code, which stores it and no more,
+/// waits for the next change of CC.
 void check_irq_lines(Cpu& cpu);
 
 void return_from_interrupt(Cpu& cpu);
