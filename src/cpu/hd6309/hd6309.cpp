@@ -124,7 +124,9 @@ constexpr HitachiPage make_page1() {
 
 constexpr auto page1 = make_page1();
 
-/// W is saved, as D is, so that a loaded state brings back all four accumulators.
+/// W is saved, as D is, so that a loaded state brings back all four accumulators. The items that the 6809 has come
+/// first, in its order, and the HD6309's own after them; no routine runs after a load, as the mode register alone tells
+/// each instruction its cycles.
 void hd6309_init() {
     const StateSection section("hd6309", activecpu);
     init(section);
