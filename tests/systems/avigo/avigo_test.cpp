@@ -82,6 +82,22 @@ TEST(Avigo, CodeInTheFlashRunsWhileTheChipAnswersCommands) {
     EXPECT_THAT(run.memory[0], ElementsAre(0x01, 0xD5, 0x42));
 }
 
+/// A program in the window at 0x4000 that moves that window to another page goes on with the next instruction of the
+/// new page, as the window under the program counter is read anew.
+TEST(Avigo, CodeThatMovesItsOwnWindowRunsOnInTheNewPage) {
+    const ScratchFolder folder;
+    std::vector<u8> rom(0x150000, 0xFF);
+    const auto place = [&](u32 at, std::vector<u8> code) { std::ranges::copy(code, rom.begin() + at); };
+    place(0x0000, {0xF3, 0xC3, 0x10, 0x40});                   // di; jp 0x4010, page 0 of the first chip
+    place(0x0010, {0x3E, 0x01, 0xD3, 0x05});                   // ld a, 1; out (5), a: page 1 at 0x4000
+    place(0x0014, {0x3E, 0x99, 0x32, 0x00, 0xC0, 0x18, 0xFE}); // page 0 goes on: ld a, 0x99; ld (0xC000), a; jr $
+    place(0x4014, {0x3E, 0x42, 0x32, 0x00, 0xC0, 0x18, 0xFE}); // page 1 goes on: ld a, 0x42; ld (0xC000), a; jr $
+    write_file("bios/avigo/avigo.rom", rom);
+    const RunResult run = run_program({.arguments = {"avigo"}, .frames = 3, .peeks = {{0, 0xC000}}});
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_THAT(run.memory[0], ElementsAre(0x42));
+}
+
 /// The LCD's memory and its column register are the display's, set up once a run: a reset leaves them.
 TEST(Avigo, AResetKeepsTheLcd) {
     const ScratchFolder folder;
