@@ -346,6 +346,13 @@ void palette_init_avigo(std::span<u16> color_table, std::span<const u8>) {
     if (color_table.size() >= 2) color_table[1] = 1;
 }
 
+/// The display starts each run blank, with its column register at 0; a reset leaves both.
+bool video_start_avigo() {
+    avigo.lcd = {};
+    avigo.lcd_column = 0;
+    return true;
+}
+
 void video_update_avigo(Bitmap& bitmap, const Rect&) {
     const Pen white = palette_get_pen(0), black = palette_get_pen(1);
     if (bitmap.width() < LCD_WIDTH || bitmap.height() < LCD_LINES) return;
@@ -423,6 +430,7 @@ void construct_avigo(MachineDescription& machine) {
     machine.palette_size = 2;
     machine.color_table_len = 2;
     machine.palette_init = palette_init_avigo;
+    machine.video_start = video_start_avigo;
     machine.video_update = video_update_avigo;
     machine_add_sound(machine, nullptr, speaker);
 }

@@ -118,6 +118,15 @@ TEST(Avigo, AResetKeepsTheLcd) {
                           seen.push_back(peek(0x8105));
                       }});
     EXPECT_THAT(seen, ElementsAre(7, 0x3C));
+    // A run of its own starts with a blank display whose column register is 0.
+    seen.clear();
+    probe({"avigo"}, {[&] {
+              port_out(8, {6});
+              seen.push_back(peek(0x8000));
+              poke(0x8000, 7);
+              seen.push_back(peek(0x8105));
+          }});
+    EXPECT_THAT(seen, ElementsAre(0, 0));
 }
 
 } // namespace
