@@ -6,8 +6,13 @@
 #include "support/scratch.h"
 #include "support/skip_reason.h"
 #include "support/sound_measure.h"
+#include "systems/cgenie/cgenie.h"
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
+#include <regex>
+#include <set>
 
 namespace {
 
@@ -133,7 +138,10 @@ Bytes boot_tape() {
 
 TEST_F(ColourGenie, LoadsACassetteOnceBasicIsReadyAndStartsIt) {
     write_file("boot.cas", boot_tape());
-    const RunResult result = run({"-cassette", "./boot.cas"}, {}, 10, {{0, 0x7100, 1}, {0, 0x7500, 3}});
+    const RunResult result = run({"-cassette", "./boot.cas", "-log", "log"}, {}, 10, {{0, 0x7100, 1}, {0, 0x7500, 3}});
+    const Bytes log = read_file("log");
+    EXPECT_THAT(std::string(log.begin(), log.end()),
+                HasSubstr("\nColour Genie - Virtual Tape File, made for a test\n"));
     ASSERT_EQ(result.memory.size(), 2u) << result.output << result.errors;
     EXPECT_EQ(result.memory[0][0], 0x5A);
     EXPECT_THAT(result.memory[1], ElementsAre(0xAB, 0xCD, 0xEF));
@@ -177,14 +185,23 @@ TEST_F(ColourGenie, RefusesTapesThatHoldNoWholeProgram) {
 }
 
 TEST_F(ColourGenie, RecordsATapeIntoAFileAndPlaysItBack) {
-    const RunResult result =
-        run({}, {{5, KEYCODE_R, 4}, {40, KEYCODE_P, 4}}, 90, {{0, 0x7300, 1}, {0, 0x7400, u32(TAPE.size() + 1)}});
+    std::set<std::string> notes;
+    const RunResult result = run({"-log", "log"}, {{5, KEYCODE_R, 4}, {40, KEYCODE_P, 4}}, 90,
+                                 {{0, 0x7300, 1}, {0, 0x7400, u32(TAPE.size() + 1)}},
+                                 [&](int) { notes.insert(cgenie::cgenie_state.frame_message); });
     EXPECT_EQ(read_file("software/cgenie/CGTEST.cas"), TAPE);
     ASSERT_EQ(result.memory.size(), 2u);
     EXPECT_EQ(result.memory[0][0], 2);
     Bytes played = TAPE;
     played.push_back(0); // past the end of the file
     EXPECT_EQ(result.memory[1], played);
+    // The player's note counts each byte as it goes, after the 32 of its sync; the recorder logs each space it times.
+    EXPECT_TRUE(std::ranges::any_of(notes, [](const std::string& note) {
+        return note.starts_with("Tape load 'CGTEST.cas' $00") && note.ends_with(" bytes");
+    })) << testing::PrintToString(notes);
+    const Bytes log = read_file("log");
+    EXPECT_TRUE(
+        std::regex_search(std::string(log.begin(), log.end()), std::regex(R"(\n *\d+ +\d+ 2 bits [0-9A-F]{4}\n)")));
 }
 
 /// A played file's text header ends at the first 0 after its 33rd byte, whatever that byte is.
