@@ -243,7 +243,9 @@ bool video_start_raaspec() {
 }
 
 /// The header begins "g GCE"; the title at byte 17 chooses the imager's wheel. A refused file changes nothing: it is
-/// checked before the cartridge's space is filled with 0x01, so that the cartridge already there stays whole.
+/// checked before the cartridge's space is filled with 0x01, so that the cartridge already there stays whole. A file
+/// longer than the 32 KiB the console maps is refused rather than cut to its first 32 KiB: it is no cartridge that
+/// could run whole here.
 bool device_load_vectrex_cart(ImageSlot& image, std::span<const u8> file) {
     if (file.size() < 5 || std::string_view(reinterpret_cast<const char*>(file.data()), 5) != "g GCE") {
         logerror("Invalid image!\n");
