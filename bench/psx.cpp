@@ -1,13 +1,8 @@
 // The PlayStation with its processor never waiting: a program counts in RAM and sends the GPU an ordering table of
 // shaded, flat and textured primitives at every vertical blank, over colour bars.
 //
-// Its budget is its figure and 5%, some 17.8 million instructions a frame, nearly all of them the processor's: at one
-// cycle an instruction it runs 564,480 instructions a frame, each fetched, decoded and run in turn, and each costs some
-// 30.7 (the workload's 36.5 in cpu/mips).
-// About 9 of those are the loop itself: the count of cycles and the fetch through the opcode window, with the program
-// counter, the count and the window in registers, and the view closed while a branch or a load waits, so that the
-// usual turn need not look for one; an instruction that calls nothing is reached by a jump through a table of all 64
-// opcodes. The GPU's drawing, the display and the host's copy take about 0.45 million.
+// Nearly all of its 14.6 million instructions a frame are the processor's, which runs 564,480 instructions a frame
+// at one a cycle, at some 25 each; the GPU's drawing, the display and the host's copy take about 0.5 million.
 #include "whole_program.h"
 
 #include "base/bits.h"
@@ -29,7 +24,7 @@ std::vector<u8> exe(const std::vector<u8>& text) {
 }
 
 Benchmark busy() {
-    return whole_program("psx/psx", 18'680'000, [] {
+    return whole_program("psx/psx", 15'000'000, [] {
         write_file("bios/psx/scph1000.bin", read_guest("psx_firmware"));
         write_file("program.exe", exe(read_guest("psx_exe")));
         return std::vector<std::string>{"psx", "-quickload", "./program.exe"};

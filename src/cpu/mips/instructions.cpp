@@ -4,6 +4,7 @@
 #include "cpu/mips/processor.h"
 
 #include <algorithm>
+#include <bit>
 #include <utility>
 
 namespace mips {
@@ -469,53 +470,74 @@ constexpr auto primary_map = tabulate<Handler, 64>([](int opcode) -> Handler {
 
 [[gnu::always_inline]] inline bool is_kernel_with_cache() { return !(status & (SR_ISOLATE_CACHE | SR_USER)); }
 
-/// The loop's program counter, and how many of the opcode window's offsets its usual turn fetches from: none while a
-/// branch or a load waits, so that the next turn is the careful one.
+/// Where in the opcode window's view the loop's instruction lies, and where the usual turns stop: a branch stops them
+/// at itself and says so, so that the loop runs its delay slot as a slot.
 struct Fetch {
-    u32 pc;
-    u32& count;
+    const u8* at;
+    const u8*& stop;
+    u32 pc_of_view; ///< what the program counter is less the host address of its word, which is worked out only here
+    bool& branched;
+
+    u32 pc() const { return static_cast<u32>(reinterpret_cast<uintptr_t>(at)) + pc_of_view; }
+};
+
+/// A range of plain memory, as the loop keeps it in hand: the offsets from `first` at which a byte, a halfword or a
+/// word lies wholly in it. A halfword or a word is reached only by a count of its own units, and the offset turned
+/// right by the bits of its alignment, so that one comparison finds both a misaligned address and one outside.
+struct PlainRange {
+    u8* memory = nullptr;
+    u32 first = 0;
+    u32 bytes = 0, halves = 0, words = 0;
+
+    /// For a range that holds a whole word at its first `words_at` offsets; none, if `first` is off its word.
+    PlainRange() = default;
+    PlainRange(const u8* at, u32 start, u32 words_at)
+        : memory(const_cast<u8*>(at)), first(start), bytes(start % 4 ? 0 : words_at), halves(bytes / 2),
+          words(bytes / 4) {}
+
+    template <class T> [[gnu::always_inline]] bool holds(u32 into) const {
+        constexpr int alignment = std::countr_zero(sizeof(T));
+        return std::rotr(into, alignment) < (sizeof(T) == 1 ? bytes : sizeof(T) == 2 ? halves : words);
+    }
 };
 
 /// A branch in a branch's delay slot drops the first, which its handler does.
 template <bool in_slot> [[gnu::always_inline]] inline bool branch_plainly(u32 target, u32 link, Fetch fetch) {
-    if (in_slot || !is_kernel_with_cache() || target % 4) return false;
+    if (in_slot || target % 4) return false;
     cpu.delayr = DELAYED_BRANCH;
     cpu.delayv = target;
-    fetch.count = 0;
-    return set_register(link, fetch.pc + 8);
+    fetch.stop = fetch.at;
+    fetch.branched = true;
+    return set_register(link, fetch.pc() + 8);
 }
 
 template <bool in_slot, auto taken> [[gnu::always_inline]] inline bool branch_plainly_if(Instruction i, Fetch fetch) {
-    return !in_slot && (!taken(i) || branch_plainly<in_slot>(fetch.pc + 4 + 4 * i.immediate(), 0, fetch));
+    return !in_slot && (!taken(i) || branch_plainly<in_slot>(fetch.pc() + 4 + 4 * i.immediate(), 0, fetch));
 }
 
-/// The view is looked at first here, where the pointer from it needs no test. A load in a delay slot keeps its value
-/// from the next instruction, which its handler does.
-template <bool in_slot, class T> [[gnu::always_inline]] inline bool load_plainly(Instruction i) {
+/// The view of the opcode window is looked at first, as a program mostly reads the memory that it runs from. A load in
+/// a delay slot keeps its value from the next instruction, which its handler does.
+template <bool in_slot, class T>
+[[gnu::always_inline]] inline bool load_plainly(Instruction i, const PlainRange& view) {
     using Unsigned = std::make_unsigned_t<T>;
     const u32 address = i.address();
-    if (in_slot || !is_plain_access<T>(address)) return false;
-    const OpcodeWindow::View& view = active_bus.window.view;
-    if (const u32 into = address - view.first; into < view.count) [[likely]]
-        return set_register(i.rt(), T(load_le<Unsigned>(view.arguments + into)));
+    if (in_slot) return false;
+    if (const u32 into = address - view.first; view.holds<Unsigned>(into)) [[likely]]
+        return set_register(i.rt(), T(load_le<Unsigned>(view.memory + into)));
+    if (address % sizeof(T)) return false;
     const u8* host = Bus32le::direct_read<Unsigned>(address);
     return host && set_register(i.rt(), T(load_le<Unsigned>(host)));
 }
 
-/// The last range of plain memory that a store reached, until the next call: so long, no bank or map can change.
-struct WrittenRange {
-    u8* memory = nullptr;
-    u32 first = 0;
-    u32 count = 0; ///< the offsets at which a whole word fits
-};
-
-template <class T> [[gnu::always_inline]] inline bool store_plainly(Instruction i, WrittenRange& written) {
+/// `written` is the last range of plain memory that a store reached, until the next call: so long, no bank or map can
+/// change.
+template <class T> [[gnu::always_inline]] inline bool store_plainly(Instruction i, PlainRange& written) {
     const u32 address = i.address();
-    if (!is_plain_access<T>(address)) return false;
-    if (const u32 into = address - written.first; into < written.count) [[likely]] {
+    if (const u32 into = address - written.first; written.holds<T>(into)) [[likely]] {
         store_le<T>(written.memory + into, i.t());
         return true;
     }
+    if (address % sizeof(T)) return false;
     u8* host = Bus32le::direct_write<T>(address);
     if (!host) return false;
     store_le<T>(host, i.t());
@@ -567,11 +589,12 @@ template <bool in_slot> [[gnu::always_inline]] inline bool run_special_plainly(I
 
 /// Any instruction not here, or one here that declines, takes its handler. In a delay slot, the loop then jumps.
 template <bool in_slot>
-[[gnu::always_inline]] inline bool run_plainly(Instruction i, Fetch fetch, WrittenRange& written) {
+[[gnu::always_inline]] inline bool run_plainly(Instruction i, Fetch fetch, const PlainRange& view,
+                                               PlainRange& written) {
     switch (i.word >> 26) {
     case 0: return run_special_plainly<in_slot>(i, fetch);
-    case 2: return branch_plainly<in_slot>(jump_target(i, fetch.pc), 0, fetch);
-    case 3: return branch_plainly<in_slot>(jump_target(i, fetch.pc), LINK, fetch);
+    case 2: return branch_plainly<in_slot>(jump_target(i, fetch.pc()), 0, fetch);
+    case 3: return branch_plainly<in_slot>(jump_target(i, fetch.pc()), LINK, fetch);
     case 4: return branch_plainly_if<in_slot, equal>(i, fetch);
     case 5: return branch_plainly_if<in_slot, not_equal>(i, fetch);
     case 6: return i.rt() == 0 && branch_plainly_if<in_slot, less_or_zero>(i, fetch);
@@ -583,11 +606,11 @@ template <bool in_slot>
     case 13: return set_rt<13>(i);
     case 14: return set_rt<14>(i);
     case 15: return set_rt<15>(i);
-    case 32: return load_plainly<in_slot, s8>(i);
-    case 33: return load_plainly<in_slot, s16>(i);
-    case 35: return load_plainly<in_slot, u32>(i);
-    case 36: return load_plainly<in_slot, u8>(i);
-    case 37: return load_plainly<in_slot, u16>(i);
+    case 32: return load_plainly<in_slot, s8>(i, view);
+    case 33: return load_plainly<in_slot, s16>(i, view);
+    case 35: return load_plainly<in_slot, u32>(i, view);
+    case 36: return load_plainly<in_slot, u8>(i, view);
+    case 37: return load_plainly<in_slot, u16>(i, view);
     case 40: return store_plainly<u8>(i, written);
     case 41: return store_plainly<u16>(i, written);
     case 43: return store_plainly<u32>(i, written);
@@ -604,81 +627,118 @@ template <bool in_slot>
 
 } // namespace
 
-/// The program counter, the count and the view of the opcode window live in locals, and go to memory and back around
-/// every call that could look at them or change them. The usual turn fetches through the view and runs an instruction
-/// that calls nothing; the view is closed to it while a branch or a load waits, or the program counter is off its word,
-/// and the careful turn then looks at all. The word in hand is kept in memory only when the slice ends, for the saved
-/// state: nothing reads it in between.
+/// The program counter, the count and the views of memory live in locals, and go to memory and back around every call
+/// that could look at them or change them. The usual turns run on through the opcode window's view by the offset into
+/// it, up to a limit that is the end of the view or of the count, whichever comes first, and run instructions that call
+/// nothing; the view is closed to them while a branch or a load waits, the program counter is off its word or the mode
+/// is not the kernel's with the cache in use, and the careful turn then looks at all. The word in hand is kept in
+/// memory only when the slice ends, for the saved state: nothing reads it in between.
 int execute(int cycles) {
     mips_ICount = cycles;
     // The count is `left` and `short_by`: the loop keeps `left` at 1 or more between instructions, so that it needs to
-    // look only for the 0 that its decrement makes. A count that a handler leaves at 0 or below ends the slice after
-    // the instruction in hand, as it would without.
+    // look only for the 0 that it reaches. A count that a handler leaves at 0 or below ends the slice after the
+    // instruction in hand, as it would without.
     int left, short_by;
     u32 pc, first, count;
     const u8* opcodes;
-    WrittenRange written;
-    const auto open_view = [&] { count = pc % 4 || cpu.delayr != 0 ? 0 : active_bus.window.view.count; };
+    PlainRange view, written;
+    bool plain_mode;
+    const auto open_view = [&] { count = pc % 4 || cpu.delayr != 0 || !plain_mode ? 0 : active_bus.window.view.count; };
     const auto from_memory = [&] {
+        const OpcodeWindow::View& window = active_bus.window.view;
         written = {};
         pc = cpu.pc;
         left = std::max(mips_ICount, 1);
         short_by = mips_ICount - left;
-        opcodes = active_bus.window.view.opcodes;
-        first = active_bus.window.view.first;
+        opcodes = window.opcodes;
+        first = window.first;
+        view = {window.arguments, window.first, window.count};
+        plain_mode = is_kernel_with_cache();
         open_view();
     };
     const auto to_memory = [&] {
         cpu.pc = pc;
         mips_ICount = left + short_by;
     };
-    from_memory();
-    u32 op;
-    do {
-        if (const u32 into = pc - first; into < count) [[likely]] {
-            op = load_le<u32>(opcodes + into);
-            // A shift of the zero register, which compilers put into every slot they cannot fill, only steps.
-            if (op == 0 || run_plainly<false>({op}, {pc, count}, written)) [[likely]] {
-                pc += 4;
-                continue;
-            }
+    // The careful turn: true if it ran the instruction without its handler.
+    const auto run_carefully = [&](u32& op) {
+        if (const u32 into = (pc & ~3u) - active_bus.window.view.first; into < active_bus.window.view.count) {
+            op = load_le<u32>(active_bus.window.view.opcodes + into);
         } else {
-            // The careful turn.
-            if (const u32 into = (pc & ~3u) - active_bus.window.view.first; into < active_bus.window.view.count) {
-                op = load_le<u32>(active_bus.window.view.opcodes + into);
-            } else {
-                to_memory();
-                op = fetch_opcode_slowly(pc & ~3u);
-                from_memory();
-            }
-            if (cpu.delayr == 0) {
-                if (op == 0 || run_plainly<false>({op}, {pc, count}, written)) {
-                    pc += 4;
-                    open_view();
-                    continue;
-                }
-            } else if (const u32 target = cpu.delayv;
-                       branch_pending() && active_bus.window.holds(target) && target % 4 == 0) {
-                // The jump after the slot then calls nothing either.
-                if (op == 0 || run_plainly<true>({op}, {pc, count}, written)) {
-                    pc = target;
-                    cpu.delayr = cpu.delayv = 0;
-                    open_view();
-                    continue;
-                }
-            }
+            to_memory();
+            op = fetch_opcode_slowly(pc & ~3u);
+            from_memory();
         }
-        to_memory();
-        if (op == 0)
-            pc_step();
-        else
-            primary_map[op >> 26]({op});
-        if (cpu.line_rose) [[unlikely]] {
-            cpu.line_rose = false;
-            cop0_write(CAUSE, cpu.cp0r[CAUSE]);
+        const u8* stop = nullptr;
+        bool branched = false;
+        if (!plain_mode) return false;
+        if (cpu.delayr == 0) {
+            if (op != 0 && !run_plainly<false>({op}, {nullptr, stop, pc, branched}, view, written)) return false;
+            pc += 4;
+            open_view();
+            return true;
         }
-        from_memory();
-    } while (--left != 0);
+        // The jump after the slot then calls nothing either.
+        const u32 target = cpu.delayv;
+        if (!branch_pending() || !active_bus.window.holds(target) || target % 4 != 0) return false;
+        if (op != 0 && !run_plainly<true>({op}, {nullptr, stop, pc, branched}, view, written)) return false;
+        pc = target;
+        cpu.delayr = cpu.delayv = 0;
+        open_view();
+        return true;
+    };
+    from_memory();
+    u32 op = cpu.op;
+    for (;;) {
+        // The usual turns, each a cycle, end where the view does or the count. The count is kept as the host address
+        // at which it runs out, had the turns gone on in a line; a jump moves that by as much as it moves them.
+        const u8* at = opcodes + (pc - first);
+        const uintptr_t view_end = reinterpret_cast<uintptr_t>(opcodes) + count;
+        uintptr_t count_end = reinterpret_cast<uintptr_t>(at) + 4 * static_cast<uintptr_t>(left);
+        uintptr_t limit = std::min(count_end, view_end);
+        const u8* stop = reinterpret_cast<const u8*>(limit);
+        const u32 pc_of_view = first - static_cast<u32>(reinterpret_cast<uintptr_t>(opcodes));
+        bool branched = false;
+        for (;;) {
+            while (at < stop) {
+                op = load_le<u32>(at);
+                // A shift of the zero register, which compilers put into every slot they cannot fill, only steps.
+                if (op != 0 && !run_plainly<false>({op}, {at, stop, pc_of_view, branched}, view, written)) break;
+                at += 4;
+            }
+            if (!branched) break;
+            // A branch's delay slot in the slice and the view, with the target in the view too, runs here, as the
+            // careful turn would run it, and the jump then calls nothing.
+            branched = false;
+            const u32 target = cpu.delayv;
+            if (reinterpret_cast<uintptr_t>(at) >= limit || target - first >= count) break;
+            op = load_le<u32>(at);
+            if (op != 0 && !run_plainly<true>({op}, {at, stop, pc_of_view, branched}, view, written)) break;
+            cpu.delayr = cpu.delayv = 0;
+            const u8* const next = opcodes + (target - first);
+            count_end += reinterpret_cast<uintptr_t>(next) - reinterpret_cast<uintptr_t>(at + 4);
+            at = next;
+            limit = std::min(count_end, view_end);
+            stop = reinterpret_cast<const u8*>(limit);
+        }
+        left = static_cast<int>((count_end - reinterpret_cast<uintptr_t>(at)) / 4);
+        pc = first + static_cast<u32>(at - opcodes);
+        if (left == 0) break;
+        // One that declined is in hand; else the careful turn finds the next.
+        if (at < stop || !run_carefully(op)) {
+            to_memory();
+            if (op == 0)
+                pc_step();
+            else
+                primary_map[op >> 26]({op});
+            if (cpu.line_rose) [[unlikely]] {
+                cpu.line_rose = false;
+                cop0_write(CAUSE, cpu.cp0r[CAUSE]);
+            }
+            from_memory();
+        }
+        if (--left == 0) break;
+    }
     to_memory();
     cpu.op = op;
     return cycles - mips_ICount;
