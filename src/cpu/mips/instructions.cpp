@@ -692,7 +692,8 @@ int execute(int cycles) {
     for (;;) {
         // The usual turns, each a cycle, end where the view does or the count. The count is kept as the host address
         // at which it runs out, had the turns gone on in a line; a jump moves that by as much as it moves them.
-        const u8* at = opcodes + (pc - first);
+        // With no view there is no place in it: the turns below then run none, and the program counter stays.
+        const u8* at = opcodes ? opcodes + (pc - first) : nullptr;
         const uintptr_t view_end = reinterpret_cast<uintptr_t>(opcodes) + count;
         uintptr_t count_end = reinterpret_cast<uintptr_t>(at) + 4 * static_cast<uintptr_t>(left);
         uintptr_t limit = std::min(count_end, view_end);
@@ -722,7 +723,7 @@ int execute(int cycles) {
             stop = reinterpret_cast<const u8*>(limit);
         }
         left = static_cast<int>((count_end - reinterpret_cast<uintptr_t>(at)) / 4);
-        pc = first + static_cast<u32>(at - opcodes);
+        if (opcodes) pc = first + static_cast<u32>(at - opcodes);
         if (left == 0) break;
         // One that declined is in hand; else the careful turn finds the next.
         if (at < stop || !run_carefully(op)) {
