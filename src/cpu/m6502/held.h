@@ -24,11 +24,13 @@ template <auto& shared> struct Held {
     u32 pc;
     int icount;
 
-    /// Where the window's view has the opcode of address 0, and the PC at which it ends, as `see_view` last found
-    /// them: for a PC that an instruction has moved onward from within the view. Nothing but the loop's move out of
-    /// the view makes a new view, so the work on the registers can only have left it, or taken the PC out of it.
+    /// Where the window's view has the opcode of address 0, and the PCs at which it begins and ends, as `see_view`
+    /// last found them. Nothing but the loop's move out of the view makes a new view, so the work on the registers can
+    /// only have left it, or taken the PC out of it, and then the end is 0. An instruction that began in the view
+    /// either moves PC onward from there or follows it to where it jumped, which leaves the end at 0 when the view
+    /// does not hold it: the next opcode is in the view wherever PC lies below the end.
     std::uintptr_t opcodes_of_0;
-    u32 view_end;
+    u32 view_first, view_end;
 
     void take_up() {
         pc = shared.pc;
@@ -40,6 +42,7 @@ template <auto& shared> struct Held {
     void see_view() {
         const OpcodeWindow::View& view = code_window(translation).view;
         opcodes_of_0 = reinterpret_cast<std::uintptr_t>(view.opcodes) - view.first;
+        view_first = view.first;
         view_end = pc - view.first < view.count ? view.first + view.count : 0;
     }
     void write_back() const {
@@ -87,17 +90,6 @@ template <auto& shared> struct Held {
     static bool is_undisturbed() { return shared.is_undisturbed(); }
 };
 
-/// Whether the instruction of an opcode goes on at a higher PC in every table of the family that the loop below runs:
-/// not a branch, a jump, a call, a return or BRK, nor BBR, BBS or an opcode that jams the processor.
-constexpr bool goes_onward(u8 opcode) {
-    switch (opcode & 0x0F) {
-    case 0x0: return opcode == 0xA0 || opcode == 0xC0 || opcode == 0xE0;
-    case 0x2:
-    case 0xF: return false;
-    default: return opcode != 0x4C && opcode != 0x6C && opcode != 0x7C;
-    }
-}
-
 /// Runs instruction after instruction while the count is above the floor, as `run_slice` does after the first of a
 /// pass, with the `Held` view of the registers of `shared`, whose PC and count are the locals of this function. An
 /// instruction in the window's view runs in line from `held_in_window`, which is `in_window` made for the view; any
@@ -122,7 +114,7 @@ template <auto& shared, const auto& map, const auto& in_window, const auto& held
         goto outside_view;                                                                                             \
     }
     HOXEL_M6502_NEXT
-    // After an instruction that goes onward from where the view held it, the PC can only have passed the view's end.
+    // After an instruction that began in the view, the PC can only have passed the view's end.
 #define HOXEL_M6502_ONWARD                                                                                             \
     {                                                                                                                  \
         if (cpu.pc < cpu.view_end) [[likely]]                                                                          \
@@ -133,10 +125,7 @@ template <auto& shared, const auto& map, const auto& in_window, const auto& held
     opcode_##opcode : timed<held_in_window[0x##opcode], cycles[0x##opcode], Cpu>(cpu);                                 \
     if (cpu.icount > cpu.icount_floor) [[likely]] {                                                                    \
         cpu.prev_pc = cpu.pc;                                                                                          \
-        if constexpr (goes_onward(0x##opcode))                                                                         \
-            HOXEL_M6502_ONWARD                                                                                         \
-        else                                                                                                           \
-            HOXEL_M6502_NEXT                                                                                           \
+        HOXEL_M6502_ONWARD                                                                                             \
     }                                                                                                                  \
     goto end_of_run;
     HOXEL_OPCODES(HOXEL_M6502_BODY)

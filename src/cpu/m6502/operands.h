@@ -105,10 +105,21 @@ template <class Cpu> u16 fetch_word(Cpu& cpu) {
     return word;
 }
 
-void follow_pc(auto& cpu) {
-    cpu.pc_changed();
+void open_window_at_pc(auto& cpu) {
     if (!code_window(cpu.translation).holds(cpu.pc)) [[unlikely]]
         on_shared(cpu, [](auto& shared) { open_code_window(shared.pc, shared.translation); });
+}
+
+/// Opens the window where PC went if it does not hold it. A `Held` view first looks at its view, which lies within the
+/// window, and where that does not hold PC it takes the way of the shared registers, and leaves the view.
+template <class Cpu> void follow_pc(Cpu& cpu) {
+    cpu.pc_changed();
+    if constexpr (Cpu::held) {
+        if (cpu.pc < cpu.view_first || cpu.pc >= cpu.view_end) [[unlikely]]
+            on_shared(cpu, [](auto& shared) { open_window_at_pc(shared); });
+    } else {
+        open_window_at_pc(cpu);
+    }
 }
 
 /// Goes on at an address from the stack or from a vector.

@@ -435,6 +435,32 @@ TEST(M6502, ADeviceThatMovesThePcSendsTheProcessorBelowTheMemoryThatItRanIn) {
     }
 }
 
+TEST(M6502, EveryCallAndReturnBetweenTwoMemoriesMovesTheCodeWindowInALongSlice) {
+    // A loop in RAM calls a routine in a bank at 8000, apart from the RAM, which returns below it: each leaves the code
+    // window, and the machine is asked where the code lies, as it is when the slice begins.
+    static std::array<u8, 0x1000> bank;
+    static int moves;
+    static constexpr ReadRange8 reads[] = {{0x8000, 0x8FFF, HANDLER_BANK1}, {0x0000, 0xFFFF, HANDLER_RAM}};
+    for (const CpuType type : {CPU_M6502, CPU_M6510, CPU_M65C02}) {
+        SCOPED_TRACE(type);
+        Bench6502 bench(type, [](MachineDescription& machine) { machine.cpus[0].read_map = reads; });
+        bank = {};
+        std::ranges::copy(Bytes{INX, 0x60}, bank.begin()); // INX; RTS
+        cpu_setbank(1, bank);
+        bench.load({0x20, 0x00, 0x80, 0x4C, 0x00, 0x04}); // JSR 8000; JMP 0400
+        memory_set_opbase_handler(0, [](Offset address) -> std::optional<Offset> {
+            ++moves;
+            return address;
+        });
+        moves = 0;
+        // A turn takes 6 + 2 + 6 + 3 cycles: 58 of them and a call, an INX and a return fill the 1000.
+        EXPECT_EQ(bench.execute(1000), 1000);
+        EXPECT_EQ(bench.x(), 59);
+        EXPECT_EQ(moves, 1 + 2 * 59);
+        EXPECT_EQ(bench.pc(), START + 3);
+    }
+}
+
 TEST(M6502, EntersAPendingIrqBeforeAnInstructionAndThe65C02AfterIt) {
     for (const CpuType type : {CPU_M6502, CPU_M65C02}) {
         InterruptBench bench(type, {INX}, 0);
