@@ -77,6 +77,7 @@ void empty_cache() {
     while (filled.count > 0) *filled.entries[--filled.count] = 0;
     page_cache.logical_window = {};
     page_cache.stretch = {};
+    page_cache.zero_page = nullptr;
 }
 
 /// Finds the plain memory in the page that holds `address`, and caches the page if it is plain memory throughout. The

@@ -24,6 +24,9 @@ struct PageCache {
         u32 bytes = 0;
         bool found = false; ///< since the pages were last emptied or the core moved it
     } stretch;
+    /// Where host memory holds the 6502 family's zero page, where reads and writes alike reach all of it straight and
+    /// the page does not move: what the core found there since the pages were last emptied, or null.
+    u8* zero_page = nullptr;
 };
 
 extern PageCache page_cache;

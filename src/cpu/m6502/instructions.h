@@ -49,12 +49,30 @@ template <auto operation> [[gnu::noinline]] void modify_uncached(auto& cpu, u16 
     write(cpu, address, operation(cpu, read(cpu, address)));
 }
 
-template <auto operation, class Mode> void modify(auto& cpu) {
-    const u16 address = Mode::address(cpu);
+/// Changes the byte at `address`, which `Mode` reached, where the page cache serves its page both ways, and says
+/// whether it did. A zero page that one stretch of memory serves both ways is found at once, and kept so.
+template <auto operation, class Mode, class Cpu> bool modify_cached(Cpu& cpu, u16 address) {
+    if constexpr (in_fixed_zero_page<Mode, Cpu>) {
+        if (u8* const zero_page = page_cache.zero_page) [[likely]] {
+            u8& byte = zero_page[low_byte(address)];
+            byte = operation(cpu, byte);
+            return true;
+        }
+    }
     const std::uintptr_t from = page_cache.read[high_byte(address)], to = page_cache.write[high_byte(address)];
     if (!from || !to) [[unlikely]]
-        return on_shared(cpu, [address](auto& shared) { modify_uncached<operation>(shared, address); });
+        return false;
     *cached_byte(to, address) = operation(cpu, *cached_byte(from, address));
+    if constexpr (in_fixed_zero_page<Mode, Cpu>) {
+        if (from == to) page_cache.zero_page = cached_byte(from, cpu.zero_page());
+    }
+    return true;
+}
+
+template <auto operation, class Mode> void modify(auto& cpu) {
+    const u16 address = Mode::address(cpu);
+    if (!modify_cached<operation, Mode>(cpu, address)) [[unlikely]]
+        on_shared(cpu, [address](auto& shared) { modify_uncached<operation>(shared, address); });
 }
 
 template <auto operation, auto target> void change(auto& cpu) {

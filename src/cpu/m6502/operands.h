@@ -74,7 +74,7 @@ template <class Cpu> auto& checked(Cpu& cpu) {
 }
 
 /// Where the window's view has an operand byte, for an instruction that began within the view.
-inline const u8* argument_in_view(u32 address, AddressTranslation translate) {
+inline const u8* argument_in_view(std::uintptr_t address, AddressTranslation translate) {
     return cached_byte(reinterpret_cast<std::uintptr_t>(code_window(translate).view.arguments), address);
 }
 
@@ -227,8 +227,10 @@ u16 zero_page_pointer(auto& cpu, u8 offset) {
     return read_word_in_page(cpu, cpu.zero_page(), offset);
 }
 
+/// The carry out of the low byte is the page crossing, and charged as it stands.
 u16 index_pointer(auto& cpu, u16 pointer, u8 index) {
-    if (low_byte(pointer) + index > 0xFF) cpu.icount -= cpu.penalties.index_into_other_page;
+    const unsigned low = low_byte(pointer) + index;
+    cpu.icount -= (low >> 8) * cpu.penalties.index_into_other_page;
     return pointer + index;
 }
 
@@ -243,6 +245,14 @@ template <auto index> struct ZpIndexed {
 };
 using ZpX = ZpIndexed<X>;
 using ZpY = ZpIndexed<Y>;
+
+/// Whether `Mode` reaches the zero page of a member whose zero page does not move, which the page cache may hold then
+/// as one stretch of memory for reads and writes alike.
+template <class Mode, class Cpu>
+constexpr bool in_fixed_zero_page = (std::is_same_v<Mode, Zp> || std::is_same_v<Mode, ZpX> ||
+                                     std::is_same_v<Mode, ZpY>)&&requires {
+    Cpu::zero_page();
+};
 
 struct Abs {
     static u16 address(auto& cpu) { return effective(cpu, fetch_word(cpu)); }

@@ -461,6 +461,29 @@ TEST(M6502, EveryCallAndReturnBetweenTwoMemoriesMovesTheCodeWindowInALongSlice) 
     }
 }
 
+TEST(M6502, AZeroPageInABankFollowsTheBankFromSliceToSlice) {
+    // Page 0 lies in a bank, for reads and writes alike; INC 10 and a jump back to it take 5 + 3 cycles a turn.
+    static std::array<u8, 0x100> first, second;
+    static constexpr ReadRange8 reads[] = {{0x0000, 0x00FF, HANDLER_BANK1}, {0x0100, 0xFFFF, HANDLER_RAM}};
+    static constexpr WriteRange8 writes[] = {{0x0000, 0x00FF, HANDLER_BANK1}, {0x0100, 0xFFFF, HANDLER_RAM}};
+    for (const CpuType type : {CPU_M6502, CPU_M6510, CPU_M65C02}) {
+        SCOPED_TRACE(type);
+        Bench6502 bench(type, [](MachineDescription& machine) {
+            machine.cpus[0].read_map = reads;
+            machine.cpus[0].write_map = writes;
+        });
+        first = {};
+        second = {};
+        cpu_setbank(1, first);
+        bench.load({0xE6, 0x10, 0x4C, 0x00, 0x04}); // INC 10; JMP 0400
+        bench.execute(80);
+        cpu_setbank(1, second);
+        bench.execute(80);
+        EXPECT_EQ(first[0x10], 10);
+        EXPECT_EQ(second[0x10], 10);
+    }
+}
+
 TEST(M6502, EntersAPendingIrqBeforeAnInstructionAndThe65C02AfterIt) {
     for (const CpuType type : {CPU_M6502, CPU_M65C02}) {
         InterruptBench bench(type, {INX}, 0);
