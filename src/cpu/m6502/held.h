@@ -1,5 +1,5 @@
-// The execute loop of the 6502 family with PC and the cycle count in locals of one function, and every instruction in
-// line in it.
+// The execute loop of the 6502 family with PC, the cycle count and the registers in locals of one function, and every
+// instruction in line in it.
 #pragma once
 
 #include "cpu/m6502/interrupts.h"
@@ -9,20 +9,43 @@
 
 namespace m6502 {
 
-/// The registers of `shared`, the processor's state, as the one function that runs a slice sees them: PC and the cycle
-/// count in its own locals, where the compiler may keep them in host registers, and every other register in `shared`.
-/// Nothing else sees the locals: they are written back before anything else can look at the registers (a device's
-/// handler, the code window's move, an interrupt, the end of the slice) and taken up again after, by `on_shared`.
+/// The registers of `shared`, the processor's state, as the one function that runs a slice sees them: PC, the cycle
+/// count, A, Y, S and the result that gives N and Z in its own locals, where the compiler may keep them in host
+/// registers, and X, P, what instructions only store (EA, ZP and the previous PC), the interrupt lines and what a
+/// member adds in `shared`. Nothing else sees the locals: they are written back before anything else can look at the
+/// registers (a device's handler, the code window's move, an interrupt, the end of the slice) and taken up again
+/// after, by `on_shared`.
 template <auto& shared> struct Held {
     using Shared = typename std::remove_reference_t<decltype(shared)>::Checked;
     static constexpr auto& shared_registers = shared;
     static constexpr bool held = true;
     static constexpr bool operands_in_window = false;
 
+    // What `Registers` does on its own fields, the held copy does on its locals: a member may not do it otherwise.
+    static_assert(std::is_same_v<decltype(&Shared::move_stack), decltype(&Registers::move_stack)>);
+    static_assert(std::is_same_v<decltype(&Shared::restore_status), decltype(&Registers::restore_status)>);
+    static_assert(std::is_same_v<decltype(&Shared::set_status), decltype(&Registers::set_status)>);
+    static_assert(std::is_same_v<decltype(&Shared::status), decltype(&Registers::status)>);
+    static_assert(std::is_same_v<decltype(&Shared::set_flags), decltype(&Registers::set_flags)>);
+
     /// An instruction in the window's view takes its bytes below the window's end, so PC need not wrap around there: it
     /// is widened, and made 16 bits again wherever it is written back or stored.
     u32 pc;
     int icount;
+    u8 a, s, y;
+    u16 nz;
+
+    /// The register that `member` names in `Registers`.
+    template <auto member> u8& held_register() {
+        if constexpr (member == &Registers::a)
+            return a;
+        else if constexpr (member == &Registers::x)
+            return x;
+        else if constexpr (member == &Registers::y)
+            return y;
+        else
+            return s;
+    }
 
     /// Where the window's view has the opcode of address 0, and the PCs at which it begins and ends, as `see_view`
     /// last found them. Nothing but the loop's move out of the view makes a new view, so the work on the registers can
@@ -35,9 +58,18 @@ template <auto& shared> struct Held {
     void take_up() {
         pc = shared.pc;
         icount = Shared::icount;
+        a = shared.a;
+        y = shared.y;
+        s = shared.s;
+        nz = shared.nz;
         const OpcodeWindow::View& view = code_window(translation).view;
         if (pc - view.first >= view.count) [[unlikely]]
             view_end = 0;
+    }
+    /// Whether the window's view holds PC, where it has the opcode at `opcodes_of_0`.
+    bool view_holds_pc() const {
+        const OpcodeWindow::View& view = code_window(translation).view;
+        return pc - view.first < view.count;
     }
     void see_view() {
         const OpcodeWindow::View& view = code_window(translation).view;
@@ -48,14 +80,22 @@ template <auto& shared> struct Held {
     void write_back() const {
         shared.pc = pc;
         Shared::icount = icount;
+        // One store each: where the compiler merged them, it would pack the bytes into one word on every way through
+        // the loop, to have it ready.
+        shared.a = a;
+        asm("" ::: "memory");
+        shared.y = y;
+        asm("" ::: "memory");
+        shared.s = s;
+        shared.nz = nz;
     }
 
-    static constexpr auto& a = shared.a;
+    /// X and P are left where the rest of the machine sees them: kept in host registers too, they would leave too few
+    /// for the others.
     static constexpr auto& x = shared.x;
-    static constexpr auto& y = shared.y;
-    static constexpr auto& s = shared.s;
     static constexpr auto& p = shared.p;
-    static constexpr auto& nz = shared.nz;
+    /// What an instruction only stores stays where the rest of the machine sees it: a store costs what a move between
+    /// host registers does.
     static constexpr auto& zp = shared.zp;
     static constexpr auto& ea = shared.ea;
     static constexpr auto& prev_pc = shared.prev_pc;
@@ -69,22 +109,35 @@ template <auto& shared> struct Held {
 
     static auto zero_page() { return Shared::zero_page(); }
     static auto stack_page() { return Shared::stack_page(); }
-    static void move_stack(int step) { shared.move_stack(step); }
     static void pc_changed() { shared.pc_changed(); }
     void set_pc(u16 address) {
         pc = address;
         shared.pc_set();
     }
-    static void set_ea(u16 address) { shared.set_ea(address); }
-    static void set_zp(u8 offset) { shared.set_zp(offset); }
-    static void restore_status(u8 pulled) { shared.restore_status(pulled); }
-    static bool negative() { return shared.negative(); }
-    static bool zero() { return shared.zero(); }
-    static u8 status() { return shared.status(); }
-    static void set_status(u8 value) { shared.set_status(value); }
-    template <u8 flag> static bool has() { return shared.template has<flag>(); }
-    static void set_flags(u8 mask, u8 flags) { shared.set_flags(mask, flags); }
-    static bool carry() { return shared.carry(); }
+    void set_ea(u16 address) {
+        ea = address;
+        shared.ea_set();
+    }
+    void set_zp(u8 offset) {
+        zp = offset;
+        shared.zp_set();
+    }
+    void move_stack(int step) { s += step; }
+    void restore_status(u8 pulled) { set_status(pulled | FLAG_R | FLAG_B); }
+    bool negative() const { return nz & 0x180; }
+    bool zero() const { return (nz & 0xFF) == 0; }
+    u8 status() const { return (p & ~(FLAG_N | FLAG_Z)) | flag_if(negative(), FLAG_N) | flag_if(zero(), FLAG_Z); }
+    void set_status(u8 value) {
+        p = value;
+        nz = nz_result(value & FLAG_N, value & FLAG_Z);
+    }
+    template <u8 flag> bool has() const {
+        if constexpr (flag == FLAG_N) return negative();
+        if constexpr (flag == FLAG_Z) return zero();
+        return p & flag;
+    }
+    void set_flags(u8 mask, u8 flags) { p = (p & ~mask) | flags; }
+    bool carry() const { return p & FLAG_C; }
     static auto traits() { return shared.traits(); }
     static void interrupts_enabled() { shared.interrupts_enabled(); }
     static bool is_undisturbed() { return shared.is_undisturbed(); }
@@ -107,10 +160,9 @@ template <auto& shared, const auto& map, const auto& in_window, const auto& held
     cpu.prev_pc = cpu.pc;
 #define HOXEL_M6502_NEXT                                                                                               \
     {                                                                                                                  \
-        const OpcodeWindow::View& view = code_window(Cpu::translation).view;                                           \
-        const u32 offset = cpu.pc - view.first;                                                                        \
-        if (offset < view.count) [[likely]]                                                                            \
-            goto* bodies[view.opcodes[offset]];                                                                        \
+        if (cpu.view_holds_pc()) [[likely]]                                                                            \
+            goto* bodies[*reinterpret_cast<const u8*>(cpu.opcodes_of_0 + cpu.pc)];                                     \
+        cpu.write_back();                                                                                              \
         goto outside_view;                                                                                             \
     }
     HOXEL_M6502_NEXT
@@ -119,6 +171,7 @@ template <auto& shared, const auto& map, const auto& in_window, const auto& held
     {                                                                                                                  \
         if (cpu.pc < cpu.view_end) [[likely]]                                                                          \
             goto* bodies[*reinterpret_cast<const u8*>(cpu.opcodes_of_0 + cpu.pc)];                                     \
+        cpu.write_back();                                                                                              \
         goto outside_view;                                                                                             \
     }
 #define HOXEL_M6502_BODY(opcode)                                                                                       \
@@ -127,11 +180,14 @@ template <auto& shared, const auto& map, const auto& in_window, const auto& held
         cpu.prev_pc = cpu.pc;                                                                                          \
         HOXEL_M6502_ONWARD                                                                                             \
     }                                                                                                                  \
-    goto end_of_run;
+    cpu.write_back();                                                                                                  \
+    return;
     HOXEL_OPCODES(HOXEL_M6502_BODY)
 #undef HOXEL_M6502_BODY
+    // Each way here has written the registers back.
 outside_view:
-    on_shared(cpu, [](auto&) { step_outside_view<shared, map, in_window, cycles>(); });
+    step_outside_view<shared, map, in_window, cycles>();
+    cpu.take_up();
     cpu.see_view();
     if (cpu.icount > cpu.icount_floor) [[likely]] {
         cpu.prev_pc = cpu.pc;
@@ -139,7 +195,6 @@ outside_view:
     }
 #undef HOXEL_M6502_NEXT
 #undef HOXEL_M6502_ONWARD
-end_of_run:
     cpu.write_back();
 }
 

@@ -20,15 +20,21 @@ template <auto operation> [[gnu::noinline]] void use_uncached(auto& cpu, u16 add
 }
 
 /// Gives `operation` its operand. A read that the page cache does not serve is made apart from the rest, so that the
-/// common path makes no call and needs no frame for one.
-template <auto operation, class Mode> void use(auto& cpu) {
+/// common path makes no call and needs no frame for one; the loop of a `Held` view has its frame, and uses the byte on
+/// its own registers.
+template <auto operation, class Mode, class Cpu> void use(Cpu& cpu) {
     if constexpr (std::is_same_v<Mode, Imm>) {
         operation(cpu, fetch_byte(cpu));
     } else {
         const u16 address = Mode::address(cpu);
         const std::uintptr_t distance = page_cache.read[high_byte(address)];
-        if (!distance) [[unlikely]]
+        if (!distance) [[unlikely]] {
+            if constexpr (Cpu::held)
+                return operation(cpu, on_shared(cpu, [address](auto& shared) {
+                                     return read_uncached(address, shared.translation);
+                                 }));
             return on_shared(cpu, [address](auto& shared) { use_uncached<operation>(shared, address); });
+        }
         operation(cpu, *cached_byte(distance, address));
     }
 }

@@ -64,13 +64,15 @@ struct M6509Context : RegistersWithLines {
 
     void set_ea(u16 address) {
         ea = address;
-        ea_bank = program_bank;
+        ea_set();
     }
+    void ea_set() { ea_bank = program_bank; }
 
     void set_zp(u8 offset) {
         zp = offset;
-        zp_bank = program_bank;
+        zp_set();
     }
+    void zp_set() { zp_bank = program_bank; }
 
     /// The pointer at `offset` of the program bank's zero page, where its two bytes are memory past the bank registers.
     bool read_zero_page_word(u8 offset, u16& word) {

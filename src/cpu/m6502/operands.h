@@ -197,10 +197,10 @@ constexpr auto X = &Registers::x;
 constexpr auto Y = &Registers::y;
 constexpr auto S = &Registers::s;
 
-/// The register of `member` (A, X, Y or S), which a `Held` view keeps where the rest of the machine sees it.
+/// The register of `member` (A, X, Y or S), in a `Held` view the loop's own copy of it.
 template <auto member, class Cpu> auto& register_of(Cpu& cpu) {
     if constexpr (Cpu::held)
-        return Cpu::shared_registers.*member;
+        return cpu.template held_register<member>();
     else
         return cpu.*member;
 }

@@ -55,7 +55,7 @@ struct Registers {
     static constexpr AddressTranslation translation = nullptr;
     /// True only in the view that `InWindow` gives.
     static constexpr bool operands_in_window = false;
-    /// True only in a `Held` copy.
+    /// True only in a `Held` copy, which keeps these registers in locals of the loop that runs a slice.
     static constexpr bool held = false;
 
     static u16 zero_page() { return 0x0000; }
@@ -65,6 +65,9 @@ struct Registers {
     static void pc_changed() {}
     /// What a member keeps beside PC when an instruction sets it, as `set_pc` does.
     static void pc_set() {}
+    /// The same, when an instruction sets EA or ZP, as `set_ea` and `set_zp` do.
+    static void ea_set() {}
+    static void zp_set() {}
     void set_pc(u16 address) { pc = address; }
     void set_ea(u16 address) { ea = address; }
     void set_zp(u8 offset) { zp = offset; }

@@ -410,6 +410,50 @@ TEST(M6502, ADeviceThatEntersAnNmiAtOnceSendsTheProcessorToItsHandler) {
     }
 }
 
+// A device at D002 that notes A, X, Y, S and P as the processor's register interface gives them, and gives each a new
+// value, in the middle of the instruction that writes to it: at FD002 for the 6509, which runs in bank F.
+std::array<u32, 5> registers_seen;
+void note_and_change_registers(Offset, u8) {
+    constexpr int codes[] = {M6502_A, M6502_X, M6502_Y, M6502_S, M6502_P};
+    for (int i = 0; i < 5; ++i) {
+        registers_seen[i] = activecpu_get_reg(codes[i]);
+        activecpu_set_reg(codes[i], 0x50 + i);
+    }
+}
+constexpr WriteRange8 register_writes[] = {{0xD002, 0xD002, note_and_change_registers}, {0x0000, 0xFFFF, HANDLER_RAM}};
+constexpr WriteRange8 banked_register_writes[] = {{0xFD002, 0xFD002, note_and_change_registers},
+                                                  {0x00000, 0xFFFFF, HANDLER_RAM}};
+
+TEST(M6502, ADeviceSeesTheRegistersThatTheSliceSetAndTheSliceGoesOnWithThoseThatItSets) {
+    for (const CpuType type : {CPU_M6502, CPU_M6510, CPU_M65C02, CPU_M6509}) {
+        SCOPED_TRACE(type);
+        Bench6502 bench(type, [type](MachineDescription& machine) {
+            machine.cpus[0].write_map = type == CPU_M6509 ? banked_register_writes : register_writes;
+        });
+        // clang-format off
+        bench.load({
+            NOP, 0xA2, 0x80, 0x9A,                  // NOP; LDX #80; TXS
+            0xA9, 0x11, 0xA2, 0x22, 0xA0, 0x33,     // LDA #11; LDX #22; LDY #33
+            0x38, 0x8D, 0x02, 0xD0,                 // SEC; STA D002
+            0x8D, 0x00, 0x03, 0x8E, 0x01, 0x03,     // STA 0300; STX 0301
+            0x8C, 0x02, 0x03, 0x08,                 // STY 0302; PHP
+            0x4C, 0x18, 0x04,                       // JMP to itself
+        });
+        // clang-format on
+        registers_seen = {};
+        bench.execute(100);
+        EXPECT_EQ(registers_seen[0], 0x11u);
+        EXPECT_EQ(registers_seen[1], 0x22u);
+        EXPECT_EQ(registers_seen[2], 0x33u);
+        EXPECT_EQ(registers_seen[3], 0x80u);
+        EXPECT_EQ(registers_seen[4] & (FLAG_N | FLAG_Z | FLAG_C), FLAG_C);
+        EXPECT_EQ(bench.peek(bench.bank + 0x0300, 3), (Bytes{0x50, 0x51, 0x52}));
+        // PHP pushes P, 54, at S, 53.
+        EXPECT_EQ(bench.peek(bench.bank + 0x0153), 0x54);
+        EXPECT_EQ(bench.reg(M6502_S), 0x52);
+    }
+}
+
 TEST(M6502, ADeviceThatMovesThePcSendsTheProcessorBelowTheMemoryThatItRanIn) {
     // The program runs in a bank at 8000, apart from the RAM below; a write to D001 sets PC to 0900 there, as a
     // debugger's register write does, without the code window following.
