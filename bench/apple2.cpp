@@ -4,7 +4,7 @@
 #include "support/apple2_firmware.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("apple2/apple2p", 486'000,
+    return {whole_program("apple2/apple2p", 478'000,
                           [] {
                               install_apple2_firmware("apple2p");
                               return std::vector<std::string>{"apple2p"};

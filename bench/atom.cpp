@@ -7,7 +7,7 @@
 
 std::vector<Benchmark> benchmarks() {
     return {whole_program(
-        "atom/atom", 689'000,
+        "atom/atom", 688'000,
         [] {
             std::vector<u8> memory(64_KiB);
             const std::vector<u8> kernel = read_guest("atom_kernel");

@@ -10,7 +10,7 @@
 #include "support/guests.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("bbc/bbcb", 1'332'000,
+    return {whole_program("bbc/bbcb", 1'317'000,
                           [] {
                               const std::vector<u8> os = read_guest("bbc_os");
                               write_file("bios/bbcb/os12.rom", os);

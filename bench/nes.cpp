@@ -13,4 +13,4 @@ Benchmark busy(const std::string& system, double budget) {
 
 } // namespace
 
-std::vector<Benchmark> benchmarks() { return {busy("nes", 558'000), busy("nespal", 637'000)}; }
+std::vector<Benchmark> benchmarks() { return {busy("nes", 538'000), busy("nespal", 619'000)}; }

@@ -29,8 +29,9 @@ template <auto& shared> struct Held {
     static_assert(std::is_same_v<decltype(&Shared::set_flags), decltype(&Registers::set_flags)>);
 
     /// An instruction in the window's view takes its bytes below the window's end, so PC need not wrap around there: it
-    /// is widened, and made 16 bits again wherever it is written back or stored.
-    u32 pc;
+    /// is widened to a host word, which is added as it stands to where the view lies, and made 16 bits again wherever
+    /// it is written back or stored.
+    std::uintptr_t pc;
     int icount;
     u8 a, s, y;
     u16 nz;
@@ -52,8 +53,7 @@ template <auto& shared> struct Held {
     /// only have left it, or taken the PC out of it, and then the end is 0. An instruction that began in the view
     /// either moves PC onward from there or follows it to where it jumped, which leaves the end at 0 when the view
     /// does not hold it: the next opcode is in the view wherever PC lies below the end.
-    std::uintptr_t opcodes_of_0;
-    u32 view_first, view_end;
+    std::uintptr_t opcodes_of_0, view_first, view_end;
 
     void take_up() {
         pc = shared.pc;
@@ -66,16 +66,13 @@ template <auto& shared> struct Held {
         if (pc - view.first >= view.count) [[unlikely]]
             view_end = 0;
     }
-    /// Whether the window's view holds PC, where it has the opcode at `opcodes_of_0`.
-    bool view_holds_pc() const {
-        const OpcodeWindow::View& view = code_window(translation).view;
-        return pc - view.first < view.count;
-    }
     void see_view() {
         const OpcodeWindow::View& view = code_window(translation).view;
         opcodes_of_0 = reinterpret_cast<std::uintptr_t>(view.opcodes) - view.first;
         view_first = view.first;
         view_end = pc - view.first < view.count ? view.first + view.count : 0;
+        // Operands are taken where the opcodes lie: where the window keeps them apart, there is no view to run in.
+        if (reinterpret_cast<std::uintptr_t>(view.arguments) != opcodes_of_0) view_end = 0;
     }
     void write_back() const {
         shared.pc = pc;
@@ -160,7 +157,7 @@ template <auto& shared, const auto& map, const auto& in_window, const auto& held
     cpu.prev_pc = cpu.pc;
 #define HOXEL_M6502_NEXT                                                                                               \
     {                                                                                                                  \
-        if (cpu.view_holds_pc()) [[likely]]                                                                            \
+        if (cpu.pc >= cpu.view_first && cpu.pc < cpu.view_end) [[likely]]                                              \
             goto* bodies[*reinterpret_cast<const u8*>(cpu.opcodes_of_0 + cpu.pc)];                                     \
         cpu.write_back();                                                                                              \
         goto outside_view;                                                                                             \

@@ -101,8 +101,7 @@ inline constexpr auto row = [](Registers& cpu, u16 value) -> u16 {
 };
 
 template <auto operation, class Mode> void modify_word(M4510Context& cpu) {
-    Mode::address(cpu);
-    const u16 address = cpu.ea;
+    const u16 address = Mode::address(cpu);
     const u16 result = operation(cpu, read_word(cpu, address));
     cpu.nz = nz_result(bit(result, 15), result == 0);
     write_word(cpu, address, result);

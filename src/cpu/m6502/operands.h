@@ -73,13 +73,23 @@ template <class Cpu> auto& checked(Cpu& cpu) {
         return cpu;
 }
 
-/// Where the window's view has an operand byte, for an instruction that began within the view.
-inline const u8* argument_in_view(std::uintptr_t address, AddressTranslation translate) {
-    return cached_byte(reinterpret_cast<std::uintptr_t>(code_window(translate).view.arguments), address);
+/// Where the window's view has an operand byte, for an instruction that began within the view. A `Held` view keeps
+/// where the opcodes lie, which is where the operands lie too wherever it keeps a view.
+template <class Cpu> const u8* argument_in_view(const Cpu& cpu, std::uintptr_t address) {
+    if constexpr (Cpu::held)
+        return cached_byte(cpu.opcodes_of_0, address);
+    else
+        return cached_byte(reinterpret_cast<std::uintptr_t>(code_window(cpu.translation).view.arguments), address);
 }
 
+/// A `Held` PC, which does not wrap around, moves on before its bytes are read: the compiler then keeps it in one host
+/// register. Elsewhere it wraps around at the top of memory.
 template <class Cpu> u8 fetch_byte(Cpu& cpu) {
-    if constexpr (Cpu::operands_in_window) return *argument_in_view(cpu.pc++, cpu.translation);
+    if constexpr (Cpu::held && Cpu::operands_in_window) {
+        cpu.pc += 1;
+        return argument_in_view(cpu, cpu.pc)[-1];
+    }
+    if constexpr (Cpu::operands_in_window) return *argument_in_view(cpu, cpu.pc++);
     const OpcodeWindow& window = code_window(cpu.translation);
     if (!window.holds(cpu.pc)) [[unlikely]]
         return on_shared(cpu, [](auto& shared) { return fetch_byte_outside_window(shared); });
@@ -92,8 +102,12 @@ template <class Cpu> u8 fetch_byte(Cpu& cpu) {
 }
 
 template <class Cpu> u16 fetch_word(Cpu& cpu) {
+    if constexpr (Cpu::held && Cpu::operands_in_window) {
+        cpu.pc += 2;
+        return load_le<u16>(argument_in_view(cpu, cpu.pc) - 2);
+    }
     if constexpr (Cpu::operands_in_window) {
-        const u16 word = load_le<u16>(argument_in_view(cpu.pc, cpu.translation));
+        const u16 word = load_le<u16>(argument_in_view(cpu, cpu.pc));
         cpu.pc += 2;
         return word;
     }
@@ -212,9 +226,10 @@ u16 effective(auto& cpu, u16 address) {
     return address;
 }
 
+/// The zero page modes set ZP alone: EA is the last address that an absolute or an indirect mode formed.
 u16 in_zero_page(auto& cpu, u8 offset) {
     cpu.set_zp(offset);
-    return effective(cpu, cpu.zero_page() | offset);
+    return cpu.zero_page() | offset;
 }
 
 /// A member whose zero page the page cache cannot serve whole may find a pointer's bytes its own way.

@@ -162,6 +162,32 @@ TEST(M6502, JumpsGoWhereTheyShould) {
     }
 }
 
+TEST(M6502, EachModeLeavesTheAddressesThatItForms) {
+    // EA is 7777 and ZP 55 before, X is 01 and Y 34, and the pointer at 80 is 1200: the zero page modes set ZP alone.
+    const struct {
+        const char* name;
+        Bytes program;
+        u16 ea, zp;
+    } cases[] = {
+        {"zero page", {0xA5, 0x80}, 0x7777, 0x80},      {"zero page,X", {0xB5, 0x7F}, 0x7777, 0x80},
+        {"absolute", {0xAD, 0x34, 0x12}, 0x1234, 0x55}, {"absolute,Y", {0xB9, 0x00, 0x12}, 0x1234, 0x55},
+        {"(zero page),Y", {0xB1, 0x80}, 0x1234, 0x81},  {"(zero page,X)", {0xA1, 0x7F}, 0x1200, 0x81},
+        {"INC zero page", {0xE6, 0x80}, 0x7777, 0x80},  {"STA zero page,X", {0x95, 0x7F}, 0x7777, 0x80},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        Bench6502 bench(CPU_M6502);
+        bench.poke(0x80, {0x00, 0x12});
+        bench.set_reg(M6502_EA, 0x7777);
+        bench.set_reg(M6502_ZP, 0x55);
+        bench.set_reg(M6502_X, 0x01);
+        bench.set_reg(M6502_Y, 0x34);
+        bench.run(row.program);
+        EXPECT_EQ(bench.reg(M6502_EA), row.ea);
+        EXPECT_EQ(bench.reg(M6502_ZP), row.zp);
+    }
+}
+
 TEST(M6502, CallsWrapWithinTheStackPage) {
     Bench6502 bench(CPU_M6502);
     bench.poke(HANDLER, {0x60});
@@ -525,6 +551,23 @@ TEST(M6502, AZeroPageInABankFollowsTheBankFromSliceToSlice) {
         bench.execute(80);
         EXPECT_EQ(first[0x10], 10);
         EXPECT_EQ(second[0x10], 10);
+    }
+}
+
+TEST(M6502, TakesOperandsFromMemoryWhereTheMachineKeepsOpcodesApartInALongSlice) {
+    // The opcodes are LDA #, INX and JMP; their operands, 42 and 0402, are in RAM, where the opcodes' places hold NOPs.
+    static std::array<u8, 0x10000> opcodes;
+    for (const CpuType type : {CPU_M6502, CPU_M65C02}) {
+        SCOPED_TRACE(type);
+        Bench6502 bench(type);
+        opcodes = {};
+        std::ranges::copy(Bytes{0xA9, 0x00, INX, 0x4C, 0x00, 0x00}, opcodes.begin() + START);
+        memory_set_opcode_base(0, opcodes);
+        bench.load({NOP, 0x42, NOP, NOP, 0x02, 0x04});
+        // After the LDA, 98 cycles: 19 turns of an INX and a JMP, 5 cycles each, and one INX and JMP more.
+        bench.execute(100);
+        EXPECT_EQ(bench.a(), 0x42);
+        EXPECT_EQ(bench.x(), 20);
     }
 }
 
