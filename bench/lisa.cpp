@@ -32,7 +32,7 @@ std::vector<std::string> install(const std::string& system, const std::string& b
 
 std::vector<Benchmark> benchmarks() {
     return {
-        whole_program("lisa/lisa2", 824'000, [] { return install("lisa2", "booth", "ioa8.rom", 45, 364); }),
-        whole_program("lisa/macxl", 835'000, [] { return install("macxl", "boot3a", "io88.rom", 38, 431); }),
+        whole_program("lisa/lisa2", 819'000, [] { return install("lisa2", "booth", "ioa8.rom", 45, 364); }),
+        whole_program("lisa/macxl", 830'000, [] { return install("macxl", "boot3a", "io88.rom", 38, 431); }),
     };
 }

@@ -13,4 +13,4 @@ Benchmark busy(const std::string& system, double budget) {
 
 } // namespace
 
-std::vector<Benchmark> benchmarks() { return {busy("nes", 538'000), busy("nespal", 619'000)}; }
+std::vector<Benchmark> benchmarks() { return {busy("nes", 536'000), busy("nespal", 616'000)}; }

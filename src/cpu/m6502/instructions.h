@@ -27,7 +27,8 @@ template <auto operation, class Mode, class Cpu> void use(Cpu& cpu) {
         operation(cpu, fetch_byte(cpu));
     } else {
         const u16 address = Mode::address(cpu);
-        const std::uintptr_t distance = page_cache.read[high_byte(address)];
+        const std::uintptr_t at = address; // widened once, for the page and the sum both
+        const std::uintptr_t distance = page_cache.read[at >> 8];
         if (!distance) [[unlikely]] {
             if constexpr (Cpu::held)
                 return operation(cpu, on_shared(cpu, [address](auto& shared) {
@@ -35,7 +36,7 @@ template <auto operation, class Mode, class Cpu> void use(Cpu& cpu) {
                                  }));
             return on_shared(cpu, [address](auto& shared) { use_uncached<operation>(shared, address); });
         }
-        operation(cpu, *cached_byte(distance, address));
+        operation(cpu, *cached_byte(distance, at));
     }
 }
 

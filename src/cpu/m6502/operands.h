@@ -11,8 +11,9 @@ template <class Cpu> u8 read(Cpu& cpu, u16 address) {
     if constexpr (!Cpu::held) {
         return cached_read(address, cpu.translation);
     } else {
-        if (const std::uintptr_t distance = page_cache.read[high_byte(address)]) [[likely]]
-            return *reinterpret_cast<const u8*>(distance + address);
+        const std::uintptr_t at = address; // widened once, for the page and the sum both
+        if (const std::uintptr_t distance = page_cache.read[at >> 8]) [[likely]]
+            return *reinterpret_cast<const u8*>(distance + at);
         return on_shared(cpu, [address](auto& shared) { return read_uncached(address, shared.translation); });
     }
 }
@@ -21,8 +22,9 @@ template <class Cpu> void write(Cpu& cpu, u16 address, u8 value) {
     if constexpr (!Cpu::held) {
         cached_write(address, value, cpu.translation);
     } else {
-        if (const std::uintptr_t distance = page_cache.write[high_byte(address)]) [[likely]]
-            *reinterpret_cast<u8*>(distance + address) = value;
+        const std::uintptr_t at = address; // widened once, for the page and the sum both
+        if (const std::uintptr_t distance = page_cache.write[at >> 8]) [[likely]]
+            *reinterpret_cast<u8*>(distance + at) = value;
         else
             on_shared(cpu, [address, value](auto& shared) { write_uncached(address, value, shared.translation); });
     }
