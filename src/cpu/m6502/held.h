@@ -103,6 +103,7 @@ template <auto& shared> struct Held {
     static constexpr auto z = Shared::z;
     static constexpr auto penalties = Shared::penalties;
     static constexpr auto translation = Shared::translation;
+    static constexpr bool zero_page_sets_ea = Shared::zero_page_sets_ea;
 
     static auto zero_page() { return Shared::zero_page(); }
     static auto stack_page() { return Shared::stack_page(); }

@@ -23,6 +23,7 @@ struct M4510Context : RegistersWithLines {
     static constexpr int& icount = m4510_ICount;
     static constexpr Penalties penalties = {.taken_branch = 0, .branch_to_other_page = 0, .index_into_other_page = 1};
     static constexpr Traits traits() { return {.cmos = true}; }
+    static constexpr bool zero_page_sets_ea = true;
 
     static Offset translation(u16 address);
     u16 zero_page() const { return b << 8; }

@@ -49,6 +49,7 @@ struct M6509Context : RegistersWithLines {
 
     static constexpr int& icount = m6509_ICount;
     static constexpr Traits traits() { return {}; }
+    static constexpr bool zero_page_sets_ea = true;
 
     static Offset translation(u16 address);
 

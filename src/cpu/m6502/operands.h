@@ -228,9 +228,10 @@ u16 effective(auto& cpu, u16 address) {
     return address;
 }
 
-/// The zero page modes set ZP alone: EA is the last address that an absolute or an indirect mode formed.
-u16 in_zero_page(auto& cpu, u8 offset) {
+/// The 6502's zero page modes set ZP alone: EA is the last address that an absolute or an indirect mode formed.
+template <class Cpu> u16 in_zero_page(Cpu& cpu, u8 offset) {
     cpu.set_zp(offset);
+    if constexpr (Cpu::zero_page_sets_ea) return effective(cpu, cpu.zero_page() | offset);
     return cpu.zero_page() | offset;
 }
 

@@ -60,6 +60,9 @@ struct Registers {
 
     static u16 zero_page() { return 0x0000; }
     static u16 stack_page() { return 0x0100; }
+    /// Whether the zero page modes leave their address in EA as well as their offset in ZP, as those of the 6509 and
+    /// the 4510 do. The 6502's set ZP alone.
+    static constexpr bool zero_page_sets_ea = false;
 
     void move_stack(int step) { s += step; }
     static void pc_changed() {}

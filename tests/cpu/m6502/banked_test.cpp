@@ -81,6 +81,44 @@ TEST(M6509, ShowsTheStackOfTheProgramBank) {
     EXPECT_EQ(bench.peek(0xF0200), 0);
 }
 
+/// Their zero page modes leave the address that they form in EA, as their other modes do, where the 6502's set only
+/// ZP: in slices of one instruction, and in slices long enough for the 6509's loop that keeps registers in locals.
+TEST(M6509, AndThe4510LeaveTheAddressOfAZeroPageOperandInEa) {
+    const struct {
+        const char* name;
+        Bytes program; // X is 01
+    } cases[] = {
+        {"LDA zero page", {0xA5, 0x80}},
+        {"LDA zero page,X", {0xB5, 0x7F}},
+        {"INC zero page", {0xE6, 0x80}},
+        {"STA zero page,X", {0x95, 0x7F}},
+    };
+    const struct {
+        CpuType type;
+        int x, ea;
+        int address; // of zero page offset 80, in the program bank that reset chose
+    } cpus[] = {{CPU_M6509, M6509_X, M6509_EA, 0xF0080}, {CPU_M4510, M4510_X, M4510_EA, 0x0080}};
+    for (const auto& cpu : cpus) {
+        for (const auto& row : cases) {
+            for (const bool long_slice : {false, true}) {
+                SCOPED_TRACE(testing::Message() << cpu.type << " " << row.name << (long_slice ? " long" : ""));
+                Bench6502 bench(cpu.type);
+                bench.set_reg(cpu.ea, 0x7777);
+                bench.set_reg(cpu.x, 0x01);
+                if (long_slice) {
+                    Bytes program = row.program;
+                    program.resize(program.size() + 100, NOP);
+                    bench.load(program);
+                    bench.execute(100);
+                } else {
+                    bench.run(row.program);
+                }
+                EXPECT_EQ(bench.reg(cpu.ea), cpu.address);
+            }
+        }
+    }
+}
+
 // 4510
 
 constexpr u8 MAP = 0x5C, EOM = 0xEA, CLE = 0x02, TXS = 0x9A, TYS = 0x2B;
