@@ -13,4 +13,4 @@ Benchmark busy(const std::string& system, double budget) {
 
 } // namespace
 
-std::vector<Benchmark> benchmarks() { return {busy("nes", 536'000), busy("nespal", 616'000)}; }
+std::vector<Benchmark> benchmarks() { return {busy("nes", 534'000), busy("nespal", 615'000)}; }

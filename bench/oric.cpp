@@ -6,7 +6,7 @@
 
 std::vector<Benchmark> benchmarks() {
     return {whole_program(
-        "oric/orica", 231'000,
+        "oric/orica", 229'000,
         [] {
             write_file("bios/orica/basic11b.rom", read_guest("oric_rom"));
             return std::vector<std::string>{"orica"};

@@ -10,7 +10,7 @@ std::vector<Benchmark> benchmarks() {
     // 38,000 instructions a frame of this program, which alone take some 800,000 host instructions in the loop that
     // runs each instruction in line with PC, the count, A, Y, S, N and Z in host registers and its operands taken
     // where its opcodes lie, where the rest of the frame takes some 62,000.
-    return {whole_program("pet", 943'000, [] {
+    return {whole_program("pet", 936'000, [] {
         std::vector<u8> program(0xF000, 0); // the firmware lies from 0xF000
         const std::vector<u8> firmware = read_guest("pet_firmware");
         program.insert(program.end(), firmware.begin(), firmware.end());

@@ -178,8 +178,8 @@ bool push_word_at_once(auto& cpu, u16 value) {
     const std::uintptr_t distance = page_cache.write[high_byte(cpu.stack_page())];
     if (!distance || cpu.s < 2) [[unlikely]]
         return false;
+    store_le<u16>(cached_byte(distance, cpu.stack_page()) + cpu.s - 1, value);
     cpu.s -= 2;
-    store_le<u16>(cached_byte(distance, cpu.stack_page()) + cpu.s + 1, value);
     return true;
 }
 
