@@ -33,6 +33,7 @@ struct Screen {
     bool update_was_unchanged = false;
     bool full_refresh_pending = false;
     u32 blackenings = 0;
+    u32 claims = 0;
     bool visible_area_changed = false;
     u32 leds = 0;
     u8 shown_leds = 0;
@@ -229,12 +230,16 @@ void screen_show_bitmap(Bitmap& picture) {
 }
 
 void screen_claim(const Bitmap& bitmap) {
-    if (&bitmap == &screen.bitmap) take_back_screen();
+    if (&bitmap != &screen.bitmap) return;
+    ++screen.claims;
+    take_back_screen();
 }
 
 Bitmap& screen_own_bitmap() { return screen.bitmap; }
 
 u32 screen_blackenings() { return screen.blackenings; }
+
+u32 screen_claims() { return screen.claims; }
 
 void draw_screen() {
     screen.drawing_last_band = true;

@@ -66,6 +66,10 @@ Bitmap& screen_own_bitmap();
 /// to draw everything again.
 u32 screen_blackenings();
 
+/// Counts the claims on the screen bitmap (`screen_claim`), so that an update that draws only what changed knows when
+/// something else may have drawn over its picture since.
+u32 screen_claims();
+
 /// Draws the rest of the frame.
 void draw_screen();
 

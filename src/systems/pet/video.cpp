@@ -1,6 +1,7 @@
 // The PET's text screen: green characters on black from the screen RAM at 0x8000. The 40-column models without a
 // CRTC show a fixed 40 by 25; the others take the geometry from the CRTC, and on the 80-column models each of its
-// positions shows two characters. The whole screen is drawn every frame that shows anything new.
+// positions shows two characters. A frame that shows anything new draws the rows whose characters changed, or the
+// whole screen where anything else did or something else drew over it.
 #include "chips/disk/cbm_drive.h"
 #include "chips/video/crtc6845.h"
 #include "core/machine.h"
@@ -13,6 +14,8 @@
 #include "video/screen.h"
 
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 namespace pet {
 namespace {
@@ -28,21 +31,33 @@ struct Layout {
 constexpr Layout LAYOUT_40 = {8, 0x800, 0x800, 0x1000}, LAYOUT_80 = {16, 0x1000, 0x800, 0x2000},
                  LAYOUT_SUPERPET = {16, 0x1000, 0x1000, 0x4000};
 
-/// All that the picture is drawn from.
-struct Shown {
-    std::array<u8, 0x800> screen{};
-    int set = 0, columns = 0, rows = 0, height = 0, start = 0;
+/// All that every row is drawn with beside its characters: a change in any of it draws the whole screen.
+struct Look {
+    int set = 0, columns = 0, rows = 0, height = 0;
     Rect clip{};
     const Bitmap* bitmap = nullptr;
+    int depth = 0;
+    std::array<Pen, 2> pens{};
     u32 blackenings = 0;
     std::string status;
-    bool operator==(const Shown&) const = default;
+    bool operator==(const Look&) const = default;
+};
+
+/// The 8 pixels of each byte of a glyph, in the pens they were made for.
+template <typename Pixel> struct Expanded {
+    std::array<std::array<Pixel, 8>, 256> eight{};
+    std::array<Pen, 2> pens{};
+    bool built = false;
 };
 
 struct Video {
     Screen screen = Screen::PLAIN_40;
     Layout layout = LAYOUT_40;
-    Shown shown;
+    Look look; ///< of the picture last drawn
+    /// The characters of each row of the picture last drawn, row after row, and those of this frame.
+    std::vector<u8> drawn, codes;
+    u32 claims = 0; ///< on the screen bitmap when the picture was last drawn
+    std::tuple<Expanded<u8>, Expanded<u16>, Expanded<u32>> expanded;
 };
 
 Video video;
@@ -95,7 +110,11 @@ void palette_init_pet(std::span<u16> color_table, std::span<const u8>) {
     if (color_table.size() >= 2) color_table[0] = 0, color_table[1] = 1;
 }
 
-bool video_start_pet() { return true; }
+/// The screen bitmap is new.
+bool video_start_pet() {
+    video.look = {};
+    return true;
+}
 
 /// A text row: its characters from the left, each 8 pixels wide, shown for `lines` lines from `y`.
 template <typename Pixel>
@@ -112,69 +131,87 @@ void draw_row(Bitmap& bitmap, const Rect& clip, int y, int lines, std::span<cons
     }
 }
 
-/// What the picture would be drawn from now.
-Shown now_shown(Bitmap& bitmap, const Rect& clip, std::span<const u8> screen, int set) {
-    Shown now = {.set = set, .clip = clip, .bitmap = &bitmap, .blackenings = screen_blackenings()};
-    std::ranges::copy(screen, now.screen.begin());
-    if (video.screen != Screen::PLAIN_40) {
-        now.columns = crtc6845_get_char_columns(crtc6845);
-        now.rows = crtc6845_get_char_lines(crtc6845);
-        now.height = crtc6845_get_char_height(crtc6845);
-        now.start = crtc6845_get_start(crtc6845);
+template <typename Pixel> const std::array<std::array<Pixel, 8>, 256>& expanded_pens() {
+    Expanded<Pixel>& table = std::get<Expanded<Pixel>>(video.expanded);
+    const std::array<Pen, 2> pens = {Machine->pens[0], Machine->pens[1]};
+    if (table.built && table.pens == pens) return table.eight;
+    for (int value = 0; value < 256; ++value)
+        for (int i = 0; i < 8; ++i) table.eight[value][i] = Pixel(pens[(value >> (7 - i)) & 1]);
+    table.pens = pens;
+    table.built = true;
+    return table.eight;
+}
+
+/// The characters of `rows` rows, row after row: `columns` positions of `unit` bytes each from position `start` on,
+/// the positions wrapping around at 1,024.
+void gather(std::vector<u8>& codes, std::span<const u8> screen, int start, int columns, int rows, int unit) {
+    const int count = columns * unit, wrap = 0x400 * unit;
+    codes.resize(std::size_t(rows) * std::size_t(count));
+    int at = start * unit;
+    for (int r = 0; r < rows; ++r) {
+        u8* const row = codes.data() + std::size_t(r) * std::size_t(count);
+        const int before_wrap = std::min(count, wrap - at);
+        std::copy_n(screen.begin() + at, before_wrap, row);
+        std::copy_n(screen.begin(), count - before_wrap, row + before_wrap);
+        at = (at + count) % wrap;
     }
-    now.status = cbm_drive_status(0) + '\n' + cbm_drive_status(1);
-    return now;
 }
 
 void video_update_pet(Bitmap& bitmap, const Rect& clip) {
     const std::span<const u8> screen = pet_memory().subspan(0x8000, 0x800);
-    const int set = pet_font() & (video.screen == Screen::SUPERPET ? 3 : 1);
-    // A frame drawn from the same screen, characters, geometry and status lines would be the last one again.
-    Shown now = now_shown(bitmap, clip, screen, set);
-    if (now == video.shown) return screen_unchanged();
-    video.shown = std::move(now);
-    fillbitmap(bitmap, Machine->pens[0], clip);
-    const std::span<const u8> characters = memory_region(REGION_GFX1);
-    const Layout& layout = video.layout;
-    if (characters.size() < std::size_t(layout.region_size)) return;
-    const u8* glyphs = characters.data() + set * layout.set_size;
+    const bool crtc = video.screen != Screen::PLAIN_40, wide = crtc && video.screen != Screen::CRTC_40;
     // Whole cells only: the screen's width is a multiple of 8.
     Rect area = clip & bitmap.bounds();
     area.min_x = (area.min_x + 7) / 8 * 8;
 
+    Look now = {.set = pet_font() & (video.screen == Screen::SUPERPET ? 3 : 1),
+                .columns = 40,
+                .rows = 25,
+                .height = 8,
+                .clip = clip,
+                .bitmap = &bitmap,
+                .depth = bitmap.depth(),
+                .pens = {Machine->pens[0], Machine->pens[1]},
+                .blackenings = screen_blackenings()};
+    int start = 0, shown_rows = 25; // those that reach the area
+    if (crtc) {
+        now.columns = crtc6845_get_char_columns(crtc6845);
+        now.rows = crtc6845_get_char_lines(crtc6845);
+        now.height = crtc6845_get_char_height(crtc6845);
+        start = crtc6845_get_start(crtc6845) & 0x3FF;
+        shown_rows = area.max_y < 0 ? 0 : std::min(now.rows, area.max_y / std::max(now.height, 1) + 1);
+    }
+    now.status = cbm_drive_status(0) + '\n' + cbm_drive_status(1);
+    const int unit = wide ? 2 : 1, count = now.columns * unit;
+    gather(video.codes, screen, start, now.columns, shown_rows, unit);
+
+    // A frame drawn from the same characters, set, geometry and status lines would be the last one again.
+    const bool same_look = now == video.look;
+    if (same_look && video.codes == video.drawn) return screen_unchanged();
+    const std::span<const u8> characters = memory_region(REGION_GFX1);
+    const Layout& layout = video.layout;
+    const bool fits = characters.size() >= std::size_t(layout.region_size);
+    // Only the rows that changed are drawn again where the bitmap still holds the last picture, no more.
+    const bool whole = !same_look || !fits || screen_claims() != video.claims;
+    video.look = std::move(now);
+    std::swap(video.drawn, video.codes);
+    if (whole) fillbitmap(bitmap, Machine->pens[0], clip);
+    if (!fits) return;
+    const u8* glyphs = characters.data() + video.look.set * layout.set_size;
+    const int height = video.look.height;
+
     with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) {
-        std::array<std::array<Pixel, 8>, 256> expanded{};
-        for (int value = 0; value < 256; ++value)
-            for (int i = 0; i < 8; ++i) expanded[value][i] = Pixel(Machine->pens[(value >> (7 - i)) & 1]);
-        std::array<u8, 512> codes{}; // of one text row
-        const auto row = [&](int y, int lines, int count) {
-            draw_row<Pixel>(bitmap, area, y, lines, std::span(codes).first(count), glyphs, layout.glyph_height,
-                            expanded);
-        };
-        if (video.screen == Screen::PLAIN_40) {
-            for (int r = 0; r < 25; ++r) {
-                std::copy_n(screen.begin() + 40 * r, 40, codes.begin());
-                row(8 * r, 8, 40);
-            }
-            return;
-        }
-        const int columns = crtc6845_get_char_columns(crtc6845), rows = crtc6845_get_char_lines(crtc6845);
-        const int height = crtc6845_get_char_height(crtc6845);
-        int address = crtc6845_get_start(crtc6845) & 0x3FF;
-        const bool wide = video.screen != Screen::CRTC_40;
-        for (int r = 0; r < rows && r * height <= area.max_y; ++r) {
-            for (int column = 0; column < columns; ++column, address = (address + 1) & 0x3FF) {
-                if (wide) {
-                    codes[2 * column] = screen[2 * address];
-                    codes[2 * column + 1] = screen[2 * address + 1];
-                } else {
-                    codes[column] = screen[address];
-                }
-            }
-            row(height * r, height, wide ? 2 * columns : columns);
+        const auto& expanded = expanded_pens<Pixel>();
+        for (int r = 0; r < shown_rows; ++r) {
+            const auto codes = std::span<const u8>(video.drawn).subspan(std::size_t(r) * std::size_t(count), count);
+            if (!whole &&
+                std::ranges::equal(codes, std::span<const u8>(video.codes).subspan(std::size_t(r) * count, count)))
+                continue;
+            draw_row<Pixel>(bitmap, area, height * r, height, codes, glyphs, layout.glyph_height, expanded);
         }
     });
     statetext_display(bitmap);
+    video.claims = screen_claims();
 }
 
 } // namespace

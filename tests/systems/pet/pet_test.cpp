@@ -10,6 +10,9 @@
 #include "support/workload.h"
 
 #include "core/scheduler.h"
+#include "ui/draw.h"
+#include "video/bitmap.h"
+#include "video/screen.h"
 
 #include <gmock/gmock.h>
 
@@ -81,6 +84,36 @@ TEST_F(Pet, TheVideoChipsLineChoosesTheSecondCharacterSet) {
                   EXPECT_EQ(pixel(4, 0), GREEN);
                   EXPECT_EQ(pixel(8, 0), GREEN); // and its reverse
                   EXPECT_EQ(pixel(12, 0), BLACK);
+              },
+          },
+          SETTLED);
+}
+
+TEST_F(Pet, WhatWasDrawnOverTheScreenGoesWithTheNextChangeOfACell) {
+    // A frame that changes one cell draws the rows that changed alone, but only where nothing else has drawn over the
+    // picture since: text laid over the bottom rows goes once the top row changes, as in a frame drawn whole.
+    if (!install("cbm40")) GTEST_SKIP() << "no ca65";
+    const Rect text = {100, 131, 150, 157};
+    const auto lit_in_text = [&](auto pixel_at) {
+        int lit = 0;
+        for (int y = text.min_y; y <= text.max_y; ++y)
+            for (int x = text.min_x; x <= text.max_x; ++x) lit += pixel_at(x, y) != BLACK;
+        return lit;
+    };
+    probe({"cbm40"},
+          {
+              [&] {
+                  ui_text(screen_own_bitmap(), "XXXX", text.min_x, text.min_y);
+                  const auto in_bitmap = [](int x, int y) {
+                      return read_pixel(screen_own_bitmap(), x, y) == Machine->pens[0] ? BLACK : GREEN;
+                  };
+                  EXPECT_GT(lit_in_text(in_bitmap), 0);
+              },
+              [] { poke(0x8005, 1); }, // the box, in the top row
+              [&] {
+                  EXPECT_EQ(pixel(40, 0), GREEN);
+                  EXPECT_EQ(pixel(41, 1), BLACK);
+                  EXPECT_EQ(lit_in_text(pixel), 0);
               },
           },
           SETTLED);
