@@ -259,6 +259,16 @@ constexpr Matrix business_matrix = {{
 }};
 // clang-format on
 
+/// Every contact lies on a key port.
+constexpr bool on_key_ports(const Matrix& matrix) {
+    for (const auto& row : matrix)
+        for (const Position& position : row)
+            for (const Contact& contact : position)
+                if (contact.port >= SETTINGS_PORT) return false;
+    return true;
+}
+static_assert(on_key_ports(graphics_matrix) && on_key_ports(business_matrix));
+
 constexpr Contact GRAPHICS_SHIFT_LOCK = {1, 0x0008}, BUSINESS_SHIFT_LOCK = {2, 0x8000};
 
 bool down(const Contact& contact) { return contact.mask && (readinputport(contact.port) & contact.mask); }
@@ -270,11 +280,14 @@ constinit const InputPorts graphics_ports = graphics, business_ports = business,
 
 std::array<u8, 10> pet_keyboard_rows(bool business) {
     const Matrix& matrix = business ? business_matrix : graphics_matrix;
+    // Each key port is read once for the whole matrix; a contact of none has no bits.
+    std::array<u16, SETTINGS_PORT> keys{};
+    for (int port = 0; port < SETTINGS_PORT; ++port) keys[port] = readinputport(port);
     std::array<u8, 10> rows{};
     for (int row = 0; row < 10; ++row)
         for (int position = 0; position < 8; ++position)
             for (const Contact& contact : matrix[row][position])
-                if (down(contact)) rows[row] |= 0x80 >> position;
+                if (keys[contact.port] & contact.mask) rows[row] |= 0x80 >> position;
     return rows;
 }
 
