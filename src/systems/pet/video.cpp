@@ -20,6 +20,9 @@
 namespace pet {
 namespace {
 
+/// The most cells that a frame writes one by one.
+constexpr int FEW_CELLS = 16;
+
 constexpr Rgb pet_palette[2] = {make_rgb(0, 0, 0), make_rgb(0, 128, 0)};
 
 struct Layout {
@@ -200,14 +203,45 @@ void video_update_pet(Bitmap& bitmap, const Rect& clip) {
     const u8* glyphs = characters.data() + video.look.set * layout.set_size;
     const int height = video.look.height;
 
+    const auto row_codes = [&](const std::vector<u8>& codes, int r) {
+        return std::span<const u8>(codes).subspan(std::size_t(r) * std::size_t(count), count);
+    };
+    // A few cells that changed are written alone, through the bitmap's record of changes, which spares the display
+    // its comparison of every line with what it shows; more draw their rows again.
+    const int first_cell = area.min_x / 8, end_cell = std::min(count, (area.max_x + 1) / 8);
+    int changed_cells = 0;
+    for (int r = 0; r < shown_rows && !whole && changed_cells <= FEW_CELLS; ++r) {
+        const auto now_codes = row_codes(video.drawn, r), last_codes = row_codes(video.codes, r);
+        if (std::ranges::equal(now_codes, last_codes)) continue;
+        for (int cell = first_cell; cell < end_cell; ++cell) changed_cells += now_codes[cell] != last_codes[cell];
+    }
+    if (whole && !bitmap.records_changes()) bitmap.record_changes();
+
     with_pixel_type(bitmap, [&]<typename Pixel>(Pixel) {
         const auto& expanded = expanded_pens<Pixel>();
         for (int r = 0; r < shown_rows; ++r) {
-            const auto codes = std::span<const u8>(video.drawn).subspan(std::size_t(r) * std::size_t(count), count);
-            if (!whole &&
-                std::ranges::equal(codes, std::span<const u8>(video.codes).subspan(std::size_t(r) * count, count)))
+            const auto codes = row_codes(video.drawn, r);
+            if (whole) {
+                draw_row<Pixel>(bitmap, area, height * r, height, codes, glyphs, layout.glyph_height, expanded);
                 continue;
-            draw_row<Pixel>(bitmap, area, height * r, height, codes, glyphs, layout.glyph_height, expanded);
+            }
+            const auto last_codes = row_codes(video.codes, r);
+            if (std::ranges::equal(codes, last_codes)) continue;
+            // The record compares 16 bytes at a time, more than a cell of 8-bit pixels.
+            if (changed_cells > FEW_CELLS || sizeof(Pixel) == 1) {
+                draw_row<Pixel>(bitmap, area, height * r, height, codes, glyphs, layout.glyph_height, expanded);
+                continue;
+            }
+            const int y = height * r;
+            const int first = std::max(0, area.min_y - y),
+                      last = std::min({height, layout.glyph_height, area.max_y - y + 1});
+            for (int cell = first_cell; cell < end_cell; ++cell) {
+                if (codes[cell] == last_codes[cell]) continue;
+                const u8* glyph = glyphs + codes[cell] * layout.glyph_height;
+                if constexpr (sizeof(Pixel) > 1)
+                    for (int line = first; line < last; ++line)
+                        bitmap.write_row<8>(8 * cell, y + line, expanded[glyph[line]].data());
+            }
         }
     });
     statetext_display(bitmap);

@@ -114,6 +114,15 @@ TEST_F(Pet, WhatWasDrawnOverTheScreenGoesWithTheNextChangeOfACell) {
                   EXPECT_EQ(pixel(40, 0), GREEN);
                   EXPECT_EQ(pixel(41, 1), BLACK);
                   EXPECT_EQ(lit_in_text(pixel), 0);
+                  poke(0x8000 + 40 * 10 + 3, 2); // the half block, alone
+              },
+              [] {
+                  EXPECT_EQ(pixel(24, 80), GREEN);
+                  EXPECT_EQ(pixel(27, 87), GREEN);
+                  EXPECT_EQ(pixel(28, 80), BLACK);
+                  EXPECT_EQ(pixel(23, 80), BLACK);
+                  EXPECT_EQ(pixel(24, 88), BLACK);
+                  EXPECT_EQ(pixel(40, 0), GREEN);
               },
           },
           SETTLED);
