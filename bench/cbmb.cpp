@@ -7,7 +7,7 @@
 #include "support/guests.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("cbmb/cbm610", 1'359'000,
+    return {whole_program("cbmb/cbm610", 1'351'000,
                           [] {
                               install_cbmb_firmware("cbm610");
                               return std::vector<std::string>{"cbm610"};

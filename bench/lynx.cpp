@@ -14,4 +14,4 @@ Benchmark busy(const std::string& system, double budget) {
 
 } // namespace
 
-std::vector<Benchmark> benchmarks() { return {busy("lynx2", 1'268'000)}; }
+std::vector<Benchmark> benchmarks() { return {busy("lynx2", 1'235'000)}; }

@@ -4,7 +4,7 @@
 #include "support/guests.h"
 
 std::vector<Benchmark> benchmarks() {
-    return {whole_program("svision/svision", 504'000, [] {
+    return {whole_program("svision/svision", 487'000, [] {
         return std::vector<std::string>{"svision", "-cart", guest_path("svision_busy")};
     })};
 }

@@ -33,10 +33,23 @@ void test_and_copy_bits(auto& cpu, u8 value, u8 mask) {
 constexpr u8 overflow_flag(u8 left, u8 right, unsigned sum) { return ((left ^ sum) & (right ^ sum) & 0x80) >> 1; }
 
 void add_binary(auto& cpu, u8 value) {
+#if defined(__x86_64__) || defined(__i386__)
+    // The host's own add with carry gives C and V as the 6502's does.
+    u8 sum = cpu.a;
+    bool carry, overflow;
+    asm("bt $0, %k[p]\n\tadcb %[value], %[sum]"
+        : [sum] "+q"(sum), "=@ccc"(carry), "=@cco"(overflow)
+        : [value] "qm"(value), [p] "r"(cpu.p)
+        : "cc");
+    cpu.set_flags(FLAG_V | FLAG_C, overflow << 6 | carry);
+    cpu.nz = sum;
+    cpu.a = sum;
+#else
     const unsigned sum = cpu.a + value + cpu.carry();
     cpu.set_flags(FLAG_V | FLAG_C, overflow_flag(cpu.a, value, sum) | sum >> 8);
     cpu.nz = low_byte(sum);
     cpu.a = sum;
+#endif
 }
 
 /// The NMOS chips take Z from the binary sum, and N, like V, from the sum before its high digit is adjusted.

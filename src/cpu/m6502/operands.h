@@ -245,11 +245,12 @@ u16 zero_page_pointer(auto& cpu, u8 offset) {
     return read_word_in_page(cpu, cpu.zero_page(), offset);
 }
 
-/// The carry out of the low byte is the page crossing, and charged as it stands.
+/// The carry out of the low byte is the page crossing, and charged as it stands: it is the lowest bit that the sum
+/// changes in the high byte.
 u16 index_pointer(auto& cpu, u16 pointer, u8 index) {
-    const unsigned low = low_byte(pointer) + index;
-    cpu.icount -= (low >> 8) * cpu.penalties.index_into_other_page;
-    return pointer + index;
+    const unsigned sum = pointer + index;
+    cpu.icount -= ((sum ^ pointer) >> 8 & 1) * cpu.penalties.index_into_other_page;
+    return sum;
 }
 
 struct Imm {};

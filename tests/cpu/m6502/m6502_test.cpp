@@ -40,6 +40,28 @@ TEST(M6502, DecimalSumsAndDifferencesAgreeWithArithmetic) {
     }
 }
 
+TEST(M6502, BinarySumsAndDifferencesSetCarryAndOverflowAsSignedAndUnsignedArithmetic) {
+    for (const CpuType type : {CPU_M6502, CPU_M6510, CPU_M6509, CPU_M65C02, CPU_N2A03, CPU_M4510, CPU_H6280}) {
+        Bench6502 bench(type);
+        for (int number = 0; number < 4 * 256 * 37; ++number) {
+            const int left = number % 256, right = number / 256 % 37 * 7;
+            const bool carry = bit(number / (256 * 37), 0), subtracts = bit(number / (256 * 37), 1);
+            const int value = subtracts ? 0xFF - right : right; // SBC adds the complement
+            const int total = left + value + carry;
+            const int signed_total = s8(left) + s8(value) + carry;
+            bench.set_reg(M6502_A, left);
+            bench.set_reg(M6502_P, carry);
+            bench.run({u8(subtracts ? 0xE9 : 0x69), u8(right)});
+            ASSERT_EQ(bench.a(), total & 0xFF) << cputype_name(type) << " case " << number;
+            ASSERT_EQ(bench.flags(FLAG_C), total > 0xFF) << cputype_name(type) << " case " << number;
+            ASSERT_EQ(bench.flags(FLAG_V), flag_if(signed_total < -128 || signed_total > 127, FLAG_V))
+                << cputype_name(type) << " case " << number;
+            ASSERT_EQ(bench.flags(FLAG_N | FLAG_Z), flag_if(total & 0x80, FLAG_N) | flag_if(!(total & 0xFF), FLAG_Z))
+                << cputype_name(type) << " case " << number;
+        }
+    }
+}
+
 TEST(M6502, InstructionsGiveTheirResultsInTheirTime) {
     constexpr u8 N = FLAG_N, V = FLAG_V, D = FLAG_D, Z = FLAG_Z, C = FLAG_C;
     struct State {
