@@ -13,4 +13,4 @@ Benchmark busy(const std::string& system, double budget) {
 
 } // namespace
 
-std::vector<Benchmark> benchmarks() { return {busy("nes", 526'000), busy("nespal", 605'000)}; }
+std::vector<Benchmark> benchmarks() { return {busy("nes", 526'000), busy("nespal", 604'000)}; }

@@ -6,7 +6,7 @@
 
 std::vector<Benchmark> benchmarks() {
     return {whole_program(
-        "vic20", 490'000,
+        "vic20", 489'000,
         [] {
             std::vector<u8> firmware(0x8000, 0); // from 0x8000
             const std::vector<u8> top = read_guest("vic20_firmware");
