@@ -32,9 +32,18 @@ void test_and_copy_bits(auto& cpu, u8 value, u8 mask) {
 
 constexpr u8 overflow_flag(u8 left, u8 right, unsigned sum) { return ((left ^ sum) & (right ^ sum) & 0x80) >> 1; }
 
+/// A binary sum as any host makes it.
+void add_binary_portably(auto& cpu, u8 value) {
+    const unsigned sum = cpu.a + value + cpu.carry();
+    cpu.set_flags(FLAG_V | FLAG_C, overflow_flag(cpu.a, value, sum) | sum >> 8);
+    cpu.nz = low_byte(sum);
+    cpu.a = sum;
+}
+
 void add_binary(auto& cpu, u8 value) {
 #if defined(__x86_64__) || defined(__i386__)
-    // The host's own add with carry gives C and V as the 6502's does.
+    // The host's own add with carry gives C and V as the 6502's does: bt copies C into the host's carry, and only the
+    // host's flags and `sum` change.
     u8 sum = cpu.a;
     bool carry, overflow;
     asm("bt $0, %k[p]\n\tadcb %[value], %[sum]"
@@ -45,10 +54,7 @@ void add_binary(auto& cpu, u8 value) {
     cpu.nz = sum;
     cpu.a = sum;
 #else
-    const unsigned sum = cpu.a + value + cpu.carry();
-    cpu.set_flags(FLAG_V | FLAG_C, overflow_flag(cpu.a, value, sum) | sum >> 8);
-    cpu.nz = low_byte(sum);
-    cpu.a = sum;
+    add_binary_portably(cpu, value);
 #endif
 }
 

@@ -5,6 +5,7 @@
 #include "core/memory.h"
 #include "core/scheduler.h"
 #include "core/state.h"
+#include "cpu/m6502/arithmetic.h"
 #include "cpu/m6502/n2a03.h"
 #include "support/log_capture.h"
 
@@ -59,6 +60,20 @@ TEST(M6502, BinarySumsAndDifferencesSetCarryAndOverflowAsSignedAndUnsignedArithm
             ASSERT_EQ(bench.flags(FLAG_N | FLAG_Z), flag_if(total & 0x80, FLAG_N) | flag_if(!(total & 0xFF), FLAG_Z))
                 << cputype_name(type) << " case " << number;
         }
+    }
+}
+
+TEST(M6502, TheHostsBinarySumAgreesWithThePortableOne) {
+    for (int number = 0; number < 2 * 256 * 256; ++number) {
+        Registers host, portable;
+        host.a = portable.a = number % 256;
+        host.p = portable.p = u8(FLAG_R | FLAG_V | FLAG_D | number / (256 * 256)); // V set, to see it cleared
+        const u8 value = number / 256 % 256;
+        add_binary(host, value);
+        add_binary_portably(portable, value);
+        ASSERT_EQ(host.a, portable.a) << "case " << number;
+        ASSERT_EQ(host.p, portable.p) << "case " << number;
+        ASSERT_EQ(host.nz, portable.nz) << "case " << number;
     }
 }
 
