@@ -15,7 +15,7 @@ namespace m6502 {
 /// member adds in `shared`. Nothing else sees the locals: they are written back before anything else can look at the
 /// registers (a device's handler, the code window's move, an interrupt, the end of the slice) and taken up again
 /// after, by `on_shared`.
-template <auto& shared> struct Held {
+template <auto& shared> struct Held : Flags<Held<shared>> {
     using Shared = typename std::remove_reference_t<decltype(shared)>::Checked;
     static constexpr auto& shared_registers = shared;
     static constexpr bool held = true;
@@ -121,21 +121,6 @@ template <auto& shared> struct Held {
         shared.zp_set();
     }
     void move_stack(int step) { s += step; }
-    void restore_status(u8 pulled) { set_status(pulled | FLAG_R | FLAG_B); }
-    bool negative() const { return nz & 0x180; }
-    bool zero() const { return (nz & 0xFF) == 0; }
-    u8 status() const { return (p & ~(FLAG_N | FLAG_Z)) | flag_if(negative(), FLAG_N) | flag_if(zero(), FLAG_Z); }
-    void set_status(u8 value) {
-        p = value;
-        nz = nz_result(value & FLAG_N, value & FLAG_Z);
-    }
-    template <u8 flag> bool has() const {
-        if constexpr (flag == FLAG_N) return negative();
-        if constexpr (flag == FLAG_Z) return zero();
-        return p & flag;
-    }
-    void set_flags(u8 mask, u8 flags) { p = (p & ~mask) | flags; }
-    bool carry() const { return p & FLAG_C; }
     static auto traits() { return shared.traits(); }
     static void interrupts_enabled() { shared.interrupts_enabled(); }
     static bool is_undisturbed() { return shared.is_undisturbed(); }

@@ -34,12 +34,42 @@ struct Penalties {
     int index_into_other_page; ///< only where the index is added to a pointer
 };
 
+/// P as `Self` keeps it, with N and Z apart in `nz` (see `Registers`): the registers themselves, or the copy of them
+/// that the loop of a slice holds.
+template <class Self> struct Flags {
+    void restore_status(u8 pulled) { set_status(pulled | FLAG_R | FLAG_B); }
+
+    bool negative() const { return self().nz & 0x180; }
+    bool zero() const { return (self().nz & 0xFF) == 0; }
+    u8 status() const {
+        return (self().p & ~(FLAG_N | FLAG_Z)) | flag_if(negative(), FLAG_N) | flag_if(zero(), FLAG_Z);
+    }
+    void set_status(u8 value) {
+        self().p = value;
+        self().nz = nz_result(value & FLAG_N, value & FLAG_Z);
+    }
+    /// Whether `flag` of P is set, N and Z among them.
+    template <u8 flag> bool has() const {
+        if constexpr (flag == FLAG_N) return negative();
+        if constexpr (flag == FLAG_Z) return zero();
+        return self().p & flag;
+    }
+
+    /// Replaces the flags of `mask`, which are neither N nor Z.
+    void set_flags(u8 mask, u8 flags) { self().p = (self().p & ~mask) | flags; }
+    bool carry() const { return self().p & FLAG_C; }
+
+private:
+    Self& self() { return static_cast<Self&>(*this); }
+    const Self& self() const { return static_cast<const Self&>(*this); }
+};
+
 /// A member's `Cpu` derives from this, adds its `icount` and its `traits()`, and hides what it does differently.
 ///
 /// N and Z are kept apart from P, in `nz`, as the byte result that set them: an instruction that sets them stores it,
 /// where it would look both up and merge them into P. `status` gives the whole of P, as a push, a save or a look at
 /// the registers takes it, and `set_status` replaces it.
-struct Registers {
+struct Registers : Flags<Registers> {
     u16 pc = 0;
     u8 a = 0, x = 0, y = 0, s = 0;
     u8 p = 0; ///< but N and Z, which `nz` gives
@@ -74,25 +104,6 @@ struct Registers {
     void set_pc(u16 address) { pc = address; }
     void set_ea(u16 address) { ea = address; }
     void set_zp(u8 offset) { zp = offset; }
-    void restore_status(u8 pulled) { set_status(pulled | FLAG_R | FLAG_B); }
-
-    bool negative() const { return nz & 0x180; }
-    bool zero() const { return (nz & 0xFF) == 0; }
-    u8 status() const { return (p & ~(FLAG_N | FLAG_Z)) | flag_if(negative(), FLAG_N) | flag_if(zero(), FLAG_Z); }
-    void set_status(u8 value) {
-        p = value;
-        nz = nz_result(value & FLAG_N, value & FLAG_Z);
-    }
-    /// Whether `flag` of P is set, N and Z among them.
-    template <u8 flag> bool has() const {
-        if constexpr (flag == FLAG_N) return negative();
-        if constexpr (flag == FLAG_Z) return zero();
-        return p & flag;
-    }
-
-    /// Replaces the flags of `mask`, which are neither N nor Z.
-    void set_flags(u8 mask, u8 flags) { p = (p & ~mask) | flags; }
-    bool carry() const { return p & FLAG_C; }
 };
 
 /// The same registers, as an instruction sees them that began where the code window holds the longest instruction:
