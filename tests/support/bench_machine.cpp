@@ -110,3 +110,10 @@ void BenchMachine::set_irq_line(int line, IrqLineState state) {
     cpu_set_irq_line(0, line, state);
     timer_adjust_global_time(0);
 }
+
+BenchMachine::Setup with_maps(ReadMap reads, WriteMap writes) {
+    return [reads, writes](MachineDescription& machine) {
+        if (reads.data_bits()) machine.cpus[0].read_map = reads;
+        if (writes.data_bits()) machine.cpus[0].write_map = writes;
+    };
+}

@@ -45,3 +45,6 @@ public:
     SystemDriver driver = {.source_file = "tests/bench", .name = "bench", .description = "Test bench"};
     MachineDescription description;
 };
+
+/// A setup that gives CPU 0 maps of its own in place of the flat RAM; an empty map leaves that side flat.
+BenchMachine::Setup with_maps(ReadMap reads, WriteMap writes = {});

@@ -86,10 +86,7 @@ TEST(I86, CodeFollowsAStoreIntoItAndASwitchOfItsBank) {
         first[program.size()] = HLT;
         second[program.size()] = INC_BX;
         second[program.size() + 1] = HLT;
-        BenchMachine bench(type, [](MachineDescription& machine) {
-            machine.cpus[0].read_map = read_map;
-            machine.cpus[0].write_map = write_map;
-        });
+        BenchMachine bench(type, with_maps(read_map, write_map));
         cpu_setbank(1, first);
         bench.set_reg(I86_CS, 0);
         bench.set_reg(I86_IP, 0x1000);

@@ -16,7 +16,7 @@ constexpr WriteRange8 bank_register_map[] = {
     {0xF0000, 0xF0000, m6509_write_00000}, {0xF0001, 0xF0001, m6509_write_00001}, {0x00000, 0xFFFFF, HANDLER_RAM}};
 
 TEST(M6509, ReachesTheIndirectBankOnlyByLdaAndStaAndRunsOnInANewProgramBank) {
-    Bench6502 bench(CPU_M6509, [](MachineDescription& machine) { machine.cpus[0].write_map = bank_register_map; });
+    Bench6502 bench(CPU_M6509, with_maps({}, bank_register_map));
     bench.poke(0xF0010, {0x00, 0x20});
     bench.poke(0xF2000, {0x0F});
     bench.poke(0x12000, {0x50});
@@ -46,10 +46,7 @@ constexpr ReadRange8 bank_register_reads[] = {{0x00000, 0x0FFFF, HANDLER_RAM},
 /// of the indirect bank answer (zp),Y as the memory after them does, a store reaches that bank, an opcode that MOS did
 /// not document runs, and the new program bank takes over after the write that chooses it.
 TEST(M6509, RunsOnThroughBothBanksInLongSlices) {
-    Bench6502 bench(CPU_M6509, [](MachineDescription& machine) {
-        machine.cpus[0].read_map = bank_register_reads;
-        machine.cpus[0].write_map = bank_register_map;
-    });
+    Bench6502 bench(CPU_M6509, with_maps(bank_register_reads, bank_register_map));
     bench.poke(0xF0010, {0x00, 0x00, 0x00, 0x20});
     bench.poke(0xF0020, {0x5A});
     bench.poke(0x10002, {0x12, 0x34});
@@ -269,7 +266,7 @@ TEST(HuC6280, ServesItsLinesByPriorityAndMask) {
 constexpr WriteRange8 timer_map[] = {{0x0C00, 0x0C01, H6280_timer_w}, {0x000000, 0x1FFFFF, HANDLER_RAM}};
 
 TEST(HuC6280, TheTimerExpiresOnceAfterItsPeriod) {
-    HudsonBench bench([](MachineDescription& machine) { machine.cpus[0].write_map = timer_map; });
+    HudsonBench bench(with_maps({}, timer_map));
     bench.poke(0x0820, {0x80, 0xFE});
     bench.load({CLI, 0xA9, 0x01, 0x8D, 0x00, 0x0C, 0x8D, 0x01, 0x0C, INX, NOP, NOP, 0x80, 0xFB});
     bench.execute(100'000);
@@ -282,7 +279,7 @@ TEST(HuC6280, TheTimerExpiresOnceAfterItsPeriod) {
 
 TEST(HuC6280, TheTimerCountsTheSliceThatALoopOnItselfWaitsOut) {
     // BRA to itself ends each slice at once, but the timer counts the cycles that the slice had left all the same.
-    HudsonBench bench([](MachineDescription& machine) { machine.cpus[0].write_map = timer_map; });
+    HudsonBench bench(with_maps({}, timer_map));
     bench.poke(0x0820, {0x80, 0xFE});
     bench.load({CLI, 0xA9, 0x01, 0x8D, 0x00, 0x0C, 0x8D, 0x01, 0x0C, 0x80, 0xFE});
     // The store that starts it takes 5 of its 2048 cycles, 14 cycles in.

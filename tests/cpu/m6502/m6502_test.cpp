@@ -285,7 +285,7 @@ TEST(M6502, AnInstructionAtTheEndOfItsRangeFetchesTheRestFromTheNext) {
     };
     for (const auto& row : cases) {
         SCOPED_TRACE(row.name);
-        Bench6502 bench(row.type, [](MachineDescription& machine) { machine.cpus[0].read_map = split_map; });
+        Bench6502 bench(row.type, with_maps(split_map));
         bench.poke(0x1000, {0x30, 0x31});
         bench.poke(0x2034, {0x77});
         bench.poke(0x2120, {0x66});
@@ -320,7 +320,7 @@ constexpr ReadRange8 watching_map[] = {
 TEST(M6502, ADeviceSeesTheInstructionThatReachesItAndWhatItTakesOfTheSliceHolds) {
     for (const CpuType type : {CPU_M6502, CPU_M6510, CPU_M65C02}) {
         SCOPED_TRACE(type);
-        Bench6502 bench(type, [](MachineDescription& machine) { machine.cpus[0].read_map = watching_map; });
+        Bench6502 bench(type, with_maps(watching_map));
         Bytes program = {NOP, NOP, 0xAD, 0x00, 0x10}; // LDA 1000
         program.resize(program.size() + 60, INX);
         bench.load(program);
@@ -412,7 +412,7 @@ constexpr WriteRange8 recording_map[] = {{0xD019, 0xD019, [](Offset, u8 data) { 
 
 TEST(M6510, WritesTheOldValueBeforeTheNew) {
     for (const CpuType type : {CPU_M6510, CPU_M6502}) {
-        Bench6502 bench(type, [](MachineDescription& machine) { machine.cpus[0].write_map = recording_map; });
+        Bench6502 bench(type, with_maps({}, recording_map));
         writes.clear();
         bench.run({0xEE, 0x19, 0xD0});
         EXPECT_EQ(writes, type == CPU_M6510 ? (Bytes{0, 1}) : Bytes{1});
@@ -461,7 +461,7 @@ TEST(M6502, ADeviceThatEntersAnNmiAtOnceSendsTheProcessorToItsHandler) {
         SCOPED_TRACE(type);
         // NOP; STA D000; STA D001; then INX and a jump back to it, 5 cycles a turn
         InterruptBench bench(type, {NOP, 0x8D, 0x00, 0xD0, 0x8D, 0x01, 0xD0, INX, 0x4C, 0x07, 0x04}, 0,
-                             [](MachineDescription& machine) { machine.cpus[0].write_map = interrupting_writes; });
+                             with_maps({}, interrupting_writes));
         written = {};
         EXPECT_EQ(bench.execute(100), 100);
         EXPECT_EQ(written.pc, START + 4u);
@@ -490,9 +490,7 @@ constexpr WriteRange8 banked_register_writes[] = {{0xFD002, 0xFD002, note_and_ch
 TEST(M6502, ADeviceSeesTheRegistersThatTheSliceSetAndTheSliceGoesOnWithThoseThatItSets) {
     for (const CpuType type : {CPU_M6502, CPU_M6510, CPU_M65C02, CPU_M6509}) {
         SCOPED_TRACE(type);
-        Bench6502 bench(type, [type](MachineDescription& machine) {
-            machine.cpus[0].write_map = type == CPU_M6509 ? banked_register_writes : register_writes;
-        });
+        Bench6502 bench(type, with_maps({}, type == CPU_M6509 ? WriteMap(banked_register_writes) : register_writes));
         // clang-format off
         bench.load({
             NOP, 0xA2, 0x80, 0x9A,                  // NOP; LDX #80; TXS
@@ -527,10 +525,7 @@ TEST(M6502, ADeviceThatMovesThePcSendsTheProcessorBelowTheMemoryThatItRanIn) {
                                              {0x0000, 0xFFFF, HANDLER_RAM}};
     for (const CpuType type : {CPU_M6502, CPU_M6510, CPU_M65C02}) {
         SCOPED_TRACE(type);
-        Bench6502 bench(type, [](MachineDescription& machine) {
-            machine.cpus[0].read_map = reads;
-            machine.cpus[0].write_map = writes;
-        });
+        Bench6502 bench(type, with_maps(reads, writes));
         bank = {};
         std::ranges::copy(Bytes{NOP, 0x8D, 0x01, 0xD0}, bank.begin()); // NOP; STA D001
         cpu_setbank(1, bank);
@@ -550,7 +545,7 @@ TEST(M6502, EveryCallAndReturnBetweenTwoMemoriesMovesTheCodeWindowInALongSlice) 
     static constexpr ReadRange8 reads[] = {{0x8000, 0x8FFF, HANDLER_BANK1}, {0x0000, 0xFFFF, HANDLER_RAM}};
     for (const CpuType type : {CPU_M6502, CPU_M6510, CPU_M65C02}) {
         SCOPED_TRACE(type);
-        Bench6502 bench(type, [](MachineDescription& machine) { machine.cpus[0].read_map = reads; });
+        Bench6502 bench(type, with_maps(reads));
         bank = {};
         std::ranges::copy(Bytes{INX, 0x60}, bank.begin()); // INX; RTS
         cpu_setbank(1, bank);
@@ -575,10 +570,7 @@ TEST(M6502, AZeroPageInABankFollowsTheBankFromSliceToSlice) {
     static constexpr WriteRange8 writes[] = {{0x0000, 0x00FF, HANDLER_BANK1}, {0x0100, 0xFFFF, HANDLER_RAM}};
     for (const CpuType type : {CPU_M6502, CPU_M6510, CPU_M65C02}) {
         SCOPED_TRACE(type);
-        Bench6502 bench(type, [](MachineDescription& machine) {
-            machine.cpus[0].read_map = reads;
-            machine.cpus[0].write_map = writes;
-        });
+        Bench6502 bench(type, with_maps(reads, writes));
         first = {};
         second = {};
         cpu_setbank(1, first);
@@ -663,8 +655,7 @@ constexpr ReadRange8 interrupting_map[] = {{0x4015, 0x4015, [](Offset) -> u8 { r
                                            {0x0000, 0xFFFF, HANDLER_RAM}};
 
 TEST(N2A03, FinishesTheInstructionThatTheSoundUnitInterrupts) {
-    InterruptBench bench(CPU_N2A03, {0xAD, 0x15, 0x40}, 0,
-                         [](MachineDescription& machine) { machine.cpus[0].read_map = interrupting_map; });
+    InterruptBench bench(CPU_N2A03, {0xAD, 0x15, 0x40}, 0, with_maps(interrupting_map));
     EXPECT_EQ(bench.execute(), 4 + 7);
     EXPECT_EQ(bench.pushed_pc(), START + 3);
     EXPECT_EQ(bench.pushed_status(), FLAG_N | FLAG_R);
@@ -672,7 +663,7 @@ TEST(N2A03, FinishesTheInstructionThatTheSoundUnitInterrupts) {
 
 TEST(N2A03, EntersTheSoundUnitsIrqRightAfterTheInstructionInALongSlice) {
     InterruptBench bench(CPU_N2A03, {NOP, 0xAD, 0x15, 0x40, INX, INX, 0x4C, 0x06, 0x04}, 0,
-                         [](MachineDescription& machine) { machine.cpus[0].read_map = interrupting_map; });
+                         with_maps(interrupting_map));
     EXPECT_EQ(bench.execute(100), 100);
     EXPECT_EQ(bench.pushed_pc(), START + 4);
     EXPECT_EQ(bench.x(), 2);

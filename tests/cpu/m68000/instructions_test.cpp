@@ -514,9 +514,7 @@ constexpr ReadRange32 reads32[] = {{0, 0x4FFF, HANDLER_RAM}, {0x5000, 0x50FF, co
 TEST(M68k, FetchesAcrossTheEdgeOfMemoryThroughTheMachinesRoutineAndBack) {
     for (const auto& [model, reads] : {std::pair{M68000, Words{0x5000, 0x5002}}, {M68020, Words{0x5000}}}) {
         SCOPED_TRACE(model.type);
-        M68kBench bench(model, {}, [type = model.type](MachineDescription& machine) {
-            machine.cpus[0].read_map = type == CPU_M68000 ? ReadMap(reads16) : ReadMap(reads32);
-        });
+        M68kBench bench(model, {}, with_maps(model.type == CPU_M68000 ? ReadMap(reads16) : reads32));
         bench.put(0x4FFA, {0x7207, 0x243C, 0x1234}); // MOVEQ #7,D1; MOVE.L #$1234xxxx,D2
         bench.set_reg(REG_PC, 0x4FFC);
         routine_reads.clear();

@@ -172,11 +172,8 @@ TEST(ArithmeticInMemory, OnOneByte) {
         const bool m6805 = processor.type == CPU_M6805;
         const std::vector<u8> address = m6805 ? std::vector<u8>{OPERAND} : std::vector<u8>{0, OPERAND};
         for (const bool through_handler : {false, true}) {
-            ProgramBench bench(processor.type, {}, [&](MachineDescription& machine) {
-                if (!through_handler) return;
-                machine.cpus[0].read_map = logged_read_map;
-                machine.cpus[0].write_map = logged_write_map;
-            });
+            ProgramBench bench(processor.type, {},
+                               through_handler ? with_maps(logged_read_map, logged_write_map) : BenchMachine::Setup{});
             for (const int column : {0x0, 0x3, 0x4, 0x6, 0x7, 0x8, 0x9, 0xA, 0xC, 0xD, 0xF}) {
                 bench.poke(START, {low_byte((m6805 ? 0x30 : 0x70) + column)});
                 bench.poke(START + 1, address);

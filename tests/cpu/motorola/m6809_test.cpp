@@ -282,7 +282,7 @@ u8 code_r(Offset offset) {
 
 TEST_P(Family6809, FetchesOnlyItsOwnBytesThroughAHandler) {
     static constexpr ReadRange8 map[] = {{0, 0x3FFF, HANDLER_RAM}, {0x4000, 0x40FF, code_r}};
-    ProgramBench bench(GetParam(), {}, [](MachineDescription& machine) { machine.cpus[0].read_map = map; });
+    ProgramBench bench(GetParam(), {}, with_maps(map));
     bench.poke(0x3FFE, std::span(straddling_code).first(2));
     bench.poke(0x1234, {0xAB, 0xCD});
     bench.set_reg(REG_PC, 0x3FFE);

@@ -201,10 +201,7 @@ TEST_F(Mips, TakesAnInterruptInADelaySlotAndReturnsToTheBranch) {
 TEST(MipsWindow, TheHandlerOfANewWindowHasTheLastWordOverTheDelaySlot) {
     static constexpr ReadRange32 reads[] = {{0x0000, 0x1FFF, HANDLER_RAM}, {0x4000, 0x4FFF, HANDLER_RAM}};
     static constexpr WriteRange32 writes[] = {{0x0000, 0x1FFF, HANDLER_RAM}, {0x4000, 0x4FFF, HANDLER_RAM}};
-    BenchMachine bench(CPU_MIPS, [](MachineDescription& machine) {
-        machine.cpus[0].read_map = reads;
-        machine.cpus[0].write_map = writes;
-    });
+    BenchMachine bench(CPU_MIPS, with_maps(reads, writes));
     const auto start_program = [](Offset address) -> std::optional<Offset> {
         if (address != 0x4000) return address;
         memory_set_opbase_handler(0, nullptr);
@@ -267,10 +264,7 @@ TEST(MipsBanks, AStoreAfterADeviceSwitchedTheBankReachesTheNewBank) {
     static constexpr ReadRange32 reads[] = {{0x0000, 0x1FFF, HANDLER_RAM}, {0x8000, 0x8FFF, HANDLER_BANK1}};
     static constexpr WriteRange32 writes[] = {
         {0x0000, 0x1FFF, HANDLER_RAM}, {0x8000, 0x8FFF, HANDLER_BANK1}, {0x9000, 0x9003, switch_bank}};
-    BenchMachine bench(CPU_MIPS, [](MachineDescription& machine) {
-        machine.cpus[0].read_map = reads;
-        machine.cpus[0].write_map = writes;
-    });
+    BenchMachine bench(CPU_MIPS, with_maps(reads, writes));
     banks = {};
     cpu_setbank(HANDLER_BANK1, banks[0]);
     // ori t0,zero,0x8000; sw at,0(t0); sw at,0x1000(t0); sw at,4(t0)

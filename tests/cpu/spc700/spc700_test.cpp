@@ -56,10 +56,7 @@ TEST(Spc700, DirectPageReachesTheRegistersAtItsEndAndFollowsItsBank) {
                                                  }},
                                                 {0x0100, 0x01FF, HANDLER_BANK1},
                                                 {0x0000, 0xFFFF, HANDLER_RAM}};
-    BenchMachine bench(CPU_SPC700, [](MachineDescription& machine) {
-        machine.cpus[0].read_map = read_map;
-        machine.cpus[0].write_map = write_map;
-    });
+    BenchMachine bench(CPU_SPC700, with_maps(read_map, write_map));
     first = {};
     second = {};
     second[0x20] = 0x5A;

@@ -255,15 +255,8 @@ TEST(Z80, RepeatingInstructionsRunInPlaceAsTheyWouldPassByPass) {
             const auto run = [&](int slice) {
                 seen.clear();
                 banked = {};
-                Z80Bench bench({}, [in_bank](MachineDescription& machine) {
-                    if (in_bank) {
-                        machine.cpus[0].read_map = banked_read_map;
-                        machine.cpus[0].write_map = banked_write_map;
-                    } else {
-                        machine.cpus[0].read_map = read_map;
-                        machine.cpus[0].write_map = write_map;
-                    }
-                });
+                Z80Bench bench({},
+                               in_bank ? with_maps(banked_read_map, banked_write_map) : with_maps(read_map, write_map));
                 cpu_setbank(1, banked);
                 bench.poke(START, each.code);
                 bench.poke(0x7000, each.source);
@@ -346,10 +339,7 @@ TEST(Z80, DataAndCodeFollowABankSwitchAtOnce) {
     for (const CpuType type : {CPU_Z80, CPU_Z180}) {
         first = {0x34, 0x32, 0x00, 0x30, 0x32, 0x80, 0x30}; // INC (HL); LD (3000),A; LD (3080),A
         second = {0, 0, 0, 0, 0, 0, 0, 0x34, 0x34, HALT};   // INC (HL) twice
-        BenchMachine bench(type, [](MachineDescription& machine) {
-            machine.cpus[0].read_map = read_map;
-            machine.cpus[0].write_map = write_map;
-        });
+        BenchMachine bench(type, with_maps(read_map, write_map));
         cpu_setbank(1, first);
         bench.set_reg(REG_PC, 0x2000);
         bench.set_reg(Z80_HL, 0x20FF);

@@ -167,10 +167,7 @@ TEST(GameBoyCpu, ReachesADeviceWithEachByteOfAWordAndOfAModify) {
          0xFFFE, 0x5000, 0, {{true, 0x5000, 0x41}}, 0},
     };
     // clang-format on
-    GameBoyBench bench({}, [](MachineDescription& machine) {
-        machine.cpus[0].read_map = registers_read;
-        machine.cpus[0].write_map = registers_write;
-    });
+    GameBoyBench bench({}, with_maps(registers_read, registers_write));
     bench.poke(0x3FFF, {0x77});
     memory_find_base(0, WRITE_ONLY)[0] = 0x40; // under the register, which a poke would reach
     for (const Case& test : cases) {
@@ -206,10 +203,7 @@ TEST(GameBoyCpu, ADeviceSeesAndSetsTheFlagsOfTheMoment) {
     // 3 - 4 sets N, H and C; then the device leaves Z and C only, and both jumps step over an INC B.
     GameBoyBench bench({LOAD_A_BYTE, 0x03, SUB_B, LOAD_A, 0x00, 0x40, LOAD_A_BYTE, 0x90, STORE_A, 0x00, 0x40, JR_C,
                         0x01, INC_B, JR_Z, 0x01, INC_B, PUSH_AF},
-                       [](MachineDescription& machine) {
-                           machine.cpus[0].read_map = read_map;
-                           machine.cpus[0].write_map = write_map;
-                       });
+                       with_maps(read_map, write_map));
     bench.set_reg(Z80GB_BC, 0x0400);
     bench.execute(8 + 4 + 16 + 8 + 16 + 12 + 12 + 16);
     EXPECT_EQ(af_seen, 0xFF70); // A is loaded from the device after
