@@ -31,7 +31,10 @@ void basicdsk_set_calcoffset(ImageSlot& drive, RawSectorOffset offset_of);
 void basicdsk_set_ddam(ImageSlot& drive, int track, int head, int sector, bool deleted);
 
 /// For dumps that may stop short of the whole disk: refuses an empty file, one that ends within a sector and one
-/// longer than the disk, unless it has just been created; then sets the geometry.
+/// longer than the disk, unless it has just been created; then sets the geometry. The machines that load their disks
+/// this way would take any file: an empty one as a disk that reads nothing, and one that ends within a sector or runs
+/// past the last sector, which cannot be a dump of such a disk, as one that reads part of itself and drops the rest.
+/// The user is told at once instead.
 bool basicdsk_load_sectors(ImageSlot& drive, FileHandle& file, const RawDiskGeometry& geometry);
 
 /// The loader of a system whose disks are all alike: `basicdsk_loader<RawDiskGeometry{80, 1, 10, 256}>`.

@@ -119,6 +119,8 @@ bool device_load_nes_cart(ImageSlot& image, std::span<const u8> bytes) {
     const auto trainer = file.seek(HEADER_SIZE).bytes(header.flags & TRAINER ? TRAINER_SIZE : 0);
     const auto prg = file.bytes(header.prg_chunks * PRG_CHUNK);
     const auto chr = file.bytes(header.chr_chunks * CHR_CHUNK);
+    // The console's loader takes a file as it comes: what a short file lacks stays zero, and a header of no program
+    // ROM makes a cartridge of zeros. Either could only crash or show a blank screen, so both are refused with why.
     if (!file.ok()) return image_refuse(image, "the file is shorter than its header says");
     if (prg.empty()) return image_refuse(image, "the cartridge has no program ROM");
 
@@ -159,6 +161,7 @@ bool device_load_nes_disk(ImageSlot& image, std::span<const u8> bytes) {
     if (ByteReader(bytes).match("FDS")) bytes = slice(bytes, HEADER_SIZE);
     const std::size_t sides = bytes.size() / DISK_SIDE_SIZE;
     logerror("Number of sides: %zu\n", sides);
+    // The disk system's loader would take such a file as a disk of no sides, which nothing can boot: it is refused.
     if (sides == 0) return image_refuse(image, "the file is shorter than one disk side");
 
     fds_insert(bytes.first(sides * DISK_SIDE_SIZE));

@@ -20,7 +20,9 @@ bool video_start_studio2();
 void video_update_studio2(Bitmap& bitmap, const Rect& clip);
 
 /// A cartridge lies from 0x0400 on: to the end of memory on the Studio II, and only below 0x8000, where the monitor
-/// starts, on the VIP.
+/// starts, on the VIP. The machines' loader takes up to 0xFC00 bytes on both and clears that whole window first, which
+/// on the VIP would wipe the monitor and the CHIP-8 interpreter at 0x8000; so the VIP's window ends there, and a
+/// longer file is refused.
 constexpr CartridgeLayout STUDIO2_CARTRIDGE = {REGION_CPU1, 0x0400, 1, 0xFC00};
 constexpr CartridgeLayout VIP_CARTRIDGE = {REGION_CPU1, 0x0400, 1, 0x8000 - 0x0400};
 
