@@ -101,8 +101,10 @@ bool findextension(std::string_view list, std::string_view extension) {
 }
 
 void specify_extension(std::string& list, std::string_view more) {
-    for (const std::string_view name : extension_names(more))
-        if (!findextension(list, name)) list.append(list.empty() ? "" : " ").append(name);
+    for (const std::string_view name : extension_names(more)) {
+        const std::vector<std::string_view> held = extension_names(list);
+        if (std::ranges::find(held, name) == held.end()) list.append(list.empty() ? "" : " ").append(name);
+    }
 }
 
 int device_open(ImageSlot& image, int mode, int argument) {

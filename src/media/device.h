@@ -150,7 +150,7 @@ std::string device_typename_id(const ImageSlot& image);
 std::vector<std::string_view> extension_names(std::string_view list);
 /// Whether the list holds the extension, in any case.
 bool findextension(std::string_view list, std::string_view extension);
-/// Appends those of `more` that the list lacks.
+/// Appends those of `more` that the list lacks as they are written: one in other capitals is added.
 void specify_extension(std::string& list, std::string_view more);
 
 // The routines of a slot's device. Without one they give 0 or false, or do nothing.

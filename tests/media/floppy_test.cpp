@@ -392,6 +392,14 @@ TEST(FloppyFramework, TheBestVoteWinsAndCachedTracksAreWrittenBack) {
     EXPECT_EQ(read_text_file("a.dsk"), "Efgh\xFF\xFF\xFF\xFF\xFFX\xFF\xFF");
 }
 
+// The drive's list is the formats' lists merged: a name given twice is kept once, but only when it is written alike.
+TEST(FloppyFramework, TheDrivesExtensionsAreThoseOfItsFormats) {
+    static constexpr FloppyFormat FORMATS[] = {{"one", "dsk img", "", nullptr, construct_four_byte_tracks},
+                                               {"two", "img DSK ima", "", nullptr, construct_four_byte_tracks}};
+    EXPECT_EQ(floppy_device_specify(1, FORMATS).extensions, "dsk img DSK ima");
+    EXPECT_EQ(floppy_device_specify(1, floppyoptions_pc).extensions, "dsk ima img");
+}
+
 TEST(CreateOptions, ValuesAreCheckedAgainstTheirLists) {
     using enum OptionResolutionError;
     const struct {
