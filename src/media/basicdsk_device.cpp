@@ -107,6 +107,7 @@ void device_init_basicdsk_floppy(ImageSlot& drive) { floppy_drive_init(drive, ba
 
 bool device_load_basicdsk_floppy(ImageSlot& drive, FileHandle& file) {
     disk_of(drive).deleted.clear();
+    floppy_drive_set_disk_track(drive, 0);
     kalp_fhold(file, MOST_HELD);
     floppy_drive_set_disk_image_interface(drive, basicdsk_floppy_interface);
     return true;

@@ -56,6 +56,8 @@ void floppy_drive_set_geometry(ImageSlot& drive, FloppyDriveGeometry geometry) {
     if (geometry == FLOPPY_DRIVE_DS_80) floppy_drive_set_geometry_absolute(drive, 83, 2);
 }
 
+/// A drive of no tracks would put its head on track -1 at the next seek, a place no device has; here it keeps one
+/// track, track 0, as the head has to stand somewhere.
 void floppy_drive_set_geometry_absolute(ImageSlot& drive, int tracks, int sides) {
     state_of(drive).tracks = std::max(tracks, 1);
     state_of(drive).sides = sides;
@@ -102,6 +104,10 @@ void floppy_drive_set_ready_state(ImageSlot& drive, bool ready, bool check) {
     floppy_drive_set_flag_state(drive, FLOPPY_READY, ready && (turning || !check));
 }
 
+/// The drive would tell the device of a seek only while a disk is in, so that a device kept the track of the last seek
+/// made with a disk. Here the track that a device reads follows every seek, also without a disk, as the floppy image
+/// device's own record of it is to do: a disk that goes in is read where the head stands. The devices for raw sector
+/// dumps and d88 files start a disk they take at track 0 instead, as they are meant to.
 void floppy_drive_seek(ImageSlot& drive, int steps) {
     Drive& state = state_of(drive);
     state.head_track = state.disk_track = std::clamp<s64>(s64{state.head_track} + steps, 0, state.tracks - 1);
@@ -110,6 +116,8 @@ void floppy_drive_seek(ImageSlot& drive, int steps) {
 }
 
 int floppy_drive_get_current_track(ImageSlot& drive) { return state_of(drive).head_track; }
+
+void floppy_drive_set_disk_track(ImageSlot& drive, int track) { state_of(drive).disk_track = track; }
 
 std::optional<SectorId> floppy_drive_get_next_id(ImageSlot& drive, int side) {
     Drive& state = state_of(drive);

@@ -81,6 +81,8 @@ void floppy_drive_set_ready_state(ImageSlot& drive, bool ready, bool check);
 
 void floppy_drive_seek(ImageSlot& drive, int steps);
 int floppy_drive_get_current_track(ImageSlot& drive);
+/// The track that the device is told to read, until the head next moves, wherever the head stands.
+void floppy_drive_set_disk_track(ImageSlot& drive, int track);
 /// The next id to pass the head; nothing on a track without sectors.
 std::optional<SectorId> floppy_drive_get_next_id(ImageSlot& drive, int side);
 void floppy_drive_read_sector_data(ImageSlot& drive, int side, int data_id, std::span<u8> buffer);
