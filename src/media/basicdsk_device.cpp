@@ -44,6 +44,10 @@ std::optional<u32> sector_number(const RawDiskGeometry& disk, int track, int hea
     return std::nullopt;
 }
 
+/// The device would refuse a sector that starts at or past the disk's size, counted from the start of the file, so
+/// that a disk with a header in front of its sectors lost as many of its last sectors as the header is long. Here the
+/// bound is the end of the disk in the file, the header's length and the disk's size together, and every sector that
+/// the disk has can be read.
 std::optional<Extent> find_sector(const RawDisk& raw, FloppyTrack place, int sector) {
     const RawDiskGeometry& disk = raw.geometry;
     const int track = logical_track(disk, place);

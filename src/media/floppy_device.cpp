@@ -12,7 +12,8 @@ FloppyImage& disk_of(ImageSlot& drive) { return image_state<FloppyImage>(drive);
 FormatList formats_of(const ImageSlot& drive) { return std::any_cast<FormatList>(image_device(drive)->settings); }
 
 /// A write to a protected disk, or to a sector that is not there, is the guest's affair; one that the file did not
-/// take is told to the user, and is false.
+/// take is told to the user, and is false. The device was to pass no result of the format's on to the drive, so that a
+/// write lost on a full file system would have looked done to the guest; here the controller can report it.
 bool report_write(ImageSlot& drive, FloppyError error) {
     if (error != FloppyError::NO_SPACE) return true;
     image_write_failed(drive);
@@ -86,6 +87,8 @@ bool load(ImageSlot& drive, FileHandle& file) {
 
 bool create(ImageSlot& drive, FileHandle& file, int format, ResolvedOptions* options) {
     const FormatList formats = formats_of(drive);
+    // The device would take the list's format at whatever index it is given, and one past the list is no format; here
+    // it is refused, as a creation that cannot be done.
     if (format < 0 || format >= std::ssize(formats)) return image_refuse(drive, "there is no such format");
     const FloppyError error = floppy_create(disk_of(drive), file, formats[format], options);
     if (const std::string reason = kalp_fwrite_failure(file); error == FloppyError::NO_SPACE && !reason.empty())
@@ -100,6 +103,9 @@ void unload(ImageSlot& drive) {
 
 } // namespace
 
+/// The descriptor would have room for 16 formats, and the extension list for as many names as the buffer that the
+/// system lends it holds, the names beyond it left out; here both hold the whole list, as leaving out a format or its
+/// names would only make files of that format unknown.
 DeviceDescriptor floppy_device_specify(int count, std::span<const FloppyFormat> formats) {
     DeviceDescriptor device = {
         .type = DEVICE_FLOPPY,
