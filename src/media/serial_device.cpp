@@ -19,7 +19,9 @@ struct Xmodem {
     std::size_t sent = 0;
 };
 
-/// Every slot of the device has one, its XModem transfer included, where one transfer for them all, started afresh
+/// The device would keep a record for its first four slots only, refuse a file for a fifth and do nothing on it; here
+/// every slot of the device has one, however many the system gives it, as a record of a fixed number would only
+/// leave the later ports dead. Its XModem transfer is its own too, where one transfer for them all, started afresh
 /// by the setup of any slot, would mix the blocks of two ports and break off one port's transfer at another's setup.
 struct Port {
     std::span<const u8> file;
@@ -119,6 +121,8 @@ void tick(int slot_number) {
 } // namespace
 
 bool serial_device_load(ImageSlot& image, std::span<const u8> file) {
+    // The device fails the load of an empty file without a word of why; here the refusal says so, as the other
+    // refusals of a file that cannot be mounted give their reasons.
     if (file.empty()) return image_refuse(image, "the file is empty");
     logerror("File loaded!\r\n");
     Port& port = port_of(image);
