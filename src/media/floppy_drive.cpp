@@ -82,7 +82,7 @@ void floppy_drive_set_flag_state(ImageSlot& drive, u8 mask, bool state) {
     Drive& mechanism = state_of(drive);
     const u8 before = mechanism.flags;
     set_bits(mechanism.flags, mask, state);
-    if (((before ^ mechanism.flags) & FLOPPY_READY) && mechanism.on_ready_change)
+    if ((mask & FLOPPY_READY) && ((before ^ mechanism.flags) & mask) && mechanism.on_ready_change)
         mechanism.on_ready_change(drive, state);
 }
 
@@ -122,7 +122,8 @@ void floppy_drive_set_disk_track(ImageSlot& drive, int track) { state_of(drive).
 std::optional<SectorId> floppy_drive_get_next_id(ImageSlot& drive, int side) {
     Drive& state = state_of(drive);
     const int count = on_disk(&FloppyDriveInterface::get_sectors_per_track, drive, side);
-    // The other side, or the disk before, may have had more sectors.
+    // The other side, or the disk before, may have had more sectors. The drive would ask the device for the id at an
+    // index beyond the track then, which it has not got; here the turn starts again at the track's first id.
     const int index = state.id_index < count ? state.id_index : 0;
     const bool last = index + 1 >= count;
     set_bits(state.flags, FLOPPY_INDEX, last);

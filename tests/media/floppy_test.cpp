@@ -297,6 +297,11 @@ TEST(FloppyDrive, MotorReadyAndIndex) {
     EXPECT_EQ(floppy_status(drive), FLOPPY_MOTOR_ON | FLOPPY_READY | FLOPPY_TRACK_0);
     EXPECT_EQ(pulses, 300);
     EXPECT_EQ(changes, 1);
+    // The ready routine hears of every change made along with the ready bit, and of none made without it.
+    floppy_drive_set_flag_state(drive, FLOPPY_READY | FLOPPY_WRITE_PROTECTED, true);
+    floppy_drive_set_flag_state(drive, FLOPPY_READY | FLOPPY_WRITE_PROTECTED, true);
+    floppy_drive_set_flag_state(drive, FLOPPY_WRITE_PROTECTED, false);
+    EXPECT_EQ(changes, 2);
 }
 
 TEST(FloppyFramework, PcDisksAreCreatedAndKnownByTheirSize) {
