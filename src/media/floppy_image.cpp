@@ -4,6 +4,10 @@
 #include "base/spans.h"
 #include "media/device.h"
 
+// Memory that runs out ends the program here, as everywhere in it, so no call answers OUT_OF_MEMORY, and a finished set
+// of options that fails is INTERNAL whatever its own error; the blocks that a format keeps with its image are records
+// of the format's own type, made on first use, where the framework would hand out zeroed blocks by name and length.
+//
 // A read-only image refuses every write with READ_ONLY: a sector write, a format, a write to the file and a load of
 // a track to be changed, as well as a track write. Only the last is to test the flag, and the others were to go on
 // and have the host store nothing, which reports a write that was lost as done.
@@ -55,6 +59,8 @@ FloppyError for_each_sector(FloppyImage& floppy, int head, int track, int sector
         u32 length = 0;
         if (const FloppyError error = floppy_get_sector_length(floppy, head, track, sector, length); failed(error))
             return error;
+        // A sector of no length would have the transfer step on through the sector ids for ever; it makes the image
+        // invalid instead.
         if (length == 0) return INVALID_IMAGE;
         if (offset >= length) {
             offset -= length;
@@ -109,6 +115,9 @@ const char* floppy_error(FloppyError error) {
     return TEXTS[static_cast<int>(error)];
 }
 
+/// A format's identify would answer with a result code beside its vote, and an error from one would end the search with
+/// that error; here it gives only its vote, and a format that cannot make out the file votes 0, so that one format's
+/// trouble with a file passes it on to the others.
 FloppyError floppy_open_choices(FloppyImage& floppy, FileHandle& file, std::string_view extension,
                                 std::span<const FloppyFormat> formats, bool read_only) {
     floppy = {.io = {.file = &file}, .read_only = read_only};
@@ -221,6 +230,8 @@ FloppyError floppy_get_indexed_sector_info(FloppyImage& floppy, int head, int tr
     return get ? get(floppy, head, track, index, info) : UNSUPPORTED;
 }
 
+/// The count would come with the error that ended it when that was not a seek error, or came at the first index; here
+/// such a track has no sectors, which is all that a drive makes of it.
 int floppy_get_sector_count(FloppyImage& floppy, int head, int track) {
     FloppySectorInfo info;
     for (int count = 0;; ++count)

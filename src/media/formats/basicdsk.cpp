@@ -65,6 +65,9 @@ BasicDiskGeometry default_geometry(const FloppyFormat& format) {
 
 } // namespace
 
+/// The format would take any geometry it is given. Here one with sectors of no length, of more than 64 KiB or more than
+/// 65,536 to a track is an invalid image: no disk has such, a transfer over sectors of no length would never end, and
+/// formatting larger ones would ask for gigabytes.
 FloppyError basicdsk_construct(FloppyImage& floppy, const BasicDiskGeometry& geometry) {
     if (geometry.sector_length == 0 || geometry.sector_length > MAX_SECTOR_LENGTH || geometry.sectors > MAX_SECTORS)
         return INVALID_IMAGE;

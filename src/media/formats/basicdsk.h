@@ -10,7 +10,9 @@ struct BasicDiskGeometry {
     int first_sector_id = 0;
     u32 sector_length = 0;
     u64 offset = 0; ///< of the first sector; a header before it is left alone
-    /// The id under which a sector is stored. It only gets ids that the track has.
+    /// The id under which a sector is stored. It only gets ids that the track has, where the format would hand it any
+    /// id and test what it gives: a translation is a table of the track's ids, and one beyond the track would only
+    /// reach, through the table, a sector of another id.
     int (*translate_sector)(FloppyImage&, int sector) = nullptr;
 
     constexpr u64 size() const { return u64{sector_length} * heads * tracks * sectors; }
