@@ -34,7 +34,8 @@ const CassetteConfig& config_of(const ImageSlot& image) {
 /// The deck, brought up to date.
 Deck& update(ImageSlot& image) {
     Deck& deck = deck_of(image);
-    // One CPU's time may lie before another's within a slice; the tape does not go back for that.
+    // One CPU's time may lie before another's within a slice. The deck would move the tape back by the difference; it
+    // stays where it is, as a tape that ran backwards would play or record over what it has just passed.
     const double now = std::max(timer_get_time(), deck.last_update);
     if (deck.moving()) {
         const double elapsed = now - deck.last_update;
@@ -51,6 +52,9 @@ bool save_tape(ImageSlot& image, Deck& deck) {
     return kalp_fwrite_at(*image_fp(image), 0, deck.format->save(*deck.tape));
 }
 
+/// The deck would leave a new tape's file empty until a recording on it is saved at unload; here the file is written at
+/// once, as a WAV file of no samples, so that a file that cannot be written is told of as the tape goes in and the file
+/// is a tape that can be mounted again, recorded on or not.
 bool create_tape(ImageSlot& image, Deck& deck) {
     deck.format = &wavfile_format;
     deck.tape.emplace(config_of(image).create_options);
@@ -59,6 +63,10 @@ bool create_tape(ImageSlot& image, Deck& deck) {
     return image_refuse(image, "the file could not be written");
 }
 
+/// The deck would offer a writable tape first only to the formats that can save it, and if none took it make the slot
+/// read-only and offer the tape to all of them. Here it is offered to all in their order at once, and the slot made
+/// read-only when the one that took it cannot save: that comes to the same for every list, as each begins with the WAV
+/// format, the only one that saves.
 bool open_tape(ImageSlot& image, Deck& deck, FileHandle& file) {
     if (kalp_fsize(file) > MAX_FILE_SIZE) return image_refuse(image, "the file is too large");
     const std::vector<u8> contents = kalp_fread_all(file);
@@ -86,7 +94,8 @@ void unload(ImageSlot& image) {
     deck.tape.reset();
     deck.state &= ~CASSETTE_MODE_MASK;
     deck.position = 0;
-    deck.level = 0; // a deck without a tape reads silence, not the last level that the tape gave
+    // The deck would go on giving the last level that the tape gave; without a tape it reads silence.
+    deck.level = 0;
 }
 
 void draw_counter(ImageSlot& image, Bitmap& bitmap) {

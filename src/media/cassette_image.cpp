@@ -1,4 +1,14 @@
 // The store of a tape's samples, and transfers to and from it by time.
+//
+// The framework would answer every call with a numbered result (internal error, unsupported, out of memory, invalid
+// image), keep the tape's read-only, save-when-closed and modified flags in one word, and describe a caller's buffer by
+// flags that give its sample size and byte order. Here an open gives a tape or nothing and a transfer says whether it
+// fitted, the deck keeps what concerns its slot, memory that runs out ends the program as everywhere in it, and a
+// buffer is of s8, s16 or s32 in the host's order, as every caller has its samples. Time that was never written reads
+// as silence without a block being made for it. A format is handed its whole file and gives back a whole file, so the
+// framework's calls that read and write the file, raw samples at an offset of it or a stretch of it to modulate, have
+// nothing to do here. The framework's tape would grow as long as memory lasted; this one holds MAX_SAMPLES, and a
+// recording beyond that stores nothing, so that a deck left recording cannot take the host's memory.
 #include "media/cassette_image.h"
 
 #include "host/files.h"

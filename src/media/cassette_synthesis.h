@@ -5,7 +5,8 @@
 
 #include <array>
 
-/// A file that would make a longer tape is refused: 25 minutes at 44,100 Hz.
+/// A file that would make a longer tape is refused: 25 minutes at 44,100 Hz. The framework would make a tape of any
+/// length that memory holds, from any file below 2 GiB; this bound keeps a damaged file's counts from asking for more.
 constexpr s64 MAX_SYNTHESISED_SAMPLES = s64{1} << 26;
 
 // The first way: the format writes the samples itself, one run of a level after another.
@@ -37,7 +38,10 @@ private:
     std::size_t gathered_count = 0;
 };
 
-/// Writes a whole tape, leader and trailer included. False when the file is not valid.
+/// Writes a whole tape, leader and trailer included. False when the file is not valid. The older formats' routines
+/// were to fill a buffer a chunk of the file at a time, called by the framework with a record of the chunk's size, its
+/// samples, a count of the file's samples and the lengths of leader and trailer; here each routine walks its file
+/// itself, as each knows its own leader, blocks and trailer, and the record would only say again what it does.
 using CassetteLegacyWave = bool (*)(WaveWriter& wave, std::span<const u8> file);
 
 constexpr CassetteOptions cassette_legacy_identify(int sample_frequency) { return {1, 16, sample_frequency}; }

@@ -17,6 +17,9 @@ struct WavFile {
     std::span<const u8> data;
 };
 
+/// Besides what the format refuses, a format chunk of no channels, of a sample rate of 0 or beyond an int, or of
+/// frames above 8 KiB is refused: the tape's times would divide by nothing, and the format, which reads its samples in
+/// chunks of 8 KiB, would take no frame at a time of a larger one and never end.
 std::optional<CassetteOptions> parse_format(std::span<const u8> chunk) {
     ByteReader reader(chunk);
     const u16 tag = reader.le16();
@@ -47,7 +50,9 @@ std::optional<WavFile> parse(std::span<const u8> file) {
         const std::string_view id = reader.text(4);
         const std::span<const u8> chunk = reader.bytes(reader.le32());
         if (!reader.ok()) return std::nullopt;
-        if (chunk.size() % 2) reader.match({"\0", 1}); // most writers pad a chunk to an even length
+        // Most writers pad a chunk to an even length. The format would take the next chunk right after the body, and
+        // read the pad byte as the start of its id; here a pad byte of 0 is stepped over.
+        if (chunk.size() % 2) reader.match({"\0", 1});
 
         if (id == "fmt ") {
             if (shape || !(shape = parse_format(chunk))) return std::nullopt;
