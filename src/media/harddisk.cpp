@@ -17,9 +17,13 @@ void plug_in(const IdeConnection& ide, ChdFile* disk) {
 
 } // namespace
 
+/// The device would name the slot's file in a text made up for it and install file routines for the compressed disks of
+/// the whole run that read such names back; here the compressed disk is opened on the slot's file itself, which
+/// needs neither.
 bool device_load_dorv_hd(ImageSlot& image, FileHandle& file) {
     ChdPtr chd = chd_open(file, image_is_writable(image));
-    // A disk that is marked read-only may well lie in a file that is not.
+    // A disk that is marked read-only may well lie in a file that is not. The device would refuse it in a writable
+    // slot; here the slot becomes read-only and the disk is read, as it would be from a read-only file.
     if (!chd && image_is_writable(image) && (chd = chd_open(file, false))) image_make_readonly(image);
     if (!chd) return image_refuse(image, "not a compressed hard disk, or a damaged one");
 
