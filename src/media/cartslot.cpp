@@ -25,6 +25,8 @@ bool cartslot_load_generic(ImageSlot& image, std::span<const u8> file, const Car
     if (size % word) return image_refuse(image, "its size is not a multiple of %zu bytes", word);
     if ((layout.flags & CARTRIDGE_POWER_OF_TWO) && std::popcount(size) > 1)
         return image_refuse(image, "its size is not a power of two");
+    // The loader would repeat an empty file over the window for ever, each copy taking nothing, and fill and read
+    // past the end of a region too small for the window; both are refused instead.
     if (mirror && file.empty()) return image_refuse(image, "the file is empty");
     if (destination.size() < layout.max_size) return image_refuse(image, "the system has no room for a cartridge");
 

@@ -5,7 +5,8 @@
 #include "media/image.h"
 
 /// Makes `device` a cartridge slot: read only, loaded before the driver's init routine, resetting the machine when
-/// it is changed. Flags that it has already, such as DEVICE_MUST_BE_LOADED, stay.
+/// it is changed. Flags that it has already, such as DEVICE_MUST_BE_LOADED, stay, where the slot's flags would be
+/// those two alone: a system hands its whole descriptor in, and a flag it gave is meant.
 DeviceDescriptor cartslot_specify(DeviceDescriptor device);
 
 enum CartridgeFlag : u32 {

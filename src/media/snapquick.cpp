@@ -30,6 +30,8 @@ void load_now(int slot_index) {
     image_unload(image);
 }
 
+/// The device would keep the files that wait in a list of its own, and fail an empty one without a word of why; here
+/// each waits in its slot, and the refusal says that the file is empty.
 bool queue_load(ImageSlot& image, std::span<const u8> file) {
     if (file.empty()) return image_refuse(image, "the file is empty");
     auto& pending = image_state<PendingLoad>(image);
