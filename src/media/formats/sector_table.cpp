@@ -1,4 +1,6 @@
-// The drive's view of a table of sectors. Transfers go straight to the file.
+// The drive's view of a table of sectors. Transfers go straight to the file: the dsk device would work on a copy of
+// the whole file in memory and write all of it back when the disk is taken out, where here what the guest writes
+// reaches the file as the d88 device's writes do, and a run that ends badly keeps it.
 #include "media/formats/sector_table.h"
 
 #include "base/bits.h"
@@ -53,6 +55,9 @@ bool store_mark(FileHandle& file, const SectorRecord& sector, bool deleted) {
 
 /// A write longer than its sector stops at the sector's end, where writing on would overwrite the header or the data
 /// of the next sector in the file, or run past the end of the disk.
+/// On a disk that cannot be written nothing changes: the devices would change the sector's mark there all the same, and
+/// the dsk device its copy of the data, which the guest would read back until the disk went out. A controller asks
+/// whether the disk is protected before it writes, as a guest finds on a real drive.
 bool write_sector_data(ImageSlot& drive, FloppyTrack place, int data_id, std::span<const u8> data, bool deleted) {
     SectorRecord* sector = find_sector(drive, place, data_id);
     if (!sector || !image_is_writable(drive)) return true;
