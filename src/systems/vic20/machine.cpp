@@ -12,7 +12,6 @@
 #include "cpu/m6502/m6502.h"
 #include "input/ports.h"
 #include "media/cbm_tape.h"
-#include "media/indicators.h"
 #include "systems/vic20/vic20.h"
 #include "video/screen.h"
 
@@ -161,15 +160,10 @@ u8 vic_dma_read_color(Offset address) { return board.memory[COLOR_RAM + (address
 
 void vc20_write_9400(Offset offset, u8 data) { board.memory[COLOR_RAM + (offset & 0x3FF)] = data | 0xF0; }
 
-// ---- Cassette and status.
+// ---- Cassette.
 
 void tape_read(bool level) { via_set_input_ca1(VIA_1, level); }
 void tape_sound(u8 level) { DAC_data_w(0, level); }
-
-void show_state() {
-    for (const std::string& line : {cbm_tape_status(), cbm_drive_status(0), cbm_drive_status(1)})
-        if (!line.empty()) statetext_display_text(line);
-}
 
 void common_driver_init() {
     board.memory = memory_region(REGION_CPU1);
@@ -183,7 +177,6 @@ void common_driver_init() {
                        .out_ca2_func = via1_out_ca2,
                        .out_cb2_func = via1_out_cb2,
                        .irq_func = via1_irq});
-    statetext_add_function(show_state);
 }
 
 /// The board keeps what the cartridge slot's init prepared.
@@ -206,6 +199,10 @@ void install_block(const Block& block, bool ram) {
 } // namespace
 
 std::span<u8> vc20_memory() { return memory().first(0x10000); }
+
+std::array<std::string, 3> vic20_status_lines() {
+    return {cbm_tape_status(), cbm_drive_status(0), cbm_drive_status(1)};
+}
 
 void vc20_memory_init() {
     if (board.prepared) return;

@@ -8,7 +8,9 @@
 
 #include <array>
 #include <span>
+#include <string>
 
+class Bitmap;
 struct MachineDescription;
 
 namespace vic20 {
@@ -66,6 +68,8 @@ void vc20_frame_interrupt();
 /// stands at power on, so that a cartridge copied in before the driver init stays.
 void vc20_memory_init();
 std::span<u8> vc20_memory();
+/// The tape's status line and the two drives', each empty when it has nothing to say.
+std::array<std::string, 3> vic20_status_lines();
 
 // The cartridge slot.
 void device_init_vc20_rom(ImageSlot& image);
@@ -87,6 +91,10 @@ u8 vic6560_port_r(Offset offset);
 void vic6560_port_w(Offset offset, u8 data);
 /// The machine's periodic routine, once a line at 15625 Hz.
 void vic656x_raster_interrupt();
+/// Draws status lines as the chip does at the end of a frame: from the last row of the visible area upwards, each
+/// above the one before, the first character of each at the area's left edge; a line shows at most 49 characters.
+void vic6560_draw_status(Bitmap& bitmap, std::span<const std::string> lines);
+
 /// Palette, screen and the video routines, for the NTSC or PAL chip.
 void mdrv_vic6560(MachineDescription& machine, bool pal);
 

@@ -10,7 +10,10 @@
 #include "support/workload.h"
 
 #include "core/driver.h"
+#include "core/machine.h"
 #include "core/scheduler.h"
+#include "systems/vic20/vic20.h"
+#include "video/bitmap.h"
 
 #include <gmock/gmock.h>
 
@@ -195,6 +198,35 @@ TEST_F(Vic20, AWindowPushedPastTheLineIsAllBorder) {
               },
           },
           40); // past the frames that the firmware's wrong checksums are told in
+}
+
+TEST_F(Vic20, StatusLinesRiseFromTheLastRowAndShowAtMost49Characters) {
+    if (!install(NTSC)) GTEST_SKIP() << "no ca65";
+    probe({"vic20"}, {[] {
+              // The visible area is x 4-203 and y 10-257, and the font 6 x 8: 33 characters to a row.
+              ASSERT_EQ(Machine->visible_area, (Rect{4, 203, 10, 257}));
+              ASSERT_EQ(Machine->ui_font_width, 6);
+              ASSERT_EQ(Machine->ui_font_height, 8);
+              constexpr u16 UNTOUCHED = 0x7777;
+              Bitmap canvas(208, 261, 16);
+              for (int y = 0; y < canvas.height(); ++y) std::fill_n(canvas.row(y), canvas.width(), UNTOUCHED);
+              const std::string lines[] = {std::string(40, 'A'), "", std::string(60, 'B')};
+              vic20::vic6560_draw_status(canvas, lines);
+              const auto drawn_to = [&](int y) { // one past the last column drawn in row y, or 0
+                  int end = 0;
+                  for (int x = 0; x < canvas.width(); ++x)
+                      if (canvas.row(y)[x] != UNTOUCHED) end = x + 1;
+                  return end;
+              };
+              // The first line fills one row of 33 and puts its last 7 on the screen's last row, 250-257; the empty
+              // one takes no room; the third is cut to 49, 33 and then 16, above the first.
+              for (const auto& [first_y, last_y, end] : {std::tuple{250, 257, 4 + 7 * 6},
+                                                         {242, 249, 4 + 33 * 6},
+                                                         {234, 241, 4 + 16 * 6},
+                                                         {226, 233, 4 + 33 * 6},
+                                                         {0, 225, 0}})
+                  for (int y = first_y; y <= last_y; ++y) EXPECT_EQ(drawn_to(y), end) << "row " << y;
+          }});
 }
 
 // ---- Cartridges.
