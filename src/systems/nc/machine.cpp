@@ -275,8 +275,9 @@ void nc_irq_status_w(Offset, u8 data) {
     nc_update_interrupts();
 }
 
+/// Both models take the NC200's routine, log line and all.
 void nc_irq_mask_w(Offset, u8 data) {
-    if (nc_state.type == NC200) logerror("irq mask nc200 w: %02x\n", data & 0xF0);
+    logerror("irq mask nc200 w: %02x\n", data & 0xF0);
     board.irq_mask = data;
     nc_update_interrupts();
 }

@@ -3,6 +3,7 @@
 #include "core/driver.h"
 #include "media/image.h"
 #include "support/guests.h"
+#include "support/log_capture.h"
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "support/skip_reason.h"
@@ -251,6 +252,16 @@ TEST(Nc, InterruptStatusAndCardStatus) {
                                   EXPECT_EQ(port_in(0x90), 0xEF);
                                   EXPECT_EQ(port_in(0xA0), 0x9A);
                               }});
+}
+
+TEST(Nc, BothModelsLogTheInterruptMaskAsTheNc200Does) {
+    for (const Model& model : {NC100, NC200}) {
+        with_idle_machine(model, {[&] {
+                              const LogCapture log;
+                              port_out(0x60, {0x5A});
+                              EXPECT_THAT(log.text(), testing::HasSubstr("irq mask nc200 w: 50\n")) << model.name;
+                          }});
+    }
 }
 
 } // namespace
