@@ -114,6 +114,10 @@ Rect ui_rect_to_screen(const Rect& area) {
     return flipped(swapped(Rect::sized(x, y, area.width(), area.height())));
 }
 
+/// Drawing a character would mark the frame changed and its whole cell drawn over, wherever the cell lies. Here both
+/// follow what is drawn: a character wholly outside the UI area changes no pixel and leaves the frame as it was, and
+/// of a clipped one only the part inside is marked, the rest lying outside what the display shows. Marking more
+/// would only have the display draw again what did not change.
 void ui_drawchar(Bitmap& bitmap, u8 character, UiColor color, int x, int y) {
     const Rect cell = ui_rect_to_screen(Rect::sized(x, y, uirotcharwidth, uirotcharheight));
     const Rect shown = cell & geometry.on_screen;

@@ -22,6 +22,10 @@ struct {
     bool input = false, clock = true, in_reset = true;
     int busy_reads = 0;
 
+    // The chip's logic would gather the bits as a text of "0" and "1" of up to 39 characters, which its state holds as
+    // 40 bytes, and its lines as integers. Here the bits are a number, the newest in bit 0, matched against the
+    // patterns bit by bit, so the state holds the 8 bytes of that number and the lines as what they are, true or
+    // false; a state is only ever loaded by this program, so nothing reads the other layout.
     u64 received = 0; // the newest bit is bit 0
     u8 received_count = 0;
 

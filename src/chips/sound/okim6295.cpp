@@ -73,6 +73,10 @@ struct AdpcmPool {
     int chip_count = 0;
 } pool;
 
+/// A stopped voice would still run its resampler over decoded zeros, moving its place between two decoded samples on.
+/// Once its last samples have died away that only makes zeros, so a silent voice fills its buffer with zeros and
+/// leaves the resampler where it is: a phrase started later begins up to one decoded sample earlier or later than it
+/// would, far below what can be heard.
 void generate(int index, std::span<s16> samples) {
     AdpcmVoice& voice = pool.voices[index];
     if (!voice.playing && voice.interpolator.is_silent())

@@ -42,6 +42,9 @@ void read_frame() {
 }
 
 s16 next_sample() {
+    // The chip would read the first frame and only then raise its talk status; were that frame a stop frame, which
+    // clears the status as it is read, the status would stay raised over a chip that has stopped, and a program that
+    // waits for it to fall would wait for ever. So the status is raised first, and the stop frame lowers it.
     if (chip.speaking && !chip.talk_status) {
         chip.next_bit(); // a dummy read
         chip.talk_status = true;

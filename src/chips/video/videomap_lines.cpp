@@ -68,6 +68,10 @@ template <int scale> void render_artifact(const VideomapRenderParams& params) {
     }
 }
 
+/// Artifact colour is a matter of 1-bit lines. The mapper's table would send an artifact line of 2, 4 or 8 bits to the
+/// plain 1-bit loop, drawing each of its bytes as 8 pixels of two colours rather than the 4, 2 or 1 of its depth, so
+/// that the line came out at twice to eight times its width; such a line takes its own depth's loop instead. No
+/// display here sets the flag on a mode of another depth, so only a new one would meet the difference.
 template <int scale> VideomapRenderer select_at_scale(int bits_per_unit, bool text, bool artifact) {
     if (text && bits_per_unit == 8) return render_text<u8, scale>;
     if (text) return bits_per_unit == 16 ? render_text<u16, scale> : nullptr;

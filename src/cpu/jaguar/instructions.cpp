@@ -67,7 +67,11 @@ u32 compare(u32 a, u32 b) {
     return a;
 }
 
-/// For ring buffers: the bits that are set in MOD stay as they were, and the sum moves only the rest.
+/// ADDQMOD and SUBQMOD step a pointer through a ring buffer: the bits that are set in MOD stay as they were, and the
+/// sum or difference moves only the rest, so the pointer wraps within its buffer. Taken literally, the description
+/// of the two, "(result OR old Rn) AND NOT MOD", would clear the very bits that MOD keeps and OR the old value into
+/// the moving ones, so that a pointer could neither stay in its buffer nor wrap back to its start: it is read as the
+/// masked merge that the instructions are for. The flags are as for ADDQ and SUBQ, Z and N from the new Rn.
 template <auto operation> u32 modulo(u32 a, u32 b) {
     const u32 kept = cpu.control[JAGUAR_CONTROL_MOD];
     return set_zn((operation(a, b) & ~kept) | (a & kept));

@@ -147,6 +147,9 @@ constexpr CpuCoreInterface interface_of(CpuType type, const char* name, void (*i
         .name = name,
         .family = "Jaguar",
         .source_file = "src/cpu/jaguar/jaguar",
+        // Taking up a context would run the interrupt check. Contexts move here as plain copies: every change that
+        // can make an interrupt due (a line, FLAGS, a forced interrupt, a state load) runs the check at once with
+        // this processor's context live, so a check on taking it up again would find nothing new.
         .context = CpuContext(&cpu),
         .icount = &jaguar_icount,
         .init = init_unit,

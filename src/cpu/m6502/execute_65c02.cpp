@@ -14,6 +14,9 @@ constexpr int BSR_CYCLES = 6;
 /// status bits to report. Taking N and V from it, as the 4510 and the HuC6280 do, would not be these chips.
 void bit_immediate(auto& cpu) { test_bits(cpu, fetch_byte(cpu), cpu.a); }
 
+/// The 65SC02 would have an opcode table of its own, with BSR at 0x63 where the 65C02's table has an undefined opcode.
+/// The two share one table and one loop here, and 0x63 alone looks at which of them is running: one test on an opcode
+/// that programs for either chip rarely meet, against a second copy of the whole loop.
 void bsr_on_65sc02(auto& cpu) {
     if (shared_of(cpu).variant_number != VARIANT_65SC02) return illegal(cpu);
     cpu.icount -= BSR_CYCLES - cycles_65c02[OPCODE_BSR];

@@ -81,6 +81,9 @@ constexpr u8 window_layout[] = {25, 0, 55, 3, 0, 0, 24, 22, 25, 4, 55, 8, 25, 14
 
 } // namespace
 
+/// The chip's older calls, which nothing in the program makes, are not kept: a byte of the RAM read or written on its
+/// own (this span serves any of them), PC and SP got and set apart from get_reg and set_reg (REG_PC and REG_SP do it),
+/// and a non-maskable line of a processor that has no interrupts.
 std::span<u8, SC61860_RAM_SIZE> sc61860_internal_ram() { return std::span(cpu.ram).first<SC61860_RAM_SIZE>(); }
 
 void sc61860_2ms_tick(int) {
@@ -99,6 +102,8 @@ constinit const CpuCoreInterface sc61860_interface = {
     .source_file = "dorv/cpu/sc61860/sc61860",
     .context = CpuContext(&cpu),
     .icount = &sc61860_icount,
+    // The processor's init would leave its record alone, zero only at the program's start; it empties the record
+    // here, so that a machine run after another in one process, as the tests run them, starts as the first did.
     .init = [] { cpu = {}; },
     .reset = sc61860_reset,
     .execute = sc61860_execute,

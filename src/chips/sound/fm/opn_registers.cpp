@@ -53,6 +53,8 @@ void OpnEngine::reset() {
     set_irq_mask(TIMER_FLAGS);
 }
 
+/// The chips' state would also hold channel 3's own frequencies and key codes ("slot3fc", "slot3kc"): here those are
+/// worked out from the register file whenever they are used, so "regs" carries them and nothing is stored twice.
 void OpnEngine::register_state() {
     StateSection(setup.model.name, setup.which)
         .add("regs", registers)

@@ -54,6 +54,9 @@ bool YM2612_sh_start(const SoundSlot& slot) {
             .timer_callback = [](int parameter) { table.chips[parameter / 2].timer_expired(parameter); },
         });
         chip.has_six_channels = true;
+        // The chip would start with its DAC's output at 0 but its register at 0, from which a state load works the
+        // output out again, as -32,768: a machine that enables the DAC before writing a sample would then click.
+        // The output is only ever taken from the register here, so the register starts at the value of silence.
         chip.registers[DAC_DATA] = DAC_ZERO;
     }
     state_save_register_func_postload(state_loaded);
