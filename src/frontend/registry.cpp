@@ -92,52 +92,181 @@ bool set_option(OptionRegistry& registry, RegisteredOption& option, const std::s
     return true;
 }
 
-/// Cuts the next line off a file's text. An overlong line counts as several.
-std::string_view take_line(std::string_view& text) {
-    constexpr std::size_t LONGEST_LINE = 511;
-    std::string_view line = text.substr(0, LONGEST_LINE);
-    if (const std::size_t end = line.find('\n'); end != line.npos) line = line.substr(0, end + 1);
-    text.remove_prefix(line.size());
-    return line.substr(0, line.find('\0'));
+constexpr std::string_view BLANKS = " \t\r\n";
+
+bool is_blank(char character) { return character != '\0' && BLANKS.find(character) != BLANKS.npos; }
+
+/// How much of a line its words are read from. A file would be read in pieces of this length, each counted as a line
+/// of its own; here a line is one line, however long, because the tail of a long comment would otherwise be read as an
+/// option and the messages would count pieces. A comment runs on to the end of its line; a line whose option or value
+/// reaches past this is refused with its number, so that a value is never longer than files could ever give it.
+constexpr std::size_t LONGEST_LINE = 511;
+
+/// A line of a configuration file, as far as its words are read.
+struct Line {
+    std::string head;      ///< its first LONGEST_LINE characters, up to a NUL, after which nothing counts
+    bool ended = false;    ///< a NUL came
+    bool cut = false;      ///< something other than the line feed followed the head
+    bool word_cut = false; ///< a word runs on across the cut
+    char first_past = 0;   ///< the first character past the head that is no blank, or 0
+};
+
+/// Adds to the line what `text` holds of it, up to its line feed, and takes that off `text`. True when the line ended
+/// there; otherwise it goes on in the next text. Nothing of a line is kept beyond its head, so any file is read in
+/// little memory.
+bool gather(Line& line, std::string_view& text) {
+    const std::size_t end = text.find('\n');
+    const bool ends = end != text.npos;
+    std::string_view part = text.substr(0, end);
+    text.remove_prefix(ends ? end + 1 : text.size());
+    if (line.ended) return ends;
+
+    const std::size_t nul = part.find('\0');
+    line.ended = nul != part.npos;
+    part = part.substr(0, nul);
+    const std::size_t room = LONGEST_LINE - line.head.size();
+    line.head += part.substr(0, room);
+    if (part.size() <= room) return ends;
+
+    part.remove_prefix(room);
+    if (!line.cut) {
+        line.cut = true;
+        line.word_cut = !is_blank(line.head.back()) && !is_blank(part.front());
+    }
+    if (const std::size_t word = part.find_first_not_of(BLANKS); !line.first_past && word != part.npos)
+        line.first_past = part[word];
+    return ends;
 }
 
 enum class Quotes { PLAIN, ENCLOSE_WORDS };
 
-/// Cuts the next word off a line.
-std::optional<std::string> take_word(std::string_view& line, Quotes quotes = Quotes::PLAIN) {
-    constexpr std::string_view BLANKS = " \t\r\n";
-    line.remove_prefix(std::min(line.find_first_not_of(BLANKS), line.size()));
-    if (line.empty()) return std::nullopt;
+/// The words of a line's head, taken one at a time.
+struct Words {
+    std::string_view rest;
+    bool open = false; ///< the last word began with a quote that the head does not close
 
-    std::string ends(BLANKS);
-    if (quotes == Quotes::ENCLOSE_WORDS && (line[0] == '"' || line[0] == '\'')) {
-        ends = {line[0], '\r', '\n'};
-        line.remove_prefix(1);
+    std::optional<std::string> take(Quotes quotes = Quotes::PLAIN) {
+        rest.remove_prefix(std::min(rest.find_first_not_of(BLANKS), rest.size()));
+        if (rest.empty()) return std::nullopt;
+
+        std::string ends(BLANKS);
+        const bool quoted = quotes == Quotes::ENCLOSE_WORDS && (rest[0] == '"' || rest[0] == '\'');
+        if (quoted) {
+            ends = {rest[0], '\r', '\n'};
+            rest.remove_prefix(1);
+        }
+        const std::size_t end = rest.find_first_of(ends);
+        open = quoted && end == rest.npos;
+        std::string word(rest.substr(0, end));
+        rest.remove_prefix(std::min(word.size() + 1, rest.size()));
+        return word;
     }
-    const std::string word(line.substr(0, line.find_first_of(ends)));
-    line.remove_prefix(std::min(word.size() + 1, line.size()));
-    return word;
-}
+};
 
-enum class LineFault { NONE, UNKNOWN_OPTION, MISSING_ARGUMENT, TRAILING_GARBAGE, REFUSED };
+enum class LineFault { NONE, UNKNOWN_OPTION, MISSING_ARGUMENT, TRAILING_GARBAGE, TOO_LONG, REFUSED };
 
 struct LineResult {
     LineFault fault = LineFault::NONE;
     std::string word; ///< the one at fault
 };
 
-LineResult apply_line(OptionRegistry& registry, std::string_view line, Quotes quotes) {
-    const auto name = take_word(line);
-    if (!name || name->starts_with('#')) return {};
+LineResult apply_line(OptionRegistry& registry, const Line& line, Quotes quotes) {
+    Words words{line.head};
+    // Past the head there may stand only blanks, or a comment where the line has all the words it needs.
+    const auto head_holds_all = [&](bool comment_may_follow) {
+        return !line.cut ||
+               (!line.word_cut && !words.open && (!line.first_past || (comment_may_follow && line.first_past == '#')));
+    };
+
+    const auto name = words.take();
+    if (!name) return {head_holds_all(true) ? LineFault::NONE : LineFault::TOO_LONG};
+    if (name->starts_with('#')) return {};
 
     RegisteredOption* option = rc_get_option(registry, *name);
+    const auto value = option && rc_option_requires_arg(*option) ? words.take(quotes) : "";
+    const auto more = value ? words.take() : std::nullopt;
+    if (!more && !head_holds_all(value.has_value())) return {LineFault::TOO_LONG};
     if (!option) return {LineFault::UNKNOWN_OPTION, *name};
-
-    const auto value = rc_option_requires_arg(*option) ? take_word(line, quotes) : "";
     if (!value) return {LineFault::MISSING_ARGUMENT, *name};
-
-    if (const auto more = take_word(line); more && !more->starts_with('#')) return {LineFault::TRAILING_GARBAGE, *more};
+    if (more && !more->starts_with('#')) return {LineFault::TRAILING_GARBAGE, *more};
     return {set_option(registry, *option, *value, Priority::CONFIG_FILE) ? LineFault::NONE : LineFault::REFUSED};
+}
+
+/// A configuration file being read, which may come in several pieces.
+struct Reading {
+    OptionRegistry& registry;
+    const std::string& file_name;
+    OnBadLine on_bad_line;
+    Quotes quotes;
+    /// Says what is wrong with a line, in the wording of its kind of file.
+    void (*report)(const Reading& reading, const LineResult& result);
+    Line line;
+    bool in_line = false;
+    int number = 0;
+};
+
+/// False when the reading ends here.
+bool take_line(Reading& reading) {
+    ++reading.number;
+    const LineResult result = apply_line(reading.registry, std::exchange(reading.line, {}), reading.quotes);
+    reading.in_line = false;
+    if (result.fault == LineFault::NONE) return true;
+    reading.report(reading, result);
+    return reading.on_bad_line == OnBadLine::SKIP;
+}
+
+bool read_piece(Reading& reading, std::string_view text) {
+    while (!text.empty()) {
+        reading.in_line = true;
+        if (gather(reading.line, text) && !take_line(reading)) return false;
+    }
+    return true;
+}
+
+/// The last line, which no line feed ends.
+bool read_end(Reading& reading) { return !reading.in_line || take_line(reading); }
+
+bool read_text(Reading&& reading, std::string_view text) { return read_piece(reading, text) && read_end(reading); }
+
+std::string too_long() { return strprintf("line longer than %zu characters", LONGEST_LINE); }
+
+void report_in_options_file(const Reading& reading, const LineResult& result) {
+    const bool skip = reading.on_bad_line == OnBadLine::SKIP;
+    const auto report = [&](const std::string& complaint) {
+        std::fprintf(stderr, "error: %s(%d): %s%s\n", reading.file_name.c_str(), reading.number, complaint.c_str(),
+                     skip ? ", ignoring line" : "");
+    };
+    switch (result.fault) {
+    case LineFault::NONE: break;
+    case LineFault::UNKNOWN_OPTION: report("unknown option " + result.word); break;
+    case LineFault::MISSING_ARGUMENT: report(result.word + " requires an argument"); break;
+    case LineFault::TRAILING_GARBAGE: report("trailing garbage: \"" + result.word + '"'); break;
+    case LineFault::TOO_LONG: report(too_long()); break;
+    case LineFault::REFUSED: std::fputs(skip ? "   ignoring line\n" : "\n", stderr); break;
+    }
+}
+
+void report_in_controller_file(const Reading& reading, const LineResult& result) {
+    const char* word = result.word.c_str();
+    const char* file = reading.file_name.c_str();
+    const int number = reading.number;
+    switch (result.fault) {
+    case LineFault::NONE: break;
+    case LineFault::UNKNOWN_OPTION:
+        std::fprintf(stderr, "error: unknown option %s, on line %d of file: %s\n", word, number, file);
+        break;
+    case LineFault::MISSING_ARGUMENT:
+        std::fprintf(stderr, "error: %s requires an argument, on line %d of file: %s\n", word, number, file);
+        break;
+    case LineFault::TRAILING_GARBAGE:
+        std::fprintf(stderr, "error: trailing garbage: \"%s\" on line: %d of file: %s\n", word, number, file);
+        break;
+    case LineFault::TOO_LONG:
+        std::fprintf(stderr, "error: %s, on line %d of file: %s\n", too_long().c_str(), number, file);
+        break;
+    case LineFault::REFUSED: break;
+    }
+    if (reading.on_bad_line == OnBadLine::SKIP) std::fputs("   ignoring line\n", stderr);
 }
 
 } // namespace
@@ -223,53 +352,19 @@ void rc_load(OptionRegistry& registry, const std::string& path) {
     // Opened as every other file is, so that a pipe or a folder of that name is refused rather than waited for.
     const HostFilePtr file = osd_fopen(FT_NONE, 0, path, "rb");
     if (!file) return;
-    std::string text(osd_fsize(*file), '\0');
-    text.resize(osd_fread(*file, bytes_of(text)));
-    rc_read(registry, text, path);
+    Reading reading{registry, path, OnBadLine::SKIP, Quotes::PLAIN, report_in_options_file};
+    std::vector<u8> piece(0x10000);
+    for (std::size_t count; (count = osd_fread(*file, piece)) > 0;)
+        read_piece(reading, as_text(slice(piece, 0, count)));
+    read_end(reading);
 }
 
 bool rc_read(OptionRegistry& registry, std::string_view text, const std::string& file_name, OnBadLine on_bad_line) {
-    const bool skip = on_bad_line == OnBadLine::SKIP;
-    for (int number = 1; !text.empty(); ++number) {
-        const LineResult result = apply_line(registry, take_line(text), Quotes::PLAIN);
-        const auto report = [&](const std::string& complaint) {
-            std::fprintf(stderr, "error: %s(%d): %s%s\n", file_name.c_str(), number, complaint.c_str(),
-                         skip ? ", ignoring line" : "");
-        };
-        switch (result.fault) {
-        case LineFault::NONE: continue;
-        case LineFault::UNKNOWN_OPTION: report("unknown option " + result.word); break;
-        case LineFault::MISSING_ARGUMENT: report(result.word + " requires an argument"); break;
-        case LineFault::TRAILING_GARBAGE: report("trailing garbage: \"" + result.word + '"'); break;
-        case LineFault::REFUSED: std::fputs(skip ? "   ignoring line\n" : "\n", stderr); break;
-        }
-        if (!skip) return false;
-    }
-    return true;
+    return read_text({registry, file_name, on_bad_line, Quotes::PLAIN, report_in_options_file}, text);
 }
 
 bool osd_rc_read(OptionRegistry& registry, std::string_view text, const std::string& file_name, OnBadLine on_bad_line) {
-    for (int number = 1; !text.empty(); ++number) {
-        const LineResult result = apply_line(registry, take_line(text), Quotes::ENCLOSE_WORDS);
-        const char* word = result.word.c_str();
-        const char* file = file_name.c_str();
-        switch (result.fault) {
-        case LineFault::NONE: continue;
-        case LineFault::UNKNOWN_OPTION:
-            std::fprintf(stderr, "error: unknown option %s, on line %d of file: %s\n", word, number, file);
-            break;
-        case LineFault::MISSING_ARGUMENT:
-            std::fprintf(stderr, "error: %s requires an argument, on line %d of file: %s\n", word, number, file);
-            break;
-        case LineFault::TRAILING_GARBAGE:
-            std::fprintf(stderr, "error: trailing garbage: \"%s\" on line: %d of file: %s\n", word, number, file);
-            break;
-        case LineFault::REFUSED: break;
-        }
-        if (on_bad_line == OnBadLine::FAIL) return false;
-        std::fputs("   ignoring line\n", stderr);
-    }
-    return true;
+    return read_text({registry, file_name, on_bad_line, Quotes::ENCLOSE_WORDS, report_in_controller_file}, text);
 }
 
 } // namespace frontend

@@ -13,6 +13,7 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,19 @@ using testing::HasSubstr;
 using testing::Not;
 
 namespace {
+
+/// The longest value that a line of an options file can hold after a name of four letters and a blank.
+constexpr std::size_t LONGEST_VALUE = 511 - 5;
+
+/// A figure of /proc/self/status: "VmRSS:" for what the process holds now, "VmHWM:" for the most it has held.
+long memory_in_kib(std::string_view field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with(field)) return std::stol(line.substr(field.size()));
+    }
+    ADD_FAILURE() << "no " << field;
+    return 0;
+}
 
 class Options : public testing::Test {
 protected:
@@ -167,6 +181,49 @@ TEST_F(Options, BadConfigurationLinesAreReportedAndSkipped) {
                                          "info: trying to parse: ./hoxel-SDLrc\n"));
     EXPECT_THAT(result.output, HasSubstr("\nsound                   1\nsamples                 0\n"));
     EXPECT_THAT(result.output, HasSubstr("\nbeam                    16.000000\n"));
+}
+
+TEST_F(Options, ALongLineIsOneLineAndACommentRunsToItsEnd) {
+    const std::string longest_value(LONGEST_VALUE, 'v');
+    const std::string lines[] = {
+        "# " + std::string(509, 'x') + "stdout-file ./INJECTED.txt",
+        "samples 0 # " + std::string(1000, 'c'),
+        "bios " + longest_value,
+        "language " + std::string(600, 'l'),
+        "frameskip 3" + std::string(600, ' ') + "2",
+        "loud 1",
+    };
+    std::string text;
+    for (const std::string& line : lines) text += line + '\n';
+    write_file("hoxelrc", text);
+    const RunResult result = run({"-showconfig"});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_FALSE(file_exists("INJECTED.txt"));
+    EXPECT_THAT(result.errors, HasSubstr("info: trying to parse: ./hoxelrc\n"
+                                         "error: ./hoxelrc(4): line longer than 511 characters, ignoring line\n"
+                                         "error: ./hoxelrc(5): line longer than 511 characters, ignoring line\n"
+                                         "error: ./hoxelrc(6): unknown option loud, ignoring line\n"
+                                         "info: trying to parse: ./hoxel-SDLrc\n"));
+    EXPECT_THAT(result.output, HasSubstr("\nsamples                 0\n"));
+    EXPECT_THAT(result.output, HasSubstr("\nbios                    " + longest_value + "\n"));
+    EXPECT_THAT(result.output, HasSubstr("\nlanguage                english\n"));
+    EXPECT_THAT(result.output, HasSubstr("\nframeskip               0\n"));
+}
+
+TEST_F(Options, AnOptionsFileOfAnyLengthIsReadInLittleMemory) {
+    // A line, then 256 MiB of a hole, which reads as NUL bytes without a line feed, then another line.
+    write_file("hoxelrc", "frameskip 3\n");
+    std::filesystem::resize_file("hoxelrc", 256 << 20);
+    std::ofstream("hoxelrc", std::ios::app) << "\nmaxautoframeskip 5\n";
+
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak falls to what is held now
+    const long held = memory_in_kib("VmRSS:");
+    const RunResult result = run({"-showconfig"});
+    EXPECT_LT(memory_in_kib("VmHWM:") - held, 32 << 10);
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_THAT(result.output, HasSubstr("\nframeskip               3\n"));
+    EXPECT_THAT(result.output, HasSubstr("\nmaxautoframeskip        5\n"));
+    EXPECT_THAT(result.errors, Not(HasSubstr("error")));
 }
 
 // In a process of its own, which a file that is waited for would otherwise hold for ever.
