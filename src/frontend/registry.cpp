@@ -71,7 +71,8 @@ struct Store {
         return true;
     }
 
-    bool is_whole_text(const char* end) const { return !text.empty() && *end == '\0'; }
+    /// An empty text is the number 0.
+    bool is_whole_text(const char* end) const { return *end == '\0'; }
 
     bool in_range(double value) const {
         const auto [min, max] = option.range;

@@ -111,6 +111,7 @@ TEST_F(Options, CommandsAnswerWithoutRunning) {
         {{"-help"}, 0, "Set a specific key mapping, see hoxel(1)"},
         {{"-manhelp"}, 0, ".It Fl samplefreq , sf Ar int\nSet the playback sample-frequency/rate\n"},
         {{"-showconfig", "-sf", "0x5622"}, 0, "\nsamplefreq              22050\n"},
+        {{"-showconfig", "-mafs", ""}, 0, "\nmaxautoframeskip        0\n"}, // an empty number is 0
         {{"-showconfig"}, 0, "\n# audiodevice           <NULL> (not set)\n"},
         {{"-list-dsp-plugins", "-frobnicate"}, 0, "Digital sound plugins:\n\nrecorder "},
         {{"-listmodes"}, 1, "Modes available:\n\t0) Mode 800 x 600\n\t1) Mode 640 x 480\n"},
