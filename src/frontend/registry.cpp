@@ -273,10 +273,14 @@ void report_in_controller_file(const Reading& reading, const LineResult& result)
 } // namespace
 
 bool rc_register(OptionRegistry& registry, std::span<const OptionRecord> table) {
+    const std::size_t before = registry.options.size();
     for (const OptionRecord& record : table) {
-        RegisteredOption option{record, Priority::DEFAULT, table.data()};
-        if (record.default_text && !set_option(registry, option, record.default_text, Priority::DEFAULT)) return false;
-        registry.options.push_back(option);
+        RegisteredOption& option =
+            registry.options.emplace_back(RegisteredOption{record, Priority::DEFAULT, table.data()});
+        if (record.default_text && !set_option(registry, option, record.default_text, Priority::DEFAULT)) {
+            registry.options.resize(before); // the variables keep the defaults that were set
+            return false;
+        }
     }
     return true;
 }

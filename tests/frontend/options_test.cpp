@@ -264,6 +264,13 @@ TEST_F(Options, ARegistryIsSavedAndReadStrictlyOrLeniently) {
     EXPECT_FALSE(rc_set_option(registry, "size", "12", Priority::CONFIG_FILE));
     EXPECT_EQ(rc_get_priority(registry, "size"), Priority::DEFAULT);
 
+    // A table whose default is refused is not registered, not even the options before that one.
+    static int other, odd;
+    static constexpr OptionRecord faulty[] = {{"other", nullptr, &other, "3"},
+                                              {"odd", nullptr, &odd, "3", nullptr, {}, rc_verify_power_of_2}};
+    EXPECT_FALSE(rc_register(registry, faulty));
+    EXPECT_EQ(rc_get_option(registry, "other"), nullptr);
+
     EXPECT_FALSE(rc_read(registry, "size 8\nwhat\nsize 2\n", "strict", OnBadLine::FAIL));
     EXPECT_TRUE(rc_save(registry, "saved", false));
     EXPECT_TRUE(osd_rc_read(registry, "what\nsize '16'\n", "lenient", OnBadLine::SKIP));
