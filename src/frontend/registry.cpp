@@ -31,6 +31,8 @@ struct Store {
     bool operator()(bool* variable) const { return integer(*variable); }
     bool operator()(int* variable) const { return integer(*variable); }
 
+    /// Not a number would pass any range, and an infinity any option that takes every number, to be stored as given;
+    /// here both are refused, as no brightness, gamma or buffer size is made of them.
     bool operator()(float* variable) const {
         char* end = nullptr;
         const float value = std::strtof(text.c_str(), &end);
@@ -63,6 +65,8 @@ struct Store {
     bool operator()(Function) const { return true; }
     bool operator()(FunctionWithArgument) const { return true; }
 
+    /// A number beyond an int would be stored cut to the bits that fit where an option takes every number, so that
+    /// 4294967297 frames to run would be 1; here it is refused.
     template <typename T> bool integer(T& variable) const {
         char* end = nullptr;
         const long long value = std::strtoll(text.c_str(), &end, 0);
@@ -354,7 +358,8 @@ bool rc_parse_commandline(OptionRegistry& registry, std::span<const std::string>
 
 void rc_load(OptionRegistry& registry, const std::string& path) {
     std::fprintf(stderr, "info: trying to parse: %s\n", path.c_str());
-    // Opened as every other file is, so that a pipe or a folder of that name is refused rather than waited for.
+    // The file would be opened as the host opens any; here it is opened as every other file is, so that a pipe or a
+    // folder of that name is refused with a word rather than waited for.
     const HostFilePtr file = osd_fopen(FT_NONE, 0, path, "rb");
     if (!file) return;
     Reading reading{registry, path, OnBadLine::SKIP, Quotes::PLAIN, report_in_options_file};

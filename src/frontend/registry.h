@@ -1,5 +1,21 @@
 // The option registry: tables of options, set from their defaults, configuration files and the command line.
 // Whatever fails has said why on standard error.
+//
+// The registry is meant to be a root table of links to the option tables, grown 512 entries at a time, with entries
+// marked when a table is taken out and taken again by the next table registered, options typed by number, string values
+// copied to the heap or null, and a message for each allocation that fails. Here it is one list of the options
+// themselves, in the order of the help and of the lookups, held in standard containers: memory that cannot be had ends
+// the program, as it does everywhere else in it; an option's type is the kind of variable that it sets, so no type can
+// be unknown; a file option opens its file for writing, as every file option of the tables asks; and an empty string is
+// written as not set, where a string set empty would be written as its name alone, which reads back as a line without
+// its value. A table taken out leaves no gap, so one registered later goes to the end rather than into the gap; no
+// table of the program is taken out and put back. Switches are bool variables: "throttle 5" turns throttling on, as it
+// should, but is shown and saved as 1, where the number given would be kept. An option's priority is recorded by the
+// registry once its handler has succeeded, where each handler would record it itself; the one that is meant to leave it
+// (each -sdlmapkey adds a mapping) is marked `cumulative`, and -ramsize keeps it on purpose (see its handler).
+// Destroying the registry would free the strings, close the files and leave every other value as it is; here the
+// strings and files belong to their variables, which the end of the run resets with the rest of its settings, as
+// nothing reads them after it.
 #pragma once
 
 #include "frontend/config.h"

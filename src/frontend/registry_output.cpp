@@ -28,7 +28,8 @@ std::string spellings(const OptionRecord& option, const char* separator) {
     return text;
 }
 
-/// A name that the manual's macros would take for punctuation, such as the "?" of -help, is marked as a word.
+/// The manual's list would give each name as it stands; a name that its macros would take for punctuation, such as
+/// the "?" of -help, is marked as a word, since the page would otherwise lose it.
 std::string man_word(const char* name) {
     const bool punctuation = std::string_view(name).size() == 1 && std::strchr(".,:;()[]?!|", *name);
     return punctuation ? std::string("\\&") + name : name;
