@@ -12,6 +12,7 @@ using media::run;
 
 namespace {
 
+/// A second device of a type has no slots, where it would set up, and load, the first one's again.
 void set_up_slots() {
     for (const DeviceDescriptor& device : run.config.devices) {
         if (device_find(device.type) != &device) continue;
@@ -33,7 +34,13 @@ bool load_images(const DeviceDescriptor& device, std::span<const std::string> na
     }
     if (early != ((device.flags & DEVICE_LOAD_EARLY) != 0)) return true;
     for (int index = 0; index < std::ssize(names); ++index) {
-        if (image_load(image_from_device_and_index(device, index), names[index])) continue;
+        // An empty name leaves its slot empty, so that `-cart "" -cart game` puts the game in the second slot, where
+        // the load of a name that opens no file would fail and stop the start. A device that must have an image in
+        // every slot is held to that: its empty name stops the start as a failed load.
+        const std::string& name = names[index];
+        if (name.empty() ? !(device.flags & DEVICE_MUST_BE_LOADED)
+                         : image_load(image_from_device_and_index(device, index), name))
+            continue;
         dorv_printf("Driver reports load for %s device failed\n", type_name);
         dorv_printf("Ensure image is valid and exists and (if needed) can be created\n");
         return false;

@@ -133,6 +133,11 @@ TEST(Devices, StartUpExplainsWhatIsWrong) {
     };
     EXPECT_FALSE(bench.restart());
     EXPECT_EQ(bench.messages(), "Driver requires that device floppydisk must have an image to load\n");
+    // An empty name is no image for a device that must have one in every slot.
+    bench.images = {{"", DEVICE_FLOPPY}, {"./good", DEVICE_FLOPPY}};
+    EXPECT_FALSE(bench.restart());
+    EXPECT_EQ(bench.messages(), "Driver reports load for floppydisk device failed\n"
+                                "Ensure image is valid and exists and (if needed) can be created\n");
 }
 
 TEST(Devices, NamesAndSlots) {
