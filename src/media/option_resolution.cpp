@@ -200,5 +200,6 @@ const char* option_resolution_error_string(OptionResolutionError error) {
         "Syntax error",
         "Internal error",
     };
-    return TEXTS[static_cast<int>(error)];
+    const auto index = static_cast<std::size_t>(error);
+    return index < std::size(TEXTS) ? TEXTS[index] : nullptr;
 }

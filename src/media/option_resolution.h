@@ -54,7 +54,8 @@ struct ResolvedOptions {
 // Create, add what the user chose, finish, and then look values up.
 
 ResolvedOptions option_resolution_create(OptionGuide guide, std::string_view option_spec);
-/// A failure changes nothing.
+/// A failure changes nothing, and the options stay in use, where any failure but an unknown or a repeated name would
+/// release them: a caller that went on to report or finish would then hold options that are gone.
 OptionResolutionError option_resolution_add_param(ResolvedOptions& options, std::string_view identifier,
                                                   std::string_view text);
 /// Gives the defaults to the options not yet set.
@@ -66,7 +67,8 @@ std::string option_resolution_lookup_string(const ResolvedOptions& options, char
 const OptionGuideEntry* option_resolution_find_option(const ResolvedOptions& options, char letter);
 const OptionGuideEntry* option_resolution_index_option(const ResolvedOptions& options, int index);
 
-// Questions to an option text. They give nothing when the letter is absent or its list is malformed.
+// Questions to an option text. They give nothing when the letter is absent or its list is malformed, where a code would
+// tell the two apart and a default would be -1: no caller acts on the difference.
 
 bool option_resolution_contains(std::string_view option_spec, char letter);
 int option_resolution_countoptions(OptionGuide guide, std::string_view option_spec);
@@ -74,4 +76,5 @@ std::optional<std::vector<OptionRange>> option_resolution_listranges(std::string
 /// Also nothing for a list without a default.
 std::optional<int> option_resolution_getdefault(std::string_view option_spec, char letter);
 
+/// Null for a code that is none of the above.
 const char* option_resolution_error_string(OptionResolutionError error);

@@ -454,6 +454,8 @@ TEST(CreateOptions, ValuesAreCheckedAgainstTheirLists) {
     }
     EXPECT_THAT(option_resolution_listranges("S1-[18]-255/300", 'S').value(),
                 ElementsAre(OptionRange{1, 255}, OptionRange{300, 300}));
+    EXPECT_STREQ(option_resolution_error_string(SPECIFIED_TWICE), "Paramter specified multiple times");
+    EXPECT_EQ(option_resolution_error_string(OptionResolutionError(9)), nullptr);
 }
 
 } // namespace
