@@ -61,6 +61,8 @@ const SystemDriver* find_closest_system(DriverList systems, std::string_view nam
 
 bool register_device(int type, std::string_view name) {
     if (type < 0 || type >= DEVICE_TYPE_COUNT) {
+        // The image layer's own output would take this; only a fault in the option tables can give such a type, and
+        // it is told with the front end's other errors.
         std::fprintf(stderr, "register_device() failed! - device type [%d] is not valid\n", type);
         return false;
     }

@@ -52,6 +52,9 @@ void learn_keys(int level, MatrixKey shift) {
         if (character == 0) continue;
 
         state.available = true;
+        // A pressed key takes the opposite of its rest value under its mask, where only a key at rest as 0 (pressed, it
+        // sets its bits) or as 0xFFFF (it clears them) would be pressed and any other left alone: a key rests as its
+        // own bits or its port do, so an active-low key rests at its mask and would never be typed.
         const MatrixKey key = {port, entry.mask, u16(~entry.default_value & entry.mask)};
         if (character < MATRIX_CHARACTERS) state.strokes[character] = {shift, key};
         if (level == 0 && character == TYPED_SHIFT_1) learn_keys(1, key);
@@ -64,7 +67,9 @@ bool can_type_directly(char32_t character) {
     return character < MATRIX_CHARACTERS && state.strokes[character].key.mask != 0;
 }
 
-/// What to type for a character: itself, or its stand-in, or that one's (é, e, E). Empty when there is no way.
+/// What to type for a character: itself, or its stand-in, or that one's (é, e, E). Empty when there is no way. A
+/// stand-in's characters may have stand-ins in turn, where only those typed directly would count: a keyboard of
+/// capitals types é as E only so.
 std::u32string spelling(char32_t character) {
     if (can_type_directly(character)) return {character};
     std::u32string text;
@@ -129,6 +134,7 @@ void inputx_post(std::u32string_view text) {
         if (ends_crlf) continue;
 
         const std::u32string keys = spelling(character == U'\n' ? U'\r' : character);
+        // A stand-in goes in whole or not at all, where its characters would go in until the buffer is full.
         if (state.queue.size() + keys.size() > QUEUE_CAPACITY) break;
         state.queue.insert(state.queue.end(), keys.begin(), keys.end());
     }

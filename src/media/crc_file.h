@@ -22,7 +22,9 @@ std::optional<CrcFile> crcfile_create(std::string_view system, std::string_view 
 /// A created file takes the place of the old one only here; false when it could not be written.
 bool crcfile_close(CrcFile file);
 
-// A section's instance is 0 unless there are several of its name. A missing key gives an empty value.
+// A section's instance is 0 unless there are several of its name. A missing key gives an empty value. A value comes
+// back whole, and numbers as 32 bits whatever their width, where it would be copied into the caller's buffer, cut to
+// its size, or into an array of the width that the loader names.
 
 std::string crcfile_load_string(CrcFile& file, std::string_view section, int instance, std::string_view key);
 std::vector<u32> crcfile_load_numbers(CrcFile& file, std::string_view section, int instance, std::string_view key);

@@ -80,6 +80,8 @@ std::optional<DeviceType> device_typeid(std::string_view name) {
 const char* device_typename(int type) { return is_type(type) ? TYPE_NAMES[type].name : UNKNOWN; }
 const char* device_brieftypename(int type) { return is_type(type) ? TYPE_NAMES[type].brief : UNKNOWN; }
 
+/// A name is a string of its own, where it would be written into the next of 40 buffers of 32 characters, cut to fit,
+/// and be written over by the 40th name after it.
 std::string device_typename_id(const ImageSlot& image) {
     if (!image.device) return UNKNOWN;
     if (const auto custom_name = media::run.config.custom_name)

@@ -101,6 +101,12 @@ struct DeviceDescriptor {
 
 /// What a system's device-configuration constructor fills. A derived system calls its parent's constructor first.
 ///
+/// The constructor fills the whole list in one run, where it would be run again for every question, with the index of
+/// the device wanted counted down to the one that fills its record, and would append RAM options only to an array that
+/// the caller sized: a list asks no order of the constructor and no run for each device. Nor is there a capacity of
+/// 16 RAM options or of 16 create formats, which a system that declared more would run past; extensions are one text
+/// separated by spaces, where they would be a list of NUL-ended names.
+///
 ///     void device_config_example(DeviceConfigBlock& config) {
 ///         config.add(cartslot_specify({.extensions = "rom bin", .load = load_cartridge}));
 ///         config.add(cassette_device_specify());

@@ -56,6 +56,8 @@ void artwork_use_device_art(const ImageSlot& image, std::string_view default_nam
     run.artwork_names.emplace_back(default_name);
 }
 
+/// The hot spots are a list as long as the file has lines for them, with no capacity from the caller and no end record,
+/// and lines are read whole, where they would be cut at 1000 characters.
 InputScreenPicture artwork_get_inputscreen_customizations(InputScreen screen) {
     const std::string name = screen == InputScreen::CONTROLLER ? "ctrlr" : "keyboard";
     InputScreenPicture result;

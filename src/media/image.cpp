@@ -62,7 +62,8 @@ u32 crc_of(ImageSlot& image) {
     return *image.mount.crc;
 }
 
-/// The CRC is taken only once a database is found, as most systems have none.
+/// The CRC is taken only once a database is found, as most systems have none. The line is taken whole, where it would
+/// be read into 1024 bytes and cut there.
 std::string database_line(ImageSlot& image) {
     constexpr int MAX_RELATIVES = 16; // two systems may each run the other's software
     const SystemDriver* system = run.driver;
@@ -197,6 +198,8 @@ u32 image_length(const ImageSlot& image) {
 const std::string& image_filename(const ImageSlot& image) { return image.mount.name; }
 std::string image_basename(const ImageSlot& image) { return osd_basename(image.mount.name); }
 
+/// The extension of the file's own name, where the text after the last dot of the whole name would take a dot in a
+/// folder's name for one: "old.disks/game" has none.
 std::string image_filetype(const ImageSlot& image) {
     const std::string name = image_basename(image);
     const std::size_t dot = name.rfind('.');

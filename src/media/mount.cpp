@@ -16,7 +16,8 @@ namespace {
 
 using enum FileMode;
 
-/// The longest file that a device may take whole.
+/// The longest file that a device may take whole, where any whose length fits in 32 bits would be read: it is held in
+/// memory for as long as it is mounted.
 constexpr u64 MAX_WHOLE_FILE = 1024_MiB;
 /// The most blocks that a slot keeps of the images taken out, and the most by which one may be larger than what it is
 /// taken for: a small image after a large one does not keep the large one's memory.
@@ -169,7 +170,9 @@ bool open_image(ImageSlot& image, bool creating, WholeFile& whole) {
         std::ranges::any_of(modes, [](FileMode mode) { return mode == WRITE || mode == READ_WRITE_CREATE; }) &&
         look() != PathInfo::MISSING;
     for (FileMode mode : modes) {
-        // Only a device that does nothing but write may replace a file that is there.
+        // A mode that may create a file opens one that is there as it stands, and only a device that does nothing but
+        // write may replace one, where the modes tried in turn would make a file anew, empty, when the read-write and
+        // read tries could not open it: a file that is only locked or protected would lose what it holds.
         if (exists && mode == READ_WRITE_CREATE) mode = READ_WRITE;
         if (exists && mode == WRITE && open_mode != IMAGE_WRITE) continue;
         if (image_fopen(image, mode, whole)) {
@@ -236,12 +239,16 @@ bool mount_image(ImageSlot& image, std::string name, const Creation& creation) {
 
     if (!image.mount.loaded) {
         media::explain_refusal(image);
-        // A file that was made for the image goes with it: a new disk that could not be written is no empty file.
+        // A file that was made for the image goes with it, where it would be left behind: a new disk that could not be
+        // written is no empty file.
         if (image.mount.created) kalp_fdiscard(std::move(image.mount.file));
         empty_slot(image);
         osd_image_load_status_changed(&image, false);
         return false;
     }
+    // Only an image that its device takes resets the machine, where the reset would be asked for before the file is
+    // opened, and so for one that is refused too: the user is told of the refusal, and a computer runs on with what it
+    // has in memory.
     if ((image.device->flags & DEVICE_RESET_ON_LOAD) && timer_get_time() > 0) machine_reset();
     return true;
 }

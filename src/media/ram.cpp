@@ -83,6 +83,8 @@ void ram_exit() {
     run.ram = std::vector<u8>();
 }
 
+/// A file that cannot be written is told of, as every failed save is, where nothing would be said; and with no RAM no
+/// file is written, where an empty one would be.
 void ram_dump(std::string_view name) {
     if (dorv_ram.empty()) return;
     if (!kalp_fsave(run.driver->name, name, FT_NVRAM, dorv_ram))

@@ -14,7 +14,9 @@ struct SoftwareInfo {
     std::string longname, manufacturer, year, playable, extrainfo;
 };
 
-/// All that a slot forgets when it is emptied.
+/// All that a slot forgets when it is emptied: its access mode too, where that would stay until the next load, as
+/// nothing asks an empty slot whether it may be written; and at once the memory of a load that was refused, where that
+/// would stay until the slot's next image is unloaded.
 struct Mount {
     std::string name;
     FilePtr file;
@@ -43,7 +45,8 @@ struct ImageSlot {
 
 namespace media {
 
-/// Every type has one slot more than any device can use, for the indexes that are out of range.
+/// Every type has one slot more than any device can use, for the indexes that are out of range, where there would be
+/// five of each type and an index beyond them would reach the next type's slots, or past the last.
 constexpr int SLOTS_PER_TYPE = MAX_DEVICE_SLOTS + 1;
 
 struct Run {

@@ -4,7 +4,10 @@
 #include <memory>
 #include <vector>
 
-/// Holds at most one record of each type.
+/// Holds at most one record of each type, found by its type and made on first use with its members' defaults, where
+/// a device would name its record by a tag string and be given that many zeroed bytes from a pool of blocks: a tag
+/// added twice would be found only the first time, and a block that could not be had would come back as nothing. What
+/// goes with a mounted image is not a pool either but the slot's list of blocks (`image_malloc`), which goes with it.
 class TagPool {
 public:
     /// The record of this type, which is made on first use.

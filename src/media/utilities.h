@@ -9,10 +9,14 @@
 #include <string>
 #include <string_view>
 
+// Text is a std::string throughout, so the routines of fixed buffers are not here: strncpyz, strncatz, rtrim,
+// stripspace with its one static buffer of 512 bytes, memset16, and findextension over a list of NUL-ended names.
+// trim(), the standard algorithms and findextension over a list separated by spaces take their places.
+
 /// Without the part from the last dot on, unless that dot is in a directory's name.
 std::string strip_extension(std::string_view name);
 
-/// n for 2 to the power n; nothing for any other value.
+/// n for 2 to the power n; nothing for any other value, where -1 would stand for that, and 0 for a negative value.
 constexpr std::optional<int> compute_log2(u32 value) {
     if (!std::has_single_bit(value)) return std::nullopt;
     return std::countr_zero(value);

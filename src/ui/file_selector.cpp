@@ -27,6 +27,9 @@ struct Row {
     bool operator<(const Row& other) const { return kind != other.kind ? kind < other.kind : name < other.name; }
 };
 
+/// The rows are a list that grows as it needs, where arrays of 512 entries would grow by 256, each step logged, and the
+/// program would end with its own message and exit code -1 when one could not be had: it ends as on any other lack of
+/// memory. A chosen name is not cut at 511 characters either.
 struct FileSelector {
     std::string directory; ///< Ends in a separator.
     std::string pattern = "*.*";
@@ -35,7 +38,8 @@ struct FileSelector {
     int selected = 0;
 } selector;
 
-/// Lets the host resolve a move, and then puts the program's own working directory back: search paths depend on it.
+/// Lets the host resolve a move, and then puts the program's own working directory back, where the selector would move
+/// the working directory as it browses and leave it there: search paths, and the files that a run writes, depend on it.
 void move_directory(auto move) {
     const std::string working_directory = osd_get_cwd();
     osd_change_directory(selector.directory);

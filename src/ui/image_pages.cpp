@@ -53,7 +53,9 @@ std::vector<ImageSlot*> slots_in_device_order() {
     return slots;
 }
 
-/// An empty name unmounts. A name that is not there leaves the slot as it was.
+/// An empty name unmounts. A name that is not there leaves the slot as it was, with a message, where the load would
+/// take the old image out first and leave the slot empty: a mistyped name should not cost the image that is in. A file
+/// that is there but is refused still empties the slot.
 void mount(ImageSlot& slot, const std::string& name) {
     if (!name.empty() && !image_found(slot, name))
         usrintf_showmessage("Could not find %s", name.c_str());

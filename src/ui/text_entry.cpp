@@ -50,7 +50,9 @@ char read_character() {
 }
 
 bool is_allowed(char character, TextKind kind) {
-    // A name may be a path, as "./other.dsk" or "disks/other.dsk".
+    // A name may be a path, as "./other.dsk" or "disks/other.dsk", where '/' would be refused as ':' and the backslash
+    // are: a typed name is looked for in the software folders unless it is a path, and a path is how it reaches any
+    // other file, or one in a folder below them.
     constexpr std::string_view not_in_file_names = "\"*+:;<=>?\\`|";
     if (kind == TextKind::ANY) return character != 0 && character != ESCAPE;
     return character == 0x15 || (character >= ' ' && not_in_file_names.find(character) == not_in_file_names.npos);
