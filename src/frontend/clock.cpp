@@ -1,4 +1,7 @@
 // The core's view of the host's clock.
+//
+// The host would also offer the core a way to split a job into parts for threads, which it runs once on the calling
+// thread as part 0 of 1. No part of the core splits its work, so there is no such call here.
 #include "host/clock.h"
 
 #include "frontend/sysdep.h"

@@ -2,6 +2,7 @@
 #include "frontend/columns.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 
 namespace frontend {
@@ -9,9 +10,11 @@ namespace {
 
 constexpr std::string_view BREAKS = " \n";
 
+/// Any width that $COLUMNS gives is taken; one of 5 or less counts as 6. A width beyond what an int holds is held to
+/// that, as the padding of a row is counted in ints.
 int screen_width() {
     const char* columns = std::getenv("COLUMNS");
-    return columns ? static_cast<int>(std::clamp(std::strtol(columns, nullptr, 10), 6L, 10000L)) : 80;
+    return columns ? static_cast<int>(std::clamp<long long>(std::strtoll(columns, nullptr, 10), 6, INT_MAX)) : 80;
 }
 
 /// Prints one row of a column and returns the text that is left.
@@ -30,7 +33,7 @@ std::string_view print_piece(std::FILE* file, std::string_view text, int width) 
 
 void fprint_columns(std::FILE* file, std::string_view left, std::string_view right) {
     const int usable_width = screen_width() - 1;
-    const int left_width = usable_width * 2 / 5;
+    const int left_width = static_cast<int>(static_cast<long long>(usable_width) * 2 / 5);
     while (!left.empty() || !right.empty()) {
         left = print_piece(file, left, left_width);
         right = print_piece(file, right, usable_width - left_width);

@@ -15,7 +15,10 @@ namespace frontend {
 bool sysdep_init();
 void sysdep_close();
 
-/// Microseconds on a clock that only runs forward.
+/// Microseconds on a clock that only runs forward. The host's clock would be the time of day counted in 32 bits from
+/// its first reading, passing from 2147483647 to -2147483648 after about 35.8 minutes, so that its users compare
+/// readings by their 32-bit differences; here it counts in 64 bits on a clock that setting the time does not move, so
+/// that a long run paces itself as the first minutes did and no reading comes before the one taken earlier.
 s64 uclock();
 /// Returns once `uclock` has reached `time`. Without `may_sleep` the processor stays busy, which is more punctual.
 void sysdep_wait_until(s64 time, bool may_sleep);

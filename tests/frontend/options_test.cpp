@@ -330,5 +330,13 @@ TEST_F(Options, ColumnsWrapAtBlanksAndLineFeeds) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "unbreak one two     \n"
                                                       "able    three       \n"
                                                       "        four        \n");
+
+    // However wide the screen, two fifths of it less the last column are the left column's.
+    setenv("COLUMNS", "20001", 1);
+    testing::internal::CaptureStdout();
+    fprint_columns(stdout, "left", "right");
+    const std::string row = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(row.size(), 20001u);
+    EXPECT_EQ(row.find("right"), 8000u);
     unsetenv("COLUMNS");
 }
