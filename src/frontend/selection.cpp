@@ -8,8 +8,6 @@
 
 #include <cstdio>
 
-#include <climits>
-
 namespace frontend {
 namespace {
 
@@ -48,7 +46,8 @@ const SystemDriver* find_system(DriverList systems, std::string_view name) {
 
 const SystemDriver* find_closest_system(DriverList systems, std::string_view name) {
     const SystemDriver* closest = nullptr;
-    int best_score = INT_MAX;
+    // A description that takes this many gaps or more is no answer, however close the others come.
+    int best_score = 9999;
     for (const SystemDriver* system : systems) {
         const int score = fuzzy_score(name, system->description);
         if (score < best_score || (score == best_score && is_working_clone(*system))) {

@@ -307,6 +307,7 @@ TEST_F(Options, ASystemIsFoundByNameOrByDescription) {
     EXPECT_EQ(find_closest_system(systems, "home"), &clone);
     EXPECT_EQ(find_closest_system(systems, "hcons"), &other);
     EXPECT_EQ(find_closest_system(systems, "computer iii"), &broken);
+    EXPECT_EQ(find_closest_system(systems, std::string(9999, 'q')), nullptr);
 }
 
 TEST_F(Options, ImagesFindTheirDevicesByExtension) {
