@@ -55,9 +55,18 @@ void identify_rom(Identification& search, const std::string& name, const HashStr
     }
 }
 
+/// A file that cannot be opened or read whole, or that is empty, is passed over without a word, and so would be one
+/// whose contents no buffer could be had for. Here a file over 1 GiB is passed over before any of it is read, as no
+/// ROM comes near that size and reading it whole would only take memory; as that is a choice and not a failure, the
+/// line of the file says so, where it would otherwise say nothing.
 void identify_file(Identification& search, const std::string& name) {
+    constexpr u64 LONGEST = 1024_MiB;
     const HostFilePtr file = osd_fopen(FT_NONE, 0, name, "rb");
-    if (!file || osd_fsize(*file) == 0 || osd_fsize(*file) > 1024_MiB) return;
+    if (!file || osd_fsize(*file) == 0) return;
+    if (osd_fsize(*file) > LONGEST) {
+        search.print(name + ": skipped, as it is over 1 GiB and no ROM is so long\n");
+        return;
+    }
     std::vector<u8> data(osd_fsize(*file));
     if (osd_fread(*file, data) != data.size()) return;
     identify_rom(search, name, hash_compute(data, options.crc_only ? HASH_CRC : HASH_CRC | HASH_SHA1), data.size());
@@ -126,6 +135,7 @@ std::optional<int> frontend_ident(std::string_view name, DriverList systems, Dri
     const std::string path(name);
     romident(search, path, true);
     if (search.quiet) std::fprintf(stdout_file, "%-9s %s\n", search.verdict(), path.c_str());
-    // A name that is not there is a failure, not an answer.
+    // A name that is not there would end with 0, its error line being the only sign; here it ends with 1, as a
+    // failure told as a success would let a script take the missing name for one that was looked at.
     return search.missing ? 1 : 0;
 }

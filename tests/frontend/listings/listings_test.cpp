@@ -311,6 +311,10 @@ TEST_F(Listings, FilesArchivesAndFoldersAreIdentified) {
     EXPECT_EQ(identify(IDENT_IS_KNOWN, "absent"), "absent: No such file or directory\nERROR     absent\n");
     identify(IDENT_FILES, "");
     EXPECT_EQ(exit_code, 1);
+
+    shell("truncate -s 1073741825 huge"); // a byte over 1 GiB, with no room taken on the disk
+    EXPECT_EQ(identify(IDENT_FILES, "huge"), "huge: skipped, as it is over 1 GiB and no ROM is so long\n");
+    EXPECT_EQ(identify(IDENT_IS_KNOWN, "huge"), "ERROR     huge\n");
 }
 
 } // namespace
