@@ -152,6 +152,10 @@ bool usable_home(const char* home) {
 
 } // namespace
 
+/// The home directory would be taken from the password database alone, and start-up would fail without an entry
+/// there, while the paths that name $HOME read the environment. Here HOME is taken first, and made where it alone is
+/// missing, so that the folders the program writes to are the ones that its paths name; the database is asked only
+/// when HOME is unset or cannot be used, and what it names then becomes HOME.
 bool settle_home_directory() {
     if (usable_home(std::getenv("HOME"))) return true;
     const std::optional<std::string> home = get_home_dir();
@@ -172,7 +176,9 @@ const char* osd_path_separator() { return "/"; }
 bool osd_is_path_separator(char character) { return character == '/' || character == '\\'; }
 
 bool osd_is_absolute_path(std::string_view path) {
-    // ".name" is a hidden file's name, to be looked for like any other.
+    // A name that starts with "." would count as a path of its own, never looked for along a search path; here only
+    // "." and ".." do, alone or before a separator, as ".name" is a hidden file's name, to be looked for like any
+    // other.
     const std::size_t dots = std::min(path.find_first_not_of('.'), path.size());
     const bool ends_there = dots == path.size() || osd_is_path_separator(path[dots]);
     return !path.empty() && (osd_is_path_separator(path[0]) || (dots >= 1 && dots <= 2 && ends_there));

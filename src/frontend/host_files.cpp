@@ -20,6 +20,11 @@ static_assert(sizeof(off_t) == 8, "disk images need 64-bit file offsets");
 
 std::array<std::string, FT_COUNT> search_paths;
 
+/// An open host file. The host would keep 16 of them in a fixed table, refusing a 17th open, with 32-bit positions
+/// and a cache of 256 bytes that reads of 128 bytes or more pass by. Here each file is an object of its own, so that
+/// as many may be open as the system allows; positions have 64 bits, as a hard disk's image may be longer than 4 GiB;
+/// and the cache holds a page, passed by from 2 KiB, as the ROMs and images read through it are read in pieces of a
+/// few KiB as often as in bytes.
 struct HostFile {
     int descriptor = -1;
     u64 length = 0;

@@ -11,6 +11,9 @@ int roms_announced = 0;
 bool osd_display_loading_rom_message(std::string_view name) {
     if (name.empty()) {
         std::fputs("done\n", stderr_file);
+        // The count would go on over every call for as long as the process lives; a process runs one system, whose
+        // ROMs load once, so that starting again here changes nothing for a user, and a test that runs several
+        // systems in one process sees each numbered from 0.
         roms_announced = 0;
     } else {
         std::fprintf(stderr_file, "loading rom %d: %-12s\n", roms_announced++, std::string(name).c_str());

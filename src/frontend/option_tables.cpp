@@ -104,6 +104,8 @@ bool set_both_scales(const OptionChange& change) {
            rc_set_option(change.registry, "heightscale", change.argument, change.priority);
 }
 
+/// Sizes below 0, which a vector screen could not take, are refused as any other text that is no size, where the
+/// two numbers would be taken as they are. Each has at most nine digits, so that it fits an int.
 bool set_vector_size(const OptionChange& change) {
     int width = 0, height = 0;
     const bool valid =
@@ -240,6 +242,8 @@ constexpr OptionRecord display_options[] = {
     {.name = "sdlmapkey",
      .short_name = "sdlmk",
      .target = FunctionWithArgument{},
+     // The help would point to an example configuration file; none comes with this program, and its manual page
+     // says how a mapping is written.
      .help = "Set a specific key mapping, see hoxel(1)",
      .handler = sdlmapkey_handler,
      .cumulative = true},

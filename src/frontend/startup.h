@@ -10,7 +10,9 @@ struct passwd;
 
 namespace frontend {
 
-/// The exit code of a run that ended in order but could not write everything it saves; the old files are kept.
+/// The exit code of a run that ended in order but could not write everything it saves; the old files are kept. A run
+/// would end with 0 whenever it ended in order; a save that was lost is told this way too, so that a script learns
+/// of it as well as the one who reads the messages.
 inline constexpr int EXIT_UNSAVED = 3;
 
 /// Reads the options, then answers a command or runs one of `systems`. `arguments` do not include the program's name.
