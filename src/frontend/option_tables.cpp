@@ -220,8 +220,8 @@ bool sdl_list_modes(const OptionChange&) {
 bool sdlmapkey_handler(const OptionChange& change) {
     constexpr unsigned long long LAST_SYMBOL = 322;
     unsigned long long symbol = 0, host_code = 0;
-    if (std::sscanf(change.argument.c_str(), "0x%llx,0x%llx", &symbol, &host_code) != 2) return false;
-    if (symbol > LAST_SYMBOL || host_code >= HOST_KEY_COUNT) {
+    if (std::sscanf(change.argument.c_str(), "0x%llx,0x%llx", &symbol, &host_code) != 2 || symbol > LAST_SYMBOL ||
+        host_code >= HOST_KEY_COUNT) {
         std::fprintf(stderr, "Invalid keymapping %s. Ignoring...\n", change.argument.c_str());
         return false;
     }

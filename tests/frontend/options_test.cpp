@@ -74,6 +74,7 @@ TEST_F(Options, BadCommandLinesEndWithAMessageAndCode1) {
         {{"-ram", "lots"}, "Cannot recognize the RAM option lots; aborting\n"},
         {{"-sdlmapkey", "0x143,0x01"}, "Invalid keymapping 0x143,0x01. Ignoring...\n"},
         {{"-sdlmk", "0x61,0x80"}, "Invalid keymapping 0x61,0x80. Ignoring...\n"},
+        {{"-sdlmk", "a,b"}, "Invalid keymapping a,b. Ignoring...\n"},
         {{"-log", "no/such/log"}, "error: couldn't open file: no/such/log\n"},
         {{"-nofuzzycmp", "chart"}, "\"chart\" not supported\n"},
         {{"card", "-playback", "lost"}, "failed to open lost for playback\n"},
