@@ -267,8 +267,9 @@ int frontend::osd_get_frameskip() {
     return config.pacing.autoframeskip ? ~config.pacing.frameskip : config.pacing.frameskip;
 }
 
-// The count starts again with its start time: frames counted since the change over the time since the old start would
-// make the average at the end too low.
+// A change of frame skip or throttle by key would start the count again but keep its start time; here the start time
+// starts again with it, as frames counted since the change over the time since the old start would make the average
+// at the end too low.
 void frontend::restart_frame_count() { display.count = {}; }
 
 bool osd_create_display(const DisplayParams& params, RgbComponents& rgb_components) {

@@ -30,7 +30,9 @@ int periods_covered(int level, int position) {
     return periods;
 }
 
-/// Returns the time at which the frame counts as ended. Waking late is not counted, or the delays would add up.
+/// Returns the time at which the frame counts as ended. The skipper would take the clock's reading after its wait,
+/// which lies a little past the target whenever it wakes late; here the target itself is taken, as the lateness of
+/// each frame would otherwise carry into the next frame's target and add up.
 s64 wait_for_pattern(PatternSkipper& skipper, int periods, double frame_rate, bool may_sleep) {
     constexpr s64 CLOCK_JUMP = 500'000;
     constexpr s64 WAKE_EARLY = 1000;
@@ -109,8 +111,8 @@ int level_for(const AdaptiveSkipper& skipper, const PacingConfig& settings, doub
 bool sorvik_skip_next_frame(AdaptiveSkipper& skipper, PacingConfig& settings, double frame_rate, bool may_sleep) {
     const bool skipped = skipper.accumulator >= SKIP_CYCLE;
     const auto now = static_cast<double>(uclock());
-    // In fractions of a microsecond: a period cut to whole ones would run a machine of 60 Hz 40 microseconds a second
-    // fast, and its time would drift from the host's.
+    // The period would be cut to whole microseconds; here it keeps its fractions, as a period cut so would run a
+    // machine of 60 Hz 40 microseconds a second fast, and its time would drift from the host's.
     const double period = SECOND / frame_rate;
 
     // Whatever is more than two periods late is given up.
@@ -162,7 +164,9 @@ Pacer start_pacing(double frame_rate) {
     Pacer pacer{.frame_rate = frame_rate};
     pacer.adaptive.frame_base = static_cast<double>(now);
     pacer.pattern.frame_base = now;
-    // As if a cycle had just passed on time.
+    // The skippers' times would start at 0, the clock's first reading, and their state would last for the process;
+    // here they start when the display opens, as if a cycle had just passed on time, so that the time the machine
+    // took to start is neither waited for nor measured as slowness in the first cycle.
     for (int position = 0; position < SKIP_CYCLE; ++position)
         pacer.pattern.measured[position] = now - static_cast<s64>((MAX_FRAMESKIP - position) * SECOND / frame_rate);
     return pacer;

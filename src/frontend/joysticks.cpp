@@ -170,7 +170,9 @@ std::array<int, HOST_ANALOG_AXES> osd_analogjoy_read(int player, const std::arra
     if (!config.input.analogstick || !is_index(player, JOYSTICK_COUNT)) return values;
     const JoystickState& joystick = controllers.joysticks[player];
     for (int axis = 0; axis < std::min(joystick.shape.axes, HOST_ANALOG_AXES); ++axis) {
-        if (axis_codes[axis] == CODE_NONE) continue; // no control of the machine takes this axis
+        // An axis for which the caller names no code would give its value all the same; here it gives 0, so that a
+        // caller that asks for no axis there reads none.
+        if (axis_codes[axis] == CODE_NONE) continue;
         const bool reversed = (axis_codes[axis] >> 8 & 0xF) == 1;
         values[axis] = reversed ? -joystick.axes[axis] : joystick.axes[axis];
     }

@@ -81,8 +81,9 @@ void frontend::hoxan_keyboard_clear() { keyboard = {}; }
 
 std::span<const HostInputEntry> osd_get_key_list() { return keylist; }
 
-// A key is down as the host's events said at their last look, once a frame, rather than at a look for each question;
-// and a run that is to end ends through the orderly quit, not through ESC answered as pressed at every second question.
+// A key is down as the host's events said at their last look, once a frame, rather than at a look for each question
+// (and a typed character, below, is the next that that look queued); and a run that is to end ends through the
+// orderly quit, not through ESC answered as pressed at every second question.
 bool osd_is_key_pressed(u32 host_code) { return host_code < HOST_KEY_COUNT && keyboard.down[host_code]; }
 
 char32_t osd_readkey_unicode(bool flush) {

@@ -48,6 +48,8 @@ void load_rapidfire_settings(const std::string& system_name) {
     }
 }
 
+/// A file that cannot be written would be passed over without a word; here it is told, and counts as a save that
+/// failed, as every other file that a run keeps does, so that settings the user made in the menu are not lost unseen.
 void save_rapidfire_settings(const std::string& system_name) {
     ByteWriter writer;
     for (const RapidFire& player : rapidfire_data) {

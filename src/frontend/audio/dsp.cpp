@@ -56,7 +56,8 @@ int sysdep_dsp_get_freespace(Dsp& dsp) {
     constexpr s64 MILLION = 1'000'000;
     const s64 now = uclock();
     const s64 elapsed = now - std::exchange(dsp.last_time, now).value_or(now);
-    // The part of a sample left over is carried to the next call: dropped, it would leave the device up to a sample a
+    // The free space would be the whole samples played since the last call, the part of a sample left over being
+    // dropped; here that part is carried to the next call, as dropped it would leave the device up to a sample a
     // frame short of what it plays.
     const s64 millionths = elapsed * dsp.device.rate + dsp.millionths_owed;
     dsp.millionths_owed = millionths % MILLION;

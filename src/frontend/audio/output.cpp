@@ -27,7 +27,9 @@ struct Output {
     double fraction_owed = 0;
 } output;
 
-/// Frames are a sample longer now and then, so that the core makes exactly as many as the device plays.
+/// Each frame would be the rate over the frame rate, cut to a whole sample (367 at 22050 Hz and 60 Hz, where the
+/// device plays 367.5), so that the device runs short and plays its last frame again now and then; here frames are a
+/// sample longer now and then, so that the core makes exactly as many as the device plays.
 int next_frame_length() {
     double whole = 0;
     output.fraction_owed = std::modf(output.fraction_owed + output.samples_per_frame, &whole);

@@ -12,7 +12,9 @@ namespace frontend {
 
 struct OptionRecord;
 
-/// A plugin that answers a `Request` with an `Instance`.
+/// A plugin that answers a `Request` with an `Instance`. A manager would keep its plugins in a table that grows 512 at
+/// a time, and refuse with a message one whose kind is not its own; here the kind is the record's type, so that the
+/// compiler refuses such a plugin, and each kind's plugins are a list of their own.
 template <typename Instance, typename Request> struct PluginRecord {
     const char* name = nullptr;
     const char* description = nullptr;

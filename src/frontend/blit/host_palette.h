@@ -19,6 +19,10 @@ struct HostPalette {
 u32 sysdep_palette_make_pen(const PixelMasks& masks, u32 color);
 
 /// For an image of 15-bit colours each pen starts as the colour that it spells; otherwise all are nearly black.
+///
+/// A host palette would refuse, with a message, a depth above the screen's, and a change of display whose pixel
+/// format differs from the one it was made for. Here a palette is made for the depth of the screen it is drawn on
+/// each time the display opens, so that no depth or format can be wrong for it.
 HostPalette sysdep_palette_create(int screen_depth, bool direct_15_bit);
 
 /// Takes the colours whose bit in `dirty` is set, and clears those bits. True when a pen's pixel changed.

@@ -267,7 +267,9 @@ void list_checksums(DriverList systems, HashFunction function) {
                 std::fprintf(stdout_file, "%s %-12s %s\n", checksum->c_str(), rom.name, system->description);
 }
 
-/// 1 when the pattern matches no system, as the walks have it.
+/// The list of clones would end with 0 whatever the pattern; here a pattern that matches no system ends it with 1 and
+/// the walks' message, as it does every other listing, so that a mistyped name is not taken for a family without
+/// clones.
 int list_clones(DriverList systems, std::string_view pattern) {
     std::fputs("Name:    Clone of:\n", stdout_file);
     bool matched = pattern.empty();
