@@ -8,14 +8,15 @@
 // the program, as it does everywhere else in it; an option's type is the kind of variable that it sets, so no type can
 // be unknown; a file option opens its file for writing, as every file option of the tables asks; and an empty string is
 // written as not set, where a string set empty would be written as its name alone, which reads back as a line without
-// its value. A table taken out leaves no gap, so one registered later goes to the end rather than into the gap; no
-// table of the program is taken out and put back. Switches are bool variables: "throttle 5" turns throttling on, as it
-// should, but is shown and saved as 1, where the number given would be kept. An option's priority is recorded by the
-// registry once its handler has succeeded, where each handler would record it itself; the one that is meant to leave it
-// (each -sdlmapkey adds a mapping) is marked `cumulative`, and -ramsize keeps it on purpose (see its handler).
-// Destroying the registry would free the strings, close the files and leave every other value as it is; here the
-// strings and files belong to their variables, which the end of the run resets with the rest of its settings, as
-// nothing reads them after it.
+// its value. Options are found through the registry alone, not through a table of their own, and rc_read and
+// osd_rc_read take a file's text rather than an open file, which rc_load reads a piece at a time. A table taken out
+// leaves no gap, so one registered later goes to the end rather than into the gap; no table of the program is taken out
+// and put back. Switches are bool variables: "throttle 5" turns throttling on, as it should, but is shown and saved as
+// 1, where the number given would be kept. An option's priority is recorded by the registry once its handler has
+// succeeded, where each handler would record it itself; the one that is meant to leave it (each -sdlmapkey adds a
+// mapping) is marked `cumulative`, and -ramsize keeps it on purpose (see its handler). Destroying the registry would
+// free the strings, close the files and leave every other value as it is; here the strings and files belong to their
+// variables, which the end of the run resets with the rest of its settings, as nothing reads them after it.
 #pragma once
 
 #include "frontend/config.h"
