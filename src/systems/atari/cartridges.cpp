@@ -24,7 +24,8 @@ void copy_within(u32 from, u32 to, u32 length) { std::copy_n(region().begin() + 
 
 } // namespace
 
-/// A file of a size that no board of the slot holds is refused rather than cut to fit; a shorter one is padded.
+/// A file of a size that no board of the slot holds is refused rather than cut to fit; a shorter one is padded. An
+/// empty file, which the machine would take as a cartridge of nothing, is refused as no cartridge at all.
 bool device_load_a800_cart(ImageSlot& image, std::span<const u8> file) {
     const bool left = image_index_in_device(image) == 0;
     if (file.empty()) return image_refuse(image, "the cartridge is empty");
@@ -62,7 +63,8 @@ void device_unload_a800_cart(ImageSlot& image) {
     }
 }
 
-/// A file larger than the window is refused rather than cut to its first 32 KB.
+/// A file larger than the window is refused rather than cut to its first 32 KB, and an empty one, which the console
+/// would take as a cartridge of nothing, is refused as none.
 bool device_load_a5200_cart(ImageSlot& image, std::span<const u8> file) {
     const u32 size = u32(file.size());
     if (size == 0) return image_refuse(image, "the cartridge is empty");
