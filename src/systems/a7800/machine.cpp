@@ -154,7 +154,9 @@ void place(std::span<const u8> bytes, u32 address) {
 
 /// What is wrong with the size of a cartridge of this type, or null. A type that this loader does not place (RAM or
 /// POKEY without banks beside other bits, or bits of no known meaning) is refused, where loading it without its data
-/// would have the BIOS start an empty cartridge.
+/// would have the BIOS start an empty cartridge. So is a size that its type cannot place (more than 48 KB without
+/// banks, banks other than 2 to 8 of 16 KB, an Absolute cartridge of other than 64 KB or an Activision one of other
+/// than 128 KB), whose banks the loader would take from beyond the file's data or place beyond the cartridge's space.
 const char* misfit(u16 type, u32 size) {
     if (size == 0) return "it holds no data";
     if (type == 0 || type == POKEY) return size <= 48_KiB ? nullptr : "a cartridge without banks holds at most 48 KB";
@@ -238,6 +240,8 @@ bool device_load_a7800_cart(ImageSlot& image, std::span<const u8> file) {
     const u8 controller = reader.byte();
     if (!reader.ok() || file.size() < HEADER_SIZE) return image_refuse(image, "The header is cut short");
     const std::span<const u8> data = file.subspan(HEADER_SIZE);
+    // The console's loader would read what a short file holds and leave the rest of the cartridge as the last one
+    // left it; half a cartridge could only crash, so a file shorter than its header says is refused.
     if (data.size() < size)
         return image_refuse(image, "The header promises %u bytes of data, but the file holds %zu", size, data.size());
     if (const char* fault = misfit(type, size)) return image_refuse(image, "Cartridge type %x: %s", type, fault);

@@ -98,7 +98,8 @@ bool device_load_lynx_cart(ImageSlot& image, std::span<const u8> file) {
     logerror("returning ID_OK\n");
 
     const std::span<const u8> contents = reader.rest();
-    // A header with nothing behind it is no cartridge: taking it would only start a machine with nothing to run.
+    // The console's loader would take a header with nothing behind it, and start a machine with nothing to run; it
+    // would read a file larger than the cartridge's area on past the area's end. Both are refused.
     if (contents.empty()) return image_refuse(image, "the cartridge holds nothing after its header");
     if (contents.size() > CARTRIDGE_AREA_SIZE) return image_refuse(image, "the cartridge is larger than 1 MB");
 
@@ -121,7 +122,8 @@ bool lynx_quickload(ImageSlot& image, std::span<const u8> file) {
     reader.seek(PROGRAM_HEADER_SIZE);
     if (!reader.ok()) return image_refuse(image, "the file is shorter than a program's header");
     const std::span<const u8> program = reader.rest();
-    // With no code the reset vector would point at whatever the memory holds.
+    // The loader would take a file with no code and point the reset vector at whatever the memory holds, and read a
+    // program that runs past the end of memory on beyond it: both are refused.
     if (program.empty()) return image_refuse(image, "the file holds no program");
     if (start + program.size() > RAM_SIZE) return image_refuse(image, "the program runs past the end of memory");
 

@@ -171,7 +171,8 @@ void palette_init_laser110(std::span<u16> color_table, std::span<const u8> color
 }
 
 /// Header: bytes 0-20 hold the name and are not looked at, byte 21 the kind (0xF0 BASIC, anything else machine
-/// code), bytes 22 and 23 the load address; the data follow. The data must end within the address space.
+/// code), bytes 22 and 23 the load address; the data follow. The data must end within the address space: the
+/// machine's loader would take the end as a 16-bit address that wraps, and copy on past the end of memory.
 bool snapshot_load_vtech1(ImageSlot& image, std::span<const u8> file) {
     constexpr std::size_t HEADER = SNAPSHOT_HEADER, KIND_AT = 21, START_AT = 22;
     constexpr u8 BASIC = 0xF0;
