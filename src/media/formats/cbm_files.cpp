@@ -141,6 +141,7 @@ bool cbm_quickload(ImageSlot& image, std::span<const u8> file, std::span<u8> mem
     const std::optional<CbmProgram> program = cbm_program(image, file);
     if (!program) return false;
     const std::size_t start = layout.base + program->address;
+    // The machines' loader would copy a program that runs past the end of the memory on beyond it: it is refused.
     if (start + program->data.size() > memory.size())
         return image_refuse(image, "The program runs past the end of memory");
     for (int i = 0; i < layout.end_pointer_count; ++i)

@@ -340,7 +340,7 @@ void device_init_amiga_fdc(ImageSlot& image) {
 }
 
 /// Only a whole double-density disk is taken: a shorter file is damaged, and a longer one is a disk these drives
-/// cannot read.
+/// cannot read. The drive's own load would take a file of any size, and find the sectors past its end missing.
 bool device_load_amiga_fdc(ImageSlot& image, FileHandle& file) {
     const u64 size = kalp_fsize(file);
     if (size == 0) return image_refuse(image, "the disk image is empty");

@@ -194,7 +194,8 @@ void video_update_apple1(Bitmap& bitmap, const Rect& clip) {
 }
 
 /// "LOAD:", the address high byte first, "DATA:", then 4,084 bytes for that address. Whatever follows the first
-/// 4,096 bytes of the file is not read.
+/// 4,096 bytes of the file is not read. Data that would run past the end of memory, which the machine's loader would
+/// copy on beyond it, are refused.
 bool snapshot_load_apple1(ImageSlot& image, std::span<const u8> file) {
     constexpr std::size_t SIZE = 4096, HEADER = 12;
     if (file.size() < SIZE) return image_refuse(image, "the snapshot is shorter than %zu bytes", SIZE);

@@ -238,7 +238,8 @@ bool quickload_load_atom(ImageSlot& image, std::span<const u8> file) {
     const u16 start = reader.be16();
     const u16 length = reader.be16();
     if (!reader.ok()) return image_refuse(image, "shorter than its 22-byte header");
-    // A file cut short would start a program that is not all there.
+    // The machine's loader would write what a file cut short holds and start it, a program that is not all there:
+    // such a file is refused.
     if (reader.remaining() < length) return image_refuse(image, "holds fewer bytes than its header says");
     // Every byte goes through the memory map, so that bytes in the I/O space reach the chips.
     const std::span<const u8> data = reader.bytes(length);

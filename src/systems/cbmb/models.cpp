@@ -63,7 +63,8 @@ void construct_cbm500(MachineDescription& machine) {
 /// BASIC keeps the end of a program at bank 15 0x46.
 constexpr Offset END_POINTER = 0xF0046;
 
-/// A program stays within its bank.
+/// A program stays within its bank: one that runs past its end, which the machine's loader would copy on into the
+/// next bank, is refused.
 bool quickload_into_bank(ImageSlot& image, std::span<const u8> file, Offset bank) {
     const std::optional<CbmProgram> program = cbm_program(image, file);
     if (!program) return false;

@@ -102,7 +102,8 @@ int coco_cart_bankmask(u32 crc) {
 }
 
 /// A long file is cut to fit, and a short one repeated. An empty one has nothing to repeat and is refused, leaving the
-/// ROM as it was; a file of the second half alone is taken whole.
+/// ROM as it was, where the machine's loader would take it and tell the machine a cartridge is there; a file of the
+/// second half alone is taken whole.
 bool coco_rom_load(ImageSlot& image, std::span<const u8> file, std::span<u8> target) {
     if (file.empty()) return image_refuse(image, "the file is empty");
     const u32 crc = image_crc(image);

@@ -105,7 +105,8 @@ void restore(const PakState& state) {
 
 bool coco_pak_load(ImageSlot& image, std::span<const u8> file, u32 ram_offset, u32 cartridge_offset) {
     // A snapshot is of a machine with 64 KB, or more on the CoCo 3: those with less are refused, and one of 64 KB
-    // itself, the size that the snapshots are made on, loads.
+    // itself, the size that the snapshots are made on, loads. The machine's loader refuses 64 KB as well, so that
+    // no machine of 64 KB could load one; here they do.
     if (dorv_ram.size() < 64_KiB) return image_refuse(image, "a snapshot needs a machine with 64 KB of RAM");
 
     ByteReader reader(file);

@@ -105,6 +105,8 @@ bool device_load_jupiter_tap(ImageSlot& image, std::span<const u8> file) {
     if (header_length > TAPE_HEADER_SIZE) reader.skip(header_length - TAPE_HEADER_SIZE);
     const u16 data_length = reader.le16();
     const std::span<const u8> data = reader.bytes(data_length);
+    // The machine's loader would take a file cut short in its header or its data, and hand the firmware what there
+    // is with the rest of its buffer as it came; such a file is refused.
     if (!reader.ok()) {
         logerror("file not loaded\r\n");
         return image_refuse(image, "the tape file is cut short");

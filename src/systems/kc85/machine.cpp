@@ -398,7 +398,8 @@ u8 kc85_module_r(Offset port) {
 // ---- Quickloads.
 
 /// A header of 128 bytes names where the program goes; what follows it is copied there, as much as the header's
-/// count asks for and the file holds.
+/// count asks for and the file holds. The machine's loader would take a shorter file too, and read its header and
+/// data past the file's end: it is refused.
 bool quickload_load_kc(ImageSlot& image, std::span<const u8> file) {
     constexpr std::size_t HEADER = 128;
     if (file.size() < HEADER)

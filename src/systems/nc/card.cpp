@@ -31,7 +31,9 @@ void device_init_nc_pcmcia_card(ImageSlot&) {
     nc_set_card_present_state(false);
 }
 
-/// The pages that the mask lets through beyond the card's length read as nothing: the banks stop at its end.
+/// The pages that the mask lets through beyond the card's length read as nothing: the banks stop at its end. A file
+/// larger than the 64 pages that the mask can reach is refused, where the machine would take it and reach only its
+/// first 1 MB: no card of these machines is larger.
 bool device_load_nc_pcmcia_card(ImageSlot& image, std::span<const u8> file) {
     if (file.empty()) return image_refuse(image, "the card is empty");
     if (file.size() > LARGEST_CARD) return image_refuse(image, "a card holds at most 1 MB");

@@ -309,7 +309,9 @@ void device_init_pc_hdc(ImageSlot& image) {
     for (Controller& controller : hdc.controllers) controller.timer = timer_alloc(command_timer);
 }
 
-/// Raw sectors, as many as the command blocks can reach.
+/// Raw sectors, as many as the command blocks can reach. The controller would take a file of any size, its sectors
+/// past the end reading short; one that is empty, ends within a sector or is larger than the command blocks can reach
+/// is no disk of these drives, and is refused.
 bool device_load_pc_hdc(ImageSlot& image, FileHandle& file) {
     const u64 size = kalp_fsize(file);
     if (size == 0) return image_refuse(image, "the disk image is empty");
