@@ -61,6 +61,7 @@ const char* read_snapshot(ByteReader& file, Snapshot& snapshot) {
     file.skip(HEADER_SIZE - file.position());
     snapshot.ram = file.bytes(dump_size);
     if (!file.ok()) return "the snapshot is cut short";
+    // The machine's loader would copy a dump of 128 KB on past the end of a RAM of 64 KB: it is refused.
     if (dump_size > dorv_ram.size()) return "the snapshot holds more RAM than the machine has";
     return nullptr;
 }

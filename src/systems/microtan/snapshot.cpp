@@ -206,7 +206,8 @@ bool snapshot_load_microtan(ImageSlot& image, std::span<const u8> file) {
 }
 
 /// The text is taken apart before memory is touched: a file with no record, or with data beyond the first 8 KB and
-/// the snapshot's tail, is turned down.
+/// the snapshot's tail, is turned down. The machine's loader would take a file with no record as a snapshot of
+/// zeros, clearing the memory and the registers with it, and store data beyond the tail past the end of its buffer.
 bool quickload_load_microtan_hexfile(ImageSlot& image, std::span<const u8> file) {
     const std::string_view text = as_text(file);
     HexImage hex;
