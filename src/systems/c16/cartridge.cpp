@@ -50,6 +50,8 @@ bool device_load_c16_rom(ImageSlot& image, std::span<const u8> file) {
     const std::span<const u8> data = reader.rest();
     // A cartridge of no bytes is refused with a word on why, rather than mounted to change nothing.
     if (data.empty()) return image_refuse(image, "the cartridge is empty");
+    // The machine's loader would copy a file that does not fit on past the end of the cartridges' space: it is
+    // refused.
     if (data.size() > REGION_END - (offset ? offset : CARTRIDGES))
         return image_refuse(image, "%zu bytes do not fit in the cartridges' space", data.size());
     cartridges.slots[slot] = {.data = data, .offset = offset};

@@ -54,6 +54,7 @@ bool device_load_vc20_rom(ImageSlot& image, std::span<const u8> file) {
     if (data.empty()) return image_refuse(image, "the cartridge is empty");
     if (address == 0) address = data.size() == 0x4000 ? 0x4000 : 0xA000;
     const std::span<u8> memory = vc20_memory();
+    // The machine's loader would read a file that does not fit on past the end of memory: it is refused.
     if (data.size() > memory.size() - address)
         return image_refuse(image, "%zu bytes do not fit from 0x%04X", data.size(), address);
     logerror("loading rom %s at %.4x size:%.4zx\n", image_filename(image).c_str(), address, data.size());
