@@ -104,14 +104,27 @@ void report_missing_file(Loading& loading, const RomModule& entry) {
 
 // ROM files
 
-FilePtr open_rom(const RomModule& entry) {
+/// A file in an archive that is longer than the most any pass reads of it is not read: it opens empty at its whole
+/// length, and is said to be of the wrong length.
+FilePtr open_rom(const RomModule& entry, u64 longest_pass) {
     if (!osd_display_loading_rom_message(entry.name)) return nullptr;
     const HashString hash = rom_hash_string(entry.hash);
     for (const SystemDriver* system = Machine->driver; system; system = system->parent) {
         if (*system->name == '\0') continue;
-        if (FilePtr file = kalp_fopen_rom(system->name, entry.name, hash)) return file;
+        if (FilePtr file = kalp_fopen_rom(system->name, entry.name, hash, longest_pass)) return file;
     }
     return nullptr;
+}
+
+/// The most bytes that one pass over the file reads: the file entry or a reload, each with its continuations.
+u64 longest_pass(Entries entries) {
+    u64 longest = 0;
+    while (!entries.empty()) {
+        u64 length = 0;
+        for (const RomModule& chunk : take_group(entries, is_continuation)) length += chunk.length;
+        longest = std::max(longest, length);
+    }
+    return longest;
 }
 
 void lay_out(std::span<const u8> bytes, std::span<u8> target, const RomFlags& layout) {
@@ -153,7 +166,7 @@ bool load_file(Loading& loading, Entries entries) {
     // A file of another BIOS is passed over with its continuations and reloads, which taken on their own would each
     // be a definition error for want of a file before them.
     if (entry.flags.bios >= 0 && entry.flags.bios != loading.bios) return true;
-    const FilePtr file = open_rom(entry);
+    const FilePtr file = open_rom(entry, longest_pass(entries));
     if (!file) report_missing_file(loading, entry);
     while (!entries.empty()) {
         const Entries pass = take_group(entries, is_continuation);

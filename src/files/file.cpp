@@ -106,7 +106,9 @@ bool kalp_fseek(FileHandle& file, s64 offset, SeekFrom origin) {
 
 u64 kalp_ftell(const FileHandle& file) { return file.kind == FILE_HOST ? osd_ftell(*file.file) : file.offset; }
 
-u64 kalp_fsize(const FileHandle& file) { return file.kind == FILE_HOST ? osd_fsize(*file.file) : file.data.size(); }
+u64 kalp_fsize(const FileHandle& file) {
+    return file.kind == FILE_HOST ? osd_fsize(*file.file) : file.data.size() + file.unread;
+}
 
 bool kalp_feof(const FileHandle& file) { return file.kind == FILE_HOST ? osd_feof(*file.file) : file.eof; }
 
@@ -180,7 +182,12 @@ bool kalp_fgets(FileHandle& file, std::string& line, std::size_t limit) {
 }
 
 HashString kalp_fhash(const FileHandle& file) {
-    return file.kind == FILE_HOST ? HashString() : hash_compute(file.data, file.hash_functions);
+    HashString hash;
+    if (file.unread)
+        hash_data_insert_crc(hash, file.unread_crc);
+    else if (file.kind != FILE_HOST)
+        hash = hash_compute(file.data, file.hash_functions);
+    return hash;
 }
 
 std::size_t kalp_fwrite(FileHandle& file, std::span<const u8> data) {

@@ -31,6 +31,10 @@ struct FileHandle {
     unsigned hash_functions = 0;
     /// For a host file held in memory, the most that `data` may hold of it; 0 for one that is not held.
     u64 hold_limit = 0;
+    /// For a file in memory, the bytes beyond `data` that were left unread, as the file was longer than its reader
+    /// takes, and the CRC that its archive gives of the whole.
+    u64 unread = 0;
+    u32 unread_crc = 0;
 };
 using FilePtr = std::unique_ptr<FileHandle>;
 
@@ -49,10 +53,15 @@ enum class FileMode {
 ///   system alone:     FT_HISCORE, FT_CFG, FT_INPUT, FT_INI, FT_CRC, FT_NVRAM
 ///   file alone:       FT_STATE, FT_MEMCARD, FT_SNAPSHOT, FT_HISCORE_DB, FT_SYSINFO, FT_CHEAT, FT_LANGUAGE
 /// A software image read as "folder/archive.zip/member" comes out of that archive.
-FilePtr kalp_fopen(std::string_view system, std::string_view file, FileType type, FileMode mode = FileMode::READ);
+///
+/// An archive's member is read into memory, unless it is longer than `limit`: then nothing of it is read, and the file
+/// opens empty, with the member's length as its size, so that its reader can refuse it as too long.
+FilePtr kalp_fopen(std::string_view system, std::string_view file, FileType type, FileMode mode = FileMode::READ,
+                   u64 limit = ~u32{0});
 
-/// Opens a ROM. In an archive it is also found by the CRC of its expected hash.
-FilePtr kalp_fopen_rom(std::string_view system, std::string_view file, std::string_view expected_hash);
+/// Opens a ROM. In an archive it is also found by the CRC of its expected hash, and is held to `limit` as above.
+FilePtr kalp_fopen_rom(std::string_view system, std::string_view file, std::string_view expected_hash,
+                       u64 limit = ~u32{0});
 
 /// Where kalp_fopen and kalp_fopen_rom look for a file of a system: in each entry of the type's search path, the
 /// system's folder and its archive, as "bios/nes/" and "bios/nes.zip". Only the name itself, when it is absolute.
@@ -139,7 +148,8 @@ int kalp_ungetc(int character, FileHandle& file);
 /// False at the end of the file.
 bool kalp_fgets(FileHandle& file, std::string& line, std::size_t limit = std::size_t{1} << 20);
 
-/// The checksums of a file in memory (ROMs and zip members); empty for a host file.
+/// The checksums of a file in memory (ROMs and zip members); empty for a host file. Of an archive's member that was
+/// left unread, the CRC that the archive gives.
 HashString kalp_fhash(const FileHandle& file);
 
 // Writing. Each call returns the number of bytes written; nothing is buffered, so a full count means success.

@@ -66,6 +66,7 @@ struct Search {
     std::string_view file;
     std::string_view expected_hash;
     unsigned flags;
+    u64 limit; ///< the longest archive member that is read
     int path_index = 0;
 
     PathInfo info(std::string_view name) const { return osd_get_path_info(type, path_index, name); }
@@ -94,6 +95,14 @@ FilePtr in_memory(FileKind kind, std::vector<u8> data, unsigned hash_functions) 
     handle->kind = kind;
     handle->data = std::move(data);
     handle->hash_functions = hash_functions;
+    return handle;
+}
+
+/// A member that was too long to be read stands there empty, at its whole length.
+FilePtr in_memory(ZippedMember member, unsigned hash_functions) {
+    FilePtr handle = in_memory(FILE_ZIPPED, std::move(member.data), hash_functions);
+    handle->unread = member.size - handle->data.size();
+    handle->unread_crc = member.crc;
     return handle;
 }
 
@@ -138,8 +147,8 @@ FilePtr open_through_archive(const Search& search, std::string_view name) {
         if (info == PathInfo::DIRECTORY) continue;
         std::string_view member = name.substr(end);
         while (!member.empty() && osd_is_path_separator(member[0])) member.remove_prefix(1);
-        auto data = load_zipped_file(search.type, search.path_index, archive, member);
-        return data ? in_memory(FILE_ZIPPED, std::move(*data), 0) : nullptr;
+        auto data = load_zipped_file(search.type, search.path_index, archive, member, search.limit);
+        return data ? in_memory(std::move(*data), 0) : nullptr;
     }
     return nullptr;
 }
@@ -183,15 +192,15 @@ FilePtr open_in_archive(const Search& search) {
     }
     const std::string member = make_search_name("", search.file, TYPE_RULES[search.type].extension);
     const std::optional<u32> crc = hash_data_extract_crc(search.expected_hash);
-    auto data = load_zipped_file(search.type, search.path_index, *archive, member);
+    auto data = load_zipped_file(search.type, search.path_index, *archive, member, search.limit);
     if (!data && crc) {
-        data = load_zipped_file(search.type, search.path_index, *archive, strprintf("%08x", *crc));
+        data = load_zipped_file(search.type, search.path_index, *archive, strprintf("%08x", *crc), search.limit);
     }
     if (!data) {
         return nullptr;
     }
     const unsigned functions = options.crc_only && crc ? HASH_CRC : hash_data_used_functions(search.expected_hash);
-    return in_memory(FILE_ZIPPED, std::move(*data), functions);
+    return in_memory(std::move(*data), functions);
 }
 
 FilePtr generic_fopen(Search search) {
@@ -213,7 +222,7 @@ FilePtr generic_fopen(Search search) {
 
 } // namespace
 
-FilePtr kalp_fopen(std::string_view system, std::string_view file, FileType type, FileMode mode) {
+FilePtr kalp_fopen(std::string_view system, std::string_view file, FileType type, FileMode mode, u64 limit) {
     if (type <= FT_NONE || type >= FT_COUNT) {
         logerror("kalp_fopen(): unknown filetype %02x\n", type);
         return nullptr;
@@ -231,9 +240,9 @@ FilePtr kalp_fopen(std::string_view system, std::string_view file, FileType type
     }
 
     if (rules.names == Names::SYSTEM || (type == FT_NVRAM && file.empty())) {
-        return generic_fopen({type, "", system, "", flags});
+        return generic_fopen({type, "", system, "", flags, limit});
     }
-    return generic_fopen({type, rules.names == Names::FILE ? "" : system, file, "", flags});
+    return generic_fopen({type, rules.names == Names::FILE ? "" : system, file, "", flags, limit});
 }
 
 std::vector<std::string> kalp_search_places(std::string_view system, std::string_view file, FileType type) {
@@ -247,8 +256,8 @@ std::vector<std::string> kalp_search_places(std::string_view system, std::string
     return places;
 }
 
-FilePtr kalp_fopen_rom(std::string_view system, std::string_view file, std::string_view expected_hash) {
-    return generic_fopen({FT_ROM, system, file, expected_hash, OPEN_READ | OPEN_HASH});
+FilePtr kalp_fopen_rom(std::string_view system, std::string_view file, std::string_view expected_hash, u64 limit) {
+    return generic_fopen({FT_ROM, system, file, expected_hash, OPEN_READ | OPEN_HASH, limit});
 }
 
 std::optional<FileChecksum> kalp_fchecksum(std::string_view system, std::string_view file,
@@ -257,7 +266,7 @@ std::optional<FileChecksum> kalp_fchecksum(std::string_view system, std::string_
         return std::nullopt;
     }
     const u32 expected_crc = hash_data_extract_crc(expected_hash).value_or(0);
-    Search search{FT_ROM, system, file, expected_hash, OPEN_READ | OPEN_HASH};
+    Search search{FT_ROM, system, file, expected_hash, OPEN_READ | OPEN_HASH, ~u32{0}};
     for (; search.path_index < osd_get_path_count(FT_ROM); ++search.path_index) {
         if (const FilePtr handle = open_in_directory(search)) {
             return FileChecksum{static_cast<u32>(kalp_fsize(*handle)), kalp_fhash(*handle)};

@@ -1,4 +1,14 @@
 // Reading zip archives, and the cache of their directories.
+//
+// The records are meant to keep every field of the directory and the end record, and the cache five fixed slots keyed
+// by the archive's name; here an entry holds only the fields that are read, an archive its directory, and the cache is
+// a list of at most five keyed by the archive's place on the host, which two entries of a search path may name alike.
+// A member is read into a container of its own, allocated once its length is known. Input is meant to be inflated in
+// pieces of 16 KB; here they are of 256 KB, as each call of the inflater that leaves the stream unfinished copies its
+// window. A member whose length is more than 1,032 times its stored bytes, which no deflate stream can give, is refused
+// before anything is allocated for it; so is one that is longer than its reader takes, which is left unread. The end
+// record is meant to be looked for in ever larger tails up to the whole archive; here no further from the end than the
+// longest comment allows, as a record further back could not reach the end.
 #include "files/zip.h"
 
 #include "base/byte_reader.h"
@@ -8,6 +18,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <new>
 
 bool gUnzipQuiet = false;
 
@@ -113,7 +124,6 @@ bool read_directory(ZipFile& zip) {
 /// Feeds the stream until it ends; `unread` counts the member's stored bytes that are still in the file. The CRC is
 /// taken of each piece of output while that is still in the cache.
 bool run_inflater(z_stream& stream, HostFile& file, u32& unread, u32& crc) {
-    // Each call of inflate that leaves the stream unfinished copies its window, so the pieces are large.
     const std::size_t piece = std::min<u32>(unread, INFLATE_PIECE);
     const auto input = std::make_unique_for_overwrite<u8[]>(piece);
     for (int result = Z_OK; result != Z_STREAM_END;) {
@@ -244,15 +254,18 @@ void suspendzip(ZipFile& zip) { zip.file.reset(); }
 
 bool seekcompresszip(ZipFile& zip, const ZipEntry& entry) {
     if (!resume(zip)) return false;
-    std::vector<u8> header;
-    if (!osd_fseek(*zip.file, entry.header_offset) || !read_block(*zip.file, LOCAL_HEADER_SIZE, header)) {
-        errormsg("Reading header", ADVICE_CORRUPT, zip);
+    const auto fail = [&](const char* message) {
+        errormsg(message, ADVICE_CORRUPT, zip);
         return false;
-    }
+    };
+    std::vector<u8> header;
+    if (!osd_fseek(*zip.file, entry.header_offset)) return fail("Seeking to header");
+    if (!read_block(*zip.file, LOCAL_HEADER_SIZE, header)) return fail("Reading header");
     ByteReader reader(header);
     const u16 name_length = reader.seek(26).le16();
     const u16 extra_length = reader.le16();
-    return osd_fseek(*zip.file, name_length + extra_length, SeekFrom::CURRENT);
+    if (!osd_fseek(*zip.file, name_length + extra_length, SeekFrom::CURRENT)) return fail("Seeking to compressed data");
+    return true;
 }
 
 bool readcompresszip(ZipFile& zip, const ZipEntry& entry, std::vector<u8>& data) {
@@ -286,8 +299,8 @@ ZipError readuncompresszip(ZipFile& zip, const ZipEntry& entry, std::vector<u8>&
     return ZipError::NONE;
 }
 
-std::optional<std::vector<u8>> load_zipped_file(FileType type, int path_index, std::string_view archive,
-                                                std::string_view member) {
+std::optional<ZippedMember> load_zipped_file(FileType type, int path_index, std::string_view archive,
+                                             std::string_view member, u64 limit) {
     ZipFile* zip = zip_cache_open(type, path_index, archive);
     if (!zip) return std::nullopt;
     const auto entry = find_entry(*zip, [&](const ZipEntry& candidate) {
@@ -295,13 +308,24 @@ std::optional<std::vector<u8>> load_zipped_file(FileType type, int path_index, s
                (candidate.crc != 0 && strprintf("%08x", candidate.crc) == member);
     });
     if (!entry) return std::nullopt;
-    std::vector<u8> data;
-    if (readuncompresszip(*zip, *entry, data) != ZipError::NONE) {
+    ZippedMember found{.size = entry->uncompressed_size, .crc = entry->crc};
+    const auto discard = [&] {
         cache.erase(cache.begin());
         return std::nullopt;
+    };
+    if (found.size > limit) {
+        suspendzip(*zip);
+        return found;
     }
+    try {
+        found.data.reserve(found.size); // the member is read into this
+    } catch (const std::bad_alloc&) {
+        if (!gUnzipQuiet) std::printf("load_zipped_file(): Unable to allocate %u bytes of RAM\n", found.size);
+        return discard();
+    }
+    if (readuncompresszip(*zip, *entry, found.data) != ZipError::NONE) return discard();
     suspendzip(*zip);
-    return data;
+    return found;
 }
 
 std::optional<ZipEntry> checksum_zipped_file(FileType type, int path_index, std::string_view archive,

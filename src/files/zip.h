@@ -54,9 +54,18 @@ ZipError readuncompresszip(ZipFile& zip, const ZipEntry& entry, std::vector<u8>&
 // These go through a cache that holds the directories of the five archives used last. A member's name matches, in
 // either case, as a whole or by its last component.
 
-/// `member` may also be a CRC as eight lower-case digits.
-std::optional<std::vector<u8>> load_zipped_file(FileType type, int path_index, std::string_view archive,
-                                                std::string_view member);
+/// A member as load_zipped_file gives it: `size` is its length as the directory gives it, and `data` its contents, or
+/// nothing where that length is more than the caller takes.
+struct ZippedMember {
+    std::vector<u8> data;
+    u32 size = 0;
+    u32 crc = 0; ///< as the directory gives it
+};
+
+/// `member` may also be a CRC as eight lower-case digits. A member longer than `limit` is not read: its length alone is
+/// enough to refuse it, and an archive of a few megabytes may say that it holds gigabytes.
+std::optional<ZippedMember> load_zipped_file(FileType type, int path_index, std::string_view archive,
+                                             std::string_view member, u64 limit = ~u32{0});
 
 /// The entry of the member with this name or, failing that, with this CRC (0 for none).
 std::optional<ZipEntry> checksum_zipped_file(FileType type, int path_index, std::string_view archive,

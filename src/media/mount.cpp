@@ -116,7 +116,8 @@ bool image_fopen(ImageSlot& image, FileMode mode, WholeFile& whole) {
     media::Mount& mount = image.mount;
     const bool creating = mode == WRITE || mode == READ_WRITE_CREATE;
     logerror("image_fopen: trying %s for system %s\n", mount.name.c_str(), run.driver->name);
-    FilePtr file = kalp_fopen(run.driver->name, mount.name, FT_SOFTWARE, mode);
+    // A member, which is held in memory, that is longer than the device takes is not read: give_to_device refuses it.
+    FilePtr file = kalp_fopen(run.driver->name, mount.name, FT_SOFTWARE, mode, longest_file(image));
     if (!file) return false;
 
     if (!creating) {
@@ -133,7 +134,8 @@ bool image_fopen(ImageSlot& image, FileMode mode, WholeFile& whole) {
         if (member) {
             if (std::exchange(whole, {}).read) give_back_last_block(image);
             const std::string name = mount.name + osd_path_separator() + *member;
-            file = member->empty() ? nullptr : kalp_fopen(run.driver->name, name, FT_SOFTWARE, mode);
+            file =
+                member->empty() ? nullptr : kalp_fopen(run.driver->name, name, FT_SOFTWARE, mode, longest_file(image));
             if (!file) return false;
             mount.name = name;
         }
@@ -196,9 +198,11 @@ bool give_to_device(ImageSlot& image, const Creation& creation, const WholeFile&
     FileHandle& file = *image.mount.file;
     if (image.mount.created && device.create) return device.create(image, file, creation.format, creation.options);
 
-    // A device that works on the open file is held to the longest that its formats allow too, before it reads any.
+    // A device that works on the open file is held to the longest that its formats allow too, before it reads any; an
+    // archive's member, which is held in memory, also to what may be held.
     const u64 size = image.mount.created ? 0 : kalp_fsize(file);
-    if (const u64 limit = takes_bytes(image) ? longest_file(image) : device.max_size; limit && size > limit)
+    const bool held = takes_bytes(image) || file.kind == FILE_ZIPPED;
+    if (const u64 limit = held ? longest_file(image) : device.max_size; limit && size > limit)
         return image_refuse(image, "the file is too large (%llu bytes, where this device takes at most %llu)",
                             static_cast<unsigned long long>(size), static_cast<unsigned long long>(limit));
     std::span<u8> contents;

@@ -8,6 +8,7 @@
 #include "support/bench_machine.h"
 #include "support/disk_image.h"
 #include "support/scratch.h"
+#include "support/zip_directory.h"
 
 #include <gmock/gmock.h>
 
@@ -88,6 +89,25 @@ TEST_F(RomLoad, AFileListedWithoutChecksumsTakesAnyContents) {
     EXPECT_TRUE(load({REGION, rom_file("abcd", 0, 4, {})}));
     EXPECT_EQ(region().substr(0, 4), "abcd");
     EXPECT_EQ(report, "");
+}
+
+// A file in an archive that is longer than its entry is not read, and is said to be of the wrong length with its
+// whole length and the CRC that its archive gives: one that holds 16 bytes, and one whose directory says that its few
+// bytes are nearly 4 GB, which they could not be inflated to.
+TEST_F(RomLoad, AnArchivedFileLongerThanItsEntryIsNotRead) {
+    write_file("long", "0123456789abcdef");
+    shell("zip -X bench.zip long");
+    for (const u32 declared : {0u, 0xF000'0000u}) {
+        if (declared) declare_member_size("bench.zip", declared);
+        unzip_cache_clear();
+        EXPECT_TRUE(load({REGION, rom_file("long", 0, 4, ABCD)}));
+        EXPECT_EQ(region(), "............");
+        EXPECT_EQ(report, strprintf("long         WRONG LENGTH (expected: 00000004 found: %08x)\n"
+                                    "long         WRONG CHECKSUMS:\n    EXPECTED: CRC(ed82cd11)\n"
+                                    "       FOUND: CRC(68c4f033)\n"
+                                    "WARNING: the game might not run correctly.\n",
+                                    declared ? declared : 16));
+    }
 }
 
 TEST_F(RomLoad, WrongFilesWarnAndMissingOnesFail) {

@@ -11,6 +11,7 @@
 #include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/zip_directory.h"
 
 #include <gmock/gmock.h>
 
@@ -456,6 +457,30 @@ TEST_F(Saves, AFileLongerThanTheDeviceTakesIsRefusedUnread) {
     const RunResult run =
         run_program({.arguments = {"c64", "-cart", "./huge.crt", "-skip_disclaimer"}, .capture_output = true});
     EXPECT_THAT(run.errors, HasSubstr("the file is too large (67108864 bytes, where this device takes at most"));
+}
+
+// So is an archive's member, from the length that the archive's directory gives: one that holds 64 MiB, and one whose
+// directory says that its few bytes are nearly 4 GB, which they could not be inflated to.
+TEST_F(Saves, AnArchivedFileLongerThanTheDeviceTakesIsRefusedUnread) {
+    install_firmware("c64");
+    write_file("huge.crt", std::vector<u8>(64_MiB, 0x5A));
+    ASSERT_EQ(shell("zip -q -X huge.zip huge.crt").exit_code, 0);
+    // The archive, of some 64 KiB, is read whole as any file that may be a cartridge; the member's data not again.
+    const std::string calls = traced_run("c64 -cart ./huge.zip", EXIT_FAILURE);
+    EXPECT_LT(bytes_read_from(calls, "huge.zip"), read_file("huge.zip").size() + 4_KiB) << calls;
+    for (const u64 declared : {u64{64_MiB}, u64{0xF000'0000}}) {
+        declare_member_size("huge.zip", static_cast<u32>(declared));
+        // The archive, which stands for its first member, and the member named through it.
+        for (const char* name : {"./huge.zip", "./huge.zip/huge.crt"}) {
+            const RunResult run =
+                run_program({.arguments = {"c64", "-cart", name, "-skip_disclaimer"}, .capture_output = true});
+            EXPECT_NE(run.exit_code, 0);
+            EXPECT_THAT(run.errors,
+                        HasSubstr(strprintf("./huge.zip/huge.crt: the file is too large (%llu bytes, where this "
+                                            "device takes at most",
+                                            static_cast<unsigned long long>(declared))));
+        }
+    }
 }
 
 /// A file of `length` bytes that begins with `start`, and is zeros after it.
