@@ -44,7 +44,8 @@ std::string checksum_line(const char* label, const HashString& hash) {
 
 Verification verify_record(const SystemDriver& system, const AuditRecord& record) {
     const std::string disk = strprintf("%-8s: %-12s ", system.name, record.name);
-    const std::string rom = disk + strprintf("%7d bytes ", record.expected_length);
+    // Lengths are unsigned: an archive's directory may say that a member holds more than 2 GB.
+    const std::string rom = disk + strprintf("%7u bytes ", record.expected_length);
     const std::string expected = checksum_line("", record.expected_hash);
     const std::string both =
         checksum_line("EXPECTED: ", record.expected_hash) + checksum_line("   FOUND: ", record.found_hash);
@@ -61,7 +62,7 @@ Verification verify_record(const SystemDriver& system, const AuditRecord& record
     case FOUND_NO_DUMP: return {Verdict::BEST_AVAILABLE, rom + "FOUND BUT NO GOOD DUMP KNOWN\n"};
     case WRONG_CHECKSUM: return {Verdict::INCORRECT, rom + "INCORRECT CHECKSUM:\n" + both};
     case WRONG_LENGTH:
-        return {Verdict::INCORRECT, rom + strprintf("INCORRECT LENGTH: %8d\n", record.found_length) + expected};
+        return {Verdict::INCORRECT, rom + strprintf("INCORRECT LENGTH: %8u\n", record.found_length) + expected};
     case DISK_NOT_FOUND: return {Verdict::NOT_FOUND, disk + "NOT FOUND\n" + expected};
     case DISK_WRONG_CHECKSUM: return {Verdict::INCORRECT, disk + "INCORRECT CHECKSUM:\n" + both};
     default: return {};

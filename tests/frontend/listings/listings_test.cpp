@@ -11,6 +11,7 @@
 #include "support/disk_image.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
+#include "support/zip_directory.h"
 
 #include <gmock/gmock.h>
 
@@ -265,6 +266,15 @@ TEST_F(Listings, RomSetsAreVerified) {
     EXPECT_THAT(list(VERIFY_ROMS, "home"),
                 HasSubstr("INCORRECT CHECKSUM:\n\tEXPECTED: CRC(ed82cd11)\n\t   FOUND: CRC(9be3e0a3) SHA1("));
     EXPECT_EQ(exit_code, 2);
+}
+
+// A length beyond 2 GB, as an archive's directory may give, is printed as it is.
+TEST_F(Listings, LengthsArePrintedUnsigned) {
+    write_file("abcd.rom", "abcd");
+    shell("zip home.zip abcd.rom");
+    declare_member_size("home.zip", 3'890'000'000);
+    EXPECT_THAT(list(VERIFY_ROMS, "home"),
+                HasSubstr("home    : abcd.rom           4 bytes INCORRECT LENGTH: 3890000000\n\tCRC(ed82cd11)\n"));
 }
 
 TEST_F(Listings, WrongFirmwareRunsWithAWarningButFailsVerification) {
