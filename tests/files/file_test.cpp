@@ -13,8 +13,10 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 using testing::ElementsAre;
@@ -482,6 +484,21 @@ TEST_F(Files, HistoryIsReflowedAndFallsBackOnTheParent) {
     }
     EXPECT_EQ(load_history(std::span(family).last(1), 58), "\nOne line,  ...[TRUNCATED]");
     EXPECT_EQ(load_history({}, 1000), std::nullopt);
+}
+
+// A database is read through a window, not held: its entries are found after a long hole, and one that begins just
+// before the end of a window is read whole.
+TEST_F(Files, HistoryIsReadWithoutHoldingTheFile) {
+    constexpr std::size_t HOLE = 256_MiB - 3;
+    write_file("history.dat", "");
+    std::filesystem::resize_file("history.dat", HOLE);
+    std::ofstream("history.dat", std::ios::app) << "$info=far\n$bio\n\nAfter the hole.\n";
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const std::string_view far[] = {"far"};
+    EXPECT_EQ(load_history(far, 1000), "\nAfter the hole. ");
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024); // kilobytes
 }
 
 } // namespace
