@@ -1,4 +1,10 @@
 // Auditing ROM and sample sets.
+//
+// An audit is meant to fill one table of 100 records and one of 200 sample names, kept for the rest of the run, with
+// numbered statuses and verdicts; here each audit returns a list of its own, so that a ROM list or a sample list of any
+// length fits, and they are named. A disk is meant to be opened through file callbacks that the audit installs for the
+// disk layer; here it is looked for as the ROM loader looks for it, through the typed files of the system and its
+// parents, which is the search that those callbacks would make.
 #include "frontend/listings/audit.h"
 
 #include "base/text.h"
@@ -17,6 +23,8 @@ AuditRecord audit_disk(const SystemDriver& system, const RomFile& rom) {
         record.found_hash = chd_get_hash(*disk);
         const bool correct = hash_data_is_equal(rom.hash, record.found_hash);
         record.status = correct ? AuditStatus::DISK_CORRECT : AuditStatus::DISK_WRONG_CHECKSUM;
+    } else if (file && chd_get_last_error() == ChdError::OUT_OF_MEMORY) {
+        record.status = AuditStatus::DISK_OUT_OF_MEMORY;
     }
     return record;
 }
@@ -63,6 +71,7 @@ Verification verify_record(const SystemDriver& system, const AuditRecord& record
     case WRONG_CHECKSUM: return {Verdict::INCORRECT, rom + "INCORRECT CHECKSUM:\n" + both};
     case WRONG_LENGTH:
         return {Verdict::INCORRECT, rom + strprintf("INCORRECT LENGTH: %8u\n", record.found_length) + expected};
+    case DISK_OUT_OF_MEMORY: return {Verdict::INCORRECT, strprintf("Out of memory reading ROM %s\n", record.name)};
     case DISK_NOT_FOUND: return {Verdict::NOT_FOUND, disk + "NOT FOUND\n" + expected};
     case DISK_WRONG_CHECKSUM: return {Verdict::INCORRECT, disk + "INCORRECT CHECKSUM:\n" + both};
     default: return {};

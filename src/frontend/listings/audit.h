@@ -14,6 +14,7 @@ enum class AuditStatus {
     WRONG_CHECKSUM,
     WRONG_LENGTH,
     DISK_CORRECT,
+    DISK_OUT_OF_MEMORY, ///< the disk could not be opened for want of memory
     DISK_NOT_FOUND,
     DISK_WRONG_CHECKSUM,
 };
