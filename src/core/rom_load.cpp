@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <random>
 
 namespace {
@@ -271,7 +272,12 @@ bool load_next_disk(Loading& loading, Entries& entries) {
 /// Every region starts cleared, however long: one of more than 4 MB left as it was allocated would start with whatever
 /// that memory held, and no two runs would be alike.
 bool load_region(Loading& loading, const RomModule& header, Entries entries) {
-    loading.region = new_memory_region(header.region, header.length, header.region_flags);
+    try {
+        loading.region = new_memory_region(header.region, header.length, header.region_flags);
+    } catch (const std::bad_alloc&) {
+        std::printf("Error: unable to allocate memory for region %d\n", header.region);
+        return false;
+    }
     loading.layout = {};
     if (header.fill != 0) std::fill(loading.region.begin(), loading.region.end(), header.fill);
     const auto next = header.region_flags & ROMREGION_DISK ? load_next_disk : load_next;

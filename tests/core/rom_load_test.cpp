@@ -1,4 +1,5 @@
 // ROM lists, their disks, and high scores.
+#include "base/sanitizer.h"
 #include "base/text.h"
 #include "core/high_scores.h"
 #include "core/rom_load.h"
@@ -11,6 +12,12 @@
 #include "support/zip_directory.h"
 
 #include <gmock/gmock.h>
+
+#include <fstream>
+
+#include <sys/resource.h>
+
+#include <unistd.h>
 
 using testing::HasSubstr;
 
@@ -150,6 +157,25 @@ TEST_F(RomLoad, MistakesInTheListFail) {
         EXPECT_FALSE(load({REGION, entry}));
         EXPECT_THAT(report, HasSubstr(message));
     }
+}
+
+// A region for which there is no memory fails the load with its line, and the regions before it stand. In a process of
+// its own, whose address space is held to a gigabyte more than it uses, so that the 4 GB region cannot be had.
+TEST_F(RomLoad, ARegionThatCannotBeHadFailsTheLoad) {
+#ifdef HOXEL_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's allocator ends the process itself on a block that it cannot make";
+#endif
+    const auto load_in_little_memory = [this] {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t used = rlim_t(pages) * sysconf(_SC_PAGESIZE);
+        const rlimit limit = {used + (rlim_t{1} << 30), RLIM_INFINITY};
+        setrlimit(RLIMIT_AS, &limit);
+        const bool loaded = load({REGION, rom_file("abcd", 0, 4, ABCD), rom_region(REGION_USER2, 0xFFFFFF00)});
+        std::fprintf(stderr, "%s", report.c_str());
+        _exit(!loaded && region() == "abcd........" ? 3 : 4);
+    };
+    EXPECT_EXIT(load_in_little_memory(), testing::ExitedWithCode(3), "Error: unable to allocate memory for region 155");
 }
 
 TEST_F(RomLoad, DisksKeepTheirWritesInADifferenceFileThatIsNeverReplaced) {
