@@ -46,6 +46,8 @@ private:
     static std::unique_ptr<u8[], Release> take(std::size_t size, bool cleared) {
         if (size == 0) return nullptr;
         u8* const bytes = static_cast<u8*>(cleared ? std::calloc(size, 1) : std::malloc(size));
+        // As a vector's would: the caller's next step cannot be taken without the block, and the program's entry
+        // ends a run that runs out of memory in order.
         if (!bytes) throw std::bad_alloc();
         return std::unique_ptr<u8[], Release>(bytes);
     }

@@ -1,4 +1,12 @@
 // A stack of what each tracking level owns.
+//
+// The tracker is meant to hold a fixed table of 4,096 blocks and, once it is full, to print "Out of malloc tracking
+// slots!" and hand out blocks that no level ever frees; its blocks are meant to come uncleared, and a block that cannot
+// be had to come back as null for its caller to give up on. Here the stack grows as far as it is asked, so that every
+// block goes with its level and the message can never be due; a block is all zeros, so that nothing a machine reads
+// before it writes differs from one run to the next; and a block that cannot be had throws std::bad_alloc, as every
+// container of the program does, which the program's entry takes for a failed run with "Out of memory" (a region that
+// ROM loading cannot have says so itself).
 #include "core/tracking.h"
 
 #include "core/memory.h"

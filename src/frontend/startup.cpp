@@ -24,6 +24,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <new>
 
 namespace frontend {
 namespace {
@@ -231,7 +232,15 @@ int hoxel_main(std::span<const std::string> arguments, DriverList systems) {
 
     OptionRegistry registry = create_options();
     sound_plugins_init(registry);
-    const int exit_code = configure_and_run(registry, arguments, systems);
+    int exit_code = EXIT_FAILURE;
+    // Memory that cannot be had ends the program with a failure, as the machine could not be built or go on; but not as
+    // a crash: what was started is shut down on the way out, the display is closed and the reason told. What the run
+    // had not saved yet is lost, as in a crash.
+    try {
+        exit_code = configure_and_run(registry, arguments, systems);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr_file, "Out of memory\n");
+    }
     sysdep_close();
     config_exit(registry);
     return exit_code;

@@ -1,4 +1,6 @@
 // What a run keeps when it is ended from outside: by signals that come one after another, by a kill, or by a crash.
+#include "base/sanitizer.h"
+#include "core/tracking.h"
 #include "support/gameboy_cartridge.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
@@ -78,6 +80,20 @@ TEST_F(Endings, AThirdSignalEndsTheProgramAtOnceAndSaysSo) {
     EXPECT_EXIT(run_program(script), testing::KilledBySignal(SIGINT), "Ending at once");
     EXPECT_FALSE(file_exists(RECORDING));
     EXPECT_FALSE(file_exists(RAPID_FIRE));
+}
+
+// Memory that cannot be had in the middle of a run (here a petabyte, beyond any address space) ends the program as a
+// failure that says why, not as a crash. In a process of its own, as the program ends with it.
+TEST_F(Endings, MemoryThatCannotBeHadEndsTheRunInOrderAsAFailure) {
+#ifdef HOXEL_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's allocator ends the process itself on a block that it cannot make";
+#endif
+    write_file("game.gb", battery_cartridge());
+    RunScript script = game_boy();
+    script.on_frame = [](int frame) {
+        if (frame == 3) auto_malloc(std::size_t{1} << 50);
+    };
+    EXPECT_EXIT(_exit(run_program(script).exit_code), testing::ExitedWithCode(EXIT_FAILURE), "Out of memory");
 }
 
 /// The program writes the first and the last byte of the battery in its first frame.
