@@ -1,4 +1,11 @@
 // The machine's regions, by code.
+//
+// A machine is meant to keep its regions in 32 slots, addressed by slot number or found by code, each made uncleared,
+// a second region of a code taking a slot of its own behind the first, which lookups then keep finding, and a region
+// that finds no free slot refused. Here a region is held under its code alone: the codes of ROM lists are all the
+// names a region has, a second region of a code replaces the first in place, so that what is looked up is what was
+// made last, and there is always room. A region is made all zeros, long or short, so that a run never starts from
+// what that memory last held.
 #include "core/regions.h"
 
 #include "base/text.h"

@@ -1,4 +1,11 @@
 // Finds and reads the WAV files of a sample set.
+//
+// The reader is meant to go by the RIFF length, refusing a file whose chunks it has to look for past that length, to
+// step from chunk to chunk by their lengths alone, and to take any sample rate. Here the chunks are looked for up to
+// the end of the file, whatever its RIFF length says, as writers that stream their output leave that length 0 or
+// wrong; the zero that RIFF asks to follow a chunk of odd length is stepped over where it is there, as stepping by
+// the length alone would read the next tag one byte early and miss it; and a rate above 10 MHz, which no recording has,
+// is refused, as it could come from a damaged header and one beyond 2^31 would not even fit the sample's rate.
 #include "sound/sample_set.h"
 
 #include "base/byte_reader.h"

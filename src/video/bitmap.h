@@ -47,6 +47,12 @@ ColumnSpan differing_bytes(const u8* was, const u8* now, std::size_t count);
 
 /// A picture of 8-bit (depth 8), 16-bit (depths 15 and 16) or 32-bit (depth 32) pixels, all 0 at first.
 /// A guard border surrounds it, so that code working on rows may run a little past any edge.
+///
+/// A bitmap is meant to be one block that starts with a table of row pointers, rows -16 to height + 15, and to come
+/// back as null when memory runs out. Here a row's place is worked out from its number, which is held to the stored
+/// rows, so that no row, however far out, leaves the block; the block is owned by the bitmap, freed with it, and one
+/// that cannot be had throws std::bad_alloc, as the program's containers do. Sizes beyond MAX_SIZE are refused as an
+/// unknown depth is: their rows would no longer fit an int.
 class Bitmap {
 public:
     static constexpr int GUARD = 16;
