@@ -1,4 +1,11 @@
 // The accesses that do not go straight to memory: routines, ROM, no-op and unmapped addresses.
+//
+// The accesses are meant to be a family of routines, one for each address width, bus and byte order, that look an
+// address up in a two-level table, reach RAM straight (and banks too on the wide buses) and call a routine for the
+// rest; the opcode window is meant to span the CPU's whole region for RAM, to be tested only at its top, and to be
+// checked after a jump against the table entry that it came from. Here one template serves every bus, an access finds
+// its range through its page, and whatever a range serves from memory (RAM, ROM that is read, a bank on any bus) is
+// reached straight; the window spans the one range that it was built in, so a fetch outside it at either end moves it.
 #include "base/log.h"
 #include "base/spans.h"
 #include "base/text.h"

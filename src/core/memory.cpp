@@ -1,4 +1,15 @@
 // Builds the CPUs' address spaces from their maps, and changes them while the machine runs.
+//
+// A CPU's spaces are meant to be two-level tables of one byte per bus unit, naming one of 192 handler slots (the banks,
+// RAM, ROM, no-op, unmapped, and 160 for the maps' routines, one for each routine and start) or one of 63 subtables;
+// memory beyond a CPU's region is meant to lie in at most 64 extra blocks, made only for a system with ROM files, and
+// RAM there to take one of the 24 banks; and a map of the wrong kind, a processor whose read routine gives no address
+// width, or any of those tables running out ends the program. Here a space is a list of the ranges that its rows leave
+// visible, in order, and a table of pages that points at the range each page begins in: the maps may have as many
+// rows, routines and blocks as they need, so none of those limits can be met; maps are typed by kind and width, so a
+// width other than the bus's is the one mistake left to find at start; the address width is the processor's own; RAM
+// beyond the region is reached in its block directly and takes no bank; and every system gets its blocks, as RAM with
+// no region would otherwise lie on nothing.
 #include "base/log.h"
 #include "base/spans.h"
 #include "core/address_space.h"

@@ -92,6 +92,8 @@ void memory_set_opcode_window(Offset start, std::span<const u8> code) {
     page_cache.logical_window = {};
 }
 
+// The opcode area is meant to serve the whole address space; here it serves the ranges of the CPU's own memory, whose
+// addresses it parallels, as an area as long as the region would be read past its end for an address beyond it.
 void memory_set_opcode_base(int cpu, std::span<u8> opcodes) {
     memory.cpus.at(cpu).opcode_area = opcodes;
     close_window(cpu);

@@ -317,6 +317,8 @@ std::string searched_places() {
     return places;
 }
 
+/// The report of missing files is meant to end with its ERROR line alone; here it first says where they were looked
+/// for, as a user could not otherwise tell a file in the wrong folder from one that is not there.
 bool report_results(const Loading& loading, bool (*wait_for_key)()) {
     osd_display_loading_rom_message("");
     if (loading.errors > 0) {
