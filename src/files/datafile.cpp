@@ -3,9 +3,10 @@
 // A database is read through a small window, once to index it and again from a system's entry to fetch a section, so
 // that a file of any length costs only the window and the index. The index is meant to be an array of at most 4,999
 // places, each of a name that is looked up among the systems and kept only when it is one of theirs; here it is a map
-// from each name of an "$info" line to its first place, as the file layer does not know the systems, and a name that
-// is none of theirs is never asked for. A text is meant to be written into the caller's buffer; here it is returned as
-// a string that stays below the same limit, with the same reserve for the mark of a cut.
+// from the first 4,999 names of the "$info" lines to their first places, as the file layer does not know the systems.
+// So a system that a file names only after 4,999 others has no entry, where it would have one after as many names of
+// no system, but a file of countless names costs no more than those. A text is meant to be written into the caller's
+// buffer; here it is returned as a string that stays below the same limit, with the same reserve for the mark of a cut.
 #include "files/datafile.h"
 
 #include "base/text.h"
@@ -18,6 +19,7 @@ namespace {
 constexpr std::size_t LONGEST_WORD = 255;
 constexpr std::size_t TRUNCATION_RESERVE = 46;
 constexpr std::size_t WINDOW = 64_KiB;
+constexpr std::size_t MOST_NAMES = 4'999; ///< that an index holds
 
 /// Reads a file from a place in it, through a window that holds the next bytes.
 class Reader {
@@ -115,6 +117,7 @@ void build_index(Database& database, FileHandle& file) {
             const Token name = next_token(in);
             if (name.kind != Token::WORD) break;
             database.index.emplace(to_lower(name.text), name.offset);
+            if (database.index.size() == MOST_NAMES) return;
         } while (next_token(in).kind == Token::COMMA);
     }
 }

@@ -501,4 +501,20 @@ TEST_F(Files, HistoryIsReadWithoutHoldingTheFile) {
     EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024); // kilobytes
 }
 
+// An index holds the first 4,999 names that a database gives, so that a file of countless names costs little; a name
+// after them has no entry.
+TEST_F(Files, HistoryIsIndexedByNoMoreThan4999Names) {
+    std::string names;
+    for (int number = 0; number < 1'000'000; ++number) names += strprintf("n%06d,", number);
+    write_file("history.dat", "$info=first," + names + "far\n$bio\n\nFirst.\n\n$end\n");
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak falls to what is held now
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const std::string_view first[] = {"first"}, far[] = {"far"};
+    EXPECT_EQ(load_history(first, 1000), "\nFirst. \n");
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 16 * 1024); // kilobytes
+    EXPECT_EQ(load_history(far, 1000), std::nullopt);
+}
+
 } // namespace
