@@ -142,6 +142,9 @@ bool device_load_gb_cart(ImageSlot& image, std::span<const u8> file) {
     const CartridgeType* type = find_cartridge_type(header.type_code);
     if (!type) return refuse(image, "Unknown ROM type.");
     // A larger code would name more banks than the image could hold or a controller reach: the header is broken.
+    // The console's loader would count 2 << (code mod 32) banks in 16 bits, so that the codes from 15 to 31 gave
+    // no bank past the first and those from 32 on wrapped round to the sizes of 0 to 8: it would make a cartridge
+    // other than the one in the file, where here the file is refused with the reason.
     if (header.rom_code > LARGEST_ROM_CODE) return refuse(image, "Unknown ROM size.");
     log_header(header, *type);
 
