@@ -30,7 +30,8 @@ int logical_track(const RawDiskGeometry& disk, FloppyTrack place) { return place
 
 /// Counts through the whole disk; nothing for a sector that it does not have. A track at or beyond the disk's last is
 /// refused here, where the end of the image would refuse it a step later, and so is a sector id below the first, which
-/// would reach into the sectors before it.
+/// would reach into the sectors before it. The device would cut track, side and sector to 8 bits first; they are taken
+/// whole, so that a side or track beyond 255 from the guest is refused rather than folded onto a low one.
 std::optional<u32> sector_number(const RawDiskGeometry& disk, int track, int head, int sector) {
     const int end_id = disk.first_sector_id + disk.sectors;
     if (track < 0 || track >= disk.tracks)
@@ -47,7 +48,7 @@ std::optional<u32> sector_number(const RawDiskGeometry& disk, int track, int hea
 /// The device would refuse a sector that starts at or past the disk's size, counted from the start of the file, so
 /// that a disk with a header in front of its sectors lost as many of its last sectors as the header is long. Here the
 /// bound is the end of the disk in the file, the header's length and the disk's size together, and every sector that
-/// the disk has can be read.
+/// the disk has can be read; a read stops there too, where the device would read on into what follows the disk.
 std::optional<Extent> find_sector(const RawDisk& raw, FloppyTrack place, int sector) {
     const RawDiskGeometry& disk = raw.geometry;
     const int track = logical_track(disk, place);

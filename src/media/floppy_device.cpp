@@ -105,7 +105,8 @@ void unload(ImageSlot& drive) {
 
 /// The descriptor would have room for 16 formats, and the extension list for as many names as the buffer that the
 /// system lends it holds, the names beyond it left out; here both hold the whole list, as leaving out a format or its
-/// names would only make files of that format unknown.
+/// names would only make files of that format unknown. Each call makes a new descriptor, where the device would fill
+/// a system's own once and hand it back unchanged at later calls, even with another list.
 DeviceDescriptor floppy_device_specify(int count, std::span<const FloppyFormat> formats) {
     DeviceDescriptor device = {
         .type = DEVICE_FLOPPY,

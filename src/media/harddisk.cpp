@@ -65,6 +65,8 @@ bool ide_hd_load(ImageSlot& image, const IdeConnection& ide) {
     return true;
 }
 
+/// The controller lets go of the disk before it is closed, where the device would close the hard disk first: its
+/// compressed disk stayed open to the end of the run, and here it closes now.
 void ide_hd_unload(ImageSlot& image, const IdeConnection& ide) {
     plug_in(ide, nullptr);
     device_unload_dorv_hd(image);
