@@ -46,7 +46,8 @@ const SystemDriver* find_system(DriverList systems, std::string_view name) {
 
 const SystemDriver* find_closest_system(DriverList systems, std::string_view name) {
     const SystemDriver* closest = nullptr;
-    // A description that takes this many gaps or more is no answer, however close the others come.
+    // A description that takes more gaps than this is no answer, nor one that takes as many unless it is a working
+    // clone's, which a tie always chooses.
     int best_score = 9999;
     for (const SystemDriver* system : systems) {
         const int score = fuzzy_score(name, system->description);
