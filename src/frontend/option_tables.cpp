@@ -217,6 +217,8 @@ bool sdl_list_modes(const OptionChange&) {
     return false;
 }
 
+/// Text that is not two hexadecimal numbers would fail without a word, where numbers out of range are told of; here it
+/// is told of as they are, as either ends the start, and the user should learn why.
 bool sdlmapkey_handler(const OptionChange& change) {
     constexpr unsigned long long LAST_SYMBOL = 322;
     unsigned long long symbol = 0, host_code = 0;
