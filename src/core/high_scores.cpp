@@ -65,6 +65,9 @@ std::vector<HighScoreEntry> read_block(FileHandle& database, std::string_view sy
     return entries;
 }
 
+/// A block is meant to be taken as it stands. One that names a processor the system lacks, a range of no bytes (whose
+/// last byte would lie before its first) or more than 16 MiB in all is refused here, with a line in the log, as the
+/// database is a file that anyone may give and would otherwise reach outside the machine or fill the memory.
 bool is_plausible(std::span<const HighScoreEntry> entries) {
     u64 total = 0;
     for (const HighScoreEntry& entry : entries) {
@@ -92,8 +95,12 @@ void save_scores() {
     std::vector<u8> bytes;
     for (const HighScoreEntry& entry : state.entries)
         for (u32 i = 0; i < entry.length; ++i) bytes.push_back(entry.read(i));
-    if (!kalp_fsave(Machine->driver->name, "", FT_HISCORE, bytes))
-        std::fprintf(stderr, "error: the high scores of %s could not be saved\n", Machine->driver->name);
+    // A save that fails is meant to pass unnoticed; here it is told, with the host's reason, as the scores are lost.
+    if (!kalp_fsave(Machine->driver->name, "", FT_HISCORE, bytes)) {
+        const std::string reason = kalp_save_failure();
+        std::fprintf(stderr, "error: the high scores of %s could not be saved%s%s\n", Machine->driver->name,
+                     reason.empty() ? "" : ": ", reason.c_str());
+    }
 }
 
 } // namespace

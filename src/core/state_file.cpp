@@ -26,8 +26,10 @@ std::string slot_file(char slot) {
 
 void save_state() {
     const std::vector<u8> contents = state_save_capture();
-    if (!kalp_fsave(Machine->driver->name, request.name, FT_STATE, contents))
-        usrintf_showmessage("Error: Failed to save state");
+    if (!kalp_fsave(Machine->driver->name, request.name, FT_STATE, contents)) {
+        const std::string reason = kalp_save_failure();
+        usrintf_showmessage("Error: Failed to save state%s%s", reason.empty() ? "" : ": ", reason.c_str());
+    }
 }
 
 void load_state() {

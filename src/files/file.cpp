@@ -1,4 +1,18 @@
 // Reading and writing an open typed file, whether it is on the host or in memory.
+//
+// Where this layer is meant to work otherwise, and why it does not:
+// - A line is meant to come back with a carriage return in place of whatever ended it, in a caller's buffer of n
+//   bytes that is left without its terminator when full. Here it comes back as a string without its end, and a
+//   longer one in pieces of the caller's limit: the callers want the text, and no buffer can be overrun.
+// - Formatted writes are meant to be cut at 512 bytes; here they are written whole, as the text is a string.
+// - A checksum-only handle (no bytes, only a length and a CRC) is meant to be a kind of its own; kalp_fchecksum gives
+//   its result as a value instead, so that no handle exists that reads nothing. A growing buffer in memory is a kind
+//   that the layer adds, for handlers that are asked what they would write.
+// - Stepping back over a byte of a host file is meant to do nothing once the host file is at its end, which would
+//   lose the last byte of a file after a carriage return; here a host file is stepped back unless its last read ran
+//   short, as a file in memory is.
+// - A seek to a negative position is meant to succeed; here it is refused and changes nothing, as no read or write
+//   could follow it.
 #include "files/file.h"
 
 #include "base/spans.h"
@@ -15,6 +29,7 @@ void swap_pairs(std::span<u8> bytes) {
 }
 
 int failed_writes = 0;
+std::string save_failure;
 
 /// Writes to a held file, and copies what reached it; a file that grows beyond what may be held is read from the
 /// file again from then on.
@@ -35,9 +50,13 @@ std::size_t write_held(FileHandle& file, std::span<const u8> data) {
 } // namespace
 
 bool kalp_fcommit(FilePtr file) {
+    // A write that fell short tells why itself; a file that could not be opened or take its place, the host's last.
+    std::string reason = file ? kalp_fwrite_failure(*file) : std::string();
     const bool written = file && (file->kind != FILE_HOST || osd_fcommit(std::move(file->file)));
-    if (!written) ++failed_writes;
-    return written;
+    if (written) return true;
+    ++failed_writes;
+    save_failure = !reason.empty() || (file && file->kind != FILE_HOST) ? std::move(reason) : osd_replacement_failure();
+    return false;
 }
 
 bool kalp_fsave(std::string_view system, std::string_view file, FileType type, std::span<const u8> contents) {
@@ -45,6 +64,8 @@ bool kalp_fsave(std::string_view system, std::string_view file, FileType type, s
     if (handle) kalp_fwrite(*handle, contents);
     return kalp_fcommit(std::move(handle));
 }
+
+std::string kalp_save_failure() { return save_failure; }
 
 std::optional<std::string> kalp_fbackup(const FileHandle& file) {
     std::optional<std::string> copy;

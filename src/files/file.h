@@ -94,6 +94,10 @@ bool kalp_fcommit(FilePtr file);
 /// The whole file written in one go, through kalp_fopen, kalp_fwrite and kalp_fcommit.
 bool kalp_fsave(std::string_view system, std::string_view file, FileType type, std::span<const u8> contents);
 
+/// Why the last kalp_fcommit (or kalp_fsave) that failed did, as the host said ("its file system is full"), for the
+/// message that tells of it; empty where the host gave no reason.
+std::string kalp_save_failure();
+
 /// Keeps a copy of a host file as it is now beside it (osd_fbackup). The copy's name; nothing for a file in memory, or
 /// when the copy could not be made, which is counted as a failed write: the file's old contents are to be lost.
 std::optional<std::string> kalp_fbackup(const FileHandle& file);

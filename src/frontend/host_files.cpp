@@ -1,4 +1,14 @@
 // Search paths and open files on a POSIX host.
+//
+// Where the host side is meant to work otherwise, and why it does not:
+// - Open files are meant to live in a table of 16, with a cache of 256 bytes that reads of 128 or more pass by, and
+//   positions of 32 bits. Here a file is a handle of its own, with no limit on how many are open, a cache of 4 KiB
+//   that reads of 2 KiB or more pass by, and positions of 64 bits, as disk images pass 4 GiB.
+// - A composed path is meant to be cut at 1024 bytes, and a failed allocation while paths are read is meant to end the
+//   process with "Out of memory!"; here a path is a string of any length, and an allocation that fails throws.
+// - A "wb" open is meant to open the file itself; here it writes a replacement beside it, which takes its place only
+//   when every byte is written, so that a save that fails leaves the old file whole. Only a regular file, or a block
+//   device for reading, is opened; anything else is refused with what it is.
 #include "host/files.h"
 
 #include <algorithm>
@@ -48,6 +58,31 @@ namespace {
 constexpr std::size_t DIRECT_READ_SIZE = 2048;
 constexpr std::size_t ZERO_PIECE = 4096;
 constexpr u64 LAST_POSITION = std::numeric_limits<s64>::max();
+
+/// Why the last replacement that failed could not be made or take its place, as the host said.
+std::string last_replacement_failure;
+
+/// The host's reason for an error that kept a file from being written, in words that say what the user can do about it.
+std::string host_reason(int error) {
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT: return "its file system is full";
+    case EFBIG: return "it would be longer than this process may write";
+    case EROFS: return "it lies on a file system that is mounted read only";
+    case EACCES:
+    case EPERM: return "there is no permission to write it";
+    case ENAMETOOLONG: return "its name is longer than the file system allows";
+    case ELOOP: return "its path is a loop of symbolic links";
+    case 0: return "the host wrote less than it was given";
+    default: return std::strerror(error);
+    }
+}
+
+/// Keeps the host's reason for a replacement that failed; false, for the caller to return.
+bool replacement_failed(int error) {
+    last_replacement_failure = host_reason(error);
+    return false;
+}
 
 bool is_variable_character(char character) {
     return std::isalnum(static_cast<u8>(character)) || character == '_' || character == '-';
@@ -130,6 +165,7 @@ const char* unsuitable_kind(mode_t mode, bool replacing) {
 bool refuse_if_unsuitable(const struct stat& status, const std::string& path, bool replacing) {
     const char* kind = unsuitable_kind(status.st_mode, replacing);
     if (kind) std::fprintf(stderr, "%s is %s, not a file\n", path.c_str(), kind);
+    if (kind && replacing) last_replacement_failure = std::string("it is ") + kind;
     return kind != nullptr;
 }
 
@@ -208,6 +244,22 @@ std::string end_of_links(std::string path, struct stat& status, bool& exists) {
     return path;
 }
 
+/// NAME.bak beside the file, or where a file of that name is there already, which may be the user's own, the first of
+/// NAME.1.bak, NAME.2.bak and so on that is free; empty when none of them is.
+std::string free_backup_name(const std::string& path) {
+    constexpr int MOST_NUMBERS = 999;
+    const std::string folder = osd_dirname(path), name = osd_basename(path);
+    for (int number = 0; number <= MOST_NUMBERS; ++number) {
+        const std::string suffix = (number == 0 ? std::string() : '.' + std::to_string(number)) + ".bak";
+        std::string backup = folder;
+        backup.append(fitting_start(name, suffix.size())).append(suffix);
+        struct stat status;
+        // A symbolic link, even one that leads nowhere, is a name that is taken.
+        if (lstat(backup.c_str(), &status) != 0 && errno == ENOENT) return backup;
+    }
+    return {};
+}
+
 HostFilePtr open_replacement(const std::string& link) {
     struct stat status;
     bool exists = false;
@@ -220,7 +272,10 @@ HostFilePtr open_replacement(const std::string& link) {
         create_parent_directories(path);
         descriptor = create_temporary(path, temporary, mode);
     }
-    if (descriptor < 0) return nullptr;
+    if (descriptor < 0) {
+        replacement_failed(errno);
+        return nullptr;
+    }
 
     HostFilePtr file = adopt(descriptor);
     file->temporary = std::move(temporary);
@@ -285,7 +340,7 @@ std::string osd_compose_path(FileType type, int path_index, std::string_view nam
 PathInfo osd_get_path_info(FileType type, int path_index, std::string_view name) {
     struct stat status;
     if (stat(osd_compose_path(type, path_index, name).c_str(), &status) != 0) {
-        return PathInfo::MISSING;
+        return errno == ELOOP ? PathInfo::LOOP : PathInfo::MISSING;
     }
     if (S_ISDIR(status.st_mode)) return PathInfo::DIRECTORY;
     return S_ISREG(status.st_mode) || S_ISBLK(status.st_mode) ? PathInfo::FILE : PathInfo::OTHER;
@@ -300,6 +355,7 @@ bool osd_create_directory(FileType type, int path_index, std::string_view name) 
 
 HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std::string_view mode) {
     const std::string path = osd_compose_path(type, path_index, name);
+    last_replacement_failure.clear();
     if (mode == "wb") return open_replacement(path);
 
     // Without O_NONBLOCK, opening a named pipe waits for its other end.
@@ -343,18 +399,18 @@ void osd_fclose(HostFile* file) {
 bool osd_fcommit(HostFilePtr file) {
     if (!file) return false;
     if (file->temporary.empty()) return !file->failed;
-    const bool written = !file->failed && fdatasync(file->descriptor) == 0;
-    const bool closed = close(std::exchange(file->descriptor, -1)) == 0;
-    if (!written || !closed || rename(file->temporary.c_str(), file->replaced.c_str()) != 0) return false;
+    if (file->failed) return replacement_failed(file->write_error);
+    if (fdatasync(file->descriptor) != 0) return replacement_failed(errno);
+    if (close(std::exchange(file->descriptor, -1)) != 0) return replacement_failed(errno);
+    if (rename(file->temporary.c_str(), file->replaced.c_str()) != 0) return replacement_failed(errno);
     file->temporary.clear();
     return true;
 }
 
 std::optional<std::string> osd_fbackup(const HostFile& file) {
-    constexpr std::string_view SUFFIX = ".bak";
     if (file.path.empty()) return std::nullopt;
-    const std::string name = osd_basename(file.path);
-    const std::string backup = osd_dirname(file.path) + std::string(fitting_start(name, SUFFIX.size())) + SUFFIX.data();
+    const std::string backup = free_backup_name(file.path);
+    if (backup.empty()) return std::nullopt;
     HostFilePtr copy = open_replacement(backup);
     if (!copy) return std::nullopt;
     std::vector<u8> piece(64_KiB);
@@ -372,24 +428,12 @@ std::optional<std::string> osd_fbackup(const HostFile& file) {
 
 std::string osd_fread_only_reason(const HostFile& file) {
     if (file.path.empty() || access(file.path.c_str(), W_OK) == 0) return {};
-    switch (errno) {
-    case EROFS: return "it lies on a file system that is mounted read only";
-    case EACCES:
-    case EPERM: return "there is no permission to write it";
-    default: return std::strerror(errno);
-    }
+    return host_reason(errno);
 }
 
-std::string osd_fwrite_failure(const HostFile& file) {
-    if (!file.failed) return {};
-    switch (file.write_error) {
-    case ENOSPC:
-    case EDQUOT: return "its file system is full";
-    case EFBIG: return "it would be longer than this process may write";
-    case 0: return "the host wrote less than it was given";
-    default: return std::strerror(file.write_error);
-    }
-}
+std::string osd_fwrite_failure(const HostFile& file) { return file.failed ? host_reason(file.write_error) : ""; }
+
+std::string osd_replacement_failure() { return last_replacement_failure; }
 
 bool osd_fdiscard(HostFilePtr file) {
     if (!file) return true;

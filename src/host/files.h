@@ -52,6 +52,7 @@ enum class PathInfo {
     FILE, ///< a regular file, or a block device
     DIRECTORY,
     OTHER, ///< a pipe, a character device or a socket, which osd_fopen refuses
+    LOOP,  ///< symbolic links that lead back to themselves, so that nothing can be opened through them
 };
 PathInfo osd_get_path_info(FileType type, int path_index, std::string_view name);
 
@@ -79,8 +80,10 @@ HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std:
 /// flush succeeded; otherwise it is removed. False when anything written is not in the file.
 bool osd_fcommit(HostFilePtr file);
 
-/// Copies the file as it is now to a file beside it, named as it is with ".bak" added, in place of an older copy: what
-/// a damaged file held then outlives the file's next writing. The copy's name, or nothing when it could not be made.
+/// Copies the file as it is now to a file beside it, named as it is with ".bak" added: what a damaged file held then
+/// outlives the file's next writing. A file of that name is never replaced, as it may be the user's own: the copy then
+/// takes the first free name of NAME.1.bak, NAME.2.bak and so on. The copy's name, or nothing when it could not be
+/// made.
 std::optional<std::string> osd_fbackup(const HostFile& file);
 
 /// Why the file could not be written, for one opened only for reading; empty where nothing stands in the way.
@@ -88,6 +91,11 @@ std::string osd_fread_only_reason(const HostFile& file);
 
 /// Why the first write that fell short did, as the host said then; empty while every write has been whole.
 std::string osd_fwrite_failure(const HostFile& file);
+
+/// Why the last replacement ("wb") that failed could not be opened, written or take the old file's place (osd_fopen,
+/// osd_fcommit), as the host said: "its file system is full", "its name is longer than the file system allows". Each
+/// osd_fopen begins anew with none.
+std::string osd_replacement_failure();
 
 /// Closes a file that was created by this program and removes it, where it is not a replacement, which closing
 /// removes anyway: a new file that could not be written leaves nothing behind. False when it could not be removed.

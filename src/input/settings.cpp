@@ -27,17 +27,21 @@ std::optional<std::vector<u8>> read_settings(const char* name) {
 
 void write_settings(const char* name, const ByteWriter& contents) {
     if (!kalp_fsave(name, "", FT_CFG, contents.data)) {
-        std::fprintf(stderr, "warning: could not save the settings in %s.cfg\n", name);
+        const std::string reason = kalp_save_failure();
+        std::fprintf(stderr, "warning: could not save the settings in %s.cfg%s%s\n", name, reason.empty() ? "" : ": ",
+                     reason.c_str());
     }
 }
 
 constexpr char UNUSABLE[] = "is damaged or does not fit this system; the defaults take its place";
 constexpr char EMPTY[] = "is empty; the defaults take its place";
+constexpr char FOLLOWED[] = "goes on past its settings; the settings are taken, and what follows them is dropped";
 constexpr char CUT_SHORT[] =
     "is cut short or damaged within; the settings before that are taken, and the defaults stand for the rest";
 
-/// A file that is there but cannot be used whole is overwritten at the end of the run: it is kept as it was beside
-/// the new one first.
+/// A file that is there but cannot be used whole is meant to be passed over without a word. It would be overwritten at
+/// the end of the run, so here it is told of and kept as it was beside the new one first, never in place of a copy that
+/// is there already.
 void tell_of_damaged_file(const char* name, const char* what) {
     const FilePtr file = kalp_fopen(name, "", FT_CFG);
     const std::optional<std::string> copy = file ? kalp_fbackup(*file) : std::nullopt;
@@ -65,10 +69,11 @@ bool load_system_settings() {
     if (file && config_read_ports(*file, input_ports_default(), input_ports())) {
         coin_state = config_read_coin_and_ticket_counters(*file);
         // A broken port record leaves nothing after it to be read, the counters included.
-        const bool whole = file->reader.ok() && file->reader.remaining() >= MixerConfig{}.size();
+        const std::size_t left = file->reader.ok() ? file->reader.remaining() : 0;
         const MixerConfig levels = config_read_mixer_config(*file);
         mixer_load_config(levels);
-        if (!whole) tell_of_damaged_file(name, CUT_SHORT);
+        if (left < levels.size()) tell_of_damaged_file(name, CUT_SHORT);
+        if (left > levels.size()) tell_of_damaged_file(name, FOLLOWED);
     } else {
         tell_of_damaged_file(name, bytes->empty() ? EMPTY : UNUSABLE);
     }

@@ -255,7 +255,10 @@ bool image_battery_save(ImageSlot& image, std::span<const u8> memory) {
 }
 
 void image_battery_save_failed(ImageSlot& image) {
-    if (!image.mount.battery_failed) image_complain(image, "its battery file could not be written");
+    if (!image.mount.battery_failed) {
+        const std::string reason = kalp_save_failure();
+        image_complain(image, "its battery file could not be written%s%s", reason.empty() ? "" : ": ", reason.c_str());
+    }
     image.mount.battery_failed = true;
 }
 

@@ -160,8 +160,11 @@ std::vector<u8> nvram_contents() {
 void save_nvram(int = 0) {
     const std::vector<u8> contents = nvram_contents();
     if (contents.empty()) return;
-    if (!kalp_fsave(Machine->driver->name, "", FT_NVRAM, contents) && !std::exchange(nvram.failure_told, true))
-        std::fputs("Unable to save the battery-backed memory\n", stderr);
+    if (!kalp_fsave(Machine->driver->name, "", FT_NVRAM, contents) && !std::exchange(nvram.failure_told, true)) {
+        const std::string reason = kalp_save_failure();
+        std::fprintf(stderr, "Unable to save the battery-backed memory%s%s\n", reason.empty() ? "" : ": ",
+                     reason.c_str());
+    }
 }
 
 void load_nvram() {

@@ -365,6 +365,31 @@ TEST_F(Files, AWholeFileTakesTheOldOnesPlaceOnlyOnceEveryByteIsWritten) {
     EXPECT_EQ(kalp_failed_writes(), failures + 3);
 }
 
+TEST_F(Files, AWholeFileThatCannotBeSavedSaysWhyAsTheHostDid) {
+    search_paths[FT_NVRAM] = "nv";
+    write_file("nv/flat", "a file where a folder would be");
+    std::filesystem::create_directories("nv/folder.nv");
+    const std::vector<u8> contents(10'000, 0x22);
+    const struct {
+        const char* system;
+        std::string file;
+        const char* reason;
+    } cases[] = {
+        {"sys", "", "it would be longer than this process may write"}, // under the limit below
+        {"flat", "game", "Not a directory"},
+        {"sys", std::string(300, 'n'), "its name is longer than the file system allows"},
+        {"folder", "", "it is a directory"},
+    };
+    for (const auto& [system, file, reason] : cases) {
+        SCOPED_TRACE(reason);
+        const FileSizeLimit full(4096);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(kalp_fsave(system, file, FT_NVRAM, contents));
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(kalp_save_failure(), reason);
+    }
+}
+
 TEST_F(Files, ANewWholeFileHasWhatTheUmaskLeavesOfEveryoneReadingAndWritingInFoldersMadeForIt) {
     search_paths[FT_NVRAM] = "$HOME/a/b//c";
     write_file("a/kept", "kept");

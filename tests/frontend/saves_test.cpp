@@ -74,7 +74,11 @@ TEST_F(Saves, AFailedSaveKeepsTheOldFileIsToldOnceAndEndsTheRunInError) {
         const FileSizeLimit full(4_KiB);
         const RunResult run = play();
         EXPECT_EQ(run.exit_code, 3);
-        EXPECT_EQ(count_of(run.errors, "its battery file could not be written"), 1) << run.errors;
+        EXPECT_EQ(count_of(run.errors,
+                           "its battery file could not be written: it would be longer than this process may "
+                           "write"),
+                  1)
+            << run.errors;
     }
     EXPECT_EQ(read_file(BATTERY), old_battery);
     EXPECT_THAT(names_in(".hoxel/nvram/gameboy"), ElementsAre("game.nv"));
@@ -537,24 +541,30 @@ TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
     }
 }
 
-// A battery file of another length than the memory is told of, and kept beside the new one: one copy, the last found.
+// A battery file of another length than the memory is told of, and kept beside the new one. A copy that is there
+// already is never replaced, as it may be the user's own: the next takes a number of its own.
 TEST_F(Saves, ABatteryFileOfAnotherLengthIsKeptBesideTheNewOne) {
-    const std::string copy = std::string(BATTERY) + ".bak";
-    for (const std::size_t size : {std::size_t{0}, std::size_t{100}, BATTERY_SIZE + 48}) {
+    const std::size_t sizes[] = {0, 100, BATTERY_SIZE + 48};
+    const char* const copies[] = {"game.nv.bak", "game.nv.1.bak", "game.nv.2.bak"};
+    std::vector<std::string> names = {"game.nv"};
+    for (std::size_t index = 0; index < std::size(sizes); ++index) {
+        const std::size_t size = sizes[index];
         SCOPED_TRACE(size);
         const std::vector<u8> old_battery(size, static_cast<u8>(size));
         write_file(BATTERY, old_battery);
         const RunResult run = play();
         EXPECT_EQ(run.exit_code, 0);
         EXPECT_THAT(run.errors, HasSubstr(strprintf("its battery file holds %zu bytes, where the memory it fills has "
-                                                    "8192; the file is kept as it was in game.nv.bak",
-                                                    size)));
-        EXPECT_EQ(read_file(copy), old_battery);
+                                                    "8192; the file is kept as it was in %s",
+                                                    size, copies[index])));
         EXPECT_EQ(read_file(BATTERY).size(), BATTERY_SIZE);
         const RunResult again = play();
         EXPECT_THAT(again.errors, Not(HasSubstr("battery file holds")));
-        EXPECT_EQ(read_file(copy), old_battery);
-        EXPECT_THAT(names_in(".hoxel/nvram/gameboy"), testing::UnorderedElementsAre("game.nv", "game.nv.bak"));
+        names.push_back(copies[index]);
+        EXPECT_THAT(names_in(".hoxel/nvram/gameboy"), testing::UnorderedElementsAreArray(names));
+        for (std::size_t earlier = 0; earlier <= index; ++earlier)
+            EXPECT_EQ(read_file(std::string(".hoxel/nvram/gameboy/") + copies[earlier]),
+                      std::vector<u8>(sizes[earlier], static_cast<u8>(sizes[earlier])));
     }
 }
 
@@ -603,6 +613,8 @@ TEST_F(Saves, ADamagedSettingsFileIsKeptBesideTheNewOne) {
     const std::vector<u8> settings = read_file(".hoxel/cfg/gameboy.cfg"), keys = read_file(".hoxel/cfg/default.cfg");
     ASSERT_GT(settings.size(), 40u);
     ASSERT_GT(keys.size(), 40u);
+    std::vector<u8> followed_by_junk = settings;
+    followed_by_junk.insert(followed_by_junk.end(), {'j', 'u', 'n', 'k'});
     const struct {
         const char* file;
         std::vector<u8> damaged;
@@ -612,12 +624,14 @@ TEST_F(Saves, ADamagedSettingsFileIsKeptBesideTheNewOne) {
         {"gameboy.cfg", {settings.begin(), settings.end() - 40}, "gameboy.cfg is cut short"},
         {"gameboy.cfg", {settings.begin(), settings.end() - 1}, "gameboy.cfg is cut short"},
         {"gameboy.cfg", {settings.begin(), settings.begin() + 9}, "gameboy.cfg is damaged or does not fit"},
+        {"gameboy.cfg", followed_by_junk, "gameboy.cfg goes on past its settings; the settings are taken"},
         {"default.cfg", {}, "default.cfg is empty"},
         {"default.cfg", {keys.begin(), keys.end() - 3}, "default.cfg is cut short"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.message);
         const std::string path = std::string(".hoxel/cfg/") + test.file;
+        std::filesystem::remove(path + ".bak"); // the last case's
         write_file(path, test.damaged);
         const RunResult run = play();
         EXPECT_EQ(run.exit_code, 0);
@@ -628,6 +642,23 @@ TEST_F(Saves, ADamagedSettingsFileIsKeptBesideTheNewOne) {
         EXPECT_EQ(read_file(path), test.file == std::string("gameboy.cfg") ? settings : keys);
         EXPECT_THAT(play().errors, Not(HasSubstr(".cfg is")));
     }
+}
+
+// A copy of the user's own by the name that the program would give its copy, or a link by the next name that leads
+// elsewhere, stays as it is: the program's copy takes a name that is free.
+TEST_F(Saves, TheUsersOwnCopyOfADamagedSettingsFileIsNeverReplaced) {
+    write_file(".hoxel/cfg/gameboy.cfg", "not a settings file");
+    write_file(".hoxel/cfg/gameboy.cfg.bak", "the user's own");
+    std::filesystem::create_symlink("elsewhere", ".hoxel/cfg/gameboy.cfg.1.bak");
+    const RunResult run = play();
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_THAT(run.errors, HasSubstr("gameboy.cfg is damaged or does not fit this system; the defaults take its "
+                                      "place; it is kept as it was in " +
+                                      folder.path() + "/.hoxel/cfg/gameboy.cfg.2.bak\n"));
+    EXPECT_EQ(as_text(read_file(".hoxel/cfg/gameboy.cfg.bak")), "the user's own");
+    EXPECT_EQ(as_text(read_file(".hoxel/cfg/gameboy.cfg.2.bak")), "not a settings file");
+    EXPECT_TRUE(std::filesystem::is_symlink(".hoxel/cfg/gameboy.cfg.1.bak"));
+    EXPECT_FALSE(std::filesystem::exists(".hoxel/cfg/elsewhere"));
 }
 
 TEST_F(Saves, ADamagedSettingsFileIsReplacedByDefaultsAndSaysSo) {

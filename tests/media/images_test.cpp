@@ -106,6 +106,7 @@ TEST(Devices, StartUpExplainsWhatIsWrong) {
     MediaBench bench(computer);
     write_file("good", "good");
     write_file("bad", "bad");
+    std::filesystem::create_symlink("loop", "loop"); // a link that names itself
     const struct {
         std::vector<ImageFileOption> images;
         u32 ram;
@@ -115,6 +116,7 @@ TEST(Devices, StartUpExplainsWhatIsWrong) {
         {{3, {"./good", DEVICE_FLOPPY}}, 0, " Too many devices of type 1\n"},
         {{{"./none", DEVICE_FLOPPY}}, 0, "./none: no such file\nDriver reports load for floppydisk device failed\n"},
         {{{"none", DEVICE_FLOPPY}}, 0, "none: no such file (looked for as bench/none, bench.zip)\n"},
+        {{{"./loop", DEVICE_FLOPPY}}, 0, "./loop: its symbolic links lead round in a loop\n"},
         {{{"./bad", DEVICE_CARTRIDGE}}, 0, "./bad: not a valid cartridge image"},
         {{}, 3000, "3000 is not a valid RAM option for driver 'bench' (valid choices are 16k or 1m)\n"},
     };

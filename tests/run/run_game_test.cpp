@@ -115,6 +115,7 @@ TEST_F(Run, ABatteryFileOfAnotherLengthIsToldOfAndKept) {
 }
 
 TEST_F(Run, AStateGoesThroughItsFileAndAFailedSaveIsShown) {
+    static std::string onto_a_device; // checked outside the run, whose output is captured
     const RunResult result = run([](int frame) {
         if (frame == 1) cpu_loadsave_schedule(LOADSAVE_LOAD, 'a');
         if (frame == 2) {
@@ -123,7 +124,7 @@ TEST_F(Run, AStateGoesThroughItsFileAndAFailedSaveIsShown) {
         }
         if (frame == 3) machine_reset();
         if (frame == 5) cpu_loadsave_schedule(LOADSAVE_LOAD, 'a');
-        if (frame == 6) { // the file opens, but the disk is full
+        if (frame == 6) { // each slot leads to a device, which no state may replace
             std::vector<std::filesystem::path> saved;
             for (const auto& entry : std::filesystem::recursive_directory_iterator("sta"))
                 if (entry.is_regular_file()) saved.push_back(entry.path());
@@ -135,7 +136,7 @@ TEST_F(Run, AStateGoesThroughItsFileAndAFailedSaveIsShown) {
             cpu_loadsave_schedule(LOADSAVE_SAVE, 'a');
         }
         if (frame == 7) {
-            EXPECT_EQ(pending_message.text, "Error: Failed to save state");
+            onto_a_device = pending_message.text;
             pending_message = {};
             std::filesystem::remove_all("sta");
             write_file("sta", "a file where the folder should be");
@@ -143,7 +144,8 @@ TEST_F(Run, AStateGoesThroughItsFileAndAFailedSaveIsShown) {
         }
     });
     EXPECT_THAT(result.memory.at(0), ElementsAre(1));
-    EXPECT_EQ(pending_message.text, "Error: Failed to save state");
+    EXPECT_EQ(onto_a_device, "Error: Failed to save state: it is a character device");
+    EXPECT_EQ(pending_message.text, "Error: Failed to save state: Not a directory");
 }
 
 TEST_F(Run, OnlyTheFirstFailureIsReported) {
