@@ -223,6 +223,9 @@ FilePtr generic_fopen(Search search) {
 } // namespace
 
 FilePtr kalp_fopen(std::string_view system, std::string_view file, FileType type, FileMode mode, u64 limit) {
+    // The direction is meant to be checked before the type's range; here the range comes first, as a type outside it
+    // has no rules to check the direction against. High scores are meant to open nothing while they are off; that is
+    // decided where they are loaded and saved, which never asks for the file then.
     if (type <= FT_NONE || type >= FT_COUNT) {
         logerror("kalp_fopen(): unknown filetype %02x\n", type);
         return nullptr;

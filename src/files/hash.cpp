@@ -1,4 +1,10 @@
 // Computing, comparing and taking apart hash strings.
+//
+// A hash string is meant to be a buffer of 256 characters that is cleared and copied by calls of its own, and the
+// calls are meant to answer 0, 1 or 2 (absent, done, malformed; different, equal, partly comparable). Here it is a
+// string, and the answers are values of their own kind: a match, an optional checksum, and hash_data_is_malformed for
+// a field that reads as zeros. Each checksum is computed with a digest of its own rather than one kept for the whole
+// program, so that two computations never share one.
 #include "files/hash.h"
 
 #include "files/digest.h"

@@ -24,8 +24,10 @@ template <typename... Channels> void add_frames(WavFile& wav, int shift, Channel
 
 } // namespace
 
-/// The recording is written under a name of its own and takes the file's name at its close, as every file written
-/// whole is: after a crash its samples lie in that file, and an earlier recording of the name is still whole.
+/// A recording is meant to be made under its own name from the start, so that a crash leaves the file with its samples
+/// and only the two sizes missing. Here it is written under a name of its own beside it and takes the file's name at
+/// its close, as every file written whole is: after a crash its samples still lie in that file, and an earlier
+/// recording of the name is not lost to one that never ended.
 std::optional<WavFile> wav_open(std::string_view name, int sample_rate, int channels) {
     WavFile wav{osd_fopen(FT_NONE, 0, name, "wb")};
     if (!wav.file) return std::nullopt;

@@ -1,4 +1,9 @@
 // Reads and writes the sections of settings files.
+//
+// An open settings file is meant to remember whether it is read or written, which kind it is and which section comes
+// next, and each call is meant to refuse one of the wrong direction or kind, or out of order (-2, -3). Here the kind is
+// chosen at config_open and the sections are read from one reader in the one order that the caller uses, so that no
+// call can come out of order; a failure is an empty result or false.
 #include "input/settings_file.h"
 
 #include "input/codes.h"

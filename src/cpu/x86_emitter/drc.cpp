@@ -163,9 +163,11 @@ bool make_executable(std::span<u8> memory) {
 
 } // namespace
 
-/// Besides a failed allocation, a configuration that cannot work leaves the core without a state: a cache no larger
-/// than its reserve, which every request for a translation would empty, a PC wider than 32 bits or with no bits left
-/// to index the tables by, and more than two low bits always zero, to which no scale of the entries answers.
+/// A state is meant to be refused only when memory runs out, and a failed allocation is meant to return null; here one
+/// throws, as every allocation of the program does. What is refused instead is a configuration that cannot work, which
+/// the frame would otherwise take and fail on later: a cache no larger than its reserve, which every request for a
+/// translation would empty, a PC wider than 32 bits or with no bits left to index the tables by, and more than two
+/// low bits always zero, to which no scale of the entries answers.
 std::unique_ptr<DrcState> drc_init(const DrcConfig& config) {
     const int index_bits = config.address_bits - config.low_bits;
     if (config.cache_size <= CACHE_RESERVE || config.low_bits > 2 || config.address_bits > 32 || index_bits < 1)

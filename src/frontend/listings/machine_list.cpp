@@ -1,4 +1,10 @@
 // The machine list. One description of a system serves both forms; a writer knows how each spells it.
+//
+// Where the list is meant to be written otherwise, and why it is not: in the XML form every attribute's value is
+// escaped, where only descriptions, makers, histories, setting names and extensions are meant to be, and a ROM marked
+// both as no dump and as a bad dump gets its status once, as no dump, where both are meant to be written; the disks
+// come after the ROMs, where they are meant to come in the order of the ROM list. Each of these would make a document
+// that does not parse, or one that its own type definition refuses. The text form is as it is meant to be.
 #include "frontend/listings/machine_list.h"
 
 #include "base/text.h"
@@ -157,7 +163,7 @@ void write_rom(Writer& out, const SystemDriver& system, const RomFile& rom) {
 
 void write_roms_and_disks(Writer& out, const SystemDriver& system) {
     std::vector<RomFile> files = rom_files(system.rom_list);
-    // The document type wants the disks last.
+    // The document type wants the disks last, so the XML form moves them there.
     if (out.xml) std::stable_partition(files.begin(), files.end(), [](const RomFile& file) { return !file.is_disk(); });
     for (const RomFile& file : files) {
         out.open(file.is_disk() ? "disk" : "rom");
