@@ -1,4 +1,13 @@
 // Creating and opening compressed hard disks.
+//
+// Where these calls are meant to work otherwise, and why they do not:
+// - The host is meant to give five callbacks (open, close, read, write, length) and an open disk is meant to carry a
+//   marker that each call checks. Here the host gives only the open, as every file is then a typed file that reads,
+//   writes, measures and closes itself, and a disk is a typed pointer that no call can be given in place of another.
+// - A parent is meant to be refused only when its checksums contradict the child's; here one whose hunks are of
+//   another size is refused too, as every reference to it would read a hunk of the wrong length.
+// - Progress is meant to be reported through a printf-style callback; here the text is formatted first and handed
+//   over whole.
 #include "files/chd_format.h"
 
 #include <limits>

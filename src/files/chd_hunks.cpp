@@ -94,7 +94,10 @@ std::optional<MapEntry> find_shortcut(ChdFile& disk, u32 hunk, std::span<const u
     return std::nullopt;
 }
 
-/// A damaged entry must not steer a write into the header, the map or far beyond the file's end.
+/// A hunk is meant to be rewritten in place wherever its entry has an offset and room enough. Here the entry must also
+/// be one whose bytes are stored, and lie between the map and the file's end: a damaged entry, or a mini or reference
+/// entry whose offset is a pattern or a hunk number, must not steer a write into the header, the map or far beyond the
+/// file's end.
 bool has_room(const ChdFile& disk, const MapEntry& entry, std::size_t length) {
     return entry.is_stored() && entry.length >= length && entry.offset >= data_start(disk.header) &&
            entry.offset < kalp_fsize(*disk.file);
@@ -123,7 +126,9 @@ ChdError duplicate_stored_bytes(ChdFile& disk, MapEntry& entry) {
     return kalp_fwrite_at(*disk.file, entry.offset, bytes) ? ChdError::NONE : ChdError::WRITE_ERROR;
 }
 
-/// Before a hunk changes, the first hunk that refers to it inherits its data, and the others then refer to that one.
+/// A hunk is meant to be rewritten with no regard to the hunks that refer to it, which would then read its new data.
+/// Here, before it changes, the first hunk that refers to it inherits its data, and the others then refer to that one,
+/// so that a write to one hunk never changes another.
 ChdError detach_referrers(ChdFile& disk, u32 hunk) {
     std::optional<u32> heir;
     for (u32 other = hunk + 1; other < disk.map.size(); ++other) {

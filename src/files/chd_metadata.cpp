@@ -23,7 +23,11 @@ struct Block {
     u64 next;
 };
 
-/// The blocks that can be reached, and whether something worse than the file's end stopped the walk.
+/// The blocks that can be reached, and whether something worse than the file's end stopped the walk. The walk is meant
+/// to end only at an offset of 0 or a short read; here it also ends, as invalid data, at a block that lies within the
+/// header or the map, has a length outside 1 to 4096 or was met before, as a damaged chain would otherwise be walked
+/// for ever or read from the map as if it were metadata. A block is also handed out whole or not at all, where it is
+/// meant to be cut to the caller's buffer and a short read to give what it read.
 struct Chain {
     std::vector<Block> blocks;
     ChdError error = ChdError::NONE;

@@ -37,7 +37,9 @@ std::span<u8> buffered_sector(HardDiskFile& disk, u32 sector) {
     return slice(disk.hunk, sector % sectors_per_hunk * size, size);
 }
 
-/// Calls `move(buffered sector, its part of the caller's buffer)` until one fails.
+/// Calls `move(buffered sector, its part of the caller's buffer)` until one fails. The count is meant to be taken as
+/// the caller gives it; here it is also held to the sectors that the caller's buffer holds whole, so that no count can
+/// reach past the buffer.
 template <typename Byte, typename Move>
 u32 transfer(HardDiskFile& disk, u32 first_sector, u32 count, std::span<Byte> buffer, Move move) {
     const std::size_t size = disk.info.sector_bytes;
@@ -69,7 +71,9 @@ u32 hard_disk_write(HardDiskFile& disk, u32 first_sector, u32 count, std::span<c
     return transfer(disk, first_sector, count, buffer, [&](std::span<u8> sector, std::span<const u8> part) {
         copy_bytes(sector, part);
         if (chd_write(*disk.chd, *disk.hunk_number, 1, disk.hunk) == 1) return true;
-        disk.hunk_number.reset(); // the buffer no longer holds what the disk does
+        // A failed write is meant to leave the changed hunk in the buffer as the hunk held, so that later reads would
+        // give data that the disk does not hold; here the buffer lets go of it, and the next read fetches the disk's.
+        disk.hunk_number.reset();
         return false;
     });
 }

@@ -337,6 +337,8 @@ std::string osd_compose_path(FileType type, int path_index, std::string_view nam
     return path;
 }
 
+/// A path is meant to be missing, a directory or a file, and nothing else. Here what osd_fopen would refuse, and links
+/// that lead round in a loop, are told apart, so that the user hears why the name cannot be opened.
 PathInfo osd_get_path_info(FileType type, int path_index, std::string_view name) {
     struct stat status;
     if (stat(osd_compose_path(type, path_index, name).c_str(), &status) != 0) {
