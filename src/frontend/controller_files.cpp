@@ -55,12 +55,22 @@ OptionRegistry keyword_options() {
     return registry;
 }
 
+/// A file would be read a line at a time, however long it is; here it is read whole, so one that is far longer than
+/// any that assigns controls is refused with a word, as its gigabytes would be held in memory.
+constexpr u64 LONGEST_FILE = 16_MiB;
+
 void process_ctrlr_file(const std::string& controller, const std::string& name) {
     const FilePtr file = kalp_fopen(controller, name, FT_CTRLR);
     if (!file) return;
 
     const std::string shown_name = (controller.empty() ? name : controller + '/' + name) + ".ini";
     std::fprintf(stderr, "trying to parse ctrlr file %s\n", shown_name.c_str());
+    if (const u64 size = kalp_fsize(*file); size > LONGEST_FILE) {
+        std::fprintf(
+            stderr, "error: ctrlr file %s holds %llu bytes, more than the %llu that one may hold, ignoring it\n",
+            shown_name.c_str(), static_cast<unsigned long long>(size), static_cast<unsigned long long>(LONGEST_FILE));
+        return;
+    }
     std::string text;
     for (std::string line; kalp_fgets(*file, line);) text += line + '\n';
     OptionRegistry registry = keyword_options();

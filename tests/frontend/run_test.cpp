@@ -21,6 +21,8 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 using namespace frontend;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -634,6 +636,18 @@ TEST_F(Running, ControllerFilesChangeTheDefaultKeysFromGeneralToSpecific) {
                                               "error: can't map \"KEYCODE_J\" to \"KEYCODE_H KEYCODE_G\"\n"
                                               "error: unknown option throttle, on line 2 of file: cards\n"
                                               "problem parsing ctrlr file pad/cards.ini\n"));
+}
+
+// One far longer than any that assigns controls, such as a file of gigabytes, is refused with a word before it is read.
+TEST_F(Running, AControllerFileFarLongerThanAnyIsRefusedUnread) {
+    write_file("ctrlr/default.ini", "KEYCODE_LEFT KEYCODE_J\n");
+    std::filesystem::resize_file("ctrlr/default.ini", 16_MiB + 1);
+    RunScript script{.frames = 3, .presses = {{1, KEYCODE_J, 1}}};
+    EXPECT_EQ(port_trace(script), "000");
+    script.capture_output = true;
+    EXPECT_THAT(run(script).errors, HasSubstr("trying to parse ctrlr file default.ini\n"
+                                              "error: ctrlr file default.ini holds 16777217 bytes, more than the "
+                                              "16777216 that one may hold, ignoring it\n"));
 }
 
 TEST_F(Running, MemoryIsReadAtTheEndHoweverTheRunEnds) {
