@@ -6,9 +6,11 @@
 // A member is read into a container of its own, allocated once its length is known. Input is meant to be inflated in
 // pieces of 16 KB; here they are of 256 KB, as each call of the inflater that leaves the stream unfinished copies its
 // window. A member whose length is more than 1,032 times its stored bytes, which no deflate stream can give, is refused
-// before anything is allocated for it; so is one that is longer than its reader takes, which is left unread. The end
-// record is meant to be looked for in ever larger tails up to the whole archive; here no further from the end than the
-// longest comment allows, as a record further back could not reach the end.
+// before it is inflated; its container is reserved first, though none of it is touched, so that where the host cannot
+// give that much the member is told of as one that memory cannot hold. One that is longer than its reader takes is
+// refused before anything is allocated for it, and left unread. The end record is meant to be looked for in ever larger
+// tails up to the whole archive; here no further from the end than the longest comment allows, as a record further
+// back could not reach the end.
 #include "files/zip.h"
 
 #include "base/byte_reader.h"
