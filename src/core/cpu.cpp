@@ -272,7 +272,9 @@ void cpunum_write_byte(int cpu, Offset address, u8 data) {
 }
 
 int cpunum_address_bits(int cpu) { return valid_cpu(cpu, __func__) ? state.cpus[cpu].core->address_bits : 0; }
-Offset cpunum_address_mask(int cpu) { return low_mask(cpunum_address_bits(cpu)); }
+Offset cpunum_address_mask(int cpu) {
+    return valid_cpu(cpu, __func__) ? low_mask(state.cpus[cpu].core->address_bits) : 0;
+}
 int cpunum_databus_width(int cpu) { return valid_cpu(cpu, __func__) ? state.cpus[cpu].core->bus.databus_width : 0; }
 
 const char* cputype_name(CpuType type) {

@@ -304,6 +304,18 @@ TEST_F(TwoCpus, CallsThatWantAnActiveCpuNameThemselvesAndAnswerNothingWithoutOne
                           "activecpu_dasm() called with no active cpu!\n");
 }
 
+TEST_F(TwoCpus, CallsForACpuTheMachineLacksNameThemselvesAndAnswerZero) {
+    const LogCapture log;
+    EXPECT_EQ(cpunum_address_bits(2), 0);
+    EXPECT_EQ(cpunum_address_mask(2), 0u);
+    EXPECT_EQ(cpunum_databus_width(-1), 0);
+    EXPECT_EQ(cpunum_get_reg(2, ScriptedCore::REG_COUNT), 0u);
+    EXPECT_EQ(log.text(), "cpunum_address_bits() called for invalid cpu num!\n"
+                          "cpunum_address_mask() called for invalid cpu num!\n"
+                          "cpunum_databus_width() called for invalid cpu num!\n"
+                          "cpunum_get_reg() called for invalid cpu num!\n");
+}
+
 /// The frame's slices end where its pulse does: while one CPU runs and the other spins until a trigger of its own they
 /// are left out, and when it wakes they are back at the pulse's own times; a CPU that spins until the slices' trigger
 /// keeps them.
