@@ -1,5 +1,19 @@
 // The machine's CPUs and their turns on the cores. A core holds the registers of one CPU at a time; they are copied
 // out only when another CPU of the same family needs it.
+//
+// The interface of a core is meant to be a table of fifteen operations and a row of constants, in which a core hands
+// over its registers through `get_context` and `set_context`, gives its texts by number through `info`, is given its
+// acknowledge routine through `set_irq_callback`, takes its interrupt lines as the states 100 and 101 (logging any
+// other), and answers each constant of its type through a `cputype_` call. Here `CpuCoreInterface` is a record with
+// named members: the constants and texts are read from it directly (only `cputype_name` remains as a call), the
+// registers are one struct that the core names in `context` and that is copied here, so CPUs whose cores name the
+// same struct are one family (where the table would compare their source files), every core calls
+// `activecpu_acknowledge_irq` itself, and a line is asserted or cleared as a bool, which leaves no wrong state to
+// log. Right after its start, the first CPU of each family keeps its registers live in its core, where the table
+// would copy them out and leave none live, so that a machine of one CPU never copies them at all:
+// `cpunum_get_context_ptr` answers nothing for that CPU until another of its family has run. A context buffer that
+// cannot be had ends the program, as any allocation does, where the table would log "failed to allocate context
+// buffer" and fail the start.
 #include "base/log.h"
 #include "core/address_space.h"
 #include "core/cpu_interface.h"
@@ -7,8 +21,9 @@
 
 namespace {
 
-/// Deeper than any chain of calls reaches (an interrupt raised by a timer while a CPU runs is three), with room to
-/// spare; going beyond it stops the program rather than writing past the stack.
+/// The stack is meant to hold 4, the deepest chain being three (an interrupt raised by a timer while a CPU runs), and
+/// nesting beyond that is left undefined. It holds 16 here, so that a deeper chain, which nothing is known to make,
+/// still finds room, and going beyond that stops the program rather than writing past the stack.
 constexpr int max_context_depth = 16;
 
 struct CpuRecord {
@@ -75,6 +90,7 @@ template <std::size_t piece> bool exchange_in_two(u8* saved, u8* core, const u8*
     if (cpu != memory_system::memory.context || state.live[state.cpus[cpu].family] != cpu) hand_over(cpu);
 }
 
+/// A CPU the machine lacks is pushed as none, where it would be made active with whatever its record held.
 [[gnu::always_inline]] inline void push_context(int cpu) {
     if (state.depth == max_context_depth) fatal_error("CPU contexts are nested too deeply\n");
     state.stack[state.depth++] = activecpu;
@@ -143,7 +159,6 @@ bool cpuintrf_init_cpu(int cpu, CpuType type) {
         return false;
     }
 
-    // A context takes a few hundred bytes at most; should even that fail, the program ends as at any allocation.
     CpuRecord& record = state.cpus[cpu];
     record = {.core = &core, .context = std::vector<u8>(core.context.size)};
     while (state.cpus[record.family].core->context.data != core.context.data) ++record.family;
@@ -186,7 +201,9 @@ void cpunum_take_turn(int cpu) {
     // Between slices no CPU is active, so there is nothing to come back to.
     activecpu = executingcpu = cpu;
     // A CPU that runs alone finds its memory, and then its registers, in place, and its banks need no look at PC; CPUs
-    // that take turns find another's memory and go on at once.
+    // that take turns find another's memory and go on at once. A turn is meant to move the opcode window to the PC
+    // every time; it is moved here only where a CPU's memory has a handler that follows the PC, as the window of any
+    // other is closed by the calls that change the bank it lies in, and the next fetch opens it anew.
     if (cpu == memory_system::memory.context && state.live[state.cpus[cpu].family] == cpu &&
         !memory_system::memory.cpus[cpu].opbase_handler) [[likely]]
         return;

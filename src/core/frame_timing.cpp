@@ -56,6 +56,8 @@ void interrupt(int cpu, void (*routine)()) {
     cpunum_call(cpu, routine);
 }
 
+/// The update's answer is meant to become the quit request, so that a later answer could withdraw it. Here it only asks
+/// to quit: a run that is ending, as when the host's window has been closed, stays ending.
 void update_screen() {
     if (run_hooks.updatescreen()) machine_quit();
 }
@@ -110,12 +112,16 @@ void start_cpu_timing(int cpu) {
                        .interrupt_period = state.refresh_period / std::max(slot.vblanks_per_frame, 1),
                        .since_interrupt = timer_alloc()};
 
+    // A rate below 0 is meant to arm a timer of no period, which would call the routine once as the pass begins; no
+    // machine gives one, and here it is no rate at all.
     if (const int rate = slot.periodic_rate; rate > 0)
         timer_pulse(rate < lowest_period_in_nsec ? time_in_hz(rate) : time_in_nsec(rate), cpu,
                     [](int which) { interrupt(which, machine().cpus[which].periodic_routine); });
 }
 
-/// A timer set for the start of a line may be off by a rounding error, and must still find the beam on that line.
+/// The scanline is meant to be the frame's elapsed time times the line rate, cut down. A timer set for the start of a
+/// line may be off by a rounding error, though, and must still find the beam on that line, so a nanosecond is added
+/// first, the span within which two times count as one.
 double scanlines_elapsed() { return (timer_timeelapsed(state.since_frame_start) + same_time) * state.scanline_rate; }
 
 void feed_watchdog() {
@@ -132,6 +138,7 @@ void cpu_init_refresh_timer() {
 
 void cpu_compute_scanline_timing() {
     const int lines = machine().vblank_duration_us ? machine().initial_visible_area.height() : machine().screen_height;
+    // A machine without lines would divide by zero; it is given one.
     state.scanline_period = (state.refresh_period - vblank_duration()) / std::max(lines, 1);
     state.scanline_rate = 1 / state.scanline_period;
 }

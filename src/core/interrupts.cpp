@@ -1,4 +1,7 @@
 // Queues the changes of interrupt lines until the slice ends, and answers the cores' acknowledge.
+//
+// The acknowledge is meant to be a table of eight routines, one for each CPU, that the reset of a CPU hands its core;
+// here every core calls `activecpu_acknowledge_irq`, which answers for the active CPU, so there is nothing to hand.
 #include "core/interrupts.h"
 
 #include "core/cpu_interface.h"

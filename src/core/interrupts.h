@@ -24,7 +24,9 @@ void interrupt_vector_w(Offset, u8 data);
 /// Raises a line of the active CPU unless its interrupts are disabled.
 void standard_interrupt(int line, IrqLineState state);
 
-// For the vertical-blank and periodic routines of a `CpuSlot`.
+// For the vertical-blank and periodic routines of a `CpuSlot`. There are meant to be named routines for lines 0 to 7
+// (`irq1_line_hold` to `irq7_line_assert`); here the line is the template's argument, `irq_line_hold<3>`, and only
+// line 0 and the NMI keep their names.
 template <int line> void irq_line_hold() { standard_interrupt(line, HOLD_LINE); }
 template <int line> void irq_line_pulse() { standard_interrupt(line, PULSE_LINE); }
 template <int line> void irq_line_assert() { standard_interrupt(line, ASSERT_LINE); }

@@ -1,4 +1,11 @@
 // The running machine. What only one module needs of it is kept by that module.
+//
+// The record is meant to hold the 32 memory regions, the samples, the input ports and their defaults, a second
+// user-interface font and the colour depth's alpha flag as well. Each of those is kept by the module that fills and
+// reads it (core/regions, sound/sample_set, input/port_list, the user interface, video/alpha), where it is reached
+// through that module's calls, so that the record names only what several modules share. The run's options are read in
+// place in the same way, where the run would copy the recording and playback files and the debug flag into globals
+// of its own.
 #pragma once
 
 #include "core/driver.h"

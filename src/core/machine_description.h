@@ -1,5 +1,12 @@
 // What hardware a system has. Its machine constructor fills this in; a derived system calls its parent's
 // constructor first and patches the result.
+//
+// A description is meant to be a zeroed record of eight CPU slots and five sound slots, each list ended by its first
+// empty slot. Here both are vectors that hold only the slots in use, still limited to eight and five by
+// `machine_add_cpu` and `machine_add_sound`, and removing a slot erases it where the record would move the later ones
+// down and zero the last. A fresh description is not all zeros but takes the default values below: a frame rate of
+// 60, one slice a frame, and one vertical-blank interrupt a frame for a CPU whose slot names a routine but no count,
+// so that a constructor that leaves them out still gets a machine whose time runs and whose routine is called.
 #pragma once
 
 #include "base/rect.h"
@@ -107,8 +114,9 @@ using MachineConstructor = void (*)(MachineDescription& machine);
 
 MachineDescription expand_machine_driver(MachineConstructor constructor);
 
-// Too many CPUs or sounds, or a tag that is not there, is logged. The slot then returned belongs to no machine, so a
-// constructor may patch what it gets without a test.
+// Too many CPUs or sounds, or a tag that is not there, is logged. These calls are meant to answer null then, which a
+// constructor would have to test before patching the slot; here the slot returned belongs to no machine instead, so a
+// constructor may patch what it gets without a test, and one that forgets cannot crash the listing of every system.
 
 CpuSlot& machine_add_cpu(MachineDescription& machine, const CpuSlot& cpu);
 CpuSlot& machine_find_cpu(MachineDescription& machine, std::string_view tag);

@@ -22,7 +22,8 @@ constexpr int trigger_interrupt = -2000; // plus the CPU's number
 constexpr int trigger_yield_time = -3000;
 constexpr int trigger_spin_time = -4000;
 
-/// A CPU that has yielded for minutes makes up for it in several slices.
+/// A slice's cycles are meant to be its time times the clock, cut to an int, however many that is. Here they are held
+/// to this: a CPU that has yielded for minutes makes up for it in several slices, where the figure would overflow.
 constexpr double max_slice_cycles = 1 << 30;
 
 struct Suspension {
@@ -30,6 +31,8 @@ struct Suspension {
     bool eat_cycles = false;
 };
 
+/// The vertical-blank interrupts left in the frame and the frame's timers of a CPU are kept by the frame timing, which
+/// alone uses them.
 struct CpuExecState {
     Suspension suspend = {SUSPEND_REASON_RESET};
     Suspension next_suspend; ///< from the next slice on
@@ -202,7 +205,9 @@ bool put_back_pulse() {
 /// are suspended, one of them at least until a trigger of its own, as a drive's processor is that waits on its bus
 /// with nothing on it, there is no one to take turns with, and the one left runs to the next timer: the pulse is left
 /// out, and put back at its own place among its ends once a second CPU runs again. A CPU that waits for the slices'
-/// own trigger keeps the pulse. Returns whether the pulse was left out or put back.
+/// own trigger keeps the pulse. The pulse is meant to end every slice at its period whatever runs; leaving it out
+/// changes only where a lone CPU's slices end, which nothing else shares, and spares such a machine most of its
+/// slices. Returns whether the pulse was left out or put back.
 [[gnu::noinline]] bool interleave() {
     if (totalcpu < 2) return false;
     int running = 0;
@@ -346,7 +351,9 @@ void cpu_trigger(int trigger) {
     if (!state.waiting_for_trigger) return;
     for (int cpu = 0; cpu < totalcpu; ++cpu) {
         CpuExecState& exec = state.cpus[cpu];
-        // A CPU that began to wait in this very slice must not miss its trigger.
+        // A trigger is meant to reach only a CPU whose reasons in force are set. One that began to wait in this very
+        // slice has only its next reasons set yet, and would miss a trigger that comes later in the same slice and wait
+        // for the next one; it is reached here too.
         if (exec.trigger != trigger || !(exec.suspend.reasons | exec.next_suspend.reasons)) continue;
         exec.next_suspend.reasons &= ~SUSPEND_REASON_TRIGGER;
         exec.trigger = 0;

@@ -86,7 +86,9 @@ double cpunum_get_localtime(int cpu);
 enum LoadSave { LOADSAVE_NONE, LOADSAVE_SAVE, LOADSAVE_LOAD };
 
 // A state is saved or loaded between two slices.
-/// A slot's file is named after the machine's first image, as its battery is, or else after the system.
+/// A slot's file is meant to be named after the system alone ("SYSTEM-SLOT"). It is named after the machine's first
+/// image here, as its battery is, or else after the system, so that a state saved with one game is not loaded with
+/// another.
 void cpu_loadsave_schedule(LoadSave kind, char slot);
 void cpu_loadsave_schedule_file(LoadSave kind, std::string name);
 void cpu_loadsave_reset();

@@ -1,4 +1,10 @@
 // The timer queue: a fixed pool, and a ring of the armed timers in the order of their expiry.
+//
+// The queue is meant to hand out pointers into its pool, null when the pool is spent, and to keep every allocated
+// timer in its list, the disarmed ones sorted as if they expired never. Here a timer is named by a handle that
+// carries its slot and a generation, so that a handle kept past its timer's end, or the empty one that a spent pool
+// gives, reaches nothing; and only the armed timers are in the ring, since a disarmed one is found by its handle and
+// would only lengthen every walk.
 #include "core/timer.h"
 
 #include "base/log.h"
@@ -16,7 +22,9 @@ constexpr int max_timers = 256;
 constexpr double same_time = 1e-9; ///< times closer than this count as equal
 constexpr int whole_run = -1;      ///< in place of a tracking level
 
-/// Times are kept relative to an epoch that follows the clock, so that they stay exact however long a run lasts.
+/// Times are meant to be kept relative to the start of the slice, every timer's moved back at the end of each. Here
+/// they are relative to an epoch that follows the clock in steps of a few seconds, which keeps them as exact however
+/// long a run lasts and leaves the timers alone at the end of a slice.
 constexpr double epoch_length = 4;
 
 struct Entry {
@@ -94,7 +102,9 @@ void release(Entry& entry) {
 [[gnu::always_inline]] inline void set_expiry(Entry& entry, double duration, int param, double period) {
     if (queue.firing == &entry) queue.firing = nullptr;
     entry.param = param;
-    // Guests choose the divisors behind these figures: nothing they lead to may stop the clock or leave the ring.
+    // Guests choose the divisors behind these figures: nothing they lead to may stop the clock or leave the ring. A
+    // period is meant to be taken as it is; here one shorter than two nanoseconds, which would fire for ever at one
+    // time, is lengthened to that, and an expiry beyond never is never.
     entry.period = period > 0 ? std::clamp(period, 2 * same_time, TIME_NEVER) : 0;
     entry.start = now();
     entry.expire = entry.start + (duration < TIME_NEVER ? duration : TIME_NEVER);

@@ -30,6 +30,8 @@ void start_of_frame() {
     update_input_ports();
 }
 
+/// Only the user interface is meant to end the run from here. The host's window may be closed as well, which ends the
+/// run in the same order: the frame is then not handed on to a display that is going.
 bool updatescreen() {
     sound_update();
     if (!osd_skip_this_frame()) draw_screen();
@@ -46,6 +48,8 @@ void end_of_vblank() {
 }
 
 void pause(bool paused) {
+    // Besides dimming and silencing, a pause writes at once what waits to reach the battery's and the media's files,
+    // as the emulation may now stand still for long.
     if (paused) autosave_now();
     osd_pause(paused);
     osd_sound_enable(!paused);

@@ -107,6 +107,12 @@ bool wait_for_key() {
     return !osd_quit_requested() && !(code_pressed(KEYCODE_LCONTROL) && code_pressed(KEYCODE_C));
 }
 
+/// The language strings, the input codes, the input ports and the memory tables are meant to be steps that may fail,
+/// each with a line in the log ("uistring_init failed", "code_init failed", "could not allocate
+/// Machine->input_ports", "memory_init failed"). Here they are held in containers that cannot come up short but by
+/// ending the program, so they have no failure to report and those lines are never written. The compressed disks are
+/// given their way to files where the ROM list names a disk, not here: only those disks are opened by name, and an
+/// image device hands its own open file over.
 bool init_machine(std::span<const ImageFileOption> images, bool& has_run_before) {
     const SystemDriver& driver = *Machine->driver;
     uistring_init(options.language_file);
@@ -125,7 +131,8 @@ bool init_machine(std::span<const ImageFileOption> images, bool& has_run_before)
     return devices_initialload(driver, false) || log_failure("devices_initialload");
 }
 
-/// Also after an initialisation that failed half-way, so that what was mounted is put away in order.
+/// The run is meant to skip this after an initialisation that failed, freeing only the input ports and codes. Here it
+/// runs then too, so that the images mounted and the CPUs started before the failure are put away in order.
 void shutdown_machine() {
     autosave_reset();
     devices_exit();
@@ -156,7 +163,10 @@ std::vector<u8> nvram_contents() {
     return std::move(contents.data);
 }
 
-/// The file is touched only once there is something to put into it. A failure is told once in a run.
+/// The handler is meant to be given the file, opened for writing, at the end of the run. Here it writes into memory
+/// instead, and the file is touched only once there is something to put into it, so that a run whose handler had
+/// nothing to write never empties a battery file; a write that fails is told once in a run, where it would pass
+/// unseen.
 void save_nvram(int = 0) {
     const std::vector<u8> contents = nvram_contents();
     if (contents.empty()) return;
@@ -171,7 +181,8 @@ void load_nvram() {
     const auto handler = Machine->description->nvram_handler;
     if (!handler) return;
     const FilePtr file = kalp_fopen(Machine->driver->name, "", FT_NVRAM);
-    // Every handler's file is held to the length of what the handler writes, which it would write in its place.
+    // Every handler's file is held to the length of what the handler writes, which it would write in its place. To
+    // learn that length the handler is asked to save once before it loads, where it would only be asked to load.
     if (const std::size_t length = file ? nvram_contents().size() : 0; length > 0) nvram_check_length(*file, length);
     handler(file.get(), false);
     autosave_watch(
@@ -211,6 +222,9 @@ bool run_machine(bool has_run_before) {
 
 } // namespace
 
+/// The run is meant to take the system's number in `drivers` and answer 0 or 1. It takes the record itself here, with
+/// the images that start-up has given out to the system's devices, and answers whether the run went well, which the
+/// front end makes the exit code.
 bool run_game(const SystemDriver& driver, std::span<const ImageFileOption> images) {
     static MachineDescription description; // `Machine` stays valid when the run is over
     const TrackingScope host_level;

@@ -1,4 +1,7 @@
 // The core's side of the screen.
+//
+// A machine's `video_update` is meant to report an unchanged band through a flag that it is handed; here it calls
+// `screen_unchanged`, which leaves the many updates that always draw without a parameter they never touch.
 #include "video/screen.h"
 
 #include "base/bits.h"
@@ -47,6 +50,9 @@ Screen screen;
 
 bool is_vector() { return Machine->description->video_flags & VIDEO_TYPE_VECTOR; }
 
+/// A decode list is meant to hold at most 32 entries and to fail the video's start, printing "Out of memory decoding
+/// gfx", when the memory for a set cannot be had. Here entries past the 32nd are left undecoded, as no set could name
+/// them, and a set's memory is a container whose allocation, should it fail, ends the program as any does.
 void decode_graphics() {
     const auto list = Machine->description->gfx_decode_list;
     for (std::size_t i = 0; i < std::min(list.size(), screen.gfx_sets.size()); ++i) {
@@ -87,6 +93,8 @@ bool create_screen(const ArtworkCallbacks& artwork_callbacks) {
     ScreenSize size{machine.screen_width, machine.screen_height};
     if (is_vector()) size = fit_vector_screen(size);
     const Rect whole = Rect::sized(0, 0, size.width, size.height);
+    // The display is meant to take the initial visible area's size as given. It is cut to the screen bitmap here, as
+    // every visible area is, and a machine whose area then holds no pixel at all does not start its video.
     const Rect shown = is_vector() ? whole : machine.initial_visible_area & whole;
     if (shown.empty()) return false;
 
@@ -203,7 +211,8 @@ void force_partial_update(int scanline) {
         fillbitmap(screen.bitmap, get_black_pen());
         screen.full_refresh_pending = false;
         ++screen.blackenings;
-        // The bitmap no longer holds what the host shows, whatever the machine then says of its own drawing.
+        // The bitmap no longer holds what the host shows, whatever the machine then says of its own drawing, so the
+        // frame counts as drawn, where only the machine's updates are meant to say so.
         skip_this_frame = FrameDrawing::CHANGED;
     }
     Rect clip = Machine->visible_area;
@@ -257,7 +266,9 @@ void update_video_and_audio() {
         .led_state = u8(screen.leds),
     };
     u32& flags = update.changed_flags;
-    // A machine that lays its own picture over what the user interface drew may still call that unchanged.
+    // A frame is meant to be handed on as one in which nothing was drawn whenever every update said so. While the user
+    // interface still needs the screen shown whole it is not: a machine that lays its own picture over what the user
+    // interface drew may still call that unchanged.
     set_bits(flags, DISPLAY_NOTHING_DRAWN,
              std::exchange(skip_this_frame, FrameDrawing::NOT_YET) == FrameDrawing::UNCHANGED && ui_dirty == 0);
     set_bits(flags, DISPLAY_BITMAP_CHANGED, !skipped);

@@ -31,7 +31,8 @@ inline bool gbPriorityBitmapIsDirty = false;
 bool video_open(const ArtworkCallbacks& artwork_callbacks, GfxSet* (*build_ui_font)());
 void video_close();
 
-/// On a raster screen the area is cut to the screen bitmap. An empty area is ignored.
+/// The area is meant to be taken as given. On a raster screen it is cut to the screen bitmap here, so that no band is
+/// drawn outside it, and an area that is then empty is ignored.
 void set_visible_area(int min_x, int max_x, int min_y, int max_y);
 
 /// Has the screen bitmap blackened before the next frame is drawn.
