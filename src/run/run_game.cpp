@@ -89,6 +89,9 @@ void set_up_machine(const SystemDriver& driver, const MachineDescription& descri
     generic_nvram = {};
     autosave_reset();
     nvram = {};
+    // The generator would be seeded once, when the program starts, and run on from run to run. A process runs one
+    // system here, so that is the same for a user; seeding it at each run lets a run after another in one process,
+    // as the tests make them, draw the same numbers as the first.
     kalp_srand(DEFAULT_RANDOM_SEED);
     install_run_hooks();
 
