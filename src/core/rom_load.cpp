@@ -105,8 +105,8 @@ void report_missing_file(Loading& loading, const RomModule& entry) {
 
 // ROM files
 
-/// A file in an archive that is longer than the most any pass reads of it is not read: it opens empty at its whole
-/// length, and is said to be of the wrong length.
+/// A file that is longer than the most any pass reads of it is not read whole, and is said to be of the wrong length:
+/// one in an archive opens empty at its whole length, and one in a folder with only as much of it as that pass reads.
 FilePtr open_rom(const RomModule& entry, u64 longest_pass) {
     if (!osd_display_loading_rom_message(entry.name)) return nullptr;
     const HashString hash = rom_hash_string(entry.hash);

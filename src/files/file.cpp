@@ -204,10 +204,11 @@ bool kalp_fgets(FileHandle& file, std::string& line, std::size_t limit) {
 
 HashString kalp_fhash(const FileHandle& file) {
     HashString hash;
-    if (file.unread)
-        hash_data_insert_crc(hash, file.unread_crc);
-    else if (file.kind != FILE_HOST)
+    if (file.unread) {
+        if (file.unread_crc) hash_data_insert_crc(hash, *file.unread_crc);
+    } else if (file.kind != FILE_HOST) {
         hash = hash_compute(file.data, file.hash_functions);
+    }
     return hash;
 }
 

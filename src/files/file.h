@@ -32,9 +32,9 @@ struct FileHandle {
     /// For a host file held in memory, the most that `data` may hold of it; 0 for one that is not held.
     u64 hold_limit = 0;
     /// For a file in memory, the bytes beyond `data` that were left unread, as the file was longer than its reader
-    /// takes, and the CRC that its archive gives of the whole.
+    /// takes, and the CRC that its archive gives of the whole; a file of a folder has none.
     u64 unread = 0;
-    u32 unread_crc = 0;
+    std::optional<u32> unread_crc;
 };
 using FilePtr = std::unique_ptr<FileHandle>;
 
@@ -59,7 +59,8 @@ enum class FileMode {
 FilePtr kalp_fopen(std::string_view system, std::string_view file, FileType type, FileMode mode = FileMode::READ,
                    u64 limit = ~u32{0});
 
-/// Opens a ROM. In an archive it is also found by the CRC of its expected hash, and is held to `limit` as above.
+/// Opens a ROM. In an archive it is also found by the CRC of its expected hash, and is held to `limit` as above; one in
+/// a folder that is longer than `limit` is read only as far as that, and keeps its whole length as its size.
 FilePtr kalp_fopen_rom(std::string_view system, std::string_view file, std::string_view expected_hash,
                        u64 limit = ~u32{0});
 
@@ -79,9 +80,10 @@ struct FileChecksum {
     HashString hash;
 };
 
-/// Searches like kalp_fopen_rom, but takes a zip member's length and CRC from the archive's directory.
+/// Searches like kalp_fopen_rom, but takes a zip member's length and CRC from the archive's directory. A file of a
+/// folder that is longer than `limit` is not read: it has its length and no checksums.
 std::optional<FileChecksum> kalp_fchecksum(std::string_view system, std::string_view file,
-                                           std::string_view expected_hash);
+                                           std::string_view expected_hash, u64 limit = ~u32{0});
 
 /// True when the name exists in the type's search path: as it is, as an archive, or with the type's extension.
 bool kalp_faccess(std::string_view name, FileType type);
@@ -153,7 +155,7 @@ int kalp_ungetc(int character, FileHandle& file);
 bool kalp_fgets(FileHandle& file, std::string& line, std::size_t limit = std::size_t{1} << 20);
 
 /// The checksums of a file in memory (ROMs and zip members); empty for a host file. Of an archive's member that was
-/// left unread, the CRC that the archive gives.
+/// left unread, the CRC that the archive gives; of a file of a folder that was read only in part, none.
 HashString kalp_fhash(const FileHandle& file);
 
 // Writing. Each call returns the number of bytes written; nothing is buffered, so a full count means success.

@@ -106,16 +106,23 @@ FilePtr in_memory(ZippedMember member, unsigned hash_functions) {
     return handle;
 }
 
+/// A file that is to be hashed is meant to be read whole, whatever its length; here one that is longer than its reader
+/// takes is read only as far as that, and has no checksums, as a file of gigabytes would otherwise be held whole and
+/// read through only to be found too long. It keeps its whole length, so that it is still said to be of the wrong
+/// length, and its first bytes, which a reader that takes it anyway gets as it would have.
 FilePtr load_whole_file(const Search& search, std::string_view name) {
     const HostFilePtr file = search.open(name, "rb");
     if (!file || osd_fsize(*file) > std::numeric_limits<u32>::max()) {
         return nullptr;
     }
-    std::vector<u8> data(osd_fsize(*file));
+    const u64 size = osd_fsize(*file);
+    std::vector<u8> data(std::min(size, search.limit));
     if (osd_fread(*file, data) != data.size()) {
         return nullptr;
     }
-    return in_memory(FILE_RAM, std::move(data), 0);
+    FilePtr handle = in_memory(FILE_RAM, std::move(data), 0);
+    handle->unread = size - handle->data.size();
+    return handle;
 }
 
 FilePtr open_host_file(const Search& search, std::string_view name) {
@@ -264,12 +271,12 @@ FilePtr kalp_fopen_rom(std::string_view system, std::string_view file, std::stri
 }
 
 std::optional<FileChecksum> kalp_fchecksum(std::string_view system, std::string_view file,
-                                           std::string_view expected_hash) {
+                                           std::string_view expected_hash, u64 limit) {
     if (osd_is_absolute_path(file)) {
         return std::nullopt;
     }
     const u32 expected_crc = hash_data_extract_crc(expected_hash).value_or(0);
-    Search search{FT_ROM, system, file, expected_hash, OPEN_READ | OPEN_HASH, ~u32{0}};
+    Search search{FT_ROM, system, file, expected_hash, OPEN_READ | OPEN_HASH, limit};
     for (; search.path_index < osd_get_path_count(FT_ROM); ++search.path_index) {
         if (const FilePtr handle = open_in_directory(search)) {
             return FileChecksum{static_cast<u32>(kalp_fsize(*handle)), kalp_fhash(*handle)};

@@ -117,6 +117,22 @@ TEST_F(RomLoad, AnArchivedFileLongerThanItsEntryIsNotRead) {
     }
 }
 
+// A file in a folder that is longer than its entry is read only as far as the entry takes, and so has no checksums
+// to show: one of 16 bytes, and a sparse one of 256 MB, which would otherwise be held whole to be hashed.
+TEST_F(RomLoad, AFileLongerThanItsEntryIsReadOnlyAsFarAsItTakes) {
+    write_file("bench/long", "0123456789abcdef");
+    shell("truncate -s 268435456 bench/sparse");
+    for (const auto& [name, length, contents] : {std::tuple{"long", 16u, std::string("0123........")},
+                                                 {"sparse", 1u << 28, std::string("\0\0\0\0........", 12)}}) {
+        EXPECT_TRUE(load({REGION, rom_file(name, 0, 4, ABCD)}));
+        EXPECT_EQ(region(), contents);
+        EXPECT_EQ(report, strprintf("%-12s WRONG LENGTH (expected: 00000004 found: %08x)\n"
+                                    "%-12s WRONG CHECKSUMS:\n    EXPECTED: CRC(ed82cd11)\n       FOUND: \n"
+                                    "WARNING: the game might not run correctly.\n",
+                                    name, length, name));
+    }
+}
+
 TEST_F(RomLoad, WrongFilesWarnAndMissingOnesFail) {
     EXPECT_TRUE(load({REGION, rom_file("abcd", 0, 6, crc(0x1234)), rom_file("gone", 8, 2, crc(1), ROM_OPTIONAL),
                       rom_file("unknown", 10, 2, NO_DUMP)}));

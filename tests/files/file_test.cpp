@@ -219,6 +219,10 @@ TEST_F(Files, RomsComeFromTheFirstFolderOrArchiveThatHasThem) {
     EXPECT_EQ(kalp_fhash(*kalp_fopen_rom("sys", "abc.rom", ABC_HASH)), ABC_HASH);
     EXPECT_EQ(kalp_fchecksum("sys", "abc.rom", ABC_HASH)->hash, "c:352441c2#");
     EXPECT_EQ(kalp_fchecksum("sys", "both.rom", "")->length, 6u);
+    // A file of a folder longer than the limit is not read, and so has its length and no checksums.
+    const auto longer = kalp_fchecksum("sys", "both.rom", "", 4);
+    EXPECT_EQ(longer->length, 6u);
+    EXPECT_EQ(longer->hash, "");
     options.crc_only = true;
     EXPECT_EQ(kalp_fhash(*kalp_fopen_rom("sys", "abc.rom", ABC_HASH)), "c:352441c2#");
 }

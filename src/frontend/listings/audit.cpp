@@ -41,7 +41,7 @@ AuditStatus judge(const RomFile& rom, const std::optional<FileChecksum>& found) 
 AuditRecord audit_rom(const SystemDriver& system, const RomFile& rom) {
     std::optional<FileChecksum> found;
     for (const SystemDriver* owner = &system; owner && !found; owner = owner->parent)
-        found = kalp_fchecksum(owner->name, rom.name, rom.hash);
+        found = kalp_fchecksum(owner->name, rom.name, rom.hash, rom.length);
     const FileChecksum file = found.value_or(FileChecksum{});
     return {rom.name, rom.length, file.length, rom.hash, file.hash, judge(rom, found)};
 }
