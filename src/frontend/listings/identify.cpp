@@ -59,12 +59,17 @@ void identify_rom(Identification& search, const std::string& name, const HashStr
 /// whose contents no buffer could be had for. Here a file over 1 GiB is passed over before any of it is read, as no
 /// ROM comes near that size and reading it whole would only take memory; as that is a choice and not a failure, the
 /// line of the file says so, where it would otherwise say nothing.
+constexpr u64 LONGEST = 1024_MiB;
+
+void skip_long(const Identification& search, std::string_view name) {
+    search.print(std::string(name) + ": skipped, as it is over 1 GiB and no ROM is so long\n");
+}
+
 void identify_file(Identification& search, const std::string& name) {
-    constexpr u64 LONGEST = 1024_MiB;
     const HostFilePtr file = osd_fopen(FT_NONE, 0, name, "rb");
     if (!file || osd_fsize(*file) == 0) return;
     if (osd_fsize(*file) > LONGEST) {
-        search.print(name + ": skipped, as it is over 1 GiB and no ROM is so long\n");
+        skip_long(search, name);
         return;
     }
     std::vector<u8> data(osd_fsize(*file));
@@ -84,11 +89,17 @@ HashString hash_member(ZipFile& zip, const ZipEntry& entry) {
     return hash;
 }
 
+/// A member over 1 GiB is passed over as a file of that length is, by the length that the directory gives, before any
+/// of it is inflated: an archive of a few megabytes may hold gigabytes.
 void identify_zip(Identification& search, const std::string& name) {
     const auto zip = openzip(FT_NONE, 0, name);
     if (!zip) return;
     while (const auto entry = readzip(*zip)) {
         if (entry->uncompressed_size == 0) continue;
+        if (entry->uncompressed_size > LONGEST) {
+            skip_long(search, entry->name);
+            continue;
+        }
         identify_rom(search, strprintf("%-12s", entry->name.c_str()), hash_member(*zip, *entry),
                      entry->uncompressed_size);
     }

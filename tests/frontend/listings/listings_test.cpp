@@ -325,6 +325,14 @@ TEST_F(Listings, FilesArchivesAndFoldersAreIdentified) {
     shell("truncate -s 1073741825 huge"); // a byte over 1 GiB, with no room taken on the disk
     EXPECT_EQ(identify(IDENT_FILES, "huge"), "huge: skipped, as it is over 1 GiB and no ROM is so long\n");
     EXPECT_EQ(identify(IDENT_IS_KNOWN, "huge"), "ERROR     huge\n");
+
+    // A member that its archive says is as long is passed over unread; its CRC is that of a known ROM.
+    write_file("abcd", "abcd");
+    shell("zip huge.zip abcd");
+    declare_member_size("huge.zip", 1073741825);
+    EXPECT_EQ(identify(IDENT_FILES, "huge.zip"), "abcd: skipped, as it is over 1 GiB and no ROM is so long\n");
+    options.crc_only = true;
+    EXPECT_EQ(identify(IDENT_IS_KNOWN, "huge.zip"), "ERROR     huge.zip\n");
 }
 
 } // namespace
