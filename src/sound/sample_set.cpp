@@ -30,14 +30,27 @@ std::optional<std::span<const u8>> find_chunk(ByteReader& riff, std::string_view
     }
 }
 
+/// The most of a file that is read as a sample.
+constexpr u64 LONGEST_FILE = 1024_MiB;
+
+/// A file in an archive that is longer than a sample is read is not inflated, and so is none, where it would be
+/// inflated whole and then taken as far as that: an archive of a few megabytes may say that it holds gigabytes, and no
+/// sample is so long.
+FilePtr open_sample(std::string_view set, std::string_view name) {
+    FilePtr file = kalp_fopen(set, name, FT_SAMPLE, FileMode::READ, LONGEST_FILE);
+    return file && file->unread == 0 ? std::move(file) : nullptr;
+}
+
 std::optional<Sample> load_sample(std::string_view name, std::string_view system, std::string_view shared_set) {
     if (name.empty()) return std::nullopt;
-    FilePtr file = kalp_fopen(system, name, FT_SAMPLE);
-    if (!file && !shared_set.empty()) file = kalp_fopen(shared_set, name, FT_SAMPLE);
-    return file ? read_wav_sample(kalp_fread_all(*file)) : std::nullopt;
+    FilePtr file = open_sample(system, name);
+    if (!file && !shared_set.empty()) file = open_sample(shared_set, name);
+    return file ? read_wav_sample(kalp_fread_all(*file, LONGEST_FILE)) : std::nullopt;
 }
 
 } // namespace
+
+bool sample_file_found(std::string_view set, std::string_view name) { return open_sample(set, name) != nullptr; }
 
 std::optional<Sample> read_wav_sample(std::span<const u8> file) {
     ByteReader riff(file);

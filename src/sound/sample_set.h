@@ -25,6 +25,9 @@ using SampleNames = std::span<const char* const>;
 /// Empty when samples are switched off.
 SampleSet readsamples(SampleNames names, std::string_view system);
 
+/// Whether the set has a file of that name that is read as a sample, whatever it holds.
+bool sample_file_found(std::string_view set, std::string_view name);
+
 /// Accepts mono PCM of 8 or 16 bits.
 std::optional<Sample> read_wav_sample(std::span<const u8> file);
 

@@ -11,6 +11,7 @@
 #include "core/rom_files.h"
 #include "files/chd.h"
 #include "frontend/listings/system_facts.h"
+#include "sound/sample_set.h"
 
 using namespace listings;
 
@@ -125,8 +126,8 @@ std::optional<std::vector<std::string>> AuditSampleSet(const SystemDriver& syste
     if (!kalp_faccess(system.name, FT_SAMPLE) && !(list.is_shared() && kalp_faccess(list.shared_set(), FT_SAMPLE)))
         return std::nullopt;
     for (const std::string_view name : list.names()) {
-        if (name.empty() || kalp_fopen(system.name, name, FT_SAMPLE)) continue;
-        if (!list.is_shared() || !kalp_fopen(list.shared_set(), name, FT_SAMPLE)) missing.emplace_back(name);
+        if (name.empty() || sample_file_found(system.name, name)) continue;
+        if (!list.is_shared() || !sample_file_found(list.shared_set(), name)) missing.emplace_back(name);
     }
     return missing;
 }

@@ -300,6 +300,18 @@ TEST_F(Listings, SamplesComeFromTheOwnOrTheSharedSet) {
     EXPECT_THAT(list(VERIFY_SAMPLES), testing::StartsWith("sampleset arcade correct\n"));
 }
 
+// A sample in an archive whose directory says that it is longer than a sample is read is not inflated, and so is not
+// found, without the word of a broken archive that inflating it would give.
+TEST_F(Listings, ASampleLongerThanIsReadIsNotInflated) {
+    write_file("shared/bang.wav", "x");
+    write_file("fizz.wav", "x");
+    shell("zip arcade.zip fizz.wav");
+    EXPECT_THAT(list(VERIFY_SAMPLES), testing::StartsWith("sampleset arcade correct\n"));
+    declare_member_size("arcade.zip", 0xF000'0000);
+    unzip_cache_clear();
+    EXPECT_THAT(list(VERIFY_SAMPLES), testing::StartsWith("arcade  : fizz NOT FOUND\nsampleset arcade incorrect\n"));
+}
+
 TEST_F(Listings, FilesArchivesAndFoldersAreIdentified) {
     write_file("dumps/a", "abcd");
     write_file("dumps/b", "wxyz");
