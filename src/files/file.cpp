@@ -156,7 +156,9 @@ bool kalp_fread_at(FileHandle& file, u64 offset, std::span<u8> buffer) {
 }
 
 std::vector<u8> kalp_fread_all(FileHandle& file, std::size_t limit) {
-    std::vector<u8> contents(std::min<u64>(kalp_fsize(file), limit));
+    // A file in memory holds no more than its data, however long it says that it is.
+    const u64 held = file.kind == FILE_HOST ? kalp_fsize(file) : file.data.size();
+    std::vector<u8> contents(std::min<u64>(held, limit));
     kalp_fseek(file, 0);
     contents.resize(kalp_fread(file, contents));
     return contents;

@@ -61,7 +61,7 @@ void artwork_use_device_art(const ImageSlot& image, std::string_view default_nam
 InputScreenPicture artwork_get_inputscreen_customizations(InputScreen screen) {
     const std::string name = screen == InputScreen::CONTROLLER ? "ctrlr" : "keyboard";
     InputScreenPicture result;
-    if (const FilePtr file = kalp_fopen(run.driver->name, name + ".png", FT_ARTWORK))
+    if (const FilePtr file = kalp_fopen(run.driver->name, name + ".png", FT_ARTWORK, FileMode::READ, PNG_LONGEST_FILE))
         png_read_file(*file, result.picture);
 
     const FilePtr file = kalp_fopen(run.driver->name, name + ".ini", FT_ARTWORK);

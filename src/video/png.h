@@ -38,6 +38,11 @@ struct PngInfo {
     std::size_t palette_count() const { return palette.size() / 3; }
 };
 
+/// The most of a file that the readers below take. A file in an archive that is longer is opened with this as its
+/// limit, so that it is not inflated only to be cut short: an archive of a few megabytes may say that it holds
+/// gigabytes.
+inline constexpr u64 PNG_LONGEST_FILE = 1024_MiB;
+
 /// Reads a whole image. On failure `info` is left as it was.
 bool png_read(std::span<const u8> bytes, PngInfo& info);
 bool png_read_file(FileHandle& file, PngInfo& info);

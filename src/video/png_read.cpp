@@ -251,7 +251,7 @@ bool png_read(std::span<const u8> bytes, PngInfo& info) {
     return true;
 }
 
-bool png_read_file(FileHandle& file, PngInfo& info) { return png_read(kalp_fread_all(file), info); }
+bool png_read_file(FileHandle& file, PngInfo& info) { return png_read(kalp_fread_all(file, PNG_LONGEST_FILE), info); }
 
 bool png_read_info(FileHandle& file, PngInfo& info) {
     bool found = false;
@@ -269,7 +269,7 @@ bool png_read_info(FileHandle& file, PngInfo& info) {
             logerror("Invalid %s value %s\n", text.keyword.c_str(), text.text.c_str());
         }
     };
-    return read_chunks(kalp_fread_all(file), take) && found;
+    return read_chunks(kalp_fread_all(file, PNG_LONGEST_FILE), take) && found;
 }
 
 void png_expand_buffer_8bit(PngInfo& info) {

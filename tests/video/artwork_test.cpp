@@ -1,10 +1,12 @@
 // Artwork, from description files to the picture that the host shows.
 #include "files/file.h"
+#include "files/zip.h"
 #include "host/options.h"
 #include "support/log_capture.h"
 #include "support/png_file.h"
 #include "support/scratch.h"
 #include "support/screen_machine.h"
+#include "support/zip_directory.h"
 #include "video/artwork/piece.h"
 #include "video/artwork/pixels.h"
 #include "video/png.h"
@@ -288,6 +290,22 @@ TEST_F(Artwork, ConvertsEveryKindOfImage) {
          {PngFile{.color_type = 3, .chunks = palette, .rows = {0, 2}}, PngFile{.interlace = 1, .rows = {0, 2}},
           PngFile{.bit_depth = 16, .rows = {0, 1, 2}}, PngFile{.color_type = 4, .rows = {0, 1, 2}}}) {
         EXPECT_THAT(load(refused), ElementsAre());
+    }
+}
+
+// An image in an archive whose directory says that it is longer than an image is read is not inflated, and so does not
+// load, without the word of a broken archive that inflating it would give.
+TEST_F(Artwork, AnArchivedImageLongerThanIsReadIsNotInflated) {
+    write_file("image.png", PngFile{.rows = {0, 1}}.bytes());
+    shell("zip bench.zip image.png");
+    for (const u32 declared : {0u, 0xF000'0000u}) {
+        if (declared) declare_member_size("bench.zip", declared);
+        unzip_cache_clear();
+        artwork::ArtworkPiece piece{.file_name = "image.png"};
+        testing::internal::CaptureStdout();
+        artwork::load_images(piece, "bench");
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(piece.source_image.width(), declared ? 0 : 1);
     }
 }
 

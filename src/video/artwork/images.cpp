@@ -68,7 +68,7 @@ Bitmap read_image(FileHandle& file) {
 
 /// Empty when it cannot be loaded.
 Bitmap load_image(std::string_view system, const std::string& name) {
-    const FilePtr file = kalp_fopen(system, name, FT_ARTWORK);
+    const FilePtr file = kalp_fopen(system, name, FT_ARTWORK, FileMode::READ, PNG_LONGEST_FILE);
     Bitmap image = file ? read_image(*file) : Bitmap();
     if (image.empty()) logerror("Can't load PNG file: %s\n", name.c_str());
     return image;
