@@ -7,6 +7,9 @@ namespace {
 
 constexpr u32 DISK_SIZE_OFFSET = 0x1C;
 constexpr int TRACK_ENTRIES = 164;
+/// The device would read as many sectors as a track's count gives, up to 65,535. Here a track holds 256 at most, as
+/// many as a sector's id can tell apart, so that a damaged count, or track offsets that all lead to one run of empty
+/// sectors, cannot ask for millions of records.
 constexpr int MAX_SECTORS = 256;
 constexpr u8 DELETED_MARK = 0x10;
 constexpr u8 STATUS_ID_CRC_ERROR = 0xA0;
