@@ -13,6 +13,10 @@ u32 sysdep_palette_make_pen(const PixelMasks& masks, u32 color) {
 
 HostPalette sysdep_palette_create(int screen_depth, bool direct_15_bit) {
     HostPalette palette{pixel_masks(screen_depth), std::vector<u32>(HOST_PEN_COUNT)};
+    // A host palette would preset pen r * 1024 + g * 32 + b to the colour (r * 8, g * 8, b * 8) whatever the
+    // image, so that its brightest pen is (248, 248, 248). Here an image of 15-bit colours has each component's
+    // top bits repeated below it, so that 31 reaches full brightness (255) and white is white, and for any other
+    // image the presets stay nearly black, as its pens take their colours only from the core.
     const auto level = [&](u32 five_bits) { return direct_15_bit ? five_bits << 3 | five_bits >> 2 : five_bits; };
     for (u32 pen = 0; pen < 0x8000; ++pen) {
         const u32 color = level(pen >> 10) << 16 | level(pen >> 5 & 0x1F) << 8 | level(pen & 0x1F);
