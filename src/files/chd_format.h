@@ -37,6 +37,10 @@ struct HunkBuffer {
 };
 
 /// Raw deflate in both directions. Each stream is set up on first use and only reset afterwards.
+///
+/// A disk would serve zlib's allocations from a pool of its own, 64 buffers rounded up to 1 KiB that are reused
+/// while it is open and freed when it closes. Here zlib allocates for itself: as each stream is kept and only reset,
+/// its buffers live as long as the disk all the same, and a pool would save nothing.
 class Codec {
 public:
     Codec() = default;
