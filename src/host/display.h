@@ -30,6 +30,9 @@ struct DisplayParams {
 /// The red, green and blue masks of a direct-colour bitmap.
 using RgbComponents = std::array<u32, 3>;
 
+/// The display would also be told of a changed debugger bitmap (0x010) and debugger focus (0x040), and
+/// would switch the window to the debugger's own picture and palette at 1 x 1 on that focus or on "Toggle Debugger".
+/// Here no core has a debugger, so those changes are never made and that key does nothing.
 enum DisplayChange : u32 {
     DISPLAY_BITMAP_CHANGED = 0x001, ///< the frame was not skipped
     DISPLAY_PALETTE_CHANGED = 0x002,
