@@ -16,6 +16,10 @@ void release_oldest(SoundStream& stream) {
 
 } // namespace
 
+// A queue that ran dry would start its last frame again at once and, when the next frame came, finish playing that
+// repeat before it. Here the last frame is started again only when the device asks for more before the next frame
+// comes, and a frame that comes first takes its place, so that a frame is repeated only where the device would
+// otherwise go without.
 void sound_stream_write(SoundStream& stream, std::span<const s16> samples) {
     if (samples.empty()) return;
     if (oldest_is_played(stream)) release_oldest(stream);
