@@ -6,11 +6,11 @@
 // A member is read into a container of its own, allocated once its length is known. Input is meant to be inflated in
 // pieces of 16 KB; here they are of 256 KB, as each call of the inflater that leaves the stream unfinished copies its
 // window. A member whose length is more than 1,032 times its stored bytes, which no deflate stream can give, is refused
-// before it is inflated; its container is reserved first, though none of it is touched, so that where the host cannot
-// give that much the member is told of as one that memory cannot hold. One that is longer than its reader takes is
-// refused before anything is allocated for it, and left unread. The end record is meant to be looked for in ever larger
-// tails up to the whole archive; here no further from the end than the longest comment allows, as a record further
-// back could not reach the end.
+// before it is inflated, and nothing is reserved for it; a member that could be as long as it says has its container
+// reserved first, so that where the host cannot give that much it is told of as one that memory cannot hold. One that
+// is longer than its reader takes is refused before anything is allocated for it, and left unread. The end record is
+// meant to be looked for in ever larger tails up to the whole archive; here no further from the end than the longest
+// comment allows, as a record further back could not reach the end.
 #include "files/zip.h"
 
 #include "base/byte_reader.h"
@@ -301,6 +301,16 @@ ZipError readuncompresszip(ZipFile& zip, const ZipEntry& entry, std::vector<u8>&
     return ZipError::NONE;
 }
 
+namespace {
+
+/// Whether the member's stored bytes, as far as the archive holds them, could give the length that its entry says.
+bool could_give(ZipFile& zip, const ZipEntry& entry) {
+    return resume(zip) &&
+           entry.uncompressed_size <= std::min<u64>(entry.compressed_size, osd_fsize(*zip.file)) * BEST_DEFLATE_RATIO;
+}
+
+} // namespace
+
 std::optional<ZippedMember> load_zipped_file(FileType type, int path_index, std::string_view archive,
                                              std::string_view member, u64 limit) {
     ZipFile* zip = zip_cache_open(type, path_index, archive);
@@ -319,11 +329,16 @@ std::optional<ZippedMember> load_zipped_file(FileType type, int path_index, std:
         suspendzip(*zip);
         return found;
     }
-    try {
-        found.data.reserve(found.size); // the member is read into this
-    } catch (const std::bad_alloc&) {
-        if (!gUnzipQuiet) std::printf("load_zipped_file(): Unable to allocate %u bytes of RAM\n", found.size);
-        return discard();
+    // The member is read into this. It is reserved only where the archive's bytes could give its length, as a
+    // directory may claim gigabytes for a few bytes; such a member is found damaged when it is read, before its
+    // container grows.
+    if (could_give(*zip, *entry)) {
+        try {
+            found.data.reserve(found.size);
+        } catch (const std::bad_alloc&) {
+            if (!gUnzipQuiet) std::printf("load_zipped_file(): Unable to allocate %u bytes of RAM\n", found.size);
+            return discard();
+        }
     }
     if (readuncompresszip(*zip, *entry, found.data) != ZipError::NONE) return discard();
     suspendzip(*zip);
