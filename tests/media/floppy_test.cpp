@@ -91,13 +91,23 @@ TEST(Floppies, EverySectorIsWhereItsIdSays) {
     }
 }
 
-TEST(Floppies, AWriteChangesItsSectorAndNothingElse) {
+/// Runs `check` on each kind of disk, mounted from "a.dsk" with the head moved on to track 1.
+template <class Check> void on_each_disk_at_track_1(Check check) {
     for (const Disk& disk : every_kind_of_disk()) {
         SCOPED_TRACE(disk.name);
         MediaBench bench(disk.device);
         ImageSlot& drive = floppy_slot();
-        ASSERT_TRUE(bench.mount(drive, "a.dsk", disk.file));
+        if (!bench.mount(drive, "a.dsk", disk.file)) {
+            ADD_FAILURE() << "the disk did not mount";
+            continue;
+        }
         seek_to(1);
+        check(disk, bench, drive);
+    }
+}
+
+TEST(Floppies, AWriteChangesItsSectorAndNothingElse) {
+    on_each_disk_at_track_1([](const Disk& disk, MediaBench&, ImageSlot& drive) {
         const Bytes data = random_bytes(1000, 1); // too long, for the last sector of the disk
         floppy_drive_write_sector_data(drive, 1, one_turn(1).at(2).data_id, data, false);
         for (const int absent : {-1, 4, 200}) floppy_drive_write_sector_data(drive, 0, absent, data, true);
@@ -107,19 +117,14 @@ TEST(Floppies, AWriteChangesItsSectorAndNothingElse) {
         Bytes expected = disk.file;
         std::copy_n(data.begin(), 256, expected.end() - 256);
         EXPECT_EQ(read_file("a.dsk"), expected);
-    }
+    });
 }
 
 // The head stays where it is when a disk goes in. Most devices read the new disk there; those of raw sector dumps and
 // d88 files read it at track 0 until the head moves.
 TEST(Floppies, ADiskThatGoesInIsReadWhereItsDeviceStartsIt) {
     const std::set<std::string> at_track_0 = {"raw", "raw with a header", "d88"};
-    for (const Disk& disk : every_kind_of_disk()) {
-        SCOPED_TRACE(disk.name);
-        MediaBench bench(disk.device);
-        ImageSlot& drive = floppy_slot();
-        ASSERT_TRUE(bench.mount(drive, "a.dsk", disk.file));
-        seek_to(1);
+    on_each_disk_at_track_1([&](const Disk& disk, MediaBench& bench, ImageSlot& drive) {
         image_unload(drive);
         ASSERT_TRUE(bench.mount(drive, "a.dsk", disk.file));
         const int track = at_track_0.contains(disk.name) ? 0 : 1;
@@ -128,7 +133,7 @@ TEST(Floppies, ADiskThatGoesInIsReadWhereItsDeviceStartsIt) {
         EXPECT_EQ(read_sector(0, one_turn(0).at(1).data_id), sample_sector(track, 0, 2));
         seek_to(1);
         EXPECT_EQ(one_turn(1).at(2).C, 1);
-    }
+    });
 }
 
 TEST(Floppies, AZippedDiskIsWriteProtected) {
