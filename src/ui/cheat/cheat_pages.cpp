@@ -55,7 +55,7 @@ int run_value_prompt(Bitmap& bitmap, int page_value, CheatRecord& cheat, u32& va
     const s64 number = range.to_number(value);
     const u32 shown = range.to_value(number + first[SHOWN_PLUS_ONE]);
     std::string text = strprintf("\t%s\n\t%.2X", ui_getstring(STR_SELECT_VALUE), shown);
-    if (!first[BCD]) text += strprintf(" (%u)", shown);
+    if (!first[BCD]) text += strprintf(" (%d)", static_cast<s32>(shown));
 
     if (show_dialog(bitmap, text)) {
         for (CheatAction& action : cheat.actions)

@@ -301,6 +301,15 @@ TEST_F(Cheats, ChoicesAndValuesAreAskedFor) {
     expect_text("Infinite Lives");
     user.tap(KEYCODE_TAB).then([] { EXPECT_EQ(peek(0x8021), 4); });
     run();
+
+    // The decimal beside a value of four bytes has its sign.
+    write_file("cheat.dat", ":clock:0:00300100:8020:FFFFFFFF:0:Gold\n");
+    user.then([] {
+        for (const Offset offset : {0, 1, 2, 3}) poke(0x8020 + offset, offset ? 0xFF : 0xFE);
+    });
+    open("Enable/Disable").tap(KEYCODE_ENTER);
+    expect_text("\nFFFFFFFE (-2)\n");
+    run();
 }
 
 TEST_F(Cheats, ACheatMadeInTheEditorIsSavedAndLoadsAgain) {
