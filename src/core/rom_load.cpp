@@ -87,7 +87,11 @@ void verify_file(Loading& loading, const RomModule& entry, u32 length, const Fil
     if (entry.hash.no_dump)
         loading.warn(strprintf("%-12s NO GOOD DUMP KNOWN\n", entry.name));
     else if (expected.empty())
-        return; // a list without checksums for a file takes any contents
+        // A file that its list gives no checksums for takes any contents. The documented loader compares it all the
+        // same, finds nothing in common and reports "WRONG CHECKSUMS:" with an empty expectation and "WARNING: the
+        // game might not run correctly." at every start; here it is taken without a word, as nothing is known that
+        // the file could be wrong against, and such lists are those of systems whose own firmware nobody has checked.
+        return;
     else if (!hash_data_is_equal(expected, found))
         report_wrong_checksums(loading, entry.name, expected, found);
     else if (entry.hash.bad_dump)

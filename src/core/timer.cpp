@@ -264,6 +264,10 @@ double timer_firetime(Timer timer) {
     return entry ? queue.epoch + entry->expire : TIME_NEVER;
 }
 
+// The documented queue gives the head's expiry minus now, which is negative for a timer armed in the past between
+// slices (one of period 0 enabled again at its old expiry, or a state that is loaded). The scheduler takes this as the
+// next slice, and a slice of negative length would move the time of every CPU and timer backwards; here the length is
+// at least 0, so such a timer fires at once, as one armed for now does, and the time never runs back.
 double timer_time_until_next_timer() { return std::max(queue.ring.next->expire - queue.slice_start, 0.0); }
 
 double timer_adjust_global_time(double delta) {

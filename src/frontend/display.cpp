@@ -105,7 +105,10 @@ int scale_for_desktop(Size picture, int largest) {
     return scale == 1 && largest >= 2 && fits(2, 3) ? 2 : scale;
 }
 
-/// An effect's block overrides the scale, whichever configuration file gave either.
+/// An effect's block overrides the scale, whichever configuration file gave either. The documented front end fixes the
+/// scale before it reads the system's own rc file, which may then give another scale or choose the effect itself; the
+/// effect would then write blocks of one size into a display laid out for another, leaving lines unwritten or writing
+/// past the picture's end. Here the scale is fixed once the system's file is read as well.
 void fix_scale_for_effect() {
     if (chosen_effect() == EFFECT_NONE) return;
     const Size block = effect_block(chosen_effect());

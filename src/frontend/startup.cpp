@@ -166,6 +166,9 @@ bool run_system(OptionRegistry& registry, DriverList systems) {
     config.video.scale_given = rc_get_priority(registry, "widthscale") != Priority::DEFAULT ||
                                rc_get_priority(registry, "heightscale") != Priority::DEFAULT;
     assign_images_to_devices(*system, config.startup.image_list);
+    // The documented start-up creates the recording and writes its 32-byte header before it finds that the display
+    // failed, and then runs nothing; here the recording opens only once the display is up, so that a run that is
+    // never made leaves no recording of nothing.
     if (!sysdep_init() || !open_recording(files.record, *system)) return false;
     files.language = kalp_fopen("", config.startup.language, FT_LANGUAGE);
     options.playback_file = files.playback.get();

@@ -114,6 +114,8 @@ u32 crc_of_merged(std::vector<u8> merged, std::size_t size) {
 
 } // namespace
 
+// The console's loader puts both refusals below in the log only, and the user learns no more than that the load failed;
+// here the user is told why, as for every other file that a system refuses, and the log keeps its line.
 bool device_load_genesis_cart(ImageSlot& image, std::span<const u8> file) {
     constexpr u32 SHORTEST_FILE = 0x600;
     logerror("ROM load/init regions\n");

@@ -61,7 +61,10 @@ bool awaits_prefill(CheatAction& action) {
 
 // "Wait" and "Ignore Decrement" compare the low bytes only. What they remember is the whole value, though, not its low
 // byte alone: the value remembered is also the one that "Restore Previous Value" writes back, and a low byte alone
-// would clear the upper bytes of a wider value when the cheat is switched off.
+// would clear the upper bytes of a wider value when the cheat is switched off. The documented engine remembers the
+// whole value at switching on and the low byte afterwards, and so compares the first frame's low byte with the whole
+// value: one of 0x100 or more is seen as changed although nothing wrote it. Here low byte meets low byte from the
+// first frame on, so that a change is one that the program made.
 void wait_for_change(CheatAction& action, float delay_frames) {
     const bool waiting = !action.progress.change_seen;
     if (!waiting && action.frame_timer-- <= 0) {
@@ -131,6 +134,9 @@ void toggle(UiString what, bool& disabled) {
 
 } // namespace
 
+// The documented engine gives each "Watch" action a watch whenever the cheat is switched on, so that a cheat switched
+// on again while it is on (by its key or from the list) holds one more watch each time, drawn over the others, until
+// the slots run out. Here its old watches go first, and a cheat has one watch for each such action.
 void cheat::EnableCheat(CheatRecord& cheat) {
     DeleteCheatWatches(cheat);
     for (CheatAction& action : cheat.actions) {
@@ -174,6 +180,8 @@ void InitCheat(std::span<u8> eeprom) {
 }
 
 void StopCheat() {
+    // The documented auto-save at the end says nothing when the file cannot be written, and the cheats are lost
+    // unseen; a save that fails is told, and here there is no screen left to tell it on.
     if (cheats.auto_save && !AppendChangedCheatsToDatabase())
         for (const CheatRecord& cheat : cheats.list)
             if (cheat.changed)

@@ -13,6 +13,8 @@
 namespace cheat {
 namespace {
 
+// A name or comment that is edited has no limit on the machine; here every text stops at 254 characters, as the
+// cheat file gives back at most 255 of a name or description, so that what is saved is what comes back.
 constexpr std::size_t LONGEST_TEXT = 254;
 constexpr char BACKSPACE = '\b';
 
@@ -156,6 +158,8 @@ bool show_dialog(Bitmap& bitmap, const std::string& text) {
     return input_ui_pressed(UI_SELECT);
 }
 
+// The documented height is the screen's lines of text less one, which is 0 or less on a screen of two lines or fewer:
+// a page key would then move nothing or the wrong way. Here a page is at least one line.
 int page_height() { return std::max(artwork_get_screensize().height / (uirotcharheight * 3 / 2) - 1, 1); }
 
 const char* on_off(bool on) { return ui_getstring(on ? STR_ON : STR_OFF); }
