@@ -175,7 +175,9 @@ u16 analog_port_value(const InputPort& control, const AnalogPosition& position) 
 
     const AnalogRange range = analog_range(control);
     const s64 value = divide_rounded(now * range.sensitivity, 100);
-    // Above 100 percent an internal unit is coarser than the port's, and the last step could wrap past a limit.
+    // Above 100 percent an internal unit is coarser than the port's, and the last step could wrap past a limit: the
+    // documented read only scales and masks, so that a paddle of sensitivity 200 held at its maximum of 0xFF reads 256,
+    // which its mask makes 0. Here a control that has limits reads within them.
     const bool coarse = range.sensitivity > 100 && !is_relative(control.type);
     return u16(coarse ? std::min<s64>(std::max<s64>(value, signed_minimum(control)), range.maximum) : value);
 }

@@ -25,6 +25,8 @@ std::optional<std::vector<u8>> read_settings(const char* name) {
     return kalp_fread_all(*file, LARGEST_FILE);
 }
 
+/// The machine's own settings code lets a file that cannot be written go without a word, and the user's keys and
+/// switches are then lost unseen; here it is told, with the host's reason.
 void write_settings(const char* name, const ByteWriter& contents) {
     if (!kalp_fsave(name, "", FT_CFG, contents.data)) {
         const std::string reason = kalp_save_failure();
