@@ -51,6 +51,8 @@ template <typename... Values> void forget(Values&... values) { (..., (values = V
 
 bool video_start_generic() {
     forget(dirtybuffer, tmpbitmap);
+    // A map's entry gives the RAM as a span, which carries its length: where no size was set apart, that length
+    // serves, so that only a machine without video RAM at all fails here.
     if (videoram_size == 0) videoram_size = u32(size_in_bytes(videoram, videoram16, videoram32));
     if (videoram_size == 0) {
         logerror("Error: video_start_generic() called but videoram_size not initialized\n");

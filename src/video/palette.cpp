@@ -121,6 +121,8 @@ void palette_recompute_all() {
     for (u32 i = 0; i < state.driver_colors; ++i) palette_store_pen_with_copies(i, state.raw_colors[i]);
 }
 
+/// A state file is outside input: a brightness beyond 4.0 would read past the gamma table, so it is held there, as
+/// every brightness that the program sets is.
 void palette_postload() {
     for (u16& brightness : state.entry_brightness) brightness = std::min(brightness, MAX_BRIGHTNESS);
     palette_recompute_all();
@@ -228,6 +230,9 @@ void palette_init() {
         set_colors(state.driver_colortable, memory_region(REGION_PROMS));
     }
     palette_recompute_all();
+    // The documented start gives a direct-colour pen its raw colour here, without brightness and gamma, while every
+    // later change of the colour gives it the adjusted one; so a colour set once at the start would ignore the
+    // brightness and gamma options for the whole run. Here it takes the adjusted colour from the first frame on.
     if (state.mode != ColorMode::indexed) {
         for (u32 i = 0; i < state.total_colors; ++i) state.pens[i] = direct_pen(state.adjusted_colors[i]);
     }

@@ -129,6 +129,11 @@ void palette_set_shadow_mode(unsigned slot) {
 void palette_set_shadow_factor32(double factor) { set_factor(SHADOW, factor); }
 void palette_set_highlight_factor32(double factor) { set_factor(HIGHLIGHT, factor); }
 
+// The documented tables keep one last no-clip flag for all four slots, and start each slot with last deltas of -1:
+// a slot asked again for its deltas with the other flag, after a call for another slot had set that flag, would keep
+// the table of its old flag, and a first call whose deltas come to -1 once narrowed would make no table at all. Here
+// each slot remembers its own deltas and flag, and has none until its first call, so that the table is always the one
+// asked for.
 void palette_set_shadow_dRGB32(unsigned slot_number, int red, int green, int blue, bool no_clip) {
     if (slot_number >= SLOT_COUNT || shadows.mode == ColorMode::indexed) return;
     Slot& slot = shadows.slots[slot_number];

@@ -38,7 +38,8 @@ struct Drawing {
 };
 
 /// A tilemap draws at 15, 16 and 32 bits. At another depth it is to end the process at once, with status 1 and no
-/// word; that would lose what the run has not saved, so the layer is left undrawn and the log says why.
+/// word; that would lose what the run has not saved, so the layer is left undrawn and the log says why. A draw into
+/// the priority bitmap alone writes no pixel of the screen, so it goes ahead whatever the screen's depth.
 bool has_supported_depth(const Bitmap* destination) {
     if (!destination || destination->depth() >= 15) return true;
     logerror("Tilemaps cannot be drawn at depth %d\n", destination->depth());

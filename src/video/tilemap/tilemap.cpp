@@ -100,6 +100,9 @@ void tilemap_close() {
 
 Tilemap* tilemap_create(TileInfoCallback tile_info_callback, TilemapScan scan, TilemapKind kind, int tile_width,
                         int tile_height, int cols, int rows) {
+    // A tilemap is meant to come back null only when its memory cannot be had, which here ends the program as any
+    // allocation does. Sizes that no bitmap can hold are a fault of the machine's own description, found at its
+    // first start, so they stop the program with the sizes rather than leave a driver to draw into nothing.
     const auto fits = [](s64 count, s64 size) { return count > 0 && size > 0 && count * size <= Bitmap::MAX_SIZE; };
     if (!fits(cols, tile_width) || !fits(rows, tile_height)) {
         fatal_error("tilemap_create: %d x %d tiles of %d x %d pixels are impossible\n", cols, rows, tile_width,
