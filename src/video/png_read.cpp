@@ -35,6 +35,9 @@ bool png_verify_signature(ByteReader& file) {
     return found == SIGNATURE;
 }
 
+/// A file that ends within a chunk's length, type or CRC is meant to be read on, each short field logged, until the
+/// comparison of a CRC made of nothing fails it; here the first short field ends the read, with its own line, so that
+/// the log tells where the file ended rather than of a checksum that was never there.
 std::optional<Chunk> read_chunk(ByteReader& file) {
     const auto cut_short = [](const char* message) {
         logerror(message);
@@ -213,7 +216,8 @@ void png_unfilter(PngInfo& info, std::span<const u8> filtered) {
         const u8 filter = filtered[y * (length + 1)];
         const u8* source = &filtered[y * (length + 1) + 1];
         u8* row = &info.image[y * length];
-        // Told once for the row, not for each of its bytes, which are copied as they stand.
+        // Meant to be told for each byte of the row; told once for the row here, so that one damaged row of a wide
+        // image does not fill the log with thousands of lines. Its bytes are copied as they stand.
         if (filter > FILTER_PAETH) logerror("Unknown filter type %i\n", filter);
         for (std::size_t i = 0; i < length; ++i) {
             const u8 left = i < step ? 0 : row[i - step];

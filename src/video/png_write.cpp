@@ -171,6 +171,8 @@ bool png_write_bitmap(FileHandle& file, const Bitmap& bitmap) {
         return false;
     }
     const SystemDriver& system = *Machine->driver;
+    // The Software text is meant to be "DORV" and the version. A screenshot is read by people who know this program
+    // by its own name, which every other text that they read gives, so the text gives that name with the version.
     png_add_text("Software", strprintf("%s %s", program_name, build_version));
     png_add_text("System", strprintf("%s %s", system.maker, system.description).substr(0, MAX_TEXT_LENGTH));
     return png_encode_bitmap(file, bitmap);

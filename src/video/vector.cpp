@@ -115,6 +115,9 @@ void vector_compare_lists() {
         follow_clip(old_clip, old_point);
         follow_clip(new_clip, new_point);
         if (old_point.status == VECTOR_CLIP && new_point.status == VECTOR_CLIP && old_clip == new_clip) continue;
+        // Where only one of the pair is a clip, or the clips differ, the line that follows is listed afresh. The
+        // documented comparison may still take it as unchanged when the clips agree after all; listing it costs only
+        // its pixels' refresh, and the lists are no longer in step there anyway.
 
         const bool end_stayed = old_clip == new_clip && is_same_point(old_point, new_point);
         if (std::exchange(start_stayed, end_stayed) && end_stayed)
@@ -203,6 +206,8 @@ template <typename Pixel, bool steep> struct LineDrawer {
     }
 };
 
+/// In double precision: the documented product of a coordinate and a single-precision factor drops the lowest bits of
+/// a coordinate beyond 256 pixels, less than a 4096th of a pixel, which no line shows.
 Position on_bitmap(s32 x, s32 y) {
     const auto scaled = [](s32 value, double factor) {
         return s64(std::clamp<double>(value * factor, INT32_MIN, INT32_MAX));
@@ -258,6 +263,8 @@ template <typename Pixel> void draw_points(Bitmap& bitmap) {
 
 } // namespace
 
+/// The beam starts each run at the corner, where the documented beam carries over from the run before: a run does not
+/// begin with a line from a place that only another machine had reached.
 bool video_start_vector() {
     renderer = {.beam_width = std::clamp<s64>(options.beam, ONE, 16 * ONE), .antialias = options.antialias};
     translucency = options.translucency;

@@ -164,6 +164,9 @@ void render_screen(Composition& composition, const DisplayUpdate& frame, bool wi
     constexpr std::array RENDERERS = {render<false, false>, render<false, true>, render<true, false>,
                                       render<true, true>};
     RENDERERS[2 * has(BACKDROPS) + has(OVERLAYS)](composition, frame, source, area, listed);
+    // The bezels are meant to be blended over the whole of the screen's rectangle. They are blended over the part
+    // just rendered: where a smaller visible area leaves some of the rectangle unrendered, the artwork there already
+    // holds its bezel, and a second blend each frame would darken it more and more.
     for (const ArtworkPiece& piece : pieces) {
         if (covers_screen(piece)) blend_piece(composition.picture, piece, area);
     }

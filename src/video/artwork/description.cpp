@@ -16,7 +16,9 @@ namespace {
 
 constexpr std::size_t MAX_LINE_LENGTH = 998;
 
-/// At this factor the faintest value is already at its limit.
+/// At this factor the faintest value is already at its limit. A factor is meant to be taken as it stands; here it is
+/// held to 0 to this, which shows the same, as a channel times a factor below 0 can only come to 0 and one times more
+/// than this is already at 255, and keeps the scaling of the images within its fixed-point range.
 constexpr float MAX_FACTOR = 255;
 
 bool parse_layer(const std::string& value, Layer& layer) {
@@ -35,7 +37,8 @@ template <typename Field> bool parse_integer(const std::string& value, Field& fi
     return true;
 }
 
-/// The finite numbers, separated by commas, at the start of a value.
+/// The finite numbers, separated by commas, at the start of a value. An infinity or a NaN, which would be read as a
+/// number, leaves the line invalid: no size or blend can be made of one.
 template <std::size_t count> std::optional<std::array<float, count>> parse_numbers(const std::string& value) {
     std::array<float, count> numbers{};
     const char* next = value.c_str();

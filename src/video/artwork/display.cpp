@@ -135,6 +135,8 @@ bool lay_out_pieces(std::span<ArtworkPiece> pieces, const Extent& extent, const 
     return true;
 }
 
+/// A description may place a piece anywhere. A display or a piece that no bitmap can hold is refused with a line in
+/// the log, where it would be meant to fail only for want of memory; the display then fails as it would for that.
 bool lay_out(Composition& composition, DisplayParams& params) {
     const bool is_vector = params.video_flags & VIDEO_TYPE_VECTOR;
     composition.resolution = is_vector ? 1 : std::clamp(options.artwork_resolution, 1, 2);
@@ -280,6 +282,9 @@ void artwork_update_video_and_audio(DisplayUpdate& update) {
 
     Composition& composition = display.composition;
     if (update.changed_flags & DISPLAY_PALETTE_CHANGED) take_palette_changes(update);
+    // The artwork is meant to be repainted only where a piece or the user interface changed. When the visible area
+    // shrinks, what the game showed beyond its new edge would then stay on the display for good; so the artwork
+    // under the screen is repainted whenever the visible area changes.
     if (update.changed_flags & DISPLAY_VISIBLE_AREA_CHANGED) composition.mark_dirty(composition.screen);
     const bool drawn = update.changed_flags & DISPLAY_BITMAP_CHANGED;
     const bool changed = drawn && compose_frame(update);
@@ -296,6 +301,9 @@ void artwork_update_video_and_audio(DisplayUpdate& update) {
 void artwork_override_screenshot_params(const Bitmap*& bitmap, Rect& area, RgbComponents& rgb_components) {
     const bool is_screen = bitmap == Machine->screen_bitmap || bitmap == &display.ui.bitmap;
     if (!is_screen || !display.is_composing()) return;
+    // A display made only because the device layer asked for one keeps the game's own picture in its screenshots. A
+    // request for the user interface's bitmap, which is meant to be saved as it stands, gets that picture too: what
+    // that bitmap holds between frames is the pen that marks it as empty.
     if (display.composition.pieces.empty()) {
         bitmap = Machine->screen_bitmap;
         return;

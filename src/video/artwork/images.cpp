@@ -53,6 +53,7 @@ Bitmap read_image(FileHandle& file) {
     PngInfo png;
     if (!png_read_file(file, png) || !is_supported(png)) return {};
     png_expand_buffer_8bit(png);
+    // A palette image whose pixels name colours that its palette lacks is not read: those colours are nowhere.
     if (png.color_type == PNG_PALETTE && std::ranges::max(png.image) >= png.palette_count()) return {};
 
     Bitmap image(int(png.width), int(png.height), 32);
