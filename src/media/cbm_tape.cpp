@@ -26,6 +26,10 @@ constexpr Pulses C16_PULSES = {0.000246, 0.000483, 0.000965};
 
 constexpr int LEADER_PULSES = 12000, GAP_PULSES = 3081, REPEAT_PULSES = 80, NAME_LENGTH = 16;
 
+/// The longest program: its load address and a whole 64 KB address space. Each byte becomes some 170 bytes of tape,
+/// so a longer file, which no machine could load, is refused by its length before any tape is made of it.
+constexpr std::size_t LONGEST_PROGRAM = 2 + 0x10000;
+
 /// The whole tape of a program, as the pulses it is made of, each given by its half duration.
 struct Synthesis {
     std::vector<float> halves;
@@ -271,6 +275,10 @@ bool load(ImageSlot& image, std::span<const u8> file) {
         tape.kind = WAV_TAPE;
     } else if (image_has_extension(image, "prg")) {
         if (file.size() < 2) return refuse("The program is too short to hold its load address");
+        if (file.size() > LONGEST_PROGRAM)
+            return refuse(strprintf("The program is %zu bytes long, longer than any (%zu): a load address and 64 KB",
+                                    file.size(), LONGEST_PROGRAM)
+                              .c_str());
         unload(image);
         // The name is the file's name without its folders, in capitals, padded with spaces: a tape carries no path.
         std::string name = image_basename(image);

@@ -270,6 +270,21 @@ TEST(CbmTape, ANewTapeWaitsForPlayToBePressedAgain) {
     EXPECT_THAT(cbm_tape_status(), testing::StartsWith("Tape (./two.prg)"));
 }
 
+// A tape holds some 170 bytes for each byte of its program: a file longer than any program is refused by its length,
+// where a tape would be made of all of it first.
+TEST(CbmTape, AProgramOfAWhole64KBIsTakenAndALongerFileRefusedWithBothLengths) {
+    Deck deck;
+    const std::size_t longest = 2 + 64 * 1024;
+    EXPECT_TRUE(deck.bench.mount(deck.slot, "whole.prg", Bytes(longest, 0x01)));
+    deck.frame(true);
+    EXPECT_TRUE(deck.sensed());
+
+    EXPECT_FALSE(deck.bench.mount(deck.slot, "long.prg", Bytes(longest + 1, 0x01)));
+    EXPECT_THAT(deck.bench.messages(), testing::HasSubstr("65539 bytes long, longer than any (65538)"));
+    deck.frame(true);
+    EXPECT_FALSE(deck.sensed()) << "no tape is in";
+}
+
 std::vector<u8> wav_32_bit() {
     ByteWriter file;
     file.text("RIFF").le32(36 + 8).text("WAVE");
