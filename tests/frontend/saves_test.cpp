@@ -511,7 +511,9 @@ TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
         {"arcadia", "-cart", "game.bin", file_of(32_KiB)},
         {"c64", "-quik", "game.p00", file_of(26 + 2 + 64_KiB, "C64File")}, // at 0, to the end of memory
         {"ti990_4", "-flop", "disk.dsk", file_of(77 * 26 * 128)},
-        {"ti99_4a", "-cart", "game.g", file_of(40'960)}, // a cartridge's GROMs, the largest of its files
+        {"c64", "-flop", "disk.d64", file_of(802 * 257)},  // 42 tracks with a byte of errors a sector
+        {"c16c", "-flop", "disk.d64", file_of(802 * 257)}, // the same on a drive with a processor of its own
+        {"ti99_4a", "-cart", "game.g", file_of(40'960)},   // a cartridge's GROMs, the largest of its files
         {"galaxy", "-dump", "game.gal", file_of(8'268)},
         {"lviv", "-dump", "game.sav", file_of(82'219, "LVOV/DUMP/2.0/")},
         {"laser310", "-dump", "game.vz", file_of(24 + 64_KiB)}, // from 0 to the end of memory

@@ -691,20 +691,25 @@ std::string cbm_drive_status(int which) {
 }
 
 bool cbm_drive_refuses(ImageSlot& image, std::span<const u8> file) {
-    constexpr std::size_t LONGEST_D64 = 802 * 257;
     if (file.empty()) {
         image_refuse(image, "The disk image is empty");
         return true;
     }
-    if (file.size() > LONGEST_D64) {
-        image_refuse(image, "The disk image is %zu bytes long, longer than any D64 (%zu)", file.size(), LONGEST_D64);
+    if (file.size() > CBM_D64_LONGEST_FILE) {
+        image_refuse(image, "The disk image is %zu bytes long, longer than any D64 (%zu)", file.size(),
+                     std::size_t{CBM_D64_LONGEST_FILE});
         return true;
     }
     return false;
 }
 
 DeviceDescriptor cbm_drive_floppy_specify() {
-    return {.type = DEVICE_FLOPPY, .count = 2, .extensions = "d64", .load = load_drive, .unload = unload_drive};
+    return {.type = DEVICE_FLOPPY,
+            .count = 2,
+            .extensions = "d64",
+            .max_size = CBM_D64_LONGEST_FILE,
+            .load = load_drive,
+            .unload = unload_drive};
 }
 
 void cbm_serial_reset_write(bool level) {

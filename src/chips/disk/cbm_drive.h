@@ -18,10 +18,13 @@ void cbm_drive_config(int slot, CbmDriveInterface interface, int device);
 /// "Image File NAME open", "... loading N" or "... saving N" while the slot has an image and is busy.
 std::string cbm_drive_status(int slot);
 
-/// The floppy device of the machines that have these drives.
+/// The longest D64 there is: 42 tracks, 802 sectors, with a byte of errors for each.
+constexpr u64 CBM_D64_LONGEST_FILE = 802 * 257;
+
+/// The floppy device of the machines that have these drives. A longer file than any D64 is refused before it is read.
 DeviceDescriptor cbm_drive_floppy_specify();
-/// Turns down, with a message, a file that is no D64 at all: an empty one, or one longer than the longest D64 there is
-/// (42 tracks, with a byte of errors a sector). A short one is taken, and reads as nothing past its end.
+/// Turns down, with a message, a file that is no D64 at all: an empty one, or one longer than the longest D64. A short
+/// one is taken, and reads as nothing past its end.
 bool cbm_drive_refuses(ImageSlot& image, std::span<const u8> file);
 
 // The serial bus: every line is wired-AND, 1 released.

@@ -443,6 +443,7 @@ DeviceDescriptor vc1541_floppy_specify() {
     return {.type = DEVICE_FLOPPY,
             .extensions = "d64",
             .flags = DEVICE_RESET_ON_LOAD,
+            .max_size = CBM_D64_LONGEST_FILE,
             .load = device_load_vc1541,
             .unload = device_unload_vc1541};
 }

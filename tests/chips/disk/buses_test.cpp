@@ -430,7 +430,7 @@ TEST(SerialBus, AnEmptyFileOrOneLongerThanAnyD64IsNoDiskAndAShortOneIsRead) {
     EXPECT_FALSE(bench.mount(floppy_slot(0), "empty.d64", Bytes{}));
     EXPECT_THAT(bench.messages(), testing::HasSubstr("empty"));
     EXPECT_FALSE(bench.mount(floppy_slot(0), "long.d64", Bytes(802 * 257 + 1, 0)));
-    EXPECT_THAT(bench.messages(), testing::HasSubstr("longer than any D64"));
+    EXPECT_THAT(bench.messages(), testing::HasSubstr("(206115 bytes, where this device takes at most 206114)"));
     EXPECT_TRUE(computer.load("$").bytes.empty()); // the drive is left without a disk
 
     // Cut after track 18, which holds the directory, the disk still loads its file.
