@@ -258,6 +258,8 @@ void reset_lines() {
 void dma_done(int n) {
     Drive& drive = floppy.drives[std::size_t(n & (DRIVES - 1))];
     if (drive.no_disk) return;
+    // The drive would store what its buffer holds and raise the interrupt even when the file could not be reached
+    // again, handing an old track over as this one; here such a transfer stores nothing and does not end.
     convert_track(drive);
     if (drive.no_disk) return;
     CustomRegisters& r = regs();
@@ -298,8 +300,9 @@ void start_transfer() {
     }
     Drive& drive = *found;
     if (drive.no_disk) return;
+    // A drive found empty here still looks for the sync word in what its buffer holds; its transfer then ends with
+    // nothing stored and no interrupt.
     convert_track(drive);
-    if (drive.no_disk) return;
     drive.position = position_of(drive);
     const u32 words = r.at(DSKLEN) & LENGTH;
     u32 bytes = 2 * words;
@@ -435,8 +438,9 @@ u16 amiga_dskbytr_r() {
         u16((r.at(DSKLEN) & DMAON && r.at(DMACON) & DSKEN ? DMA_RUNNING : 0) | (r.at(DSKLEN) & WRITE ? WRITING : 0));
     Drive* drive = dma_drive();
     if (!drive || drive->no_disk) return value;
+    // The read that finds the drive empty still gives the byte under the head, of what the buffer holds; from then
+    // on the drive has no disk, and the byte is gone.
     convert_track(*drive);
-    if (drive->no_disk) return value;
     const u32 p = position_of(*drive);
     const u8 byte = drive->track[p], next = drive->track[(p + 1) % TRACK_BYTES];
     const u16 sync = r.at(DSKSYNC);

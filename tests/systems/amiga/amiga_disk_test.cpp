@@ -255,6 +255,26 @@ TEST_F(AmigaDisk, AResetForgetsATransferThatWaitedForDiskDma) {
     EXPECT_EQ(result.buffer, Bytes(REVOLUTION, 0));
 }
 
+TEST_F(AmigaDisk, ADriveThatNeverHadADiskGivesItsFillerOnceAndThenReportsTheChange) {
+    // The first look at the empty drive finds no file: that read still gives the byte under the head, of the filler
+    // that a drive starts with, and from then on the drive has no disk, so DSKBYTR gives no byte and the status
+    // line tells of the change.
+    if (!install({.flags = 0})) GTEST_SKIP() << skip_reason();
+    u16 first = 0, second = 0;
+    u8 status = 0;
+    const DiskRun result = run({}, 12, REVOLUTION, [&](int frame) {
+        if (frame == 5) amiga::amiga_drive_control_w(0xFF & ~0x80 & ~0x08); // the motor on and drive 0 selected
+        if (frame != 10) return;
+        first = amiga::amiga_dskbytr_r();
+        second = amiga::amiga_dskbytr_r();
+        status = amiga::amiga_drive_status_r();
+    });
+    ASSERT_EQ(result.exit_code, 0);
+    EXPECT_EQ(first & 0xFF, 0xAA);
+    EXPECT_EQ(second & 0xFF, 0x00);
+    EXPECT_EQ(status & CHANGE, 0);
+}
+
 TEST_F(AmigaDisk, DiskDmaPointedAtTheRomOrBeyondTheRegionWritesNothing) {
     // The ROM lies at region offset 0x180000; 0xFF in DSKPTH folds into the region at 0x1F0000, in the ROM too.
     for (const u8 high : {u8(0x18), u8(0xFF)}) {
