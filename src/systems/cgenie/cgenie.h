@@ -6,6 +6,7 @@
 #include "core/driver.h"
 #include "media/device.h"
 #include "video/bitmap.h"
+#include "video/gfx.h"
 
 #include <array>
 #include <span>
@@ -65,6 +66,7 @@ void cgenie_port_ff_w(Offset, u8 data);
 void cgenie_note(std::string message);
 
 // ---- Video.
+extern const std::span<const GfxDecodeEntry> graphics_sets;
 void palette_init_cgenie(std::span<u16> color_table, std::span<const u8>);
 bool video_start_cgenie();
 void video_update_cgenie(Bitmap& bitmap, const Rect& clip);

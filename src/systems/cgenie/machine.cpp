@@ -66,7 +66,10 @@ u8 cgenie_keyboard_r(Offset offset) {
 
 u8 cgenie_fontram_r(Offset offset) { return memory_region(REGION_CPU1)[FONT_RAM + offset]; }
 
-/// The programmable characters are drawn from font RAM itself, so that they always show what it holds.
+/// The programmable characters are drawn from font RAM itself, so that they always show what it holds. The machine
+/// decodes a character as each of its bytes is written, and fills font RAM at a reset without decoding it again, so
+/// that characters not yet defined show blank after power-on and as they were after a reset; here they show what
+/// the fill leaves, solid blocks, as the program will find them when it reads font RAM.
 void cgenie_fontram_w(Offset offset, u8 data) { memory_region(REGION_CPU1)[FONT_RAM + offset] = data; }
 
 u8 cgenie_irq_status_r(Offset) {

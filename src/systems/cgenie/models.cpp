@@ -33,6 +33,7 @@ void construct_cgenie(MachineDescription& machine) {
     machine.set_screen(SCREEN_WIDTH, SCREEN_HEIGHT);
     machine.palette_size = 49;
     machine.color_table_len = 108;
+    machine.gfx_decode_list = graphics_sets;
     machine.palette_init = palette_init_cgenie;
     machine.video_start = video_start_cgenie;
     machine.video_update = video_update_cgenie;

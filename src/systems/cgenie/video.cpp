@@ -9,6 +9,7 @@
 #include "input/ports.h"
 #include "systems/cgenie/cgenie.h"
 #include "ui/draw.h"
+#include "video/gfx.h"
 #include "video/palette.h"
 
 #include <algorithm>
@@ -58,6 +59,49 @@ struct Video {
 };
 
 Video video;
+
+// ---- The graphics sets, for the graphics viewer: the picture is drawn from the memories themselves.
+
+/// The 256 characters of the ROM and the 128 of font RAM, a byte a line, the leftmost dot from bit 7.
+constexpr GfxDecodeLayout character_layout = {
+    .width = 8,
+    .height = 8,
+    .element_count = 384,
+    .planes = 1,
+    .x_offsets = gfx_steps(1),
+    .y_offsets = gfx_steps(8),
+    .element_increment = 8 * 8,
+};
+
+/// The graphics bytes, a byte on each of eight lines: four pixels of two bits, two dots wide, from bits 7-6 on.
+constexpr GfxDecodeLayout graphics_layout = {
+    .width = 8,
+    .height = 8,
+    .element_count = 256,
+    .planes = 2,
+    .plane_offsets = {0, 1},
+    .x_offsets = {0, 0, 2, 2, 4, 4, 6, 6},
+    .y_offsets = gfx_steps(8),
+    .element_increment = 8 * 8,
+};
+
+/// Text colour codes 0-15, 16-31 on the television and 32-47 for its copy; the graphics colours from entry 96,
+/// whose twelve codes declared reach past the table's three, as the machine's list has them.
+constexpr GfxDecodeEntry decode_list[] = {
+    {REGION_GFX1, 0, &character_layout, 0, 48},
+    {REGION_GFX2, 0, &graphics_layout, 96, 12},
+};
+
+constexpr u32 PROGRAMMABLE = 256, FONT_RAM_BYTES = 128 * 8;
+
+/// The programmable characters as font RAM holds them when the viewer looks, which is what the picture shows.
+void decode_programmable(GfxSet& set) {
+    const std::span<u8> characters = memory_region(REGION_GFX1);
+    if (characters.size() < (PROGRAMMABLE * 8) + FONT_RAM_BYTES) return;
+    std::copy_n(&memory_region(REGION_CPU1)[FONT_RAM], FONT_RAM_BYTES, &characters[PROGRAMMABLE * 8]);
+    for (u32 code = PROGRAMMABLE; code < character_layout.element_count; ++code)
+        decodechar(set, code, characters, character_layout);
+}
 
 void compute_offsets() {
     const auto& r = video.registers;
@@ -137,7 +181,9 @@ void put_whole(u16* row, const Dots& dots) {
 }
 
 /// The window, and on the television its copy a dot to the right over each line of it. The cursor takes the place
-/// of its cell's lines, in the cell's text colour, and ends with the cell's row.
+/// of its cell's lines, in the cell's text colour, from its first line to its last, which may lie beyond the cell's
+/// row: there the rows below draw over it, and only below the window's last row does it show. Of a cell only what
+/// lies on the screen has a copy, so a cell that ends left of it puts no dot into the first column.
 void draw_window(Bitmap& bitmap, const Rect& area) {
     const auto& r = video.registers;
     const u8* memory = memory_region(REGION_CPU1).data();
@@ -156,15 +202,19 @@ void draw_window(Bitmap& bitmap, const Rect& area) {
         pens[1][c] = u16(Machine->pens[c + 1 + TV_COPY_TEXT]);
     }
 
-    // The cell of the cursor, when it shows, and its lines in the cell.
-    int cursor = -1;
-    const int cursor_top = r[10] & CURSOR_LINE, cursor_bottom = std::min(r[11] & CURSOR_LINE, height - 1);
+    // The cells of the cursor: a window longer than the memory meets its address again every 16,384 cells, and a
+    // blinking cursor counts each time it is met. Its lines in the cell, as many as its character has.
+    const int first_cursor = ((r[14] << 8 | r[15]) - start) & 0x3FFF;
+    std::array<bool, 4> cursor_shown{}; // at each pass of the window through the memory
     if ((r[10] & CURSOR_MODE) != CURSOR_HIDDEN) {
-        const int k = ((r[14] << 8 | r[15]) - start) & 0x3FFF;
         const bool steady = (r[10] & CURSOR_MODE) == CURSOR_STEADY;
-        if (k < cells && (steady || bit(++video.blink, 3))) cursor = k;
+        for (int k = first_cursor; k < cells; k += 0x4000)
+            cursor_shown[std::size_t(k >> 14)] = steady || bit(++video.blink, 3);
     }
+    const int cursor_top = r[10] & CURSOR_LINE, cursor_bottom = std::min(r[11] & CURSOR_LINE, cursor_top + 7);
     const u8* cursor_glyph = &font[CURSOR_CHARACTER * 8];
+    const int window_lines = rows * height;
+    const Rect copy_area = {area.min_x + 1, area.max_x, area.min_y, area.max_y};
 
     std::vector<Cell>& row_cells = video.row_cells;
     for (int row = 0; row < rows; ++row) {
@@ -175,12 +225,13 @@ void draw_window(Bitmap& bitmap, const Rect& area) {
         for (int column = 0; column < columns; ++column) {
             const int x = (column + video.column_offset) * 8;
             if (x > area.max_x) break;
-            if (x + 8 < area.min_x) continue;
+            if (x + 7 < area.min_x) continue;
             const int k = start + row * columns + column;
             const u8 byte = memory[VIDEO_RAM + Offset(k & 0x3FFF)];
             const int code = byte + font_offset[byte >> 6];
             const std::size_t colour = memory[COLOUR_RAM + Offset(k & 0x3FF)] & 0x0F;
-            const bool is_cursor = row * columns + column == cursor;
+            const int cell = row * columns + column;
+            const bool is_cursor = ((cell - first_cursor) & 0x3FFF) == 0 && cursor_shown[std::size_t(cell >> 14)];
             has_cursor |= is_cursor;
             row_cells.push_back({
                 .x = x,
@@ -191,7 +242,7 @@ void draw_window(Bitmap& bitmap, const Rect& area) {
                 .pens = Eight{} + u16(pens[0][colour]),
                 .copy_pens = Eight{} + u16(pens[1][colour]),
                 .whole = x >= area.min_x && x + 7 <= area.max_x,
-                .copy_whole = x + 1 >= area.min_x && x + 8 <= area.max_x,
+                .copy_whole = x >= area.min_x && x + 8 <= area.max_x,
                 .cursor = is_cursor,
             });
         }
@@ -200,17 +251,20 @@ void draw_window(Bitmap& bitmap, const Rect& area) {
             const int y = top + line;
             if (y < area.min_y) continue;
             if (y > area.max_y) break;
+            // Below the cell only the cursor runs on, and only where no row of the window comes to cover it.
+            const bool in_cell = line < height;
+            if (!in_cell && row * height + line < window_lines) continue;
             u16* pixels = bitmap.row(y);
-            const bool cursor_line = has_cursor && line >= cursor_top && line <= cursor_bottom && line < cursor_top + 8;
+            const bool cursor_line = has_cursor && line >= cursor_top && line <= cursor_bottom;
             const auto dots_of = [&](const Cell& cell, bool copy) -> std::optional<Dots> {
                 if (cursor_line && cell.cursor)
                     return text_dots(cursor_glyph[line - cursor_top], copy ? cell.copy_pen : cell.pen, copy);
-                if (line >= 8) return std::nullopt;
+                if (line >= 8 || !in_cell) return std::nullopt;
                 if (graphics) return video.graphics[copy][cell.byte];
                 return text_dots(cell.glyph[line], copy ? cell.copy_pen : cell.pen, copy);
             };
             // A line of plain text, the most of any picture, takes a short way: a mask of its dots for all eight.
-            const bool plain_text = line < 8 && !graphics && !cursor_line;
+            const bool plain_text = line < 8 && in_cell && !graphics && !cursor_line;
             for (const Cell& cell : row_cells) {
                 if (plain_text && cell.whole) {
                     const Eight shown = dot_masks(cell.glyph[line]) & cell.pens;
@@ -238,7 +292,7 @@ void draw_window(Bitmap& bitmap, const Rect& area) {
                     if (cell.copy_whole)
                         put_whole(pixels + cell.x + 1, *dots);
                     else
-                        put_dots(pixels, area, cell.x + 1, *dots);
+                        put_dots(pixels, copy_area, cell.x + 1, *dots);
                 }
             }
         }
@@ -246,6 +300,8 @@ void draw_window(Bitmap& bitmap, const Rect& area) {
 }
 
 } // namespace
+
+const std::span<const GfxDecodeEntry> graphics_sets = decode_list;
 
 void palette_init_cgenie(std::span<u16> color_table, std::span<const u8>) {
     // clang-format off
@@ -297,6 +353,7 @@ void cgenie_colorram_w(Offset offset, u8 data) { memory_region(REGION_CPU1)[COLO
 bool video_start_cgenie() {
     video = {};
     compute_offsets();
+    if (GfxSet* characters = Machine->gfx_sets[0]) characters->prepare = decode_programmable;
     return true;
 }
 

@@ -1,12 +1,14 @@
 // The Colour Genie with a firmware of our own: text, programmable characters, the cursor and graphics on both
 // displays, a keyboard row, the sound chip's tone, a cassette loaded into memory, and the virtual tape recorded and
 // played back.
+#include "core/machine.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "systems/cgenie/cgenie.h"
+#include "video/gfx.h"
 
 #include <gmock/gmock.h>
 
@@ -90,6 +92,107 @@ TEST_F(ColourGenie, ShowsTextAndGraphicsOnAMonitorAndReadsAKeyRow) {
     EXPECT_THAT((std::array{dots.at(0, 0), dots.at(1, 7), dots.at(2, 0), dots.at(6, 3), dots.at(8, 0), dots.at(10, 0),
                             dots.at(18, 0), dots.at(20, 0)}),
                 ElementsAre(0x0000C0, 0x0000C0, BLACK, 0x0000C0, 0xA88000, BLACK, 0xA88000, BLACK));
+}
+
+/// Sets CRT controller registers from outside, as the firmware would through ports 0xFA and 0xFB.
+void set_registers(std::initializer_list<std::pair<u8, u8>> values) {
+    for (const auto& [index, value] : values) {
+        cgenie::cgenie_index_w(0, index);
+        cgenie::cgenie_register_w(0, value);
+    }
+}
+
+constexpr u32 CYAN = 0x00C0C0; // colour 1 on the monitor, in which the firmware's spaces and cursor are
+
+TEST_F(ColourGenie, ACursorTallerThanItsRowRunsOnOnlyBelowTheWindow) {
+    // Rows of four lines and a cursor of lines 2 to 9, all of its character lit. In the first row what runs past the
+    // cell lies under the rows below, which cover it; in the last row it runs on below the window, which ends at
+    // line 100.
+    Bytes font(0x800);
+    std::fill_n(font.begin() + 127 * 8, 8, 0xFF);
+    write_file("bios/cgenie/cgenie1.fnt", font);
+    // The cursor is moved from the first row to the last one (24) once the first picture is taken.
+    Picture first_row;
+    const RunResult result = run({}, {{2, KEYCODE_F5, 2}}, 18, {}, [&](int frame) {
+        if (frame == 8) set_registers({{9, 3}, {10, 0x62}, {11, 9}, {14, 0}, {15, 2}});
+        if (frame == 12) {
+            first_row = headless_picture();
+            set_registers({{14, (24 * 40 + 2) >> 8}, {15, (24 * 40 + 2) & 0xFF}});
+        }
+    });
+    for (const auto& [screen, top] : {std::pair{first_row, 0}, std::pair{result.picture, 96}}) {
+        SCOPED_TRACE(top);
+        ASSERT_EQ(screen.height, 256);
+        EXPECT_EQ(screen.at(16, top + 1), BLACK);
+        EXPECT_EQ(screen.at(16, top + 2), CYAN);
+        EXPECT_EQ(screen.at(23, top + 3), CYAN);
+        for (int y = top + 4; y <= top + 9; ++y) EXPECT_EQ(screen.at(16, y), top == 0 ? BLACK : CYAN) << y;
+        EXPECT_EQ(screen.at(16, top + 10), BLACK);
+    }
+}
+
+TEST_F(ColourGenie, AWindowLongerThanTheMemoryShowsTheCursorEachTimeItPassesIt) {
+    // 255 rows of one line and 128 cells: row 128 begins 16,384 cells on, where row 0's memory comes round again.
+    const RunResult result = run({}, {{2, KEYCODE_F5, 2}}, 14, {}, [](int frame) {
+        if (frame == 8) set_registers({{1, 128}, {6, 255}, {9, 0}, {10, 0x60}, {11, 0}});
+    });
+    const Picture& screen = result.picture;
+    ASSERT_EQ(screen.height, 256);
+    EXPECT_THAT(
+        (std::array{screen.at(16, 0), screen.at(16, 128), screen.at(16, 1), screen.at(16, 129), screen.at(8, 128)}),
+        ElementsAre(CYAN, CYAN, BLACK, BLACK, 0xF00000)); // the box, left of the cursor, comes round too
+}
+
+TEST_F(ColourGenie, ACellLeftOfTheScreenLeavesNoCopyOnItsFirstColumn) {
+    // Two cells to the left: the box, whose right column is lit, ends a dot left of the screen; its copy, a dot to
+    // the right of it, would fall on column 0, but what the screen does not show of a cell has no copy.
+    const RunResult result = run({}, {}, 14, {}, [](int frame) {
+        if (frame == 8) set_registers({{2, 0x24}});
+    });
+    const Picture& screen = result.picture;
+    ASSERT_EQ(screen.width, 384);
+    EXPECT_THAT((std::array{screen.at(0, 0), screen.at(0, 3)}), ElementsAre(TV_BACKGROUND, TV_BACKGROUND));
+    EXPECT_EQ(screen.at(0, 7), 0x50B0B0); // the cursor, now in the first cell shown
+}
+
+TEST_F(ColourGenie, DecodesItsCharactersAndGraphicsBytesForTheGraphicsViewer) {
+    const auto rows = [](const GfxSet& set, u32 element) {
+        std::vector<u32> values;
+        for (int y = 0; y < set.height; ++y) {
+            u32 row = 0;
+            for (int x = 0; x < set.width; ++x) row = row << 2 | set.pixels(element)[y * set.row_stride + x];
+            values.push_back(row);
+        }
+        return values;
+    };
+    bool looked = false;
+    run({}, {}, 12, {}, [&](int frame) {
+        if (frame != 10) return;
+        looked = true;
+        ASSERT_NE(Machine->gfx_sets[0], nullptr);
+        ASSERT_NE(Machine->gfx_sets[1], nullptr);
+        GfxSet& characters = *Machine->gfx_sets[0];
+        if (characters.prepare) characters.prepare(characters);
+        ASSERT_EQ(characters.element_count, 384u);
+        EXPECT_EQ(characters.color_code_count, 48u);
+        // The A's top left dot from the ROM; the box, programmable character 0, from font RAM; character 1 as the
+        // reset leaves it.
+        EXPECT_EQ(rows(characters, 0x41)[0], 0x4000u);
+        EXPECT_THAT(rows(characters, 256), ElementsAre(0x5555, 0x4001, 0x4001, 0x4001, 0x4001, 0x4001, 0x4001, 0x5555));
+        EXPECT_THAT(rows(characters, 257), testing::Each(0x5555u));
+        // Colour 2 of text: its background and its pen.
+        EXPECT_THAT((std::array{characters.colortable[4], characters.colortable[5]}),
+                    ElementsAre(Machine->pens[0], Machine->pens[3]));
+
+        const GfxSet& graphics = *Machine->gfx_sets[1];
+        ASSERT_EQ(graphics.element_count, 256u);
+        // Byte 0x4E: pixels 1, 0, 3 and 2, each two dots wide, on all eight lines.
+        EXPECT_THAT(rows(graphics, 0x4E), testing::Each(0b0101'0000'1111'1010u));
+        EXPECT_THAT((std::array{graphics.colortable[0], graphics.colortable[1], graphics.colortable[2],
+                                graphics.colortable[3]}),
+                    ElementsAre(Machine->pens[0], Machine->pens[9], Machine->pens[7], Machine->pens[6]));
+    });
+    EXPECT_TRUE(looked);
 }
 
 TEST_F(ColourGenie, EachHostKeyPressesOneKeyOfRowZero) {
