@@ -292,7 +292,9 @@ constinit const std::span<const ReadRange8> cgenie_port_reads = port_reads;
 constinit const std::span<const WriteRange8> cgenie_port_writes = port_writes;
 
 /// A reset starts port 0xFF's latch, the character sets and the mode afresh, as at power-on, where the board as
-/// first described keeps them from before the reset.
+/// first described keeps them from before the reset. So do the interrupt latch and the sound chip's port values,
+/// which the board keeps: a timer bit left set across the reset would hold the timer's interrupts back until the
+/// new program first read the latch.
 void machine_init_cgenie() {
     board = {};
     cgenie_state.port_ff = 0xFF;

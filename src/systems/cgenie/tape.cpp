@@ -61,29 +61,37 @@ struct Program {
     bool cut = false; ///< a block runs past the end of the file
 };
 
-/// Every read stops at the end of the bytes; a block the file cuts short keeps what it has. The bytes left are counted
-/// exactly: a data block's check byte skipped but not counted would let the parse run on past the file's end, into
-/// whatever lay after it. An entry of 0 counts as none, so that a later entry block gives the address.
+/// The loader counts the bytes left as it goes, but skips each data block's check byte without counting it, so that
+/// it goes on while more than three bytes are left by its count: a tape that ends with its 3-byte entry block right
+/// after a data block, as tapes are saved, is read to its end. That count is kept here, but every read stops at the
+/// end of the file, where the loader would read on into what lay after it; a block that the file cuts short keeps
+/// what it has and marks the tape as cut. An entry of 0 counts as none, so that a later entry block gives the
+/// address.
 Program read_program(std::span<const u8> tape) {
     Program program;
     ByteReader reader(tape);
     reader.skip(8);
-    while (reader.remaining() > 3) {
+    std::size_t uncounted = 0; // the check bytes skipped
+    while (reader.remaining() > 0 && reader.remaining() + uncounted > 3) {
         const u8 type = reader.byte();
         if (type == DATA || type == LOAD || type == PATCH) {
             const u8 length = reader.byte();
             const std::size_t count = type == DATA ? (length ? length : 256) : (u8(length - 2) ? u8(length - 2) : 256);
             const u16 address = reader.le16();
             logerror("cgenie_cmd_load block ($%02X) %d at $%04X\n", type, int(count), address);
-            program.cut |= count > reader.remaining();
+            program.cut |= !reader.ok() || count > reader.remaining();
             program.pieces.push_back({address, reader.bytes(std::min(count, reader.remaining()))});
-            if (type == DATA) reader.skip(std::min<std::size_t>(1, reader.remaining())); // the check byte
+            if (type == DATA) {
+                reader.skip(std::min<std::size_t>(1, reader.remaining())); // the check byte
+                ++uncounted;
+            }
         } else if (type == ENTRY || type == TRANSFER) {
-            if (type == TRANSFER) reader.skip(1);
-            const u16 address = reader.le16();
+            if (type == TRANSFER) reader.skip(std::min<std::size_t>(1, reader.remaining()));
+            program.cut |= reader.remaining() < 2;
+            const u16 address = reader.remaining() < 2 ? 0 : reader.le16();
             if (program.entry == 0) program.entry = address;
             logerror("cgenie_cmd_load entry ($%02X) at $%04X\n", type, program.entry);
-            if (reader.remaining() <= 3) logerror("starting program at $%04X\n", address);
+            if (reader.remaining() + uncounted <= 3) logerror("starting program at $%04X\n", address);
         }
     }
     return program;

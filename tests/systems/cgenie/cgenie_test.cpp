@@ -258,6 +258,14 @@ TEST_F(ColourGenie, LoadsACassetteOnceBasicIsReadyAndStartsIt) {
     const RunResult late = run({"-cassette", "./late.cas"}, {}, 10, {{0, 0x7100, 1}});
     ASSERT_EQ(late.memory.size(), 1u) << late.output << late.errors;
     EXPECT_EQ(late.memory[0][0], 0x5A);
+
+    // A tape that ends with its entry block straight after a data block, as tapes are saved: the loader's count of
+    // the bytes left, which leaves out each data block's check byte, still has the entry block to read.
+    write_file("plain.cas", Bytes{0x66, 0x55, 'P',  'L',  'A',  'I',  'N',  ' ',  0x3C, 7,    0x00, 0x76,
+                                  0x3E, 0x5A, 0x32, 0x00, 0x71, 0x18, 0xFE, 0x00, 0x78, 0x00, 0x76});
+    const RunResult plain = run({"-cassette", "./plain.cas"}, {}, 10, {{0, 0x7100, 1}});
+    ASSERT_EQ(plain.memory.size(), 1u) << plain.output << plain.errors;
+    EXPECT_EQ(plain.memory[0][0], 0x5A);
 }
 
 TEST_F(ColourGenie, RefusesTapesThatHoldNoWholeProgram) {
