@@ -45,7 +45,11 @@ int clocks_per_frame(const Crtc6845Chip* chip) {
 
 void write_register(Crtc6845Chip* chip, int number, u8 data) {
     const bool fixed = chip->config.personality == CRTC6845_FIXED_TIMING;
-    if (!fixed || number > MODE) chip->registers[number] = data & write_masks[number];
+    // A write reaches only the bits of its mask; the others keep what the machine itself may have set there.
+    if (!fixed || number > MODE) {
+        u8& value = chip->registers[number];
+        value = u8((value & ~write_masks[number]) | (data & write_masks[number]));
+    }
     if (fixed && number == LAST_ROW_ADDRESS)
         crtc6845_set_char_lines(chip, FIXED_LINES / crtc6845_get_char_height(chip));
 

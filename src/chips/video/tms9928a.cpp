@@ -386,6 +386,9 @@ void fill_side_borders(Bitmap& bitmap, const Rect& area, int color) {
 
 // ---- Start.
 
+/// After every load the tables are found again from the loaded registers. The documented chip leaves that to the
+/// driver's call of `TMS9928A_post_load`; a driver that made no such call would go on showing the tables of the
+/// machine as it was before the load.
 void register_state() {
     const StateSection state("tms9928a");
     for (int number = 0; number < REGISTERS; ++number) state.add("R" + std::to_string(number), chip.registers[number]);
@@ -479,6 +482,9 @@ void TMS9928A_register_w(Offset, u8 data) {
     }
 }
 
+// The documented chip, which draws only what changed, gives back the status of the last frame drawn when nothing has
+// changed since, in modes without sprites too. Drawn afresh, each frame here has the status that its own sprites give,
+// and in a mode without sprites the status stays as the processor's reads left it.
 bool TMS9928A_interrupt() {
     // A frame that is drawn has its sprites scanned by the update.
     if (osd_skip_this_frame() && sprites_enabled()) scan_sprites(nullptr);

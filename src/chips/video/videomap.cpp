@@ -234,6 +234,9 @@ void video_update_videomap(Bitmap& bitmap, const Rect& clip) {
         draw_rows(bitmap, area & Rect::sized(0, first_line, bitmap.width(), mapper.frame.display_line_count));
     mapper.drawing = false;
 
+    // The border is drawn up to the pixels that the rows cover. Where the display's width is not a whole number of
+    // its dots, the documented border starts at the display's own right edge, and the few columns between would keep
+    // whatever they showed before; here they are border.
     if (rows.empty()) {
         draw_border(bitmap, area);
         return;

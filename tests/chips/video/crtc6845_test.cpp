@@ -178,6 +178,10 @@ TEST(Crtc6845, RegistersGiveTheGeometry) {
     set_register(18, 0);
     EXPECT_EQ(crtc6845_0_port_r(1), 0xFF);
     EXPECT_EQ((Numbers{crtc6845_get_char_columns(crtc6845), crtc6845_get_start(crtc6845)}), (Numbers{40, 0x3F00}));
+    // A write reaches only the bits of its mask: the top bit that the machine itself gave R6 stays.
+    crtc6845_set_char_lines(crtc6845, 200);
+    set_register(6, 25);
+    EXPECT_EQ(crtc6845_get_char_lines(crtc6845), 0x80 | 25);
 
     crtc6845_init({.personality = CRTC6845_FIXED_TIMING});
     set_register(1, 40);
