@@ -254,6 +254,26 @@ TEST(Ym2203, ASecondChipHasItsOwnSsgTimersAndReset) {
     EXPECT_EQ(settled(bench).swing(), 0);
 }
 
+TEST(Ym2203, EachChipHasItsOwnHandlersAndAWordHandlerTakesBothPorts) {
+    static constexpr Ym2203Interface two = {OPN_CLOCK, {{100, {30}}, {100, {30}}}};
+    SoundBench bench(22050, two);
+    YM2203_word_1_w(0, 1);
+    YM2203_word_1_w(2, 0x0B);
+    YM2203_control_port_0_w(0, 1);
+    YM2203_write_port_0_w(0, 0x06);
+    YM2203_control_port_1_w(0, 1);
+    EXPECT_EQ(YM2203_read_port_1_r(0), 0x0B);
+    EXPECT_EQ(YM2203_read_port_0_r(0), 0x06);
+    YM2203_word_0_w(0, 0x27);
+    YM2203_word_0_w(1, 0x05);
+    bench.run_for(0.03);
+    EXPECT_EQ(YM2203_status_port_0_r(0), 0x01);
+    EXPECT_EQ(YM2203_status_port_1_r(0), 0x00);
+    // A fifth chip is never started.
+    YM2203_control_port_4_w(0, 1);
+    EXPECT_EQ(YM2203_read_port_4_r(0), 0);
+}
+
 TEST(Ym2203, ThirdChannelHasAPitchForEachOperator) {
     SoundBench bench(44100, ym2203);
     play_opn<YM2203Write>(2, 4, 1040);

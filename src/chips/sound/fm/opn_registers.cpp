@@ -86,6 +86,9 @@ void OpnEngine::register_state() {
 void OpnEngine::state_loaded() {
     apply_prescaler();
     if (setup.ssg >= 0) {
+        // Selecting each register in turn to rewrite it would leave the SSG on register 15 while the chip's own
+        // latch names another, and the next data write without a fresh select would reach the wrong register:
+        // here the registers are rewritten directly and the latch's register is selected again.
         for (int number = 0; number < OPN_SSG_END; ++number) AYWriteReg(setup.ssg, number, registers[number]);
         if (address < OPN_SSG_END) AY8910Write(setup.ssg, 0, address);
     }

@@ -63,6 +63,8 @@ void YM2203ResetChip(int which) {
     if (which < table.count) table.chips[which].reset();
 }
 
+// The chip's handlers trust their number; here one of a chip that was not started drops its writes and reads 0, so
+// that a map that names it cannot reach outside the table.
 void YM2203Write(int which, Offset port, u8 data) {
     if (which >= table.count) return;
     OpnEngine& chip = table.chips[which];
