@@ -144,6 +144,10 @@ Block OplEngine::run_clocks(std::span<Moment> moments) {
 }
 
 void OplEngine::add_channel(OplChannel& channel, const Block& block, std::span<s32> sums, bool as_drum) const {
+    // The chip turns the phases and feedback of every channel at every sample; here a channel whose carrier is spent
+    // and whose modulator is spent or held is skipped, and its feedback begins again from nothing. Nothing of it is
+    // heard until its next key-on, and that restarts both phases, the OPLL's held modulator at the end of its damp:
+    // only the few milliseconds of that modulator's fading tone start from another place.
     if (is_silent(channel, as_drum)) {
         channel.feedback.history = {};
         return;

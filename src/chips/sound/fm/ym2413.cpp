@@ -179,6 +179,9 @@ void YM2413_sh_reset() {
 // The machine's reset resets the chip too, and starts it afresh: the drums, the oscillators' positions and the address
 // latch with the rest, where the chip's own reset keeps them. A program that starts again would otherwise find the
 // drums on, with their keys still held from before, so that its first drum notes stayed silent.
+// Every channel is then given the instrument that its register names, the program's own included. The chip's reset
+// loads none into a channel whose register named the program's instrument already, and such a channel would sound only
+// the bytes written since, over none at all (no multiple, no level, no rates), though the instrument holds its bytes.
 void YM2413ResetChip(int which) {
     if (which >= table.count) return;
     OpllChip& chip = table.chips[which];
@@ -187,6 +190,8 @@ void YM2413ResetChip(int which) {
     for (int number = 0; number < OPL_CHANNELS; ++number) load_instrument(chip, number);
 }
 
+// The chip's callers are trusted to name a chip that was started; here a write to any other is ignored, so that a map
+// that names one cannot reach outside the table.
 void YM2413Write(int which, Offset address, u8 data) {
     if (which >= table.count) return;
     OpllChip& chip = table.chips[which];
