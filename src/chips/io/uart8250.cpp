@@ -38,6 +38,7 @@ void show_causes(int uart, u8 causes) {
     notify(chip.interface.interrupt, uart, causes != 0);
 }
 
+/// While OUT2 is clear nothing changes, neither IIR nor the line.
 void update_interrupt(int uart) {
     const Uart8250Chip& chip = chip_at(uart);
     if (chip.mcr & OUT2) show_causes(uart, chip.pending & chip.ier);
@@ -66,20 +67,17 @@ u8 read_register(int uart, Offset number) {
         set_cause(uart, DATA_RECEIVED, false);
         return chip.received;
     case IER: return chip.ier;
-    case IIR: update_interrupt(uart); return chip.iir;
+    case IIR: {
+        const u8 value = chip.iir;
+        update_interrupt(uart);
+        return value;
+    }
     case LCR: return chip.lcr;
     case MCR: return chip.mcr;
     case LSR: update_interrupt(uart); return std::exchange(chip.lsr, chip.lsr & ~ERRORS);
     case MSR: return read_modem_status(uart);
     default: return chip.scratch;
     }
-}
-
-void write_modem_control(int uart, u8 data) {
-    Uart8250Chip& chip = chip_at(uart);
-    if (std::exchange(chip.mcr, data) & ~data & OUT2) show_causes(uart, 0);
-    update_interrupt(uart);
-    notify(chip.interface.handshake_out, uart, data);
 }
 
 void write_register(int uart, Offset number, u8 data) {
@@ -93,16 +91,17 @@ void write_register(int uart, Offset number, u8 data) {
             chip.lsr |= DATA_READY;
         }
         return update_interrupt(uart);
-    case IER: chip.ier = data; return update_interrupt(uart);
+    // Neither IER nor MCR looks at the causes: what they change shows at the next update.
+    case IER: chip.ier = data; return;
     case LCR: chip.lcr = data; return;
-    case MCR: return write_modem_control(uart, data);
+    case MCR: chip.mcr = data; return notify(chip.interface.handshake_out, uart, data);
     case SCRATCH: chip.scratch = data; return;
     }
 }
 
 } // namespace
 
-void uart8250_init(int uart, const Uart8250Interface& interface) { chip_at(uart) = {.interface = interface}; }
+void uart8250_init(int uart, const Uart8250Interface& interface) { chip_at(uart).interface = interface; }
 
 void uart8250_reset(int uart) {
     Uart8250Chip& chip = chip_at(uart);

@@ -7,14 +7,16 @@
 
 /// All are optional, and get the UART's number.
 struct Uart8250Interface {
-    /// Only while the guest has OUT2 set, and as it clears it; also when the level stays the same.
+    /// At each update while the guest has OUT2 set, also when the level stays the same.
     void (*interrupt)(int uart, bool asserted) = nullptr;
     void (*handshake_out)(int uart, u8 modem_control) = nullptr; ///< `pc_mouse_handshake_in` fits here
     void (*refresh_connected)(int uart) = nullptr;               ///< after each access, and at reset
 };
 
-/// uart8250_reset follows. The interface is copied.
+/// uart8250_reset follows. The interface is copied; the registers keep what they hold.
 void uart8250_init(int uart, const Uart8250Interface& interface);
+/// Clears IER, LCR and MCR and shows nothing pending. The divisor, the data, MSR, the scratch register and the causes
+/// stay.
 void uart8250_reset(int uart);
 
 /// Eight registers, by the low three bits of the offset.

@@ -177,13 +177,14 @@ TEST_F(Chips, AciaAndUsartTalkBothWaysAtOnce) {
     EXPECT_EQ(at_acia, "PONG");
 }
 
-TEST_F(Chips, UartInterruptsThroughOut2AndLoopsBack) {
+TEST_F(Chips, UartInterruptsThroughOut2AtItsNextUpdateAndLoopsBack) {
     uart8250_init(1, {.interrupt = [](int, bool level) { irq = level; }});
     uart8250_reset(1);
     uart8250_mouse_uart.receive(1, 0x40);
     uart8250_1_w(1, 0x01);
-    EXPECT_FALSE(irq);
     uart8250_1_w(4, 0x08);
+    EXPECT_FALSE(irq) << "neither IER nor MCR updates the interrupt";
+    EXPECT_EQ(uart8250_1_r(2), 0x01) << "IIR as it stood before the read's update";
     EXPECT_TRUE(irq);
     EXPECT_EQ(uart8250_1_r(2), 0x04);
     uart8250_receive(1, 0x41);
@@ -193,10 +194,44 @@ TEST_F(Chips, UartInterruptsThroughOut2AndLoopsBack) {
     EXPECT_FALSE(irq);
     EXPECT_EQ(uart8250_1_r(2), 0x01);
 
+    // With OUT2 clear, neither the line nor IIR follows the causes.
+    uart8250_receive(1, 0x42);
+    ASSERT_TRUE(irq);
+    uart8250_1_w(4, 0x00);
+    EXPECT_EQ(uart8250_1_r(0), 0x42);
+    EXPECT_TRUE(irq);
+    EXPECT_EQ(uart8250_1_r(2), 0x04);
+
     uart8250_1_w(4, 0x13);
     uart8250_1_w(0, 0x5A);
     EXPECT_EQ(uart8250_1_r(0), 0x5A);
     EXPECT_EQ(uart8250_1_r(6), 0x33);
+}
+
+TEST_F(Chips, UartKeepsItsDataDivisorScratchAndCausesOverAReset) {
+    const Uart8250Interface wiring = {.interrupt = [](int, bool level) { irq = level; }};
+    uart8250_init(1, wiring);
+    uart8250_reset(1);
+    for (const auto& [port, data] : {std::pair{3, 0x80}, {0, 0x60}, {1, 0x00}, {3, 0x03}, {7, 0xA5}})
+        uart8250_1_w(port, data);
+    uart8250_receive(1, 0x41);
+    uart8250_handshake_in(1, 0x30);
+
+    // As a machine's reset does.
+    uart8250_init(1, wiring);
+    uart8250_reset(1);
+    EXPECT_EQ(uart8250_1_r(3), 0x00);
+    EXPECT_EQ(uart8250_1_r(7), 0xA5);
+    uart8250_1_w(1, 0x09);
+    uart8250_1_w(4, 0x08);
+    uart8250_1_r(2);
+    EXPECT_TRUE(irq) << "the causes were kept";
+    EXPECT_EQ(uart8250_1_r(5), 0x60) << "the line status starts again";
+    EXPECT_EQ(uart8250_1_r(6), 0x33);
+    EXPECT_EQ(uart8250_1_r(0), 0x41);
+    uart8250_1_w(3, 0x80);
+    EXPECT_EQ(uart8250_1_r(0), 0x60);
+    EXPECT_EQ(uart8250_1_r(1), 0x00);
 }
 
 TEST_F(Chips, ViaTimersRunForTheirLatchPlusThree) {
