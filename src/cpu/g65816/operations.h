@@ -30,6 +30,9 @@ template <class T> void add_binary(T value) {
 
 /// Digit by digit. V comes from the sum before its top digit is adjusted, at either width and for SBC as for ADC, as on
 /// the chip: 0x50 + 0x50 sets it, which V from the corrected sum would not.
+/// The documented steps correct the binary sum twice, by its low digit and then by the whole, which agrees with this
+/// while every digit is 0 to 9 but not above: ADC 0x0A + 0x0F with carry gives 0x20 by them and 0x10 here, SBC 0xA0 -
+/// 0x00 with carry 0x40 by them and 0xA0 here. The processor itself gives these, so they are kept.
 template <class T> [[gnu::noinline]] void add_decimal(T value, bool is_complement) {
     const auto a = static_cast<T>(cpu.a);
     int sum = 0;

@@ -21,6 +21,9 @@ struct MoveFromCcr {
     template <class T, Access access> static void run(u32 opcode) { Destination<T, access>(opcode).set(ccr()); }
 };
 
+// The documented core looks for a pending interrupt after the privilege violation of MOVE to SR and RTE as well, as
+// after their loads of SR. The violation changes no mask, and a level that the mask allows is taken as soon as its
+// line changes, between slices, so that look could find nothing to take: here only a load of SR looks.
 struct MoveToSr {
     template <class T, Access access> static void run(u32 opcode) {
         if (may_run_privileged()) load_sr(read_source<T, access>(opcode));
