@@ -19,7 +19,9 @@ namespace {
 enum Side { LEFT, RIGHT };
 
 constexpr int UNUSED_LEVEL = 0xFF;
-constexpr int LOUDEST = 0xFFFF;  // times a 16-bit sample, this still fits 32 bits
+// The volumes multiply without a bound in the documented mixer, and a negative one wraps to a huge one; here the
+// product stops at 0 and at 256 times unity, which times a 16-bit sample still fits 32 bits.
+constexpr int LOUDEST = 0xFFFF;
 constexpr int SPARE_SUMS = 8192; // room for what channels mix beyond the end of the frame
 
 struct MixerChannel {

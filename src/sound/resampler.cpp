@@ -29,6 +29,8 @@ void Resampler::set_frequencies(int source, int output, int lowpass) {
 
         filter.reset();
         if (options.use_filter && source != 0 && (source != output || lowpass != 0)) {
+            // Below 2 Hz half the lower frequency is none, and a filter of no band would divide by a gain of 0: the
+            // cut-off is at least 1 Hz.
             const int half = std::max(std::min(source, output) / 2, 1);
             const double cutoff = lowpass > 0 && lowpass <= half ? lowpass : half;
             filter = filter_lp_fir_alloc(cutoff / std::max(source, output), FILTER_ORDER);

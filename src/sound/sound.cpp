@@ -52,6 +52,8 @@ void custom_sh_update() {
     if (sound.custom.update) sound.custom.update();
 }
 
+// A failing chip leaves those before it started, and the run then ends without a stop; here they are stopped, with the
+// streams and the mixer, so that the host's audio is closed again and each chip's table is free for the next run.
 bool sound_start(const SoundOutput& output) {
     sound = {.frame_timer = timer_alloc(), .frames_per_second = Machine->description->frame_rate};
     soundlatch_start();

@@ -285,6 +285,7 @@ void AY8910_reset(int which) {
     for (int number = 0; number < PORT; ++number) store_register(which, number, 0);
 }
 
+// The step divides by the clock, which the documented chip takes as it is; here a clock of 0 is taken as 1 Hz.
 void AY8910_set_clock(int which, int clock) {
     clock = std::max(clock, 1);
     table.chips[which].update_step = (s64{Machine->sample_rate} * 8 * SAMPLE_TIME + clock / 2) / clock;

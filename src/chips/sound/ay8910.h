@@ -49,9 +49,50 @@ inline void AY8910_control_port_w(int which, Offset, u8 data) { AY8910Write(whic
 inline void AY8910_write_port_w(int which, Offset, u8 data) { AY8910Write(which, 1, data); }
 inline u8 AY8910_read_port_r(int which, Offset) { return AY8910Read(which); }
 
+// Each chip of the table has its handlers, whichever kind of chip holds its place. The word handlers put the chip on
+// the low or the high byte of a 16-bit bus.
 inline constexpr auto AY8910_control_port_0_w = bound<AY8910_control_port_w, 0>;
-inline constexpr auto AY8910_control_port_1_w = bound<AY8910_control_port_w, 1>;
 inline constexpr auto AY8910_write_port_0_w = bound<AY8910_write_port_w, 0>;
-inline constexpr auto AY8910_write_port_1_w = bound<AY8910_write_port_w, 1>;
 inline constexpr auto AY8910_read_port_0_r = bound<AY8910_read_port_r, 0>;
+inline constexpr auto AY8910_control_port_0_lsb_w = lane_w<AY8910_control_port_0_w, 0>;
+inline constexpr auto AY8910_write_port_0_lsb_w = lane_w<AY8910_write_port_0_w, 0>;
+inline constexpr auto AY8910_read_port_0_lsb_r = lane_r<AY8910_read_port_0_r, 0>;
+inline constexpr auto AY8910_control_port_0_msb_w = lane_w<AY8910_control_port_0_w, 8>;
+inline constexpr auto AY8910_write_port_0_msb_w = lane_w<AY8910_write_port_0_w, 8>;
+inline constexpr auto AY8910_read_port_0_msb_r = lane_r<AY8910_read_port_0_r, 8>;
+inline constexpr auto AY8910_control_port_1_w = bound<AY8910_control_port_w, 1>;
+inline constexpr auto AY8910_write_port_1_w = bound<AY8910_write_port_w, 1>;
 inline constexpr auto AY8910_read_port_1_r = bound<AY8910_read_port_r, 1>;
+inline constexpr auto AY8910_control_port_1_lsb_w = lane_w<AY8910_control_port_1_w, 0>;
+inline constexpr auto AY8910_write_port_1_lsb_w = lane_w<AY8910_write_port_1_w, 0>;
+inline constexpr auto AY8910_read_port_1_lsb_r = lane_r<AY8910_read_port_1_r, 0>;
+inline constexpr auto AY8910_control_port_1_msb_w = lane_w<AY8910_control_port_1_w, 8>;
+inline constexpr auto AY8910_write_port_1_msb_w = lane_w<AY8910_write_port_1_w, 8>;
+inline constexpr auto AY8910_read_port_1_msb_r = lane_r<AY8910_read_port_1_r, 8>;
+inline constexpr auto AY8910_control_port_2_w = bound<AY8910_control_port_w, 2>;
+inline constexpr auto AY8910_write_port_2_w = bound<AY8910_write_port_w, 2>;
+inline constexpr auto AY8910_read_port_2_r = bound<AY8910_read_port_r, 2>;
+inline constexpr auto AY8910_control_port_2_lsb_w = lane_w<AY8910_control_port_2_w, 0>;
+inline constexpr auto AY8910_write_port_2_lsb_w = lane_w<AY8910_write_port_2_w, 0>;
+inline constexpr auto AY8910_read_port_2_lsb_r = lane_r<AY8910_read_port_2_r, 0>;
+inline constexpr auto AY8910_control_port_2_msb_w = lane_w<AY8910_control_port_2_w, 8>;
+inline constexpr auto AY8910_write_port_2_msb_w = lane_w<AY8910_write_port_2_w, 8>;
+inline constexpr auto AY8910_read_port_2_msb_r = lane_r<AY8910_read_port_2_r, 8>;
+inline constexpr auto AY8910_control_port_3_w = bound<AY8910_control_port_w, 3>;
+inline constexpr auto AY8910_write_port_3_w = bound<AY8910_write_port_w, 3>;
+inline constexpr auto AY8910_read_port_3_r = bound<AY8910_read_port_r, 3>;
+inline constexpr auto AY8910_control_port_3_lsb_w = lane_w<AY8910_control_port_3_w, 0>;
+inline constexpr auto AY8910_write_port_3_lsb_w = lane_w<AY8910_write_port_3_w, 0>;
+inline constexpr auto AY8910_read_port_3_lsb_r = lane_r<AY8910_read_port_3_r, 0>;
+inline constexpr auto AY8910_control_port_3_msb_w = lane_w<AY8910_control_port_3_w, 8>;
+inline constexpr auto AY8910_write_port_3_msb_w = lane_w<AY8910_write_port_3_w, 8>;
+inline constexpr auto AY8910_read_port_3_msb_r = lane_r<AY8910_read_port_3_r, 8>;
+inline constexpr auto AY8910_control_port_4_w = bound<AY8910_control_port_w, 4>;
+inline constexpr auto AY8910_write_port_4_w = bound<AY8910_write_port_w, 4>;
+inline constexpr auto AY8910_read_port_4_r = bound<AY8910_read_port_r, 4>;
+inline constexpr auto AY8910_control_port_4_lsb_w = lane_w<AY8910_control_port_4_w, 0>;
+inline constexpr auto AY8910_write_port_4_lsb_w = lane_w<AY8910_write_port_4_w, 0>;
+inline constexpr auto AY8910_read_port_4_lsb_r = lane_r<AY8910_read_port_4_r, 0>;
+inline constexpr auto AY8910_control_port_4_msb_w = lane_w<AY8910_control_port_4_w, 8>;
+inline constexpr auto AY8910_write_port_4_msb_w = lane_w<AY8910_write_port_4_w, 8>;
+inline constexpr auto AY8910_read_port_4_msb_r = lane_r<AY8910_read_port_4_r, 8>;

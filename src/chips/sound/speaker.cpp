@@ -39,6 +39,8 @@ bool speaker_sh_start(const SoundSlot& slot) {
     return true;
 }
 
+// The documented call keeps the index as it was, which a shorter table may not have; here the index is brought within
+// the new table, and an empty table, which has no level to give, is not taken.
 void speaker_sh_init(int which, std::span<const s16> levels) {
     Speaker& speaker = speakers[which];
     if (!levels.empty()) speaker.levels = levels;

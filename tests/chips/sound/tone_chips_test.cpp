@@ -167,6 +167,54 @@ TEST(Ay8910, PortsFollowTheirDirection) {
     EXPECT_EQ(AY8910_read_port_0_r(0), 0x5A);
 }
 
+TEST(Ay8910, EachOfFiveChipsHasItsHandlersOnEitherHalfOfAWord) {
+    static constexpr Ay8910Interface five = {.clock = 1000000, .chips = {{}, {}, {}, {}, {}}};
+    SoundBench bench(0, five);
+    struct Handlers {
+        WriteHandler8 control, write;
+        ReadHandler8 read;
+        WriteHandler16 control_lsb, write_lsb, control_msb, write_msb;
+        ReadHandler16 read_lsb, read_msb;
+    };
+    const Handlers chips[] = {
+        {AY8910_control_port_0_w, AY8910_write_port_0_w, AY8910_read_port_0_r, AY8910_control_port_0_lsb_w,
+         AY8910_write_port_0_lsb_w, AY8910_control_port_0_msb_w, AY8910_write_port_0_msb_w, AY8910_read_port_0_lsb_r,
+         AY8910_read_port_0_msb_r},
+        {AY8910_control_port_1_w, AY8910_write_port_1_w, AY8910_read_port_1_r, AY8910_control_port_1_lsb_w,
+         AY8910_write_port_1_lsb_w, AY8910_control_port_1_msb_w, AY8910_write_port_1_msb_w, AY8910_read_port_1_lsb_r,
+         AY8910_read_port_1_msb_r},
+        {AY8910_control_port_2_w, AY8910_write_port_2_w, AY8910_read_port_2_r, AY8910_control_port_2_lsb_w,
+         AY8910_write_port_2_lsb_w, AY8910_control_port_2_msb_w, AY8910_write_port_2_msb_w, AY8910_read_port_2_lsb_r,
+         AY8910_read_port_2_msb_r},
+        {AY8910_control_port_3_w, AY8910_write_port_3_w, AY8910_read_port_3_r, AY8910_control_port_3_lsb_w,
+         AY8910_write_port_3_lsb_w, AY8910_control_port_3_msb_w, AY8910_write_port_3_msb_w, AY8910_read_port_3_lsb_r,
+         AY8910_read_port_3_msb_r},
+        {AY8910_control_port_4_w, AY8910_write_port_4_w, AY8910_read_port_4_r, AY8910_control_port_4_lsb_w,
+         AY8910_write_port_4_lsb_w, AY8910_control_port_4_msb_w, AY8910_write_port_4_msb_w, AY8910_read_port_4_lsb_r,
+         AY8910_read_port_4_msb_r},
+    };
+    for (int n = 0; n < 5; ++n) {
+        SCOPED_TRACE(n);
+        const Handlers& chip = chips[n];
+        const auto value = static_cast<u8>(0x10 * n + 1);
+        chip.control(0, 0);
+        chip.write(0, value);
+        EXPECT_EQ(chip.read(0), value);
+
+        chip.control_lsb(0, 0x0B02, 0xFF00);
+        chip.write_lsb(0, 0x3300 | value, 0xFF00);
+        chip.write_lsb(0, 0x0044, 0x00FF); // the other half of the word
+        EXPECT_EQ(chip.read_lsb(0, 0), value);
+        EXPECT_EQ(chip.read_msb(0, 0), value << 8);
+
+        chip.control_msb(0, 0x0BFF, 0x00FF);
+        chip.write_msb(0, 0x5566, 0x00FF);
+        chip.write_msb(0, 0x7766, 0xFF00);
+        EXPECT_EQ(AYReadReg(n, 11), 0x55);
+        EXPECT_EQ(AYReadReg(n, 0), value);
+    }
+}
+
 constexpr Saa1099Interface saa = {.chips = {{100, 100}}};
 void saa_write(int number, u8 value) {
     saa1099_control_port_0_w(0, static_cast<u8>(number));
