@@ -85,6 +85,8 @@ void parse_description(FileHandle& file, std::vector<ArtworkPiece>& pieces) {
             pieces.push_back({.tag = std::string(trim(line.substr(0, line.size() - 1)))});
             continue;
         }
+        // A line of a key and a value before any piece is logged whole: its key is split from it only when there
+        // is a piece to give it to.
         std::string key{line};
         if (const auto equals = line.find('='); equals != line.npos && pieces.size() > builtin_count) {
             key = to_lower(trim(line.substr(0, equals)));
