@@ -15,6 +15,8 @@ constexpr u32 OLD_MAP_ENTRY_SIZE = 8;
 constexpr u32 LARGEST_HUNK = 0xFFFF;
 constexpr u16 ENTRY_TYPE_MASK = 0x0F;
 constexpr u16 ENTRY_NO_CRC = 0x10;
+/// Map entries read at a time.
+constexpr std::size_t MAP_BATCH = 4096;
 
 bool is_known_version(u32 version) { return version >= 1 && version <= CURRENT_VERSION; }
 
@@ -127,19 +129,32 @@ u64 data_start(const ChdHeader& header) {
 ChdError read_map(ChdFile& disk) {
     const ChdHeader& header = disk.header;
     const u32 entry_size = map_entry_size(header);
-    if (data_start(header) - entry_size > kalp_fsize(*disk.file)) return ChdError::READ_ERROR;
+    const u64 marker_offset = data_start(header) - entry_size;
+    if (marker_offset > kalp_fsize(*disk.file)) return ChdError::READ_ERROR;
     if (data_start(header) > kalp_fsize(*disk.file)) return ChdError::INVALID_FILE;
-    std::vector<u8> bytes(data_start(header) - header.length);
-    if (!kalp_fread_at(*disk.file, header.length, bytes)) return ChdError::READ_ERROR;
+    // The end marker lies where the header's count of hunks puts it, and is looked for there before any entry is
+    // built: a count that the file does not bear out costs nothing. The entries, which take half as much again in
+    // memory as in the file, are then read a batch at a time, where the whole map would be held twice while it is made.
+    std::array<u8, MAP_ENTRY_SIZE> marker{};
+    const std::span<u8> marker_bytes = std::span(marker).first(entry_size);
+    if (!kalp_fread_at(*disk.file, marker_offset, marker_bytes)) return ChdError::READ_ERROR;
+    if (!ByteReader(marker_bytes).match(END_MARKER.substr(0, entry_size))) return ChdError::INVALID_FILE;
 
-    ByteReader reader(bytes);
     disk.map.resize(header.total_hunks);
     disk.maybe_referenced.resize(header.total_hunks);
-    for (MapEntry& entry : disk.map) {
-        entry = header.version == CURRENT_VERSION ? read_entry(reader) : read_old_entry(reader, header.hunk_bytes);
-        note_reference(disk, entry);
+    std::vector<u8> bytes;
+    for (std::size_t first = 0; first < disk.map.size(); first += MAP_BATCH) {
+        const std::span<MapEntry> entries =
+            std::span(disk.map).subspan(first, std::min(MAP_BATCH, disk.map.size() - first));
+        bytes.resize(entries.size() * entry_size);
+        if (!kalp_fread_at(*disk.file, header.length + u64{first} * entry_size, bytes)) return ChdError::READ_ERROR;
+        ByteReader reader(bytes);
+        for (MapEntry& entry : entries) {
+            entry = header.version == CURRENT_VERSION ? read_entry(reader) : read_old_entry(reader, header.hunk_bytes);
+            note_reference(disk, entry);
+        }
     }
-    return reader.match(END_MARKER.substr(0, entry_size)) ? ChdError::NONE : ChdError::INVALID_FILE;
+    return ChdError::NONE;
 }
 
 ChdError write_new_map(FileHandle& file, u32 total_hunks, const ChdFile* parent) {

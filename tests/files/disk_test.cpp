@@ -1,10 +1,17 @@
 // Compressed hard disks and their sectors.
 #include "base/byte_writer.h"
+#include "base/sanitizer.h"
 #include "files/hard_disk.h"
 #include "support/disk_image.h"
 #include "support/scratch.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -128,6 +135,48 @@ TEST_F(Disks, RewritingAHunkNeverChangesAnother) {
         if (step % 7 == 0) disk = chd_open("disk", true);
         ASSERT_TRUE(read_all(*disk) == model);
     }
+}
+
+// The map is read in batches: entries far into it, beyond the first batch, are those of their hunks.
+TEST_F(Disks, AMapOfThousandsOfHunksReadsBackEachEntry) {
+    constexpr u32 SIZE = 64, COUNT = 10'000;
+    chd_create("disk", SIZE * COUNT, SIZE, ChdCompression::ZLIB);
+    const Bytes noise = random_bytes(SIZE, 3);
+    const u32 written[] = {4095, 4096, COUNT - 1};
+    {
+        const ChdPtr disk = chd_open("disk", true);
+        for (const u32 hunk : written) ASSERT_EQ(chd_write(*disk, hunk, 1, noise), 1u);
+    }
+    const ChdPtr disk = chd_open("disk", false);
+    Bytes data(SIZE * COUNT);
+    ASSERT_EQ(chd_read(*disk, 0, COUNT, data), COUNT);
+    for (u32 hunk = 0; hunk < COUNT; ++hunk) {
+        const bool was_written = std::ranges::count(written, hunk) > 0;
+        ASSERT_EQ(std::equal(noise.begin(), noise.end(), data.begin() + hunk * SIZE), was_written) << hunk;
+    }
+}
+
+// Where the header's count of hunks puts the end of the map, the end marker must be: it is looked for there before any
+// entry is built. A gigabyte of zeros that claims 2^26 hunks is refused by a process that may not take 512 MiB, where
+// building its map took 2.6 GB.
+TEST_F(Disks, AMapWithoutItsEndMarkerIsRefusedBeforeItIsBuilt) {
+#ifdef HOXEL_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the sanitizer's shadow memory does not fit under a limit on the address space";
+#endif
+    write_disk_image("disk", raw);
+    Bytes header = read_file("disk");
+    header.resize(MAP);
+    constexpr u32 HUNKS = 1u << 26;
+    store_be<u32>(&header[24], HUNKS);
+    write_file("claims", header);
+    std::filesystem::resize_file("claims", MAP + (u64{HUNKS} + 1) * 16);
+    const auto open_in_little_memory = [] {
+        const rlimit limit = {.rlim_cur = 512_MiB, .rlim_max = 512_MiB};
+        setrlimit(RLIMIT_AS, &limit);
+        const FilePtr file = kalp_fopen("", "./claims", FT_SOFTWARE, FileMode::READ);
+        _exit(file && !chd_open(*file, false) && chd_get_last_error() == INVALID_FILE ? 0 : 1);
+    };
+    EXPECT_EXIT(open_in_little_memory(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Disks, MetadataShrinksInPlaceAndGrowsAtTheHead) {
