@@ -99,6 +99,11 @@ ChdError chd_set_header(std::string_view name, const ChdHeader& header);
 
 // Hunks. A count of 0 means 1. Both calls stop at the first failure or the buffer's end, and return the hunks moved.
 
+/// Called by chd_read for each hunk of the disk that cannot be read, with why; its owner tells the user. Reads of the
+/// hunk go on failing, and so do writes into it through a hard disk, which reads a hunk before it changes part of it.
+using ChdUnreadableHunk = void (*)(const ChdFile& chd, u32 hunk, ChdError error);
+void chd_set_unreadable_hunk_callback(ChdFile& chd, ChdUnreadableHunk callback);
+
 u32 chd_read(ChdFile& chd, u32 first_hunk, u32 count, std::span<u8> buffer);
 u32 chd_write(ChdFile& chd, u32 first_hunk, u32 count, std::span<const u8> buffer);
 

@@ -73,6 +73,7 @@ struct ChdFile {
     std::vector<u8> compressed;
     chd::Codec codec;
     std::vector<std::vector<u32>> hunks_by_crc; ///< built for compressing only
+    ChdUnreadableHunk unreadable_hunk = nullptr;
 };
 
 namespace chd {

@@ -257,10 +257,15 @@ ChdError chd::write_hunk(ChdFile& disk, u32 hunk, std::span<const u8> data) {
     return store_hunk(disk, hunk, data, crc);
 }
 
+void chd_set_unreadable_hunk_callback(ChdFile& disk, ChdUnreadableHunk callback) { disk.unreadable_hunk = callback; }
+
 u32 chd_read(ChdFile& disk, u32 first_hunk, u32 count, std::span<u8> buffer) {
     return transfer(disk, first_hunk, count, buffer, [&](u32 hunk, std::span<u8> part) {
         const ChdError error = load_hunk(disk, hunk, disk.cache);
-        if (error == ChdError::NONE) copy_bytes(part, disk.cache.data);
+        if (error == ChdError::NONE)
+            copy_bytes(part, disk.cache.data);
+        else if (hunk < disk.map.size() && disk.unreadable_hunk)
+            disk.unreadable_hunk(disk, hunk, error); // a hunk beyond the disk is the caller's mistake, not damage
         return error;
     });
 }

@@ -44,8 +44,10 @@ template <typename Byte, typename Move>
 u32 transfer(HardDiskFile& disk, u32 first_sector, u32 count, std::span<Byte> buffer, Move move) {
     const std::size_t size = disk.info.sector_bytes;
     count = std::min<std::size_t>(std::max(count, 1u), buffer.size() / size);
+    disk.read_failed = false;
     for (u32 done = 0; done < count; ++done) {
         const std::span<u8> sector = buffered_sector(disk, first_sector + done);
+        disk.read_failed = sector.empty();
         if (sector.empty() || !move(sector, buffer.subspan(done * size, size))) return done;
     }
     return count;

@@ -16,6 +16,7 @@ struct HardDiskFile {
     HardDiskInfo info;
     std::vector<u8> hunk;
     std::optional<u32> hunk_number;
+    bool read_failed = false; ///< the last transfer stopped at a sector whose hunk could not be read
 };
 using HardDiskPtr = std::unique_ptr<HardDiskFile>;
 

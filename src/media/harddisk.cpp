@@ -1,14 +1,41 @@
 // Hard disks, and their link to an IDE controller.
 #include "media/harddisk.h"
 
+#include <utility>
+
 namespace {
 
 struct MountedDisk {
     ChdPtr chd;
     HardDiskPtr disk;
+    bool told_unreadable = false; ///< a damaged hunk is told of once while the disk is in
 };
 
 MountedDisk& disk_of(ImageSlot& image) { return image_state<MountedDisk>(image); }
+
+const char* why_unreadable(ChdError error) {
+    switch (error) {
+    case ChdError::READ_ERROR: return "its data lie beyond the end of the file, or reading them failed";
+    case ChdError::HUNK_OUT_OF_RANGE: return "its entry refers to a hunk that does not come before it";
+    case ChdError::REQUIRES_PARENT: return "its data lie in a parent disk, and there is none";
+    case ChdError::OUT_OF_MEMORY: return "there was no memory to expand it";
+    default: return "its entry or its data are damaged";
+    }
+}
+
+/// The guest finds the sectors of such a hunk failing, on a read and on a write, as a real disk's bad sectors fail;
+/// the user learns why, once.
+void tell_unreadable(const ChdFile& chd, u32 hunk, ChdError error) {
+    for (int index = 0; index < MAX_DEVICE_SLOTS; ++index) {
+        ImageSlot& image = image_from_devtype_and_index(DEVICE_HARDDISK, index);
+        if (!image_exists(image) || disk_of(image).chd.get() != &chd) continue;
+        if (!std::exchange(disk_of(image).told_unreadable, true))
+            image_complain(image,
+                           "hunk %u of the disk could not be read, as %s; the guest's reads and writes of its "
+                           "sectors fail",
+                           hunk, why_unreadable(error));
+    }
+}
 
 void plug_in(const IdeConnection& ide, ChdFile* disk) {
     ide.attach(ide.controller, disk);
@@ -29,6 +56,7 @@ bool device_load_dorv_hd(ImageSlot& image, FileHandle& file) {
 
     HardDiskPtr disk = hard_disk_open(chd.get());
     if (!disk) return image_refuse(image, "the disk has no usable geometry");
+    chd_set_unreadable_hunk_callback(*chd, tell_unreadable);
     disk_of(image) = {std::move(chd), std::move(disk)};
     return true;
 }

@@ -13,6 +13,7 @@
 #include "media/ram.h"
 #include "media/snapquick.h"
 #include "media/startup.h"
+#include "support/disk_image.h"
 #include "support/media_bench.h"
 #include "support/run_program.h"
 
@@ -528,6 +529,48 @@ TEST(HardDisks, TheControllerAlwaysSeesTheDiskInTheSlot) {
     Bytes read(512);
     hard_disk_read(*dorv_hd_get_hard_disk_file(slot), 9, 1, read);
     EXPECT_EQ(read, sector);
+}
+
+// A hunk that cannot be read fails the guest's reads of its sectors, and the user is told why, once for the disk
+// however often the guest tries; the other hunks read as they are.
+TEST(HardDisks, AHunkThatCannotBeReadIsToldOnceWithWhy) {
+    MediaBench bench([](DeviceConfigBlock& config) { config.add(dorv_hd_specify(1)); });
+    const Bytes data = random_bytes(8192, 5); // two hunks of 4096 bytes that do not compress, so stored as they are
+    write_disk_image("good.hd", data);
+    const Bytes good = read_file("good.hd");
+    constexpr std::size_t ENTRY = 120 + 16; // the second hunk's: offset, CRC, length, flags
+    const auto with = [&](std::size_t at, u64 value, int width) {
+        Bytes disk = good;
+        for (int byte = 0; byte < width; ++byte) disk[at + byte] = u8(value >> 8 * (width - 1 - byte));
+        return disk;
+    };
+    const struct {
+        const char* what;
+        Bytes disk;
+        const char* why;
+    } cases[] = {
+        {"past the end", with(ENTRY, u64{1} << 40, 8), "its data lie beyond the end of the file"},
+        {"into the header", with(ENTRY, 0, 8), "damaged"},
+        {"at itself", with(ENTRY + 14, 4, 2), "refers to a hunk that does not come before it"},
+        {"at a missing parent", with(ENTRY + 14, 5, 2), "its data lie in a parent disk, and there is none"},
+        {"of an unknown type", with(ENTRY + 14, 0x0F, 2), "damaged"},
+        {"lying about its length", with(ENTRY + 12, 0xFFFF0001, 4), "damaged"},
+        {"holding garbage", with(ENTRY + 8, 0, 4), "damaged"},
+    };
+    for (const auto& [what, disk, why] : cases) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(bench.mount(harddisk_slot(), "disk.hd", disk));
+        bench.messages();
+        HardDiskFile& sectors = *dorv_hd_get_hard_disk_file(harddisk_slot());
+        Bytes sector(512);
+        for (const u32 number : {8, 9, 8}) EXPECT_EQ(hard_disk_read(sectors, number, 1, sector), 0u) << number;
+        const std::string told = bench.messages();
+        EXPECT_THAT(told, HasSubstr(std::string("disk.hd: hunk 1 of the disk could not be read, as ")));
+        EXPECT_THAT(told, HasSubstr(why));
+        EXPECT_EQ(told.find("hunk 1"), told.rfind("hunk 1")) << told;
+        ASSERT_EQ(hard_disk_read(sectors, 7, 1, sector), 1u);
+        EXPECT_TRUE(std::equal(sector.begin(), sector.end(), data.begin() + 7 * 512));
+    }
 }
 
 TEST(Artwork, ACartridgeChoosesTheDescription) {

@@ -121,14 +121,16 @@ bool write_sector(int unit, const Place& at, std::span<const u8> data) {
     ImageSlot& image = slot_of(unit);
     const Drive& drive = hdc.drives[std::size_t(unit)];
     const u64 sector = linear_sector(drive.geometry, at);
-    bool written = false;
+    bool written = false, unreadable = false;
     if (drive.compressed) {
         HardDiskFile* disk = dorv_hd_get_hard_disk_file(image);
         written = disk && sector <= 0xFFFFFFFF && hard_disk_write(*disk, u32(sector), 1, data) == 1;
+        // Nothing reached the file: the disk has told of the hunk that it could not read.
+        unreadable = disk && disk->read_failed;
     } else if (FileHandle* file = image_fp(image)) {
         written = kalp_fwrite_at(*file, RAW_HEADER + sector * drive.geometry.sector_bytes, data);
     }
-    if (!written) image_write_failed(image);
+    if (!written && !unreadable) image_write_failed(image);
     return written;
 }
 

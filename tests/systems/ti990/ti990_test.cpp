@@ -1,6 +1,7 @@
 // The 990s through the whole program, under boot ROMs of our own: the 990/10 reads a disk and a tape by DMA and shows
 // them on its 911, and refuses disks and tapes that it could not work through; the 990/4 reads a floppy word by word
 // through its FD800, prints the sector on its 733 and echoes a key.
+#include "base/text.h"
 #include "frontend/quit.h"
 #include "support/disk_image.h"
 #include "support/file_size_limit.h"
@@ -186,6 +187,42 @@ TEST_F(Ti990_10, ReadsACompressedDiskAndKeepsOffOneThatIsReadOnly) {
     EXPECT_THAT(run.memory[1], testing::ElementsAre(0x04, 0x00, 0x04, 0x00, 0x10, 0x02))
         << "stored registers: 2048 bytes a track, 4 sectors";
     EXPECT_EQ(shown_text(run.picture, 0, 80), text_of('A', 80));
+}
+
+// On a disk that could be written, a hunk whose data lie beyond the end of the file fails the boot ROM's read of a
+// sector in it, and its write of another: the user is told once why, and not that the file could not be written, as
+// nothing was written to it.
+TEST_F(Ti990_10, AHunkThatCannotBeReadIsToldOnceAndFailsTheReadAndTheWrite) {
+    use_plain_disk_names();
+    const std::string compressed = folder.path() + "/disk.chd.hd";
+    ASSERT_EQ(chd_create(compressed, 2 * 8 * 512, 4096, ChdCompression::ZLIB), ChdError::NONE);
+    {
+        const ChdPtr chd = chd_open(compressed, true);
+        ASSERT_TRUE(chd);
+        const std::string geometry = std::string("CYLS:2,HEADS:2,SECS:4,BPS:512") + '\0';
+        ASSERT_EQ(chd_set_metadata(*chd, CHD_TAG_GEOMETRY, 0, as_bytes(geometry)), ChdError::NONE);
+        ASSERT_EQ(chd_write(*chd, 0, 2, random_bytes(2 * 4096, 7)), 2u); // noise, stored as it is
+    }
+    Bytes damaged = read_file(compressed);
+    store_be<u64>(&damaged[120], u64{1} << 40); // the first hunk's entry: its offset
+    write_file(compressed, damaged);
+    const RunResult run = run_program({
+        .arguments = {"ti990_10", "-hard", compressed, "-cass", tape},
+        .frames = 20,
+        .peeks = {{0, 0x0042, 8}},
+        .capture_output = true,
+    });
+    EXPECT_EQ(run.exit_code, 0);
+    ASSERT_EQ(run.memory.size(), 1u);
+    const Bytes& words = run.memory[0];
+    EXPECT_NE(words.at(0) << 8 | words.at(1), 0xC000) << "read";
+    EXPECT_NE(words.at(6) << 8 | words.at(7), 0xC000) << "write";
+    const std::string told = run.output + run.errors;
+    const std::string unreadable = "disk.chd.hd: hunk 0 of the disk could not be read, as its data lie beyond the end";
+    EXPECT_THAT(told, testing::HasSubstr(unreadable));
+    EXPECT_EQ(told.find("could not be read"), told.rfind("could not be read")) << told;
+    EXPECT_THAT(told, testing::Not(testing::HasSubstr("could not be written"))) << told;
+    EXPECT_EQ(read_file(compressed), damaged);
 }
 
 // A run that the host quits ends in the same order as one whose window is closed: what was written is in the file.
