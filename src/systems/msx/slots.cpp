@@ -130,6 +130,9 @@ void msx_slots_reset() {
     state.mapper = {3, 2, 1, 0};
     state.empty_page.fill(0xFF);
     state.ram = {};
+    // The cartridges' banks go back to the pages they had when loaded. As first described a reset kept them as the
+    // program left them, so that a cartridge whose first page had been switched away would hide the header by which
+    // the firmware finds it, and would not start again.
     for (MsxCartridge& cartridge : cartridges) msx_cart_reset(cartridge);
     state.running = true;
     // The pages are mapped from port A at once. As first described the reset left them where the memory system put
