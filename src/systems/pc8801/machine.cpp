@@ -503,6 +503,9 @@ constexpr WriteRange8 port_writes[] = {
     {0x00, 0xFF, unknown_w},
 };
 
+/// The banks are set once the video and the extension RAM are made afresh, so that they show what the reset leaves.
+/// As first described they were set before, from the planes' selection and the boards of before the reset, and
+/// stayed so until the program next wrote a port that sets them.
 void pc8801_init_memory() {
     state.rom_mode = state.ram_mode = state.text_ram_mode = false;
     state.rom_select = state.option_rom = 0;
