@@ -37,6 +37,7 @@ void construct_pc88srl(MachineDescription& machine) {
     machine.set_screen(640, 200);
     machine.palette_size = 18;
     machine.color_table_len = 32;
+    machine.gfx_decode_list = pc8801_graphics_sets;
     machine.palette_init = palette_init_pc8801;
     machine.video_start = video_start_pc8801;
     machine.video_update = video_update_pc8801;

@@ -4,6 +4,7 @@
 
 #include "core/machine.h"
 #include "media/image.h"
+#include "video/gfx.h"
 
 #include <span>
 
@@ -32,6 +33,8 @@ void pc88sr_sound_interupt(bool state);
 void pc8801_add_main_cpu(MachineDescription& machine);
 
 // The screen (video.cpp).
+/// The text's character slices, for the graphics viewer.
+extern const std::span<const GfxDecodeEntry> pc8801_graphics_sets;
 void pc8801_video_init(bool is_24khz);
 /// Takes banks 5 and 6 when the planes show there; false leaves them to main RAM.
 bool is_pc8801_vram_select();

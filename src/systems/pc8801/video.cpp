@@ -5,6 +5,7 @@
 #include "core/regions.h"
 #include "systems/pc8801/pc8801.h"
 #include "video/bitmap.h"
+#include "video/gfx.h"
 #include "video/palette.h"
 #include "video/screen.h"
 
@@ -88,8 +89,7 @@ struct Video {
     std::array<bool, 3> plane_shown{true, true, true};
     Crtc crtc;
     Dma dma;
-    std::array<u8, 8> red{}, green{}, blue{};
-    u8 background_red = 0, background_green = 0, background_blue = 0;
+    std::array<u8, 8> red{}, green{}, blue{}; ///< of pens 0-7; the background keeps its levels in pen 0's place
     int blink_counter = 0;
     std::vector<u16> attributes;                           ///< of the 80 x 25 text cells
     std::vector<u8> changed;                               ///< of the 80 x 100 graphics cells
@@ -192,8 +192,30 @@ void alu_w(Offset offset, u8 data) {
 // ---- Frame composition.
 
 /// The 8 x 8 font of the kanji ROM. A cell's slices, their double width and double height are drawn from it
-/// directly, rather than from six decoded sets of 8 x 2 and 8 x 4 elements: the dots are the same.
+/// directly; the six sets of them below, of the same dots, are for the graphics viewer.
 std::span<const u8> font() { return memory_region(REGION_GFX1).subspan(FONT, 256 * 8); }
+
+/// A character in four slices of two lines, as a cell shows them: plain or at double height (each line twice),
+/// whole or one half of it at double width.
+template <int height, GfxOffsets columns>
+constexpr GfxDecodeLayout slice_layout = {
+    .width = 8,
+    .height = height,
+    .element_count = 1024,
+    .planes = 1,
+    .x_offsets = columns,
+    .y_offsets = height == 2 ? GfxOffsets{0, 8} : GfxOffsets{0, 0, 8, 8},
+    .element_increment = 16,
+};
+
+constexpr GfxOffsets WHOLE = gfx_steps(1), LEFT_WIDE = {0, 0, 1, 1, 2, 2, 3, 3}, RIGHT_WIDE = {4, 4, 5, 5, 6, 6, 7, 7};
+
+/// Colour codes 0-7 for the eight colours, and 8-15 for them reversed.
+constexpr GfxDecodeEntry slice_sets[] = {
+    {REGION_GFX1, FONT, &slice_layout<2, WHOLE>, 0, 16},      {REGION_GFX1, FONT, &slice_layout<2, LEFT_WIDE>, 0, 16},
+    {REGION_GFX1, FONT, &slice_layout<2, RIGHT_WIDE>, 0, 16}, {REGION_GFX1, FONT, &slice_layout<4, WHOLE>, 0, 16},
+    {REGION_GFX1, FONT, &slice_layout<4, LEFT_WIDE>, 0, 16},  {REGION_GFX1, FONT, &slice_layout<4, RIGHT_WIDE>, 0, 16},
+};
 
 /// Where the CRTC's DMA reads the text: the text RAM at high speed, otherwise main RAM. An address wraps at its end,
 /// and a row that does not wrap is copied whole.
@@ -447,6 +469,13 @@ bool is_pc8801_vram_select() {
     return true;
 }
 
+const std::span<const GfxDecodeEntry> pc8801_graphics_sets = slice_sets;
+
+/// All of the screen starts afresh at a reset, as at power-on. As first described a reset set only the CRTC's display,
+/// cursor and layers, the DMA's text channel and mode, the plane selection and the two access modes again, and kept
+/// the CRTC's blink, lines and attribute mode, the ALU's registers, the display modes, the other DMA channels and the
+/// palette's levels from before it. Here a program finds them after a reset as after power-on, which is how it must
+/// find them at its first start.
 void pc8801_video_init(bool is_24khz) {
     pc8801_state.is_24khz = is_24khz;
     const std::size_t text_ram_kept = video.text_ram.size();
@@ -522,11 +551,13 @@ void pc8801_palette_out(Offset offset, u8 data) {
         return;
     }
     if (offset > 9) return;
+    // The background and pen 0 share one set of levels: in the analog mode a byte sets only some of them, and the
+    // rest are those that either of the two was last given.
     const bool background = offset == 0;
     const std::size_t entry = background ? 0 : offset - 2;
-    u8& red = background ? video.background_red : video.red[entry];
-    u8& green = background ? video.background_green : video.green[entry];
-    u8& blue = background ? video.background_blue : video.blue[entry];
+    u8& red = video.red[entry];
+    u8& green = video.green[entry];
+    u8& blue = video.blue[entry];
     if (pc8801_state.analog_palette) {
         if (data & 0x40) {
             green = level(data & 7);

@@ -1,4 +1,5 @@
 // The PC-8801 mkII SR with firmware of our own in the main computer and in the disk unit.
+#include "core/machine.h"
 #include "core/scheduler.h"
 #include "input/port_list.h"
 #include "support/guests.h"
@@ -6,6 +7,7 @@
 #include "support/scratch.h"
 #include "support/skip_reason.h"
 #include "support/sound_measure.h"
+#include "video/gfx.h"
 
 #include <gmock/gmock.h>
 
@@ -275,7 +277,50 @@ TEST_F(Pc8801Ports, AnalogPaletteBytesSetGreenOrBlueAndRed) {
                             EXPECT_EQ(pixel(0, 0), 0x00FF00u);
                             port_out(0x54, {0x3A});
                         },
-                        [] { EXPECT_EQ(pixel(0, 0), 0xFFFF49u); }});
+                        [] {
+                            EXPECT_EQ(pixel(0, 0), 0xFFFF49u);
+                            // The background keeps its levels in pen 0's place: its green of 0 is pen 0's green
+                            // once pen 0 is next written.
+                            port_out(0x52, {0x40});
+                            port_out(0x54, {0x3A});
+                        },
+                        [] { EXPECT_EQ(pixel(0, 0), 0xFF0049u); }});
+}
+
+TEST_F(Pc8801Ports, DecodesTheTextCharactersSlicesForTheGraphicsViewer) {
+    // The rows of an element, a bit for each pixel, the leftmost highest.
+    const auto rows = [](const GfxSet& set, u32 element) {
+        std::vector<u32> values;
+        for (int y = 0; y < set.height; ++y) {
+            u32 row = 0;
+            for (int x = 0; x < set.width; ++x) row = row << 1 | set.pixels(element)[y * set.row_stride + x];
+            values.push_back(row);
+        }
+        return values;
+    };
+    probe({"pc88srl"}, {[&] {
+              // Slice 0 of character 0x41, whose top line is 0x41: plain, each half doubled in width, and each of the
+              // three doubled in height.
+              constexpr u32 slice = 0x41 * 4;
+              const struct {
+                  std::vector<u32> rows;
+              } sets[] = {{{0x41, 0}},          {{0x30, 0}},          {{0x03, 0}},
+                          {{0x41, 0x41, 0, 0}}, {{0x30, 0x30, 0, 0}}, {{0x03, 0x03, 0, 0}}};
+              for (std::size_t n = 0; n < std::size(sets); ++n) {
+                  SCOPED_TRACE(n);
+                  ASSERT_NE(Machine->gfx_sets[n], nullptr);
+                  const GfxSet& set = *Machine->gfx_sets[n];
+                  EXPECT_EQ(set.element_count, 1024u);
+                  EXPECT_EQ(set.color_code_count, 16u);
+                  EXPECT_EQ(rows(set, slice), sets[n].rows);
+                  EXPECT_THAT(rows(set, slice + 1), testing::Each(0u));
+              }
+              // A reversed colour swaps the pens of its plain colour.
+              const GfxSet& plain = *Machine->gfx_sets[0];
+              EXPECT_THAT((std::array{plain.colortable[2 * 2], plain.colortable[2 * 2 + 1], plain.colortable[2 * 10],
+                                      plain.colortable[2 * 10 + 1]}),
+                          ElementsAre(Machine->pens[0], Machine->pens[10], Machine->pens[10], Machine->pens[0]));
+          }});
 }
 
 TEST_F(Pc8801Ports, TheCalendarShiftsOutTheTimeSecondsFirst) {
