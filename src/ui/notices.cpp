@@ -62,7 +62,7 @@ bool confirm(Bitmap& bitmap, std::string_view text) {
         show_notice(bitmap, text);
         if (input_ui_pressed(UI_CANCEL) || osd_quit_requested()) break;
         if (code_pressed_memory(KEYCODE_O) || input_ui_pressed(UI_LEFT)) typed_o = true;
-        confirmed = (code_pressed_memory(KEYCODE_K) || input_ui_pressed(UI_RIGHT)) && typed_o;
+        confirmed = typed_o && (code_pressed_memory(KEYCODE_K) || input_ui_pressed(UI_RIGHT));
     }
     awaiting_ok = false;
     if (confirmed) show_blank_frames(bitmap, 1);

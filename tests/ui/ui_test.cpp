@@ -158,6 +158,20 @@ TEST_F(Ui, NoticesWaitForTheirAnswers) {
     system.flags |= GAME_NOT_WORKING;
     EXPECT_THAT(notices({}), ElementsAre(AllOf(HasSubstr("DOESN'T WORK PROPERLY"), Not(HasSubstr("lacks sound")))))
         << "the legal notice is for the first run only";
+
+    // K is looked at only once O is typed, so a K held from before counts as soon as O comes.
+    SystemDriver first_run = system;
+    first_run.name = "heldk";
+    std::vector<std::string> pages;
+    run_program({.system = &first_run, .on_notice = [&](int frame) {
+                     if (const std::string text = screen_text();
+                         !text.empty() && (pages.empty() || pages.back() != text))
+                         pages.push_back(text);
+                     headless_key(KEYCODE_K, frame >= 1 && frame < 10);
+                     headless_key(KEYCODE_O, frame >= 4 && frame < 6);
+                     if (frame > 12) frontend::request_quit();
+                 }});
+    EXPECT_THAT(pages, ElementsAre(legal, HasSubstr("DOESN'T WORK PROPERLY")));
 }
 
 TEST_F(Ui, TranslationsAreShownAndNeverUsedAsFormats) {
