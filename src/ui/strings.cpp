@@ -222,7 +222,9 @@ bool read_translation(std::string_view line, FileHandle& file) {
 void read_language_file(FileHandle& file) {
     std::string section;
     for (std::string line; kalp_fgets(file, line, LONGEST_LINE);) {
-        // Translations come first, because one of the English texts begins like a section header.
+        // Translations come first, because one of the English texts begins like a section header. Taken as a header,
+        // as the documented reader takes it, "[empty slot]" could not be translated, and would end the section of
+        // translations where it stands.
         if (section == "Strings" && read_translation(line, file)) continue;
         if (line.starts_with('[')) {
             section = line.substr(1, line.find(']') - 1);

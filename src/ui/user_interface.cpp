@@ -43,6 +43,9 @@ struct UiState {
     int keyboard_status_frames = KEYBOARD_STATUS_FRAMES;
 } state;
 
+/// The machine's handler reads its keys whatever a page does with them, so that a key being assigned or typed as text
+/// on a page would also pause, take a snapshot or save a state. Here a page that reads any key claims the keyboard,
+/// and these keys then do nothing else.
 bool hotkey_pressed(PortType function) { return input_ui_pressed(function) && !state.keyboard_claimed; }
 
 void show_frame() {
@@ -66,7 +69,8 @@ bool count_down(int& frames) {
 bool run_overlays(Bitmap& bitmap) {
     if (state.overlay != Overlay::SETUP_MENU) {
         if (input_ui_pressed(UI_CANCEL)) return false;
-        // The menu is drawn in this same frame; no frame is shown between the key and the menu.
+        // The menu is drawn in this same frame. The machine shows one more frame, without the menu, as the key opens
+        // it; here none is shown between the key and the menu, as such a frame holds nothing of the menu yet.
         if (input_ui_pressed(UI_CONFIGURE)) set_overlay(Overlay::SETUP_MENU);
     }
     if (state.overlay == Overlay::SETUP_MENU && !run_setup_menu(bitmap)) set_overlay(Overlay::NONE);
@@ -104,6 +108,9 @@ void do_loadsave(Bitmap& bitmap, LoadSave kind) {
     const bool saving = kind == LOADSAVE_SAVE;
     kalp_pause(true);
     const char position = ask_position(bitmap, saving ? "Select position to save to" : "Select position to load from");
+    // The machine ends its prompt with the pause lifted, also when the prompt came from within the pause, whose
+    // sound and dimmed colours would then come back while it lasts; here the pause stays as it was. So too for the
+    // graphics viewer, after which the sound comes back only if the machine runs.
     kalp_pause(state.paused);
 
     if (position == 0) return usrintf_showmessage(saving ? "Save cancelled" : "Load cancelled");
