@@ -40,6 +40,10 @@ void follow_scroll_keys(int rows) {
 
 void reset_history_page() { page = {}; }
 
+// The machine's page takes its columns and rows from the screen's size alone, which leaves none, or fewer than none, on
+// a screen of a few lines; and it scrolls a page by two rows fewer than it shows, and skips the up arrow's line, also
+// where there is no room for the arrows. Here there is always a column and a row, and a page of one or two rows
+// scrolls by what it shows.
 int run_history_page(Bitmap& bitmap, int page_value) {
     const int columns = std::max(ui_width() / uirotcharwidth - 3, 1);
     const int rows = std::max((2 * ui_height() - uirotcharheight) / (3 * uirotcharheight) - 8, 1);

@@ -56,6 +56,9 @@ SliderReading adjust_volume(int step, int) {
             100};
 }
 
+/// The machine scales by a ratio in single precision and truncates, so that a channel at 27 beside a leader moved
+/// from 3 to 7 comes to 62; here the levels are scaled in whole numbers, and it comes to 63, the level that keeps the
+/// proportion.
 void scale_all_channels(int leader, int change) {
     if (!state.proportions) {
         state.proportions.emplace();

@@ -133,6 +133,8 @@ std::string_view take_message_line(std::string_view& text, int columns) {
 
 } // namespace
 
+// The documented sizes of a menu and a message window follow from the screen's height alone, and leave no line at all
+// on a screen of two lines or fewer, where nothing would be shown; here there is always one.
 int ui_menu_lines() { return std::max(ui_height() / (3 * uirotcharheight / 2) - 1, 1); }
 
 void ui_displaymenu(Bitmap& bitmap, std::span<const MenuItem> items, int selected, MenuMarkers markers) {

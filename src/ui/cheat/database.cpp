@@ -308,6 +308,8 @@ void ReadCheatDatabases() {
 
 bool database_found() { return database.found; }
 
+// The documented save says nothing when the file cannot be written, and the cheat is then lost unseen; here the user
+// is told, and the cheat stays marked as changed.
 bool AppendCheatToDatabase(CheatRecord& cheat) {
     if (!append_to_file(lines_of(cheat))) {
         usrintf_showmessage("could not save to the cheat database");
