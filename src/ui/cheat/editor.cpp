@@ -261,6 +261,10 @@ bool same_definition(const CheatAction& a, const CheatAction& b) {
            a.extended_data == b.extended_data && a.label == b.label;
 }
 
+// The documented editor leaves an action's run state as it was through a change, so that an action edited into
+// another kind or place goes on with the delay, the prefill or the "done" of what it was; here an edited cheat's
+// actions start afresh, as they do when the cheat is switched on. Nor does it keep an action back from deletion, which
+// leaves a cheat of no actions that the engine takes as done at once and the file cannot hold; here the last stays.
 void note_changes(CheatRecord& cheat, const CheatRecord& before) {
     if (cheat.name == before.name && cheat.comment == before.comment && cheat.activation_key == before.activation_key &&
         std::ranges::equal(cheat.actions, before.actions, same_definition))
