@@ -222,6 +222,9 @@ void show(Bitmap& bitmap) {
     } else {
         changed = blit_changed_lines(surface, image_of(bitmap), display.blit, lookup, display.shown_lines);
     }
+    // The documented display is sized and centred by the scaled height even where an arbitrary height is drawn, so
+    // that such a picture may not fit or sits off the middle; here the display is chosen for the picture as it is
+    // drawn, arbitrary height included, and the picture is centred as drawn.
     sysdep_update_display((display.mode.width - surface.width) >> 1, (display.mode.height - surface.height) >> 1,
                           changed);
     display.surface_current = true;
