@@ -304,7 +304,7 @@ bool load(ImageSlot& image, std::span<const u8> file) {
 void cbm_tape_open(const CbmTapeConfig& config) {
     tape.config = config;
     tape.pulses = config.c16_timing ? C16_PULSES : C64_PULSES;
-    tape.timer = timer_alloc(tick);
+    tape.timer = timer_alloc(tick, TimerLife::run);
     tape.play = tape.record = tape.motor = false;
     tape.level = false;
     if (tape.kind != NO_TAPE) tape.state = STOPPED;

@@ -16,7 +16,7 @@ struct CbmTapeConfig {
     bool c16_timing = false;            ///< the C16's longer pulses
 };
 
-/// At every machine init; a loaded tape stays, stopped.
+/// Once a run, at the machine's start; a tape that is in already stays, stopped.
 void cbm_tape_open(const CbmTapeConfig& config);
 /// The cassette device: "wav" and "prg" images.
 DeviceDescriptor cbm_tape_specify();

@@ -658,7 +658,7 @@ void unload_drive(ImageSlot& image) {
 void cbm_drive_open() {
     const std::array<std::span<const u8>, 2> images = {drives.slots[0].image, drives.slots[1].image};
     drives = {};
-    for (int i = 0; i < 2; ++i) drives.slots[i].image = images[i]; // the floppy device keeps its images over resets
+    for (int i = 0; i < 2; ++i) drives.slots[i].image = images[i]; // the images loaded before the machine's start
 }
 
 void cbm_drive_config(int which, CbmDriveInterface interface, int device) {

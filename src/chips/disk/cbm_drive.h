@@ -11,7 +11,8 @@
 
 enum CbmDriveInterface : u8 { CBM_NO_DRIVE, CBM_C1551, CBM_SERIAL, CBM_IEEE };
 
-/// At every machine init, before the drives are configured: the buses idle, no drive attached.
+/// Once a run, at the machine's start, before the drives are configured: the buses idle, no drive attached, and the
+/// images loaded already in their slots.
 void cbm_drive_open();
 /// Attaches slot 0 or 1 to a bus under a device number; the same interface again changes nothing.
 void cbm_drive_config(int slot, CbmDriveInterface interface, int device);

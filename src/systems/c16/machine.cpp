@@ -289,6 +289,9 @@ void c16_driver_init() {
                   .ram_block = ram_block<0xFFFF>,
                   .rom_block = rom_block});
     statetext_add_function(show_state);
+    // Once a run: a reset leaves a playing tape playing, its keys as they were, and the drives with what they hold.
+    cbm_tape_open({.sound = tape_sound, .c16_timing = true});
+    cbm_drive_open();
     if (drive_processor() == REAL_C1551) c1551_config(DRIVE_CPU);
     // A VC1541 runs its firmware with its own chips set up, but nothing joins it to the serial port.
     if (drive_processor() == REAL_VC1541) vc1541_config(DRIVE_CPU, 8);
@@ -303,7 +306,9 @@ void machine_init_c16() {
     // cartridge's slot left in view the processor would take its reset vector from there, and not start the KERNAL.
     c16_select_roms(0, 0);
     c16_switch_to_rom(0, 0);
-    board.ddr = board.port = 0;
+    // The processor's port is 0 at the start of the run and keeps what the program last wrote over a reset. The
+    // interrupt level last given is meant to be 0 only at the start as well; here it is forgotten at every reset,
+    // which releases the processor's line: remembered as raised, it would swallow the TED's next interrupt.
     board.irq = false;
 
     const u16 machine = readinputport(MACHINE_PORT), drives = readinputport(DRIVES_PORT);
@@ -338,8 +343,6 @@ void machine_init_c16() {
         install_mem_write_handler(0, 0xFEC0, 0xFEDF, HANDLER_NOP);
     }
 
-    cbm_tape_open({.sound = tape_sound, .c16_timing = true});
-    cbm_drive_open();
     if (drive_processor()) vc1541_reset();
     cbm_serial_reset_write(false);
     cbm_drive_config(0, drive_kind(device_8), 8);

@@ -549,6 +549,9 @@ void driver_init(bool pal) {
     statetext_add_function(show_state);
     vdc8563_init(false, 16);
     std::ranges::fill(memory_region(REGION_CPU1).first(0x100000), 0xFF);
+    // Once a run: a reset leaves a playing tape playing, its keys as they were, and the drives with what they hold.
+    cbm_tape_open({.read = tape_read, .sound = tape_sound});
+    cbm_drive_open();
 }
 
 } // namespace
@@ -585,9 +588,7 @@ void machine_init_c128() {
                .dma_read_color = dma_read_color,
                .dma_block = dma_block,
                .interrupt = vic_interrupt});
-    cbm_tape_open({.read = tape_read, .sound = tape_sound});
     const u16 settings = readinputport(SETTINGS_PORT);
-    cbm_drive_open();
     if (builtin_drive) {
         // The built-in drive is device 8; the drives that answer whole commands are not on this bus.
         vc1541_reset();

@@ -405,6 +405,8 @@ void show_state() {
 void driver_init(bool pal, int dma_version) {
     board = {.pal = pal, .dma_version = dma_version};
     statetext_add_function(show_state);
+    // Once a run: a reset leaves the drives with what they hold.
+    cbm_drive_open();
 }
 
 } // namespace
@@ -441,7 +443,6 @@ void machine_init_c65() {
     sid6581_reset(0);
     sid6581_reset(1);
     const u16 settings = readinputport(SETTINGS_PORT);
-    cbm_drive_open();
     cbm_serial_reset_write(false);
     cbm_drive_config(0, settings & c64::SERIAL_DEVICE_8 ? CBM_SERIAL : CBM_NO_DRIVE, 10);
     cbm_drive_config(1, settings & c64::SERIAL_DEVICE_9 ? CBM_SERIAL : CBM_NO_DRIVE, 11);

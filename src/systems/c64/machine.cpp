@@ -439,14 +439,12 @@ void tape_sound(u8 level) { DAC_data_w(0, level); }
 void machine_init(const Model& model) {
     board = {.model = model, .memory = memory_region(REGION_CPU1)};
     configure_chips();
-    if (model.tape_on) cbm_tape_open({.read = tape_read, .sound = tape_sound});
     if (model.builtin_drive) {
         // Its lines released, its head on track 1. The drives that answer whole commands are not on this bus: the
         // built-in drive is device 8, and these models have no floppy device for the others.
         vc1541_reset();
     } else if (model.cia1_on) {
         const u16 settings = readinputport(SETTINGS_PORT);
-        cbm_drive_open();
         cbm_serial_reset_write(false);
         cbm_drive_config(0, settings & SERIAL_DEVICE_8 ? CBM_SERIAL : CBM_NO_DRIVE, 8);
         cbm_drive_config(1, settings & SERIAL_DEVICE_9 ? CBM_SERIAL : CBM_NO_DRIVE, 9);
@@ -462,12 +460,21 @@ void machine_init(const Model& model) {
     if (!model.ultimax) bankswitch(true);
 }
 
+/// Once a run: a reset leaves a playing tape playing, its keys as they were, and the drives with what they hold.
+void driver_init(bool tape_on, bool cia1_on) {
+    statetext_add_function(show_state);
+    if (tape_on) cbm_tape_open({.read = tape_read, .sound = tape_sound});
+    if (cia1_on) cbm_drive_open();
+}
+
 } // namespace
 
-void c64_driver_init() { statetext_add_function(show_state); }
+void c64_driver_init() { driver_init(true, true); }
+void ultimax_driver_init() { driver_init(true, false); }
+void c64gs_driver_init() { driver_init(false, true); }
 
 void sx64_driver_init() {
-    c64_driver_init();
+    driver_init(false, true);
     vc1541_config(SX64_DRIVE_CPU, 8);
 }
 

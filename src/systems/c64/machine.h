@@ -54,6 +54,8 @@ extern const std::span<const WriteRange8> c64_writemem, ultimax_writemem;
 // The models differ in what they have.
 void c64_driver_init(); ///< once a run
 /// The built-in drive becomes device 8 on the serial bus.
+void ultimax_driver_init();
+void c64gs_driver_init();
 void sx64_driver_init();
 constexpr int SX64_DRIVE_CPU = 1;
 void machine_init_c64();

@@ -195,6 +195,7 @@ const SystemDriver driver_max = driver_c64.with({
     .description = "Commodore Max (Ultimax/VC10)",
     .machine_constructor = construct_ultimax,
     .input_port_list = ultimax_ports,
+    .init = ultimax_driver_init,
     .rom_list = max_roms,
     .device_config_constructor = ultimax_device_config,
 });
@@ -227,6 +228,7 @@ const SystemDriver driver_c64gs = driver_c64pal.with({
     .year = "1987",
     .machine_constructor = construct_c64gs,
     .input_port_list = c64gs_ports,
+    .init = c64gs_driver_init,
     .rom_list = c64gs_roms,
     .device_config_constructor = c64gs_device_config,
     .flags = 0,

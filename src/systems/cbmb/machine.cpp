@@ -152,6 +152,9 @@ void common_driver_init(bool p500) {
                  region.size() > CHARACTER_ROM + 0xFFF ? region.subspan(CHARACTER_ROM, 0x1000) : std::span<u8>(),
              .p500 = p500};
     statetext_add_function(show_state);
+    // Once a run: a reset leaves the drives with what they hold.
+    cbm_drive_open();
+    cbm_ieee_open();
 }
 
 /// The cartridge slots' ROM pieces, each at its place in bank 15; what would pass the end of the bank is left out.
@@ -214,8 +217,6 @@ void machine_init_cbmb() {
         vic2_init({.dma_read = vic_dma_read, .dma_read_color = vic_dma_read_color, .dma_block = vic_dma_block});
 
     const u16 settings = readinputport(SETTINGS_PORT);
-    cbm_drive_open();
-    cbm_ieee_open();
     cbm_drive_config(0, settings & DEVICE_8 ? CBM_IEEE : CBM_NO_DRIVE, 8);
     cbm_drive_config(1, settings & DEVICE_9 ? CBM_IEEE : CBM_NO_DRIVE, 9);
     copy_rom_table();

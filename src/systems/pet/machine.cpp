@@ -237,6 +237,9 @@ void common_driver_init() {
                 .out_ca2_func = pia1_out_ca2,
                 .out_cb2_func = pia1_out_cb2});
     statetext_add_function(show_state);
+    // Once a run: a reset leaves the drives with what they hold.
+    cbm_drive_open();
+    cbm_ieee_open();
 }
 
 void with_crtc() { crtc6845_init({.clock_hz = 800'000}); }
@@ -316,8 +319,6 @@ void machine_init_pet() {
         memory_set_bankhandler_w(REGISTER_BANK, 0, settings & EXPANSION_ON ? Writer<u8>(banking_w) : HANDLER_NOP);
         banking_w(0, 0);
     }
-    cbm_drive_open();
-    cbm_ieee_open();
     cbm_drive_config(0, settings & DEVICE_8 ? CBM_IEEE : CBM_NO_DRIVE, 8);
     cbm_drive_config(1, settings & DEVICE_9 ? CBM_IEEE : CBM_NO_DRIVE, 9);
     copy_rom_table();

@@ -177,6 +177,9 @@ void common_driver_init() {
                        .out_ca2_func = via1_out_ca2,
                        .out_cb2_func = via1_out_cb2,
                        .irq_func = via1_irq});
+    // Once a run: a reset leaves a playing tape playing, its keys as they were, and the drives with what they hold.
+    cbm_tape_open({.read = tape_read, .sound = tape_sound});
+    cbm_drive_open();
 }
 
 /// The board keeps what the cartridge slot's init prepared.
@@ -248,6 +251,7 @@ void vic20ieee_driver_init() {
                                .out_ca2_func = via5_out_ca2,
                                .out_cb2_func = via5_out_cb2,
                                .irq_func = via5_irq});
+    cbm_ieee_open();
 }
 
 void machine_init_vc20() {
@@ -265,11 +269,8 @@ void machine_init_vc20() {
         install_block(BLOCK_A000, choice == RAM_32K || custom(BLOCK_A000));
     }
 
-    cbm_tape_open({.read = tape_read, .sound = tape_sound});
-    cbm_drive_open();
     cbm_serial_reset_write(false);
     if (board.ieee) {
-        cbm_ieee_open();
         cbm_drive_config(0, settings & DEVICE_8 ? CBM_IEEE : CBM_NO_DRIVE, 8);
         cbm_drive_config(1, CBM_NO_DRIVE, 9);
     } else {

@@ -1,5 +1,6 @@
 // The C16 family with firmware of our own: the TED's text modes, its raster and timer interrupts and its tone, the
 // keyboard and joysticks, the ROM slots and the RAM under them, a C program, the cartridges and the speech port.
+#include "chips/disk/cbm_drive.h"
 #include "guests/workload.h"
 #include "support/guests.h"
 #include "support/probe.h"
@@ -9,6 +10,7 @@
 
 #include "core/driver.h"
 #include "core/scheduler.h"
+#include "media/cbm_tape.h"
 
 #include <gmock/gmock.h>
 
@@ -149,6 +151,56 @@ TEST_F(C16Family, AResetWhileTheRamShowsStartsFromTheRom) {
         {.arguments = {"c16"}, .frames = 30, .peeks = {{0, RASTERS, 1}, {0, SEEN, 2}}, .on_frame = reset_from_ram});
     EXPECT_NEAR(run.memory[0][0], 20, 2); // counted afresh since the reset
     EXPECT_THAT(run.memory[1], ElementsAre(BASIC_MARK, 0x5A));
+}
+
+/// As the computer on device 8's port: OPEN "$", to which the drive answers with its directory, ready to be read.
+void open_directory_on_device_8() {
+    const auto put = [](u8 byte) {
+        c1551_write_data(0, byte);
+        c1551_write_handshake(0, 0x00);
+        bool taken = false;
+        for (int i = 0; i < 10 && !taken; ++i) taken = c1551_read_handshake(0) == 0x80;
+        EXPECT_TRUE(taken) << "byte not taken";
+        c1551_write_data(0, 0x00);
+        c1551_write_handshake(0, 0x40);
+    };
+    c1551_write_handshake(0, 0x40);
+    c1551_write_data(0, 0x55); // an exchange begins
+    put(0x28);                 // LISTEN
+    put(0xF0);                 // OPEN
+    c1551_write_data(0, 0x83); // a data byte follows
+    put('$');
+    put(0x3F); // UNLISTEN
+}
+
+TEST_F(C16Family, AResetLeavesATapePlayingTheDriveReadyAndTheProcessorPortAsTheyWere) {
+    if (!install(C16)) GTEST_SKIP() << "no ca65";
+    write_file("game.prg", Bytes(300, 0x11));
+    write_file("disk.d64", Bytes(683 * 256, 0));
+    std::string tape_before, tape_after, drive_before, drive_after;
+    u8 direction = 0;
+    const auto step = [&](int frame) {
+        if (frame == 8) {
+            cpunum_write_byte(0, 0x0000, 0x0F); // the motor's bit an output, driven low: the motor runs
+            cpunum_write_byte(0, 0x0001, 0x00);
+            open_directory_on_device_8();
+        } else if (frame == 12) {
+            tape_before = cbm_tape_status(), drive_before = cbm_drive_status(0);
+            machine_reset();
+        } else if (frame == 20) {
+            tape_after = cbm_tape_status(), drive_after = cbm_drive_status(0);
+            direction = cpunum_read_byte(0, 0x0000);
+        }
+    };
+    run_program({.arguments = {"c16", "-cassette", "./game.prg", "-floppydisk", "./disk.d64"},
+                 .frames = 21,
+                 .presses = {{2, KEYCODE_F5}}, // "Tape Drive Play", which stays down
+                 .on_frame = step});
+    EXPECT_THAT(tape_before, HasSubstr("loading"));
+    EXPECT_THAT(tape_after, HasSubstr("loading"));
+    EXPECT_EQ(drive_before, "Image File $ open");
+    EXPECT_EQ(drive_after, "Image File $ open");
+    EXPECT_EQ(direction, 0x0F);
 }
 
 TEST_F(C16Family, ACProgramRunsToItsKnownResult) {

@@ -12,6 +12,7 @@
 #include "core/driver.h"
 #include "core/machine.h"
 #include "core/scheduler.h"
+#include "media/cbm_tape.h"
 #include "systems/vic20/vic20.h"
 #include "video/bitmap.h"
 
@@ -234,6 +235,26 @@ TEST_F(Vic20, StatusLinesRiseFromTheLastRowAndShowAtMost49Characters) {
 RunResult run_with_cartridge(const std::string& file, std::initializer_list<Peek> peeks) {
     return run_program(
         {.arguments = {"vic20", "-cart", "./" + file}, .frames = 5, .peeks = peeks, .capture_output = true});
+}
+
+TEST_F(Vic20, AResetLeavesTheTapesPlayKeyDown) {
+    if (!install(NTSC)) GTEST_SKIP() << "no ca65";
+    write_file("game.prg", Bytes(300, 0x11));
+    bool sensed_before = false, sensed_after = false; // the cassette sense reads false while Play is down
+    const auto step = [&](int frame) {
+        if (frame == 12) {
+            sensed_before = !cbm_tape_switch();
+            machine_reset();
+        } else if (frame == 20) {
+            sensed_after = !cbm_tape_switch();
+        }
+    };
+    run_program({.arguments = {NTSC.name, "-cassette", "./game.prg"},
+                 .frames = 21,
+                 .presses = {{2, KEYCODE_F5}}, // "Tape Drive Play", which stays down
+                 .on_frame = step});
+    EXPECT_TRUE(sensed_before);
+    EXPECT_TRUE(sensed_after);
 }
 
 TEST_F(Vic20, CartridgesLoadWhereTheirNameOrSizeSays) {
