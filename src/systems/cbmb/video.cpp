@@ -8,6 +8,7 @@
 #include "media/indicators.h"
 #include "systems/cbmb/cbmb.h"
 #include "video/bitmap.h"
+#include "video/gfx.h"
 #include "video/palette.h"
 #include "video/screen.h"
 
@@ -44,6 +45,30 @@ void palette_init_cbm700(std::span<u16> color_table, std::span<const u8>) {
     if (color_table.size() >= 2) color_table[0] = 0, color_table[1] = 1;
 }
 
+/// The character region's two sets, each of 256 characters of 16 bytes, a row each. A 700's cells are a dot wider:
+/// the ninth column repeats the row's last dot until the video start clears it.
+template <int width>
+constexpr GfxDecodeLayout character_layout = {
+    .width = width,
+    .height = GLYPH_HEIGHT,
+    .element_count = 256,
+    .planes = 1,
+    .x_offsets =
+        [] {
+            GfxOffsets columns = gfx_steps(1);
+            columns[8] = 7;
+            return columns;
+        }(),
+    .y_offsets = gfx_steps(8),
+    .element_increment = GLYPH_HEIGHT * 8,
+};
+
+// The screen is drawn straight from the region; the decoded sets are what the graphics viewer shows.
+constexpr GfxDecodeEntry cbm600_characters[] = {{REGION_GFX1, 0, &character_layout<8>, 0, 1},
+                                                {REGION_GFX1, SET_SIZE, &character_layout<8>, 0, 1}};
+constexpr GfxDecodeEntry cbm700_characters[] = {{REGION_GFX1, 0, &character_layout<9>, 0, 1},
+                                                {REGION_GFX1, SET_SIZE, &character_layout<9>, 0, 1}};
+
 bool video_start_cbm600() {
     video = {.cell_width = 8};
     return true;
@@ -51,6 +76,11 @@ bool video_start_cbm600() {
 
 bool video_start_cbm700() {
     video = {.cell_width = 9};
+    for (GfxSet* set : std::span(Machine->gfx_sets).first(2))
+        if (set && !set->decoded.empty())
+            for (u32 element = 0; element < set->element_count; ++element)
+                for (int row = 0; row < set->height; ++row)
+                    set->decoded[std::size_t(element) * set->element_stride + row * set->row_stride + 8] = 0;
     return true;
 }
 
@@ -162,6 +192,7 @@ void mdrv_cbmb_screen(MachineDescription& machine, Screen screen) {
     machine.video_flags |= VIDEO_PIXEL_ASPECT_RATIO_1_2;
     machine.palette_size = 2;
     machine.color_table_len = 2;
+    machine.gfx_decode_list = screen == Screen::CBM600 ? std::span(cbm600_characters) : std::span(cbm700_characters);
     machine.palette_init = palette_init_cbm700;
     machine.video_start = screen == Screen::CBM600 ? video_start_cbm600 : video_start_cbm700;
     machine.video_update = video_update_cbmb;

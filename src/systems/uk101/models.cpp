@@ -12,6 +12,7 @@
 #include "media/ram.h"
 #include "systems/families.h"
 #include "video/bitmap.h"
+#include "video/gfx.h"
 #include "video/paletteram.h"
 
 namespace uk101 {
@@ -195,6 +196,25 @@ void machine_init_uk101() {
 
 // ---- The screen: characters of 8 x 8 dots, each line shown twice.
 
+/// The character ROM's 256 characters of 8 bytes, a row each, with every row shown twice: 8 x 16 dots.
+constexpr GfxDecodeLayout character_layout = {
+    .width = 8,
+    .height = 16,
+    .element_count = 256,
+    .planes = 1,
+    .x_offsets = gfx_steps(1),
+    .y_offsets =
+        [] {
+            GfxOffsets rows{};
+            for (u32 y = 0; y < 16; ++y) rows[y] = y / 2 * 8;
+            return rows;
+        }(),
+    .element_increment = 8 * 8,
+};
+
+// The screen is drawn straight from the ROM; the decoded set is what the graphics viewer shows.
+constexpr GfxDecodeEntry characters[] = {{REGION_GFX1, 0, &character_layout, 0, 1}};
+
 template <int columns, int rows, Offset first> void video_update(Bitmap& bitmap, const Rect&) {
     const std::span<const u8> memory = memory_region(REGION_CPU1);
     const std::span<const u8> glyphs = memory_region(REGION_GFX1);
@@ -225,6 +245,7 @@ void construct_uk101(MachineDescription& machine) {
     machine.set_screen(32 * 8, 25 * 16);
     machine.palette_size = 2;
     machine.color_table_len = 2;
+    machine.gfx_decode_list = characters;
     machine.palette_init = palette_init_black_and_white;
     machine.video_update = video_update<32, 25, 132>;
 }

@@ -1,6 +1,7 @@
 // The CBM-II family with firmware of our own: stores across the 6509's banks, TPI 0's interrupts in priority order,
 // the keyboard and the model bits, the 80-column screen and its cursor, the P500's VIC-II and colour RAM, a C program,
 // program files and cartridges.
+#include "core/machine.h"
 #include "guests/workload.h"
 #include "support/cbmb_firmware.h"
 #include "support/guests.h"
@@ -8,6 +9,7 @@
 #include "support/scratch.h"
 #include "support/skip_reason.h"
 #include "support/workload.h"
+#include "video/gfx.h"
 
 #include <gmock/gmock.h>
 
@@ -104,6 +106,47 @@ TEST_F(Cbmb, ShowsEightyColumnsWithTheReverseSetsAndADarkNinthColumnOnThe700) {
             EXPECT_EQ(at(w + 8, 3), BLACK); // and its ninth stays dark too
         }
         EXPECT_EQ(at(300, 100), BLACK) << c.system; // spaces
+    }
+}
+
+/// The rows of an element of a one-plane set, a bit for each pixel, the leftmost highest.
+std::vector<u32> element_rows(const GfxSet& set, u32 element) {
+    std::vector<u32> rows;
+    for (int y = 0; y < set.height; ++y) {
+        u32 row = 0;
+        for (int x = 0; x < set.width; ++x) row = row << 1 | set.pixels(element)[y * set.row_stride + x];
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+TEST_F(Cbmb, DecodesBothCharacterSetsWithTheirReverseHalvesForTheGraphicsViewer) {
+    for (const int width : {8, 9}) {
+        const char* system = width == 8 ? "cbm610" : "cbm710";
+        if (!install(system)) GTEST_SKIP() << "no ca65";
+        std::vector<std::vector<u32>> seen;
+        run_program({.arguments = {system}, .frames = 2, .on_frame = [&](int) {
+                         seen.clear();
+                         for (int set = 0; set < 2; ++set) {
+                             ASSERT_NE(Machine->gfx_sets[set], nullptr);
+                             const GfxSet& characters = *Machine->gfx_sets[set];
+                             ASSERT_EQ(characters.element_count, 256U);
+                             ASSERT_EQ(characters.width * 100 + characters.height, width * 100 + 16);
+                             seen.push_back(element_rows(characters, 1));
+                             seen.push_back(element_rows(characters, 129));
+                         }
+                     }});
+        ASSERT_EQ(seen.size(), 4U) << system;
+        // On a 700 each row has a ninth, dark dot on its right.
+        const auto row = [&](u32 dots) { return width == 8 ? dots : dots << 1; };
+        // Set A's box, then its reverse, which lights the lines below the box's eight too.
+        EXPECT_THAT(std::vector(seen[0].begin(), seen[0].begin() + 3), ElementsAre(row(0xFF), row(0x81), row(0x81)));
+        EXPECT_EQ(seen[0][8], 0U) << system;
+        EXPECT_THAT(std::vector(seen[1].begin(), seen[1].begin() + 3), ElementsAre(row(0x00), row(0x7E), row(0x7E)));
+        EXPECT_EQ(seen[1][8], row(0xFF)) << system;
+        // Set B's right half, on every line, and its reverse.
+        EXPECT_THAT(seen[2], testing::Each(row(0x0F))) << system;
+        EXPECT_THAT(seen[3], testing::Each(row(0xF0))) << system;
     }
 }
 

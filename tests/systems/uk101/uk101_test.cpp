@@ -1,9 +1,11 @@
 // The UK101 and the Superboard II, in the real program with a monitor of our own.
+#include "core/machine.h"
 #include "input/ports.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/skip_reason.h"
 #include "support/tandy_firmware.h"
+#include "video/gfx.h"
 
 #include <gmock/gmock.h>
 
@@ -26,6 +28,7 @@ protected:
         Bytes characters(2_KiB);
         std::fill_n(characters.begin() + 'A' * 8, 8, 0xFF);
         std::fill_n(characters.begin() + 'B' * 8, 8, 0xF0);
+        for (int row = 0; row < 8; ++row) characters['C' * 8 + row] = u8(0x80 >> row); // a diagonal
         for (const char* system : {"uk101", "superbrd"}) install_rom_image(system, memory, characters);
     }
 
@@ -89,6 +92,27 @@ TEST_F(Uk101, ACProgramForTheSuperboardRunsFromTape) {
     ASSERT_EQ(result.memory.size(), 2u);
     EXPECT_EQ(result.memory[0], Bytes{0x5A});
     EXPECT_THAT(as_text(result.memory[1]), HasSubstr("HELLO"));
+}
+
+TEST_F(Uk101, BothDecodeTheirCharactersWithEachLineTwiceForTheGraphicsViewer) {
+    for (const std::string system : {"uk101", "superbrd"}) {
+        std::vector<u32> rows;
+        run({.arguments = {system}, .frames = 2, .on_frame = [&](int) {
+                 ASSERT_NE(Machine->gfx_sets[0], nullptr);
+                 const GfxSet& characters = *Machine->gfx_sets[0];
+                 ASSERT_EQ(characters.element_count, 256U);
+                 ASSERT_EQ(characters.width * 100 + characters.height, 816);
+                 rows.clear();
+                 for (int y = 0; y < 16; ++y) {
+                     u32 row = 0;
+                     for (int x = 0; x < 8; ++x) row = row << 1 | characters.pixels('C')[y * characters.row_stride + x];
+                     rows.push_back(row);
+                 }
+             }});
+        std::vector<u32> diagonal;
+        for (int row = 0; row < 8; ++row) diagonal.insert(diagonal.end(), 2, 0x80U >> row);
+        EXPECT_EQ(rows, diagonal) << system;
+    }
 }
 
 TEST_F(Uk101, TheRamSizeDecidesWhichBanksHoldMemory) {
