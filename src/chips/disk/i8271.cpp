@@ -2,7 +2,6 @@
 #include "chips/disk/i8271.h"
 
 #include "base/bits.h"
-#include "base/log.h"
 #include "chips/disk/sector_search.h"
 #include "core/timer.h"
 #include "media/floppy_drive.h"
@@ -353,7 +352,6 @@ void carry_out() {
         return complete_with_result();
     default:
         // Scans, verifies, deleted data and formatting: the controller stays busy until it is reset.
-        logerror("i8271: command %02x is not carried out\n", fdc.command);
         return;
     }
 }
@@ -378,8 +376,7 @@ void i8271_reset() {
     fdc.status = 0;
     fdc.mode = 0xC0;
     fdc.expected = fdc.received = 0;
-    fdc.transfer = NONE;
-    fdc.remaining = 0;
+    // A transfer under way stays where it was: its data requests stop, but the data register still steps through it.
     timer_adjust(fdc.data_timer, TIME_NEVER);
     timer_adjust(fdc.completion_timer, TIME_NEVER);
     if (fdc.interface.interrupt) fdc.interface.interrupt(0);

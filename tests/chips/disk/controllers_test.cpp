@@ -319,6 +319,26 @@ TEST(PcFloppy, ComesOutOfResetAndReadsByDma) {
     EXPECT_EQ(pc_fdc_r(5), 0x04);
 }
 
+TEST(I8271, AResetIdlesTheControllerButLeavesItsTransferWhereItWas) {
+    MediaBench bench(raw_drive);
+    ASSERT_TRUE(bench.mount(floppy_slot(), "disk.dsk", sample_raw_disk()));
+    floppy_drive_set_ready_state(floppy_slot(), true, false);
+    i8271_init({});
+    i8271_w(0, 0x53); // one sector of 128 bytes from drive 0
+    for (const u8 parameter : {0, 1, 0x01}) i8271_w(1, parameter);
+    for (int i = 0; i < 3; ++i) {
+        bench.machine.run_for(100e-6);
+        i8271_data_r(0);
+    }
+    i8271_reset();
+    EXPECT_EQ(i8271_r(0), 0x00) << "idle";
+    // The sector's other 125 bytes, which no data request announces, and then the command's end.
+    for (int i = 0; i < 125; ++i) EXPECT_EQ(i8271_data_r(0), sample_sector(0, 0, 1)[0]);
+    bench.machine.run_for(0.001);
+    EXPECT_EQ(i8271_r(0), 0x18) << "a result, and the interrupt request";
+    EXPECT_EQ(i8271_r(1), I8271_OK);
+}
+
 TEST(I8271, ASectorThatDoesNotReachTheFileEndsTheWriteAsOnAProtectedDisc) {
     MediaBench bench(raw_drive);
     ASSERT_TRUE(bench.mount(floppy_slot(), "disk.dsk", sample_raw_disk()));
