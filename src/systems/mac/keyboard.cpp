@@ -174,13 +174,11 @@ void clock_pulse(bool data) {
         }
         return;
     }
+    // The count runs on past a byte: only a write's command starts it again, so a selection takes one command and
+    // the one data byte of a write, and lets what follows go by until the chip is deselected. Past 8 it need only
+    // stay there.
     rtc.shift = u8(rtc.shift << 1 | (data ? 1 : 0));
-    if (++rtc.bits == 8) {
-        const u8 byte = rtc.shift;
-        rtc.shift = 0;
-        rtc.bits = 0;
-        execute(byte);
-    }
+    if (rtc.bits <= 8 && ++rtc.bits == 8) execute(rtc.shift);
 }
 
 void clock_enable(bool not_selected) {

@@ -6,6 +6,7 @@
 #include "support/scratch.h"
 #include "support/skip_reason.h"
 #include "support/sound_measure.h"
+#include "systems/mac/mac.h"
 
 #include <gmock/gmock.h>
 
@@ -156,6 +157,57 @@ TEST_F(Mac, TheClockCountsSecondsAndKeepsItsParameterMemory) {
     // The next run reads it back from the battery memory, without writing.
     ASSERT_TRUE(install(0));
     EXPECT_EQ(results(run("macplus", 120)).parameter0, 0x5A);
+}
+
+/// The clock's three lines on port B: data in bit 0, the clock in bit 1 (a falling edge moves a bit), and bit 2 low
+/// while the chip is selected.
+struct ClockLines {
+    ClockLines() { mac::mac_clock_reset(); }
+
+    static void select(bool selected) { mac::mac_clock_port_b(selected ? 0x02 : 0x06); }
+    static void put(u8 byte) {
+        for (int bit = 7; bit >= 0; --bit) {
+            const u8 data = byte >> bit & 1;
+            mac::mac_clock_port_b(data | 0x02);
+            mac::mac_clock_port_b(data);
+        }
+    }
+    static u8 get() {
+        u8 byte = 0;
+        for (int bit = 0; bit < 8; ++bit) {
+            mac::mac_clock_port_b(0x02);
+            mac::mac_clock_port_b(0x00);
+            byte = u8(byte << 1 | mac::mac_clock_data_out());
+        }
+        return byte;
+    }
+    /// Each exchange in a selection of its own.
+    static void write(u8 command, std::initializer_list<u8> data) {
+        select(true);
+        put(command);
+        for (const u8 byte : data) put(byte);
+        select(false);
+    }
+    static u8 read(u8 command) {
+        select(true);
+        put(command);
+        const u8 byte = get();
+        select(false);
+        return byte;
+    }
+};
+
+TEST(MacClock, TakesOneByteAfterItsCommandInASelectionAndNoneAfterAnUnknownCommand) {
+    const ClockLines lines;
+    constexpr u8 WRITE_PROTECT = 0x35, PARAMETER_0 = 0x41, READ_PARAMETER_0 = 0xC1;
+    lines.write(WRITE_PROTECT, {0x00});
+    // The second data byte, and a command after an unknown one, go by until the chip is deselected.
+    lines.write(PARAMETER_0, {0x5A, 0xA5});
+    EXPECT_EQ(lines.read(READ_PARAMETER_0), 0x5A);
+    lines.write(0x80, {PARAMETER_0, 0x11});
+    EXPECT_EQ(lines.read(READ_PARAMETER_0), 0x5A);
+    lines.write(PARAMETER_0, {0x11});
+    EXPECT_EQ(lines.read(READ_PARAMETER_0), 0x11);
 }
 
 TEST_F(Mac, WithoutBatteryMemoryTheParametersStartAtZero) {
