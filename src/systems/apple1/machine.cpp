@@ -27,7 +27,8 @@ constexpr u8 CURSOR_CHARACTER = 1, RUBOUT = 0x5F;
 constexpr Offset MONITOR = 0xFF00;
 
 // The code of each key, by its place in ports 0 to 3: 16 bits a port. Each key gives the character on its label,
-// the "#" key and the backslash key included, with or without Shift.
+// with or without Shift. The machine's own table gives the "#" key the backslash and the backslash key "#"; here
+// each gives its own, as a "#" typed should show a "#".
 // clang-format off
 constexpr u8 UNSHIFTED[KEYS] = {
     0x30, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x2D, 0x3D, 0x5B, 0x5D, 0x3B, 0x27,
@@ -109,7 +110,9 @@ void apple1_vh_dsp_clr() {
     terminal_setcursor(board.terminal, 0, 0);
 }
 
-/// The port also shows its value when its direction is set, which is no character: the terminal takes no NUL.
+/// The port also shows its value when its direction is set, which is no character. The machine writes a NUL to the
+/// screen as any other byte, into a cell of its own, so that the monitor's prompt would start in column 1; here the
+/// terminal takes no NUL, and the prompt starts in column 0.
 void apple1_pia0_dspout(Offset, u8 data) {
     if (data & 0x7F) apple1_vh_dsp_w(data);
 }
