@@ -280,7 +280,8 @@ bool load(ImageSlot& image, std::span<const u8> file) {
                                     file.size(), LONGEST_PROGRAM)
                               .c_str());
         unload(image);
-        // The name is the file's name without its folders, in capitals, padded with spaces: a tape carries no path.
+        // The deck is meant to take the file's name as it was given, folders and all; here the name is the file's
+        // name without its folders, in capitals, padded with spaces, as a tape carries no path.
         std::string name = image_basename(image);
         std::ranges::transform(name, name.begin(), [](unsigned char c) { return char(std::toupper(c)); });
         name.resize(NAME_LENGTH, ' ');

@@ -749,6 +749,9 @@ bool cbm_serial_atn_read() {
 
 void cbm_ieee_open() { drives.ieee = {}; }
 
+// The bus is meant to run the first slot's side of the handshake at every change the computer makes, whatever the
+// slot is attached to, so that a drive switched off, or one that no setting attaches, would answer all the same. Here
+// only a slot attached to this bus answers on it.
 void cbm_ieee_line_w(int side, CbmIeeeLine line, bool level) {
     drives.ieee[side & 1].lines[line] = level;
     if (side == 0 && drives.slots[0].interface == CBM_IEEE) ieee_step(drives.slots[0]);

@@ -278,6 +278,10 @@ void machine_init_vc20() {
         cbm_drive_config(1, settings & DEVICE_9 ? CBM_SERIAL : CBM_NO_DRIVE, 9);
     }
 
+    // The board is meant to keep its port latches and its lines over a reset until the firmware writes them again.
+    // Here the reset lets go of them, as the VIAs' reset turns their ports to inputs: no column is selected and the
+    // serial lines are released; and the interrupt levels last given are forgotten with the processor's line, which
+    // the reset releases, so that the next interrupt is not swallowed.
     board.latch_a = board.latch_b = 0xFF;
     board.clock_released = board.data_released = true;
     board.via_irq = {};
