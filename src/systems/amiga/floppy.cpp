@@ -450,6 +450,9 @@ u16 amiga_dskbytr_r() {
     return u16(value | byte);
 }
 
+/// The second write is stored before the transfer that it starts, which then takes its length and direction from it.
+/// As first described the transfer started before the store, timed by the first write's length; programs write the
+/// same value twice.
 void amiga_dsklen_w(u16 data) {
     CustomRegisters& r = regs();
     const bool second = data & r.at(DSKLEN) & DMAON;

@@ -265,6 +265,12 @@ void machine_init_amiga() {
     machine.scanline_timer = timer_alloc(scanline_tick);
     machine.scanline_timer_armed = false;
     amiga_disk_dma_reset();
+    // The CIAs are the 6526 that the other families have, where the board as first described has a simpler model of
+    // its own. There a timer's count of n lasts n E cycles, not n + 1, and a latch of 0 counts nothing rather than
+    // 65,536; a write of a timer's high byte loads the count only in one-shot mode, not also while the timer is
+    // stopped; the ICR's bit 7 comes with any source, where here it comes only with an enabled one; and clearing an
+    // enable leaves its source's pending bit, which here goes with it. The chip's own ways are those that programs
+    // written for it count on.
     cia6526_config(CIA_A, {
                               .port_a_read = cia_a_port_a_r,
                               .port_b_read = cia_a_port_b_r,
@@ -287,7 +293,8 @@ void machine_init_amiga() {
     cia6526_write(CIA_A, DDRA, 0x03);
     cia6526_write(CIA_B, DDRA, 0xFF);
     // The drives' lines are made outputs at their inactive level, as the pull-ups held them: no drive selected, every
-    // motor off.
+    // motor off. As first described the port's latch started at 0, which would select every drive and start its
+    // motor.
     cia6526_write(CIA_B, 1, 0xFF);
     cia6526_write(CIA_B, DDRB, 0xFF);
     CustomRegisters& r = custom();
