@@ -91,6 +91,11 @@ bool astrocade_sh_start(const SoundSlot& slot) {
     const int samples_per_second = std::max(static_cast<int>(samples_per_frame * frames_per_second), 1);
 
     chips = {};
+    // With the sound off the chips take no mixer channels; their writes only set the registers.
+    if (Machine->sample_rate == 0) return true;
+    // The clocks of a sample are those of the frame's whole number of samples, and the documented chip hands its frame
+    // over at that rate. Here the stream runs at the machine's own, which is faster where the machine's rate is no
+    // multiple of the frame rate (22050 Hz against 22020 at 60 frames), and raises the tones by as much: 2 cents.
     for (int i = 0; i < record.mixing_levels.size(); ++i) {
         chips[i].clocks_per_sample = std::max(record.clock / samples_per_second, 1);
         chips[i].stream = stream_init("", record.mixing_levels[i], Machine->sample_rate, i, generate);

@@ -203,6 +203,8 @@ void synchronise(int which) {
 bool saa1099_sh_start(const SoundSlot& slot) {
     const auto& records = sound_record<Saa1099Interface>(slot).chips;
     chips = {};
+    // With the sound off the chips take no mixer channels.
+    if (Machine->sample_rate == 0) return true;
     for (int i = 0; i < records.size(); ++i) {
         const std::string name = strprintf("SAA1099 #%d", i);
         chips[i].stream = stream_init_multi({{name, mixer_level(records[i].left_level, MIXER_PAN_LEFT)},

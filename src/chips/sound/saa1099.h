@@ -23,3 +23,8 @@ inline constexpr auto saa1099_control_port_0_w = bound<saa1099_select_register, 
 inline constexpr auto saa1099_control_port_1_w = bound<saa1099_select_register, 1>;
 inline constexpr auto saa1099_write_port_0_w = bound<saa1099_write_register, 0>;
 inline constexpr auto saa1099_write_port_1_w = bound<saa1099_write_register, 1>;
+// On the low byte of a 16-bit bus.
+inline constexpr auto saa1099_control_port_0_lsb_w = lane_w<saa1099_control_port_0_w, 0>;
+inline constexpr auto saa1099_control_port_1_lsb_w = lane_w<saa1099_control_port_1_w, 0>;
+inline constexpr auto saa1099_write_port_0_lsb_w = lane_w<saa1099_write_port_0_w, 0>;
+inline constexpr auto saa1099_write_port_1_lsb_w = lane_w<saa1099_write_port_1_w, 0>;

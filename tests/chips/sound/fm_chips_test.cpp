@@ -349,6 +349,25 @@ TEST_P(FmChip, Ym2612PansModulatesAndPlaysItsDac) {
     EXPECT_THAT(settled(bench).samples, testing::Each(32512));
 }
 
+TEST(Ym2612, TheSecondChipHasItsOwnHandlers) {
+    static constexpr Ym2612Interface two = {7670442, {{LEFT, RIGHT}, {LEFT, RIGHT}}};
+    SoundBench bench(22050, two);
+    // Timer B of the second chip at its shortest, through its part A; its part B's data port is not the one selected.
+    YM2612_control_port_1_A_w(0, 0x26);
+    YM2612_data_port_1_A_w(0, 0xFF);
+    YM2612_control_port_1_A_w(0, 0x27);
+    YM2612_data_port_1_B_w(0, 0x0A);
+    YM2612_data_port_1_A_w(0, 0x0A);
+    bench.run_for(0.01);
+    EXPECT_EQ(YM2612_status_port_1_A_r(0), 0x02);
+    EXPECT_EQ(YM2612_status_port_1_B_r(0), 0x02);
+    EXPECT_EQ(YM2612_read_port_1_r(0), 0x02);
+    EXPECT_EQ(YM2612_status_port_0_A_r(0), 0x00);
+    YM2612_control_port_1_B_w(0, 0x27);
+    YM2612_data_port_1_B_w(0, 0x30);
+    EXPECT_EQ(YM2612_status_port_1_A_r(0), 0x02) << "part B has no timer control";
+}
+
 /// A note at 440 Hz is sounding on the left, and timer A is running.
 void check_state_returns(SoundBench& bench, void (*write)(Registers), Register release, Register acknowledge) {
     bench.run_for(0.1);

@@ -256,7 +256,32 @@ TEST_P(ToneChip, Saa1099) {
     EXPECT_EQ(noise.lowest(), -30719 / 2 / 6);
 }
 
+TEST(Saa1099, TheSecondChipIsReachedOnTheLowByteOfAWord) {
+    static constexpr Saa1099Interface two = {.chips = {{100, 100}, {100, 100}}};
+    SoundBench bench(44100, two);
+    for (const auto& [number, value] : {std::pair{0x00, 0x0F}, {0x08, 200}, {0x14, 0x01}, {0x1C, 0x01}}) {
+        saa1099_control_port_1_lsb_w(0, 0xFF00 | number, 0xFF00);
+        saa1099_write_port_1_lsb_w(0, 0xFF00 | value, 0xFF00);
+    }
+    EXPECT_EQ(settled(bench).swing(), 30719 / 6);
+    saa1099_write_port_1_lsb_w(0, 0x0000, 0x00FF);
+    EXPECT_EQ(settled(bench).swing(), 30719 / 6) << "a write to the high byte leaves the chip alone";
+    saa1099_write_port_1_lsb_w(0, 0x0000, 0xFF00);
+    EXPECT_EQ(settled(bench).swing(), 0);
+}
+
 constexpr AstrocadeInterface astrocade = {.clock = NTSC, .mixing_levels = {100}};
+
+TEST(SoundChips, TakeNoMixerChannelWithTheSoundOff) {
+    {
+        SoundBench bench(0, saa);
+        EXPECT_EQ(mixer_get_name(0), nullptr);
+        saa_write(0x1C, 1);
+    }
+    SoundBench bench(0, astrocade);
+    EXPECT_EQ(mixer_get_name(0), nullptr);
+    astrocade_sound1_w(6, 0xFF);
+}
 
 /// The chip counts its half waves in whole samples of whole clocks.
 double astrocade_pitch(int clocks_per_half_wave, int rate) {
