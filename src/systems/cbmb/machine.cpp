@@ -194,6 +194,9 @@ void cbm700_driver_init() {
 
 void cbm500_driver_init() { common_driver_init(true); }
 
+/// The board is meant to wire its chips once, at the start, and to keep the keyboard's bytes, TPI 1's outputs, the
+/// 100 Hz toggle, the character set and the P500's VIC-II over a reset. Here every reset starts them afresh, as the
+/// reset line reaches the chips, so that each run of the firmware finds them as at power-on.
 void machine_init_cbmb() {
     tpi6525_config(0, {.in_a = tpi0_in_a, .out_a = tpi0_out_a, .ca = tpi0_ca, .irq = tpi0_irq});
     tpi6525_config(1, {.in_a = tpi1_in_a,

@@ -307,6 +307,9 @@ void machine_init_pet() {
     timer_pulse(0.01, 0, toggle_cb1); // a 50 Hz square wave; the timer goes at the next reset
     via_reset();
     pia_reset();
+    // The machine is meant to keep the keyboard row and the character set that the program chose over a reset, but
+    // for the SuperPET's set, until the firmware writes them again. Here every model starts from no row and the
+    // first set, as the chips' resets turn the lines that choose them to inputs.
     board.row = 0xFF;
     board.font &= ~1;
     if (board.superpet) {
