@@ -565,6 +565,8 @@ void c128d_driver_init() {
     vc1541_config(C128D_DRIVE_CPU, 8);
 }
 
+/// The machine is meant to set up its CIAs and its VIC-II once, at the start. Here every reset starts them afresh, as
+/// on the C64, with the board's CIA latches and serial lines, so that each run of the firmware meets the same chips.
 void machine_init_c128() {
     logerror("reset\n");
     const bool pal = board.pal, builtin_drive = board.builtin_drive;
