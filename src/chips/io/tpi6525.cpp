@@ -163,7 +163,10 @@ void tpi6525_set_input_c(int which, u8 data) { chip_at(which).ports[2].input = d
 void tpi6525_irq_level(int which, int input, bool level) {
     Tpi& tpi = chip_at(which);
     if (input < 0 || input > 4 || tpi.levels[input] == level) return;
-    tpi.levels[input] = level; // the pin's level is known in either mode, so that a first edge is seen
+    // The chip is meant to take no notice of its interrupt inputs outside interrupt mode, their levels included. Here
+    // the level is kept in either mode, so that port C shows the pins as they are once the mode is set, and the first
+    // edge after it is seen as one.
+    tpi.levels[input] = level;
     if (!(tpi.cr & INTERRUPT_MODE)) return;
     bool trigger = !level;
     if (input == 3) trigger = tpi.cr & I3_RISING ? level : !level;

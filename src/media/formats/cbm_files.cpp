@@ -100,6 +100,8 @@ bool device_load_cbm_rom(ImageSlot& image, std::span<const u8> file) {
         pieces.push_back({address, file, owner});
     }
 
+    // The pieces join the table only once the whole file has been read: the documented loader keeps those read
+    // before a failure, and the lines of a cartridge that is then refused; here a refused file changes nothing.
     if (table.count + pieces.size() > CBM_ROM_ENTRIES)
         return image_refuse(image, "The cartridge has more ROM pieces than the %d that fit", CBM_ROM_ENTRIES);
     for (const CbmRomEntry& piece : pieces) table.entries[table.count++] = piece;
@@ -108,7 +110,9 @@ bool device_load_cbm_rom(ImageSlot& image, std::span<const u8> file) {
 }
 
 void device_unload_cbm_rom(ImageSlot& image) {
-    // Only this image's pieces go; those of the others close up behind them.
+    // Only this image's pieces go; those of the others close up behind them. The documented unload clears the entry
+    // whose number is the image's slot, which may hold another image's piece, and the gap it leaves would end the
+    // table for every reader, hiding the pieces behind it.
     const int owner = image_absolute_index(image);
     const auto begin = table.entries.begin(), end = begin + table.count;
     const auto kept_end =
