@@ -436,6 +436,9 @@ void write_register(Offset reg, u16 value) {
 
 } // namespace
 
+/// Each reset gives the timers new scheduler timers, stopped, and so marks every timer as not counting: as first
+/// described the mark stayed as it was, and a timer marked counting would then measure its count on the new, stopped
+/// stopwatch against the time of the old one.
 void i186_peripherals_init() {
     for (int which = 0; which < 3; ++which) {
         I186Timer& timer = state.timers[std::size_t(which)];
