@@ -96,6 +96,18 @@ TEST_P(FmChip, Ym2413PlaysTheProgramsInstrument) {
     EXPECT_EQ(settled(bench).swing(), 0);
 }
 
+TEST(Ym2413, TheFourthChipIsReachedOnTheLowByteOfAWord) {
+    static constexpr Ym2413Interface four = {NTSC, {{100, 0}, {100, 0}, {100, 0}, {100, 0}}};
+    SoundBench bench(22050, four);
+    for (const auto& [number, value] :
+         Registers{{0, 0x20}, {1, 0x21}, {2, 0x3F}, {3, 0}, {5, 0xF0}, {7, 4}, {0x10, 34}, {0x20, 0x19}}) {
+        YM2413_register_port_3_lsb_w(0, 0xAB00 | number, 0xFF00);
+        YM2413_data_port_3_lsb_w(0, 0xAB00 | value, 0xFF00);
+        YM2413_data_port_3_lsb_w(0, 0x0000, 0x00FF); // the high byte alone, which is not the chip's
+    }
+    EXPECT_THAT(settled(bench).pitch(), near(440));
+}
+
 TEST_P(FmChip, Ym2413HasFifteenInstrumentsAndFiveDrums) {
     SoundBench bench(rate, ym2413, in_stereo);
     for (int instrument = 1; instrument < 16; ++instrument) {
@@ -483,6 +495,24 @@ TEST_P(FmChip, Ym2151TimersInterruptAndStrikeTheKeys) {
     EXPECT_THAT(irq_times, ElementsAre(near(64.0 * 99 / NTSC, 0.1), near(0.002 + 1024.0 * 16 / NTSC, 0.1)));
     opm({{0x14, 0x81}});
     EXPECT_THAT(settled(bench).repetition_rate(400, 700), near(NTSC / 64.0 / 99));
+}
+
+TEST(Ym2151, TheSecondChipIsReachedThroughItsByteWordAndLowByteHandlers) {
+    static constexpr Ym2151Interface two = {NTSC, {{LEFT, RIGHT}, {LEFT, RIGHT}}};
+    SoundBench bench(22050, two, in_stereo);
+    // Timer A at its shortest, flagged.
+    YM2151_word_1_w(0, 0x10, 0xFF00);
+    YM2151_word_1_w(1, 0xFF, 0xFF00);
+    YM2151_register_port_1_lsb_w(0, 0x0011, 0xFF00);
+    YM2151_data_port_1_lsb_w(0, 0x0003, 0xFF00);
+    YM2151_register_port_1_w(0, 0x14);
+    YM2151_data_port_1_w(0, 0x05);
+    YM2151_data_port_1_lsb_w(0, 0x0000, 0x00FF); // the high byte alone, which is not the chip's
+    bench.run_for(0.001);
+    EXPECT_EQ(YM2151_status_port_1_r(0), 1);
+    EXPECT_EQ(YM2151_status_port_1_lsb_r(0, 0), 1);
+    EXPECT_EQ(YM2151_status_port_0_r(0), 0);
+    EXPECT_EQ(YM2151_status_port_2_r(0), 0) << "there is no third chip";
 }
 
 bool opm_line = false;

@@ -34,6 +34,30 @@ inline void YM2151_word_w(int which, Offset offset, u8 data) {
     (offset == 0 ? YM2151_register_port_w : YM2151_data_port_w)(which, 0, data);
 }
 
+/// On a 16-bit bus, whichever lanes are written: the low byte goes to the register port at offset 0 and to the data
+/// port at any other.
+template <int which> void YM2151_word_port_w(Offset offset, u16 data, u16) {
+    YM2151_word_w(which, offset, static_cast<u8>(data));
+}
+inline constexpr WriteHandler16 YM2151_word_0_w = YM2151_word_port_w<0>;
+inline constexpr WriteHandler16 YM2151_word_1_w = YM2151_word_port_w<1>;
+
+// The handlers of three chips, though two at most are started, and their forms on the low byte of a 16-bit bus.
 inline constexpr auto YM2151_register_port_0_w = bound<YM2151_register_port_w, 0>;
 inline constexpr auto YM2151_data_port_0_w = bound<YM2151_data_port_w, 0>;
 inline constexpr auto YM2151_status_port_0_r = bound<YM2151_status_port_r, 0>;
+inline constexpr auto YM2151_register_port_0_lsb_w = lane_w<YM2151_register_port_0_w, 0>;
+inline constexpr auto YM2151_data_port_0_lsb_w = lane_w<YM2151_data_port_0_w, 0>;
+inline constexpr auto YM2151_status_port_0_lsb_r = lane_r<YM2151_status_port_0_r, 0>;
+inline constexpr auto YM2151_register_port_1_w = bound<YM2151_register_port_w, 1>;
+inline constexpr auto YM2151_data_port_1_w = bound<YM2151_data_port_w, 1>;
+inline constexpr auto YM2151_status_port_1_r = bound<YM2151_status_port_r, 1>;
+inline constexpr auto YM2151_register_port_1_lsb_w = lane_w<YM2151_register_port_1_w, 0>;
+inline constexpr auto YM2151_data_port_1_lsb_w = lane_w<YM2151_data_port_1_w, 0>;
+inline constexpr auto YM2151_status_port_1_lsb_r = lane_r<YM2151_status_port_1_r, 0>;
+inline constexpr auto YM2151_register_port_2_w = bound<YM2151_register_port_w, 2>;
+inline constexpr auto YM2151_data_port_2_w = bound<YM2151_data_port_w, 2>;
+inline constexpr auto YM2151_status_port_2_r = bound<YM2151_status_port_r, 2>;
+inline constexpr auto YM2151_register_port_2_lsb_w = lane_w<YM2151_register_port_2_w, 0>;
+inline constexpr auto YM2151_data_port_2_lsb_w = lane_w<YM2151_data_port_2_w, 0>;
+inline constexpr auto YM2151_status_port_2_lsb_r = lane_r<YM2151_status_port_2_r, 0>;

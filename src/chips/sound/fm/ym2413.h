@@ -32,5 +32,20 @@ constexpr u8 YM2413Read(int, Offset address) { return address % 2 == 0 ? 0 : 3; 
 inline void YM2413_register_port_w(int which, Offset, u8 data) { YM2413Write(which, 0, data); }
 inline void YM2413_data_port_w(int which, Offset, u8 data) { YM2413Write(which, 1, data); }
 
+// Each of the four chips, and on the low byte of a 16-bit bus.
 inline constexpr auto YM2413_register_port_0_w = bound<YM2413_register_port_w, 0>;
 inline constexpr auto YM2413_data_port_0_w = bound<YM2413_data_port_w, 0>;
+inline constexpr auto YM2413_register_port_0_lsb_w = lane_w<YM2413_register_port_0_w, 0>;
+inline constexpr auto YM2413_data_port_0_lsb_w = lane_w<YM2413_data_port_0_w, 0>;
+inline constexpr auto YM2413_register_port_1_w = bound<YM2413_register_port_w, 1>;
+inline constexpr auto YM2413_data_port_1_w = bound<YM2413_data_port_w, 1>;
+inline constexpr auto YM2413_register_port_1_lsb_w = lane_w<YM2413_register_port_1_w, 0>;
+inline constexpr auto YM2413_data_port_1_lsb_w = lane_w<YM2413_data_port_1_w, 0>;
+inline constexpr auto YM2413_register_port_2_w = bound<YM2413_register_port_w, 2>;
+inline constexpr auto YM2413_data_port_2_w = bound<YM2413_data_port_w, 2>;
+inline constexpr auto YM2413_register_port_2_lsb_w = lane_w<YM2413_register_port_2_w, 0>;
+inline constexpr auto YM2413_data_port_2_lsb_w = lane_w<YM2413_data_port_2_w, 0>;
+inline constexpr auto YM2413_register_port_3_w = bound<YM2413_register_port_w, 3>;
+inline constexpr auto YM2413_data_port_3_w = bound<YM2413_data_port_w, 3>;
+inline constexpr auto YM2413_register_port_3_lsb_w = lane_w<YM2413_register_port_3_w, 0>;
+inline constexpr auto YM2413_data_port_3_lsb_w = lane_w<YM2413_data_port_3_w, 0>;
