@@ -203,6 +203,19 @@ TEST(Ym3812, TimersRaiseFlagsUnlessMasked) {
     EXPECT_THAT(irq_times, ElementsAre(near(288.0 / NTSC), near(100e-6 + 16 * 1152.0 / NTSC)));
 }
 
+TEST(Ym3812, TheSecondChipHasItsOwnHandlers) {
+    static constexpr Ym3812Interface two = {NTSC, {{100}, {100}}};
+    SoundBench bench(0, two);
+    YM3812_control_port_1_w(0, 2);
+    YM3812_write_port_1_w(0, 0xFF);
+    YM3812_control_port_1_w(0, 4);
+    YM3812_write_port_1_w(0, 1);
+    bench.run_for(100e-6);
+    EXPECT_EQ(YM3812_status_port_1_r(0), 0xC6);
+    EXPECT_EQ(YM3812_read_port_1_r(0), 0xFF);
+    EXPECT_EQ(YM3812_status_port_0_r(0), 0x06);
+}
+
 /// The fourth operator alone, as a sine at full level with a quick release.
 template <auto write> void play_opn(int channel, int block, int f_number) {
     const int first = channel / 3 * 0x100 + channel % 3;

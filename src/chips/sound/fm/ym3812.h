@@ -37,3 +37,7 @@ inline constexpr auto YM3812_control_port_0_w = bound<YM3812_control_port_w, 0>;
 inline constexpr auto YM3812_write_port_0_w = bound<YM3812_write_port_w, 0>;
 inline constexpr auto YM3812_status_port_0_r = bound<YM3812_status_port_r, 0>;
 inline constexpr auto YM3812_read_port_0_r = bound<YM3812_read_port_r, 0>;
+inline constexpr auto YM3812_control_port_1_w = bound<YM3812_control_port_w, 1>;
+inline constexpr auto YM3812_write_port_1_w = bound<YM3812_write_port_w, 1>;
+inline constexpr auto YM3812_status_port_1_r = bound<YM3812_status_port_r, 1>;
+inline constexpr auto YM3812_read_port_1_r = bound<YM3812_read_port_r, 1>;
