@@ -355,7 +355,8 @@ void cpm_exit() {
 bool device_load_cpm_floppy(ImageSlot& image, FileHandle& file) {
     constexpr u64 KAY2_SIZE = 80 * 10 * 512;
     if (image_has_been_created(image) || kalp_fsize(file) == KAY2_SIZE) return true;
-    return image_refuse(image, "a disk has %u bytes, not %u", unsigned(KAY2_SIZE), unsigned(kalp_fsize(file)));
+    return image_refuse(image, "a disk has %llu bytes, not %llu", static_cast<unsigned long long>(KAY2_SIZE),
+                        static_cast<unsigned long long>(kalp_fsize(file)));
 }
 
 u8 cpm_bios_command_r(Offset) { return 0xFF; }

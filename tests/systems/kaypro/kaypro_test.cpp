@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <numeric>
 #include <sstream>
@@ -155,6 +156,20 @@ TEST(Kaypro, RefusesARecordPastTheTrackWrapsTheDmaAddressAndKeepsItsDiskAcrossAR
     for (const auto& [row, blocks] : {std::pair{0, '\x8F'}, {1, '\xB3'}, {2, '\xCC'}, {3, '\xF0'}})
         EXPECT_EQ(row_text(result.picture, row, 41).substr(32), std::string(8, blocks) + ' ') << row;
     EXPECT_EQ(row_text(result.picture, 4, 23), "hoxel CP/M 2.2 Emulator");
+}
+
+// A disk of any other length is refused with its own: one that is longer than a KAY2 disk by 4 GiB is not told as
+// being of the very length it must have.
+TEST(Kaypro, ADiskOfAnotherLengthIsRefusedWithItsWholeLength) {
+    const ScratchFolder folder;
+    write_file("bios/kaypro/kaypro2x.fnt", font());
+    write_file("bios/kaypro/cpm62k.sys", bounds_program());
+    write_file("disk.dsk", Bytes{});
+    std::filesystem::resize_file("disk.dsk", (u64{1} << 32) + KAY2_SIZE); // sparse: nothing is written
+    const RunResult result =
+        run_program({.arguments = {"kaypro", "-flop", "./disk.dsk"}, .frames = 1, .capture_output = true});
+    EXPECT_NE(result.exit_code, 0);
+    EXPECT_THAT(result.output + result.errors, HasSubstr("a disk has 409600 bytes, not 4295376896"));
 }
 
 TEST(Kaypro, AHeldKeyRepeatsThirtyFramesOnThenEveryFiveAndKeysOfOneFrameComeOnePerFrame) {
