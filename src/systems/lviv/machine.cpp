@@ -168,6 +168,9 @@ void lviv_io_w(Offset port, u8 data) {
     }
 }
 
+/// A reset also forgets the outputs that the program last wrote to the two 8255s, whose own reset makes their ports
+/// inputs again; as first described they were kept, and the keyboard's column select read as the program had left it
+/// until the program wrote it anew.
 void machine_init_lviv() {
     memory_set_opbase_handler(0, lviv_reset_check);
     state = {};
