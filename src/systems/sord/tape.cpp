@@ -42,7 +42,9 @@ struct BitWriter {
     }
 };
 
-/// Every block must be whole and of a known kind before anything is written.
+/// Every block must be whole and of a known kind before anything is written. The machine's converter turned down a
+/// block of an unknown kind too, but recorded a last block that runs past the end of the file by reading on beyond
+/// it; such a tape is refused here.
 bool blocks_are_sound(std::span<const u8> file) {
     for (std::size_t at = FIRST_BLOCK; at < file.size();) {
         if (file[at] != 'H' && file[at] != 'D') return false;
