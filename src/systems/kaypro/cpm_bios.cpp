@@ -370,6 +370,7 @@ void cpm_bios_command_w(Offset, u8 data) {
     switch (data) {
     case 0x00: {
         logerror("BIOS 00 cold boot\n");
+        // The BIOS as first described greets with another name; this one gives the name of the program it runs in.
         console_write("hoxel CP/M 2.2 Emulator\r\n\n");
         for (int i = 0; i < CPM_DRIVES; ++i) {
             const DiskFormat* format = bios.drives[std::size_t(i)].format;
