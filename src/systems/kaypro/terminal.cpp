@@ -329,6 +329,7 @@ void banner() {
     const auto write = [](std::string_view text) {
         for (const char c : text) kaypro_conout_w(0, u8(c));
     };
+    // As first described the title gives another name; this one gives the name of the program it runs in.
     constexpr std::string_view title = "hoxel KAYPRO Terminal Emulator";
     constexpr std::array<u8, 4> rows = {0x8F, 0xB3, 0xCC, 0xF0};
     write("\x1b"
