@@ -339,6 +339,8 @@ void video_update_mbee(Bitmap& bitmap, const Rect& clip) {
     };
     const int first = crtc.x_offset * CELL_WIDTH, last = (columns + crtc.x_offset) * CELL_WIDTH - 1;
     const bool whole_rows = first >= area.min_x && last <= area.max_x;
+    // Cells past the 2 KiB of video RAM take their codes and colours from its start again. As first described their
+    // codes came from the colour RAM that follows it, and their colours from past its end.
     std::array<Shown, 256> shown{};
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
