@@ -76,7 +76,8 @@ void scan(int) {
         keyboard.sending = true;
         build_train(keyboard.queue[keyboard.read++]);
     }
-    // A key of the first row keeps the whole memory in a file while it is held.
+    // A key of the first row keeps the whole memory in a file while it is held. A file that cannot be written is told
+    // of once, as a save that fails is; the board as first described said nothing then.
     if (readinputport(0) != 0 && !kalp_fsave(Machine->driver->name, "kcram.bin", FT_MEMCARD, kc85_ram()) &&
         !std::exchange(keyboard.dump_refused, true))
         std::fputs("warning: the memory's file kcram.bin could not be written\n", stderr);
