@@ -10,6 +10,7 @@
 #include "media/indicators.h"
 #include "systems/pet/pet.h"
 #include "video/bitmap.h"
+#include "video/gfx.h"
 #include "video/palette.h"
 #include "video/screen.h"
 
@@ -106,6 +107,35 @@ void expand_superpet(std::span<u8> region) {
         region[0x1800 + k] = d;
         region[0x1C00 + k] = u8(~d);
     }
+}
+
+// The sets of the expanded region, as the graphics viewer shows them; the screen is drawn straight from the region.
+constexpr GfxDecodeLayout cells_8x16 = {
+    .width = 8,
+    .height = 16,
+    .element_count = 256,
+    .planes = 1,
+    .x_offsets = gfx_steps(1),
+    .y_offsets = gfx_steps(8),
+    .element_increment = 16 * 8,
+};
+constexpr GfxDecodeEntry sets_40[] = {{REGION_GFX1, 0x000, &gfx_8x8_characters, 0, 1},
+                                      {REGION_GFX1, 0x800, &gfx_8x8_characters, 0, 1}};
+constexpr GfxDecodeEntry sets_80[] = {{REGION_GFX1, 0x0000, &cells_8x16, 0, 1},
+                                      {REGION_GFX1, 0x1000, &cells_8x16, 0, 1}};
+constexpr GfxDecodeEntry sets_superpet[] = {{REGION_GFX1, 0x0000, &cells_8x16, 0, 1},
+                                            {REGION_GFX1, 0x1000, &cells_8x16, 0, 1},
+                                            {REGION_GFX1, 0x2000, &cells_8x16, 0, 1},
+                                            {REGION_GFX1, 0x3000, &cells_8x16, 0, 1}};
+
+std::span<const GfxDecodeEntry> sets_of(Screen screen) {
+    switch (screen) {
+    case Screen::PLAIN_40:
+    case Screen::CRTC_40: return sets_40;
+    case Screen::CRTC_80: return sets_80;
+    case Screen::SUPERPET: return sets_superpet;
+    }
+    return sets_40;
 }
 
 void palette_init_pet(std::span<u16> color_table, std::span<const u8>) {
@@ -277,6 +307,7 @@ void mdrv_pet_screen(MachineDescription& machine, Screen screen) {
     }
     machine.palette_size = 2;
     machine.color_table_len = 4;
+    machine.gfx_decode_list = sets_of(screen);
     machine.palette_init = palette_init_pet;
     machine.video_start = video_start_pet;
     machine.video_update = video_update_pet;

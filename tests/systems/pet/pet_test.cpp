@@ -9,9 +9,11 @@
 #include "support/tandy_firmware.h"
 #include "support/workload.h"
 
+#include "core/machine.h"
 #include "core/scheduler.h"
 #include "ui/draw.h"
 #include "video/bitmap.h"
+#include "video/gfx.h"
 #include "video/screen.h"
 
 #include <gmock/gmock.h>
@@ -87,6 +89,46 @@ TEST_F(Pet, TheVideoChipsLineChoosesTheSecondCharacterSet) {
               },
           },
           SETTLED);
+}
+
+TEST_F(Pet, DecodesTheExpandedCharacterSetsForTheGraphicsViewer) {
+    struct Case {
+        const char* system;
+        int sets, height;
+    };
+    for (const Case& c : {Case{"pet", 2, 8}, Case{"cbm80", 2, 16}, Case{"superpet", 4, 16}}) {
+        if (!install(c.system)) GTEST_SKIP() << "no ca65";
+        std::vector<std::vector<u32>> rows; // of character 1 and its reverse, 129, in sets 0 and 1
+        run_program({.arguments = {c.system}, .frames = 2, .on_frame = [&](int) {
+                         rows.clear();
+                         int sets = 0;
+                         while (sets < 8 && Machine->gfx_sets[sets]) ++sets;
+                         ASSERT_EQ(sets, c.sets);
+                         for (int set = 0; set < 2; ++set)
+                             for (const u32 element : {1U, 129U}) {
+                                 const GfxSet& characters = *Machine->gfx_sets[set];
+                                 ASSERT_EQ(characters.element_count * 100 + characters.height, 25'600U + c.height);
+                                 std::vector<u32> element_rows;
+                                 for (int y = 0; y < characters.height; ++y) {
+                                     u32 row = 0;
+                                     for (int x = 0; x < 8; ++x)
+                                         row = row << 1 | characters.pixels(element)[y * characters.row_stride + x];
+                                     element_rows.push_back(row);
+                                 }
+                                 rows.push_back(element_rows);
+                             }
+                     }});
+        ASSERT_EQ(rows.size(), 4U) << c.system;
+        const std::vector<u32> box = {0xFF, 0x81, 0x81, 0x81, 0x81, 0x81, 0x81, 0xFF};
+        for (int y = 0; y < c.height; ++y) {
+            // The cells of 16 lines hold the 8 of the character and 8 blank ones.
+            const u32 line = y < 8 ? box[y] : 0;
+            EXPECT_EQ(rows[0][y], line) << c.system << " line " << y;
+            EXPECT_EQ(rows[1][y], y < 8 ? 0xFF - line : 0) << c.system << " line " << y;
+            EXPECT_EQ(rows[2][y], y < 8 ? 0x0FU : 0) << c.system << " line " << y;
+            EXPECT_EQ(rows[3][y], y < 8 ? 0xF0U : 0) << c.system << " line " << y;
+        }
+    }
 }
 
 TEST_F(Pet, WhatWasDrawnOverTheScreenGoesWithTheNextChangeOfACell) {
