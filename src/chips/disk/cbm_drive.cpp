@@ -130,6 +130,8 @@ bool block_read(Slot& slot, const std::vector<u8>& b) {
     logerror("d64 read track %d sector %d\n", track, sector);
     const auto block = d64_sector(slot.image, track, sector);
     slot.data.assign(D64_SECTOR, 0);
+    // A sector that the image does not reach reads as zeros; the documented drive logs only the read, and here the
+    // log also says why the sector came empty.
     if (block)
         std::ranges::copy(*block, slot.data.begin());
     else
