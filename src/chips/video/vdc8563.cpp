@@ -264,6 +264,10 @@ bool vdc8563_rastering() { return vdc.rastering; }
 
 u8 vdc8563_ram(Offset address) { return fetch(u16(address)); }
 
+void vdc8563_patterns(std::span<u8> out) {
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = fetch(u16(vdc.characters + i));
+}
+
 void vdc8563_port_w(Offset offset, u8 data) {
     if (!(offset & 1))
         vdc.index = data;

@@ -6,6 +6,7 @@
 #include "video/palette.h"
 
 #include <array>
+#include <span>
 
 class Bitmap;
 
@@ -26,3 +27,5 @@ void vdc8563_update(Bitmap& bitmap, const Rect& clip);
 
 /// The chip's RAM as the processor last left it.
 u8 vdc8563_ram(Offset address);
+/// The 512 character patterns of 16 bytes that the text modes draw from, from the character base on.
+void vdc8563_patterns(std::span<u8> out);

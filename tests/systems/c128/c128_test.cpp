@@ -10,6 +10,9 @@
 #include "support/scratch.h"
 #include "support/workload.h"
 
+#include "core/machine.h"
+#include "video/gfx.h"
+
 #include <gmock/gmock.h>
 
 namespace {
@@ -286,6 +289,42 @@ TEST_F(C128, TheVdcFillsAWholePageForACountOfZeroAndShowsItsCursorByMode) {
                         },
                         [] { EXPECT_EQ(pixel(8 + 24, 8 + 2), DARK_BLUE); },
                     });
+}
+
+TEST_F(C128, TheGraphicsViewerShowsTheVdcsPatternsAsItsRamHoldsThemAndItsRowsOfDots) {
+    install_firmware("c128");
+    probe({"c128"}, {[] {
+              // Patterns from 0x2000: character 1 with a line of dots and a dot, character 257 with one dot.
+              vdc(28, 0x20);
+              const auto store = [](u16 address, u8 data) {
+                  vdc(18, u8(address >> 8));
+                  vdc(19, u8(address));
+                  vdc(31, data);
+              };
+              store(0x2000 + 16 * 1 + 0, 0xFF);
+              store(0x2000 + 16 * 1 + 15, 0x01);
+              store(0x2000 + 16 * 257 + 3, 0x80);
+              GfxSet* patterns = Machine->gfx_sets[0];
+              GfxSet* rows = Machine->gfx_sets[1];
+              ASSERT_TRUE(patterns && patterns->prepare && rows && rows->prepare);
+              patterns->prepare(*patterns);
+              rows->prepare(*rows);
+              ASSERT_EQ(patterns->element_count * 100 + patterns->height, 51'216U);
+              const auto dot = [](const GfxSet& set, u32 element, int x, int y) {
+                  return set.pixels(element)[y * set.row_stride + x];
+              };
+              EXPECT_THAT((std::array{dot(*patterns, 1, 0, 0), dot(*patterns, 1, 7, 0), dot(*patterns, 1, 0, 1),
+                                      dot(*patterns, 1, 7, 15), dot(*patterns, 1, 6, 15), dot(*patterns, 257, 0, 3),
+                                      dot(*patterns, 257, 1, 3)}),
+                          ElementsAre(1, 1, 0, 1, 0, 1, 0));
+              ASSERT_EQ(rows->element_count, 256U);
+              std::array<u8, 8> row_a5{};
+              for (int x = 0; x < 8; ++x) row_a5[x] = dot(*rows, 0xA5, x, 0);
+              EXPECT_THAT(row_a5, ElementsAre(1, 0, 1, 0, 0, 1, 0, 1));
+              // Colour code 0x2D draws a 0 in VDC colour 2 and a 1 in VDC colour 13, pens 18 and 29.
+              EXPECT_THAT((std::array{patterns->colortable[2 * 0x2D], patterns->colortable[2 * 0x2D + 1]}),
+                          ElementsAre(Machine->pens[18], Machine->pens[29]));
+          }});
 }
 
 TEST_F(C128, TheVdcShowsTheBackgroundBelowAPatternsSixteenLinesInATallerCell) {
