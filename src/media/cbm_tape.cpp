@@ -311,6 +311,8 @@ void cbm_tape_open(const CbmTapeConfig& config) {
     if (tape.kind != NO_TAPE) tape.state = STOPPED;
 }
 
+// The machines' device records name only "wav", though the deck's loader takes a "prg" program too: here the list
+// names both, so that a program can be given to the deck at all.
 DeviceDescriptor cbm_tape_specify() {
     return {.type = DEVICE_CASSETTE, .extensions = "wav prg", .load = load, .unload = unload};
 }
