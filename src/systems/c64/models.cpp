@@ -107,7 +107,8 @@ DeviceDescriptor cartridges(const char* extensions, u32 flags = 0) {
                              .unload = device_unload_cbm_rom});
 }
 
-// The firmware clears memory and sets BASIC up as it starts; a program comes once it has.
+// The machine's quickload places a program at once, at the start, where the firmware then clears memory and sets
+// BASIC up over it; here a program comes two seconds on, once the firmware has done so.
 constexpr double QUICKLOAD_DELAY = 2;
 
 void c64_device_config(DeviceConfigBlock& config) {

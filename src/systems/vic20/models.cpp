@@ -64,7 +64,8 @@ bool quickload_load_cbm_vc20(ImageSlot& image, std::span<const u8> file) {
     return cbm_quickload(image, file, vc20_memory(), {.end_pointers = {45, 47, 49}});
 }
 
-// The firmware clears memory and sets BASIC up as it starts; a program comes once it has.
+// The machine's quickload places a program at once, at the start, where the firmware then clears memory and sets
+// BASIC up over it; here a program comes two seconds on, once the firmware has done so.
 constexpr double QUICKLOAD_DELAY = 2;
 
 void vc20_device_config(DeviceConfigBlock& config) {
