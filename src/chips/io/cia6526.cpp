@@ -76,8 +76,8 @@ std::array<Cia, MAX_CIA> chips;
 Cia& chip_at(int which) { return chips[which & (MAX_CIA - 1)]; }
 int number(const Cia& cia) { return static_cast<int>(&cia - chips.data()); }
 
-/// A timer counts down to 0 and underflows on the cycle after: a count of n lasts n + 1 cycles. Tape loaders measure
-/// pulses by such counts.
+/// A timer counts down to 0 and underflows on the cycle after: a count of n lasts n + 1 cycles, as on the chip, where
+/// the documented timer lasts n cycles. Tape loaders measure pulses by such counts.
 double cycles(const Cia& cia, u32 count) {
     return time_in_cycles(double(count + 1) * std::max(cia.interface.clock_divider, 1), 0);
 }
@@ -131,7 +131,9 @@ void update(Cia& cia, Counter& counter, u8& control, bool other_source, bool is_
         }
         return;
     case COUNTING_CLOCK:
-        // The count the timer stands at is what a load that follows a stop would have replaced.
+        // The count the timer stands at is what a load that follows a stop would have replaced. A timer stopped and
+        // started again goes on from there, as the chip's does, where the documented one starts again from the
+        // count last loaded.
         counter.count = count_of(cia, counter);
         if (force_load() && (control & START)) timer_adjust(counter.timer, cycles(cia, counter.count), number(cia));
         if (!(control & START)) {
@@ -360,7 +362,8 @@ void cia6526_write(int which, Offset offset, u8 data) {
     case TA_HI:
         cia.a.latch = (cia.a.latch & 0x00FF) | data << 8;
         if (!(cia.cra & START)) load(cia.a);
-        // In one-shot mode the write also loads the counter and starts it, whatever the start bit said.
+        // In one-shot mode the write also loads the counter and starts it, whatever the start bit said, as the chip
+        // does; the documented chip only loads a stopped counter here.
         if (cia.cra & ONE_SHOT) {
             cia.cra |= START | FORCE_LOAD;
             update_a(cia);
