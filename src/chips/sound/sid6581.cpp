@@ -203,6 +203,8 @@ bool sid6581_sh_start(const SoundSlot& slot) {
 
 void sid6581_reset(int chip) { sid::reset_engine(sid::engine.chips[chip & 1]); }
 
+// The engine is meant to keep one set of waveform tables for both chips, which the type last set builds, so that
+// setting one chip's type would change the other's waveforms too; here each chip keeps its own type.
 void sid6581_set_type(int chip, SidType type) { sid::engine.chips[chip & 1].type = type; }
 
 void sid6581_update() {
