@@ -12,6 +12,7 @@
 #include "media/cassette.h"
 #include "systems/vtech1/vtech1.h"
 #include "ui/draw.h"
+#include "video/gfx.h"
 #include "video/palette.h"
 
 #include <algorithm>
@@ -234,7 +235,49 @@ namespace {
 
 // The characters and the graphics bytes are drawn straight from the font and the video RAM, four dots at a time,
 // rather than through decoded graphics elements of each size: the dots are the same, and a line costs a few table
-// lookups.
+// lookups. The elements below, of the same dots, are for the graphics viewer.
+
+/// A byte's bits, each `width` pixels wide: the most significant leftmost, or the least.
+constexpr GfxOffsets widened(int width, bool least_first) {
+    GfxOffsets offsets{};
+    for (int i = 0; i < 8 * width; ++i) offsets[std::size_t(i)] = u32(least_first ? 7 - i / width : i / width);
+    return offsets;
+}
+
+template <int width, bool least_first, int height, u32 increment>
+constexpr GfxDecodeLayout one_bit = {
+    .width = 8 * width,
+    .height = height,
+    .element_count = 256,
+    .planes = 1,
+    .x_offsets = widened(width, least_first),
+    .y_offsets = gfx_steps(8),
+    .element_increment = increment,
+};
+
+/// A byte in 16 colours: its low nibble as the left four pixels, its high nibble as the right four, on one line or
+/// two.
+template <int height>
+constexpr GfxDecodeLayout nibble_layout = {
+    .width = 8,
+    .height = height,
+    .element_count = 256,
+    .planes = 4,
+    .plane_offsets = {0, 1, 2, 3},
+    .x_offsets = {4, 4, 4, 4, 0, 0, 0, 0},
+    .y_offsets = {0, 0},
+    .element_increment = 8,
+};
+
+/// The colour codes are the attribute bytes, each a background and a foreground, but for the 16-colour bytes that
+/// take the colours as they are.
+constexpr GfxDecodeEntry graphics_sets[] = {
+    {REGION_GFX1, 0, &one_bit<1, false, 8, 64>, 0, 256}, {REGION_GFX1, 0, &one_bit<2, false, 8, 64>, 0, 256},
+    {REGION_GFX2, 0, &one_bit<1, true, 1, 8>, 0, 256},   {REGION_GFX2, 0, &one_bit<2, true, 1, 8>, 0, 256},
+    {REGION_GFX2, 0, &one_bit<4, true, 1, 8>, 0, 256},   {REGION_GFX2, 0, &nibble_layout<1>, 512, 1},
+    {REGION_GFX2, 0, &nibble_layout<2>, 512, 1},
+};
+
 constexpr int WIDTH = 704, HEIGHT = 224, LEFT = 32, TOP = 16, LINES = 192;
 
 /// Four dots at a time: each mask has all ones in the dots of the foreground, from four bits (least significant
@@ -356,6 +399,8 @@ void draw_line(u16* line, unsigned y, std::span<const u8> video) {
 }
 
 } // namespace
+
+const std::span<const GfxDecodeEntry> laser_graphics_sets = graphics_sets;
 
 void video_update_laser(Bitmap& bitmap, const Rect& clip) {
     std::array<u16, 16> pens{};

@@ -275,6 +275,7 @@ void construct_laser350(MachineDescription& machine) {
     machine.palette_size = 16;
     machine.color_table_len = 528;
     machine.palette_init = palette_init_laser;
+    machine.gfx_decode_list = laser_graphics_sets;
     machine.video_start = video_start_laser;
     machine.video_update = video_update_laser;
     machine_add_sound(machine, nullptr, speaker);

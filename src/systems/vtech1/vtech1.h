@@ -8,6 +8,8 @@
 
 #include <span>
 
+struct GfxDecodeEntry;
+
 namespace vtech1 {
 
 // The input ports, in the order of the table.
@@ -57,6 +59,9 @@ void laser_two_color_w(Offset offset, u8 data);
 void laser_interrupt();
 bool video_start_laser();
 void palette_init_laser(std::span<u16> color_table, std::span<const u8> color_prom);
+/// The characters, plain and doubled, and the graphics bytes at each width and in 16 colours, for the graphics
+/// viewer: the screen is drawn from the same dots directly.
+extern const std::span<const GfxDecodeEntry> laser_graphics_sets;
 void video_update_laser(Bitmap& bitmap, const Rect& clip);
 bool device_load_laser_cart(ImageSlot& image, std::span<const u8> file);
 void device_unload_laser_cart(ImageSlot& image);

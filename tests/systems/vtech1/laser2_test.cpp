@@ -1,5 +1,6 @@
 // The Laser 350, 500 and 700 with firmware of our own: their screen modes, keyboard, speaker, banks, disks and tapes.
 #include "core/cpu.h"
+#include "core/machine.h"
 #include "media/cassette_image.h"
 #include "support/guests.h"
 #include "support/probe.h"
@@ -7,6 +8,7 @@
 #include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "systems/vtech1/vtech1.h"
+#include "video/gfx.h"
 
 #include <gmock/gmock.h>
 
@@ -163,6 +165,57 @@ TEST_F(Laser2, ACartridgeFillsTheBanksFromTwelveOn) {
     EXPECT_THAT(run("laser350", window(12), {"-cart", "./game.rom"}).memory[1], ElementsAre(0x77));
     EXPECT_THAT(run("laser350", window(13), {"-cart", "./game.rom"}).memory[1], ElementsAre(0x78));
     EXPECT_THAT(run("laser350", window(14), {"-cart", "./game.rom"}).memory[1], ElementsAre(0x00));
+}
+
+TEST_F(Laser2, DecodesItsCharactersAndGraphicsBytesForTheGraphicsViewer) {
+    // The pixel values of an element's rows.
+    const auto rows = [](const GfxSet& set, u32 element) {
+        std::vector<std::vector<int>> values(std::size_t(set.height));
+        for (int y = 0; y < set.height; ++y)
+            for (int x = 0; x < set.width; ++x)
+                values[std::size_t(y)].push_back(set.pixels(element)[y * set.row_stride + x]);
+        return values;
+    };
+    const auto repeated = [](std::vector<int> pixels, int times) {
+        std::vector<int> wide;
+        for (const int pixel : pixels) wide.insert(wide.end(), std::size_t(times), pixel);
+        return wide;
+    };
+    bool checked = false;
+    run("laser350", [&] {
+        checked = true;
+        // Every glyph row is 0xF0; graphics byte 0x03 has its two lowest bits set, and 0x5A is colours 10 then 5.
+        const std::vector<int> glyph = {1, 1, 1, 1, 0, 0, 0, 0}, low_two = {1, 1, 0, 0, 0, 0, 0, 0};
+        const std::vector<int> colours = {10, 10, 10, 10, 5, 5, 5, 5};
+        const struct {
+            u32 element;
+            std::vector<std::vector<int>> rows;
+            u32 codes;
+        } sets[] = {
+            {0x41, std::vector(8, glyph), 256},
+            {0x41, std::vector(8, repeated(glyph, 2)), 256},
+            {0x03, {low_two}, 256},
+            {0x03, {repeated(low_two, 2)}, 256},
+            {0x03, {repeated(low_two, 4)}, 256},
+            {0x5A, {colours}, 1},
+            {0x5A, {colours, colours}, 1},
+        };
+        for (std::size_t n = 0; n < std::size(sets); ++n) {
+            SCOPED_TRACE(n);
+            ASSERT_NE(Machine->gfx_sets[n], nullptr);
+            const GfxSet& set = *Machine->gfx_sets[n];
+            EXPECT_EQ(set.element_count, 256u);
+            EXPECT_EQ(set.color_code_count, sets[n].codes);
+            EXPECT_EQ(rows(set, sets[n].element), sets[n].rows);
+        }
+        // An attribute's low nibble is the background, its high nibble the foreground; the 16-colour bytes take the
+        // colours as they are.
+        const GfxSet& attributed = *Machine->gfx_sets[2];
+        EXPECT_THAT((std::array{attributed.colortable[2 * 0x1E], attributed.colortable[2 * 0x1E + 1]}),
+                    ElementsAre(Machine->pens[14], Machine->pens[1]));
+        EXPECT_EQ(Machine->gfx_sets[5]->colortable[3], Machine->pens[3]);
+    });
+    EXPECT_TRUE(checked);
 }
 
 TEST(Laser2Tape, BitsAreEighteenSamplesAtThreeTimesTheRate) {
