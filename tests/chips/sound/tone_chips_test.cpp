@@ -467,6 +467,21 @@ TEST(Pokey, PotsKeyboardAndRandomNumbers) {
     }
 }
 
+TEST(Pokey, TheFourthChipHasItsOwnHandlers) {
+    static constexpr PokeyInterface four = {POKEY_CLOCK, {{}, {}, {}, {}}};
+    SoundBench bench(0, four);
+    pokey4_w(IRQEN, 0xA0);
+    pokey4_kbcode_w(0x21, true);
+    pokey4_break_w(true);
+    pokey4_serin_ready(POKEY_CLOCK / 1000);
+    EXPECT_EQ(pokey4_r(KBCODE), 0x21);
+    EXPECT_EQ(pokey4_r(IRQST), 0x7F) << "the break key's interrupt";
+    bench.run_for(0.002);
+    EXPECT_EQ(pokey4_r(IRQST), 0x5F) << "and the serial byte's";
+    EXPECT_EQ(pokey1_r(KBCODE), 0x09);
+    EXPECT_EQ(pokey1_r(IRQST), 0xFF);
+}
+
 constexpr NesInterface apu = {.chips = {{.mixing_level = 100}}};
 
 TEST_P(ToneChip, NesSquares) {
