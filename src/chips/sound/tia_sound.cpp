@@ -70,6 +70,8 @@ bool count_down() {
     return true;
 }
 
+/// Two channels at full volume make 30720 at unity gain. The documented sum is stored as it is, which a larger gain
+/// would wrap to the other sign; here it stops at the largest sample.
 s16 output() { return static_cast<s16>(std::min(tia.channels[0].output + tia.channels[1].output, 32767)); }
 
 void tia_process(int, std::span<s16> samples) {
@@ -109,7 +111,11 @@ bool tia_sh_start(const SoundSlot& slot) {
     const auto& record = sound_record<TiaInterface>(slot);
     const int rate = Machine->sample_rate;
     tia = {};
+    // With the sound off the chip takes no mixer channel; its writes only set the registers.
+    if (rate == 0) return true;
     tia.gain = record.gain;
+    // The documented steps take the clock and the rate as 16-bit numbers, which would give a rate above 65535 Hz
+    // another pitch; here both are taken whole.
     tia.upsampling = rate > record.clock;
     tia.step = tia.countdown = std::max(rate, record.clock) * ONE / std::max(std::min(rate, record.clock), 1);
     tia.stream = stream_init("TIA", record.mixing_level, rate, 0, tia_process);

@@ -278,9 +278,15 @@ TEST(SoundChips, TakeNoMixerChannelWithTheSoundOff) {
         EXPECT_EQ(mixer_get_name(0), nullptr);
         saa_write(0x1C, 1);
     }
-    SoundBench bench(0, astrocade);
+    {
+        SoundBench bench(0, astrocade);
+        EXPECT_EQ(mixer_get_name(0), nullptr);
+        astrocade_sound1_w(6, 0xFF);
+    }
+    static constexpr TiaInterface tia = {.clock = 31400, .mixing_level = 100, .gain = 16};
+    SoundBench bench(0, tia);
     EXPECT_EQ(mixer_get_name(0), nullptr);
-    astrocade_sound1_w(6, 0xFF);
+    tia_sound_w(0x19, 0x0F);
 }
 
 /// The chip counts its half waves in whole samples of whole clocks.
