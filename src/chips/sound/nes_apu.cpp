@@ -101,7 +101,9 @@ bool NESPSG_sh_start(const SoundSlot& slot) {
         apu.sprite_dma = record.chips[i].sprite_dma;
         apu.dmc.cpu = record.chips[i].cpu;
         apu_setparams(i, rate, static_cast<int>(Machine->description->frame_rate));
-        apu.stream = stream_init(strprintf("NES APU %d", i), record.chips[i].mixing_level, rate, i, apu_process);
+        // With the sound off the chips exist for their registers, but take no mixer channel.
+        if (Machine->sample_rate != 0)
+            apu.stream = stream_init(strprintf("NES APU %d", i), record.chips[i].mixing_level, rate, i, apu_process);
     }
     return true;
 }

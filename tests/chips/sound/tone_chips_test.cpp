@@ -283,10 +283,18 @@ TEST(SoundChips, TakeNoMixerChannelWithTheSoundOff) {
         EXPECT_EQ(mixer_get_name(0), nullptr);
         astrocade_sound1_w(6, 0xFF);
     }
-    static constexpr TiaInterface tia = {.clock = 31400, .mixing_level = 100, .gain = 16};
-    SoundBench bench(0, tia);
+    {
+        static constexpr TiaInterface tia = {.clock = 31400, .mixing_level = 100, .gain = 16};
+        SoundBench bench(0, tia);
+        EXPECT_EQ(mixer_get_name(0), nullptr);
+        tia_sound_w(0x19, 0x0F);
+    }
+    static constexpr NesInterface nes = {.chips = {{.mixing_level = 100}}};
+    SoundBench bench(0, nes);
     EXPECT_EQ(mixer_get_name(0), nullptr);
-    tia_sound_w(0x19, 0x0F);
+    NESPSG_0_w(0x15, 0x01);
+    NESPSG_0_w(0x03, 0x08);
+    EXPECT_EQ(NESPSG_0_r(0x15), 0x01) << "the registers still work";
 }
 
 /// The chip counts its half waves in whole samples of whole clocks.
