@@ -30,8 +30,25 @@ void OKIM6295_set_frequency(int which, int frequency);
 u8 OKIM6295_status_r(int which, Offset);
 void OKIM6295_data_w(int which, Offset, u8 data);
 
+// Chips 0 to 2, and on either half of a 16-bit bus.
 inline constexpr auto OKIM6295_status_0_r = bound<OKIM6295_status_r, 0>;
 inline constexpr auto OKIM6295_data_0_w = bound<OKIM6295_data_w, 0>;
+inline constexpr auto OKIM6295_status_0_lsb_r = lane_r<OKIM6295_status_0_r, 0>;
+inline constexpr auto OKIM6295_status_0_msb_r = lane_r<OKIM6295_status_0_r, 8>;
+inline constexpr auto OKIM6295_data_0_lsb_w = lane_w<OKIM6295_data_0_w, 0>;
+inline constexpr auto OKIM6295_data_0_msb_w = lane_w<OKIM6295_data_0_w, 8>;
+inline constexpr auto OKIM6295_status_1_r = bound<OKIM6295_status_r, 1>;
+inline constexpr auto OKIM6295_data_1_w = bound<OKIM6295_data_w, 1>;
+inline constexpr auto OKIM6295_status_1_lsb_r = lane_r<OKIM6295_status_1_r, 0>;
+inline constexpr auto OKIM6295_status_1_msb_r = lane_r<OKIM6295_status_1_r, 8>;
+inline constexpr auto OKIM6295_data_1_lsb_w = lane_w<OKIM6295_data_1_w, 0>;
+inline constexpr auto OKIM6295_data_1_msb_w = lane_w<OKIM6295_data_1_w, 8>;
+inline constexpr auto OKIM6295_status_2_r = bound<OKIM6295_status_r, 2>;
+inline constexpr auto OKIM6295_data_2_w = bound<OKIM6295_data_w, 2>;
+inline constexpr auto OKIM6295_status_2_lsb_r = lane_r<OKIM6295_status_2_r, 0>;
+inline constexpr auto OKIM6295_status_2_msb_r = lane_r<OKIM6295_status_2_r, 8>;
+inline constexpr auto OKIM6295_data_2_lsb_w = lane_w<OKIM6295_data_2_w, 0>;
+inline constexpr auto OKIM6295_data_2_msb_w = lane_w<OKIM6295_data_2_w, 8>;
 
 struct AdpcmInterface {
     int frequency = 0;

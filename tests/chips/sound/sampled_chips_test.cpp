@@ -200,6 +200,22 @@ TEST_P(SampledChip, Okim6295PlaysPhrases) {
     EXPECT_EQ(OKIM6295_status_0_r(0), 0xF0);
 }
 
+TEST(Okim6295, TheThirdChipIsReachedOnEitherHalfOfAWord) {
+    static constexpr Okim6295Interface three = {
+        .chips = {{OKI_RATE, REGION_SOUND1, 100}, {OKI_RATE, REGION_SOUND1, 100}, {OKI_RATE, REGION_SOUND1, 100}}};
+    SoundBench bench(22050, three, make_phrase_rom);
+    OKIM6295_data_2_msb_w(0, 0x8100, 0x00FF);
+    OKIM6295_data_2_lsb_w(0, 0x0010, 0x00FF); // the low byte is not written
+    OKIM6295_data_2_lsb_w(0, 0x0020, 0xFF00);
+    EXPECT_EQ(OKIM6295_status_2_r(0), 0xF2);
+    EXPECT_EQ(OKIM6295_status_2_lsb_r(0, 0), 0xF2);
+    EXPECT_EQ(OKIM6295_status_2_msb_r(0, 0), 0xF200);
+    EXPECT_EQ(OKIM6295_status_1_r(0), 0xF0);
+    OKIM6295_data_1_w(0, 0x81);
+    OKIM6295_data_1_w(0, 0x10);
+    EXPECT_EQ(OKIM6295_status_1_r(0), 0xF1);
+}
+
 TEST(Okim6295, StaysWithinItsRegionAndResumesFromAState) {
     SoundBench bench(22050, oki, make_phrase_rom);
     for (const int phrase : {0, 3, 0x7F}) play_phrase(phrase, 0x10);
