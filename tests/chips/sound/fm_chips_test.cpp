@@ -580,6 +580,33 @@ TEST_P(FmChip, LargeOpnChipsSoundTheChannelsTheyHave) {
     check(ym2610b, play_opn<YM2610Write>, 0b11'1111, {});
 }
 
+TEST(Ym2608, TheSecondChipOfEachKindHasItsOwnHandlers) {
+    {
+        static constexpr Ym2608Interface two = {OPNA_CLOCK, {opna_wiring, opna_wiring}};
+        SoundBench bench(22050, two, with_samples);
+        for (const auto& [number, value] : Registers{{0x26, 0xFF}, {0x27, 0x0A}, {0x01, 0x0B}}) {
+            YM2608_control_port_1_A_w(0, static_cast<u8>(number));
+            YM2608_data_port_1_A_w(0, static_cast<u8>(value));
+        }
+        bench.run_for(0.01);
+        EXPECT_EQ(YM2608_status_port_1_A_r(0) & 0x03, 0x02);
+        EXPECT_EQ(YM2608_status_port_0_A_r(0) & 0x03, 0x00);
+        EXPECT_EQ(YM2608_read_port_1_r(0), 0x0B);
+    }
+    static constexpr Ym2610Interface two = {OPNA_CLOCK, {opna_wiring, opna_wiring}};
+    SoundBench bench(22050, two, with_samples);
+    for (const auto& [number, value] : Registers{{0x26, 0xFF}, {0x27, 0x0A}, {0x01, 0x0B}}) {
+        YM2610_control_port_1_A_lsb_w(0, 0xFF00 | number, 0xFF00);
+        YM2610_data_port_1_A_lsb_w(0, 0xFF00 | value, 0xFF00);
+        YM2610_data_port_1_A_lsb_w(0, 0x0000, 0x00FF); // the high byte alone, which is not the chip's
+    }
+    bench.run_for(0.01);
+    EXPECT_EQ(YM2610_status_port_1_A_lsb_r(0, 0) & 0x03, 0x02);
+    EXPECT_EQ(YM2610_status_port_1_A_r(0) & 0x03, 0x02);
+    EXPECT_EQ(YM2610_status_port_0_A_r(0) & 0x03, 0x00);
+    EXPECT_EQ(YM2610_read_port_1_lsb_r(0, 0), 0x0B);
+}
+
 TEST(Ym2608, HasSixDrumsThatDieAway) {
     SoundBench bench(44100, ym2608, with_samples);
     for (int drum = 0; const int bytes : {447, 639, 5951, 383, 639, 127}) {
