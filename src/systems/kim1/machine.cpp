@@ -7,6 +7,7 @@
 #include "base/bits.h"
 #include "base/byte_reader.h"
 #include "base/log.h"
+#include "chips/io/pins.h"
 #include "chips/sound/dac.h"
 #include "core/cpu.h"
 #include "core/interrupts.h"
@@ -34,6 +35,7 @@ struct M6530State {
     bool interrupt_enable = false;
     u8 status = 0;
     double rate = TIMER_RATES[0];
+    double period = 0;
     Timer timer;
 
     u8 port_a() const { return u8((out_a & ddr_a) | (in_a & ~ddr_a)); }
@@ -99,7 +101,15 @@ void m6530_timer_callback(int which) {
 
 void m6530_timer_adjust(int which, u8 count) {
     M6530State& chip = board.chips[which];
-    timer_adjust(chip.timer, TIME_NOW, which, 65536 / ((count + 1) * chip.rate));
+    chip.period = 65536 / ((count + 1) * chip.rate);
+    timer_adjust(chip.timer, TIME_NOW, which, chip.period);
+}
+
+/// The timer runs free: once an expiry has come, the count is already in the next period, though the scheduler may
+/// run that expiry only after the instruction that reads it.
+double time_left(const M6530State& chip) {
+    const double left = timer_timeleft(chip.timer);
+    return left < 0 ? left + chip.period : left;
 }
 
 const char* irq_suffix(Offset offset) { return offset & IRQ_VARIANT ? " (IRQ)" : ""; }
@@ -132,7 +142,7 @@ u8 m6530_r(int which, Offset offset) {
     case TIMER_1:
     case TIMER_8:
     case TIMER_64:
-        data = u8(u64(timer_timeleft(chip.timer) * 256 * chip.rate));
+        data = u8(whole_cycles(time_left(chip), 256 * chip.rate));
         chip.interrupt_enable = offset & IRQ_VARIANT;
         logerror("m6530(%d) TIMR  read : $%02x%s\n", which, data, irq_suffix(offset));
         break;

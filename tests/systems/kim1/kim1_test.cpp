@@ -81,6 +81,19 @@ TEST_F(Kim1, TheKeypadShowsItsHeldKeys) {
                 ElementsAre(0x5A5A5A, 0xFFFFFF, 0x323232));
 }
 
+/// The timer runs free, and a read may come in the instruction during which an expiry is reached, before the
+/// scheduler has run it: the time left is then below 0, and the count is taken from the next period.
+TEST_F(Kim1, TheTimerIsReadAcrossItsExpiries) {
+    // lda #254; sta $1704 (every 257 us at 1 MHz); sta $82; then lda $1704; sta $80 for ever. Some hundred of the
+    // reads in these frames come after an expiry and before its running.
+    const Bytes program = {0xA9, 0xFE, 0x8D, 0x04, 0x17, 0x85, 0x82, 0xAD, 0x04, 0x17, 0x85, 0x80, 0x4C, 0x07, 0x02};
+    write_file("timer.kim", kim1_tape(0x0200, program));
+    const RunResult result =
+        run_program({.arguments = {"kim1", "-cassette", "./timer.kim"}, .frames = 10, .peeks = {{0, 0x82}}});
+    EXPECT_EQ(result.exit_code, 0);
+    EXPECT_THAT(result.memory, ElementsAre(Bytes{0xFE}));
+}
+
 /// A tape with bytes after those its header counts loads the counted ones; one cut short, or not a tape, loads nothing.
 TEST_F(Kim1, DamagedTapesAreRefusedAndLoadNothing) {
     const Bytes program = {0xA9, 0x5A, 0x85, 0x80, 0x4C, 0x04, 0x02}; // lda #$5A; sta $80; jmp *
