@@ -100,8 +100,8 @@ bool check_color_depth(const OptionChange& change) {
 }
 
 bool set_both_scales(const OptionChange& change) {
-    return rc_set_option(change.registry, "widthscale", change.argument, change.priority) &&
-           rc_set_option(change.registry, "heightscale", change.argument, change.priority);
+    return rc_set_option(change.registry, "widthscale", change.argument, change.priority, change.name) &&
+           rc_set_option(change.registry, "heightscale", change.argument, change.priority, change.name);
 }
 
 /// Sizes below 0, which a vector screen could not take, are refused as any other text that is no size, where the

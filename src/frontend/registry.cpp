@@ -27,6 +27,7 @@ RegisteredOption* find_or_complain(OptionRegistry& registry, std::string_view na
 struct Store {
     const OptionRecord& option;
     const std::string& text;
+    const char* told_as; ///< the option that the user gave, which may have set this one
 
     bool operator()(bool* variable) const { return integer(*variable); }
     bool operator()(int* variable) const { return integer(*variable); }
@@ -84,14 +85,15 @@ struct Store {
     }
 
     bool invalid() const {
-        std::fprintf(stderr, "error: invalid value for %s: %s\n", option.name, text.c_str());
+        std::fprintf(stderr, "error: invalid value for %s: %s\n", told_as, text.c_str());
         return false;
     }
 };
 
-bool set_option(OptionRegistry& registry, RegisteredOption& option, const std::string& text, Priority priority) {
+bool set_option(OptionRegistry& registry, RegisteredOption& option, const std::string& text, Priority priority,
+                const char* told_as = nullptr) {
     if (priority < option.priority && !option.cumulative) return true;
-    if (!std::visit(Store{option, text}, option.target)) return false;
+    if (!std::visit(Store{option, text, told_as ? told_as : option.name}, option.target)) return false;
     if (option.handler && !option.handler({registry, option.name, text, priority})) return false;
     option.priority = priority;
     return true;
@@ -302,9 +304,10 @@ RegisteredOption* rc_get_option(OptionRegistry& registry, std::string_view name)
     return nullptr;
 }
 
-bool rc_set_option(OptionRegistry& registry, std::string_view name, const std::string& text, Priority priority) {
+bool rc_set_option(OptionRegistry& registry, std::string_view name, const std::string& text, Priority priority,
+                   const char* told_as) {
     RegisteredOption* option = find_or_complain(registry, name);
-    return option && set_option(registry, *option, text, priority);
+    return option && set_option(registry, *option, text, priority, told_as);
 }
 
 std::optional<Priority> rc_get_priority(OptionRegistry& registry, std::string_view name) {

@@ -92,7 +92,10 @@ bool rc_unregister(OptionRegistry& registry, std::span<const OptionRecord> table
 /// The first option with that long or short name, or null.
 RegisteredOption* rc_get_option(OptionRegistry& registry, std::string_view name);
 
-bool rc_set_option(OptionRegistry& registry, std::string_view name, const std::string& text, Priority priority);
+/// A text that is refused is told as one for `told_as`, where given: the option that the user named, when its handler
+/// sets this one.
+bool rc_set_option(OptionRegistry& registry, std::string_view name, const std::string& text, Priority priority,
+                   const char* told_as = nullptr);
 std::optional<Priority> rc_get_priority(OptionRegistry& registry, std::string_view name);
 
 /// Whether it needs one in a file. On the command line a switch does not.
