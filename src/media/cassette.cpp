@@ -71,9 +71,13 @@ bool open_tape(ImageSlot& image, Deck& deck, FileHandle& file) {
     if (kalp_fsize(file) > MAX_FILE_SIZE) return image_refuse(image, "the file is too large");
     const std::vector<u8> contents = kalp_fread_all(file);
     deck.format = cassette_identify(contents, image_filetype(image), config_of(image).formats);
-    if (!deck.format)
+    if (!deck.format) {
+        // A file that is a WAV file, but one of a kind that the tapes do not read, is told why.
+        if (const std::string why = wav_refusal(contents); !why.empty())
+            return image_refuse(image, "the WAV file cannot be played: %s", why.c_str());
         return image_refuse(image, "not a tape in a format that this system reads (%s)",
                             image_device(image)->extensions.c_str());
+    }
     deck.tape = cassette_open(contents, *deck.format);
     if (!deck.tape) return image_refuse(image, "the tape is damaged or too long");
     if (!deck.format->save) image_make_readonly(image);

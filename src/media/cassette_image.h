@@ -68,6 +68,10 @@ using CassetteFormatList = std::span<const CassetteFormat* const>;
 extern const CassetteFormat wavfile_format;
 inline constexpr const CassetteFormat* cassette_default_formats[] = {&wavfile_format};
 
+/// Why a file that begins as a WAV file is not one that `wavfile_format` reads, as words that follow "the WAV file
+/// cannot be played:"; empty when it reads the file, and when the file is no WAV file at all.
+std::string wav_refusal(std::span<const u8> file);
+
 /// The first format of the list that has the extension (an empty one suits all) and accepts the file, or null.
 const CassetteFormat* cassette_identify(std::span<const u8> file, std::string_view extension,
                                         CassetteFormatList formats);

@@ -263,6 +263,8 @@ bool load(ImageSlot& image, std::span<const u8> file) {
         // a format chunk of exactly 16 bytes whose byte rate agrees with its rate, width and channels, where the deck
         // could skip what follows the first 16 bytes and leave the byte rate unread. Such a file is refused.
         std::optional<CassetteImage> recording = cassette_open(file, wavfile_format);
+        if (const std::string why = wav_refusal(file); !why.empty())
+            return refuse(strprintf("The recording is not a WAV file that can be played: %s", why.c_str()).c_str());
         if (!recording) return refuse("The recording is not a WAV file that can be played");
         const CassetteInfo info = recording->info();
         if (info.channels != 1) return refuse("The recording must have one channel");

@@ -101,6 +101,32 @@ TEST(Cassette, BadTapesAreRefusedAndLeftAlone) {
     EXPECT_TRUE(bench.mount(cassette_slot(), "good.wav", patched({})));
 }
 
+/// A WAV file of a kind that the tapes do not read is told as such, with what it is.
+TEST(Cassette, WavFilesThatCannotBePlayedSayWhy) {
+    MediaBench bench(one_deck);
+    const auto patched = [](std::initializer_list<std::pair<int, u32>> words) {
+        std::vector<u8> file = wav_file(std::vector<s16>(12, 5), 8000);
+        for (const auto& [offset, value] : words) store_le<u32>(&file[offset], value);
+        return file;
+    };
+    const std::pair<std::vector<u8>, const char*> cases[] = {
+        {patched({{28, 8000 * 3}, {32, 24 << 16 | 3}}), "it has 24 bits to a sample, where 8, 16 or 32 are read"},
+        {patched({{20, 1 << 16 | 3}, {28, 8000 * 4}, {32, 32 << 16 | 4}}), "its samples are floating-point numbers"},
+        {patched({{20, 1 << 16 | 0xFFFE}}), "it has the extended format chunk"},
+        {patched({{4, 0xFFFFFFFF}, {40, 0xFFFFFFFF}}), "its header gives no length (0xffffffff)"},
+        {patched({{4, 1000}}), "it is 68 bytes long, shorter than its header says (1008)"},
+        {patched({{40, 0x7FFFFFFF}}), "its chunk \"data\" runs past the end of the file"},
+        {patched({{12, 0x61746164}}), "its data comes before its format chunk"}, // "fmt " renamed "data"
+    };
+    for (const auto& [file, why] : cases) {
+        EXPECT_FALSE(bench.mount(cassette_slot(), "bad.wav", file));
+        EXPECT_THAT(bench.messages(), HasSubstr(std::string("bad.wav: the WAV file cannot be played: ") + why));
+    }
+    // What is no WAV file at all is told as a tape of no format that the system reads.
+    EXPECT_FALSE(bench.mount(cassette_slot(), "other.wav", std::vector<u8>(64, 0x55)));
+    EXPECT_THAT(bench.messages(), HasSubstr("other.wav: not a tape in a format that this system reads"));
+}
+
 TEST(Cassette, WavFilesOfSoxLoadExactly) {
     const ScratchFolder folder;
     ASSERT_EQ(shell("sox -D -n -r 22050 -c 2 -b 16 a.wav synth 13 sine 441 sine 100").exit_code, 0);

@@ -295,6 +295,10 @@ std::vector<u8> wav_32_bit() {
 
 TEST(CbmTape, ATapeThatCannotBePlayedIsRefusedWithItsReason) {
     const s16 stereo[] = {1, 2, 3, 4};
+    ByteWriter deep;
+    deep.text("RIFF").le32(36 + 6).text("WAVE");
+    deep.text("fmt ").le32(16).le16(1).le16(1).le32(1000).le32(3000).le16(3).le16(24);
+    deep.text("data").le32(6).bytes(Bytes(6, 0x40));
     const struct {
         const char* name;
         std::vector<u8> file;
@@ -303,6 +307,8 @@ TEST(CbmTape, ATapeThatCannotBePlayedIsRefusedWithItsReason) {
         {"stereo.wav", wav_file(stereo, 1000, 16, 2), "one channel"},
         {"wide.wav", wav_32_bit(), "8 or 16 bits"},
         {"noise.wav", Bytes(100, 0x55), "not a WAV file"},
+        {"deep.wav", deep.data,
+         "not a WAV file that can be played: it has 24 bits to a sample, where 8, 16 or 32 are read"},
         {"short.prg", Bytes{0x01}, "too short"},
     };
     for (const auto& c : cases) {

@@ -1,6 +1,7 @@
 // Tapes as WAV files: uncompressed, with 8, 16 or 32 bits to a sample.
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
+#include "base/text.h"
 #include "media/cassette_image.h"
 
 #include <limits>
@@ -15,12 +16,18 @@ constexpr u64 MAX_FRAME_SIZE = 8192;
 struct WavFile {
     CassetteOptions shape;
     std::span<const u8> data;
+    bool read = false; ///< the whole file was read, and found good
 };
+
+/// Why a file that calls itself a WAV file is not taken, for the user; empty while nothing is wrong.
+using Refusal = std::string;
+
+constexpr u16 FORMAT_FLOAT = 3, FORMAT_EXTENSIBLE = 0xFFFE;
 
 /// Besides what the format refuses, a format chunk of no channels, of a sample rate of 0 or beyond an int, or of
 /// frames above 8 KiB is refused: the tape's times would divide by nothing, and the format, which reads its samples in
 /// chunks of 8 KiB, would take no frame at a time of a larger one and never end.
-std::optional<CassetteOptions> parse_format(std::span<const u8> chunk) {
+Refusal check_format(std::span<const u8> chunk, CassetteOptions& shape) {
     ByteReader reader(chunk);
     const u16 tag = reader.le16();
     const u16 channels = reader.le16();
@@ -29,44 +36,70 @@ std::optional<CassetteOptions> parse_format(std::span<const u8> chunk) {
     const u16 sample_bits = reader.skip(2).le16();
     const u64 frame_size = u64{channels} * sample_bits / 8;
 
-    if (chunk.size() != FORMAT_CHUNK_SIZE || tag != FORMAT_PCM) return std::nullopt;
-    if (sample_bits != 8 && sample_bits != 16 && sample_bits != 32) return std::nullopt;
-    if (frame_size == 0 || frame_size > MAX_FRAME_SIZE) return std::nullopt;
-    if (rate == 0 || rate > std::numeric_limits<int>::max() || bytes_per_second != rate * frame_size)
-        return std::nullopt;
-    return CassetteOptions{channels, sample_bits, static_cast<int>(rate)};
+    if (tag == FORMAT_FLOAT) return "its samples are floating-point numbers, where whole numbers are read";
+    if (tag == FORMAT_EXTENSIBLE) return "it has the extended format chunk, where the plain one of 16 bytes is read";
+    if (tag != FORMAT_PCM) return strprintf("its samples are in format %u, where only plain ones (1) are read", tag);
+    if (chunk.size() != FORMAT_CHUNK_SIZE)
+        return strprintf("its format chunk is %zu bytes long, where it must be 16", chunk.size());
+    if (sample_bits != 8 && sample_bits != 16 && sample_bits != 32)
+        return strprintf("it has %u bits to a sample, where 8, 16 or 32 are read", sample_bits);
+    if (channels == 0) return "it has no channels";
+    if (frame_size > MAX_FRAME_SIZE) return strprintf("it has %u channels, too many to read", channels);
+    if (rate == 0) return "its sample rate is 0";
+    if (rate > std::numeric_limits<int>::max()) return strprintf("its sample rate of %u is too high", rate);
+    if (bytes_per_second != rate * frame_size)
+        return strprintf("its bytes per second (%u) do not agree with its rate, width and channels", bytes_per_second);
+    shape = CassetteOptions{channels, sample_bits, static_cast<int>(rate)};
+    return {};
 }
 
-std::optional<WavFile> parse(std::span<const u8> file) {
+/// A file that is no WAV file at all is refused with an empty reason, for the other formats to be tried.
+Refusal parse(std::span<const u8> file, WavFile& wav) {
     ByteReader riff(file);
-    if (!riff.match("RIFF")) return std::nullopt;
+    if (!riff.match("RIFF")) return {};
     const u32 length = riff.le32();
     ByteReader reader(riff.bytes(length));
-    if (!reader.match("WAVE")) return std::nullopt;
+    if (!riff.ok()) {
+        // A writer that streams a recording cannot go back to give its length, and leaves 0 or all ones there.
+        if (length == 0 || length == 0xFFFFFFFF)
+            return strprintf("its header gives no length (%#x), as a recording written as a stream does", length);
+        return strprintf("it is %zu bytes long, shorter than its header says (%llu)", file.size(),
+                         static_cast<unsigned long long>(length) + CHUNK_HEADER_SIZE);
+    }
+    if (!reader.match("WAVE")) return {};
 
-    std::optional<CassetteOptions> shape;
-    std::span<const u8> data;
+    bool has_format = false;
     while (reader.remaining() >= CHUNK_HEADER_SIZE) {
         const std::string_view id = reader.text(4);
         const std::span<const u8> chunk = reader.bytes(reader.le32());
-        if (!reader.ok()) return std::nullopt;
+        if (!reader.ok()) return strprintf("its chunk \"%.4s\" runs past the end of the file", id.data());
         // Most writers pad a chunk to an even length. The format would take the next chunk right after the body, and
         // read the pad byte as the start of its id; here a pad byte of 0 is stepped over.
         if (chunk.size() % 2) reader.match({"\0", 1});
 
         if (id == "fmt ") {
-            if (shape || !(shape = parse_format(chunk))) return std::nullopt;
+            if (has_format) return "it has two format chunks";
+            if (Refusal why = check_format(chunk, wav.shape); !why.empty()) return why;
+            has_format = true;
         } else if (id == "data") {
-            if (!shape) return std::nullopt;
-            data = chunk;
+            if (!has_format) return "its data comes before its format chunk";
+            wav.data = chunk;
         }
     }
-    if (!shape) return std::nullopt;
-    return WavFile{*shape, data};
+    if (!has_format) return "it has no format chunk";
+    wav.read = true;
+    return {};
+}
+
+/// Whether the file is a WAV file that this format reads.
+std::optional<WavFile> parsed(std::span<const u8> file) {
+    WavFile wav;
+    if (!parse(file, wav).empty() || !wav.read) return std::nullopt;
+    return wav;
 }
 
 std::optional<CassetteOptions> identify(std::span<const u8> file) {
-    const auto wav = parse(file);
+    const auto wav = parsed(file);
     return wav ? std::optional(wav->shape) : std::nullopt;
 }
 
@@ -76,7 +109,7 @@ s32 read_sample(ByteReader& reader, int sample_bits) {
 }
 
 bool load(CassetteImage& tape, std::span<const u8> file) {
-    const auto wav = parse(file);
+    const auto wav = parsed(file);
     if (!wav) return false;
     const s64 frames = std::ssize(wav->data) / (wav->shape.bits_per_sample / 8) / wav->shape.channels;
     if (frames > tape.capacity()) return false;
@@ -107,3 +140,8 @@ std::vector<u8> save(const CassetteImage& tape) {
 } // namespace
 
 constexpr CassetteFormat wavfile_format = {.extensions = "wav", .identify = identify, .load = load, .save = save};
+
+std::string wav_refusal(std::span<const u8> file) {
+    WavFile wav;
+    return parse(file, wav);
+}
