@@ -49,16 +49,26 @@ std::optional<Header> header_from_database(ImageSlot& image) {
     return std::nullopt;
 }
 
+/// The header gives the mapper's number in the high nibbles of bytes 6 and 7. A header of the later kind, which marks
+/// itself with 2 in bits 2-3 of byte 7, gives four more bits of it in the low nibble of byte 8; the console's loader
+/// reads only the eight, and so would take mapper 4095 for 255 and mapper 260 for mapper 4, to run the cartridge with
+/// a mapper that it does not have. Here those bits are read too, so that such a cartridge's mapper is named as it is,
+/// and one beyond 255 runs with none.
+constexpr u8 LATER_HEADER_MASK = 0x0C, LATER_HEADER = 0x08;
+
 Header header_from_file(ByteReader& file) {
     const u8 prg_chunks = file.seek(4).byte(), chr_chunks = file.byte();
     const u8 flags = file.byte(), more_flags = file.byte();
+    u8 reserved[4];
     for (int index = 0; index < 4; ++index) {
-        const u8 reserved = file.byte();
-        logerror("%02x ", reserved);
-        if (reserved != 0) logerror("(skank: %d)", index);
+        reserved[index] = file.byte();
+        logerror("%02x ", reserved[index]);
+        if (reserved[index] != 0) logerror("(skank: %d)", index);
     }
     logerror("\n");
-    return {u16(flags >> 4 | (more_flags & 0xF0)), flags, prg_chunks, chr_chunks};
+    const bool later = (more_flags & LATER_HEADER_MASK) == LATER_HEADER;
+    const u16 mapper = u16(flags >> 4 | (more_flags & 0xF0) | (later ? (reserved[0] & 0x0F) << 8 : 0));
+    return {mapper, flags, prg_chunks, chr_chunks};
 }
 
 void log_header(const Header& header) {

@@ -169,6 +169,34 @@ TEST(NesMappers, SwitchBanks) {
     }
 }
 
+/// A header of the later kind gives four more bits of the mapper's number in byte 8, which one of the first kind leaves
+/// to whatever its writer put there.
+TEST(NesMappers, LaterHeadersGiveTwelveBitsOfTheMapper) {
+    const ScratchFolder folder;
+    const struct {
+        u8 byte_7, byte_8;
+        const char* message; ///< empty where the cartridge runs with its mapper
+    } cases[] = {
+        {0xF8, 0x0F, "Mapper 4095 is not yet supported"},
+        {0x08, 0x01, "Mapper 260 is not yet supported"},
+        {0x04, 0x01, ""}, // of the first kind: mapper 4
+        {0x00, 0x0F, ""},
+    };
+    for (const auto& [byte_7, byte_8, message] : cases) {
+        std::vector<u8> image = idle_cartridge({.mapper = 4, .prg_chunks = 2});
+        image[6] |= 0xF0 * (byte_7 >> 4 == 0xF);
+        image[7] = byte_7;
+        image[8] = byte_8;
+        write_file("game.nes", image);
+        const RunResult run = run_program({.arguments = {"nes", "-cart", "./game.nes"}, .capture_output = true});
+        EXPECT_EQ(run.exit_code, 0);
+        if (*message)
+            EXPECT_THAT(run.output, testing::HasSubstr(message)) << int(byte_7);
+        else
+            EXPECT_THAT(run.output, testing::Not(testing::HasSubstr("is not yet supported"))) << int(byte_7);
+    }
+}
+
 struct Counting {
     int mapper;
     Writes writes;          ///< made in line 10, so that line 11 is the first to be counted
