@@ -150,7 +150,7 @@ FilePtr open_through_archive(const Search& search, std::string_view name) {
         if (!osd_is_path_separator(name[end])) continue;
         const std::string_view archive = name.substr(0, end);
         const PathInfo info = search.info(archive);
-        if (info == PathInfo::MISSING) return nullptr;
+        if (info == PathInfo::MISSING || info == PathInfo::TOO_LONG) return nullptr;
         if (info == PathInfo::DIRECTORY) continue;
         std::string_view member = name.substr(end);
         while (!member.empty() && osd_is_path_separator(member[0])) member.remove_prefix(1);
@@ -305,7 +305,8 @@ bool kalp_faccess(std::string_view name, FileType type) {
     };
     for (int path_index = 0; path_index < osd_get_path_count(type); ++path_index) {
         for (const std::string& form : forms) {
-            if (osd_get_path_info(type, path_index, form) != PathInfo::MISSING) {
+            if (const PathInfo info = osd_get_path_info(type, path_index, form);
+                info != PathInfo::MISSING && info != PathInfo::TOO_LONG) {
                 return true;
             }
         }

@@ -342,7 +342,7 @@ std::string osd_compose_path(FileType type, int path_index, std::string_view nam
 PathInfo osd_get_path_info(FileType type, int path_index, std::string_view name) {
     struct stat status;
     if (stat(osd_compose_path(type, path_index, name).c_str(), &status) != 0) {
-        return errno == ELOOP ? PathInfo::LOOP : PathInfo::MISSING;
+        return errno == ELOOP ? PathInfo::LOOP : errno == ENAMETOOLONG ? PathInfo::TOO_LONG : PathInfo::MISSING;
     }
     if (S_ISDIR(status.st_mode)) return PathInfo::DIRECTORY;
     return S_ISREG(status.st_mode) || S_ISBLK(status.st_mode) ? PathInfo::FILE : PathInfo::OTHER;

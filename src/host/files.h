@@ -51,8 +51,9 @@ enum class PathInfo {
     MISSING,
     FILE, ///< a regular file, or a block device
     DIRECTORY,
-    OTHER, ///< a pipe, a character device or a socket, which osd_fopen refuses
-    LOOP,  ///< symbolic links that lead back to themselves, so that nothing can be opened through them
+    OTHER,    ///< a pipe, a character device or a socket, which osd_fopen refuses
+    LOOP,     ///< symbolic links that lead back to themselves, so that nothing can be opened through them
+    TOO_LONG, ///< a name longer than the host's file system allows, which nothing can be opened by
 };
 PathInfo osd_get_path_info(FileType type, int path_index, std::string_view name);
 

@@ -185,9 +185,10 @@ bool open_image(ImageSlot& image, bool creating, WholeFile& whole) {
             return true;
         }
         // What is no file is said to be so by the first try, and no other can open it.
-        if (look() == PathInfo::DIRECTORY || look() == PathInfo::OTHER || look() == PathInfo::LOOP) break;
+        if (look() != PathInfo::FILE && look() != PathInfo::MISSING) break;
     }
     if (look() == PathInfo::LOOP) return image_refuse(image, "its symbolic links lead round in a loop");
+    if (look() == PathInfo::TOO_LONG) return image_refuse(image, "its name is longer than the file system allows");
     if (look() != PathInfo::MISSING) return image_refuse(image, "the file could not be opened");
     const bool could_create = modes.back() == WRITE || modes.back() == READ_WRITE_CREATE;
     return could_create ? image_refuse(image, "the file could not be created") : refuse_missing(image);

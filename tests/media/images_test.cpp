@@ -118,6 +118,8 @@ TEST(Devices, StartUpExplainsWhatIsWrong) {
         {{{"./none", DEVICE_FLOPPY}}, 0, "./none: no such file\nDriver reports load for floppydisk device failed\n"},
         {{{"none", DEVICE_FLOPPY}}, 0, "none: no such file (looked for as bench/none, bench.zip)\n"},
         {{{"./loop", DEVICE_FLOPPY}}, 0, "./loop: its symbolic links lead round in a loop\n"},
+        {{{"./" + std::string(300, 'a'), DEVICE_FLOPPY}}, 0, "a: its name is longer than the file system allows\n"},
+        {{{"./" + std::string(131'000, 'a'), DEVICE_FLOPPY}}, 0, "a: its name is longer than the file system allows\n"},
         {{{"./bad", DEVICE_CARTRIDGE}}, 0, "./bad: not a valid cartridge image"},
         {{}, 3000, "3000 is not a valid RAM option for driver 'bench' (valid choices are 16k or 1m)\n"},
     };
