@@ -15,7 +15,52 @@ std::string converted(std::string_view text, char (*convert)(char)) {
     return result;
 }
 
+/// The length of the UTF-8 sequence that starts `text`, or 0 where it is none.
+std::size_t utf8_length(std::string_view text) {
+    const auto byte = [&](std::size_t at) { return static_cast<u8>(text[at]); };
+    const u8 lead = byte(0);
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || text.size() < length) return 0;
+    for (std::size_t at = 1; at < length; ++at)
+        if ((byte(at) & 0xC0) != 0x80) return 0;
+    // Overlong forms, surrogates and code points beyond U+10FFFF are no UTF-8.
+    const u8 second = byte(1);
+    if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second >= 0xA0) || (lead == 0xF0 && second < 0x90) ||
+        (lead == 0xF4 && second >= 0x90))
+        return 0;
+    return length;
+}
+
 } // namespace
+
+std::string printable(std::string_view text) {
+    constexpr char DIGITS[] = "0123456789abcdef";
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const u8 byte = static_cast<u8>(text[at]);
+        if (byte < 0x20 || byte == 0x7F) {
+            result += {'\\', 'x', DIGITS[byte >> 4], DIGITS[byte & 15]};
+            ++at;
+        } else if (byte < 0x80) {
+            result += text[at++];
+        } else if (const std::size_t length = utf8_length(text.substr(at)); length == 0) {
+            if (byte < 0xA0)
+                result += {'\\', 'x', DIGITS[byte >> 4], DIGITS[byte & 15]};
+            else
+                result += text[at];
+            ++at;
+        } else if (byte == 0xC2 && static_cast<u8>(text[at + 1]) < 0xA0) {
+            const u8 code = static_cast<u8>(text[at + 1]);
+            result += {'\\', 'u', '0', '0', DIGITS[code >> 4], DIGITS[code & 15]};
+            at += 2;
+        } else {
+            result += text.substr(at, length);
+            at += length;
+        }
+    }
+    return result;
+}
 
 std::string vstrprintf(const char* format, std::va_list arguments) {
     std::va_list trial;

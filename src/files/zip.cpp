@@ -15,6 +15,7 @@
 
 #include "base/byte_reader.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "files/hash.h"
 
 #include <zlib.h>
@@ -50,7 +51,7 @@ struct CachedArchive {
 std::vector<CachedArchive> cache;
 
 void errormsg(const char* message, const char* advice, const ZipFile& zip) {
-    if (!gUnzipQuiet) std::printf("Error in zipfile %s\n%s\n", zip.name.c_str(), advice);
+    if (!gUnzipQuiet) std::printf("Error in zipfile %s\n%s\n", printable(zip.name).c_str(), advice);
     logerror("Error in zipfile %s: %s\n", zip.name.c_str(), message);
 }
 

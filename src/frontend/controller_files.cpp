@@ -34,7 +34,8 @@ bool apply_keyword(const OptionChange& change) {
 
     if (keyword.kind == KeywordKind::CODE) {
         if (sequence.size() > 1)
-            std::fprintf(stderr, "error: can't map \"%s\" to \"%s\"\n", change.name, change.argument.c_str());
+            std::fprintf(stderr, "error: can't map \"%s\" to \"%s\"\n", change.name,
+                         printable(change.argument).c_str());
         for (DefaultPortEntry& entry : default_table)
             std::ranges::replace(entry.seq.codes, keyword.value, sequence.first());
         return true;
@@ -64,7 +65,7 @@ void process_ctrlr_file(const std::string& controller, const std::string& name) 
     if (!file) return;
 
     const std::string shown_name = (controller.empty() ? name : controller + '/' + name) + ".ini";
-    std::fprintf(stderr, "trying to parse ctrlr file %s\n", shown_name.c_str());
+    std::fprintf(stderr, "trying to parse ctrlr file %s\n", printable(shown_name).c_str());
     if (const u64 size = kalp_fsize(*file); size > LONGEST_FILE) {
         std::fprintf(
             stderr, "error: ctrlr file %s holds %llu bytes, more than the %llu that one may hold, ignoring it\n",
@@ -74,7 +75,8 @@ void process_ctrlr_file(const std::string& controller, const std::string& name) 
     std::string text;
     for (std::string line; kalp_fgets(*file, line);) text += line + '\n';
     OptionRegistry registry = keyword_options();
-    if (!osd_rc_read(registry, text, name)) std::fprintf(stderr, "problem parsing ctrlr file %s\n", shown_name.c_str());
+    if (!osd_rc_read(registry, text, name))
+        std::fprintf(stderr, "problem parsing ctrlr file %s\n", printable(shown_name).c_str());
 }
 
 /// The names of a controller's files, from the most general to the system's own.

@@ -11,6 +11,8 @@
 //   device for reading, is opened; anything else is refused with what it is.
 #include "host/files.h"
 
+#include "base/text.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -164,7 +166,7 @@ const char* unsuitable_kind(mode_t mode, bool replacing) {
 
 bool refuse_if_unsuitable(const struct stat& status, const std::string& path, bool replacing) {
     const char* kind = unsuitable_kind(status.st_mode, replacing);
-    if (kind) std::fprintf(stderr, "%s is %s, not a file\n", path.c_str(), kind);
+    if (kind) std::fprintf(stderr, "%s is %s, not a file\n", printable(path).c_str(), kind);
     if (kind && replacing) last_replacement_failure = std::string("it is ") + kind;
     return kind != nullptr;
 }

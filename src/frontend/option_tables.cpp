@@ -2,6 +2,7 @@
 #include "frontend/option_tables.h"
 
 #include "base/log.h"
+#include "base/text.h"
 #include "core/high_scores.h"
 #include "files/datafile.h"
 #include "frontend/audio/usable_plugins.h"
@@ -24,7 +25,7 @@ constexpr OptionRange ANY;
 constexpr OptionRecord section(const char* title) { return {.name = title, .target = Section{}}; }
 
 bool refuse(const OptionChange& change) {
-    std::fprintf(stderr, "error: invalid value for %s: %s\n", change.name, change.argument.c_str());
+    std::fprintf(stderr, "error: invalid value for %s: %s\n", change.name, printable(change.argument).c_str());
     return false;
 }
 
@@ -224,7 +225,7 @@ bool sdlmapkey_handler(const OptionChange& change) {
     unsigned long long symbol = 0, host_code = 0;
     if (std::sscanf(change.argument.c_str(), "0x%llx,0x%llx", &symbol, &host_code) != 2 || symbol > LAST_SYMBOL ||
         host_code >= HOST_KEY_COUNT) {
-        std::fprintf(stderr, "Invalid keymapping %s. Ignoring...\n", change.argument.c_str());
+        std::fprintf(stderr, "Invalid keymapping %s. Ignoring...\n", printable(change.argument).c_str());
         return false;
     }
     config.screen.key_mappings.push_back({static_cast<u32>(symbol), static_cast<u8>(host_code)});
@@ -332,7 +333,7 @@ constexpr OptionRecord device_option(const char* name, const char* short_name, c
 bool set_ram_size(const OptionChange& change) {
     const u32 size = ram_parse_string(change.argument);
     if (size == 0 && change.argument != "0") {
-        std::fprintf(stderr, "Cannot recognize the RAM option %s; aborting\n", change.argument.c_str());
+        std::fprintf(stderr, "Cannot recognize the RAM option %s; aborting\n", printable(change.argument).c_str());
         return false;
     }
     options.ram = size;

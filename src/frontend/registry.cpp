@@ -19,7 +19,7 @@ bool is_switch(const OptionRecord& option) { return std::holds_alternative<bool*
 
 RegisteredOption* find_or_complain(OptionRegistry& registry, std::string_view name) {
     RegisteredOption* option = rc_get_option(registry, name);
-    if (!option) std::fprintf(stderr, "error: unknown option %s\n", std::string(name).c_str());
+    if (!option) std::fprintf(stderr, "error: unknown option %s\n", printable(name).c_str());
     return option;
 }
 
@@ -50,7 +50,7 @@ struct Store {
     bool operator()(OutputFile* variable) const {
         OutputFile file(std::fopen(text.c_str(), "w"));
         if (!file) {
-            std::fprintf(stderr, "error: couldn't open file: %s\n", text.c_str());
+            std::fprintf(stderr, "error: couldn't open file: %s\n", printable(text).c_str());
             return false;
         }
         *variable = std::move(file);
@@ -85,7 +85,7 @@ struct Store {
     }
 
     bool invalid() const {
-        std::fprintf(stderr, "error: invalid value for %s: %s\n", told_as, text.c_str());
+        std::fprintf(stderr, "error: invalid value for %s: %s\n", told_as, printable(text).c_str());
         return false;
     }
 };
@@ -240,8 +240,8 @@ std::string too_long() { return strprintf("line longer than %zu characters", LON
 void report_in_options_file(const Reading& reading, const LineResult& result) {
     const bool skip = reading.on_bad_line == OnBadLine::SKIP;
     const auto report = [&](const std::string& complaint) {
-        std::fprintf(stderr, "error: %s(%d): %s%s\n", reading.file_name.c_str(), reading.number, complaint.c_str(),
-                     skip ? ", ignoring line" : "");
+        std::fprintf(stderr, "error: %s(%d): %s%s\n", printable(reading.file_name).c_str(), reading.number,
+                     printable(complaint).c_str(), skip ? ", ignoring line" : "");
     };
     switch (result.fault) {
     case LineFault::NONE: break;
@@ -254,8 +254,9 @@ void report_in_options_file(const Reading& reading, const LineResult& result) {
 }
 
 void report_in_controller_file(const Reading& reading, const LineResult& result) {
-    const char* word = result.word.c_str();
-    const char* file = reading.file_name.c_str();
+    const std::string shown_word = printable(result.word), shown_file = printable(reading.file_name);
+    const char* word = shown_word.c_str();
+    const char* file = shown_file.c_str();
     const int number = reading.number;
     switch (result.fault) {
     case LineFault::NONE: break;
@@ -321,7 +322,7 @@ bool rc_option_requires_arg(const OptionRecord& option) {
 
 bool rc_verify_power_of_2(const OptionChange& change) {
     if (std::has_single_bit(static_cast<u32>(std::strtoll(change.argument.c_str(), nullptr, 0)))) return true;
-    std::fprintf(stderr, "error invalid value for %s: %s\n", change.name, change.argument.c_str());
+    std::fprintf(stderr, "error invalid value for %s: %s\n", change.name, printable(change.argument).c_str());
     return false;
 }
 
@@ -341,7 +342,7 @@ bool rc_parse_commandline(OptionRegistry& registry, std::span<const std::string>
         if (!option) {
             option = name.starts_with("no") ? rc_get_option(registry, name.substr(2)) : nullptr;
             if (!option || !is_switch(*option)) {
-                std::fprintf(stderr, "error: unknown option %s\n", argument.c_str());
+                std::fprintf(stderr, "error: unknown option %s\n", printable(argument).c_str());
                 return false;
             }
             value = '0';
@@ -349,7 +350,7 @@ bool rc_parse_commandline(OptionRegistry& registry, std::span<const std::string>
             value = '1';
         } else if (rc_option_requires_arg(*option)) {
             if (next == arguments.size()) {
-                std::fprintf(stderr, "error: %s requires an argument\n", argument.c_str());
+                std::fprintf(stderr, "error: %s requires an argument\n", printable(argument).c_str());
                 return false;
             }
             value = arguments[next++];
@@ -360,7 +361,7 @@ bool rc_parse_commandline(OptionRegistry& registry, std::span<const std::string>
 }
 
 void rc_load(OptionRegistry& registry, const std::string& path) {
-    std::fprintf(stderr, "info: trying to parse: %s\n", path.c_str());
+    std::fprintf(stderr, "info: trying to parse: %s\n", printable(path).c_str());
     // The file would be opened as the host opens any; here it is opened as every other file is, so that a pipe or a
     // folder of that name is refused with a word rather than waited for.
     const HostFilePtr file = osd_fopen(FT_NONE, 0, path, "rb");

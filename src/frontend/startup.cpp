@@ -3,6 +3,7 @@
 
 #include "base/byte_writer.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "base/version.h"
 #include "files/datafile.h"
 #include "files/file.h"
@@ -107,7 +108,7 @@ bool open_playback(FilePtr& file, DriverList systems) {
     if (name.empty()) return true;
     file = kalp_fopen(name, "", FT_INPUT);
     if (!file) {
-        std::fprintf(stderr, "failed to open %s for playback\n", name.c_str());
+        std::fprintf(stderr, "failed to open %s for playback\n", printable(name).c_str());
         return false;
     }
 
@@ -135,7 +136,7 @@ bool open_recording(FilePtr& file, const SystemDriver& system) {
     header.text(std::string_view(system.name).substr(0, RECORDING_HEADER_SIZE - 1)).pad_to(RECORDING_HEADER_SIZE);
     file = kalp_fopen(name, "", FT_INPUT, FileMode::WRITE);
     if (file && kalp_fwrite(*file, header.data) == header.data.size()) return true;
-    std::fprintf(stderr_file, "failed to open %s for recording\n", name.c_str());
+    std::fprintf(stderr_file, "failed to open %s for recording\n", printable(name).c_str());
     return false;
 }
 
@@ -151,7 +152,7 @@ const SystemDriver* choose_system(const OptionRegistry& registry, DriverList sys
     if (closest)
         std::fprintf(stdout_file, "fuzzy name compare, running %s\n", closest->name);
     else
-        std::fprintf(stderr_file, "\"%s\" not supported\n", name.c_str());
+        std::fprintf(stderr_file, "\"%s\" not supported\n", printable(name).c_str());
     return closest;
 }
 
@@ -180,7 +181,8 @@ bool run_system(OptionRegistry& registry, DriverList systems) {
     const bool ran = run_game(*system, config.startup.image_list) && quit_reason != QuitReason::FAILURE;
     options.record_file = nullptr;
     if (files.record && !kalp_fcommit(std::move(files.record)))
-        std::fprintf(stderr_file, "the recording %s could not be written\n", config.input.recordname.c_str());
+        std::fprintf(stderr_file, "the recording %s could not be written\n",
+                     printable(config.input.recordname).c_str());
     return ran;
 }
 

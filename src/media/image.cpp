@@ -2,6 +2,7 @@
 #include "media/image.h"
 
 #include "base/log.h"
+#include "base/text.h"
 #include "core/driver.h"
 #include "core/message.h"
 #include "core/timer.h"
@@ -23,7 +24,7 @@ using media::SoftwareInfo;
 namespace {
 
 void tell_user(const ImageSlot& image, const std::string& text) {
-    dorv_printf("%s: %s\n", image.mount.name.c_str(), text.c_str());
+    dorv_printf("%s: %s\n", printable(image.mount.name).c_str(), printable(text).c_str());
     if (timer_get_time() > 0) usrintf_showmessage_secs(5, "%s: %s", image_basename(image).c_str(), text.c_str());
 }
 

@@ -72,6 +72,8 @@ TEST_F(Options, BadCommandLinesEndWithAMessageAndCode1) {
         {{"-scale", "9"}, "error: invalid value for scale: 9\n"},
         {{"-s", "x"}, "error: invalid value for scale: x\n"},
         {{"-vectorres", "800"}, "error: invalid value for vectorres: 800\n"},
+        {{"-\x1b]0;t\a"}, "error: unknown option -\\x1b]0;t\\x07\n"}, // shown with its control characters escaped
+        {{"-sf", "1\r\nfake"}, "error: invalid value for samplefreq: 1\\x0d\\x0afake\n"},
         {{"-ram", "lots"}, "Cannot recognize the RAM option lots; aborting\n"},
         {{"-sdlmapkey", "0x143,0x01"}, "Invalid keymapping 0x143,0x01. Ignoring...\n"},
         {{"-sdlmk", "0x61,0x80"}, "Invalid keymapping 0x61,0x80. Ignoring...\n"},

@@ -145,6 +145,18 @@ TEST(Devices, StartUpExplainsWhatIsWrong) {
                                 "Ensure image is valid and exists and (if needed) can be created\n");
 }
 
+/// A member's name, which the archive gives, comes to the terminal with its control characters escaped.
+TEST(Devices, NamesFromArchivesAreShownWithoutTheirControlCharacters) {
+    MediaBench bench(computer);
+    write_file("in/\x1b[2J\x1b]0;t\a\r\nfake: fine.nes", "bad");
+    shell("cd in && zip -q ../hostile.zip *");
+    bench.images = {{"./hostile.zip", DEVICE_CARTRIDGE}};
+    EXPECT_FALSE(bench.restart());
+    EXPECT_THAT(bench.messages(),
+                HasSubstr("./hostile.zip/\\x1b[2J\\x1b]0;t\\x07\\x0d\\x0afake: fine.nes: not a valid cartridge image"));
+    EXPECT_EQ(bench.messages().find_first_of("\x1b\a\r"), std::string::npos);
+}
+
 TEST(Devices, NamesAndSlots) {
     MediaBench bench(computer);
     EXPECT_EQ(device_typeid("FLOP"), DEVICE_FLOPPY);

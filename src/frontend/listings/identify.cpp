@@ -38,7 +38,7 @@ struct Identification {
 };
 
 void identify_rom(Identification& search, const std::string& name, const HashString& hash, u64 length) {
-    search.print(name + ' ');
+    search.print(printable(name) + ' ');
     int matches = 0;
     for (const auto& [rom, system] : search.known_roms) {
         if (!hash_data_is_equal(hash, rom.hash)) continue;
@@ -62,7 +62,7 @@ void identify_rom(Identification& search, const std::string& name, const HashStr
 constexpr u64 LONGEST = 1024_MiB;
 
 void skip_long(const Identification& search, std::string_view name) {
-    search.print(std::string(name) + ": skipped, as it is over 1 GiB and no ROM is so long\n");
+    search.print(printable(name) + ": skipped, as it is over 1 GiB and no ROM is so long\n");
 }
 
 void identify_file(Identification& search, const std::string& name) {
@@ -119,7 +119,7 @@ void identify_dir(Identification& search, const std::string& name) {
 void romident(Identification& search, const std::string& name, bool enter_directory) {
     struct stat status;
     if (stat(name.c_str(), &status) != 0) {
-        std::fprintf(stdout_file, "%s: %s\n", name.c_str(), std::strerror(errno));
+        std::fprintf(stdout_file, "%s: %s\n", printable(name).c_str(), std::strerror(errno));
         search.missing = search.missing || enter_directory; // the name given, not an entry of its folder
     } else if (S_ISDIR(status.st_mode)) {
         if (enter_directory) identify_dir(search, name);
@@ -145,7 +145,7 @@ std::optional<int> frontend_ident(std::string_view name, DriverList systems, Dri
             for (RomFile& file : rom_files(system->rom_list)) search.known_roms.push_back({std::move(file), system});
     const std::string path(name);
     romident(search, path, true);
-    if (search.quiet) std::fprintf(stdout_file, "%-9s %s\n", search.verdict(), path.c_str());
+    if (search.quiet) std::fprintf(stdout_file, "%-9s %s\n", search.verdict(), printable(path).c_str());
     // A name that is not there would end with 0, its error line being the only sign; here it ends with 1, as a
     // failure told as a success would let a script take the missing name for one that was looked at.
     return search.missing ? 1 : 0;

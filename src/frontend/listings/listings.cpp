@@ -222,7 +222,8 @@ void print_summary(Tally tally, int total, const std::string& pattern) {
     const int correct = tally[Outcome::CORRECT];
     const int incorrect = tally[Outcome::INCORRECT];
     std::fprintf(stdout_file, "\n\nTotal Supported: %d", total);
-    if (tally.matched != total) std::fprintf(stdout_file, ", Matching \"%s\": %d", pattern.c_str(), tally.matched);
+    if (tally.matched != total)
+        std::fprintf(stdout_file, ", Matching \"%s\": %d", printable(pattern).c_str(), tally.matched);
     std::fputc('\n', stdout_file);
     if (skipped > 0)
         std::fprintf(stdout_file, "Displayed: %d, Skipped: %d, because they don't use any roms/samples/devices\n",
@@ -248,7 +249,7 @@ int run_walk(const Walk& walk, DriverList systems, const std::string& pattern) {
     if (walk.after) walk.after();
 
     if (tally.matched == 0) {
-        std::fprintf(stderr_file, "Error: \"%s\" is not supported!\n", pattern.c_str());
+        std::fprintf(stderr_file, "Error: \"%s\" is not supported!\n", printable(pattern).c_str());
         return 1;
     }
     print_summary(tally, static_cast<int>(systems.size()), pattern);
@@ -280,7 +281,7 @@ int list_clones(DriverList systems, std::string_view pattern) {
             std::fprintf(stdout_file, "%-8s %-8s\n", system->name, system->parent->name);
     }
     if (matched) return 0;
-    std::fprintf(stderr_file, "Error: \"%s\" is not supported!\n", std::string(pattern).c_str());
+    std::fprintf(stderr_file, "Error: \"%s\" is not supported!\n", printable(pattern).c_str());
     return 1;
 }
 

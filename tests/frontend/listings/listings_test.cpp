@@ -347,4 +347,14 @@ TEST_F(Listings, FilesArchivesAndFoldersAreIdentified) {
     EXPECT_EQ(identify(IDENT_IS_KNOWN, "huge.zip"), "ERROR     huge.zip\n");
 }
 
+/// Names from outside come to the terminal with their control characters escaped: a member's name could otherwise
+/// clear the screen, retitle the window and start a line of its own.
+TEST_F(Listings, NamesAreShownWithoutTheirControlCharacters) {
+    write_file("in/\x1b[2J\x1b]0;t\a\r\nfake", "wxyz");
+    shell("cd in && zip -q ../hostile.zip *");
+    EXPECT_EQ(identify(IDENT_FILES, "hostile.zip"), "\\x1b[2J\\x1b]0;t\\x07\\x0d\\x0afake NO MATCH\n");
+    EXPECT_EQ(identify(IDENT_IS_KNOWN, "in/\x1b[2J"),
+              "in/\\x1b[2J: No such file or directory\nERROR     in/\\x1b[2J\n");
+}
+
 } // namespace
