@@ -110,7 +110,9 @@ bool qsound_sh_start(const SoundSlot& slot) {
     const auto& record = sound_record<QSoundInterface>(slot);
     const int rate = Machine->sample_rate;
     chip = {.rom = memory_region(record.region)};
-    if (rate != 0) chip.pitch_scale = 16.0 * record.clock / CLOCKS_PER_SAMPLE / rate;
+    // With the sound off the chip takes no mixer channels; its commands only set the registers.
+    if (rate == 0) return true;
+    chip.pitch_scale = 16.0 * record.clock / CLOCKS_PER_SAMPLE / rate;
     stream_init_multi({{strprintf("%s L", sound_name(slot)), mixer_level(record.left_level, MIXER_PAN_LEFT)},
                        {strprintf("%s R", sound_name(slot)), mixer_level(record.right_level, MIXER_PAN_RIGHT)}},
                       rate, 0, qsound_update);

@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "media/cassette.h"
 #include "media/startup.h"
+#include "sound/mixer.h"
 #include "support/damaged_state.h"
 #include "support/scratch.h"
 #include "support/sound_bench.h"
@@ -256,6 +257,16 @@ TEST(Adpcm, PlainVoicesFollowTheChipsVoices) {
     EXPECT_EQ(OKIM6295_status_0_r(0), 0xF0);
     EXPECT_NEAR(bench.listen(0.1).part(0.01, 0.05).pitch(), 400, 4);
     EXPECT_FALSE(ADPCM_playing(0));
+}
+
+TEST(QSound, TakesNoMixerChannelWithTheSoundOff) {
+    static constexpr QSoundInterface qsound = {4000000, REGION_SOUND1, 100, 100};
+    SoundBench bench(0, qsound);
+    EXPECT_EQ(mixer_get_name(0), nullptr);
+    qsound_data_h_w(0, 0x12);
+    qsound_data_l_w(0, 0x34);
+    qsound_cmd_w(0, 0x00);
+    EXPECT_EQ(qsound_status_r(0), 0x80);
 }
 
 TEST_P(SampledChip, QSound) {
