@@ -11,7 +11,8 @@ constexpr auto triangle = tabulate<u8, 4096>([](int p) { return p < 2048 ? p >> 
 constexpr auto sawtooth = tabulate<u8, 4096>([](int p) { return p >> 4; });
 constexpr auto pulse = tabulate<u8, 8192>([](int p) { return p < 4096 ? 0xFF : 0x00; });
 
-// The combined waveforms are what the selected waveforms give together, bit by bit. They are read at the phase plus
+// The combined waveforms are what the selected waveforms give together, bit by bit. The chips' own are sampled data,
+// a set for each type, that no source at hand gives; these stand in for both types. They are read at the phase plus
 // the pulse width, and the upper halves are silent.
 constexpr auto triangle_sawtooth = tabulate<u8, 4096>([](int p) { return triangle[p] & sawtooth[p]; });
 template <bool with_triangle, bool with_sawtooth> constexpr auto combined_with_pulse() {
