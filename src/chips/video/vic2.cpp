@@ -211,7 +211,9 @@ void vic3_port_w(Offset offset, u8 data) {
     const int number = offset & 0x7F;
     if (number < KEYBOARD_LINES) return vic2_port_w(number, data);
     if (number >= 0x40 && number <= 0x47) return;
-    if (number == VIC3_MODE) catch_up(); // the lines so far in the old mode
+    // A new mode is meant to apply to every line not yet drawn, those of this frame before the write included; here
+    // the lines so far are drawn in the old mode first, as a change of the VIC-II's registers has them.
+    if (number == VIC3_MODE) catch_up();
     vic.registers[number] = data;
     if (number == VIC3_BANKING && vic.config.port_changed) vic.config.port_changed(data);
     if (number == VIC3_MODE) cpunum_set_clockscale(0, data & VIC3_FAST ? 1.0 : 2.0 / 7);
