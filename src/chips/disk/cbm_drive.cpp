@@ -692,6 +692,8 @@ std::string cbm_drive_status(int which) {
     }
 }
 
+// The drives are meant to take a file of any size and read what it holds. A file that can be no disk at all, empty
+// or longer than the longest D64 there is, is refused here with the reason, so that the user learns that no disk is in.
 bool cbm_drive_refuses(ImageSlot& image, std::span<const u8> file) {
     if (file.empty()) {
         image_refuse(image, "The disk image is empty");
