@@ -134,9 +134,10 @@ void image_complain(const ImageSlot& image, const char* format, ...) {
     va_end(arguments);
 }
 
-void image_write_failed(ImageSlot& image) {
+void image_write_failed(ImageSlot& image, std::string_view own_reason) {
     if (!image.mount.write_failed) {
-        const std::string reason = image.mount.file ? kalp_fwrite_failure(*image.mount.file) : std::string();
+        std::string reason(own_reason);
+        if (reason.empty() && image.mount.file) reason = kalp_fwrite_failure(*image.mount.file);
         tell_user(image, reason.empty() ? "the file could not be written" : "the file could not be written: " + reason);
     }
     image.mount.write_failed = true;

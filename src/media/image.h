@@ -50,8 +50,9 @@ void image_unload_all(bool early);
 [[gnu::format(printf, 2, 3)]] bool image_refuse(ImageSlot& image, const char* format, ...);
 /// Tells the user "NAME: what" about a mounted image, on the screen too.
 [[gnu::format(printf, 2, 3)]] void image_complain(const ImageSlot& image, const char* format, ...);
-/// Says that what the guest wrote is not in the file; only the first time for each mounted image.
-void image_write_failed(ImageSlot& image);
+/// Says that what the guest wrote is not in the file; only the first time for each mounted image. The reason is the
+/// host's, where `reason` gives none.
+void image_write_failed(ImageSlot& image, std::string_view reason = {});
 
 void image_set_open_mode_callback(ImageSlot& image, ImageOpenMode (*choose)(const ImageSlot&));
 ImageOpenMode image_get_open_mode(const ImageSlot& image);

@@ -163,6 +163,25 @@ TEST(Floppies, ALongWriteStopsAtTheEndOfASectorWithAHeader) {
     }
 }
 
+// An extended dsk may give a sector no bytes in the file; a write to it stores nothing, so it fails, and the user is
+// told once.
+TEST(Floppies, AWriteToASectorThatTheFileGivesNoRoomFails) {
+    constexpr int FIRST_TRACK = 256, SECTOR_LIST = FIRST_TRACK + 24, ENTRY = 8, LENGTH = 6, SECTORS = 3;
+    Bytes file = sample_dsk_disk(true);
+    for (int i = 0; i < SECTORS; ++i)
+        file[SECTOR_LIST + i * ENTRY + LENGTH] = file[SECTOR_LIST + i * ENTRY + LENGTH + 1] = 0;
+    MediaBench bench(dsk_drive);
+    ASSERT_TRUE(bench.mount(floppy_slot(), "a.dsk", file));
+    bench.messages();
+    for (int tries = 0; tries < 2; ++tries)
+        EXPECT_FALSE(floppy_drive_write_sector_data(floppy_slot(), 0, 1, Bytes(256), true));
+    EXPECT_EQ(bench.messages(), "./a.dsk: the file could not be written: a sector that the guest writes has no room in "
+                                "the file\n");
+    EXPECT_EQ(read_file("a.dsk"), file);
+    EXPECT_TRUE(floppy_drive_write_sector_data(floppy_slot(), 1, 1, Bytes(256, 0x55), false));
+    EXPECT_EQ(std::ranges::count(read_file("a.dsk"), 0x55), 256);
+}
+
 TEST(Floppies, D88StatusBytesMarkSectorsUntilTheyAreWritten) {
     constexpr int FIRST_SECTOR = 0x2B0, SECTOR_SPAN = 16 + 256, DELETED = 7, STATUS = 8;
     Bytes file = sample_d88_disk();

@@ -61,6 +61,12 @@ bool store_mark(FileHandle& file, const SectorRecord& sector, bool deleted) {
 bool write_sector_data(ImageSlot& drive, FloppyTrack place, int data_id, std::span<const u8> data, bool deleted) {
     SectorRecord* sector = find_sector(drive, place, data_id);
     if (!sector || !image_is_writable(drive)) return true;
+    // A sector that the file gives no bytes has nowhere to keep what is written to it: the write fails, as one that
+    // the file does not take, where it would be reported as done with nothing stored.
+    if (sector->length == 0 && !data.empty()) {
+        image_write_failed(drive, "a sector that the guest writes has no room in the file");
+        return false;
+    }
     sector->id.flags = deleted ? SECTOR_DELETED_DATA : 0u;
     FileHandle& file = *image_fp(drive);
     if (kalp_fwrite_at(file, sector->offset, slice(data, 0, sector->length)) && store_mark(file, *sector, deleted))
