@@ -429,9 +429,10 @@ void via_set_input_ca2(int which, bool level) { set_c2_input(chip_at(which), chi
 void via_set_input_cb1(int which, bool level) { set_c1_input(chip_at(which), chip_at(which).b, level); }
 void via_set_input_cb2(int which, bool level) { set_c2_input(chip_at(which), chip_at(which).b, level); }
 
+/// The flag is raised before the byte is taken in, so that an interrupt handler called at once still reads the last.
 void via_set_input_si(int which, u8 data) {
-    chip_at(which).shift = data;
     set_flags(chip_at(which), SHIFT_FLAG);
+    chip_at(which).shift = data;
 }
 
 u8 via_get_input_a(int which) { return chip_at(which).a.in; }

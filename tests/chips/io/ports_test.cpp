@@ -275,6 +275,21 @@ TEST_F(Chips, ViaLatchesAndShakesHands) {
     EXPECT_THAT(seen, ElementsAre(1, 0));
 }
 
+TEST_F(Chips, ViaShiftRegisterFlagComesBeforeTheByteFromOutside) {
+    static int read_in_handler;
+    read_in_handler = -1;
+    via_config(0, {.irq_func = [](bool level) {
+                       if (level) read_in_handler = via_0_r(10);
+                   }});
+    via_reset();
+    via_0_w(10, 0x5A);
+    via_0_w(14, 0x84);
+    via_set_input_si(0, 0xC3);
+    EXPECT_EQ(read_in_handler, 0x5A);
+    EXPECT_EQ(via_0_r(10), 0xC3);
+    EXPECT_EQ(via_0_r(13), 0x84);
+}
+
 TEST_F(Chips, RiotTimerInterrupts) {
     riot_init(0, {.irq_callback = [](int, bool level) { irq = level; }});
     riot_0_w(0x0E, 16);
