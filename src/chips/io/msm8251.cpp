@@ -56,6 +56,9 @@ void write_mode(u8 mode) {
     usart.expects_mode = false;
     if (!(mode & ASYNCHRONOUS)) {
         logerror("MSM8251: Synchronous operation\n");
+        // The documented rule asks for one sync character when bits 0-2 are not all 0, which in this mode is bit 2, a
+        // bit of the character length; here bit 7 chooses, as on the chip, so that a program that asks for one sync
+        // character does not have its first command taken for a second.
         usart.sync_bytes_left = mode & SINGLE_SYNC ? 1 : 2;
         return;
     }
@@ -93,7 +96,10 @@ void msm8251_init(const Msm8251Interface& interface) {
 
 void msm8251_reset() {
     logerror("MSM8251: MSM8251 Reset\n");
-    usart = {.port = usart.port, .interface = usart.interface};
+    usart = {.port = usart.port,
+             .interface = usart.interface,
+             .transmit_data = usart.transmit_data,
+             .receive_data = usart.receive_data};
     usart.port.end.state &= ~SERIAL_RTS;
     transmit_register_reset(usart.port.transmitter);
     receive_register_reset(usart.port.receiver);

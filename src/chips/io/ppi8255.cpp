@@ -130,6 +130,9 @@ void write_port_a(Ppi8255Chip& chip, u8 data) {
     update_intra(chip);
 }
 
+/// In mode 2 the documented behaviour ORs the written bits into group B's three, so that only a bit reset could lower
+/// one of its outputs again; here a write replaces them, as a port's write does, since a write that cannot clear an
+/// output is plainly wrong and a program that writes 0 to turn a line off would leave it on.
 void write_port_c(Ppi8255Chip& chip, u8 data) {
     if (chip.group_a_mode == 1) return;
     chip.latch[PORT_C] = port_levels(data, chip.latch[PORT_C], chip.group_a_mode == 2 ? GROUP_B_BITS : 0xFF);

@@ -97,6 +97,9 @@ void write_constant(int which, int number, u8 data) {
     channel.down = channel.constant = data ? data : 256;
     channel.mode &= ~(RESET | CONSTANT_FOLLOWS);
     if (clocked_counter(channel)) return start_timer(which, number);
+    // A control word without the reset bit leaves a running timer running, even one that turns the channel into a
+    // counter; the documented behaviour lets that timer go on reaching zero in counter mode, on top of the edges it
+    // counts. Here the time constant that completes the switch stops it, since a counter counts only its trigger.
     if (channel.mode & COUNTER) return stop_timer(channel);
     // A clocked trigger's next edge comes within one of its periods, so a timer waiting for it starts at once.
     channel.waiting = channel.mode & WAIT_FOR_TRIGGER && channel.trigger_hz == 0;
@@ -150,6 +153,8 @@ u8 z80ctc_r(int which, Offset offset) {
     const double rate = count_rate(which, channel);
     logerror("CTC clock %f\n", rate);
     if (!channel.timing) return channel.constant;
+    // The documented count is the time left in counts, plus 1, which is one above the time constant at the very
+    // moment of loading; here it is held to the constant, as the chip reads right after a load.
     return std::min<u64>(whole_cycles(timer_timeleft(channel.timer), rate) + 1, channel.constant);
 }
 

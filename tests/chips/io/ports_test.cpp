@@ -177,6 +177,22 @@ TEST_F(Chips, AciaAndUsartTalkBothWaysAtOnce) {
     EXPECT_EQ(at_acia, "PONG");
 }
 
+TEST_F(Chips, UsartKeepsItsDataOverAReset) {
+    msm8251_init();
+    serial_connection_link(msm8251_connection(), msm8251_connection());
+    msm8251_control_w(0, 0x4E);
+    msm8251_control_w(0, 0x37);
+    msm8251_data_w(0, 'A');
+    for (int bit = 0; bit < 12; ++bit) {
+        msm8251_receive_clock();
+        msm8251_transmit_clock();
+    }
+    ASSERT_EQ(msm8251_status_r(0) & 0x02, 0x02);
+    msm8251_control_w(0, 0x40);
+    EXPECT_EQ(msm8251_status_r(0), 0x05);
+    EXPECT_EQ(msm8251_data_r(0), 'A');
+}
+
 TEST_F(Chips, UartInterruptsThroughOut2AtItsNextUpdateAndLoopsBack) {
     uart8250_init(1, {.interrupt = [](int, bool level) { irq = level; }});
     uart8250_reset(1);
