@@ -112,10 +112,14 @@ void pit8253_config(int which, const Pit8253Config& config) {
 
 void pit8253_reset(int which) {
     for (unsigned number = 0; number < COUNTERS; ++number) {
-        if (Counter* counter = find_counter(which, number)) {
-            timer_enable(counter->timer, false);
-            *counter = {.config = counter->config, .timer = counter->timer, .place = counter->place};
-        }
+        // The way the counter is read and its latch stay, and an output that runs goes on at its period until a new
+        // count is loaded.
+        if (Counter* counter = find_counter(which, number))
+            *counter = {.config = counter->config,
+                        .timer = counter->timer,
+                        .place = counter->place,
+                        .access = counter->access,
+                        .latch = counter->latch};
     }
 }
 

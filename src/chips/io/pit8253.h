@@ -20,7 +20,8 @@ using Pit8253Config = std::array<Pit8253Counter, 3>;
 
 /// At machine init. The record is copied. A chip that this run has not set up reads FF and ignores writes.
 void pit8253_config(int which, const Pit8253Config& config);
-/// Stops the counters, with their gates high.
+/// Clears the counters' modes and counts, with their gates high; the way each is read, its latch and a running output
+/// stay.
 void pit8253_reset(int which);
 
 /// Offsets 0 to 2 are the counters and 3 is the control word; they are not mirrored.

@@ -143,6 +143,9 @@ void tc8521_load_stream(FileHandle* file) {
     if (!file) return;
     auto stream = make_stream();
     kalp_fread(*file, stream);
+    // The bytes go in as a write would put them, and the signals and the tick count are held to what they can be: a
+    // file from elsewhere could give a register bits that the chip has not, or a tick count past 15, which would never
+    // come round to the half second again and would stop the clock.
     for (unsigned place = 0; place < REGISTER_COUNT; ++place) store(place, stream[place]);
     rtc.signals = stream[STREAM_SIGNALS] & ALL_SIGNALS;
     rtc.tick_count = stream[STREAM_TICKS] % TICKS_PER_HALF_SECOND;

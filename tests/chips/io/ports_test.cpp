@@ -384,6 +384,28 @@ TEST_F(Chips, CountingTimersLeaveTheSchedulerAlone) {
     EXPECT_NEAR(timer_time_until_next_timer(), 0x3000 * 1e-6 - 0.001, 10e-6);
 }
 
+TEST_F(Chips, IntervalTimerResetKeepsTheAccessTheLatchAndARunningOutput) {
+    static int outputs;
+    outputs = 0;
+    pit8253_config(0, {{{.clockin = 1e6, .output_callback = [](int) { ++outputs; }}}});
+    pit8253_0_w(3, 0x36);
+    for (const u8 byte : {0xE8, 0x03}) pit8253_0_w(0, byte); // 1000 counts: a millisecond
+    machine.run_for(0.0005);
+    pit8253_0_w(3, 0x00); // latched at 500 counts to go
+    pit8253_reset(0);
+    EXPECT_EQ(pit8253_0_r(0), 0xF4);
+    EXPECT_EQ(pit8253_0_r(0), 0x01);
+    outputs = 0;
+    machine.run_for(0.0031);
+    EXPECT_EQ(outputs, 3);
+
+    pit8253_0_w(3, 0x10); // the low byte alone
+    pit8253_reset(0);
+    pit8253_0_w(0, 0x10);
+    EXPECT_EQ(pit8253_0_r(0), 0x10);
+    EXPECT_EQ(pit8253_0_r(0), 0x10) << "one byte at a time, as before the reset";
+}
+
 TEST_F(Chips, ACounterOfAClockedTriggerCountsWithoutATimerForEachEdge) {
     static int zero_counts = 0;
     zero_counts = 0;
