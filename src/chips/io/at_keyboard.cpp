@@ -47,7 +47,9 @@ constexpr int QUEUE_CAPACITY = 255, LONGEST_TYPED = 4;
 // clang-format off
 /// By key; 0 where there is no such key. The keypad's * (key 55) sends 7C, and keys 86, 87 and 88, the key beside the
 /// left Shift, F11 and F12, send 61, 78 and 07, as the keyboards do: a table with no code for the first and the next
-/// three one place early would have F11 send F12's code and the keypad's * send nothing.
+/// three one place early would have F11 send F12's code and the keypad's * send nothing. That table goes on to give
+/// keys 89 to 95 the codes of the extended keys after them; no key is there, so here they send nothing, as does any
+/// key whose code is 0, where the table would send a code of 0.
 constexpr u8 SET_2_CODES[KEY_COUNT] = {
     0x00, 0x76, 0x16, 0x1E, 0x26, 0x25, 0x2E, 0x36, 0x3D, 0x3E, 0x46, 0x45, 0x4E, 0x55, 0x66, 0x0D,
     0x15, 0x1D, 0x24, 0x2D, 0x2C, 0x35, 0x3C, 0x43, 0x44, 0x4D, 0x54, 0x5B, 0x5A, 0x14, 0x1C, 0x1B,
@@ -60,7 +62,9 @@ constexpr u8 SET_2_CODES[KEY_COUNT] = {
 /// The plain key whose code each extended key sends behind its prefix.
 constexpr u8 PLAIN_TWINS[] = {0x1C, 0x1D, 0x35, 0x37, 0x38, 0x47, 0x48, 0x49, 0x4B, 0x4D, 0x4F, 0x50, 0x51, 0x52, 0x53};
 
-/// Runs of neighbouring keys on the US keyboard.
+/// Runs of neighbouring keys on the US keyboard. The keyboard's own typing table sends both the backquote and the
+/// tilde as Escape, character 26 as the backquote's key and Caps Lock as Ctrl; here each is typed on the key that
+/// carries it, Escape (27) included, so that typed text comes out as it was written.
 constexpr struct { u8 first_key; std::u32string_view plain, shifted; } TYPED_ROWS[] = {
     {0x01, U"\x1B" "1234567890-=\b\t", U"\x1B" "!@#$%^&*()_+"},
     {0x10, U"qwertyuiop[]\r", U"QWERTYUIOP{}"},
@@ -95,7 +99,8 @@ struct {
 int queued() { return static_cast<u8>(keyboard.tail - keyboard.head); }
 void empty_queue() { keyboard.head = keyboard.tail; }
 
-/// A sequence goes whole or not at all.
+/// A sequence goes whole or not at all, and the queue takes at most 255 bytes: the chip's queue checks nothing, so
+/// 256 unread bytes would look like none and every key before them would be lost.
 void send(std::initializer_list<int> bytes) {
     if (queued() + std::ssize(bytes) > QUEUE_CAPACITY) return;
     for (const int byte : bytes) keyboard.queue[keyboard.tail++] = byte;

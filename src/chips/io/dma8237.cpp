@@ -63,6 +63,9 @@ void write_half(Dma8237& dma, u16& current, u16& base, u8 data) {
 
 } // namespace
 
+/// The documented set-up only takes the address space, so that the channels' addresses, counts, mask and pages would
+/// outlast a machine's reset, which sets the controllers up again. Here they start afresh, as the board's reset line,
+/// a master clear, starts the chip: a transfer that a reset cut short leaves nothing behind for the firmware to meet.
 void dma8237_config(Dma8237& dma, int address_bits) {
     dma = {.address_bits = address_bits};
     at_pages = {};

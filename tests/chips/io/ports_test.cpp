@@ -295,8 +295,8 @@ TEST_F(Chips, ViaShiftRegisterFlagComesBeforeTheByteFromOutside) {
     static int read_in_handler;
     read_in_handler = -1;
     via_config(0, {.irq_func = [](bool level) {
-                       if (level) read_in_handler = via_0_r(10);
-                   }});
+                   if (level) read_in_handler = via_0_r(10);
+               }});
     via_reset();
     via_0_w(10, 0x5A);
     via_0_w(14, 0x84);
