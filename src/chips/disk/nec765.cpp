@@ -246,6 +246,8 @@ void read_sector() {
     }
 }
 
+/// A sector with the other mark ends the read with the control mark even when it was the last one asked for: the
+/// documented order tests for the end first, so that such a sector at the end of the range would pass unreported.
 void end_of_read_sector() {
     // A terminal count just after one sector finds the next begun, though none of it has moved.
     if (fdc.position > 0 && has_other_mark()) fdc.st2 |= CONTROL_MARK;
@@ -258,6 +260,9 @@ void write_sector() {
     if (check_ready() && check_writable() && find_sector()) receive_from_host(sector_length(fdc.id.N));
 }
 
+/// A terminal count before the first byte of a sector ends the write without touching that sector, and one in the
+/// middle fills the rest with zeros: the documented end of sector writes the whole buffer, and so would lay the last
+/// sector's bytes over one that the host never sent.
 void end_of_written_sector() {
     if (fdc.position == 0) return finish();
     if (!check_writable()) return;
@@ -292,6 +297,8 @@ void end_of_track_sector() {
     read_track_sector();
 }
 
+/// A track with no ID on it gives an ID of zeros and ends with a missing address mark and no data, where the
+/// documented command answers 0, 0, 1, 2 with no error at all, and so reports as found an ID that is not there.
 void read_id() {
     fdc.id = {};
     if (!drive_reports(FLOPPY_READY)) {
@@ -497,7 +504,8 @@ void nec765_init(const Nec765Interface& interface, Nec765Version version) {
     fdc = {.interface = interface,
            .version = version,
            .step_timer = timer_alloc(run_step),
-           .seek_timer = timer_alloc(complete_seek)};
+           .seek_timer = timer_alloc(complete_seek),
+           .ready_input = fdc.ready_input};
     nec765_reset();
     for (int number = 0; image_slotexists(floppy_slot(number)); ++number)
         floppy_drive_set_ready_state_change_callback(floppy_slot(number), ready_changed);

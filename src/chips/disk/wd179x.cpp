@@ -289,12 +289,16 @@ void run_step(int step) {
 
 } // namespace
 
+/// The documented start leaves the drive and side as they were last selected; here they start at 0 with the rest, as
+/// the latch outside the chip that selects them does at a machine's start, so that the two never disagree.
 void wd179x_init(Wd179xType type, void (*on_event)(Wd179xEvent)) {
     timer_remove(fdc.timer);
     fdc = {.type = type, .on_event = on_event, .timer = timer_alloc(run_step)};
     wd179x_reset();
 }
 
+/// Beyond the documented restore, a reset ends a transfer under way, as the chip's reset line does: otherwise a machine
+/// reset in the middle of a sector would go on handing its bytes to the program that starts afresh.
 void wd179x_reset() {
     abandon_command();
     fdc.status &= ~BUSY;
@@ -322,6 +326,9 @@ u8 wd179x_sector_r(Offset) { return fdc.sector; }
 void wd179x_track_w(Offset, u8 data) { fdc.track = data; }
 void wd179x_sector_w(Offset, u8 data) { fdc.sector = data; }
 
+/// The documented register takes a byte from whatever transfer is under way; here a read during a write, and a write
+/// during a read, only reach the register, since the one would eat the bytes that the disk is to get and the other
+/// would end in writing the sector that was being read.
 u8 wd179x_data_r(Offset) {
     if (!transferring() || writing()) {
         logerror("wd179x_data_r: (no new data) $%02X (data_count %d)\n", fdc.data, int(fdc.length - fdc.position));
@@ -347,6 +354,9 @@ void wd179x_data_w(Offset, u8 data) {
     fdc.operation == Operation::WRITE_TRACK ? finish_write_track() : finish_write_sector();
 }
 
+/// The chip has one timer here, and a command stops what the one before still had to do: with a timer for each kind of
+/// step, as documented, the interrupt of a head movement or the data request of a transfer that a new command or
+/// Force Interrupt had cut short would still come, in the middle of the next.
 void wd179x_command_w(Offset, u8 data) {
     floppy_drive_set_motor_state(drive(), true);
     floppy_drive_set_ready_state(drive(), true, false);

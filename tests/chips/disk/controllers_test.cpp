@@ -189,6 +189,16 @@ struct Nec765 : testing::Test {
     MediaBench bench{dsk_drive};
 };
 
+TEST_F(Nec765, KeepsItsReadyInputOverAStart) {
+    const Nec765Interface wiring = {.interrupt = [](bool level) { irq = level; }};
+    nec765_init(wiring);
+    nec765_set_ready_state(true);
+    irq = false;
+    nec765_init(wiring);
+    EXPECT_TRUE(irq);
+    EXPECT_EQ(result({0x08}), (Bytes{0xC8, 0}));
+}
+
 TEST_F(Nec765, SeeksAndReadsByPolling) {
     start(sample_dsk_disk(false), false);
     send({0x07, 0});
