@@ -47,7 +47,6 @@ enum PortC : u8 {
 
 struct Board {
     u8 port_a = 0xFF, port_b = 0xFF, port_c = 0xFF;
-    u8 mode = 0; ///< bits 7-4 of port A as last put on the video pins, which start low
     bool tone = false;
     u8 printer_data = 0;
     u8 strobe = 0;
@@ -57,6 +56,10 @@ struct Board {
 
 Board board;
 
+/// Bits 7-4 of port A as last put on the video pins, which start low. A reset leaves the pins as they are, so this
+/// outlives it too.
+u8 video_pins = 0;
+
 // ---- The 8255.
 
 u8 porta_r(Offset) { return board.port_a; }
@@ -65,13 +68,13 @@ u8 porta_r(Offset) { return board.port_a; }
 /// with the latch, so that the first mode written after a reset takes effect although the latch starts at 0xFF.
 void porta_w(Offset, u8 data) {
     const u8 mode = data & 0xF0;
-    if (mode != board.mode) {
+    if (mode != video_pins) {
         m6847_gm2_w(0, bit(data, 7));
         m6847_gm1_w(0, bit(data, 6));
         m6847_gm0_w(0, bit(data, 5));
         m6847_ag_w(0, bit(data, 4));
         m6847_set_cannonical_row_height();
-        board.mode = mode;
+        video_pins = mode;
     }
     board.port_a = data;
 }
@@ -214,6 +217,7 @@ void machine_init_atomeb() {
 }
 
 bool video_start_atom() {
+    video_pins = 0;
     return video_start_m6847({
         .type = M6847_ORIGINAL_PAL,
         .ram = memory_region(REGION_CPU1).first(64_KiB),

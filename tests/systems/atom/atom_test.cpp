@@ -1,5 +1,6 @@
 // The Atom, in the real program with a kernel of our own: its screen in text and in graphics, its keyboard, the
 // 2,400 Hz tone and the tape input, the speaker under the 6522's timer, quickload files and the Eprom Box.
+#include "core/scheduler.h"
 #include "cpu/m6502/m6502.h"
 #include "media/cassette.h"
 #include "media/image.h"
@@ -91,6 +92,19 @@ TEST_F(Atom, ShowsTextAndBlocksThenTheFinestGraphicsMode) {
                             graphics.at(LEFT + 8, TOP), graphics.at(LEFT + 252, TOP), graphics.at(LEFT, TOP + 1),
                             graphics.at(LEFT + 100, TOP + 191), graphics.at(0, 0)}),
                 ElementsAre(GREEN, GREEN, BLACK, GREEN, BLACK, BLACK, BLACK, GREEN));
+}
+
+// The kernel's reset puts text back (0x06 on port A) while the pins still show the graphics mode of before.
+TEST_F(Atom, AResetInTheGraphicsModeShowsTextAgain) {
+    std::set<u32> letter;
+    run({.frames = 70, .on_frame = [&](int frame) {
+             if (frame == 50) machine_reset();
+             if (frame != 70) return;
+             const Picture picture = headless_picture();
+             for (int y = TOP; y < TOP + 12; ++y)
+                 for (int x = LEFT; x < LEFT + 8; ++x) letter.insert(picture.at(x, y));
+         }});
+    EXPECT_EQ(letter, (std::set<u32>{GREEN, DARK_GREEN}));
 }
 
 TEST_F(Atom, TheToneFlipsAt4800HzAndTheTimerPlaysItsPitch) {
