@@ -57,6 +57,8 @@ void construct_spectrum(MachineDescription& machine) {
 
     set_screen(machine, SCREEN_48, video_update_spectrum);
     machine.palette_size = COLOR_COUNT;
+    machine.color_table_len = 256;
+    machine.gfx_decode_list = display_thirds;
     machine.palette_init = palette_init_spectrum;
     machine.video_start = video_start_spectrum;
     machine.video_eof = video_eof_spectrum;

@@ -1,8 +1,11 @@
 // The display: 192 lines of 32 pattern bytes, coloured by attributes, and the Timex machines' variations on it.
 #include "systems/spectrum/video.h"
 
+#include "base/spans.h"
 #include "chips/video/pattern.h"
+#include "core/machine.h"
 #include "systems/spectrum/machine.h"
+#include "video/gfx.h"
 #include "video/palette.h"
 
 namespace spectrum {
@@ -91,6 +94,38 @@ void draw_timex(Bitmap& bitmap, const BorderGeometry& geometry) {
     draw_border(bitmap, geometry);
 }
 
+/// A third of the display file: 256 cells of 8 x 8 dots, a cell's eight lines 256 bytes apart.
+constexpr GfxDecodeLayout third_layout = {
+    .width = 8,
+    .height = 8,
+    .element_count = 256,
+    .planes = 1,
+    .x_offsets = gfx_steps(1),
+    .y_offsets = gfx_steps(256 * 8),
+    .element_increment = 8,
+};
+
+constexpr u32 THIRD = 2048, ATTRIBUTE_CODES = 128;
+
+/// The display is drawn straight from memory; the sets are decoded from it only for the graphics viewer, as it
+/// looks. A set's colour code is an attribute without its flash bit.
+void decode_third(GfxSet& set) {
+    for (u32 third = 0; third < 3; ++third) {
+        if (Machine->gfx_sets[third] != &set) continue;
+        GfxSet decoded = decodegfx(slice(board.screen, third * THIRD, THIRD), third_layout);
+        decoded.colortable = set.colortable;
+        decoded.color_code_count = ATTRIBUTE_CODES;
+        decoded.prepare = decode_third;
+        set = std::move(decoded);
+    }
+}
+
+constexpr GfxDecodeEntry thirds[] = {
+    {REGION_NONE, 0, &third_layout, 0, ATTRIBUTE_CODES},
+    {REGION_NONE, 0, &third_layout, 0, ATTRIBUTE_CODES},
+    {REGION_NONE, 0, &third_layout, 0, ATTRIBUTE_CODES},
+};
+
 void end_frame(int frames_per_flash) {
     if (++flash.frames == frames_per_flash) flash = {.inverted = !flash.inverted};
     border_end_of_frame();
@@ -98,15 +133,25 @@ void end_frame(int frames_per_flash) {
 
 } // namespace
 
-/// Bits 0 to 3 of a colour's number are blue, red, green and bright.
-void palette_init_spectrum(std::span<u16>, std::span<const u8>) {
+constinit const std::span<const GfxDecodeEntry> display_thirds = thirds;
+
+/// Bits 0 to 3 of a colour's number are blue, red, green and bright. Each attribute without its flash bit is a pair
+/// of pens, paper and ink.
+void palette_init_spectrum(std::span<u16> color_table, std::span<const u8>) {
     for (int color = 0; color < COLOR_COUNT; ++color) {
         const u8 level = bit(color, 3) ? 255 : 191;
         palette_set_color(color, bit(color, 1) * level, bit(color, 2) * level, bit(color, 0) * level);
     }
+    for (std::size_t code = 0; code < ATTRIBUTE_CODES && 2 * code + 1 < color_table.size(); ++code) {
+        const int brightness = code & BRIGHT ? 8 : 0;
+        color_table[2 * code] = u16(code >> 3);
+        color_table[2 * code + 1] = u16(brightness + (code & INK));
+    }
 }
 
 bool video_start_spectrum() {
+    for (std::size_t third = 0; third < std::size(thirds); ++third)
+        if (Machine->gfx_sets[third]) Machine->gfx_sets[third]->prepare = decode_third;
     flash = {};
     spectrum_power_on();
     border_start();

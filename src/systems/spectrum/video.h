@@ -5,6 +5,8 @@
 
 #include <span>
 
+struct GfxDecodeEntry;
+
 namespace spectrum {
 
 constexpr int COLOR_COUNT = 16;
@@ -13,6 +15,9 @@ constexpr BorderGeometry SCREEN_48 = {.lines = {48, 192, 56}, .pixels = {48, 256
 constexpr BorderGeometry SCREEN_128 = {.lines = {48, 192, 56}, .pixels = {48, 256, 48}, .retrace_cycles = 52};
 constexpr BorderGeometry SCREEN_TS2068 = {.lines = {32, 192, 32}, .pixels = {96, 512, 96}};
 constexpr BorderGeometry SCREEN_TC2048 = {.lines = {48, 192, 56}, .pixels = {96, 512, 96}};
+
+/// The three thirds of the display file, for the graphics viewer.
+extern const std::span<const GfxDecodeEntry> display_thirds;
 
 void palette_init_spectrum(std::span<u16> color_table, std::span<const u8> color_prom);
 bool video_start_spectrum();

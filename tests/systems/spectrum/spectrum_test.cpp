@@ -1,5 +1,6 @@
 // The Spectrum and the Timex machines: through their ports, from snapshots, and under a free BASIC.
 #include "core/frame_timing.h"
+#include "core/machine.h"
 #include "core/scheduler.h"
 #include "core/timer.h"
 #include "cpu/z80/z80.h"
@@ -10,6 +11,7 @@
 #include "support/sound_measure.h"
 #include "support/switches.h"
 #include "systems/spectrum/machine.h"
+#include "video/gfx.h"
 
 #include <gmock/gmock.h>
 
@@ -69,6 +71,33 @@ TEST_F(Spectrum, DrawsCellsAndFlashesThem) {
     };
     const auto check_plain = [] { EXPECT_EQ(pixel(48, 49), 0xFF0000); };
     idle({"spectrum"}, {draw, check_flashed, check_plain}, 20);
+}
+
+TEST_F(Spectrum, TheGraphicsViewerShowsTheThirdsOfTheDisplayInTheAttributesColours) {
+    const auto draw = [] {
+        poke(0x4100, 0x80); // the second line of the first cell of the first third
+        poke(0x4F05, 0x01); // the last line of the sixth cell of the second third
+    };
+    const auto check = [] {
+        ASSERT_NE(Machine->gfx_sets[2], nullptr);
+        for (int third = 0; third < 3; ++third) {
+            GfxSet& set = *Machine->gfx_sets[third];
+            ASSERT_NE(set.prepare, nullptr);
+            set.prepare(set);
+            EXPECT_EQ(set.element_count * 1000 + set.color_code_count, 256'128u);
+        }
+        const auto dot = [](int third, u32 cell, int x, int y) {
+            const GfxSet& set = *Machine->gfx_sets[third];
+            return set.pixels(cell)[y * set.row_stride + x];
+        };
+        EXPECT_THAT((std::array{dot(0, 0, 0, 1), dot(0, 0, 1, 1), dot(0, 0, 0, 0), dot(1, 5, 7, 7), dot(1, 5, 6, 7)}),
+                    ElementsAre(1, 0, 0, 1, 0));
+        // Paper then ink: code 0x47 is bright white on bright black, 0x0A red on blue.
+        const std::span<const Pen> colours = Machine->gfx_sets[0]->colortable;
+        EXPECT_THAT((std::array{colours[2 * 0x47], colours[2 * 0x47 + 1], colours[2 * 0x0A], colours[2 * 0x0A + 1]}),
+                    ElementsAre(Machine->pens[8], Machine->pens[15], Machine->pens[1], Machine->pens[2]));
+    };
+    idle({"spectrum"}, {draw, check});
 }
 
 TEST_F(Spectrum, TheBorderChangesWhereTheBeamIs) {
