@@ -35,6 +35,7 @@ extern CoupeState coupe_state;
 extern const std::span<const PortDefinitionEntry> controls;
 
 void machine_init_coupe();
+bool video_start_coupe();
 /// The per-line routine, 202 times a frame: interrupts, status and drawing.
 void coupe_line_interrupt();
 u8 coupe_port_r(Offset port);

@@ -11,6 +11,7 @@
 #include "media/basicdsk_device.h"
 #include "media/ram.h"
 #include "systems/coupe/coupe.h"
+#include "video/generic.h"
 
 namespace coupe {
 
@@ -140,11 +141,19 @@ void coupe_line_interrupt() {
     if (!interrupted) state.STAT = STAT_IDLE;
 }
 
-/// The controller raises no interrupt on this board, and only its first drive is ever selected.
+/// The controller raises no interrupt on this board, and only its first drive is ever selected. A reset sets only the
+/// paging, the line interrupt and the status: the colour look-up table and the sound chip's registers keep what was
+/// written.
 void machine_init_coupe() {
-    state = {};
+    state = {.CLUT = state.CLUT, .SOUND_ADDR = state.SOUND_ADDR, .SOUND_REG = state.SOUND_REG};
     update_memory();
     wd179x_init(WD_TYPE_177X);
+}
+
+/// Once a run, before the first reset.
+bool video_start_coupe() {
+    state = {};
+    return video_start_generic_bitmapped();
 }
 
 /// 80 tracks of 10 sectors of 512 bytes on each side, numbered from 1, sides alternating track by track.

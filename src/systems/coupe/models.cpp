@@ -55,7 +55,7 @@ void construct_coupe(MachineDescription& machine) {
     machine.palette_size = PALETTE_SIZE;
     machine.color_table_len = PALETTE_SIZE;
     machine.palette_init = palette_init_coupe;
-    machine.video_start = video_start_generic_bitmapped;
+    machine.video_start = video_start_coupe;
     machine.video_update = video_update_generic_shown;
     machine_add_sound(machine, "speaker", speaker);
     machine_add_sound(machine, "saa", saa1099);

@@ -251,6 +251,27 @@ TEST_F(Coupe, Ports) {
     EXPECT_EQ(result.frames, 16);
 }
 
+TEST_F(Coupe, AResetKeepsTheColourTableAndTheSoundRegistersButNotThePaging) {
+    Bytes idle(0x8000);
+    idle[0] = 0xF3; // di; halt
+    idle[1] = 0x76;
+    install_rom_image("coupe", idle);
+    probe(
+        {"coupe"},
+        {[] {
+             for (Offset at = 0x9800; at < 0x9B00; ++at) poke(at, 0x1B); // ink and paper 3 on page 1
+             port_out(0x03F8, {0x7F});
+             port_out(0x01FF, {0x05});
+             port_out(0x00FF, {0x9A});
+             port_out(0xFB, {0x03});
+             machine_reset();
+         },
+         [] {
+             EXPECT_EQ(pixel(0, 0), 0xFCFCFCu);
+             EXPECT_THAT((std::array{port_in(0x01FF), port_in(0x00FF), port_in(0xFB)}), ElementsAre(0x05, 0x9A, 0x01));
+         }});
+}
+
 TEST_F(Coupe, TheBeeperFollowsBit4OfPort0xFE) {
     // di; ld a, 0x10; 1: out (0xFE), a; ld b, 200; djnz $; xor 0x10; jr 1b: 2,632 cycles a half wave.
     Bytes rom(0x8000);
