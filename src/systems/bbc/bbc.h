@@ -55,6 +55,8 @@ void machine_init_bbcb();
 void machine_init_bbcb1770();
 void machine_init_bbcbp();
 void machine_init_bbcb6502();
+/// Once a run, before the first machine init: what a reset leaves as it was starts here.
+void bbc_power_on();
 
 bool device_load_bbcb_cart(ImageSlot& image, std::span<const u8> file);
 bool device_load_bbc_floppy(ImageSlot& drive, FileHandle& file);

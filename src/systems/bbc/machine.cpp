@@ -230,12 +230,19 @@ void set_up_vias(bool user_via_fitted) {
         via_set_clock(1, 1'000'000);
     }
     via_reset();
-    board = {};
+    // The slow bus, the keyboard's column and the printer's lines keep their values over a reset. The VIAs' reset
+    // drops their interrupt outputs without calling the board, which would otherwise go on holding the processor's
+    // line for them: their levels start again here.
+    board.system_irq = board.user_irq = false;
+    update_irq();
     board.latch.fill(true);
 }
 
+/// The drive control register keeps what was written. The controller's reset ends its requests without an event,
+/// so they start again here too, where the board would go on seeing one that no longer is and never raise an NMI.
 void set_up_wd1770() {
     board.previous_disc_nmi = 1;
+    board.wd1770_requests = 0;
     wd179x_init(WD_TYPE_177X, wd1770_event);
     wd179x_reset();
 }
@@ -358,6 +365,11 @@ void bbcb_keyscan() {
 }
 
 // ---- Machine init.
+
+void bbc_power_on() {
+    board = {};
+    uPD7002_power_on();
+}
 
 void machine_init_bbca() {
     cpu_setbank(1, ram(), 0);

@@ -202,6 +202,9 @@ void tube_parasite_w(Offset offset, u8 data) {
     not_emulated_write('B', reg, data);
 }
 
+/// The Tube's registers would keep their bytes and flags over a reset, which only shows the boot ROM again; here they
+/// start empty, since the parasite is reset with the host and would otherwise find bytes meant for the program that
+/// it no longer runs.
 void tube_init() {
     tube = {};
     tube.startbank = true;

@@ -35,7 +35,9 @@ void conversion_end(int number) {
 
 } // namespace
 
-void uPD7002_config(const Upd7002Interface& interface) { adc = {.interface = interface}; }
+void uPD7002_config(const Upd7002Interface& interface) { adc.interface = interface; }
+
+void uPD7002_power_on() { adc = {}; }
 
 int uPD7002_EOC_r() { return adc.status >> 7; }
 

@@ -11,8 +11,10 @@ struct Upd7002Interface {
     void (*eoc)(int level) = nullptr;                 ///< 1 while a conversion runs; may be null
 };
 
-/// At machine init.
+/// At machine init: the wiring only, for the registers keep their values over a reset.
 void uPD7002_config(const Upd7002Interface& interface);
+/// Once a run, before the first machine init.
+void uPD7002_power_on();
 /// By the low two bits: status, high byte, low byte (twice). Only a write of the first starts a conversion.
 u8 uPD7002_r(Offset offset);
 void uPD7002_w(Offset offset, u8 data);

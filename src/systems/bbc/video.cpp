@@ -450,6 +450,7 @@ void draw_line(const Geometry& g, const CursorPlace& cursor, int row_start, int 
 }
 
 bool start(u16 mask) {
+    bbc_power_on();
     video = {};
     video.tables = screen_tables(mask);
     crtc6845_config({});

@@ -527,6 +527,17 @@ TEST_F(Bbc, TheConverterDigitisesAStickAndEndsOnTheSystemVia) {
            }});
 }
 
+TEST_F(Bbc, AResetLeavesTheConvertersLastResult) {
+    probe({"bbcb"}, {[] { poke(0xFEC0, 0x00); },
+                     [] {
+                         EXPECT_EQ(peek(0xFEC1), 0x7F);
+                         machine_reset();
+                     },
+                     [] {
+                         EXPECT_THAT((std::array{peek(0xFEC0), peek(0xFEC1)}), ElementsAre(0x50, 0x7F));
+                     }});
+}
+
 TEST_F(Bbc, TheTubeKeepsTwentyFourBytesForTheHostAndTheParasiteLeavesItsBootRom) {
     const auto parasite_read = [](Offset at) { return cpunum_read_byte(1, at); };
     run("bbcb6502", {.frames = 20, .on_frame = [&](int frame) {
