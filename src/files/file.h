@@ -41,8 +41,9 @@ using FilePtr = std::unique_ptr<FileHandle>;
 /// The read-write modes are for FT_SOFTWARE; every other type takes them as WRITE.
 enum class FileMode {
     READ,
-    WRITE,             ///< writes a new file in the old one's place at kalp_fcommit (FT_CHEAT and FT_DIFF are updated)
-    READ_WRITE,        ///< the file must exist
+    WRITE,      ///< writes a new file in the old one's place at kalp_fcommit (FT_CHEAT and FT_DIFF are updated, and
+                ///< FT_SNAPSHOT makes one only where its name is free)
+    READ_WRITE, ///< the file must exist
     READ_WRITE_CREATE, ///< keeps an existing file's contents
 };
 
@@ -85,7 +86,8 @@ struct FileChecksum {
 std::optional<FileChecksum> kalp_fchecksum(std::string_view system, std::string_view file,
                                            std::string_view expected_hash, u64 limit = ~u32{0});
 
-/// True when the name exists in the type's search path: as it is, as an archive, or with the type's extension.
+/// True when the name exists in the type's search path: as it is, as an archive, or with the type's extension. For
+/// FT_SNAPSHOT, whose files are only ever made new, a symbolic link that leads nowhere is a name that exists too.
 bool kalp_faccess(std::string_view name, FileType type);
 
 /// Closes a file opened for writing. A file opened with FileMode::WRITE then takes the place of the old one, if every

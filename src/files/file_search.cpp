@@ -18,6 +18,9 @@ enum OpenFlags : unsigned {
     OPEN_ZIP_PATH = 0x80,    ///< the name may run through an archive
     OPEN_CREATE_DIR = 0x100, ///< the folders that a write needs are made where they are missing
     OPEN_MUST_EXIST = 0x200,
+    /// A write makes a new file where its name is free, never in another's place nor through a symbolic link: the
+    /// folder it goes to may be one that came with an archive, whose links may lead anywhere.
+    OPEN_NEW = 0x400,
 };
 
 constexpr unsigned REFUSED = 0;
@@ -49,7 +52,7 @@ constexpr TypeRules TYPE_RULES[FT_COUNT] = {
     {"inp", Names::SYSTEM,          OPEN_READ,                                 OPEN_WRITE},                  // FT_INPUT
     {"sta", Names::FILE,            OPEN_READ | OPEN_ABSOLUTE,                 OPEN_WRITE | OPEN_ABSOLUTE},  // FT_STATE
     {"mem", Names::FILE,            OPEN_READ,                                 OPEN_WRITE},                  // FT_MEMCARD
-    {"png", Names::FILE,            REFUSED,                                   OPEN_WRITE},                  // FT_SNAPSHOT
+    {"png", Names::FILE,            REFUSED,                                   OPEN_WRITE | OPEN_NEW},       // FT_SNAPSHOT
     {"",    Names::FILE,            OPEN_READ | OPEN_ABSOLUTE,                 REFUSED},                     // FT_SYSINFO
     {"",    Names::FILE,            OPEN_READ | OPEN_ABSOLUTE,                 OPEN_UPDATE | OPEN_ABSOLUTE}, // FT_CHEAT
     {"lng", Names::FILE,            OPEN_READ,                                 REFUSED},                     // FT_LANGUAGE
@@ -128,7 +131,8 @@ FilePtr load_whole_file(const Search& search, std::string_view name) {
 FilePtr open_host_file(const Search& search, std::string_view name) {
     HostFilePtr file;
     if ((search.flags & OPEN_UPDATE) != OPEN_UPDATE) {
-        file = search.open(name, search.flags & OPEN_WRITE ? "wb" : "rb");
+        const char* write_mode = search.flags & OPEN_NEW ? "wbx" : "wb";
+        file = search.open(name, search.flags & OPEN_WRITE ? write_mode : "rb");
     } else if (search.info(name) != PathInfo::MISSING) {
         file = search.open(name, "r+b");
     } else if (!(search.flags & OPEN_MUST_EXIST)) {
@@ -303,12 +307,15 @@ bool kalp_faccess(std::string_view name, FileType type) {
         extension.empty() ? std::string(name)
                           : std::string(name.substr(0, name.find('.'))) + '.' + std::string(extension),
     };
+    const bool new_files = TYPE_RULES[type].write_flags & OPEN_NEW;
+    const auto taken = [&](int path_index, const std::string& form) {
+        if (new_files) return osd_name_taken(type, path_index, form);
+        const PathInfo info = osd_get_path_info(type, path_index, form);
+        return info != PathInfo::MISSING && info != PathInfo::TOO_LONG;
+    };
     for (int path_index = 0; path_index < osd_get_path_count(type); ++path_index) {
         for (const std::string& form : forms) {
-            if (const PathInfo info = osd_get_path_info(type, path_index, form);
-                info != PathInfo::MISSING && info != PathInfo::TOO_LONG) {
-                return true;
-            }
+            if (taken(path_index, form)) return true;
         }
     }
     return false;

@@ -41,9 +41,10 @@ struct HostFile {
     int descriptor = -1;
     u64 length = 0;
     u64 position = 0;
-    bool failed = false; ///< a write fell short
-    int write_error = 0; ///< the host's reason for the first that did
-    std::string path;    ///< as it was opened
+    bool failed = false;  ///< a write fell short
+    int write_error = 0;  ///< the host's reason for the first that did
+    std::string path;     ///< as it was opened
+    bool created = false; ///< made new ("wbx"), and removed as it closes unless osd_fcommit kept it
 
     // A replacement is written under a name of its own, and renamed to the name of the file it replaces.
     std::string replaced;
@@ -149,7 +150,9 @@ int open_flags(std::string_view mode) {
     const bool create = mode.starts_with('w');
     const int one_way = create ? O_WRONLY : O_RDONLY;
     const int access = mode.find('+') != mode.npos ? O_RDWR : one_way;
-    return access | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
+    // An exclusive creation follows no symbolic link: it fails where the name is one, wherever that leads.
+    const int replace = mode.find('x') != mode.npos ? O_EXCL : O_TRUNC;
+    return access | O_CLOEXEC | (create ? O_CREAT | replace : 0);
 }
 
 /// Why a file of this kind is not opened, or null for a regular file. A block device is accepted for reading,
@@ -350,6 +353,11 @@ PathInfo osd_get_path_info(FileType type, int path_index, std::string_view name)
     return S_ISREG(status.st_mode) || S_ISBLK(status.st_mode) ? PathInfo::FILE : PathInfo::OTHER;
 }
 
+bool osd_name_taken(FileType type, int path_index, std::string_view name) {
+    struct stat status;
+    return lstat(osd_compose_path(type, path_index, name).c_str(), &status) == 0;
+}
+
 bool osd_create_directory(FileType type, int path_index, std::string_view name) {
     const std::string path = osd_compose_path(type, path_index, name);
     if (make_folders(path)) return true;
@@ -369,7 +377,12 @@ HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std:
         create_parent_directories(path);
         descriptor = open(path.c_str(), flags, 0666);
     }
+    const bool made_new = flags & O_EXCL;
     if (descriptor < 0) {
+        if (made_new) {
+            replacement_failed(errno);
+            return nullptr;
+        }
         struct stat status;
         // A folder cannot be opened for writing, and a pipe without a reader not at all.
         if ((errno == EISDIR || errno == ENXIO) && stat(path.c_str(), &status) == 0)
@@ -379,6 +392,7 @@ HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std:
 
     HostFilePtr file = adopt(descriptor);
     file->path = path;
+    file->created = made_new;
     struct stat status;
     if (fstat(descriptor, &status) != 0 || refuse_if_unsuitable(status, path, false)) {
         return nullptr;
@@ -398,14 +412,17 @@ void osd_fclose(HostFile* file) {
     const std::unique_ptr<HostFile> owned(file);
     if (owned->descriptor >= 0) close(owned->descriptor);
     if (!owned->temporary.empty()) unlink(owned->temporary.c_str());
+    if (owned->created) unlink(owned->path.c_str());
 }
 
 bool osd_fcommit(HostFilePtr file) {
     if (!file) return false;
-    if (file->temporary.empty()) return !file->failed;
+    if (file->temporary.empty() && !file->created) return !file->failed;
+    // A new file, like a replacement, is kept only once all of it is known to be stored.
     if (file->failed) return replacement_failed(file->write_error);
     if (fdatasync(file->descriptor) != 0) return replacement_failed(errno);
     if (close(std::exchange(file->descriptor, -1)) != 0) return replacement_failed(errno);
+    if (std::exchange(file->created, false)) return true;
     if (rename(file->temporary.c_str(), file->replaced.c_str()) != 0) return replacement_failed(errno);
     file->temporary.clear();
     return true;
@@ -441,10 +458,10 @@ std::string osd_replacement_failure() { return last_replacement_failure; }
 
 bool osd_fdiscard(HostFilePtr file) {
     if (!file) return true;
-    const bool replacement = !file->temporary.empty();
+    const bool removed_as_it_closes = !file->temporary.empty() || file->created;
     const std::string path = file->path;
     file.reset();
-    return replacement || path.empty() || unlink(path.c_str()) == 0;
+    return removed_as_it_closes || path.empty() || unlink(path.c_str()) == 0;
 }
 
 bool osd_fseek(HostFile& file, s64 offset, SeekFrom origin) {

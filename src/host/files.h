@@ -57,6 +57,10 @@ enum class PathInfo {
 };
 PathInfo osd_get_path_info(FileType type, int path_index, std::string_view name);
 
+/// True when anything has the name, as a new file ("wbx") could not be made there: a symbolic link too, even one that
+/// leads nowhere, which osd_get_path_info gives as missing.
+bool osd_name_taken(FileType type, int path_index, std::string_view name);
+
 bool osd_create_directory(FileType type, int path_index, std::string_view name);
 
 // Open files
@@ -71,10 +75,12 @@ using HostFilePtr = std::unique_ptr<HostFile, HostFileCloser>;
 
 enum class SeekFrom { START, CURRENT, END };
 
-/// Opens with a stdio mode: "rb", "wb", "r+b" or "w+b". The "w" modes create the directories that are missing.
+/// Opens with a stdio mode: "rb", "wb", "wbx", "r+b" or "w+b". The "w" modes create the directories that are missing.
 /// Only a regular file or a block device is opened; anything else is refused with a message that says what it is.
 /// "wb" writes a replacement: a new file beside the old one, which takes the old one's place only at osd_fcommit.
-/// Closed without that, it is removed and the old file stays as it was.
+/// Closed without that, it is removed and the old file stays as it was. "wbx" makes a new file under the name itself,
+/// and fails where anything has the name already, a symbolic link included, whether or not it leads anywhere; closed
+/// without osd_fcommit, or where a write failed, the new file is removed.
 HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std::string_view mode);
 
 /// Flushes and closes the file. A replacement takes the place of the old file, but only when every write and the
@@ -93,9 +99,9 @@ std::string osd_fread_only_reason(const HostFile& file);
 /// Why the first write that fell short did, as the host said then; empty while every write has been whole.
 std::string osd_fwrite_failure(const HostFile& file);
 
-/// Why the last replacement ("wb") that failed could not be opened, written or take the old file's place (osd_fopen,
-/// osd_fcommit), as the host said: "its file system is full", "its name is longer than the file system allows". Each
-/// osd_fopen begins anew with none.
+/// Why the last replacement ("wb") or new file ("wbx") that failed could not be opened, written or take the old file's
+/// place (osd_fopen, osd_fcommit), as the host said: "its file system is full", "its name is longer than the file
+/// system allows". Each osd_fopen begins anew with none.
 std::string osd_replacement_failure();
 
 /// Closes a file that was created by this program and removes it, where it is not a replacement, which closing

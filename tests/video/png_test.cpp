@@ -181,6 +181,18 @@ TEST_F(Snapshot, TakesTheFirstFreeName) {
     EXPECT_FALSE(save_screen_snapshot_as(*kalp_fopen_memory({}), *Machine->screen_bitmap));
 }
 
+// A link in the folder, even one that leads nowhere, is a name that is taken: the picture is never written through it.
+TEST_F(Snapshot, IsNeverWrittenThroughALink) {
+    ScreenMachine machine;
+    snapno = 0;
+    shell("mkdir elsewhere && echo kept > elsewhere/kept.png && ln -s elsewhere/new.png bench.png && "
+          "ln -s elsewhere/kept.png benc0000.png");
+    EXPECT_FALSE(kalp_fopen("", "bench", FT_SNAPSHOT, FileMode::WRITE));
+    EXPECT_TRUE(save_screen_snapshot(*Machine->screen_bitmap));
+    EXPECT_EQ(shell("ls elsewhere; find . -maxdepth 1 -type f").output, "kept.png\n./benc0001.png\n");
+    EXPECT_EQ(read_text_file("elsewhere/kept.png"), "kept\n");
+}
+
 TEST_F(Snapshot, CapturesFramesAsMng) {
     const ScreenMachine machine(16, [](MachineDescription& description) { description.frame_rate = 59.94f; });
     const Bitmap& screen = *Machine->screen_bitmap;
