@@ -11,6 +11,10 @@ inline bool logging() { return log_file != nullptr; }
 
 [[gnu::cold, gnu::format(printf, 1, 2)]] void write_log(const char* format, ...);
 
+/// The host's error number for the first line that did not reach the log since the last call, so that the loss can
+/// be told with its reason; 0 while every line has.
+int log_take_write_error();
+
 /// Writes a printf-style line to the log. Without a log it costs one test.
 template <typename... Arguments> [[gnu::always_inline]] inline void logerror(const char* format, Arguments... values) {
     static_assert((... && __is_trivially_copyable(Arguments)), "pass text as const char*");

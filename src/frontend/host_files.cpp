@@ -76,6 +76,7 @@ std::string host_reason(int error) {
     case EPERM: return "there is no permission to write it";
     case ENAMETOOLONG: return "its name is longer than the file system allows";
     case ELOOP: return "its path is a loop of symbolic links";
+    case ENOTDIR: return "a part of its path that should be a folder is a file";
     case 0: return "the host wrote less than it was given";
     default: return std::strerror(error);
     }
@@ -455,6 +456,8 @@ std::string osd_fread_only_reason(const HostFile& file) {
 std::string osd_fwrite_failure(const HostFile& file) { return file.failed ? host_reason(file.write_error) : ""; }
 
 std::string osd_replacement_failure() { return last_replacement_failure; }
+
+std::string osd_write_error_reason(int error) { return host_reason(error); }
 
 bool osd_fdiscard(HostFilePtr file) {
     if (!file) return true;

@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <new>
 
@@ -85,11 +86,26 @@ std::optional<int> answer_command(const OptionRegistry& registry) {
     return EXIT_SUCCESS;
 }
 
+/// Whether all that went to the stream reached it; if not, says so with the host's reason: that of the flush now, or
+/// `earlier_error`, the error number of a write that failed before, where the flush has nothing left to fail.
+bool stream_written(std::FILE* stream, const char* what, int earlier_error = 0) {
+    errno = 0;
+    const bool flushed = std::fflush(stream) == 0;
+    if (flushed && !std::ferror(stream) && earlier_error == 0) return true;
+    const int error = flushed ? earlier_error : errno;
+    const std::string reason = error ? osd_write_error_reason(error) : std::string();
+    std::fprintf(stderr_file, "error: %s could not be written%s%s\n", what, reason.empty() ? "" : ": ", reason.c_str());
+    return false;
+}
+
 /// What the listings and answers printed must have reached their stream: a full disk or a closed pipe is a failure.
-int written(int exit_code) {
-    if (std::fflush(stdout_file) == 0 && !std::ferror(stdout_file)) return exit_code;
-    std::fputs("error: the output could not be written\n", stderr_file);
-    return EXIT_FAILURE;
+int written(int exit_code) { return stream_written(stdout_file, "the output") ? exit_code : EXIT_FAILURE; }
+
+/// What did not reach the files that the options send the output and the log to is told, and counted as a lost save:
+/// it is output of the run that is gone.
+void check_redirected_output() {
+    if (config.startup.stdout_redirection && !stream_written(stdout_file, "the output")) kalp_count_failed_write();
+    if (config.startup.log && !stream_written(log_file, "the log", log_take_write_error())) kalp_count_failed_write();
 }
 
 /// The options of the system named, so that `-showconfig` shows what a run of it would take. The run itself reads
@@ -203,7 +219,9 @@ int configure_and_run(OptionRegistry& registry, std::span<const std::string> arg
     if (const auto exit_code = frontend_list(config.startup.system_name, systems)) return written(*exit_code);
     if (const auto exit_code = frontend_ident(config.startup.system_name, systems)) return written(*exit_code);
     const int failed_writes = kalp_failed_writes();
-    if (!run_system(registry, systems)) return EXIT_FAILURE;
+    const bool ran = run_system(registry, systems);
+    check_redirected_output();
+    if (!ran) return EXIT_FAILURE;
     return kalp_failed_writes() > failed_writes ? EXIT_UNSAVED : EXIT_SUCCESS;
 }
 
@@ -212,6 +230,7 @@ void config_exit(OptionRegistry& registry) {
     stdout_file = stdout;
     stderr_file = stderr;
     log_file = nullptr;
+    log_take_write_error();
     options = {};
     config = {};
     quit_reason = QuitReason::NONE;

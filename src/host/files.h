@@ -104,6 +104,10 @@ std::string osd_fwrite_failure(const HostFile& file);
 /// system allows". Each osd_fopen begins anew with none.
 std::string osd_replacement_failure();
 
+/// The host's reason for an error number that kept a file or a stream from being written, in words that say what the
+/// user can do about it: "its file system is full".
+std::string osd_write_error_reason(int error);
+
 /// Closes a file that was created by this program and removes it, where it is not a replacement, which closing
 /// removes anyway: a new file that could not be written leaves nothing behind. False when it could not be removed.
 bool osd_fdiscard(HostFilePtr file);

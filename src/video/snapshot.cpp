@@ -3,6 +3,7 @@
 
 #include "base/text.h"
 #include "core/machine.h"
+#include "core/message.h"
 #include "files/file.h"
 #include "video/artwork.h"
 #include "video/bitmap.h"
@@ -10,6 +11,7 @@
 #include "video/png.h"
 #include "video/screen.h"
 
+#include <cstdio>
 #include <utility>
 
 namespace {
@@ -52,5 +54,20 @@ bool save_screen_snapshot(const Bitmap& bitmap) {
     std::string name = system.substr(0, 8);
     while (kalp_faccess(name, FT_SNAPSHOT)) name = strprintf("%.4s%04d", system.c_str(), snapno++);
     FilePtr file = kalp_fopen("", name, FT_SNAPSHOT, FileMode::WRITE);
-    return file && save_screen_snapshot_as(*file, bitmap) && kalp_fcommit(std::move(file));
+    std::string reason;
+    // A picture that could not be made whole is not kept, though every byte of it that was written reached the file.
+    if (file && !save_screen_snapshot_as(*file, bitmap) && kalp_fwrite_failure(*file).empty()) {
+        kalp_fdiscard(std::move(file));
+        kalp_count_failed_write();
+    } else if (kalp_fcommit(std::move(file))) {
+        return true;
+    } else {
+        reason = kalp_save_failure();
+    }
+    // The picture is lost, which is told as a lost state is, and on standard error too, as the message goes by.
+    const char* separator = reason.empty() ? "" : ": ";
+    usrintf_showmessage("Error: Failed to save snapshot%s%s", separator, reason.c_str());
+    std::fprintf(stderr, "error: the snapshot %s.png could not be saved%s%s\n", name.c_str(), separator,
+                 reason.c_str());
+    return false;
 }

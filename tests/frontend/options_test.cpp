@@ -4,6 +4,7 @@
 #include "frontend/config.h"
 #include "frontend/registry.h"
 #include "frontend/selection.h"
+#include "frontend/startup.h"
 #include "host/options.h"
 #include "media/device.h"
 #include "support/run_program.h"
@@ -134,8 +135,11 @@ TEST_F(Options, CommandsAnswerWithoutRunning) {
     for (const char* command : {"-version", "-listfull", "-showconfig"}) {
         const RunResult unwritten = run({command, "-stdout-file", "/dev/full"});
         EXPECT_EQ(unwritten.exit_code, 1) << command;
-        EXPECT_THAT(unwritten.errors, HasSubstr("error: the output could not be written\n"));
+        EXPECT_THAT(unwritten.errors, HasSubstr("error: the output could not be written"));
     }
+    // The host's reason is given where the last flush fails; a long listing's output may have failed before it.
+    EXPECT_THAT(run({"-version", "-stdout-file", "/dev/full"}).errors,
+                HasSubstr("error: the output could not be written: its file system is full\n"));
 
     const RunResult any_size = run({"-listmodes"});
     EXPECT_EQ(any_size.exit_code, 1);
@@ -325,6 +329,33 @@ TEST_F(Options, ImagesFindTheirDevicesByExtension) {
 
     write_file("disk.dsk", "contents");
     while_running({"./disk.dsk", "-log", "log"}, [] {});
+    EXPECT_THAT(read_text_file("log"), HasSubstr("Extension match floppydisk [dsk] for ./disk.dsk\n"));
+}
+
+// The output and the log of a run that did not reach their files are lost saves: told, with the host's reason, and
+// ended with 3.
+TEST_F(Options, ARunWhoseOutputOrLogIsLostSaysSoAndEndsWith3) {
+    write_file("disk.dsk", "contents");
+    const struct {
+        std::vector<std::string> arguments;
+        int exit_code;
+        const char* lost;
+    } cases[] = {
+        {{"testcard", "-stdout-file", "/dev/full"}, EXIT_UNSAVED, "the output"},
+        {{"card", "./disk.dsk", "-log", "/dev/full"}, EXIT_UNSAVED, "the log"},
+        {{"testcard", "./disk.dsk", "-stdout-file", "out", "-log", "log"}, EXIT_SUCCESS, nullptr},
+    };
+    for (const auto& [arguments, exit_code, lost] : cases) {
+        const RunResult result =
+            run_program({.arguments = arguments, .systems = {&driver_card}, .frames = 1, .capture_output = true});
+        EXPECT_EQ(result.exit_code, exit_code) << arguments.back();
+        if (lost)
+            EXPECT_THAT(result.errors,
+                        HasSubstr(std::string("error: ") + lost + " could not be written: its file system is full\n"));
+        else
+            EXPECT_THAT(result.errors, Not(HasSubstr("could not be written")));
+    }
+    EXPECT_EQ(read_text_file("out"), "fuzzy name compare, running card\n");
     EXPECT_THAT(read_text_file("log"), HasSubstr("Extension match floppydisk [dsk] for ./disk.dsk\n"));
 }
 

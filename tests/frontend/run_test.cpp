@@ -6,6 +6,7 @@
 #include "frontend/joysticks.h"
 #include "frontend/keyboard.h"
 #include "frontend/quit.h"
+#include "frontend/startup.h"
 #include "host/display.h"
 #include "host/input.h"
 #include "input/port_definitions.h"
@@ -213,6 +214,18 @@ TEST_F(Running, ASnapshotIsTurnedLikeTheDisplay) {
     ByteWriter expected;
     for (const u32 color : result.picture.pixels) expected.byte(color >> 16).be16(color);
     EXPECT_TRUE(pixels == as_text(expected.data));
+}
+
+TEST_F(Running, ASnapshotThatCannotBeSavedIsToldOnTheScreenAndEndsTheRunWith3) {
+    write_file("snap", "a file where the folder would be");
+    std::string shown;
+    const RunResult result = run({.presses = {{2, KEYCODE_F12}},
+                                  .on_frame = [&](int frame) { shown += frame == 3 ? pending_message.text : ""; },
+                                  .capture_output = true});
+    const std::string reason = "a part of its path that should be a folder is a file";
+    EXPECT_EQ(shown, "Error: Failed to save snapshot: " + reason);
+    EXPECT_THAT(result.errors, HasSubstr("error: the snapshot card.png could not be saved: " + reason + "\n"));
+    EXPECT_EQ(result.exit_code, EXIT_UNSAVED);
 }
 
 TEST_F(Running, EveryPairOfDepthsShowsTheColoursAndAChangeOfPalette) {

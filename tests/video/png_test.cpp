@@ -1,5 +1,7 @@
 // The PNG reader, and snapshots as outside tools see them.
+#include "core/message.h"
 #include "files/file.h"
+#include "support/file_size_limit.h"
 #include "support/log_capture.h"
 #include "support/png_file.h"
 #include "support/scratch.h"
@@ -191,6 +193,38 @@ TEST_F(Snapshot, IsNeverWrittenThroughALink) {
     EXPECT_TRUE(save_screen_snapshot(*Machine->screen_bitmap));
     EXPECT_EQ(shell("ls elsewhere; find . -maxdepth 1 -type f").output, "kept.png\n./benc0001.png\n");
     EXPECT_EQ(read_text_file("elsewhere/kept.png"), "kept\n");
+}
+
+// Where the folder is a file, or the file system takes no more, the picture is lost, which the user is told of with
+// the host's reason, and the run's count of lost saves, which makes its exit code, goes up; nothing is left behind.
+TEST_F(Snapshot, ThatCannotBeWrittenIsToldAndLeavesNothing) {
+    ScreenMachine machine;
+    write_file("file", "");
+    const struct {
+        const char* folder;
+        rlim_t size_limit;
+        const char* reason;
+    } cases[] = {
+        {"file", RLIM_INFINITY, "a part of its path that should be a folder is a file"},
+        // The limit leaves room for the message, which goes to a file here too.
+        {".", 100, "it would be longer than this process may write"},
+        {"new", 100, "it would be longer than this process may write"},
+    };
+    for (const auto& [folder, size_limit, reason] : cases) {
+        SCOPED_TRACE(folder);
+        search_paths[FT_SNAPSHOT] = folder;
+        const int failed_writes = kalp_failed_writes();
+        testing::internal::CaptureStderr();
+        {
+            const FileSizeLimit full(size_limit);
+            EXPECT_FALSE(save_screen_snapshot(*Machine->screen_bitmap)) << folder;
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("error: the snapshot bench.png could not be saved: ") + reason + "\n");
+        EXPECT_EQ(pending_message.text, std::string("Error: Failed to save snapshot: ") + reason);
+        EXPECT_EQ(kalp_failed_writes(), failed_writes + 1);
+        EXPECT_EQ(shell("find . -name '*.png'").output, "") << folder;
+    }
 }
 
 TEST_F(Snapshot, CapturesFramesAsMng) {
