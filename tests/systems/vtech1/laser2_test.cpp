@@ -176,7 +176,7 @@ TEST_F(Laser2, DecodesItsCharactersAndGraphicsBytesForTheGraphicsViewer) {
                 values[std::size_t(y)].push_back(set.pixels(element)[y * set.row_stride + x]);
         return values;
     };
-    const auto repeated = [](std::vector<int> pixels, int times) {
+    const auto repeated = [](const std::vector<int>& pixels, int times) {
         std::vector<int> wide;
         for (const int pixel : pixels) wide.insert(wide.end(), std::size_t(times), pixel);
         return wide;
