@@ -76,7 +76,6 @@ std::string host_reason(int error) {
     case EPERM: return "there is no permission to write it";
     case ENAMETOOLONG: return "its name is longer than the file system allows";
     case ELOOP: return "its path is a loop of symbolic links";
-    case ENOTDIR: return "a part of its path that should be a folder is a file";
     case 0: return "the host wrote less than it was given";
     default: return std::strerror(error);
     }

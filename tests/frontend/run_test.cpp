@@ -222,7 +222,7 @@ TEST_F(Running, ASnapshotThatCannotBeSavedIsToldOnTheScreenAndEndsTheRunWith3) {
     const RunResult result = run({.presses = {{2, KEYCODE_F12}},
                                   .on_frame = [&](int frame) { shown += frame == 3 ? pending_message.text : ""; },
                                   .capture_output = true});
-    const std::string reason = "a part of its path that should be a folder is a file";
+    const std::string reason = "Not a directory";
     EXPECT_EQ(shown, "Error: Failed to save snapshot: " + reason);
     EXPECT_THAT(result.errors, HasSubstr("error: the snapshot card.png could not be saved: " + reason + "\n"));
     EXPECT_EQ(result.exit_code, EXIT_UNSAVED);

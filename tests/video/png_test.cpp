@@ -205,7 +205,7 @@ TEST_F(Snapshot, ThatCannotBeWrittenIsToldAndLeavesNothing) {
         rlim_t size_limit;
         const char* reason;
     } cases[] = {
-        {"file", RLIM_INFINITY, "a part of its path that should be a folder is a file"},
+        {"file", RLIM_INFINITY, "Not a directory"},
         // The limit leaves room for the message, which goes to a file here too.
         {".", 100, "it would be longer than this process may write"},
         {"new", 100, "it would be longer than this process may write"},
