@@ -169,12 +169,9 @@ template <bool tape_trap> std::optional<Offset> zx_opbase(Offset address) {
     return address;
 }
 
-/// A reset starts the beam, the rows and the tape player afresh; the timers stay.
-void reset_state(bool font_in_gfx2) {
-    const Timer nmi = state.ula_nmi, irq = state.ula_irq;
-    state = {.ula_nmi = nmi, .ula_irq = irq, .font_in_gfx2 = font_in_gfx2};
-    zx_tape_reset();
-}
+/// A reset chooses the font and leaves the beam, the rows, the timers and the tape player as they were: a tape that
+/// plays goes on playing.
+void reset_state(bool font_in_gfx2) { state.font_in_gfx2 = font_in_gfx2; }
 
 /// Reads 0, as HANDLER_NOP does, but as a routine of its own: a range merged with the NOP range above 0x8000 would let
 /// the program run on into the display file without the hook seeing it.
@@ -287,10 +284,10 @@ void machine_init_pow3000() {
     memory_set_opbase_handler(0, zx_opbase<false>);
 }
 
+/// Once a run, before the first reset.
 bool video_start_zx() {
-    state.ula_nmi = timer_alloc(nmi_callback);
-    state.ula_irq = timer_alloc(irq_callback);
-    state.ula_irq_active = false;
+    state = {.ula_nmi = timer_alloc(nmi_callback), .ula_irq = timer_alloc(irq_callback)};
+    zx_tape_reset();
     return video_start_generic_bitmapped();
 }
 

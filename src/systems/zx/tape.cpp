@@ -246,7 +246,8 @@ u8 zx_tape_status() {
                 state.name_position = 0;
                 state.level = LEVEL_HIGH;
                 logerror("TAPE header %d\n", state.header_count);
-                if (!state.player) state.player = timer_alloc(zx_tape_pulse);
+                // The player plays on over a reset.
+                if (!state.player) state.player = timer_alloc(zx_tape_pulse, TimerLife::run);
                 next_pulse(PULSE_HIGH, 0, 0);
             }
         }

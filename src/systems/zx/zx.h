@@ -33,7 +33,7 @@ void zx_ula_bkgnd(int colour);
 // The tape: images copied into memory at the first NMI, and files played to the ROM's LOAD.
 DeviceDescriptor zx_cassette_device(const char* extensions);
 bool zx_tape_waiting();
-/// Stops a played file; a mounted image still waits.
+/// Once a run: no file plays, and a mounted image still waits.
 void zx_tape_reset();
 /// Copies the waiting image into memory; returns where the ROM's load path continues.
 Offset zx_tape_trap();

@@ -1,6 +1,7 @@
 // The ZX80 and ZX81 family with firmware of our own: the picture that the CPU makes through the display file, a
 // key, memory images and tapes played to a LOAD, and the records.
 #include "core/driver.h"
+#include "core/scheduler.h"
 #include "files/hash.h"
 #include "frontend/listings/listings.h"
 #include "support/guests.h"
@@ -183,6 +184,24 @@ TEST_F(Zx, ThePlayerFallsIdleAfterItsTrailerSoThatASecondLoadPlaysAgain) {
                                               },
                                           .capture_output = true});
     EXPECT_THAT(codes_on(result, 5, 5), testing::ElementsAre(0x26, 0xA7, 0x22, 0x05, 0x3E));
+}
+
+TEST_F(Zx, AResetLeavesAPlayingTapePlaying) {
+    write_file("bios/zx81/zx81.rom", firmware);
+    write_file("bios/zx81/AB.P", Bytes{0x10, 0x81, 0x3E});
+    // The header of the first LOAD runs until about frame 147; the reset at 100 restarts the firmware, whose second
+    // LOAD takes the rest of that header and the bytes after it. A player started afresh would still be in the
+    // header of the second LOAD at frame 200.
+    const RunResult result = run_program({.arguments = {"-noautoframeskip", "-nothrottle"},
+                                          .system = &record("zx81"),
+                                          .frames = 200,
+                                          .presses = {{4, KEYCODE_L, 10}, {110, KEYCODE_L, 10}},
+                                          .on_frame =
+                                              [](int frame) {
+                                                  if (frame == 100) machine_reset();
+                                              },
+                                          .capture_output = true});
+    EXPECT_THAT(codes_on(result, 5, 6), testing::ElementsAre(0x26, 0xA7, 0x10, 0x81, 0x3E, 0x00));
 }
 
 // The played signal also sounds, each change of level a step of the speaker. A 1 bit is eight changes, 0.348 ms
