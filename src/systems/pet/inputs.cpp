@@ -194,23 +194,26 @@ consteval std::array<PortDefinitionEntry, 3> yes_no(u16 mask, bool yes, const ch
 constexpr auto drives = join(yes_no(DEVICE_8, true, "IEEE488 Bus/Dev 8/Floppy Sim"),
                              yes_no(DEVICE_9, false, "IEEE488 Bus/Dev 9/Floppy Sim"));
 
+/// The "Quickload" key, which programs do not need (they load through the quickload device).
+constexpr PortDefinitionEntry QUICKLOAD_KEY = port_key(0x8000, "Quickload", KEYCODE_F8);
+
 /// The settings of the 40-column models; bit 9 chooses the keyboard layout and is not shown.
 consteval auto settings_40(bool business) {
-    return join(std::array{port_start(business ? BUSINESS_KEYS : 0),
-                           port_unused(0xFC00 | BUSINESS_KEYS | 0x0070 | EXPANSION_ON | CPU_6809),
+    return join(std::array{port_start(business ? BUSINESS_KEYS : 0), QUICKLOAD_KEY,
+                           port_unused(0x7C00 | BUSINESS_KEYS | 0x0070 | EXPANSION_ON | CPU_6809),
                            config_switch(MEMORY_SIZE, MEMORY_32K, "Memory"), config_setting(MEMORY_4K, "4KByte"),
                            config_setting(MEMORY_8K, "8KByte"), config_setting(MEMORY_16K, "16KByte"),
                            config_setting(MEMORY_32K, "32KByte")},
                 drives);
 }
 
-constexpr auto settings_80 = join(std::array{port_start(BUSINESS_KEYS | MEMORY_32K),
-                                             port_unused(0xFC00 | BUSINESS_KEYS | MEMORY_SIZE | 0x0070 | CPU_6809)},
+constexpr auto settings_80 = join(std::array{port_start(BUSINESS_KEYS | MEMORY_32K), QUICKLOAD_KEY,
+                                             port_unused(0x7C00 | BUSINESS_KEYS | MEMORY_SIZE | 0x0070 | CPU_6809)},
                                   yes_no(EXPANSION_ON, true, "CBM8096, 8296 Expansion Memory"), drives);
 
 constexpr auto settings_superpet =
-    join(std::array{port_start(BUSINESS_KEYS | MEMORY_32K),
-                    port_unused(0xFC00 | BUSINESS_KEYS | MEMORY_SIZE | 0x0070 | EXPANSION_ON),
+    join(std::array{port_start(BUSINESS_KEYS | MEMORY_32K), QUICKLOAD_KEY,
+                    port_unused(0x7C00 | BUSINESS_KEYS | MEMORY_SIZE | 0x0070 | EXPANSION_ON),
                     config_switch(CPU_6809, CPU_6809, "CPU Select"), config_setting(0, "M6502"),
                     config_setting(CPU_6809, "M6809")},
          drives);

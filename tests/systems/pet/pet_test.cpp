@@ -9,8 +9,10 @@
 #include "support/tandy_firmware.h"
 #include "support/workload.h"
 
+#include "core/driver.h"
 #include "core/machine.h"
 #include "core/scheduler.h"
+#include "input/port_definitions.h"
 #include "ui/draw.h"
 #include "video/bitmap.h"
 #include "video/gfx.h"
@@ -324,6 +326,29 @@ TEST_F(Pet, TheSuperPetsSelectedProcessorRunsAndThe6809SeesItsBankPage) {
         {.arguments = {"superpet"}, .frames = 60, .peeks = {{0, SEEN, 1}, {0, TICKS, 1}}, .on_frame = choose_6502});
     EXPECT_EQ(run6502.memory[0][0], 0x5A); // the 6502 goes on from its reset, at the next frame
     EXPECT_GT(run6502.memory[1][0], 30);
+}
+
+// ---- Records.
+
+TEST(PetRecords, EverySettingsPortHasTheQuickloadKey) {
+    for (const char* name : {"pet", "cbm30b", "cbm40", "cbm80", "superpet", "mmf9000"}) {
+        const SystemDriver* driver = nullptr;
+        for (const DriverList list : {drivers, test_drivers})
+            for (const SystemDriver* candidate : list)
+                if (candidate->name == std::string_view(name)) driver = candidate;
+        ASSERT_NE(driver, nullptr) << name;
+        int port = -1;
+        const PortDefinitionEntry* key = nullptr;
+        for (const PortDefinitionEntry& entry : driver->input_port_list) {
+            if (entry.type == PORT_START)
+                ++port;
+            else if (port == 5 && entry.name && std::string_view(entry.name) == "Quickload")
+                key = &entry;
+        }
+        ASSERT_NE(key, nullptr) << name;
+        EXPECT_EQ(key->mask, 0x8000) << name;
+        EXPECT_EQ(key->codes.key, KEYCODE_F8) << name;
+    }
 }
 
 } // namespace
