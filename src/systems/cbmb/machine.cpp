@@ -60,8 +60,9 @@ void tpi0_ca(bool level) { board.font = level ? 1 : 0; }
 
 void tpi0_irq(bool level) { cpu_set_irq_line(MAIN_CPU, M6509_IRQ_LINE, level ? ASSERT_LINE : CLEAR_LINE); }
 
-/// The CIA's interrupt pin is active low, and TPI 0's input I2 latches on a fall: so the CIA interrupts when it
-/// raises its interrupt, not when the interrupt is acknowledged.
+/// The board's wiring is documented as giving TPI 0's input I2 the CIA's interrupt level as it stands, with which
+/// I2, latching on a fall, would interrupt only when the CIA's interrupt is acknowledged. The CIA's pin is active
+/// low, so the level is given inverted here: the CIA interrupts when it raises its interrupt.
 void cia_interrupt(bool level) { tpi6525_irq_level(0, 2, !level); }
 
 u8 cia_port_a_r(int) { return cbm_ieee_data_r(); }
