@@ -124,7 +124,9 @@ constexpr PortDefinitionEntry keyboard[] = {
     port_key(0x0800, "f7 f8", KEYCODE_F4),
     port_key(0x0400, "Special CRSR Up", KEYCODE_8_PAD),
     port_key(0x0200, "Special CRSR Left", KEYCODE_4_PAD),
-    port_unused(0x01F8),
+    port_unused(0x01F0),
+    // Programs do not need it: they load through the quickload device.
+    port_key(0x0008, "Quickload", KEYCODE_F8),
     port_key(TAPE_PLAY, "Tape Drive Play", KEYCODE_F5),
     port_key(TAPE_RECORD, "Tape Drive Record", KEYCODE_F6),
     port_key(TAPE_STOP, "Tape Drive Stop", KEYCODE_F7),

@@ -12,6 +12,7 @@
 #include "core/driver.h"
 #include "core/machine.h"
 #include "core/scheduler.h"
+#include "input/port_definitions.h"
 #include "media/cbm_tape.h"
 #include "systems/vic20/vic20.h"
 #include "video/bitmap.h"
@@ -330,6 +331,29 @@ TEST_F(Vic20, TheDriveModelsRunTheDrivesFirmwareOnItsOwnProcessorBesideTheComput
         const RunResult run = run_program({.system = &record, .frames = 20, .peeks = {{0, FRAMES, 1}, {1, 0x0300, 1}}});
         EXPECT_GT(run.memory[0][0], 10) << name; // the computer's firmware counts its frames
         EXPECT_THAT(run.memory[1], ElementsAre(0x5A)) << name;
+    }
+}
+
+// ---- Records.
+
+TEST(Vic20Records, EveryKeyboardHasTheQuickloadKeyBesideTheTapesKeys) {
+    for (const char* name : {"vic20", "vic1001", "vc20", "vic20swe", "vic20i", "vic20v", "vc20v"}) {
+        const SystemDriver* driver = nullptr;
+        for (const DriverList list : {drivers, test_drivers})
+            for (const SystemDriver* candidate : list)
+                if (candidate->name == std::string_view(name)) driver = candidate;
+        ASSERT_NE(driver, nullptr) << name;
+        int port = -1;
+        const PortDefinitionEntry* key = nullptr;
+        for (const PortDefinitionEntry& entry : driver->input_port_list) {
+            if (entry.type == PORT_START)
+                ++port;
+            else if (port == 9 && entry.name && std::string_view(entry.name) == "Quickload")
+                key = &entry;
+        }
+        ASSERT_NE(key, nullptr) << name;
+        EXPECT_EQ(key->mask, 0x0008) << name;
+        EXPECT_EQ(key->codes.key, KEYCODE_F8) << name;
     }
 }
 
