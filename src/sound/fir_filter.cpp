@@ -41,6 +41,7 @@ void filter_state_push(const FirFilter& filter, FirFilterState& state, s32 value
     state.inputs[state.newest] = value;
 }
 
+// The documented sum is in 32 bits, which a loud input times a large coefficient passes; this one is in 64.
 s32 filter_compute(const FirFilter& filter, const FirFilterState& state) {
     const int last = filter.order - 1;
     int newer = state.newest;

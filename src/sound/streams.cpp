@@ -68,6 +68,8 @@ void generate(int channel, int length) {
 
 void apply_RC_filter(Stream& stream, std::span<s16> samples, int sample_rate) {
     if (stream.filter_seconds <= 0) return;
+    // The documented filter sums in int, where a full-scale step times a constant near unity passes 31 bits; these are
+    // in 64 bits.
     const auto kept = static_cast<s64>(0x10000 * std::exp(-1 / stream.filter_seconds / sample_rate));
     for (s16& sample : samples) {
         sample = static_cast<s16>(sample + (stream.filter_memory - sample) * kept / 0x10000);
@@ -123,6 +125,8 @@ void stream_update(int channel, int min_interval) {
 
     const int due = sound_scalebufferpos(mixer_need_samples_this_frame(channel, stream.sample_rate));
     const int length = std::max(due - stream.position, 0);
+    // The documented test weighs each sample as whole microseconds, a million divided by the rate and truncated; this
+    // weighs it exactly, so a chip's interval is met up to a sample sooner at rates that do not divide a million.
     if (s64{length} * 1'000'000 > s64{min_interval} * stream.sample_rate) generate(channel, length);
 }
 

@@ -65,6 +65,8 @@ int modulated_master(AstrocadeChip& chip) {
 
 void generate(int which, std::span<s16> samples) {
     AstrocadeChip& chip = chips[which];
+    // The chip's manual runs the dividers at every sample; while nothing can be heard they stand still here, which
+    // spares the work and leaves each tone only at another point of its own square wave when it is next heard.
     if (!chip.noise_is_heard && std::ranges::none_of(chip.tones, &Tone::volume)) {
         std::ranges::fill(samples, s16{0});
         return;

@@ -137,8 +137,10 @@ void play_at_amplitude(u8 amplitude, Envelope envelope, std::span<s16> samples, 
     }
 }
 
-// The channels are generated one after the other, each from its own copy of the noise and the envelope. Noise that no
-// channel plays stands still.
+// The channels are generated one after the other, each from its own copy of the noise and the envelope. The chip's
+// manual shifts the noise whenever a channel has it on, at any amplitude; here noise that no channel plays aloud stands
+// still, so that a silent chip costs nothing, and resumes where it stood: a later point of the same sequence, which the
+// ear cannot tell from another.
 void generate(int which, StreamOutputs outputs) {
     Ay8910Chip& chip = table.chips[which];
     const s64 duration = static_cast<s64>(outputs[0].size()) * SAMPLE_TIME;

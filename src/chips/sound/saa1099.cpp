@@ -149,7 +149,10 @@ void add_noise(Group& group, double sample_rate, std::span<Stereo> sums) {
     group.noise_counter = counter;
 }
 
-// Nothing but the noise changes between two edges, and that stands still while no channel plays it.
+// Nothing but the noise changes between two edges. The chip's manual clocks the noise at every sample and takes the
+// rate of a noise that follows channel 0 once for each call; here the noise stands still while no channel of its group
+// plays it, which spares the work and only resumes the same sequence later, and it follows channel 0's rate from each
+// of that channel's edges, as the chip's own divider does.
 void add_group(Group& group, std::span<Stereo> sums) {
     const double sample_rate = Machine->sample_rate;
     const bool has_noise = std::ranges::any_of(group.channels, &Saa1099Channel::noise_on);

@@ -108,6 +108,8 @@ bool SN76496_sh_start(const SoundSlot& slot) {
         const int rate = Machine->sample_rate;
         chip.stream = stream_init(strprintf("SN76496 #%d", i), records[i].mixing_level, rate, i, generate);
         chip.volume_table = build_volume_table(records[i].gain);
+        // The step divides by the clock, which the documented chip takes as it is; here a clock of 0 is taken as
+        // 1 Hz, and a clock so fast that sixteen of its cycles are no time at all still takes one unit.
         chip.update_step = std::max<s64>(s64{rate} * 16 * SAMPLE_TIME / std::max(records[i].clock, 1), 1);
         chip.tones.fill({.period = chip.update_step, .count = chip.update_step});
         chip.noise = {.period = chip.update_step, .count = chip.update_step};

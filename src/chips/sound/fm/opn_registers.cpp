@@ -53,8 +53,11 @@ void OpnEngine::reset() {
     set_irq_mask(TIMER_FLAGS);
 }
 
-/// The chips' state would also hold channel 3's own frequencies and key codes ("slot3fc", "slot3kc"): here those are
-/// worked out from the register file whenever they are used, so "regs" carries them and nothing is stored twice.
+/// The chips' state would also hold channel 3's own frequencies and key codes ("slot3fc", "slot3kc"), the timers'
+/// values ("TIMER A", "TIMER B"), each channel's frequency step ("phasestep") and the time at which the busy flag
+/// clears ("BusyExpire"): here all but the last are worked out from the register file whenever they are used, so "regs"
+/// carries them and nothing is stored twice, and the busy time is not kept, as it counts on a clock that a file does
+/// not bring back.
 void OpnEngine::register_state() {
     StateSection(setup.model.name, setup.which)
         .add("regs", registers)
@@ -93,13 +96,16 @@ void OpnEngine::state_loaded() {
         if (address < OPN_SSG_END) AY8910Write(setup.ssg, 0, address);
     }
     replay_channel_registers();
+    // The chips' own rebuild leaves each operator's key as the running machine had it, which need not match the
+    // envelope that the file brings: here a key is down exactly where the file's envelope is sounding a note.
     for (int number = 0; number < OPN_CHANNELS; ++number) {
         configure_channel(number);
         validate(channels[number]);
         for (Operator& op : channels[number].operators) op.key = op.state > RELEASE ? KEY_REGISTER : 0;
     }
 
-    // The clock does not come back from a file.
+    // The clock does not come back from a file, so neither does the busy time, and a running timer starts a whole
+    // period of its count again from here, a count that a file cannot take past the longest the registers give.
     busy_until = 0;
     for (const int timer : {TIMER_A, TIMER_B}) {
         timer_counts[timer] = std::clamp(timer_counts[timer], 0, 16 * 256);

@@ -78,6 +78,8 @@ void YM2612ResetChip(int which) {
     chip.registers[DAC_DATA] = dac;
 }
 
+// A chip that the machine's record does not start has no state for the documented bus to reach: its writes are
+// dropped and its reads give 0.
 void YM2612Write(int which, Offset port, u8 data) {
     if (which >= table.count) return;
     OpnEngine& chip = table.chips[which];
