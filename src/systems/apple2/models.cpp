@@ -9,6 +9,7 @@
 #include "media/floppy_device.h"
 #include "systems/apple2/apple2.h"
 #include "systems/families.h"
+#include "video/gfx.h"
 
 namespace apple2 {
 namespace {
@@ -20,6 +21,39 @@ constexpr int PARTIAL_UPDATES = 24; // a frame is drawn in parts, so that a mode
 
 constexpr DacInterface speaker = {.mixing_levels = {100}};
 constexpr Ay8910Interface sound_card = {.clock = 1'022'727, .chips = {{.mixing_level = 100}, {.mixing_level = 100}}};
+
+// The character ROMs: 8 bytes a character, a byte a line. The ][ and ][+ have 256 characters whose dots run from bit 6
+// down to bit 0; the //e and //c 1,024 (the normal and the alternate ROM) whose dots run from bit 0 up to bit 6. Bit 7
+// is not shown. The screen is drawn straight from the ROM; the decoded sets are what the graphics viewer shows: the
+// 40-column characters with each dot twice, and the 80-column ones.
+template <int width, bool first_dot_in_bit_6> constexpr GfxOffsets character_dots() {
+    GfxOffsets dots{};
+    for (int x = 0; x < width; ++x) {
+        const int dot = x * 7 / width;
+        dots[x] = u32(first_dot_in_bit_6 ? 1 + dot : 7 - dot); // offsets count from bit 7
+    }
+    return dots;
+}
+
+template <int width, bool first_dot_in_bit_6>
+constexpr GfxDecodeLayout character_layout = {
+    .width = width,
+    .height = 8,
+    .element_count = first_dot_in_bit_6 ? 256 : 1024,
+    .planes = 1,
+    .x_offsets = character_dots<width, first_dot_in_bit_6>(),
+    .y_offsets = gfx_steps(8),
+    .element_increment = 8 * 8,
+};
+
+constexpr GfxDecodeEntry apple2_characters[] = {
+    {REGION_GFX1, 0, &character_layout<14, true>, 0, 2},
+    {REGION_GFX1, 0, &character_layout<7, true>, 0, 2},
+};
+constexpr GfxDecodeEntry apple2e_characters[] = {
+    {REGION_GFX1, 0, &character_layout<14, false>, 0, 2},
+    {REGION_GFX1, 0, &character_layout<7, false>, 0, 2},
+};
 
 void construct_apple2_base(MachineDescription& machine) {
     machine_add_cpu(machine, {
@@ -37,6 +71,7 @@ void construct_apple2_base(MachineDescription& machine) {
     machine.machine_stop = machine_stop_apple2;
     machine.video_flags = VIDEO_PIXEL_ASPECT_RATIO_1_2;
     machine.set_screen(560, 192);
+    machine.gfx_decode_list = apple2_characters;
     machine.palette_size = 16;
     machine.color_table_len = 4;
     machine.palette_init = apple2_palette_init;
@@ -56,6 +91,7 @@ void construct_apple2p(MachineDescription& machine) {
 void construct_apple2e(MachineDescription& machine) {
     construct_apple2_base(machine);
     machine.video_start = video_start_apple2e;
+    machine.gfx_decode_list = apple2e_characters;
 }
 
 void construct_apple2ee(MachineDescription& machine) {

@@ -5,7 +5,9 @@
 #include "support/skip_reason.h"
 #include "support/sound_measure.h"
 
+#include "core/machine.h"
 #include "core/scheduler.h"
+#include "video/gfx.h"
 
 #include <gmock/gmock.h>
 
@@ -105,6 +107,51 @@ TEST_F(Apple2, FortyColumnTextShowsTheEchoedKeyInEachModelsCharacterLayout) {
                     EXPECT_EQ(dot(run, 14 + 2 * k + half, line + 8 * 23), (0x20 >> bit) & 1 ? BLACK : WHITE) << k;
                 }
             }
+    }
+}
+
+TEST_F(Apple2, TheGraphicsViewerShowsEachModelsCharactersAtBothWidths) {
+    // A character ROM whose lines all differ: byte i holds (i * 37 + 11) mod 256, bit 7 included, which no set shows.
+    struct Case {
+        const char* system;
+        std::vector<const char*> files; // 4 KB each, or 2 KB for the ][
+        u32 characters;
+        bool first_dot_in_bit_6;
+    };
+    const Case cases[] = {{"apple2", {"a2.chr"}, 256, true}, {"apple2e", {"a2e.chr", "a2ealt.chr"}, 1024, false}};
+    const auto rom_byte = [](u32 i) { return u8(i * 37 + 11); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.system);
+        if (!install_apple2_firmware(c.system)) GTEST_SKIP() << skip_reason();
+        const u32 file_bytes = c.characters * 8 / u32(c.files.size());
+        for (std::size_t f = 0; f < c.files.size(); ++f) {
+            Bytes rom(file_bytes);
+            for (u32 i = 0; i < file_bytes; ++i) rom[i] = rom_byte(u32(f) * file_bytes + i);
+            write_file(std::string("bios/") + c.system + "/" + c.files[f], rom);
+        }
+        int checked = 0;
+        run_program({.arguments = {c.system}, .frames = 2, .on_frame = [&](int) {
+                         checked = 0;
+                         for (int set = 0; set < 2; ++set) {
+                             ASSERT_NE(Machine->gfx_sets[set], nullptr);
+                             const GfxSet& characters = *Machine->gfx_sets[set];
+                             const int width = set == 0 ? 14 : 7;
+                             ASSERT_EQ(characters.element_count, c.characters);
+                             ASSERT_EQ(characters.width, width);
+                             ASSERT_EQ(characters.height, 8);
+                             for (const u32 element : {u32{0x42}, u32{0xFF}, c.characters - 1})
+                                 for (int y = 0; y < 8; ++y)
+                                     for (int x = 0; x < width; ++x) {
+                                         const int dot = set == 0 ? x / 2 : x;
+                                         const int bit = c.first_dot_in_bit_6 ? 6 - dot : dot;
+                                         EXPECT_EQ(characters.pixels(element)[y * characters.row_stride + x],
+                                                   (rom_byte(element * 8 + u32(y)) >> bit) & 1)
+                                             << "set " << set << " element " << element << " at " << x << "," << y;
+                                         ++checked;
+                                     }
+                         }
+                     }});
+        EXPECT_EQ(checked, 3 * 8 * (14 + 7));
     }
 }
 
