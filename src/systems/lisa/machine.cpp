@@ -334,9 +334,9 @@ void lisa_mmu_reset() {
     mmu.parity_bad_count = 0;
     mmu.parity_map = memory_region(REGION_USER1);
     std::ranges::fill(mmu.parity_map, 0);
-    mmu.memory_error_address = 0;
+    // The address of the last memory error and the video state counter are kept: a reset clears the latch of the
+    // error, not its address, and the counter is the video's, which runs on.
     mmu.video_latch = 0;
-    mmu.video_state = 0;
     lisa_state.nmi_latched = false;
     lisa_state.vertical_retrace_enable = lisa_state.vertical_retrace_pending = false;
     memory_set_opbase_handler(0, lisa_opbase);

@@ -106,12 +106,19 @@ TEST_F(Lisa, CodeRunsFromRamThroughASegmentThatGoesPastTheEndOfTheRam) {
 
 TEST_F(Lisa, TheVideoStateRomIsReadAStepAtATimeAndStartsAgainAfter55) {
     if (!install(LISA2)) GTEST_SKIP() << skip_reason();
-    const Results found = results(run(LISA2, 30).memory.at(0));
     const Bytes rom = video_state_rom();
-    for (std::size_t i = 0; i < found.video_state.size(); ++i) {
-        const std::size_t step = (i + 1) % 55; // bit 7 as well during the retrace
-        EXPECT_TRUE(found.video_state[i] == rom[step] || found.video_state[i] == rom[step | 0x80]) << i;
-    }
+    const auto expect_steps = [&](const Results& found, std::size_t before) {
+        for (std::size_t i = 0; i < found.video_state.size(); ++i) {
+            const std::size_t step = (before + i + 1) % 55; // bit 7 as well during the retrace
+            EXPECT_TRUE(found.video_state[i] == rom[step] || found.video_state[i] == rom[step | 0x80]) << i;
+        }
+    };
+    expect_steps(results(run(LISA2, 30).memory.at(0)), 0);
+    // The counter belongs to the video, which a reset does not stop: the firmware that starts again reads on from
+    // where its 56 reads before the reset left it.
+    const RunResult reset = run(LISA2, 60, {{20, KEYCODE_SCRLOCK, 1}, {24, KEYCODE_F3, 2}});
+    SCOPED_TRACE("after a reset");
+    expect_steps(results(reset.memory.at(0)), 56);
 }
 
 TEST_F(Lisa, TheVIAsCountAt500KHzOnTheLisa2AndAt1250KHzOnTheOthers) {
