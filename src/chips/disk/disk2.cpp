@@ -196,6 +196,10 @@ void disk2_flush() {
     for (int index = 0; index < DRIVES; ++index) write_back(index);
 }
 
+// A reset does more than put the heads on track 17. The card's switches are a latch that the bus's reset line
+// clears, so the card reads again. A buffer would otherwise still hold the track under the head before the reset
+// and take the new track for it, and a write to it would put the old track's bytes on track 17: it is written back
+// and read afresh, and the head is put on the whole track.
 void disk2_reset_drives() {
     card.read_mode = true;
     for (int index = 0; index < DRIVES; ++index) {

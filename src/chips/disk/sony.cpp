@@ -198,7 +198,10 @@ bool load_track(Drive& drive) {
 }
 
 /// Reads the stream for the sectors that were written; each one found goes back into the image, at the track it
-/// was loaded from, whatever head is selected now. Sectors that cannot be found keep what the image holds.
+/// was loaded from, whatever head is selected now. Going by the selected head would fail the write-back of a
+/// single-sided disk's track while the upper head is selected, although the buffer's place on the disk is known:
+/// a disk that left the drive then would lose what was written to it. Sectors that cannot be found keep what the
+/// image holds.
 bool write_back(Drive& drive) {
     if (!drive.loaded || !drive.dirty) return true;
     const int cylinder = drive.loaded_cylinder, head = drive.loaded_head;

@@ -44,7 +44,9 @@ std::array<u8, DATA_NIBBLES> split_sector(const Apple2Sector& data) {
 }
 
 /// The bytes of a data field, from its 342 nibbles and its checksum nibble; nothing when one is not a disk byte or
-/// the checksum does not hold.
+/// the checksum does not hold. The checksum is looked at, where a plain decoding would take the data as they come: a
+/// track goes back to the image while a sector is still being written, every record's length, and a data field
+/// that is only partly new would otherwise land in the image as a sector of mixed old and new bytes.
 template <typename NibbleAt> std::optional<Apple2Sector> join_sector(NibbleAt nibble) {
     Apple2Sector out{};
     std::array<u8, DATA_NIBBLES> values{};
@@ -159,7 +161,9 @@ FloppyError write_nibble_track(FloppyImage& floppy, int head, int track, u64 off
     return floppy_image_write(floppy, data.first(std::min<std::size_t>(data.size(), APPLE2_TRACK_BYTES)), *start);
 }
 
-/// The sector of that number on the track, found by its fields.
+/// The sector of that number on the track, found by its fields rather than at its number's place in a track laid
+/// out as this format lays one: a nibble image of a real disk has the gaps that its formatting program chose, and
+/// nothing of it would be found at those places.
 std::optional<Apple2FoundSector> find_sector(std::span<const u8> track, int sector) {
     for (const Apple2FoundSector& found : apple2_find_sectors(track))
         if (found.address.sector == sector) return found;

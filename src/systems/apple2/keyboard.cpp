@@ -121,7 +121,8 @@ u8 AY3600_anykey_clearstrobe_r() {
     return u8((encoder.keydata & 0x7F) | (encoder.anykey ? 0x80 : 0));
 }
 
-/// One character for each free strobe. A new line is Return.
+/// One character for each free strobe. Typed text ends its lines with a new line, 0x0A, which this keyboard gives
+/// for the down arrow: it is latched as Return, 0x0D, so that a typed line is entered rather than the cursor moved.
 int inputx_queue_chars_AY3600(std::span<const char32_t> characters) {
     if (encoder.keystrobe || characters.empty()) return 0;
     encoder.keydata = characters[0] == U'\n' ? 0x0D : u8(characters[0]);

@@ -325,6 +325,9 @@ void init_apple2() {
 void machine_init_apple2() {
     const std::span<u8> rom = memory_region(REGION_CPU1);
     const u32 length = u32(rom.size());
+    // The sound card's latches and timers start again with the rest rather than run on over a reset: the card's 6522s
+    // take the bus's reset line, which clears the registers that the latches stand for, and the timers here only
+    // move a bit for software to see that the card is there.
     board = {.rom = rom, .slot_roms = length % 4096 != 0, .slot_pages = length - length % 4096};
     apple2_state.a2 = 0;
     if (length <= 0x7FFF) board.allowed &= ~ROMSWITCH;
