@@ -47,6 +47,9 @@ const DefaultPortEntry* default_row(const InputPort& entry) {
 
 std::vector<InputPort> input_port_expand(std::span<const PortDefinitionEntry> definitions) {
     std::vector<InputPort> list;
+    // A table that does not begin with a port is meant to be kept as it is and told of by each reader of the ports at
+    // every frame. It is told of once here and left empty, which reads as the readers would have it, all ports 0,
+    // without the same line in the log at each frame.
     if (!definitions.empty() && definitions.front().type != PORT_START) {
         logerror("Error in InputPort definition: expecting PORT_START\n");
         return list;

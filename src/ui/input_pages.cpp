@@ -24,7 +24,9 @@ struct Switch {
     std::span<const InputPort> settings;
     const InputPort* next_entry; ///< right after the switch, a setting or not; null at the end of the list
 
-    /// Null when the switch stands at a value that none of its settings has.
+    /// Null when the switch stands at a value that none of its settings has. The machine compares a setting's whole
+    /// value with the switch's, whose value a step makes the setting's within the switch's bits: a setting with a bit
+    /// beyond them would read "INVALID" as soon as it was chosen. Here only the switch's bits are compared.
     const InputPort* current() const {
         for (const InputPort& setting : settings) {
             if (((setting.default_value ^ entry.default_value) & entry.mask) == 0) return &setting;

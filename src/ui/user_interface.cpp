@@ -90,6 +90,9 @@ void draw_pending_message(Bitmap& bitmap) {
 
 /// The letter or digit that names a saved state, or 0 when the user cancels.
 char ask_position(Bitmap& bitmap, const char* prompt) {
+    // The machine takes the first key that is down and was not seen before, so that a letter or digit held as the
+    // save key is pressed would choose its position at once, unasked. Here only a key pressed after the prompt
+    // appears chooses one.
     code_consume_all();
     while (!osd_quit_requested()) {
         ui_draw_message_line(bitmap, prompt);

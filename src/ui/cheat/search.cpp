@@ -11,7 +11,9 @@
 namespace cheat {
 namespace {
 
-/// An area is held five times over; larger ones cannot be enabled.
+/// An area is held five times over; larger ones cannot be enabled. The machine disables an area only when its copies
+/// cannot be had, which on a host that promises memory it has not got is never, and the first search of a 32-bit
+/// processor's whole space would then take 20 GiB; here such an area is disabled as one whose copies failed.
 constexpr u64 LARGEST_AREA = 32_MiB;
 constexpr Offset SH2_WORK_RAM = 0x06000000;
 
