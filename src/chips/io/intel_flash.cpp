@@ -112,6 +112,8 @@ void flash_restore(int chip, std::string_view file) {
     flash.changed = !saved || kalp_fread(*saved, flash.data) != flash.data.size();
 }
 
+/// A file that cannot be written could be passed over without a word, as one that cannot be opened for a restore is;
+/// but what the guest kept in its flash would then be gone at the next run with nothing said, so the failure is told.
 void flash_store(int chip, std::string_view file) {
     FlashChipState& flash = chip_at(chip);
     if (flash.data.empty() || !flash.changed) return;
