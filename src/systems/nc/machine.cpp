@@ -231,6 +231,8 @@ void restore_ram(FileHandle& file) {
     kalp_fread(file, dorv_ram.first(std::min<std::size_t>(stored, dorv_ram.size())));
 }
 
+/// A battery file that cannot be written could be passed over without a word, as a missing one is at the start; but
+/// the RAM's files and the clock would then be gone at the next run with nothing said, so the failure is told once.
 void store(void (*save_clock)(FileHandle& file)) {
     FileHandle contents = {.kind = FILE_BUFFER};
     save_clock(contents);
