@@ -15,6 +15,8 @@ struct Converter {
     u8 status = 0, high = 0, low = 0;
     int value = 0;
     int conversion = 0; ///< the number of the one running; 0 when none is
+    /// Lives for the run: a reset, which leaves the converter alone, does not cut short a conversion under way.
+    Timer timer{};
 };
 
 Converter adc;
@@ -23,7 +25,7 @@ void set_eoc(int level) {
     if (adc.interface.eoc) adc.interface.eoc(level);
 }
 
-/// Only the latest conversion ends: an older one's timer finds another number.
+/// Only the latest conversion ends: the timer is set again for each, and carries its number.
 void conversion_end(int number) {
     if (number != adc.conversion) return;
     adc.high = u8(adc.value >> 8);
@@ -37,7 +39,7 @@ void conversion_end(int number) {
 
 void uPD7002_config(const Upd7002Interface& interface) { adc.interface = interface; }
 
-void uPD7002_power_on() { adc = {}; }
+void uPD7002_power_on() { adc = {.timer = timer_alloc(conversion_end, TimerLife::run)}; }
 
 int uPD7002_EOC_r() { return adc.status >> 7; }
 
@@ -56,7 +58,7 @@ void uPD7002_w(Offset offset, u8 data) {
     adc.value = adc.interface.get_analogue_input ? adc.interface.get_analogue_input(adc.status & CHANNEL) : 0;
     ++adc.conversion;
     if (adc.conversion <= 0) adc.conversion = 1;
-    timer_set(adc.status & TWELVE_BITS ? TWELVE_BIT_TIME : EIGHT_BIT_TIME, adc.conversion, conversion_end);
+    timer_adjust(adc.timer, adc.status & TWELVE_BITS ? TWELVE_BIT_TIME : EIGHT_BIT_TIME, adc.conversion);
 }
 
 } // namespace bbc

@@ -319,7 +319,9 @@ void draw_teletext(int ma, bool display_on) {
 // ---- The frame.
 
 /// What the 6845's registers make of a frame. The frame is counted from the first line of row 0; a 6845 without a
-/// vertical or a horizontal sync gives no picture.
+/// vertical or a horizontal sync gives no picture. Clocked through the frame, such a 6845 would have its cells drawn
+/// from wherever each frame's clocking began, a picture that no monitor would hold still; drawn whole from the
+/// registers, the frame has no place to begin, and the screen stays black.
 struct Geometry {
     int columns = 0;   ///< clocks a line
     int displayed = 0; ///< columns shown, from the display skew on

@@ -538,6 +538,14 @@ TEST_F(Bbc, AResetLeavesTheConvertersLastResult) {
                      }});
 }
 
+TEST_F(Bbc, AConversionUnderWayAtAResetStillEnds) {
+    probe({"bbcb"}, {[] {
+                         poke(0xFEC0, 0x08); // 12 bits: it ends 10 ms later, after the reset
+                         machine_reset();
+                     },
+                     [] { EXPECT_EQ(peek(0xFEC0), 0x58); }});
+}
+
 TEST_F(Bbc, TheTubeKeepsTwentyFourBytesForTheHostAndTheParasiteLeavesItsBootRom) {
     const auto parasite_read = [](Offset at) { return cpunum_read_byte(1, at); };
     run("bbcb6502", {.frames = 20, .on_frame = [&](int frame) {
