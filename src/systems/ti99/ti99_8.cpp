@@ -380,6 +380,7 @@ void machine_init() {
     eight.rom_mode = true;
     tms9901_init(0, tms9901_wiring);
     TMS9928A_reset();
+    handsets_reset(); // the mouse starts again on its X code, with nothing counted
     tms9901_set_single_int(0, 12, false);
     peb_init([](bool state) { tms9901_set_single_int(0, 1, state); }, nullptr, 32);
     speech_rom_attach(memory_region(REGION_SOUND1));

@@ -143,4 +143,26 @@ TEST_F(Ti99_8, ReadsTheMouseInColumn15) {
                        }});
 }
 
+TEST_F(Ti99_8, StartsTheMouseAgainAtAReset) {
+    write_file("bios/ti99_8/998rom.bin", [] {
+        Bytes rom(32_KiB);
+        copy_bytes(rom, Bytes{0x83, 0x00, 0x00, 0x04, 0x10, 0xFF});
+        return rom;
+    }());
+    // One reading leaves the mouse showing Y, with 7 steps of X still counted. After the reset the next reading is X
+    // again, of a movement of 30 steps to the left: the most a latch takes, -4, read as 3.
+    probe({"ti99_8"}, {[] {
+                           for (InputPort& entry : input_ports())
+                               if (port_kind(entry.type) == DIPSWITCH_NAME && entry.name &&
+                                   std::string_view(entry.name) == "Mechatronics Mouse")
+                                   entry.default_value = entry.mask;
+                       },
+                       [] { machine_reset(); }, [] { headless.mouse.x = 10; },
+                       [] {
+                           EXPECT_EQ(mouse_reading()[0], 2);
+                           machine_reset();
+                       },
+                       [] { headless.mouse.x = -30; }, [] { EXPECT_EQ(mouse_reading()[0], 3); }});
+}
+
 } // namespace
