@@ -18,6 +18,9 @@ constexpr Offset LATCH = 0x1000;
 
 struct Rs232 {
     bool input_direction = false;
+    /// The input follows the parallel image: 0 once a writable one is mounted, 1 after it is gone. Before any image
+    /// it reads 1 as after one, where the card's memory starts it at 0, which would tell a program that waits on it
+    /// that a printer is there.
     bool handshake_out = false, handshake_in = true;
     bool spare_out = false, spare_in = false;
     u8 flags = 0; ///< CRU bits 4-7, at bits 4-7
@@ -139,7 +142,9 @@ DeviceDescriptor ti99_parallel_device() {
 }
 
 void ti99_rs232_init() {
-    card = {.handshake_in = !ports.parallel_writable};
+    // A start clears the direction, the handshake output, the spare output and the flags; the latches and the
+    // handshake input, which the image sets, keep what they hold.
+    card = {.handshake_in = card.handshake_in, .output_latch = card.output_latch, .input_latch = card.input_latch};
     peb_set_card_handlers(CARD_BASE,
                           {.cru_read = cru_r, .cru_write = cru_w, .memory_read = memory_r, .memory_write = memory_w});
     const TMS9902Interface chips = {

@@ -460,6 +460,21 @@ TEST_F(Ti99Ports, ShowsTheCartridgePageThatTheLastWriteChose) {
 
 void cru_write(u32 bit, bool value) { Bus16be::write_port<u16>(2 * bit, value); }
 u8 cru_read(u32 group) { return u8(Bus16be::read_port<u16>(2 * group)); }
+
+TEST_F(Ti99Ports, KeepsTheParallelPortsLatchOverAReset) {
+    constexpr u32 RS232_CARD = 0x980; // the card's bit 0, at CRU base 0x1300
+    probe({"ti99_4a"}, {[] {
+                            cru_write(RS232_CARD, true);
+                            poke(0x5000, 0x41);
+                            EXPECT_EQ(peek(0x5000), 0x41);
+                        },
+                        [] { machine_reset(); },
+                        [] {
+                            cru_write(RS232_CARD, true);
+                            EXPECT_EQ(peek(0x5000), 0x41);
+                        }});
+}
+
 void poke_word(Offset address, u16 value) { Bus16be::write<u16>(address, value); }
 u16 peek_word(Offset address) { return Bus16be::read<u16>(address); }
 u16 xram_word(u32 index) { return u16(ti99::xram()[2 * index] | ti99::xram()[2 * index + 1] << 8); }
