@@ -36,7 +36,8 @@ struct AdpcmVoice {
     int signal = -2, step = 0;
     int volume = 255;
 
-    /// Playing ends at the end of the region, too.
+    /// The documented decoder reads on past the region wherever a phrase's addresses lead; here playing ends at the
+    /// region's end too, so that no byte outside it is read.
     void check_end() { playing &= nibble < nibbles && u64{base} + nibble / 2 < rom.size(); }
 
     void start(u32 offset, u32 length) {
@@ -85,6 +86,7 @@ void generate(int index, std::span<s16> samples) {
         voice.interpolator.fill(samples, [&] { return voice.decode(); });
 }
 
+// A file may hold any step, signal or place; they are brought within what decoding relies on.
 void after_state_load() {
     for (AdpcmVoice& voice : pool.voices) {
         voice.step = std::clamp(voice.step, 0, ADPCM_LAST_STEP);
@@ -153,6 +155,8 @@ void start_phrase(int which, int number, int attenuation) {
     };
     const u32 first = read_address(), last = read_address();
 
+    // A phrase whose table entry or first byte lies beyond the region is refused as invalid, like one that ends
+    // before it begins, where the chip would play whatever lies there.
     if (!rom.ok() || first >= last || first >= rom.size()) {
         logerror("OKIM6295:%d requested to play invalid sample %02x\n", which, phrase);
         voice.playing = false;

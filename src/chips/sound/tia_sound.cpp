@@ -75,6 +75,8 @@ bool count_down() {
 s16 output() { return static_cast<s16>(std::min(tia.channels[0].output + tia.channels[1].output, 32767)); }
 
 void tia_process(int, std::span<s16> samples) {
+    // The documented loop goes on counting the clock against the rate while both dividers are stopped; here the count
+    // stands with them, so a tone that starts later begins within a tick of where that count would have put it.
     if (tia.channels[0].count == 0 && tia.channels[1].count == 0) {
         std::ranges::fill(samples, output());
     } else if (tia.upsampling) {

@@ -156,6 +156,9 @@ void DeltaT::add_channel(std::span<Stereo> sums, double base) {
     }
 }
 
+// The chip's items hold the output ("DeltaT.adpcml") and leave the registers to be written again after a load; here
+// the output is worked out from the decoder and the level, and the registers, the end that a start may have brought
+// within the memory and the dummy reads still due are saved, so that a load goes on where the state was taken.
 void DeltaT::register_state(const char* chip_name) {
     StateSection(chip_name, setup.which)
         .add("DeltaT.regs", registers)

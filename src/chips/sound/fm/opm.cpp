@@ -231,6 +231,10 @@ void OpmEngine::add_channels(std::span<Stereo> sums) {
     add_block(sums);
 }
 
+// The chip's documented items save every value that its registers give (steps, detunes, rates, levels, masks, pan,
+// connections, the oscillator's and the noise's settings and the timers' values) beside the registers' effects. Here
+// the registers are saved whole as "regs", and those values are worked out from them again after a load, so that a file
+// cannot hold a step that its registers would not give; what the registers do not hold is saved beside them.
 void OpmEngine::register_state(int which) {
     for (int i = 0; i < 4 * CHANNELS; ++i) {
         FourOperatorChannel& channel = channels[i % CHANNELS];

@@ -79,6 +79,9 @@ void generate(int which, StreamOutputs outputs) {
     generate_stereo(outputs, [&](std::span<Stereo> sums) { table.chips[which].engine.add_channels(sums); });
 }
 
+// The documented items leave the timers to the machine's own, which a file does not bring back: here each running
+// timer starts a whole period from its registers at the load. The address that the next data write reaches is saved
+// with the status, so that a load between the two writes does not send the value elsewhere.
 void state_loaded() {
     for (int which = 0; which < table.count; ++which) {
         table.chips[which].engine.state_loaded();

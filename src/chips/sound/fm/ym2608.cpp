@@ -207,6 +207,8 @@ void YM2610ResetChip(int which) {
     opnb.chips[which].fm.has_six_channels = true;
 }
 
+// The chips' handlers trust their number; here those of a chip that the record does not start drop their writes and
+// read 0, so that a map that names one cannot reach outside the table.
 void YM2608Write(int which, Offset port, u8 data) {
     if (which >= opna.count) return;
     Chip& chip = opna.chips[which];
