@@ -199,10 +199,12 @@ void atom_disc_w(Offset offset, u8 data) {
 u8 atom_eprom_box_r(Offset) { return u8(board.eprom); }
 void atom_eprom_box_w(Offset, u8 data) { select_eprom(data & 15); }
 
+/// The printer's data and strobe and the disc's interrupt level outlive a reset, which sets the 8255's latches and
+/// the tone afresh (and the Eprom Box its first EPROM).
 void machine_init_atom() {
-    board = {};
     ppi8255_init(ppi);
     board.port_a = board.port_b = board.port_c = 0xFF;
+    board.tone = false;
     i8271_init(disc);
     via_config(0, via);
     via_set_clock(0, 1'000'000);
@@ -217,6 +219,7 @@ void machine_init_atomeb() {
 }
 
 bool video_start_atom() {
+    board = {};
     video_pins = 0;
     return video_start_m6847({
         .type = M6847_ORIGINAL_PAL,

@@ -6,6 +6,7 @@
 #include "media/image.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/scratch.h"
 #include "support/skip_reason.h"
 #include "support/sound_measure.h"
 #include "support/tandy_firmware.h"
@@ -92,6 +93,28 @@ TEST_F(Atom, ShowsTextAndBlocksThenTheFinestGraphicsMode) {
                             graphics.at(LEFT + 8, TOP), graphics.at(LEFT + 252, TOP), graphics.at(LEFT, TOP + 1),
                             graphics.at(LEFT + 100, TOP + 191), graphics.at(0, 0)}),
                 ElementsAre(GREEN, GREEN, BLACK, GREEN, BLACK, BLACK, BLACK, GREEN));
+}
+
+// The strobe is CA2 of the 6522, set high by hand. A reset lets go of the 6522's output, which the guest then sets
+// high again: the printer, whose strobe line stayed high, sees no new edge and prints nothing more.
+TEST_F(Atom, AResetLeavesThePrintersStrobeAndDataAsTheyWere) {
+    run({.frames = 40,
+         .on_frame =
+             [](int frame) {
+                 const CpuScope scope(0);
+                 if (frame == 10) {
+                     poke(0xB803, 0x7F); // port A's printer lines are outputs
+                     poke(0xB801, 0x41);
+                     poke(0xB80C, 0x0E); // CA2 high: "A" is printed
+                     machine_reset();
+                 }
+                 if (frame == 20) {
+                     EXPECT_EQ(peek(0xB801), 0x41); // the printer's data as last written, and a printer that is ready
+                     poke(0xB80C, 0x0E);
+                 }
+             }},
+        {"-printer", "./paper.prn"});
+    EXPECT_EQ(read_text_file("paper.prn"), "A");
 }
 
 // The kernel's reset puts text back (0x06 on port A) while the pins still show the graphics mode of before.
