@@ -71,10 +71,14 @@ bool devices_initialload(const SystemDriver&, bool early) {
     logerror("Distributing Images to Devices...\n");
     std::array<std::vector<std::string>, DEVICE_TYPE_COUNT> names;
     // More images than the device has slots are refused, where the third image of a device of two slots would go to a
-    // slot that the device never set up.
+    // slot that the device never set up. A sixth image is told by its type's number as ever; the line after it, and
+    // the only one for fewer images, names the device and its option and says how many it takes.
     for (const ImageFileOption& image : run.images) {
-        if (std::ssize(names[image.type]) == device_count(image.type)) {
-            dorv_printf(" Too many devices of type %d\n", image.type);
+        const int slots = device_count(image.type);
+        if (std::ssize(names[image.type]) == slots) {
+            if (slots == MAX_DEVICE_SLOTS) dorv_printf(" Too many devices of type %d\n", image.type);
+            dorv_printf(" Too many images for device %s (-%s): this system takes %d\n", device_typename(image.type),
+                        device_brieftypename(image.type), slots);
             return false;
         }
         names[image.type].push_back(image.name);

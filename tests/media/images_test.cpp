@@ -114,7 +114,8 @@ TEST(Devices, StartUpExplainsWhatIsWrong) {
         const char* message;
     } cases[] = {
         {{{"./good", DEVICE_CASSETTE}}, 0, " ERROR: Device [cassette] is not supported by this system\n"},
-        {{3, {"./good", DEVICE_FLOPPY}}, 0, " Too many devices of type 1\n"},
+        {{3, {"./good", DEVICE_FLOPPY}}, 0, " Too many images for device floppydisk (-flop): this system takes 2\n"},
+        {{2, {"./good", DEVICE_CARTRIDGE}}, 0, " Too many images for device cartridge (-cart): this system takes 1\n"},
         {{{"./none", DEVICE_FLOPPY}}, 0, "./none: no such file\nDriver reports load for floppydisk device failed\n"},
         {{{"none", DEVICE_FLOPPY}}, 0, "none: no such file (looked for as bench/none, bench.zip)\n"},
         {{{"./loop", DEVICE_FLOPPY}}, 0, "./loop: its symbolic links lead round in a loop\n"},
@@ -131,6 +132,16 @@ TEST(Devices, StartUpExplainsWhatIsWrong) {
     }
 
     options.ram = 0;
+    // A sixth image, on a device of five slots, is told by its type's number as well.
+    bench.images = std::vector<ImageFileOption>(6, {"./good", DEVICE_FLOPPY});
+    bench.machine.driver.device_config_constructor = [](DeviceConfigBlock& config) {
+        computer(config);
+        config.find(DEVICE_FLOPPY)->count = 5;
+    };
+    EXPECT_FALSE(bench.restart());
+    EXPECT_EQ(bench.messages(), " Too many devices of type 1\n"
+                                " Too many images for device floppydisk (-flop): this system takes 5\n");
+
     bench.images = {{"./good", DEVICE_FLOPPY}};
     bench.machine.driver.device_config_constructor = [](DeviceConfigBlock& config) {
         computer(config);
