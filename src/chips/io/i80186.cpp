@@ -99,7 +99,8 @@ void handle_eoi() {
 void timer_refresh(I186Timer& timer) {
     if (!timer.counting) return;
     const double elapsed = timer_timeelapsed(timer.counting_timer);
-    const int ticks = int(std::trunc((elapsed - timer.last_time) * TIMER_CLOCK));
+    // Taken in 64 bits: 2^31 ticks are less than 18 minutes of a timer that nothing reads.
+    const s64 ticks = s64(std::trunc((elapsed - timer.last_time) * TIMER_CLOCK));
     timer.last_time = elapsed;
     if (timer.count + ticks >= timer.max_a) timer.control |= MC;
     timer.count = timer.max_a ? u16((timer.count + ticks) % timer.max_a) : u16(timer.count + ticks);

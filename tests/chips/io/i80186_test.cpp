@@ -87,4 +87,18 @@ TEST(I80186, ATimerStartedAgainCountsOnFromWhereItStopped) {
     EXPECT_EQ(read(COUNT_0), 2500);
 }
 
+/// A timer that nothing reads for 20 minutes has gone 2.4 billion ticks, more than 31 bits hold.
+TEST(I80186, ATimerReadAfterLongCountsEveryTick) {
+    BenchMachine machine(CPU_I186);
+    machine.poke(0xFFFF0, {0xF4}); // hlt
+    machine.reset();
+    i186_peripherals_init();
+    quiet();
+    write(MAX_A_0, 0);
+    write(COUNT_0, 0);
+    write(CONTROL_0, 0xC000);       // counting, no interrupt
+    machine.run_for(1200.00100025); // half a tick over, as the count takes whole ticks
+    EXPECT_EQ(read(COUNT_0), 2'400'002'000 % 0x10000);
+}
+
 } // namespace
