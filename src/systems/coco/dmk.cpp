@@ -33,6 +33,8 @@ struct Dmk {
 
 const Dmk& disk_of(FloppyImage& floppy) { return floppy_tag<Dmk>(floppy); }
 
+/// The format asks only that the file hold the tracks that its header gives; a track shorter than its own table of
+/// pointers is refused as well, as nothing in it could be found.
 std::optional<Dmk> read_header(const FloppyImage& floppy) {
     const std::vector<u8> header = floppy_image_bytes(floppy, 0, HEADER_LENGTH);
     ByteReader reader(header);
@@ -52,6 +54,7 @@ std::optional<u64> track_position(FloppyImage& floppy, int head, int track) {
     return HEADER_LENGTH + u64{disk.track_length} * (track * disk.heads + head);
 }
 
+/// A transfer stops at the track's end, so that it never reaches into the next track.
 template <typename Byte> std::span<Byte> within_track(FloppyImage& floppy, u64 offset, std::span<Byte> bytes) {
     const u64 length = disk_of(floppy).track_length;
     return slice(bytes, 0, length - std::min(offset, length));
@@ -84,6 +87,8 @@ struct Sector {
     u8* crc() const { return data.data() + data.size(); }
 };
 
+/// A sector whose CRC would lie past the track's end is as damaged as one whose data do: its CRC could be neither read
+/// nor written.
 Sector find_data(std::span<u8> after_id, u64 length) {
     const std::span<u8> gap = slice(after_id, 0, DATA_MARK_REACH);
     for (std::size_t at = 1; at < gap.size(); ++at) {
@@ -195,6 +200,8 @@ FloppyError format_track(FloppyImage& floppy, int head, int track, const Resolve
     return floppy_write_track(floppy, head, track, out.pad_to(disk_of(floppy).track_length, GAP).data);
 }
 
+/// The format writes any header that it is given; a disk whose ID marks lie beyond the pointers' 14 bits, or whose
+/// track is longer than the header's 16 bits, could only be formatted wrongly, so it is not made.
 FloppyError create(FloppyImage& floppy, const ResolvedOptions& options) {
     const TrackLayout layout(options);
     if (!layout.pointers_fit() || layout.end() + CLOSING_GAP > UINT16_MAX) return OUT_OF_RANGE;
