@@ -153,11 +153,18 @@ constinit const Maps level1_maps = {level1_reads, level1_writes, model1_port_rea
 constinit const Maps model1_maps = {model1_reads, model1_writes, model1_port_reads, model1_port_writes};
 constinit const Maps model3_maps = {model3_reads, model3_writes, model3_port_reads, model3_port_writes};
 
-void machine_init_trs80() {
+void init_board() {
     board = {};
+    virtual_tape_reset();
+}
+
+/// The cassette port and the virtual tape keep what they had, as the machine's start leaves them. The interrupt flags
+/// start clear, where the machine's start leaves them too: the processor's reset drops the interrupt that a pending
+/// flag stands for, and a flag left set would keep its source from interrupting again, as only the handler reads them.
+void machine_init_trs80() {
+    board.interrupt_status = 0;
     speaker_sh_init(0, SPEAKER_LEVELS);
     wd179x_init(WD_TYPE_179X, floppy_event);
-    virtual_tape_reset();
     schedule_cassette_load();
 }
 

@@ -28,6 +28,8 @@ struct Maps {
 
 extern const Maps level1_maps, model1_maps, model3_maps;
 
+/// Once a run.
+void init_board();
 void machine_init_trs80();
 void machine_stop_trs80();
 void trs80_timer_interrupt();
@@ -41,7 +43,7 @@ constexpr u32 CHARACTER_ROM_OFFSET = 0x800;
 
 extern const std::span<const GfxDecodeEntry> gfx_sets;
 
-/// Builds the character generator from its ROM.
+/// Once a run: builds the character generator from its ROM, and starts the board afresh.
 void init_trs80();
 bool video_start_trs80();
 void video_update_trs80(Bitmap& bitmap, const Rect& clip);

@@ -56,6 +56,7 @@ template <int gfx_set> Tilemap* create_tilemap() {
 constinit const std::span<const GfxDecodeEntry> gfx_sets = narrow_and_wide;
 
 void init_trs80() {
+    init_board();
     // In place: the blocks overwrite the ROM only once it has been read.
     const std::span<u8> region = memory_region(REGION_GFX1);
     for (int code = 0; code < CHARACTERS; ++code) {

@@ -80,6 +80,9 @@ FilePtr open_tape(const std::string& name, FileMode mode) {
 
 // ---- Recording.
 
+// The machine's recorder goes on without a word when it cannot create or write its file; the user is told here, as of
+// every other save that is lost, since the program that was saved would be gone.
+
 void write_to_file(std::span<const u8> bytes) {
     FilePtr& file = tape.recorder.file;
     if (file && kalp_fwrite(*file, bytes) == bytes.size()) return;

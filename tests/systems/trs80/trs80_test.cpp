@@ -1,5 +1,6 @@
 // The TRS-80s, in the real program and with firmware of our own.
 #include "base/byte_writer.h"
+#include "core/scheduler.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/skip_reason.h"
@@ -151,6 +152,26 @@ TEST_F(Trs80, TheVirtualTapeKeepsAFileUnderAPlainNameAndPlaysItInANewRun) {
                                   .peeks = {{0, 0x5001, 11}},
                                   .on_frame = switch_on_and_poke(0x41E8, ByteWriter().text("../A/B").data)});
     EXPECT_EQ(as_text(result.memory.at(0)), "U../A/BDATA");
+}
+
+TEST_F(Trs80, AResetKeepsTheCassettePortAndTheTapeBeingRecorded) {
+    const Bytes recording = ByteWriter().text("\xA5UKEPT  DATA").data;
+    const auto step = [&](int frame) {
+        const CpuScope scope(0);
+        if (frame == 2) {
+            set_switch("Virtual Tape", 0x20);
+            poke(0x5000, recording);
+        }
+        if (frame == 35) {
+            port_out(0xFF, {0x08});
+            machine_reset();
+        }
+        if (frame == 50) {
+            EXPECT_EQ(pixel(8, 0), WHITE) << "the block at the top left is drawn wide";
+        }
+    };
+    run({.arguments = {"trs80l2"}, .frames = 55, .typing = {{5, "w"}}, .on_frame = step});
+    EXPECT_EQ(read_file("software/trs80l2/KEPT  .cas"), ByteWriter().fill(256).bytes(recording).data);
 }
 
 } // namespace
