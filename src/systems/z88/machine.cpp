@@ -129,7 +129,9 @@ void update() {
     update_interrupt_line();
 }
 
-/// "z88.bin" is the Z80's view of its 64 KB, "z88b.bin" the RAM, each written whole.
+/// "z88.bin" is the Z80's view of its 64 KB, "z88b.bin" the RAM, each written whole. A file that cannot be written
+/// could be skipped without a word, but the user who pressed ENTER for the dump would then look for it in vain: it is
+/// told once.
 void write_memory_dump() {
     std::vector<u8> view(0x10000);
     for (u32 address = 0; address < view.size(); ++address) view[address] = cpu_readmem16(address);
