@@ -215,8 +215,11 @@ void oric_page3_w(Offset offset, u8 data) {
 
 void oric_psg_porta_write(Offset, u8 data) { board.column_mask = data; }
 
+/// A reset returns the 6522's ports and its CA2 and CB2 to inputs and the AY's port with them, so what they drove (the
+/// keyboard's row and columns, the AY's bus lines, the printer's data) starts again here, where the board would keep
+/// the last of it. The tape's logging, once begun, goes on for the run.
 void oric_common_init() {
-    board = {};
+    board = {.tape_logging = board.tape_logging};
     timer_pulse(1.0 / TAPE_SAMPLES_HZ, 0, sample_tape);
     via_reset();
     via_config(0, via);

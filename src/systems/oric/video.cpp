@@ -132,6 +132,7 @@ void palette_init_oric(std::span<u16> color_table, std::span<const u8>) {
 }
 
 bool video_start_oric() {
+    board.tape_logging = false; // once a run, before the first machine init
     video = {};
     shown = {};
     timer_pulse(0.02, 0, flash_tick);

@@ -598,6 +598,24 @@ TEST_F(Oric, RefusesAnMfmImageThatIsCutOrLiesAndADumpOfPartSectors) {
     }
 }
 
+// The log of the 6522's accesses begins when the tape's motor first starts, and goes on through a reset: the first
+// start of our ROM writes its data direction registers before the motor runs, the start after the reset after it.
+TEST_F(Oric, TheLogOfTheViaGoesOnThroughAReset) {
+    run({.frames = 20,
+         .on_frame =
+             [](int frame) {
+                 if (frame == 10) machine_reset();
+             }},
+        {"-log", "log"});
+    const std::string log = read_text_file("log");
+    const auto count = [&](const std::string& line) {
+        int found = 0;
+        for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++found;
+        return found;
+    };
+    EXPECT_EQ(count("via 0 w: 0003 ff "), 1);
+}
+
 TEST_F(Oric, WithoutADiscInterfaceTheViaAnswersThroughoutPageThree) {
     std::vector<int> seen;
     run({.frames = 20, .on_frame = [&](int frame) {
