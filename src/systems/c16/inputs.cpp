@@ -103,8 +103,12 @@ constexpr PortDefinitionEntry keyboard[] = {
     port_start(ACTIVE_LOW),
     port_key(0x8000, "f3 f6", KEYCODE_F3),
     port_key(0x4000, "HELP f7", KEYCODE_F4),
+    // A toggle key, as the shift lock is: the machine's list names its two states "No" and "Yes" (the shift lock's
+    // "Off" and "On"), which no toggle key carries here.
     port_key(SWAP_GAMEPORTS, "Swap Gameport 1 and 2", KEYCODE_NUMLOCK).with(IPF_TOGGLE),
-    port_unused(0x1FF8),
+    port_unused(0x1FF0),
+    // Programs do not need it: they load through the quickload device.
+    port_key(0x0008, "Quickload", KEYCODE_F8),
     port_key(TAPE_PLAY, "Tape Drive Play", KEYCODE_F5),
     port_key(TAPE_RECORD, "Tape Drive Record", KEYCODE_F6),
     port_key(TAPE_STOP, "Tape Drive Stop", KEYCODE_F7),

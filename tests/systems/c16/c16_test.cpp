@@ -10,6 +10,7 @@
 
 #include "core/driver.h"
 #include "core/scheduler.h"
+#include "input/port_definitions.h"
 #include "media/cbm_tape.h"
 
 #include <gmock/gmock.h>
@@ -326,6 +327,29 @@ TEST_F(C16Family, TheVc1541RunsItsOwnProcessorThoughNothingJoinsItToTheSerialPor
             run_program({.system = &record, .frames = 20, .peeks = {{0, RASTERS, 1}, {1, 0x0300, 1}}});
         EXPECT_GT(run.memory[0][0], 10) << name; // the computer's firmware counts its frames
         EXPECT_THAT(run.memory[1], ElementsAre(0x5A)) << name;
+    }
+}
+
+// ---- Records.
+
+TEST(C16Records, EveryModelHasTheQuickloadKeyBesideTheTapesKeys) {
+    for (const char* name : {"c16", "c16hun", "c16c", "plus4", "plus4c", "c364", "c16v", "plus4v"}) {
+        const SystemDriver* driver = nullptr;
+        for (const DriverList list : {drivers, test_drivers})
+            for (const SystemDriver* candidate : list)
+                if (candidate->name == std::string_view(name)) driver = candidate;
+        ASSERT_NE(driver, nullptr) << name;
+        int port = -1;
+        const PortDefinitionEntry* key = nullptr;
+        for (const PortDefinitionEntry& entry : driver->input_port_list) {
+            if (entry.type == PORT_START)
+                ++port;
+            else if (port == 6 && entry.name && std::string_view(entry.name) == "Quickload")
+                key = &entry;
+        }
+        ASSERT_NE(key, nullptr) << name;
+        EXPECT_EQ(key->mask, 0x0008) << name;
+        EXPECT_EQ(key->codes.key, KEYCODE_F8) << name;
     }
 }
 
