@@ -7,6 +7,8 @@
 #include "video/drawgfx.h"
 #include "video/screen.h"
 
+#include <algorithm>
+
 namespace {
 
 /// Only has a bitmap while the registered routines run.
@@ -55,4 +57,29 @@ void statetext_display_text(std::string_view text) {
     for (int i = 0; i < length; ++i)
         drawgfx(*status_area.bitmap, Machine->ui_font, static_cast<u8>(text[i]), 0, false, false,
                 Machine->ui_area_x + i % per_line * width, status_area.top + i / per_line * height);
+}
+
+void status_text_draw(Bitmap& bitmap, std::span<const std::string> lines, std::size_t longest) {
+    const GfxSet* font = Machine->ui_font;
+    if (!font) return;
+    const Rect& visible = Machine->visible_area;
+    const int width = Machine->ui_font_width, height = Machine->ui_font_height;
+    const int per_row = std::max((visible.max_x - visible.min_x) / width, 1);
+    int y = visible.max_y - height + 1;
+    for (const std::string& whole : lines) {
+        const std::string_view line = std::string_view(whole).substr(0, longest);
+        if (line.empty()) continue;
+        y -= (int(line.size()) + per_row - 1) / per_row * height;
+        // The picture shown in the screen bitmap's place is copied there first, and keeps no text.
+        screen_claim(bitmap);
+        int x = visible.min_x, row = y + height;
+        for (const char character : line) {
+            if (x >= visible.max_x - width) {
+                x = visible.min_x;
+                row += height;
+            }
+            drawgfx(bitmap, font, u8(character), 0, false, false, x, row);
+            x += width;
+        }
+    }
 }

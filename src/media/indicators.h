@@ -3,6 +3,8 @@
 
 #include "base/types.h"
 
+#include <span>
+#include <string>
 #include <string_view>
 
 class Bitmap;
@@ -16,3 +18,9 @@ void statetext_add_function(void (*show_lines)());
 /// Runs those routines. Their lines pile up from the bottom of the screen.
 void statetext_display(Bitmap& bitmap);
 void statetext_display_text(std::string_view text);
+
+/// Draws status lines as the VIC and TED machines do at the end of a frame: from the last row of the visible area
+/// upwards, each above the one before and cut at `longest` characters; an empty line takes no room. Their layout, which
+/// the shared status lines above do not follow: those leave the last row of the screen free, and take a line of any
+/// length.
+void status_text_draw(Bitmap& bitmap, std::span<const std::string> lines, std::size_t longest);

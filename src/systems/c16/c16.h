@@ -6,6 +6,7 @@
 #include "input/port_definitions.h"
 #include "media/image.h"
 
+#include <array>
 #include <span>
 #include <string>
 
@@ -66,8 +67,9 @@ void c16_interrupt(bool level);
 std::span<u8> c16_memory();
 /// Whether the ROMs show, which TED register 0x13 bit 0 tells.
 bool c16_roms_visible();
-/// The tape's and the drives' status lines, one after another.
-std::string c16_status_text();
+/// The tape's status line, the C1551's where it runs its own processor, and the two simulated drives', each empty
+/// when it has nothing to say.
+std::array<std::string, 4> c16_status_lines();
 
 // The C364's speech port.
 void c364_speech_init();

@@ -195,16 +195,6 @@ void tape_sound(u8 level) { DAC_data_w(0, level); }
 
 u16 drive_processor() { return readinputport(DRIVES_PORT) & DRIVE_PROCESSOR; }
 
-std::array<std::string, 4> status_lines() {
-    return {cbm_tape_status(), drive_processor() == REAL_C1551 ? vc1541_drive_status() : "", cbm_drive_status(0),
-            cbm_drive_status(1)};
-}
-
-void show_state() {
-    for (const std::string& line : status_lines())
-        if (!line.empty()) statetext_display_text(line);
-}
-
 CbmDriveInterface drive_kind(int kind) {
     switch (kind) {
     case DEVICE_C1551: return CBM_C1551;
@@ -256,10 +246,9 @@ void install_memory() {
 std::span<u8> c16_memory() { return memory_region(REGION_CPU1); }
 bool c16_roms_visible() { return board.roms; }
 
-std::string c16_status_text() {
-    std::string text;
-    for (const std::string& line : status_lines()) text += line + '\n';
-    return text;
+std::array<std::string, 4> c16_status_lines() {
+    return {cbm_tape_status(), drive_processor() == REAL_C1551 ? vc1541_drive_status() : "", cbm_drive_status(0),
+            cbm_drive_status(1)};
 }
 
 void c16_interrupt(bool level) {
@@ -288,7 +277,6 @@ void c16_driver_init() {
                   .dma_read_rom = dma_read_rom,
                   .ram_block = ram_block<0xFFFF>,
                   .rom_block = rom_block});
-    statetext_add_function(show_state);
     // Once a run: a reset leaves a playing tape playing, its keys as they were, and the drives with what they hold.
     cbm_tape_open({.sound = tape_sound, .c16_timing = true});
     cbm_drive_open();

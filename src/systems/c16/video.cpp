@@ -86,7 +86,7 @@ struct Ted {
         Rect clip{};
         const Bitmap* bitmap = nullptr;
         u32 blackenings = 0;
-        std::string status;
+        std::array<std::string, 4> status;
         bool operator==(const Shown&) const = default;
     } shown;
     std::array<u16, 128> pens{};
@@ -406,7 +406,7 @@ void video_stop_ted7360() { ted.picture = {}; }
 
 void video_update_ted7360(Bitmap& bitmap, const Rect& clip) {
     Ted::Shown& shown = ted.shown;
-    std::string status = c16_status_text();
+    std::array<std::string, 4> status = c16_status_lines();
     if (shown.picture == ted.picture && shown.clip == clip && shown.bitmap == &bitmap &&
         shown.blackenings == screen_blackenings() && shown.status == status)
         return screen_unchanged();
@@ -423,7 +423,8 @@ void video_update_ted7360(Bitmap& bitmap, const Rect& clip) {
                           ted.picture.begin() + y * WIDTH + area.max_x + 1, bitmap.row<Pixel>(y) + area.min_x);
         });
     }
-    statetext_display(bitmap);
+    // A status line holds 69 characters, as the chip's buffer of 70 bytes does.
+    status_text_draw(bitmap, shown.status, 69);
 }
 
 } // namespace

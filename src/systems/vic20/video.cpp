@@ -6,9 +6,9 @@
 #include "core/machine_description.h"
 #include "core/timer.h"
 #include "input/ports.h"
+#include "media/indicators.h"
 #include "systems/vic20/vic20.h"
 #include "video/bitmap.h"
-#include "video/drawgfx.h"
 #include "video/palette.h"
 #include "video/screen.h"
 
@@ -270,33 +270,8 @@ void video_update_vic6560(Bitmap& bitmap, const Rect&) {
 
 } // namespace
 
-/// The chip's own layout, which the other machines' shared status lines do not follow: they leave the last row of the
-/// screen free, and take a line of any length.
-void vic6560_draw_status(Bitmap& bitmap, std::span<const std::string> lines) {
-    constexpr std::size_t LONGEST_LINE = 49;
-    const GfxSet* font = Machine->ui_font;
-    if (!font) return;
-    const Rect& visible = Machine->visible_area;
-    const int width = Machine->ui_font_width, height = Machine->ui_font_height;
-    const int per_row = std::max((visible.max_x - visible.min_x) / width, 1);
-    int y = visible.max_y - height + 1;
-    for (const std::string& whole : lines) {
-        const std::string_view line = std::string_view(whole).substr(0, LONGEST_LINE);
-        if (line.empty()) continue;
-        y -= (int(line.size()) + per_row - 1) / per_row * height;
-        // The picture shown in the screen bitmap's place is copied there first, and keeps no text.
-        screen_claim(bitmap);
-        int x = visible.min_x, row = y + height;
-        for (const char character : line) {
-            if (x >= visible.max_x - width) {
-                x = visible.min_x;
-                row += height;
-            }
-            drawgfx(bitmap, font, u8(character), 0, false, false, x, row);
-            x += width;
-        }
-    }
-}
+/// A status line holds 49 characters, as the chip's buffer of 50 bytes does.
+void vic6560_draw_status(Bitmap& bitmap, std::span<const std::string> lines) { status_text_draw(bitmap, lines, 49); }
 
 void vic6560_init(const VicConfig& config) {
     vic = {.config = config, .timing = config.pal ? PAL : NTSC};

@@ -204,6 +204,50 @@ TEST_F(C16Family, AResetLeavesATapePlayingTheDriveReadyAndTheProcessorPortAsThey
     EXPECT_EQ(direction, 0x0F);
 }
 
+/// The rows of the picture in which two runs differ.
+std::vector<int> rows_that_differ(const Picture& a, const Picture& b) {
+    std::vector<int> rows;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x)
+            if (a.at(x, y) != b.at(x, y)) {
+                rows.push_back(y);
+                break;
+            }
+    return rows;
+}
+
+TEST_F(C16Family, TheTapesStatusLineTakesTheLastRowAndShowsAtMost69Characters) {
+    if (!install(C16)) GTEST_SKIP() << "no ca65";
+    // The name makes a line of 80 characters: "Tape (" and the name, ") loading" and a count.
+    const std::string name = std::string(60, 'n') + ".prg";
+    write_file(name, Bytes(300, 0x11));
+    const auto run = [&](bool play) {
+        std::vector<KeyPress> presses;
+        if (play) presses.push_back({2, KEYCODE_F5}); // "Tape Drive Play", which stays down
+        const auto motor_on = [](int frame) {
+            if (frame != 4) return;
+            cpunum_write_byte(0, 0x0000, 0x0F); // the motor's bit an output, driven low: the motor runs
+            cpunum_write_byte(0, 0x0001, 0x00);
+        };
+        return run_program(
+            {.arguments = {"c16", "-cassette", "./" + name}, .frames = 10, .presses = presses, .on_frame = motor_on});
+    };
+    const RunResult quiet = run(false), playing = run(true);
+    ASSERT_EQ(playing.picture.height, 216);
+    // The visible area is 336 pixels wide and the font 6 x 8: 55 characters to a row, so 69 take two rows, the last
+    // two of the picture, where the shared status lines would leave the last row free.
+    std::vector<int> expected;
+    for (int y = 200; y < 216; ++y) expected.push_back(y);
+    EXPECT_EQ(rows_that_differ(quiet.picture, playing.picture), expected);
+    // The second row holds what is left of 69 characters: 14 of them, from the left edge.
+    int drawn_to = 0;
+    for (int y = 208; y < 216; ++y)
+        for (int x = 0; x < 336; ++x)
+            if (quiet.picture.at(x, y) != playing.picture.at(x, y)) drawn_to = std::max(drawn_to, x + 1);
+    EXPECT_LE(drawn_to, 14 * 6);
+    EXPECT_GT(drawn_to, 13 * 6);
+}
+
 TEST_F(C16Family, ACProgramRunsToItsKnownResult) {
     if (!install(PLUS4)) GTEST_SKIP() << "no ca65";
     const Bytes program = read_guest("plus4_workload");
