@@ -65,6 +65,9 @@ constexpr PortDefinitionEntry controllers[] = {
     config_setting(0x0400, "Paddles 3, 4"),
     config_setting(0x0600, "Mouse Joystick Emulation/2 Button Joystick"),
     config_setting(0x0800, "Mouse"),
+    // The switches of this file, this one and the shift and caps locks of the C64, the C128 and the C65, are toggle
+    // keys that their host key flips: the machines' lists name their two states ("No" and "Yes", "Off" and "On"),
+    // which no toggle key carries here.
     port_key(0x0100, "Swap Gameport 1 and 2", KEYCODE_NUMLOCK).with(IPF_TOGGLE).resting(0),
 };
 
