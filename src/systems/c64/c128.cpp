@@ -527,9 +527,10 @@ void load_cartridge_lines() {
 void tape_read(bool level) { cia6526_set_input_flag(0, level); }
 void tape_sound(u8 level) { DAC_data_w(0, level); }
 
+/// Each line as a buffer of 70 characters holds it: 69 of them.
 void show_state() {
     for (const std::string& line : {cbm_tape_status(), cbm_drive_status(0), cbm_drive_status(1)})
-        if (!line.empty()) statetext_display_text(line);
+        if (!line.empty()) statetext_display_text(std::string_view(line).substr(0, 69));
 }
 
 /// The monitor shows the VDC's screen (RGBI) or the VIC-II's (a television), as the switch says from the first frame

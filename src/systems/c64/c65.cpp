@@ -397,9 +397,10 @@ std::span<const u8> vic_block(int block) {
 
 u8 vic_fetch_color(Offset offset) { return board.memory[COLOR_RAM + (offset & 0x7FF)]; }
 
+/// Each line as a buffer of 70 characters holds it: 69 of them.
 void show_state() {
     for (const std::string& line : {cbm_drive_status(0), cbm_drive_status(1)})
-        if (!line.empty()) statetext_display_text(line);
+        if (!line.empty()) statetext_display_text(std::string_view(line).substr(0, 69));
 }
 
 void driver_init(bool pal, int dma_version) {

@@ -429,10 +429,10 @@ void configure_chips() {
 
 void tape_read(bool level) { cia6526_set_input_flag(0, level); }
 
-/// Below the picture: the tape's and the drives' status.
+/// Below the picture: the tape's and the drives' status, each line of at most 70 characters.
 void show_state() {
     for (const std::string& line : {cbm_tape_status(), cbm_drive_status(0), cbm_drive_status(1)})
-        if (!line.empty()) statetext_display_text(line);
+        if (!line.empty()) statetext_display_text(std::string_view(line).substr(0, 70));
 }
 void tape_sound(u8 level) { DAC_data_w(0, level); }
 

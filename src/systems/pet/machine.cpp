@@ -210,10 +210,11 @@ void banking_w(Offset, u8 data) {
 
 // ---- At driver init and reset.
 
+/// Each line as a buffer of 70 bytes holds it: 69 characters.
 void show_state() {
     for (int slot = 0; slot < 2; ++slot) {
         const std::string line = cbm_drive_status(slot);
-        if (!line.empty()) statetext_display_text(line);
+        if (!line.empty()) statetext_display_text(std::string_view(line).substr(0, 69));
     }
 }
 

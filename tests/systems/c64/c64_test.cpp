@@ -226,6 +226,49 @@ TEST_F(C64, MaxDrawsEachModeOfTheVideoChip) {
     });
 }
 
+TEST_F(C64, TheTapesStatusLineShowsAtMost70Characters) {
+    write_file("idle.e0", max_cartridge());
+    // The name makes a line of 83 characters: "Tape (" and the name, ") loading" and a count of three digits.
+    const std::string name = std::string(60, 'n') + ".prg";
+    write_file(name, Bytes(300, 0x11));
+    const auto run = [&](bool play) {
+        std::vector<KeyPress> presses;
+        if (play) presses.push_back({2, KEYCODE_F5}); // "Tape Drive Play"
+        const auto motor_on = [](int frame) {
+            if (frame != 4) return;
+            cpunum_write_byte(0, 0x0000, 0x20); // the motor's bit an output, driven low: the motor runs
+            cpunum_write_byte(0, 0x0001, 0x00);
+        };
+        return run_program({.arguments = {"max", "-cart", "./idle.e0", "-cart", "./idle.e0", "-cassette", "./" + name},
+                            .frames = 10,
+                            .presses = presses,
+                            .on_frame = motor_on});
+    };
+    const RunResult quiet = run(false), playing = run(true);
+    // The line takes two rows of the font's 8 lines, the second holding what is left of 70 after the first row.
+    int first = -1, last = -1;
+    for (int y = 0; y < playing.picture.height; ++y)
+        for (int x = 0; x < playing.picture.width; ++x)
+            if (quiet.picture.at(x, y) != playing.picture.at(x, y)) {
+                if (first < 0) first = y;
+                last = y;
+                break;
+            }
+    ASSERT_GE(first, 0);
+    EXPECT_LE(last - first + 1, 16);
+    EXPECT_GT(last - first + 1, 8);
+    int first_row_to = 0, second_row_to = 0;
+    for (int y = first; y <= last; ++y)
+        for (int x = 0; x < playing.picture.width; ++x)
+            if (quiet.picture.at(x, y) != playing.picture.at(x, y))
+                (y < first + 8 ? first_row_to : second_row_to) =
+                    std::max(y < first + 8 ? first_row_to : second_row_to, x + 1);
+    const int per_row = (first_row_to + 5) / 6; // characters of 6 pixels, the first row full
+    ASSERT_GT(per_row, 40);
+    EXPECT_LE(second_row_to, (70 - per_row) * 6);
+    EXPECT_GT(second_row_to, (69 - per_row) * 6);
+}
+
 TEST_F(C64, Cia1ScansTheKeyboardMatrixBothWays) {
     write_file("idle.e0", max_cartridge());
     std::vector<std::pair<int, int>> seen; // (rows of column 1, columns of row 2) with A held, and so on
