@@ -47,6 +47,8 @@ template <typename Pixel, typename Rule> void combine(const Copy& copy, Rule rul
 }
 
 template <typename Pixel> void copybitmap_core(const Copy& copy, TransparencyMode mode, u32 value) {
+    // A pixel that is looked up is meant to index the pens as it stands. One beyond the table, which only a bitmap of
+    // wider values than the machine has colours can hold, would be read from past its end; here it takes the first pen.
     const auto remap = [pens = std::span<const Pen>(Machine->pens), first = palette_get_pen(0)](u32 index) {
         return index < pens.size() ? pens[index] : first;
     };
