@@ -222,7 +222,10 @@ void video_update_intvkbd(Bitmap& bitmap, const Rect& clip) {
     }
 }
 
-/// The first slot takes an Intellivision cartridge, the second 8 KiB for the 6502 at 0xE000.
+/// The first slot takes an Intellivision cartridge, the second 8 KiB for the 6502 at 0xE000. The component's own
+/// loader called a cartridge that its segmented loader turned down a success, and started without it or with the part
+/// already stored; here it is refused with the reason, as the console refuses it, since such a run fails in ways
+/// that say nothing.
 bool device_load_intvkbd_cart(ImageSlot& image, std::span<const u8> file) {
     if (image_index_in_device(image) == 0) return intv_load_rom_file(image, file, CARTRIDGE_MARKS);
     // The first 8 KiB of the file take the place of the ROMs' second copy; the rest of a longer file is left out.
