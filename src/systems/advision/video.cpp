@@ -33,7 +33,9 @@ void palette_init_advision(std::span<u16> color_table, std::span<const u8>) {
     for (std::size_t entry = 0; entry < 8 && entry < color_table.size(); ++entry) color_table[entry] = u16(entry);
 }
 
-/// The LEDs start dark, and so does the picture, which keeps what each frame draws.
+/// The LEDs start dark, and so does the picture, which keeps what each frame draws. The latches start as every strobe
+/// leaves them, all 1s, so that a strobe before the program has loaded them lights nothing, where latches left at 0
+/// would light the whole column at the first strobe of a run.
 bool video_start_advision() {
     advision_video = {};
     advision_video.led_latch.fill(0xFF);
