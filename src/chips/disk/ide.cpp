@@ -297,6 +297,8 @@ void handle_command(u8 command) {
     set_interrupt(false);
     timer_enable(ide.timers.command, false);
     // Every command starts clean, those that only set a parameter too: an error left by the last must not seem theirs.
+    // What the last still had to do is dropped with it, where the documented steps, each a timer of its own, would
+    // still bring that command's sector or interrupt in the middle of this one.
     change_status(0, BUSY | DATA_REQUEST | FAILED);
     ide.command = command;
     ide.buffer_offset = 0;

@@ -279,6 +279,8 @@ void end_of_written_sector() {
 
 // Whole tracks.
 
+// The documented command reads on whatever the track holds; here a track with no ID ends with a missing address mark
+// and no data, as Read ID does, rather than handing over a sector that is not there.
 void read_track_sector() {
     const auto id = floppy_drive_get_next_id(drive(), fdc.side);
     if (!id) return finish(MISSING_ADDRESS_MARK | NO_DATA);
@@ -326,6 +328,8 @@ void end_of_format_id() {
     if (fdc.position < fdc.length) return finish_with_id();
     fdc.id = {.C = fdc.buffer[0], .H = fdc.buffer[1], .R = fdc.buffer[2], .N = fdc.buffer[3]};
     if (drive_reports(FLOPPY_WRITE_PROTECTED)) return finish_with_id(NOT_WRITABLE);
+    // The documented format goes on as if every sector took; a sector that the image could not be given is reported
+    // as an equipment check, so that the host does not take a track for formatted that the file does not hold.
     if (!lay_down_filled_sector()) fdc.st0 |= ABNORMAL | EQUIPMENT_CHECK;
     if (++fdc.sectors_done >= fdc.parameters[FORMAT_COUNT]) return finish_with_id();
     format_sector();

@@ -227,6 +227,8 @@ void read_address() {
 void read_track() {
     if (!check_ready()) return;
     fdc.buffer = {};
+    // The documented transfer is shortened to what the drive layer supplied; this layer fills the buffer and gives no
+    // length, so a track read hands over a whole track's bytes, zeros after what the image holds.
     begin_transfer(track_length());
     floppy_drive_read_track_data_info_buffer(drive(), fdc.side, transfer());
     raise_drq();

@@ -58,7 +58,8 @@ void set_hour(int hour) {
     set_bits(rtc.registers[HOURS], PM, hour >= 12);
 }
 
-/// True when it rolls over.
+/// True when it rolls over. The documented count rolls over only on reaching the limit, so a value that a program
+/// wrote beyond it would count on past it; here any value at or beyond the last one rolls over.
 bool count(Register place, int first, int last) {
     const bool carry = number(place) >= last;
     set_number(place, carry ? first : number(place) + 1);

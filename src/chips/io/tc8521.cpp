@@ -66,7 +66,8 @@ void set_number(Register units, int value) {
     store(units + 1, value / 10);
 }
 
-/// True when it rolls over.
+/// True when it rolls over. The documented count rolls over only on reaching the limit, so a value that a program
+/// wrote beyond it would count on past it; here any value at or beyond the last one rolls over.
 bool count(Register units, int first, int last) {
     const bool carry = number(units) >= last;
     set_number(units, carry ? first : number(units) + 1);

@@ -194,6 +194,8 @@ void write_peripheral_control(Via6522Chip& via, u8 data) {
         if (port->control & C2_OUTPUT && port->control & C2_MANUAL) set_c2_output(via, *port, port->control & C2_LEVEL);
 }
 
+// The documented chip stores the new level last; here it is stored first, so that an interrupt handler called at the
+// edge reads the line as it now stands rather than as it stood.
 void set_c1_input(Via6522Chip& via, Port& port, bool level) {
     if (level == port.in_c1) return;
     port.in_c1 = level;
