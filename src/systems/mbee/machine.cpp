@@ -75,7 +75,9 @@ u8 mbee_fdc_status_r(Offset) {
     return state.fdc_status;
 }
 
-/// Bits 0-1 the drive, bit 2 the side, bit 3 single density.
+/// Bits 0-1 the drive, bit 2 the side, bit 3 single density. The board's own code chose the controller's second
+/// density (the faster FM) for the bit; this WD179x takes only its first as single density, with an FM track's length,
+/// and would format a track of the second as long as a double-density one, so single density is the first here.
 void mbee_fdc_motor_w(Offset, u8 data) {
     logerror("mbee fdc_motor_w $%02X\n", data);
     wd179x_set_drive(data & 3);
