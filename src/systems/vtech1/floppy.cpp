@@ -217,9 +217,8 @@ void laser_fdc_power_on() { laser_fdc = {.name = "laser_fdc", .notes = true}; }
 bool device_load_laser_floppy(ImageSlot& image, FileHandle& file) {
     constexpr std::array<u8, 16> SIGNATURE = {0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x00, 0xFE,
                                               0xE7, 0x18, 0xC3, 0x00, 0x00, 0x00, 0x80, 0x80};
-    std::array<u8, 32> head{};
-    if (!kalp_fread_at(file, 0, head) || !std::equal(SIGNATURE.begin(), SIGNATURE.end(), head.begin()))
-        return image_refuse(image, "not a Laser 350/500/700 disk");
+    std::array<u8, SIGNATURE.size()> head{};
+    if (!kalp_fread_at(file, 0, head) || head != SIGNATURE) return image_refuse(image, "not a Laser 350/500/700 disk");
     return true;
 }
 

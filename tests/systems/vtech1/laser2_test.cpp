@@ -154,6 +154,11 @@ TEST_F(Laser2, TakesOnlyDisksThatBeginWithTheFormatsSignature) {
     const RunResult good = run("laser500", {}, {"-floppydisk", "./good.dsk"});
     EXPECT_THAT(good.output + good.errors, testing::Not(HasSubstr("not a Laser")));
     EXPECT_EQ(good.frames, 60);
+    // Only the signature is looked at, however short the file after it.
+    write_file("short.dsk", std::span(disk).first(16));
+    const RunResult short_disk = run("laser500", {}, {"-floppydisk", "./short.dsk"});
+    EXPECT_THAT(short_disk.output + short_disk.errors, testing::Not(HasSubstr("not a Laser")));
+    EXPECT_EQ(short_disk.frames, 60);
 }
 
 TEST_F(Laser2, ACartridgeFillsTheBanksFromTwelveOn) {
