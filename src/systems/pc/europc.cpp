@@ -33,7 +33,8 @@ struct EuroPc {
 };
 EuroPc europc;
 
-/// A month outside 1 to 12, which only the guest can set, has 31 days.
+/// A month outside 1 to 12, which only the guest can set, has 31 days: the calendar has no length for it, and the
+/// clock counts such a month on as it counts any other.
 int days_in(int bcd_month, int bcd_year) {
     const int month = bcd_2_dec(bcd_month);
     return month >= 1 && month <= 12 ? gregorian_days_in_month(month, bcd_2_dec(bcd_year) + 2000) : 31;

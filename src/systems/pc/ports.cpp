@@ -56,7 +56,8 @@ struct SidePorts {
 };
 SidePorts ports;
 
-/// A month that the guest set outside 1 to 12 stays as it is, and then has 31 days.
+/// A month that the guest set outside 1 to 12 stays as it is, and then has 31 days: the calendar has no length for
+/// it, and the card, whose registers are plain numbers, counts such a month on as it counts any other.
 int days_in(int month, int year) { return month >= 1 && month <= 12 ? gregorian_days_in_month(month, year) : 31; }
 
 void clock_tick(int) {

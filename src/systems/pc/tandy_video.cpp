@@ -35,7 +35,10 @@ T1t t1t;
 
 Crtc6845Chip* t1t_crtc = nullptr;
 
-/// The pages lie in the system RAM; a page at its top reaches past it, and shows 0 there.
+/// The pages lie in the system RAM, where the processor's writes from 0x80000 up land, not in the bytes of the
+/// processor's region at those addresses, which the RAM's bank hides and nothing writes. A page at the RAM's top
+/// reaches past it, into no memory of the machine's: the picture shows 0 there, and the processor's window reads 0xFF
+/// and drops its writes, as it does before a page is chosen.
 std::span<u8> ram_window(u32 address) {
     if (address >= dorv_ram.size()) return {};
     return dorv_ram.subspan(address, std::min<std::size_t>(WINDOW_SIZE, dorv_ram.size() - address));
