@@ -80,11 +80,12 @@ int first_block_of_cylinder(int cylinder) {
     return block;
 }
 
-/// The first block of a track; nothing for the upper head of a single-sided disk.
+/// The first block of a track; nothing for the upper head of a single-sided disk in a drive of two heads. A drive of
+/// one head reads its one side whichever head the lines select.
 std::optional<int> first_block(const Drive& drive, int cylinder, int head) {
     const int block = first_block_of_cylinder(cylinder);
     if (drive.flags & TWO_SIDED_DISK) return 2 * block + (head ? sectors_per_track(cylinder) : 0);
-    if (head) return std::nullopt;
+    if (head && drive.flags & TWO_HEADS) return std::nullopt;
     return block;
 }
 

@@ -27,7 +27,8 @@ TACH    = $18
 ; The shared RAM.
 TAGS    = $01C0         ; a sector's 12 tag bytes,
 DATA    = $0200         ; and its 512 data bytes
-COMMAND = $01E0         ; 1 read, 2 write, bit 7 to leave the motor on, 3 count the tachometer; 0 once done
+COMMAND = $01E0         ; 1 read, 2 write, bit 7 to leave the motor on, bit 6 to raise SEL first, 3 count the
+                        ; tachometer; 0 once done
 TRACK   = $01E1
 SECTOR  = $01E2
 STATUS  = $01E3         ; 0 good, 1 no address field, 2 no data field, 3 bad sums, 4 a byte that no value has
@@ -179,10 +180,14 @@ disk_job:
         jsr command
         dex
         bne :-
+:       lda COMMAND
+        and #$40
+        beq :+
+        touch SEL_HIGH          ; on the Lisa 2/10 the head sense below then selects the upper head
 :       lda #LOWER_HEAD
         jsr sense
         lda COMMAND
-        and #$7F
+        and #$3F
         cmp #2
         beq :+
         jsr read_sector

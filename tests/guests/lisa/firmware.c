@@ -43,6 +43,7 @@ struct Job {
     u16 words_per_line;
     u16 lines;
     u8 speed; /* have the floppy processor count the tachometer at two speeds */
+    u8 upper_head; /* have it raise the SEL line before it selects a head, which then is the upper one */
 };
 #define JOB ((const volatile struct Job *)0x3000)
 #define RECORD ((const volatile u8 *)0x3100)
@@ -262,8 +263,9 @@ static void disk_job(void) {
         for (int i = 0; i < 512; ++i) SHARED(DATA + i) = RECORD[12 + i];
     }
     *fdc_done = 0;
-    SHARED(COMMAND) =
-        JOB->speed ? 3 : (u8)((JOB->flags & WRITE_SECTOR ? 2 : 1) | (JOB->flags & LEAVE_RUNNING ? 0x80 : 0));
+    SHARED(COMMAND) = JOB->speed ? 3
+                                 : (u8)((JOB->flags & WRITE_SECTOR ? 2 : 1) | (JOB->flags & LEAVE_RUNNING ? 0x80 : 0) |
+                                        (JOB->upper_head ? 0x40 : 0));
     while (!*fdc_done) {
     }
     RESULTS->fdc_status = SHARED(FDC_STATUS);

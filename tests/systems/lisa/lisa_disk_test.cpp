@@ -103,12 +103,15 @@ TEST_F(LisaDisk, TheFloppyProcessorReadsASectorWithItsTagsIntoTheSharedRam) {
     struct Case {
         const Model& model;
         int track, sector;
+        bool upper_head = false;
     };
     const Bytes data = sample_image(), tags = sample_tags();
     write_file("disk.img", disk_copy(data, tags));
-    for (const Case& c : {Case{LISA2, 5, 3}, Case{LISA210, 40, 9}, Case{MACXL, 79, 7}}) {
-        SCOPED_TRACE(c.model.name);
-        if (!install(c.model, {.flags = READ_SECTOR, .track = u8(c.track), .sector = u8(c.sector)}))
+    // The drive has one head, and reads its one side whichever head the lines select.
+    for (const Case& c : {Case{LISA2, 5, 3}, Case{LISA210, 40, 9}, Case{MACXL, 79, 7}, Case{LISA210, 21, 6, true}}) {
+        SCOPED_TRACE(std::string(c.model.name) + (c.upper_head ? ", the upper head" : ""));
+        if (!install(c.model,
+                     {.flags = READ_SECTOR, .track = u8(c.track), .sector = u8(c.sector), .upper_head = c.upper_head}))
             GTEST_SKIP() << skip_reason();
         const DiskRun found = run(c.model, "./disk.img");
         ASSERT_EQ(found.exit_code, 0);
@@ -133,11 +136,17 @@ TEST_F(LisaDisk, AWrittenSectorLandsAloneInTheImage) {
         const Model& model;
         bool disk_copy;
         int track, sector;
+        bool upper_head = false;
     };
-    for (const Case& c : {Case{LISA2, false, 17, 4}, Case{LISA210, true, 3, 11}, Case{MACXL, false, 66, 0}}) {
-        SCOPED_TRACE(c.model.name);
+    for (const Case& c : {Case{LISA2, false, 17, 4}, Case{LISA210, true, 3, 11}, Case{MACXL, false, 66, 0},
+                          Case{MACXL, true, 30, 2, true}}) {
+        SCOPED_TRACE(std::string(c.model.name) + (c.upper_head ? ", the upper head" : ""));
         const Bytes record = new_record();
-        if (!install(c.model, {.flags = WRITE_SECTOR, .track = u8(c.track), .sector = u8(c.sector), .record = record}))
+        if (!install(c.model, {.flags = WRITE_SECTOR,
+                               .track = u8(c.track),
+                               .sector = u8(c.sector),
+                               .upper_head = c.upper_head,
+                               .record = record}))
             GTEST_SKIP() << skip_reason();
         const Bytes data = sample_image(), tags = sample_tags();
         const Bytes before = c.disk_copy ? disk_copy(data, tags) : data;

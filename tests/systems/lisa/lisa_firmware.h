@@ -40,8 +40,9 @@ struct JobSetting {
     u8 flags = 0;
     u8 track = 0, sector = 0;
     u8 parameter = 0;
-    bool speed = false; ///< count the tachometer at two speeds
-    Bytes record;       ///< the tags, then the data, of a sector to write
+    bool speed = false;      ///< count the tachometer at two speeds
+    bool upper_head = false; ///< select the upper head, through the SEL line that only the Lisa 2/10's board sets
+    Bytes record;            ///< the tags, then the data, of a sector to write
 };
 
 /// Each byte differs from the others.
@@ -64,6 +65,7 @@ inline bool install(const Model& model, const JobSetting& job = {}) {
     rom[JOB + 6] = u8(model.height >> 8);
     rom[JOB + 7] = u8(model.height);
     rom[JOB + 8] = job.speed;
+    rom[JOB + 9] = job.upper_head;
     std::copy(job.record.begin(), job.record.end(), rom.begin() + RECORD);
     Bytes high, low;
     for (std::size_t i = 0; i < rom.size(); i += 2) {
