@@ -173,7 +173,9 @@ constexpr PortDefinitionEntry controls[] = {
 };
 // clang-format on
 
-/// The RAM fills the banks from the bottom; a bank beyond it answers as the empty ROM space does.
+/// The RAM fills the banks from the bottom; a bank beyond it answers as the empty ROM space does. The keyboard's latch
+/// starts again selecting no row, where the board would keep the last row written: the monitor writes a row before
+/// each read of the keys, so what the latch held before the reset is never read.
 void machine_init_uk101() {
     logerror("uk101_init\r\n");
     board = {};
