@@ -73,7 +73,9 @@ std::optional<std::string> name_in_memory(Offset start, std::size_t length) {
     return plain_name(name);
 }
 
-/// A save goes into the system's folder in the first entry of the software path that has one.
+/// A save goes into the system's folder in the first entry of the software path that has one. The tape routine would
+/// only log the name and drop a file it cannot write; but the user, who sees no tape, would not know where the program
+/// went or that it was lost, so both are told.
 void tell_where_saved(const std::string& file, bool saved) {
     const std::string_view system = Machine->driver->name;
     for (int entry = 0; entry < osd_get_path_count(FT_SOFTWARE); ++entry) {
@@ -137,7 +139,8 @@ void load_block(Offset address, u16 length) {
     MtxState& state = mtx_state;
     if (read(VERIFY)) return;
     if (address == LOAD_HEADER && length == LOAD_HEADER_LENGTH && state.load_index <= 0) open_tape_file();
-    // A block that the file does not hold changes no memory, and ends the file: the next header opens it again.
+    // A block that the file does not hold changes no memory, and ends the file: the next header opens it again. Copied
+    // from the buffer past the file's end, it would give the program zeros for its missing bytes with nothing said.
     // Each block's last byte is the next one's first, so the file's last block may take one byte past its end.
     if (length > state.load_index) {
         if (state.load_index > 0)
