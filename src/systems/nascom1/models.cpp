@@ -38,7 +38,9 @@ Tape& tape() { return image_state<Tape>(cassette_slot()); }
 // ---- The keyboard and tape port. A pulse on one line sends the keyboard's row counter back to the first row, and
 // each pulse on the other moves it on by one, as its line falls. The latch holds what the port was last given, so
 // that only a line that falls counts: a latch that kept a line's bit after the line fell would count again at every
-// later write without it, the tape's own included, and step the keyboard on by itself. A reset starts both afresh.
+// later write without it, the tape's own included, and step the keyboard on by itself. A reset starts both afresh,
+// where the board would keep them: the restarted monitor sends the counter to the first row before it reads a key,
+// and turns the tape on again when it wants a byte.
 
 u8 nascom1_port_00_r(Offset) {
     if (board.row >= KEYBOARD_ROWS) return 0xFF;
