@@ -164,6 +164,8 @@ void machine_init_jupiter() {
     memory_set_opbase_handler(0, jupiter_opbaseoverride);
 }
 
+/// The program that a slot holds outlives the stop, where the machine would let it go: a tape given while the machine
+/// runs resets it, and that reset's stop would free the very tape that caused it. It goes with its slot's unload.
 void machine_stop_jupiter() { logerror("jupiter_stop_machine\n"); }
 
 // ---- The screen: 24 rows of 32 characters, whose shapes the guest writes into character RAM. Bit 7 of a code
