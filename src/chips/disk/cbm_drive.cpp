@@ -649,6 +649,8 @@ bool load_drive(ImageSlot& image, std::span<const u8> file) {
     return true;
 }
 
+/// The drives are meant to have no unload: a disk taken out would stay in the drive, its bytes read on from an image
+/// that is closed, until the run ends. Here taking it out empties the drive, and an open file goes with it.
 void unload_drive(ImageSlot& image) {
     Slot& slot = slot_at(image_index_in_device(image));
     slot.image = {};
