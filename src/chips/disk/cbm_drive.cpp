@@ -386,9 +386,9 @@ void serial_step(Slot& d) {
         stamp();
         break;
     case 301:
-        // The start of a byte lasts long enough for firmware that looks for it only some 50 us after it said it
-        // was ready, and the first bit goes onto DATA only with it: until then that firmware still watches DATA
-        // rise as it lets go of it.
+        // The drive is documented to hold the start of a byte 40 us, with the first bit on DATA from its start. Here
+        // it lasts 100 us, for firmware that looks for it only some 50 us after it said it was ready, and the first
+        // bit goes onto DATA only at its end: until then that firmware still watches DATA rise as it lets go of it.
         if (!after(100e-6)) break;
         d.data_out = d.byte & 1;
         d.clock_out = true;
@@ -550,6 +550,7 @@ void ieee_step(Slot& d) {
             d.ieee_state = 10;
         } else if (!atn) {
             drive_line(IEEE_NDAC, false);
+            logerror("atn\n");
             d.ieee_state = 11;
         }
         break;
