@@ -417,7 +417,9 @@ void c65pal_driver_init() { driver_init(true, 1); }
 
 /// A reset starts the whole board afresh, the DMA list's address, the expansion control, the 6511 port and the floppy
 /// controller's registers and buffer index with it, rather than keeping them from before: a reset of the machine
-/// resets the chips that hold them, and a program finds them as at power-on.
+/// resets the chips that hold them, and a program finds them as at power-on. The VIC-III is meant to be set up once,
+/// at the start, and to keep its registers and raster over a reset; here it starts afresh as well, with its raster
+/// at line 0, as the C64's VIC-II does, so that each run of the firmware meets the same chip.
 void machine_init_c65() {
     const std::span<u8> memory = memory_region(REGION_CPU1);
     board = {.memory = memory, .pal = board.pal, .dma_version = board.dma_version};
