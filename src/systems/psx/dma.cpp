@@ -60,7 +60,8 @@ void dma_finished(int channel) {
     dma_timer_adjust(channel, NO_LINE);
 }
 
-/// Devices wrap at the end of RAM themselves. A count that the block registers make negative moves nothing.
+/// Devices wrap at the end of RAM themselves, and get the address aligned as `ram_word` takes it. A count that the
+/// block registers make negative moves nothing.
 void transfer(PsxDmaHandler handler, u32 address, s32 count) {
     handler(address & RAM_MASK & ~3u, count > 0 ? static_cast<u32>(count) : 0);
 }

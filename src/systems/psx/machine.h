@@ -24,7 +24,9 @@ enum InterruptBit : u32 {
 /// Main RAM, the first CPU's region.
 inline std::span<u8> psx_ram() { return memory_region(REGION_CPU1); }
 
-/// The word at a byte address, which is aligned and wrapped at the size of RAM.
+/// The word at a byte address, which is aligned and wrapped at the size of RAM. DMA is meant to take a word at its
+/// address as it stands, so that a base or a link between two words would read and write bytes of both; here an
+/// address names the word that holds it, as the processor's own word accesses, which must be aligned, do.
 inline u32 ram_word(u32 address) { return load_le<u32>(psx_ram().data() + (address & RAM_MASK & ~3u)); }
 inline void set_ram_word(u32 address, u32 value) {
     store_le<u32>(psx_ram().data() + (address & RAM_MASK & ~3u), value);
