@@ -26,8 +26,8 @@ struct Counter {
     u16 count = 0;
     double started_at = 0;
     std::optional<u16> latch;
-    // The documented counter has one byte toggle for reads and writes together; here each has its own, as the chip
-    // has, so that a read between the two bytes of a count does not send the second byte written to the low half.
+    // The documented counter has one byte toggle for reads and writes together; here each has its own, so that a read
+    // between the two bytes of a count does not send the second byte written to the low half.
     bool writing_high = false, reading_high = false;
     bool gate = true, triggered = false, output = false;
 };
