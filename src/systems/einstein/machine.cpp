@@ -45,7 +45,9 @@ void report(int device, bool requesting) {
 }
 
 /// The keyboard and the converter ask while their status and mask bits are both set; the fire buttons only set
-/// their status bit.
+/// their status bit. Each asks through its own place on the chain, where the board would pulse the place after the
+/// keyboard's for a keyboard request and the one after that for none: the CTC's and the converter's places would
+/// then answer for requests that they never made, and the keyboard's own acknowledge would never run.
 void update_interrupts() {
     report(KEYBOARD_DEVICE, board.interrupt_status & board.interrupt_mask & KEYBOARD);
     report(ADC_DEVICE, board.interrupt_status & board.interrupt_mask & ADC);
