@@ -6,7 +6,9 @@
 
 namespace gameboy {
 
-/// The longest cartridge file: a copier's header and the largest ROM that a header can name, 8 MB.
+/// The longest cartridge file: a copier's header and the largest ROM that a header can name, 8 MB. A longer file is
+/// refused before it is read, where the console's loader would read the banks that its header names and leave the
+/// rest: no cartridge has more, and a file of gigabytes is not read whole to find that out.
 constexpr u32 LONGEST_CARTRIDGE_FILE = 512 + (2 * 16_KiB << 8);
 
 /// A refused file changes nothing.

@@ -114,6 +114,8 @@ void gb_init(const LcdModel& lcd_model) {
     reset_cartridge();
 
     gb_ram[IE] = gb_ram[IF] = 0;
+    // The machine's start leaves the divider counting on from before a reset; the console's reset stops it, and its
+    // boot program takes the same time at each start, so here each start finds it at the same count.
     gb_divcount = 0;
     for (const auto [address, value] : {Setting{SB, 0}, {SC, 0x7E}, {TIMA, 0}, {TMA, 0}, {TAC, 0}})
         gb_io_w(address - P1, value);

@@ -255,6 +255,8 @@ struct Noise : Channel {
     void set_clock(u8 nr43) {
         const double divider = nr43 & 7 ? nr43 & 7 : 0.5;
         const double hertz = 524288 / divider / (2 << (nr43 >> 4));
+        // At the slowest clocks and the highest sample rates the period is longer than 32 bits hold, which the
+        // machine would truncate without a bound: it is held to the longest that they hold, a noise that barely moves.
         period = static_cast<u32>(std::min<double>(Machine->sample_rate * 65536.0 / hertz, UINT32_MAX));
         width = bit(nr43, 3) ? 7 : 15;
     }

@@ -103,6 +103,8 @@ Rect band(bool of_rows, int first, int last) {
 /// Four to a byte, from its high bits down.
 int packed_palette(const u8* bytes, int cell) { return bits(bytes[cell / 4], 6 - 2 * (cell % 4), 2); }
 
+/// The unit reads as many sets as the count names, also past the packets that came, whose bytes are left from an
+/// earlier command or lie beyond the store; only the sets that the packets hold are painted here.
 void paint_blocks() {
     constexpr int FIRST_SET = 2, SET_SIZE = 6;
     const int count = std::min<int>(packet[1], (unit.receiver.bytes - FIRST_SET) / SET_SIZE);
