@@ -14,7 +14,9 @@ namespace msx {
 namespace {
 
 constexpr u32 PAGE_SIZE = 16_KiB, PLAIN_SIZE = 64_KiB;
-constexpr u32 MAX_ROM_SIZE = 4_MiB; // 256 banks of 16 KB
+/// The most of an image that is kept: a mapper's register reaches 256 banks of 16 KB at most, and the cartridge as
+/// first described kept the whole of a larger file, of which no bank could show the rest.
+constexpr u32 MAX_ROM_SIZE = 4_MiB;
 constexpr std::string_view FM_PAC_HEADER = "PAC2 BACKUP DATA";
 
 struct MapperLayout {
@@ -35,6 +37,8 @@ constexpr MapperLayout layouts[MAPPER_TYPE_COUNT] = {
     {.name = "Konami Game Master 2", .rom_limit = 128_KiB, .least_pages = 18},
     {.name = "ASCII/8kB with 8kB SRAM", .extra_pages = 1},
     {.name = "ASCII/16kB with 2kB SRAM", .extra_pages = 2},
+    // Its banks start at 30 and 31, which a smaller image than 256 KB does not reach: the cartridge as first described
+    // then showed what lay past its buffer, and here the pages up to them read as 0xFF.
     {.name = "R-Type", .least_pages = 32, .banks = {{30, 31, 30, 31}}},
     {.name = "Konami Majutsushi"},
     {.name = "Panasonic FM-PAC", .rom_limit = 64_KiB, .least_pages = 12, .banks = {{0, 1, 10, 11}}},
