@@ -49,7 +49,9 @@ constexpr KeyCharacters other_keys[] = {
     {KEYCODE_MINUS_PAD, '-', '-'}, {KEYCODE_PLUS_PAD, '+', '+'},  {KEYCODE_BACKSPACE, BACKSPACE, BACKSPACE},
 };
 
-/// 0 when no key that has one was pressed. Other keys are left to whoever reads them.
+/// 0 when no key that has one was pressed. Other keys are left to whoever reads them: the machine reads new presses
+/// until one gives a character, and so takes the press of every key that comes before it, the select and cursor keys
+/// among them, from whatever would read that key next.
 char ReadKeyAsCharacter() {
     const bool shifted = shift_pressed();
     for (int letter = 0; letter < 26; ++letter)
