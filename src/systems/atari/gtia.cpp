@@ -105,7 +105,9 @@ void set_background_color() {
     gtia().mode_colors_stale = true;
 }
 
-/// Every entry from the registers as they stand, so that a register never written shows its own value too.
+/// Every entry from the registers as they stand, so that a register never written shows its own value too. The chip is
+/// documented to leave each entry at colour 0 until its register is written with another value, so that GTIA's modes
+/// 1 and 3 would show black while COLBK keeps its 0, where its hue and luminance give a ramp of grey.
 void build_color_lookup() {
     for (int n = 0; n < 4; ++n) set_player_color(n);
     for (int n = 0; n < 4; ++n) set_playfield_color(n);
