@@ -77,7 +77,8 @@ void apply_port_b(u8 old_value, u8 value, bool every_bit) {
             show_ram(XL_D800, 0xD800);
         }
     }
-    // A cartridge in the left slot keeps the window whatever BASIC's bit says.
+    // A cartridge in the left slot keeps the window whatever BASIC's bit says, where the machine is documented to give
+    // it to BASIC or RAM by the bit alone: a cartridge that is in takes the place of the built-in BASIC.
     if (changed & BASIC_OFF && !board().left_cart) {
         if (value & BASIC_OFF) {
             logerror("%s MMU BASIC RAM\n", name);
@@ -98,7 +99,9 @@ void apply_port_b(u8 old_value, u8 value, bool every_bit) {
     }
 }
 
-/// The pins of port B; the bits that are inputs are pulled high on the 800XL.
+/// The pins of port B; the bits that are inputs are pulled high on the 800XL. The banking is documented to follow the
+/// port's output register as written; here it follows the pins, as the memory control is wired to them, so that a bit
+/// made an input reads and banks as 1.
 void xl_port_b_w(Offset, u8) {
     const u8 value = pia_get_port_b(0);
     apply_port_b(board().port_b, value, false);
@@ -129,6 +132,9 @@ void atari_common_reset(Model model, bool cartridge, bool pia) {
     gtia_reset();
     pokey1_w(SKCTL, 0);
     if (pia) {
+        // The machine's reset is documented to write 0 to the control and direction registers alone, keeping the port
+        // output registers; here the whole PIA is reset, as the chip's reset line does, and the outputs too start at
+        // 0: with the direction registers at 0 they drive nothing until the program writes them again.
         configure_pia(model);
         // The reset clears the control registers: a command line that was high goes low.
         command_line_w(0, 0);
@@ -301,7 +307,9 @@ void atari_select_cart_window(int choice) {
 void machine_init_a400() { atari_common_reset(MODEL_400, true, true); }
 void machine_init_a800() { atari_common_reset(MODEL_800, true, true); }
 
-/// The 800XL starts with port B high: the operating system in, BASIC and the self-test out.
+/// The 800XL starts with port B high: the operating system in, BASIC and the self-test out, and a cartridge in its
+/// slot shows. The machine's reset is documented to leave the four banks as they were until the program writes port
+/// B; with the PIA reset, the pins are all inputs and read high, and the banks are set to what they then select.
 void machine_init_a800xl() {
     atari_common_reset(MODEL_800XL, false, true);
     board().port_b = 0xFF;

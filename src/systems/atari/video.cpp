@@ -270,6 +270,10 @@ void video_update_atari(Bitmap& bitmap, const Rect& clip) {
     }
 }
 
+/// The machine is documented to draw its message itself, plain text from the left edge near the bottom of its picture,
+/// for half a second of frames less one. Here it goes to the shared message line that the user interface draws over
+/// the shown picture, for the half second: drawn into the machine's picture, it would stay in every screenshot and
+/// recording of the run.
 void atari_frame_message(const char* format, ...) {
     va_list arguments;
     va_start(arguments, format);
