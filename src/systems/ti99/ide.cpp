@@ -103,6 +103,8 @@ void ti99_ide_init() {
     peb_set_card_handlers(CARD_BASE,
                           {.cru_read = cru_r, .cru_write = cru_w, .memory_read = memory_r, .memory_write = memory_w});
     ide_hd_machine_init(connection);
+    // The page, the register select and the CRU flags start again, and so do the data latches, which the card kept:
+    // they hold half of a word in passage, and a reset ends every transfer.
     card = {.interrupt = card.interrupt};
 }
 
