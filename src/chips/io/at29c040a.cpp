@@ -115,6 +115,10 @@ void command(Chip& chip, u8 value) {
 
 } // namespace
 
+/// At every machine start the chip's modes start again, and any command or page write under way with them, where the
+/// chip itself, which has no reset, would keep them through a reset of the console: the timer that ends a page write
+/// does not outlive the reset, and a chip left in its identification mode would answer the firmware's reads with its
+/// codes. Its protection and lockouts come back with its contents from the owner's file.
 void at29c040a_init(int number, std::span<u8> data) {
     Chip& chip = chip_at(number);
     chip = {.data = data.size() >= AT29C040A_SIZE ? data.first(AT29C040A_SIZE) : std::span<u8>{}};

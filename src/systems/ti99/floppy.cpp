@@ -195,6 +195,9 @@ u8 dsr_byte(u32 offset) {
     return at < region.size() ? region[at] : 0;
 }
 
+/// A card's start clears all its CRU outputs, the wait-state enable and the chip's lines too, where the card's own
+/// start left those two as they were: a hold that outlived the reset would freeze the processor the first time the
+/// motor runs, before the program has chosen wait states again.
 void init_controller(u32 dsr, const PebCardHandlers& card, int density) {
     fdc = {.dsr = dsr, .motor_timer = timer_alloc(motor_off)};
     peb_set_card_handlers(CARD_BASE, card);

@@ -120,6 +120,9 @@ void memory_w(Offset offset, u8 data) {
 
 } // namespace
 
+/// CRU bit 4 is both a ROM page bit and the select of the drive-type switches, and the card's start clears both,
+/// where its own start cleared the page and left the select, which would then read the switches in place of the
+/// status under a page that says otherwise.
 void ti99_hfdc_init() {
     hfdc = {.motor_timer = timer_alloc([](int) { hfdc.motor = false; })};
     peb_set_card_handlers(CARD_BASE,
