@@ -173,16 +173,21 @@ void write_break_on(Tms9902& chip, int number, bool value) {
 
 } // namespace
 
+/// The chip has no reset pin: its registers, its flags and its modem inputs start at zero with the run and outlast a
+/// reset of the machine, whose start only resets the chip as CRU bit 31 does. The timer lives as long as the run, so
+/// that a chip whose timer is gone has yet to be made in this run; a reset leaves it disarmed.
 void tms9902_init(int chip, const TMS9902Interface& interface) {
     const int number = number_of(chip);
     Tms9902& state = chips[std::size_t(number)];
-    state = {.interface = interface, .timer = timer_alloc(timer_expired), .made = true};
+    if (!state.timer) state = {.timer = timer_alloc(timer_expired, TimerLife::run)};
+    state.interface = interface;
+    state.made = true;
     reset(state, number);
 }
 
 void tms9902_cleanup(int chip) {
     Tms9902& state = chips[std::size_t(number_of(chip))];
-    if (state.made) timer_remove(state.timer);
+    if (state.made) timer_enable(state.timer, false);
     state.made = false;
 }
 

@@ -15,7 +15,7 @@ struct TMS9902Interface {
     void (*transmit_callback)(int chip, u8 data) = nullptr; ///< masked to the character length
 };
 
-/// At machine init: copies the record, makes the timer and resets the chip.
+/// At machine init: copies the record and resets the chip; the first init of a run starts it from zero.
 void tms9902_init(int chip, const TMS9902Interface& interface);
 /// Stops the timer; the chip does nothing more until it is made again.
 void tms9902_cleanup(int chip);

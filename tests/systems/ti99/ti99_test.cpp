@@ -461,6 +461,21 @@ TEST_F(Ti99Ports, ShowsTheCartridgePageThatTheLastWriteChose) {
 void cru_write(u32 bit, bool value) { Bus16be::write_port<u16>(2 * bit, value); }
 u8 cru_read(u32 group) { return u8(Bus16be::read_port<u16>(2 * group)); }
 
+TEST_F(Ti99Ports, KeepsTheSerialChipsFlagsOverAReset) {
+    // The first TMS9902 of the RS232 card: its bit 21 clears the data set's change, which bit 29 shows.
+    constexpr u32 CLEAR_CHANGE = 0x9B5, STATUS_GROUP = 0x137;
+    const auto changed = [] { return cru_read(STATUS_GROUP) >> 5 & 1; };
+    probe({"ti99_4a", "-serl", "./serial.txt"}, {[&] {
+                                                     // The serial image raised CTS and DSR at the start.
+                                                     EXPECT_EQ(changed(), 1);
+                                                     cru_write(CLEAR_CHANGE, false);
+                                                     EXPECT_EQ(changed(), 0);
+                                                 },
+                                                 [] { machine_reset(); },
+                                                 // The lines are still up: nothing has changed since.
+                                                 [&] { EXPECT_EQ(changed(), 0); }});
+}
+
 TEST_F(Ti99Ports, KeepsTheParallelPortsLatchOverAReset) {
     constexpr u32 RS232_CARD = 0x980; // the card's bit 0, at CRU base 0x1300
     probe({"ti99_4a"}, {[] {
