@@ -126,6 +126,9 @@ void pmd85_io_w(Offset port, u8 data) {
         port & 1 ? msm8251_control_w(0, data) : msm8251_data_w(0, data);
 }
 
+/// A reset also forgets the row select and the ports B and C that the program last wrote to the 8255, whose own reset
+/// makes its ports inputs again; as first described they were kept, and the keyboard's row read as the program had
+/// left it until the program wrote it anew.
 void machine_init_pmd85() {
     state = {};
     ppi8255_init(ppi);
