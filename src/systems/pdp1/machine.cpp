@@ -357,7 +357,8 @@ void pdp1_keyboard() {
 }
 
 /// The trackball's position comes as 8 bits, so its motion is the signed difference from the last frame. The pen's y
-/// grows upwards as the display's does, while the trackball's grows downwards.
+/// grows upwards as the display's does, while the trackball's grows downwards: the machine as first described added
+/// the ball's motion as it came, so that the pen went down as the ball went up, and here it is taken away instead.
 void pdp1_lightpen() {
     Pdp1LightPen& pen = devices.pen;
     Console& last = devices.last;
