@@ -12,8 +12,9 @@ namespace cheat {
 namespace {
 
 /// An area is held five times over; larger ones cannot be enabled. The machine disables an area only when its copies
-/// cannot be had, which on a host that promises memory it has not got is never, and the first search of a 32-bit
-/// processor's whole space would then take 20 GiB; here such an area is disabled as one whose copies failed.
+/// cannot be had. A row of a 32-bit processor's map may span gigabytes, whose copies a host that promises memory it
+/// has not got would hand out, and the first search would then read and copy all of it; here such an area is disabled
+/// as one whose copies failed.
 constexpr u64 LARGEST_AREA = 32_MiB;
 constexpr Offset SH2_WORK_RAM = 0x06000000;
 
