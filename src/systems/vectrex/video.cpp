@@ -54,7 +54,8 @@ double now() { return timer_get_time(); }
 
 int lit_brightness() { return beam.held[BRIGHTNESS] > 0 ? int(beam.held[BRIGHTNESS] * beam.brightness_factor) : 0; }
 
-/// The integrators saturate rather than wrap, however long a ramp runs.
+/// The integrators saturate rather than wrap, however long a ramp runs: a beam that ran past the edge of the count
+/// would otherwise come back on the far side of the screen and draw a line across it.
 s32 saturated(s64 value) {
     return s32(std::clamp<s64>(value, std::numeric_limits<s32>::min(), std::numeric_limits<s32>::max()));
 }
