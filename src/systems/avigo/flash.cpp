@@ -77,6 +77,8 @@ void amd_flash_finish(int chip) { chip_at(chip).storage = {}; }
 
 std::span<u8> amd_flash_get_base(int chip) { return chip_at(chip).storage; }
 
+/// A file that cannot be written could be passed over without a word, as one that cannot be opened for a restore is;
+/// but what the guest kept in its flash would then be gone at the next run with nothing said, so the failure is told.
 void amd_flash_store(int chip, std::string_view file) {
     if (chip_at(chip).storage.empty()) return;
     if (!kalp_fsave(Machine->driver->name, file, FT_MEMCARD, chip_at(chip).storage) &&
