@@ -223,6 +223,9 @@ void snes_update_palette() {
     for (int index = 0; index <= FIXED_COLOR; ++index) update_color(index);
 }
 
+/// The machine writes OAMADDL and OAMADDH again with the bytes that they hold, which by then are the address that the
+/// port has reached, so that its reload at a new frame leaves the address where it was; the picture processor goes back
+/// to the address that the program last set, as it does here, so that sprites sent from there each frame land there.
 void reload_oam_address() {
     set_oam_address(ports.oam_start);
     store_word(OAMADDL, ports.oam_start);
