@@ -249,6 +249,9 @@ void refresh_game_gear_line(int line, const Rect& visible) {
         fill_with_backdrop(line, visible.min_x, visible.max_x);
 }
 
+/// With the display off, the machine fills every line's row as if it lay below the picture, so that the lines of the
+/// top border fill rows past the bitmap's end and the border's own rows keep an earlier frame; here each line fills its
+/// own row, so that the whole screen shows the backdrop, as the television does.
 void refresh_television_line(int line, const Rect& visible) {
     const Border border = vdp.pal ? PAL_BORDER : NTSC_BORDER;
     const int first_of_top_border = (vdp.pal ? PAL_LINES : NTSC_LINES) - border.top;
