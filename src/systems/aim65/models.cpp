@@ -259,6 +259,8 @@ void init_aim65() {
     via_reset();
 }
 
+/// The board as first described also had a graphics region of 256 bytes and a set decoded from it, which no file fills
+/// and nothing draws: the graphics viewer would show only blank cells of it, so neither is made.
 void construct_aim65(MachineDescription& machine) {
     machine_add_cpu(machine, {.cpu_type = CPU_M6502, .clock_hz = 1'000'000, .read_map = reads, .write_map = writes});
     machine.frame_rate = 60;
