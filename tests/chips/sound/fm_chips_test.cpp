@@ -105,6 +105,8 @@ TEST(Ym2413, TheFourthChipIsReachedOnTheLowByteOfAWord) {
         YM2413_data_port_3_lsb_w(0, 0xAB00 | value, 0xFF00);
         YM2413_data_port_3_lsb_w(0, 0x0000, 0x00FF); // the high byte alone, which is not the chip's
     }
+    YM2413_register_port_0_w(0, 0x20); // the first chip's key and block, which the fourth does not hear
+    YM2413_data_port_0_w(0, 0);
     EXPECT_THAT(settled(bench).pitch(), near(440));
 }
 

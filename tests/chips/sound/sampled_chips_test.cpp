@@ -211,6 +211,7 @@ TEST(Okim6295, TheThirdChipIsReachedOnEitherHalfOfAWord) {
     EXPECT_EQ(OKIM6295_status_2_r(0), 0xF2);
     EXPECT_EQ(OKIM6295_status_2_lsb_r(0, 0), 0xF2);
     EXPECT_EQ(OKIM6295_status_2_msb_r(0, 0), 0xF200);
+    EXPECT_EQ(OKIM6295_status_0_r(0), 0xF0);
     EXPECT_EQ(OKIM6295_status_1_r(0), 0xF0);
     OKIM6295_data_1_w(0, 0x81);
     OKIM6295_data_1_w(0, 0x10);
