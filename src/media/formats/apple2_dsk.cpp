@@ -170,8 +170,9 @@ std::optional<Apple2FoundSector> find_sector(std::span<const u8> track, int sect
     return std::nullopt;
 }
 
-/// The track is not marked to be written back for a read, as it is for a write: it would only go back unchanged into
-/// the file, and a disk opened read-only, whose tracks cannot be loaded to be written back, could not be read at all.
+/// The format would mark the track to be written back for a read as it does for a write; here a read leaves it
+/// unmarked: it would only go back unchanged into the file, and a disk opened read-only, whose tracks cannot be loaded
+/// to be written back, could not be read at all.
 FloppyError read_nibble_sector(FloppyImage& floppy, int head, int track, int sector, std::span<u8> buffer) {
     if (sector < 0 || sector >= APPLE2_SECTORS) return SEEK;
     if (buffer.size() != APPLE2_SECTOR_BYTES) return INTERNAL;

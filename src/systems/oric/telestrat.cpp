@@ -112,7 +112,9 @@ void telestrat_IO_w(Offset offset, u8 data) {
     logerror("null write %04x %02x\n", offset, data);
 }
 
-/// What the second 6522 last drove on its ports starts again with them, as the first's does (see oric_common_init).
+/// The board would keep what the second 6522 last drove on its ports (the joysticks' select lines and the bank's
+/// bits) over a reset. Here those latches start again with the chip, whose reset turns its ports to inputs, as the
+/// first's do (see oric_common_init).
 void machine_init_telestrat() {
     oric_common_init();
     board.telestrat = true;
