@@ -156,6 +156,8 @@ void install_ram(Offset start, Offset end, bool present) {
     install_mem_write_handler(0, start, end, present ? HANDLER_RAM : HANDLER_NOP);
 }
 
+/// The machine's log also gives the program buffer's address here and after a snapshot is decoded; that is a place in
+/// the host's memory, which tells the reader of the log nothing about the machine, and is left out.
 void machine_init_jupiter() {
     logerror("jupiter_init\r\n");
     const int ram_size = readinputport(RAM_SIZE_PORT) & 0x03;

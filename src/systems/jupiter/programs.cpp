@@ -60,6 +60,7 @@ std::optional<std::vector<u8>> decode_snapshot(std::span<const u8> file) {
         const u8 count = reader.byte();
         if (count == 0 && reader.ok()) {
             logerror("File loaded!\r\n");
+            logerror("Decoded %zu bytes.\r\n", memory.size());
             memory.resize(SNAPSHOT_SIZE);
             return memory;
         }
