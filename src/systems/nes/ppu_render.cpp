@@ -222,7 +222,8 @@ void fetch_background(const Ppu2c03bChip& ppu, Line& line, const PenQuads* palet
     }
 }
 
-/// Switched off, it leaves the backdrop.
+/// Switched off, it leaves the backdrop. The machine draws nothing of the background then, so that with the sprites
+/// alone on, the line keeps what an earlier frame drew there; the chip shows its backdrop behind the sprites, as here.
 void draw_background(const Ppu2c03bChip& ppu, Line& line) {
     const bool grey = ppu.reg.mask & MASK_GREY;
     const u16 backdrop = grey ? ppu.grey_pens[0] : ppu.pens[0];
