@@ -22,8 +22,10 @@ struct MoveFromCcr {
 };
 
 // The documented core looks for a pending interrupt after the privilege violation of MOVE to SR and RTE as well, as
-// after their loads of SR. The violation changes no mask, and a level that the mask allows is taken as soon as its
-// line changes, between slices, so that look could find nothing to take: here only a load of SR looks.
+// after their loads of SR. There the look finds nothing: the violation changes no mask, and a level that the mask
+// allows is taken at its assertion. Here a level asserted within a slice waits for the next poll, and it waits through
+// the violation as through any other instruction that loads no SR, rather than be taken early at this one alone: only
+// a load of SR looks.
 struct MoveToSr {
     template <class T, Access access> static void run(u32 opcode) {
         if (may_run_privileged()) load_sr(read_source<T, access>(opcode));

@@ -35,8 +35,8 @@ constexpr u8 DSTAT_DWE1 = 0x20;
 constexpr u8 DSTAT_DE0 = 0x40;
 constexpr u8 DSTAT_DE1 = 0x80;
 /// Channel 0 works in bursts. The documentation puts this bit at 2, which is also a bit of the transfer's mode, so
-/// that every transfer whose source counts down would burst and no other could; bit 1 is the one that a write keeps
-/// and that nothing else reads, and here it is the burst bit.
+/// that every transfer whose source counts down or is a port would burst and no other could; bit 1 is the one that a
+/// write keeps and that nothing else reads, and here it is the burst bit.
 constexpr u8 DMODE_MMOD = 0x02;
 
 // The pins in `io_lines`.
