@@ -139,8 +139,8 @@ void nes_low_mapper_w(Offset offset, u8 data) {
     logerror("Unimplemented LOW mapper write, offset: %04x, data: %02x\n", offset, data);
 }
 
-/// The console logs a line for every write that reaches the work RAM here as well; only those that reach no RAM are
-/// logged, as a line for each store of a game's variables would bury the log.
+/// The documented mapper code logs a line for every write that reaches the work RAM here as well; only those that reach
+/// no RAM are logged, as a line for each store of a game's variables would bury the log.
 void nes_mid_mapper_w(Offset offset, u8 data) {
     if (state.mapper.write_mid) return state.mapper.write_mid(offset, data);
     if (nes_state.board.mid_ram_enable) return void(work_ram()[offset] = data);

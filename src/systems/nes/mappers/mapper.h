@@ -71,9 +71,9 @@ void start_with_counter_cleared(); ///< and the first and last banks
 /// Lets the CPU write the work RAM at 0x6000, or not.
 void enable_work_ram(bool enabled);
 
-/// The console's table starts mappers 84 and 88, and a number that it lacks, with no program ROM in place at all, so
-/// that the reset vector comes from no ROM and nothing runs; here they start with the first and the last 16 KB, the
-/// fixed banks with which a board that is not known is meant to go on running.
+/// The documented mapper table starts mappers 84 and 88, and a number that it lacks, with no program ROM in place at
+/// all, so that the reset vector comes from no ROM and nothing runs; here they start with the first and the last 16 KB,
+/// the fixed banks with which a board that is not known is meant to go on running.
 struct MmcEntry {
     int number = -1; ///< in iNES headers
     const char* name = "Not Supported";
