@@ -142,7 +142,10 @@ bool device_load_nes_cart(ImageSlot& image, std::span<const u8> bytes) {
                           .four_screen_vram = (header.flags & FOUR_SCREEN_VRAM) != 0,
                           .prg = install_prg(prg)};
 
-    // One block: a range's fill would check each byte under the address sanitizer.
+    // A cartridge finds its work RAM clear, or holding its own battery file. The console's loader leaves the bytes of
+    // the cartridge before there and copies the battery file in only at the run's first start, so that a cartridge
+    // mounted later would start on another game's RAM and then save that over its own. One block: a range's fill
+    // would check each byte under the address sanitizer.
     std::fill(work_ram().begin(), work_ram().end(), u8{0});
     nes_state.has_battery = header.flags & BATTERY;
     nes_state.battery_saved = false;
