@@ -64,9 +64,10 @@ u32 color_table(u32 mask) { return reg(COLOR_BASE_HIGH) << 14 | (reg(COLOR_BASE)
 u32 text_patterns(u32 line) { return pattern_table() + (line + reg(SCROLL)) % 8; }
 
 template <int scale> u16* draw_text1(u16* pixel, u32 line) {
-    const u32 names = name_table(), patterns = text_patterns(line), colors = reg(COLORS);
+    const u32 names = name_table(), patterns = text_patterns(line), colors = reg(COLORS), first = line / 8 * 40;
+    // Only the names after a row's first wrap within the table: in 212 lines, row 26 begins at name 1040, past it.
     for (u32 column = 0; column < 40; ++column) {
-        const u32 name = fetch(names + (line / 8 * 40 + column) % 0x400);
+        const u32 name = fetch(names + (column == 0 ? first : (first + column) % 0x400));
         pixel = draw_pattern<scale, 6>(pixel, fetch(patterns + 8 * name), high_pen(colors), low_pen(colors));
     }
     return pixel;

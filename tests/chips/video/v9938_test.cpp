@@ -103,6 +103,21 @@ TEST(V9938, EachModeDrawsAtBothResolutions) {
     }
 }
 
+TEST(V9938, TheLastText1RowsTakeTheirFirstCharacterFromPastTheNameTable) {
+    V9938Machine vdp(TEXT_1);
+    vdp.set(9, 0x80); // 212 lines, of which 208 to 211 make character row 26, from name 1040
+    vdp.set(2, 0x00);
+    vdp.set(4, 0x01);
+    vdp.set(7, 0xF6);
+    vdp.write(16, {2});
+    vdp.write(1040, {1});
+    vdp.write(0x808, {0xFC});
+    vdp.run_frame();
+    constexpr int top_of_212 = 14, left_of_text = LEFT + 16;
+    EXPECT_EQ(pens_at(left_of_text, top_of_212 + 2 * 208, 2), (Pens{C15, C15}));
+    EXPECT_EQ(pen_at(left_of_text + 12, top_of_212 + 2 * 208), C6); // the next from name 17, within the table
+}
+
 TEST(V9938, PaletteChangesShowFromTheNextLine) {
     V9938Machine vdp(GRAPHIC_4);
     vdp.set(7, 5);
