@@ -340,7 +340,8 @@ void video_update_mbee(Bitmap& bitmap, const Rect& clip) {
     const int first = crtc.x_offset * CELL_WIDTH, last = (columns + crtc.x_offset) * CELL_WIDTH - 1;
     const bool whole_rows = first >= area.min_x && last <= area.max_x;
     // Cells past the 2 KiB of video RAM take their codes and colours from its start again. As first described their
-    // codes came from the colour RAM that follows it, and their colours from past its end.
+    // codes came from the colour RAM that follows it, and their colours from past the end of both, where no memory
+    // is: a window of up to 65,025 cells would read far beyond the 4 KiB that the two hold.
     std::array<Shown, 256> shown{};
     for (int row = 0; row < rows; ++row) {
         for (int column = 0; column < columns; ++column) {
