@@ -41,7 +41,9 @@ void update_interrupt() {
 }
 
 /// The byte that the data port is at, or null where there is no memory. The address moves on.
-u8* next_byte() {
+/// Above the fitted size only a write finds none: a read takes what the memory holds there, which is 0xFF unless a
+/// command has drawn there, for the command engine draws anywhere in the 128 KiB.
+u8* next_byte(bool writing) {
     const u32 address = reg(ADDRESS_HIGH) << ADDRESS_BITS | vdp.address;
     vdp.control_byte.reset();
     vdp.address = (vdp.address + 1) & low_mask(ADDRESS_BITS);
@@ -50,7 +52,7 @@ u8* next_byte() {
     if (reg(ARGUMENT) & R45_EXPANSION_PORT)
         return has_expansion() && address < EXPANSION_SIZE ? &expansion[address] : nullptr;
     const u32 physical = physical_address(address);
-    return physical < vdp.vram_size ? &vram[physical] : nullptr;
+    return !writing || physical < vdp.vram_size ? &vram[physical] : nullptr;
 }
 
 void write_register(int number, u8 value) {
@@ -206,12 +208,12 @@ bool v9938_interrupt() {
 }
 
 u8 v9938_vram_r(Offset) {
-    const u8* byte = next_byte();
+    const u8* byte = next_byte(false);
     return std::exchange(vdp.read_ahead, byte ? *byte : 0xFF);
 }
 
 void v9938_vram_w(Offset, u8 data) {
-    u8* byte = next_byte();
+    u8* byte = next_byte(true);
     if (!byte || *byte == data) return;
     *byte = data;
     picture_changed();

@@ -317,6 +317,14 @@ TEST(V9938, CommandsDrawTheirRectangles) {
     }
 }
 
+TEST(V9938, TheDataPortReadsWhatACommandDrewAboveTheFittedSize) {
+    V9938Machine vdp(GRAPHIC_4, 64_KiB);
+    start({.dx = 2, .dy = 512, .color = 5, .opcode = PSET});
+    EXPECT_EQ(vdp.read(0x10001, 1), Bytes{0x5F});
+    vdp.write(0x10001, {0});
+    EXPECT_EQ(vdp.read(0x10001, 1), Bytes{0x5F});
+}
+
 TEST(V9938, CommandsReachTheExpansionMemoryIfItIsFitted) {
     for (const auto& [size, copied] : {std::pair<u32, u8>{192_KiB, 0x5A}, {128_KiB, 0xFF}}) {
         V9938Machine vdp(GRAPHIC_7, size);
