@@ -117,6 +117,8 @@ void gb_init(const LcdModel& lcd_model) {
     // The machine's start leaves the divider counting on from before a reset; the console's reset stops it, and its
     // boot program takes the same time at each start, so here each start finds it at the same count.
     gb_divcount = 0;
+    // SC goes through its handler, which stops a transfer that a reset cut short; the machine stores the byte alone, so
+    // that such a transfer would end after the reset and interrupt the program that has just started.
     for (const auto [address, value] : {Setting{SB, 0}, {SC, 0x7E}, {TIMA, 0}, {TMA, 0}, {TAC, 0}})
         gb_io_w(address - P1, value);
     reset_lcd(lcd_model);
