@@ -116,7 +116,8 @@ bool coco_pak_load(ImageSlot& image, std::span<const u8> file, u32 ram_offset, u
     const std::span<u8> memory = dorv_ram.subspan(ram_offset, MEMORY_END);
     const std::span<u8> target = slice(memory, address, length);
     // The machine's loader finds a short file only as it reads the data, once the ROMs are copied into the RAM; both
-    // refusals come first here, so that a file that is refused changes nothing.
+    // refusals come first here, so that a file that is refused changes nothing. It tells neither to the user, who
+    // learns only that the load failed; here the user is told why, as for every other file that a system refuses.
     const auto data = reader.bytes(target.size());
     if (!reader.ok()) return image_refuse(image, "the snapshot is cut short");
 

@@ -85,7 +85,8 @@ constexpr ControllerRegisters registers_of(Controller controller) {
     }
 }
 
-// ---- Loading.
+// ---- Loading. The console's loader puts each refusal in the log only, and the user learns no more than that the
+// load failed; here the user is told why as well, as for every other file that a system refuses.
 
 bool refuse(ImageSlot& image, const std::string& reason) {
     logerror("Error loading cartridge: %s\n", reason.c_str());

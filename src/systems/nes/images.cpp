@@ -118,6 +118,8 @@ void write_battery(int) { image_battery_save(cartridge_slot(), work_ram().first(
 
 bool device_load_nes_cart(ImageSlot& image, std::span<const u8> bytes) {
     ByteReader file(bytes);
+    // The console's loader logs this only, and the user learns no more than that the load failed; here the user is
+    // told why as well, as for every other file that a system refuses.
     if (!file.match("NES")) {
         logerror("BAD section hit during LOAD ROM.\n");
         return image_refuse(image, "the file has no iNES header");

@@ -123,6 +123,8 @@ bool device_load_sms_cart(ImageSlot& image, std::span<const u8> file) {
     // Even where nothing checks the signature, an empty file has no page to map: the console's loader would take it
     // and start a cartridge of nothing, so it is refused.
     if (file.empty()) return image_refuse(image, "the file holds no program");
+    // A console with a BIOS takes only a cartridge with the signature. Its loader logs the refusal only, and the user
+    // learns no more than that the load failed; here the user is told why as well.
     if (!bios().empty() && (file.size() < 2 * PAGE_BYTES || !ByteReader(file).seek(SIGNATURE).match("TMR SEGA"))) {
         logerror("Invalid Image\n");
         return image_refuse(image, "Invalid Image");

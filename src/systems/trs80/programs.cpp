@@ -61,6 +61,8 @@ Program read_system_tape(std::span<const u8> file) {
 }
 
 bool device_load_trs80_cas(ImageSlot& image, std::span<const u8> file) {
+    // The machine's loader logs this only, and the user learns no more than that the load failed; here the user is
+    // told why as well, as for every other file that a system refuses.
     if (file.size() < 2 || file[1] != SYSTEM_TAPE) {
         logerror("trs80_cas_init: CAS file is not in SYSTEM format\n");
         return image_refuse(image, "CAS file is not in SYSTEM format");
