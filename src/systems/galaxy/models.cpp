@@ -248,6 +248,9 @@ bool snapshot_load_galaxy(ImageSlot& image, std::span<const u8> file) {
 
 void device_config_galaxy(DeviceConfigBlock& config) {
     DeviceDescriptor& snapshots = config.add(snapquick_specify(DEVICE_SNAPSHOT, "gal", snapshot_load_galaxy));
+    // A longer file is turned down before any of it is read, with the mount's reason, so that a file of any length is
+    // not read whole only to be refused; as first described the loader took it and logged "Incomplete snapshot file",
+    // which here only a shorter one gets.
     snapshots.max_size = SNAPSHOT_SIZE;
 }
 

@@ -62,6 +62,9 @@ void device_config_lviv(DeviceConfigBlock& config) {
     config.add_ram(64_KiB);
     config.add(cassette_device_specify({.formats = lviv_lvt_format, .default_state = CASSETTE_PLAY}));
     DeviceDescriptor& snapshots = config.add(snapquick_specify(DEVICE_SNAPSHOT, "sav", snapshot_load_lviv));
+    // A longer file is turned down before any of it is read, with the mount's reason, so that a file of any length is
+    // not read whole only to be refused; as first described the loader took it and logged "Not a Lviv snapshot" or
+    // "Incomplete snapshot file", which here only a shorter one gets.
     snapshots.max_size = SNAPSHOT_SIZE;
 }
 
