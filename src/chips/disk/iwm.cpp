@@ -79,8 +79,12 @@ int read_register() {
 
 } // namespace
 
+/// The motor-off timer lasts for the run: a motor that the program turned off with the delay just before a reset still
+/// stops a second later. It is the same timer after the reset, so that a motor turned on again within that second is
+/// not stopped by it.
 void iwm_init(const IwmInterface& drive) {
-    iwm = {.motor_off = timer_alloc(motor_off), .drive = drive, .handshake = iwm.handshake};
+    const Timer timer = iwm.motor_off ? iwm.motor_off : timer_alloc(motor_off, TimerLife::run);
+    iwm = {.motor_off = timer, .drive = drive, .handshake = iwm.handshake};
 }
 
 int iwm_r(Offset offset) {

@@ -2,6 +2,7 @@
 #include "chips/disk/disk2.h"
 #include "chips/disk/i8271.h"
 #include "chips/disk/ide.h"
+#include "chips/disk/iwm.h"
 #include "chips/disk/pc_fdc.h"
 #include "chips/disk/smc92x4.h"
 #include "chips/disk/wd179x.h"
@@ -11,6 +12,7 @@
 #include "files/file.h"
 #include "media/basicdsk_device.h"
 #include "media/formats/dsk.h"
+#include "support/bench_machine.h"
 #include "support/disk_image.h"
 #include "support/file_size_limit.h"
 #include "support/media_bench.h"
@@ -650,4 +652,45 @@ TEST_F(Hdc92x4, StopsATransferAtTheEndOfTheTrackAndKeepsToItsCylinders) {
         smc92x4_w(1, u8(step));
         EXPECT_EQ((registers(9, 1)[0] & 0x10) != 0, at_track_0) << step;
     }
+}
+
+// ---- The IWM, with a drive that only notes which drive its enable lines choose.
+
+namespace {
+
+std::vector<int> iwm_enables;
+
+void iwm_machine_init() {
+    iwm_init({.set_lines = [](int) {},
+              .set_enable_lines = [](int which) { iwm_enables.push_back(which); },
+              .read_data = [] { return 0; },
+              .write_data = [](int) {},
+              .read_status = [] { return 0; }});
+}
+
+void iwm_turn_off_with_delay() {
+    iwm_r(0x0D);       // Q6
+    iwm_w(0x0F, 0x1B); // Q7, and the mode: bit 2 clear, so the motor runs on for a second
+    iwm_r(0x09);       // the motor on, the first drive
+    iwm_r(0x08);       // and off, a second from now
+}
+
+} // namespace
+
+TEST(Iwm, AMotorTurnedOffWithItsDelayBeforeAResetStopsASecondLaterAndNotOnceItIsOnAgain) {
+    BenchMachine bench([](MachineDescription& machine) { machine.machine_init = iwm_machine_init; });
+    iwm_enables.clear();
+    iwm_turn_off_with_delay();
+    bench.run_for(0.5);
+    bench.reset();
+    bench.run_for(0.6);
+    EXPECT_THAT(iwm_enables, ElementsAre(1, 0)) << "stopped a second after it was turned off";
+
+    iwm_enables.clear();
+    iwm_turn_off_with_delay();
+    bench.run_for(0.5);
+    bench.reset();
+    iwm_r(0x09); // on again within the second
+    bench.run_for(1.0);
+    EXPECT_THAT(iwm_enables, ElementsAre(1, 1));
 }
