@@ -2,8 +2,10 @@
 #include "base/byte_writer.h"
 #include "base/text.h"
 #include "core/driver.h"
+#include "core/scheduler.h"
 #include "guests/workload.h"
 #include "input/port_definitions.h"
+#include "media/cbm_tape.h"
 #include "media/formats/cbm_files.h"
 #include "support/c64_firmware.h"
 #include "support/firmware.h"
@@ -267,6 +269,26 @@ TEST_F(C64, TheTapesStatusLineShowsAtMost70Characters) {
     ASSERT_GT(per_row, 40);
     EXPECT_LE(second_row_to, (70 - per_row) * 6);
     EXPECT_GT(second_row_to, (69 - per_row) * 6);
+}
+
+TEST_F(C64, AResetLeavesTheTapesPlayKeyDown) {
+    write_file("idle.e0", max_cartridge());
+    write_file("game.prg", Bytes(300, 0x11));
+    bool sensed_before = false, sensed_after = false; // the cassette sense reads false while Play is down
+    const auto step = [&](int frame) {
+        if (frame == 12) {
+            sensed_before = !cbm_tape_switch();
+            machine_reset();
+        } else if (frame == 20) {
+            sensed_after = !cbm_tape_switch();
+        }
+    };
+    run_program({.arguments = {"max", "-cart", "./idle.e0", "-cart", "./idle.e0", "-cassette", "./game.prg"},
+                 .frames = 21,
+                 .presses = {{2, KEYCODE_F5}}, // "Tape Drive Play"
+                 .on_frame = step});
+    EXPECT_TRUE(sensed_before);
+    EXPECT_TRUE(sensed_after);
 }
 
 TEST_F(C64, Cia1ScansTheKeyboardMatrixBothWays) {
