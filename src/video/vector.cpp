@@ -84,7 +84,8 @@ void append(const VectorPoint& point) {
 
 int corrected_intensity(int intensity) {
     const int corrected = int(std::clamp(double{settings.intensity_correction} * intensity, 0.0, 255.0));
-    const int flicker = int(std::clamp(settings.flicker, 0.0f, 100.0f) * 2.55);
+    // Not held to a hundred: the run options give the flicker option's 0 to 100 as 0 to 255.
+    const int flicker = int(settings.flicker * 2.55);
     if (flicker == 0 || corrected == 0) return corrected;
     const int jitter = 128 - (std::rand() & 0xFF);
     return std::clamp(corrected + (jitter * corrected * flicker >> 16), 0, 255);

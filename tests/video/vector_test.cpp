@@ -145,6 +145,16 @@ TEST_F(Vectors, FullFlickerVariesABeamByHalf) {
     EXPECT_NEAR(brightest, 240, 10);
 }
 
+TEST_F(Vectors, AFlickerAboveAHundredJittersABeamBeyondHalf) {
+    open();
+    vector_set_flicker(255); // as the run options hold the flicker option's 100
+    for (int x = 0; x < SIZE; ++x) line(x, 0, x, 0, 0x0000FF, 100);
+    update();
+    const auto [dimmest, brightest] = std::ranges::minmax(std::span(Machine->screen_bitmap->row<u32>(0), SIZE));
+    EXPECT_LT(dimmest, 30u);
+    EXPECT_GT(brightest, 200u);
+}
+
 TEST_F(Vectors, TheDirtyListHoldsNewLinesAndThoseThatMoved) {
     open();
     for (const int y : {7, 9}) {
