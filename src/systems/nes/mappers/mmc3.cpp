@@ -83,7 +83,9 @@ void mapper4_w(Offset offset, u8 data) {
     }
 }
 
-/// Only its mirroring differs from the MMC3's; its other registers log as the MMC3's do, bank changes included.
+/// Only its mirroring differs from the MMC3's. The documented copy of the MMC3's handler leaves out the log lines of
+/// the command and the CHR bank writes; here the other registers are the MMC3's own, and log as the MMC3's do, so that
+/// the log tells this board's bank changes as it tells the MMC3's.
 void mapper118_w(Offset offset, u8 data) {
     if ((offset & REGISTER_MASK) != MIRRORING) return mapper4_w(offset, data);
     logerror("     mapper 118 mirroring: %02x\n", data);
