@@ -27,6 +27,7 @@ constexpr u16 PEN_BACKGROUND = 16, PEN_BLACK = 17, PEN_TEXT = 8;
 enum Alu : u8 { ALU_ON = 0x80 };
 enum Port53 : u8 { TEXT_OFF = 0x01 };
 enum DmaMode : u8 { TEXT_CHANNEL = 0x04 };
+constexpr std::size_t TEXT_DMA_CHANNEL = 2;
 
 /// The running attribute of a text cell.
 enum Attribute : u16 {
@@ -101,6 +102,7 @@ struct Video {
     u32 blackenings = 0;         ///< of the screen bitmap, when it was last drawn whole
     int width = 640, height = 200;
     bool full_redraw = true;
+    bool new_run = true; ///< from the video's start to the first machine start, which finds nothing of a run before
 };
 
 Video video;
@@ -350,7 +352,7 @@ void draw_text_row(int row, const RowBytes& bytes, const TextKey& key) {
 void draw_text() {
     const Crtc& crtc = video.crtc;
     const TextKey key = {
-        .address = video.dma.address[2],
+        .address = video.dma.address[TEXT_DMA_CHANNEL],
         .high_speed = pc8801_state.high_speed,
         .shown = crtc.display && (video.dma.mode & TEXT_CHANNEL) && !video.text_off,
         .reverse = crtc.reverse,
@@ -471,17 +473,34 @@ bool is_pc8801_vram_select() {
 
 const std::span<const GfxDecodeEntry> pc8801_graphics_sets = slice_sets;
 
-/// All of the screen starts afresh at a reset, as at power-on. As first described a reset set only the CRTC's display,
-/// cursor and layers, the DMA's text channel and mode, the plane selection and the two access modes again, and kept
-/// the CRTC's blink, lines and attribute mode, the ALU's registers, the display modes, the other DMA channels and the
-/// palette's levels from before it. Here a program finds them after a reset as after power-on, which is how it must
-/// find them at its first start.
+/// A reset sets the CRTC's display, its cursor and the layers, the DMA's flip-flop, its text channel's address and its
+/// mode, the plane selection and the two access modes again, and clears the planes and the text; the CRTC's blink,
+/// lines, cursor and attribute modes, the ALU's registers, the display modes, the DMA's other channels and the
+/// palette's levels keep what the program last gave them.
 void pc8801_video_init(bool is_24khz) {
     pc8801_state.is_24khz = is_24khz;
     const std::size_t text_ram_kept = video.text_ram.size();
     memory_forget(video.planes);
     memory_forget(video.text_ram);
+    const Video before = video.new_run ? Video{} : std::move(video);
     video = {};
+    video.new_run = false;
+    video.alu_operation = before.alu_operation;
+    video.alu_mode = before.alu_mode;
+    video.text_columns = before.text_columns;
+    video.graphics_mode = before.graphics_mode;
+    video.crtc = {.reverse = before.crtc.reverse,
+                  .blink_rate = before.crtc.blink_rate,
+                  .lines = before.crtc.lines,
+                  .cursor_mode = before.crtc.cursor_mode,
+                  .attribute_mode = before.crtc.attribute_mode};
+    video.dma = before.dma;
+    video.dma.address[TEXT_DMA_CHANNEL] = 0;
+    video.dma.mode = 0;
+    video.dma.flip_flop = false;
+    video.red = before.red;
+    video.green = before.green;
+    video.blue = before.blue;
     video.width = 640;
     video.height = is_24khz ? 400 : 200;
     video.planes.assign(3 * PLANE_SIZE, 0);
@@ -708,7 +727,10 @@ void palette_init_pc8801(std::span<u16> color_table, std::span<const u8>) {
     }
 }
 
-bool video_start_pc8801() { return true; }
+bool video_start_pc8801() {
+    video.new_run = true;
+    return true;
+}
 
 namespace {
 

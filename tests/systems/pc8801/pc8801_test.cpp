@@ -287,6 +287,24 @@ TEST_F(Pc8801Ports, AnalogPaletteBytesSetGreenOrBlueAndRed) {
                         [] { EXPECT_EQ(pixel(0, 0), 0xFF0049u); }});
 }
 
+TEST_F(Pc8801Ports, AResetKeepsThePalettesLevelsAndTheDisplayMode) {
+    probe({"pc88srl"}, {[] {
+                            port_out(0x31, {0x18}); // colour graphics, all planes 0: pen 0
+                            port_out(0x32, {0xA0}); // analog
+                            port_out(0x54, {0x47}); // pen 0's green
+                        },
+                        [] {
+                            EXPECT_EQ(pixel(0, 0), 0x00FF00u);
+                            machine_reset();
+                        },
+                        [] {
+                            // The reset left the analog mode; the colour graphics and pen 0's green stay.
+                            port_out(0x32, {0xA0});
+                            port_out(0x54, {0x3A}); // blue and red
+                        },
+                        [] { EXPECT_EQ(pixel(0, 0), 0xFFFF49u); }});
+}
+
 TEST_F(Pc8801Ports, DecodesTheTextCharactersSlicesForTheGraphicsViewer) {
     // The rows of an element, a bit for each pixel, the leftmost highest.
     const auto rows = [](const GfxSet& set, u32 element) {
