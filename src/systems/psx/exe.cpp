@@ -76,7 +76,8 @@ bool psxexe_load(ImageSlot& image, std::span<const u8> file) {
     if (!reader.seek(HEADER_SIZE).ok()) return refuse(image, "invalid exe");
     if (id != "PS-X EXE") return refuse(image, "invalid header id");
     // A text longer than what follows the header, or than RAM could hold, cannot be the program. The loader would
-    // take one longer than RAM if the file held it, and copy it on past RAM's end as the shell started.
+    // take one longer than RAM if the file held it, and wrap it round RAM over its own first bytes as the shell
+    // started.
     if (length > reader.remaining() || length > RAM_SIZE) return refuse(image, "invalid size");
     const std::span<const u8> text = reader.bytes(length);
     program.text.assign(text.begin(), text.end());
