@@ -27,8 +27,10 @@ struct TriangleSpan {
 struct TriangleSetup {
     s32 first_row = 0;
     s32 last_row = 0;
-    std::array<s64, MAX_TRIANGLE_PARAMS> gradient{};    ///< from one pixel to the next; 16 fractional bits
-    std::array<TriangleSpan, MAX_TRIANGLE_ROWS> span{}; ///< from `first_row` on; rows that do not fit are left out
+    std::array<s64, MAX_TRIANGLE_PARAMS> gradient{}; ///< from one pixel to the next; 16 fractional bits
+    /// From `first_row` on. A caller is to keep its clip within as many rows; the rows of a taller clip that do not fit
+    /// are left out, with `last_row` held to the last that does, rather than written past the end of the record.
+    std::array<TriangleSpan, MAX_TRIANGLE_ROWS> span{};
 };
 
 /// Interpolates the first `count` parameters. The result lasts until the next call; null means nothing to draw.
