@@ -57,7 +57,8 @@ void time_out(int timer) {
 
 void machine_init_tmp68301() {
     for (const Timer timer : chip.timers) timer_remove(timer);
-    chip = {};
+    // The vectors stay as the last requests left them, so that a request held over the start is answered with its own.
+    chip = {.vectors = chip.vectors};
     for (Timer& timer : chip.timers) timer = timer_alloc(time_out);
     cpu_set_irq_callback(0, tmp68301_irq_callback);
 }

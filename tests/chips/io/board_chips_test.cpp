@@ -349,6 +349,21 @@ TEST(SmallParts, KeepTime) {
     tmp68301_regs = {};
 }
 
+TEST(SmallParts, TheTmp68301KeepsItsVectorsOverAMachineStart) {
+    BenchMachine machine(CPU_Z80);
+    std::array<u8, 0x400> registers{};
+    tmp68301_regs = registers;
+    machine_init_tmp68301();
+    for (const auto& [address, word] : {std::pair{0x9A, 0x60}, {0x82, 5}}) tmp68301_regs_w(address / 2, word, 0);
+    tmp68301_external_interrupt(1);
+    ASSERT_EQ(tmp68301_irq_callback(5), 0x61);
+
+    // A request held over the start is still answered with its own vector.
+    machine_init_tmp68301();
+    EXPECT_EQ(tmp68301_irq_callback(5), 0x61);
+    tmp68301_regs = {};
+}
+
 TEST(SmallParts, ThePaletteDacSetsTheMaskedPens) {
     ScreenMachine machine;
     tlc34076_reset(6);
