@@ -223,7 +223,9 @@ void gp1_write(u32 word) {
         gpu.m_n_twv = gpu.m_n_twh = 255;
         break;
     case 0x01:
-        // An abandoned transfer leaves no counts behind, or the next one would land shifted.
+        // The command as first described set only the packet's word count back; here an abandoned transfer also
+        // leaves no pixel counts and no pending download behind, or the next upload would land shifted and the next
+        // reads would go on taking pixels of the old download.
         psx_gpu_log(1, "not handled: reset command buffer\n");
         gpu.m_n_gpu_buffer_offset = 0;
         gpu.m_n_vramx = gpu.m_n_vramy = 0;

@@ -243,7 +243,8 @@ void sprite(int width, int height, bool honour_raw) {
     const u32 color = honour_raw && (command & COMMAND_RAW_TEXTURE) ? 0x808080 : command;
     if (width <= 0 || height <= 0) return;
 
-    // The span is cut in 32 bits, so that a sprite far to the left draws nothing.
+    // The span is cut in 32 bits, so that a sprite far to the left draws nothing: with the count in 16 bits, as first
+    // described, one far enough left of the drawing area would wrap to a long run of pixels inside it.
     SpriteRows rows{
         .texture = texture_of(page, packet[2] >> 16),
         .blend = semi ? blend_tables(page.semi_mode) : BlendTables{},
