@@ -90,7 +90,9 @@ void write_ocw2(Controller& pic, u8 data) {
 
 void write_command(Controller& pic, u8 data) {
     if (data & ICW1) {
-        // A warm start comes from inside the keyboard's handler, which never ends.
+        // The documented ICW1 leaves the requests and the lines in service as they are; here all but the mask start
+        // afresh, as a warm start comes from inside the keyboard's handler, which never ends: its line would stay in
+        // service and hold back every line below it.
         pic = {.mask = pic.mask,
                .expects_icw2 = true,
                .expects_icw3 = !(data & SINGLE),

@@ -54,7 +54,8 @@ std::optional<u64> track_position(FloppyImage& floppy, int head, int track) {
     return HEADER_LENGTH + u64{disk.track_length} * (track * disk.heads + head);
 }
 
-/// A transfer stops at the track's end, so that it never reaches into the next track.
+/// The format reads and writes the bytes at the track's place and the offset, however many are asked for; here a
+/// transfer stops at the track's end, so that it never reaches into the next track.
 template <typename Byte> std::span<Byte> within_track(FloppyImage& floppy, u64 offset, std::span<Byte> bytes) {
     const u64 length = disk_of(floppy).track_length;
     return slice(bytes, 0, length - std::min(offset, length));
