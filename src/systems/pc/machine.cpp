@@ -180,11 +180,11 @@ void tandy1000_frame_interrupt() { pc_generic_frame_interrupt(true, pc_t1t_timer
 void pc_vga_frame_interrupt() { pc_generic_frame_interrupt(true, nullptr); }
 void pc_aga_frame_interrupt() { pc_generic_frame_interrupt(false, pc_aga_timer); }
 
-/// The machine's driver init sets these chips up once a run, and its reset only resets the first 8237. Here they are set
-/// up at every reset: the processor's interrupt callback, which the 8259's set-up gives it, goes with each reset, and
-/// the chips come up together with their wiring. So a reset also starts the 8253's counters, the UARTs, the mouse and
-/// the keyboard's queue afresh, all of which the firmware sets up again as it starts (its keyboard reset empties the
-/// queue as well).
+/// The machine's driver init sets these chips up once a run, and its reset only resets the first 8237. Here they are
+/// set up at every reset: the processor's interrupt callback, which the 8259's set-up gives it, goes with each reset,
+/// and the chips come up together with their wiring. So a reset also starts the 8253's counters, the UARTs, the mouse
+/// and the keyboard's queue afresh, all of which the firmware sets up again as it starts (its keyboard reset empties
+/// the queue as well).
 void init_pc_common(int flags) {
     if (!dorv_ram.empty()) {
         cpu_setbank(RAM_BANK, dorv_ram);
