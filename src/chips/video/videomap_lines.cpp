@@ -72,6 +72,8 @@ template <int scale> void render_artifact(const VideomapRenderParams& params) {
 /// plain 1-bit loop, drawing each of its bytes as 8 pixels of two colours rather than the 4, 2 or 1 of its depth, so
 /// that the line came out at twice to eight times its width; such a line takes its own depth's loop instead. No
 /// display here sets the flag on a mode of another depth, so only a new one would meet the difference.
+/// A line of a depth that no loop is for, which no display here has either, gets none and is left undrawn, where the
+/// table would draw it as a 1-bit line: one of 16 bits would want more pens than the 256 that an update looks up.
 template <int scale> VideomapRenderer select_at_scale(int bits_per_unit, bool text, bool artifact) {
     if (text && bits_per_unit == 8) return render_text<u8, scale>;
     if (text) return bits_per_unit == 16 ? render_text<u16, scale> : nullptr;
