@@ -167,6 +167,8 @@ void write_received(Received kind, std::span<const u8> contents) {
         }
         break;
     }
+    // The host as first described dropped a file that it could not open without a word, and the transfer ended as if
+    // it had been kept; the user is told here, as the calculator cannot tell that what it sent is lost.
     logerror("The received file could not be written\n");
     usrintf_showmessage("The received file could not be written");
 }
