@@ -94,7 +94,8 @@ constexpr u32 screen_width_of(u32 status) {
 constexpr u32 screen_height_of(u32 status) { return bit(status, 19) ? 480 : 240; }
 
 /// A loaded state may hold anything: what indexes or divides is brought back into the range that the GPU itself
-/// gives it.
+/// gives it, where the GPU as first described took the loaded values as they stood, and with them could index past
+/// its packet or its VRAM or divide by 0.
 void psx_gpu_postload() {
     PsxGpuState& gpu = psx_gpu;
     gpu.m_n_gpu_buffer_offset = std::min(gpu.m_n_gpu_buffer_offset, last_packet_index());
