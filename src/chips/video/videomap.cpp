@@ -224,6 +224,9 @@ void videomap_invalidate_border() {
 void video_update_videomap(Bitmap& bitmap, const Rect& clip) {
     const Rect area = clip & bitmap.bounds();
     const int first_line = mapper.frame.first_display_line;
+    // A visible area that begins within the display passes over the rows above it, so that its first line shows its
+    // own row; the documented engine would show the frame's first row there, and every row after it one too high. No
+    // display here begins its visible area below its first display line.
     if (clip.min_y == Machine->visible_area.min_y) {
         mapper.row_offset = mapper.frame.video_ram_offset;
         advance_rows(std::max(clip.min_y - first_line, 0) / scanlines_per_row());
