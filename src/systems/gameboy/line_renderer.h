@@ -156,7 +156,10 @@ private:
 
         // Whole tiles, from the first that shows in part: what they put beyond the layer's edges is drawn over next,
         // or lies in the margins. A tile's pens are looked up by four pixels, or while all those quads are made by its
-        // whole row.
+        // whole row. Each colour is kept at its own column. The documented renderer keeps them in drawing order, the
+        // background's from the first entry and the window's after them, which matches the columns only while the
+        // background covers those before the window: with the background off, a window's colours would lie from the
+        // first entry on, and a sprite behind the background would be tested against the colours of other columns.
         u8* const colours = lcd.line_colours.data() + SPRITE_WIDTH + left - hidden;
         u16* const pens = pixels + left - hidden;
         const u8* const map = Screen::video_ram(0) + map_row;
