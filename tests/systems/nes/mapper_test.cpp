@@ -2,6 +2,7 @@
 #include "idle_console.h"
 
 #include "base/text.h"
+#include "core/scheduler.h"
 #include "support/log_capture.h"
 #include "systems/nes/nes.h"
 #include "systems/nes/ppu.h"
@@ -251,6 +252,13 @@ TEST(NesMappers, Mmc5MultipliesAndGuardsItsRam) {
         EXPECT_THAT((std::array{peek(0x5C00), peek(0x5C01), peek(0x5C02), peek(0x5C03)}), ElementsAre(0, 0, 3, 0));
     };
     play({.mapper = 5}, {check});
+}
+
+TEST(NesMappers, Mmc5KeepsItsFactorsOverAReset) {
+    const ScratchFolder folder;
+    const auto set = [] { poke({{0x5205, 0x12}, {0x5206, 0x34}}); };
+    const auto check = [] { EXPECT_EQ(make_word(peek(0x5206), peek(0x5205)), 0x12 * 0x34); };
+    play({.mapper = 5}, {set, machine_reset, {}, check});
 }
 
 struct WorkRamWrite {

@@ -147,8 +147,9 @@ void mapper5_irq(Scanline line) {
     mmc5.irq_status = 0xFF;
 }
 
+/// The multiplier's factors and the interrupt status stay as they were.
 void mmc5_reset() {
-    mmc5 = {};
+    mmc5 = {.irq_status = mmc5.irq_status, .multiplicand = mmc5.multiplicand, .multiplier = mmc5.multiplier};
     nes_state.irq = {};
     nes_state.board.mid_ram_enable = false;
     start_last_two();
