@@ -209,8 +209,13 @@ void tm990189_serial_unload(ImageSlot& image) {
     if (board.serial_poll) timer_adjust(board.serial_poll, TIME_NEVER);
 }
 
+/// The board's pins, latches, segments and lamps keep what they were last given over a reset, which makes the
+/// display-enable timer afresh and holds LOAD. The serial poll's timer lasts the run, so that one that is gone marks a
+/// run that has yet to set the board up.
 void machine_init_tm990189() {
-    board = {.display_enable = timer_alloc(), .serial_poll = timer_alloc(serial_poll)};
+    if (!board.serial_poll) board = {.serial_poll = timer_alloc(serial_poll, TimerLife::run)};
+    board.display_enable = timer_alloc();
+    board.display_enable_started = false;
     pulse_load();
     tms9901_init(0, system_interface);
     tms9901_init(1, display_interface);
@@ -253,10 +258,11 @@ u8 tm990189v_joystick_r(Offset) {
     return value;
 }
 
+/// The byte that an odd address repeats outlasts a reset, as the board's latches do; the sticks' timers are new.
 void machine_init_tm990189v() {
+    if (!board.serial_poll) video_board.latched = 0;
     machine_init_tm990189();
-    const Rect window = video_board.led_window;
-    video_board = {.led_window = window};
+    video_board.stick_started = {};
     for (Timer& stick : video_board.sticks) stick = timer_alloc();
     TMS9928A_reset();
 }

@@ -2,6 +2,7 @@
 // speaker from a TMS9901's timer; and the second TMS9901's pins and the serial chip worked from outside.
 #include "base/spans.h"
 #include "chips/io/tms9902.h"
+#include "core/scheduler.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -132,6 +133,21 @@ TEST_F(Tm990189Pins, LatchesTheTimerOnEnteringClockModeAndLeavesItAtAPinRead) {
               port_in(2); // the pins: back in interrupt mode, where six inputs are wired and none is active
               EXPECT_EQ(port_in(0), 0x7E);
           }});
+}
+
+// Pin P0 of the first TMS9901 lights the first of the four lamps that its pins drive; the board keeps it lit over a
+// reset, which sets the chip's pins to inputs but drives nothing.
+TEST_F(Tm990189Pins, KeepsItsLampsOverAReset) {
+    const auto lamp_lit = [] { return (pixel(162 + 4, 512 + 4) & 0x800000) != 0; };
+    probe({"990189"}, {[&] {
+                           EXPECT_FALSE(lamp_lit());
+                           port_out(0x010, {1});
+                       },
+                       [&] {
+                           EXPECT_TRUE(lamp_lit());
+                           machine_reset();
+                       },
+                       [] {}, [&] { EXPECT_TRUE(lamp_lit()); }});
 }
 
 // The serial chip, which no program reaches, worked directly: the image's bytes arrive one each 10 ms with its data set
