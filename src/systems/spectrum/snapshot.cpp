@@ -182,7 +182,11 @@ std::optional<MemoryBlock> place_z80_page(Z80Kind kind, u8 page) {
 
 Refusal read_z80_pages(ByteReader& file, Z80Kind kind, Snapshot& snapshot) {
     constexpr u16 NOT_COMPRESSED = 0xFFFF;
-    constexpr std::size_t MAX_BLOCKS = 256; // one for each page number
+    // The machine's loader writes each block as it reads it, however many the file holds. Here the blocks are held
+    // until the whole file has been read, so that a refused file changes nothing, and a block of a few hundred bytes
+    // holds a 16 KB page: a file of more blocks than there are page numbers, which can only name pages again, is
+    // refused as invalid, where a crafted file of some 16 MB would otherwise be held as a gigabyte.
+    constexpr std::size_t MAX_BLOCKS = 256;
     while (!file.at_end()) {
         const u16 length = file.le16();
         std::optional<MemoryBlock> block = place_z80_page(kind, file.byte());

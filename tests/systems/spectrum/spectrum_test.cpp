@@ -429,6 +429,9 @@ TEST_F(Spectrum, ABlockThatRunsPastTheTopGoesOnAtTheBottomWhereTheRomKeepsItsByt
 TEST_F(Spectrum, BadFilesAreExplainedAndChangeNothing) {
     Bytes wrong_signature = sp_header + ram_48k();
     copy_bytes(wrong_signature, Bytes{'P', 'S'});
+    // More blocks than page numbers, each an empty page.
+    Bytes many_blocks = paged_z80(0, 0);
+    for (int block = 0; block < 257; ++block) many_blocks = many_blocks + Bytes{4, 0, 8, 0xED, 0xED, 0, 0};
     const struct {
         const char* name;
         Bytes file;
@@ -442,6 +445,7 @@ TEST_F(Spectrum, BadFilesAreExplainedAndChangeNothing) {
         {"./a.z80", paged_z80(2, 0), "Hardware not supported"},
         {"./a.z80", paged_z80(3, 0), "Not a 48K"},
         {"./a.z80", paged_z80(0, 0) + compressed_page(8, 1) + Bytes{0xFF, 0xFF, 4, 1}, "cut short"},
+        {"./a.z80", many_blocks, "Invalid .Z80 file"},
     };
     install_firmware("spectrum");
     for (const auto& test : cases) {
