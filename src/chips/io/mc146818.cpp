@@ -45,8 +45,10 @@ void set_number(Register place, int value) {
     rtc.registers[place] = rtc.registers[REGISTER_B] & BINARY ? value : dec_2_bcd(value);
 }
 
-/// From 0 to 23, in either mode. In twelve-hour mode the register counts 12, 1, ..., 11, with bit 7 for the afternoon:
-/// counted as 0 to 23 there, as a plain number, an afternoon's hour with its bit 7 would pass for the day's end.
+/// From 0 to 23, in either mode. In twelve-hour mode the register holds 12, 1, ..., 11, with bit 7 for the afternoon,
+/// as the chip counts them. The documented setting writes the hour after midnight and the one after noon as 0, not
+/// 12, and the documented count takes the register as a plain number from 0 to 23 in this mode too, so that an
+/// afternoon's hour with its bit 7 would pass for the day's end.
 int hour() {
     if (rtc.registers[REGISTER_B] & HOURS_24) return number(HOURS);
     return decode(rtc.registers[HOURS] & ~PM) % 12 + (rtc.registers[HOURS] & PM ? 12 : 0);
