@@ -100,7 +100,8 @@ u8 AdpcmA::add_channels(std::span<Stereo> sums, double base) {
 }
 
 // Neither the byte being played nor the output is kept: the one is read again from the memory, and the other follows
-// from the accumulator and the registers.
+// from the accumulator and the registers. "a_step" holds the step's place in the table, 0 to 48, where the documented
+// item holds sixteen times that: the decoder keeps the place, and only this program reads its states back.
 void AdpcmA::register_state(const char* chip_name, int which) {
     StateSection(chip_name, which).add("adpcm_a_regs", registers);
     for (int number = 0; Channel & channel : channels) {
