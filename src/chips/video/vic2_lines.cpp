@@ -377,7 +377,10 @@ void drawlines(int first, int last) {
     find_blocks();
     const int top_end = std::min(last, vic.y_begin + TEXT_TOP);
     if (top_end > first) box(0, first, vic.width, top_end - first, border());
-    int line = std::max(first, top_end); // below the top border, from the first row asked for
+    // The documented renderer starts the rows at the top border's end whatever line it is asked to start from, and
+    // so draws the rows above that line again with the registers as they now stand, undoing what was drawn there
+    // before a change made during the frame; here the rows start from the first line asked for.
+    int line = std::max(first, top_end);
 
     const bool rows_25 = control_1 & ROWS_25;
     int vline = rows_25 ? line - vic.y_begin - TEXT_TOP : line - vic.y_begin - (control_1 & YSCROLL);

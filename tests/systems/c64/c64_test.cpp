@@ -386,6 +386,34 @@ TEST_F(C64, MaxTakesTheRasterInterruptAtItsLine) {
     });
 }
 
+TEST_F(C64, AColourChangedDuringTheFrameLeavesTheRowsAboveItsLineAsTheyWereDrawn) {
+    // The raster interrupt at line 150 turns the background red, and a step between frames turns it black again.
+    Bytes rom = max_cartridge();
+    const Bytes handler = {
+        0xA9, 0x02,       // E004 LDA #$02
+        0x8D, 0x21, 0xD0, //      STA $D021
+        0xA9, 0x0F,       //      LDA #$0F
+        0x8D, 0x19, 0xD0, //      STA $D019
+        0x40,             //      RTI
+    };
+    std::ranges::copy(handler, rom.begin() + 4);
+    rom[rom.size() - 6] = 0x0E; // the NMI at the RTI
+    write_file("split.e0", rom);
+    const auto black_again = [] { poke(0xD021, 0); };
+    probe({"max", "-cart", "./split.e0", "-cart", "./split.e0"},
+          {[] {
+               text_screen();
+               poke(0xD012, 150);
+               poke(0xD01A, 0x01);
+           },
+           black_again,
+           [] {
+               EXPECT_EQ(pixel(12, 20), BLACK); // drawn before the change
+               EXPECT_EQ(pixel(12, 140), RED);
+           }},
+          1);
+}
+
 TEST_F(C64, MaxSetsTheCollisionRegistersOfOverlappingSprites) {
     on_max({
         [] {
