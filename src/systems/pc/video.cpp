@@ -85,12 +85,16 @@ void video_update_pc_video(Bitmap& bitmap, const Rect& clip) {
             set_visible_area(0, framework.last_width - 1, 0, framework.last_height - 1);
         fillbitmap(bitmap, 0, clip);
         ++framework.clearings;
-        // What the buffer holds was laid out for the old size.
+        // The adapters' documented framework clears only the screen here and keeps the buffer, whose cells were laid
+        // out for the old size; a size set through the 6845 alone, with no mode write to mark the cells, would then
+        // show the old picture where nothing is drawn again. The buffer is cleared and drawn again whole instead.
         if (tmpbitmap.width() > 0) fillbitmap(tmpbitmap, 0);
         videoram_mark_all_dirty();
     }
 
-    // A cell marked by anything, a write, the blink or the cursor, is drawn again, and so changes the picture.
+    // A cell marked by anything, a write, the blink or the cursor, is drawn again, and so changes the picture. The
+    // documented framework counts only writes and new sizes, so a frame whose blink or cursor redrew cells would be
+    // said to be unchanged.
     if (!dirtybuffer.empty() && std::memchr(dirtybuffer.data(), 1, dirtybuffer.size())) framework.changed = true;
     renderer(buffered ? tmpbitmap : bitmap, crtc);
     if (!buffered) return;

@@ -41,8 +41,8 @@ struct TextBlink {
     bool cursor_changed() const { return (counter & 0x1F) == 0; }
 };
 
-/// Marks the cell that shows the cursor, and also the one that showed it before, which would otherwise keep the
-/// cursor's picture in the buffer.
+/// Marks the cell that shows the cursor, and also the one that showed it before: the adapters' documented callback
+/// marks only the new cell, which leaves the cursor's picture in the buffer at the cell it left.
 struct CursorCells {
     u32 shown = 0;
     void mark(const Crtc6845Cursor& cursor, u32 limit);
