@@ -45,9 +45,10 @@ void set_ready(Port& port, bool level) {
 }
 
 /// In bit control mode the port watches the input bits that its mask leaves clear: at their active level, any of them
-/// or all of them, by the control word, and the request comes as they begin to match. A comparison of the masked
-/// levels with the mask itself would have a port set active low never ask, and one set active high ask while its bit
-/// is low.
+/// or all of them, by the control word, and the request comes as they begin to match. The documented test compares the
+/// watched levels, with the masked bits set for a port that is active low, with the mask or with 0: of the four ways
+/// only active low with all bits would ask when it should; active low with any bit would never ask, and active high
+/// would ask only while the bits are low, if at all.
 bool watched_bits_match(const Port& port) {
     const u8 watched = port.inputs & ~port.mask;
     const u8 active = watched & (port.control & ACTIVE_HIGH ? port.in : ~port.in);
