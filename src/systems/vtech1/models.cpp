@@ -95,7 +95,10 @@ constexpr const CassetteFormat* vtech1_cassette_formats[] = {&wavfile_format, &v
 void vtech1_device_config(DeviceConfigBlock& config) {
     config.add(cassette_device_specify({.formats = vtech1_cassette_formats, .default_state = CASSETTE_PLAY}));
     DeviceDescriptor& snapshots = config.add(snapquick_specify(DEVICE_SNAPSHOT, "vz", snapshot_load_vtech1, 0.5));
-    snapshots.max_size = SNAPSHOT_HEADER + 64_KiB; // data from 0 to the end of memory
+    // Data from 0 to the end of memory at most. A longer file, which the loader would refuse as running past the end
+    // of memory, is turned down before any of it is read, so that it is not read whole only to be refused; the
+    // loader's "VTECH snapshot_init" line is then not logged.
+    snapshots.max_size = SNAPSHOT_HEADER + 64_KiB;
     config.add({
         .type = DEVICE_FLOPPY,
         .count = 2,
