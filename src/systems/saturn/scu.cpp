@@ -12,7 +12,8 @@ namespace {
 constexpr Offset INTERRUPT_MASK = 40;
 constexpr int FIRST_VECTOR = 0x40;
 
-/// The SH-2 takes an interrupt's level as the line it comes on, so each source is raised on the line of its level and
+/// The documented table raises the sources on lines 0 to 7 and puts the level into the vector's upper byte; the SH-2
+/// here takes an interrupt's level as the line it comes on, so each source is raised on the line of its level and
 /// with a vector of its own; masking a source clears that line alone.
 struct InterruptSource {
     const char* name;
