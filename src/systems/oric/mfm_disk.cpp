@@ -7,8 +7,10 @@
 //
 // The loader could take any file that is not empty and never look at the signature, but then a plain sector dump,
 // which the same extension names, would load as an image of no sectors and never reach the dump's loader: so only a
-// file that begins with the signature, and whose header and length agree, is taken for one. And a written sector
-// could stay in memory only, to be lost when the disk comes out: it goes into the file as well.
+// file that begins with the signature, and whose header and length agree, is taken for one. Its header must give one
+// or two sides and a layout of one or two, as the format has no more, and 1 to 100 tracks, more than any drive
+// steps to, so that no more than 1.28 MB of a file is read to find that it is none. And a written sector could stay
+// in memory only, to be lost when the disk comes out: it goes into the file as well.
 #include "base/byte_reader.h"
 #include "base/log.h"
 #include "files/file.h"
