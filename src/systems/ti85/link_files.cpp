@@ -11,6 +11,8 @@ namespace {
 
 constexpr std::array<u8, 11> TI85_SIGNATURE = {'*', '*', 'T', 'I', '8', '5', '*', '*', 0x1A, 0x0C, 0x00};
 constexpr std::array<u8, 11> TI86_SIGNATURE = {'*', '*', 'T', 'I', '8', '6', '*', '*', 0x1A, 0x0A, 0x00};
+/// The comment of the files that this side writes. As first described it gave another program's name, in 20 bytes;
+/// this one gives the name of the program it runs in, and the zeros after it fill the 42 bytes as before.
 constexpr std::string_view COMMENT = "File created by hoxel";
 constexpr std::size_t CHECKSUM = 2;
 
