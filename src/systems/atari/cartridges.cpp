@@ -24,7 +24,9 @@ void copy_within(u32 from, u32 to, u32 length) { std::copy_n(region().begin() + 
 
 } // namespace
 
-/// A file of a size that no board of the slot holds is refused rather than cut to fit; a shorter one is padded. An
+/// A file of a size that no board of the slot holds is refused rather than cut to fit. A shorter one is padded with
+/// zeros, where the documented load reads it over the storage and leaves the bytes after it as they were (on the
+/// 800XL, the top of BASIC; after another cartridge, the end of that one): the window shows this cartridge alone. An
 /// empty file, which the machine would take as a cartridge of nothing, is refused as no cartridge at all.
 bool device_load_a800_cart(ImageSlot& image, std::span<const u8> file) {
     const bool left = image_index_in_device(image) == 0;

@@ -195,7 +195,10 @@ void set_raw_geometry(Drive& drive, const Geometry& geometry) {
 }
 
 /// Sets the drive's geometry, or says why the image is refused: one whose sectors cannot all be found (a dump of
-/// no known size, a DSK shorter than its header says) is not mounted as a disk that answers every read with an error.
+/// no known size, a DSK shorter than its header says or whose header gives it no sectors) is not mounted as a disk
+/// that answers every read with an error. The drives are documented to take a DSK's sector size as its header gives
+/// it; one of neither 128 nor 256 bytes is refused here, as no drive of the bus has such sectors and a sector larger
+/// than the bus's frames of 512 bytes would not fit into them.
 const char* refusal(Drive& drive, std::span<const u8> file, const std::string& extension) {
     if (file.empty()) return "the disk image is empty";
     if (file.size() > MAX_IMAGE) return "the disk image is larger than any disk";
