@@ -40,7 +40,9 @@ constexpr int WSYNC_TRIGGER = 7800;
 constexpr int FIRST_LINE = 16;   ///< DMA begins here
 constexpr int LINE_PIXELS = 512; ///< positions wrap at this
 constexpr int SHOWN_PIXELS = 320;
-/// A display list of a line ends at this many objects even without its end mark.
+/// A display list of a line ends at this many objects even without its end mark. The chip is documented to walk the
+/// list until the mark alone, and a list without one (a pointer into the wrong memory) would never end the line; the
+/// chip's time for a line runs out long before this many headers, so no list that the machine shows is cut.
 constexpr int MAX_OBJECTS = 256;
 
 /// In 160A and at 16 bits a pixel, the four pixels that a nibble of graphics paints, for each palette: a nibble is
@@ -344,7 +346,9 @@ bool video_start_a7800() {
     return video_start_generic_bitmapped();
 }
 
-/// The frame's lines are counted afresh, whether the frame was shown or skipped.
+/// The frame's lines are counted afresh, whether the frame was shown or skipped. The count is documented to start again
+/// in the frame's update, which a skipped frame does not run: its lines would go on counting past the frame's end, and
+/// the frames after it would be drawn from the wrong lines.
 void video_eof_a7800() { maria.scanline = 0; }
 
 } // namespace a7800
