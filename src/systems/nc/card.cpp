@@ -45,8 +45,10 @@ bool device_load_nc_pcmcia_card(ImageSlot& image, std::span<const u8> file) {
     return true;
 }
 
-/// Exactly the loaded length goes back, from the file's start. No bank shows the card afterwards. A write-back that
-/// fails could go by with only the log's lines, but the card's changes would then be lost unseen: it is told.
+/// Exactly the loaded length goes back, from the file's start. The machine's unload leaves a quarter that shows the
+/// card on its pages until the next bank write, pages that it has just freed; here the banks are set again at once,
+/// and none shows the card afterwards. A write-back that fails could go by with only the log's lines, but the card's
+/// changes would then be lost unseen: it is told.
 void device_unload_nc_pcmcia_card(ImageSlot& image) {
     if (!nc_state.card_ram.empty()) {
         FileHandle* file = image_fp(image);
