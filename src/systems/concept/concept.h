@@ -13,6 +13,7 @@ constexpr std::size_t FRAME_BUFFER = 0x80000;
 constexpr int SCREEN_WIDTH = 720, SCREEN_HEIGHT = 560;
 
 // The machine: the I/O page, the interrupts, the key FIFO, the clock's latch, the slots and the floppy card.
+void concept_power_on();
 void machine_init_concept();
 void concept_interrupt();
 u16 concept_io_r(Offset offset, u16 mem_mask);

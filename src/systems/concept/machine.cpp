@@ -236,10 +236,14 @@ void concept_io_w(Offset offset, u16 data, u16 mem_mask) {
 
 void concept_interrupt() { concept_scan_keyboard(); }
 
+/// The board as it powers on, once a run.
+void concept_power_on() { state = {}; }
+
+/// A reset clears the clock latch's inhibit and keeps the address that it last took.
 void machine_init_concept() {
     cpu_setbank(1, memory_region(REGION_CPU1), 0x10000);
     cpu_setbank(2, memory_region(REGION_CPU1), FRAME_BUFFER);
-    state = {};
+    state = {.clock_address = state.clock_address};
     via_config(0, concept_via_interface);
     via_set_clock(0, VIA_CLOCK);
     via_reset();

@@ -29,6 +29,7 @@ void palette_init_concept(std::span<u16> color_table, std::span<const u8>) {
 }
 
 bool video_start_concept() {
+    concept_power_on();
     for (int byte = 0; byte < 256; ++byte)
         for (int bit = 0; bit < 8; ++bit)
             pens.by_byte[std::size_t(byte)][std::size_t(bit)] = u16(Machine->pens[byte >> bit & 1]);

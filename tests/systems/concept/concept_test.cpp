@@ -1,5 +1,6 @@
 // The Concept with a boot ROM of our own: its frame buffer turned by half a turn, the floppy card's name and a
 // sector read and written through it, the serial status, the VIA, the clock's latch and keys through the FIFO.
+#include "core/scheduler.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -80,6 +81,36 @@ TEST(Concept, BootsItsRomAndReadsAndWritesThroughTheFloppyCardAndKeepsKeyCodes) 
     EXPECT_THAT((std::vector{screen.at(719, 559), screen.at(718, 559), screen.at(619, 549), screen.at(620, 549),
                              screen.at(0, 0)}),
                 ElementsAre(BLACK, WHITE, BLACK, WHITE, WHITE));
+}
+
+/// A reset clears the clock latch's inhibit but keeps its address: a boot ROM that reads the clock before it selects
+/// a register reads, after a reset, the day of the week that it selected before it.
+TEST(Concept, AResetKeepsTheClockLatchsAddress) {
+    const ScratchFolder folder;
+    // move.b $30C01,$90001; move.b #$10,$30E81; move.b #$0E,$30E81 (address 14: the day of the week);
+    // move.b #$10,$30E81 (inhibited again); bra.s *. The vectors: the stack at 0xF00, the code at 0x10008.
+    const std::vector<u8> rom = {0x00, 0x00, 0x0F, 0x00, 0x00, 0x01, 0x00, 0x08, 0x13, 0xF9, 0x00,
+                                 0x03, 0x0C, 0x01, 0x00, 0x09, 0x00, 0x01, 0x13, 0xFC, 0x00, 0x10,
+                                 0x00, 0x03, 0x0E, 0x81, 0x13, 0xFC, 0x00, 0x0E, 0x00, 0x03, 0x0E,
+                                 0x81, 0x13, 0xFC, 0x00, 0x10, 0x00, 0x03, 0x0E, 0x81, 0x60, 0xFE};
+    std::vector<u8> high(0x1000), low(0x1000);
+    for (std::size_t i = 0; i + 1 < rom.size(); i += 2) {
+        high[i / 2] = rom[i];
+        low[i / 2] = rom[i + 1];
+    }
+    write_file("bios/concept/bootl08h", high);
+    write_file("bios/concept/bootl08l", low);
+    write_file("bios/concept/macsbugh", std::vector<u8>(0x1000));
+    write_file("bios/concept/macsbugl", std::vector<u8>(0x1000));
+    const RunResult result = run_program({.arguments = {"concept", "-noautoframeskip", "-nothrottle"},
+                                          .frames = 20,
+                                          .peeks = {{0, 0x90001}},
+                                          .on_frame = [](int frame) {
+                                              if (frame == 10) machine_reset();
+                                          }});
+    ASSERT_EQ(result.memory.size(), 1u);
+    EXPECT_GE(result.memory[0][0], 1);
+    EXPECT_LE(result.memory[0][0], 7);
 }
 
 TEST(Concept, TurnsDownADiskOfAnotherSize) {
