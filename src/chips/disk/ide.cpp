@@ -534,6 +534,10 @@ bool ide_controller_init(int which, const IdeInterface& interface) {
     return ide_controller_init_custom(which, interface, get_disk_handle(0));
 }
 
+/// The documented reset sets the status, the error, the buffer's place and the password locks, and leaves alone the
+/// steps that the last command still had due and the DMA under way, so that a read cut short by a reset would still
+/// hand over its sector and raise its interrupt afterwards; here the reset ends the command with them, as a drive's
+/// reset does.
 void ide_controller_reset(int) {
     cancel_steps();
     ide.status = READY | SEEK_COMPLETE;
