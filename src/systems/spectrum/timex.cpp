@@ -166,6 +166,8 @@ bool device_load_timex_cart(ImageSlot& image, std::span<const u8> file) {
     return true;
 }
 
+/// The machine's unload frees the store and leaves the chunks that port 0xF4 gives to the dock mapped onto it until
+/// the next write of a port; here they are mapped again at once and show no cartridge, as without one.
 void device_unload_timex_cart(ImageSlot&) {
     state.dock = {};
     if (board.port_f4) ts2068_update_memory();
