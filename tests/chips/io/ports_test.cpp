@@ -228,6 +228,9 @@ TEST_F(Chips, UartKeepsItsDataDivisorScratchAndCausesOverAReset) {
     const Uart8250Interface wiring = {.interrupt = [](int, bool level) { irq = level; }};
     uart8250_init(1, wiring);
     uart8250_reset(1);
+    // The modem status is kept over a reset too, so the lines that another test left are let go and their changes read.
+    uart8250_handshake_in(1, 0x00);
+    uart8250_1_r(6);
     for (const auto& [port, data] : {std::pair{3, 0x80}, {0, 0x60}, {1, 0x00}, {3, 0x03}, {7, 0xA5}})
         uart8250_1_w(port, data);
     uart8250_receive(1, 0x41);
