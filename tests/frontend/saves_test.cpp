@@ -9,6 +9,7 @@
 #include "support/firmware.h"
 #include "support/gameboy_cartridge.h"
 #include "support/guests.h"
+#include "support/records.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/zip_directory.h"
@@ -174,29 +175,23 @@ TEST_F(Saves, EveryFileThatIsRewrittenWholeKeepsItsOldSelfWhenWritingFails) {
         {"rapid fire settings", game_boy({"-rapidfire"}), "cfg/gameboy.rpf",
          "could not save the rapid fire settings in"},
     };
-    const auto system_named = [](std::string_view name) {
-        for (const DriverList list : {drivers, test_drivers})
-            if (const auto found = std::ranges::find(list, name, &SystemDriver::name); found != list.end())
-                return *found;
-        return static_cast<const SystemDriver*>(nullptr);
-    };
     std::vector<u8> nc100_rom = {0xF3, 0x76}; // di; halt
     nc100_rom.resize(256_KiB, 0xFF);
     write_file("bios/nc100/nc100.rom", nc100_rom);
     cases.push_back({"battery of a notebook",
-                     {.system = system_named("nc100"), .frames = 5},
+                     {.system = find_record("nc100"), .frames = 5},
                      ".hoxel/memcard/nc100.nv",
                      "the battery file nc100.nv could not be written"});
     if (std::vector<u8> avigo_rom = read_guest("avigo_firmware"); !avigo_rom.empty()) {
         avigo_rom.resize(0x150000, 0xFF);
         write_file("bios/avigo/avigo.rom", avigo_rom);
         cases.push_back({"flash of an organiser",
-                         {.system = system_named("avigo"), .frames = 5},
+                         {.system = find_record("avigo"), .frames = 5},
                          ".hoxel/memcard/avigof1.nv",
                          "the flash memory's file avigof1.nv could not be written"});
     }
     // The memories that some machines keep whole in a file: at each stop, or as a key goes down or is held.
-    for (const char* system : {"oric1", "z88", "kc85_4"}) install_firmware(*system_named(system));
+    for (const char* system : {"oric1", "z88", "kc85_4"}) install_firmware(*find_record(system));
     const auto skipping = [](const char* system, std::vector<KeyPress> presses = {}) {
         return RunScript{.arguments = {system, "-skip_disclaimer", "-skip_gameinfo"}, .frames = 8, .presses = presses};
     };

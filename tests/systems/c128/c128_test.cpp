@@ -4,6 +4,7 @@
 #include "support/c64_firmware.h"
 #include "support/firmware.h"
 #include "support/free_firmware.h"
+#include "support/gfx_elements.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/run_program.h"
@@ -310,9 +311,7 @@ TEST_F(C128, TheGraphicsViewerShowsTheVdcsPatternsAsItsRamHoldsThemAndItsRowsOfD
               patterns->prepare(*patterns);
               rows->prepare(*rows);
               ASSERT_EQ(patterns->element_count * 100 + patterns->height, 51'216U);
-              const auto dot = [](const GfxSet& set, u32 element, int x, int y) {
-                  return set.pixels(element)[y * set.row_stride + x];
-              };
+              const auto dot = element_pixel;
               EXPECT_THAT((std::array{dot(*patterns, 1, 0, 0), dot(*patterns, 1, 7, 0), dot(*patterns, 1, 0, 1),
                                       dot(*patterns, 1, 7, 15), dot(*patterns, 1, 6, 15), dot(*patterns, 257, 0, 3),
                                       dot(*patterns, 257, 1, 3)}),

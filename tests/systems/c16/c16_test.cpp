@@ -4,6 +4,7 @@
 #include "guests/workload.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/records.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
 #include "support/workload.h"
@@ -377,24 +378,8 @@ TEST_F(C16Family, TheVc1541RunsItsOwnProcessorThoughNothingJoinsItToTheSerialPor
 // ---- Records.
 
 TEST(C16Records, EveryModelHasTheQuickloadKeyBesideTheTapesKeys) {
-    for (const char* name : {"c16", "c16hun", "c16c", "plus4", "plus4c", "c364", "c16v", "plus4v"}) {
-        const SystemDriver* driver = nullptr;
-        for (const DriverList list : {drivers, test_drivers})
-            for (const SystemDriver* candidate : list)
-                if (candidate->name == std::string_view(name)) driver = candidate;
-        ASSERT_NE(driver, nullptr) << name;
-        int port = -1;
-        const PortDefinitionEntry* key = nullptr;
-        for (const PortDefinitionEntry& entry : driver->input_port_list) {
-            if (entry.type == PORT_START)
-                ++port;
-            else if (port == 6 && entry.name && std::string_view(entry.name) == "Quickload")
-                key = &entry;
-        }
-        ASSERT_NE(key, nullptr) << name;
-        EXPECT_EQ(key->mask, 0x0008) << name;
-        EXPECT_EQ(key->codes.key, KEYCODE_F8) << name;
-    }
+    expect_key({"c16", "c16hun", "c16c", "plus4", "plus4c", "c364", "c16v", "plus4v"}, 6, "Quickload", 0x0008,
+               KEYCODE_F8);
 }
 
 } // namespace

@@ -8,10 +8,12 @@
 #include "media/cbm_tape.h"
 #include "media/formats/cbm_files.h"
 #include "support/c64_firmware.h"
+#include "support/cbm_tape_reset.h"
 #include "support/firmware.h"
 #include "support/guests.h"
 #include "support/log_capture.h"
 #include "support/probe.h"
+#include "support/records.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
 #include "support/workload.h"
@@ -273,22 +275,9 @@ TEST_F(C64, TheTapesStatusLineShowsAtMost70Characters) {
 
 TEST_F(C64, AResetLeavesTheTapesPlayKeyDown) {
     write_file("idle.e0", max_cartridge());
-    write_file("game.prg", Bytes(300, 0x11));
-    bool sensed_before = false, sensed_after = false; // the cassette sense reads false while Play is down
-    const auto step = [&](int frame) {
-        if (frame == 12) {
-            sensed_before = !cbm_tape_switch();
-            machine_reset();
-        } else if (frame == 20) {
-            sensed_after = !cbm_tape_switch();
-        }
-    };
-    run_program({.arguments = {"max", "-cart", "./idle.e0", "-cart", "./idle.e0", "-cassette", "./game.prg"},
-                 .frames = 21,
-                 .presses = {{2, KEYCODE_F5}}, // "Tape Drive Play"
-                 .on_frame = step});
-    EXPECT_TRUE(sensed_before);
-    EXPECT_TRUE(sensed_after);
+    const PlayKeySensed sensed = play_key_over_a_reset({"max", "-cart", "./idle.e0", "-cart", "./idle.e0"});
+    EXPECT_TRUE(sensed.before);
+    EXPECT_TRUE(sensed.after);
 }
 
 TEST_F(C64, Cia1ScansTheKeyboardMatrixBothWays) {
@@ -593,38 +582,11 @@ TEST_F(C64, CiaTimeOfDayCountsTenthsAndFreezesWhileRead) {
 
 // ---- Records.
 
-const SystemDriver& record(std::string_view name) {
-    for (const DriverList list : {drivers, test_drivers})
-        for (const SystemDriver* driver : list)
-            if (driver->name == name) return *driver;
-    throw std::runtime_error("no record " + std::string(name));
-}
-
-/// The entries of the record's port `number`, counted from 0.
-std::vector<PortDefinitionEntry> port_entries(const SystemDriver& driver, int number) {
-    std::vector<PortDefinitionEntry> entries;
-    int port = -1;
-    for (const PortDefinitionEntry& entry : driver.input_port_list) {
-        if (entry.type == PORT_START)
-            ++port;
-        else if (port == number)
-            entries.push_back(entry);
-    }
-    return entries;
-}
-
 TEST(C64Records, TheSettingsPortHasTheQuickloadKeyWhereTheModelHasAKeyboard) {
-    for (const auto& [name, has_key] :
-         {std::pair{"c64", true}, {"vic64s", true}, {"max", true}, {"sx64", true}, {"vip64", true}, {"c64gs", false}}) {
-        const auto entries = port_entries(record(name), SETTINGS_PORT_NUMBER);
-        const auto key = std::ranges::find_if(entries, [](const PortDefinitionEntry& entry) {
-            return entry.name && std::string_view(entry.name) == "Quickload";
-        });
-        ASSERT_EQ(key != entries.end(), has_key) << name;
-        if (!has_key) continue;
-        EXPECT_EQ(key->mask, 0x8000) << name;
-        EXPECT_EQ(key->codes.key, KEYCODE_F8) << name;
-    }
+    expect_key({"c64", "vic64s", "max", "sx64", "vip64"}, SETTINGS_PORT_NUMBER, "Quickload", 0x8000, KEYCODE_F8);
+    const SystemDriver* games_system = find_record("c64gs");
+    ASSERT_NE(games_system, nullptr);
+    EXPECT_EQ(port_entry(*games_system, SETTINGS_PORT_NUMBER, "Quickload"), nullptr);
 }
 
 // ---- Files.

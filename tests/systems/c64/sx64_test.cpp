@@ -2,6 +2,7 @@
 // drive ROM of our own.
 #include "core/driver.h"
 #include "support/c64_firmware.h"
+#include "support/records.h"
 #include "support/scratch.h"
 #include "support/serial_dos.h"
 
@@ -19,14 +20,10 @@ bool install(const std::string& system, const Bytes& drive) {
     return true;
 }
 
-const SystemDriver& record(std::string_view name) {
-    return **std::ranges::find(test_drivers, name, &SystemDriver::name);
-}
-
 TEST(Sx64, TheFreeFirmwareListsAndLoadsFromTheBuiltInDrive) {
     const ScratchFolder folder;
     if (!install("sx64", serial_dos::rom())) GTEST_SKIP() << "no free firmware or no ca65";
-    serial_dos::list_and_load({.system = &record("sx64")}, 0, 1, 150);
+    serial_dos::list_and_load({.system = find_record("sx64")}, 0, 1, 150);
 }
 
 } // namespace

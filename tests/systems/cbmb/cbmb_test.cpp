@@ -4,6 +4,7 @@
 #include "core/machine.h"
 #include "guests/workload.h"
 #include "support/cbmb_firmware.h"
+#include "support/gfx_elements.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -107,17 +108,6 @@ TEST_F(Cbmb, ShowsEightyColumnsWithTheReverseSetsAndADarkNinthColumnOnThe700) {
         }
         EXPECT_EQ(at(300, 100), BLACK) << c.system; // spaces
     }
-}
-
-/// The rows of an element of a one-plane set, a bit for each pixel, the leftmost highest.
-std::vector<u32> element_rows(const GfxSet& set, u32 element) {
-    std::vector<u32> rows;
-    for (int y = 0; y < set.height; ++y) {
-        u32 row = 0;
-        for (int x = 0; x < set.width; ++x) row = row << 1 | set.pixels(element)[y * set.row_stride + x];
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 TEST_F(Cbmb, DecodesBothCharacterSetsWithTheirReverseHalvesForTheGraphicsViewer) {

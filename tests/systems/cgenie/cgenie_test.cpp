@@ -2,6 +2,7 @@
 // displays, a keyboard row, the sound chip's tone, a cassette loaded into memory, and the virtual tape recorded and
 // played back.
 #include "core/machine.h"
+#include "support/gfx_elements.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -156,15 +157,7 @@ TEST_F(ColourGenie, ACellLeftOfTheScreenLeavesNoCopyOnItsFirstColumn) {
 }
 
 TEST_F(ColourGenie, DecodesItsCharactersAndGraphicsBytesForTheGraphicsViewer) {
-    const auto rows = [](const GfxSet& set, u32 element) {
-        std::vector<u32> values;
-        for (int y = 0; y < set.height; ++y) {
-            u32 row = 0;
-            for (int x = 0; x < set.width; ++x) row = row << 2 | set.pixels(element)[y * set.row_stride + x];
-            values.push_back(row);
-        }
-        return values;
-    };
+    const auto rows = [](const GfxSet& set, u32 element) { return element_rows(set, element, 2); };
     bool looked = false;
     run({}, {}, 12, {}, [&](int frame) {
         if (frame != 10) return;

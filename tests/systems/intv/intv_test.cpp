@@ -3,6 +3,7 @@
 #include "base/spans.h"
 #include "core/machine.h"
 #include "media/image.h"
+#include "support/gfx_elements.h"
 #include "support/intv_programs.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -101,17 +102,6 @@ TEST_F(Intellivision, KeepsTheWidthOfEachMemory) {
         EXPECT_EQ(word_at(0x4800), 0xFFFF); // no segment covers it
         EXPECT_EQ(word_at(0x5000), 0x2BE);  // the first word of the cartridge
     }});
-}
-
-/// The rows of an element of a one-plane set, a bit for each pixel, the leftmost highest.
-std::vector<u32> element_rows(const GfxSet& set, u32 element) {
-    std::vector<u32> rows;
-    for (int y = 0; y < set.height; ++y) {
-        u32 row = 0;
-        for (int x = 0; x < set.width; ++x) row = row << 1 | set.pixels(element)[y * set.row_stride + x];
-        rows.push_back(row);
-    }
-    return rows;
 }
 
 TEST_F(Intellivision, DecodesItsCardsDoubledForTheGraphicsViewer) {

@@ -7,6 +7,7 @@
 #include "support/free_firmware.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/records.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
 #include "support/switches.h"
@@ -61,10 +62,6 @@ int row_of(const std::vector<std::string>& rows, std::string_view text) {
     for (std::size_t row = 0; row < rows.size(); ++row)
         if (rows[row].find(text) != std::string::npos) return int(row);
     return -1;
-}
-
-const SystemDriver& find_system(std::string_view name) {
-    return **std::ranges::find(drivers, name, &SystemDriver::name);
 }
 
 class Pc : public testing::Test {
@@ -139,7 +136,7 @@ TEST_F(FreeBios, ReachesTheBootPromptOnTheMonochromeAdapter) {
         rom_region(REGION_GFX1, 0x8100),
         rom_file("mda.rom", 0x0000, 8_KiB, crc(0)),
     };
-    static const SystemDriver system = find_system("pcmda").with({.name = "pcmdafree", .rom_list = roms});
+    static const SystemDriver system = find_record("pcmda")->with({.name = "pcmdafree", .rom_list = roms});
     write_file("bios/pcmdafree/bios-xt.bin", bios);
     write_file("bios/pcmdafree/mda.rom", draw_characters(8_KiB, 2_KiB));
     const RunResult result =

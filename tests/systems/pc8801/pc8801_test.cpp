@@ -2,6 +2,7 @@
 #include "core/machine.h"
 #include "core/scheduler.h"
 #include "input/port_list.h"
+#include "support/gfx_elements.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -306,17 +307,7 @@ TEST_F(Pc8801Ports, AResetKeepsThePalettesLevelsAndTheDisplayMode) {
 }
 
 TEST_F(Pc8801Ports, DecodesTheTextCharactersSlicesForTheGraphicsViewer) {
-    // The rows of an element, a bit for each pixel, the leftmost highest.
-    const auto rows = [](const GfxSet& set, u32 element) {
-        std::vector<u32> values;
-        for (int y = 0; y < set.height; ++y) {
-            u32 row = 0;
-            for (int x = 0; x < set.width; ++x) row = row << 1 | set.pixels(element)[y * set.row_stride + x];
-            values.push_back(row);
-        }
-        return values;
-    };
-    probe({"pc88srl"}, {[&] {
+    probe({"pc88srl"}, {[] {
               // Slice 0 of character 0x41, whose top line is 0x41: plain, each half doubled in width, and each of the
               // three doubled in height.
               constexpr u32 slice = 0x41 * 4;
@@ -330,8 +321,8 @@ TEST_F(Pc8801Ports, DecodesTheTextCharactersSlicesForTheGraphicsViewer) {
                   const GfxSet& set = *Machine->gfx_sets[n];
                   EXPECT_EQ(set.element_count, 1024u);
                   EXPECT_EQ(set.color_code_count, 16u);
-                  EXPECT_EQ(rows(set, slice), sets[n].rows);
-                  EXPECT_THAT(rows(set, slice + 1), testing::Each(0u));
+                  EXPECT_EQ(element_rows(set, slice), sets[n].rows);
+                  EXPECT_THAT(element_rows(set, slice + 1), testing::Each(0u));
               }
               // A reversed colour swaps the pens of its plain colour.
               const GfxSet& plain = *Machine->gfx_sets[0];

@@ -1,8 +1,10 @@
 // The PET family with firmware of our own: the 40- and 80-column screens, the keyboard, the 8096's banking, the RAM
 // size, a C program, the cartridge slots and the SuperPET's 6809.
 #include "guests/workload.h"
+#include "support/gfx_elements.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/records.h"
 #include "support/scratch.h"
 #include "support/skip_reason.h"
 #include "support/switches.h"
@@ -110,14 +112,7 @@ TEST_F(Pet, DecodesTheExpandedCharacterSetsForTheGraphicsViewer) {
                              for (const u32 element : {1U, 129U}) {
                                  const GfxSet& characters = *Machine->gfx_sets[set];
                                  ASSERT_EQ(characters.element_count * 100 + characters.height, 25'600U + c.height);
-                                 std::vector<u32> element_rows;
-                                 for (int y = 0; y < characters.height; ++y) {
-                                     u32 row = 0;
-                                     for (int x = 0; x < 8; ++x)
-                                         row = row << 1 | characters.pixels(element)[y * characters.row_stride + x];
-                                     element_rows.push_back(row);
-                                 }
-                                 rows.push_back(element_rows);
+                                 rows.push_back(element_rows(characters, element));
                              }
                      }});
         ASSERT_EQ(rows.size(), 4U) << c.system;
@@ -331,24 +326,7 @@ TEST_F(Pet, TheSuperPetsSelectedProcessorRunsAndThe6809SeesItsBankPage) {
 // ---- Records.
 
 TEST(PetRecords, EverySettingsPortHasTheQuickloadKey) {
-    for (const char* name : {"pet", "cbm30b", "cbm40", "cbm80", "superpet", "mmf9000"}) {
-        const SystemDriver* driver = nullptr;
-        for (const DriverList list : {drivers, test_drivers})
-            for (const SystemDriver* candidate : list)
-                if (candidate->name == std::string_view(name)) driver = candidate;
-        ASSERT_NE(driver, nullptr) << name;
-        int port = -1;
-        const PortDefinitionEntry* key = nullptr;
-        for (const PortDefinitionEntry& entry : driver->input_port_list) {
-            if (entry.type == PORT_START)
-                ++port;
-            else if (port == 5 && entry.name && std::string_view(entry.name) == "Quickload")
-                key = &entry;
-        }
-        ASSERT_NE(key, nullptr) << name;
-        EXPECT_EQ(key->mask, 0x8000) << name;
-        EXPECT_EQ(key->codes.key, KEYCODE_F8) << name;
-    }
+    expect_key({"pet", "cbm30b", "cbm40", "cbm80", "superpet", "mmf9000"}, 5, "Quickload", 0x8000, KEYCODE_F8);
 }
 
 } // namespace

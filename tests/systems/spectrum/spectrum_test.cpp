@@ -7,6 +7,7 @@
 #include "media/cassette.h"
 #include "media/event_list.h"
 #include "support/firmware.h"
+#include "support/gfx_elements.h"
 #include "support/probe.h"
 #include "support/sound_measure.h"
 #include "support/switches.h"
@@ -87,8 +88,7 @@ TEST_F(Spectrum, TheGraphicsViewerShowsTheThirdsOfTheDisplayInTheAttributesColou
             EXPECT_EQ(set.element_count * 1000 + set.color_code_count, 256'128u);
         }
         const auto dot = [](int third, u32 cell, int x, int y) {
-            const GfxSet& set = *Machine->gfx_sets[third];
-            return set.pixels(cell)[y * set.row_stride + x];
+            return element_pixel(*Machine->gfx_sets[third], cell, x, y);
         };
         EXPECT_THAT((std::array{dot(0, 0, 0, 1), dot(0, 0, 1, 1), dot(0, 0, 0, 0), dot(1, 5, 7, 7), dot(1, 5, 6, 7)}),
                     ElementsAre(1, 0, 0, 1, 0));

@@ -107,6 +107,21 @@ TEST_F(Ti99_8, ReadsTheGromsOfTheHsgplCardOnceItIsIn) {
     EXPECT_EQ(read_file(".hoxel/memcard/ti99_8_hsgpl.mem"), card); // nothing was written to its flash
 }
 
+/// A ROM that only loops, with its workspace in the static RAM.
+Bytes looping_rom() {
+    Bytes rom(32_KiB);
+    copy_bytes(rom, Bytes{0x83, 0x00, 0x00, 0x04, 0x10, 0xFF});
+    return rom;
+}
+
+/// Turns on the mouse's switch, as the menu does.
+void plug_in_the_mouse() {
+    for (InputPort& entry : input_ports())
+        if (port_kind(entry.type) == DIPSWITCH_NAME && entry.name &&
+            std::string_view(entry.name) == "Mechatronics Mouse")
+            entry.default_value = entry.mask;
+}
+
 /// Selects keyboard column 15, where the mouse is read, and leaves it again; the X or Y code read meanwhile, and the
 /// two buttons' lines.
 std::array<int, 3> mouse_reading() {
@@ -117,19 +132,8 @@ std::array<int, 3> mouse_reading() {
 }
 
 TEST_F(Ti99_8, ReadsTheMouseInColumn15) {
-    // A ROM that only loops, with its workspace in the static RAM.
-    write_file("bios/ti99_8/998rom.bin", [] {
-        Bytes rom(32_KiB);
-        copy_bytes(rom, Bytes{0x83, 0x00, 0x00, 0x04, 0x10, 0xFF});
-        return rom;
-    }());
-    probe({"ti99_8"}, {[] {
-                           for (InputPort& entry : input_ports())
-                               if (port_kind(entry.type) == DIPSWITCH_NAME && entry.name &&
-                                   std::string_view(entry.name) == "Mechatronics Mouse")
-                                   entry.default_value = entry.mask;
-                       },
-                       [] { machine_reset(); }, [] { headless.mouse.x = 10; },
+    write_file("bios/ti99_8/998rom.bin", looping_rom());
+    probe({"ti99_8"}, {plug_in_the_mouse, [] { machine_reset(); }, [] { headless.mouse.x = 10; },
                        [] {
                            // As on the 4A: latches of at most 3 steps, read as the step minus one, X and Y by
                            // turns. Both buttons up read 1.
@@ -144,20 +148,10 @@ TEST_F(Ti99_8, ReadsTheMouseInColumn15) {
 }
 
 TEST_F(Ti99_8, StartsTheMouseAgainAtAReset) {
-    write_file("bios/ti99_8/998rom.bin", [] {
-        Bytes rom(32_KiB);
-        copy_bytes(rom, Bytes{0x83, 0x00, 0x00, 0x04, 0x10, 0xFF});
-        return rom;
-    }());
+    write_file("bios/ti99_8/998rom.bin", looping_rom());
     // One reading leaves the mouse showing Y, with 7 steps of X still counted. After the reset the next reading is X
     // again, of a movement of 30 steps to the left: the most a latch takes, -4, read as 3.
-    probe({"ti99_8"}, {[] {
-                           for (InputPort& entry : input_ports())
-                               if (port_kind(entry.type) == DIPSWITCH_NAME && entry.name &&
-                                   std::string_view(entry.name) == "Mechatronics Mouse")
-                                   entry.default_value = entry.mask;
-                       },
-                       [] { machine_reset(); }, [] { headless.mouse.x = 10; },
+    probe({"ti99_8"}, {plug_in_the_mouse, [] { machine_reset(); }, [] { headless.mouse.x = 10; },
                        [] {
                            EXPECT_EQ(mouse_reading()[0], 2);
                            machine_reset();

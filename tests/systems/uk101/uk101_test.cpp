@@ -1,6 +1,7 @@
 // The UK101 and the Superboard II, in the real program with a monitor of our own.
 #include "core/machine.h"
 #include "input/ports.h"
+#include "support/gfx_elements.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/skip_reason.h"
@@ -102,12 +103,7 @@ TEST_F(Uk101, BothDecodeTheirCharactersWithEachLineTwiceForTheGraphicsViewer) {
                  const GfxSet& characters = *Machine->gfx_sets[0];
                  ASSERT_EQ(characters.element_count, 256U);
                  ASSERT_EQ(characters.width * 100 + characters.height, 816);
-                 rows.clear();
-                 for (int y = 0; y < 16; ++y) {
-                     u32 row = 0;
-                     for (int x = 0; x < 8; ++x) row = row << 1 | characters.pixels('C')[y * characters.row_stride + x];
-                     rows.push_back(row);
-                 }
+                 rows = element_rows(characters, 'C');
              }});
         std::vector<u32> diagonal;
         for (int row = 0; row < 8; ++row) diagonal.insert(diagonal.end(), 2, 0x80U >> row);

@@ -1,8 +1,10 @@
 // The VIC-20 family with firmware of our own: the picture in both colour modes, the voices, the keyboard, RESTORE,
 // a C program, the RAM expansion and the cartridges.
 #include "guests/workload.h"
+#include "support/cbm_tape_reset.h"
 #include "support/guests.h"
 #include "support/probe.h"
+#include "support/records.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
 #include "support/switches.h"
@@ -240,22 +242,9 @@ RunResult run_with_cartridge(const std::string& file, std::initializer_list<Peek
 
 TEST_F(Vic20, AResetLeavesTheTapesPlayKeyDown) {
     if (!install(NTSC)) GTEST_SKIP() << "no ca65";
-    write_file("game.prg", Bytes(300, 0x11));
-    bool sensed_before = false, sensed_after = false; // the cassette sense reads false while Play is down
-    const auto step = [&](int frame) {
-        if (frame == 12) {
-            sensed_before = !cbm_tape_switch();
-            machine_reset();
-        } else if (frame == 20) {
-            sensed_after = !cbm_tape_switch();
-        }
-    };
-    run_program({.arguments = {NTSC.name, "-cassette", "./game.prg"},
-                 .frames = 21,
-                 .presses = {{2, KEYCODE_F5}}, // "Tape Drive Play", which stays down
-                 .on_frame = step});
-    EXPECT_TRUE(sensed_before);
-    EXPECT_TRUE(sensed_after);
+    const PlayKeySensed sensed = play_key_over_a_reset({NTSC.name});
+    EXPECT_TRUE(sensed.before);
+    EXPECT_TRUE(sensed.after);
 }
 
 TEST_F(Vic20, CartridgesLoadWhereTheirNameOrSizeSays) {
@@ -337,24 +326,8 @@ TEST_F(Vic20, TheDriveModelsRunTheDrivesFirmwareOnItsOwnProcessorBesideTheComput
 // ---- Records.
 
 TEST(Vic20Records, EveryKeyboardHasTheQuickloadKeyBesideTheTapesKeys) {
-    for (const char* name : {"vic20", "vic1001", "vc20", "vic20swe", "vic20i", "vic20v", "vc20v"}) {
-        const SystemDriver* driver = nullptr;
-        for (const DriverList list : {drivers, test_drivers})
-            for (const SystemDriver* candidate : list)
-                if (candidate->name == std::string_view(name)) driver = candidate;
-        ASSERT_NE(driver, nullptr) << name;
-        int port = -1;
-        const PortDefinitionEntry* key = nullptr;
-        for (const PortDefinitionEntry& entry : driver->input_port_list) {
-            if (entry.type == PORT_START)
-                ++port;
-            else if (port == 9 && entry.name && std::string_view(entry.name) == "Quickload")
-                key = &entry;
-        }
-        ASSERT_NE(key, nullptr) << name;
-        EXPECT_EQ(key->mask, 0x0008) << name;
-        EXPECT_EQ(key->codes.key, KEYCODE_F8) << name;
-    }
+    expect_key({"vic20", "vic1001", "vc20", "vic20swe", "vic20i", "vic20v", "vc20v"}, 9, "Quickload", 0x0008,
+               KEYCODE_F8);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "core/cpu.h"
 #include "core/machine.h"
 #include "media/cassette_image.h"
+#include "support/gfx_elements.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
@@ -177,8 +178,7 @@ TEST_F(Laser2, DecodesItsCharactersAndGraphicsBytesForTheGraphicsViewer) {
     const auto rows = [](const GfxSet& set, u32 element) {
         std::vector<std::vector<int>> values(std::size_t(set.height));
         for (int y = 0; y < set.height; ++y)
-            for (int x = 0; x < set.width; ++x)
-                values[std::size_t(y)].push_back(set.pixels(element)[y * set.row_stride + x]);
+            for (int x = 0; x < set.width; ++x) values[std::size_t(y)].push_back(element_pixel(set, element, x, y));
         return values;
     };
     const auto repeated = [](const std::vector<int>& pixels, int times) {
