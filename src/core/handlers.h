@@ -38,6 +38,11 @@ template <typename Result, typename First, typename... Rest> struct Binder<Resul
 template <auto function, auto first>
 inline constexpr auto bound = &Binder<decltype(function)>::template call<function, first>;
 
+/// A chip's routine of (chip, port, data) as the handler of one of its ports, for maps that give every port a handler
+/// of its own; bound to a chip as any other: `bound<at_port_w<YM2203Write, 1>, 0>`.
+template <auto write, Offset port> void at_port_w(int which, Offset, u8 data) { write(which, port, data); }
+template <auto read, Offset port> u8 at_port_r(int which, Offset) { return read(which, port); }
+
 /// An 8-bit chip on the low (`shift` 0) or high (`shift` 8) half of a 16-bit bus.
 template <ReadHandler8 read, int shift> u16 lane_r(Offset offset, u16) {
     return static_cast<u16>(read(offset) << shift);

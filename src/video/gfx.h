@@ -42,16 +42,22 @@ struct GfxDecodeLayout {
     u32 element_increment = 0;
 };
 
-/// The commonest character set: 256 characters of 8 by 8 dots, a byte a row, the leftmost dot in bit 7.
-inline constexpr GfxDecodeLayout gfx_8x8_characters = {
-    .width = 8,
-    .height = 8,
-    .element_count = 256,
-    .planes = 1,
-    .x_offsets = gfx_steps(1),
-    .y_offsets = gfx_steps(8),
-    .element_increment = 8 * 8,
-};
+/// `count` characters of 8 dots by `height` rows, one after the other, a byte a row, the leftmost dot in bit 7. Of
+/// height 1, they are the 256 rows of dots that a byte can give.
+constexpr GfxDecodeLayout gfx_byte_characters(int height, u32 count) {
+    return {
+        .width = 8,
+        .height = height,
+        .element_count = count,
+        .planes = 1,
+        .x_offsets = gfx_steps(1),
+        .y_offsets = gfx_steps(8),
+        .element_increment = u32(8 * height),
+    };
+}
+
+/// The commonest character set: 256 characters of 8 by 8 dots.
+inline constexpr GfxDecodeLayout gfx_8x8_characters = gfx_byte_characters(8, 256);
 
 /// A line of a machine's decode list; line i becomes graphics set i.
 struct GfxDecodeEntry {

@@ -27,23 +27,8 @@ void palette_init(std::span<u16> color_table, std::span<const u8>) {
 
 // The VDC's two sets, for the graphics viewer; the screen is drawn straight from the chip's RAM. Set 0 holds the 512
 // character patterns as the RAM holds them when the viewer looks, set 1 the 256 rows of 8 dots of the bitmap mode.
-constexpr GfxDecodeLayout patterns = {
-    .width = 8,
-    .height = 16,
-    .element_count = 512,
-    .planes = 1,
-    .x_offsets = gfx_steps(1),
-    .y_offsets = gfx_steps(8),
-    .element_increment = 16 * 8,
-};
-constexpr GfxDecodeLayout rows = {
-    .width = 8,
-    .height = 1,
-    .element_count = 256,
-    .planes = 1,
-    .x_offsets = gfx_steps(1),
-    .element_increment = 8,
-};
+constexpr GfxDecodeLayout patterns = gfx_byte_characters(16, 512);
+constexpr GfxDecodeLayout rows = gfx_byte_characters(1, 256);
 constexpr GfxDecodeEntry sets[] = {{REGION_NONE, 0, &patterns, 0, 256}, {REGION_NONE, 0, &rows, 0, 256}};
 
 /// Row n's dots are the bits of n.

@@ -63,15 +63,7 @@ Video video;
 // ---- The graphics sets, for the graphics viewer: the picture is drawn from the memories themselves.
 
 /// The 256 characters of the ROM and the 128 of font RAM, a byte a line, the leftmost dot from bit 7.
-constexpr GfxDecodeLayout character_layout = {
-    .width = 8,
-    .height = 8,
-    .element_count = 384,
-    .planes = 1,
-    .x_offsets = gfx_steps(1),
-    .y_offsets = gfx_steps(8),
-    .element_increment = 8 * 8,
-};
+constexpr GfxDecodeLayout character_layout = gfx_byte_characters(8, 384);
 
 /// The graphics bytes, a byte on each of eight lines: four pixels of two bits, two dots wide, from bits 7-6 on.
 constexpr GfxDecodeLayout graphics_layout = {

@@ -114,15 +114,7 @@ constexpr WriteRange8 write_map[] = {
 
 constexpr M6805Config amask = {.address_mask = 0xFFFF};
 
-constexpr GfxDecodeLayout comquest_charlayout = {
-    .width = 8,
-    .height = 8,
-    .element_count = 2048,
-    .planes = 1,
-    .x_offsets = gfx_steps(1),
-    .y_offsets = gfx_steps(8),
-    .element_increment = 8 * 8,
-};
+constexpr GfxDecodeLayout comquest_charlayout = gfx_byte_characters(8, 2048);
 
 constexpr GfxDecodeEntry comquest_gfxdecodeinfo[] = {{REGION_GFX1, 0, &comquest_charlayout, 0, 1}};
 

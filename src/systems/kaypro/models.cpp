@@ -186,15 +186,7 @@ constexpr WriteRange8 writeport_kaypro[] = {
     {0x70, 0x70, cpm_bios_command_w},
 };
 
-constexpr GfxDecodeLayout glyph_layout = {
-    .width = 8,
-    .height = 16,
-    .element_count = 1024,
-    .planes = 1,
-    .x_offsets = gfx_steps(1),
-    .y_offsets = gfx_steps(8),
-    .element_increment = 8 * 16,
-};
+constexpr GfxDecodeLayout glyph_layout = gfx_byte_characters(16, 1024);
 
 constexpr GfxDecodeEntry glyphs[] = {{REGION_GFX1, 0, &glyph_layout, 0, 4}};
 

@@ -49,15 +49,7 @@ constexpr GfxDecodeLayout aga_mda_charlayout = {
     .element_increment = 16 * 8,
 };
 
-constexpr GfxDecodeLayout one_bit = {
-    .width = 8, .height = 1, .element_count = 256, .planes = 1, .x_offsets = gfx_steps(1), .element_increment = 8};
-constexpr GfxDecodeLayout two_bits = {.width = 4,
-                                      .height = 1,
-                                      .element_count = 256,
-                                      .planes = 2,
-                                      .plane_offsets = {0, 1},
-                                      .x_offsets = gfx_steps(2),
-                                      .element_increment = 8};
+constexpr GfxDecodeLayout one_bit = gfx_byte_characters(1, 256);
 
 constexpr GfxDecodeEntry europc_gfxdecodeinfo[] = {
     {REGION_GFX1, 0x0000, &cga_charlayout<false>, 0, 256},
@@ -65,7 +57,7 @@ constexpr GfxDecodeEntry europc_gfxdecodeinfo[] = {
     {REGION_GFX1, 0x0000, &cga_charlayout<false>, 0, 256},
     {REGION_GFX1, 0x0000, &cga_charlayout<false>, 0, 256},
     {REGION_GFX1, PATTERNS, &one_bit, 512, 16},
-    {REGION_GFX1, PATTERNS, &two_bits, 544, 96},
+    {REGION_GFX1, PATTERNS, &two_bit_pixels, 544, 96},
     {REGION_GFX1, 0x1000, &aga_mda_charlayout, CGA_CODES, 256},
     {REGION_GFX1, 0x1000, &aga_mda_charlayout, CGA_CODES, 256},
     {REGION_GFX1, 0x1000, &aga_mda_charlayout, CGA_CODES, 256},
@@ -80,7 +72,7 @@ constexpr GfxDecodeEntry aga_gfxdecodeinfo[] = {
     {REGION_GFX1, 0x5000, &cga_charlayout<true>, 0, 256},
     {REGION_GFX1, 0x7000, &cga_charlayout<true>, 0, 256},
     {REGION_GFX1, PATTERNS, &one_bit, 512, 16},
-    {REGION_GFX1, PATTERNS, &two_bits, 544, 96},
+    {REGION_GFX1, PATTERNS, &two_bit_pixels, 544, 96},
     {REGION_GFX1, 0x0000, &aga_mda_charlayout, CGA_CODES, 256},
     {REGION_GFX1, 0x2000, &aga_mda_charlayout, CGA_CODES, 256},
     {REGION_GFX1, 0x4000, &aga_mda_charlayout, CGA_CODES, 256},

@@ -72,24 +72,7 @@ constexpr GfxDecodeLayout CGA_charlayout = {
     .element_increment = 8 * 8,
 };
 
-constexpr GfxDecodeLayout CGA_gfxlayout_1bpp = {
-    .width = 8,
-    .height = 1,
-    .element_count = 256,
-    .planes = 1,
-    .x_offsets = gfx_steps(1),
-    .element_increment = 8,
-};
-
-constexpr GfxDecodeLayout CGA_gfxlayout_2bpp = {
-    .width = 4,
-    .height = 1,
-    .element_count = 256,
-    .planes = 2,
-    .plane_offsets = {0, 1},
-    .x_offsets = gfx_steps(2),
-    .element_increment = 8,
-};
+constexpr GfxDecodeLayout CGA_gfxlayout_1bpp = gfx_byte_characters(1, 256);
 
 constexpr GfxDecodeEntry pc_cga_gfxdecodeinfo[] = {
     {REGION_GFX1, 0x0000, &CGA_charlayout, 0, 256},
@@ -97,7 +80,7 @@ constexpr GfxDecodeEntry pc_cga_gfxdecodeinfo[] = {
     {REGION_GFX1, 0x1000, &CGA_charlayout, 0, 256},
     {REGION_GFX1, 0x1800, &CGA_charlayout, 0, 256},
     {REGION_GFX1, PATTERNS, &CGA_gfxlayout_1bpp, TEXT_CODES, 16},
-    {REGION_GFX1, PATTERNS, &CGA_gfxlayout_2bpp, ONE_BIT_CODES, 96},
+    {REGION_GFX1, PATTERNS, &two_bit_pixels, ONE_BIT_CODES, 96},
 };
 
 /// The three foreground pens of the 2-bit codes, by code / 16: the two palettes, dim and bright, and the two of

@@ -49,14 +49,7 @@ constexpr GfxDecodeLayout pc_mda_charlayout = {
     .element_increment = 8 * 8,
 };
 
-constexpr GfxDecodeLayout pc_mda_gfxlayout_1bpp = {
-    .width = 8,
-    .height = 1,
-    .element_count = 256,
-    .planes = 1,
-    .x_offsets = gfx_steps(1),
-    .element_increment = 8,
-};
+constexpr GfxDecodeLayout pc_mda_gfxlayout_1bpp = gfx_byte_characters(1, 256);
 
 constexpr GfxDecodeEntry pc_mda_gfxdecodeinfo[] = {
     {REGION_GFX1, 0, &pc_mda_charlayout, 0, 256},

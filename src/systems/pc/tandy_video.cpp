@@ -60,22 +60,8 @@ void repaint() {
 
 // ---- Characters and patterns.
 
-constexpr GfxDecodeLayout pc_t1t_charlayout = {.width = 8,
-                                               .height = 8,
-                                               .element_count = 128,
-                                               .planes = 1,
-                                               .x_offsets = gfx_steps(1),
-                                               .y_offsets = gfx_steps(8),
-                                               .element_increment = 64};
-constexpr GfxDecodeLayout one_bit = {
-    .width = 8, .height = 1, .element_count = 256, .planes = 1, .x_offsets = gfx_steps(1), .element_increment = 8};
-constexpr GfxDecodeLayout two_bits = {.width = 4,
-                                      .height = 1,
-                                      .element_count = 256,
-                                      .planes = 2,
-                                      .plane_offsets = {0, 1},
-                                      .x_offsets = gfx_steps(2),
-                                      .element_increment = 8};
+constexpr GfxDecodeLayout pc_t1t_charlayout = gfx_byte_characters(8, 128);
+constexpr GfxDecodeLayout one_bit = gfx_byte_characters(1, 256);
 /// The high nibble is the left pixel.
 constexpr GfxDecodeLayout pc_t1t_gfxlayout_4bpp = {.width = 2,
                                                    .height = 1,
@@ -90,7 +76,7 @@ constexpr GfxDecodeEntry pc_t1t_gfxdecodeinfo[] = {
     {REGION_CPU1, 0xFFA6E, &pc_t1t_charlayout, 0, 128},
     {REGION_CPU1, high_font, &pc_t1t_charlayout, 0, 128},
     {REGION_GFX1, PATTERNS, &one_bit, TEXT_CODES, 16},
-    {REGION_GFX1, PATTERNS, &two_bits, ONE_BIT_CODES, 4},
+    {REGION_GFX1, PATTERNS, &two_bit_pixels, ONE_BIT_CODES, 4},
     {REGION_GFX1, PATTERNS, &pc_t1t_gfxlayout_4bpp, FOUR_BIT_CODES, 16},
 };
 

@@ -5,6 +5,7 @@
 #include "chips/video/crtc6845.h"
 #include "core/machine_description.h"
 #include "video/bitmap.h"
+#include "video/gfx.h"
 #include "video/palette.h"
 
 #include <array>
@@ -25,6 +26,17 @@ void video_update_pc_video(Bitmap& bitmap, const Rect& clip);
 u32 pc_video_clearings();
 /// Stores a byte of video RAM, and marks it when it changes.
 void pc_video_videoram_w(Offset offset, u8 data);
+
+/// The graphics bytes of the decode lists: four pixels of two bits each, the leftmost in bits 7-6.
+inline constexpr GfxDecodeLayout two_bit_pixels = {
+    .width = 4,
+    .height = 1,
+    .element_count = 256,
+    .planes = 2,
+    .plane_offsets = {0, 1},
+    .x_offsets = gfx_steps(2),
+    .element_increment = 8,
+};
 
 /// The RGBI colours, then the greys that stand in for them on a monochrome monitor.
 extern const std::array<Rgb, 32> cga_palette;

@@ -110,15 +110,7 @@ void expand_superpet(std::span<u8> region) {
 }
 
 // The sets of the expanded region, as the graphics viewer shows them; the screen is drawn straight from the region.
-constexpr GfxDecodeLayout cells_8x16 = {
-    .width = 8,
-    .height = 16,
-    .element_count = 256,
-    .planes = 1,
-    .x_offsets = gfx_steps(1),
-    .y_offsets = gfx_steps(8),
-    .element_increment = 16 * 8,
-};
+constexpr GfxDecodeLayout cells_8x16 = gfx_byte_characters(16, 256);
 constexpr GfxDecodeEntry sets_40[] = {{REGION_GFX1, 0x000, &gfx_8x8_characters, 0, 1},
                                       {REGION_GFX1, 0x800, &gfx_8x8_characters, 0, 1}};
 constexpr GfxDecodeEntry sets_80[] = {{REGION_GFX1, 0x0000, &cells_8x16, 0, 1},

@@ -165,25 +165,9 @@ constexpr auto pc8300_controls = join(reset_port, half_rows(pc8300_legends), lef
 // ---- The screen: element n of the first set is the row of eight dots whose bits are n; the second set is the
 // font, 64 characters of 8 x 8.
 
-constexpr GfxDecodeLayout pattern_rows = {
-    .width = 8,
-    .height = 1,
-    .element_count = 256,
-    .planes = 1,
-    .x_offsets = gfx_steps(1),
-    .y_offsets = {0},
-    .element_increment = 8,
-};
+constexpr GfxDecodeLayout pattern_rows = gfx_byte_characters(1, 256);
 
-constexpr GfxDecodeLayout font_characters = {
-    .width = 8,
-    .height = 8,
-    .element_count = 64,
-    .planes = 1,
-    .x_offsets = gfx_steps(1),
-    .y_offsets = gfx_steps(8),
-    .element_increment = 8 * 8,
-};
+constexpr GfxDecodeLayout font_characters = gfx_byte_characters(8, 64);
 
 constexpr GfxDecodeEntry zx80_gfx[] = {{REGION_GFX1, 0, &pattern_rows, 0, 2},
                                        {REGION_CPU1, 0x0E00, &font_characters, 0, 2}};

@@ -44,40 +44,35 @@ u8 YM2608Read(int which, Offset port);
 void YM2610Write(int which, Offset port, u8 data);
 u8 YM2610Read(int which, Offset port);
 
-/// One port each, for maps that give every port its own handler.
-template <Offset port> void YM2608_port_w(int which, Offset, u8 data) { YM2608Write(which, port, data); }
-template <Offset port> u8 YM2608_port_r(int which, Offset) { return YM2608Read(which, port); }
-template <Offset port> void YM2610_port_w(int which, Offset, u8 data) { YM2610Write(which, port, data); }
-template <Offset port> u8 YM2610_port_r(int which, Offset) { return YM2610Read(which, port); }
-
-inline constexpr auto YM2608_status_port_0_A_r = bound<YM2608_port_r<0>, 0>;
-inline constexpr auto YM2608_status_port_0_B_r = bound<YM2608_port_r<2>, 0>;
-inline constexpr auto YM2608_read_port_0_r = bound<YM2608_port_r<1>, 0>;
-inline constexpr auto YM2608_control_port_0_A_w = bound<YM2608_port_w<0>, 0>;
-inline constexpr auto YM2608_control_port_0_B_w = bound<YM2608_port_w<2>, 0>;
-inline constexpr auto YM2608_data_port_0_A_w = bound<YM2608_port_w<1>, 0>;
-inline constexpr auto YM2608_data_port_0_B_w = bound<YM2608_port_w<3>, 0>;
-inline constexpr auto YM2608_status_port_1_A_r = bound<YM2608_port_r<0>, 1>;
-inline constexpr auto YM2608_status_port_1_B_r = bound<YM2608_port_r<2>, 1>;
-inline constexpr auto YM2608_read_port_1_r = bound<YM2608_port_r<1>, 1>;
-inline constexpr auto YM2608_control_port_1_A_w = bound<YM2608_port_w<0>, 1>;
-inline constexpr auto YM2608_control_port_1_B_w = bound<YM2608_port_w<2>, 1>;
-inline constexpr auto YM2608_data_port_1_A_w = bound<YM2608_port_w<1>, 1>;
-inline constexpr auto YM2608_data_port_1_B_w = bound<YM2608_port_w<3>, 1>;
-inline constexpr auto YM2610_status_port_0_A_r = bound<YM2610_port_r<0>, 0>;
-inline constexpr auto YM2610_status_port_0_B_r = bound<YM2610_port_r<2>, 0>;
-inline constexpr auto YM2610_read_port_0_r = bound<YM2610_port_r<1>, 0>;
-inline constexpr auto YM2610_control_port_0_A_w = bound<YM2610_port_w<0>, 0>;
-inline constexpr auto YM2610_control_port_0_B_w = bound<YM2610_port_w<2>, 0>;
-inline constexpr auto YM2610_data_port_0_A_w = bound<YM2610_port_w<1>, 0>;
-inline constexpr auto YM2610_data_port_0_B_w = bound<YM2610_port_w<3>, 0>;
-inline constexpr auto YM2610_status_port_1_A_r = bound<YM2610_port_r<0>, 1>;
-inline constexpr auto YM2610_status_port_1_B_r = bound<YM2610_port_r<2>, 1>;
-inline constexpr auto YM2610_read_port_1_r = bound<YM2610_port_r<1>, 1>;
-inline constexpr auto YM2610_control_port_1_A_w = bound<YM2610_port_w<0>, 1>;
-inline constexpr auto YM2610_control_port_1_B_w = bound<YM2610_port_w<2>, 1>;
-inline constexpr auto YM2610_data_port_1_A_w = bound<YM2610_port_w<1>, 1>;
-inline constexpr auto YM2610_data_port_1_B_w = bound<YM2610_port_w<3>, 1>;
+// One handler a port and chip, for maps that give every port its own.
+inline constexpr auto YM2608_status_port_0_A_r = bound<at_port_r<YM2608Read, 0>, 0>;
+inline constexpr auto YM2608_status_port_0_B_r = bound<at_port_r<YM2608Read, 2>, 0>;
+inline constexpr auto YM2608_read_port_0_r = bound<at_port_r<YM2608Read, 1>, 0>;
+inline constexpr auto YM2608_control_port_0_A_w = bound<at_port_w<YM2608Write, 0>, 0>;
+inline constexpr auto YM2608_control_port_0_B_w = bound<at_port_w<YM2608Write, 2>, 0>;
+inline constexpr auto YM2608_data_port_0_A_w = bound<at_port_w<YM2608Write, 1>, 0>;
+inline constexpr auto YM2608_data_port_0_B_w = bound<at_port_w<YM2608Write, 3>, 0>;
+inline constexpr auto YM2608_status_port_1_A_r = bound<at_port_r<YM2608Read, 0>, 1>;
+inline constexpr auto YM2608_status_port_1_B_r = bound<at_port_r<YM2608Read, 2>, 1>;
+inline constexpr auto YM2608_read_port_1_r = bound<at_port_r<YM2608Read, 1>, 1>;
+inline constexpr auto YM2608_control_port_1_A_w = bound<at_port_w<YM2608Write, 0>, 1>;
+inline constexpr auto YM2608_control_port_1_B_w = bound<at_port_w<YM2608Write, 2>, 1>;
+inline constexpr auto YM2608_data_port_1_A_w = bound<at_port_w<YM2608Write, 1>, 1>;
+inline constexpr auto YM2608_data_port_1_B_w = bound<at_port_w<YM2608Write, 3>, 1>;
+inline constexpr auto YM2610_status_port_0_A_r = bound<at_port_r<YM2610Read, 0>, 0>;
+inline constexpr auto YM2610_status_port_0_B_r = bound<at_port_r<YM2610Read, 2>, 0>;
+inline constexpr auto YM2610_read_port_0_r = bound<at_port_r<YM2610Read, 1>, 0>;
+inline constexpr auto YM2610_control_port_0_A_w = bound<at_port_w<YM2610Write, 0>, 0>;
+inline constexpr auto YM2610_control_port_0_B_w = bound<at_port_w<YM2610Write, 2>, 0>;
+inline constexpr auto YM2610_data_port_0_A_w = bound<at_port_w<YM2610Write, 1>, 0>;
+inline constexpr auto YM2610_data_port_0_B_w = bound<at_port_w<YM2610Write, 3>, 0>;
+inline constexpr auto YM2610_status_port_1_A_r = bound<at_port_r<YM2610Read, 0>, 1>;
+inline constexpr auto YM2610_status_port_1_B_r = bound<at_port_r<YM2610Read, 2>, 1>;
+inline constexpr auto YM2610_read_port_1_r = bound<at_port_r<YM2610Read, 1>, 1>;
+inline constexpr auto YM2610_control_port_1_A_w = bound<at_port_w<YM2610Write, 0>, 1>;
+inline constexpr auto YM2610_control_port_1_B_w = bound<at_port_w<YM2610Write, 2>, 1>;
+inline constexpr auto YM2610_data_port_1_A_w = bound<at_port_w<YM2610Write, 1>, 1>;
+inline constexpr auto YM2610_data_port_1_B_w = bound<at_port_w<YM2610Write, 3>, 1>;
 // The YM2610 on the low byte of a 16-bit bus.
 inline constexpr auto YM2610_status_port_0_A_lsb_r = lane_r<YM2610_status_port_0_A_r, 0>;
 inline constexpr auto YM2610_status_port_0_B_lsb_r = lane_r<YM2610_status_port_0_B_r, 0>;

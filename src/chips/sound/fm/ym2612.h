@@ -28,20 +28,18 @@ void YM2612Write(int which, Offset port, u8 data);
 /// Every port gives the status.
 u8 YM2612Read(int which, Offset port);
 
-template <Offset port> void YM2612_port_w(int which, Offset, u8 data) { YM2612Write(which, port, data); }
-template <Offset port> u8 YM2612_port_r(int which, Offset) { return YM2612Read(which, port); }
-
-inline constexpr auto YM2612_control_port_0_A_w = bound<YM2612_port_w<0>, 0>;
-inline constexpr auto YM2612_data_port_0_A_w = bound<YM2612_port_w<1>, 0>;
-inline constexpr auto YM2612_control_port_0_B_w = bound<YM2612_port_w<2>, 0>;
-inline constexpr auto YM2612_data_port_0_B_w = bound<YM2612_port_w<3>, 0>;
-inline constexpr auto YM2612_status_port_0_A_r = bound<YM2612_port_r<0>, 0>;
-inline constexpr auto YM2612_read_port_0_r = bound<YM2612_port_r<1>, 0>;
-inline constexpr auto YM2612_status_port_0_B_r = bound<YM2612_port_r<2>, 0>;
-inline constexpr auto YM2612_control_port_1_A_w = bound<YM2612_port_w<0>, 1>;
-inline constexpr auto YM2612_data_port_1_A_w = bound<YM2612_port_w<1>, 1>;
-inline constexpr auto YM2612_control_port_1_B_w = bound<YM2612_port_w<2>, 1>;
-inline constexpr auto YM2612_data_port_1_B_w = bound<YM2612_port_w<3>, 1>;
-inline constexpr auto YM2612_status_port_1_A_r = bound<YM2612_port_r<0>, 1>;
-inline constexpr auto YM2612_read_port_1_r = bound<YM2612_port_r<1>, 1>;
-inline constexpr auto YM2612_status_port_1_B_r = bound<YM2612_port_r<2>, 1>;
+// One handler a port and chip, for maps that give every port its own.
+inline constexpr auto YM2612_control_port_0_A_w = bound<at_port_w<YM2612Write, 0>, 0>;
+inline constexpr auto YM2612_data_port_0_A_w = bound<at_port_w<YM2612Write, 1>, 0>;
+inline constexpr auto YM2612_control_port_0_B_w = bound<at_port_w<YM2612Write, 2>, 0>;
+inline constexpr auto YM2612_data_port_0_B_w = bound<at_port_w<YM2612Write, 3>, 0>;
+inline constexpr auto YM2612_status_port_0_A_r = bound<at_port_r<YM2612Read, 0>, 0>;
+inline constexpr auto YM2612_read_port_0_r = bound<at_port_r<YM2612Read, 1>, 0>;
+inline constexpr auto YM2612_status_port_0_B_r = bound<at_port_r<YM2612Read, 2>, 0>;
+inline constexpr auto YM2612_control_port_1_A_w = bound<at_port_w<YM2612Write, 0>, 1>;
+inline constexpr auto YM2612_data_port_1_A_w = bound<at_port_w<YM2612Write, 1>, 1>;
+inline constexpr auto YM2612_control_port_1_B_w = bound<at_port_w<YM2612Write, 2>, 1>;
+inline constexpr auto YM2612_data_port_1_B_w = bound<at_port_w<YM2612Write, 3>, 1>;
+inline constexpr auto YM2612_status_port_1_A_r = bound<at_port_r<YM2612Read, 0>, 1>;
+inline constexpr auto YM2612_read_port_1_r = bound<at_port_r<YM2612Read, 1>, 1>;
+inline constexpr auto YM2612_status_port_1_B_r = bound<at_port_r<YM2612Read, 2>, 1>;
