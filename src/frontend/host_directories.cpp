@@ -50,6 +50,15 @@ std::size_t basename_start(std::string_view path) {
     return separator == path.npos ? 0 : separator + 1;
 }
 
+/// Keeps errno as it was, for the message of a folder that could not be made.
+bool is_directory(const std::string& path) {
+    const int error = errno;
+    struct stat status;
+    const bool directory = stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    errno = error;
+    return directory;
+}
+
 void report_system_error(const char* what, const std::string& path) {
     const int error = errno;
     std::fprintf(stderr, "%s %s", what, path.c_str());
@@ -113,12 +122,16 @@ bool check_and_create_dir(std::string_view path) {
         report_system_error("Error opening", name);
         return false;
     }
-    if (mkdir(name.c_str(), 0775) != 0) {
+    // Another run started at the same moment may make the folder between the look and the making: a folder that is
+    // there once it was to be made is what was wanted.
+    if (frontend::make_directory(name.c_str()) != 0 && (errno != EEXIST || !is_directory(name))) {
         report_system_error("Error creating dir", name);
         return false;
     }
     return true;
 }
+
+int (*frontend::make_directory)(const char* path) = [](const char* path) { return mkdir(path, 0775); };
 
 const passwd* (*frontend::password_entry)() = []() -> const passwd* { return getpwuid(getuid()); };
 

@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using testing::ElementsAre;
@@ -339,6 +340,35 @@ TEST_F(Saves, AWriteThatCannotBeMadeEndsNoRunUnsaved) {
         testing::ExitedWithCode(0), "");
     EXPECT_EQ(read_file(BATTERY).size(), BATTERY_SIZE);
     EXPECT_TRUE(file_exists(".hoxel/cfg/gameboy.cfg"));
+}
+
+// Runs started together in a new folder each make the folders of their files: one that another run made between the
+// look and the making is there as it was wanted. Something else in its place is not.
+TEST_F(Saves, AFolderThatAnotherRunMakesFirstServesTheStart) {
+    const struct {
+        const char* what;
+        int (*other_run)(const char*);
+        int exit_code;
+    } cases[] = {
+        {"a folder", [](const char* path) { return mkdir(path, 0775); }, 0},
+        {"a file", [](const char* path) { return open(path, O_CREAT | O_WRONLY | O_CLOEXEC, 0666) < 0 ? -1 : 0; },
+         EXIT_FAILURE},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::filesystem::remove_all("cfg");
+        static int (*other_run)(const char*);
+        other_run = test.other_run;
+        const auto real_make = std::exchange(frontend::make_directory, [](const char* path) {
+            other_run(path);
+            return mkdir(path, 0775);
+        });
+        const RunResult run = play();
+        frontend::make_directory = real_make;
+        EXPECT_EQ(run.exit_code, test.exit_code) << run.errors;
+        EXPECT_EQ(count_of(run.errors, "Error creating dir ./cfg : File exists"), test.exit_code == 0 ? 0 : 1);
+        EXPECT_EQ(std::filesystem::is_directory("cfg"), test.exit_code == 0);
+    }
 }
 
 // A slot is named after the cartridge, as its battery is, and a state made with a cartridge of the same name but other
