@@ -49,11 +49,21 @@ bool save_screen_snapshot_as(FileHandle& file, const Bitmap& bitmap) {
     return written;
 }
 
+void (*snapshot_name_chosen)(const std::string& name) = [](const std::string&) {};
+
 bool save_screen_snapshot(const Bitmap& bitmap) {
     const std::string system{Machine->driver->name};
     std::string name = system.substr(0, 8);
-    while (kalp_faccess(name, FT_SNAPSHOT)) name = strprintf("%.4s%04d", system.c_str(), snapno++);
-    FilePtr file = kalp_fopen("", name, FT_SNAPSHOT, FileMode::WRITE);
+    FilePtr file;
+    // Another run that keeps its pictures in the same folder may make the free name first: the next free one is
+    // taken then. A name that cannot be made for another reason is a picture lost.
+    constexpr int MOST_TRIES = 1000;
+    for (int tries = 0; !file && tries < MOST_TRIES; ++tries) {
+        while (kalp_faccess(name, FT_SNAPSHOT)) name = strprintf("%.4s%04d", system.c_str(), snapno++);
+        snapshot_name_chosen(name);
+        file = kalp_fopen("", name, FT_SNAPSHOT, FileMode::WRITE);
+        if (!file && !kalp_faccess(name, FT_SNAPSHOT)) break;
+    }
     std::string reason;
     // A picture that could not be made whole is not kept, though every byte of it that was written reached the file.
     if (file && !save_screen_snapshot_as(*file, bitmap) && kalp_fwrite_failure(*file).empty()) {

@@ -1,6 +1,8 @@
 // Screen snapshots.
 #pragma once
 
+#include <string>
+
 class Bitmap;
 struct FileHandle;
 
@@ -9,5 +11,9 @@ inline int snapno = 0;
 
 /// Saves the screen as the user sees it, under the first free name in the snapshot folder.
 bool save_screen_snapshot(const Bitmap& bitmap);
+
+/// Called with each name that save_screen_snapshot found free, just before the file is made. A test may make the file
+/// first, as another run would that keeps its pictures in the same folder.
+extern void (*snapshot_name_chosen)(const std::string& name);
 
 bool save_screen_snapshot_as(FileHandle& file, const Bitmap& bitmap);

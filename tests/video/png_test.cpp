@@ -195,6 +195,27 @@ TEST_F(Snapshot, IsNeverWrittenThroughALink) {
     EXPECT_EQ(read_text_file("elsewhere/kept.png"), "kept\n");
 }
 
+// Another run that keeps its pictures in the same folder may make the name that was found free before it is made
+// here, as a picture or as a link: the picture takes the next free name, and what the other run made stays as it was.
+TEST_F(Snapshot, TakesTheNextFreeNameWhereAnotherRunTakesItFirst) {
+    ScreenMachine machine;
+    snapno = 0;
+    shell("mkdir elsewhere");
+    static int chosen;
+    chosen = 0;
+    const auto real_hook = std::exchange(snapshot_name_chosen, [](const std::string& name) {
+        if (++chosen == 1) shell("ln -s elsewhere/new.png " + name + ".png");
+        if (chosen == 2) write_file(name + ".png", "the other run's");
+    });
+    const bool saved = save_screen_snapshot(*Machine->screen_bitmap);
+    snapshot_name_chosen = real_hook;
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(chosen, 3);
+    EXPECT_EQ(shell("ls; ls elsewhere").output, "benc0000.png\nbenc0001.png\nbench.png\nelsewhere\n");
+    EXPECT_EQ(read_text_file("benc0000.png"), "the other run's");
+    EXPECT_EQ(shell("pngcheck -q benc0001.png").exit_code, 0);
+}
+
 // Where the folder is a file, or the file system takes no more, the picture is lost, which the user is told of with
 // the host's reason, and the run's count of lost saves, which makes its exit code, goes up; nothing is left behind.
 TEST_F(Snapshot, ThatCannotBeWrittenIsToldAndLeavesNothing) {
