@@ -119,6 +119,12 @@ void command_line_w(Offset, u8 level) {
         a800_serial_begin();
 }
 
+/// The board's PIA is documented as eight plain registers: PORTA and PORTB read the ports whatever bit 2 of PACTL and
+/// PBCTL says, PACTL and PBCTL read back as written, and the command line moves at every change of PBCTL's bit 3. The
+/// board carries a 6821, and it answers here as that chip does: with bit 2 clear, PORTA and PORTB give the direction
+/// registers, which the operating system sets up through them; bits 6 and 7 of PACTL and PBCTL are the chip's flags
+/// of its control lines, which nothing here raises, and not what was written there; and CB2 is the command line only
+/// while PBCTL's bit 5 makes it an output, as it does in both values that the operating system writes.
 void configure_pia(Model model) {
     pia_config(0, PIA_ALTERNATE_ORDERING,
                {.in_a_func = input_port_1_r,
