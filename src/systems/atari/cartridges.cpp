@@ -55,7 +55,8 @@ bool device_load_a800_cart(ImageSlot& image, std::span<const u8> file) {
 
 /// Taking a cartridge out is documented to switch the window at once, the left slot's to RAM and the right slot's to
 /// the left storage as ROM, even with no left cartridge in, which then shows the empty storage as a cartridge. Here
-/// the slot's storage is cleared and the windows show what the slots hold from the next reset on.
+/// the slot's storage is cleared and the windows show what the slots hold from the next reset on, as the operating
+/// system sizes the memory by the cartridges that it finds at a reset and a cartridge put in resets the machine.
 void device_unload_a800_cart(ImageSlot& image) {
     Board& b = atari_state.board;
     if (image_index_in_device(image) == 0) {
@@ -68,7 +69,10 @@ void device_unload_a800_cart(ImageSlot& image) {
 }
 
 /// A file larger than the window is refused rather than cut to its first 32 KB, and an empty one, which the console
-/// would take as a cartridge of nothing, is refused as none.
+/// would take as a cartridge of nothing, is refused as none. The window is cleared before the file is placed, where
+/// the documented load leaves what it held below a file of a size that its mirrors do not fill (such as 3 or 12 KB).
+/// A slot is emptied before each load, and the unload below clears the window too, so that part holds zeros either
+/// way; cleared here, the load does not hang on what ran before it.
 bool device_load_a5200_cart(ImageSlot& image, std::span<const u8> file) {
     const u32 size = u32(file.size());
     if (size == 0) return image_refuse(image, "the cartridge is empty");
