@@ -99,6 +99,9 @@ template <int depth, u32 size, bool hires> void draw_tiles(LayerLine& out, int l
                 draw_entry(column, load_le<u16>(entry));
             continue;
         }
+        // An entry past the end of video RAM draws nothing. The documented renderer draws nothing only where the run
+        // of entries starts past the end, and reads the entries that a run reaches past it from the start of video
+        // RAM: whether the entry at such an address showed would hang on the scroll, which places the runs.
         for (u32 at = address; column < end; ++column, at += 2) {
             if (at < VRAM_SIZE)
                 draw_entry(column, load_le<u16>(vram + at));

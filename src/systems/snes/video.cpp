@@ -175,7 +175,10 @@ void snes_colour_math(ColorSpan<width> colors, const SnesScanline<width>& main, 
 /// In 16 bits, where each pen is its own colour, the colours are made in the bitmap's row itself.
 bool makes_colors_in_place() { return tmpbitmap.depth() == 16; }
 
-/// The row is as wide as any mode, which may be the mode in which the frame is shown.
+/// The row is as wide as any mode, which may be the mode in which the frame is shown. A line of low resolution ends in
+/// the backdrop, from column 256 to 511. The machine is documented to copy there the first 512 columns of its line,
+/// which beyond column 256 hold what the layers drew past the right edge, the tiles that the edge cuts: in a frame
+/// shown in high resolution, each such line would have a strip of cut tiles beside it.
 template <int width> void show(ColorSpan<width> colors, int line) {
     with_pixel_type(tmpbitmap, [&]<typename Pixel>(Pixel) {
         Pixel* row = tmpbitmap.row<Pixel>(line);
