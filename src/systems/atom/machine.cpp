@@ -79,7 +79,10 @@ void porta_w(Offset, u8 data) {
     board.port_a = data;
 }
 
-/// The selected row's keys in bits 0-5, Ctrl and Shift in 6 and 7. Rows 10-15 have no keys.
+/// The selected row's keys in bits 0-5, Ctrl and Shift in 6 and 7. Rows 10-15 have no keys, and no key is held in
+/// them. The board is documented to read them from the input ports after the ten rows': rows 10 and 11 would read the
+/// low bits of the Ctrl and Rept ports, which no key drives, and rows 12 to 15 ports that the machine does not have.
+/// All of those read 0, as if every key of the row were held.
 u8 portb_r(Offset) {
     const int row = board.port_a & 15;
     const u8 keys = row < KEYBOARD_ROWS ? u8(readinputport(row + 1)) : 0xFF;
