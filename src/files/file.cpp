@@ -19,6 +19,7 @@
 #include "base/text.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 
@@ -129,6 +130,15 @@ u64 kalp_ftell(const FileHandle& file) { return file.kind == FILE_HOST ? osd_fte
 
 u64 kalp_fsize(const FileHandle& file) {
     return file.kind == FILE_HOST ? osd_fsize(*file.file) : file.data.size() + file.unread;
+}
+
+bool kalp_fwithin(const FileHandle& file, u64 limit, std::string_view description) {
+    const u64 size = kalp_fsize(file);
+    if (size <= limit) return true;
+    std::fprintf(stderr, "error: %s holds %llu bytes, more than the %llu that one may hold, ignoring it\n",
+                 printable(description).c_str(), static_cast<unsigned long long>(size),
+                 static_cast<unsigned long long>(limit));
+    return false;
 }
 
 bool kalp_feof(const FileHandle& file) { return file.kind == FILE_HOST ? osd_feof(*file.file) : file.eof; }

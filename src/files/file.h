@@ -129,6 +129,11 @@ bool kalp_fseek(FileHandle& file, s64 offset, SeekFrom origin = SeekFrom::START)
 u64 kalp_ftell(const FileHandle& file);
 u64 kalp_fsize(const FileHandle& file);
 
+/// False for a file longer than `limit`, with a word on standard error that names it as `description` ("ctrlr file
+/// pad/default.ini"): a reader that takes a file whole, or line by line to its end, would otherwise hold or read
+/// through gigabytes of a file that no real one comes near.
+bool kalp_fwithin(const FileHandle& file, u64 limit, std::string_view description);
+
 /// A host file is at its end as soon as the position is; a file in memory once a read has run short.
 bool kalp_feof(const FileHandle& file);
 

@@ -66,12 +66,7 @@ void process_ctrlr_file(const std::string& controller, const std::string& name) 
 
     const std::string shown_name = (controller.empty() ? name : controller + '/' + name) + ".ini";
     std::fprintf(stderr, "trying to parse ctrlr file %s\n", printable(shown_name).c_str());
-    if (const u64 size = kalp_fsize(*file); size > LONGEST_FILE) {
-        std::fprintf(
-            stderr, "error: ctrlr file %s holds %llu bytes, more than the %llu that one may hold, ignoring it\n",
-            shown_name.c_str(), static_cast<unsigned long long>(size), static_cast<unsigned long long>(LONGEST_FILE));
-        return;
-    }
+    if (!kalp_fwithin(*file, LONGEST_FILE, "ctrlr file " + shown_name)) return;
     std::string text;
     for (std::string line; kalp_fgets(*file, line);) text += line + '\n';
     OptionRegistry registry = keyword_options();

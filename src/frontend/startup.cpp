@@ -156,6 +156,17 @@ bool open_recording(FilePtr& file, const SystemDriver& system) {
     return false;
 }
 
+/// A language file is read line by line to its end, to find the few hundred lines that it may translate; one that is
+/// far longer than any translation is refused with a word, as its gigabytes would be read through at every start.
+constexpr u64 LONGEST_LANGUAGE_FILE = 16_MiB;
+
+FilePtr open_language_file(const std::string& name) {
+    FilePtr file = kalp_fopen("", name, FT_LANGUAGE);
+    const std::string shown_name = name.find('.', 1) == name.npos ? name + ".lng" : name;
+    if (file && !kalp_fwithin(*file, LONGEST_LANGUAGE_FILE, "language file " + shown_name)) return nullptr;
+    return file;
+}
+
 const SystemDriver* choose_system(const OptionRegistry& registry, DriverList systems) {
     const std::string& name = config.startup.system_name;
     if (name.empty()) {
@@ -187,7 +198,7 @@ bool run_system(OptionRegistry& registry, DriverList systems) {
     // failed, and then runs nothing; here the recording opens only once the display is up, so that a run that is
     // never made leaves no recording of nothing.
     if (!sysdep_init() || !open_recording(files.record, *system)) return false;
-    files.language = kalp_fopen("", config.startup.language, FT_LANGUAGE);
+    files.language = open_language_file(config.startup.language);
     options.playback_file = files.playback.get();
     options.record_file = files.record.get();
     options.language_file = files.language.get();

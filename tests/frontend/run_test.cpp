@@ -16,6 +16,7 @@
 #include "support/sound_measure.h"
 #include "test_card.h"
 #include "ui/notices.h"
+#include "ui/strings.h"
 #include "video/bitmap.h"
 #include "video/palette.h"
 #include "video/screen.h"
@@ -661,6 +662,21 @@ TEST_F(Running, AControllerFileFarLongerThanAnyIsRefusedUnread) {
     EXPECT_THAT(run(script).errors, HasSubstr("trying to parse ctrlr file default.ini\n"
                                               "error: ctrlr file default.ini holds 16777217 bytes, more than the "
                                               "16777216 that one may hold, ignoring it\n"));
+}
+
+// So is a language file, which would be read through to its end at every start.
+TEST_F(Running, ALanguageFileFarLongerThanAnyIsRefusedUnread) {
+    write_file("deutsch.lng", "[Strings]\nOn\nAn\n");
+    std::string shown;
+    RunScript script{.arguments = {"-language", "deutsch"}, .frames = 1, .capture_output = true};
+    script.on_frame = [&](int) { shown = ui_getstring(STR_ON); };
+    const std::string refusal = "error: language file deutsch.lng holds 16777217 bytes, more than the 16777216 that "
+                                "one may hold, ignoring it\n";
+    EXPECT_THAT(run(script).errors, testing::Not(HasSubstr(refusal)));
+    EXPECT_EQ(shown, "An");
+    std::filesystem::resize_file("deutsch.lng", 16_MiB + 1);
+    EXPECT_THAT(run(script).errors, HasSubstr(refusal));
+    EXPECT_EQ(shown, "On");
 }
 
 TEST_F(Running, MemoryIsReadAtTheEndHoweverTheRunEnds) {
