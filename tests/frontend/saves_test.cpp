@@ -522,6 +522,13 @@ std::vector<u8> file_of(std::size_t length, std::string_view start = {}) {
 // Each device takes the longest file that its formats allow, and refuses one a byte longer before reading it, with
 // both lengths.
 TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
+    // A PS-X EXE whose text fills RAM.
+    std::vector<u8> exe = file_of(2048 + 2_MiB, "PS-X EXE");
+    exe[28 + 2] = 0x20;
+    // An Ace snapshot whose every byte is escaped, three in the file for one in memory, and its end mark.
+    std::vector<u8> ace;
+    for (std::size_t i = 0; i < 0x6000; ++i) ace.insert(ace.end(), {0xED, 0x01, u8(i)});
+    ace.insert(ace.end(), {0xED, 0x00});
     const struct {
         const char* system;
         const char* device;
@@ -545,6 +552,12 @@ TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
         {"studio2", "-cart", "game.bin", file_of(0xFC00)},
         {"vip", "-cart", "game.bin", file_of(0x7C00)}, // below the monitor
         {"apexc", "-cyln", "drum.apc", file_of(4096)},
+        {"jaguar", "-cart", "game.jag", file_of(6_MiB)}, // the cartridge window
+        {"jupiter", "-cart", "game.ace", ace},
+        {"psx", "-quik", "game.exe", exe},
+        {"ti85", "-dump", "game.sav", file_of(32'976)},
+        {"ti86", "-dump", "game.sav", file_of(131'284)},
+        {"microtan", "-dump", "game.m65", file_of(157 + 64_KiB, std::string_view("\0\0\xFF\xFF", 4))}, // all 64 KB
     };
     for (const auto& [system, device, name, longest] : cases) {
         SCOPED_TRACE(system);

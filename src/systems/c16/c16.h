@@ -77,6 +77,8 @@ u8 c364_speech_r(Offset offset);
 void c364_speech_w(Offset offset, u8 data);
 
 // The cartridge slot: the images are copied at every reset.
+/// The longest file that a slot takes: a program file's load address and the whole of the cartridges' 128 KB.
+constexpr u64 LONGEST_CARTRIDGE_FILE = 2 + 0x20000;
 bool device_load_c16_rom(ImageSlot& image, std::span<const u8> file);
 void device_unload_c16_rom(ImageSlot& image);
 void c16_load_cartridges();

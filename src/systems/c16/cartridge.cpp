@@ -12,6 +12,7 @@ namespace c16 {
 namespace {
 
 constexpr std::size_t CARTRIDGES = 0x20000, REGION_END = 0x40000;
+static_assert(LONGEST_CARTRIDGE_FILE == 2 + REGION_END - CARTRIDGES);
 
 struct Cartridge {
     std::span<const u8> data; ///< within its image's file; empty for none

@@ -74,8 +74,11 @@ bool quickload_load_cbm_c16(ImageSlot& image, std::span<const u8> file) {
 }
 
 void c16_device_config(DeviceConfigBlock& config) {
-    config.add(cartslot_specify(
-        {.count = 2, .extensions = "bin rom", .load = device_load_c16_rom, .unload = device_unload_c16_rom}));
+    config.add(cartslot_specify({.count = 2,
+                                 .extensions = "bin rom",
+                                 .max_size = LONGEST_CARTRIDGE_FILE,
+                                 .load = device_load_c16_rom,
+                                 .unload = device_unload_c16_rom}));
     config.add(cbm_drive_floppy_specify());
     config.add(cbm_quickload_specify(quickload_load_cbm_c16));
     config.add(cbm_tape_specify());
@@ -83,8 +86,11 @@ void c16_device_config(DeviceConfigBlock& config) {
 
 /// The drive's one floppy takes the place of the simulated drives'.
 void drive_device_config(DeviceConfigBlock& config) {
-    config.add(cartslot_specify(
-        {.count = 2, .extensions = "bin rom", .load = device_load_c16_rom, .unload = device_unload_c16_rom}));
+    config.add(cartslot_specify({.count = 2,
+                                 .extensions = "bin rom",
+                                 .max_size = LONGEST_CARTRIDGE_FILE,
+                                 .load = device_load_c16_rom,
+                                 .unload = device_unload_c16_rom}));
     config.add(cbm_quickload_specify(quickload_load_cbm_c16));
     config.add(cbm_tape_specify());
     config.add(vc1541_floppy_specify());

@@ -49,6 +49,8 @@ extern const WriteMap main_writemem, gpu_writemem, dsp_writemem;
 
 void machine_init_jaguar();
 void init_jaguar();
+/// The cartridge window's 6 MB, and so the longest cartridge.
+constexpr u32 CART_SIZE = 0x600000;
 bool device_load_jaguar_cart(ImageSlot& image, std::span<const u8> file);
 
 // Tom.

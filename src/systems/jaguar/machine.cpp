@@ -16,7 +16,7 @@
 namespace jaguar {
 namespace {
 
-constexpr Offset CART_START = 0x800000, CART_SIZE = 0x600000, BOOT_START = 0xE00000;
+constexpr Offset CART_START = 0x800000, BOOT_START = 0xE00000;
 constexpr u32 SHARED_RAM_SIZE = 2_MiB;
 constexpr u32 CLEARED_AT_RESET = 4_MiB; ///< the shared RAM and the region behind its mirror
 

@@ -59,6 +59,7 @@ void device_config_jaguar(DeviceConfigBlock& config) {
     config.add(cartslot_specify({
         .extensions = "jag abs bin rom",
         .flags = DEVICE_MUST_BE_LOADED,
+        .max_size = CART_SIZE,
         .load = device_load_jaguar_cart,
     }));
 }

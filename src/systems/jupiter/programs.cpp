@@ -16,6 +16,11 @@ constexpr Offset SNAPSHOT_START = 0x2000;
 constexpr std::size_t SNAPSHOT_SIZE = 0x6000;
 constexpr u8 ESCAPE = 0xED;
 constexpr std::size_t TAPE_HEADER_SIZE = 25;
+/// The longest snapshot that says something: each of its bytes escaped, three in the file for one in memory, and the
+/// end mark. The machine's loader takes a file of any length, as the pair that stands for nothing may come any number
+/// of times and what follows the end mark is never looked at; here a longer file is turned down before it is read,
+/// where it would be read whole to find its end.
+constexpr std::size_t LONGEST_SNAPSHOT = 3 * SNAPSHOT_SIZE + 2;
 
 struct Snapshot {
     std::vector<u8> memory;
@@ -148,7 +153,10 @@ void write_tape(const Tape& tape) {
 } // namespace
 
 DeviceDescriptor jupiter_snapshot_device() {
-    return cartslot_specify({.extensions = "ace", .load = device_load_jupiter_ace, .unload = device_unload_jupiter});
+    return cartslot_specify({.extensions = "ace",
+                             .max_size = LONGEST_SNAPSHOT,
+                             .load = device_load_jupiter_ace,
+                             .unload = device_unload_jupiter});
 }
 
 DeviceDescriptor jupiter_tape_device() {

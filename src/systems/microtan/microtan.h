@@ -52,6 +52,10 @@ void microtan_make_chunky_patterns();
 
 // Files.
 bool snapshot_load_microtan(ImageSlot& image, std::span<const u8> file);
+/// The longest snapshot: the long form, with the whole 64 KB of memory. A longer file is turned down as it is mounted,
+/// before it is read, and so stops the start as any image refused there does; the loader, which would read it whole
+/// first, refuses only one of another length below it, after which the machine runs on as it was.
+constexpr std::size_t LONGEST_SNAPSHOT = 64_KiB + 157;
 bool quickload_load_microtan_hexfile(ImageSlot& image, std::span<const u8> file);
 
 } // namespace microtan

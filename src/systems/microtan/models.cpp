@@ -80,7 +80,8 @@ constexpr double LOAD_DELAY = 0.5;
 
 void microtan_device_config(DeviceConfigBlock& config) {
     config.add(cassette_device_specify());
-    config.add(snapquick_specify(DEVICE_SNAPSHOT, "m65", snapshot_load_microtan, LOAD_DELAY));
+    config.add(snapquick_specify(DEVICE_SNAPSHOT, "m65", snapshot_load_microtan, LOAD_DELAY)).max_size =
+        LONGEST_SNAPSHOT;
     config.add(snapquick_specify(DEVICE_QUICKLOAD, "hex", quickload_load_microtan_hexfile, LOAD_DELAY));
 }
 

@@ -25,6 +25,7 @@ constexpr std::size_t SHORT_SIZE = SHORT_MEMORY + CELL_FLAGS + REGISTERS; // 826
 constexpr std::size_t FLAGS_AT = SHORT_MEMORY, REGISTERS_AT = SHORT_MEMORY + CELL_FLAGS;
 /// What the long form adds to its memory: the header, the chips and the short form's tail.
 constexpr std::size_t LONG_EXTRA = 158;
+static_assert(LONGEST_SNAPSHOT == 64_KiB + LONG_EXTRA - 1);
 constexpr Offset BFFX = 0xBFF0;
 
 /// PC low, PC high, P, A, X, Y, S.

@@ -14,6 +14,7 @@ namespace psx {
 namespace {
 
 constexpr u32 HEADER_SIZE = 2048;
+static_assert(LONGEST_EXE == HEADER_SIZE + RAM_SIZE);
 constexpr u32 SHELL = 0x80030000;
 
 struct Program {

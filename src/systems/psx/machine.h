@@ -66,6 +66,11 @@ void psx_serial_w(Offset offset, u32 data, u32 mem_mask);
 
 /// The quickload device's routine: holds a PS-X EXE until the firmware reaches its shell.
 bool psxexe_load(struct ImageSlot& image, std::span<const u8> file);
+/// The longest PS-X EXE that the device takes: the 2 KB header and a text that fills RAM. The loader reads only the
+/// text that the header gives, and would take a file with any bytes after it, read whole first. A longer file is
+/// turned down as it is mounted, before it is read, and so stops the start as any image refused there does, where one
+/// that the loader refuses leaves the firmware to start alone.
+constexpr u32 LONGEST_EXE = 2048 + RAM_SIZE;
 
 extern const ReadMap psx_read_map;
 extern const WriteMap psx_write_map;

@@ -33,7 +33,7 @@ void construct_psx(MachineDescription& machine) {
 }
 
 void psx_device_config(DeviceConfigBlock& config) {
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "exe", psxexe_load));
+    config.add(snapquick_specify(DEVICE_QUICKLOAD, "exe", psxexe_load)).max_size = LONGEST_EXE;
 }
 
 /// Main RAM and the scratchpad start empty; the firmware's words are little-endian.

@@ -68,6 +68,10 @@ void restore_snapshot(const SnapshotPorts& ports, std::span<const u8> ti86_ram);
 
 /// "sav" files, of the TI-85 and TI-86.
 bool snapshot_load_ti8x(ImageSlot& image, std::span<const u8> file);
+/// A snapshot's one length on each calculator. A longer file is turned down as it is mounted, before it is read, and
+/// so stops the start as any image refused there does; the loader, which would read it whole first, refuses only a
+/// shorter one, after which the calculator runs on as it was.
+constexpr std::size_t TI85_SNAPSHOT_SIZE = 32'976, TI86_SNAPSHOT_SIZE = 131'284;
 
 void palette_init_ti85(std::span<u16> color_table, std::span<const u8>);
 void video_update_ti85(Bitmap& bitmap, const Rect& clip);

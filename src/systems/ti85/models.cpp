@@ -60,12 +60,12 @@ void construct_ti86(MachineDescription& machine) {
 
 void device_config_ti85(DeviceConfigBlock& config) {
     add_link_device(config, "85p 85s 85i 85n 85c 85l 85k 85m 85v 85d 85e 85r 85g 85b");
-    config.add(snapquick_specify(DEVICE_SNAPSHOT, "sav", snapshot_load_ti8x));
+    config.add(snapquick_specify(DEVICE_SNAPSHOT, "sav", snapshot_load_ti8x)).max_size = TI85_SNAPSHOT_SIZE;
 }
 
 void device_config_ti86(DeviceConfigBlock& config) {
     add_link_device(config, "86p 86s 86i 86n 86c 86l 86k 86m 86v 86d 86e 86r 86g");
-    config.add(snapquick_specify(DEVICE_SNAPSHOT, "sav", snapshot_load_ti8x));
+    config.add(snapquick_specify(DEVICE_SNAPSHOT, "sav", snapshot_load_ti8x)).max_size = TI86_SNAPSHOT_SIZE;
 }
 
 /// The address space, then the ROM.

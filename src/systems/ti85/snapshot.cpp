@@ -10,7 +10,6 @@ namespace ti85 {
 namespace {
 
 constexpr std::size_t REGISTERS = 64, RAM = 148;
-constexpr std::size_t TI85_SIZE = 32'976, TI86_SIZE = 131'284;
 
 /// Each register has a slot of four bytes, of which the low ones count.
 constexpr std::pair<Z80Register, std::size_t> WORD_REGISTERS[] = {
@@ -38,7 +37,7 @@ constexpr PortLayout TI86_PORTS = {4, 8, 12, 16, NONE, 44, 48, 52, 60};
 bool snapshot_load_ti8x(ImageSlot& image, std::span<const u8> file) {
     logerror("Snapshot loading\n");
     const Model model = calculator_state().model;
-    const std::size_t size = model == TI85 ? TI85_SIZE : model == TI86 ? TI86_SIZE : 0;
+    const std::size_t size = model == TI85 ? TI85_SNAPSHOT_SIZE : model == TI86 ? TI86_SNAPSHOT_SIZE : 0;
     if (file.size() != size) {
         logerror("Incomplete snapshot file\n");
         return image_refuse(image, "a snapshot of this calculator holds %zu bytes, not %zu", size, file.size());

@@ -16,6 +16,8 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 namespace {
 
 using Bytes = std::vector<u8>;
@@ -294,6 +296,15 @@ TEST_F(C16Family, RefusesCartridgesThatAreEmptyCutOrTooLong) {
         EXPECT_NE(run.exit_code, 0) << file;
         EXPECT_THAT(run.output + run.errors, HasSubstr(file)) << file;
     }
+    // One longer than any that the slot takes, a program file's load address and the whole of the cartridges' space,
+    // is refused from its length before it is read; the rest of it is a hole in the file.
+    write_file("huge.rom", Bytes{});
+    std::filesystem::resize_file("huge.rom", 2 + 0x20000 + 1);
+    const RunResult run =
+        run_program({.arguments = {"c16", "-cart", "./huge.rom"}, .frames = 3, .capture_output = true});
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_THAT(run.errors, HasSubstr("./huge.rom: the file is too large (131075 bytes, where this device takes at "
+                                      "most 131074)"));
 }
 
 TEST_F(C16Family, TheC364sSpeechPortTellsTheEndOfSpeech) {

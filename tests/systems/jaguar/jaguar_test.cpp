@@ -106,7 +106,9 @@ TEST_F(Jaguar, StartsFromTheBootRomsVectorsWithMirrorsAndAMatrixOfControls) {
 
 TEST_F(Jaguar, RefusesCartridgesOfNoWholeLong) {
     for (const auto& [file, message] :
-         {std::pair{Bytes{1, 2, 3}, "multiple of 4"}, {Bytes{}, "too short"}, {Bytes(6_MiB + 4), "too long"}}) {
+         {std::pair{Bytes{1, 2, 3}, "multiple of 4"},
+          {Bytes{}, "too short"},
+          {Bytes(6_MiB + 4), "the file is too large (6291460 bytes, where this device takes at most 6291456)"}}) {
         write_file("bios/jaguar/jagboot.rom", boot_rom);
         write_file("game.jag", file);
         const RunResult run = run_program({.arguments = {"jaguar", "-cart", "./game.jag"}, .capture_output = true});

@@ -702,7 +702,9 @@ TEST_F(PsxExe, AFileThatIsNotAProgramIsRefusedAndTheFirmwareRunsAlone) {
         {"invalid header id", [](Exe& exe) { exe.id = "PS-X EXF"; }},
         {"invalid size", [](Exe& exe) { exe.length = static_cast<u32>(exe.text.size() + 1); }},
         {"invalid size", [](Exe& exe) { exe.length = 0xFFFFFFF0; }},
-        {"invalid size", [](Exe& exe) { exe.text.resize(RAM_SIZE + 4); }}, // all there, but more than RAM holds
+        // All there, but more than RAM holds: refused as it is mounted, before it is read, which stops the start.
+        {"the file is too large (2099204 bytes, where this device takes at most 2099200)",
+         [](Exe& exe) { exe.text.resize(RAM_SIZE + 4); }, SIZE_MAX, false},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.why);

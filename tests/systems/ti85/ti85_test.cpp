@@ -140,12 +140,16 @@ TEST(Ti85, SnapshotsResumeTheirProgramWithTheirRamAndPorts) {
     }
 }
 
+// One a byte short is refused by the loader, and the calculator runs on as it was; one a byte long is refused as it
+// is mounted, before it is read, which stops the start.
 TEST(Ti85, ASnapshotOfTheWrongSizeIsRefused) {
     if (read_guest("ti85_firmware").empty()) GTEST_SKIP() << skip_reason();
     std::vector<u8> cut = snapshot(false, 1), long_file = cut;
     cut.pop_back();
     long_file.push_back(0);
-    for (const auto& file : {cut, long_file}) {
+    for (const auto& [file, message] :
+         {std::pair{cut, "holds 32976 bytes, not 32975"},
+          {long_file, "the file is too large (32977 bytes, where this device takes at most 32976)"}}) {
         const ScratchFolder folder;
         install(MODELS[1]);
         write_file("a.sav", file);
@@ -153,8 +157,13 @@ TEST(Ti85, ASnapshotOfTheWrongSizeIsRefused) {
                                               .frames = 20,
                                               .peeks = {{0, 0x9100}},
                                               .capture_output = true});
-        EXPECT_THAT(result.output + result.errors, testing::HasSubstr("32976"));
-        EXPECT_THAT(result.memory, ElementsAre(ElementsAre(0)));
+        EXPECT_THAT(result.output + result.errors, testing::HasSubstr(message));
+        if (file == cut) {
+            EXPECT_EQ(result.exit_code, 0);
+            EXPECT_THAT(result.memory, ElementsAre(ElementsAre(0)));
+        } else {
+            EXPECT_NE(result.exit_code, 0);
+        }
     }
 }
 } // namespace
