@@ -43,9 +43,21 @@ struct PngInfo {
 /// gigabytes.
 inline constexpr u64 PNG_LONGEST_FILE = 1024_MiB;
 
-/// Reads a whole image. On failure `info` is left as it was.
-bool png_read(std::span<const u8> bytes, PngInfo& info);
-bool png_read_file(FileHandle& file, PngInfo& info);
+/// The largest image that a caller takes. A file of a few kilobytes may claim gigabytes of pixels, so one beyond this
+/// is refused from its header, before any of its pixels are inflated.
+struct PngLimit {
+    u32 width = UINT32_MAX, height = UINT32_MAX;
+    u64 pixels = UINT64_MAX;
+
+    bool admits(u32 image_width, u32 image_height) const {
+        return image_width <= width && image_height <= height && u64{image_width} * image_height <= pixels;
+    }
+};
+
+/// Reads a whole image. On failure `info` is left as it was; but for an image beyond `limit`, whose width and height
+/// it then holds, with nothing else.
+bool png_read(std::span<const u8> bytes, PngInfo& info, const PngLimit& limit = {});
+bool png_read_file(FileHandle& file, PngInfo& info, const PngLimit& limit = {});
 
 /// Reads only the header and the "Screen" text; true when there is a valid one.
 bool png_read_info(FileHandle& file, PngInfo& info);

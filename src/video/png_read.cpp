@@ -59,18 +59,20 @@ std::optional<Chunk> read_chunk(ByteReader& file) {
     return chunk;
 }
 
-/// Hands `take` each chunk before IEND, with a reader of its fields. A chunk too short for them fails the file.
+/// Hands `take` each chunk before IEND, with a reader of its fields, until it answers false. A chunk too short for its
+/// fields fails the file, and so does an answer of false.
 bool read_chunks(std::span<const u8> bytes, auto take) {
     ByteReader file(bytes);
     if (!png_verify_signature(file)) return false;
     while (const auto chunk = read_chunk(file)) {
         if (chunk->type == "IEND") return true;
         ByteReader fields(chunk->data);
-        take(*chunk, fields);
+        const bool go_on = take(*chunk, fields);
         if (!fields.ok()) {
             logerror("PNG chunk %s is too short\n", chunk->type.c_str());
             break;
         }
+        if (!go_on) break;
     }
     return false;
 }
@@ -242,11 +244,24 @@ std::optional<std::array<int, 4>> parse_screen_location(const std::string& text)
 
 } // namespace
 
-bool png_read(std::span<const u8> bytes, PngInfo& info) {
+bool png_read(std::span<const u8> bytes, PngInfo& info, const PngLimit& limit) {
     PngInfo read;
     std::vector<u8> compressed;
-    const auto take = [&](const Chunk& chunk, ByteReader& fields) { take_chunk(chunk, fields, read, compressed); };
-    if (!read_chunks(bytes, take) || !derive_sizes(read)) return false;
+    bool too_large = false;
+    // Each header is weighed as it comes, so that nothing after one that is too large, its image data included, is
+    // even copied.
+    const auto take = [&](const Chunk& chunk, ByteReader& fields) {
+        take_chunk(chunk, fields, read, compressed);
+        too_large = chunk.type == "IHDR" && fields.ok() && !limit.admits(read.width, read.height);
+        if (too_large)
+            logerror("PNG image of %u x %u pixels is larger than its reader takes\n", read.width, read.height);
+        return !too_large;
+    };
+    if (!read_chunks(bytes, take)) {
+        if (too_large) info = {.width = read.width, .height = read.height};
+        return false;
+    }
+    if (!derive_sizes(read)) return false;
 
     const auto filtered = png_inflate_image(read, compressed);
     if (!filtered) return false;
@@ -255,15 +270,17 @@ bool png_read(std::span<const u8> bytes, PngInfo& info) {
     return true;
 }
 
-bool png_read_file(FileHandle& file, PngInfo& info) { return png_read(kalp_fread_all(file, PNG_LONGEST_FILE), info); }
+bool png_read_file(FileHandle& file, PngInfo& info, const PngLimit& limit) {
+    return png_read(kalp_fread_all(file, PNG_LONGEST_FILE), info, limit);
+}
 
 bool png_read_info(FileHandle& file, PngInfo& info) {
     bool found = false;
     const auto take = [&](const Chunk& chunk, ByteReader& fields) {
         if (chunk.type == "IHDR") read_header(fields, info);
-        if (chunk.type != "tEXt") return;
+        if (chunk.type != "tEXt") return true;
         const Text text = read_text(fields);
-        if (text.keyword != "Screen") return;
+        if (text.keyword != "Screen") return true;
         if (const auto location = parse_screen_location(text.text)) {
             info.screen_location = *location;
             found = true;
@@ -272,6 +289,7 @@ bool png_read_info(FileHandle& file, PngInfo& info) {
         } else {
             logerror("Invalid %s value %s\n", text.keyword.c_str(), text.text.c_str());
         }
+        return true;
     };
     return read_chunks(kalp_fread_all(file, PNG_LONGEST_FILE), take) && found;
 }

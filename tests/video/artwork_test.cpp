@@ -22,6 +22,12 @@ using testing::HasSubstr;
 
 namespace {
 
+std::size_t occurrences(const std::string& text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
 /// The screen is 32 x 16 pixels.
 struct Artwork : testing::Test {
     Artwork() { search_paths[FT_ARTWORK] = search_paths[FT_SNAPSHOT] = "."; }
@@ -139,18 +145,51 @@ TEST_F(Artwork, AnOverlayThatDoesNotMixReplacesOnlyDarkerOnes) {
     EXPECT_EQ(picture.at(24, 8), 0u);
 }
 
-TEST_F(Artwork, ManyLargePiecesAreRefused) {
+// An image's header may claim any size, in a file of a few bytes. One larger than an image may be is refused from its
+// header, before any of its data is even copied, and told of once, with its size, however many pieces name it; its
+// pieces go without it, and the rest of the artwork is shown.
+TEST_F(Artwork, AnImageTooLargeIsRefusedFromItsHeader) {
+    write_file("bench/huge.png", PngFile{.width = 65535, .height = 65535, .rows = {0, 0}}.bytes());
+    write_file("bench/wide.png", PngFile{.width = 70000, .rows = {0, 0}}.bytes());
+    add("bezel", {-8, -1, 0, 15}, 0xFF00FF00);
+    for (const char* name : {"huge", "wide", "huge"})
+        description += strprintf("%s:\nlayer=bezel\nfile=%s.png\nposition=0,0,1,1\n", name, name);
+    const LogCapture log;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(open());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning: artwork image bench/huge.png is 65535 x 65535 pixels, larger than an image may be (16777216 "
+              "pixels, 65535 a side); it is left out\n"
+              "warning: artwork image bench/wide.png is 70000 x 1 pixels, larger than an image may be (16777216 "
+              "pixels, 65535 a side); it is left out\n");
+    EXPECT_THAT(log.text(), HasSubstr("PNG image of 65535 x 65535 pixels is larger than its reader takes"));
+    EXPECT_EQ(occurrences(log.text(), "Reading PNG chunk IDAT"), 2) << "only the small image's data is read";
+    plot(0, 0, 0x123456);
+    const Picture picture = frame();
+    EXPECT_EQ(picture.at(0, 0), 0x00FF00u);
+    EXPECT_EQ(picture.at(8, 0), 0x123456u);
+}
+
+// Each image is weighed by its header against what is left of the total before it is read: the pieces whose images
+// would pass it go without them, told of once, and the others are shown.
+TEST_F(Artwork, ImagesBeyondTheTotalAreLeftOut) {
     const std::vector<u8> rows(std::size_t{4096 / 8 + 1} * 4096);
     write_file("bench/large.png", PngFile{.width = 4096, .height = 4096, .bit_depth = 1, .rows = rows}.bytes());
+    for (int i = 0; i < 6; ++i) description += strprintf("p%d:\nlayer=bezel\nfile=large.png\nposition=0,0,1,1\n", i);
+    const LogCapture log;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(open());
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                HasSubstr("leaves out the images of 2 pieces, which would pass the 67108864 pixels"));
+    EXPECT_EQ(occurrences(log.text(), "Reading PNG chunk IDAT"), 2 * 4);
+}
+
+TEST_F(Artwork, ManyLargePiecesAreRefused) {
     write_file("bench/small.png", rgba_png(1, 1, {0xFFFFFFFF}));
-    for (const auto& [piece, message] : {std::pair("file=large.png\nposition=0,0,1,1\n", "images are too large"),
-                                         {"file=small.png\nposition=0,0,4000,4000\n", "pieces are too large"}}) {
-        description.clear();
-        for (int i = 0; i < 6; ++i) description += std::string("p:\nlayer=bezel\n") + piece;
-        const LogCapture log;
-        EXPECT_FALSE(open());
-        EXPECT_THAT(log.text(), HasSubstr(message));
-    }
+    for (int i = 0; i < 6; ++i) description += "p:\nlayer=bezel\nfile=small.png\nposition=0,0,4000,4000\n";
+    const LogCapture log;
+    EXPECT_FALSE(open());
+    EXPECT_THAT(log.text(), HasSubstr("pieces are too large"));
 }
 
 TEST_F(Artwork, PiecesAreOrderedHiddenAndSwitchedOff) {

@@ -85,6 +85,23 @@ TEST(PngReader, RefusesDamagedFiles) {
     }
 }
 
+// A caller's limit is applied to the header as it comes: an image beyond it leaves only its size, with nothing of its
+// data read.
+TEST(PngReader, RefusesAnImageBeyondItsCallersLimitFromItsHeader) {
+    constexpr PngLimit LIMIT = {.width = 4, .height = 3, .pixels = 10};
+    for (const auto& [width, height, admitted] :
+         {std::tuple(4u, 2u, true), {5u, 1u, false}, {1u, 4u, false}, {4u, 3u, false}, {3u, 3u, true}}) {
+        std::vector<u8> rows;
+        for (u32 y = 0; y < height; ++y) rows.insert(rows.end(), width + 1, 0);
+        PngInfo info{.bit_depth = 4};
+        const LogCapture log;
+        EXPECT_EQ(png_read(PngFile{.width = width, .height = height, .rows = rows}.bytes(), info, LIMIT), admitted);
+        EXPECT_EQ(log.text().find("IDAT") != std::string::npos, admitted) << width << " x " << height;
+        EXPECT_EQ(std::pair(info.width, info.height), std::pair(width, height));
+        EXPECT_EQ(info.bit_depth, admitted ? 8 : 0);
+    }
+}
+
 TEST(PngReader, FindsTheScreenLocation) {
     PngInfo info;
     const auto scan = [&](std::string_view text) {

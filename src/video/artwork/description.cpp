@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 namespace artwork {
@@ -112,18 +113,21 @@ bool validate(std::span<const ArtworkPiece> pieces) {
     return false;
 }
 
-/// Fails when the images together are too large: a short description can name a large image any number of times.
-bool load_all_images(std::span<ArtworkPiece> pieces, std::string_view system) {
-    double pixels = 0;
+/// A short description can name a large image any number of times. The images are held to a total, each weighed by
+/// its header before it is read: a piece whose image would pass it goes without, as one that cannot be read does.
+void load_all_images(std::span<ArtworkPiece> pieces, std::string_view system) {
+    ImageBudget budget;
+    for (const ArtworkPiece& piece : pieces)
+        budget.pixels -= double(piece.source_image.width()) * piece.source_image.height();
     for (ArtworkPiece& piece : pieces) {
-        if (!piece.file_name.empty()) load_images(piece, system);
-        pixels += double(piece.source_image.width()) * piece.source_image.height();
-        if (pixels > MAX_TOTAL_PIXELS) {
-            logerror("Artwork images are too large\n");
-            return false;
-        }
+        if (!piece.file_name.empty()) load_images(piece, system, budget);
     }
-    return true;
+    if (budget.pieces_left_out > 0) {
+        std::fprintf(stderr,
+                     "warning: the artwork of %s leaves out the images of %d pieces, which would pass the %.0f pixels "
+                     "that all may have together\n",
+                     system.data(), budget.pieces_left_out, MAX_TOTAL_PIXELS);
+    }
 }
 
 } // namespace
@@ -158,7 +162,7 @@ std::optional<std::vector<ArtworkPiece>> load_pieces(const SystemDriver& driver,
     std::ranges::stable_sort(pieces, {},
                              [](const ArtworkPiece& piece) { return std::pair(piece.layer, piece.priority); });
     for (ArtworkPiece& piece : pieces) normalize_position(piece, screen);
-    if (owner && !load_all_images(pieces, owner->name)) return std::nullopt;
+    if (owner) load_all_images(pieces, owner->name);
     return pieces;
 }
 

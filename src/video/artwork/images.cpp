@@ -1,12 +1,14 @@
 // The source images of artwork pieces: read from PNG files, or painted for the built-in overlays.
 #include "base/bits.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "files/file.h"
 #include "video/artwork/piece.h"
 #include "video/artwork/pixels.h"
 #include "video/png.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace artwork {
 namespace {
@@ -18,6 +20,9 @@ constexpr int OVERSAMPLING = 2;
 
 int oversampled(double length) { return int(std::lround(length * OVERSAMPLING)); }
 
+/// The largest image that a piece may have.
+constexpr PngLimit IMAGE_LIMIT = {Bitmap::MAX_SIZE, Bitmap::MAX_SIZE, u64(MAX_PIXELS)};
+
 bool is_supported(const PngInfo& png) {
     if (png.bit_depth > 8) {
         logerror("Unsupported bit depth %d (8 bit max)\n", png.bit_depth);
@@ -25,8 +30,6 @@ bool is_supported(const PngInfo& png) {
         logerror("Interlace unsupported\n");
     } else if (png.color_type == PNG_GREY_ALPHA) {
         logerror("Unsupported color type %d\n", png.color_type);
-    } else if (!size_fits(png.width, png.height)) {
-        logerror("Unsupported image size %u x %u\n", png.width, png.height);
     } else {
         return true;
     }
@@ -49,14 +52,24 @@ u32 source_pixel(const PngInfo& png, const u8* samples) {
     }
 }
 
-Bitmap read_image(FileHandle& file) {
+struct LoadedImage {
+    Bitmap image;                           ///< empty when it could not be loaded
+    std::optional<ScreenSize> refused_size; ///< of one beyond the limit, which was not read
+};
+
+LoadedImage read_image(FileHandle& file, const PngLimit& limit) {
     PngInfo png;
-    if (!png_read_file(file, png) || !is_supported(png)) return {};
+    if (!png_read_file(file, png, limit)) {
+        if (limit.admits(png.width, png.height)) return {};
+        return {.refused_size = ScreenSize{int(png.width), int(png.height)}};
+    }
+    if (!is_supported(png)) return {};
     png_expand_buffer_8bit(png);
     // A palette image whose pixels name colours that its palette lacks is not read: those colours are nowhere.
     if (png.color_type == PNG_PALETTE && std::ranges::max(png.image) >= png.palette_count()) return {};
 
-    Bitmap image(int(png.width), int(png.height), 32);
+    LoadedImage loaded{.image = Bitmap(int(png.width), int(png.height), 32)};
+    Bitmap& image = loaded.image;
     const u8* samples = png.image.data();
     for (int y = 0; y < image.height(); ++y) {
         for (u32& pixel : std::span(image.row<u32>(y), png.width)) {
@@ -64,15 +77,24 @@ Bitmap read_image(FileHandle& file) {
             samples += png.bytes_per_pixel;
         }
     }
-    return image;
+    return loaded;
 }
 
-/// Empty when it cannot be loaded.
-Bitmap load_image(std::string_view system, const std::string& name) {
+/// Empty when it cannot be loaded. An image beyond the limit of any one image, of which the user is told once, and
+/// one beyond `limit` alone, which only the budget keeps out, come back with their size.
+LoadedImage load_image(std::string_view system, const std::string& name, const PngLimit& limit, ImageBudget& budget) {
     const FilePtr file = kalp_fopen(system, name, FT_ARTWORK, FileMode::READ, PNG_LONGEST_FILE);
-    Bitmap image = file ? read_image(*file) : Bitmap();
-    if (image.empty()) logerror("Can't load PNG file: %s\n", name.c_str());
-    return image;
+    LoadedImage loaded = file ? read_image(*file, limit) : LoadedImage();
+    if (loaded.image.empty()) logerror("Can't load PNG file: %s\n", name.c_str());
+    const auto size = loaded.refused_size;
+    if (size && !IMAGE_LIMIT.admits(size->width, size->height) && budget.told_names.insert(name).second) {
+        std::fprintf(stderr,
+                     "warning: artwork image %s/%s is %d x %d pixels, larger than an image may be (%llu pixels, %u a "
+                     "side); it is left out\n",
+                     printable(system).c_str(), printable(name).c_str(), size->width, size->height,
+                     static_cast<unsigned long long>(IMAGE_LIMIT.pixels), IMAGE_LIMIT.width);
+    }
+    return loaded;
 }
 
 /// The midpoint method.
@@ -134,13 +156,20 @@ bool paint_disk(ArtworkPiece& piece, const BuiltinOverlay& overlay, ScreenSize s
 
 } // namespace
 
-void load_images(ArtworkPiece& piece, std::string_view system) {
-    Bitmap& image = piece.source_image;
-    image = load_image(system, piece.file_name);
+void load_images(ArtworkPiece& piece, std::string_view system, ImageBudget& budget) {
+    const PngLimit limit = {IMAGE_LIMIT.width, IMAGE_LIMIT.height, u64(std::clamp(budget.pixels, 0.0, MAX_PIXELS))};
+    LoadedImage loaded = load_image(system, piece.file_name, limit, budget);
+    if (loaded.refused_size && IMAGE_LIMIT.admits(loaded.refused_size->width, loaded.refused_size->height))
+        ++budget.pieces_left_out;
+    Bitmap& image = piece.source_image = std::move(loaded.image);
+    budget.pixels -= double(image.width()) * image.height();
     if (image.empty() || piece.alpha_file_name.empty()) return;
 
-    const Bitmap alpha = load_image(system, piece.alpha_file_name);
-    if (alpha.empty()) return;
+    // An opacity image of another size is not used, so one larger than the image is not read.
+    const PngLimit alpha_limit = {u32(image.width()), u32(image.height()), IMAGE_LIMIT.pixels};
+    const LoadedImage alpha_file = load_image(system, piece.alpha_file_name, alpha_limit, budget);
+    const Bitmap& alpha = alpha_file.image;
+    if (alpha.empty() && !alpha_file.refused_size) return;
     if (alpha.bounds() != image.bounds()) {
         logerror("Alpha PNG must match original's dimensions: %s\n", piece.alpha_file_name.c_str());
         return;

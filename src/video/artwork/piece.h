@@ -5,6 +5,7 @@
 #include "video/bitmap.h"
 
 #include <optional>
+#include <set>
 #include <string>
 
 namespace artwork {
@@ -79,8 +80,21 @@ std::optional<std::vector<ArtworkPiece>> load_pieces(const SystemDriver& driver,
                                                      std::span<const BuiltinOverlay> overlays,
                                                      const ArtworkCallbacks& callbacks);
 
-/// Reads the source image from the artwork of the named system.
-void load_images(ArtworkPiece& piece, std::string_view system);
+/// What the images of one artwork may still take, and what has been told of those that they cannot.
+struct ImageBudget {
+    double pixels = MAX_TOTAL_PIXELS;
+    int pieces_left_out = 0;          ///< for want of room in the budget, to be told once at the end
+    std::set<std::string> told_names; ///< of the images told of as too large on their own
+};
+
+/// Reads the source image from the artwork of the named system, if there is room for it in the budget. An image
+/// larger than one may be is refused from its header, and told of on the standard error once, with its size.
+void load_images(ArtworkPiece& piece, std::string_view system, ImageBudget& budget);
+
+inline void load_images(ArtworkPiece& piece, std::string_view system) {
+    ImageBudget budget;
+    load_images(piece, system, budget);
+}
 
 /// Gives a piece the position and the source image of a built-in overlay.
 bool paint_overlay(ArtworkPiece& piece, const BuiltinOverlay& overlay, ScreenSize screen);
