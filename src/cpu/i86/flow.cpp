@@ -180,6 +180,11 @@ void enable_interrupts(u8 opcode) {
 
 /// The V series halts as Intel's chips do, until an interrupt: going on at the next slice, as though HALT only ended
 /// it, would run a program that waits with HALT on before its interrupt came.
+///
+/// The interrupt that ends the halt stacks the address after HLT, as the chips do, so that its IRET goes on with the
+/// program. The documented core steps IP back onto the HLT and runs it again at every slice, so that the interrupt
+/// stacks the HLT's own address and the processor halts again after the handler: a program that waits for an
+/// interrupt with STI and HLT would never go on.
 void halt(u8) {
     if (is_nec()) remark("%06x: HALT\n");
     cpu.halted = cpu.attention = true;

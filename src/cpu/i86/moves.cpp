@@ -89,8 +89,9 @@ void move_from_segment(u8) {
 
 /// Whether a load of the segment register lets no interrupt or single-step trap in before the next instruction. The
 /// 8086, 8088 and 80186 hold them off after a load of any of them, where the 80286 does so only after SS; firmware
-/// tells the early 8088, which did not, by a POP DS under the trap, and warns of it. The V series holds them off after
-/// a POP SS and after a MOV to any segment register.
+/// tells the early 8088, which did not, by a POP DS under the trap, and warns of it. The documented core holds them off
+/// after a load of SS alone on every member, and so would be taken for that early 8088. The V series holds them off
+/// after a POP SS and after a MOV to any segment register.
 bool holds_off_after(unsigned segment) { return segment == SS || cpu.traits.chip < Chip::i80286; }
 
 void move_to_segment(u8) {
