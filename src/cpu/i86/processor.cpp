@@ -70,6 +70,10 @@ void reset(u16 code_segment, u16 ip) {
     jump(ip);
 }
 
+/// The flags' code, and the "F:" text that shows it, give the flags as the program has them. The documented core
+/// answers with a stored word that no instruction updates, written only by a reset, a write of the code and a request
+/// for the flags' letters, so that the debugger, and a machine that read the flags, would see whatever was last stored
+/// there rather than the flags.
 u32 get_reg(int code) {
     if (code >= I86_AX && code <= I86_DI) return cpu.regs[code - I86_AX];
     if (code >= I86_ES && code <= I86_DS) return cpu.sregs[code - I86_ES];
@@ -107,6 +111,12 @@ void set_reg(int code, u32 value) {
     }
 }
 
+/// The documented items are REGS, a linear PC, PREVPC, BASE, SREGS, a stored flag word, the flags' values, MF,
+/// INT_VECTOR, the two line states and EXTRA_CYCLES, in that order. Here IP stands for the PC, as the processor keeps
+/// it; there is no stored flag word, the values being the flags; MF is the V series' alone; and BASE and PREVPC come
+/// after the rest, with what the whole family keeps of the instruction boundary, without which a state saved during a
+/// HLT would load running on after it, and one saved between STI or a segment load and the next instruction, or
+/// within a row of prefixes, would let an interrupt in where none may come or lose the prefixes.
 void register_intel_state(const char* module) {
     StateSection(module, activecpu)
         .add("REGS", cpu.regs)

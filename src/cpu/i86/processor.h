@@ -60,6 +60,10 @@ struct Protection {
 
 struct Registers {
     u16 regs[8] = {};
+    /// Sixteen bits, as on the chips: code that runs past offset FFFF, and a jump across it, go on at offset 0 of the
+    /// same segment. The documented core keeps a linear PC that sequential fetches and relative jumps add to freely,
+    /// so that such code would run on into the next 64K, and IP, read as that PC less the code segment's base, would
+    /// pass FFFF.
     u16 ip = 0;
     u16 sregs[4] = {};
     u32 base[4] = {};
