@@ -133,6 +133,17 @@ void hd6309_init() {
     section.add("W", live.w).add("V", live.v).add("MD", live.md);
 }
 
+/// A mode given from outside while the processor runs its slice, by a write of MD or a reset from a handler, paces the
+/// instruction under way and those after it, as one that LDMD sets does.
+void take_up_mode() {
+    if (executingcpu == activecpu) page1_cycles = page1_cycle_tables[live.native()].data();
+}
+
+void hd6309_reset(RecordRef parameter) {
+    reset(parameter);
+    take_up_mode();
+}
+
 u32 hd6309_get_reg(int code) {
     switch (code) {
     case HD6309_E: return E::of(live);
@@ -148,7 +159,10 @@ void hd6309_set_reg(int code, u32 value) {
     case HD6309_E: E::of(live) = low_byte(value); break;
     case HD6309_F: F::of(live) = low_byte(value); break;
     case HD6309_V: live.v = static_cast<u16>(value); break;
-    case HD6309_MD: live.md = low_byte(value); break;
+    case HD6309_MD:
+        live.md = low_byte(value);
+        take_up_mode();
+        break;
     default: set_reg(code, value);
     }
 }
@@ -187,7 +201,7 @@ constinit const CpuCoreInterface hd6309_interface = {
     .context = CpuContext(&live),
     .icount = &m6809_ICount,
     .init = hd6309_init,
-    .reset = reset,
+    .reset = hd6309_reset,
     .execute = execute<page1>,
     .get_reg = hd6309_get_reg,
     .set_reg = hd6309_set_reg,

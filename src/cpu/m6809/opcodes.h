@@ -139,7 +139,8 @@ template <Model model> constexpr Page<model> common_page3(Page<model> page) {
     return page;
 }
 
-/// The first page's cycles in both modes, and in the present one, which only a prefixed instruction can change.
+/// The first page's cycles in both modes, and in the present one, which within a slice only a prefixed instruction, or
+/// a write of MD or a reset from a handler, can change.
 inline const OpcodeMap<u8>* page1_cycle_tables = nullptr;
 inline const u8* page1_cycles = nullptr;
 

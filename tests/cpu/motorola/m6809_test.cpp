@@ -1,6 +1,7 @@
 // The 6809 and the HD6309 beyond their arithmetic on bytes: addressing, stacks, interrupts, traps and the wide
 // instructions.
 #include "core/cpu.h"
+#include "core/cpu_internal.h"
 #include "core/state.h"
 #include "cpu/hd6309/hd6309.h"
 #include "program_bench.h"
@@ -270,6 +271,28 @@ TEST(HD6309, ChangesItsPaceWithinASlice) {
     ProgramBench bench(CPU_HD6309, {NOP, 0x11, 0x3D, 0x01, NOP, NOP}); // LDMD #1
     EXPECT_EQ(bench.execute(2 + 5 + 1 + 1), 9);
     EXPECT_EQ(bench.pc(), START + 6u);
+}
+
+TEST(HD6309, TakesUpAModeThatAWriteOfMdOrAResetSetsWithinASlice) {
+    // A store to 4000 reaches the handler, which gives the mode from outside; the store is charged in the new mode.
+    static void (*from_outside)() = nullptr;
+    static constexpr WriteRange8 map[] = {{0x4000, 0x4000, [](Offset, u8) { from_outside(); }},
+                                          {0, 0xFFFF, HANDLER_RAM}};
+    constexpr u8 STA_4000[] = {0xB7, 0x40, 0x00};
+    {
+        ProgramBench bench(CPU_HD6309, {STA_4000[0], STA_4000[1], STA_4000[2], NOP, NOP}, with_maps({}, map));
+        from_outside = [] { activecpu_set_reg(MD, HD6309_MD_NATIVE); };
+        EXPECT_EQ(bench.execute(4 + 1 + 1), 6);
+        EXPECT_EQ(bench.pc(), START + 5u);
+    }
+    {
+        ProgramBench bench(CPU_HD6309, {STA_4000[0], STA_4000[1], STA_4000[2]}, with_maps({}, map));
+        bench.poke(handler_of(0xFFFE), {NOP, NOP, NOP, NOP, NOP});
+        bench.set_reg(MD, HD6309_MD_NATIVE);
+        from_outside = [] { cpunum_reset(0, {}); };
+        EXPECT_EQ(bench.execute(5 + 2 + 2), 9);
+        EXPECT_EQ(bench.pc(), handler_of(0xFFFE) + 2u);
+    }
 }
 
 constexpr u8 straddling_code[] = {0x10, 0xAE, 0x89, 0x12, 0x34}; // LDY $1234,X
