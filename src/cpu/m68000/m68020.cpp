@@ -82,9 +82,16 @@ void set_irq_line(int line, bool asserted) {
         poll_interrupts();
 }
 
-u32 get_reg(int code) { return get_register(code) & (code == REG_PC ? cpu.traits.address_mask : ~0u); }
+u32 get_reg(int code) {
+    if (code == M68K_CPU_TYPE) return static_cast<u32>(cpu.traits.model);
+    return get_register(code) & (code == REG_PC ? cpu.traits.address_mask : ~0u);
+}
 
 void set_reg(int code, u32 value) {
+    if (code == M68K_CPU_TYPE) {
+        if (value <= 0xFF) m68k_set_cpu_type(static_cast<M68kCpuType>(value)); // which takes only the four models
+        return;
+    }
     if (code == REG_PC) return jump(value & cpu.traits.address_mask);
     if (code == M68K_PC) return jump(value);
     set_register(code, code == M68K_SFC || code == M68K_DFC ? value & 7 : value);
