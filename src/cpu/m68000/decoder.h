@@ -18,6 +18,10 @@ const DecodeTable& decode_table(Column column, bool for_68000);
 /// What the running instruction will be charged when its handler returns.
 inline int instruction_cycles() { return cpu.table->cycles[cpu.opcode]; }
 
+/// The address of every instruction is kept as it starts, so that what asks for it, a machine's handler or log, the
+/// frame of an exception that the instruction causes, the debugger, gets that instruction's own. The documented
+/// dedicated core records it only in the handlers that reach memory and in RESET, so that after an instruction that
+/// works on registers alone it still gives an earlier instruction's address.
 template <u16 (*fetch_opcode)()> [[gnu::always_inline]] inline void step(const DecodeTable& table) {
     cpu.ppc = cpu.pc;
     const u32 opcode = cpu.opcode = fetch_opcode();

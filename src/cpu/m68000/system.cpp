@@ -162,6 +162,9 @@ void stop(u32) {
         charge(-instruction_cycles());
 }
 
+/// RESET ends a slice whose count it uses up, as every other instruction does, and the instruction after it runs at the
+/// next slice, once the devices that the reset restarted have had their time. The documented dedicated core goes on
+/// with the next instruction without looking at the count, so that its slice runs past its end by that instruction.
 void reset_devices(u32) {
     if (may_run_privileged() && cpu.reset_callback) cpu.reset_callback();
 }
