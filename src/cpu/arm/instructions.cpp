@@ -53,7 +53,9 @@ struct Shifted {
     bool carry;
 };
 
-/// By 1 to 255 places.
+/// By 1 to 255 places. A rotation's carry is the last bit rotated out, bit s-1 of the value and so bit 31 of the
+/// result, as on the chip. The documented shifter takes it from bit 31 of the value before the rotation, a bit that
+/// is not rotated out at all, so that a program that rotates a bit into the carry to test it would test another.
 [[gnu::always_inline]] inline Shifted shift(u32 type, u32 value, u32 places) {
     const u32 limited = std::min(places, 33u);
     switch (type) {
@@ -93,6 +95,9 @@ struct Result {
     u32 cv; ///< the two flags, in their places
 };
 
+/// C is the carry out of the whole sum, carry in included, as on the chip: ADC, SBC and RSC chain it from word to word
+/// of a longer number. The documented arithmetic takes their C from the two operands alone, so that a carry from a
+/// lower word into FFFFFFFF plus 0, or a borrow into 0 less 0, would be lost, and the words above it left wrong.
 Result add(u32 a, u32 b, bool carry_in) {
     const u64 sum = u64{a} + b + carry_in;
     return {u32(sum), u32(sum >> 32) * C + (((a ^ u32(sum)) & (b ^ u32(sum))) >> 31) * V};
