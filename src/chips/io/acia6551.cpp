@@ -96,6 +96,9 @@ u8 read_register(Offset number) {
 
 } // namespace
 
+/// The lines start at rest, TX and RX high, as an idle serial line is. The documented chip starts both at 0: a far end
+/// would find the line in a break, and the first character's start bit, coming on a line already low, would bring no
+/// falling edge to start its receiver, so that the character would be lost or taken out of step.
 void acia_6551_init() {
     timer_remove(acia.bit_clock);
     acia = {.port = acia.port.restarted(), .bit_clock = timer_alloc(bit_tick)};
