@@ -153,6 +153,9 @@ void TTL74123_config(int which, const TTL74123Interface& interface) {
     set_output(one_shots[which], true);
 }
 
+/// The timers go with the records. The documented unconfig clears the records and leaves their timers: a pulse still
+/// running would end on a chip that is no longer there and call the output callback that its cleared record no longer
+/// holds, and each chip configured again would take a timer anew while the old one stayed allocated.
 void TTL74123_unconfig() {
     for (const OneShot& chip : one_shots.chips) timer_remove(chip.timer);
     one_shots = {};
