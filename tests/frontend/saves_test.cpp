@@ -763,6 +763,39 @@ TEST(Home, ASetHomeServesAUserWithNoPasswordEntryAndIsMadeWhereItAloneIsMissing)
     frontend::password_entry = real_entry;
 }
 
+// The files then go to the home directory that the password database gives, which the user is told of.
+TEST(Home, AHomeThatCannotBeUsedNamesTheFolderUsedInItsPlace) {
+    const ScratchFolder folder;
+    write_file("game.gb", battery_cartridge());
+    write_file("a file", "");
+    static std::string elsewhere;
+    elsewhere = folder.path() + "/elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    static passwd user{};
+    user.pw_dir = elsewhere.data();
+    const auto real_entry = std::exchange(frontend::password_entry, []() -> const passwd* { return &user; });
+    const struct {
+        std::string home;
+        const char* reason;
+    } unusable[] = {{"a file", "it is not a folder"}, {std::string(5000, 'h'), "File name too long"}};
+    for (const auto& test : unusable) {
+        SCOPED_TRACE(test.reason);
+        std::filesystem::remove_all(elsewhere + "/.hoxel");
+        const std::string home = folder.path() + '/' + test.home;
+        setenv("HOME", home.c_str(), 1);
+        const RunResult run =
+            run_program({.arguments = {"gameboy", "-cart", "./game.gb", "-skip_disclaimer", "-skip_gameinfo"},
+                         .frames = 5,
+                         .capture_output = true});
+        EXPECT_EQ(run.exit_code, 0) << run.errors;
+        EXPECT_THAT(run.errors, HasSubstr("HOME is " + home + ", which cannot be used: " + test.reason +
+                                          "\nthe home directory that the passwd database names, " + elsewhere +
+                                          ", is used in its place\n"));
+        EXPECT_EQ(read_file("elsewhere/" + std::string(BATTERY)).size(), BATTERY_SIZE);
+    }
+    frontend::password_entry = real_entry;
+}
+
 TEST(Home, WithNoneToBeHadTheProgramSaysSoAndWritesNothing) {
     const ScratchFolder folder;
     write_file("game.gb", battery_cartridge()); // which would be run, and its battery saved, if a home were made up
