@@ -52,6 +52,10 @@ void tick(int uart) {
     mouse.buttons = readinputport(mouse.input_base);
 
     if (mouse.queue.empty() && (dx || dy || mouse.buttons != old_buttons)) {
+        // The Mouse Systems packet counts Y upwards. The mouse is documented to negate each packet's part of the
+        // movement; a part of -128 would then come out as 128, which its byte holds as -128, the way the mouse did not
+        // go. Here the whole movement is negated before it is cut into parts, so that every part fits; a move of 128
+        // or more in one tick is cut at other points, to the same sum.
         if (mouse.protocol == MouseProtocol::MOUSE_SYSTEMS) dy = -dy;
         do {
             const int part_x = std::clamp(dx, -128, 127), part_y = std::clamp(dy, -128, 127);
