@@ -162,6 +162,11 @@ void frame_timing_begin_pass() {
     }
     timer_adjust(state.tick_timer, first_tick, true, state.tick_period);
 
+    // The frame's stopwatch is documented to run on over a reset, from the last vertical blank's end, while the ticks
+    // just set end the next vertical blank a whole frame after the reset. After a reset within a frame, its first frame
+    // would be longer than a frame by the stopwatch: the scanline and the beam would count on past the last line, and
+    // scalebyfcount would reach its end long before the vertical blank. Here the frame begins at the reset, as the
+    // ticks do.
     restart(state.since_frame_start);
     state.watchdog = watchdog_disarmed;
     state.vblank = false;
