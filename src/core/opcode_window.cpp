@@ -48,6 +48,9 @@ void cpu_setopbase(Offset address) {
 
     const Offset mask = active_bus.read.address_mask;
     const MappedRange& range = range_at(active_bus.read, address & mask);
+    // The warning is documented at every rebuild of the window that finds a routine's range. Code there is run through
+    // the bus here, and a core rebuilds the window at each jump, so a loop in such a range would log a line for every
+    // jump; it is logged as the program counter comes into the range from another.
     if (logging() && !range.direct_bytes && &range != owner.window_range)
         logerror("cpu #%d (PC=%08X): warning - op-code execute on mapped I/O\n", activecpu, activecpu_get_pc());
 
