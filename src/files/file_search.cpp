@@ -184,7 +184,9 @@ FilePtr open_in_directory(const Search& search) {
 }
 
 /// The name of the system's archive, if this entry of the path has one that the search may use. A search without a
-/// system, as for the files named after a system rather than kept in its folder, has none.
+/// system, as for the files named after a system rather than kept in its folder, is documented to look in an archive
+/// named just ".zip". Such a hidden file is no system's archive, and would answer for the settings, the databases and
+/// every other file that is searched without a system; here such a search looks in no archive.
 std::optional<std::string> system_archive(const Search& search) {
     if ((search.flags & OPEN_WRITE) || search.system.empty() || osd_is_absolute_path(search.file)) {
         return std::nullopt;
