@@ -33,6 +33,9 @@ void read_old_header_fields(ByteReader& reader, ChdHeader& header) {
     reader.read(header.md5);
     reader.read(header.parent_md5);
     const u64 sector_bytes = header.version == 1 ? 512 : reader.be32();
+    // The hunk's bytes are documented as the 32-bit product of the sector's bytes and the hunk's sectors, which wraps:
+    // a damaged header of 0x80000001-byte sectors, two to a hunk, would pass for hunks of 2 bytes. Here the product is
+    // taken whole and held just past the largest hunk, so that the header's check refuses it.
     header.hunk_bytes = std::min<u64>(sector_bytes * header.hunk_sectors, LARGEST_HUNK + 1);
     header.logical_bytes = sector_bytes * header.cylinders * header.heads * header.sectors;
 }
@@ -48,6 +51,9 @@ void read_header_fields(ByteReader& reader, ChdHeader& header) {
     reader.read(header.parent_sha1);
 }
 
+/// The entry's length is documented to be held in 16 bits once read, which would cut a length of 64 KiB or more to
+/// another that the hunk's stored bytes do not have, and read part of them, or of what follows, as the hunk. Here all
+/// 20 bits are kept; no stored hunk is that long, so such an entry is a decompression error.
 MapEntry read_old_entry(ByteReader& reader, u32 hunk_bytes) {
     const u64 word = reader.be64();
     const auto length = static_cast<u32>(word >> 44);

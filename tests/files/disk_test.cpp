@@ -209,6 +209,23 @@ TEST_F(Disks, VersionOneFilesAreReadWithTheGeometryOfTheirHeader) {
     EXPECT_TRUE(read_all(*disk) == data);
     EXPECT_EQ(metadata_text(*disk, CHD_TAG_ANY, 0), std::string("CYLS:1,HEADS:1,SECS:2,BPS:512") + '\0');
     EXPECT_EQ(chd_create("child", 0, 0, ChdCompression::NONE, disk.get()), UNSUPPORTED_VERSION);
+
+    // A stored length of 64 KiB or more is no hunk's, whatever its low 16 bits say.
+    store_be<u64>(&file.data[76], u64{0x10000 + 1024} << 44 | 92);
+    const FilePtr long_entry = kalp_fopen_memory(file.data);
+    const ChdPtr damaged = chd_open(*long_entry, false);
+    ASSERT_TRUE(damaged);
+    Bytes back(1024);
+    EXPECT_EQ(chd_read(*damaged, 0, 1, back), 0u);
+    EXPECT_EQ(chd_get_last_error(), DECOMPRESSION_ERROR);
+
+    // Sectors of 0x80000001 bytes, two to a hunk, are refused, however their product wraps in 32 bits.
+    ByteWriter version_two;
+    version_two.text("KComprHD").be32(80).be32(2).be32(0).be32(0).be32(2).be32(1).be32(1).be32(1).be32(2).pad_to(76);
+    version_two.be32(0x80000001).be64(u64{2} << 44 | 96).text("EndOfLis").pad_to(120);
+    const FilePtr wrapped = kalp_fopen_memory(version_two.data);
+    EXPECT_FALSE(chd_open(*wrapped, false));
+    EXPECT_EQ(chd_get_last_error(), INVALID_PARAMETER);
 }
 
 TEST_F(Disks, DamageGivesAnError) {
