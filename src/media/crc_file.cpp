@@ -102,6 +102,9 @@ bool read_entry(CrcFile& file, std::string_view line) {
     CrcFile::Entry* entry = first_index ? find_entry(file, key) : &file.entries.emplace_back();
     if (!entry) return false;
     if (!first_index) entry->key = key;
+    // A value of nothing but hexadecimal numbers is documented to be held as their bytes alone, so that loading it as a
+    // string would give those bytes: a name such as "1942" would read as the two bytes of the number 0x1942. Here the
+    // numbers are kept beside the text, and a string is the text as written.
     if (value.find_first_not_of(HEX_DIGITS_AND_SPACE) == value.npos) append_numbers(entry->numbers, value);
     entry->text += unescape(value);
     return true;
@@ -116,6 +119,9 @@ void load_section(CrcFile& file, const std::string& header) {
     file.header = header;
     file.entries.clear();
 
+    // A database is documented to be read line by line however long it is. Here it is read whole, and so only as far
+    // as 64 MiB, far more than any list of software needs: a file that long is no database but one given by mistake,
+    // which would otherwise be held whole in memory.
     const std::vector<u8> contents = kalp_fread_all(*file.file, MAX_FILE_SIZE);
     std::string_view text = as_text(contents);
     std::optional<std::string_view> line;
