@@ -27,7 +27,9 @@ constexpr bool size_fits(double width, double height) {
     return fits(width) && fits(height) && width * height <= MAX_PIXELS;
 }
 
-/// The columns of a row that are worth visiting, in a few spans from left to right.
+/// The columns of a row that are worth visiting, in a few spans from left to right. The list is documented as words
+/// that each pack a span's first column above its last, ending at the first word of 0; a run one pixel wide at column 0
+/// packs to 0 too, and would be taken for the list's end and go undrawn. Here the list keeps its count.
 class SpanList {
 public:
     struct Span {

@@ -13,7 +13,9 @@ struct Neighbours {
     u32 weight;
 };
 
-/// The source pixels around the centre of each display pixel. Positions have 24 fractional bits.
+/// The source pixels around the centre of each display pixel. Positions have 24 fractional bits. The step is
+/// documented as a 32-bit number with 8 bits above the point, which wraps for an image shrunk to a 256th or less, a
+/// source of 4,096 pixels shown in 16 or fewer, and would sample it at points of no meaning. Here the step has 64 bits.
 std::vector<Neighbours> sample_positions(int source_length, int length) {
     constexpr u32 ONE = 1 << 24, CENTER = ONE / 2;
     const u64 step = u64{ONE} * source_length / length;
