@@ -79,6 +79,8 @@ bool opened(ImageSlot& drive, FloppyError error) {
 bool load(ImageSlot& drive, FileHandle& file) {
     const FloppyError error =
         floppy_open_choices(disk_of(drive), file, image_filetype(drive), formats_of(drive), !image_is_writable(drive));
+    if (const std::string& why = disk_of(drive).refusal; error == FloppyError::INVALID_IMAGE && !why.empty())
+        return image_refuse(drive, "%s", why.c_str());
     if (error == FloppyError::INVALID_IMAGE)
         return image_refuse(drive, "not a disk in a format that this system reads (%s)",
                             image_device(drive)->extensions.c_str());

@@ -93,7 +93,10 @@ FloppyError format_disk(FloppyImage& floppy, const ResolvedOptions& options) {
 /// Ends an open or a create.
 FloppyError conclude(FloppyImage& floppy, const FloppyFormat* format, FloppyError error) {
     floppy.format = format;
-    if (failed(error)) floppy = {};
+    if (!failed(error))
+        floppy.refusal.clear(); // what a format that was passed over found
+    else
+        floppy = {.refusal = std::move(floppy.refusal)};
     return error;
 }
 

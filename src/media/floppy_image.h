@@ -72,6 +72,8 @@ struct FloppyImage {
         std::vector<u8> data;
         bool loaded = false, dirty = false;
     } cache;
+    /// Why a format that knew the file for its own turned it down, for the user; an open that fails keeps it.
+    std::string refusal;
 };
 
 // Opening and closing. The file stays its opener's, and must outlive the image.

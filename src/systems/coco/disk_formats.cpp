@@ -1,6 +1,7 @@
 // The disk images that are plain sectors, and differ in how they tell their geometry.
 #include "base/byte_reader.h"
 #include "base/byte_writer.h"
+#include "base/text.h"
 #include "media/formats/basicdsk.h"
 #include "systems/coco/formats.h"
 
@@ -30,15 +31,25 @@ FloppyError create_disk(FloppyImage& floppy, std::span<const u8> header, const B
 
 enum JvcField { SECTORS, HEADS, SIZE_CODE, FIRST_SECTOR_ID, HAS_ATTRIBUTES };
 constexpr std::array<u8, 5> JVC_DEFAULTS = {18, 1, 1, 1, 0};
-constexpr int LARGEST_JVC_SIZE_CODE = 8;
+/// The sides and the sector lengths, 128 to 1024 bytes, that the format's disks have: the drives' two sides, and the
+/// lengths that the controller's ID fields give.
+constexpr int MOST_JVC_HEADS = 2, LARGEST_JVC_SIZE_CODE = 3;
 
-Geometry jvc_geometry(const FloppyImage& floppy) {
+/// The format's test takes any number of sides, and size codes up to 8, sectors of 32 KiB; as a file's tracks are
+/// raised to 35 however short it is, three bytes of header could declare a disk of 58 GB, towards which a guest's write
+/// on a far track would fill the host's disk with filler. A header that gives more sides or longer sectors than the
+/// format has is refused instead, with its reason.
+Geometry jvc_geometry(FloppyImage& floppy) {
     const u64 size = floppy_image_size(floppy), header_length = size % 256;
     auto header = JVC_DEFAULTS;
     floppy_image_read(floppy, slice(header, 0, header_length), 0);
-    if (size >> 32 || !header[SECTORS] || !header[HEADS] || header[SIZE_CODE] > LARGEST_JVC_SIZE_CODE ||
-        header[HAS_ATTRIBUTES])
+    if (size >> 32 || !header[SECTORS] || !header[HEADS] || header[HAS_ATTRIBUTES]) return std::nullopt;
+    if (header[HEADS] > MOST_JVC_HEADS || header[SIZE_CODE] > LARGEST_JVC_SIZE_CODE) {
+        floppy.refusal = strprintf("its JVC header gives %d sides and sector size code %d, where a disk has one or two "
+                                   "sides of sectors of 128 to 1024 bytes (codes 0 to 3)",
+                                   header[HEADS], header[SIZE_CODE]);
         return std::nullopt;
+    }
 
     const u32 sector_length = 128u << header[SIZE_CODE];
     const u64 data_length = size - header_length;
@@ -69,13 +80,26 @@ FloppyError jvc_create(FloppyImage& floppy, const ResolvedOptions& options) {
 
 // ---- OS-9: the file system's own first sector describes the disk.
 
-Geometry os9_geometry(const FloppyImage& floppy) {
+/// The tracks and the sectors a track of the format's disks: a byte's worth of each, as the identification sector
+/// also gives a track's sectors in a byte.
+constexpr int MOST_OS9_TRACKS = 255, MOST_OS9_SECTORS = 255;
+
+/// The format's test takes the 24-bit count of sectors and the 16-bit sectors a track as they come, and the file need
+/// not hold them all: 32 bytes could declare a disk of gigabytes, towards which a guest's write would extend the file.
+/// A sector that gives more tracks or longer tracks than the format has is refused instead, with its reason.
+Geometry os9_geometry(FloppyImage& floppy) {
     const std::vector<u8> sector = floppy_image_bytes(floppy, 0, 32);
     ByteReader reader(sector);
     const int total = int(reader.be32() >> 8);
     const int heads = (reader.seek(16).byte() & 1) + 1;
     const int sectors = reader.be16();
     if (!reader.ok() || sectors == 0 || total % (sectors * heads)) return std::nullopt;
+    if (const int tracks = total / sectors / heads; tracks > MOST_OS9_TRACKS || sectors > MOST_OS9_SECTORS) {
+        floppy.refusal = strprintf("its OS-9 identification sector gives %d tracks of %d sectors, where a disk has at "
+                                   "most %d of %d",
+                                   tracks, sectors, MOST_OS9_TRACKS, MOST_OS9_SECTORS);
+        return std::nullopt;
+    }
 
     BasicDiskGeometry disk = standard_disk(heads, total / sectors / heads, 0);
     disk.sectors = sectors;

@@ -6,6 +6,7 @@
 #include "input/ports.h"
 #include "media/cassette.h"
 #include "media/ram.h"
+#include "support/file_size_limit.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/skip_reason.h"
@@ -129,6 +130,20 @@ TEST_F(Coco, FirmwareCopiesASectorThroughEitherDiskController) {
         copy_bytes(slice(file, header.size() + fifth + 256), slice(sectors, fifth, 256));
         EXPECT_TRUE(read_file(name) == file) << system;
     }
+}
+
+// A JVC header that gives more sides or longer sectors than the format has is refused as the disk goes in, with its
+// reason: these three bytes give 255 sides of 198 sectors of 32 KiB, and the copy's write on track 2 would fill the
+// file with filler towards 3.3 GB. Files are held to 1 MiB, so that a write that got through shows without filling
+// the disk.
+TEST_F(Coco, AJvcHeaderOfMoreSidesOrLongerSectorsThanTheFormatHasIsRefused) {
+    write_file("d.dsk", Bytes{0xC6, 0xFF, 0x08});
+    const FileSizeLimit limit(1_MiB);
+    const RunResult result =
+        run({.arguments = {"coco2", "-floppydisk", "./d.dsk"}, .frames = 40, .typing = {{5, "d"}}});
+    EXPECT_NE(result.exit_code, 0);
+    EXPECT_THAT(result.errors, testing::HasSubstr("./d.dsk: its JVC header gives 255 sides and sector size code 8"));
+    EXPECT_EQ(read_file("d.dsk").size(), 3u);
 }
 
 /// A DMK image whose sector 5 of track 2 holds `sector`.

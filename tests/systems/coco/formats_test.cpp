@@ -34,28 +34,42 @@ struct Disk {
     }
 };
 
+// A header that gives more sides, tracks or longer sectors than its format has is refused, with its reason: the tracks
+// of a short file are as many as the header declares, and a guest's write on the last would extend the file to them.
 TEST(CocoDisks, HeadersGiveTheGeometryOrAreRefused) {
-    const Bytes os9 = ByteWriter().be32(2 * 40 * 9 << 8).pad_to(16).byte(1).be16(9).data;
+    const auto os9 = [](int total, int sectors) {
+        return ByteWriter().be32(u32(total) << 8).pad_to(16).byte(1).be16(u16(sectors)).data;
+    };
     const struct {
         const char* extension;
         Bytes start;
         std::size_t size;
         std::array<int, 3> shape;
+        const char* refusal = "";
     } cases[] = {
         {"dsk", {}, 92'160, {1, 35, 18}},
         {"dsk", {10, 2}, 2 + 2 * 80 * 10 * 256, {2, 80, 10}},
+        {"dsk", {5, 2, 3}, 3 + 1024, {2, 35, 5}}, // sectors of 1 KiB, of which the file holds one
         {"dsk", {18, 1, 9}, 3 + 65'536, {}},
+        {"dsk", {0xC6, 0xFF, 0x08}, 3, {}, "gives 255 sides and sector size code 8"},
+        {"dsk", {18, 3}, 2, {}, "gives 3 sides and sector size code 1"},
+        {"dsk", {18, 2, 4}, 3 + 2048, {}, "gives 2 sides and sector size code 4"},
         {"dsk", {0}, 257, {}},
-        {"os9", os9, 512, {2, 40, 9}},
+        {"os9", os9(2 * 40 * 9, 9), 512, {2, 40, 9}},
+        {"os9", os9(2 * 255 * 255, 255), 512, {2, 255, 255}},
+        {"os9", os9(2 * 256 * 18, 18), 512, {}, "gives 256 tracks of 18 sectors, where a disk has at most 255 of 255"},
+        {"os9", os9(2 * 40 * 256, 256), 512, {}, "gives 40 tracks of 256 sectors"},
         {"os9", {}, 512, {}},
         {"vdk", {'d', 'k', 12, 0, 0x10, 0x11, 0, 0, 1, 1}, 12 + 4608, {}},
         {"dmk", {0, 1, 100, 0, 0x10}, 116, {}},
     };
     for (const auto& test : cases) {
+        SCOPED_TRACE(testing::PrintToString(test.start));
         Disk disk;
         disk.file.data = ByteWriter().bytes(test.start).pad_to(test.size).data;
-        EXPECT_EQ(disk.open(test.extension), test.shape[0] ? SUCCESS : INVALID_IMAGE) << test.size;
-        EXPECT_EQ(disk.shape(), test.shape) << test.size;
+        EXPECT_EQ(disk.open(test.extension), test.shape[0] ? SUCCESS : INVALID_IMAGE);
+        EXPECT_EQ(disk.shape(), test.shape);
+        EXPECT_THAT(disk.image.refusal, testing::HasSubstr(test.refusal));
     }
 }
 
