@@ -118,8 +118,8 @@ void sample_tape(int) {
 
 /// The processor's interrupt line is held for as long as any source asks. The board is documented to hold it only until
 /// the processor takes the interrupt, so that a source that still asks when the handler returns would not be taken
-/// again until it changes. The sources are the 6522s' and the disc interface's lines, which stay low until their flags
-/// are cleared, and the 6502 takes an interrupt for as long as its line is low: here the line follows them.
+/// again until some source changes. The 6522s' and the disc interface's lines stay low until their flags are cleared,
+/// and the 6502 takes an interrupt for as long as its line is low: here the line follows them.
 void refresh_interrupts() {
     if (!board.telestrat && !(readinputport(SETTINGS_PORT) & DISC_INTERFACE)) board.interrupts &= ~DISC_INTERRUPT;
     cpu_set_irq_line(0, M6502_IRQ_LINE, board.interrupts & 0x0F ? ASSERT_LINE : CLEAR_LINE);
