@@ -79,11 +79,11 @@ void video_update_trs80(Bitmap& bitmap, const Rect& clip) {
     const u16 switches = readinputport(SWITCH_PORT);
     if (switches & NMI_KEY) cpu_set_nmi_line(0, PULSE_LINE);
 
-    // The machine is documented to translate a cell only when it redraws it: when a byte is written there, or when the
-    // whole picture is drawn anew for a change of width or of colour. Turning the "Video RAM" setting would then change
-    // only the cells written afterwards. Here every cell is translated afresh each frame, so that the screen shows all
-    // of the video RAM through the setting as it stands: the other way, which cells showed which setting would hang on
-    // when each was last drawn, which neither the machine's state nor a saved state holds.
+    // The machine is documented to translate a cell only when it redraws it: when a different byte is written there, or
+    // when the whole picture is drawn anew for a change of width or of colour. Turning the "Video RAM" setting would
+    // then change only the cells whose bytes change afterwards. Here every cell is translated afresh each frame, so
+    // that the screen shows all of the video RAM through the setting as it stands: the other way, which cells showed
+    // which setting would hang on when each was last drawn, which neither the machine's state nor a saved state holds.
     for (Offset cell = 0; cell < screen.characters.size(); ++cell) {
         const u8 code = switches & SEVEN_BIT_VIDEO_RAM ? SEVEN_BIT_CHARACTERS[videoram[cell]] : videoram[cell];
         if (std::exchange(screen.characters[cell], code) == code) continue;
