@@ -53,10 +53,11 @@ bool device_load_a800_cart(ImageSlot& image, std::span<const u8> file) {
     return true;
 }
 
-/// Taking a cartridge out is documented to switch the window at once, the left slot's to RAM and the right slot's to
-/// the left storage as ROM, even with no left cartridge in, which then shows the empty storage as a cartridge. Here
-/// the slot's storage is cleared and the windows show what the slots hold from the next reset on, as the operating
-/// system sizes the memory by the cartridges that it finds at a reset and a cartridge put in resets the machine.
+/// Taking a cartridge out is documented to switch the window at once, the left slot's to RAM (to nothing on the 400)
+/// and the right slot's to the left storage as ROM, even with no left cartridge in, which then shows the empty storage
+/// as a cartridge. Here the slot's storage is cleared and the windows show what the slots hold from the next reset on,
+/// as the operating system sizes the memory by the cartridges that it finds at a reset and a cartridge put in resets
+/// the machine.
 void device_unload_a800_cart(ImageSlot& image) {
     Board& b = atari_state.board;
     if (image_index_in_device(image) == 0) {
