@@ -19,12 +19,16 @@ bool double_small_screens(const DisplayParams& params) {
     return true;
 }
 
-FilePtr open_description(const SystemDriver*& driver) {
+FilePtr open_description(const SystemDriver*& driver, std::string& file_name) {
     for (; driver; driver = driver->parent) {
         if (!*driver->name) continue;
         const std::vector<std::string> own_name = {driver->name};
-        for (const std::string& name : run.artwork_names.empty() ? own_name : run.artwork_names)
-            if (FilePtr file = kalp_fopen(driver->name, name + ".art", FT_ARTWORK)) return file;
+        for (const std::string& name : run.artwork_names.empty() ? own_name : run.artwork_names) {
+            file_name = name + ".art";
+            if (FilePtr file =
+                    kalp_fopen(driver->name, file_name, FT_ARTWORK, FileMode::READ, ARTWORK_LONGEST_DESCRIPTION))
+                return file;
+        }
     }
     return nullptr;
 }

@@ -5,19 +5,25 @@
 #include "host/display.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 struct FileHandle;
 struct SystemDriver;
 
-/// Opens the description file of `driver` or of its nearest parent that has one, and leaves `driver` on that record,
-/// or null.
-std::unique_ptr<FileHandle> artwork_load_artwork_file(const SystemDriver*& driver);
+/// A description file would be read however long it is. One longer than this, far longer than any that describes
+/// pictures, is refused unread with a word, as reading a gigabyte of it would take seconds.
+inline constexpr u64 ARTWORK_LONGEST_DESCRIPTION = 16_MiB;
+
+/// Opens the description file of `driver` or of its nearest parent that has one, and leaves `driver` on that record
+/// and `name` on the file's name, or null. A file in an archive that is longer than ARTWORK_LONGEST_DESCRIPTION opens
+/// empty, with its length as its size.
+std::unique_ptr<FileHandle> artwork_load_artwork_file(const SystemDriver*& driver, std::string& name);
 
 struct ArtworkCallbacks {
     /// Asked when there is no artwork: true composes the display all the same, at the resolution in the options.
     bool (*activate)(const DisplayParams& params) = nullptr;
-    std::unique_ptr<FileHandle> (*load)(const SystemDriver*& driver) = artwork_load_artwork_file;
+    std::unique_ptr<FileHandle> (*load)(const SystemDriver*& driver, std::string& name) = artwork_load_artwork_file;
 };
 
 enum class OverlayShape { RECTANGLE, DISK };

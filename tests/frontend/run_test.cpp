@@ -11,6 +11,7 @@
 #include "host/input.h"
 #include "input/port_definitions.h"
 #include "input/ports.h"
+#include "support/png_file.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
@@ -677,6 +678,37 @@ TEST_F(Running, ALanguageFileFarLongerThanAnyIsRefusedUnread) {
     std::filesystem::resize_file("deutsch.lng", 16_MiB + 1);
     EXPECT_THAT(run(script).errors, HasSubstr(refusal));
     EXPECT_EQ(shown, "On");
+}
+
+// Artwork that no display can hold, or a description far longer than any, is left out with a word that names its file,
+// and the game runs; a faulty piece still stops the start, but with the file and the fault named.
+TEST_F(Running, ArtworkThatCannotBeShownIsNamedAndTheGameRunsWithoutIt) {
+    write_file("artwork/card/red.png", rgba_png(1, 1, {0xFFFF0000}));
+    const std::string far_off = "warning: artwork card/card.art places the piece 'far' where no display can hold it "
+                                "(16777216 pixels, 65535 a side); it is left out\n";
+    const std::string piece = "far:\nlayer=bezel\nfile=red.png\n";
+    const std::tuple<std::string, int, std::string> cases[] = {
+        {piece + "position=0,0,100000,100000", 0, far_off},
+        {piece + "position=-1e30,-1e30,1e30,1e30", 0, far_off},
+        {"p:\nfile=red.png\nposition=0,0,1,1", 1,
+         "error: artwork card/card.art: the piece 'p' has no layer (-noartwork runs without artwork)\n"},
+    };
+    const RunScript script{.frames = 2, .capture_output = true};
+    for (const auto& [description, exit_code, told] : cases) {
+        write_file("artwork/card/card.art", description);
+        const RunResult result = run(script);
+        EXPECT_EQ(result.exit_code, exit_code) << description;
+        EXPECT_THAT(result.errors, HasSubstr(told));
+        EXPECT_EQ(result.frames, 2 * (1 - exit_code));
+    }
+
+    write_file("artwork/card/card.art", "beside:\nlayer=bezel\nfile=red.png\nposition=1,0,2,1\n");
+    const int width_with_artwork = run(script).picture.width;
+    std::filesystem::resize_file("artwork/card/card.art", 16_MiB + 1);
+    const RunResult result = run(script);
+    EXPECT_THAT(result.errors, HasSubstr("error: artwork file card/card.art holds 16777217 bytes, more than the "
+                                         "16777216 that one may hold, ignoring it\n"));
+    EXPECT_EQ(2 * result.picture.width, width_with_artwork);
 }
 
 TEST_F(Running, MemoryIsReadAtTheEndHoweverTheRunEnds) {

@@ -602,20 +602,21 @@ TEST(Artwork, ACartridgeChoosesTheDescription) {
     MediaBench bench(computer);
     const auto description = [&] {
         const SystemDriver* driver = &bench.machine.driver;
-        const FilePtr file = dorv_artwork_callbacks.load(driver);
-        return file ? driver->name + (":" + std::string(as_text(kalp_fread_all(*file)))) : "";
+        std::string name;
+        const FilePtr file = dorv_artwork_callbacks.load(driver, name);
+        return file ? driver->name + ("/" + name + ":" + std::string(as_text(kalp_fread_all(*file)))) : "";
     };
     write_file("bench/bench.art", "own");
     write_file("root/mine.art", "default");
     write_file("mine.art", "of no system");
     const SystemDriver unnamed;
     bench.machine.driver.parent = &unnamed;
-    EXPECT_EQ(description(), "bench:own");
+    EXPECT_EQ(description(), "bench/bench.art:own");
     bench.mount(cartridge_slot(), "game.bin", as_bytes("G"));
     artwork_use_device_art(cartridge_slot(), "mine");
-    EXPECT_EQ(description(), "root:default");
+    EXPECT_EQ(description(), "root/mine.art:default");
     write_file("bench/game.art", "game");
-    EXPECT_EQ(description(), "bench:game");
+    EXPECT_EQ(description(), "bench/game.art:game");
 
     write_file("bench/ctrlr.ini", "BUTTON1 (1,2)-(4,8)\nBUTTON2 (4,2)-(4,8)\n// BUTTON3 (1,2)-(4,8)\nX (1,2)-(4,8)\n");
     const auto spots = artwork_get_inputscreen_customizations(InputScreen::CONTROLLER).hot_spots;

@@ -15,6 +15,7 @@
 #include "video/vector.h"
 
 #include <cmath>
+#include <filesystem>
 #include <gmock/gmock.h>
 
 using testing::ElementsAre;
@@ -180,16 +181,42 @@ TEST_F(Artwork, ImagesBeyondTheTotalAreLeftOut) {
     testing::internal::CaptureStderr();
     ASSERT_TRUE(open());
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
-                HasSubstr("leaves out the images of 2 pieces, which would pass the 67108864 pixels"));
+                HasSubstr("warning: artwork bench/bench.art leaves out 2 of its images, which would pass the 67108864 "
+                          "pixels that all may have together\n"));
     EXPECT_EQ(occurrences(log.text(), "Reading PNG chunk IDAT"), 2 * 4);
 }
 
-TEST_F(Artwork, ManyLargePiecesAreRefused) {
-    write_file("bench/small.png", rgba_png(1, 1, {0xFFFFFFFF}));
-    for (int i = 0; i < 6; ++i) description += "p:\nlayer=bezel\nfile=small.png\nposition=0,0,4000,4000\n";
-    const LogCapture log;
-    EXPECT_FALSE(open());
-    EXPECT_THAT(log.text(), HasSubstr("pieces are too large"));
+// What no display could hold is left out before any image is read, told of once, and the game runs with the rest:
+// the pieces that would take all of them past the pixels that they may cover together; the pieces beyond the number
+// that artwork may have; and all of the artwork where its pieces need too large a display only together.
+TEST_F(Artwork, PiecesThatNoDisplayHoldsAreLeftOut) {
+    write_file("bench/small.png", rgba_png(1, 1, {0xFFFF0000}));
+    const auto pieces = [](int count, const char* position) {
+        std::string text;
+        for (int i = 0; i < count; ++i)
+            text += strprintf("p%d:\nlayer=bezel\nfile=small.png\nposition=%s\n", i, position);
+        return text;
+    };
+    const std::tuple<std::string, const char*, bool> cases[] = {
+        {pieces(6, "0,0,4000,4000"), "leaves out 2 pieces, which would take its pieces past the 67108864 pixels", true},
+        {pieces(1030, "0,0,1,1"), "describes 6 pieces more than the 1024 that artwork may have; they are left out",
+         true},
+        {pieces(1, "-40000,0,-39990,1") + pieces(1, "39990,0,40000,1"),
+         "places its pieces where no display can hold them all (16777216 pixels, 65535 a side); the game runs "
+         "without it",
+         false},
+    };
+    for (const auto& [text, told, shown] : cases) {
+        description = text;
+        const LogCapture log;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(open());
+        EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                    HasSubstr(std::string("warning: artwork bench/bench.art ") + told));
+        plot(0, 0, 0x123456);
+        EXPECT_EQ(frame().at(0, 0) != 0x123456, shown) << told;
+        EXPECT_LE(occurrences(log.text(), "Reading PNG chunk IDAT"), 2 * 1024);
+    }
 }
 
 TEST_F(Artwork, PiecesAreOrderedHiddenAndSwitchedOff) {
@@ -276,22 +303,24 @@ TEST_F(Artwork, IsFoundUnderTheParent) {
     EXPECT_EQ(frame().at(5, 5), 0xFF0000u);
 }
 
-TEST_F(Artwork, FaultyDescriptionsAreLogged) {
+TEST_F(Artwork, FaultyDescriptionsAreLoggedAndTold) {
     struct Case {
         std::string text;
         bool opens;
         const char* message;
+        const char* told = "";
     };
     write_file("bench/i.png", rgba_png(300, 1, {0xFFFFFFFF}));
     const std::string piece = "p:\nlayer=bezel\nfile=i.png\n";
     const Case cases[] = {
-        {"p:\nlayer=bezel", false, "Artwork piece 'p' has no file!\n"},
+        {"p:\nlayer=bezel", false, "Artwork piece 'p' has no file!\n",
+         "error: artwork bench/bench.art: the piece 'p' has no file (-noartwork runs without artwork)\n"},
         {"p:\nfile=i.png\nlayer=be zel", false, "Artwork piece 'p' has no layer!\n"},
         {piece + "position=0,0,0,1", false, "Artwork piece 'p' has no position!\n"},
         {piece + "position=0,0,inf,1", false, "Invalid line in .ART file:\nposition\n"},
         {piece + "position=.5,0,.2,1", false, "Artwork piece 'p' has invalid position data!\n"},
-        {piece + "position=0,0,1e30,1", false, "too large"},
-        {piece + "position=0,0,60000,60000", false, "too large"},
+        {piece + "position=0,0,1e30,1", true, "", "places the piece 'p' where no display can hold it"},
+        {piece + "position=0,0,60000,60000", true, "", "places the piece 'p' where no display can hold it"},
         {piece + "position=0,0,.001,1\nalpha=nan", true, "Invalid line in .ART file:\nalpha\n"},
         {piece + "position=0,0,.03,1\nbrightness=1e30", true, "from (0,0)-(0,15) to (0,0)-(0,15)\n"},
         {"layer=bezel", true, "Invalid line in .ART file:\nlayer=bezel\n"},
@@ -300,10 +329,40 @@ TEST_F(Artwork, FaultyDescriptionsAreLogged) {
     for (const Case& c : cases) {
         const LogCapture log;
         description = c.text;
+        testing::internal::CaptureStderr();
         EXPECT_EQ(open(), c.opens) << c.text;
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr(c.told));
         EXPECT_THAT(log.text(), HasSubstr(c.message));
         if (machine->opened) frame();
     }
+}
+
+// A description far longer than any that describes pictures is refused unread: in a folder by its length, and in an
+// archive by the length that the archive gives, without inflating it.
+TEST_F(Artwork, ADescriptionFarLongerThanAnyIsRefusedUnread) {
+    add("bezel", {-8, -1, 0, 15}, 0xFF00FF00);
+    ASSERT_TRUE(open());
+    EXPECT_EQ(frame().width, 40);
+    const auto refused = [&](u64 length) {
+        description.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(open());
+        EXPECT_THAT(
+            testing::internal::GetCapturedStderr(),
+            HasSubstr(strprintf("error: artwork file bench/bench.art holds %llu bytes, more than the 16777216 that one "
+                                "may hold, ignoring it\n",
+                                static_cast<unsigned long long>(length))));
+        EXPECT_EQ(frame().width, 32);
+    };
+    std::filesystem::resize_file("bench/bench.art", 16_MiB + 1);
+    refused(16_MiB + 1);
+
+    std::filesystem::rename("bench/bench.art", "bench.art");
+    std::filesystem::resize_file("bench.art", 100);
+    shell("zip -q bench.zip bench.art");
+    declare_member_size("bench.zip", 0xF000'0000);
+    unzip_cache_clear();
+    refused(0xF000'0000);
 }
 
 TEST_F(Artwork, ConvertsEveryKindOfImage) {

@@ -2,6 +2,7 @@
 #include "base/bits.h"
 #include "base/log.h"
 #include "base/text.h"
+#include "core/driver.h"
 #include "core/machine.h"
 #include "files/file.h"
 #include "host/options.h"
@@ -16,6 +17,11 @@ namespace artwork {
 namespace {
 
 constexpr std::size_t MAX_LINE_LENGTH = 998;
+
+/// The pieces are meant to be sorted in a table of this many, with those beyond it open. Here the description's
+/// pieces beyond it, after the built-in ones, are left out as they are read, with a word, so that a description of
+/// millions of pieces does not take gigabytes; and it counts before the options drop any layer.
+constexpr std::size_t MAX_PIECES = 1024;
 
 /// At this factor the faintest value is already at its limit. A factor is meant to be taken as it stands; here it is
 /// held to 0 to this, which shows the same, as a channel times a factor below 0 can only come to 0 and one times more
@@ -77,15 +83,21 @@ bool set_property(ArtworkPiece& piece, const std::string& key, const std::string
     return true;
 }
 
-void parse_description(FileHandle& file, std::vector<ArtworkPiece>& pieces) {
+/// Returns the number of pieces left out beyond MAX_PIECES.
+std::size_t parse_description(FileHandle& file, std::vector<ArtworkPiece>& pieces) {
     const std::size_t builtin_count = pieces.size();
+    std::size_t left_out = 0;
     for (std::string whole_line; kalp_fgets(file, whole_line, MAX_LINE_LENGTH);) {
         const std::string_view line = trim(std::string_view(whole_line).substr(0, whole_line.find("//")));
         if (line.empty()) continue;
         if (line.ends_with(':')) {
-            pieces.push_back({.tag = std::string(trim(line.substr(0, line.size() - 1)))});
+            if (pieces.size() < MAX_PIECES)
+                pieces.push_back({.tag = std::string(trim(line.substr(0, line.size() - 1)))});
+            else
+                ++left_out;
             continue;
         }
+        if (left_out > 0) continue; // of a piece left out
         // A line of a key and a value before any piece is logged whole: its key is split from it only when there
         // is a piece to give it to.
         std::string key{line};
@@ -95,6 +107,7 @@ void parse_description(FileHandle& file, std::vector<ArtworkPiece>& pieces) {
         }
         logerror("Invalid line in .ART file:\n%s\n", key.c_str());
     }
+    return left_out;
 }
 
 /// What is wrong with a piece, or null.
@@ -106,31 +119,53 @@ const char* fault_of(const ArtworkPiece& piece) {
     return nullptr;
 }
 
-bool validate(std::span<const ArtworkPiece> pieces) {
+/// A faulty piece fails the start, as it is meant to; it is told on the standard error too, where the start would only
+/// be said to fail, for the user to mend or to switch off.
+bool validate(std::span<const ArtworkPiece> pieces, const std::string& source) {
     const auto faulty = std::find_if(pieces.rbegin(), pieces.rend(), fault_of);
     if (faulty == pieces.rend()) return true;
     logerror("Artwork piece '%s' has %s!\n", faulty->tag.c_str(), fault_of(*faulty));
+    std::fprintf(stderr, "error: artwork %s: the piece '%s' has %s (-noartwork runs without artwork)\n", source.c_str(),
+                 printable(faulty->tag).c_str(), fault_of(*faulty));
     return false;
 }
 
-/// A short description can name a large image any number of times. The images are held to a total, each weighed by
-/// its header before it is read: a piece whose image would pass it goes without, as one that cannot be read does.
-void load_all_images(std::span<ArtworkPiece> pieces, std::string_view system) {
-    ImageBudget budget;
-    for (const ArtworkPiece& piece : pieces)
-        budget.pixels -= double(piece.source_image.width()) * piece.source_image.height();
-    for (ArtworkPiece& piece : pieces) {
-        if (!piece.file_name.empty()) load_images(piece, system, budget);
-    }
-    if (budget.pieces_left_out > 0) {
+/// Reads the description, unless it is far longer than any that describes pictures; that is refused unread. Fails
+/// when it describes a faulty piece.
+bool read_description(FileHandle& file, const std::string& source, std::vector<ArtworkPiece>& pieces) {
+    if (const u64 size = kalp_fsize(file); size > ARTWORK_LONGEST_DESCRIPTION) {
         std::fprintf(stderr,
-                     "warning: the artwork of %s leaves out the images of %d pieces, which would pass the %.0f pixels "
-                     "that all may have together\n",
-                     system.data(), budget.pieces_left_out, MAX_TOTAL_PIXELS);
+                     "error: artwork file %s holds %llu bytes, more than the %llu that one may hold, ignoring it\n",
+                     source.c_str(), static_cast<unsigned long long>(size),
+                     static_cast<unsigned long long>(ARTWORK_LONGEST_DESCRIPTION));
+        return true;
     }
+    if (const std::size_t left_out = parse_description(file, pieces); left_out > 0) {
+        std::fprintf(stderr,
+                     "warning: artwork %s describes %zu pieces more than the %zu that artwork may have; they are left "
+                     "out\n",
+                     source.c_str(), left_out, MAX_PIECES);
+    }
+    return validate(pieces, source);
 }
 
 } // namespace
+
+void load_all_images(LoadedArtwork& artwork) {
+    if (!artwork.owner) return;
+    ImageBudget budget;
+    for (const ArtworkPiece& piece : artwork.pieces)
+        budget.pixels -= double(piece.source_image.width()) * piece.source_image.height();
+    for (ArtworkPiece& piece : artwork.pieces) {
+        if (!piece.file_name.empty()) load_images(piece, artwork.owner->name, budget);
+    }
+    if (budget.pieces_left_out > 0) {
+        std::fprintf(stderr,
+                     "warning: artwork %s leaves out %d of its images, which would pass the %.0f pixels that all may "
+                     "have together\n",
+                     artwork.source.c_str(), budget.pieces_left_out, MAX_TOTAL_PIXELS);
+    }
+}
 
 void normalize_position(ArtworkPiece& piece, ScreenSize screen) {
     const float largest =
@@ -142,36 +177,39 @@ void normalize_position(ArtworkPiece& piece, ScreenSize screen) {
     piece.bottom /= float(screen.height);
 }
 
-std::optional<std::vector<ArtworkPiece>> load_pieces(const SystemDriver& driver, ScreenSize screen,
-                                                     std::span<const BuiltinOverlay> overlays,
-                                                     const ArtworkCallbacks& callbacks) {
-    std::vector<ArtworkPiece> pieces;
-    if (options.use_artwork == 0) return pieces;
+std::optional<LoadedArtwork> load_pieces(const SystemDriver& driver, ScreenSize screen,
+                                         std::span<const BuiltinOverlay> overlays, const ArtworkCallbacks& callbacks) {
+    LoadedArtwork artwork{.source = std::string("of ") + driver.name};
+    std::vector<ArtworkPiece>& pieces = artwork.pieces;
+    if (options.use_artwork == 0) return artwork;
 
     for (const BuiltinOverlay& overlay : overlays) {
         pieces.push_back({.tag = "overlay", .layer = Layer::OVERLAY, .priority = int(pieces.size())});
         if (!paint_overlay(pieces.back(), overlay, screen)) return std::nullopt;
     }
     const SystemDriver* owner = &driver;
-    if (const FilePtr file = callbacks.load(owner)) {
-        parse_description(*file, pieces);
-        if (!validate(pieces)) return std::nullopt;
+    std::string name;
+    if (const FilePtr file = callbacks.load(owner, name)) {
+        artwork.owner = owner;
+        artwork.source = printable(std::string(owner->name) + '/' + name);
+        if (!read_description(*file, artwork.source, pieces)) return std::nullopt;
     }
 
     std::erase_if(pieces, [](const ArtworkPiece& piece) { return !bit(options.use_artwork, piece.group()); });
     std::ranges::stable_sort(pieces, {},
                              [](const ArtworkPiece& piece) { return std::pair(piece.layer, piece.priority); });
     for (ArtworkPiece& piece : pieces) normalize_position(piece, screen);
-    if (owner) load_all_images(pieces, owner->name);
-    return pieces;
+    return artwork;
 }
 
 } // namespace artwork
 
-FilePtr artwork_load_artwork_file(const SystemDriver*& driver) {
+FilePtr artwork_load_artwork_file(const SystemDriver*& driver, std::string& name) {
     for (; driver; driver = driver->parent) {
         if (*driver->name == '\0') continue;
-        if (FilePtr file = kalp_fopen(driver->name, std::string(driver->name) + ".art", FT_ARTWORK)) return file;
+        name = std::string(driver->name) + ".art";
+        if (FilePtr file = kalp_fopen(driver->name, name, FT_ARTWORK, FileMode::READ, ARTWORK_LONGEST_DESCRIPTION))
+            return file;
     }
     return nullptr;
 }

@@ -3,6 +3,7 @@
 
 #include "base/bits.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "core/machine.h"
 #include "host/options.h"
 #include "video/artwork/composition.h"
@@ -10,6 +11,7 @@
 #include "video/screen.h"
 
 #include <cmath>
+#include <cstdio>
 #include <utility>
 
 using namespace artwork;
@@ -68,7 +70,8 @@ Extent extent_of(std::span<const ArtworkPiece> pieces) {
 
 double nearest(double value) { return std::trunc(value + 0.5); }
 
-/// A vector screen has no size of its own: it shrinks to leave room for the artwork.
+/// A vector screen has no size of its own: it shrinks to leave room for the artwork. `screen` becomes the size of the
+/// vector bitmap.
 void shrink_vector_screen(DisplayParams& params, ScreenSize& screen, const Extent& extent) {
     const s64 aspect_width = std::max(params.aspect_width, 1), aspect_height = std::max(params.aspect_height, 1);
     s64 width = params.width, height = params.height;
@@ -82,8 +85,8 @@ void shrink_vector_screen(DisplayParams& params, ScreenSize& screen, const Exten
     }
     params.width = int(width);
     params.height = int(height);
-    options.vector_width = screen.width = int(params.width / extent.width());
-    options.vector_height = screen.height = int(params.height / extent.height());
+    screen.width = int(params.width / extent.width());
+    screen.height = int(params.height / extent.height());
 }
 
 /// Makes `params` those of the whole display, and returns the size of the screen on it.
@@ -108,47 +111,112 @@ bool place_piece(ArtworkPiece& piece, const Extent& extent, const Rect& screen) 
     const double right = nearest((piece.right - extent.left) * screen.width());
     const double top = nearest((piece.top - extent.top) * screen.height());
     const double bottom = nearest((piece.bottom - extent.top) * screen.height());
-    if (!size_fits(right - left, bottom - top) || std::max(std::abs(left), std::abs(top)) > Bitmap::MAX_SIZE) {
-        logerror("Artwork piece '%s' is too large\n", piece.tag.c_str());
+    if (!size_fits(right - left, bottom - top) || std::max(std::abs(left), std::abs(top)) > Bitmap::MAX_SIZE)
         return false;
-    }
     piece.place = {int(left), int(right) - 1, int(top), int(bottom) - 1};
     return true;
 }
 
-bool lay_out_pieces(std::span<ArtworkPiece> pieces, const Extent& extent, const Rect& screen) {
+int resolution_for(const DisplayParams& params) {
+    return params.video_flags & VIDEO_TYPE_VECTOR ? 1 : std::clamp(options.artwork_resolution, 1, 2);
+}
+
+/// What no bitmap can hold: the display, one of the pieces, or all of them together.
+enum class LayoutFault { NONE, DISPLAY, PIECE, TOTAL };
+
+/// Makes `params` those of the display for the pieces, and `screen` the screen's place on it, and places the pieces.
+LayoutFault lay_out(std::span<ArtworkPiece> pieces, DisplayParams& params, Rect& screen) {
+    const Extent extent = extent_of(pieces);
+    const auto size = size_display(params, extent, resolution_for(params));
+    if (!size) return LayoutFault::DISPLAY;
+    screen = Rect::sized(int(nearest(-extent.left * size->width)), int(nearest(-extent.top * size->height)),
+                         size->width, size->height);
     double pixels = 0;
     for (ArtworkPiece& piece : pieces) {
-        if (!place_piece(piece, extent, screen)) return false;
+        if (!place_piece(piece, extent, screen)) return LayoutFault::PIECE;
         pixels += double(piece.place.width()) * piece.place.height();
     }
-    if (pixels > MAX_TOTAL_PIXELS) {
-        logerror("Artwork pieces are too large\n");
+    return pixels > MAX_TOTAL_PIXELS ? LayoutFault::TOTAL : LayoutFault::NONE;
+}
+
+std::string pieces_told(std::size_t count) { return strprintf("%zu piece%s", count, count == 1 ? "" : "s"); }
+
+LayoutFault trial_layout(std::span<ArtworkPiece> pieces, DisplayParams params) {
+    Rect screen;
+    return lay_out(pieces, params, screen);
+}
+
+/// A description may place a piece anywhere, and give any number of them. Where no display could be made for them,
+/// the display is meant to fail for want of memory, and the video with it; here what no bitmap can hold is left out
+/// before any image is read, with a word, and the game runs with the rest: each piece that needs a display larger than
+/// one may be, then the pieces that would take all together past the pixels that they may cover, and all the artwork
+/// when its pieces need such a display only together.
+void leave_out_what_no_display_holds(LoadedArtwork& artwork, const DisplayParams& params) {
+    std::vector<ArtworkPiece>& pieces = artwork.pieces;
+    const char* source = artwork.source.c_str();
+    std::string first_tag;
+    const std::size_t beyond = std::erase_if(pieces, [&](ArtworkPiece& piece) {
+        if (trial_layout(std::span(&piece, 1), params) == LayoutFault::NONE) return false;
+        if (first_tag.empty()) first_tag = printable(piece.tag);
+        return true;
+    });
+    if (beyond > 0) {
+        const std::string pieces_placed = beyond == 1
+                                              ? "the piece '" + first_tag + "'"
+                                              : strprintf("%zu pieces, the first '%s',", beyond, first_tag.c_str());
+        std::fprintf(stderr,
+                     "warning: artwork %s places %s where no display can hold %s (%.0f pixels, %d a side); %s left "
+                     "out\n",
+                     source, pieces_placed.c_str(), beyond == 1 ? "it" : "them", MAX_PIXELS, Bitmap::MAX_SIZE,
+                     beyond == 1 ? "it is" : "they are");
+    }
+
+    // A piece covers as many pixels wherever the others lie, so each is weighed against what the ones before it left.
+    if (trial_layout(pieces, params) == LayoutFault::TOTAL) {
+        double pixels = 0;
+        const std::size_t over = std::erase_if(pieces, [&](const ArtworkPiece& piece) {
+            const double covered = double(piece.place.width()) * piece.place.height();
+            if (pixels + covered > MAX_TOTAL_PIXELS) return true;
+            pixels += covered;
+            return false;
+        });
+        std::fprintf(stderr,
+                     "warning: artwork %s leaves out %s, which would take its pieces past the %.0f pixels that all may "
+                     "cover together\n",
+                     source, pieces_told(over).c_str(), MAX_TOTAL_PIXELS);
+    }
+    if (trial_layout(pieces, params) != LayoutFault::NONE) {
+        std::fprintf(stderr,
+                     "warning: artwork %s places its pieces where no display can hold them all (%.0f pixels, %d a "
+                     "side); the game runs without it\n",
+                     source, MAX_PIXELS, Bitmap::MAX_SIZE);
+        pieces.clear();
+    }
+}
+
+/// A display or a piece that no bitmap can hold is refused with a line in the log, where it would be meant to fail
+/// only for want of memory; the display then fails as it would for that. What is left of the description's pieces
+/// has been weighed before, so that this holds only for what the system's overlays ask for.
+bool lay_out(Composition& composition, DisplayParams& params) {
+    composition.resolution = resolution_for(params);
+    if (const LayoutFault fault = lay_out(composition.pieces, params, composition.screen); fault != LayoutFault::NONE) {
+        constexpr const char* FAULTS[] = {"", "Artwork display is too large\n", "An artwork piece is too large\n",
+                                          "Artwork pieces are too large\n"};
+        logerror(FAULTS[int(fault)]);
         return false;
     }
-    for (ArtworkPiece& piece : pieces) {
+    if (params.video_flags & VIDEO_TYPE_VECTOR) {
+        options.vector_width = composition.screen.width();
+        options.vector_height = composition.screen.height();
+    }
+    for (ArtworkPiece& piece : composition.pieces) {
         prepare_piece(piece);
         const Rect& bounds = piece.bounds;
+        const Rect& screen = composition.screen;
         piece.over_game = bounds.max_x > screen.min_x && bounds.min_x < screen.max_x && bounds.max_y > screen.min_y &&
                           bounds.min_y < screen.max_y;
     }
     return true;
-}
-
-/// A description may place a piece anywhere. A display or a piece that no bitmap can hold is refused with a line in
-/// the log, where it would be meant to fail only for want of memory; the display then fails as it would for that.
-bool lay_out(Composition& composition, DisplayParams& params) {
-    const bool is_vector = params.video_flags & VIDEO_TYPE_VECTOR;
-    composition.resolution = is_vector ? 1 : std::clamp(options.artwork_resolution, 1, 2);
-    const Extent extent = extent_of(composition.pieces);
-    const auto screen = size_display(params, extent, composition.resolution);
-    if (!screen) {
-        logerror("Artwork display is too large\n");
-        return false;
-    }
-    composition.screen = Rect::sized(int(nearest(-extent.left * screen->width)),
-                                     int(nearest(-extent.top * screen->height)), screen->width, screen->height);
-    return lay_out_pieces(composition.pieces, extent, composition.screen);
 }
 
 void create_bitmaps(int width, int height, int screen_depth) {
@@ -253,15 +321,17 @@ void artwork_set_overlay(std::span<const BuiltinOverlay> overlays) {
 bool artwork_create_display(DisplayParams& params, RgbComponents& rgb_components, const ArtworkCallbacks& callbacks) {
     display = {};
     const auto overlays = std::exchange(pending_overlays, {});
-    auto pieces = load_pieces(*Machine->driver, {params.width, params.height}, overlays, callbacks);
-    if (!pieces) return false;
-    if (pieces->empty() && !(callbacks.activate && callbacks.activate(params))) {
+    auto artwork = load_pieces(*Machine->driver, {params.width, params.height}, overlays, callbacks);
+    if (!artwork) return false;
+    leave_out_what_no_display_holds(*artwork, params);
+    load_all_images(*artwork);
+    if (artwork->pieces.empty() && !(callbacks.activate && callbacks.activate(params))) {
         display.host_open = osd_create_display(params, rgb_components);
         return display.host_open;
     }
 
     const int screen_depth = params.depth;
-    Composition composition{.pieces = std::move(*pieces)};
+    Composition composition{.pieces = std::move(artwork->pieces)};
     // A host's 32-bit display is always 8-8-8.
     RgbComponents host_components{};
     if (!lay_out(composition, params) || !osd_create_display(params, host_components)) return false;

@@ -77,10 +77,20 @@ constexpr float LARGEST_FRACTION = 4;
 /// Turns a position in pixels into one in fractions of the screen.
 void normalize_position(ArtworkPiece& piece, ScreenSize screen);
 
-/// The pieces that the options allow, with their images, from back to front. Nothing when the description is faulty.
-std::optional<std::vector<ArtworkPiece>> load_pieces(const SystemDriver& driver, ScreenSize screen,
-                                                     std::span<const BuiltinOverlay> overlays,
-                                                     const ArtworkCallbacks& callbacks);
+/// A system's artwork as its description gives it.
+struct LoadedArtwork {
+    std::vector<ArtworkPiece> pieces;
+    const SystemDriver* owner = nullptr; ///< in whose folder the images are; null without a description
+    std::string source; ///< for messages: "nes/nes.art", or "of nes" without a description, in printable characters
+};
+
+/// The pieces that the options allow, from back to front, without their images. Nothing when the description is
+/// faulty, which is told on the standard error.
+std::optional<LoadedArtwork> load_pieces(const SystemDriver& driver, ScreenSize screen,
+                                         std::span<const BuiltinOverlay> overlays, const ArtworkCallbacks& callbacks);
+
+/// Reads the images of the pieces, held to a total.
+void load_all_images(LoadedArtwork& artwork);
 
 /// What the images of one artwork may still take, and what has been told of those that they cannot.
 struct ImageBudget {
