@@ -68,7 +68,6 @@ bool create_tape(ImageSlot& image, Deck& deck) {
 /// read-only when the one that took it cannot save: that comes to the same for every list, as each begins with the WAV
 /// format, the only one that saves.
 bool open_tape(ImageSlot& image, Deck& deck, FileHandle& file) {
-    if (kalp_fsize(file) > MAX_FILE_SIZE) return image_refuse(image, "the file is too large");
     const std::vector<u8> contents = kalp_fread_all(file);
     deck.format = cassette_identify(contents, image_filetype(image), config_of(image).formats);
     if (!deck.format) {
@@ -102,6 +101,18 @@ void unload(ImageSlot& image) {
     deck.level = 0;
 }
 
+/// The longest file that a format of the extension could make a tape of, which the mount holds the file to before any
+/// of it is read: the file is read whole, and a format that makes its tape from the bytes would find only at their end
+/// that a longer one makes too long a tape. An empty extension suits every format, as in the choice of one; where none
+/// takes the extension, the general limit, as the file is refused once read.
+u64 longest_tape_file(const DeviceDescriptor& device, std::string_view extension) {
+    u64 longest = 0;
+    for (const CassetteFormat* format : std::any_cast<const CassetteConfig&>(device.settings).formats)
+        if (extension.empty() || findextension(format->extensions, extension))
+            longest = std::max(longest, format->longest_file ? format->longest_file : MAX_FILE_SIZE);
+    return longest ? std::min(longest, MAX_FILE_SIZE) : MAX_FILE_SIZE;
+}
+
 void draw_counter(ImageSlot& image, Bitmap& bitmap) {
     constexpr int FIRST_REEL_SYMBOL = 2, RECORD_SYMBOL = 14, PLAY_SYMBOL = 16; // in the user interface's font
     const Deck& deck = deck_of(image);
@@ -124,6 +135,7 @@ DeviceDescriptor cassette_device_specify(const CassetteConfig& config) {
         .type = DEVICE_CASSETTE,
         .count = config.count,
         .open_mode = IMAGE_RW_OR_READ_OR_CREATE,
+        .max_size_for = longest_tape_file,
         .init = [](ImageSlot& image) { deck_of(image).state = config_of(image).default_state; },
         .load_file = load,
         .unload = unload,

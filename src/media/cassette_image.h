@@ -60,6 +60,8 @@ struct CassetteFormat {
     bool (*load)(CassetteImage& tape, std::span<const u8> file) = nullptr;
     /// The whole file; null for a format that cannot be written.
     std::vector<u8> (*save)(const CassetteImage& tape) = nullptr;
+    /// The longest file of which the format can make a tape; 0 for no limit but the general one.
+    u64 longest_file = 0;
 };
 
 /// Every list starts with `&wavfile_format`.

@@ -9,6 +9,19 @@
 /// length that memory holds, from any file below 2 GiB; this bound keeps a damaged file's counts from asking for more.
 constexpr s64 MAX_SYNTHESISED_SAMPLES = s64{1} << 26;
 
+/// The longest file of which a tape can be made within MAX_SYNTHESISED_SAMPLES, where a file of n bytes makes no fewer
+/// than `fewest_samples(n)` samples (each byte at its shortest, with the leaders that every tape has), a count that
+/// grows with n; 0 where a file of 1 GiB could still fit. A longer file is refused from its length, unread.
+template <auto fewest_samples> constexpr u64 longest_synthesised_file() {
+    u64 fits = 0, too_long = u64{1} << 30;
+    if (fewest_samples(too_long) <= MAX_SYNTHESISED_SAMPLES) return 0;
+    while (too_long - fits > 1) {
+        const u64 middle = fits + (too_long - fits) / 2;
+        (fewest_samples(middle) <= MAX_SYNTHESISED_SAMPLES ? fits : too_long) = middle;
+    }
+    return fits;
+}
+
 // The first way: the format writes the samples itself, one run of a level after another.
 
 /// Appends 16-bit samples to a tape. It takes no more once the tape is too long, and the load then fails.
@@ -47,14 +60,16 @@ using CassetteLegacyWave = bool (*)(WaveWriter& wave, std::span<const u8> file);
 constexpr CassetteOptions cassette_legacy_identify(int sample_frequency) { return {1, 16, sample_frequency}; }
 bool cassette_legacy_construct(CassetteImage& tape, std::span<const u8> file, CassetteLegacyWave fill_wave);
 
-/// `constexpr CassetteFormat example_format = cassette_legacy_format<4800, fill_wave>("tap");`
+/// `constexpr CassetteFormat example_format = cassette_legacy_format<4800, fill_wave>("tap");`, with the longest file
+/// that the format can make a tape of where it is known.
 template <int sample_frequency, CassetteLegacyWave fill_wave>
-constexpr CassetteFormat cassette_legacy_format(std::string_view extensions) {
+constexpr CassetteFormat cassette_legacy_format(std::string_view extensions, u64 longest_file = 0) {
     return {
         .extensions = extensions,
         .identify = [](std::span<const u8>) { return std::optional(cassette_legacy_identify(sample_frequency)); },
         .load = [](CassetteImage& tape,
                    std::span<const u8> file) { return cassette_legacy_construct(tape, file, fill_wave); },
+        .longest_file = longest_file,
     };
 }
 

@@ -27,7 +27,7 @@ constexpr Pulses C16_PULSES = {0.000246, 0.000483, 0.000965};
 constexpr int LEADER_PULSES = 12000, GAP_PULSES = 3081, REPEAT_PULSES = 80, NAME_LENGTH = 16;
 
 /// The longest program: its load address and a whole 64 KB address space. Each byte becomes some 170 bytes of tape,
-/// so a longer file, which no machine could load, is refused by its length before any tape is made of it.
+/// so a longer file, which no machine could load, is refused by its length before any of it is read.
 constexpr std::size_t LONGEST_PROGRAM = 2 + 0x10000;
 
 /// The whole tape of a program, as the pulses it is made of, each given by its half duration.
@@ -316,7 +316,13 @@ void cbm_tape_open(const CbmTapeConfig& config) {
 // The machines' device records name only "wav", though the deck's loader takes a "prg" program too: here the list
 // names both, so that a program can be given to the deck at all.
 DeviceDescriptor cbm_tape_specify() {
-    return {.type = DEVICE_CASSETTE, .extensions = "wav prg", .load = load, .unload = unload};
+    return {.type = DEVICE_CASSETTE,
+            .extensions = "wav prg",
+            .max_size_for = [](const DeviceDescriptor&, std::string_view extension) -> u64 {
+                return equal_ignoring_case(extension, "prg") ? LONGEST_PROGRAM : 0;
+            },
+            .load = load,
+            .unload = unload};
 }
 
 bool cbm_tape_read() { return tape.state == PLAYING && tape.level; }

@@ -72,6 +72,9 @@ struct DeviceDescriptor {
     /// The longest file that the device's formats allow; a longer one is refused before any of it is read. 0 for no
     /// limit but the general one of a device that takes files whole.
     u64 max_size = 0;
+    /// Stands in for `max_size` on a device whose formats allow files of different lengths: the longest that the
+    /// formats of the extension allow (an empty extension for a name without one), 0 for no limit but the general one.
+    u64 (*max_size_for)(const DeviceDescriptor& device, std::string_view extension) = nullptr;
 
     void (*init)(ImageSlot&) = nullptr; ///< for every slot, at the start of the run
     void (*exit)(ImageSlot&) = nullptr;

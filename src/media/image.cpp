@@ -200,12 +200,14 @@ u32 image_length(const ImageSlot& image) {
 const std::string& image_filename(const ImageSlot& image) { return image.mount.name; }
 std::string image_basename(const ImageSlot& image) { return osd_basename(image.mount.name); }
 
+std::string image_filetype(const ImageSlot& image) { return name_extension(image.mount.name); }
+
 /// The extension of the file's own name, where the text after the last dot of the whole name would take a dot in a
 /// folder's name for one: "old.disks/game" has none.
-std::string image_filetype(const ImageSlot& image) {
-    const std::string name = image_basename(image);
-    const std::size_t dot = name.rfind('.');
-    return dot == name.npos ? "" : name.substr(dot + 1);
+std::string name_extension(std::string_view name) {
+    const std::string base = osd_basename(name);
+    const std::size_t dot = base.rfind('.');
+    return dot == base.npos ? "" : base.substr(dot + 1);
 }
 
 std::string image_filedir(const ImageSlot& image) {

@@ -72,6 +72,8 @@ const std::string& image_filename(const ImageSlot& image);
 std::string image_basename(const ImageSlot& image);
 /// The extension, without its dot.
 std::string image_filetype(const ImageSlot& image);
+/// The extension of a file's name, as image_filetype gives the mounted file's.
+std::string name_extension(std::string_view name);
 inline bool image_has_extension(const ImageSlot& image, std::string_view list) {
     return findextension(list, image_filetype(image));
 }

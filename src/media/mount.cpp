@@ -74,10 +74,16 @@ template <typename Start> std::optional<std::string> first_zip_member(Start star
 /// Whether the device is given the bytes of a file that it opens, rather than only the file.
 bool takes_bytes(const ImageSlot& image) { return image.device->verify || image.device->load; }
 
-/// The longest file that the device may be given whole: what its formats allow, or the general limit.
-u64 longest_file(const ImageSlot& image) {
-    const u64 device_limit = image.device->max_size;
-    return device_limit ? std::min(device_limit, MAX_WHOLE_FILE) : MAX_WHOLE_FILE;
+/// The longest file of the name that the device's formats allow, 0 where they set no limit.
+u64 formats_limit(const ImageSlot& image, std::string_view name) {
+    const DeviceDescriptor& device = *image.device;
+    return device.max_size_for ? device.max_size_for(device, name_extension(name)) : device.max_size;
+}
+
+/// The longest file of the name that the device may be given whole: what its formats allow, or the general limit.
+u64 longest_file(const ImageSlot& image, std::string_view name) {
+    const u64 limit = formats_limit(image, name);
+    return limit ? std::min(limit, MAX_WHOLE_FILE) : MAX_WHOLE_FILE;
 }
 
 /// What image_fopen read of a file, where it read it whole.
@@ -117,12 +123,12 @@ bool image_fopen(ImageSlot& image, FileMode mode, WholeFile& whole) {
     const bool creating = mode == WRITE || mode == READ_WRITE_CREATE;
     logerror("image_fopen: trying %s for system %s\n", mount.name.c_str(), run.driver->name);
     // A member, which is held in memory, that is longer than the device takes is not read: give_to_device refuses it.
-    FilePtr file = kalp_fopen(run.driver->name, mount.name, FT_SOFTWARE, mode, longest_file(image));
+    FilePtr file = kalp_fopen(run.driver->name, mount.name, FT_SOFTWARE, mode, longest_file(image, mount.name));
     if (!file) return false;
 
     if (!creating) {
         std::optional<std::string> member;
-        if (takes_bytes(image) && kalp_fsize(*file) <= longest_file(image)) {
+        if (takes_bytes(image) && kalp_fsize(*file) <= longest_file(image, mount.name)) {
             whole = {true, read_whole(image, *file)};
             const std::span<const u8> bytes = whole.bytes;
             member = first_zip_member([&](std::size_t count) { return bytes.first(std::min(count, bytes.size())); });
@@ -134,8 +140,8 @@ bool image_fopen(ImageSlot& image, FileMode mode, WholeFile& whole) {
         if (member) {
             if (std::exchange(whole, {}).read) give_back_last_block(image);
             const std::string name = mount.name + osd_path_separator() + *member;
-            file =
-                member->empty() ? nullptr : kalp_fopen(run.driver->name, name, FT_SOFTWARE, mode, longest_file(image));
+            file = member->empty() ? nullptr
+                                   : kalp_fopen(run.driver->name, name, FT_SOFTWARE, mode, longest_file(image, name));
             if (!file) return false;
             mount.name = name;
         }
@@ -204,7 +210,8 @@ bool give_to_device(ImageSlot& image, const Creation& creation, const WholeFile&
     // archive's member, which is held in memory, also to what may be held.
     const u64 size = image.mount.created ? 0 : kalp_fsize(file);
     const bool held = takes_bytes(image) || file.kind == FILE_ZIPPED;
-    if (const u64 limit = held ? longest_file(image) : device.max_size; limit && size > limit)
+    const std::string& name = image.mount.name;
+    if (const u64 limit = held ? longest_file(image, name) : formats_limit(image, name); limit && size > limit)
         return image_refuse(image, "the file is too large (%llu bytes, where this device takes at most %llu)",
                             static_cast<unsigned long long>(size), static_cast<unsigned long long>(limit));
     std::span<u8> contents;

@@ -581,6 +581,65 @@ TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
     }
 }
 
+// A tape made from a file's bytes takes the longest file whose tape the deck can hold, with each byte at its shortest,
+// and refuses a longer one before reading any of it, with both lengths: a file of a byte more, with no room taken on
+// the disk, is read no further than an archive's first header. The formats that put each byte on the tape at one
+// length are shown to take a file of the longest length, of the bytes that make the shortest tape.
+TEST_F(Saves, EachTapeTakesTheLongestFileThatItsTapeHoldsAndRefusesALongerOneUnread) {
+    const std::string svi_marker = std::string(16, 'U') + "\x7F", msx_marker = "\x1F\xA6\xDE\xBA\xCC\x13\x7D\x74";
+    const auto svi_tape = [&](std::size_t length) {
+        std::vector<u8> file(length, 0xFF); // each bit a 1, the shorter cycle
+        std::ranges::copy(svi_marker, file.begin());
+        return file;
+    };
+    const struct {
+        const char* system;
+        const char* name;
+        u64 longest;
+        std::optional<std::vector<u8>> taken; ///< a file of the longest length that makes a tape
+        std::vector<std::string> more{};
+    } cases[] = {
+        {"mz700", "tape.m12", 1'675'632, file_of(1'675'632)}, // every byte twice, 20 samples each time
+        {"lviv", "tape.lvt", 100'985, file_of(100'985)},      // 660 samples a byte
+        {"apfimag", "tape.apt", 2_MiB, file_of(2_MiB)},       // 32 samples a byte of 0s
+        {"srdm5fd5", "tape.cas", 747'218, std::nullopt, {"-cart", "./cart.rom"}},
+        {"svi318", "tape.cas", 364'193, svi_tape(364'193)},
+        {"laser310", "tape.cas", 1'397'859, file_of(1'397'859)}, // 48 samples a byte
+        {"laser350", "tape.cas", 465'883, file_of(465'883)},     // 144
+        {"msx", "tape.tap", 349'116, file_of(349'116, msx_marker)},
+        {"c64", "game.prg", 2 + 64_KiB, file_of(2 + 64_KiB)}, // a load address and the whole memory
+        {"vic20", "game.prg", 2 + 64_KiB, file_of(2 + 64_KiB)},
+        {"c16", "game.prg", 2 + 64_KiB, file_of(2 + 64_KiB)},
+        {"atom", "tape.wav", 1024_MiB, std::nullopt}, // a recording, held to what any file may be
+    };
+    write_file("cart.rom", file_of(8_KiB));
+    for (const auto& [system, name, longest, taken, more] : cases) {
+        SCOPED_TRACE(system);
+        install_firmware(system);
+        std::vector<std::string> arguments = {system};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        arguments.insert(arguments.end(), {"-cass", strprintf("./%s", name), "-skip_disclaimer"});
+        if (taken) {
+            ASSERT_EQ(taken->size(), longest);
+            write_file(name, *taken);
+            const RunResult run = run_program({.arguments = arguments, .frames = 2, .capture_output = true});
+            EXPECT_EQ(run.exit_code, 0) << run.errors;
+        }
+        std::filesystem::remove(name);
+        write_file(name, std::string_view{});
+        std::filesystem::resize_file(name, longest + 1);
+        std::string command;
+        for (const std::string& argument : arguments) command += (command.empty() ? "" : " ") + argument;
+        EXPECT_LT(bytes_read_from(traced_run(command, EXIT_FAILURE), name), 16_KiB);
+        const RunResult refused = run_program({.arguments = arguments, .frames = 2, .capture_output = true});
+        EXPECT_NE(refused.exit_code, 0);
+        EXPECT_THAT(refused.errors, HasSubstr(strprintf("./%s: the file is too large (%llu bytes, where this device "
+                                                        "takes at most %llu)",
+                                                        name, static_cast<unsigned long long>(longest + 1),
+                                                        static_cast<unsigned long long>(longest))));
+    }
+}
+
 // A battery file of another length than the memory is told of, and kept beside the new one. A copy that is there
 // already is never replaced, as it may be the user's own: the next takes a number of its own.
 TEST_F(Saves, ABatteryFileOfAnotherLengthIsKeptBesideTheNewOne) {

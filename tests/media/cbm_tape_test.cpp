@@ -271,7 +271,7 @@ TEST(CbmTape, ANewTapeWaitsForPlayToBePressedAgain) {
 }
 
 // A tape holds some 170 bytes for each byte of its program: a file longer than any program is refused by its length,
-// where a tape would be made of all of it first.
+// before it is read.
 TEST(CbmTape, AProgramOfAWhole64KBIsTakenAndALongerFileRefusedWithBothLengths) {
     Deck deck;
     const std::size_t longest = 2 + 64 * 1024;
@@ -280,7 +280,7 @@ TEST(CbmTape, AProgramOfAWhole64KBIsTakenAndALongerFileRefusedWithBothLengths) {
     EXPECT_TRUE(deck.sensed());
 
     EXPECT_FALSE(deck.bench.mount(deck.slot, "long.prg", Bytes(longest + 1, 0x01)));
-    EXPECT_THAT(deck.bench.messages(), testing::HasSubstr("65539 bytes long, longer than any (65538)"));
+    EXPECT_THAT(deck.bench.messages(), testing::HasSubstr("(65539 bytes, where this device takes at most 65538)"));
     deck.frame(true);
     EXPECT_FALSE(deck.sensed()) << "no tape is in";
 }

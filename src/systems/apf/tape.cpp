@@ -27,8 +27,13 @@ bool apf_apt_fill_wave(WaveWriter& wave, std::span<const u8> bytes) {
     return wave.ok();
 }
 
+/// Each byte at its shortest, of eight 0s.
+constexpr s64 fewest_samples(u64 length) { return s64(length) * 8 * 2 * ZERO; }
+
 } // namespace
 
-constinit const CassetteFormat apf_apt_format = cassette_legacy_format<SAMPLE_RATE, apf_apt_fill_wave>("apt");
+/// A file of more than 2 MiB makes too long a tape.
+constinit const CassetteFormat apf_apt_format =
+    cassette_legacy_format<SAMPLE_RATE, apf_apt_fill_wave>("apt", longest_synthesised_file<fewest_samples>());
 
 } // namespace apf

@@ -59,6 +59,8 @@ bool coco_cas_load(CassetteImage& tape, std::span<const u8> file) {
 
 } // namespace
 
+/// The file's length sets no limit of the format's own: what lies before a block's sync byte is passed over, so that a
+/// file of any length may make a short tape, and only the general limit holds.
 constexpr CassetteFormat coco_cas_format = {
     .extensions = "cas",
     .identify = [](std::span<const u8>) { return std::optional(cassette_modulation_identify(coco_cas_modulation)); },

@@ -106,7 +106,8 @@ bool fill_wave(WaveWriter& wave, std::span<const u8> file) {
 
 } // namespace
 
-/// An empty file holds no tape at all, so it is not taken for one of silence.
+/// An empty file holds no tape at all, so it is not taken for one of silence. The file's length sets no limit of the
+/// format's own: what lies before a leader is passed over, so that a file of any length may make a short tape.
 const CassetteFormat oric_tap_format = [] {
     CassetteFormat format = cassette_legacy_format<SAMPLE_RATE, fill_wave>("tap");
     format.identify = [](std::span<const u8> file) -> std::optional<CassetteOptions> {

@@ -17,7 +17,7 @@ constexpr int HEADER_LEADER = 7'559, DATA_LEADER = 472;
 constexpr int ONE = 7, ZERO = 14;
 
 /// A block's length from its kind byte on: a length byte of 0 stands for 256.
-std::size_t block_size(u8 length) { return length ? length + 3 : 259; }
+constexpr std::size_t block_size(u8 length) { return length ? length + 3 : 259; }
 
 /// Writes half-periods whose length in samples may end in a half, carrying the half over to the next.
 struct BitWriter {
@@ -72,8 +72,20 @@ bool sord_cas_to_wave(WaveWriter& wave, std::span<const u8> file) {
     return true;
 }
 
+/// Every byte of a block is written, as a 1, a 0 and its own bits, each 1 at its shortest; every block of at most 259
+/// bytes has at least the leader of a data block and a 1 after it, and the tape ends with a second of the low level.
+constexpr s64 fewest_samples(u64 length) {
+    if (length <= FIRST_BLOCK) return 0;
+    // A cycle is two half-periods of ONE or ZERO half samples: ONE or ZERO samples.
+    constexpr s64 LONGEST_BLOCK = block_size(0);
+    const s64 bytes = s64(length - FIRST_BLOCK), blocks = (bytes + LONGEST_BLOCK - 1) / LONGEST_BLOCK;
+    return bytes * (9 * ONE + ZERO) + blocks * (DATA_LEADER + 1) * ONE + SAMPLE_RATE;
+}
+
 } // namespace
 
-constinit const CassetteFormat sordm5_cas_format = cassette_legacy_format<SAMPLE_RATE, sord_cas_to_wave>("cas");
+/// A file of more than some 750 KB makes too long a tape.
+constinit const CassetteFormat sordm5_cas_format =
+    cassette_legacy_format<SAMPLE_RATE, sord_cas_to_wave>("cas", longest_synthesised_file<fewest_samples>());
 
 } // namespace sord

@@ -15,14 +15,17 @@ constexpr s16 HIGH = 32'767, LOW = -32'767;
 constexpr std::array<u8, 17> MARKER = {0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55,
                                        0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55, 0x7F};
 constexpr int LEAD = 11'025, PILOT_PAIRS = 1'600, SYNC_SHORT_CYCLES = 7;
+/// The samples of a short cycle's halves, and of a long cycle's low half after its high one of 18 or, for a start bit
+/// and every fourth of the pilot, 21.
+constexpr int SHORT_HALF = 9, LONG_LOW = 19, LONG_HIGH = 18, START_HIGH = 21;
 
 struct Wave {
     WaveWriter& wave;
 
-    void short_cycle() { wave.level(HIGH, 9).level(LOW, 9); }
-    void long_cycle(int high) { wave.level(HIGH, high).level(LOW, 19); }
-    void bit(bool one) { one ? short_cycle() : long_cycle(18); }
-    void start_bit() { long_cycle(21); }
+    void short_cycle() { wave.level(HIGH, SHORT_HALF).level(LOW, SHORT_HALF); }
+    void long_cycle(int high) { wave.level(HIGH, high).level(LOW, LONG_LOW); }
+    void bit(bool one) { one ? short_cycle() : long_cycle(LONG_HIGH); }
+    void start_bit() { long_cycle(START_HIGH); }
 
     void byte(u8 value) {
         start_bit();
@@ -32,7 +35,7 @@ struct Wave {
     void block_start() {
         wave.level(HIGH, LEAD);
         for (int pair = 0; pair < PILOT_PAIRS; ++pair) {
-            long_cycle(pair % 4 == 0 ? 21 : 18);
+            long_cycle(pair % 4 == 0 ? START_HIGH : LONG_HIGH);
             short_cycle();
         }
         start_bit();
@@ -62,8 +65,21 @@ bool svi_cas_to_wave(WaveWriter& wave, std::span<const u8> file) {
     return true;
 }
 
+/// The first block's start, and every byte after the first marker at its shortest, a start bit and eight 1s: a marker
+/// further on takes the place of its bytes with a block's start, which is far longer.
+constexpr s64 fewest_samples(u64 length) {
+    if (length <= MARKER.size()) return 0;
+    constexpr s64 SHORT = 2 * SHORT_HALF, START = START_HIGH + LONG_LOW;
+    constexpr int SLOW_PAIRS = (PILOT_PAIRS + 3) / 4; // every fourth, from the first
+    constexpr s64 PILOT = SLOW_PAIRS * (START + SHORT) + (PILOT_PAIRS - SLOW_PAIRS) * (LONG_HIGH + LONG_LOW + SHORT);
+    constexpr s64 BLOCK_START = LEAD + PILOT + START + SYNC_SHORT_CYCLES * SHORT;
+    return BLOCK_START + s64(length - MARKER.size()) * (START + 8 * SHORT);
+}
+
 } // namespace
 
-constinit const CassetteFormat svi_cas_format = cassette_legacy_format<SAMPLE_RATE, svi_cas_to_wave>("cas");
+/// A file of more than some 360 KB makes too long a tape.
+constinit const CassetteFormat svi_cas_format =
+    cassette_legacy_format<SAMPLE_RATE, svi_cas_to_wave>("cas", longest_synthesised_file<fewest_samples>());
 
 } // namespace svi318

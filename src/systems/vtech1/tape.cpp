@@ -19,8 +19,10 @@ constexpr std::array<s16, SAMPLES_PER_BIT> ZERO = {HIGH, LOW, HIGH, HIGH, LOW, L
 /// Silence, the bytes from their top bit down, and silence to fill the tape. The first zero byte after the silence
 /// is followed by two bits' worth of the low level; the trailer is that much shorter, so the tape's length depends on
 /// the file's only.
+constexpr s64 vtech1_samples(u64 length) { return SAMPLES_PER_BYTE * s64(length) + HEADER_SAMPLES + TRAILER_SAMPLES; }
+
 bool vtech1_fill_wave(WaveWriter& wave, std::span<const u8> file) {
-    const s64 length = SAMPLES_PER_BYTE * s64(file.size()) + HEADER_SAMPLES + TRAILER_SAMPLES;
+    const s64 length = vtech1_samples(file.size());
     if (length > MAX_SYNTHESISED_SAMPLES) return false;
     wave.silence(HEADER_SAMPLES);
     bool null_byte = false;
@@ -40,8 +42,12 @@ constexpr s64 LASER2_HEADER = 10'800, LASER2_TRAILER = 10'800;
 constexpr s16 LASER2_HIGH = 20'000, LASER2_LOW = -20'000;
 
 /// The same at three times the rate and lower levels; the silence at the start is 8000 samples all the same.
+constexpr s64 vtech2_samples(u64 length) {
+    return 8 * LASER2_SAMPLES_PER_BIT * s64(length) + LASER2_HEADER + LASER2_TRAILER;
+}
+
 bool vtech2_fill_wave(WaveWriter& wave, std::span<const u8> file) {
-    const s64 length = 8 * LASER2_SAMPLES_PER_BIT * s64(file.size()) + LASER2_HEADER + LASER2_TRAILER;
+    const s64 length = vtech2_samples(file.size());
     if (length > MAX_SYNTHESISED_SAMPLES) return false;
     wave.silence(8'000);
     bool null_byte = false;
@@ -64,8 +70,12 @@ bool vtech2_fill_wave(WaveWriter& wave, std::span<const u8> file) {
 
 } // namespace
 
-constinit const CassetteFormat vtech2_cas_format = cassette_legacy_format<LASER2_RATE, vtech2_fill_wave>("cas");
+// A tape's length follows from its file's: a file of more than some 450 KB, or 1.3 MB on the Laser 110 to 310, makes
+// too long a tape.
+constinit const CassetteFormat vtech2_cas_format =
+    cassette_legacy_format<LASER2_RATE, vtech2_fill_wave>("cas", longest_synthesised_file<vtech2_samples>());
 
-constinit const CassetteFormat vtech1_cas_format = cassette_legacy_format<SAMPLE_RATE, vtech1_fill_wave>("cas");
+constinit const CassetteFormat vtech1_cas_format =
+    cassette_legacy_format<SAMPLE_RATE, vtech1_fill_wave>("cas", longest_synthesised_file<vtech1_samples>());
 
 } // namespace vtech1

@@ -211,6 +211,9 @@ TEST(ApfTape, ABitIsTwoHalfWavesOf5SamplesForA1And2ForA0AndEveryTapeStartsHigh) 
     EXPECT_EQ(next->info().sample_count, 7 * 4 + 9 * 10);
 
     EXPECT_FALSE(cassette_open(Bytes{}, apf::apf_apt_format));
+    // The longest file that the deck takes: of a byte more, even the bytes that make the shortest tape make too long a
+    // one.
+    EXPECT_FALSE(cassette_open(Bytes(apf::apf_apt_format.longest_file + 1), apf::apf_apt_format));
 }
 
 } // namespace

@@ -178,6 +178,10 @@ TEST(LvivTape, EveryByteTakes660SamplesAfterTheLeadersAndAShortFileIsRefused) {
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->info().sample_count, 469'210);
     EXPECT_FALSE(cassette_open(Bytes(file.begin(), file.begin() + 15), lviv::lviv_lvt_image_format));
+    // The longest file that the deck takes: of a byte more, even the bytes that make the shortest tape make too long a
+    // one.
+    const u64 longest = lviv::lviv_lvt_image_format.longest_file;
+    EXPECT_FALSE(cassette_open(Bytes(longest + 1), lviv::lviv_lvt_image_format));
 }
 
 } // namespace

@@ -377,6 +377,10 @@ TEST_F(Msx, ATapeBecomesItsWaveAndReachesThePsg) {
     std::string bits;
     for (int start = 80'000; start < 80'192; start += 16) bits += tape->sample(0, start + 4) < 0 ? '1' : '0';
     EXPECT_EQ(bits, "001000000111");
+    // The longest file that the deck takes: of a byte more, every byte after the marker makes too long a tape.
+    Bytes longer(fmsx_cas_format.longest_file + 1);
+    std::ranges::copy(Bytes(file.begin(), file.begin() + 8), longer.begin());
+    EXPECT_FALSE(cassette_open(longer, fmsx_cas_format));
 
     write_file("a.tap", file);
     const auto level_at = [](double sample) {

@@ -166,6 +166,9 @@ TEST(Mz700Tape, BlocksGoWithTheirChecksumsAndCopiesBetweenGapsAndTapeMarks) {
     EXPECT_EQ(pulses(*tape, at + 8'000, int(rest.size())), rest);
 
     EXPECT_FALSE(cassette_open(Bytes{}, mz700::mz700_cas_format));
+    // The longest file that the deck takes: of a byte more, even the bytes that make the shortest tape make too long a
+    // one.
+    EXPECT_FALSE(cassette_open(Bytes(mz700::mz700_cas_format.longest_file + 1), mz700::mz700_cas_format));
 }
 
 } // namespace

@@ -229,6 +229,9 @@ TEST(SpectravideoTape, BlocksTakeTheirLeadPilotSyncAndBitsAndOtherFilesAreRefuse
 
     EXPECT_FALSE(tape(Bytes(16, 0x55)));
     EXPECT_FALSE(tape(Bytes{0x54} + marker()));
+    // The longest file that the deck takes: of a byte more, even the bytes that make the shortest tape make too long a
+    // one.
+    EXPECT_FALSE(tape(marker() + Bytes(svi318::svi_cas_format.longest_file + 1 - marker().size(), 0xFF)));
 }
 
 /// Reads a tape back as the firmware does: each cycle is named by its high part (9 samples a 1, 18 a 0, 21 a start

@@ -239,6 +239,9 @@ TEST(Laser2Tape, BitsAreEighteenSamplesAtThreeTimesTheRate) {
     // After the first zero byte, 36 samples low.
     for (int i = 0; i < 36; ++i) EXPECT_LT(tape->sample(0, 8'000 + 288 + i), 0) << i;
     EXPECT_EQ(cassette_open(Bytes{}, vtech1::vtech2_cas_format)->info().sample_count, 21'600);
+    // The longest file that the deck takes: of a byte more, even the bytes that make the shortest tape make too long a
+    // one.
+    EXPECT_FALSE(cassette_open(Bytes(vtech1::vtech2_cas_format.longest_file + 1), vtech1::vtech2_cas_format));
 }
 
 } // namespace

@@ -284,6 +284,9 @@ TEST(LaserTape, BytesDecodeBackAt600BitsASecondAfterTheSilence) {
     const std::optional<CassetteImage> empty = cassette_open(Bytes{}, vtech1::vtech1_cas_format);
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->info().sample_count, 11'600);
+    // The longest file that the deck takes: of a byte more, even the bytes that make the shortest tape make too long a
+    // one.
+    EXPECT_FALSE(cassette_open(Bytes(vtech1::vtech1_cas_format.longest_file + 1), vtech1::vtech1_cas_format));
 }
 
 TEST_F(Laser, APlayingTapeReachesBitSixOfTheKeyboard) {
