@@ -14,7 +14,6 @@ enum M68kRegister {
     M68K_VBR, M68K_SFC, M68K_DFC, M68K_CACR, M68K_CAAR, M68K_PREF_ADDR, M68K_PREF_DATA,
     M68K_D0, M68K_D1, M68K_D2, M68K_D3, M68K_D4, M68K_D5, M68K_D6, M68K_D7,
     M68K_A0, M68K_A1, M68K_A2, M68K_A3, M68K_A4, M68K_A5, M68K_A6, M68K_A7,
-    M68K_CPU_TYPE = 31, ///< of the generic core: the model it plays, as `M68kCpuType`; a write changes it
 };
 // clang-format on
 

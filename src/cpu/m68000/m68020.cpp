@@ -82,16 +82,14 @@ void set_irq_line(int line, bool asserted) {
         poll_interrupts();
 }
 
-u32 get_reg(int code) {
-    if (code == M68K_CPU_TYPE) return static_cast<u32>(cpu.traits.model);
-    return get_register(code) & (code == REG_PC ? cpu.traits.address_mask : ~0u);
-}
+/// Codes past A7 read 0 and take nothing, and so the model that the core plays has no code. The documented core keeps
+/// a second numbering of its own beneath the interface, in which code 31 reads the model and a write of it changes
+/// it, but its interface passes on only the codes up to 29 and answers 0 for the rest. Here the interface's numbering
+/// is the core's only one, and a code 31 for the model would answer where that interface answers 0; the model is set
+/// by m68k_set_cpu_type, as each model's start does, and nothing reads it.
+u32 get_reg(int code) { return get_register(code) & (code == REG_PC ? cpu.traits.address_mask : ~0u); }
 
 void set_reg(int code, u32 value) {
-    if (code == M68K_CPU_TYPE) {
-        if (value <= 0xFF) m68k_set_cpu_type(static_cast<M68kCpuType>(value)); // which takes only the four models
-        return;
-    }
     if (code == REG_PC) return jump(value & cpu.traits.address_mask);
     if (code == M68K_PC) return jump(value);
     set_register(code, code == M68K_SFC || code == M68K_DFC ? value & 7 : value);

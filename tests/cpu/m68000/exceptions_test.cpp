@@ -88,18 +88,14 @@ TEST(M68k, KeepsOnlyTheStatusBitsThatTheModelHas) {
     }
 }
 
-TEST(M68k, TheGenericCoreAnswersForItsModelByCodeAndTakesAnotherFromIt) {
-    for (const auto& [model, number] : {std::pair{M68020, 4}, {M68EC020, 3}, {GENERIC_68010, 2}, {GENERIC_68000, 1}}) {
-        M68kBench bench(model, {MOVE_TO_SR, 0xFFFF});
-        EXPECT_EQ(bench.reg(M68K_CPU_TYPE), number);
-        for (const u32 none : {0, 5, 0x101}) bench.set_reg(M68K_CPU_TYPE, none);
-        EXPECT_EQ(bench.reg(M68K_CPU_TYPE), number);
-    }
+TEST(M68k, TheGenericCoreAnswersNoCodePastItsRegisters) {
     M68kBench bench(M68020, {MOVE_TO_SR, 0xFFFF});
-    bench.set_reg(M68K_CPU_TYPE, 1);
-    EXPECT_EQ(bench.reg(M68K_CPU_TYPE), 1);
+    for (const int code : {M68K_A7 + 1, M68K_A7 + 2}) {
+        EXPECT_EQ(bench.reg(code), 0u) << code;
+        bench.set_reg(code, 1);
+    }
     bench.execute();
-    EXPECT_EQ(bench.sr(), 0xA71F);
+    EXPECT_EQ(bench.sr(), 0xF71F) << "still a 68020";
 }
 
 TEST(M68k, StaysStoppedUntilAnInterruptIsTaken) {
