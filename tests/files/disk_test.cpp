@@ -12,6 +12,7 @@
 
 #include <sys/resource.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -210,14 +211,25 @@ TEST_F(Disks, VersionOneFilesAreReadWithTheGeometryOfTheirHeader) {
     EXPECT_EQ(metadata_text(*disk, CHD_TAG_ANY, 0), std::string("CYLS:1,HEADS:1,SECS:2,BPS:512") + '\0');
     EXPECT_EQ(chd_create("child", 0, 0, ChdCompression::NONE, disk.get()), UNSUPPORTED_VERSION);
 
-    // A stored length of 64 KiB or more is no hunk's, whatever its low 16 bits say.
-    store_be<u64>(&file.data[76], u64{0x10000 + 1024} << 44 | 92);
-    const FilePtr long_entry = kalp_fopen_memory(file.data);
-    const ChdPtr damaged = chd_open(*long_entry, false);
-    ASSERT_TRUE(damaged);
+    // A stored length of 64 KiB or more is no hunk's, even where its low 16 bits are those of the deflated hunk.
+    Bytes text;
+    while (text.size() < 1024) text.push_back("A hunk that deflates well. "[text.size() % 27]);
+    uLongf zlib_size = compressBound(text.size());
+    Bytes zlib_stream(zlib_size);
+    ASSERT_EQ(compress2(zlib_stream.data(), &zlib_size, text.data(), text.size(), Z_BEST_COMPRESSION), Z_OK);
+    const u64 deflated_bytes = zlib_size - 6; // without zlib's header of 2 bytes and its check of 4
+    file.bytes(std::span(zlib_stream).subspan(2, deflated_bytes));
     Bytes back(1024);
-    EXPECT_EQ(chd_read(*damaged, 0, 1, back), 0u);
-    EXPECT_EQ(chd_get_last_error(), DECOMPRESSION_ERROR);
+    for (const u64 stored_length : {deflated_bytes, 0x10000 + deflated_bytes}) {
+        store_be<u64>(&file.data[76], stored_length << 44 | (92 + 1024));
+        const FilePtr deflated = kalp_fopen_memory(file.data);
+        const ChdPtr disk_of_one = chd_open(*deflated, false);
+        ASSERT_TRUE(disk_of_one);
+        const bool whole = stored_length < 0x10000;
+        EXPECT_EQ(chd_read(*disk_of_one, 0, 1, back), whole ? 1u : 0u) << stored_length;
+        EXPECT_EQ(chd_get_last_error(), whole ? NONE : DECOMPRESSION_ERROR) << stored_length;
+        EXPECT_TRUE(!whole || back == text) << stored_length;
+    }
 
     // Sectors of 0x80000001 bytes, two to a hunk, are refused, however their product wraps in 32 bits.
     ByteWriter version_two;
