@@ -250,8 +250,9 @@ std::string end_of_links(std::string path, struct stat& status, bool& exists) {
 }
 
 /// NAME.bak beside the file, or where a file of that name is there already, which may be the user's own, the first of
-/// NAME.1.bak, NAME.2.bak and so on that is free; empty when none of them is.
-std::string free_backup_name(const std::string& path) {
+/// NAME.1.bak, NAME.2.bak and so on that is free; empty when none of them is. `kept` tells of a name that is a second
+/// name of the file itself, which a run that ended before it wrote the new file left: the file is kept there already.
+std::string free_backup_name(const std::string& path, const struct stat& file, bool& kept) {
     constexpr int MOST_NUMBERS = 999;
     const std::string folder = osd_dirname(path), name = osd_basename(path);
     for (int number = 0; number <= MOST_NUMBERS; ++number) {
@@ -260,7 +261,9 @@ std::string free_backup_name(const std::string& path) {
         backup.append(fitting_start(name, suffix.size())).append(suffix);
         struct stat status;
         // A symbolic link, even one that leads nowhere, is a name that is taken.
-        if (lstat(backup.c_str(), &status) != 0 && errno == ENOENT) return backup;
+        const bool taken = lstat(backup.c_str(), &status) == 0;
+        kept = taken && S_ISREG(status.st_mode) && status.st_dev == file.st_dev && status.st_ino == file.st_ino;
+        if (kept || (!taken && errno == ENOENT)) return backup;
     }
     return {};
 }
@@ -288,6 +291,37 @@ HostFilePtr open_replacement(const std::string& link) {
     // The old file's permissions are kept whole, where the umask may have taken some of them away.
     if (exists) fchmod(descriptor, mode);
     return file;
+}
+
+/// Gives the file the name `backup` too, where the file system keeps several names of a file: it is kept whole without
+/// a byte of it being read or stored again, and the file that is later written in its place takes the other name
+/// alone. The name is given to the file that the links of its path end in, and is taken back unless that is still the
+/// open file. 0, or the host's reason why not: EEXIST where the name was taken meanwhile.
+int link_backup(const std::string& path, const std::string& backup, const struct stat& file) {
+    if (linkat(AT_FDCWD, path.c_str(), AT_FDCWD, backup.c_str(), AT_SYMLINK_FOLLOW) != 0) return errno;
+    struct stat linked;
+    if (lstat(backup.c_str(), &linked) == 0 && linked.st_dev == file.st_dev && linked.st_ino == file.st_ino) return 0;
+    unlink(backup.c_str());
+    return ESTALE;
+}
+
+/// A copy of the file under the name `backup`, where it cannot have a second name. Only a file of a length that the
+/// program itself might have written is copied: a longer one would take as long again to read, and as much room.
+bool copy_backup(const HostFile& file, const std::string& backup) {
+    constexpr u64 LONGEST_COPY = 64_MiB;
+    if (file.length > LONGEST_COPY) return false;
+    HostFilePtr copy = open_replacement(backup);
+    if (!copy) return false;
+    std::vector<u8> piece(64_KiB);
+    for (u64 offset = 0; offset < file.length;) {
+        const ssize_t count = pread(file.descriptor, piece.data(), std::min<u64>(piece.size(), file.length - offset),
+                                    static_cast<off_t>(offset));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0 || osd_fwrite(*copy, std::span(piece).first(count)) != static_cast<std::size_t>(count))
+            return false;
+        offset += count;
+    }
+    return osd_fcommit(std::move(copy));
 }
 
 /// Repeats pread or pwrite at the file's position until all is done or nothing more moves.
@@ -429,22 +463,19 @@ bool osd_fcommit(HostFilePtr file) {
 }
 
 std::optional<std::string> osd_fbackup(const HostFile& file) {
-    if (file.path.empty()) return std::nullopt;
-    const std::string backup = free_backup_name(file.path);
-    if (backup.empty()) return std::nullopt;
-    HostFilePtr copy = open_replacement(backup);
-    if (!copy) return std::nullopt;
-    std::vector<u8> piece(64_KiB);
-    for (u64 offset = 0; offset < file.length;) {
-        const ssize_t count = pread(file.descriptor, piece.data(), std::min<u64>(piece.size(), file.length - offset),
-                                    static_cast<off_t>(offset));
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0 || osd_fwrite(*copy, std::span(piece).first(count)) != static_cast<std::size_t>(count))
-            return std::nullopt;
-        offset += count;
+    struct stat status;
+    if (file.path.empty() || fstat(file.descriptor, &status) != 0) return std::nullopt;
+    // A name that another program takes between the look and the link is passed over as well.
+    constexpr int MOST_TRIES = 10;
+    for (int tries = 0; tries < MOST_TRIES; ++tries) {
+        bool kept = false;
+        const std::string backup = free_backup_name(file.path, status, kept);
+        if (backup.empty()) return std::nullopt;
+        const int error = kept ? 0 : link_backup(file.path, backup, status);
+        if (error == 0) return backup;
+        if (error != EEXIST) return copy_backup(file, backup) ? std::optional(backup) : std::nullopt;
     }
-    if (!osd_fcommit(std::move(copy))) return std::nullopt;
-    return backup;
+    return std::nullopt;
 }
 
 std::string osd_fread_only_reason(const HostFile& file) {

@@ -87,10 +87,11 @@ HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std:
 /// flush succeeded; otherwise it is removed. False when anything written is not in the file.
 bool osd_fcommit(HostFilePtr file);
 
-/// Copies the file as it is now to a file beside it, named as it is with ".bak" added: what a damaged file held then
-/// outlives the file's next writing. A file of that name is never replaced, as it may be the user's own: the copy then
-/// takes the first free name of NAME.1.bak, NAME.2.bak and so on. The copy's name, or nothing when it could not be
-/// made.
+/// Keeps the file as it is now beside it, named as it is with ".bak" added: what a damaged file held then outlives the
+/// file's next writing, which puts a new file in its place. The file is given that second name, which reads none of
+/// it; only where the file system cannot do that is it copied, if it is no longer than 64 MiB. A file of that name is
+/// never replaced, as it may be the user's own: the copy then takes the first free name of NAME.1.bak, NAME.2.bak and
+/// so on. The copy's name, or nothing when it could not be made.
 std::optional<std::string> osd_fbackup(const HostFile& file);
 
 /// Why the file could not be written, for one opened only for reading; empty where nothing stands in the way.

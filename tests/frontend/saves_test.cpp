@@ -18,6 +18,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <map>
 
 #include <fcntl.h>
@@ -665,6 +666,71 @@ TEST_F(Saves, ABatteryFileOfAnotherLengthIsKeptBesideTheNewOne) {
             EXPECT_EQ(read_file(std::string(".hoxel/nvram/gameboy/") + copies[earlier]),
                       std::vector<u8>(sizes[earlier], static_cast<u8>(sizes[earlier])));
     }
+}
+
+/// What this process has read from files so far, as the host counts it.
+u64 bytes_read() {
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    u64 value = 0;
+    while (io >> field >> value)
+        if (field == "rchar:") return value;
+    return 0;
+}
+
+// A battery file of another length is kept as it is, whatever its length, without a byte of it being read or stored
+// again. Where the file system cannot give it a second name, only one of a length that a battery might have is copied.
+TEST_F(Saves, ABatteryFileOfAnotherLengthIsKeptUnreadWhateverItsLength) {
+    constexpr u64 LONG_BATTERY = u64{1} << 32;
+    const auto play_with = [&](u64 length, const char* message) {
+        SCOPED_TRACE(length);
+        std::filesystem::resize_file(BATTERY, length); // sparse: it takes no room
+        const u64 before = bytes_read();
+        const RunResult run = play();
+        EXPECT_LT(bytes_read() - before, 1_MiB);
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_THAT(run.errors, HasSubstr(strprintf("its battery file holds %llu bytes, where the memory it fills has "
+                                                    "8192; %s",
+                                                    static_cast<unsigned long long>(length), message)));
+        EXPECT_EQ(read_file(BATTERY).size(), BATTERY_SIZE);
+    };
+    write_file(BATTERY, "");
+    play_with(LONG_BATTERY, "the file is kept as it was in game.nv.bak");
+    EXPECT_EQ(std::filesystem::file_size(std::string(BATTERY) + ".bak"), LONG_BATTERY);
+
+    // A run that ended before it wrote the battery left the file under both names: it is kept there already.
+    std::filesystem::remove(std::string(BATTERY) + ".bak");
+    write_file(BATTERY, "");
+    std::filesystem::create_hard_link(BATTERY, std::string(BATTERY) + ".bak");
+    play_with(100, "the file is kept as it was in game.nv.bak");
+    EXPECT_THAT(names_in(".hoxel/nvram/gameboy"), testing::UnorderedElementsAre("game.nv", "game.nv.bak"));
+    EXPECT_EQ(read_file(std::string(BATTERY) + ".bak").size(), 100u);
+
+    // A battery that links lead to on another file system cannot have a second name beside the link.
+    const std::string elsewhere = strprintf("/dev/shm/hoxel-battery-%d", getpid());
+    write_file(elsewhere, "");
+    struct stat here, there;
+    if (stat(".", &here) != 0 || stat(elsewhere.c_str(), &there) != 0 || here.st_dev == there.st_dev) {
+        std::filesystem::remove(elsewhere);
+        GTEST_SKIP() << "no other file system at /dev/shm";
+    }
+    std::filesystem::remove_all(".hoxel/nvram/gameboy");
+    std::filesystem::create_directories(".hoxel/nvram/gameboy");
+    std::filesystem::create_symlink(elsewhere, BATTERY);
+    write_file(elsewhere, std::vector<u8>(100, 0x42));
+    const RunResult run = play();
+    EXPECT_THAT(run.errors, HasSubstr("the file is kept as it was in game.nv.bak"));
+    EXPECT_EQ(read_file(std::string(BATTERY) + ".bak"), std::vector<u8>(100, 0x42));
+    std::filesystem::remove(std::string(BATTERY) + ".bak");
+    std::filesystem::resize_file(elsewhere, LONG_BATTERY);
+    const u64 before = bytes_read();
+    const RunResult huge = play();
+    EXPECT_LT(bytes_read() - before, 1_MiB);
+    EXPECT_THAT(huge.errors, HasSubstr("its battery file holds 4294967296 bytes, where the memory it fills has 8192; "
+                                       "no copy of it could be kept"));
+    EXPECT_EQ(huge.exit_code, 3); // what the file held is lost
+    EXPECT_EQ(std::filesystem::file_size(elsewhere), BATTERY_SIZE);
+    std::filesystem::remove(elsewhere);
 }
 
 // So too for the machines whose battery is not one block of memory or is saved by a handler of their own.
