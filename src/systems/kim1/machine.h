@@ -21,5 +21,9 @@ void video_update_kim1(Bitmap& bitmap, const Rect& clip);
 
 /// "kim" tapes: a header and bytes that go straight into memory.
 bool device_load_kim1_cassette(ImageSlot& image, std::span<const u8> file);
+/// The longest tape: the nine bytes of the header and the 65,535 bytes that its count may give. The board's loader
+/// leaves any bytes after those it counts, and would take a file of any length, read whole first; a longer one is
+/// turned down as it is mounted, before it is read, and so stops the start as a tape that the loader refuses does.
+constexpr std::size_t LONGEST_TAPE = 9 + 0xFFFF;
 
 } // namespace kim1

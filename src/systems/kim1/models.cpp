@@ -82,6 +82,7 @@ void device_config_kim1(DeviceConfigBlock& config) {
         .extensions = "kim",
         .flags = DEVICE_RESET_ON_LOAD,
         .open_mode = IMAGE_READ,
+        .max_size = LONGEST_TAPE,
         .load = device_load_kim1_cassette,
     });
 }
