@@ -253,6 +253,8 @@ void construct_nascom2(MachineDescription& machine) {
     machine.video_update = video_update<14, 256>;
 }
 
+/// The file's length sets no limit of the device's own: its bytes are handed to the monitor as they are, in whatever
+/// format it reads, for as long as it asks for more, so only the general limit holds.
 DeviceDescriptor cassette(const char* extensions) {
     return {.type = DEVICE_CASSETTE,
             .extensions = extensions,

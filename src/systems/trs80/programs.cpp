@@ -105,6 +105,8 @@ bool quickload_load_trs80_cmd(ImageSlot& image, std::span<const u8> file) {
 
 } // namespace
 
+/// The file's length sets no limit of the format's own: a byte that begins no record is passed over and a record may
+/// come any number of times, so that a file of any length may be a SYSTEM tape, and only the general limit holds.
 DeviceDescriptor trs80_cassette_device() {
     return {
         .type = DEVICE_CASSETTE, .extensions = "cas", .load = device_load_trs80_cas, .unload = device_unload_trs80_cas};

@@ -262,6 +262,9 @@ void construct_superbrd(MachineDescription& machine) {
     machine.video_update = video_update<64, 16, 0>;
 }
 
+/// A tape's length sets no limit of the device's own: its text is handed to the monitor byte by byte for as long as it
+/// reads, and may hold any amount of white space, or lines that take an earlier one's place, so only the general limit
+/// holds.
 void uk101_device_config(DeviceConfigBlock& config) {
     config.add({.type = DEVICE_CASSETTE,
                 .extensions = "bas",
