@@ -598,6 +598,11 @@ TEST_F(Saves, EachTapeTakesTheLongestFileThatItsTapeHoldsAndRefusesALongerOneUnr
         std::ranges::copy(svi_marker, file.begin());
         return file;
     };
+    const auto msx_tape = [&](std::size_t length) { // a last marker, which no byte follows, makes nothing
+        std::vector<u8> file = file_of(length, msx_marker);
+        std::ranges::copy(msx_marker, file.end() - std::ssize(msx_marker));
+        return file;
+    };
     const struct {
         const char* system;
         const char* name;
@@ -612,7 +617,7 @@ TEST_F(Saves, EachTapeTakesTheLongestFileThatItsTapeHoldsAndRefusesALongerOneUnr
         {"svi318", "tape.cas", 364'193, svi_tape(364'193)},
         {"laser310", "tape.cas", 1'397'859, file_of(1'397'859)}, // 48 samples a byte
         {"laser350", "tape.cas", 465'883, file_of(465'883)},     // 144
-        {"msx", "tape.tap", 349'116, file_of(349'116, msx_marker)},
+        {"msx", "tape.tap", 349'124, msx_tape(349'124)},
         {"c64", "game.prg", 2 + 64_KiB, file_of(2 + 64_KiB)}, // a load address and the whole memory
         {"vic20", "game.prg", 2 + 64_KiB, file_of(2 + 64_KiB)},
         {"c16", "game.prg", 2 + 64_KiB, file_of(2 + 64_KiB)},

@@ -3,6 +3,8 @@
 #include "media/cassette_synthesis.h"
 #include "systems/msx/machine.h"
 
+#include <algorithm>
+
 namespace msx {
 namespace {
 
@@ -43,11 +45,11 @@ bool fmsx_tap_convert(WaveWriter& wave, std::span<const u8> file) {
     return true;
 }
 
-/// The leader of the first block, and every byte after its marker: a marker further on takes the place of its bytes
-/// with a leader, which is far longer.
+/// The leader of the first block, and every byte after its marker but a last marker, which ends the tape without a
+/// leader as no byte follows it: a marker further on takes the place of its bytes with a leader, which is far longer.
 constexpr s64 fewest_samples(u64 length) {
     if (length <= BLOCK_MARKER.size()) return 0;
-    const s64 bytes = s64(length - BLOCK_MARKER.size());
+    const s64 bytes = std::max(s64(length) - 2 * s64(BLOCK_MARKER.size()), s64{0});
     return PAUSE_SAMPLES + LEADER_BITS * BIT_SAMPLES + bytes * BYTE_BITS * BIT_SAMPLES;
 }
 

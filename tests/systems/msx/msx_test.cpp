@@ -377,10 +377,17 @@ TEST_F(Msx, ATapeBecomesItsWaveAndReachesThePsg) {
     std::string bits;
     for (int start = 80'000; start < 80'192; start += 16) bits += tape->sample(0, start + 4) < 0 ? '1' : '0';
     EXPECT_EQ(bits, "001000000111");
-    // The longest file that the deck takes: of a byte more, every byte after the marker makes too long a tape.
-    Bytes longer(fmsx_cas_format.longest_file + 1);
-    std::ranges::copy(Bytes(file.begin(), file.begin() + 8), longer.begin());
-    EXPECT_FALSE(cassette_open(longer, fmsx_cas_format));
+    // The longest file that the deck takes ends in a marker, which makes nothing as no byte follows it: the leader's
+    // 80,000 samples and (2^26 - 80,000) / 192 bytes fill the tape, and a byte more makes too long a one.
+    const auto between_markers = [&](std::size_t bytes) {
+        Bytes image(file.begin(), file.begin() + 8);
+        image.resize(8 + bytes);
+        image.insert(image.end(), file.begin(), file.begin() + 8);
+        return image;
+    };
+    EXPECT_EQ(fmsx_cas_format.longest_file, between_markers(349'108).size());
+    EXPECT_TRUE(cassette_open(between_markers(349'108), fmsx_cas_format));
+    EXPECT_FALSE(cassette_open(between_markers(349'109), fmsx_cas_format));
 
     write_file("a.tap", file);
     const auto level_at = [](double sample) {
