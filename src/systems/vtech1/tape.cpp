@@ -16,11 +16,12 @@ constexpr s16 HIGH = 32'767, LOW = -32'768;
 constexpr std::array<s16, SAMPLES_PER_BIT> ONE = {HIGH, LOW, HIGH, LOW, HIGH, LOW};
 constexpr std::array<s16, SAMPLES_PER_BIT> ZERO = {HIGH, LOW, HIGH, HIGH, LOW, LOW};
 
+/// The length of the tape of a file of `length` bytes, whatever they are.
+constexpr s64 vtech1_samples(u64 length) { return SAMPLES_PER_BYTE * s64(length) + HEADER_SAMPLES + TRAILER_SAMPLES; }
+
 /// Silence, the bytes from their top bit down, and silence to fill the tape. The first zero byte after the silence
 /// is followed by two bits' worth of the low level; the trailer is that much shorter, so the tape's length depends on
 /// the file's only.
-constexpr s64 vtech1_samples(u64 length) { return SAMPLES_PER_BYTE * s64(length) + HEADER_SAMPLES + TRAILER_SAMPLES; }
-
 bool vtech1_fill_wave(WaveWriter& wave, std::span<const u8> file) {
     const s64 length = vtech1_samples(file.size());
     if (length > MAX_SYNTHESISED_SAMPLES) return false;
@@ -41,11 +42,11 @@ constexpr int LASER2_RATE = 10'800, LASER2_SAMPLES_PER_BIT = 18;
 constexpr s64 LASER2_HEADER = 10'800, LASER2_TRAILER = 10'800;
 constexpr s16 LASER2_HIGH = 20'000, LASER2_LOW = -20'000;
 
-/// The same at three times the rate and lower levels; the silence at the start is 8000 samples all the same.
 constexpr s64 vtech2_samples(u64 length) {
     return 8 * LASER2_SAMPLES_PER_BIT * s64(length) + LASER2_HEADER + LASER2_TRAILER;
 }
 
+/// The same at three times the rate and lower levels; the silence at the start is 8000 samples all the same.
 bool vtech2_fill_wave(WaveWriter& wave, std::span<const u8> file) {
     const s64 length = vtech2_samples(file.size());
     if (length > MAX_SYNTHESISED_SAMPLES) return false;
