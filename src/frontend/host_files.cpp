@@ -7,8 +7,9 @@
 // - A composed path is meant to be cut at 1024 bytes, and a failed allocation while paths are read is meant to end the
 //   process with "Out of memory!"; here a path is a string of any length, and an allocation that fails throws.
 // - A "wb" open is meant to open the file itself; here it writes a replacement beside it, which takes its place only
-//   when every byte is written, so that a save that fails leaves the old file whole. Only a regular file, or a block
-//   device for reading, is opened; anything else is refused with what it is.
+//   when every byte is written, so that a save that fails leaves the old file whole. The replacement is locked while it
+//   is written, and one that a killed run left is removed by the next write of its kind in that folder. Only a regular
+//   file, or a block device for reading, is opened; anything else is refused with what it is.
 #include "host/files.h"
 
 #include "base/text.h"
@@ -24,7 +25,9 @@
 #include <limits>
 #include <utility>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,18 +214,80 @@ std::string_view fitting_start(std::string_view name, std::size_t extra) {
     return name.substr(0, length);
 }
 
+constexpr std::size_t SUFFIX_LENGTH = 6;
+constexpr std::size_t MARKS = 2 + SUFFIX_LENGTH; // a dot before the name and one before the suffix, and the suffix
+
+/// The name of a file whose temporaries are named from `name`, as far as it goes into theirs.
+std::string_view temporary_stem(std::string_view name) { return fitting_start(name, MARKS); }
+
+/// Waits for the lock of a temporary file, which a later run that finds it left takes before it removes it. A file
+/// system that keeps no locks gives none, and such a file is then never removed by another run.
+void lock_temporary(int descriptor) {
+    while (flock(descriptor, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
 /// A new file in the same directory, so that renaming it cannot cross file systems. It is made with `mode` less
-/// what the umask takes away, as any new file is.
+/// what the umask takes away, as any new file is. It is locked for as long as it is open, which tells another run
+/// that its writer is still there.
 int create_temporary(const std::string& path, std::string& temporary, mode_t mode) {
     constexpr int MOST_TRIES = 100;
-    constexpr std::size_t MARKS = 8; // a dot before the name and one before the suffix, and the suffix's letters
-    const std::string stem = osd_dirname(path) + '.' + std::string(fitting_start(osd_basename(path), MARKS)) + '.';
+    const std::string stem = osd_dirname(path) + '.' + std::string(temporary_stem(osd_basename(path))) + '.';
     for (int tries = 0; tries < MOST_TRIES; ++tries) {
         temporary = stem + temporary_suffix();
         const int descriptor = open(temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (descriptor >= 0 || errno != EEXIST) return descriptor;
+        if (descriptor < 0 && errno == EEXIST) continue;
+        if (descriptor < 0) return descriptor;
+        // Another run may have taken it for one that was left, between its making and its lock, and removed it.
+        lock_temporary(descriptor);
+        struct stat status;
+        if (fstat(descriptor, &status) == 0 && status.st_nlink > 0) return descriptor;
+        close(descriptor);
     }
     return -1;
+}
+
+/// Whether `name` is that of a temporary file of this program's own making for a file whose name ends in
+/// `.extension`, or for the file `own_stem` itself.
+bool is_temporary_name(std::string_view name, std::string_view extension, std::string_view own_stem) {
+    if (name.size() < MARKS + 1 || name[0] != '.' || name[name.size() - SUFFIX_LENGTH - 1] != '.') return false;
+    const std::string_view suffix = name.substr(name.size() - SUFFIX_LENGTH);
+    if (!std::ranges::all_of(suffix, [](char letter) { return std::isalnum(static_cast<u8>(letter)); })) return false;
+    const std::string_view stem = name.substr(1, name.size() - MARKS);
+    const bool of_the_kind = !extension.empty() && stem.size() > extension.size() + 1 && stem.ends_with(extension) &&
+                             stem[stem.size() - extension.size() - 1] == '.';
+    return of_the_kind || stem == own_stem;
+}
+
+/// Removes the temporary file `path` if its writer is gone: it is a regular file of this user's that no one holds the
+/// lock of. The lock belongs to the writer's open file, so one that another running instance writes, even in this
+/// process, is never taken. A symbolic link is never followed.
+void remove_if_left(const std::string& path) {
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    struct stat opened, named;
+    if (fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() &&
+        flock(descriptor, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+        unlink(path.c_str());
+    }
+    close(descriptor);
+}
+
+/// Removes what killed runs left of their writing beside `path`: the temporary files of this program's making for
+/// files of its kind, whose writers are gone.
+void remove_left_temporaries(const std::string& path) {
+    const std::string folder = osd_dirname(path), name = osd_basename(path);
+    const std::size_t dot = name.rfind('.');
+    const std::string_view extension = dot == 0 || dot == name.npos ? "" : std::string_view(name).substr(dot + 1);
+    DIR* stream = opendir(folder.empty() ? "." : folder.c_str());
+    if (!stream) return;
+    std::vector<std::string> left;
+    while (const dirent* entry = readdir(stream)) {
+        if (is_temporary_name(entry->d_name, extension, temporary_stem(name))) left.push_back(folder + entry->d_name);
+    }
+    closedir(stream);
+    for (const std::string& temporary : left) remove_if_left(temporary);
 }
 
 /// The file that a chain of symbolic links ends in, which need not exist yet, and its status if it does. A
@@ -268,11 +333,26 @@ std::string free_backup_name(const std::string& path, const struct stat& file, b
     return {};
 }
 
-HostFilePtr open_replacement(const std::string& link) {
+/// The kinds of file that this program alone writes, in folders of its own: what a killed run left of their writing is
+/// removed by the next run that writes one of them there.
+bool in_folders_of_its_own(FileType type) {
+    switch (type) {
+    case FT_NVRAM:
+    case FT_HISCORE:
+    case FT_CFG:
+    case FT_INPUT:
+    case FT_STATE:
+    case FT_MEMCARD: return true;
+    default: return false;
+    }
+}
+
+HostFilePtr open_replacement(const std::string& link, bool remove_left = false) {
     struct stat status;
     bool exists = false;
     const std::string path = end_of_links(link, status, exists);
     if (exists && refuse_if_unsuitable(status, path, true)) return nullptr;
+    if (remove_left) remove_left_temporaries(path);
     const mode_t mode = exists ? status.st_mode & 07777 : 0666;
     std::string temporary;
     int descriptor = create_temporary(path, temporary, mode);
@@ -402,7 +482,7 @@ bool osd_create_directory(FileType type, int path_index, std::string_view name) 
 HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std::string_view mode) {
     const std::string path = osd_compose_path(type, path_index, name);
     last_replacement_failure.clear();
-    if (mode == "wb") return open_replacement(path);
+    if (mode == "wb") return open_replacement(path, in_folders_of_its_own(type));
 
     // Without O_NONBLOCK, opening a named pipe waits for its other end.
     const int flags = open_flags(mode) | O_NONBLOCK;
@@ -444,8 +524,9 @@ HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std:
 
 void osd_fclose(HostFile* file) {
     const std::unique_ptr<HostFile> owned(file);
-    if (owned->descriptor >= 0) close(owned->descriptor);
+    // A temporary file goes while its lock is held, so that no other run takes it for one that was left.
     if (!owned->temporary.empty()) unlink(owned->temporary.c_str());
+    if (owned->descriptor >= 0) close(owned->descriptor);
     if (owned->created) unlink(owned->path.c_str());
 }
 
@@ -455,7 +536,10 @@ bool osd_fcommit(HostFilePtr file) {
     // A new file, like a replacement, is kept only once all of it is known to be stored.
     if (file->failed) return replacement_failed(file->write_error);
     if (fdatasync(file->descriptor) != 0) return replacement_failed(errno);
-    if (close(std::exchange(file->descriptor, -1)) != 0) return replacement_failed(errno);
+    // The temporary file's lock outlasts the close, which may still report an error, on a second descriptor: the file
+    // is to be whole in its place before another run may take it for one that was left.
+    const int lock_holder = file->temporary.empty() ? -1 : fcntl(file->descriptor, F_DUPFD_CLOEXEC, 0);
+    if (close(std::exchange(file->descriptor, lock_holder)) != 0) return replacement_failed(errno);
     if (std::exchange(file->created, false)) return true;
     if (rename(file->temporary.c_str(), file->replaced.c_str()) != 0) return replacement_failed(errno);
     file->temporary.clear();

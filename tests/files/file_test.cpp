@@ -16,8 +16,12 @@
 #include <fstream>
 #include <functional>
 
+#include <csignal>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -367,6 +371,109 @@ TEST_F(Files, AWholeFileTakesTheOldOnesPlaceOnlyOnceEveryByteIsWritten) {
     EXPECT_EQ(permissions_of("nv/sys.nv"), 0640u);
     EXPECT_THAT(names_in("nv"), UnorderedElementsAre("sys", "sys.nv"));
     EXPECT_EQ(kalp_failed_writes(), failures + 3);
+}
+
+/// The names in the folder that begin with `prefix`, as a sorted list.
+std::vector<std::string> names_beginning(const std::string& folder, std::string_view prefix) {
+    std::vector<std::string> names;
+    for (const std::string& name : names_in(folder))
+        if (name.starts_with(prefix)) names.push_back(name);
+    std::ranges::sort(names);
+    return names;
+}
+
+/// Another run that writes a file whole: a process of its own, which opens the file with `open` and commits it once
+/// `end` is called.
+struct WritingRun {
+    pid_t pid = -1;
+    int go = -1;
+
+    explicit WritingRun(const std::function<FilePtr()>& open) {
+        int started[2], finish[2];
+        if (pipe(started) != 0 || pipe(finish) != 0) return;
+        pid = fork();
+        char byte = 1;
+        if (pid == 0) {
+            FilePtr file = open();
+            if (write(started[1], &byte, 1) != 1 || read(finish[0], &byte, 1) != 1) _exit(1);
+            _exit(kalp_fcommit(std::move(file)) ? 0 : 1);
+        }
+        close(started[1]);
+        close(finish[0]);
+        EXPECT_EQ(read(started[0], &byte, 1), 1);
+        close(started[0]);
+        go = finish[1];
+    }
+
+    /// Whether the file was written whole.
+    bool end() {
+        const char byte = 1;
+        const bool told = write(go, &byte, 1) == 1;
+        close(go);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return told && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+};
+
+// A file written whole is written under a hidden name beside it first, which a run that is killed leaves. The next
+// write of a file of the same kind in that folder removes such a file once its writer is gone, whichever process that
+// was; never one that is still being written, in this process or another, nor anything else.
+TEST_F(Files, ATemporaryFileThatAKilledRunLeftIsRemovedByTheNextWriteOfItsKindThere) {
+    search_paths[FT_INPUT] = "inp";
+    search_paths[FT_CFG] = "cfg";
+    const std::vector<u8> recorded = random_bytes(100'000, 3);
+    const auto record = [&](const char* name) {
+        FilePtr file = kalp_fopen(name, "", FT_INPUT, FileMode::WRITE);
+        EXPECT_EQ(kalp_fwrite(*file, recorded), recorded.size());
+        return file;
+    };
+    const auto killed_as_it_writes = [&](const std::function<FilePtr()>& open) {
+        const pid_t killed = fork();
+        if (killed == 0) {
+            const FilePtr file = open();
+            raise(SIGKILL);
+        }
+        waitpid(killed, nullptr, 0);
+    };
+    killed_as_it_writes([&] { return record("rec"); });
+    write_file("cfg/nes.cfg", "old settings");
+    killed_as_it_writes([] { return kalp_fopen("nes", "", FT_CFG, FileMode::WRITE); });
+    ASSERT_EQ(names_beginning("inp", ".rec.inp.").size(), 1u);
+    const std::vector<std::string> left_cfg = names_beginning("cfg", ".nes.cfg.");
+    ASSERT_EQ(left_cfg.size(), 1u);
+
+    // Names of another kind or of another pattern, and what is no file.
+    const char* const others[] = {".rec.inp.AbC12", ".rec.inp.AbC1234", ".rec.inp.Ab-123", "rec.inp.AbC123",
+                                  ".inp.AbC123",    ".x.cfg.AbC123",    ".notes.AbC123"};
+    for (const char* name : others) write_file(std::string("inp/") + name, "not this program's");
+    std::filesystem::create_directory("inp/.folder.inp.AbC123");
+    write_file("target", "elsewhere");
+    std::filesystem::create_symlink("../target", "inp/.link.inp.AbC123");
+
+    // Being written: here, and by another process.
+    FilePtr here = record("here");
+    WritingRun other([&] { return record("there"); });
+    std::vector<std::string> being_written = names_beginning("inp", ".here.inp.");
+    being_written.push_back(names_beginning("inp", ".there.inp.").at(0));
+
+    EXPECT_TRUE(kalp_fsave("new", "", FT_INPUT, as_bytes("new")));
+    std::vector<std::string> expected = being_written;
+    expected.insert(expected.end(), std::begin(others), std::end(others));
+    expected.insert(expected.end(), {".folder.inp.AbC123", ".link.inp.AbC123", "new.inp"});
+    std::ranges::sort(expected);
+    std::vector<std::string> names = names_in("inp");
+    std::ranges::sort(names);
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(read_text_file("target"), "elsewhere");
+    EXPECT_EQ(names_beginning("cfg", "."), left_cfg); // another folder's kind is left to its own writes
+
+    EXPECT_TRUE(other.end());
+    EXPECT_TRUE(kalp_fcommit(std::move(here)));
+    EXPECT_EQ(read_file("inp/here.inp"), recorded);
+    EXPECT_EQ(read_file("inp/there.inp"), recorded);
+    EXPECT_TRUE(kalp_fsave("nes", "", FT_CFG, as_bytes("new settings")));
+    EXPECT_THAT(names_in("cfg"), ElementsAre("nes.cfg"));
 }
 
 TEST_F(Files, AWholeFileThatCannotBeSavedSaysWhyAsTheHostDid) {
