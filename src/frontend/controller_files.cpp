@@ -57,11 +57,12 @@ OptionRegistry keyword_options() {
 }
 
 /// A file would be read a line at a time, however long it is; here it is read whole, so one that is far longer than
-/// any that assigns controls is refused with a word, as its gigabytes would be held in memory.
+/// any that assigns controls is refused with a word, as its gigabytes would be held in memory. One in a controller's
+/// archive is held to this as it is opened, so that a member of gigabytes is refused without being inflated.
 constexpr u64 LONGEST_FILE = 16_MiB;
 
 void process_ctrlr_file(const std::string& controller, const std::string& name) {
-    const FilePtr file = kalp_fopen(controller, name, FT_CTRLR);
+    const FilePtr file = kalp_fopen(controller, name, FT_CTRLR, FileMode::READ, LONGEST_FILE);
     if (!file) return;
 
     const std::string shown_name = (controller.empty() ? name : controller + '/' + name) + ".ini";

@@ -15,6 +15,7 @@
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
+#include "support/zip_directory.h"
 #include "test_card.h"
 #include "ui/notices.h"
 #include "ui/strings.h"
@@ -663,6 +664,17 @@ TEST_F(Running, AControllerFileFarLongerThanAnyIsRefusedUnread) {
     EXPECT_THAT(run(script).errors, HasSubstr("trying to parse ctrlr file default.ini\n"
                                               "error: ctrlr file default.ini holds 16777217 bytes, more than the "
                                               "16777216 that one may hold, ignoring it\n"));
+
+    // In a controller's archive, by the length that the archive gives, without inflating it: a member that is not
+    // what its directory says would be found damaged, and not be told of at all.
+    std::filesystem::remove("ctrlr/default.ini");
+    write_file("default.ini", "KEYCODE_LEFT KEYCODE_J\n");
+    shell("zip -q ctrlr/pad.zip default.ini");
+    declare_member_size("ctrlr/pad.zip", 0xF000'0000);
+    script.arguments = {"-ctrlr", "pad"};
+    EXPECT_THAT(run(script).errors, HasSubstr("trying to parse ctrlr file pad/default.ini\n"
+                                              "error: ctrlr file pad/default.ini holds 4026531840 bytes, more than "
+                                              "the 16777216 that one may hold, ignoring it\n"));
 }
 
 // So is a language file, which would be read through to its end at every start.
