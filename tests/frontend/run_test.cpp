@@ -717,8 +717,18 @@ TEST_F(Running, ArtworkThatCannotBeShownIsNamedAndTheGameRunsWithoutIt) {
     write_file("artwork/card/card.art", "beside:\nlayer=bezel\nfile=red.png\nposition=1,0,2,1\n");
     const int width_with_artwork = run(script).picture.width;
     std::filesystem::resize_file("artwork/card/card.art", 16_MiB + 1);
-    const RunResult result = run(script);
+    RunResult result = run(script);
     EXPECT_THAT(result.errors, HasSubstr("error: artwork file card/card.art holds 16777217 bytes, more than the "
+                                         "16777216 that one may hold, ignoring it\n"));
+    EXPECT_EQ(2 * result.picture.width, width_with_artwork);
+
+    // In the system's archive, by the length that the archive gives, without inflating it.
+    std::filesystem::rename("artwork/card/card.art", "card.art");
+    std::filesystem::resize_file("card.art", 100);
+    shell("zip -q artwork/card.zip card.art");
+    declare_member_size("artwork/card.zip", 0xF000'0000);
+    result = run(script);
+    EXPECT_THAT(result.errors, HasSubstr("error: artwork file card/card.art holds 4026531840 bytes, more than the "
                                          "16777216 that one may hold, ignoring it\n"));
     EXPECT_EQ(2 * result.picture.width, width_with_artwork);
 }

@@ -133,13 +133,7 @@ bool validate(std::span<const ArtworkPiece> pieces, const std::string& source) {
 /// Reads the description, unless it is far longer than any that describes pictures; that is refused unread. Fails
 /// when it describes a faulty piece.
 bool read_description(FileHandle& file, const std::string& source, std::vector<ArtworkPiece>& pieces) {
-    if (const u64 size = kalp_fsize(file); size > ARTWORK_LONGEST_DESCRIPTION) {
-        std::fprintf(stderr,
-                     "error: artwork file %s holds %llu bytes, more than the %llu that one may hold, ignoring it\n",
-                     source.c_str(), static_cast<unsigned long long>(size),
-                     static_cast<unsigned long long>(ARTWORK_LONGEST_DESCRIPTION));
-        return true;
-    }
+    if (!kalp_fwithin(file, ARTWORK_LONGEST_DESCRIPTION, "artwork file " + source)) return true;
     if (const std::size_t left_out = parse_description(file, pieces); left_out > 0) {
         std::fprintf(stderr,
                      "warning: artwork %s describes %zu pieces more than the %zu that artwork may have; they are left "
