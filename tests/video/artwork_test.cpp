@@ -391,6 +391,22 @@ TEST_F(Artwork, ConvertsEveryKindOfImage) {
     }
 }
 
+// An opacity image of another size than its image is not used, and the image keeps its own opacity; one larger than
+// the image in either direction is refused from its header, before any of its data is read.
+TEST_F(Artwork, AnAlphaFileOfAnotherSizeIsNotUsed) {
+    write_file("bench/image.png", rgba_png(2, 1, {0x80FF0000}));
+    for (const auto& [width, height, alpha_read] : {std::tuple(3u, 1u, false), {2u, 2u, false}, {1u, 1u, true}}) {
+        const std::vector<u8> rows(std::size_t{width + 1} * height);
+        write_file("bench/alpha.png", PngFile{.width = width, .height = height, .rows = rows}.bytes());
+        artwork::ArtworkPiece piece{.file_name = "image.png", .alpha_file_name = "alpha.png"};
+        const LogCapture log;
+        artwork::load_images(piece, "bench");
+        EXPECT_THAT(log.text(), HasSubstr("Alpha PNG must match original's dimensions: alpha.png\n"));
+        EXPECT_EQ(occurrences(log.text(), "Reading PNG chunk IDAT"), alpha_read ? 4 : 2) << width << " x " << height;
+        EXPECT_EQ(read_pixel(piece.source_image, 1, 0), 0x80FF0000u);
+    }
+}
+
 // An image in an archive whose directory says that it is longer than an image is read is not inflated, and so does not
 // load, without the word of a broken archive that inflating it would give.
 TEST_F(Artwork, AnArchivedImageLongerThanIsReadIsNotInflated) {
