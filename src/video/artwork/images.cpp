@@ -20,7 +20,7 @@ constexpr int OVERSAMPLING = 2;
 
 int oversampled(double length) { return int(std::lround(length * OVERSAMPLING)); }
 
-/// The largest image that a piece may have.
+/// The largest image that a piece may have: as many pixels as size_fits takes, and no side longer than a bitmap's.
 constexpr PngLimit IMAGE_LIMIT = {Bitmap::MAX_SIZE, Bitmap::MAX_SIZE, u64(MAX_PIXELS)};
 
 bool is_supported(const PngInfo& png) {

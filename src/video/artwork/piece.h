@@ -19,9 +19,11 @@ enum LayerGroup { BACKDROPS, OVERLAYS, BEZELS, GROUP_COUNT };
 constexpr double MAX_PIXELS = 4096 * 4096;
 constexpr double MAX_TOTAL_PIXELS = 4 * MAX_PIXELS;
 
-/// Whether a bitmap of this size is one that artwork may ask for. An image file's header, or a description's
-/// numbers, may claim any size; a larger image is refused with a line in the log ("Unsupported image size") and its
-/// piece goes without it, as with any image that cannot be read.
+/// Whether a bitmap of this size is one that artwork may ask for. Its bitmaps are meant to be as large as an image's
+/// header or a description's numbers say, and to fail only for want of memory; but a few bytes may claim gigabytes.
+/// So a larger image is refused from its header, before any of it is inflated, with a warning that names it, and its
+/// piece goes without it as with any image that cannot be read; a piece of a description that would be larger, or
+/// would need a larger display, is left out before any image is read.
 constexpr bool size_fits(double width, double height) {
     const auto fits = [](double length) { return length >= 0 && length <= Bitmap::MAX_SIZE; };
     return fits(width) && fits(height) && width * height <= MAX_PIXELS;
