@@ -6,6 +6,7 @@
 #include "files/zip.h"
 #include "host/options.h"
 
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -115,7 +116,15 @@ FilePtr in_memory(ZippedMember member, unsigned hash_functions) {
 /// length, and its first bytes, which a reader that takes it anyway gets as it would have.
 FilePtr load_whole_file(const Search& search, std::string_view name) {
     const HostFilePtr file = search.open(name, "rb");
-    if (!file || osd_fsize(*file) > std::numeric_limits<u32>::max()) {
+    if (!file) {
+        // A file that is there but cannot be read is told of with the host's reason, as one that is no file is, where
+        // the report would only find it missing.
+        if (const std::string why = osd_read_failure(); !why.empty())
+            std::fprintf(stderr, "%s could not be read: %s\n",
+                         printable(osd_compose_path(search.type, search.path_index, name)).c_str(), why.c_str());
+        return nullptr;
+    }
+    if (osd_fsize(*file) > std::numeric_limits<u32>::max()) {
         return nullptr;
     }
     const u64 size = osd_fsize(*file);
@@ -192,7 +201,8 @@ std::optional<std::string> system_archive(const Search& search) {
         return std::nullopt;
     }
     std::string archive = make_search_name(search.system, "", "zip");
-    if (search.info(archive) != PathInfo::FILE) {
+    // Links that lead round in a loop are tried, so that the archive's reader tells of them.
+    if (const PathInfo info = search.info(archive); info != PathInfo::FILE && info != PathInfo::LOOP) {
         return std::nullopt;
     }
     return archive;

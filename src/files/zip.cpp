@@ -11,6 +11,13 @@
 // is longer than its reader takes is refused before anything is allocated for it, and left unread. The end record is
 // meant to be looked for in ever larger tails up to the whole archive; here no further from the end than the longest
 // comment allows, as a record further back could not reach the end.
+//
+// An archive that cannot be opened is meant to be advised of as a damaged file system, and one without members to be
+// refused as one that spans disks, to be recompressed; here the first is told with the host's reason where it gives
+// one (no permission, a loop of symbolic links), and the second as an archive that holds no files, which is what the
+// user has to mend. Either is meant to be opened, and told of, again at every lookup, twice for a file that is also
+// looked for by its CRC; here an archive that could not be opened stays refused, and told of once, until the cache is
+// cleared, as a good one's directory stays.
 #include "files/zip.h"
 
 #include "base/byte_reader.h"
@@ -41,6 +48,7 @@ constexpr u32 INFLATE_PIECE = 256_KiB;
 constexpr char ADVICE_FILESYSTEM[] = "Your filesystem seems to be corrupt, please check it";
 constexpr char ADVICE_CORRUPT[] = "The zipfile seems to be corrupt, please check it";
 constexpr char ADVICE_UNSUPPORTED[] = "The format of this zipfile is not supported, please recompress it";
+constexpr char ADVICE_EMPTY[] = "The zipfile holds no files";
 
 struct CachedArchive {
     std::string host_path;
@@ -50,8 +58,11 @@ struct CachedArchive {
 /// The archive used last comes first.
 std::vector<CachedArchive> cache;
 
-void errormsg(const char* message, const char* advice, const ZipFile& zip) {
-    if (!gUnzipQuiet) std::printf("Error in zipfile %s\n%s\n", printable(zip.name).c_str(), advice);
+/// The host's names of the archives that could not be opened since the cache was last cleared.
+std::vector<std::string> refused;
+
+void errormsg(const char* message, std::string_view advice, const ZipFile& zip) {
+    if (!gUnzipQuiet) std::printf("Error in zipfile %s\n%s\n", printable(zip.name).c_str(), printable(advice).c_str());
     logerror("Error in zipfile %s: %s\n", zip.name.c_str(), message);
 }
 
@@ -101,11 +112,14 @@ std::optional<std::vector<u8>> read_ecd(HostFile& file) {
 }
 
 bool read_directory(ZipFile& zip) {
-    const auto fail = [&](const char* message, const char* advice) {
+    const auto fail = [&](const char* message, std::string_view advice) {
         errormsg(message, advice, zip);
         return false;
     };
-    if (!resume(zip)) return fail("Opening for reading", ADVICE_FILESYSTEM);
+    if (!resume(zip)) {
+        const std::string why = osd_read_failure();
+        return fail("Opening for reading", why.empty() ? ADVICE_FILESYSTEM : "The zipfile could not be read: " + why);
+    }
     if (osd_fsize(*zip.file) == 0) return fail("Empty file", ADVICE_CORRUPT);
     const auto end_record = read_ecd(*zip.file);
     if (!end_record) return fail("Reading ECD (end of central directory)", ADVICE_CORRUPT);
@@ -117,8 +131,9 @@ bool read_directory(ZipFile& zip) {
     const u16 total_entries = reader.le16();
     const u32 directory_size = reader.le32();
     const u32 directory_offset = reader.le32();
-    if (zip.disk_number != directory_disk || entries_here != total_entries || total_entries == 0)
+    if (zip.disk_number != directory_disk || entries_here != total_entries)
         return fail("Cannot span disks", ADVICE_UNSUPPORTED);
+    if (total_entries == 0) return fail("No entries in the central directory", ADVICE_EMPTY);
     if (!osd_fseek(*zip.file, directory_offset)) return fail("Seeking to central directory", ADVICE_CORRUPT);
     if (!read_block(*zip.file, directory_size, zip.directory)) return fail("Reading central directory", ADVICE_CORRUPT);
     return true;
@@ -204,8 +219,12 @@ ZipFile* zip_cache_open(FileType type, int path_index, std::string_view name) {
     if (hit != cache.end()) {
         std::rotate(cache.begin(), hit, hit + 1);
     } else {
+        if (std::ranges::find(refused, host_path) != refused.end()) return nullptr;
         auto zip = openzip(type, path_index, name);
-        if (!zip) return nullptr;
+        if (!zip) {
+            refused.push_back(std::move(host_path));
+            return nullptr;
+        }
         suspendzip(*zip);
         if (cache.size() == CACHE_SLOTS) cache.pop_back();
         cache.insert(cache.begin(), {std::move(host_path), std::move(zip)});
@@ -356,4 +375,7 @@ std::optional<ZipEntry> checksum_zipped_file(FileType type, int path_index, std:
     return entry;
 }
 
-void unzip_cache_clear() { cache.clear(); }
+void unzip_cache_clear() {
+    cache.clear();
+    refused.clear();
+}

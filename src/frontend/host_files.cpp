@@ -84,6 +84,25 @@ std::string host_reason(int error) {
     }
 }
 
+/// Why the last read open that failed could not open a file that is there, as the host said.
+std::string last_read_failure;
+
+/// The host's reason for an error that kept a file from being opened for reading; empty for a file that is not there,
+/// which a search expects of most of the places it looks in.
+std::string read_reason(int error, const std::string& path) {
+    struct stat status;
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR: return {};
+    case EACCES:
+    case EPERM:
+        // The file's own mode, or a folder on the way to it that may not be searched.
+        return stat(path.c_str(), &status) == 0 ? "there is no permission to read it"
+                                                : "there is no permission to look in a folder on its path";
+    default: return host_reason(error);
+    }
+}
+
 /// Keeps the host's reason for a replacement that failed; false, for the caller to return.
 bool replacement_failed(int error) {
     last_replacement_failure = host_reason(error);
@@ -482,6 +501,7 @@ bool osd_create_directory(FileType type, int path_index, std::string_view name) 
 HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std::string_view mode) {
     const std::string path = osd_compose_path(type, path_index, name);
     last_replacement_failure.clear();
+    last_read_failure.clear();
     if (mode == "wb") return open_replacement(path, in_folders_of_its_own(type));
 
     // Without O_NONBLOCK, opening a named pipe waits for its other end.
@@ -501,6 +521,8 @@ HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std:
         // A folder cannot be opened for writing, and a pipe without a reader not at all.
         if ((errno == EISDIR || errno == ENXIO) && stat(path.c_str(), &status) == 0)
             refuse_if_unsuitable(status, path, false);
+        else if (mode == "rb")
+            last_read_failure = read_reason(errno, path);
         return nullptr;
     }
 
@@ -570,6 +592,8 @@ std::string osd_fread_only_reason(const HostFile& file) {
 std::string osd_fwrite_failure(const HostFile& file) { return file.failed ? host_reason(file.write_error) : ""; }
 
 std::string osd_replacement_failure() { return last_replacement_failure; }
+
+std::string osd_read_failure() { return last_read_failure; }
 
 std::string osd_write_error_reason(int error) { return host_reason(error); }
 

@@ -105,6 +105,11 @@ std::string osd_fwrite_failure(const HostFile& file);
 /// system allows". Each osd_fopen begins anew with none.
 std::string osd_replacement_failure();
 
+/// Why the last osd_fopen for reading ("rb") that failed could not open a file that is there, as the host said: "there
+/// is no permission to read it", "its path is a loop of symbolic links". Empty where the name was not there, or was
+/// refused as no file, which osd_fopen says itself. Each osd_fopen begins anew with none.
+std::string osd_read_failure();
+
 /// The host's reason for an error number that kept a file or a stream from being written, in words that say what the
 /// user can do about it: "its file system is full".
 std::string osd_write_error_reason(int error);

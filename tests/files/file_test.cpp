@@ -7,6 +7,7 @@
 #include "files/wav_writer.h"
 #include "files/zip.h"
 #include "host/options.h"
+#include "support/file_modes_hold.h"
 #include "support/file_size_limit.h"
 #include "support/scratch.h"
 
@@ -596,6 +597,63 @@ TEST_F(Files, APipeADeviceOrAFolderIsRefusedWithWhatItIs) {
     struct stat status {};
     EXPECT_TRUE(stat("pipe", &status) == 0 && S_ISFIFO(status.st_mode));
     EXPECT_EQ(contents(kalp_fopen_rom("sys", "game.rom", "")), "rom");
+}
+
+std::size_t count_of(std::string_view text, std::string_view part) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// Each with the host's reason where a file that is there cannot be read, and the search goes on to the next place. An
+// archive is told of once, though it is looked in by the file's name and by its CRC, and again by the next search.
+TEST_F(Files, FirmwareThatCannotBeReadIsToldWithItsReasonOnce) {
+    search_paths[FT_ROM] = "bios:second";
+    write_file("second/sys/game.rom", "abc");
+    write_file("member", "abc");
+    run("zip -q -X good.zip member");
+    const auto lock = [](const char* path) { std::filesystem::permissions(path, std::filesystem::perms::none); };
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        const char* message; ///< on standard error for a file of a folder, on standard output for an archive
+    } cases[] = {
+        {"a file without permission", [&] { write_file("bios/sys/game.rom", "rom"), lock("bios/sys/game.rom"); },
+         "bios/sys/game.rom could not be read: there is no permission to read it\n"},
+        {"a folder without permission", [&] { write_file("bios/sys/game.rom", "rom"), lock("bios/sys"); },
+         "bios/sys/game.rom could not be read: there is no permission to look in a folder on its path\n"},
+        {"a file as links in a loop", [] { run("mkdir -p bios/sys && ln -s game.rom bios/sys/game.rom"); },
+         "bios/sys/game.rom could not be read: its path is a loop of symbolic links\n"},
+        {"a folder as links in a loop", [] { run("mkdir bios && ln -s sys bios/sys"); },
+         "bios/sys/game.rom could not be read: its path is a loop of symbolic links\n"},
+        {"an archive without permission", [&] { run("mkdir bios && cp good.zip bios/sys.zip"), lock("bios/sys.zip"); },
+         "Error in zipfile sys.zip\nThe zipfile could not be read: there is no permission to read it\n"},
+        {"an archive as links in a loop", [] { run("mkdir bios && ln -s sys.zip bios/sys.zip"); },
+         "Error in zipfile sys.zip\nThe zipfile could not be read: its path is a loop of symbolic links\n"},
+        {"an archive of no members", [] { write_file("bios/sys.zip", std::string("PK\5\6") + std::string(18, '\0')); },
+         "Error in zipfile sys.zip\nThe zipfile holds no files\n"},
+    };
+    for (const auto& [what, make, message] : cases) {
+        SCOPED_TRACE(what);
+        make();
+        const FileModesHold modes;
+        if (!modes.holds()) GTEST_SKIP() << "this process reads files whatever their modes";
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(contents(kalp_fopen_rom("sys", "game.rom", ABC_HASH)), "abc");
+        EXPECT_EQ(kalp_fchecksum("sys", "game.rom", ABC_HASH)->length, 3u);
+        const std::string told = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        const std::size_t times = std::string_view(message).starts_with("Error in zipfile") ? 1 : 2;
+        EXPECT_EQ(count_of(told, message), times) << told;
+        EXPECT_EQ(count_of(told, "\n"), times * count_of(message, "\n")) << told;
+        run("chmod -R u+rwX bios && rm -r bios");
+        unzip_cache_clear();
+    }
+    // A file that is not there is no news.
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(contents(kalp_fopen_rom("sys", "game.rom", ABC_HASH)), "abc");
+    EXPECT_EQ(testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr(), "");
 }
 
 TEST(Paths, AreAbsoluteWhenTheyBeginWithASeparatorOrWithDotsAndASeparator) {
