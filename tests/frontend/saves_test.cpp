@@ -530,9 +530,6 @@ TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
     std::vector<u8> ace;
     for (std::size_t i = 0; i < 0x6000; ++i) ace.insert(ace.end(), {0xED, 0x01, u8(i)});
     ace.insert(ace.end(), {0xED, 0x00});
-    // An Ace tape file whose header block and data block are each of the most that their lengths may give.
-    std::vector<u8> tap = file_of(2 + 0xFFFF + 2 + 0xFFFF, "\xFF\xFF");
-    tap[2 + 0xFFFF] = tap[2 + 0xFFFF + 1] = 0xFF;
     const struct {
         const char* system;
         const char* device;
@@ -558,7 +555,6 @@ TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
         {"apexc", "-cyln", "drum.apc", file_of(4096)},
         {"jaguar", "-cart", "game.jag", file_of(6_MiB)}, // the cartridge window
         {"jupiter", "-cart", "game.ace", ace},
-        {"jupiter", "-cass", "tape.tap", tap},
         {"kim1", "-cass", "tape.kim", file_of(9 + 0xFFFF, std::string_view("KIM1\0\0\xFF\xFF", 8))}, // 65,535 bytes
         {"psx", "-quik", "game.exe", exe},
         {"ti85", "-dump", "game.sav", file_of(32'976)},

@@ -1,5 +1,5 @@
 // The Ace's two kinds of program file, held until the firmware's loader runs: memory snapshots, which pack runs of a
-// byte, and tape files, a header block and a data block.
+// byte, and tape files, of which the first header block and data block are taken.
 #include "base/byte_reader.h"
 #include "base/log.h"
 #include "core/bus.h"
@@ -16,10 +16,6 @@ constexpr Offset SNAPSHOT_START = 0x2000;
 constexpr std::size_t SNAPSHOT_SIZE = 0x6000;
 constexpr u8 ESCAPE = 0xED;
 constexpr std::size_t TAPE_HEADER_SIZE = 25;
-/// The longest tape file: a header block and a data block, each of the most that its 16-bit length may give, and the
-/// two lengths. The machine's loader reads no further than the data block and would take a file with any bytes after
-/// it; here a longer file is turned down before it is read, where it would be read whole first.
-constexpr std::size_t LONGEST_TAPE = 2 + 0xFFFF + 2 + 0xFFFF;
 /// The longest snapshot that says something: each of its bytes escaped, three in the file for one in memory, and the
 /// end mark. The machine's loader takes a file of any length, as the pair that stands for nothing may come any number
 /// of times and what follows the end mark is never looked at; here a longer file is turned down before it is read,
@@ -163,12 +159,13 @@ DeviceDescriptor jupiter_snapshot_device() {
                              .unload = device_unload_jupiter});
 }
 
+/// The file's length sets no limit of the format's own: a tape may hold more programs after its first, whose blocks
+/// the loader never looks at, so that a file of any length may be a tape, and only the general limit holds.
 DeviceDescriptor jupiter_tape_device() {
     return {.type = DEVICE_CASSETTE,
             .extensions = "tap",
             .flags = DEVICE_RESET_ON_LOAD,
             .open_mode = IMAGE_READ,
-            .max_size = LONGEST_TAPE,
             .load = device_load_jupiter_tap,
             .unload = device_unload_jupiter};
 }

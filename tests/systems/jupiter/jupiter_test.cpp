@@ -69,7 +69,14 @@ TEST_F(Jupiter, TapesAndSnapshotsLandWhenTheLoaderRuns) {
     const Bytes program = {0xDE, 0xAD, 0xBE, 0xEF};
     write_file("short.tap", tape(25, 0x5000, program));
     write_file("long.tap", tape(26, 0x5000, program));
-    for (const char* name : {"./short.tap", "./long.tap"}) {
+    // A tape of several programs, longer together than any one may be, loads its first.
+    Bytes several = tape(25, 0x5000, program);
+    const Bytes next = tape(25, 0x6000, Bytes(0xFFFF, 0x99));
+    for (int i = 0; i < 2; ++i) several.insert(several.end(), next.begin(), next.end());
+    ASSERT_GT(several.size(), 2 * (2 + 0xFFFF));
+    write_file("several.tap", several);
+    for (const char* name : {"./short.tap", "./long.tap", "./several.tap"}) {
+        SCOPED_TRACE(name);
         const RunResult result = run({.arguments = {"-cassette", name},
                                       .frames = 5,
                                       .peeks = {{0, 0x5000, 4}, {0, 0x3C27}, {0, 0x3C31, 8}, {0, 0x3C4C, 2}}});
