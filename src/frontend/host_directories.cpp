@@ -154,10 +154,12 @@ bool usable_home(const char* home) {
     const char* why = "it is not a folder";
     if (stat(home, &status) == 0) {
         if (S_ISDIR(status.st_mode)) return true;
-    } else if (errno == ENOENT && mkdir(home, 0775) == 0) {
+    } else if (errno == ENOENT && frontend::make_directory(home) == 0) {
         return true;
-    } else {
+    } else if (errno != EEXIST) {
         why = std::strerror(errno);
+    } else if (is_directory(home)) {
+        return true; // made by another run started at the same moment, between the look and the making
     }
     std::fprintf(stderr, "HOME is %s, which cannot be used: %s\n", home, why);
     return false;

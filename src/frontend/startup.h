@@ -25,8 +25,8 @@ std::string title();
 /// database of its own in its place.
 extern const passwd* (*password_entry)();
 
-/// How check_and_create_dir makes a folder: mkdir with rwxrwxr-x, less the umask. A test may make the folder first, as
-/// another run started at the same moment would.
+/// How check_and_create_dir, and the start for a HOME that alone is missing, make a folder: mkdir with rwxrwxr-x, less
+/// the umask. A test may make the folder first, as another run started at the same moment would.
 extern int (*make_directory)(const char* path);
 
 } // namespace frontend

@@ -894,6 +894,49 @@ TEST(Home, ASetHomeServesAUserWithNoPasswordEntryAndIsMadeWhereItAloneIsMissing)
     frontend::password_entry = real_entry;
 }
 
+// Runs started together with the same missing HOME each make it: one that another run made between the look and the
+// making is the folder that was wanted. Something else in its place is not.
+TEST(Home, AHomeThatAnotherRunMakesFirstServesTheStart) {
+    const ScratchFolder folder;
+    write_file("game.gb", battery_cartridge());
+    static std::string home;
+    home = folder.path() + "/home";
+    setenv("HOME", home.c_str(), 1);
+    const auto real_entry = std::exchange(frontend::password_entry, []() -> const passwd* { return nullptr; });
+    const struct {
+        const char* what;
+        int (*other_run)(const char*);
+        int exit_code;
+    } cases[] = {
+        {"a folder", [](const char* path) { return mkdir(path, 0775); }, 0},
+        {"a file", [](const char* path) { return open(path, O_CREAT | O_WRONLY | O_CLOEXEC, 0666) < 0 ? -1 : 0; },
+         EXIT_FAILURE},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        std::filesystem::remove_all(home);
+        static int (*other_run)(const char*);
+        other_run = test.other_run;
+        const auto real_make = std::exchange(frontend::make_directory, [](const char* path) {
+            if (path == home) other_run(path);
+            return mkdir(path, 0775);
+        });
+        const RunResult run =
+            run_program({.arguments = {"gameboy", "-cart", "./game.gb", "-skip_disclaimer", "-skip_gameinfo"},
+                         .frames = 5,
+                         .capture_output = true});
+        frontend::make_directory = real_make;
+        EXPECT_EQ(run.exit_code, test.exit_code) << run.errors;
+        EXPECT_EQ(count_of(run.errors, "which cannot be used"), test.exit_code == 0 ? 0 : 1) << run.errors;
+        if (test.exit_code == 0) {
+            EXPECT_EQ(read_file("home/" + std::string(BATTERY)).size(), BATTERY_SIZE);
+        } else {
+            EXPECT_THAT(run.errors, HasSubstr("which cannot be used: it is not a folder"));
+        }
+    }
+    frontend::password_entry = real_entry;
+}
+
 // The files then go to the home directory that the password database gives, which the user is told of.
 TEST(Home, AHomeThatCannotBeUsedNamesTheFolderUsedInItsPlace) {
     const ScratchFolder folder;
