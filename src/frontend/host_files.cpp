@@ -202,22 +202,41 @@ HostFilePtr adopt(int descriptor) {
     return file;
 }
 
+/// Whether the six characters that end a temporary file's name are of the kind that temporary_suffix makes: letters
+/// and digits, with a digit, a capital and a small letter among them. A word or a date that a user ends a name with
+/// has not all three.
+bool is_temporary_suffix(std::string_view suffix) {
+    bool digit = false, capital = false, small = false;
+    for (const char letter : suffix) {
+        const bool is_digit = letter >= '0' && letter <= '9', is_capital = letter >= 'A' && letter <= 'Z',
+                   is_small = letter >= 'a' && letter <= 'z';
+        if (!is_digit && !is_capital && !is_small) return false;
+        digit |= is_digit;
+        capital |= is_capital;
+        small |= is_small;
+    }
+    return digit && capital && small;
+}
+
 /// Six letters or digits for the name of a temporary file, another at each call: from the process and the time at the
 /// first call, and a count. A name that is taken nonetheless is passed over where the file is made.
 std::string temporary_suffix() {
     constexpr std::string_view LETTERS = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
     static const u64 start = (u64(getpid()) << 32) ^ u64(std::chrono::steady_clock::now().time_since_epoch().count());
     static std::atomic<u64> count = 0;
-    // The mixing of splitmix64, so that names made one after another differ in every letter.
-    u64 bits = start + ++count * 0x9E3779B97F4A7C15;
-    bits = (bits ^ bits >> 30) * 0xBF58476D1CE4E5B9;
-    bits = (bits ^ bits >> 27) * 0x94D049BB133111EB;
-    bits ^= bits >> 31;
     std::string suffix(6, '0');
-    for (char& letter : suffix) {
-        letter = LETTERS[bits % LETTERS.size()];
-        bits /= LETTERS.size();
-    }
+    // More than half of the suffixes have a letter of each kind; the others are passed over.
+    do {
+        // The mixing of splitmix64, so that names made one after another differ in every letter.
+        u64 bits = start + ++count * 0x9E3779B97F4A7C15;
+        bits = (bits ^ bits >> 30) * 0xBF58476D1CE4E5B9;
+        bits = (bits ^ bits >> 27) * 0x94D049BB133111EB;
+        bits ^= bits >> 31;
+        for (char& letter : suffix) {
+            letter = LETTERS[bits % LETTERS.size()];
+            bits /= LETTERS.size();
+        }
+    } while (!is_temporary_suffix(suffix));
     return suffix;
 }
 
@@ -270,8 +289,7 @@ int create_temporary(const std::string& path, std::string& temporary, mode_t mod
 /// `.extension`, or for the file `own_stem` itself.
 bool is_temporary_name(std::string_view name, std::string_view extension, std::string_view own_stem) {
     if (name.size() < MARKS + 1 || name[0] != '.' || name[name.size() - SUFFIX_LENGTH - 1] != '.') return false;
-    const std::string_view suffix = name.substr(name.size() - SUFFIX_LENGTH);
-    if (!std::ranges::all_of(suffix, [](char letter) { return std::isalnum(static_cast<u8>(letter)); })) return false;
+    if (!is_temporary_suffix(name.substr(name.size() - SUFFIX_LENGTH))) return false;
     const std::string_view stem = name.substr(1, name.size() - MARKS);
     const bool of_the_kind = !extension.empty() && stem.size() > extension.size() + 1 && stem.ends_with(extension) &&
                              stem[stem.size() - extension.size() - 1] == '.';

@@ -444,9 +444,11 @@ TEST_F(Files, ATemporaryFileThatAKilledRunLeftIsRemovedByTheNextWriteOfItsKindTh
     const std::vector<std::string> left_cfg = names_beginning("cfg", ".nes.cfg.");
     ASSERT_EQ(left_cfg.size(), 1u);
 
-    // Names of another kind or of another pattern, and what is no file.
-    const char* const others[] = {".rec.inp.AbC12", ".rec.inp.AbC1234", ".rec.inp.Ab-123", "rec.inp.AbC123",
-                                  ".inp.AbC123",    ".x.cfg.AbC123",    ".notes.AbC123"};
+    // Names of another kind or of another pattern, such as a user's own file ending in a word or a date, and what is
+    // no file.
+    const char* const others[] = {".rec.inp.AbC12",  ".rec.inp.AbC1234", ".rec.inp.Ab-123", "rec.inp.AbC123",
+                                  ".inp.AbC123",     ".x.cfg.AbC123",    ".notes.AbC123",   ".rec.inp.backup",
+                                  ".rec.inp.Before", ".rec.inp.241231",  ".rec.inp.ABC123"};
     for (const char* name : others) write_file(std::string("inp/") + name, "not this program's");
     std::filesystem::create_directory("inp/.folder.inp.AbC123");
     write_file("target", "elsewhere");
