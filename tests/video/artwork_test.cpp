@@ -165,6 +165,7 @@ TEST_F(Artwork, AnImageTooLargeIsRefusedFromItsHeader) {
               "pixels, 65535 a side); it is left out\n");
     EXPECT_THAT(log.text(), HasSubstr("PNG image of 65535 x 65535 pixels is larger than its reader takes"));
     EXPECT_EQ(occurrences(log.text(), "Reading PNG chunk IDAT"), 2) << "only the small image's data is read";
+    EXPECT_EQ(occurrences(log.text(), "Reading PNG chunk IHDR"), 3) << "each image is read once";
     plot(0, 0, 0x123456);
     const Picture picture = frame();
     EXPECT_EQ(picture.at(0, 0), 0x00FF00u);
@@ -183,7 +184,37 @@ TEST_F(Artwork, ImagesBeyondTheTotalAreLeftOut) {
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
                 HasSubstr("warning: artwork bench/bench.art leaves out 2 of its images, which would pass the 67108864 "
                           "pixels that all may have together\n"));
-    EXPECT_EQ(occurrences(log.text(), "Reading PNG chunk IDAT"), 2 * 4);
+    EXPECT_EQ(occurrences(log.text(), "Reading PNG chunk IHDR"), 1) << "the image is read once for all six";
+}
+
+// A file that pieces share, as their image or as their opacity image, is read once for all of them; each piece has a
+// copy of its own, so that the opacity image of one does not reach another. An opacity image refused for a smaller
+// image is read again for a later piece whose image it fits.
+TEST_F(Artwork, AFileThatPiecesShareIsReadOnce) {
+    write_file("bench/red.png", rgba_png(4, 4, {0xFFFF0000}));
+    write_file("bench/wide.png", rgba_png(8, 4, {0xFF0000FF}));
+    for (const int width : {4, 8}) {
+        const std::vector<u8> rows(std::size_t(width + 1) * 4);
+        write_file(strprintf("bench/clear%d.png", width),
+                   PngFile{.width = u32(width), .height = 4, .rows = rows}.bytes());
+    }
+    const char* opacity[] = {"", "clear4", "", "clear4", "", "clear8"};
+    for (int i = 0; i < 6; ++i) {
+        description +=
+            strprintf("p%d:\nlayer=bezel\npriority=%d\nfile=red.png\nposition=%d,4,%d,8\n", i, i, 4 * i, 4 * i + 4);
+        if (*opacity[i]) description += strprintf("alphafile=%s.png\n", opacity[i]);
+    }
+    description += "wide:\nlayer=bezel\npriority=9\nfile=wide.png\nalphafile=clear8.png\nposition=0,8,8,12\n";
+    for (int i = 0; i < 2; ++i) description += "gone:\nlayer=bezel\nfile=gone.png\nposition=16,8,20,12\n";
+    const LogCapture log;
+    ASSERT_TRUE(open());
+    EXPECT_EQ(occurrences(log.text(), "Reading PNG chunk IHDR"), 5) << "clear8.png twice, each other image once";
+    EXPECT_EQ(occurrences(log.text(), "Can't load PNG file: gone.png\n"), 2);
+    for (int x = 0; x < 32; ++x) plot(x, 5, 0x123456);
+    plot(1, 9, 0x123456);
+    const Picture picture = frame();
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(picture.at(4 * i + 1, 5), i == 1 || i == 3 ? 0x123456u : 0xFF0000u) << i;
+    EXPECT_EQ(picture.at(1, 9), 0x123456u);
 }
 
 // What no display could hold is left out before any image is read, told of once, and the game runs with the rest:

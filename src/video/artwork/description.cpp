@@ -148,8 +148,12 @@ bool read_description(FileHandle& file, const std::string& source, std::vector<A
 void load_all_images(LoadedArtwork& artwork) {
     if (!artwork.owner) return;
     ImageBudget budget;
-    for (const ArtworkPiece& piece : artwork.pieces)
+    for (const ArtworkPiece& piece : artwork.pieces) {
         budget.pixels -= double(piece.source_image.width()) * piece.source_image.height();
+        if (piece.file_name.empty()) continue;
+        ++budget.files[piece.file_name].uses_left;
+        if (!piece.alpha_file_name.empty()) ++budget.files[piece.alpha_file_name].uses_left;
+    }
     for (ArtworkPiece& piece : artwork.pieces) {
         if (!piece.file_name.empty()) load_images(piece, artwork.owner->name, budget);
     }

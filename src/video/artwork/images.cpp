@@ -52,12 +52,7 @@ u32 source_pixel(const PngInfo& png, const u8* samples) {
     }
 }
 
-struct LoadedImage {
-    Bitmap image;                           ///< empty when it could not be loaded
-    std::optional<ScreenSize> refused_size; ///< of one beyond the limit, which was not read
-};
-
-LoadedImage read_image(FileHandle& file, const PngLimit& limit) {
+ImageFile read_image(FileHandle& file, const PngLimit& limit) {
     PngInfo png;
     if (!png_read_file(file, png, limit)) {
         if (limit.admits(png.width, png.height)) return {};
@@ -68,7 +63,7 @@ LoadedImage read_image(FileHandle& file, const PngLimit& limit) {
     // A palette image whose pixels name colours that its palette lacks is not read: those colours are nowhere.
     if (png.color_type == PNG_PALETTE && std::ranges::max(png.image) >= png.palette_count()) return {};
 
-    LoadedImage loaded{.image = Bitmap(int(png.width), int(png.height), 32)};
+    ImageFile loaded{.image = Bitmap(int(png.width), int(png.height), 32)};
     Bitmap& image = loaded.image;
     const u8* samples = png.image.data();
     for (int y = 0; y < image.height(); ++y) {
@@ -80,11 +75,41 @@ LoadedImage read_image(FileHandle& file, const PngLimit& limit) {
     return loaded;
 }
 
+/// The image of a file as read for `limit`. The pieces of an artwork often share an image, and a file is read whole as
+/// it is opened, before its header is weighed, so that a description naming one file of a gigabyte in each of its
+/// pieces would be read for minutes. The documented loader opens the file again for every piece; here one load of the
+/// artwork reads each file once for all the pieces that name it, keeping its image only while later pieces do
+/// (`uses_left`), and each piece takes a copy of the pixels or shares the refusal. The budget only shrinks, so an image
+/// refused for want of room stays refused; the one limit that can grow is an opacity image's, the size of its piece's
+/// image, and only when one that was refused for a smaller image fits a later piece's is its file read again.
+ImageFile read_shared(std::string_view system, const std::string& name, const PngLimit& limit, ImageBudget& budget) {
+    const auto admitted = [&](ScreenSize size) { return limit.admits(u32(size.width), u32(size.height)); };
+    const auto entry = budget.files.try_emplace(name).first;
+    ImageFile& file = entry->second;
+    if (!file.read || (file.refused_size && admitted(*file.refused_size))) {
+        const FilePtr handle = kalp_fopen(system, name, FT_ARTWORK, FileMode::READ, PNG_LONGEST_FILE);
+        const int uses_left = file.uses_left;
+        file = handle ? read_image(*handle, limit) : ImageFile();
+        file.read = true;
+        file.uses_left = uses_left;
+    }
+    const ScreenSize size = {file.image.width(), file.image.height()};
+    const bool last = --file.uses_left <= 0;
+    ImageFile loaded;
+    if (!file.image.empty() && !admitted(size)) {
+        loaded.refused_size = size;
+    } else {
+        loaded.image = last ? std::move(file.image) : file.image;
+        loaded.refused_size = file.refused_size;
+    }
+    if (last) budget.files.erase(entry);
+    return loaded;
+}
+
 /// Empty when it cannot be loaded. An image beyond the limit of any one image, of which the user is told once, and
 /// one beyond `limit` alone, which only the budget keeps out, come back with their size.
-LoadedImage load_image(std::string_view system, const std::string& name, const PngLimit& limit, ImageBudget& budget) {
-    const FilePtr file = kalp_fopen(system, name, FT_ARTWORK, FileMode::READ, PNG_LONGEST_FILE);
-    LoadedImage loaded = file ? read_image(*file, limit) : LoadedImage();
+ImageFile load_image(std::string_view system, const std::string& name, const PngLimit& limit, ImageBudget& budget) {
+    ImageFile loaded = read_shared(system, name, limit, budget);
     if (loaded.image.empty()) logerror("Can't load PNG file: %s\n", name.c_str());
     const auto size = loaded.refused_size;
     if (size && !IMAGE_LIMIT.admits(size->width, size->height) && budget.told_names.insert(name).second) {
@@ -158,7 +183,7 @@ bool paint_disk(ArtworkPiece& piece, const BuiltinOverlay& overlay, ScreenSize s
 
 void load_images(ArtworkPiece& piece, std::string_view system, ImageBudget& budget) {
     const PngLimit limit = {IMAGE_LIMIT.width, IMAGE_LIMIT.height, u64(std::clamp(budget.pixels, 0.0, MAX_PIXELS))};
-    LoadedImage loaded = load_image(system, piece.file_name, limit, budget);
+    ImageFile loaded = load_image(system, piece.file_name, limit, budget);
     if (loaded.refused_size && IMAGE_LIMIT.admits(loaded.refused_size->width, loaded.refused_size->height))
         ++budget.pieces_left_out;
     Bitmap& image = piece.source_image = std::move(loaded.image);
@@ -167,7 +192,7 @@ void load_images(ArtworkPiece& piece, std::string_view system, ImageBudget& budg
 
     // An opacity image of another size is not used, so one larger than the image is not read.
     const PngLimit alpha_limit = {u32(image.width()), u32(image.height()), IMAGE_LIMIT.pixels};
-    const LoadedImage alpha_file = load_image(system, piece.alpha_file_name, alpha_limit, budget);
+    const ImageFile alpha_file = load_image(system, piece.alpha_file_name, alpha_limit, budget);
     const Bitmap& alpha = alpha_file.image;
     if (alpha.empty() && !alpha_file.refused_size) return;
     if (alpha.bounds() != image.bounds()) {

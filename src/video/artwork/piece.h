@@ -4,6 +4,7 @@
 #include "video/artwork.h"
 #include "video/bitmap.h"
 
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -94,11 +95,21 @@ std::optional<LoadedArtwork> load_pieces(const SystemDriver& driver, ScreenSize 
 /// Reads the images of the pieces, held to a total.
 void load_all_images(LoadedArtwork& artwork);
 
+/// An image file as read for the pieces that name it.
+struct ImageFile {
+    Bitmap image;                           ///< empty when it could not be loaded
+    std::optional<ScreenSize> refused_size; ///< of one beyond the limit that it was read for, which was not read
+    bool read = false;
+    int uses_left = 0; ///< by pieces still to be loaded; the file is forgotten after the last
+};
+
 /// What the images of one artwork may still take, and what has been told of those that they cannot.
 struct ImageBudget {
     double pixels = MAX_TOTAL_PIXELS;
     int pieces_left_out = 0;          ///< for want of room in the budget, to be told once at the end
     std::set<std::string> told_names; ///< of the images told of as too large on their own
+    /// The images and opacity images that more pieces still name, by file name, each read once for all of them.
+    std::map<std::string, ImageFile> files;
 };
 
 /// Reads the source image from the artwork of the named system, if there is room for it in the budget. An image
