@@ -171,17 +171,21 @@ bool usable_home(const char* home) {
 /// there, while the paths that name $HOME read the environment. Here HOME is taken first, and made where it alone is
 /// missing, so that the folders the program writes to are the ones that its paths name; the database is asked only
 /// when HOME is unset or cannot be used, and what it names then becomes HOME. A HOME that was set but could not be
-/// used is followed by the folder that is used instead, where the user would otherwise look for the files in vain.
+/// used is followed by the folder that is used instead, where the user would otherwise look for the files in vain, or
+/// by the database's want of one, which is then the cause, not a HOME that is unset.
 bool settle_home_directory() {
     const char* given = std::getenv("HOME");
     if (usable_home(given)) return true;
     const std::optional<std::string> home = get_home_dir();
     if (!home) return false;
+    const bool was_given = given && *given;
     if (home->empty()) {
-        std::fputs("HOME is not set, and the passwd database names no home directory\n", stderr);
+        std::fputs(was_given ? "the passwd database names no home directory to use in its place\n"
+                             : "HOME is not set, and the passwd database names no home directory\n",
+                   stderr);
         return false;
     }
-    if (given && *given)
+    if (was_given)
         std::fprintf(stderr, "the home directory that the passwd database names, %s, is used in its place\n",
                      home->c_str());
     return setenv("HOME", home->c_str(), 1) == 0;

@@ -977,17 +977,24 @@ TEST(Home, WithNoneToBeHadTheProgramSaysSoAndWritesNothing) {
     static char no_folder[] = "";
     static passwd homeless{};
     homeless.pw_dir = no_folder;
+    const auto no_entry = []() -> const passwd* { return nullptr; };
+    const auto without_home = []() -> const passwd* { return &homeless; };
     const struct {
         const char* what;
+        const char* home; ///< in the folder; none is set where null
         const passwd* (*entry)();
         const char* message;
     } cases[] = {
-        {"no entry", []() -> const passwd* { return nullptr; }, "Not found in passwd database"},
-        {"an entry without a home", []() -> const passwd* { return &homeless; }, "names no home directory"},
+        {"no entry", nullptr, no_entry, "Not found in passwd database"},
+        {"an entry without a home", nullptr, without_home,
+         "HOME is not set, and the passwd database names no home directory\n"},
+        // HOME is set, and is not the cause.
+        {"a HOME that cannot be used, and an entry without a home", "game.gb", without_home,
+         "which cannot be used: it is not a folder\nthe passwd database names no home directory to use in its place\n"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.what);
-        unsetenv("HOME");
+        test.home ? setenv("HOME", (folder.path() + '/' + test.home).c_str(), 1) : unsetenv("HOME");
         const auto real_entry = std::exchange(frontend::password_entry, test.entry);
         const RunResult run = run_program({.arguments = {"gameboy", "-cart", "./game.gb"}, .capture_output = true});
         frontend::password_entry = real_entry;
