@@ -201,7 +201,8 @@ std::optional<std::string> system_archive(const Search& search) {
         return std::nullopt;
     }
     std::string archive = make_search_name(search.system, "", "zip");
-    // Links that lead round in a loop are tried, so that the archive's reader tells of them.
+    // The archive is meant to be tried only where it is a plain file; links that lead round in a loop are tried too, so
+    // that the archive's reader tells of them, where the search would pass such an archive over without a word.
     if (const PathInfo info = search.info(archive); info != PathInfo::FILE && info != PathInfo::LOOP) {
         return std::nullopt;
     }
