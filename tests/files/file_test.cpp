@@ -437,10 +437,15 @@ TEST_F(Files, ATemporaryFileThatAKilledRunLeftIsRemovedByTheNextWriteOfItsKindTh
         }
         waitpid(killed, nullptr, 0);
     };
-    killed_as_it_writes([&] { return record("rec"); });
+    // The killed recording holds many files open, so that what it leaves has names of every kind that a run makes.
+    std::vector<FilePtr> held;
+    killed_as_it_writes([&] {
+        for (int more = 0; more < 40; ++more) held.push_back(kalp_fopen("rec", "", FT_INPUT, FileMode::WRITE));
+        return record("rec");
+    });
     write_file("cfg/nes.cfg", "old settings");
     killed_as_it_writes([] { return kalp_fopen("nes", "", FT_CFG, FileMode::WRITE); });
-    ASSERT_EQ(names_beginning("inp", ".rec.inp.").size(), 1u);
+    ASSERT_EQ(names_beginning("inp", ".rec.inp.").size(), 41u);
     const std::vector<std::string> left_cfg = names_beginning("cfg", ".nes.cfg.");
     ASSERT_EQ(left_cfg.size(), 1u);
 
