@@ -94,14 +94,15 @@ Geometry os9_geometry(FloppyImage& floppy) {
     const int heads = (reader.seek(16).byte() & 1) + 1;
     const int sectors = reader.be16();
     if (!reader.ok() || sectors == 0 || total % (sectors * heads)) return std::nullopt;
-    if (const int tracks = total / sectors / heads; tracks > MOST_OS9_TRACKS || sectors > MOST_OS9_SECTORS) {
+    const int tracks = total / sectors / heads;
+    if (tracks > MOST_OS9_TRACKS || sectors > MOST_OS9_SECTORS) {
         floppy.refusal = strprintf("its OS-9 identification sector gives %d tracks of %d sectors, where a disk has at "
                                    "most %d of %d",
                                    tracks, sectors, MOST_OS9_TRACKS, MOST_OS9_SECTORS);
         return std::nullopt;
     }
 
-    BasicDiskGeometry disk = standard_disk(heads, total / sectors / heads, 0);
+    BasicDiskGeometry disk = standard_disk(heads, tracks, 0);
     disk.sectors = sectors;
     return disk;
 }
