@@ -343,29 +343,51 @@ TEST_F(Saves, AWriteThatCannotBeMadeEndsNoRunUnsaved) {
     EXPECT_TRUE(file_exists(".hoxel/cfg/gameboy.cfg"));
 }
 
+namespace {
+
+/// What another run started at the same moment may put where this one is about to make a folder: the folder itself,
+/// which is what the start wanted, or a file, which is not.
+struct OtherRun {
+    const char* what;
+    int (*make)(const char* path);
+    int exit_code;
+};
+
+constexpr OtherRun OTHER_RUNS[] = {
+    {"a folder", [](const char* path) { return mkdir(path, 0775); }, 0},
+    {"a file",
+     [](const char* path) {
+         const int file = open(path, O_CREAT | O_WRONLY | O_CLOEXEC, 0666);
+         return file < 0 ? -1 : close(file);
+     },
+     EXIT_FAILURE},
+};
+
+/// Runs RUN with the other run making its thing at PATH (at every folder, where PATH is empty) just before the program
+/// makes the folder there.
+template <typename Run> RunResult with_other_run_first(const OtherRun& other, std::string path, Run run) {
+    static int (*make)(const char*);
+    static std::string only;
+    make = other.make;
+    only = std::move(path);
+    const auto real_make = std::exchange(frontend::make_directory, [](const char* folder) {
+        if (only.empty() || folder == only) make(folder);
+        return mkdir(folder, 0775);
+    });
+    const RunResult result = run();
+    frontend::make_directory = real_make;
+    return result;
+}
+
+} // namespace
+
 // Runs started together in a new folder each make the folders of their files: one that another run made between the
 // look and the making is there as it was wanted. Something else in its place is not.
 TEST_F(Saves, AFolderThatAnotherRunMakesFirstServesTheStart) {
-    const struct {
-        const char* what;
-        int (*other_run)(const char*);
-        int exit_code;
-    } cases[] = {
-        {"a folder", [](const char* path) { return mkdir(path, 0775); }, 0},
-        {"a file", [](const char* path) { return open(path, O_CREAT | O_WRONLY | O_CLOEXEC, 0666) < 0 ? -1 : 0; },
-         EXIT_FAILURE},
-    };
-    for (const auto& test : cases) {
+    for (const auto& test : OTHER_RUNS) {
         SCOPED_TRACE(test.what);
         std::filesystem::remove_all("cfg");
-        static int (*other_run)(const char*);
-        other_run = test.other_run;
-        const auto real_make = std::exchange(frontend::make_directory, [](const char* path) {
-            other_run(path);
-            return mkdir(path, 0775);
-        });
-        const RunResult run = play();
-        frontend::make_directory = real_make;
+        const RunResult run = with_other_run_first(test, {}, [this] { return play(); });
         EXPECT_EQ(run.exit_code, test.exit_code) << run.errors;
         EXPECT_EQ(count_of(run.errors, "Error creating dir ./cfg : File exists"), test.exit_code == 0 ? 0 : 1);
         EXPECT_EQ(std::filesystem::is_directory("cfg"), test.exit_code == 0);
@@ -899,33 +921,17 @@ TEST(Home, ASetHomeServesAUserWithNoPasswordEntryAndIsMadeWhereItAloneIsMissing)
 TEST(Home, AHomeThatAnotherRunMakesFirstServesTheStart) {
     const ScratchFolder folder;
     write_file("game.gb", battery_cartridge());
-    static std::string home;
-    home = folder.path() + "/home";
+    const std::string home = folder.path() + "/home";
     setenv("HOME", home.c_str(), 1);
     const auto real_entry = std::exchange(frontend::password_entry, []() -> const passwd* { return nullptr; });
-    const struct {
-        const char* what;
-        int (*other_run)(const char*);
-        int exit_code;
-    } cases[] = {
-        {"a folder", [](const char* path) { return mkdir(path, 0775); }, 0},
-        {"a file", [](const char* path) { return open(path, O_CREAT | O_WRONLY | O_CLOEXEC, 0666) < 0 ? -1 : 0; },
-         EXIT_FAILURE},
-    };
-    for (const auto& test : cases) {
+    for (const auto& test : OTHER_RUNS) {
         SCOPED_TRACE(test.what);
         std::filesystem::remove_all(home);
-        static int (*other_run)(const char*);
-        other_run = test.other_run;
-        const auto real_make = std::exchange(frontend::make_directory, [](const char* path) {
-            if (path == home) other_run(path);
-            return mkdir(path, 0775);
+        const RunResult run = with_other_run_first(test, home, [] {
+            return run_program({.arguments = {"gameboy", "-cart", "./game.gb", "-skip_disclaimer", "-skip_gameinfo"},
+                                .frames = 5,
+                                .capture_output = true});
         });
-        const RunResult run =
-            run_program({.arguments = {"gameboy", "-cart", "./game.gb", "-skip_disclaimer", "-skip_gameinfo"},
-                         .frames = 5,
-                         .capture_output = true});
-        frontend::make_directory = real_make;
         EXPECT_EQ(run.exit_code, test.exit_code) << run.errors;
         EXPECT_EQ(count_of(run.errors, "which cannot be used"), test.exit_code == 0 ? 0 : 1) << run.errors;
         if (test.exit_code == 0) {
