@@ -9,6 +9,7 @@
 #include "host/options.h"
 #include "support/file_modes_hold.h"
 #include "support/file_size_limit.h"
+#include "support/occurrences.h"
 #include "support/scratch.h"
 
 #include <gmock/gmock.h>
@@ -604,12 +605,6 @@ TEST_F(Files, APipeADeviceOrAFolderIsRefusedWithWhatItIs) {
     struct stat status {};
     EXPECT_TRUE(stat("pipe", &status) == 0 && S_ISFIFO(status.st_mode));
     EXPECT_EQ(contents(kalp_fopen_rom("sys", "game.rom", "")), "rom");
-}
-
-std::size_t count_of(std::string_view text, std::string_view part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
-    return count;
 }
 
 // Each with the host's reason where a file that is there cannot be read, and the search goes on to the next place. An

@@ -9,6 +9,7 @@
 #include "support/firmware.h"
 #include "support/gameboy_cartridge.h"
 #include "support/guests.h"
+#include "support/occurrences.h"
 #include "support/records.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
@@ -42,12 +43,6 @@ std::vector<u8> battery_cartridge() {
     rom[0x100] = 0x18, rom[0x101] = 0xFE; // jr $
     seal_gameboy_cartridge(rom, 0x03, 2);
     return rom;
-}
-
-int count_of(std::string_view text, std::string_view part) {
-    int count = 0;
-    for (std::size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
-    return count;
 }
 
 std::vector<std::string> names_in(const std::string& folder) {

@@ -1,5 +1,6 @@
 // The disk operating system of the command-level Commodore drives on D64 images, bad images included.
 #include "media/formats/d64.h"
+#include "support/occurrences.h"
 
 #include <gmock/gmock.h>
 
@@ -148,9 +149,7 @@ TEST(D64, AFullDirectoryListsEveryFile) {
     const Bytes listing = d64_directory(disk.image);
     EXPECT_GT(listing.size(), 3600U);
     const std::string text = as_text(listing);
-    int files = 0;
-    for (std::size_t at = text.find("\" PRG"); at != std::string::npos; at = text.find("\" PRG", at + 1)) ++files;
-    EXPECT_EQ(files, 144);
+    EXPECT_EQ(count_of(text, "\" PRG"), 144U);
     EXPECT_TRUE(text.ends_with(std::string("BLOCKS FREE") + '\0'));
 }
 

@@ -3,6 +3,7 @@
 #include "files/zip.h"
 #include "host/options.h"
 #include "support/log_capture.h"
+#include "support/occurrences.h"
 #include "support/png_file.h"
 #include "support/scratch.h"
 #include "support/screen_machine.h"
@@ -22,12 +23,6 @@ using testing::ElementsAre;
 using testing::HasSubstr;
 
 namespace {
-
-std::size_t occurrences(const std::string& text, std::string_view part) {
-    std::size_t count = 0;
-    for (std::size_t at = text.find(part); at != text.npos; at = text.find(part, at + 1)) ++count;
-    return count;
-}
 
 /// The screen is 32 x 16 pixels.
 struct Artwork : testing::Test {
@@ -164,8 +159,8 @@ TEST_F(Artwork, AnImageTooLargeIsRefusedFromItsHeader) {
               "warning: artwork image bench/wide.png is 70000 x 1 pixels, larger than an image may be (16777216 "
               "pixels, 65535 a side); it is left out\n");
     EXPECT_THAT(log.text(), HasSubstr("PNG image of 65535 x 65535 pixels is larger than its reader takes"));
-    EXPECT_EQ(occurrences(log.text(), "Reading PNG chunk IDAT"), 2) << "only the small image's data is read";
-    EXPECT_EQ(occurrences(log.text(), "Reading PNG chunk IHDR"), 3) << "each image is read once";
+    EXPECT_EQ(count_of(log.text(), "Reading PNG chunk IDAT"), 2) << "only the small image's data is read";
+    EXPECT_EQ(count_of(log.text(), "Reading PNG chunk IHDR"), 3) << "each image is read once";
     plot(0, 0, 0x123456);
     const Picture picture = frame();
     EXPECT_EQ(picture.at(0, 0), 0x00FF00u);
@@ -184,7 +179,7 @@ TEST_F(Artwork, ImagesBeyondTheTotalAreLeftOut) {
     EXPECT_THAT(testing::internal::GetCapturedStderr(),
                 HasSubstr("warning: artwork bench/bench.art leaves out 2 of its images, which would pass the 67108864 "
                           "pixels that all may have together\n"));
-    EXPECT_EQ(occurrences(log.text(), "Reading PNG chunk IHDR"), 1) << "the image is read once for all six";
+    EXPECT_EQ(count_of(log.text(), "Reading PNG chunk IHDR"), 1) << "the image is read once for all six";
 }
 
 // A file that pieces share, as their image or as their opacity image, is read once for all of them; each piece has a
@@ -208,8 +203,8 @@ TEST_F(Artwork, AFileThatPiecesShareIsReadOnce) {
     for (int i = 0; i < 2; ++i) description += "gone:\nlayer=bezel\nfile=gone.png\nposition=16,8,20,12\n";
     const LogCapture log;
     ASSERT_TRUE(open());
-    EXPECT_EQ(occurrences(log.text(), "Reading PNG chunk IHDR"), 5) << "clear8.png twice, each other image once";
-    EXPECT_EQ(occurrences(log.text(), "Can't load PNG file: gone.png\n"), 2);
+    EXPECT_EQ(count_of(log.text(), "Reading PNG chunk IHDR"), 5) << "clear8.png twice, each other image once";
+    EXPECT_EQ(count_of(log.text(), "Can't load PNG file: gone.png\n"), 2);
     for (int x = 0; x < 32; ++x) plot(x, 5, 0x123456);
     plot(1, 9, 0x123456);
     const Picture picture = frame();
@@ -246,7 +241,7 @@ TEST_F(Artwork, PiecesThatNoDisplayHoldsAreLeftOut) {
                     HasSubstr(std::string("warning: artwork bench/bench.art ") + told));
         plot(0, 0, 0x123456);
         EXPECT_EQ(frame().at(0, 0) != 0x123456, shown) << told;
-        EXPECT_LE(occurrences(log.text(), "Reading PNG chunk IDAT"), 2 * 1024);
+        EXPECT_LE(count_of(log.text(), "Reading PNG chunk IDAT"), 2 * 1024);
     }
 }
 
@@ -433,7 +428,7 @@ TEST_F(Artwork, AnAlphaFileOfAnotherSizeIsNotUsed) {
         const LogCapture log;
         artwork::load_images(piece, "bench");
         EXPECT_THAT(log.text(), HasSubstr("Alpha PNG must match original's dimensions: alpha.png\n"));
-        EXPECT_EQ(occurrences(log.text(), "Reading PNG chunk IDAT"), alpha_read ? 4 : 2) << width << " x " << height;
+        EXPECT_EQ(count_of(log.text(), "Reading PNG chunk IDAT"), alpha_read ? 4 : 2) << width << " x " << height;
         EXPECT_EQ(read_pixel(piece.source_image, 1, 0), 0x80FF0000u);
     }
 }

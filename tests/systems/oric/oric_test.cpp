@@ -8,6 +8,7 @@
 #include "input/port_list.h"
 #include "media/image.h"
 #include "support/guests.h"
+#include "support/occurrences.h"
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "support/skip_reason.h"
@@ -608,12 +609,7 @@ TEST_F(Oric, TheLogOfTheViaGoesOnThroughAReset) {
              }},
         {"-log", "log"});
     const std::string log = read_text_file("log");
-    const auto count = [&](const std::string& line) {
-        int found = 0;
-        for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++found;
-        return found;
-    };
-    EXPECT_EQ(count("via 0 w: 0003 ff "), 1);
+    EXPECT_EQ(count_of(log, "via 0 w: 0003 ff "), 1U);
 }
 
 TEST_F(Oric, WithoutADiscInterfaceTheViaAnswersThroughoutPageThree) {
