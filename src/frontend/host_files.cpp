@@ -351,16 +351,35 @@ std::string end_of_links(std::string path, struct stat& status, bool& exists) {
     return path;
 }
 
+/// Whether two paths are one name in one folder, however their folders are spelt.
+bool same_entry(const std::string& path, const std::string& other) {
+    if (osd_basename(path) != osd_basename(other)) return false;
+    const auto folder = [](const std::string& of) {
+        std::string name = osd_dirname(of);
+        return name.empty() ? std::string(".") : name;
+    };
+    struct stat one, two;
+    return stat(folder(path).c_str(), &one) == 0 && stat(folder(other).c_str(), &two) == 0 &&
+           one.st_dev == two.st_dev && one.st_ino == two.st_ino;
+}
+
 /// NAME.bak beside the file, or where a file of that name is there already, which may be the user's own, the first of
 /// NAME.1.bak, NAME.2.bak and so on that is free; empty when none of them is. `kept` tells of a name that is a second
 /// name of the file itself, which a run that ended before it wrote the new file left: the file is kept there already.
+/// A long name is cut to make room for the suffix, so that a name may come out as the file's own, where the file's
+/// name is long and ends in ".bak", or as that of the file that its links end in: the new file takes that name, and
+/// it is passed over.
 std::string free_backup_name(const std::string& path, const struct stat& file, bool& kept) {
     constexpr int MOST_NUMBERS = 999;
     const std::string folder = osd_dirname(path), name = osd_basename(path);
+    struct stat end_status;
+    bool end_exists = false;
+    const std::string written = end_of_links(path, end_status, end_exists);
     for (int number = 0; number <= MOST_NUMBERS; ++number) {
         const std::string suffix = (number == 0 ? std::string() : '.' + std::to_string(number)) + ".bak";
         std::string backup = folder;
         backup.append(fitting_start(name, suffix.size())).append(suffix);
+        if (same_entry(backup, path) || same_entry(backup, written)) continue;
         struct stat status;
         // A symbolic link, even one that leads nowhere, is a name that is taken.
         const bool taken = lstat(backup.c_str(), &status) == 0;

@@ -5,6 +5,7 @@
 #include "core/scheduler.h"
 #include "frontend/startup.h"
 #include "host/files.h"
+#include "support/bytes_read.h"
 #include "support/file_size_limit.h"
 #include "support/firmware.h"
 #include "support/gameboy_cartridge.h"
@@ -19,7 +20,6 @@
 
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <map>
 
 #include <fcntl.h>
@@ -691,16 +691,6 @@ TEST_F(Saves, ABatteryFileOfAnotherLengthIsKeptBesideTheNewOne) {
     }
 }
 
-/// What this process has read from files so far, as the host counts it.
-u64 bytes_read() {
-    std::ifstream io("/proc/self/io");
-    std::string field;
-    u64 value = 0;
-    while (io >> field >> value)
-        if (field == "rchar:") return value;
-    return 0;
-}
-
 // A battery file of another length is kept as it is, whatever its length, without a byte of it being read or stored
 // again. Where the file system cannot give it a second name, only one of a length that a battery might have is copied.
 TEST_F(Saves, ABatteryFileOfAnotherLengthIsKeptUnreadWhateverItsLength) {
@@ -754,6 +744,45 @@ TEST_F(Saves, ABatteryFileOfAnotherLengthIsKeptUnreadWhateverItsLength) {
     EXPECT_EQ(huge.exit_code, 3); // what the file held is lost
     EXPECT_EQ(std::filesystem::file_size(elsewhere), BATTERY_SIZE);
     std::filesystem::remove(elsewhere);
+}
+
+// A copy's name is cut to make room for its suffix, so that for a long name that ends in ".bak" (the battery of
+// NAME.bak.gb is NAME.bak) it may come out as the battery's own, or as that of the file the battery's link leads to:
+// the file would be said to be kept there and then written over. Such a name is passed over for the next.
+TEST_F(Saves, ABatteryFileIsNeverKeptInPlaceOfItself) {
+    const std::string folder_name = ".hoxel/nvram/gameboy/";
+    const std::string link = "game_with_a_battery_that_is_a_link.nv";
+    const struct {
+        std::string battery; // the file as the image names it
+        std::string target;  // where it is a link, the file it leads to in the same folder
+    } cases[] = {
+        {"cartridge_with_a_longer_name.bak", ""}, // 32 bytes, the shortest that is cut
+        {"some_cartridge_with_a_longer_name.bak", ""},
+        {"a_cartridge_with_a_longer_name.1.bak", ""}, // NAME.1.bak comes out as itself too
+        {link, link.substr(0, link.size() - 4) + ".bak"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.battery);
+        std::filesystem::remove_all(folder_name);
+        std::filesystem::create_directories(folder_name);
+        const std::string image =
+            test.battery.ends_with(".nv") ? test.battery.substr(0, test.battery.size() - 3) : test.battery;
+        write_file(image + ".gb", battery_cartridge());
+        const std::vector<u8> old_battery(100, 0x33);
+        write_file(folder_name + (test.target.empty() ? test.battery : test.target), old_battery);
+        if (!test.target.empty()) std::filesystem::create_symlink(test.target, folder_name + test.battery);
+
+        const RunResult run = play("./" + image + ".gb");
+        EXPECT_EQ(run.exit_code, 0) << run.errors;
+        const std::string told = "the file is kept as it was in ";
+        const std::size_t at = run.errors.find(told);
+        ASSERT_NE(at, run.errors.npos) << run.errors;
+        const std::string copy = run.errors.substr(at + told.size(), run.errors.find('\n', at) - at - told.size());
+        EXPECT_NE(copy, test.battery);
+        EXPECT_NE(copy, test.target);
+        EXPECT_EQ(read_file(folder_name + copy), old_battery);
+        EXPECT_EQ(read_file(folder_name + test.battery).size(), BATTERY_SIZE);
+    }
 }
 
 // So too for the machines whose battery is not one block of memory or is saved by a handler of their own.
