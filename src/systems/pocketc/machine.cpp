@@ -218,8 +218,11 @@ void nvram_handler_pocketc(FileHandle* file, bool saving) {
         return;
     }
     std::ranges::fill(internal, 0);
-    const std::vector<u8> saved = file ? kalp_fread_all(*file) : std::vector<u8>{};
-    pocket.power_on = file && saved.size() == internal.size() + ram.size();
+    // A file of another length is left unread, however long it is; one of the length is read no further than that.
+    const std::size_t length = internal.size() + ram.size();
+    const bool fits = file && kalp_fsize(*file) == length;
+    const std::vector<u8> saved = fits ? kalp_fread_all(*file, length) : std::vector<u8>{};
+    pocket.power_on = fits && saved.size() == length;
     if (!pocket.power_on) {
         if (file) logerror("The battery-backed memory is not of this machine, and is left unread\n");
         return;

@@ -1,11 +1,14 @@
 // The Sharp pocket computers, with programs of our own in the place of their firmware.
 #include "core/scheduler.h"
+#include "support/bytes_read.h"
 #include "support/pocket_programs.h"
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "support/switches.h"
 
 #include <gmock/gmock.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -135,6 +138,13 @@ TEST(Pocketc, ARunThatKeptItsMemoryHoldsTheClearKeyForItsFirstSecond) {
     write_file(file, std::vector<u8>(100, 0x55));
     EXPECT_THAT(clear_key_at({10, 30}), ElementsAre(0, 0));
     EXPECT_EQ(read_file(file)[96 + 0x2000], 1); // the count at 0x4000 started again
+
+    // However long it is: one of 256 MiB is not read through to learn that.
+    std::filesystem::resize_file(file, 256_MiB); // sparse: it takes no room
+    const u64 before = bytes_read();
+    EXPECT_THAT(clear_key_at({10, 30}), ElementsAre(0, 0));
+    EXPECT_LT(bytes_read() - before, 1_MiB);
+    EXPECT_EQ(read_file(file).size(), 96u + 0x2800);
 }
 
 } // namespace
