@@ -6,6 +6,7 @@
 #include "files/file.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 
 namespace {
@@ -63,19 +64,71 @@ bool create_tape(ImageSlot& image, Deck& deck) {
     return image_refuse(image, "the file could not be written");
 }
 
+/// Whether a format of the list is tried on a file of the extension: an empty one suits every format, as in the choice
+/// of one.
+bool takes_extension(const CassetteFormat& format, std::string_view extension) {
+    return extension.empty() || findextension(format.extensions, extension);
+}
+
+/// The longest file that a format of the extension could make a tape of, 0 where none takes it. A recording is read
+/// whole, as its samples all go on the tape, and is held only to what any file may be; a format that makes its tape
+/// from the bytes would find only at their end that a longer one makes too long a tape. `recording` says whether the
+/// file may be a WAV file; one that is not is held to the formats that make their tapes from bytes.
+u64 longest_tape(CassetteFormatList formats, std::string_view extension, bool recording) {
+    u64 longest = 0;
+    for (const CassetteFormat* format : formats)
+        if (takes_extension(*format, extension) && (recording || format != &wavfile_format))
+            longest = std::max(longest, format->longest_file ? format->longest_file : MAX_FILE_SIZE);
+    return std::min(longest, MAX_FILE_SIZE);
+}
+
+/// What the mount holds the file to before any of it is read, where its start is not yet known: the longest of a
+/// recording too. A name that no format takes is given the general limit, as the deck refuses it by its name unread.
+u64 longest_tape_file(const DeviceDescriptor& device, std::string_view extension) {
+    const u64 longest = longest_tape(std::any_cast<const CassetteConfig&>(device.settings).formats, extension, true);
+    return longest ? longest : MAX_FILE_SIZE;
+}
+
+/// Whether the file could be a WAV file, from its start: every other begins otherwise. One that begins as a RIFF file
+/// is read as one, so that a WAV file that cannot be played is told why.
+bool may_be_recording(FileHandle& file) {
+    std::array<u8, 4> start{};
+    return kalp_fread_at(file, 0, start) && std::ranges::equal(start, std::string_view("RIFF"));
+}
+
 /// The deck would offer a writable tape first only to the formats that can save it, and if none took it make the slot
 /// read-only and offer the tape to all of them. Here it is offered to all in their order at once, and the slot made
 /// read-only when the one that took it cannot save: that comes to the same for every list, as each begins with the WAV
 /// format, the only one that saves.
+///
+/// The file is read whole only where a format could make a tape of it: a name that none takes is refused by the name,
+/// and one that is no recording by its length where it is longer than any of the other formats could take, each before
+/// any of it is read, where every file would be read whole and each format that takes its name tried on it.
 bool open_tape(ImageSlot& image, Deck& deck, FileHandle& file) {
-    const std::vector<u8> contents = kalp_fread_all(file);
-    deck.format = cassette_identify(contents, image_filetype(image), config_of(image).formats);
+    const CassetteFormatList formats = config_of(image).formats;
+    const std::string extension = image_filetype(image);
+    const auto refuse_kind = [&] {
+        return image_refuse(image, "not a tape in a format that this system reads (%s)",
+                            image_device(image)->extensions.c_str());
+    };
+    if (std::ranges::none_of(formats,
+                             [&](const CassetteFormat* format) { return takes_extension(*format, extension); }))
+        return refuse_kind();
+    const u64 size = kalp_fsize(file);
+    const u64 longest = longest_tape(formats, extension, may_be_recording(file));
+    if (longest == 0) return refuse_kind();
+    if (size > longest)
+        return image_refuse(image, "the file is too large (%llu bytes, where this device takes at most %llu)",
+                            static_cast<unsigned long long>(size), static_cast<unsigned long long>(longest));
+
+    const std::vector<u8> contents = kalp_fread_all(file, longest);
+    if (contents.size() != size) return image_refuse(image, "the file could not be read");
+    deck.format = cassette_identify(contents, extension, formats);
     if (!deck.format) {
         // A file that is a WAV file, but one of a kind that the tapes do not read, is told why.
         if (const std::string why = wav_refusal(contents); !why.empty())
             return image_refuse(image, "the WAV file cannot be played: %s", why.c_str());
-        return image_refuse(image, "not a tape in a format that this system reads (%s)",
-                            image_device(image)->extensions.c_str());
+        return refuse_kind();
     }
     deck.tape = cassette_open(contents, *deck.format);
     if (!deck.tape) return image_refuse(image, "the tape is damaged or too long");
@@ -99,18 +152,6 @@ void unload(ImageSlot& image) {
     deck.position = 0;
     // The deck would go on giving the last level that the tape gave; without a tape it reads silence.
     deck.level = 0;
-}
-
-/// The longest file that a format of the extension could make a tape of, which the mount holds the file to before any
-/// of it is read: the file is read whole, and a format that makes its tape from the bytes would find only at their end
-/// that a longer one makes too long a tape. An empty extension suits every format, as in the choice of one; where none
-/// takes the extension, the general limit, as the file is refused once read.
-u64 longest_tape_file(const DeviceDescriptor& device, std::string_view extension) {
-    u64 longest = 0;
-    for (const CassetteFormat* format : std::any_cast<const CassetteConfig&>(device.settings).formats)
-        if (extension.empty() || findextension(format->extensions, extension))
-            longest = std::max(longest, format->longest_file ? format->longest_file : MAX_FILE_SIZE);
-    return longest ? std::min(longest, MAX_FILE_SIZE) : MAX_FILE_SIZE;
 }
 
 void draw_counter(ImageSlot& image, Bitmap& bitmap) {

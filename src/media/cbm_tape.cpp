@@ -4,6 +4,7 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "core/timer.h"
+#include "files/file.h"
 #include "media/cassette_image.h"
 
 #include <algorithm>
@@ -29,6 +30,8 @@ constexpr int LEADER_PULSES = 12000, GAP_PULSES = 3081, REPEAT_PULSES = 80, NAME
 /// The longest program: its load address and a whole 64 KB address space. Each byte becomes some 170 bytes of tape,
 /// so a longer file, which no machine could load, is refused by its length before any of it is read.
 constexpr std::size_t LONGEST_PROGRAM = 2 + 0x10000;
+/// A recording is held to what any file may be.
+constexpr std::size_t LONGEST_RECORDING = 1024_MiB;
 
 /// The whole tape of a program, as the pulses it is made of, each given by its half duration.
 struct Synthesis {
@@ -275,7 +278,7 @@ bool load(ImageSlot& image, std::span<const u8> file) {
         tape.recording = std::move(recording);
         tape.position = 0;
         tape.kind = WAV_TAPE;
-    } else if (image_has_extension(image, "prg")) {
+    } else {
         if (file.size() < 2) return refuse("The program is too short to hold its load address");
         if (file.size() > LONGEST_PROGRAM)
             return refuse(strprintf("The program is %zu bytes long, longer than any (%zu): a load address and 64 KB",
@@ -292,14 +295,24 @@ bool load(ImageSlot& image, std::span<const u8> file) {
         tape.second_half = false;
         tape.bytes_sent = 0;
         tape.kind = PRG_TAPE;
-    } else {
-        return image_refuse(image, "A tape must be a \"wav\" recording or a \"prg\" program");
     }
     logerror("tape %s loaded\n", file_name.c_str());
     tape.name = file_name;
     tape.on = true;
     tape.state = STOPPED;
     return true;
+}
+
+/// The name alone decides whether the deck takes a file, and one of another name is refused before any of it is read,
+/// where the deck would be handed every file whole. A program is read up to the longest, and a recording, whose
+/// samples are all read, up to what any file may be: the mount refuses a longer one of either by its length.
+bool load_file(ImageSlot& image, FileHandle& file) {
+    if (!image_has_extension(image, "wav prg"))
+        return image_refuse(image, "A tape must be a \"wav\" recording or a \"prg\" program");
+    const std::vector<u8> contents =
+        kalp_fread_all(file, image_has_extension(image, "prg") ? LONGEST_PROGRAM : LONGEST_RECORDING);
+    if (contents.size() != kalp_fsize(file)) return image_refuse(image, "the file could not be read");
+    return load(image, contents);
 }
 
 } // namespace
@@ -319,9 +332,10 @@ DeviceDescriptor cbm_tape_specify() {
     return {.type = DEVICE_CASSETTE,
             .extensions = "wav prg",
             .max_size_for = [](const DeviceDescriptor&, std::string_view extension) -> u64 {
-                return equal_ignoring_case(extension, "prg") ? LONGEST_PROGRAM : 0;
+                if (equal_ignoring_case(extension, "prg")) return LONGEST_PROGRAM;
+                return equal_ignoring_case(extension, "wav") ? LONGEST_RECORDING : 0;
             },
-            .load = load,
+            .load_file = load_file,
             .unload = unload};
 }
 

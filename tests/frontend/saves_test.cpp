@@ -1,4 +1,5 @@
 // What a run keeps on disk: when writing fails, when a signal ends it, for odd names and for damaged settings.
+#include "base/byte_writer.h"
 #include "base/text.h"
 #include "core/driver.h"
 #include "core/message.h"
@@ -603,7 +604,8 @@ TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
 // A tape made from a file's bytes takes the longest file whose tape the deck can hold, with each byte at its shortest,
 // and refuses a longer one before reading any of it, with both lengths: a file of a byte more, with no room taken on
 // the disk, is read no further than an archive's first header. The formats that put each byte on the tape at one
-// length are shown to take a file of the longest length, of the bytes that make the shortest tape.
+// length are shown to take a file of the longest length, of the bytes that make the shortest tape. A name without an
+// extension, which every format of the deck takes, holds a file that is no recording to the same.
 TEST_F(Saves, EachTapeTakesTheLongestFileThatItsTapeHoldsAndRefusesALongerOneUnread) {
     const std::string svi_marker = std::string(16, 'U') + "\x7F", msx_marker = "\x1F\xA6\xDE\xBA\xCC\x13\x7D\x74";
     const auto svi_tape = [&](std::size_t length) {
@@ -635,6 +637,14 @@ TEST_F(Saves, EachTapeTakesTheLongestFileThatItsTapeHoldsAndRefusesALongerOneUnr
         {"vic20", "game.prg", 2 + 64_KiB, file_of(2 + 64_KiB)},
         {"c16", "game.prg", 2 + 64_KiB, file_of(2 + 64_KiB)},
         {"atom", "tape.wav", 1024_MiB, std::nullopt}, // a recording, held to what any file may be
+        {"mz700", "tape", 1'675'632, file_of(1'675'632)},
+        {"lviv", "tape", 100'985, file_of(100'985)},
+        {"apfimag", "tape", 2_MiB, file_of(2_MiB)},
+        {"srdm5fd5", "tape", 747'218, std::nullopt, {"-cart", "./cart.rom"}},
+        {"svi318", "tape", 364'193, svi_tape(364'193)},
+        {"laser310", "tape", 1'397'859, file_of(1'397'859)},
+        {"laser350", "tape", 465'883, file_of(465'883)},
+        {"msx", "tape", 349'124, msx_tape(349'124)},
     };
     write_file("cart.rom", file_of(8_KiB));
     for (const auto& [system, name, longest, taken, more] : cases) {
@@ -662,6 +672,63 @@ TEST_F(Saves, EachTapeTakesTheLongestFileThatItsTapeHoldsAndRefusesALongerOneUnr
                                                         name, static_cast<unsigned long long>(longest + 1),
                                                         static_cast<unsigned long long>(longest))));
     }
+}
+
+// So is a tape in an archive under such a name, once its start shows that it is no recording, before a tape is made
+// of it.
+TEST_F(Saves, AnArchivedTapeThatIsNoRecordingIsHeldToTheFormatsThatMakeTapesOfBytes) {
+    install_firmware("mz700");
+    write_file("tape", file_of(1'675'633));
+    ASSERT_EQ(shell("zip -q -X tape.zip tape").exit_code, 0);
+    const RunResult run =
+        run_program({.arguments = {"mz700", "-cass", "./tape.zip", "-skip_disclaimer"}, .capture_output = true});
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_THAT(run.errors, HasSubstr("./tape.zip/tape: the file is too large (1675633 bytes, where this device takes "
+                                      "at most 1675632)"));
+}
+
+// A tape whose name no format of the deck takes is refused by its name before any of it is read, as is a file named as
+// a recording that does not begin as one, where the decks without such a format have no other: a sparse file of
+// 1 GiB is read no further than an archive's first header. A recording of any name the deck takes still plays.
+TEST_F(Saves, ATapeThatNoFormatCouldTakeIsRefusedByItsNameUnread) {
+    const struct {
+        const char* system;
+        const char* name;
+        const char* refusal;
+    } cases[] = {
+        {"c64", "tape", "A tape must be a \"wav\" recording or a \"prg\" program"},
+        {"vic20", "t.bin", "A tape must be a \"wav\" recording or a \"prg\" program"},
+        {"c16", "t.tap", "A tape must be a \"wav\" recording or a \"prg\" program"},
+        {"mz700", "t.bin", "not a tape in a format that this system reads (wav m12)"},
+        {"msx", "t.cas", "not a tape in a format that this system reads (wav tap)"},
+        {"mz700", "t.wav", "not a tape in a format that this system reads (wav m12)"},
+        {"atom", "tape.tap", "not a tape in a format that this system reads (wav)"},
+    };
+    for (const auto& [system, name, refusal] : cases) {
+        SCOPED_TRACE(strprintf("%s %s", system, name));
+        install_firmware(system);
+        std::filesystem::remove(name);
+        write_file(name, std::string_view{});
+        std::filesystem::resize_file(name, 1024_MiB);
+        EXPECT_LT(bytes_read_from(traced_run(strprintf("%s -cass ./%s", system, name), EXIT_FAILURE), name), 16_KiB);
+        const RunResult refused = run_program(
+            {.arguments = {system, "-cass", strprintf("./%s", name), "-skip_disclaimer"}, .capture_output = true});
+        EXPECT_NE(refused.exit_code, 0);
+        EXPECT_THAT(refused.errors, HasSubstr(strprintf("./%s: %s", name, refusal)));
+        std::filesystem::remove(name);
+    }
+    // A recording of 15 seconds at 8,000 Hz, a byte to a sample, named as the Lviv's formats all take: it is longer
+    // than any of which the Lviv's own format makes a tape, and is taken as the recording that it is.
+    const u32 samples = 15 * 8000;
+    ByteWriter wav;
+    wav.text("RIFF").le32(36 + samples).text("WAVE").text("fmt ").le32(16).le16(1).le16(1).le32(8000).le32(8000);
+    wav.le16(1).le16(8).text("data").le32(samples);
+    wav.data.resize(wav.data.size() + samples, 0x80);
+    write_file("tape", wav.data);
+    install_firmware("lviv");
+    const RunResult taken = run_program(
+        {.arguments = {"lviv", "-cass", "./tape", "-skip_disclaimer"}, .frames = 2, .capture_output = true});
+    EXPECT_EQ(taken.exit_code, 0) << taken.errors;
 }
 
 // A battery file of another length than the memory is told of, and kept beside the new one. A copy that is there
