@@ -27,7 +27,10 @@ struct Channel {
     int trigger_hz = 0; ///< of a clock on the trigger
     u8 mode = RESET;
     int constant = 256;
-    u16 down = 0;
+    /// Below 1 only in a counter that has never been given a time constant: its edges count it on down from 0, and it
+    /// never times out, as a channel of the chip times out only once a constant has been loaded. Were it held in 16
+    /// bits, it would reach zero after 65,536 edges. Only its low byte is read.
+    int down = 0;
     bool timing = false;
     bool waiting = false; // for the trigger that starts the timer
     bool trigger = false;
@@ -149,7 +152,7 @@ void z80ctc_reset(int which) {
 
 u8 z80ctc_r(int which, Offset offset) {
     const Channel& channel = channel_at(which, offset);
-    if (channel.mode & COUNTER && !clocked_counter(channel)) return channel.down;
+    if (channel.mode & COUNTER && !clocked_counter(channel)) return static_cast<u8>(channel.down);
     const double rate = count_rate(which, channel);
     logerror("CTC clock %f\n", rate);
     if (!channel.timing) return channel.constant;
@@ -175,7 +178,9 @@ void z80ctc_trg_w(int which, int number, bool level) {
         logerror("CTC clock %f\n", count_rate(which, channel));
         start_timer(which, number);
     }
-    if (channel.mode & COUNTER && --channel.down == 0) reach_zero(which * CHANNELS + number);
+    if (!(channel.mode & COUNTER)) return;
+    const int before = std::exchange(channel.down, (channel.down - 1) % 256);
+    if (before == 1) reach_zero(which * CHANNELS + number);
 }
 
 double z80ctc_getperiod(int which, int number) {

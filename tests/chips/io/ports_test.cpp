@@ -432,6 +432,28 @@ TEST_F(Chips, ACounterOfAClockedTriggerCountsWithoutATimerForEachEdge) {
     EXPECT_EQ(zero_counts, 10);
 }
 
+TEST_F(Chips, ACounterTimesOutOnlyOnceItHasATimeConstant) {
+    static int zero_counts = 0;
+    zero_counts = 0;
+    z80ctc_init({.baseclock = 4'000'000, .zc0 = [](Offset, u8 level) { zero_counts += level; }});
+    const auto falling_edges = [](int count) {
+        for (int edge = 0; edge < count; ++edge) {
+            z80ctc_trg_w(0, 0, true);
+            z80ctc_trg_w(0, 0, false);
+        }
+    };
+    z80ctc_0_w(0, 0x41); // counter on falling edges, with no time constant
+    falling_edges(1);
+    EXPECT_EQ(z80ctc_0_r(0), 0xFF);
+    falling_edges(0x20000);
+    EXPECT_EQ(zero_counts, 0);
+    EXPECT_EQ(z80ctc_0_r(0), 0xFF);
+    for (const u8 byte : {0x45, 3}) z80ctc_0_w(0, byte);
+    falling_edges(7);
+    EXPECT_EQ(zero_counts, 2);
+    EXPECT_EQ(z80ctc_0_r(0), 2);
+}
+
 template <int device> void tell_z80(int state) {
     cpu_set_irq_line_and_vector(0, 0, ASSERT_LINE, z80_daisy_vector(device, state));
 }
