@@ -3,6 +3,8 @@
 
 #include "core/cpu_interface.h"
 
+/// The mapping words come after the line states, and not after P as a documented list of the family's registers has
+/// them, so that PC, S, P, A, X and Y keep the numbers that they have on every other 6502 of the family.
 // clang-format off
 enum M4510Register {
     M4510_PC = 1, M4510_S, M4510_P, M4510_A, M4510_X, M4510_Y, M4510_Z, M4510_B,

@@ -115,6 +115,10 @@ void n2a03_irq() { live.request_irq(); }
 
 constinit const CpuCoreInterface m6502_interface = describe<VARIANT_6502>(CPU_M6502, "M6502", execute_6502);
 constinit const CpuCoreInterface n2a03_interface = describe<VARIANT_N2A03>(CPU_N2A03, "N2A03", execute_6502, "1.0");
+// The 6510, 6510T, 7501 and 8502 are documented to execute as the plain 6502 does, which logs an undefined opcode
+// and steps over it. They run the undocumented opcodes as the NMOS chips do instead, since the chips do and the
+// software of the machines built on them (loaders, games and demos of the C64, the C16 family and the C128) relies on
+// them.
 constinit const CpuCoreInterface m6510_interface = describe<VARIANT_6510>(CPU_M6510, "M6510", execute_6510);
 constinit const CpuCoreInterface m6510t_interface = describe<VARIANT_6510>(CPU_M6510T, "M6510T", execute_6510);
 constinit const CpuCoreInterface m7501_interface = describe<VARIANT_6510>(CPU_M7501, "M7501", execute_6510);
