@@ -39,7 +39,10 @@ constexpr Condition condition_of(u32 opcode) { return static_cast<Condition>(bit
 }
 
 /// After a jump that may have led to itself. Nothing can get it out of that loop before the slice ends, so the generic
-/// core gives up the slice, and the dedicated one skips to the last round.
+/// core gives up the slice, and the dedicated one skips to the last round. The documented generic core sets the count
+/// to 0 outright, which also forgives a debt that the slice already has: the cost of an interrupt taken between
+/// slices, charged as the slice begins. A slice of 5 cycles that owes 30 and comes to such a loop would then count 15
+/// cycles where 40 were spent. Only the time that is left is given up here.
 void skip_idle_loop() {
     if (cpu.pc != cpu.ppc) return;
     if (is_generic())

@@ -2,6 +2,7 @@
 #include "cpu/m68000/bench.h"
 
 #include "base/text.h"
+#include "core/interrupts.h"
 #include "core/memory.h"
 
 namespace {
@@ -316,6 +317,12 @@ TEST(M68k, EndsASliceAsEachCoreDoes) {
     EXPECT_EQ(M68kBench(M68000, {NOP, BRA_SELF}).execute(1000), 1004);
     EXPECT_EQ(M68kBench(M68020, {NOP, NOP, NOP, NOP}).execute(4), 4);
     EXPECT_EQ(M68kBench(M68020, {NOP, BRA_SELF}).execute(1000), 1010);
+    // A branch to itself gives up the time that is left, not the 30 cycles of an interrupt entered between slices.
+    M68kBench owing(M68020, {NOP});
+    owing.put(handler_of(28), {BRA_SELF});
+    owing.set_reg(M68K_SR, 0x2000);
+    owing.set_irq_line(4, HOLD_LINE);
+    EXPECT_EQ(owing.execute(5), 30 + 10);
 }
 
 struct State {
