@@ -145,6 +145,9 @@ template <class T> struct Operand {
     }
 
     /// The second word of a pointer or of bounds. A register has none, so it comes from the last operand in memory.
+    /// It lies at the operand's offset + 2 in the operand's segment, as the chips form it. The documented V series
+    /// keeps the top four bits of the operand's linear address and wraps the low sixteen, which differs where a
+    /// pointer crosses a multiple of 64 KB of the address space or the end of its segment, but not both.
     u16 next_word() const { return read<u16>(cpu.ea_base, cpu.ea_offset + 2); }
 
     /// The instruction's other operand.

@@ -77,7 +77,8 @@ template <class T> void invert(u8 modrm) {
     operand.set(~operand.get());
 }
 
-/// NEG sets OF and AF as a subtraction from zero does, on the V series as well.
+/// NEG sets OF and AF as a subtraction from zero does, on the V series as well, since it is one on the chips. The
+/// documented V series leaves OF and AF as they were, and so would not tell of the overflow of NEG of 80h.
 template <class T> void negate(u8 modrm) {
     const Operand<T> operand(modrm);
     operand.charge(NEG_NOT);

@@ -49,6 +49,10 @@ template <class T> T set_szp(T result) {
     return result;
 }
 
+/// The carry is an operand of its own: OF and AF come from the two operands and the sum, as the 8086 and the V series
+/// set them. Taken as part of the source, as the documented V series has it, a source of 7F with the carry
+/// would count as 80, and ADC AL,7Fh with AL = 0 and the carry set would clear OF and AF, where 0 + 7Fh + 1 overflows
+/// and carries out of the low digit.
 template <class T> T add(u32 left, u32 right, bool carry = false) {
     const u32 sum = left + right + carry;
     cpu.flags.carry = sum >> WIDTH<T>;
@@ -57,6 +61,7 @@ template <class T> T add(u32 left, u32 right, bool carry = false) {
     return set_szp<T>(sum);
 }
 
+/// The borrow of SBB is an operand of its own, as the carry of ADC is.
 template <class T> T subtract(u32 left, u32 right, bool borrow = false) {
     const u32 difference = left - right - borrow;
     cpu.flags.carry = difference >> WIDTH<T>;

@@ -138,6 +138,8 @@ void push_register(u8 opcode) {
     push((opcode & 7) == SP ? pushed_stack_pointer() : cpu.regs[opcode & 7]);
 }
 
+/// POP SP leaves SP the word popped, as the chips do, the V series among them: the load comes after the step of the
+/// stack pointer. The documented V series adds the 2 after the load.
 void pop_register(u8 opcode) {
     charge(POP_REGISTER);
     cpu.regs[opcode & 7] = pop();

@@ -21,7 +21,8 @@ template <class T> void multiply(u8 modrm) {
     reg<Bits>(AX) = product;
     upper_half<Bits>() = product >> WIDTH<T>;
     // CF and OF tell that the product does not fit the lower half, on the V series as well: a small negative product
-    // sets neither.
+    // sets neither, as on the chips. The documented V series sets them for any upper half but 0, and so reports every
+    // negative product of signed MUL as an overflow, though its upper half only repeats the sign.
     cpu.flags.carry = cpu.flags.overflow = !fits<T>(product);
     if (!is_nec()) {
         set_szp(factor);
