@@ -33,6 +33,9 @@ inline Offset read_long_pointer(u16 address) {
 // Code. Machines with this processor decode most addresses in handlers, so a fetch outside the opcode window is no
 // rarity: it goes straight to the bus, and the window is moved only where a slice begins.
 
+/// An operand that runs past offset FFFF of the program bank goes on at offset 0 of the same bank, as the chip's
+/// program counter does not carry into PB. The documented core reads an operand at consecutive full addresses, and
+/// would take that byte from the next bank.
 template <class T> [[gnu::noinline]] T read_code(u16 at) {
     if constexpr (sizeof(T) == 1)
         return read(cpu.pb | at);
@@ -195,7 +198,9 @@ template <class T, class Mode> T read_operand() {
         return read_at<T, Mode>(Mode::address());
 }
 
-// Where jumps and calls go
+// Where jumps and calls go. The pointers of JMP (a), JML [a] and JMP or JSR (a,X) lie in one bank, bank 0 or the
+// program bank, and one at offset FFFF takes its next byte from offset 0 of that bank, as the chip reads them. The
+// documented core reads them on at the next full address, as a data value, and would take that byte from the next bank.
 
 inline u16 target_indirect() { return read_word_in_bank(0, fetch<u16>()); }
 inline u16 target_indexed_indirect() { return read_word_in_bank(cpu.pb, fetch<u16>() + cpu.x); }
