@@ -94,6 +94,8 @@ const CocoCartridgeInterface& rom_cartridge() {
 
 // ---- Images.
 
+/// Told once a load, as the file is taken. The machine's own routine asks again at every start and bank switch, and
+/// so logs the title each time; a game that switches banks all through a frame would fill the log with one line.
 int coco_cart_bankmask(u32 crc) {
     const auto title = std::ranges::find(BANKED_TITLES, crc, &BankedTitle::crc);
     if (title == std::end(BANKED_TITLES)) return 0;

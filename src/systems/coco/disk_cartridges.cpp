@@ -59,6 +59,9 @@ struct {
     Timer halt_timer;
 } coco_fdc;
 
+/// The halt falls due seven cycles after the CPU first has to wait. A second write of DSKREG within them that keeps it
+/// waiting changes nothing on the lines, so it leaves that time as it was; the machine's own routine starts the seven
+/// cycles again at every such write, so that a driver writing DSKREG again and again would put its halt off each time.
 void update_halt() {
     const bool halt = (coco_fdc.dskreg & HALT_ENABLE) && !coco_fdc.drq;
     if (std::exchange(coco_fdc.halting, halt) == halt) return;
