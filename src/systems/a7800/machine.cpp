@@ -128,7 +128,9 @@ void a7800_cart_w(Offset offset, u8 data) {
         else
             logerror("Undefined write A: %x", address);
     } else if (type & BANK_SWITCHED) {
-        // A bank beyond the data shows the bank it mirrors.
+        // A bank beyond the data shows the bank it mirrors, as a cartridge of fewer banks has no lines for the bits
+        // above them. The console's own loader would show the part of its region past the data there, which holds no
+        // part of the cartridge, and the game would run on into bytes of nothing.
         const u32 bank = (data & (state.cart_size == 64_KiB ? 3 : 7)) % state.bank_count;
         show_bank(CART_8000, BANKS + bank * BANK_SIZE, 8_KiB);
         show_bank(CART_A000, BANKS + bank * BANK_SIZE + 8_KiB, 8_KiB);
@@ -233,7 +235,12 @@ void machine_init_a7800() {
 bool device_load_a7800_cart(ImageSlot& image, std::span<const u8> file) {
     ByteReader reader(file);
     reader.skip(1);
-    if (!reader.match("ATARI7800")) return image_refuse(image, "Not a valid A7800 image");
+    // The console's loader only logs this, and its user would see a load fail without a reason: the same words are
+    // shown as well.
+    if (!reader.match("ATARI7800")) {
+        logerror("Not a valid A7800 image\n");
+        return image_refuse(image, "Not a valid A7800 image");
+    }
     logerror("returning ID_OK\n");
     const u32 size = reader.seek(49).be32();
     const u16 type = reader.be16();
@@ -248,6 +255,8 @@ bool device_load_a7800_cart(ImageSlot& image, std::span<const u8> file) {
     logerror("Cart type: %x\n", type);
 
     state = {.cart_type = type, .cart_size = size, .controller = controller == 3 ? JOYSTICK : controller};
+    // Whatever this cartridge does not place is cleared: the console's loader leaves those bytes as the last cartridge
+    // mounted in the run left them, and a smaller one would show the other's code and banks beside its own.
     std::fill(region().begin() + 0x4000, region().begin() + 0xC000, 0);
     std::fill(region().begin() + BANKS, region().end(), 0);
     const auto bank = [&](u32 offset) { return data.subspan(offset, BANK_SIZE); };

@@ -336,13 +336,22 @@ TEST_F(Atari7800Cartridge, EndsALineOfADisplayListThatGoesOnAfter256Objects) {
                                 }});
 }
 
-// A header with the console's mark is taken, and its type then logged.
+// A header with the console's mark is taken, and its type then logged; one without it is logged as refused.
 TEST_F(Atari7800Cartridge, LogsTheHeaderItTakes) {
     write_file("game.a78", cartridge(2, 64_KiB));
     const RunResult run = run_program({.arguments = {"a7800", "-cart", "./game.a78", "-log", "log"}, .frames = 2});
     EXPECT_EQ(run.exit_code, 0);
     const Bytes log = read_file("log");
     EXPECT_THAT(std::string(log.begin(), log.end()), HasSubstr("returning ID_OK\nCart type: 2\n"));
+
+    Bytes unsigned_image = cartridge(2, 64_KiB);
+    unsigned_image[9] = '1';
+    write_file("game.a78", unsigned_image);
+    const RunResult refused = run_program(
+        {.arguments = {"a7800", "-cart", "./game.a78", "-log", "log"}, .frames = 2, .capture_output = true});
+    EXPECT_NE(refused.exit_code, 0);
+    const Bytes refusal = read_file("log");
+    EXPECT_THAT(std::string(refusal.begin(), refusal.end()), HasSubstr("Not a valid A7800 image\n"));
 }
 
 TEST_F(Atari7800Cartridge, RefusesAnImageThatDoesNotHoldWhatItSays) {
