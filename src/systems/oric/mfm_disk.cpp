@@ -137,6 +137,9 @@ u16 field_crc(u8 mark, std::span<const u8> data) {
 }
 
 /// The sector, its mark and its CRC change in memory and in the file, or not at all on a disk that cannot be written.
+/// The controller writes a new data mark with each sector, deleted or not as its command asks, so the mark is written
+/// by that flag: the machine's own routine copies only the data and leaves the old mark, and a sector written as
+/// deleted would read back as ordinary, one rewritten over a deleted one as still deleted.
 bool write_sector_data(ImageSlot& drive, FloppyTrack place, int index, std::span<const u8> data, bool deleted) {
     MfmDisk& disk = disk_of(drive);
     const std::span<u8> sector = sector_data(disk, place, index);
