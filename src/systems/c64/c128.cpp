@@ -547,6 +547,7 @@ void choose_monitor() {
 void driver_init(bool pal) {
     board = {};
     board.pal = pal;
+    c64::c64_start_inputs();
     statetext_add_function(show_state);
     vdc8563_init(false, 16);
     std::ranges::fill(memory_region(REGION_CPU1).first(0x100000), 0xFF);

@@ -405,6 +405,7 @@ void show_state() {
 
 void driver_init(bool pal, int dma_version) {
     board = {.pal = pal, .dma_version = dma_version};
+    c64::c64_start_inputs();
     statetext_add_function(show_state);
     // Once a run: a reset leaves the drives with what they hold.
     cbm_drive_open();

@@ -688,12 +688,14 @@ constexpr Contact c65_column[8] = {{13, 0x4000}, {13, 0x0010}, {13, 0x0020}, {13
 
 enum GameportMode { NONE, JOYSTICK, PADDLES, TWO_BUTTONS, MOUSE };
 
+/// Until the first frame samples the ports, no key is down and no paddle turned, as on a machine whose keyboard no one
+/// touches; a program that scans at once, before that frame ends, then finds nothing pressed.
 struct Inputs {
-    std::array<u8, 8> columns{};
+    std::array<u8, 8> columns{0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
     std::array<u8, 3> c128_columns{0xFF, 0xFF, 0xFF};
     u8 c65_column = 0xFF;
-    std::array<u8, 2> joysticks{0xFF, 0xFF};     // gameports A and B
-    std::array<std::array<int, 2>, 2> paddles{}; // X and Y of each gameport
+    std::array<u8, 2> joysticks{0xFF, 0xFF};                                 // gameports A and B
+    std::array<std::array<int, 2>, 2> paddles{{{0xFF, 0xFF}, {0xFF, 0xFF}}}; // X and Y of each gameport
     bool swapped = false;
 };
 
@@ -773,6 +775,8 @@ constinit const InputPorts c64_ports = c64, ultimax_ports = ultimax, c64gs_ports
 constinit const InputPorts c65_ports = c65, c65ger_ports = c65ger;
 constinit const InputPorts c128_ports = c128, c128ger_ports = c128ger, c128fra_ports = c128fra, c128ita_ports = c128ita,
                            c128swe_ports = c128swe;
+
+void c64_start_inputs() { inputs = {}; }
 
 void c64_sample_inputs() { sample_inputs(matrix, extras); }
 

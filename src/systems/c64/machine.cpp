@@ -462,6 +462,7 @@ void machine_init(const Model& model) {
 
 /// Once a run: a reset leaves a playing tape playing, its keys as they were, and the drives with what they hold.
 void driver_init(bool tape_on, bool cia1_on) {
+    c64_start_inputs();
     statetext_add_function(show_state);
     if (tape_on) cbm_tape_open({.read = tape_read, .sound = tape_sound});
     if (cia1_on) cbm_drive_open();

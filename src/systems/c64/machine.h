@@ -70,6 +70,8 @@ void c64_m6510_port_w(Offset offset, u8 data);
 void c64_colorram_write(Offset offset, u8 data);
 int c64_paddle_read(int which);
 
+/// Once a run, before the first frame: nothing pressed.
+void c64_start_inputs();
 /// The keyboard columns and the two joystick bytes, from the input ports, once a frame.
 void c64_sample_inputs();
 /// What CIA 1 reads: the rows of the columns selected on port A, and the reverse.

@@ -314,6 +314,34 @@ TEST_F(C64, Cia1ScansTheKeyboardMatrixBothWays) {
     EXPECT_EQ(seen[3].second, 0xEF);
 }
 
+TEST_F(C64, NoKeyIsDownAndNoPaddleTurnedBeforeTheFirstFrameSamplesThem) {
+    // At reset the cartridge selects every column and gameport A's paddles, and notes what CIA 1 and the SID read.
+    Bytes rom(8_KiB, 0xEA);
+    const Bytes code = {
+        0xA9, 0xFF,       // E000 LDA #$FF
+        0x8D, 0x02, 0xDC, //      STA $DC02   port A drives the columns
+        0xA9, 0x00,       //      LDA #$00
+        0x8D, 0x03, 0xDC, //      STA $DC03
+        0x8D, 0x00, 0xDC, //      STA $DC00   all of them
+        0xAD, 0x01, 0xDC, //      LDA $DC01
+        0x8D, 0x00, 0x03, //      STA $0300
+        0xA9, 0x40,       //      LDA #$40    gameport A
+        0x8D, 0x00, 0xDC, //      STA $DC00
+        0xAD, 0x19, 0xD4, //      LDA $D419
+        0x8D, 0x01, 0x03, //      STA $0301
+        0xAD, 0x1A, 0xD4, //      LDA $D41A
+        0x8D, 0x02, 0x03, //      STA $0302
+        0x4C, 0x24, 0xE0, // E024 JMP $E024
+        0x40,             // E027 RTI
+    };
+    std::ranges::copy(code, rom.begin());
+    std::ranges::copy(Bytes{0x27, 0xE0, 0x00, 0xE0, 0x27, 0xE0}, rom.end() - 6); // NMI and IRQ at the RTI, reset
+    write_file("scan.e0", rom);
+    const RunResult run = run_program(
+        {.arguments = {"max", "-cart", "./scan.e0", "-cart", "./scan.e0"}, .frames = 2, .peeks = {{0, 0x0300, 3}}});
+    EXPECT_EQ(run.memory[0], (Bytes{0xFF, 0xFF, 0xFF}));
+}
+
 TEST_F(C64, TheJoysticksReachCia1sPortsAndSwapWithTheirSetting) {
     write_file("idle.e0", max_cartridge());
     std::vector<std::pair<int, int>> seen; // (port A, port B) with nothing selected
