@@ -323,7 +323,9 @@ void draw_sprite(int nr, int yoff, int ybegin, int yend) {
     }
 }
 
-/// Goes on into the next chunk, or ends.
+/// Goes on into the next chunk, or ends. The line it ends on was drawn, so it stays painted for the collisions of the
+/// lower-numbered sprites drawn after it; the documented renderer clears that line too, and a sprite that meets
+/// another only on the other's last line would then never collide with it, though both show there.
 void continue_or_finish(Sprite& sprite, int send, int yend) {
     if (send == yend && sprite.line <= 20) return;
     for (int y = send + 1; y <= yend; ++y) sprite.painted[y] = false;

@@ -458,6 +458,27 @@ TEST_F(C64, MaxSetsTheCollisionRegistersOfOverlappingSprites) {
     });
 }
 
+TEST_F(C64, ASpriteThatStartsOnAnothersLastLineCollidesWithIt) {
+    // Sprite 1 covers bitmap rows 8 to 28; sprite 0, drawn after it, starts on row 28 or on the row after.
+    const struct {
+        u8 y;
+        int collisions;
+    } cases[] = {{70, 0x03}, {71, 0x00}};
+    for (const auto& start : cases) {
+        SCOPED_TRACE(start.y);
+        on_max({
+            [&start] {
+                text_screen();
+                for (Offset i = 0; i < 63; ++i) poke(0x0340 + i, 0xFF);
+                poke(0x07F8, {0x0D, 0x0D});
+                poke(0xD000, {24, start.y, 24, 50});
+                poke(0xD015, 0x03);
+            },
+            [&start] { EXPECT_EQ(peek(0xD01E), start.collisions); },
+        });
+    }
+}
+
 TEST_F(C64, AFrameThatIsNotShownIsNotDrawnAndItsSpritesDoNotCollide) {
     // Eleven frames of twelve are skipped: only the twelfth draws, and so sets the collision register.
     write_file("idle.e0", max_cartridge());
