@@ -258,7 +258,9 @@ std::optional<u64> record_offset(FileHandle*& file) {
     return offset;
 }
 
-/// One record between the image and RAM at the DMA address, which wraps at the top of memory.
+/// One record between the image and RAM at the DMA address, which wraps at the top of memory as the processor's own
+/// addresses do: a DMA address above 0xFF80 goes on at 0x0000, where the BIOS as first described would move the
+/// record's last bytes past the end of the 64 KB and into whatever lies beyond it.
 bool transfer(bool write) {
     FileHandle* file = nullptr;
     const std::optional<u64> offset = record_offset(file);
