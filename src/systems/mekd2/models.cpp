@@ -126,6 +126,8 @@ bool device_load_mekd2_cart(ImageSlot& image, std::span<const u8> file) {
     u16 address = reader.le16();
     const u16 count = reader.le16();
     reader.skip(1);
+    // A file that ends within the header gives no whole address or count: the board's loader would go on with what it
+    // had read of them, and store bytes at an address that the file never gave.
     if (!reader.ok()) return image_refuse(image, "the image's header is cut short");
     // The loader takes the bytes that the header counts and leaves any after them. One that holds fewer is cut short:
     // the board's loader would store what there is and start half a program, so nothing of it is loaded.
