@@ -574,7 +574,9 @@ void add_link_device(DeviceConfigBlock& config, const char* extensions) {
 }
 
 void ti85_link_reset() {
-    // A file mounted before the machine first starts has not begun to travel, and waits for the calculator.
+    // A file mounted before the machine first starts has not begun to travel, and waits for the calculator. The
+    // calculator's host would end every transfer at a reset, and the start's reset comes after the command line's
+    // files are mounted: a -serial file would then never be sent, and would have to be mounted again by hand.
     const bool waiting = link.state == 1 && link.sent_bits == 0 && !link.transfer.variables.empty();
     reset_receiver();
     link.sent_bits = 0;
