@@ -68,7 +68,12 @@ InputScreenPicture artwork_get_inputscreen_customizations(InputScreen screen) {
     if (const FilePtr file = kalp_fopen(run.driver->name, name + ".png", FT_ARTWORK, FileMode::READ, PNG_LONGEST_FILE))
         png_read_file(*file, result.picture);
 
-    const FilePtr file = kalp_fopen(run.driver->name, name + ".ini", FT_ARTWORK);
+    // The hot spots are read to the file's end, and so are held to the length of an artwork description, where a file
+    // of gigabytes would be read through at every start.
+    const std::string spots = name + ".ini";
+    FilePtr file = kalp_fopen(run.driver->name, spots, FT_ARTWORK, FileMode::READ, ARTWORK_LONGEST_DESCRIPTION);
+    if (file && !kalp_fwithin(*file, ARTWORK_LONGEST_DESCRIPTION, "artwork file " + (run.driver->name + ('/' + spots))))
+        file.reset();
     for (std::string line; file && kalp_fgets(*file, line);)
         if (const auto spot = parse_hot_spot(line.substr(0, line.find("//")))) result.hot_spots.push_back(*spot);
     return result;

@@ -13,6 +13,7 @@
 #include "media/ram.h"
 #include "media/snapquick.h"
 #include "media/startup.h"
+#include "support/bytes_read.h"
 #include "support/disk_image.h"
 #include "support/media_bench.h"
 #include "support/run_program.h"
@@ -622,6 +623,12 @@ TEST(Artwork, ACartridgeChoosesTheDescription) {
     const auto spots = artwork_get_inputscreen_customizations(InputScreen::CONTROLLER).hot_spots;
     ASSERT_EQ(spots.size(), 1);
     EXPECT_EQ(spots[0].area, Rect::sized(1, 2, 3, 6));
+
+    // They are read to the end, and a file far longer than any description is refused unread.
+    std::filesystem::resize_file("bench/ctrlr.ini", 16_MiB + 1);
+    const u64 before = bytes_read();
+    EXPECT_THAT(artwork_get_inputscreen_customizations(InputScreen::CONTROLLER).hot_spots, testing::IsEmpty());
+    EXPECT_LT(bytes_read() - before, 1_MiB);
 }
 
 } // namespace
