@@ -103,9 +103,14 @@ bool plain_file_name(const std::string& name) {
     });
 }
 
+/// A file of the ROM type is read whole as it is opened. No program reaches past the end of memory from 0x4009, where a
+/// program is loaded, so a longer file is read and played only as far as that, and a longer member of an archive is
+/// not inflated but opens empty, and plays no bytes.
 FilePtr open_in_folder(const SystemDriver& system) {
+    constexpr u64 LONGEST_PROGRAM = 0x10000 - 0x4009;
     for (const char* extension : {".P", ".81"})
-        if (FilePtr file = kalp_fopen(system.name, state.name + extension, FT_ROM)) return file;
+        if (FilePtr file = kalp_fopen(system.name, state.name + extension, FT_ROM, FileMode::READ, LONGEST_PROGRAM))
+            return file;
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 #include "core/scheduler.h"
 #include "files/hash.h"
 #include "frontend/listings/listings.h"
+#include "support/bytes_read.h"
 #include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
@@ -14,6 +15,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string_view>
 
 namespace {
@@ -167,6 +169,17 @@ TEST_F(Zx, LoadPlaysTheNamedFileOfTheSystemFolderAfterItsName) {
     write_file("bios/zx81/AB.P", Bytes{0x10, 0x81, 0x3E});
     const RunResult result = run("zx81", {}, {{4, KEYCODE_L, 10}}, 260);
     // The name's codes come first, the last with bit 7 set, then the file's bytes.
+    EXPECT_THAT(codes_on(result, 5, 6), testing::ElementsAre(0x26, 0xA7, 0x10, 0x81, 0x3E, 0x00));
+}
+
+// A file is read as it is found, and one far longer than memory is read no further than a program can reach.
+TEST_F(Zx, LoadReadsALongFileOnlyAsFarAsMemoryReaches) {
+    write_file("bios/zx81/zx81.rom", firmware);
+    write_file("bios/zx81/AB.P", Bytes{0x10, 0x81, 0x3E});
+    std::filesystem::resize_file("bios/zx81/AB.P", 512_MiB); // sparse: it takes no room
+    const u64 before = bytes_read();
+    const RunResult result = run("zx81", {}, {{4, KEYCODE_L, 10}}, 260);
+    EXPECT_LT(bytes_read() - before, 1_MiB);
     EXPECT_THAT(codes_on(result, 5, 6), testing::ElementsAre(0x26, 0xA7, 0x10, 0x81, 0x3E, 0x00));
 }
 
