@@ -82,8 +82,11 @@ void install(Offset start, Offset end, HandlerNumber handler) {
 }
 
 bool load_dos_extension() {
-    const FilePtr file = kalp_fopen(driver_mc10.name, "mc10ext.rom", FT_ROM);
-    if (file) kalp_fread(*file, memory_region(REGION_CPU1).subspan(EXTENSION_START, 8_KiB));
+    constexpr std::size_t EXTENSION_SIZE = 8_KiB;
+    // A ROM is read whole as it is opened: a longer file is read only as far as the extension's length, and a longer
+    // member of an archive is not inflated but opens empty.
+    const FilePtr file = kalp_fopen(driver_mc10.name, "mc10ext.rom", FT_ROM, FileMode::READ, EXTENSION_SIZE);
+    if (file) kalp_fread(*file, memory_region(REGION_CPU1).subspan(EXTENSION_START, EXTENSION_SIZE));
     return file != nullptr;
 }
 

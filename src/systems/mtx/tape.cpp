@@ -119,7 +119,8 @@ void open_tape_file() {
     MtxState& state = mtx_state;
     const std::optional<std::string> name = name_in_memory(LOAD_NAME, LOAD_NAME_LENGTH);
     if (!name) return;
-    FilePtr file = kalp_fopen(Machine->driver->name, *name, FT_SOFTWARE);
+    // One in an archive that is too long to load is not inflated to learn that: it opens empty, at its length.
+    FilePtr file = kalp_fopen(Machine->driver->name, *name, FT_SOFTWARE, FileMode::READ, TAPE_BUFFER_SIZE - 1);
     if (!file) return;
     const u64 size = kalp_fsize(*file);
     if (size >= TAPE_BUFFER_SIZE || size < LOAD_HEADER_LENGTH) {

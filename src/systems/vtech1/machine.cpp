@@ -64,7 +64,8 @@ void install(Offset start, Offset end, HandlerNumber handler) {
 }
 
 void load_dos_rom() {
-    const FilePtr file = kalp_fopen(Machine->driver->name, "vzdos.rom", FT_SOFTWARE);
+    // Only the ROM's length is read, and no more of one in an archive is inflated: a longer member opens empty.
+    const FilePtr file = kalp_fopen(Machine->driver->name, "vzdos.rom", FT_SOFTWARE, FileMode::READ, DOS_ROM_SIZE);
     if (file) kalp_fread(*file, memory_region(REGION_CPU1).subspan(DOS_ROM, DOS_ROM_SIZE));
 }
 
