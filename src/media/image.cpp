@@ -40,9 +40,13 @@ u32 compute_crc(ImageSlot& image) {
     const u64 position = kalp_ftell(file);
     u32 crc = 0;
     if (image.device->partialcrc) {
+        // Only a device that works on the open file comes here: each device of a partial CRC that is given the file's
+        // bytes has its CRC taken from those above. Such a file was held to the longest that the device's formats
+        // allow as it was mounted; where they set no limit, the general limit on any file holds the read.
         crc = image.device->partialcrc(kalp_fread_all(file));
     } else {
-        // In pieces, for an image of many megabytes; a small one takes a piece of its own size.
+        // In pieces, for an image of many megabytes; a small one takes a piece of its own size. The CRC is of the whole
+        // file, which is read through once, when the CRC is first asked for.
         std::vector<u8> piece(std::clamp<u64>(kalp_fsize(file), 1, 64_KiB));
         kalp_fseek(file, 0);
         while (const std::size_t count = kalp_fread(file, piece)) crc = crc32(crc, piece.data(), count);

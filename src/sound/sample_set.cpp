@@ -30,7 +30,8 @@ std::optional<std::span<const u8>> find_chunk(ByteReader& riff, std::string_view
     }
 }
 
-/// The most of a file that is read as a sample.
+/// The most of a file that is read as a sample: the general limit on any file, as a sample's own lengths reach 4 GiB
+/// and no set of samples names a length of its own.
 constexpr u64 LONGEST_FILE = 1024_MiB;
 
 /// A file in an archive that is longer than a sample is read is not inflated, and so is none, where it would be
