@@ -133,7 +133,7 @@ std::string name_field(std::string_view system) {
 /// also refused when its header names another system, when it has flags that this program never writes, or when it is
 /// longer than the items: each would be loaded by a reader that looks at no more, but a clone with the same items, a
 /// newer writer or a damaged file would then put values into the machine that were never its own.
-std::optional<u8> check_file(std::span<const u8> file) {
+std::optional<u8> check_file(std::span<const u8> file, u64 length) {
     ByteReader header(file);
     const bool marked = header.match(file_mark);
     const u8 version = header.byte(), flags = header.byte();
@@ -155,10 +155,12 @@ std::optional<u8> check_file(std::span<const u8> file) {
                             signature());
     else if (header.ok() && (flags & ~(SAVED_WITHOUT_SOUND | SAVED_BIG_ENDIAN | SAVED_WITH_CHECK)))
         usrintf_showmessage("Error: Unknown flags in save file (%02x)", flags);
-    else if (file.size() < expected)
-        usrintf_showmessage("Error: The save file is cut short (%zu bytes, %zu expected)", file.size(), expected);
-    else if (file.size() > expected)
-        usrintf_showmessage("Error: The save file is too long (%zu bytes, %zu expected)", file.size(), expected);
+    else if (length < expected)
+        usrintf_showmessage("Error: The save file is cut short (%llu bytes, %zu expected)",
+                            static_cast<unsigned long long>(length), expected);
+    else if (length > expected)
+        usrintf_showmessage("Error: The save file is too long (%llu bytes, %zu expected)",
+                            static_cast<unsigned long long>(length), expected);
     else if ((flags & SAVED_WITH_CHECK) && saved_check != crc32(0, file.data(), expected - 4))
         usrintf_showmessage("Error: The save file is damaged: its contents do not match its check");
     else if ((flags & SAVED_WITH_CHECK) && saved_images != run_hooks.state_images_crc())
@@ -210,8 +212,13 @@ std::vector<u8> state_save_capture() {
     return std::move(file.data);
 }
 
-bool state_save_restore(std::span<const u8> file) {
-    const std::optional<u8> flags = check_file(file);
+std::size_t state_save_longest_file() { return file_size() + check_bytes; }
+
+bool state_save_restore(std::span<const u8> file, u64 length) {
+    // The file is read no further than any could reach: where fewer bytes came, they were all of it, whatever its
+    // length was a moment before.
+    length = file.size() < state_save_longest_file() ? file.size() : std::max<u64>(length, file.size());
+    const std::optional<u8> flags = check_file(file, length);
     if (!flags) return false;
 
     const bool had_sound = !(*flags & SAVED_WITHOUT_SOUND), has_sound = Machine->sample_rate != 0;

@@ -72,5 +72,11 @@ void state_save_reset();
 /// The contents of a state file.
 std::vector<u8> state_save_capture();
 
+/// The most bytes that a state file of the machine as it is registered can hold.
+std::size_t state_save_longest_file();
+
 /// Loads a state file's contents. A file that does not fit gets a message on the screen and changes nothing.
-bool state_save_restore(std::span<const u8> file);
+/// `file` may hold only the first state_save_longest_file() bytes of a file of `length`: one that is longer is refused
+/// by its length alone.
+bool state_save_restore(std::span<const u8> file, u64 length);
+inline bool state_save_restore(std::span<const u8> file) { return state_save_restore(file, file.size()); }

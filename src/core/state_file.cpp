@@ -32,11 +32,14 @@ void save_state() {
     }
 }
 
+/// The file is meant to be read whole before it is looked at. Here no more of it is read than a state of this machine
+/// can hold, so that a file of gigabytes is refused by its length, told as it is, without the emulation standing still
+/// while it is read.
 void load_state() {
-    if (const FilePtr file = kalp_fopen(Machine->driver->name, request.name, FT_STATE))
-        state_save_restore(kalp_fread_all(*file));
-    else
-        usrintf_showmessage("Error: Failed to load state");
+    const FilePtr file = kalp_fopen(Machine->driver->name, request.name, FT_STATE);
+    if (!file) return usrintf_showmessage("Error: Failed to load state");
+    const u64 length = kalp_fsize(*file);
+    state_save_restore(kalp_fread_all(*file, state_save_longest_file()), length);
 }
 
 } // namespace

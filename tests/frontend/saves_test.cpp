@@ -52,6 +52,14 @@ std::vector<std::string> names_in(const std::string& folder) {
     return names;
 }
 
+/// Saves or loads the state of slot A at the second frame, and keeps the message that is shown at the fourth.
+std::function<void(int)> slot_a(LoadSave kind, std::string* message = nullptr) {
+    return [kind, message](int frame) {
+        if (frame == 2) cpu_loadsave_schedule(kind, 'a');
+        if (frame == 4 && message) *message = pending_message.text;
+    };
+}
+
 class Saves : public testing::Test {
 protected:
     Saves() { write_file("game.gb", battery_cartridge()); }
@@ -398,12 +406,6 @@ TEST_F(Saves, AStateSlotBelongsToItsGame) {
     seal_gameboy_cartridge(other, 0x03, 2);
     write_file("other.gb", other);
     write_file("elsewhere/game.gb", other);
-    const auto slot_a = [](LoadSave kind, std::string* message = nullptr) {
-        return [kind, message](int frame) {
-            if (frame == 2) cpu_loadsave_schedule(kind, 'a');
-            if (frame == 4 && message) *message = pending_message.text;
-        };
-    };
     ASSERT_EQ(play("./game.gb", slot_a(LOADSAVE_SAVE)).exit_code, 0);
     const std::vector<u8> state = read_file(".hoxel/sta/gameboy/game-a.sta");
     ASSERT_FALSE(state.empty());
@@ -849,6 +851,33 @@ TEST_F(Saves, ABatteryFileIsNeverKeptInPlaceOfItself) {
         EXPECT_NE(copy, test.target);
         EXPECT_EQ(read_file(folder_name + copy), old_battery);
         EXPECT_EQ(read_file(folder_name + test.battery).size(), BATTERY_SIZE);
+    }
+}
+
+// A state file longer than any that the machine can hold is refused by its length, told as it is, without its bytes
+// being read: a gigabyte, and a hole of 100 GB behind a good header. One byte more or less is refused as well.
+TEST_F(Saves, AStateFileLongerThanAnyIsRefusedByItsLengthUnread) {
+    constexpr char STATE[] = ".hoxel/sta/gameboy/game-a.sta";
+    ASSERT_EQ(play("./game.gb", slot_a(LOADSAVE_SAVE)).exit_code, 0);
+    const std::vector<u8> state = read_file(STATE);
+    const u64 saved = state.size();
+    ASSERT_GT(saved, 24u);
+    const struct {
+        u64 length;
+        const char* told;
+    } cases[] = {
+        {u64{1} << 30, "too long"}, {100'000'000'000, "too long"}, {saved + 1, "too long"}, {saved - 1, "cut short"}};
+    for (const auto& [length, told] : cases) {
+        SCOPED_TRACE(length);
+        write_file(STATE, state);
+        std::filesystem::resize_file(STATE, length); // sparse: it takes no room
+        std::string message;
+        const u64 before = bytes_read();
+        ASSERT_EQ(play("./game.gb", slot_a(LOADSAVE_LOAD, &message)).exit_code, 0);
+        EXPECT_LT(bytes_read() - before, 1_MiB);
+        EXPECT_THAT(message, HasSubstr(strprintf("Error: The save file is %s (%llu bytes, %llu expected)", told,
+                                                 static_cast<unsigned long long>(length),
+                                                 static_cast<unsigned long long>(saved))));
     }
 }
 
