@@ -133,7 +133,10 @@ u64 kalp_fsize(const FileHandle& file) {
 }
 
 bool kalp_fwithin(const FileHandle& file, u64 limit, std::string_view description) {
-    const u64 size = kalp_fsize(file);
+    return kalp_size_within(kalp_fsize(file), limit, description);
+}
+
+bool kalp_size_within(u64 size, u64 limit, std::string_view description) {
     if (size <= limit) return true;
     std::fprintf(stderr, "error: %s holds %llu bytes, more than the %llu that one may hold, ignoring it\n",
                  printable(description).c_str(), static_cast<unsigned long long>(size),

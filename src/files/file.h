@@ -134,6 +134,9 @@ u64 kalp_fsize(const FileHandle& file);
 /// through gigabytes of a file that no real one comes near.
 bool kalp_fwithin(const FileHandle& file, u64 limit, std::string_view description);
 
+/// The same for a file of `size` bytes that is not read through this layer.
+bool kalp_size_within(u64 size, u64 limit, std::string_view description);
+
 /// A host file is at its end as soon as the position is; a file in memory once a read has run short.
 bool kalp_feof(const FileHandle& file);
 

@@ -3,6 +3,7 @@
 
 #include "base/spans.h"
 #include "base/text.h"
+#include "files/file.h"
 #include "host/files.h"
 
 #include <algorithm>
@@ -111,12 +112,28 @@ constexpr std::size_t LONGEST_LINE = 511;
 
 /// A line of a configuration file, as far as its words are read.
 struct Line {
-    std::string head;      ///< its first LONGEST_LINE characters, up to a NUL, after which nothing counts
-    bool ended = false;    ///< a NUL came
-    bool cut = false;      ///< something other than the line feed followed the head
-    bool word_cut = false; ///< a word runs on across the cut
-    char first_past = 0;   ///< the first character past the head that is no blank, or 0
+    std::string head;               ///< its first LONGEST_LINE characters, up to a NUL, after which no word is read
+    bool ended = false;             ///< a NUL came
+    u64 past_nul = 0;               ///< the characters from the NUL on
+    bool cut = false;               ///< something other than the line feed followed the head
+    bool word_cut = false;          ///< a word runs on across the cut
+    std::optional<char> first_past; ///< the first character past the head that is no blank
 };
+
+/// Adds the characters of the line before any NUL to its head, as far as it holds them.
+void gather_words(Line& line, std::string_view part) {
+    const std::size_t room = LONGEST_LINE - line.head.size();
+    line.head += part.substr(0, room);
+    if (part.size() <= room) return;
+
+    part.remove_prefix(room);
+    if (!line.cut) {
+        line.cut = true;
+        line.word_cut = !is_blank(line.head.back()) && !is_blank(part.front());
+    }
+    if (const std::size_t word = part.find_first_not_of(BLANKS); !line.first_past && word != part.npos)
+        line.first_past = part[word];
+}
 
 /// Adds to the line what `text` holds of it, up to its line feed, and takes that off `text`. True when the line ended
 /// there; otherwise it goes on in the next text. Nothing of a line is kept beyond its head, so any file is read in
@@ -126,22 +143,21 @@ bool gather(Line& line, std::string_view& text) {
     const bool ends = end != text.npos;
     std::string_view part = text.substr(0, end);
     text.remove_prefix(ends ? end + 1 : text.size());
-    if (line.ended) return ends;
 
-    const std::size_t nul = part.find('\0');
-    line.ended = nul != part.npos;
-    part = part.substr(0, nul);
-    const std::size_t room = LONGEST_LINE - line.head.size();
-    line.head += part.substr(0, room);
-    if (part.size() <= room) return ends;
-
-    part.remove_prefix(room);
-    if (!line.cut) {
-        line.cut = true;
-        line.word_cut = !is_blank(line.head.back()) && !is_blank(part.front());
+    if (!line.ended) {
+        const std::size_t nul = part.find('\0');
+        line.ended = nul != part.npos;
+        gather_words(line, part.substr(0, nul));
+        part.remove_prefix(line.ended ? nul : part.size());
     }
-    if (const std::size_t word = part.find_first_not_of(BLANKS); !line.first_past && word != part.npos)
-        line.first_past = part[word];
+    // From a NUL on no word is read, but the line runs on to its line feed: one that reaches past the head in NULs, or
+    // in anything after one, is cut there as by a character that is no blank, and refused, rather than taken for an
+    // empty line however long it is.
+    line.past_nul += part.size();
+    if (!part.empty() && !line.first_past && line.head.size() + line.past_nul > LONGEST_LINE) {
+        line.cut = true;
+        line.first_past = '\0';
+    }
     return ends;
 }
 
@@ -182,7 +198,7 @@ LineResult apply_line(OptionRegistry& registry, const Line& line, Quotes quotes)
     // Past the head there may stand only blanks, or a comment where the line has all the words it needs.
     const auto head_holds_all = [&](bool comment_may_follow) {
         return !line.cut ||
-               (!line.word_cut && !words.open && (!line.first_past || (comment_may_follow && line.first_past == '#')));
+               (!line.word_cut && !words.open && (!line.first_past || (comment_may_follow && *line.first_past == '#')));
     };
 
     const auto name = words.take();
@@ -360,12 +376,17 @@ bool rc_parse_commandline(OptionRegistry& registry, std::span<const std::string>
     return true;
 }
 
+/// A file is read to its end at every start, in little memory but for as long as it takes; one far longer than any
+/// that sets options, which would hold the start for seconds, is refused with a word. Every option with a comment of
+/// its own comes to some tens of kilobytes.
+constexpr u64 LONGEST_OPTIONS_FILE = 16_MiB;
+
 void rc_load(OptionRegistry& registry, const std::string& path) {
     std::fprintf(stderr, "info: trying to parse: %s\n", printable(path).c_str());
     // The file would be opened as the host opens any; here it is opened as every other file is, so that a pipe or a
     // folder of that name is refused with a word rather than waited for.
     const HostFilePtr file = osd_fopen(FT_NONE, 0, path, "rb");
-    if (!file) return;
+    if (!file || !kalp_size_within(osd_fsize(*file), LONGEST_OPTIONS_FILE, "options file " + path)) return;
     Reading reading{registry, path, OnBadLine::SKIP, Quotes::PLAIN, report_in_options_file};
     std::vector<u8> piece(0x10000);
     for (std::size_t count; (count = osd_fread(*file, piece)) > 0;)

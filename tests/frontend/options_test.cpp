@@ -7,6 +7,7 @@
 #include "frontend/startup.h"
 #include "host/options.h"
 #include "media/device.h"
+#include "support/bytes_read.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "test_card.h"
@@ -201,6 +202,10 @@ TEST_F(Options, ALongLineIsOneLineAndACommentRunsToItsEnd) {
         "language " + std::string(600, 'l'),
         "frameskip 3" + std::string(600, ' ') + "2",
         "loud 1",
+        // Nothing after a NUL is read, but a line that runs on past the head in NULs is as long as any.
+        std::string(600, '\0'),
+        std::string("widthscale 2") + '\0' + "trailing",
+        "# a comment" + std::string(600, '\0'),
     };
     std::string text;
     for (const std::string& line : lines) text += line + '\n';
@@ -212,27 +217,53 @@ TEST_F(Options, ALongLineIsOneLineAndACommentRunsToItsEnd) {
                                          "error: ./hoxelrc(4): line longer than 511 characters, ignoring line\n"
                                          "error: ./hoxelrc(5): line longer than 511 characters, ignoring line\n"
                                          "error: ./hoxelrc(6): unknown option loud, ignoring line\n"
+                                         "error: ./hoxelrc(7): line longer than 511 characters, ignoring line\n"
                                          "info: trying to parse: ./hoxel-SDLrc\n"));
     EXPECT_THAT(result.output, HasSubstr("\nsamples                 0\n"));
     EXPECT_THAT(result.output, HasSubstr("\nbios                    " + longest_value + "\n"));
     EXPECT_THAT(result.output, HasSubstr("\nlanguage                english\n"));
     EXPECT_THAT(result.output, HasSubstr("\nframeskip               0\n"));
+    EXPECT_THAT(result.output, HasSubstr("\nwidthscale              2\n"));
 }
 
-TEST_F(Options, AnOptionsFileOfAnyLengthIsReadInLittleMemory) {
-    // A line, then 256 MiB of a hole, which reads as NUL bytes without a line feed, then another line.
+TEST_F(Options, AnOptionsFileAsLongAsAnyMayBeIsReadInLittleMemory) {
+    // A line, then a hole that fills the file to its limit less a line, which reads as NUL bytes without a line feed,
+    // then another line.
+    const std::string last = "\nmaxautoframeskip 5\n";
     write_file("hoxelrc", "frameskip 3\n");
-    std::filesystem::resize_file("hoxelrc", 256 << 20);
-    std::ofstream("hoxelrc", std::ios::app) << "\nmaxautoframeskip 5\n";
+    std::filesystem::resize_file("hoxelrc", 16_MiB - last.size());
+    std::ofstream("hoxelrc", std::ios::app) << last;
+    ASSERT_EQ(std::filesystem::file_size("hoxelrc"), 16_MiB);
 
     std::ofstream("/proc/self/clear_refs") << "5"; // the peak falls to what is held now
     const long held = memory_in_kib("VmRSS:");
     const RunResult result = run({"-showconfig"});
-    EXPECT_LT(memory_in_kib("VmHWM:") - held, 32 << 10);
+    EXPECT_LT(memory_in_kib("VmHWM:") - held, 4 << 10);
     EXPECT_EQ(result.exit_code, 0);
     EXPECT_THAT(result.output, HasSubstr("\nframeskip               3\n"));
     EXPECT_THAT(result.output, HasSubstr("\nmaxautoframeskip        5\n"));
-    EXPECT_THAT(result.errors, Not(HasSubstr("error")));
+    EXPECT_THAT(result.errors, HasSubstr("info: trying to parse: ./hoxelrc\n"
+                                         "error: ./hoxelrc(2): line longer than 511 characters, ignoring line\n"
+                                         "info: trying to parse: ./hoxel-SDLrc\n"));
+}
+
+// One far longer than any that sets options, such as a file of gigabytes, which would be read through at every start,
+// is refused with a word before it is read: the general file and the system's own.
+TEST_F(Options, AnOptionsFileFarLongerThanAnyIsRefusedUnread) {
+    for (const std::string& name : {std::string("hoxelrc"), std::string("rc/cardrc")}) {
+        SCOPED_TRACE(name);
+        write_file(name, "frameskip 3\n");
+        std::filesystem::resize_file(name, 16_MiB + 1);
+        const u64 before = bytes_read();
+        const RunResult result = run({"card", "-showconfig"});
+        EXPECT_LT(bytes_read() - before, 1_MiB);
+        EXPECT_EQ(result.exit_code, 0);
+        EXPECT_THAT(result.output, HasSubstr("\nframeskip               0\n"));
+        EXPECT_THAT(result.errors, HasSubstr("info: trying to parse: ./" + name + "\nerror: options file ./" + name +
+                                             " holds 16777217 bytes, more than the 16777216 that one may hold, "
+                                             "ignoring it\n"));
+        std::filesystem::remove(name);
+    }
 }
 
 // In a process of its own, which a file that is waited for would otherwise hold for ever.
