@@ -15,6 +15,10 @@ namespace {
 
 constexpr std::size_t LONGEST_LINE = 47;
 constexpr u64 LARGEST_TABLE = 16_MiB;
+/// The database is meant to be read to its end for every machine reset; one far longer than any, which would be read
+/// through for seconds before each start, is refused with a word. A database of every game's tables takes some hundred
+/// kilobytes.
+constexpr u64 LONGEST_DATABASE = 16_MiB;
 
 struct HighScoreEntry {
     u32 cpu;
@@ -107,7 +111,8 @@ void save_scores() {
 
 void hs_open(std::string_view system_name) {
     state = {};
-    if (const FilePtr database = kalp_fopen("", db_filename, FT_HISCORE_DB))
+    if (const FilePtr database = kalp_fopen("", db_filename, FT_HISCORE_DB, FileMode::READ, LONGEST_DATABASE);
+        database && kalp_fwithin(*database, LONGEST_DATABASE, "high-score database " + db_filename))
         state.entries = read_block(*database, system_name);
     if (!is_plausible(state.entries)) {
         logerror("%s names memory that this system does not have\n", db_filename.c_str());

@@ -1,7 +1,7 @@
 // Indexing the history and info databases, and fetching their sections.
 //
 // A database is read through a small window, once to index it and again from a system's entry to fetch a section, so
-// that a file of any length costs only the window and the index. The index is meant to be an array of at most 4,999
+// that a file costs only the window and the index. The index is meant to be an array of at most 4,999
 // places, each of a name that is looked up among the systems and kept only when it is one of theirs; here it is a map
 // from the first 4,999 names of the "$info" lines to their first places, as the file layer does not know the systems.
 // So a system that a file names only after 4,999 others has no entry, where it would have one after as many names of
@@ -20,6 +20,10 @@ constexpr std::size_t LONGEST_WORD = 255;
 constexpr std::size_t TRUNCATION_RESERVE = 46;
 constexpr std::size_t WINDOW = 64_KiB;
 constexpr std::size_t MOST_NAMES = 4'999; ///< that an index holds
+/// A database of any length would be read through to its end to index it, and again from an entry to its last
+/// section, which for gigabytes takes seconds each time the page is opened; one far longer than any is refused with a
+/// word, once for its name. The texts of every system come to a few megabytes.
+constexpr u64 LONGEST_DATABASE = 16_MiB;
 
 /// Reads a file from a place in it, through a window that holds the next bytes.
 class Reader {
@@ -102,6 +106,7 @@ Token next_token(Reader& in) {
 struct Database {
     std::string file_name;                      ///< that the index is of
     std::unordered_map<std::string, u64> index; ///< where each system is first named
+    bool refused = false;                       ///< for its length, which was told
 };
 
 struct State {
@@ -122,15 +127,18 @@ void build_index(Database& database, FileHandle& file) {
     }
 }
 
-/// The database's file, indexed once for each name that it is given.
-FilePtr open(Database& database, std::string_view file_name) {
-    FilePtr file = kalp_fopen("", file_name, FT_SYSINFO);
+/// The database's file, indexed once for each name that it is given. One that has grown past the limit since it was
+/// indexed is not read either.
+FilePtr open(Database& database, std::string_view file_name, std::string_view kind) {
+    FilePtr file = kalp_fopen("", file_name, FT_SYSINFO, FileMode::READ, LONGEST_DATABASE);
     if (database.file_name != file_name) {
         database = {};
         if (!file) return nullptr;
         database.file_name = file_name;
-        build_index(database, *file);
+        database.refused = !kalp_fwithin(*file, LONGEST_DATABASE, std::string(kind) + ' ' + std::string(file_name));
+        if (!database.refused) build_index(database, *file);
     }
+    if (!file || database.refused || kalp_fsize(*file) > LONGEST_DATABASE) return nullptr;
     return file;
 }
 
@@ -170,14 +178,17 @@ bool fetch_section(const Database& database, FileHandle& file, std::string_view 
 
 std::optional<std::string> load_history(std::span<const std::string_view> system_names, std::size_t size_limit) {
     std::optional<std::string> text;
-    const auto append = [&](Database& database, std::string_view file_name, std::string_view tag) {
-        const FilePtr file = open(database, file_name);
+    const auto append = [&](Database& database, std::string_view file_name, std::string_view kind,
+                            std::string_view tag) {
+        const FilePtr file = open(database, file_name, kind);
         if (!file) return;
         for (const std::string_view system : system_names)
             if (fetch_section(database, *file, system, tag, text, size_limit)) return;
     };
-    append(state.history, history_filename.empty() ? "history.dat" : history_filename, DATAFILE_TAG_BIO);
-    append(state.info, kalpinfo_filename.empty() ? "kalpinfo.dat" : kalpinfo_filename, DATAFILE_TAG_KALP);
+    append(state.history, history_filename.empty() ? "history.dat" : history_filename, "history database",
+           DATAFILE_TAG_BIO);
+    append(state.info, kalpinfo_filename.empty() ? "kalpinfo.dat" : kalpinfo_filename, "info database",
+           DATAFILE_TAG_KALP);
     return text;
 }
 

@@ -13,6 +13,7 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include <sys/resource.h>
@@ -266,6 +267,30 @@ TEST(HighScores, AreSavedAndRestoredOnlyOnceTheGameHasSetThemUp) {
     start_pass(true);
     hs_close();
     EXPECT_EQ(read_file("bench.hi"), saved);
+}
+
+// One far longer than any, which would be read through before every start, is refused with a word before it is read:
+// nothing of it is armed. One as long as any may be is taken.
+TEST(HighScores, ADatabaseFarLongerThanAnyIsRefusedUnread) {
+    const ScratchFolder scratch;
+    BenchMachine bench(CPU_Z80);
+    db_filename = "./scores.dat";
+    write_file("scores.dat", "bench:\n0:100:1:aa:aa\n;end\n");
+    const std::string refusal = "error: high-score database ./scores.dat holds 16777217 bytes, more than the 16777216 "
+                                "that one may hold, ignoring it\n";
+    for (const u64 length : {u64{16_MiB}, u64{16_MiB} + 1}) {
+        SCOPED_TRACE(length);
+        std::filesystem::resize_file("scores.dat", length);
+        bench.poke(0x100, {0x00});
+        testing::internal::CaptureStderr();
+        hs_open("bench");
+        hs_init();
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const bool refused = length > 16_MiB;
+        EXPECT_EQ(bench.peek(0x100), refused ? 0x00 : 0x55); // armed with the complement of the first byte
+        EXPECT_EQ(errors.find(refusal) != errors.npos, refused) << errors;
+        hs_close();
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "files/wav_writer.h"
 #include "files/zip.h"
 #include "host/options.h"
+#include "support/bytes_read.h"
 #include "support/file_modes_hold.h"
 #include "support/file_size_limit.h"
 #include "support/occurrences.h"
@@ -685,16 +686,54 @@ TEST_F(Files, HistoryIsReflowedAndFallsBackOnTheParent) {
 // A database is read through a window, not held: its entries are found after a long hole, and one that begins just
 // before the end of a window is read whole.
 TEST_F(Files, HistoryIsReadWithoutHoldingTheFile) {
-    constexpr std::size_t HOLE = 256_MiB - 3;
+    constexpr std::size_t HOLE = 16_MiB - 64_KiB - 3; // a file as long as one may be, less a window
     write_file("history.dat", "");
     std::filesystem::resize_file("history.dat", HOLE);
     std::ofstream("history.dat", std::ios::app) << "$info=far\n$bio\n\nAfter the hole.\n";
+    std::ofstream("/proc/self/clear_refs") << "5"; // the peak falls to what is held now
     rusage before{}, after{};
     getrusage(RUSAGE_SELF, &before);
     const std::string_view far[] = {"far"};
     EXPECT_EQ(load_history(far, 1000), "\nAfter the hole. ");
     getrusage(RUSAGE_SELF, &after);
-    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024); // kilobytes
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 4 * 1024); // kilobytes
+}
+
+// One far longer than any, which would be read through to its end each time a text is looked up, is refused with a
+// word, once for its name and unread; one as long as any may be is read.
+TEST_F(Files, AHistoryDatabaseFarLongerThanAnyIsRefusedUnreadWithOneWord) {
+    const std::string_view far[] = {"far"};
+    const struct {
+        const char* file;
+        const char* kind;
+        const char* entry;
+        const char* text;
+    } cases[] = {
+        {"history.dat", "history database", "$info=far\n$bio\n\nA history.\n", "\nA history. "},
+        {"kalpinfo.dat", "info database", "$info=far\n$kalp\n\nSome notes.\n", "\nSome notes. "},
+    };
+    for (const auto& [file, kind, entry, text] : cases) {
+        SCOPED_TRACE(file);
+        write_file(file, entry);
+        std::filesystem::resize_file(file, 16_MiB);
+        datafile_cache_clear();
+        EXPECT_EQ(load_history(far, 1000), text);
+
+        std::filesystem::resize_file(file, 16_MiB + 1);
+        datafile_cache_clear();
+        testing::internal::CaptureStderr();
+        const u64 before = bytes_read();
+        EXPECT_EQ(load_history(far, 1000), std::nullopt);
+        EXPECT_EQ(load_history(far, 1000), std::nullopt);
+        EXPECT_LT(bytes_read() - before, 1_MiB);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count_of(errors, strprintf("error: %s %s holds 16777217 bytes, more than the 16777216 that one may "
+                                             "hold, ignoring it\n",
+                                             kind, file)),
+                  1)
+            << errors;
+        std::filesystem::remove(file);
+    }
 }
 
 // An index holds the first 4,999 names that a database gives, so that a file of countless names costs little; a name

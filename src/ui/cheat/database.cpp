@@ -16,6 +16,11 @@ namespace cheat {
 namespace {
 
 constexpr std::size_t LONGEST_LINE = 2047, LONGEST_TEXT = 255;
+/// A database is meant to be read a line at a time to its end, whatever its length; here it is read whole, and one far
+/// longer than any, whose gigabytes would be held in memory, is refused with a word. A database of the cheats of every
+/// system comes to a few megabytes.
+constexpr u64 LONGEST_DATABASE = 16_MiB;
+
 constexpr u32 UNIT_CLOCK_SCALE = 0x10000, HIGHEST_CLOCK_SCALE = 64 * UNIT_CLOCK_SCALE;
 
 struct {
@@ -299,9 +304,9 @@ void ReadCheatDatabases() {
     for (const std::string_view name : split(names, ';')) {
         if (name.empty()) continue;
         if (database.save_target.empty()) database.save_target = name;
-        if (const FilePtr file = kalp_fopen("", name, FT_CHEAT)) {
+        if (const FilePtr file = kalp_fopen("", name, FT_CHEAT, FileMode::READ, LONGEST_DATABASE)) {
             database.found = true;
-            LoadCheatFile(*file);
+            if (kalp_fwithin(*file, LONGEST_DATABASE, "cheat database " + std::string(name))) LoadCheatFile(*file);
         }
     }
 }

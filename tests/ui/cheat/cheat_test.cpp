@@ -7,6 +7,7 @@
 #include "core/scripted_cpu.h"
 #include "input/codes.h"
 #include "media/cartslot.h"
+#include "support/bytes_read.h"
 #include "support/scratch.h"
 #include "support/user_script.h"
 #include "ui/cheat/records.h"
@@ -15,6 +16,8 @@
 #include "video/drawgfx.h"
 
 #include <gmock/gmock.h>
+
+#include <filesystem>
 
 using namespace testing;
 
@@ -146,6 +149,27 @@ TEST_F(Cheats, EveryOperationAndLocationDoesWhatItsLineSays) {
                                               .peeks = {{test.cpu, test.address, 2}},
                                               .on_frame = prepare});
         EXPECT_EQ(result.memory.at(0), test.expected) << test.line;
+    }
+}
+
+// One far longer than any, whose gigabytes would be held whole, is refused with a word before it is read; one as long
+// as any may be is taken.
+TEST_F(Cheats, ADatabaseFarLongerThanAnyIsRefusedUnread) {
+    write_file("cheat.dat", ":clock:0:0:8020:5A:0:Set\n" + ENABLE_FIRST);
+    const std::string refusal = "error: cheat database ./cheat.dat holds 16777217 bytes, more than the 16777216 that "
+                                "one may hold, ignoring it\n";
+    for (const u64 length : {u64{16_MiB}, u64{16_MiB} + 1}) {
+        SCOPED_TRACE(length);
+        std::filesystem::resize_file("cheat.dat", length);
+        const bool refused = length > 16_MiB;
+        const u64 before = bytes_read();
+        const RunResult result = run_program(
+            {.arguments = {"-cheat"}, .system = &clockwork, .peeks = {{0, 0x8020}}, .capture_output = true});
+        if (refused) {
+            EXPECT_LT(bytes_read() - before, 1_MiB);
+        }
+        EXPECT_THAT(result.memory, ElementsAre(ElementsAre(refused ? 0x00 : 0x5A)));
+        EXPECT_EQ(result.errors.find(refusal) != result.errors.npos, refused) << result.errors;
     }
 }
 
