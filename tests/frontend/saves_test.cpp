@@ -550,11 +550,28 @@ TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
     std::vector<u8> ace;
     for (std::size_t i = 0; i < 0x6000; ++i) ace.insert(ace.end(), {0xED, 0x01, u8(i)});
     ace.insert(ace.end(), {0xED, 0x00});
+    // A 7800 cartridge of 8 banks and the bank of extra ROM before them, the most data that a type places.
+    std::vector<u8> a78 = file_of(128 + 144_KiB, std::string_view("\0ATARI7800", 10));
+    std::ranges::copy(std::string_view("\x00\x02\x40\x00\x00\x0A", 6), a78.begin() + 49);
+    // An Intellivision image of 255 segments, each of every page.
+    std::vector<u8> intv = {0xA8, 0xFF, 0x00};
+    for (int segment = 0; segment < 255; ++segment) {
+        intv.insert(intv.end(), {0x00, 0xFF});
+        intv.resize(intv.size() + 256 * 256 * 2 + 2);
+    }
+    intv.resize(intv.size() + 50);
+    // An Atom program of the most bytes that its length counts, loaded at 0x0300.
+    std::vector<u8> atm = file_of(22 + 0xFFFF);
+    atm[16] = 0x03;
+    atm[20] = atm[21] = 0xFF;
+    // A dock cartridge whose every chunk is in the file.
+    std::vector<u8> dock = file_of(1 + 8 + 64_KiB, std::string_view("\0\2\2\2\2\2\2\2\2", 9));
     const struct {
         const char* system;
         const char* device;
         const char* name;
         std::vector<u8> longest;
+        std::vector<std::string> more{};
     } cases[] = {
         {"vc4000", "-cart", "game.bin", file_of(32_KiB)},
         {"channelf", "-cart", "game.bin", file_of(2_KiB)},
@@ -580,15 +597,43 @@ TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
         {"ti85", "-dump", "game.sav", file_of(32'976)},
         {"ti86", "-dump", "game.sav", file_of(131'284)},
         {"microtan", "-dump", "game.m65", file_of(157 + 64_KiB, std::string_view("\0\0\xFF\xFF", 4))}, // all 64 KB
+        {"a7800", "-cart", "game.a78", a78},
+        {"atom", "-quik", "game.atm", atm},
+        {"laser350", "-cart", "game.rom", file_of(64_KiB)},
+        {"bbcb", "-cart", "game.rom", file_of(16_KiB)},
+        {"adam", "-cart", "game.rom", file_of(32_KiB, "\xAA\x55")},
+        {"msx", "-cart", "game.rom", file_of(4_MiB, "AB")},       // 256 banks of 16 KB
+        {"coco", "-cart", "game.rom", file_of(128_KiB)},          // the banks of the longest banked title
+        {"coco", "-dump", "game.pak", file_of(4 + 64_KiB + 457)}, // all 64 KB, and the longest trailer
+        {"intv", "-cart", "game.int", intv},
+        {"kc85_3", "-quik", "game.kcc", file_of(0xFFFF)},
+        {"apple1", "-dump", "game.snp",
+         file_of(4096, std::string_view("LOAD:\0\x03"
+                                        "DATA:",
+                                        12))},
+        {"pce", "-cart", "game.pce", file_of(512 + 2_MiB)},
+        {"spec128", "-dump", "game.sna", file_of(131'103)},
+        {"spectrum", "-dump", "game.sp", file_of(38 + 0xFFFF, std::string_view("SP\xFF\xFF\0\x40", 6))},
+        {"spectrum", "-quik", "game.scr", file_of(48_KiB)}, // from the screen to the top of memory
+        {"ts2068", "-cart", "game.dck", dock},
+        {"mekd2", "-cart", "game.d2", file_of(9 + 5 + 0xFFFF, std::string_view("MEK6800D2\0\0\xFF\xFF", 13))},
+        {"sym1", "-cart", "rom.60", file_of(64 + 32 * (16 + 0xFFFF))}, // a full table of the largest chip packets
+        {"sordm5", "-cart", "game.rom", file_of(0x5000)},
+        {"vic20", "-cart", "game.20", file_of(0xE000)}, // from 0x2000 to the end of memory
+        {"vic20", "-cart", "game.a0", file_of(0x6000)},
+        {"vic20", "-cart", "game.bin", file_of(0x6000)}, // at 0xA000, being of other than 16 KB
+        {"cpc6128p", "-dump", "game.sna", file_of(0x100 + 128_KiB, "MV - SNA"), {"-cart", "./cart.cpr"}},
+        {"snes", "-cart", "game.smc", file_of(512 + 6_MiB)}, // a HiROM's banks after a copier's header
     };
-    for (const auto& [system, device, name, longest] : cases) {
-        SCOPED_TRACE(system);
+    write_file("cart.cpr", file_of(16));
+    for (const auto& [system, device, name, longest, more] : cases) {
+        SCOPED_TRACE(strprintf("%s %s", system, name));
         install_firmware(system);
         const auto mount = [&](const std::vector<u8>& file) {
             write_file(name, file);
-            return run_program({.arguments = {system, device, strprintf("./%s", name), "-skip_disclaimer"},
-                                .frames = 2,
-                                .capture_output = true});
+            std::vector<std::string> arguments = {system, device, strprintf("./%s", name), "-skip_disclaimer"};
+            arguments.insert(arguments.end(), more.begin(), more.end());
+            return run_program({.arguments = arguments, .frames = 2, .capture_output = true});
         };
         const RunResult taken = mount(longest);
         EXPECT_EQ(taken.exit_code, 0) << taken.errors;

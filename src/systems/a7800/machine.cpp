@@ -232,6 +232,8 @@ void machine_init_a7800() {
     show_top(false);
 }
 
+const u32 A7800_LONGEST_FILE = HEADER_SIZE + BANK_SIZE + MAX_BANK_DATA;
+
 bool device_load_a7800_cart(ImageSlot& image, std::span<const u8> file) {
     ByteReader reader(file);
     reader.skip(1);

@@ -174,7 +174,7 @@ void machine_init_adam() {
 bool device_load_adam_cart(ImageSlot& image, std::span<const u8> file) {
     if (!coleco_cartridge_signed(file))
         return image_refuse(image, "not a cartridge: it does not begin with AA 55 or 55 AA");
-    return cartslot_load_generic(image, file, {REGION_CPU1, CARTRIDGE, 1, 32_KiB});
+    return cartslot_load_generic(image, file, {REGION_CPU1, CARTRIDGE, 1, ADAM_CARTRIDGE_SIZE});
 }
 
 } // namespace adam

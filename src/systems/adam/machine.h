@@ -55,6 +55,8 @@ void adam_interrupt();
 void init_adam();
 void machine_init_adam();
 bool device_load_adam_cart(ImageSlot& image, std::span<const u8> file);
+/// The cartridge's window, which a longer file is refused for overfilling.
+inline constexpr u32 ADAM_CARTRIDGE_SIZE = 32_KiB;
 
 // The network master (adamnet.cpp).
 

@@ -48,7 +48,8 @@ void construct_adam(MachineDescription& machine) {
 
 /// Disk images are only read.
 void device_config_adam(DeviceConfigBlock& config) {
-    config.add(cartslot_specify({.extensions = "rom col bin", .load = device_load_adam_cart}));
+    config.add(cartslot_specify(
+        {.extensions = "rom col bin", .max_size = ADAM_CARTRIDGE_SIZE, .load = device_load_adam_cart}));
     config.add(floppy_device_specify(DRIVES, floppyoptions_adam));
 }
 

@@ -35,5 +35,6 @@ void apple1_interrupt();
 bool video_start_apple1();
 void video_update_apple1(Bitmap& bitmap, const Rect& clip);
 bool snapshot_load_apple1(ImageSlot& image, std::span<const u8> file);
+inline constexpr std::size_t APPLE1_SNAPSHOT_SIZE = 4096;
 
 } // namespace apple1

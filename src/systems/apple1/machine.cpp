@@ -200,7 +200,7 @@ void video_update_apple1(Bitmap& bitmap, const Rect& clip) {
 /// 4,096 bytes of the file is not read. Data that would run past the end of memory, which the machine's loader would
 /// copy on beyond it, are refused.
 bool snapshot_load_apple1(ImageSlot& image, std::span<const u8> file) {
-    constexpr std::size_t SIZE = 4096, HEADER = 12;
+    constexpr std::size_t SIZE = APPLE1_SNAPSHOT_SIZE, HEADER = 12;
     if (file.size() < SIZE) return image_refuse(image, "the snapshot is shorter than %zu bytes", SIZE);
     file = file.first(SIZE);
     ByteReader reader(file);

@@ -128,7 +128,8 @@ void construct_apple1(MachineDescription& machine) {
 }
 
 void apple1_device_config(DeviceConfigBlock& config) {
-    config.add(snapquick_specify(DEVICE_SNAPSHOT, "snp", snapshot_load_apple1));
+    // A snapshot is of 4,096 bytes, its header and data; a longer file loads those and no more.
+    config.add(snapquick_specify(DEVICE_SNAPSHOT, "snp", snapshot_load_apple1)).max_size = APPLE1_SNAPSHOT_SIZE;
 }
 
 // ---- Firmware. No checksums are known for these files; any contents are taken.

@@ -23,6 +23,9 @@ void machine_init_atomeb();
 bool video_start_atom();
 
 bool quickload_load_atom(ImageSlot& image, std::span<const u8> file);
+/// The longest "atm" file: its header of 22 bytes and the most that its 16-bit length counts. Bytes after those are
+/// never read, so that a longer file could only hold more of them.
+inline constexpr u32 ATOM_LONGEST_PROGRAM = 22 + 0xFFFF;
 bool device_load_atom_floppy(ImageSlot& drive, FileHandle& file);
 
 } // namespace atom

@@ -216,7 +216,8 @@ DeviceDescriptor floppy_drives() {
 }
 
 void bbcb_device_config(DeviceConfigBlock& config) {
-    config.add(cartslot_specify({.count = 4, .extensions = "rom", .load = device_load_bbcb_cart}));
+    config.add(
+        cartslot_specify({.count = 4, .extensions = "rom", .max_size = PAGE_SIZE, .load = device_load_bbcb_cart}));
     config.add(floppy_drives());
 }
 

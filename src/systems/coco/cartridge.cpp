@@ -8,6 +8,8 @@
 #include "systems/coco/gime.h"
 #include "systems/coco/machine.h"
 
+#include <algorithm>
+
 namespace coco {
 namespace {
 
@@ -119,9 +121,16 @@ bool coco_rom_load(ImageSlot& image, std::span<const u8> file, std::span<u8> tar
     return true;
 }
 
+/// The longest cartridge file, the most that the banks of a known title reach: a file is seen through the window of
+/// the cartridge's ROM or through its banks, and no bank shows what a longer one holds after them.
+constexpr u32 LONGEST_CARTRIDGE =
+    BANK_SIZE * (1 + std::ranges::max(BANKED_TITLES, {}, &BankedTitle::bank_mask).bank_mask);
+static_assert(LONGEST_CARTRIDGE >= COCO3_WHOLE_CARTRIDGE_ROM);
+
 template <u32 rom_offset, u32 size> DeviceDescriptor cartridge_device() {
     return cartslot_specify({
         .extensions = "ccc rom",
+        .max_size = LONGEST_CARTRIDGE,
         .init = [](ImageSlot&) { port = {}; },
         .load =
             [](ImageSlot& image, std::span<const u8> file) {

@@ -18,6 +18,9 @@ extern const FloppyFormat floppyoptions_coco[4];
 int dmk_image_vote(FloppyImage& floppy, const FloppyFormat&);
 FloppyError dmk_image_open(FloppyImage& floppy, const FloppyFormat&, const ResolvedOptions* options);
 
+/// The longest PAK snapshot: its length and address, the 64 KB that a length of 0 counts, and the longest trailer.
+/// A longer file has a trailer of no known kind, which is refused.
+extern const u32 COCO_LONGEST_PAK;
 bool snapshot_load_coco_pak(ImageSlot& image, std::span<const u8> file);
 bool snapshot_load_coco3_pak(ImageSlot& image, std::span<const u8> file);
 

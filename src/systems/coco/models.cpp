@@ -114,14 +114,14 @@ void sysconfig_generic_coco(DeviceConfigBlock& config) {
 template <u32... ram_sizes> void sysconfig_coco12(DeviceConfigBlock& config) {
     sysconfig_generic_coco(config);
     config.add(coco_cartridge_device());
-    config.add(snapquick_specify(DEVICE_SNAPSHOT, "pak", snapshot_load_coco_pak));
+    config.add(snapquick_specify(DEVICE_SNAPSHOT, "pak", snapshot_load_coco_pak)).max_size = COCO_LONGEST_PAK;
     config.add_ram({ram_sizes...}, std::max({ram_sizes...}));
 }
 
 void sysconfig_coco3(DeviceConfigBlock& config) {
     sysconfig_generic_coco(config);
     config.add(coco3_cartridge_device());
-    config.add(snapquick_specify(DEVICE_SNAPSHOT, "pak", snapshot_load_coco3_pak));
+    config.add(snapquick_specify(DEVICE_SNAPSHOT, "pak", snapshot_load_coco3_pak)).max_size = COCO_LONGEST_PAK;
     config.add(coco_vhd_device());
     config.add_ram({128_KiB, 512_KiB, 2_MiB, 8_MiB}, 512_KiB);
 }

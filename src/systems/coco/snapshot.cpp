@@ -9,6 +9,8 @@
 #include "systems/coco/machine.h"
 #include "systems/coco/sam.h"
 
+#include <algorithm>
+
 namespace coco {
 namespace {
 
@@ -137,6 +139,8 @@ bool coco_pak_load(ImageSlot& image, std::span<const u8> file, u32 ram_offset, u
 }
 
 } // namespace
+
+const u32 COCO_LONGEST_PAK = 4 + 64_KiB + std::ranges::max(TRAILERS, {}, &TrailerLayout::length).length;
 
 bool snapshot_load_coco_pak(ImageSlot& image, std::span<const u8> file) {
     return coco_pak_load(image, file, 0, COCO_CARTRIDGE_ROM);

@@ -88,6 +88,9 @@ void palette_init_amstrad_plus(std::span<u16> color_table, std::span<const u8> c
 // ---- Images.
 
 bool snapshot_load_amstrad(ImageSlot& image, std::span<const u8> file);
+/// The longest snapshot: its header of 256 bytes and a dump of 128 KB, the larger of the two that it may hold. Nothing
+/// after the dump is read, so that a longer file could only hold more of it.
+inline constexpr u32 CPC_LONGEST_SNAPSHOT = 0x100 + 128_KiB;
 bool device_load_amstrad_plus_cartridge(ImageSlot& image, std::span<const u8> file);
 
 } // namespace cpc

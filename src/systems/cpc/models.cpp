@@ -92,10 +92,11 @@ void amstrad_device_config(DeviceConfigBlock& config) {
 /// The Plus models start only with a cartridge in their slot.
 void cpcplus_device_config(DeviceConfigBlock& config) {
     amstrad_device_config(config);
+    // The cartridge's file is taken without a look at it, so that no length is its format's own.
     DeviceDescriptor& cartridge =
         config.add(cartslot_specify({.extensions = "cpr", .load = device_load_amstrad_plus_cartridge}));
     cartridge.flags |= DEVICE_MUST_BE_LOADED;
-    config.add(snapquick_specify(DEVICE_SNAPSHOT, "sna", snapshot_load_amstrad));
+    config.add(snapquick_specify(DEVICE_SNAPSHOT, "sna", snapshot_load_amstrad)).max_size = CPC_LONGEST_SNAPSHOT;
 }
 
 // ---- Firmware.

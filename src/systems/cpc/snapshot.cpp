@@ -15,6 +15,7 @@ namespace cpc {
 namespace {
 
 constexpr u32 HEADER_SIZE = 0x100;
+static_assert(CPC_LONGEST_SNAPSHOT == HEADER_SIZE + 128_KiB);
 constexpr std::string_view SIGNATURE = "MV - SNA";
 
 struct Snapshot {

@@ -262,12 +262,15 @@ void construct_intvkbd(MachineDescription& machine) {
 
 /// Both slots may stay empty: the first takes an Intellivision cartridge, the second one for the 6502.
 void device_config_intvkbd(DeviceConfigBlock& config) {
-    config.add(cartslot_specify({.count = 2, .extensions = "int rom bin", .load = device_load_intvkbd_cart}));
+    config.add(cartslot_specify(
+        {.count = 2, .extensions = "int rom bin", .max_size = INTV_LONGEST_IMAGE, .load = device_load_intvkbd_cart}));
 }
 
 void device_config_intv(DeviceConfigBlock& config) {
-    config.add(
-        cartslot_specify({.extensions = "int rom", .flags = DEVICE_MUST_BE_LOADED, .load = device_load_intv_cart}));
+    config.add(cartslot_specify({.extensions = "int rom",
+                                 .flags = DEVICE_MUST_BE_LOADED,
+                                 .max_size = INTV_LONGEST_IMAGE,
+                                 .load = device_load_intv_cart}));
 }
 
 /// The processor's words, high byte first; the graphics ROM gives the low byte of each of its words.

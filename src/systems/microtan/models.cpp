@@ -82,6 +82,7 @@ void microtan_device_config(DeviceConfigBlock& config) {
     config.add(cassette_device_specify());
     config.add(snapquick_specify(DEVICE_SNAPSHOT, "m65", snapshot_load_microtan, LOAD_DELAY)).max_size =
         LONGEST_SNAPSHOT;
+    // A hex file's length sets no limit of its own: its records, which may repeat, are text read as long as it lasts.
     config.add(snapquick_specify(DEVICE_QUICKLOAD, "hex", quickload_load_microtan_hexfile, LOAD_DELAY));
 }
 

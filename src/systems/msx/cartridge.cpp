@@ -14,9 +14,9 @@ namespace msx {
 namespace {
 
 constexpr u32 PAGE_SIZE = 16_KiB, PLAIN_SIZE = 64_KiB;
-/// The most of an image that is kept: a mapper's register reaches 256 banks of 16 KB at most, and the cartridge as
-/// first described kept the whole of a larger file, of which no bank could show the rest.
-constexpr u32 MAX_ROM_SIZE = 4_MiB;
+/// The most of an image that is kept, all that a mapper reaches. The cartridge as first described kept the whole of a
+/// larger file, of which no bank could show the rest; the slot now refuses one.
+constexpr u32 MAX_ROM_SIZE = MSX_LONGEST_CARTRIDGE;
 constexpr std::string_view FM_PAC_HEADER = "PAC2 BACKUP DATA";
 
 struct MapperLayout {

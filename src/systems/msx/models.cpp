@@ -91,8 +91,11 @@ constexpr const CassetteFormat* fmsx_cassette_formats[] = {&wavfile_format, &fms
 void msx_device_config(DeviceConfigBlock& config) {
     config.add(cassette_device_specify({.formats = fmsx_cassette_formats}));
     config.add(printer_specify());
-    config.add(cartslot_specify(
-        {.count = 2, .extensions = "mx1 rom", .load = device_load_msx_cart, .unload = device_unload_msx_cart}));
+    config.add(cartslot_specify({.count = 2,
+                                 .extensions = "mx1 rom",
+                                 .max_size = MSX_LONGEST_CARTRIDGE,
+                                 .load = device_load_msx_cart,
+                                 .unload = device_unload_msx_cart}));
     // No new disk is made: the machine's drive would create the file and then turn it down, as an empty disk is of
     // neither size, leaving the empty file behind.
     config.add(basicdsk_floppy_specify(2, "dsk", device_load_msx_floppy, IMAGE_RW_OR_READ));

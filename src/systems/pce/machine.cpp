@@ -13,6 +13,7 @@ namespace pce {
 namespace {
 
 constexpr u32 REGION_SIZE = 0x200200;
+static_assert(PCE_LONGEST_CARD == REGION_SIZE, "the loader looks at as much of a file as the region holds");
 constexpr u32 CARTRIDGE_SIZE = 0x1EE000; ///< all that lies below the backup RAM
 constexpr u32 BACKUP_RAM = 0x1EE000, BACKUP_RAM_SIZE = 8_KiB;
 constexpr u32 COPIER_HEADER = 512;

@@ -20,6 +20,7 @@ namespace {
 
 constexpr u32 COPIER_HEADER_SIZE = 512;
 constexpr u32 BANK_SIZE = 64_KiB, HALF_BANK = 32_KiB;
+static_assert(SNES_LONGEST_CARTRIDGE == COPIER_HEADER_SIZE + (0x40 + 0x20) * BANK_SIZE);
 
 // ---- The header, by the addresses at which the processor sees it. They are the file offsets of a HiROM.
 

@@ -180,7 +180,9 @@ constexpr const CassetteFormat* sordm5_cassette_formats[] = {&wavfile_format, &s
 void sord_device_config(DeviceConfigBlock& config) {
     config.add(printer_specify());
     config.add(cassette_device_specify({.formats = sordm5_cassette_formats}));
-    config.add(cartslot_specify({.extensions = "rom", .flags = DEVICE_MUST_BE_LOADED, .load = sord_cart_load}));
+    // The cartridge's window: a longer file fills the whole and no more.
+    config.add(cartslot_specify(
+        {.extensions = "rom", .flags = DEVICE_MUST_BE_LOADED, .max_size = CARTRIDGE_SIZE, .load = sord_cart_load}));
 }
 
 namespace {

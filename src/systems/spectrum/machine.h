@@ -106,12 +106,20 @@ u8 tc2048_port_r(Offset port);
 void tc2048_port_w(Offset port, u8 data);
 
 bool device_load_timex_cart(ImageSlot& image, std::span<const u8> file);
+/// The longest dock file: its type, the descriptors of the 8 chunks and every chunk's 8 KB in the file. The file must
+/// hold exactly the chunks that its descriptors name, so that a longer one is refused.
+inline constexpr u32 TIMEX_LONGEST_DOCK = 1 + 8 + 8 * 8_KiB;
 void device_unload_timex_cart(ImageSlot& image);
 
 // ---- Files that go straight into memory.
 
 bool snapshot_load_spectrum(ImageSlot& image, std::span<const u8> file);
+/// The longest snapshot that the formats of the extension allow, 0 for the Z80 format's, which sets no limit.
+u64 spectrum_longest_snapshot(const DeviceDescriptor& device, std::string_view extension);
 bool quickload_load_spectrum(ImageSlot& image, std::span<const u8> file);
+/// The longest screen file: one that runs from the screen to the top of memory. A longer one would go on round the
+/// top, past the ROM, and over the screen that it has just written.
+inline constexpr u32 SPECTRUM_LONGEST_SCREEN_FILE = 0x10000 - DISPLAY_ADDRESS;
 
 // ---- Two clones that are too incomplete to be listed.
 

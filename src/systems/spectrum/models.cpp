@@ -130,8 +130,10 @@ void construct_pentagon(MachineDescription& machine) {
 
 void spectrum_device_config(DeviceConfigBlock& config) {
     config.add(cassette_device_specify());
-    config.add(snapquick_specify(DEVICE_SNAPSHOT, "sna z80 sp", snapshot_load_spectrum));
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "scr", quickload_load_spectrum));
+    config.add(snapquick_specify(DEVICE_SNAPSHOT, "sna z80 sp", snapshot_load_spectrum)).max_size_for =
+        spectrum_longest_snapshot;
+    config.add(snapquick_specify(DEVICE_QUICKLOAD, "scr", quickload_load_spectrum)).max_size =
+        SPECTRUM_LONGEST_SCREEN_FILE;
 }
 
 /// The cartridge takes the place of a 48K model's ROM. The models that page theirs never see it.
@@ -148,8 +150,10 @@ void spectrum_device_config_plus3(DeviceConfigBlock& config) {
 
 void spectrum_device_config_timex(DeviceConfigBlock& config) {
     spectrum_device_config(config);
-    config.add(
-        cartslot_specify({.extensions = "dck", .load = device_load_timex_cart, .unload = device_unload_timex_cart}));
+    config.add(cartslot_specify({.extensions = "dck",
+                                 .max_size = TIMEX_LONGEST_DOCK,
+                                 .load = device_load_timex_cart,
+                                 .unload = device_unload_timex_cart}));
 }
 
 // ---- Firmware.

@@ -2,6 +2,7 @@
 // reaches the machine.
 #include "base/byte_reader.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "chips/sound/ay8910.h"
 #include "core/cpu.h"
 #include "core/machine.h"
@@ -64,10 +65,11 @@ void read_sna_pages(ByteReader& file, Snapshot& snapshot) {
     }
 }
 
+constexpr u32 SIZE_48K = 49'179, SIZE_128K = 131'103;
+
 /// A file for a larger machine than the one running is refused as a whole, so that the load does not report success
 /// with nothing loaded.
 Refusal read_sna(ByteReader& file, Snapshot& snapshot) {
-    constexpr u32 SIZE_48K = 49'179, SIZE_128K = 131'103;
     if (file.size() != SIZE_48K && file.size() != SIZE_128K) return "Invalid .SNA file size.";
     if (file.size() == SIZE_128K && !board.port_7ffd) return "Can't load 128K .SNA file into 48K Machine";
 
@@ -87,6 +89,10 @@ Refusal read_sna(ByteReader& file, Snapshot& snapshot) {
 }
 
 // ---- SP: one block of a 48K machine's memory.
+
+/// The header, of the signature, the block's length and address, the registers and the border, before the block. The
+/// block's 16-bit length counts 65,535 bytes at most, and nothing after it is read.
+constexpr u32 SP_HEADER = 38, SP_LONGEST = SP_HEADER + 0xFFFF;
 
 Refusal read_sp(ByteReader& file, Snapshot& snapshot) {
     // Either letter of the signature is taken as enough.
@@ -339,6 +345,13 @@ void log_registers() {
 }
 
 } // namespace
+
+// A Z80 file's length sets no limit of its own: a version 2 or 3 file's blocks for pages that the machine does not
+// have are passed over, and any number of them may come.
+u64 spectrum_longest_snapshot(const DeviceDescriptor&, std::string_view extension) {
+    if (equal_ignoring_case(extension, "sna")) return SIZE_128K;
+    return equal_ignoring_case(extension, "sp") ? SP_LONGEST : 0;
+}
 
 bool snapshot_load_spectrum(ImageSlot& image, std::span<const u8> file) {
     const auto read = image_has_extension(image, "sna")  ? read_sna

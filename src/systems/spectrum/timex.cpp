@@ -13,6 +13,7 @@ namespace {
 
 constexpr int CHUNKS = 8, HOME_ROM_CHUNKS = 2;
 constexpr u32 CHUNK_SIZE = 8_KiB;
+static_assert(TIMEX_LONGEST_DOCK == 1 + CHUNKS + CHUNKS * CHUNK_SIZE);
 constexpr u32 EXTENSION_ROM = PAGED_ROMS + 16_KiB;
 constexpr u8 EXTENSION_SELECT = 0x80; // in port 0xFF
 

@@ -210,6 +210,7 @@ void construct_sym1(MachineDescription& machine) {
 void device_config_sym1(DeviceConfigBlock& config) {
     config.add(cartslot_specify({.count = 2,
                                  .extensions = "60 80 c0",
+                                 .max_size = CBM_ROM_LONGEST_FILE,
                                  .init = device_init_cbm_rom,
                                  .load = device_load_cbm_rom,
                                  .unload = device_unload_cbm_rom}));

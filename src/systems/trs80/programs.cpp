@@ -112,6 +112,7 @@ DeviceDescriptor trs80_cassette_device() {
         .type = DEVICE_CASSETTE, .extensions = "cas", .load = device_load_trs80_cas, .unload = device_unload_trs80_cas};
 }
 
+/// Nor does a /CMD file's: its records may come any number of times, each counting only its own bytes.
 DeviceDescriptor trs80_quickload_device() {
     return snapquick_specify(DEVICE_QUICKLOAD, "cmd", quickload_load_trs80_cmd, FIRMWARE_START_TIME);
 }

@@ -3,6 +3,7 @@
 // size. The copy shows wherever the block is not expanded RAM.
 #include "base/byte_reader.h"
 #include "base/log.h"
+#include "base/text.h"
 #include "media/image.h"
 #include "systems/vic20/vic20.h"
 
@@ -38,6 +39,13 @@ u32 address_of(const std::string& extension) {
 }
 
 } // namespace
+
+u64 vc20_longest_cartridge(const DeviceDescriptor&, std::string_view extension) {
+    constexpr u32 MEMORY_SIZE = 0x10000, BLOCK_AT = 0xA000;
+    if (const u32 address = address_of(std::string(extension))) return MEMORY_SIZE - address;
+    if (equal_ignoring_case(extension, "rom") || equal_ignoring_case(extension, "bin")) return MEMORY_SIZE - BLOCK_AT;
+    return 2 + MEMORY_SIZE;
+}
 
 bool device_load_vc20_rom(ImageSlot& image, std::span<const u8> file) {
     if (!recognised(image, file)) return image_refuse(image, "not a VIC-20 cartridge");

@@ -69,8 +69,11 @@ bool quickload_load_cbm_vc20(ImageSlot& image, std::span<const u8> file) {
 constexpr double QUICKLOAD_DELAY = 2;
 
 void vc20_device_config(DeviceConfigBlock& config) {
-    config.add(cartslot_specify(
-        {.count = 2, .extensions = "a0 20 40 60 rom bin", .init = device_init_vc20_rom, .load = device_load_vc20_rom}));
+    config.add(cartslot_specify({.count = 2,
+                                 .extensions = "a0 20 40 60 rom bin",
+                                 .max_size_for = vc20_longest_cartridge,
+                                 .init = device_init_vc20_rom,
+                                 .load = device_load_vc20_rom}));
     config.add(cbm_drive_floppy_specify());
     config.add(cbm_quickload_specify(quickload_load_cbm_vc20, QUICKLOAD_DELAY));
     config.add(cbm_tape_specify());
@@ -78,8 +81,11 @@ void vc20_device_config(DeviceConfigBlock& config) {
 
 /// The drive's one floppy takes the place of the simulated drives'.
 void vc20v_device_config(DeviceConfigBlock& config) {
-    config.add(cartslot_specify(
-        {.count = 2, .extensions = "a0 20 40 60 rom bin", .init = device_init_vc20_rom, .load = device_load_vc20_rom}));
+    config.add(cartslot_specify({.count = 2,
+                                 .extensions = "a0 20 40 60 rom bin",
+                                 .max_size_for = vc20_longest_cartridge,
+                                 .init = device_init_vc20_rom,
+                                 .load = device_load_vc20_rom}));
     config.add(cbm_quickload_specify(quickload_load_cbm_vc20, QUICKLOAD_DELAY));
     config.add(cbm_tape_specify());
     config.add(vc1541_floppy_specify());

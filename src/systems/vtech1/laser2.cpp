@@ -26,7 +26,7 @@
 namespace vtech1 {
 namespace {
 
-constexpr std::size_t BANK = 0x4000, CARTRIDGE_AT = 0x30000, CARTRIDGE_SIZE = 0x10000;
+constexpr std::size_t BANK = 0x4000, CARTRIDGE_AT = 0x30000, CARTRIDGE_SIZE = LASER_CARTRIDGE_SIZE;
 constexpr int IO_BANK = 2, TAPE_STEP = 511;
 constexpr u8 SPEAKER = 0x01, GRAPHICS_MODE = 0x08;
 

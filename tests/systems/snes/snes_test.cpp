@@ -140,7 +140,9 @@ TEST_F(Snes, MapsBothLayoutsBehindAnyCopierHeader) {
     const Reads hirom = {{0x008000, 2}, {0xBF8000, 128}, {0xC10000, 3}, {0x400000, 129}, {0x006000, 0xFF}};
     const Bytes swc = {0, 0, 0, 0, 0, 0, 0, 0, 0xAA, 0xBB, 0x04};
     for (const bool high : {false, true}) {
-        const u32 size = high ? 6_MiB : 3_MiB;
+        // A HiROM that reaches past 4 MiB, 32 KiB short of the most that a cartridge file may hold, so that the
+        // byte put after it is still taken.
+        const u32 size = high ? 6_MiB - 32_KiB : 3_MiB;
         const Bytes by_size = {low_byte(size / 8_KiB), high_byte(size / 8_KiB)};
         for (Bytes header : {Bytes{}, swc, by_size, Bytes{0x55}}) {
             const bool told_apart = header == swc || header == by_size; // by the mark, or by the count of 8 KiB
