@@ -155,7 +155,8 @@ void write_received(Received kind, std::span<const u8> contents) {
     const char* system = Machine->driver->name;
     for (int& number = link.next_file[kind]; number <= 99'999'999; ++number) {
         const std::string name = strprintf("%08d.%s", number, RECEIVED_EXTENSIONS[kind]);
-        if (kalp_fopen(system, name, FT_SOFTWARE)) continue;
+        // Only whether it is there is asked: one in the system's archive is not inflated to learn that.
+        if (kalp_fopen(system, name, FT_SOFTWARE, FileMode::READ, 0)) continue;
         FilePtr file = kalp_fopen(system, name, FT_SOFTWARE, FileMode::WRITE);
         // The system may have no folder yet.
         if (!file && osd_create_directory(FT_SOFTWARE, 0, system))
