@@ -71,8 +71,9 @@ void register_state(const StateSection& section, Registers& cpu) {
     section.add("R", cpu.r).add("R2", cpu.r2).add("IFF1", cpu.iff1).add("IFF2", cpu.iff2);
     section.add("HALT", cpu.halt).add("IM", cpu.im).add("I", cpu.i).add("nmi_state", cpu.nmi_state);
     // Not among the documented items, which leave the shadow of EI out of the state: a slice may end between an EI
-    // and the instruction that it shields, and a state saved there would, when loaded, take the waiting interrupt
-    // before that instruction, where the chip takes it after. The two items keep the shadow and that interrupt.
+    // and the instruction that it shields, and a state saved there would, when loaded, run that instruction as any
+    // other and leave the interrupt that waits behind it unanswered until its line is asserted again or the next EI
+    // or RETN, where the chip takes it right after the instruction. The two items keep the shadow and that interrupt.
     section.add("after_ei", cpu.after_ei).add("delayed_interrupt", cpu.delayed_interrupt);
     section.add("irq_max", cpu.daisy.irq_max).add("int_state", cpu.daisy.int_state);
     section.add("request_irq", cpu.daisy.request_irq).add("service_irq", cpu.daisy.service_irq);
