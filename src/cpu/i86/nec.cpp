@@ -13,7 +13,7 @@ static_assert(int{NEC_IRQ_STATE} == I86_IRQ_STATE, "NEC only has other names for
 
 /// A word at offset FFFF, and so a pop at SP = FFFF, takes its high byte from offset 0 of its segment, as on the 8086,
 /// whose place the V20 and V30 take in its machines. The documented V series reads it at the linear address
-/// one above, beyond the end of the segment, as only the 80186 and later do.
+/// one above, beyond the end of the segment.
 template <Chip chip> constexpr Traits nec_traits = {.chip = chip, .words_wrap = true};
 
 constexpr const char* name_of(Chip chip) { return chip == Chip::v20 ? "V20" : chip == Chip::v30 ? "V30" : "V33"; }
