@@ -60,6 +60,10 @@ enum class FileMode {
 FilePtr kalp_fopen(std::string_view system, std::string_view file, FileType type, FileMode mode = FileMode::READ,
                    u64 limit = ~u32{0});
 
+/// Where the last kalp_fopen or kalp_fopen_rom found a member of an archive whose stored bytes end before the length
+/// that the archive gives it, and so opened nothing for it, that length; nothing where it found no such member.
+std::optional<u32> kalp_fshort_member();
+
 /// Opens a ROM. In an archive it is also found by the CRC of its expected hash, and is held to `limit` as above; one in
 /// a folder that is longer than `limit` is read only as far as that, and keeps its whole length as its size.
 FilePtr kalp_fopen_rom(std::string_view system, std::string_view file, std::string_view expected_hash,

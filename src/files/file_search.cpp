@@ -102,8 +102,16 @@ FilePtr in_memory(FileKind kind, std::vector<u8> data, unsigned hash_functions) 
     return handle;
 }
 
-/// A member that was too long to be read stands there empty, at its whole length.
+/// The length that the archive gives of the member that the open under way found cut short, for kalp_fshort_member.
+std::optional<u32> short_member;
+
+/// A member that was too long to be read stands there empty, at its whole length. One that is cut short opens nothing,
+/// and the search goes on; it is noted, for the reader to be told why where nothing else is found.
 FilePtr in_memory(ZippedMember member, unsigned hash_functions) {
+    if (member.cut_short) {
+        short_member = member.size;
+        return nullptr;
+    }
     FilePtr handle = in_memory(FILE_ZIPPED, std::move(member.data), hash_functions);
     handle->unread = member.size - handle->data.size();
     handle->unread_crc = member.crc;
@@ -217,8 +225,9 @@ FilePtr open_in_archive(const Search& search) {
     const std::string member = make_search_name("", search.file, TYPE_RULES[search.type].extension);
     const std::optional<u32> crc = hash_data_extract_crc(search.expected_hash);
     auto data = load_zipped_file(search.type, search.path_index, *archive, member, search.limit);
-    if (!data && crc) {
-        data = load_zipped_file(search.type, search.path_index, *archive, strprintf("%08x", *crc), search.limit);
+    if ((!data || data->cut_short) && crc) {
+        auto by_crc = load_zipped_file(search.type, search.path_index, *archive, strprintf("%08x", *crc), search.limit);
+        if (by_crc) data = std::move(by_crc);
     }
     if (!data) {
         return nullptr;
@@ -228,16 +237,19 @@ FilePtr open_in_archive(const Search& search) {
 }
 
 FilePtr generic_fopen(Search search) {
+    short_member.reset();
     const bool absolute = osd_is_absolute_path(search.file);
     if (absolute && !(search.flags & OPEN_ABSOLUTE)) {
         return nullptr;
     }
     const int path_count = absolute ? 1 : osd_get_path_count(search.type);
     for (; search.path_index < path_count; ++search.path_index) {
-        if (FilePtr handle = open_in_directory(search)) {
-            return handle;
+        FilePtr handle = open_in_directory(search);
+        if (!handle) {
+            handle = open_in_archive(search);
         }
-        if (FilePtr handle = open_in_archive(search)) {
+        if (handle) {
+            short_member.reset();
             return handle;
         }
     }
@@ -271,6 +283,8 @@ FilePtr kalp_fopen(std::string_view system, std::string_view file, FileType type
     }
     return generic_fopen({type, rules.names == Names::FILE ? "" : system, file, "", flags, limit});
 }
+
+std::optional<u32> kalp_fshort_member() { return short_member; }
 
 std::vector<std::string> kalp_search_places(std::string_view system, std::string_view file, FileType type) {
     if (osd_is_absolute_path(file)) return {std::string(file)};

@@ -8,7 +8,10 @@
 // window. A member whose length is more than 1,032 times its stored bytes, which no deflate stream can give, is refused
 // before it is inflated, and nothing is reserved for it; a member that could be as long as it says has its container
 // reserved first, so that where the host cannot give that much it is told of as one that memory cannot hold. One that
-// is longer than its reader takes is refused before anything is allocated for it, and left unread. The end record is
+// is longer than its reader takes is refused before anything is allocated for it, and left unread. A member whose
+// stored bytes end before the length that the directory gives, as in an archive that was not copied whole, is meant to
+// fail as a damaged one does, which leaves its reader to say only that nothing could be opened; here it is given as cut
+// short, so that its reader tells the user so, and the search goes on as for a damaged one. The end record is
 // meant to be looked for in ever larger tails up to the whole archive; here no further from the end than the longest
 // comment allows, as a record further back could not reach the end.
 //
@@ -139,16 +142,20 @@ bool read_directory(ZipFile& zip) {
     return true;
 }
 
+/// How a member's stream came to an end. One whose stored bytes end before its data fills the length that the
+/// directory gives is cut short, as an archive is that was not copied whole; any other failure is damage.
+enum class Inflated { WHOLE, CUT_SHORT, DAMAGED };
+
 /// Feeds the stream until it ends; `unread` counts the member's stored bytes that are still in the file. The CRC is
 /// taken of each piece of output while that is still in the cache.
-bool run_inflater(z_stream& stream, HostFile& file, u32& unread, u32& crc) {
+Inflated run_inflater(z_stream& stream, HostFile& file, u32& unread, u32& crc) {
     const std::size_t piece = std::min<u32>(unread, INFLATE_PIECE);
     const auto input = std::make_unique_for_overwrite<u8[]>(piece);
     for (int result = Z_OK; result != Z_STREAM_END;) {
         const std::size_t count = osd_fread(file, {input.get(), std::min<std::size_t>(piece, unread)});
         if (count == 0) {
             logerror("inflate error: compressed size too small\n");
-            return false;
+            return Inflated::CUT_SHORT;
         }
         unread -= count;
         stream.next_in = input.get();
@@ -159,32 +166,32 @@ bool run_inflater(z_stream& stream, HostFile& file, u32& unread, u32& crc) {
         if (result == Z_OK && stream.avail_in > 0) result = Z_BUF_ERROR; // more output than the directory says
         if (result != Z_OK && result != Z_STREAM_END) {
             logerror("inflate error: %d\n", result);
-            return false;
+            return Inflated::DAMAGED;
         }
     }
-    return true;
+    return Inflated::WHOLE;
 }
 
-bool inflate_member(HostFile& file, const ZipEntry& entry, std::vector<u8>& data, u32& crc) {
+Inflated inflate_member(HostFile& file, const ZipEntry& entry, std::vector<u8>& data, u32& crc) {
     u32 unread = entry.compressed_size;
     if (entry.uncompressed_size > std::min<u64>(unread, osd_fsize(file)) * BEST_DEFLATE_RATIO) {
         logerror("inflate error: compressed size too small\n");
-        return false;
+        return Inflated::CUT_SHORT;
     }
     z_stream stream{};
     if (const int result = inflateInit2(&stream, -MAX_WBITS); result != Z_OK) {
         logerror("inflateInit error: %d\n", result);
-        return false;
+        return Inflated::DAMAGED;
     }
     u8 nowhere = 0; // zlib wants an address even for no output
     data.resize(entry.uncompressed_size);
     stream.next_out = data.empty() ? &nowhere : data.data();
     stream.avail_out = entry.uncompressed_size;
-    const bool ended = run_inflater(stream, file, unread, crc);
+    const Inflated ended = run_inflater(stream, file, unread, crc);
     inflateEnd(&stream);
-    if (ended && (stream.avail_out > 0 || unread > 0)) {
+    if (ended == Inflated::WHOLE && (stream.avail_out > 0 || unread > 0)) {
         logerror("zip size mismatch. %i\n", unread);
-        return false;
+        return stream.avail_out > 0 ? Inflated::CUT_SHORT : Inflated::DAMAGED;
     }
     return ended;
 }
@@ -297,28 +304,47 @@ bool readcompresszip(ZipFile& zip, const ZipEntry& entry, std::vector<u8>& data)
     return false;
 }
 
-ZipError readuncompresszip(ZipFile& zip, const ZipEntry& entry, std::vector<u8>& data) {
+namespace {
+
+/// As readuncompresszip, and `cut_short` says whether the member's data ended before its length.
+ZipError read_member(ZipFile& zip, const ZipEntry& entry, std::vector<u8>& data, bool& cut_short) {
     const auto damaged = [&](const char* message) {
         errormsg(message, ADVICE_CORRUPT, zip);
         return ZipError::DAMAGED;
     };
     u32 crc = 0;
+    cut_short = false;
     if (entry.method == METHOD_STORED) {
         if (entry.compressed_size != entry.uncompressed_size)
             return damaged("Wrong uncompressed size in store compression");
-        if (!readcompresszip(zip, entry, data)) return ZipError::READ_FAILED;
+        if (!seekcompresszip(zip, entry)) return ZipError::READ_FAILED;
+        if (!read_block(*zip.file, entry.compressed_size, data)) {
+            cut_short = osd_ftell(*zip.file) + entry.compressed_size > osd_fsize(*zip.file);
+            errormsg("Reading compressed data", ADVICE_CORRUPT, zip);
+            return ZipError::READ_FAILED;
+        }
         crc = compute_crc32(data);
     } else if (const char* feature = unsupported_feature(zip, entry)) {
         errormsg(feature, ADVICE_UNSUPPORTED, zip);
         return ZipError::UNSUPPORTED;
     } else {
         if (!seekcompresszip(zip, entry)) return ZipError::READ_FAILED;
-        if (!inflate_member(*zip.file, entry, data, crc)) return damaged("Inflating compressed data");
+        if (const Inflated ended = inflate_member(*zip.file, entry, data, crc); ended != Inflated::WHOLE) {
+            cut_short = ended == Inflated::CUT_SHORT;
+            return damaged("Inflating compressed data");
+        }
     }
     // A member whose data disagrees with its CRC is said to be damaged but still given: a ROM's own checksum then
     // warns and lets the system run, as a damaged set does outside an archive.
     if (crc != entry.crc) errormsg("Wrong CRC", ADVICE_CORRUPT, zip);
     return ZipError::NONE;
+}
+
+} // namespace
+
+ZipError readuncompresszip(ZipFile& zip, const ZipEntry& entry, std::vector<u8>& data) {
+    bool cut_short = false;
+    return read_member(zip, entry, data, cut_short);
 }
 
 namespace {
@@ -360,7 +386,12 @@ std::optional<ZippedMember> load_zipped_file(FileType type, int path_index, std:
             return discard();
         }
     }
-    if (readuncompresszip(*zip, *entry, found.data) != ZipError::NONE) return discard();
+    if (read_member(*zip, *entry, found.data, found.cut_short) != ZipError::NONE) {
+        discard();
+        if (!found.cut_short) return std::nullopt;
+        found.data = {};
+        return found;
+    }
     suspendzip(*zip);
     return found;
 }

@@ -55,15 +55,17 @@ ZipError readuncompresszip(ZipFile& zip, const ZipEntry& entry, std::vector<u8>&
 // either case, as a whole or by its last component.
 
 /// A member as load_zipped_file gives it: `size` is its length as the directory gives it, and `data` its contents, or
-/// nothing where that length is more than the caller takes.
+/// nothing where that length is more than the caller takes or the member is cut short.
 struct ZippedMember {
     std::vector<u8> data;
     u32 size = 0;
-    u32 crc = 0; ///< as the directory gives it
+    u32 crc = 0;            ///< as the directory gives it
+    bool cut_short = false; ///< its stored bytes end before its data reaches `size`, and nothing of it is given
 };
 
 /// `member` may also be a CRC as eight lower-case digits. A member longer than `limit` is not read: its length alone is
-/// enough to refuse it, and an archive of a few megabytes may say that it holds gigabytes.
+/// enough to refuse it, and an archive of a few megabytes may say that it holds gigabytes. A member that is cut short
+/// is given as such, for its reader to say so, where any other that cannot be read is not found.
 std::optional<ZippedMember> load_zipped_file(FileType type, int path_index, std::string_view archive,
                                              std::string_view member, u64 limit = ~u32{0});
 

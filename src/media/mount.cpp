@@ -92,11 +92,21 @@ struct WholeFile {
     std::span<u8> bytes;
 };
 
-/// The file in the slot's memory, as much of it as could be read.
+/// Whether the file is held in memory as it was opened, as an archive's member is, with all of its bytes.
+bool held_whole(const FileHandle& file) { return file.kind != FILE_HOST && file.kind != FILE_BUFFER && !file.unread; }
+
+/// The file's bytes, as much of them as could be read: a file that is held whole as it is, where a copy would hold an
+/// archive's member twice, and any other read into the slot's memory.
 std::span<u8> read_whole(ImageSlot& image, FileHandle& file) {
+    if (held_whole(file)) return file.data;
     const std::span<u8> block = media::image_block(image, kalp_fsize(file));
     kalp_fseek(file, 0);
     return block.first(kalp_fread(file, block));
+}
+
+/// A bank that a loader left showing the bytes of a file that is held whole shows nothing once the file is closed.
+void forget_held_file(const ImageSlot& image) {
+    if (image.mount.file && held_whole(*image.mount.file)) memory_forget(image.mount.file->data);
 }
 
 /// Keeps the block among the slot's spares, which run from the largest to the smallest: the largest are kept.
@@ -117,14 +127,19 @@ void give_back_last_block(ImageSlot& image) {
 
 /// An archive stands for its first member. A file whose device is given its bytes is read whole here, once for both
 /// the look at its start and the device, where it is no longer than the device takes: `whole` is then what was read
-/// of it. A longer one is read only as far as an archive's first header reaches.
-bool image_fopen(ImageSlot& image, FileMode mode, WholeFile& whole) {
+/// of it. A longer one is read only as far as an archive's first header reaches. A member whose stored bytes end
+/// before its length opens nothing: `short_member` is then its name and the length that the archive gives it.
+bool image_fopen(ImageSlot& image, FileMode mode, WholeFile& whole,
+                 std::optional<std::pair<std::string, u32>>& short_member) {
     media::Mount& mount = image.mount;
     const bool creating = mode == WRITE || mode == READ_WRITE_CREATE;
     logerror("image_fopen: trying %s for system %s\n", mount.name.c_str(), run.driver->name);
     // A member, which is held in memory, that is longer than the device takes is not read: give_to_device refuses it.
     FilePtr file = kalp_fopen(run.driver->name, mount.name, FT_SOFTWARE, mode, longest_file(image, mount.name));
-    if (!file) return false;
+    if (!file) {
+        if (const auto length = kalp_fshort_member()) short_member.emplace(mount.name, *length);
+        return false;
+    }
 
     if (!creating) {
         std::optional<std::string> member;
@@ -138,11 +153,16 @@ bool image_fopen(ImageSlot& image, FileMode mode, WholeFile& whole) {
                 [&](std::size_t count) { return std::span<const u8>(start = kalp_fread_all(*file, count)); });
         }
         if (member) {
-            if (std::exchange(whole, {}).read) give_back_last_block(image);
+            // The archive's bytes go back, unless it is itself a member that is held whole.
+            if (std::exchange(whole, {}).read && !held_whole(*file)) give_back_last_block(image);
             const std::string name = mount.name + osd_path_separator() + *member;
             file = member->empty() ? nullptr
                                    : kalp_fopen(run.driver->name, name, FT_SOFTWARE, mode, longest_file(image, name));
-            if (!file) return false;
+            if (!file) {
+                if (const auto length = kalp_fshort_member(); length && !member->empty())
+                    short_member.emplace(name, *length);
+                return false;
+            }
             mount.name = name;
         }
         kalp_fseek(*file, 0);
@@ -174,6 +194,7 @@ bool open_image(ImageSlot& image, bool creating, WholeFile& whole) {
     // looked for only to say why the file was not opened.
     std::optional<PathInfo> found;
     const auto look = [&] { return found ? *found : *(found = find_on_disk(image.mount.name)); };
+    std::optional<std::pair<std::string, u32>> short_member;
     const bool exists =
         std::ranges::any_of(modes, [](FileMode mode) { return mode == WRITE || mode == READ_WRITE_CREATE; }) &&
         look() != PathInfo::MISSING;
@@ -183,7 +204,7 @@ bool open_image(ImageSlot& image, bool creating, WholeFile& whole) {
         // read tries could not open it: a file that is only locked or protected would lose what it holds.
         if (exists && mode == READ_WRITE_CREATE) mode = READ_WRITE;
         if (exists && mode == WRITE && open_mode != IMAGE_WRITE) continue;
-        if (image_fopen(image, mode, whole)) {
+        if (image_fopen(image, mode, whole, short_member)) {
             // The user is told why the guest will find the disk protected, where its device would have written it.
             if (mode == READ && mode != modes.front())
                 if (const std::string reason = kalp_fread_only_reason(*image.mount.file); !reason.empty())
@@ -192,6 +213,13 @@ bool open_image(ImageSlot& image, bool creating, WholeFile& whole) {
         }
         // What is no file is said to be so by the first try, and no other can open it.
         if (look() != PathInfo::FILE && look() != PathInfo::MISSING) break;
+    }
+    // A member that is cut short is found, and is told of as such, where the archive would only be a file that could
+    // not be opened.
+    if (short_member) {
+        image.mount.name = short_member->first;
+        return image_refuse(image, "the archive's member is shorter than the archive says (%u bytes)",
+                            short_member->second);
     }
     if (look() == PathInfo::LOOP) return image_refuse(image, "its symbolic links lead round in a loop");
     if (look() == PathInfo::TOO_LONG) return image_refuse(image, "its name is longer than the file system allows");
@@ -230,6 +258,7 @@ bool give_to_device(ImageSlot& image, const Creation& creation, const WholeFile&
 /// The slot forgets its image, and keeps the memory that went with it for the next: a bank that a loader left showing
 /// it, refused or not, shows nothing from now on.
 void empty_slot(ImageSlot& image) {
+    forget_held_file(image);
     for (std::vector<u8>& block : image.mount.memory) {
         memory_forget(block);
         keep_spare(image, std::move(block));
@@ -270,6 +299,7 @@ void unmount_image(ImageSlot& image, bool final) {
     if (!image.mount.loaded) return;
     image.mount.loaded = false;
     if (image.device->unload) image.device->unload(image);
+    forget_held_file(image);
     // A file that was written whole takes the place of the old one only now. One that was made for the image and
     // never took a byte of what was written to it is removed.
     if (image.mount.file && image.mount.created && image.mount.write_failed && kalp_fsize(*image.mount.file) == 0)

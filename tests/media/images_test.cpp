@@ -17,6 +17,7 @@
 #include "support/disk_image.h"
 #include "support/media_bench.h"
 #include "support/run_program.h"
+#include "support/zip_directory.h"
 
 #include <gmock/gmock.h>
 #include <zlib.h>
@@ -486,6 +487,64 @@ TEST(Cartridges, AnImagesMemoryGoesWithIt) {
     EXPECT_NE(bench.machine.peek(0x8000), 0x5A) << "the bank shows the cartridge that was taken out";
     EXPECT_FALSE(bench.mount(cartridge_slot(), "bad.bin", as_bytes("bad cartridge")));
     EXPECT_NE(bench.machine.peek(0x8000), 'b') << "the bank shows a cartridge that was refused";
+}
+
+/// The heap in use as the last cartridge was given to the loader below, and the cartridge's length.
+std::size_t heap_at_load = 0, length_at_load = 0;
+
+bool measure_heap(ImageSlot&, std::span<const u8> file) {
+    heap_at_load = heap_in_use();
+    length_at_load = file.size();
+    return true;
+}
+
+void measuring_console(DeviceConfigBlock& config) {
+    config.add(cartslot_specify({.extensions = "bin", .load = measure_heap}));
+}
+
+// An archive's member is inflated once, and its device is given the bytes that it was inflated to, not a copy of them:
+// named by its archive, which stands for its first member, or through the archive.
+TEST(Cartridges, AnArchivedFileIsHeldOnce) {
+    constexpr std::size_t LENGTH = 64_MiB;
+    for (const char* name : {"./big.zip", "./big.zip/big.bin"}) {
+        SCOPED_TRACE(name);
+        MediaBench bench(measuring_console);
+        write_file("big.bin", Bytes(LENGTH, 0x5A));
+        ASSERT_EQ(shell("zip -q -X big.zip big.bin").exit_code, 0);
+        std::filesystem::remove("big.bin");
+        const std::size_t before = heap_in_use();
+        ASSERT_TRUE(image_load(cartridge_slot(), name)) << bench.messages();
+        EXPECT_EQ(length_at_load, LENGTH);
+        EXPECT_LT(heap_at_load - before, LENGTH + 4_MiB) << "the member is held twice";
+    }
+}
+
+// A member whose stored bytes end before the length that its archive gives it is told of as such, by its name, where
+// the archive would be a file that could not be opened: one that is a byte short, and one that claims a gigabyte. One
+// whose bytes go on beyond that length is damaged, and is not said to be short.
+TEST(Cartridges, AnArchivedFileThatIsCutShortIsToldOfAsSuch) {
+    MediaBench bench(computer);
+    write_file("game.bin", std::string(1000, 'x'));
+    ASSERT_EQ(shell("zip -q -X game.zip game.bin").exit_code, 0);
+    const struct {
+        u32 declared;
+        bool short_told;
+    } cases[] = {{1001, true}, {0x3FFF'FFFF, true}, {999, false}};
+    for (const auto& [declared, short_told] : cases) {
+        declare_member_size("game.zip", declared);
+        for (const char* name : {"./game.zip", "./game.zip/game.bin"}) {
+            SCOPED_TRACE(strprintf("%s of %u bytes", name, declared));
+            EXPECT_FALSE(image_load(cartridge_slot(), name));
+            const std::string told = bench.messages();
+            const std::string cut_short = strprintf(
+                "./game.zip/game.bin: the archive's member is shorter than the archive says (%u bytes)", declared);
+            if (short_told)
+                EXPECT_THAT(told, HasSubstr(cut_short));
+            else
+                EXPECT_THAT(told, testing::Not(HasSubstr("shorter")));
+            EXPECT_FALSE(image_exists(cartridge_slot()));
+        }
+    }
 }
 
 /// What the loader below was given and found in the memory that it asked for, before it wrote over all of it.
