@@ -533,6 +533,28 @@ TEST_F(Saves, AnArchivedFileLongerThanTheDeviceTakesIsRefusedUnread) {
     }
 }
 
+// A cartridge in an archive that is longer than its console's formats allow is refused by the length that the
+// archive's directory gives, and its member is not inflated: only the archive is read, once, as any file that may be a
+// cartridge.
+TEST_F(Saves, AnArchivedCartridgeLongerThanItsFormatsAllowIsRefusedUnread) {
+    write_file("game.bin", std::vector<u8>(64_MiB));
+    ASSERT_EQ(shell("zip -q -X game.zip game.bin").exit_code, 0);
+    const struct {
+        const char* system;
+        u64 longest;
+    } cases[] = {{"nes", 6'267'408}, {"sms", 4'194'816}, {"gamegear", 4'194'816}};
+    for (const auto& [system, longest] : cases) {
+        SCOPED_TRACE(system);
+        const std::string calls = traced_run(strprintf("%s -cart ./game.zip", system), EXIT_FAILURE);
+        EXPECT_LT(bytes_read_from(calls, "game.zip"), read_file("game.zip").size() + 4_KiB) << calls;
+        const RunResult run =
+            run_program({.arguments = {system, "-cart", "./game.zip", "-skip_disclaimer"}, .capture_output = true});
+        EXPECT_THAT(run.errors, HasSubstr(strprintf("./game.zip/game.bin: the file is too large (67108864 bytes, where "
+                                                    "this device takes at most %llu)",
+                                                    static_cast<unsigned long long>(longest))));
+    }
+}
+
 /// A file of `length` bytes that begins with `start`, and is zeros after it.
 std::vector<u8> file_of(std::size_t length, std::string_view start = {}) {
     std::vector<u8> file(length);
@@ -624,6 +646,10 @@ TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
         {"vic20", "-cart", "game.bin", file_of(0x6000)}, // at 0xA000, being of other than 16 KB
         {"cpc6128p", "-dump", "game.sna", file_of(0x100 + 128_KiB, "MV - SNA"), {"-cart", "./cart.cpr"}},
         {"snes", "-cart", "game.smc", file_of(512 + 6_MiB)}, // a HiROM's banks after a copier's header
+        // A trainer and 255 chunks of the program and of the pictures, as many as the header can count.
+        {"nes", "-cart", "game.nes", file_of(16 + 512 + 255 * 24_KiB, std::string_view("NES\x1A\xFF\xFF\x04", 7))},
+        {"sms", "-cart", "game.sms", file_of(512 + 4_MiB)}, // a copier's header and 256 pages
+        {"gamegear", "-cart", "game.gg", file_of(512 + 4_MiB)},
     };
     write_file("cart.cpr", file_of(16));
     for (const auto& [system, device, name, longest, more] : cases) {

@@ -53,6 +53,9 @@ void construct_genesis(MachineDescription& machine) {
     machine_add_sound(machine, nullptr, tone_generator);
 }
 
+// A cartridge file's length sets it no limit but the general one. The loader reads no more than a copier's header and
+// the 4 MB that the 68000 reaches, but a longer cartridge, one that paged the rest in through a register of its own,
+// still starts with those, and the software database knows it by the checksum of the whole file.
 void sysconfig_genesis(DeviceConfigBlock& config) {
     config.add(cartslot_specify({
         .extensions = "smd bin md",

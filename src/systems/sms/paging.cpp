@@ -25,6 +25,8 @@ constexpr u8 NO_SLOT = EXPANSION_DISABLED | CARTRIDGE_DISABLED | CARD_DISABLED;
 constexpr u32 COPIER_HEADER_SIZE = 512;
 constexpr Offset SIGNATURE = 0x7FF0;
 
+static_assert(LONGEST_CARTRIDGE_FILE == COPIER_HEADER_SIZE + MAX_PAGES * PAGE_BYTES);
+
 struct Paging {
     bool switched_on = false;
     u8 memory_control = 0;
