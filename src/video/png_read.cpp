@@ -242,6 +242,64 @@ std::optional<std::array<int, 4>> parse_screen_location(const std::string& text)
     return location;
 }
 
+/// The signature and an IHDR chunk.
+constexpr std::size_t HEADER_BYTES = 8 + 12 + 13;
+/// What a file may hold besides its image data: the header, palette and texts, and the framing of the IDAT chunks.
+constexpr u64 OTHER_CHUNKS = 16_MiB;
+
+/// The longest that a file of an image within `limit` is taken to be, from the header at its start: its rows twice
+/// over, as no writer packs them into much more than their own bytes (a stored block adds 5 to 65,535), and the other
+/// chunks. A file is meant to be read whole before its header is looked at, so that one padded to a gigabyte behind a
+/// small image, or whose texts run to as much, would be held whole; here only what its image allows is read. Where the
+/// image is beyond the limit, nothing: the header alone is read, for the refusal. Where the file does not begin with a
+/// header that can be weighed, the largest image that the limit admits sets the length.
+std::optional<u64> longest_file(std::span<const u8> start, const PngLimit& limit) {
+    ByteReader file(start);
+    PngInfo header;
+    const bool has_header = file.text(SIGNATURE.size()) == SIGNATURE && file.be32() == 13 && file.text(4) == "IHDR";
+    header.width = file.be32();
+    header.height = file.be32();
+    header.bit_depth = file.byte();
+    header.color_type = file.byte();
+    u64 rows = 0;
+    if (has_header && file.ok() && !limit.admits(header.width, header.height)) return std::nullopt;
+    if (const int pixel_bits = bits_per_pixel(header); has_header && file.ok() && pixel_bits != 0) {
+        const u64 row_bytes = (u64{header.width} * pixel_bits + 7) / 8 + 1;
+        rows = header.height > PNG_LONGEST_FILE / row_bytes ? PNG_LONGEST_FILE : row_bytes * header.height;
+    } else {
+        const u64 pixels = std::min({limit.pixels, u64{limit.width} * limit.height, PNG_LONGEST_FILE});
+        rows = pixels * 8 + std::min<u64>(limit.height, pixels);
+    }
+    return std::min(PNG_LONGEST_FILE, HEADER_BYTES + 2 * rows + OTHER_CHUNKS);
+}
+
+/// The file from its start to the end of its IEND chunk, found by the chunks' lengths as they come, or its first
+/// `longest` bytes, or as far as it was read when a chunk would end beyond them: it is read in pieces that double in
+/// length, so that little of what lies after IEND is read.
+std::vector<u8> read_to_end(FileHandle& file, u64 longest) {
+    std::vector<u8> bytes;
+    u64 next_chunk = SIGNATURE.size();
+    kalp_fseek(file, 0);
+    for (u64 piece = 64_KiB;; piece *= 2) {
+        const std::size_t had = bytes.size(), wanted = std::min(piece, longest);
+        bytes.resize(wanted);
+        bytes.resize(had + kalp_fread(file, std::span(bytes).subspan(had)));
+        while (next_chunk + 8 <= bytes.size()) {
+            ByteReader head(slice(bytes, next_chunk, 8));
+            const u32 length = head.be32();
+            if (head.text(4) == "IEND") return bytes;
+            next_chunk += 12 + u64{length};
+        }
+        if (bytes.size() < wanted) return bytes;
+        if (wanted == longest || next_chunk > longest) {
+            if (kalp_fsize(file) > longest)
+                logerror("PNG file runs on past the %llu bytes that its image may take\n",
+                         static_cast<unsigned long long>(longest));
+            return bytes;
+        }
+    }
+}
+
 } // namespace
 
 bool png_read(std::span<const u8> bytes, PngInfo& info, const PngLimit& limit) {
@@ -271,7 +329,11 @@ bool png_read(std::span<const u8> bytes, PngInfo& info, const PngLimit& limit) {
 }
 
 bool png_read_file(FileHandle& file, PngInfo& info, const PngLimit& limit) {
-    return png_read(kalp_fread_all(file, PNG_LONGEST_FILE), info, limit);
+    std::vector<u8> header(HEADER_BYTES);
+    kalp_fseek(file, 0);
+    header.resize(kalp_fread(file, header));
+    const std::optional<u64> longest = longest_file(header, limit);
+    return png_read(longest ? read_to_end(file, *longest) : header, info, limit);
 }
 
 bool png_read_info(FileHandle& file, PngInfo& info) {
@@ -291,7 +353,7 @@ bool png_read_info(FileHandle& file, PngInfo& info) {
         }
         return true;
     };
-    return read_chunks(kalp_fread_all(file, PNG_LONGEST_FILE), take) && found;
+    return read_chunks(read_to_end(file, PNG_LONGEST_FILE), take) && found;
 }
 
 void png_expand_buffer_8bit(PngInfo& info) {

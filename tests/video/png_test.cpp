@@ -1,6 +1,7 @@
 // The PNG reader, and snapshots as outside tools see them.
 #include "core/message.h"
 #include "files/file.h"
+#include "support/bytes_read.h"
 #include "support/file_size_limit.h"
 #include "support/log_capture.h"
 #include "support/png_file.h"
@@ -13,6 +14,8 @@
 #include "video/snapshot.h"
 
 #include <gmock/gmock.h>
+
+#include <filesystem>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -99,6 +102,60 @@ TEST(PngReader, RefusesAnImageBeyondItsCallersLimitFromItsHeader) {
         EXPECT_EQ(log.text().find("IDAT") != std::string::npos, admitted) << width << " x " << height;
         EXPECT_EQ(std::pair(info.width, info.height), std::pair(width, height));
         EXPECT_EQ(info.bit_depth, admitted ? 8 : 0);
+    }
+}
+
+// A file is read no further than its IEND chunk, and than the longest that a file of the image in its header may be,
+// which its caller's limit bounds: a small image padded to a gigabyte is read in its first kilobytes, one whose text
+// says that it runs on for a gigabyte is refused at that, one of texts that do run on past that length is refused
+// after some megabytes, and one beyond the limit is refused from its header alone.
+TEST(PngReader, ReadsAFileNoFurtherThanItsImageAllows) {
+    const ScratchFolder folder;
+    constexpr PngLimit LIMIT = {.width = 4096, .height = 4096, .pixels = 4096 * 4096};
+    const std::vector<u8> small = rgba_png(64, 64, {0xFF00FF00});
+    const std::vector<u8> end_chunk(small.end() - 12, small.end());
+    std::vector<u8> long_text(small.begin(), small.end() - 12);
+    const auto text_head = [](u32 length) { return ByteWriter().be32(length).text("tEXt").data; };
+    std::ranges::copy(text_head(0x4000'0000), std::back_inserter(long_text));
+    // IHDR's chunk after another, which the reader takes all the same.
+    std::vector<u8> text_first(small.begin(), small.begin() + 8);
+    const std::vector<u8> text = PngFile{.chunks = {{"tEXt", {'a', 0, 'b'}}}}.bytes();
+    text_first.insert(text_first.end(), text.begin() + 33, text.begin() + 33 + 15);
+    text_first.insert(text_first.end(), small.begin() + 8, small.end());
+    std::vector<u8> many_texts(small.begin(), small.end() - 12);
+    for (int count = 0; count < 20; ++count) {
+        std::ranges::copy(text_head(1_MiB), std::back_inserter(many_texts));
+        many_texts.resize(many_texts.size() + 1_MiB + 4);
+    }
+    const struct {
+        const char* name;
+        std::vector<u8> start;
+        bool read;
+        u64 most_read;
+        u32 width; ///< that the record is left with
+        bool told; ///< that it runs on past the length
+    } cases[] = {
+        {"padded.png", small, true, 1_MiB, 64, false},
+        {"text_first.png", text_first, true, 1_MiB, 64, false},
+        {"long_text.png", long_text, false, 1_MiB, 0, true},
+        {"many_texts.png", many_texts, false, 17_MiB, 0, true},
+        {"wide.png", PngFile{.width = 4097, .rows = std::vector<u8>(4098)}.bytes(), false, 1_MiB, 4097, false},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.name);
+        const std::string path = std::string("./") + test.name;
+        write_file(path, test.start);
+        std::filesystem::resize_file(path, 1024_MiB); // sparse: it takes no room
+        const FilePtr file = kalp_fopen("", path, FT_SOFTWARE);
+        ASSERT_TRUE(file);
+        PngInfo info;
+        const LogCapture log;
+        const u64 before = bytes_read();
+        EXPECT_EQ(png_read_file(*file, info, LIMIT), test.read) << log.text();
+        EXPECT_LT(bytes_read() - before, test.most_read);
+        EXPECT_EQ(info.width, test.width);
+        EXPECT_EQ(info.image.size(), test.read ? 64u * 64 * 4 : 0u);
+        EXPECT_EQ(log.text().find("runs on past the") != std::string::npos, test.told) << log.text();
     }
 }
 
