@@ -577,8 +577,12 @@ void add_link_device(DeviceConfigBlock& config, const char* extensions) {
 void ti85_link_reset() {
     // A file mounted before the machine first starts has not begun to travel, and waits for the calculator. The
     // calculator's host would end every transfer at a reset, and the start's reset comes after the command line's
-    // files are mounted: a -serial file would then never be sent, and would have to be mounted again by hand.
-    const bool waiting = link.state == 1 && link.sent_bits == 0 && !link.transfer.variables.empty();
+    // files are mounted: a -serial file would then never be sent, and would have to be mounted again by hand. A file
+    // whose first variable has gone ends at a reset as the host ends it, though its next one waits in the same state:
+    // begun again from the first, it would give the calculator what it already has. A backup's parts are held as its
+    // variables, so a backup waits in the same way.
+    const bool waiting =
+        link.state == 1 && link.variable == 0 && link.sent_bits == 0 && !link.transfer.variables.empty();
     reset_receiver();
     link.sent_bits = 0;
     release_buffers();

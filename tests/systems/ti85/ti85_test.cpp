@@ -566,17 +566,24 @@ TEST(Ti85, ABackupCutShortLetsTheNextOneStartFromItsFirstPart) {
     }
 }
 
-TEST(Ti85, TheOtherCalculatorSkipsAVariableAndTheNextOneFollows) {
-    if (read_guest("ti85_firmware").empty()) GTEST_SKIP() << skip_reason();
-    const ScratchFolder folder;
-    install(MODELS[1]);
-    // Two variables: "AB" and "X" of one byte.
+namespace {
+
+/// Two variables: "AB" and "X" of one byte.
+std::vector<u8> two_variable_file() {
     std::vector<u8> file = variable_file("**TI85**");
     file.resize(file.size() - 2);
     file.insert(file.end(), {5, 0, 1, 0, 0x01, 1, 'X', 1, 0, 0x42});
     file[53] = u8(file.size() - 55);
-    file = with_checksum(file, 55);
-    write_file("two.85l", file);
+    return with_checksum(file, 55);
+}
+
+} // namespace
+
+TEST(Ti85, TheOtherCalculatorSkipsAVariableAndTheNextOneFollows) {
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP() << skip_reason();
+    const ScratchFolder folder;
+    install(MODELS[1]);
+    write_file("two.85l", two_variable_file());
     std::vector<std::vector<u8>> received;
     bool gave_up = false;
     run_program({.arguments = {"ti85", "-serial", "./two.85l"}, .frames = 62, .on_frame = [&](int frame) {
@@ -601,6 +608,40 @@ TEST(Ti85, TheOtherCalculatorSkipsAVariableAndTheNextOneFollows) {
     EXPECT_THAT(received,
                 ElementsAre(ElementsAre(0x05, 0x56, 0, 0), packet(0x05, 0x06, {1, 0, 0x01, 1, 'X'}),
                             ElementsAre(0x05, 0x56, 0, 0), packet(0x05, 0x15, {0x42}), ElementsAre(0x05, 0x92, 0, 0)));
+}
+
+/// A file on the command line waits over the start's reset; one whose first variable has gone is ended by a reset,
+/// and its second is not offered afterwards, nor the whole file again.
+TEST(Ti85, AResetAfterTheFirstVariableHasGoneEndsTheTransfer) {
+    if (read_guest("ti85_firmware").empty()) GTEST_SKIP() << skip_reason();
+    const ScratchFolder folder;
+    install(MODELS[1]);
+    write_file("two.85l", two_variable_file());
+    std::vector<u8> first_data, after_reset;
+    bool gave_up_before = true, gave_up_after = false;
+    run_program({.arguments = {"ti85", "-serial", "./two.85l"}, .frames = 66, .on_frame = [&](int frame) {
+                     const CpuScope scope(0);
+                     OtherCalculator other;
+                     if (frame == 60) { // takes the first variable, and no more
+                         other.receive_packet();
+                         other.send({0x85, 0x56, 0, 0});
+                         other.send({0x85, 0x09, 0, 0});
+                         other.receive(4);
+                         first_data = other.receive_packet();
+                         other.send({0x85, 0x56, 0, 0});
+                         gave_up_before = other.gave_up;
+                         machine_reset();
+                     }
+                     if (frame == 63) {
+                         after_reset = other.receive(4);
+                         gave_up_after = other.gave_up;
+                     }
+                 }});
+    EXPECT_FALSE(gave_up_before);
+    std::vector<u8> data = {0x05, 0x15, u8(DATA.size()), 0};
+    data.insert(data.end(), DATA.begin(), DATA.end());
+    EXPECT_EQ(first_data, with_checksum(data, 4));
+    EXPECT_TRUE(gave_up_after) << "the host offered " << testing::PrintToString(after_reset);
 }
 
 TEST(Ti85, AScreenDumpAskedForByTheHostBecomesAPictureFile) {
