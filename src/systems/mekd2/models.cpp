@@ -126,8 +126,10 @@ bool device_load_mekd2_cart(ImageSlot& image, std::span<const u8> file) {
     u16 address = reader.le16();
     const u16 count = reader.le16();
     reader.skip(1);
-    // A file that ends within the header gives no whole address or count: the board's loader would go on with what it
-    // had read of them, and store bytes at an address that the file never gave.
+    // A file that ends within the header is refused. One that stops before the count's end gives no whole address or
+    // count, and the board's loader would go on with what it had read of them, storing bytes at an address that the
+    // file never gave; one that lacks only the byte after the count, which nothing reads, is as damaged and is refused
+    // all the same, where the loader would take it and find no bytes to store.
     if (!reader.ok()) return image_refuse(image, "the image's header is cut short");
     // The loader takes the bytes that the header counts and leaves any after them. One that holds fewer is cut short:
     // the board's loader would store what there is and start half a program, so nothing of it is loaded.
