@@ -129,8 +129,8 @@ void a7800_cart_w(Offset offset, u8 data) {
             logerror("Undefined write A: %x", address);
     } else if (type & BANK_SWITCHED) {
         // A bank beyond the data shows the bank it mirrors, as a cartridge of fewer banks has no lines for the bits
-        // above them. The console's own loader would show the part of its region past the data there, which holds no
-        // part of the cartridge, and the game would run on into bytes of nothing.
+        // above them. The console's own bank switch would show the part of its region past the data there, which
+        // holds no part of the cartridge, and the game would run on into bytes of nothing.
         const u32 bank = (data & (state.cart_size == 64_KiB ? 3 : 7)) % state.bank_count;
         show_bank(CART_8000, BANKS + bank * BANK_SIZE, 8_KiB);
         show_bank(CART_A000, BANKS + bank * BANK_SIZE + 8_KiB, 8_KiB);
