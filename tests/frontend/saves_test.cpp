@@ -644,6 +644,8 @@ TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
         {"vic20", "-cart", "game.20", file_of(0xE000)}, // from 0x2000 to the end of memory
         {"vic20", "-cart", "game.a0", file_of(0x6000)},
         {"vic20", "-cart", "game.bin", file_of(0x6000)}, // at 0xA000, being of other than 16 KB
+        {"vic20", "-cart", "game.30",
+         file_of(0x6000, std::string_view("\0\0\0\0\x41\x30\x20\xC3\xC2\xCD", 10))}, // marked, at 0xA000
         {"cpc6128p", "-dump", "game.sna", file_of(0x100 + 128_KiB, "MV - SNA"), {"-cart", "./cart.cpr"}},
         {"snes", "-cart", "game.smc", file_of(512 + 6_MiB)}, // a HiROM's banks after a copier's header
         // A trainer and 255 chunks of the program and of the pictures, as many as the header can count.
@@ -671,6 +673,27 @@ TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
                     HasSubstr(strprintf("./%s: the file is too large (%zu bytes, where this device takes "
                                         "at most %zu)",
                                         name, longer.size(), longest.size())));
+    }
+}
+
+// A VIC-20 cartridge that is a program file, which reaches the slot as an archive's member, may load from 0x0001 to
+// the top of memory: a load address of 0 is no address, and the file's length then chooses one.
+TEST_F(Saves, AVic20CartridgeProgramTakesTheMemoryFromItsLowestAddress) {
+    install_firmware("vic20");
+    for (const std::size_t length : {std::size_t{2 + 0xFFFF}, std::size_t{2 + 0x10000}}) {
+        SCOPED_TRACE(length);
+        write_file("game.prg", file_of(length, std::string_view("\x01\x00", 2)));
+        std::filesystem::remove("game.zip");
+        ASSERT_EQ(shell("zip -q -X game.zip game.prg").exit_code, 0);
+        const RunResult run = run_program(
+            {.arguments = {"vic20", "-cart", "./game.zip", "-skip_disclaimer"}, .frames = 2, .capture_output = true});
+        if (length == 2 + 0xFFFF) {
+            EXPECT_EQ(run.exit_code, 0) << run.errors;
+        } else {
+            EXPECT_NE(run.exit_code, 0);
+            EXPECT_THAT(run.errors, HasSubstr("./game.zip/game.prg: the file is too large (65538 bytes, where this "
+                                              "device takes at most 65537)"));
+        }
     }
 }
 

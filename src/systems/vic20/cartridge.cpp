@@ -43,8 +43,9 @@ u32 address_of(const std::string& extension) {
 u64 vc20_longest_cartridge(const DeviceDescriptor&, std::string_view extension) {
     constexpr u32 MEMORY_SIZE = 0x10000, BLOCK_AT = 0xA000;
     if (const u32 address = address_of(std::string(extension))) return MEMORY_SIZE - address;
-    if (equal_ignoring_case(extension, "rom") || equal_ignoring_case(extension, "bin")) return MEMORY_SIZE - BLOCK_AT;
-    return 2 + MEMORY_SIZE;
+    // A program file's load address of 0 is no address: the size chooses one, as for any other name.
+    if (equal_ignoring_case(extension, "prg")) return 2 + MEMORY_SIZE - 1;
+    return MEMORY_SIZE - BLOCK_AT;
 }
 
 bool device_load_vc20_rom(ImageSlot& image, std::span<const u8> file) {

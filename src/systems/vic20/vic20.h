@@ -74,9 +74,9 @@ std::array<std::string, 3> vic20_status_lines();
 // The cartridge slot.
 void device_init_vc20_rom(ImageSlot& image);
 bool device_load_vc20_rom(ImageSlot& image, std::span<const u8> file);
-/// The longest cartridge file of the extension: all the memory from the address that it names, or from 0xA000 for a
-/// "rom" or "bin" of other than 16 KB; a program file's load address of 0 and the whole memory after it for any
-/// other. A file that does not fit from its address is refused.
+/// The longest cartridge file of the extension: all the memory from the address that it names; a program file's load
+/// address and the memory from 0x0001, the lowest that it may name; for any other, the memory from 0xA000, where a
+/// file of other than 16 KB goes. A file that does not fit from its address is refused.
 u64 vc20_longest_cartridge(const DeviceDescriptor& device, std::string_view extension);
 
 // ---- The VIC 6560 (NTSC) and 6561 (PAL).
