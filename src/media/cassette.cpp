@@ -117,17 +117,24 @@ bool open_tape(ImageSlot& image, Deck& deck, FileHandle& file) {
     const u64 size = kalp_fsize(file);
     const u64 longest = longest_tape(formats, extension, may_be_recording(file));
     if (longest == 0) return refuse_kind();
-    if (size > longest)
+    const auto refuse_length = [&](u64 limit) {
         return image_refuse(image, "the file is too large (%llu bytes, where this device takes at most %llu)",
-                            static_cast<unsigned long long>(size), static_cast<unsigned long long>(longest));
+                            static_cast<unsigned long long>(size), static_cast<unsigned long long>(limit));
+    };
+    if (size > longest) return refuse_length(longest);
 
     const std::vector<u8> contents = kalp_fread_all(file, longest);
     if (contents.size() != size) return image_refuse(image, "the file could not be read");
-    deck.format = cassette_identify(contents, extension, formats);
+    // A file that begins as a RIFF file but is longer than the formats of bytes take is offered to the WAV format
+    // alone: the others would make a tape of all of it only to find that it is too long.
+    const u64 longest_bytes = longest_tape(formats, extension, false);
+    const std::array<const CassetteFormat*, 1> recording_only = {&wavfile_format};
+    deck.format = cassette_identify(contents, extension, size > longest_bytes ? recording_only : formats);
     if (!deck.format) {
         // A file that is a WAV file, but one of a kind that the tapes do not read, is told why.
         if (const std::string why = wav_refusal(contents); !why.empty())
             return image_refuse(image, "the WAV file cannot be played: %s", why.c_str());
+        if (size > longest_bytes && longest_bytes != 0) return refuse_length(longest_bytes);
         return refuse_kind();
     }
     deck.tape = cassette_open(contents, *deck.format);

@@ -827,6 +827,44 @@ TEST_F(Saves, ATapeThatNoFormatCouldTakeIsRefusedByItsNameUnread) {
     EXPECT_EQ(taken.exit_code, 0) << taken.errors;
 }
 
+// A file that begins as a RIFF file, and so is read whole as a recording may be, but is none that can be played, is
+// still made into a tape by the formats of bytes up to their longest, and one longer than that is refused by its
+// length, or with what is wrong with it as a WAV file, where those formats made a tape of all of it and then found it
+// too long.
+TEST_F(Saves, ATapeThatBeginsAsARecordingButIsNoneIsHeldToTheFormatsOfBytes) {
+    const std::string no_length("RIFF\xFF\xFF\xFF\xFFWAVE", 12); // as a recording written as a stream leaves it
+    const struct {
+        const char* system;
+        std::size_t taken; ///< a length that makes a tape
+        std::size_t longest;
+        std::string start;
+        std::string refusal; ///< of a file a byte longer than the longest
+    } cases[] = {
+        // The Lviv gives every byte the same samples; on the MZ-700 the 1 bits of the start take a few bytes' more.
+        {"lviv", 100'985, 100'985, "RIFF",
+         "the file is too large (100986 bytes, where this device takes at most 100985)"},
+        {"mz700", 1'675'632 - 64, 1'675'632, "RIFF",
+         "the file is too large (1675633 bytes, where this device takes at most 1675632)"},
+        {"mz700", 1'675'632 - 64, 1'675'632, no_length,
+         "the WAV file cannot be played: its header gives no length (0xffffffff), as a recording written as a stream "
+         "does"},
+    };
+    for (const auto& [system, taken, longest, start, refusal] : cases) {
+        SCOPED_TRACE(system);
+        install_firmware(system);
+        const auto mount = [&, system = system, &start = start](std::size_t length) {
+            write_file("tape", file_of(length, start));
+            return run_program(
+                {.arguments = {system, "-cass", "./tape", "-skip_disclaimer"}, .frames = 2, .capture_output = true});
+        };
+        const RunResult made = mount(taken);
+        EXPECT_EQ(made.exit_code, 0) << made.errors;
+        const RunResult refused = mount(longest + 1);
+        EXPECT_NE(refused.exit_code, 0);
+        EXPECT_THAT(refused.errors, HasSubstr("./tape: " + refusal));
+    }
+}
+
 // A battery file of another length than the memory is told of, and kept beside the new one. A copy that is there
 // already is never replaced, as it may be the user's own: the next takes a number of its own.
 TEST_F(Saves, ABatteryFileOfAnotherLengthIsKeptBesideTheNewOne) {
