@@ -305,12 +305,17 @@ bool load(ImageSlot& image, std::span<const u8> file) {
 
 /// The name alone decides whether the deck takes a file, and one of another name is refused before any of it is read,
 /// where the deck would be handed every file whole. A program is read up to the longest, and a recording, whose
-/// samples are all read, up to what any file may be: the mount refuses a longer one of either by its length.
+/// samples are all read, up to what any file may be: the mount refuses a longer one of either by its length. A
+/// recording that does not begin as a RIFF file is handed only its start, which the WAV reader refuses as it would the
+/// whole file.
 bool load_file(ImageSlot& image, FileHandle& file) {
     if (!image_has_extension(image, "wav prg"))
         return image_refuse(image, "A tape must be a \"wav\" recording or a \"prg\" program");
-    const std::vector<u8> contents =
-        kalp_fread_all(file, image_has_extension(image, "prg") ? LONGEST_PROGRAM : LONGEST_RECORDING);
+    const bool program = image_has_extension(image, "prg");
+    if (!program)
+        if (const std::vector<u8> start = kalp_fread_all(file, 4); !std::ranges::equal(start, std::string_view("RIFF")))
+            return load(image, start);
+    const std::vector<u8> contents = kalp_fread_all(file, program ? LONGEST_PROGRAM : LONGEST_RECORDING);
     if (contents.size() != kalp_fsize(file)) return image_refuse(image, "the file could not be read");
     return load(image, contents);
 }

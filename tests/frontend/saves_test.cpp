@@ -795,6 +795,7 @@ TEST_F(Saves, ATapeThatNoFormatCouldTakeIsRefusedByItsNameUnread) {
         {"c64", "tape", "A tape must be a \"wav\" recording or a \"prg\" program"},
         {"vic20", "t.bin", "A tape must be a \"wav\" recording or a \"prg\" program"},
         {"c16", "t.tap", "A tape must be a \"wav\" recording or a \"prg\" program"},
+        {"c64", "t.wav", "The recording is not a WAV file that can be played"},
         {"mz700", "t.bin", "not a tape in a format that this system reads (wav m12)"},
         {"msx", "t.cas", "not a tape in a format that this system reads (wav tap)"},
         {"mz700", "t.wav", "not a tape in a format that this system reads (wav m12)"},
