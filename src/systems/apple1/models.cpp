@@ -128,7 +128,8 @@ void construct_apple1(MachineDescription& machine) {
 }
 
 void apple1_device_config(DeviceConfigBlock& config) {
-    // A snapshot is of 4,096 bytes, its header and data; a longer file loads those and no more.
+    // A snapshot is of 4,096 bytes, its header and data. Its loader would take those from a longer file and no more,
+    // so a longer one is refused unread, by its length.
     config.add(snapquick_specify(DEVICE_SNAPSHOT, "snp", snapshot_load_apple1)).max_size = APPLE1_SNAPSHOT_SIZE;
 }
 

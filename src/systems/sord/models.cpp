@@ -180,7 +180,7 @@ constexpr const CassetteFormat* sordm5_cassette_formats[] = {&wavfile_format, &s
 void sord_device_config(DeviceConfigBlock& config) {
     config.add(printer_specify());
     config.add(cassette_device_specify({.formats = sordm5_cassette_formats}));
-    // The cartridge's window: a longer file fills the whole and no more.
+    // The cartridge's window. A longer file would fill the whole and no more, so it is refused unread, by its length.
     config.add(cartslot_specify(
         {.extensions = "rom", .flags = DEVICE_MUST_BE_LOADED, .max_size = CARTRIDGE_SIZE, .load = sord_cart_load}));
 }
