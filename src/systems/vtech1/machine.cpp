@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 
 namespace vtech1 {
 namespace {
@@ -63,10 +64,17 @@ void install(Offset start, Offset end, HandlerNumber handler) {
     install_mem_write_handler(0, start, end, handler);
 }
 
+/// The machine reads the ROM's length of the file, and a longer one gives its first 8 KiB. One in the system's archive
+/// is not inflated for them, as its length may reach gigabytes and an archive gives no part of a member: a longer
+/// member is told as too long and left out, as a missing ROM is, where it would read nothing into the ROM's area
+/// without a word.
 void load_dos_rom() {
-    // Only the ROM's length is read, and no more of one in an archive is inflated: a longer member opens empty.
-    const FilePtr file = kalp_fopen(Machine->driver->name, "vzdos.rom", FT_SOFTWARE, FileMode::READ, DOS_ROM_SIZE);
-    if (file) kalp_fread(*file, memory_region(REGION_CPU1).subspan(DOS_ROM, DOS_ROM_SIZE));
+    const std::string system = Machine->driver->name;
+    const FilePtr file = kalp_fopen(system, "vzdos.rom", FT_SOFTWARE, FileMode::READ, DOS_ROM_SIZE);
+    if (!file ||
+        (file->kind == FILE_ZIPPED && !kalp_fwithin(*file, DOS_ROM_SIZE, "disk ROM " + system + ".zip/vzdos.rom")))
+        return;
+    kalp_fread(*file, memory_region(REGION_CPU1).subspan(DOS_ROM, DOS_ROM_SIZE));
 }
 
 /// The RAM module's range holds memory or nothing; the disk-operating ROM is read again, when it is there. The
