@@ -14,6 +14,8 @@
 #include "systems/coco/machine.h"
 #include "systems/coco/video.h"
 
+#include <string>
+
 namespace coco {
 namespace {
 
@@ -81,13 +83,19 @@ void install(Offset start, Offset end, HandlerNumber handler) {
     install_mem_write_handler(0, start, end, handler);
 }
 
+/// The machine reads the extension's 8 KiB of the file, and a longer one gives its first 8 KiB, as far as a ROM is read
+/// as it is opened. One in the system's archive is not inflated for them, as its length may reach gigabytes and an
+/// archive gives no part of a member: a longer member is told as too long and left out, as a missing extension is,
+/// where the extension's area would be mapped as ROM over nothing that was read, without a word.
 bool load_dos_extension() {
     constexpr std::size_t EXTENSION_SIZE = 8_KiB;
-    // A ROM is read whole as it is opened: a longer file is read only as far as the extension's length, and a longer
-    // member of an archive is not inflated but opens empty.
     const FilePtr file = kalp_fopen(driver_mc10.name, "mc10ext.rom", FT_ROM, FileMode::READ, EXTENSION_SIZE);
-    if (file) kalp_fread(*file, memory_region(REGION_CPU1).subspan(EXTENSION_START, EXTENSION_SIZE));
-    return file != nullptr;
+    if (!file ||
+        (file->kind == FILE_ZIPPED &&
+         !kalp_fwithin(*file, EXTENSION_SIZE, std::string("extension ROM ") + driver_mc10.name + ".zip/mc10ext.rom")))
+        return false;
+    kalp_fread(*file, memory_region(REGION_CPU1).subspan(EXTENSION_START, EXTENSION_SIZE));
+    return true;
 }
 
 void mc10_init_machine() {
