@@ -43,6 +43,7 @@ struct State {
     std::vector<u8> name_codes;
     std::string name;
     std::size_t name_position = 0;
+    std::string told; ///< the archive's member that was last told as too long
     Timer player{};
 };
 
@@ -104,13 +105,20 @@ bool plain_file_name(const std::string& name) {
 }
 
 /// A file of the ROM type is read whole as it is opened. No program reaches past the end of memory from 0x4009, where a
-/// program is loaded, so a longer file is read and played only as far as that, and a longer member of an archive is
-/// not inflated but opens empty, and plays no bytes.
+/// program is loaded, so a longer file is read and played only as far as that. One in the system's archive is not
+/// inflated for its first bytes, as its length may reach gigabytes and an archive gives no part of a member: a longer
+/// member is told as too long and passed over, as a file that is not there, where it would play no bytes without a
+/// word. The file is looked for again and again while the machine waits for it, and is told of once.
 FilePtr open_in_folder(const SystemDriver& system) {
     constexpr u64 LONGEST_PROGRAM = 0x10000 - 0x4009;
-    for (const char* extension : {".P", ".81"})
-        if (FilePtr file = kalp_fopen(system.name, state.name + extension, FT_ROM, FileMode::READ, LONGEST_PROGRAM))
-            return file;
+    for (const char* extension : {".P", ".81"}) {
+        const std::string name = state.name + extension;
+        FilePtr file = kalp_fopen(system.name, name, FT_ROM, FileMode::READ, LONGEST_PROGRAM);
+        if (!file) continue;
+        if (file->kind != FILE_ZIPPED || kalp_fsize(*file) <= LONGEST_PROGRAM) return file;
+        const std::string shown = std::string("program ") + system.name + ".zip/" + name;
+        if (state.told != shown && !kalp_fwithin(*file, LONGEST_PROGRAM, shown)) state.told = shown;
+    }
     return nullptr;
 }
 

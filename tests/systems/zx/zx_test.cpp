@@ -6,6 +6,7 @@
 #include "frontend/listings/listings.h"
 #include "support/bytes_read.h"
 #include "support/guests.h"
+#include "support/occurrences.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/skip_reason.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -181,6 +183,28 @@ TEST_F(Zx, LoadReadsALongFileOnlyAsFarAsMemoryReaches) {
     const RunResult result = run("zx81", {}, {{4, KEYCODE_L, 10}}, 260);
     EXPECT_LT(bytes_read() - before, 1_MiB);
     EXPECT_THAT(codes_on(result, 5, 6), testing::ElementsAre(0x26, 0xA7, 0x10, 0x81, 0x3E, 0x00));
+}
+
+// One in the system's archive is inflated only as far as memory reaches: a longer member is told as too long and
+// passed over as a file that is not there, so that nothing is played.
+TEST_F(Zx, LoadTellsOfAnArchivedFileLongerThanMemoryReaches) {
+    write_file("bios/zx81/zx81.rom", firmware);
+    constexpr std::size_t LONGEST = 0x10000 - 0x4009;
+    for (const std::size_t length : {LONGEST, LONGEST + 1}) {
+        SCOPED_TRACE(length);
+        std::filesystem::remove("bios/zx81.zip");
+        Bytes program{0x10, 0x81, 0x3E};
+        program.resize(length);
+        write_file("AB.P", program);
+        ASSERT_EQ(shell("zip -qjm bios/zx81.zip AB.P").exit_code, 0);
+        const RunResult result = run("zx81", {}, {{4, KEYCODE_L, 10}}, 260);
+        const bool longer = length > LONGEST;
+        EXPECT_THAT(codes_on(result, 5, 3),
+                    longer ? testing::ElementsAre(0x00, 0x00, 0x00) : testing::ElementsAre(0x26, 0xA7, 0x10));
+        const std::string word = "program zx81.zip/AB.P holds " + std::to_string(length) + " bytes, more than the " +
+                                 std::to_string(LONGEST) + " that one may hold";
+        EXPECT_EQ(count_of(result.errors, word), longer ? 1u : 0u) << result.errors;
+    }
 }
 
 TEST_F(Zx, ThePlayerFallsIdleAfterItsTrailerSoThatASecondLoadPlaysAgain) {
