@@ -447,10 +447,6 @@ void machine_init_c65() {
     sid6581_reset(0);
     sid6581_reset(1);
     const u16 settings = readinputport(SETTINGS_PORT);
-    // The C65's start is meant to leave both SIDs the 8580s that the board declares and the "Sid Chip Type" setting
-    // unread, though it offers it as the C64's does. Here the setting gives the first chip its type at every start,
-    // as on the C64 and the C128, so that choosing "MOS6581" is heard; the second stays an 8580.
-    sid6581_set_type(0, settings & c64::SID_8580 ? MOS8580 : MOS6581);
     cbm_serial_reset_write(false);
     cbm_drive_config(0, settings & c64::SERIAL_DEVICE_8 ? CBM_SERIAL : CBM_NO_DRIVE, 10);
     cbm_drive_config(1, settings & c64::SERIAL_DEVICE_9 ? CBM_SERIAL : CBM_NO_DRIVE, 11);

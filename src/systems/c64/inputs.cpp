@@ -515,6 +515,7 @@ constexpr PortDefinitionEntry c65_settings[] = {
     config_setting(0x0000, "None"),
     config_setting(0x0100, "512 KByte"),
     config_setting(0x0200, "4 MByte"),
+    // Offered as on the C64, but the C65 never reads it: its two SIDs are the 8580s that the board declares.
     config_switch(SID_8580, SID_8580, "Sid Chip Type"),
     config_setting(0x00, "MOS6581"),
     config_setting(SID_8580, "MOS8580"),
