@@ -154,6 +154,13 @@ Inflated run_inflater(z_stream& stream, HostFile& file, u32& unread, u32& crc) {
     for (int result = Z_OK; result != Z_STREAM_END;) {
         const std::size_t count = osd_fread(file, {input.get(), std::min<std::size_t>(piece, unread)});
         if (count == 0) {
+            // The stored bytes are spent before the stream ends. Where its output already fills the length that the
+            // directory gives, the member is not short: the stream goes on past that length, from bits that it took
+            // in with the last bytes and had no room to give out.
+            if (stream.avail_out == 0) {
+                logerror("inflate error: more output than the directory says\n");
+                return Inflated::DAMAGED;
+            }
             logerror("inflate error: compressed size too small\n");
             return Inflated::CUT_SHORT;
         }

@@ -547,6 +547,23 @@ TEST(Cartridges, AnArchivedFileThatIsCutShortIsToldOfAsSuch) {
     }
 }
 
+// A member whose data goes on past the length that its archive gives is damaged, not short, also where the stream's
+// last stored bytes were taken in before its output filled that length, as they are for some of the lengths below,
+// and what is left of the stream is held back within the inflater.
+TEST(Cartridges, AnArchivedFileLongerThanItsArchiveSaysIsNotToldOfAsShort) {
+    MediaBench bench(computer);
+    std::string runs;
+    for (int run = 0; run < 300; ++run) runs.append(run % 37 + 1, static_cast<char>(run % 5));
+    write_file("game.bin", runs);
+    ASSERT_EQ(shell("zip -q -X game.zip game.bin").exit_code, 0);
+    for (u32 declared = runs.size() - 64; declared < runs.size(); ++declared) {
+        SCOPED_TRACE(strprintf("declared as %u of its %zu bytes", declared, runs.size()));
+        declare_member_size("game.zip", declared);
+        EXPECT_FALSE(image_load(cartridge_slot(), "./game.zip/game.bin"));
+        EXPECT_THAT(bench.messages(), testing::Not(HasSubstr("shorter")));
+    }
+}
+
 /// What the loader below was given and found in the memory that it asked for, before it wrote over all of it.
 struct Given {
     Bytes file, memory, filled;
