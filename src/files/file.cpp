@@ -48,17 +48,28 @@ std::size_t write_held(FileHandle& file, std::span<const u8> data) {
     return count;
 }
 
+/// Closes a file opened for writing, keeping it where every byte was written. `taken` tells of a new file whose name
+/// something took after it was opened, which is not counted as a failure where `may_take_another_name`.
+bool commit(FilePtr file, bool may_take_another_name, bool& taken) {
+    // A write that fell short tells why itself; a file that could not be opened or take its place, the host's last.
+    std::string reason = file ? kalp_fwrite_failure(*file) : std::string();
+    const bool on_host = file && file->kind == FILE_HOST;
+    const bool written = file && (!on_host || osd_fcommit(std::move(file->file)));
+    taken = !written && on_host && reason.empty() && osd_new_name_taken();
+    if (written || (taken && may_take_another_name)) return written;
+    ++failed_writes;
+    save_failure = !reason.empty() || (file && !on_host) ? std::move(reason) : osd_replacement_failure();
+    return false;
+}
+
 } // namespace
 
 bool kalp_fcommit(FilePtr file) {
-    // A write that fell short tells why itself; a file that could not be opened or take its place, the host's last.
-    std::string reason = file ? kalp_fwrite_failure(*file) : std::string();
-    const bool written = file && (file->kind != FILE_HOST || osd_fcommit(std::move(file->file)));
-    if (written) return true;
-    ++failed_writes;
-    save_failure = !reason.empty() || (file && file->kind != FILE_HOST) ? std::move(reason) : osd_replacement_failure();
-    return false;
+    bool taken = false;
+    return commit(std::move(file), false, taken);
 }
+
+bool kalp_fcommit_new(FilePtr file, bool& taken) { return commit(std::move(file), true, taken); }
 
 bool kalp_fsave(std::string_view system, std::string_view file, FileType type, std::span<const u8> contents) {
     FilePtr handle = kalp_fopen(system, file, type, FileMode::WRITE);

@@ -99,6 +99,11 @@ bool kalp_faccess(std::string_view name, FileType type);
 /// when there is no file, so that a failed open need not be checked for apart.
 bool kalp_fcommit(FilePtr file);
 
+/// kalp_fcommit for a new file (FT_SNAPSHOT), which takes its name only here, where nothing has it by then. Where
+/// something took the name after the file was opened, as another run may, `taken` is set and nothing is counted: the
+/// writer may try another name.
+bool kalp_fcommit_new(FilePtr file, bool& taken);
+
 /// The whole file written in one go, through kalp_fopen, kalp_fwrite and kalp_fcommit.
 bool kalp_fsave(std::string_view system, std::string_view file, FileType type, std::span<const u8> contents);
 

@@ -10,6 +10,8 @@
 //   when every byte is written, so that a save that fails leaves the old file whole. The replacement is locked while it
 //   is written, and one that a killed run left is removed by the next write of its kind in that folder. Only a regular
 //   file, or a block device for reading, is opened; anything else is refused with what it is.
+// - A new file ("wbx") is meant to be made under its own name at once; here it too is written beside it first, and
+//   takes the name only once it is whole, so that a run killed while it writes leaves no part of a file under it.
 #include "host/files.h"
 
 #include "base/text.h"
@@ -44,14 +46,15 @@ struct HostFile {
     int descriptor = -1;
     u64 length = 0;
     u64 position = 0;
-    bool failed = false;  ///< a write fell short
-    int write_error = 0;  ///< the host's reason for the first that did
-    std::string path;     ///< as it was opened
-    bool created = false; ///< made new ("wbx"), and removed as it closes unless osd_fcommit kept it
+    bool failed = false; ///< a write fell short
+    int write_error = 0; ///< the host's reason for the first that did
+    std::string path;    ///< as it was opened
 
-    // A replacement is written under a name of its own, and renamed to the name of the file it replaces.
+    // A replacement is written under a name of its own, and renamed to the name of the file it replaces. A new file
+    // ("wbx") is written so too, and given the name that it was opened by only where nothing has that name by then.
     std::string replaced;
     std::string temporary;
+    bool new_name = false;
 
     // Small reads are served from here.
     u64 cache_start = 0;
@@ -67,6 +70,9 @@ constexpr u64 LAST_POSITION = std::numeric_limits<s64>::max();
 
 /// Why the last replacement that failed could not be made or take its place, as the host said.
 std::string last_replacement_failure;
+
+/// Whether the last osd_fcommit that failed was that of a new file whose name something took after osd_fopen.
+bool new_name_taken = false;
 
 /// The host's reason for an error that kept a file from being written, in words that say what the user can do about it.
 std::string host_reason(int error) {
@@ -172,9 +178,7 @@ int open_flags(std::string_view mode) {
     const bool create = mode.starts_with('w');
     const int one_way = create ? O_WRONLY : O_RDONLY;
     const int access = mode.find('+') != mode.npos ? O_RDWR : one_way;
-    // An exclusive creation follows no symbolic link: it fails where the name is one, wherever that leads.
-    const int replace = mode.find('x') != mode.npos ? O_EXCL : O_TRUNC;
-    return access | O_CLOEXEC | (create ? O_CREAT | replace : 0);
+    return access | O_CLOEXEC | (create ? O_CREAT | O_TRUNC : 0);
 }
 
 /// Why a file of this kind is not opened, or null for a regular file. A block device is accepted for reading,
@@ -398,9 +402,19 @@ bool in_folders_of_its_own(FileType type) {
     case FT_CFG:
     case FT_INPUT:
     case FT_STATE:
-    case FT_MEMCARD: return true;
+    case FT_MEMCARD:
+    case FT_SNAPSHOT: return true;
     default: return false;
     }
+}
+
+/// Makes the temporary file beside `path`, and the folders that it lies in where they are missing; -1 where it cannot
+/// be made, with the host's reason in errno.
+int create_temporary_making_folders(const std::string& path, std::string& temporary, mode_t mode) {
+    const int descriptor = create_temporary(path, temporary, mode);
+    if (descriptor >= 0 || errno != ENOENT) return descriptor;
+    create_parent_directories(path);
+    return create_temporary(path, temporary, mode);
 }
 
 HostFilePtr open_replacement(const std::string& link, bool remove_left = false) {
@@ -411,11 +425,7 @@ HostFilePtr open_replacement(const std::string& link, bool remove_left = false) 
     if (remove_left) remove_left_temporaries(path);
     const mode_t mode = exists ? status.st_mode & 07777 : 0666;
     std::string temporary;
-    int descriptor = create_temporary(path, temporary, mode);
-    if (descriptor < 0 && errno == ENOENT) {
-        create_parent_directories(path);
-        descriptor = create_temporary(path, temporary, mode);
-    }
+    const int descriptor = create_temporary_making_folders(path, temporary, mode);
     if (descriptor < 0) {
         replacement_failed(errno);
         return nullptr;
@@ -427,6 +437,42 @@ HostFilePtr open_replacement(const std::string& link, bool remove_left = false) 
     // The old file's permissions are kept whole, where the umask may have taken some of them away.
     if (exists) fchmod(descriptor, mode);
     return file;
+}
+
+/// A new file for the name `path`, which nothing may have, a symbolic link included, whether or not it leads anywhere:
+/// no file is ever written through one. It is written under a temporary name beside it, as a replacement is, and takes
+/// its own name at osd_fcommit.
+HostFilePtr open_new(const std::string& path, bool remove_left) {
+    struct stat status;
+    const bool taken = lstat(path.c_str(), &status) == 0;
+    if (taken || errno != ENOENT) {
+        replacement_failed(taken ? EEXIST : errno);
+        return nullptr;
+    }
+    if (remove_left) remove_left_temporaries(path);
+    std::string temporary;
+    const int descriptor = create_temporary_making_folders(path, temporary, 0666);
+    if (descriptor < 0) {
+        replacement_failed(errno);
+        return nullptr;
+    }
+    HostFilePtr file = adopt(descriptor);
+    file->temporary = std::move(temporary);
+    file->path = path;
+    file->new_name = true;
+    return file;
+}
+
+/// Gives the whole temporary file `temporary` the name `path` where nothing has it, a symbolic link included, in one
+/// step that no other run can come between: a rename that replaces nothing, or where the file system cannot rename so,
+/// a second name, after which the temporary one is taken away. False, with the host's reason in errno (EEXIST where
+/// the name was taken meanwhile), where it keeps only its temporary name.
+bool give_free_name(const std::string& temporary, const std::string& path) {
+    if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    if (link(temporary.c_str(), path.c_str()) != 0) return false;
+    unlink(temporary.c_str());
+    return true;
 }
 
 /// Gives the file the name `backup` too, where the file system keeps several names of a file: it is kept whole without
@@ -540,6 +586,7 @@ HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std:
     last_replacement_failure.clear();
     last_read_failure.clear();
     if (mode == "wb") return open_replacement(path, in_folders_of_its_own(type));
+    if (mode == "wbx") return open_new(path, in_folders_of_its_own(type));
 
     // Without O_NONBLOCK, opening a named pipe waits for its other end.
     const int flags = open_flags(mode) | O_NONBLOCK;
@@ -548,12 +595,7 @@ HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std:
         create_parent_directories(path);
         descriptor = open(path.c_str(), flags, 0666);
     }
-    const bool made_new = flags & O_EXCL;
     if (descriptor < 0) {
-        if (made_new) {
-            replacement_failed(errno);
-            return nullptr;
-        }
         struct stat status;
         // A folder cannot be opened for writing, and a pipe without a reader not at all.
         if ((errno == EISDIR || errno == ENXIO) && stat(path.c_str(), &status) == 0)
@@ -565,7 +607,6 @@ HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std:
 
     HostFilePtr file = adopt(descriptor);
     file->path = path;
-    file->created = made_new;
     struct stat status;
     if (fstat(descriptor, &status) != 0 || refuse_if_unsuitable(status, path, false)) {
         return nullptr;
@@ -586,21 +627,25 @@ void osd_fclose(HostFile* file) {
     // A temporary file goes while its lock is held, so that no other run takes it for one that was left.
     if (!owned->temporary.empty()) unlink(owned->temporary.c_str());
     if (owned->descriptor >= 0) close(owned->descriptor);
-    if (owned->created) unlink(owned->path.c_str());
 }
 
 bool osd_fcommit(HostFilePtr file) {
     if (!file) return false;
-    if (file->temporary.empty() && !file->created) return !file->failed;
+    new_name_taken = false;
+    if (file->temporary.empty()) return !file->failed;
     // A new file, like a replacement, is kept only once all of it is known to be stored.
     if (file->failed) return replacement_failed(file->write_error);
     if (fdatasync(file->descriptor) != 0) return replacement_failed(errno);
     // The temporary file's lock outlasts the close, which may still report an error, on a second descriptor: the file
     // is to be whole in its place before another run may take it for one that was left.
-    const int lock_holder = file->temporary.empty() ? -1 : fcntl(file->descriptor, F_DUPFD_CLOEXEC, 0);
+    const int lock_holder = fcntl(file->descriptor, F_DUPFD_CLOEXEC, 0);
     if (close(std::exchange(file->descriptor, lock_holder)) != 0) return replacement_failed(errno);
-    if (std::exchange(file->created, false)) return true;
-    if (rename(file->temporary.c_str(), file->replaced.c_str()) != 0) return replacement_failed(errno);
+    const bool named = file->new_name ? give_free_name(file->temporary, file->path)
+                                      : rename(file->temporary.c_str(), file->replaced.c_str()) == 0;
+    if (!named) {
+        new_name_taken = file->new_name && errno == EEXIST;
+        return replacement_failed(errno);
+    }
     file->temporary.clear();
     return true;
 }
@@ -630,13 +675,15 @@ std::string osd_fwrite_failure(const HostFile& file) { return file.failed ? host
 
 std::string osd_replacement_failure() { return last_replacement_failure; }
 
+bool osd_new_name_taken() { return new_name_taken; }
+
 std::string osd_read_failure() { return last_read_failure; }
 
 std::string osd_write_error_reason(int error) { return host_reason(error); }
 
 bool osd_fdiscard(HostFilePtr file) {
     if (!file) return true;
-    const bool removed_as_it_closes = !file->temporary.empty() || file->created;
+    const bool removed_as_it_closes = !file->temporary.empty();
     const std::string path = file->path;
     file.reset();
     return removed_as_it_closes || path.empty() || unlink(path.c_str()) == 0;

@@ -78,14 +78,19 @@ enum class SeekFrom { START, CURRENT, END };
 /// Opens with a stdio mode: "rb", "wb", "wbx", "r+b" or "w+b". The "w" modes create the directories that are missing.
 /// Only a regular file or a block device is opened; anything else is refused with a message that says what it is.
 /// "wb" writes a replacement: a new file beside the old one, which takes the old one's place only at osd_fcommit.
-/// Closed without that, it is removed and the old file stays as it was. "wbx" makes a new file under the name itself,
-/// and fails where anything has the name already, a symbolic link included, whether or not it leads anywhere; closed
-/// without osd_fcommit, or where a write failed, the new file is removed.
+/// Closed without that, it is removed and the old file stays as it was. "wbx" makes a new file, and fails where
+/// anything has the name already, a symbolic link included, whether or not it leads anywhere; it too is written beside
+/// the name, and takes it only at osd_fcommit, where nothing has it by then. Closed without that, or where a write
+/// failed, the new file is removed, and the name stays free.
 HostFilePtr osd_fopen(FileType type, int path_index, std::string_view name, std::string_view mode);
 
 /// Flushes and closes the file. A replacement takes the place of the old file, but only when every write and the
 /// flush succeeded; otherwise it is removed. False when anything written is not in the file.
 bool osd_fcommit(HostFilePtr file);
+
+/// Whether the last osd_fcommit that failed did because something took the name of its new file ("wbx") after
+/// osd_fopen found it free, as another run may: the file's writer may try another name.
+bool osd_new_name_taken();
 
 /// Keeps the file as it is now beside it, named as it is with ".bak" added: what a damaged file held then outlives the
 /// file's next writing, which puts a new file in its place. The file is given that second name, which reads none of

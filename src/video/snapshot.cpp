@@ -54,26 +54,31 @@ void (*snapshot_name_chosen)(const std::string& name) = [](const std::string&) {
 bool save_screen_snapshot(const Bitmap& bitmap) {
     const std::string system{Machine->driver->name};
     std::string name = system.substr(0, 8);
-    FilePtr file;
-    // Another run that keeps its pictures in the same folder may make the free name first: the next free one is
-    // taken then. A name that cannot be made for another reason is a picture lost.
+    // A picture is meant to be written straight into the file of its name. Here it is made whole in memory and written
+    // under a hidden name beside its own, which it is given only once it is all there: a run that is killed as it
+    // writes then leaves no part of a picture under a name, which the next picture would pass over and which would be
+    // kept for good. The hidden file that such a run leaves is removed by the next picture in that folder.
+    FileHandle picture = {.kind = FILE_BUFFER};
+    const bool made = save_screen_snapshot_as(picture, bitmap);
+    // Another run that keeps its pictures in the same folder may take the free name first, as a picture or as a link,
+    // before this one is opened or before it is given the name: the next free one is taken then. A name that cannot
+    // be made for another reason is a picture lost.
     constexpr int MOST_TRIES = 1000;
-    for (int tries = 0; !file && tries < MOST_TRIES; ++tries) {
+    bool try_another = made;
+    for (int tries = 0; try_another && tries < MOST_TRIES; ++tries) {
         while (kalp_faccess(name, FT_SNAPSHOT)) name = strprintf("%.4s%04d", system.c_str(), snapno++);
-        snapshot_name_chosen(name);
-        file = kalp_fopen("", name, FT_SNAPSHOT, FileMode::WRITE);
-        if (!file && !kalp_faccess(name, FT_SNAPSHOT)) break;
+        FilePtr file = kalp_fopen("", name, FT_SNAPSHOT, FileMode::WRITE);
+        if (!file && kalp_faccess(name, FT_SNAPSHOT)) continue;
+        if (file) {
+            kalp_fwrite(*file, picture.data);
+            snapshot_name_chosen(name);
+        }
+        if (kalp_fcommit_new(std::move(file), try_another)) return true;
     }
-    std::string reason;
-    // A picture that could not be made whole is not kept, though every byte of it that was written reached the file.
-    if (file && !save_screen_snapshot_as(*file, bitmap) && kalp_fwrite_failure(*file).empty()) {
-        kalp_fdiscard(std::move(file));
-        kalp_count_failed_write();
-    } else if (kalp_fcommit(std::move(file))) {
-        return true;
-    } else {
-        reason = kalp_save_failure();
-    }
+    // A failure of the host's is counted as it comes; the others here.
+    const bool host_failed = made && !try_another;
+    if (!host_failed) kalp_count_failed_write();
+    const std::string reason = host_failed ? kalp_save_failure() : "";
     // The picture is lost, which is told as a lost state is, and on standard error too, as the message goes by.
     const char* separator = reason.empty() ? "" : ": ";
     usrintf_showmessage("Error: Failed to save snapshot%s%s", separator, reason.c_str());

@@ -17,8 +17,12 @@
 
 #include <filesystem>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::MatchesRegex;
 
 namespace {
 
@@ -318,8 +322,37 @@ TEST_F(Snapshot, ThatCannotBeWrittenIsToldAndLeavesNothing) {
                   std::string("error: the snapshot bench.png could not be saved: ") + reason + "\n");
         EXPECT_EQ(pending_message.text, std::string("Error: Failed to save snapshot: ") + reason);
         EXPECT_EQ(kalp_failed_writes(), failed_writes + 1);
-        EXPECT_EQ(shell("find . -name '*.png'").output, "") << folder;
+        EXPECT_EQ(shell("find . -name '*.png*'").output, "") << folder;
     }
+}
+
+// A run that is killed as it writes a picture, here by the signal of a write beyond its size limit, leaves no part of
+// one under a name, which the next picture would pass over: the picture is given its name only once it is whole. The
+// next picture in the folder removes the hidden file that was left, and takes the name that the lost one would have
+// had.
+TEST_F(Snapshot, CutShortByAKillLeavesNoPartOfAPicture) {
+    ScreenMachine machine;
+    snapno = 0;
+    const pid_t killed = fork();
+    if (killed == 0) {
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 8; // the signature's length
+        const rlimit no_core{};
+        setrlimit(RLIMIT_CORE, &no_core);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        std::signal(SIGXFSZ, SIG_DFL);
+        save_screen_snapshot(*Machine->screen_bitmap);
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(killed, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_THAT(shell("ls -A").output, MatchesRegex("\\.bench\\.png\\.[0-9A-Za-z]{6}\n"));
+
+    EXPECT_TRUE(save_screen_snapshot(*Machine->screen_bitmap));
+    EXPECT_EQ(shell("ls -A").output, "bench.png\n");
+    EXPECT_EQ(shell("pngcheck -q bench.png").exit_code, 0);
 }
 
 TEST_F(Snapshot, CapturesFramesAsMng) {
