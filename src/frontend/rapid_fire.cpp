@@ -19,6 +19,10 @@ constexpr int NO_CONTROL_BUTTON = -1;
 
 std::string file_name(const std::string& system_name) { return "./cfg/" + system_name + ".rpf"; }
 
+/// The file is named by its path, which no search path changes. It is a settings file, in a folder that every start
+/// makes, so that it is written as one: the next save removes what a killed run left of writing it there.
+constexpr FileType FILE_TYPE = FT_CFG;
+
 u32 encode(const RapidButton& button) {
     return button.speed | (button.mode == FireMode::RAPID ? RAPID_BIT : 0) |
            (button.mode == FireMode::CHARGE ? CHARGE_BIT : 0);
@@ -33,7 +37,7 @@ RapidButton decode(u32 word) {
 
 void load_rapidfire_settings(const std::string& system_name) {
     rapidfire_data = {};
-    const HostFilePtr file = osd_fopen(FT_NONE, 0, file_name(system_name), "rb");
+    const HostFilePtr file = osd_fopen(FILE_TYPE, 0, file_name(system_name), "rb");
     if (!file) return;
 
     std::array<u8, FILE_SIZE> bytes{};
@@ -56,7 +60,7 @@ void save_rapidfire_settings(const std::string& system_name) {
         writer.le32(player.control_button.value_or(NO_CONTROL_BUTTON));
         for (const RapidButton& button : player.buttons) writer.le32(encode(button));
     }
-    HostFilePtr file = osd_fopen(FT_NONE, 0, file_name(system_name), "wb");
+    HostFilePtr file = osd_fopen(FILE_TYPE, 0, file_name(system_name), "wb");
     if (file) osd_fwrite(*file, writer.data);
     if (!osd_fcommit(std::move(file))) {
         kalp_count_failed_write();

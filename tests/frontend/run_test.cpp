@@ -633,6 +633,17 @@ TEST_F(Running, RapidFireIsSetInItsMenuAndKept) {
               "0001100");
 }
 
+// A run that is killed as it saves the rapid fire settings leaves the hidden file that it wrote them to; the next save
+// of them removes it, as the other settings files' saves do, and nothing else there.
+TEST_F(Running, WhatAKilledRunLeftOfTheRapidFireSettingsIsRemovedByTheNextSave) {
+    write_file("cfg/.card.rpf.AbC123", "left by a killed run");
+    write_file("cfg/.card.rpf.backup", "the user's own");
+    run({.arguments = {"-rapidfire"}});
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator("cfg")) names.push_back(entry.path().filename());
+    EXPECT_THAT(names, testing::UnorderedElementsAre(".card.rpf.backup", "card.rpf"));
+}
+
 TEST_F(Running, ControllerFilesChangeTheDefaultKeysFromGeneralToSpecific) {
     write_file("ctrlr/default.ini", "KEYCODE_LEFT KEYCODE_J\nP1_BUTTON1 KEYCODE_Q\n");
     write_file("ctrlr/pad/default.ini", "ctrlrname 'Big Pad' # a comment\r\nP1_BUTTON1 KEYCODE_W\n");
