@@ -127,6 +127,10 @@ void handle_state_keys(Bitmap& bitmap) {
 }
 
 /// Holds the machine until the pause key, or until the menu that caused the pause closes. False on a request to quit.
+///
+/// The pause for the menu is meant to be a flag of its own, which the pause key, pressed while the menu is open, would
+/// leave set: as the menu later closed, the machine would show one more frame dimmed and silent before it went on.
+/// Here the pause is for the menu when the menu is open as it begins, and no such frame is shown.
 bool run_pause(Bitmap& bitmap) {
     const bool paused_for_menu = state.overlay == Overlay::SETUP_MENU;
     if (!state.paused) kalp_pause(true);
@@ -194,7 +198,8 @@ bool handle_user_interface(Bitmap& bitmap) {
     if (hotkey_pressed(UI_RESET_MACHINE)) machine_reset();
     handle_state_keys(bitmap);
 
-    const bool pause = hotkey_pressed(UI_PAUSE) || state.paused || state.overlay == Overlay::SETUP_MENU;
+    // In the frame that Shift let pass, the pause key is left to the pause itself, so that a press then ends it.
+    const bool pause = state.paused || hotkey_pressed(UI_PAUSE) || state.overlay == Overlay::SETUP_MENU;
     if (pause && !run_pause(bitmap)) return true;
     draw_pending_message(bitmap);
 

@@ -215,6 +215,32 @@ TEST_F(Ui, PauseFreezesTimeAndShiftStepsOneFrame) {
     run({"-pause_brightness", "0.5"});
 }
 
+// Shift held as the pause ends, by the pause key or as the menu closes, lets one frame pass and pauses again; the pause
+// key, pressed anew once Shift is up, then ends the pause, in the frame that was let pass as in any later one. The
+// menu closes a frame after its key, so that the frame let pass comes two frames after that key.
+TEST_F(Ui, ThePauseKeyEndsThePauseInTheFrameThatShiftLetPass) {
+    const struct {
+        const char* how;
+        ControlCode opens, closes;
+    } pauses[] = {{"pause key", KEYCODE_P, KEYCODE_P}, {"menu", KEYCODE_TAB, KEYCODE_ESC}};
+    for (const auto& [how, opens, closes] : pauses) {
+        for (int later = 2; later <= 4; ++later) {
+            SCOPED_TRACE(testing::Message() << how << ", the pause key " << later << " frames after it ends");
+            constexpr int END = 10, LAST = 40;
+            RunScript script{.system = &system, .frames = LAST};
+            script.presses = {
+                {5, opens, 1}, {END - 1, KEYCODE_LSHIFT, 3}, {END, closes, 1}, {END + later, KEYCODE_P, 1}};
+            double resumed_at = 0, ended_at = 0;
+            script.on_frame = [&](int frame) {
+                if (frame == LAST - 10) resumed_at = timer_get_time();
+                if (frame == LAST) ended_at = timer_get_time();
+            };
+            run_program(script);
+            EXPECT_NEAR((ended_at - resumed_at) * 60, 10, 0.01) << "still paused";
+        }
+    }
+}
+
 TEST_F(Ui, EscapeLeavesTheMenuAndThenTheRun) {
     user.tap({KEYCODE_TAB, KEYCODE_ESC});
     expect_clean_screen();
