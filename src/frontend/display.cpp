@@ -142,6 +142,11 @@ bool open_host_display() {
     if (chosen_effect() != EFFECT_NONE)
         std::printf("Initializing video effect %d: bitmap depth = %d, display depth = %d\n", config.video.effect,
                     display.image_depth, depth);
+    // After a recreation the display driver's colour table is meant to be given the number of colours that the core
+    // uses, while the front end that calls it gives the host palette's full count every time; the front end is followed
+    // here. The host palette holds a pixel for every value of the core's 16-bit pixels whatever the system, and only a
+    // screen of 8 bits, which is never opened, would size a table by the count. So the line that the driver writes
+    // says 65536 after each recreation too (Shift+PgUp, PgDn, or a guest that changes its visible area).
     sysdep_display_alloc_palette(HOST_PEN_COUNT);
     return true;
 }

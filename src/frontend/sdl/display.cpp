@@ -93,6 +93,9 @@ void sysdep_update_display(int x, int y, RowBand changed) {
         sdl.copy_failed = true;
     }
 
+    // Whether the screen needs an update is meant to follow SDL's report that hardware surfaces are available. The
+    // two differ where a framebuffer driver that offers them gives a software screen all the same, which such a report
+    // would leave never updated; the screen's own flag says what it is.
     if (config.screen.doublebuf)
         SDL_Flip(sdl.screen_surface);
     else if (!(sdl.screen_surface->flags & SDL_HWSURFACE))
