@@ -52,6 +52,9 @@ void set_sr(u32 value) {
 } // namespace m68000
 
 void cpu_set_m68k_reset(int cpu, void (*routine)()) {
+    // A driver that names a processor of another family ends the process with exit code 1, which is meant to be told
+    // only in the log. The log is seldom open, and a process that ends without a word on the terminal leaves the user
+    // nothing to go by, so the line goes to standard output too, as every other fatal error's does.
     if (cpunum_interface(cpu).context.data != &m68000::cpu) {
         constexpr const char* complaint = "Trying to set m68k reset vector on non-68k cpu\n";
         logerror("%s", complaint);
