@@ -92,6 +92,11 @@ void cpuint_reset_cpu(int cpu) {
     state.driver_irq_callback[cpu] = nullptr;
 }
 
+// The calls that name a CPU (setting a line, with or without its vector, the vector of a line, the driver's acknowledge
+// and the interrupt enable) are meant to take its number on trust, and the vector's setting to pass over a bad one in
+// silence. A number that a driver works out wrongly would reach past the tables of every CPU here, so each refuses it,
+// with the line that the accessors log for such a number ("cpu_set_irq_line() called for invalid cpu num!"), and
+// changes nothing.
 void cpu_set_irq_line(int cpu, int line, IrqLineState line_state) {
     if (!valid_cpu(cpu, __func__)) return;
     const int vector = has_vector(line) ? state.irq_vector[cpu][line] : vector_of_other_lines;
