@@ -40,6 +40,9 @@ void load_rapidfire_settings(const std::string& system_name) {
     const HostFilePtr file = osd_fopen(FILE_TYPE, 0, file_name(system_name), "rb");
     if (!file) return;
 
+    // A file is meant to be taken field by field as it stands, and written back so. Here a control button beyond the
+    // ten, which no pass would ever read, is taken as none, and a word keeps only its speed and its mode, so that the
+    // next save writes the settings as they work: a control of 12 comes back as -1, a word of 0x1340 as 0x240.
     std::array<u8, FILE_SIZE> bytes{};
     const std::size_t size = osd_fread(*file, bytes);
     ByteReader reader({bytes.data(), size});

@@ -107,6 +107,8 @@ std::vector<JoystickShape> sysdep_open_joysticks(int limit) {
         std::printf("SDL: The names of the joysticks :  %s\n", name ? name : "");
         SDL_Joystick* joystick = SDL_JoystickOpen(index);
         if (!joystick) std::puts("SDL:  the joystick init FAIL!!");
+        // A joystick that does not open is meant to keep the counts that SDL gives, which for one that is not open are
+        // its error, -1; it counts none here, so that nothing takes it for a joystick with inputs to read.
         shapes.push_back(joystick ? JoystickShape{SDL_JoystickNumAxes(joystick), SDL_JoystickNumButtons(joystick)}
                                   : JoystickShape{});
     }
