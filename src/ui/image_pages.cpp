@@ -55,7 +55,9 @@ std::vector<ImageSlot*> slots_in_device_order() {
 
 /// An empty name unmounts. A name that is not there leaves the slot as it was, with a message, where the load would
 /// take the old image out first and leave the slot empty: a mistyped name should not cost the image that is in. A file
-/// that is there but is refused still empties the slot.
+/// that is there but is refused still empties the slot, and where the page is meant only to show the slot empty
+/// afterwards, it also says "Could not load NAME": an empty row alone would not tell a file that the device refused
+/// from a choice that did nothing.
 void mount(ImageSlot& slot, const std::string& name) {
     if (!name.empty() && !image_found(slot, name))
         usrintf_showmessage("Could not find %s", name.c_str());
