@@ -52,6 +52,9 @@ void append_color(std::vector<u8>& bytes, Rgb color) {
 }
 
 /// The driver's own colours are saved as it set them; shadows, highlights and the user interface as they are shown.
+/// A shadow or highlight pen is meant to be saved with the palette's own colour for it, which is the colour of the pen
+/// that it copies, as set and not yet darkened or lightened: every shadow would vanish from the picture. It is saved as
+/// the screen shows it instead (no system uses these pens today).
 Rgb color_of_pen(Pen pen) {
     if (pen < u32(Machine->description->palette_size)) return palette_get_color(pen);
     const auto shown = palette_adjusted_colors();
