@@ -284,11 +284,16 @@ std::vector<u8> read_to_end(FileHandle& file, u64 longest) {
         const std::size_t had = bytes.size(), wanted = std::min(piece, longest);
         bytes.resize(wanted);
         bytes.resize(had + kalp_fread(file, std::span(bytes).subspan(had)));
+        // IEND ends the file once its CRC has come too, which may lie in the next piece.
         while (next_chunk + 8 <= bytes.size()) {
             ByteReader head(slice(bytes, next_chunk, 8));
-            const u32 length = head.be32();
-            if (head.text(4) == "IEND") return bytes;
-            next_chunk += 12 + u64{length};
+            const u64 chunk_end = next_chunk + 12 + u64{head.be32()};
+            if (head.text(4) != "IEND")
+                next_chunk = chunk_end;
+            else if (chunk_end <= bytes.size())
+                return bytes;
+            else
+                break;
         }
         if (bytes.size() < wanted) return bytes;
         if (wanted == longest || next_chunk > longest) {

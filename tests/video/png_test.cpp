@@ -163,6 +163,28 @@ TEST(PngReader, ReadsAFileNoFurtherThanItsImageAllows) {
     }
 }
 
+// A file is read in pieces, and one whose IEND chunk has its CRC in the next piece is read as well as any, by the full
+// reader and by the scan for the screen location: files that end a few bytes on either side of the first and second
+// pieces' ends.
+TEST(PngReader, ReadsAFileWhoseEndFallsAcrossAPiece) {
+    const std::vector<u8> screen = ByteWriter().text("Screen").byte(0).text("0 319 0 239").data;
+    const u64 unpadded = PngFile{.chunks = {{"tEXt", screen}, {"pAdd", {}}}, .rows = {0, 7}}.bytes().size();
+    for (const u64 length :
+         {u64{64_KiB}, u64{64_KiB} + 1, u64{64_KiB} + 2, u64{64_KiB} + 4, u64{64_KiB} + 5, u64{128_KiB} + 3}) {
+        SCOPED_TRACE(length);
+        const PngFile file{.chunks = {{"tEXt", screen}, {"pAdd", std::vector<u8>(length - unpadded)}}, .rows = {0, 7}};
+        const std::vector<u8> bytes = file.bytes();
+        ASSERT_EQ(bytes.size(), length);
+        PngInfo info;
+        const LogCapture log;
+        EXPECT_TRUE(png_read_file(*kalp_fopen_memory(bytes), info)) << log.text();
+        EXPECT_THAT(info.image, ElementsAre(7));
+        PngInfo scanned;
+        EXPECT_TRUE(png_read_info(*kalp_fopen_memory(bytes), scanned)) << log.text();
+        EXPECT_THAT(scanned.screen_location, ElementsAre(0, 319, 0, 239));
+    }
+}
+
 TEST(PngReader, FindsTheScreenLocation) {
     PngInfo info;
     const auto scan = [&](std::string_view text) {
