@@ -36,6 +36,10 @@ struct State {
     bool loaded = false;
 } state;
 
+/// The database last refused for its length. It is opened again at every reset, but the same refusal is told once a
+/// run, as the history and info databases' are, rather than again at each reset.
+std::string refused_database;
+
 bool is_entry_line(const std::string& line) {
     const std::size_t colon = line.find(':');
     return colon != line.npos && std::isxdigit(static_cast<u8>(line[colon + 1]));
@@ -107,12 +111,24 @@ void save_scores() {
     }
 }
 
+bool is_short_enough(const FileHandle& database) {
+    const u64 length = kalp_fsize(database);
+    if (length <= LONGEST_DATABASE) {
+        refused_database.clear();
+        return true;
+    }
+    if (refused_database != db_filename)
+        kalp_size_within(length, LONGEST_DATABASE, "high-score database " + db_filename);
+    refused_database = db_filename;
+    return false;
+}
+
 } // namespace
 
 void hs_open(std::string_view system_name) {
     state = {};
     if (const FilePtr database = kalp_fopen("", db_filename, FT_HISCORE_DB, FileMode::READ, LONGEST_DATABASE);
-        database && kalp_fwithin(*database, LONGEST_DATABASE, "high-score database " + db_filename))
+        database && is_short_enough(*database))
         state.entries = read_block(*database, system_name);
     if (!is_plausible(state.entries)) {
         logerror("%s names memory that this system does not have\n", db_filename.c_str());
@@ -138,3 +154,5 @@ void hs_close() {
     if (state.loaded && kalp_highscore_enabled()) save_scores();
     state = {};
 }
+
+void hs_exit() { refused_database.clear(); }

@@ -17,3 +17,6 @@ void hs_update();
 
 /// At the end of every pass: saves the table, if the game ever set it up.
 void hs_close();
+
+/// At the end of a run: forgets the database refused for its length, so that the next run tells of it again.
+void hs_exit();

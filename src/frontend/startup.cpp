@@ -5,6 +5,7 @@
 #include "base/log.h"
 #include "base/text.h"
 #include "base/version.h"
+#include "core/high_scores.h"
 #include "files/datafile.h"
 #include "files/file.h"
 #include "files/zip.h"
@@ -247,6 +248,7 @@ void config_exit(OptionRegistry& registry) {
     quit_reason = QuitReason::NONE;
     unzip_cache_clear();
     datafile_cache_clear();
+    hs_exit();
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "scripted_cpu.h"
 #include "support/bench_machine.h"
 #include "support/disk_image.h"
+#include "support/occurrences.h"
 #include "support/scratch.h"
 #include "support/zip_directory.h"
 
@@ -291,6 +292,38 @@ TEST(HighScores, ADatabaseFarLongerThanAnyIsRefusedUnread) {
         EXPECT_EQ(errors.find(refusal) != errors.npos, refused) << errors;
         hs_close();
     }
+}
+
+// It is opened again at every reset, but told of once a run: again after the run has ended, and again once it has been
+// taken in between.
+TEST(HighScores, ADatabaseRefusedForItsLengthIsToldOfOnceARun) {
+    const ScratchFolder scratch;
+    BenchMachine bench(CPU_Z80);
+    db_filename = "./scores.dat";
+    write_file("scores.dat", "bench:\n0:100:1:aa:aa\n;end\n");
+    const auto resets = [](int count) {
+        for (int reset = 0; reset < count; ++reset) {
+            hs_open("bench");
+            hs_init();
+            hs_close();
+        }
+    };
+    hs_exit(); // as the run before this one ended
+    testing::internal::CaptureStderr();
+    std::filesystem::resize_file("scores.dat", 16_MiB + 1);
+    resets(3);
+    hs_exit();
+    resets(2);
+    std::filesystem::resize_file("scores.dat", 16_MiB);
+    resets(1);
+    std::filesystem::resize_file("scores.dat", 16_MiB + 1);
+    resets(2);
+    hs_exit();
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(errors, "error: high-score database ./scores.dat holds 16777217 bytes, more than the 16777216 "
+                               "that one may hold, ignoring it\n"),
+              3)
+        << errors;
 }
 
 } // namespace
