@@ -38,6 +38,11 @@ struct FileHandle {
 };
 using FilePtr = std::unique_ptr<FileHandle>;
 
+/// The longest file that is read whole where its format sets no smaller limit. A longer one, as an archive of a few
+/// megabytes may hold in a member of gigabytes of zeros, would be held in memory for no use: nothing that is read
+/// whole comes near it.
+constexpr u64 LONGEST_WHOLE_FILE = 1024_MiB;
+
 /// The read-write modes are for FT_SOFTWARE; every other type takes them as WRITE.
 enum class FileMode {
     READ,
@@ -56,9 +61,9 @@ enum class FileMode {
 /// A software image read as "folder/archive.zip/member" comes out of that archive.
 ///
 /// An archive's member is read into memory, unless it is longer than `limit`: then nothing of it is read, and the file
-/// opens empty, with the member's length as its size, so that its reader can refuse it as too long.
+/// opens empty, with the member's length as its size, so that its reader can refuse it as too long (kalp_fwithin).
 FilePtr kalp_fopen(std::string_view system, std::string_view file, FileType type, FileMode mode = FileMode::READ,
-                   u64 limit = ~u32{0});
+                   u64 limit = LONGEST_WHOLE_FILE);
 
 /// Where the last kalp_fopen or kalp_fopen_rom found a member of an archive whose stored bytes end before the length
 /// that the archive gives it, and so opened nothing for it, that length; nothing where it found no such member.
@@ -67,7 +72,7 @@ std::optional<u32> kalp_fshort_member();
 /// Opens a ROM. In an archive it is also found by the CRC of its expected hash, and is held to `limit` as above; one in
 /// a folder that is longer than `limit` is read only as far as that, and keeps its whole length as its size.
 FilePtr kalp_fopen_rom(std::string_view system, std::string_view file, std::string_view expected_hash,
-                       u64 limit = ~u32{0});
+                       u64 limit = LONGEST_WHOLE_FILE);
 
 /// Where kalp_fopen and kalp_fopen_rom look for a file of a system: in each entry of the type's search path, the
 /// system's folder and its archive, as "bios/nes/" and "bios/nes.zip". Only the name itself, when it is absolute.
@@ -88,7 +93,7 @@ struct FileChecksum {
 /// Searches like kalp_fopen_rom, but takes a zip member's length and CRC from the archive's directory. A file of a
 /// folder that is longer than `limit` is not read: it has its length and no checksums.
 std::optional<FileChecksum> kalp_fchecksum(std::string_view system, std::string_view file,
-                                           std::string_view expected_hash, u64 limit = ~u32{0});
+                                           std::string_view expected_hash, u64 limit = LONGEST_WHOLE_FILE);
 
 /// True when the name exists in the type's search path: as it is, as an archive, or with the type's extension. For
 /// FT_SNAPSHOT, whose files are only ever made new, a symbolic link that leads nowhere is a name that exists too.
@@ -158,7 +163,7 @@ std::size_t kalp_fread(FileHandle& file, std::span<u8> buffer);
 bool kalp_fread_at(FileHandle& file, u64 offset, std::span<u8> buffer);
 
 /// The whole file from its start, or its first `limit` bytes.
-std::vector<u8> kalp_fread_all(FileHandle& file, std::size_t limit = std::size_t{1} << 30);
+std::vector<u8> kalp_fread_all(FileHandle& file, std::size_t limit = LONGEST_WHOLE_FILE);
 
 /// Reads, and exchanges the bytes of each pair.
 std::size_t kalp_fread_swap(FileHandle& file, std::span<u8> buffer);

@@ -18,7 +18,7 @@ using enum FileMode;
 
 /// The longest file that a device may take whole, where any whose length fits in 32 bits would be read: it is held in
 /// memory for as long as it is mounted.
-constexpr u64 MAX_WHOLE_FILE = 1024_MiB;
+constexpr u64 MAX_WHOLE_FILE = LONGEST_WHOLE_FILE;
 /// The most blocks that a slot keeps of the images taken out, and the most by which one may be larger than what it is
 /// taken for: a small image after a large one does not keep the large one's memory.
 constexpr std::size_t MAX_SPARE_BLOCKS = 8, MAX_SPARE_WASTE = 64_KiB;

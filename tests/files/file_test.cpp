@@ -12,6 +12,7 @@
 #include "support/file_size_limit.h"
 #include "support/occurrences.h"
 #include "support/scratch.h"
+#include "support/zip_directory.h"
 
 #include <gmock/gmock.h>
 
@@ -263,6 +264,39 @@ TEST_F(Files, SoftwareNamesRunThroughArchives) {
     // An archive stored whole in another brings an end record of its own, which lies before the other's.
     run("zip -q inner.zip empty && zip -q -0 nest.zip inner.zip");
     EXPECT_EQ(contents(kalp_fopen("", "./nest.zip/inner.zip", FT_SOFTWARE)), read_text_file("inner.zip"));
+}
+
+// Where its caller gives no limit of its own, a member is held to the general limit on any file: one whose directory
+// gives it a byte more opens empty at that length, for its reader to refuse, where it would be inflated whole first.
+// One of the limit itself is still read, and is here found to be cut short, as its data holds only a megabyte.
+TEST_F(Files, AMemberIsHeldToTheGeneralLimitWhereItsCallerSetsNone) {
+    search_paths[FT_ROM] = search_paths[FT_NVRAM] = ".";
+    write_file("zeros.bin", std::string(1_MiB, '\0'));
+    run("zip -q -X sys.zip zeros.bin && cp sys.zip pack.zip");
+    const std::function<FilePtr()> openers[] = {
+        [] { return kalp_fopen("", "./pack.zip/zeros.bin", FT_SOFTWARE); },
+        [] { return kalp_fopen("sys", "zeros.bin", FT_SOFTWARE); },
+        [] { return kalp_fopen("sys", "zeros.bin", FT_NVRAM); },
+        [] { return kalp_fopen_rom("sys", "zeros.bin", ""); },
+    };
+    for (const u64 declared : {LONGEST_WHOLE_FILE + 1, LONGEST_WHOLE_FILE}) {
+        declare_member_size("sys.zip", u32(declared));
+        declare_member_size("pack.zip", u32(declared));
+        for (std::size_t opener = 0; opener < std::size(openers); ++opener) {
+            SCOPED_TRACE(strprintf("opener %zu, %llu bytes", opener, static_cast<unsigned long long>(declared)));
+            unzip_cache_clear();
+            const FilePtr file = openers[opener]();
+            if (declared > LONGEST_WHOLE_FILE) {
+                ASSERT_TRUE(file);
+                EXPECT_EQ(kalp_fsize(*file), declared);
+                EXPECT_TRUE(file->data.empty());
+                EXPECT_FALSE(kalp_fshort_member());
+            } else {
+                EXPECT_FALSE(file);
+                EXPECT_EQ(kalp_fshort_member(), declared) << "the member was read";
+            }
+        }
+    }
 }
 
 TEST_F(Files, AnArchiveIsFoundBehindAnyCommentThatHoldsPiecesOfItsEndRecord) {
