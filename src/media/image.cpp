@@ -104,9 +104,10 @@ const SoftwareInfo& software_info(ImageSlot& image) {
 
 std::string battery_file_name(const ImageSlot& image) { return strip_extension(image_basename(image)); }
 
-FilePtr open_battery_file(const ImageSlot& image) {
+/// One in an archive is read no longer than the memory that it fills: a longer one opens empty, at its whole length.
+FilePtr open_battery_file(const ImageSlot& image, std::size_t length) {
     const std::string name = battery_file_name(image);
-    return name.empty() ? nullptr : kalp_fopen(run.driver->name, name, FT_NVRAM);
+    return name.empty() ? nullptr : kalp_fopen(run.driver->name, name, FT_NVRAM, FileMode::READ, length);
 }
 
 } // namespace
@@ -239,9 +240,14 @@ bool image_battery_load(const ImageSlot& image, std::span<u8> memory) {
 
 bool image_battery_read(const ImageSlot& image, std::span<u8> memory) {
     if (memory.empty()) return false;
-    const FilePtr file = open_battery_file(image);
+    const FilePtr file = open_battery_file(image, memory.size());
     if (!file) return false;
-    if (const u64 size = kalp_fsize(*file); size != memory.size()) {
+    if (const u64 size = kalp_fsize(*file); file->kind == FILE_ZIPPED && file->unread) {
+        // An archive's member is not written over, so nothing of it is lost; none of it is read either.
+        image_complain(image,
+                       "its battery file holds %llu bytes, more than the %zu of the memory it fills, and is not read",
+                       static_cast<unsigned long long>(size), memory.size());
+    } else if (size != memory.size()) {
         // The rest would be lost when the battery is next written.
         const std::optional<std::string> copy = kalp_fbackup(*file);
         image_complain(image, "its battery file holds %llu bytes, where the memory it fills has %zu; %s%s",

@@ -5,6 +5,7 @@
 #include "core/scheduler.h"
 #include "core/state.h"
 #include "core/timer.h"
+#include "files/zip.h"
 #include "host/options.h"
 #include "media/cartslot.h"
 #include "media/crc_file.h"
@@ -391,6 +392,36 @@ TEST(Images, BatteryMemorySurvivesIntoTheNextRun) {
     memory.assign(3, 9);
     EXPECT_TRUE(image_battery_load(cartridge_slot(), memory));
     EXPECT_THAT(memory, ElementsAre(1, 2, 0));
+}
+
+// A battery file in an archive is read no longer than the memory that it fills: a longer one is told of by its length
+// and not read, where it would be inflated whole, or found cut short and passed over as no file at all.
+TEST(Images, ABatteryFileInAnArchiveIsHeldToItsMemory) {
+    MediaBench bench(computer);
+    write_file("game.bin", "G");
+    write_file("game.nv", Bytes{1, 2, 3, 4});
+    ASSERT_EQ(shell("zip -q -X bench.zip game.nv").exit_code, 0);
+    std::filesystem::remove("game.nv");
+    bench.images = {{"./game.bin", DEVICE_CARTRIDGE}};
+    ASSERT_TRUE(bench.restart());
+    for (const u32 declared : {4u, 0x3FFF'FFFFu}) {
+        SCOPED_TRACE(declared);
+        declare_member_size("bench.zip", declared);
+        unzip_cache_clear();
+        Bytes memory(3, 9);
+        EXPECT_TRUE(image_battery_load(cartridge_slot(), memory));
+        EXPECT_THAT(memory, Each(0));
+        EXPECT_THAT(bench.messages(),
+                    HasSubstr(strprintf("its battery file holds %u bytes, more than the 3 of the memory it fills, and "
+                                        "is not read",
+                                        declared)));
+    }
+    declare_member_size("bench.zip", 4);
+    unzip_cache_clear();
+    Bytes memory(4, 9);
+    EXPECT_TRUE(image_battery_load(cartridge_slot(), memory));
+    EXPECT_THAT(memory, ElementsAre(1, 2, 3, 4));
+    EXPECT_EQ(bench.messages(), "");
 }
 
 TEST(Ram, SizesAsText) {
