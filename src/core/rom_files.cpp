@@ -31,9 +31,17 @@ HashString rom_hash_string(const RomHash& hash) {
     return text;
 }
 
+/// A disk in a folder is read a hunk at a time, at any length; one in an archive is read whole as it is opened, before
+/// its header could say how long it is, and so is held to the general limit on any file. A longer member is told of
+/// and not taken.
 FilePtr open_disk_image(const SystemDriver& system, std::string_view name) {
-    for (const SystemDriver* owner = &system; owner; owner = owner->parent)
-        if (FilePtr file = kalp_fopen(owner->name, name, FT_SOFTWARE)) return file;
+    for (const SystemDriver* owner = &system; owner; owner = owner->parent) {
+        FilePtr file = kalp_fopen(owner->name, name, FT_SOFTWARE, FileMode::READ, LONGEST_WHOLE_FILE);
+        if (!file) continue;
+        const bool held =
+            file->kind != FILE_ZIPPED || kalp_fwithin(*file, LONGEST_WHOLE_FILE, "disk " + std::string(name));
+        return held ? std::move(file) : nullptr;
+    }
     return nullptr;
 }
 

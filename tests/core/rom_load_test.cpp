@@ -220,6 +220,27 @@ TEST_F(RomLoad, DisksKeepTheirWritesInADifferenceFileThatIsNeverReplaced) {
     EXPECT_TRUE(read_file("hd.dif") == damaged);
 }
 
+// A disk in an archive is inflated whole as it is opened, so one whose directory gives it more than the general limit
+// on any file is told of by its length and not read, where it would be inflated as far as its data goes first.
+TEST_F(RomLoad, ADiskInAnArchiveIsHeldToTheGeneralLimit) {
+    write_file("raw", random_bytes(8192, 1));
+    write_disk_image("hd.chd", read_file("raw"));
+    shell("zip -q -X bench.zip hd.chd");
+    const std::string md5 = shell("md5sum raw").output.substr(0, 32);
+    const std::vector<RomModule> list = {rom_region(REGION_DISKS, 1, ROMREGION_DISK),
+                                         rom_disk("hd.img", 2, {.md5 = md5})};
+    ASSERT_TRUE(load(list)) << report;
+    chd_close_all();
+
+    declare_member_size("bench.zip", u32(LONGEST_WHOLE_FILE + 1));
+    unzip_cache_clear();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(load(list));
+    EXPECT_THAT(testing::internal::GetCapturedStderr(),
+                HasSubstr("error: disk hd.chd holds 1073741825 bytes, more than the 1073741824 that one may hold"));
+    EXPECT_THAT(report, HasSubstr("hd.chd       NOT FOUND"));
+}
+
 TEST(RomLoadForACpu, TheCpuReadsItsRomInTheOrderOfTheFile) {
     const ScratchFolder scratch;
     const ScriptedCore core(cpu_bus<Bus16be>(16));
