@@ -232,7 +232,13 @@ void cgenie_tape_open() {
     const std::optional<std::string> name = tape_file_name(wanted);
     if (!name) return;
     logerror("tape_get_open '%s'\n", name->c_str());
-    player.file = kalp_fopen(Machine->driver->name, *name, FT_SOFTWARE);
+    // A tape in an archive is read whole as it is opened; one longer than a cassette image may be is refused, from a
+    // folder too, so that where a tape is kept does not decide whether it plays.
+    player.file = kalp_fopen(Machine->driver->name, *name, FT_SOFTWARE, FileMode::READ, MAX_TAPE);
+    if (player.file && kalp_fsize(*player.file) > MAX_TAPE) {
+        player.file.reset();
+        cgenie_note("Tape '" + *name + "' is longer than a tape's " + std::to_string(MAX_TAPE) + " bytes");
+    }
     if (!player.file) return;
     player.name = *name;
     cgenie_note("Tape load '" + *name + "'");

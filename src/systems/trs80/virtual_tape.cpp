@@ -70,9 +70,17 @@ std::string system_tape_name(std::span<const u8> name) {
     return plain_file_name(stem);
 }
 
+/// A tape sets no length of its own, as the player reads on for as long as the guest asks; one in an archive is read
+/// whole as it is opened, and so is held to the general limit on any file. A longer one is refused, from a folder too,
+/// so that where a tape is kept does not decide whether it plays.
 FilePtr open_tape(const std::string& name, FileMode mode) {
-    const auto open = [&] { return kalp_fopen(Machine->driver->name, name, FT_SOFTWARE, mode); };
+    const auto open = [&] { return kalp_fopen(Machine->driver->name, name, FT_SOFTWARE, mode, LONGEST_WHOLE_FILE); };
     FilePtr file = open();
+    if (file && mode == FileMode::READ && kalp_fsize(*file) > LONGEST_WHOLE_FILE) {
+        usrintf_showmessage("The tape file %s is longer than the %llu bytes that one may hold", name.c_str(),
+                            static_cast<unsigned long long>(LONGEST_WHOLE_FILE));
+        return nullptr;
+    }
     // The system may have no folder yet.
     if (!file && mode == FileMode::WRITE && osd_create_directory(FT_SOFTWARE, 0, Machine->driver->name)) file = open();
     return file;
