@@ -11,7 +11,9 @@
 //   is written, and one that a killed run left is removed by the next write of its kind in that folder. Only a regular
 //   file, or a block device for reading, is opened; anything else is refused with what it is.
 // - A new file ("wbx") is meant to be made under its own name at once; here it too is written beside it first, and
-//   takes the name only once it is whole, so that a run killed while it writes leaves no part of a file under it.
+//   takes the name only once it is whole, so that a run killed while it writes leaves no part of a file under it. On a
+//   file system that can neither rename without replacing nor keep a second name, the name is made at the end and the
+//   whole file copied into it, and only there may a kill during that copy leave part of a file under the name.
 #include "host/files.h"
 
 #include "base/text.h"
@@ -463,14 +465,69 @@ HostFilePtr open_new(const std::string& path, bool remove_left) {
     return file;
 }
 
+/// Whether a second name failed because the file system keeps only one name of a file, as some network, user-space
+/// and FAT file systems do, not because of the name.
+bool keeps_one_name(int error) { return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK; }
+
+/// Writes all of `bytes` to `descriptor`; false, with the host's reason in errno, where a write fails.
+bool write_all(int descriptor, std::span<const u8> bytes) {
+    while (!bytes.empty()) {
+        const ssize_t count = write(descriptor, bytes.data(), bytes.size());
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            if (count == 0) errno = EIO;
+            return false;
+        }
+        bytes = bytes.subspan(count);
+    }
+    return true;
+}
+
+/// Copies the whole file `source` into `target` and stores it there; false, with the host's reason in errno.
+bool copy_into(int source, int target) {
+    std::vector<u8> piece(64_KiB);
+    for (off_t offset = 0;;) {
+        const ssize_t count = pread(source, piece.data(), piece.size(), offset);
+        if (count < 0 && errno == EINTR) continue;
+        if (count < 0) return false;
+        if (count == 0) return fdatasync(target) == 0;
+        if (!write_all(target, std::span(piece).first(count))) return false;
+        offset += count;
+    }
+}
+
+/// Where the file system can neither rename so that nothing is replaced nor give a file a second name, the free name
+/// is made anew, as a file that nothing may have, a symbolic link included, and the whole temporary file is copied into
+/// it and stored before the temporary one is taken away. Only here can a run killed during the copy leave part of a
+/// file under the name; the temporary file that it leaves beside it is whole. Where the copy fails, the name is freed
+/// again.
+bool copy_to_free_name(const std::string& temporary, const std::string& path) {
+    const int source = open(temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (source < 0) return false;
+    const int target = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    bool copied = target >= 0 && copy_into(source, target);
+    int error = errno;
+    if (target >= 0 && close(target) != 0 && copied) {
+        copied = false;
+        error = errno;
+    }
+    close(source);
+    if (copied) return true;
+    if (target >= 0) unlink(path.c_str());
+    errno = error;
+    return false;
+}
+
 /// Gives the whole temporary file `temporary` the name `path` where nothing has it, a symbolic link included, in one
 /// step that no other run can come between: a rename that replaces nothing, or where the file system cannot rename so,
-/// a second name, after which the temporary one is taken away. False, with the host's reason in errno (EEXIST where
-/// the name was taken meanwhile), where it keeps only its temporary name.
+/// a second name, after which the temporary one is taken away, or where it keeps no second names either, a copy.
+/// False, with the host's reason in errno (EEXIST where the name was taken meanwhile), where it keeps only its
+/// temporary name.
 bool give_free_name(const std::string& temporary, const std::string& path) {
     if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) == 0) return true;
     if (errno != EINVAL && errno != ENOSYS) return false;
-    if (link(temporary.c_str(), path.c_str()) != 0) return false;
+    if (link(temporary.c_str(), path.c_str()) != 0 && (!keeps_one_name(errno) || !copy_to_free_name(temporary, path)))
+        return false;
     unlink(temporary.c_str());
     return true;
 }

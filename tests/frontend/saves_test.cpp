@@ -1266,3 +1266,42 @@ TEST(Home, WithNoneToBeHadTheProgramSaysSoAndWritesNothing) {
         }
     }
 }
+
+// On a file system that can neither rename a file without replacing another nor give it a second name, as some network,
+// user-space and FAT mounts cannot, a screenshot is copied into its free name once it is whole, and nothing is left
+// beside it. A name that something takes first, here a symbolic link that leads nowhere, is passed over for the next
+// free one, and nothing is written through the link.
+TEST_F(Saves, AScreenshotIsKeptWholeWhereAFileCanHaveNoSecondName) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer stops a program at its start where a preloaded library comes before its own";
+#endif
+    const struct {
+        const char* environment;
+        std::vector<std::string> pictures; ///< whole, in the order of the shots
+    } cases[] = {
+        {"", {"gameboy.png", "game0000.png"}},
+        {"TAKE_NAME_FIRST=elsewhere ", {"game0000.png", "game0001.png"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.environment);
+        std::filesystem::remove_all("snap");
+        const ShellResult run = shell(std::string(test.environment) + "LD_PRELOAD=" + shell_word(SINGLE_NAME_HOST) +
+                                      ' ' + shell_word(DRIVE_PROGRAM) +
+                                      " --frames 40 --press 30:F12 --press 35:F12 -- gameboy -cart ./game.gb "
+                                      "-skip_disclaimer -skip_gameinfo");
+        EXPECT_EQ(run.exit_code, 0) << run.output;
+        EXPECT_THAT(run.output, Not(HasSubstr("could not"))) << run.output;
+        std::vector<std::string> names = names_in("snap");
+        std::ranges::sort(names);
+        std::vector<std::string> expected = test.pictures;
+        if (*test.environment) expected.insert(expected.begin(), "gameboy.png"); // the link
+        std::ranges::sort(expected);
+        EXPECT_EQ(names, expected); // no hidden file beside them
+        for (const std::string& picture : test.pictures)
+            EXPECT_EQ(shell("pngcheck -q snap/" + picture).exit_code, 0) << picture;
+        if (*test.environment) {
+            EXPECT_TRUE(std::filesystem::is_symlink("snap/gameboy.png"));
+            EXPECT_FALSE(std::filesystem::exists("snap/elsewhere"));
+        }
+    }
+}
