@@ -232,12 +232,14 @@ void cgenie_tape_open() {
     const std::optional<std::string> name = tape_file_name(wanted);
     if (!name) return;
     logerror("tape_get_open '%s'\n", name->c_str());
-    // A tape in an archive is read whole as it is opened; one longer than a cassette image may be is refused, from a
-    // folder too, so that where a tape is kept does not decide whether it plays.
-    player.file = kalp_fopen(Machine->driver->name, *name, FT_SOFTWARE, FileMode::READ, MAX_TAPE);
-    if (player.file && kalp_fsize(*player.file) > MAX_TAPE) {
+    // A played tape sets no length of its own, as the player reads on for as long as the guest asks; the cassette
+    // image's limit is the boot loader's, which takes the image into memory. A tape in an archive is read whole as it
+    // is opened, and so is held to the general limit on any file; a longer one is refused, from a folder too, so that
+    // where a tape is kept does not decide whether it plays.
+    player.file = kalp_fopen(Machine->driver->name, *name, FT_SOFTWARE, FileMode::READ, LONGEST_WHOLE_FILE);
+    if (player.file && kalp_fsize(*player.file) > LONGEST_WHOLE_FILE) {
         player.file.reset();
-        cgenie_note("Tape '" + *name + "' is longer than a tape's " + std::to_string(MAX_TAPE) + " bytes");
+        cgenie_note("Tape '" + *name + "' is longer than a tape's " + std::to_string(LONGEST_WHOLE_FILE) + " bytes");
     }
     if (!player.file) return;
     player.name = *name;

@@ -2,18 +2,22 @@
 // displays, a keyboard row, the sound chip's tone, a cassette loaded into memory, and the virtual tape recorded and
 // played back.
 #include "core/machine.h"
+#include "files/file.h"
+#include "files/zip.h"
 #include "support/gfx_elements.h"
 #include "support/guests.h"
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "support/skip_reason.h"
 #include "support/sound_measure.h"
+#include "support/zip_directory.h"
 #include "systems/cgenie/cgenie.h"
 #include "video/gfx.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <regex>
 #include <set>
 
@@ -323,6 +327,35 @@ TEST_F(ColourGenie, PlaysAFileAfterItsTextHeader) {
     Bytes played = TAPE;
     played.push_back(0);
     EXPECT_EQ(result.memory[0], played);
+}
+
+// A played tape is read as the guest asks for it, so one from a folder plays at any length up to the general limit
+// on any file, a byte past the cassette image's 65,536 too; one in an archive that is longer than that limit is
+// refused with a note, where it would be inflated whole first.
+TEST_F(ColourGenie, PlaysATapeOfAnyLengthUpToTheGeneralLimit) {
+    Bytes longer = TAPE;
+    longer.resize(65'537, 0x5A);
+    write_file("software/cgenie/CGTEST.cas", longer);
+    std::set<std::string> notes;
+    const auto keep_note = [&](int) { notes.insert(cgenie::cgenie_state.frame_message); };
+    const RunResult played = run({}, {{5, KEYCODE_P, 4}}, 50, {{0, 0x7400, u32(TAPE.size() + 1)}}, keep_note);
+    ASSERT_EQ(played.memory.size(), 1u);
+    Bytes expected = TAPE;
+    expected.push_back(0x5A);
+    EXPECT_EQ(played.memory[0], expected);
+    EXPECT_FALSE(notes.contains("Tape 'CGTEST.cas' is longer than a tape's 1073741824 bytes"));
+
+    std::filesystem::rename("software/cgenie/CGTEST.cas", "CGTEST.cas");
+    ASSERT_EQ(shell("zip -q -X software/cgenie.zip CGTEST.cas").exit_code, 0);
+    std::filesystem::remove("CGTEST.cas");
+    declare_member_size("software/cgenie.zip", u32(LONGEST_WHOLE_FILE + 1));
+    unzip_cache_clear();
+    notes.clear();
+    const RunResult refused = run({}, {{5, KEYCODE_P, 4}}, 50, {{0, 0x7400, u32(TAPE.size() + 1)}}, keep_note);
+    EXPECT_TRUE(notes.contains("Tape 'CGTEST.cas' is longer than a tape's 1073741824 bytes"))
+        << testing::PrintToString(notes);
+    ASSERT_EQ(refused.memory.size(), 1u);
+    EXPECT_EQ(refused.memory[0], Bytes(TAPE.size() + 1, 0));
 }
 
 TEST_F(ColourGenie, KeepsTapeNamesInsideTheSoftwareFolder) {
