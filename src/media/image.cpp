@@ -243,7 +243,10 @@ bool image_battery_read(const ImageSlot& image, std::span<u8> memory) {
     const FilePtr file = open_battery_file(image, memory.size());
     if (!file) return false;
     if (const u64 size = kalp_fsize(*file); file->kind == FILE_ZIPPED && file->unread) {
-        // An archive's member is not written over, so nothing of it is lost; none of it is read either.
+        // A battery file longer than its memory is meant to give that memory its first bytes, as one in a folder does;
+        // a member's first bytes could be had here only by inflating it whole, however long its archive says it is,
+        // and so none of it is read, and the memory starts empty. The member is not written over, so nothing of it is
+        // lost.
         image_complain(image,
                        "its battery file holds %llu bytes, more than the %zu of the memory it fills, and is not read",
                        static_cast<unsigned long long>(size), memory.size());
