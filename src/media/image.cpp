@@ -250,6 +250,13 @@ bool image_battery_read(const ImageSlot& image, std::span<u8> memory) {
         image_complain(image,
                        "its battery file holds %llu bytes, more than the %zu of the memory it fills, and is not read",
                        static_cast<unsigned long long>(size), memory.size());
+    } else if (size != memory.size() && file->kind == FILE_ZIPPED) {
+        // The battery is next written beside the archive, which is never written over: nothing is lost, so no copy is
+        // kept, and none failed.
+        image_complain(image,
+                       "its battery file holds %llu bytes, where the memory it fills has %zu; the archive that holds "
+                       "it is not written over",
+                       static_cast<unsigned long long>(size), memory.size());
     } else if (size != memory.size()) {
         // The rest would be lost when the battery is next written.
         const std::optional<std::string> copy = kalp_fbackup(*file);

@@ -5,6 +5,7 @@
 #include "core/scheduler.h"
 #include "core/state.h"
 #include "core/timer.h"
+#include "files/file.h"
 #include "files/zip.h"
 #include "host/options.h"
 #include "media/cartslot.h"
@@ -422,6 +423,15 @@ TEST(Images, ABatteryFileInAnArchiveIsHeldToItsMemory) {
     EXPECT_TRUE(image_battery_load(cartridge_slot(), memory));
     EXPECT_THAT(memory, ElementsAre(1, 2, 3, 4));
     EXPECT_EQ(bench.messages(), "");
+    // A shorter one fills what it holds. Its archive is never written over, so no copy of it is wanted, and none is
+    // counted as a write that failed.
+    const int failed_writes = kalp_failed_writes();
+    Bytes longer_memory(6, 9);
+    EXPECT_TRUE(image_battery_load(cartridge_slot(), longer_memory));
+    EXPECT_THAT(longer_memory, ElementsAre(1, 2, 3, 4, 0, 0));
+    EXPECT_THAT(bench.messages(), HasSubstr("its battery file holds 4 bytes, where the memory it fills has 6; the "
+                                            "archive that holds it is not written over"));
+    EXPECT_EQ(kalp_failed_writes(), failed_writes);
 }
 
 TEST(Ram, SizesAsText) {
