@@ -7,6 +7,7 @@
 #include "support/probe.h"
 #include "support/scratch.h"
 #include "support/sound_measure.h"
+#include "support/switches.h"
 
 #include <gmock/gmock.h>
 
@@ -84,6 +85,45 @@ TEST_F(C65, PlaysTheFirstSidOnTheRightAndTheSecondOnTheLeft) {
     };
     EXPECT_NEAR(side(1), low, low * 0.01);         // right
     EXPECT_NEAR(side(0), 2 * low, 2 * low * 0.01); // left
+}
+
+TEST_F(C65, BothSidsStayThe8580sOfTheBoardWhateverTheSidChipTypeSettingSays) {
+    // All three waveforms at once sound on an 8580 and not on a 6581, which holds its output where it was. The
+    // firmware sets both chips to them, the second an octave up, and waits; "MOS6581" is chosen before a reset, and
+    // "MOS8580" before another.
+    Bytes rom(0x20000, 0);
+    Bytes code;
+    for (const Offset base : {0xD400, 0xD420})
+        for (const auto& [reg, value] : {std::pair{0x00, 0x00},
+                                         {0x01, base == 0xD400 ? 0x10 : 0x20},
+                                         {0x02, 0x00},
+                                         {0x03, 0x08},
+                                         {0x05, 0x00},
+                                         {0x06, 0xF0},
+                                         {0x18, 0x0F},
+                                         {0x04, 0x71}})
+            code.insert(code.end(), {0xA9, u8(value), 0x8D, u8(base + reg), u8((base + reg) >> 8)});
+    const u16 wait = 0xE000 + code.size();
+    code.insert(code.end(), {0x4C, u8(wait), u8(wait >> 8)});
+    std::ranges::copy(code, rom.begin() + 0xE000);
+    rom[0xFFFD] = 0xE0;
+    write_file("bios/c65/911001.bin", rom);
+    const auto step = [](int frame) {
+        if (frame != 30 && frame != 60) return;
+        set_switch("Sid Chip Type", frame == 30 ? 0x00 : 0x80);
+        machine_reset();
+    };
+    const RunResult run = run_program({.arguments = {"c65"}, .frames = 90, .on_frame = step});
+    ASSERT_EQ(run.sound.channels, 2);
+    const double low = 0x1000 * 985248.0 / (1 << 24);
+    const auto side = [&](int n, double start) {
+        return Track::from_interleaved(run.sound.samples, run.sound.rate, 2, n).part(start, 0.25).pitch();
+    };
+    for (const double start : {0.2, 0.7, 1.2}) {
+        SCOPED_TRACE(start);
+        EXPECT_NEAR(side(1, start), low, low * 0.01);         // the first, on the right
+        EXPECT_NEAR(side(0, start), 2 * low, 2 * low * 0.01); // the second, on the left
+    }
 }
 
 TEST_F(C65, StartsWithTheInterfaceRomAndColourRamInPlaceOfTheCias) {
