@@ -1272,9 +1272,6 @@ TEST(Home, WithNoneToBeHadTheProgramSaysSoAndWritesNothing) {
 // beside it. A name that something takes first, here a symbolic link that leads nowhere, is passed over for the next
 // free one, and nothing is written through the link.
 TEST_F(Saves, AScreenshotIsKeptWholeWhereAFileCanHaveNoSecondName) {
-#ifdef __SANITIZE_ADDRESS__
-    GTEST_SKIP() << "the address sanitizer stops a program at its start where a preloaded library comes before its own";
-#endif
     const struct {
         const char* environment;
         std::vector<std::string> pictures; ///< whole, in the order of the shots
@@ -1285,10 +1282,14 @@ TEST_F(Saves, AScreenshotIsKeptWholeWhereAFileCanHaveNoSecondName) {
     for (const auto& test : cases) {
         SCOPED_TRACE(test.environment);
         std::filesystem::remove_all("snap");
-        const ShellResult run = shell(std::string(test.environment) + "LD_PRELOAD=" + shell_word(SINGLE_NAME_HOST) +
-                                      ' ' + shell_word(DRIVE_PROGRAM) +
-                                      " --frames 40 --press 30:F12 --press 35:F12 -- gameboy -cart ./game.gb "
-                                      "-skip_disclaimer -skip_gameinfo");
+        // Under the address sanitizer the program would stop at its start, as the preloaded library comes before the
+        // sanitizer's own; it is told not to check that order.
+        const ShellResult run =
+            shell(std::string(test.environment) +
+                  "ASAN_OPTIONS=\"$ASAN_OPTIONS:verify_asan_link_order=0\" LD_PRELOAD=" + shell_word(SINGLE_NAME_HOST) +
+                  ' ' + shell_word(DRIVE_PROGRAM) +
+                  " --frames 40 --press 30:F12 --press 35:F12 -- gameboy -cart ./game.gb "
+                  "-skip_disclaimer -skip_gameinfo");
         EXPECT_EQ(run.exit_code, 0) << run.output;
         EXPECT_THAT(run.output, Not(HasSubstr("could not"))) << run.output;
         std::vector<std::string> names = names_in("snap");
