@@ -6,6 +6,7 @@
 #include "input/ports.h"
 #include "media/cassette.h"
 #include "media/ram.h"
+#include "support/archived_file.h"
 #include "support/file_size_limit.h"
 #include "support/guests.h"
 #include "support/probe.h"
@@ -555,45 +556,23 @@ TEST_F(Coco, TheMc10sExtensionIsItsFilesFirst8KiBAndALongerArchivedOneIsTold) {
     const Bytes rom = read_guest("mc10_firmware");
     if (rom.empty()) GTEST_SKIP() << skip_reason();
     write_file("bios/mc10/mc10.rom", rom);
-    Bytes extension(8_KiB, 0xD0);
-    Bytes longer = extension;
-    longer.resize(16_KiB, 0x11);
-    const struct {
-        const char* what;
-        Bytes file;
-        bool archived;
-        u8 last;   // at 0xDFFF
-        bool told; // as too long
-    } cases[] = {
-        {"8 KiB", extension, false, 0xD0, false},
-        {"16 KiB", longer, false, 0xD0, false},
-        {"8 KiB in the archive", extension, true, 0xD0, false},
-        {"8 KiB and a byte in the archive", Bytes(8_KiB + 1, 0xD0), true, 0x00, true},
-        {"16 KiB in the archive", longer, true, 0x00, true},
-    };
     const auto switch_on = [](int frame) {
         if (frame != 2) return;
         set_switch("DOS extension", 0x40);
         machine_reset();
     };
-    for (const auto& test : cases) {
+    for (const ArchivedRomCase& test : rom_of_8_kib_cases(0xD0)) {
         SCOPED_TRACE(test.what);
-        std::filesystem::remove("bios/mc10/mc10ext.rom");
-        std::filesystem::remove("bios/mc10.zip");
-        write_file(test.archived ? "mc10ext.rom" : "bios/mc10/mc10ext.rom", test.file);
-        if (test.archived) {
-            ASSERT_EQ(shell("zip -qjm bios/mc10.zip mc10ext.rom").exit_code, 0);
-        }
+        place_rom(test, "bios", "mc10", "mc10ext.rom");
         const RunResult result = run_program({.arguments = {"mc10", "-noautoframeskip", "-nothrottle"},
                                               .frames = 6,
                                               .peeks = {{0, 0xDFFF, 1}},
                                               .on_frame = switch_on,
                                               .capture_output = true});
         ASSERT_EQ(result.exit_code, 0) << result.errors;
-        EXPECT_THAT(result.memory[0], testing::ElementsAre(test.last));
-        const std::string word = "extension ROM mc10.zip/mc10ext.rom holds " + std::to_string(test.file.size()) +
-                                 " bytes, more than the 8192 that one may hold";
-        EXPECT_EQ(result.errors.find(word) != std::string::npos, test.told) << result.errors;
+        EXPECT_THAT(result.memory[0], testing::ElementsAre(test.taken ? 0xD0 : 0x00));
+        const std::string word = too_long_word("extension ROM", "mc10.zip/mc10ext.rom", test.file.size(), 8_KiB);
+        EXPECT_EQ(result.errors.find(word) != std::string::npos, !test.taken) << result.errors;
     }
 }
 

@@ -277,20 +277,29 @@ std::vector<u8> with_checksum(std::vector<u8> bytes, std::size_t from) {
 const std::vector<u8> NAME = {'A', 'B'}, DATA = {0x00, 0x80, 0x31, 0x41, 0x59, 0x26, 0x53, 0x58, 0x97, 0x93};
 constexpr u8 TYPE = 0x00;
 
-/// A link file of one variable, as the host writes its own.
-std::vector<u8> variable_file(const char* signature) {
+/// A link file of the signature, as the host writes its own: its header, then `entries` with their length and their
+/// checksum.
+std::vector<u8> link_file(const char* signature, const std::vector<u8>& entries) {
     std::vector<u8> file(signature, signature + 8);
     file.insert(file.end(), {0x1A, u8(signature[5] == '5' ? 0x0C : 0x0A), 0x00});
     const std::string comment = "File created by hoxel";
     file.insert(file.end(), comment.begin(), comment.end());
-    file.resize(55);
-    const std::vector<u8> entry = {u8(NAME.size() + 4), 0, u8(DATA.size()), 0, TYPE, u8(NAME.size()), 'A', 'B',
-                                   u8(DATA.size()),     0};
-    file.insert(file.end(), entry.begin(), entry.end());
-    file.insert(file.end(), DATA.begin(), DATA.end());
-    file[53] = u8(file.size() - 55);
+    file.resize(53);
+    file.insert(file.end(), {u8(entries.size()), u8(entries.size() >> 8)});
+    file.insert(file.end(), entries.begin(), entries.end());
     return with_checksum(file, 55);
 }
+
+/// The entry of the variable "AB", with its data.
+std::vector<u8> variable_entry() {
+    std::vector<u8> entry = {u8(NAME.size() + 4), 0, u8(DATA.size()), 0, TYPE, u8(NAME.size()), 'A', 'B',
+                             u8(DATA.size()),     0};
+    entry.insert(entry.end(), DATA.begin(), DATA.end());
+    return entry;
+}
+
+/// A link file of one variable.
+std::vector<u8> variable_file(const char* signature) { return link_file(signature, variable_entry()); }
 
 /// What the other calculator sends: a variable header, its data once the host asks for it, then the end.
 void send_variable(OtherCalculator& other, u16 head_size, u16 data_size) {
@@ -433,16 +442,13 @@ namespace {
 
 /// A backup whose three parts hold 3, 0 and 2 bytes.
 std::vector<u8> backup_file() {
-    std::vector<u8> file = variable_file("**TI85**");
-    file.resize(55);
     const std::vector<std::vector<u8>> parts = {{0x11, 0x22, 0x33}, {}, {0x44, 0x55}};
-    file.insert(file.end(), {9, 0, 3, 0, 0x1D, 0, 0, 2, 0, 0xAB, 0xCD});
+    std::vector<u8> entries = {9, 0, 3, 0, 0x1D, 0, 0, 2, 0, 0xAB, 0xCD};
     for (const auto& part : parts) {
-        file.insert(file.end(), {u8(part.size()), 0});
-        file.insert(file.end(), part.begin(), part.end());
+        entries.insert(entries.end(), {u8(part.size()), 0});
+        entries.insert(entries.end(), part.begin(), part.end());
     }
-    file[53] = u8(file.size() - 55);
-    return with_checksum(file, 55);
+    return link_file("**TI85**", entries);
 }
 
 std::vector<u8> packet(u8 machine, u8 command, std::vector<u8> data) {
@@ -570,11 +576,9 @@ namespace {
 
 /// Two variables: "AB" and "X" of one byte.
 std::vector<u8> two_variable_file() {
-    std::vector<u8> file = variable_file("**TI85**");
-    file.resize(file.size() - 2);
-    file.insert(file.end(), {5, 0, 1, 0, 0x01, 1, 'X', 1, 0, 0x42});
-    file[53] = u8(file.size() - 55);
-    return with_checksum(file, 55);
+    std::vector<u8> entries = variable_entry();
+    entries.insert(entries.end(), {5, 0, 1, 0, 0x01, 1, 'X', 1, 0, 0x42});
+    return link_file("**TI85**", entries);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/cpu.h"
 #include "core/scheduler.h"
 #include "media/cassette_image.h"
+#include "support/archived_file.h"
 #include "support/guests.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
@@ -187,39 +188,17 @@ TEST_F(Laser, TheSwitchesDecideAtAResetWhetherTheRamModuleAndTheDiskRomAreThere)
 // The machine reads the ROM's 8 KiB of the file, and a longer file gives its first. One in the system's archive is
 // inflated only up to the ROM's length: a longer member is told as too long and left out, as a missing file is.
 TEST_F(Laser, TheDiskRomIsItsFilesFirst8KiBAndALongerArchivedOneIsTold) {
-    Bytes rom(8_KiB, 0xA5);
-    Bytes longer = rom;
-    longer.resize(16_KiB, 0x11);
-    const struct {
-        const char* what;
-        Bytes file;
-        bool archived;
-        u8 first;  // at 0x4000
-        bool told; // as too long
-    } cases[] = {
-        {"8 KiB", rom, false, 0xA5, false},
-        {"16 KiB", longer, false, 0xA5, false},
-        {"8 KiB in the archive", rom, true, 0xA5, false},
-        {"8 KiB and a byte in the archive", Bytes(8_KiB + 1, 0xA5), true, 0x00, true},
-        {"16 KiB in the archive", longer, true, 0x00, true},
-    };
-    for (const auto& test : cases) {
+    for (const ArchivedRomCase& test : rom_of_8_kib_cases(0xA5)) {
         SCOPED_TRACE(test.what);
-        std::filesystem::remove_all("software");
-        std::filesystem::create_directories("software/laser210");
-        write_file(test.archived ? "vzdos.rom" : "software/laser210/vzdos.rom", test.file);
-        if (test.archived) {
-            ASSERT_EQ(shell("zip -qjm software/laser210.zip vzdos.rom").exit_code, 0);
-        }
+        place_rom(test, "software", "laser210", "vzdos.rom");
         const RunResult result = run_program({.arguments = {"laser210", "-noautoframeskip", "-nothrottle"},
                                               .frames = 10,
                                               .peeks = {{0, 0x4000, 1}},
                                               .capture_output = true});
         ASSERT_EQ(result.exit_code, 0) << result.errors;
-        EXPECT_THAT(result.memory[0], ElementsAre(test.first));
-        const std::string word = "disk ROM laser210.zip/vzdos.rom holds " + std::to_string(test.file.size()) +
-                                 " bytes, more than the 8192 that one may hold";
-        EXPECT_EQ(result.errors.find(word) != std::string::npos, test.told) << result.errors;
+        EXPECT_THAT(result.memory[0], ElementsAre(test.taken ? 0xA5 : 0x00));
+        const std::string word = too_long_word("disk ROM", "laser210.zip/vzdos.rom", test.file.size(), 8_KiB);
+        EXPECT_EQ(result.errors.find(word) != std::string::npos, !test.taken) << result.errors;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "core/scheduler.h"
 #include "files/hash.h"
 #include "frontend/listings/listings.h"
+#include "support/archived_file.h"
 #include "support/bytes_read.h"
 #include "support/guests.h"
 #include "support/occurrences.h"
@@ -201,8 +202,7 @@ TEST_F(Zx, LoadTellsOfAnArchivedFileLongerThanMemoryReaches) {
         const bool longer = length > LONGEST;
         EXPECT_THAT(codes_on(result, 5, 3),
                     longer ? testing::ElementsAre(0x00, 0x00, 0x00) : testing::ElementsAre(0x26, 0xA7, 0x10));
-        const std::string word = "program zx81.zip/AB.P holds " + std::to_string(length) + " bytes, more than the " +
-                                 std::to_string(LONGEST) + " that one may hold";
+        const std::string word = too_long_word("program", "zx81.zip/AB.P", length, LONGEST);
         EXPECT_EQ(count_of(result.errors, word), longer ? 1u : 0u) << result.errors;
     }
 }
