@@ -671,11 +671,7 @@ TEST(Ti85, AScreenDumpAskedForByTheHostBecomesAPictureFile) {
     EXPECT_FALSE(gave_up);
     EXPECT_THAT(request, ElementsAre(0x05, 0x6D, 0, 0));
     // A picture variable "Screen" of the first 1008 bytes.
-    std::vector<u8> expected = variable_file("**TI85**");
-    expected.resize(55);
-    expected.insert(expected.end(), {10, 0, 0xF2, 0x03, 0x11, 6, 'S', 'c', 'r', 'e', 'e', 'n', 0xF2, 0x03, 0xF0, 0x03});
-    expected.insert(expected.end(), screen.begin(), screen.begin() + 1008);
-    expected[53] = 0x00;
-    expected[54] = 0x04;
-    EXPECT_EQ(read_file("software/ti85/00000000.85i"), with_checksum(expected, 55));
+    std::vector<u8> entry = {10, 0, 0xF2, 0x03, 0x11, 6, 'S', 'c', 'r', 'e', 'e', 'n', 0xF2, 0x03, 0xF0, 0x03};
+    entry.insert(entry.end(), screen.begin(), screen.begin() + 1008);
+    EXPECT_EQ(read_file("software/ti85/00000000.85i"), link_file("**TI85**", entry));
 }
