@@ -3,8 +3,10 @@
 #pragma once
 
 #include "base/types.h"
+#include "support/run_program.h"
 #include "support/scratch.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -33,9 +35,14 @@ inline std::vector<ArchivedRomCase> rom_of_8_kib_cases(u8 fill) {
     };
 }
 
-/// Puts the case's file at `folder/system/name`, or as the member `name` of `folder/system.zip`, where neither was.
-inline void place_rom(const ArchivedRomCase& test, const std::string& folder, const std::string& system,
-                      const std::string& name) {
+/// Where a ROM is looked for: `folder/system/name`, or the member `name` of `folder/system.zip`.
+struct RomPlace {
+    std::string folder, system, name;
+};
+
+/// Puts the case's file in its place, where neither of them held one.
+inline void place_rom(const ArchivedRomCase& test, const RomPlace& place) {
+    const auto& [folder, system, name] = place;
     const std::string archive = folder + "/" + system + ".zip";
     std::filesystem::remove(folder + "/" + system + "/" + name);
     std::filesystem::remove(archive);
@@ -51,4 +58,23 @@ inline std::string too_long_word(const std::string& what, const std::string& mem
                                  std::size_t limit) {
     return what + " " + member + " holds " + std::to_string(size) + " bytes, more than the " + std::to_string(limit) +
            " that one may hold";
+}
+
+/// Runs the script once for each of the cases of 8 KiB of `fill`, the ROM placed as `place` says, and checks the byte
+/// at `address`, which the ROM's 8 KiB cover: the fill where the file is taken, 0 where it is left out, and then told
+/// of as the `what` of the archive.
+inline void expect_roms_of_8_kib(RunScript script, u16 address, u8 fill, const RomPlace& place,
+                                 const std::string& what) {
+    script.peeks = {{0, address, 1}};
+    script.capture_output = true;
+    const std::string member = place.system + ".zip/" + place.name;
+    for (const ArchivedRomCase& test : rom_of_8_kib_cases(fill)) {
+        SCOPED_TRACE(test.what);
+        place_rom(test, place);
+        const RunResult result = run_program(script);
+        ASSERT_EQ(result.exit_code, 0) << result.errors;
+        EXPECT_THAT(result.memory[0], testing::ElementsAre(test.taken ? fill : 0x00));
+        const std::string word = too_long_word(what, member, test.file.size(), 8_KiB);
+        EXPECT_EQ(result.errors.find(word) != std::string::npos, !test.taken) << result.errors;
+    }
 }

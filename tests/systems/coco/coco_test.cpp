@@ -561,19 +561,8 @@ TEST_F(Coco, TheMc10sExtensionIsItsFilesFirst8KiBAndALongerArchivedOneIsTold) {
         set_switch("DOS extension", 0x40);
         machine_reset();
     };
-    for (const ArchivedRomCase& test : rom_of_8_kib_cases(0xD0)) {
-        SCOPED_TRACE(test.what);
-        place_rom(test, "bios", "mc10", "mc10ext.rom");
-        const RunResult result = run_program({.arguments = {"mc10", "-noautoframeskip", "-nothrottle"},
-                                              .frames = 6,
-                                              .peeks = {{0, 0xDFFF, 1}},
-                                              .on_frame = switch_on,
-                                              .capture_output = true});
-        ASSERT_EQ(result.exit_code, 0) << result.errors;
-        EXPECT_THAT(result.memory[0], testing::ElementsAre(test.taken ? 0xD0 : 0x00));
-        const std::string word = too_long_word("extension ROM", "mc10.zip/mc10ext.rom", test.file.size(), 8_KiB);
-        EXPECT_EQ(result.errors.find(word) != std::string::npos, !test.taken) << result.errors;
-    }
+    expect_roms_of_8_kib({.arguments = {"mc10", "-noautoframeskip", "-nothrottle"}, .frames = 6, .on_frame = switch_on},
+                         0xDFFF, 0xD0, {"bios", "mc10", "mc10ext.rom"}, "extension ROM");
 }
 
 } // namespace

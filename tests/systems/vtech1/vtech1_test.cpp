@@ -188,18 +188,8 @@ TEST_F(Laser, TheSwitchesDecideAtAResetWhetherTheRamModuleAndTheDiskRomAreThere)
 // The machine reads the ROM's 8 KiB of the file, and a longer file gives its first. One in the system's archive is
 // inflated only up to the ROM's length: a longer member is told as too long and left out, as a missing file is.
 TEST_F(Laser, TheDiskRomIsItsFilesFirst8KiBAndALongerArchivedOneIsTold) {
-    for (const ArchivedRomCase& test : rom_of_8_kib_cases(0xA5)) {
-        SCOPED_TRACE(test.what);
-        place_rom(test, "software", "laser210", "vzdos.rom");
-        const RunResult result = run_program({.arguments = {"laser210", "-noautoframeskip", "-nothrottle"},
-                                              .frames = 10,
-                                              .peeks = {{0, 0x4000, 1}},
-                                              .capture_output = true});
-        ASSERT_EQ(result.exit_code, 0) << result.errors;
-        EXPECT_THAT(result.memory[0], ElementsAre(test.taken ? 0xA5 : 0x00));
-        const std::string word = too_long_word("disk ROM", "laser210.zip/vzdos.rom", test.file.size(), 8_KiB);
-        EXPECT_EQ(result.errors.find(word) != std::string::npos, !test.taken) << result.errors;
-    }
+    expect_roms_of_8_kib({.arguments = {"laser210", "-noautoframeskip", "-nothrottle"}, .frames = 10}, 0x4000, 0xA5,
+                         {"software", "laser210", "vzdos.rom"}, "disk ROM");
 }
 
 Bytes snapshot(u8 kind, u16 start, const Bytes& data) {
