@@ -38,9 +38,7 @@ FilePtr open_disk_image(const SystemDriver& system, std::string_view name) {
     for (const SystemDriver* owner = &system; owner; owner = owner->parent) {
         FilePtr file = kalp_fopen(owner->name, name, FT_SOFTWARE, FileMode::READ, LONGEST_WHOLE_FILE);
         if (!file) continue;
-        const bool held =
-            file->kind != FILE_ZIPPED || kalp_fwithin(*file, LONGEST_WHOLE_FILE, "disk " + std::string(name));
-        return held ? std::move(file) : nullptr;
+        return kalp_fmember_within(*file, LONGEST_WHOLE_FILE, "disk " + std::string(name)) ? std::move(file) : nullptr;
     }
     return nullptr;
 }

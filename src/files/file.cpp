@@ -147,6 +147,10 @@ bool kalp_fwithin(const FileHandle& file, u64 limit, std::string_view descriptio
     return kalp_size_within(kalp_fsize(file), limit, description);
 }
 
+bool kalp_fmember_within(const FileHandle& file, u64 limit, std::string_view description) {
+    return file.kind != FILE_ZIPPED || kalp_fwithin(file, limit, description);
+}
+
 bool kalp_size_within(u64 size, u64 limit, std::string_view description) {
     if (size <= limit) return true;
     std::fprintf(stderr, "error: %s holds %llu bytes, more than the %llu that one may hold, ignoring it\n",

@@ -148,6 +148,10 @@ u64 kalp_fsize(const FileHandle& file);
 /// through gigabytes of a file that no real one comes near.
 bool kalp_fwithin(const FileHandle& file, u64 limit, std::string_view description);
 
+/// The same for a file that its reader reads only as far as it needs, at any length, where it lies in a folder: only an
+/// archive's member, which kalp_fopen's `limit` opened empty where it is longer, is held to it and told of.
+bool kalp_fmember_within(const FileHandle& file, u64 limit, std::string_view description);
+
 /// The same for a file of `size` bytes that is not read through this layer.
 bool kalp_size_within(u64 size, u64 limit, std::string_view description);
 

@@ -90,9 +90,8 @@ void install(Offset start, Offset end, HandlerNumber handler) {
 bool load_dos_extension() {
     constexpr std::size_t EXTENSION_SIZE = 8_KiB;
     const FilePtr file = kalp_fopen(driver_mc10.name, "mc10ext.rom", FT_ROM, FileMode::READ, EXTENSION_SIZE);
-    if (!file ||
-        (file->kind == FILE_ZIPPED &&
-         !kalp_fwithin(*file, EXTENSION_SIZE, std::string("extension ROM ") + driver_mc10.name + ".zip/mc10ext.rom")))
+    if (!file || !kalp_fmember_within(*file, EXTENSION_SIZE,
+                                      std::string("extension ROM ") + driver_mc10.name + ".zip/mc10ext.rom"))
         return false;
     kalp_fread(*file, memory_region(REGION_CPU1).subspan(EXTENSION_START, EXTENSION_SIZE));
     return true;

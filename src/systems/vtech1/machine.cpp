@@ -71,9 +71,7 @@ void install(Offset start, Offset end, HandlerNumber handler) {
 void load_dos_rom() {
     const std::string system = Machine->driver->name;
     const FilePtr file = kalp_fopen(system, "vzdos.rom", FT_SOFTWARE, FileMode::READ, DOS_ROM_SIZE);
-    if (!file ||
-        (file->kind == FILE_ZIPPED && !kalp_fwithin(*file, DOS_ROM_SIZE, "disk ROM " + system + ".zip/vzdos.rom")))
-        return;
+    if (!file || !kalp_fmember_within(*file, DOS_ROM_SIZE, "disk ROM " + system + ".zip/vzdos.rom")) return;
     kalp_fread(*file, memory_region(REGION_CPU1).subspan(DOS_ROM, DOS_ROM_SIZE));
 }
 
