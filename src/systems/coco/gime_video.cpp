@@ -209,10 +209,15 @@ bool video_start_coco3() {
         params, {.frame_info = coco3_frameinfo, .line_info = coco3_lineinfo, .border_color = coco3_bordercolor});
 }
 
+// A change of the "Video type" setting gives new colours to the artifact blends as well as to the 64 colours. The
+// machine rebuilds only the 64 here and leaves the blends as the last line layout made them, in the other monitor's
+// colours, until the program next writes a register that has the layout read again: a still picture would keep them
+// for good. Here the layout is read again with the palette, so that they change together; after a change of the
+// monochrome bit too, as the layout that its write asked for worked the blends out with the monitor before it.
 void video_update_coco3(Bitmap& bitmap, const Rect& clip) {
     if (current_monitor() != video.monitor) {
         coco3_update_palette();
-        videomap_reload_lineinfo(); // for the artifact blends
+        videomap_reload_lineinfo();
     }
     internal_video_update_m6847(bitmap, clip);
 }
