@@ -276,8 +276,11 @@ void init_snes() {
     start_fake_apu();
 }
 
+/// The console's reset clears the choice of fast ROM, so that a program starts again at slow ROM's speed and chooses
+/// anew. The machine's reset left the clock as fast as the program had set it, so that a program restarted by a reset
+/// ran its start at a speed it had not yet chosen, and a run's speed after a reset hung on what came before it.
 void machine_init_snes() {
-    cpunum_set_clockscale(0, 1.0); // a reset clears the choice of fast ROM
+    cpunum_set_clockscale(0, 1.0);
     snes_video_reset();
     stored(STAT78) = Machine->description->frame_rate == 60 ? 0 : PAL_CONSOLE;
 }

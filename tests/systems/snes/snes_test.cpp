@@ -422,6 +422,7 @@ TEST_F(Snes, ReadsItsRegistersInEveryBankThatShowsThemAndTheOpenBusAroundThem) {
     }});
 }
 
+// As on the console, whose reset clears the choice: a program restarted by it begins at slow ROM's speed.
 TEST_F(Snes, ReadsFastRomUntilAReset) {
     play({[] {
               poke(MEMSEL, 1);
