@@ -103,6 +103,9 @@ void log_header(int rom_size, int lorom_score, int hirom_score) {
     logerror("\tSpeed:         %s [%d]\n", speed ? "FastROM" : "SlowROM", speed);
     logerror("\tBank size:     %s [%d]\n", layout_name(bank_size), bank_size);
     logerror("\tType:          %s [%d]\n", type_name(stored(TYPE)), stored(TYPE));
+    // The size byte counts 2 to the power (byte - 7) megabits. The machine shifts by that however far it goes, which
+    // gives no number for a byte below 7 or above 37; here the shift is held within an int, so that a damaged header
+    // shows 1 or 2^30 megabits.
     logerror("\tSize:          %d megabits [%d]\n", 1 << std::clamp(stored(ROM_SIZE) - 7, 0, 30), stored(ROM_SIZE));
     logerror("\tSRAM:          %d kilobits [%d]\n", cartridge.battery_kib * 8, stored(SRAM_SIZE));
     logerror("\tCountry:       %s [%d]\n", country < std::size(countries) ? countries[country] : "UNKNOWN", country);
@@ -341,6 +344,9 @@ bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file) {
         copy_bytes(snes_ram.subspan(LAST_BANKS), lorom_banks.last);
     }
     show_rom_banks();
+    // 2 to the power of the byte, at most the battery file's size. The machine shifts by the byte itself, which gives
+    // no number from 32 on; the shift stops at 31 here, already far beyond the file, so that such a byte gives the
+    // largest save RAM, as every byte that reaches the file's size does, and the "SRAM" line shows that.
     if (const int exponent = stored(SRAM_SIZE))
         cartridge.battery_kib = std::min(1u << std::min(exponent, 31), save_ram().file_size());
 
