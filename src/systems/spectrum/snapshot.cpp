@@ -196,6 +196,9 @@ Refusal read_z80_pages(ByteReader& file, Z80Kind kind, Snapshot& snapshot) {
     while (!file.at_end()) {
         const u16 length = file.le16();
         std::optional<MemoryBlock> block = place_z80_page(kind, file.byte());
+        // A compressed block is decoded from its own bytes alone. The machine's decoder reads on past them, into the
+        // next block's header and data, until the page is full, and then takes the next block from where this one's
+        // length ends, so that those bytes would serve twice; a block whose data ends first is cut short here.
         ByteReader data(file.bytes(length == NOT_COMPRESSED ? PAGE_SIZE : length));
         if (!block) continue;
 
@@ -228,6 +231,8 @@ Refusal read_later_z80(ByteReader& file, Snapshot& snapshot) {
     const SoundRegisters sound = {header.skip(1).byte(), header.bytes(16)};
 
     switch (kind) {
+    // The machine logs these two and stops, and its load then reports success with nothing of the file loaded; here
+    // each is refused with its line as the reason, so that the user learns that the snapshot did not load.
     case Z80Kind::INVALID: return "Invalid .Z80 file";
     case Z80Kind::UNSUPPORTED: return "Hardware not supported - .Z80 file";
     case Z80Kind::SPECTRUM_48: expect_48k_machine(snapshot); break;
@@ -270,7 +275,7 @@ Refusal read_z80(ByteReader& file, Snapshot& snapshot) {
     registers[Z80_IFF1] = file.byte() != 0;
     registers[Z80_IFF2] = file.byte() != 0;
     registers[Z80_IM] = bits(file.byte(), 0, 2);
-    if (!file.ok()) return "Invalid .Z80 file";
+    if (!file.ok()) return "Invalid .Z80 file"; // under 30 bytes: refused, as the kinds are below
     if (registers[Z80_PC] == 0) return read_later_z80(file, snapshot);
 
     expect_48k_machine(snapshot);

@@ -445,6 +445,8 @@ TEST_F(Spectrum, BadFilesAreExplainedAndChangeNothing) {
         {"./a.z80", paged_z80(2, 0), "Hardware not supported"},
         {"./a.z80", paged_z80(3, 0), "Not a 48K"},
         {"./a.z80", paged_z80(0, 0) + compressed_page(8, 1) + Bytes{0xFF, 0xFF, 4, 1}, "cut short"},
+        // A compressed block whose one byte does not fill its page, though the next block's bytes would.
+        {"./a.z80", paged_z80(0, 0) + Bytes{1, 0, 8, 0x76} + compressed_page(5, 1), "cut short"},
         {"./a.z80", many_blocks, "Invalid .Z80 file"},
     };
     install_firmware("spectrum");
