@@ -248,11 +248,11 @@ u8 cassette_in_r(int) {
     return value;
 }
 
+/// Every write tells the mouse, whether or not the column changes: a mouse switched on while the column is already its
+/// own is selected at the next write, which latches its movement.
 void key_column_w(int pin, bool value) {
-    const int before = ti99_state.key_column;
     set_bits(ti99_state.key_column, 1 << (pin - 2), value);
-    if (ti99_state.has_mouse && ti99_state.key_column != before)
-        mouse_select(ti99_state.key_column == (ti99_state.model == TI99_4 ? 6 : 7));
+    if (ti99_state.has_mouse) mouse_select(ti99_state.key_column == (ti99_state.model == TI99_4 ? 6 : 7));
 }
 
 void alpha_lock_w(int, bool value) {

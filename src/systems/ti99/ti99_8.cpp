@@ -336,10 +336,10 @@ u8 key_rows_high(int) {
 /// Bit 26 reads 1, as no handset is busy; bit 27 is the cassette.
 u8 cassette_in_r(int) { return cassette_input(cassette_slot(0)) > 0 ? 0x0C : 0x04; }
 
+/// Every write tells the mouse, as on the 4A.
 void key_column_w(int pin, bool value) {
-    const int before = ti99_state.key_column;
     set_bits(ti99_state.key_column, 1 << pin, value);
-    if (ti99_state.has_mouse && ti99_state.key_column != before) mouse_select(ti99_state.key_column == MOUSE_COLUMN);
+    if (ti99_state.has_mouse) mouse_select(ti99_state.key_column == MOUSE_COLUMN);
 }
 
 void rom_mode_w(int, bool value) {

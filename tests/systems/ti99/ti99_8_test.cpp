@@ -147,6 +147,22 @@ TEST_F(Ti99_8, ReadsTheMouseInColumn15) {
                        }});
 }
 
+TEST_F(Ti99_8, LatchesAMouseSwitchedOnWhileItsColumnIsSelectedAtTheNextColumnWrite) {
+    write_file("bios/ti99_8/998rom.bin", looping_rom());
+    const auto select_column_15 = [] {
+        for (int pin = 0; pin < 4; ++pin) cpu_writeport16(16 + pin, 1);
+    };
+    probe({"ti99_8"}, {[&] {
+                           select_column_15();
+                           headless.mouse.x = 10;
+                       },
+                       plug_in_the_mouse,
+                       [&] {
+                           select_column_15();
+                           EXPECT_EQ((cpu_readport16(0) >> 7 & 1) | (cpu_readport16(1) & 3) << 1, 2);
+                       }});
+}
+
 TEST_F(Ti99_8, StartsTheMouseAgainAtAReset) {
     write_file("bios/ti99_8/998rom.bin", looping_rom());
     // One reading leaves the mouse showing Y, with 7 steps of X still counted. After the reset the next reading is X

@@ -647,6 +647,22 @@ TEST_F(Ti99Ports, DeliversAMouseMovementAsFarAsEachReadingAllows) {
                         }});
 }
 
+TEST_F(Ti99Ports, LatchesAMouseSwitchedOnWhileItsColumnIsSelectedAtTheNextColumnWrite) {
+    const auto select_column_7 = [] {
+        for (int pin = 2; pin <= 4; ++pin) cru_write(16 + pin, true);
+    };
+    probe({"ti99_4a"}, {[&] {
+                            select_column_7();
+                            headless.mouse.x = 10;
+                        },
+                        [] { choose("Mechatronics Mouse", ti99::CONFIG_MOUSE); },
+                        [&] {
+                            // The column stays where it was, and the write latches X's first 3 steps.
+                            select_column_7();
+                            EXPECT_EQ(cru_read(0) >> 4 & 7, 2);
+                        }});
+}
+
 TEST_F(Ti99Ports, PagesAnMbxCartridgeByTheHighByteAt0x6FFE) {
     Bytes page0(8_KiB, 0x00), page1(8_KiB, 0x11);
     page0[0] = 0xA0;
