@@ -76,7 +76,10 @@ void construct_astrocde(MachineDescription& machine) {
 
 /// Up to 32 KB from 0x2000: what lies past the first 8 KB lands on the screen RAM and beyond. The console would take
 /// the first 32 KB of a longer file, and nothing of an empty one; the cartridge loader that every system shares
-/// refuses both with a message instead, so that a wrong file does not start as a cartridge.
+/// refuses both with a message instead, so that a wrong file does not start as a cartridge. That loader also clears
+/// the whole 32 KB first, where the console writes only the file's bytes: a shorter cartridge would otherwise show
+/// the end of the one before it, in the window and in the space above the screen RAM that unmapped reads show, and
+/// the screen RAM starts clear at every load, as at power-on.
 void device_config_astrocde(DeviceConfigBlock& config) {
     config.add(cartslot_dump<CartridgeLayout{REGION_CPU1, 0x2000, 1, 32_KiB}>({.extensions = "bin"}));
 }
