@@ -8,10 +8,13 @@
 
 namespace {
 
-/// Takes a label and the number after it from the front of the text.
+/// Takes a label and the number after it from the front of the text. The geometry is meant to be read as signed
+/// numbers; a plus sign is taken as such, but a minus sign leaves the disk without a geometry, where a signed reading
+/// would keep -1 cylinders as four thousand million, and a negative sector size as one larger than any hunk.
 bool take_field(std::string_view& text, std::string_view label, u32& value) {
     if (!text.starts_with(label)) return false;
     text = trim(text.substr(label.size()));
+    if (text.starts_with('+')) text.remove_prefix(1);
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     text.remove_prefix(end - text.data());
     return error == std::errc();

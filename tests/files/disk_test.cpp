@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <tuple>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -193,10 +194,17 @@ TEST_F(Disks, MetadataShrinksInPlaceAndGrowsAtTheHead) {
     for (const char* text : {"the second, longer", "first", "1", "(none)"})
         EXPECT_EQ(metadata_text(*disk, CHD_TAG_ANY, index++), text);
 
-    for (const char* geometry : {"CYLS:1,HEADS:1,SECS:8,BPS:0", "CYLS:1,HEADS:1,SECS:8,BPS:8192", "CYLS:1,HEADS:1"}) {
+    for (const char* geometry : {"CYLS:1,HEADS:1,SECS:8,BPS:0", "CYLS:1,HEADS:1,SECS:8,BPS:8192", "CYLS:1,HEADS:1",
+                                 "CYLS:-1,HEADS:1,SECS:8,BPS:512", "CYLS:1,HEADS:1,SECS:8,BPS:-512"}) {
         chd_set_metadata(*disk, CHD_TAG_GEOMETRY, 0, as_bytes(geometry));
         EXPECT_FALSE(hard_disk_open(disk.get())) << geometry;
     }
+    // Numbers may carry a plus sign.
+    chd_set_metadata(*disk, CHD_TAG_GEOMETRY, 0, as_bytes("CYLS:+3,HEADS:2,SECS:+8,BPS:+512"));
+    const HardDiskPtr signed_geometry = hard_disk_open(disk.get());
+    ASSERT_TRUE(signed_geometry);
+    const HardDiskInfo info = hard_disk_get_info(*signed_geometry);
+    EXPECT_EQ(std::tuple(info.cylinders, info.heads, info.sectors, info.sector_bytes), std::tuple(3u, 2u, 8u, 512u));
 }
 
 TEST_F(Disks, VersionOneFilesAreReadWithTheGeometryOfTheirHeader) {
