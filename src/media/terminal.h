@@ -15,7 +15,9 @@ struct TextTerminal {
     std::vector<u16> cells;
 };
 
-/// For a driver's video start. Cells outside the terminal read 0 and ignore writes.
+/// For a driver's video start. The terminal's routines are meant to be given only cells inside it, and would not test
+/// them; here a cell outside reads 0 and a write to it is dropped, so that a driver's column or row that strays off the
+/// screen cannot reach past the cells.
 TextTerminal terminal_create(int gfx_set, u16 blank, int character_bits, int (*cursor_character)(int), int columns,
                              int rows);
 void terminal_draw(Bitmap& bitmap, const Rect& clip, const TextTerminal& terminal);
