@@ -81,6 +81,10 @@ const CassetteFormat* cassette_identify(std::span<const u8> file, std::string_vi
 /// The tape in a file, or nothing when the format finds fault with it.
 std::optional<CassetteImage> cassette_open(std::span<const u8> file, const CassetteFormat& format);
 
+/// The framework would give 16 bits to a sample for a tape that is saved when closed and 8 for any other, whatever its
+/// file held. A tape here keeps no such flag, as its deck knows whether its file may be written, and gives the bits to
+/// a sample that its format found in the file: a reader that plays only recordings of 8 or 16 bits refuses the others
+/// by them.
 inline CassetteInfo cassette_get_info(const CassetteImage& tape) { return tape.info(); }
 
 // Transfers by time, in seconds. The buffer is stretched or squeezed to cover the period. `Sample` is s8, s16 or s32.

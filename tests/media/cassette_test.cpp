@@ -117,6 +117,7 @@ TEST(Cassette, WavFilesThatCannotBePlayedSayWhy) {
         {patched({{4, 1000}}), "it is 68 bytes long, shorter than its header says (1008)"},
         {patched({{40, 0x7FFFFFFF}}), "its chunk \"data\" runs past the end of the file"},
         {patched({{12, 0x61746164}}), "its data comes before its format chunk"}, // "fmt " renamed "data"
+        {{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, "it has no format chunk"},
     };
     for (const auto& [file, why] : cases) {
         EXPECT_FALSE(bench.mount(cassette_slot(), "bad.wav", file));
@@ -139,6 +140,19 @@ TEST(Cassette, WavFilesOfSoxLoadExactly) {
     std::array<s8, 6> samples{};
     cassette_get_samples<s8>(bytes.value(), CASSETTE_ALL_CHANNELS, 0, 1, samples);
     EXPECT_THAT(samples, ElementsAre(0, 0, 127, 127, -128, -128));
+}
+
+/// Each data chunk is recorded from the start of the tape: the second plays over the first, which goes on after it.
+TEST(Cassette, EachDataChunkOfAWavFileLoadsFromTheStart) {
+    std::vector<u8> file = wav_file(std::vector<s16>{1, 2, 3, 4}, 8000);
+    const u8 second_chunk[] = {'d', 'a', 't', 'a', 4, 0, 0, 0, 9, 0, 8, 0};
+    file.insert(file.end(), std::begin(second_chunk), std::end(second_chunk));
+    store_le<u32>(&file[4], u32(file.size() - 8));
+    const auto tape = cassette_open(file, wavfile_format);
+    ASSERT_TRUE(tape);
+    std::vector<s32> samples(tape->info().sample_count);
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = tape->sample(0, s64(i)) >> 16;
+    EXPECT_THAT(samples, ElementsAre(9, 8, 3, 4));
 }
 
 TEST(Cassette, EightAndThirtyTwoBitWavFilesOfSoxLoadAtFullScale) {

@@ -5,6 +5,7 @@
 #include "media/cassette_image.h"
 
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -15,8 +16,8 @@ constexpr u64 MAX_FRAME_SIZE = 8192;
 
 struct WavFile {
     CassetteOptions shape;
-    std::span<const u8> data;
-    bool read = false; ///< the whole file was read, and found good
+    std::vector<std::span<const u8>> data; ///< each "data" chunk, in the file's order
+    bool read = false;                     ///< the whole file was read, and found good
 };
 
 /// Why a file that calls itself a WAV file is not taken, for the user; empty while nothing is wrong.
@@ -26,7 +27,8 @@ constexpr u16 FORMAT_FLOAT = 3, FORMAT_EXTENSIBLE = 0xFFFE;
 
 /// Besides what the format refuses, a format chunk of no channels, of a sample rate of 0 or beyond an int, or of
 /// frames above 8 KiB is refused: the tape's times would divide by nothing, and the format, which reads its samples in
-/// chunks of 8 KiB, would take no frame at a time of a larger one and never end.
+/// chunks of 8 KiB, would take no frame at a time of a larger one and never end. For the first reason a file with no
+/// format chunk at all is refused too, where the format would take it as a tape of no channels at 0 Hz.
 Refusal check_format(std::span<const u8> chunk, CassetteOptions& shape) {
     ByteReader reader(chunk);
     const u16 tag = reader.le16();
@@ -72,6 +74,9 @@ Refusal parse(std::span<const u8> file, WavFile& wav) {
     while (reader.remaining() >= CHUNK_HEADER_SIZE) {
         const std::string_view id = reader.text(4);
         const std::span<const u8> chunk = reader.bytes(reader.le32());
+        // The format would read as many frames as a data chunk's length gives, from past the end of the file too,
+        // where what it read would be no recording's; here a chunk that runs past the end that the header gives is
+        // refused, as the file is when the header gives more than it holds.
         if (!reader.ok()) return strprintf("its chunk \"%.4s\" runs past the end of the file", id.data());
         // Most writers pad a chunk to an even length. The format would take the next chunk right after the body, and
         // read the pad byte as the start of its id; here a pad byte of 0 is stepped over.
@@ -83,7 +88,7 @@ Refusal parse(std::span<const u8> file, WavFile& wav) {
             has_format = true;
         } else if (id == "data") {
             if (!has_format) return "its data comes before its format chunk";
-            wav.data = chunk;
+            wav.data.push_back(chunk);
         }
     }
     if (!has_format) return "it has no format chunk";
@@ -108,16 +113,19 @@ s32 read_sample(ByteReader& reader, int sample_bits) {
     return sample_bits == 16 ? reader.little<s16>() << 16 : reader.little<s32>();
 }
 
+/// Each data chunk is a recording from the start of the tape: a later one plays over an earlier, which goes on where
+/// it is the longer.
 bool load(CassetteImage& tape, std::span<const u8> file) {
     const auto wav = parsed(file);
     if (!wav) return false;
-    const s64 frames = std::ssize(wav->data) / (wav->shape.bits_per_sample / 8) / wav->shape.channels;
-    if (frames > tape.capacity()) return false;
-
-    ByteReader reader(wav->data);
-    for (s64 frame = 0; frame < frames; ++frame)
-        for (int channel = 0; channel < wav->shape.channels; ++channel)
-            tape.fill(channel, frame, frame + 1, read_sample(reader, wav->shape.bits_per_sample));
+    for (const std::span<const u8> data : wav->data) {
+        const s64 frames = std::ssize(data) / (wav->shape.bits_per_sample / 8) / wav->shape.channels;
+        if (frames > tape.capacity()) return false;
+        ByteReader reader(data);
+        for (s64 frame = 0; frame < frames; ++frame)
+            for (int channel = 0; channel < wav->shape.channels; ++channel)
+                tape.fill(channel, frame, frame + 1, read_sample(reader, wav->shape.bits_per_sample));
+    }
     return true;
 }
 
