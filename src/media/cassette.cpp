@@ -17,6 +17,8 @@ constexpr u64 MAX_FILE_SIZE = 1024_MiB;
 struct Deck {
     std::optional<CassetteImage> tape;
     const CassetteFormat* format = nullptr;
+    FileHandle* file = nullptr; ///< the file that a change gave the tape, which it is written to in place of the slot's
+    bool read_only = false;     ///< set by a change, for the tape in that file
     CassetteState state = CASSETTE_STOPPED;
     double position = 0; // at the last update
     double last_update = 0;
@@ -49,8 +51,9 @@ Deck& update(ImageSlot& image) {
 }
 
 bool save_tape(ImageSlot& image, Deck& deck) {
+    if (!deck.format->save) return false;
     deck.tape->modified = false;
-    return kalp_fwrite_at(*image_fp(image), 0, deck.format->save(*deck.tape));
+    return kalp_fwrite_at(deck.file ? *deck.file : *image_fp(image), 0, deck.format->save(*deck.tape));
 }
 
 /// The deck would leave a new tape's file empty until a recording on it is saved at unload; here the file is written at
@@ -153,8 +156,11 @@ bool load(ImageSlot& image, FileHandle& file) {
 
 void unload(ImageSlot& image) {
     Deck& deck = update(image);
-    if (deck.tape->modified && !(image_is_writable(image) && save_tape(image, deck))) image_write_failed(image);
+    const bool writable = deck.file ? !deck.read_only : image_is_writable(image);
+    if (deck.tape->modified && !(writable && save_tape(image, deck))) image_write_failed(image);
     deck.tape.reset();
+    deck.file = nullptr;
+    deck.read_only = false;
     deck.state &= ~CASSETTE_MODE_MASK;
     deck.position = 0;
     // The deck would go on giving the last level that the tape gave; without a tape it reads silence.
@@ -233,4 +239,14 @@ void cassette_seek(ImageSlot& deck, double time, SeekFrom origin) {
     if (origin == SeekFrom::CURRENT) time += state.position;
     if (origin == SeekFrom::END) time += cassette_get_length(deck);
     state.position = std::max(time, 0.0);
+}
+
+bool cassette_change(ImageSlot& deck, FileHandle& file, const CassetteFormat& format, bool read_only) {
+    Deck& state = update(deck);
+    if (!state.tape) return false;
+    state.file = &file;
+    state.format = &format;
+    state.read_only = read_only;
+    if (!read_only) state.tape->modified = true;
+    return true;
 }

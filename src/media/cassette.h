@@ -41,6 +41,11 @@ void cassette_output(ImageSlot& deck, double level);
 /// Null without a tape.
 CassetteImage* cassette_get_image(ImageSlot& deck);
 
+/// Gives the tape in the deck another file and format, in which it is written as it is unloaded, and makes it
+/// read-only there or not; one that is not is marked changed, so that the new file receives it. The file stays the
+/// caller's and must outlast the tape. False without a tape.
+bool cassette_change(ImageSlot& deck, FileHandle& file, const CassetteFormat& format, bool read_only);
+
 // In seconds. A deck without a tape has length 0.
 double cassette_get_position(ImageSlot& deck);
 double cassette_get_length(ImageSlot& deck);

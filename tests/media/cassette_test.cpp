@@ -1,5 +1,6 @@
 // The tape deck, WAV files and synthesised tapes.
 #include "base/bits.h"
+#include "files/file.h"
 #include "media/cassette.h"
 #include "media/cassette_synthesis.h"
 #include "support/media_bench.h"
@@ -153,6 +154,33 @@ TEST(Cassette, EachDataChunkOfAWavFileLoadsFromTheStart) {
     std::vector<s32> samples(tape->info().sample_count);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = tape->sample(0, s64(i)) >> 16;
     EXPECT_THAT(samples, ElementsAre(9, 8, 3, 4));
+}
+
+TEST(Cassette, AChangedTapeIsWrittenInItsNewFileAndFormat) {
+    MediaBench bench(one_deck);
+    ImageSlot& deck = cassette_slot();
+    const std::vector<u8> steps = {1, 2};
+    FileHandle wav = {.kind = FILE_BUFFER};
+    EXPECT_FALSE(cassette_change(deck, wav, wavfile_format, false)) << "no tape";
+
+    // A tape of a format that cannot be written, changed into a WAV file: as it comes out, the WAV file has it.
+    ASSERT_TRUE(bench.mount(deck, "steps.cas", steps));
+    ASSERT_TRUE(cassette_change(deck, wav, wavfile_format, false));
+    image_unload(deck);
+    EXPECT_EQ(read_file("steps.cas"), steps);
+    const auto tape = cassette_open(wav.data, wavfile_format);
+    ASSERT_TRUE(tape);
+    EXPECT_EQ(tape->info().sample_count, 200);
+    EXPECT_EQ(tape->sample(0, 99), 0x100 << 16);
+    EXPECT_EQ(tape->sample(0, 100), 0x200 << 16);
+
+    // Changed to be read-only, it is written nowhere.
+    FileHandle untouched = {.kind = FILE_BUFFER};
+    ASSERT_TRUE(bench.mount(deck, "steps.cas", steps));
+    ASSERT_TRUE(cassette_change(deck, untouched, wavfile_format, true));
+    image_unload(deck);
+    EXPECT_TRUE(untouched.data.empty());
+    EXPECT_EQ(read_file("steps.cas"), steps);
 }
 
 TEST(Cassette, EightAndThirtyTwoBitWavFilesOfSoxLoadAtFullScale) {
