@@ -21,8 +21,10 @@ constexpr std::size_t COMMAND_SIZE = 32;
 // The bus commands, sent under ATN.
 constexpr u8 LISTEN = 0x20, UNLISTEN = 0x3F, TALK = 0x40, UNTALK = 0x5F, SECOND = 0x60, CLOSE = 0xE0, OPEN = 0xF0;
 
-bool is_listen(u8 byte) { return (byte & 0xE0) == LISTEN && byte != UNLISTEN; }
-bool is_talk(u8 byte) { return (byte & 0xE0) == TALK && byte != UNTALK; }
+// Only the low nibble names a device, so only the first sixteen of each are taken: a LISTEN or TALK of 0x30-0x3E or
+// 0x50-0x5E (devices 16 to 30) would otherwise address the drive of its low nibble.
+bool is_listen(u8 byte) { return (byte & 0xF0) == LISTEN; }
+bool is_talk(u8 byte) { return (byte & 0xF0) == TALK; }
 bool is_second(u8 byte) { return (byte & 0xF0) == SECOND; }
 
 enum Channel { IDLE, READY, TALKING, LISTENING };

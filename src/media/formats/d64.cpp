@@ -53,7 +53,10 @@ template <typename Visit> void walk_directory(std::span<const u8> image, Visit v
 std::vector<u8> read_chain(std::span<const u8> image, int track, int sector) {
     std::vector<u8> data;
     walk_chain(image, track, sector, [&](std::span<const u8> block) {
-        // The last sector's second byte is the index of its last byte in use.
+        // The last sector's second byte is the index of its last byte in use. A file is meant to be 254 bytes a
+        // sector before the last, and the index less one from the last, so that an index of 0 would take back the
+        // byte before the sector, or make a file of one sector -1 bytes long; here such a sector holds nothing, as one
+        // of index 1 does, and the bytes before it stay.
         const std::size_t used = block[0] == 0 ? std::clamp<std::size_t>(block[1], 1, 255) - 1 : 254;
         data.insert(data.end(), block.begin() + 2, block.begin() + 2 + used);
         return true;

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -137,8 +138,8 @@ struct SerialComputer : Computer {
         pass(20);
     }
 
-    void open(std::string_view name) {
-        command({LISTEN, OPEN});
+    void open(std::string_view name, u8 listen = LISTEN) {
+        command({listen, OPEN});
         end_command();
         for (std::size_t i = 0; i < name.size(); ++i) send(u8(name[i]), i + 1 == name.size());
         command({UNLISTEN});
@@ -147,8 +148,8 @@ struct SerialComputer : Computer {
     }
 
     /// TALK and SECOND, then the turn: the computer holds DATA and lets go of CLOCK, which the drive takes.
-    bool talk(u8 secondary = SECOND) {
-        command({TALK, secondary});
+    bool talk(u8 secondary = SECOND, u8 talk_command = TALK) {
+        command({talk_command, secondary});
         cbm_serial_data_write(false);
         cbm_serial_atn_write(true);
         cbm_serial_clock_write(true);
@@ -186,9 +187,9 @@ struct SerialComputer : Computer {
         release_all();
     }
 
-    Received load(std::string_view name) {
-        open(name);
-        if (!talk()) return {};
+    Received load(std::string_view name, u8 listen = LISTEN, u8 talk_command = TALK) {
+        open(name, listen);
+        if (!talk(SECOND, talk_command)) return {};
         Received got = receive();
         untalk();
         command({LISTEN, CLOSE, UNLISTEN});
@@ -258,14 +259,14 @@ struct C1551Computer : Computer {
         return got;
     }
 
-    Received load(std::string_view name) {
+    Received load(std::string_view name, u8 listen = LISTEN, u8 talk = TALK) {
         begin();
-        put(LISTEN);
+        put(listen);
         put(OPEN);
         for (const char c : name) put_data(u8(c));
         put(UNLISTEN);
         begin();
-        put(TALK);
+        put(talk);
         put(SECOND);
         Received got = receive();
         put(UNTALK);
@@ -335,11 +336,11 @@ struct IeeeComputer : Computer {
         return got;
     }
 
-    static Received load(std::string_view name) {
-        command({LISTEN, OPEN});
+    static Received load(std::string_view name, u8 listen = LISTEN, u8 talk = TALK) {
+        command({listen, OPEN});
         for (std::size_t i = 0; i < name.size(); ++i) send(u8(name[i]), i + 1 == name.size());
         command({UNLISTEN});
-        command({TALK, SECOND});
+        command({talk, SECOND});
         Received got = receive();
         command({UNTALK});
         command({LISTEN, CLOSE, UNLISTEN});
@@ -379,6 +380,18 @@ TYPED_TEST(Buses, ATalkerWithNoByteLeftSendsNothingAndTheDriveServesTheNext) {
     EXPECT_EQ(computer.load("TWO").bytes, disk.file);
     // UNTALK alone readies the channel again, with the whole file already sent.
     EXPECT_THAT(computer.talk_unopened().bytes, testing::IsEmpty());
+    EXPECT_EQ(computer.load("TWO").bytes, disk.file);
+}
+
+/// A device is named by the low nibble of a LISTEN (0x2n) or TALK (0x4n) alone: one to device 24 (0x38, 0x58) is no
+/// command of device 8.
+TYPED_TEST(Buses, ACommandToDeviceTwentyFourIsNotDeviceEights) {
+    const Disk disk;
+    TypeParam computer(disk.image);
+    EXPECT_TRUE(computer.load("TWO", LISTEN, TALK + 0x10).bytes.empty());
+    // On the serial bus no drive would take the name that follows a LISTEN of another device.
+    if constexpr (!std::is_same_v<TypeParam, SerialComputer>)
+        EXPECT_TRUE(computer.load("TWO", LISTEN + 0x10).bytes.empty());
     EXPECT_EQ(computer.load("TWO").bytes, disk.file);
 }
 
