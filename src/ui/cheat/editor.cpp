@@ -227,12 +227,20 @@ void add_heading_lines(Menu& menu, CheatRecord& cheat) {
     };
     add_text(menu, "Comment", cheat.comment);
 
+    // A key may be any code that the next press gives, a joystick's too, or any that a database holds. The editor
+    // names keys from its table of the keyboard's, which would be read past its end for those; here a code beyond the
+    // keyboard is named by its code's own name. Left and right step by one and wrap at the keyboard's ends, so that
+    // right from beyond them goes to the first key and left steps down through the codes below.
     std::optional<ControlCode>& key = cheat.activation_key;
     Line& line = menu.add("Activation Key", !key                         ? "(none)"
                                             : *key < KEYBOARD_CODE_COUNT ? key_names[*key]
                                                                          : code_name(*key));
     line.adjust = [&key](int direction) {
-        key = wrapped(std::min(key.value_or(0), KEYBOARD_CODE_COUNT - 1) + direction, KEYBOARD_CODE_COUNT);
+        const ControlCode code = key.value_or(0);
+        if (direction < 0)
+            key = code == 0 ? KEYBOARD_CODE_COUNT - 1 : code - 1;
+        else
+            key = code + 1 >= KEYBOARD_CODE_COUNT ? 0 : code + 1;
     };
     line.edit = [&key] {
         const bool cancelled = seq_pressed(input_port_type_seq(UI_CANCEL));

@@ -385,14 +385,25 @@ TEST_F(Cheats, TheEditorShowsTheFieldsOfEachOperationAndLocation) {
     EXPECT_THAT(read_text_file("cheat.dat"), EndsWith("\n:clock:00000000:1F08001E:00000020:00000001:FFFFFFFF:Test\n"));
 }
 
+/// A key that the next press gives may be a joystick's, and a database may hold any code: beyond the keyboard's keys,
+/// whose names the editor holds, a key is named by its code. Left steps down by one there too.
 TEST_F(Cheats, AnActivationKeyMayBeAnyCode) {
     write_file("cheat.dat", ":clock:0:00000000:8010:3:0:Stick\n"
-                            ":clock:0:63004000:0:69:0\n" // the first joystick's left
+                            ":clock:0:63004000:0:6A:0\n" // the first joystick's right
                             ":clock:0:00000000:8011:3:0:Wild\n"
                             ":clock:0:63004000:1:12345678:0\n");
     open("Add/Edit").tap(KEYCODE_E);
-    user.then(
-        [] { EXPECT_THAT(screen_text(), AllOf(HasSubstr("Activation Key"), HasSubstr(code_name(JOYCODE_1_LEFT)))); });
+    const auto expect_key = [this](ControlCode code) { // named once the run knows its controls
+        user.then([code] {
+            EXPECT_THAT(screen_text(), HasSubstr(std::string("Activation Key \x11 ") + code_name(code) + "\x10\n"));
+        });
+    };
+    user.move_to("Activation Key");
+    expect_key(JOYCODE_1_RIGHT);
+    user.tap(KEYCODE_LEFT);
+    expect_key(JOYCODE_1_LEFT);
+    user.tap(KEYCODE_LEFT);
+    expect_text("Activation Key \x11 MENU\x10\n"); // the last of the keyboard's
     user.tap({KEYCODE_ESC, KEYCODE_DOWN, KEYCODE_E});
     expect_text(std::string("Activation Key ") + UNAVAILABLE_CODE_NAME);
     user.move_to("Activation Key").tap(KEYCODE_RIGHT);
