@@ -55,6 +55,8 @@ bool device_load_dorv_hd(ImageSlot& image, FileHandle& file) {
     if (!chd) return image_refuse(image, "not a compressed hard disk, or a damaged one");
 
     HardDiskPtr disk = hard_disk_open(chd.get());
+    if (!disk && chd_get_last_error() == ChdError::INVALID_DATA)
+        return image_refuse(image, "the disk's list of metadata is damaged, or longer than any disk's");
     if (!disk) return image_refuse(image, "the disk has no usable geometry");
     chd_set_unreadable_hunk_callback(*chd, tell_unreadable);
     disk_of(image) = {std::move(chd), std::move(disk)};

@@ -2,6 +2,7 @@
 #include "base/byte_writer.h"
 #include "base/sanitizer.h"
 #include "files/hard_disk.h"
+#include "support/bytes_read.h"
 #include "support/disk_image.h"
 #include "support/scratch.h"
 
@@ -205,6 +206,81 @@ TEST_F(Disks, MetadataShrinksInPlaceAndGrowsAtTheHead) {
     ASSERT_TRUE(signed_geometry);
     const HardDiskInfo info = hard_disk_get_info(*signed_geometry);
     EXPECT_EQ(std::tuple(info.cylinders, info.heads, info.sectors, info.sector_bytes), std::tuple(3u, 2u, 8u, 512u));
+}
+
+// The chain of metadata is walked as far as the block that is sought and no further than any disk's chain runs, 4,096
+// blocks: a geometry at the end of a chain that long is found, one a block further on is told as damaged, and a chain
+// that long takes no more blocks; a geometry that heads a chain of 100,000 blocks is found having read little more than
+// itself, where every block was walked and held at every look-up; and a loop in the chain is told wherever it leads
+// back, with no block handed out twice.
+TEST_F(Disks, AMetadataChainIsWalkedToItsBlockAndNoFurtherThanADiskHolds) {
+    write_disk_image("disk", raw);
+    const Bytes good = read_file("disk");
+    const u64 geometry = load_be<u64>(&good[36]);
+    ASSERT_EQ(load_be<u64>(&good[geometry + 8]), 0u) << "the geometry is the disk's one block";
+    // Blocks of one byte after the disk's own, the first leading to the geometry, and the last heading the chain; or,
+    // where the geometry comes first, leading on from it to the last, and the first ending the chain.
+    const auto with_blocks = [&](u32 count, bool geometry_first) {
+        ByteWriter file;
+        file.bytes(good);
+        u64 next = geometry_first ? 0 : geometry;
+        for (u32 block = 0; block < count; ++block) {
+            const u64 offset = file.data.size();
+            file.text("fill").be32(1).be64(next).byte(u8(block));
+            next = offset;
+        }
+        store_be<u64>(geometry_first ? &file.data[geometry + 8] : &file.data[36], next);
+        file.data[16 + 3] |= CHD_WRITEABLE;
+        return file.data;
+    };
+    struct Opened {
+        FilePtr file;
+        ChdPtr disk;
+    };
+    const auto open = [](const std::string& name, const Bytes& bytes) {
+        write_file(name, bytes);
+        Opened opened{kalp_fopen("", "./" + name, FT_SOFTWARE, FileMode::READ_WRITE)};
+        if (opened.file) opened.disk = chd_open(*opened.file, true);
+        return opened;
+    };
+    const struct {
+        const char* what;
+        u32 blocks;
+        bool geometry_first;
+        ChdError error;
+    } cases[] = {
+        {"geometry at the end of 4,096 blocks", 4095, false, NONE},
+        {"geometry at the end of 4,097 blocks", 4096, false, INVALID_DATA},
+        {"geometry ahead of 100,000 blocks", 100'000, true, NONE},
+    };
+    for (const auto& [what, blocks, geometry_first, error] : cases) {
+        SCOPED_TRACE(what);
+        const Opened disk = open("chain", with_blocks(blocks, geometry_first));
+        ASSERT_TRUE(disk.disk);
+        const u64 before = bytes_read();
+        EXPECT_EQ(metadata_text(*disk.disk, CHD_TAG_GEOMETRY, 0) != "(none)", error == NONE);
+        EXPECT_EQ(chd_get_last_error(), error);
+        if (geometry_first) EXPECT_LT(bytes_read() - before, 64_KiB);
+    }
+    const Opened full = open("full", with_blocks(4095, false));
+    ChdFile& longest = *full.disk;
+    EXPECT_EQ(chd_set_metadata(longest, 1, CHD_NEW_METADATA, as_bytes("one more")), NOT_SUPPORTED);
+    EXPECT_EQ(chd_set_metadata(longest, 1, 0, as_bytes("one more")), NOT_SUPPORTED);
+    EXPECT_EQ(chd_set_metadata(longest, CHD_TAG_GEOMETRY, 0, as_bytes("CYLS:1,HEADS:1,SECS:1,BPS:512")), NONE);
+    EXPECT_EQ(metadata_text(longest, CHD_TAG_GEOMETRY, 0), "CYLS:1,HEADS:1,SECS:1,BPS:512");
+    EXPECT_EQ(
+        chd_set_metadata(*open("short", with_blocks(4094, false)).disk, 1, CHD_NEW_METADATA, as_bytes("one more")),
+        NONE);
+
+    // Two blocks that lead to each other, the geometry beyond them.
+    Bytes loop = with_blocks(2, false);
+    store_be<u64>(&loop[good.size() + 8], good.size() + 17);
+    const Opened looping = open("loop", loop);
+    EXPECT_EQ(metadata_text(*looping.disk, CHD_TAG_ANY, 1), std::string(1, '\0'));
+    EXPECT_EQ(metadata_text(*looping.disk, CHD_TAG_ANY, 2), "(none)");
+    EXPECT_EQ(chd_get_last_error(), INVALID_DATA);
+    EXPECT_FALSE(hard_disk_open(looping.disk.get()));
+    EXPECT_EQ(chd_get_last_error(), INVALID_DATA);
 }
 
 TEST_F(Disks, VersionOneFilesAreReadWithTheGeometryOfTheirHeader) {
