@@ -34,6 +34,9 @@ struct PngInfo {
     std::vector<u8> image;        ///< unfiltered rows; blank for an interlaced file
     u8 bytes_per_pixel = 0;       ///< at least 1
     u32 row_bytes = 0;
+    /// Set by a failed read alone, of a file whose image data, palette and transparency run past this many bytes,
+    /// the most that its image may take.
+    u64 longest_kept = 0;
 
     std::size_t palette_count() const { return palette.size() / 3; }
 };
@@ -54,8 +57,9 @@ struct PngLimit {
     }
 };
 
-/// Reads a whole image. On failure `info` is left as it was; but for an image beyond `limit`, whose width and height
-/// it then holds, with nothing else.
+/// Reads a whole image, from its signature to its IEND chunk. On failure `info` is left as it was; but for an image
+/// beyond `limit`, or one whose file holds more than its image may take, whose width and height it then holds, with
+/// that length for the second and nothing else.
 bool png_read(std::span<const u8> bytes, PngInfo& info, const PngLimit& limit = {});
 bool png_read_file(FileHandle& file, PngInfo& info, const PngLimit& limit = {});
 

@@ -17,14 +17,27 @@ using namespace png;
 constexpr u64 MAX_INFLATION = 1032;
 constexpr u32 MAX_CHUNK_LENGTH = 0x7FFFFFFF;
 
-struct Chunk {
+/// How much of a chunk's data is kept: the image data, palette and transparency whole, as the image is made of them,
+/// and the first bytes of any other chunk, which its fields lie within.
+constexpr u32 KEPT_FIELDS = 4096;
+/// The piece of a chunk's data beyond those bytes that is read at a time, for its CRC alone.
+constexpr std::size_t PASSED_PIECE = 64_KiB;
+
+struct ChunkHead {
+    u32 length = 0;
     std::string type;
-    std::span<const u8> data;
 
     bool is_ancillary() const { return type[0] & 0x20; }
+    bool is_kept_whole() const { return type == "IDAT" || type == "PLTE" || type == "tRNS"; }
 };
 
-bool png_verify_signature(ByteReader& file) {
+struct Chunk {
+    ChunkHead head;
+    std::span<const u8> data; ///< as much of it as is kept
+};
+
+bool png_verify_signature(std::span<const u8> start) {
+    ByteReader file(start);
     const std::string found{file.text(SIGNATURE.size())};
     if (!file.ok()) {
         logerror("Unable to read PNG signature (EOF)\n");
@@ -35,46 +48,114 @@ bool png_verify_signature(ByteReader& file) {
     return found == SIGNATURE;
 }
 
-/// A file that ends within a chunk's length, type or CRC is meant to be read on, each short field logged, until the
-/// comparison of a CRC made of nothing fails it; here the first short field ends the read, with its own line, so that
-/// the log tells where the file ended rather than of a checksum that was never there.
-std::optional<Chunk> read_chunk(ByteReader& file) {
-    const auto cut_short = [](const char* message) {
+/// A file's chunks, read through once from its start. A chunk's data is meant to be read whole into a buffer of its
+/// own before its CRC is compared; here only what is kept of it is held (`KEPT_FIELDS`), and the rest is read through
+/// in pieces for the CRC, so that a text or other chunk of many megabytes costs one piece of memory. One that would run
+/// past the file's end is refused from its length, unread.
+class ChunkReader {
+public:
+    explicit ChunkReader(FileHandle& file) : file(file), file_size(kalp_fsize(file)) { kalp_fseek(file, 0); }
+
+    bool begin() {
+        std::array<u8, SIGNATURE.size()> start{};
+        return png_verify_signature(std::span(start).first(read(start)));
+    }
+
+    /// A file that ends within a chunk's length, type or CRC is meant to be read on, each short field logged, until the
+    /// comparison of a CRC made of nothing fails it; here the first short field ends the read, with its own line, so
+    /// that the log tells where the file ended rather than of a checksum that was never there.
+    std::optional<ChunkHead> next() {
+        std::array<u8, 8> fields{};
+        const std::size_t got = read(fields);
+        ByteReader head{std::span(fields).first(got)};
+        ChunkHead chunk{.length = head.be32()};
+        if (!head.ok()) return cut_short("Unexpected EOF in PNG\n");
+        chunk.type = head.text(4);
+        if (!head.ok() || chunk.length > MAX_CHUNK_LENGTH || position + chunk.length > file_size)
+            return cut_short("Unexpected EOF in PNG file\n");
+        return chunk;
+    }
+
+    /// Appends the first `kept` bytes of the data of the chunk that `next` gave to `held`, reads through the rest, and
+    /// checks the CRC. The log tells of a file cut short or of a CRC that differs.
+    bool read_data(const ChunkHead& chunk, std::vector<u8>& held, u32 kept) {
+        const std::size_t start = held.size();
+        held.resize(start + kept);
+        const std::span<u8> fields = std::span(held).subspan(start);
+        bool whole = read(fields) == kept;
+        u32 crc = chunk_crc(chunk.type, fields);
+        std::vector<u8> piece(std::min<std::size_t>(chunk.length - kept, PASSED_PIECE));
+        for (u32 left = chunk.length - kept; whole && left > 0;) {
+            const std::span<u8> part = std::span(piece).first(std::min<std::size_t>(left, piece.size()));
+            whole = read(part) == part.size();
+            crc = u32(crc32_z(crc, part.data(), part.size()));
+            left -= u32(part.size());
+        }
+        std::array<u8, 4> stored{};
+        if (!whole || read(stored) < stored.size()) {
+            logerror(whole ? "Unexpected EOF in PNG\n" : "Unexpected EOF in PNG file\n");
+            return false;
+        }
+        if (const u32 stored_crc = load_be<u32>(stored.data()); crc != stored_crc) {
+            logerror("CRC check failed while reading PNG chunk %s\n", chunk.type.c_str());
+            logerror("Found: %08X  Expected: %08X\n", crc, stored_crc);
+            return false;
+        }
+        logerror("Reading PNG chunk %s\n", chunk.type.c_str());
+        return true;
+    }
+
+private:
+    FileHandle& file;
+    u64 file_size;
+    u64 position = 0;
+
+    std::size_t read(std::span<u8> bytes) {
+        const std::size_t got = kalp_fread(file, bytes);
+        position += got;
+        return got;
+    }
+
+    static std::nullopt_t cut_short(const char* message) {
         logerror(message);
         return std::nullopt;
-    };
-    const u32 length = file.be32();
-    if (!file.ok()) return cut_short("Unexpected EOF in PNG\n");
-    Chunk chunk{std::string(file.text(4)), file.bytes(length)};
-    if (!file.ok() || length > MAX_CHUNK_LENGTH) return cut_short("Unexpected EOF in PNG file\n");
-    const u32 stored_crc = file.be32();
-    if (!file.ok()) return cut_short("Unexpected EOF in PNG\n");
-
-    if (const u32 crc = chunk_crc(chunk.type, chunk.data); crc != stored_crc) {
-        logerror("CRC check failed while reading PNG chunk %s\n", chunk.type.c_str());
-        logerror("Found: %08X  Expected: %08X\n", crc, stored_crc);
-        return std::nullopt;
     }
-    logerror("Reading PNG chunk %s\n", chunk.type.c_str());
-    return chunk;
-}
+};
 
-/// Hands `take` each chunk before IEND, with a reader of its fields, until it answers false. A chunk too short for its
-/// fields fails the file, and so does an answer of false.
-bool read_chunks(std::span<const u8> bytes, auto take) {
-    ByteReader file(bytes);
-    if (!png_verify_signature(file)) return false;
-    while (const auto chunk = read_chunk(file)) {
-        if (chunk->type == "IEND") return true;
-        ByteReader fields(chunk->data);
-        const bool go_on = take(*chunk, fields);
+/// Where a chunk's data goes: the bytes kept of it are appended to `held`. A chunk given no place fails the file.
+struct Place {
+    std::vector<u8>* held = nullptr;
+    u32 kept = 0;
+};
+
+/// Hands `take` each chunk before IEND, with a reader of the bytes kept of it, until it answers false; `place` says
+/// where those bytes go. A chunk too short for its fields fails the file, and so does an answer of false.
+bool read_chunks(FileHandle& file, auto place, auto take) {
+    ChunkReader reader(file);
+    if (!reader.begin()) return false;
+    std::vector<u8> scratch;
+    while (const auto head = reader.next()) {
+        if (head->type == "IEND") return reader.read_data(*head, scratch, 0);
+        Place where = place(*head);
+        if (!where.held) break;
+        const std::size_t start = where.held->size();
+        if (!reader.read_data(*head, *where.held, where.kept)) break;
+        const Chunk chunk{*head, std::span(*where.held).subspan(start)};
+        ByteReader fields(chunk.data);
+        const bool go_on = take(chunk, fields);
         if (!fields.ok()) {
-            logerror("PNG chunk %s is too short\n", chunk->type.c_str());
+            logerror("PNG chunk %s is too short\n", head->type.c_str());
             break;
         }
         if (!go_on) break;
     }
     return false;
+}
+
+/// The chunk's first bytes, in `scratch`, for a chunk that is not kept whole.
+Place fields_of(const ChunkHead& chunk, std::vector<u8>& scratch) {
+    scratch.clear();
+    return {&scratch, std::min(chunk.length, KEPT_FIELDS)};
 }
 
 void read_header(ByteReader& fields, PngInfo& info) {
@@ -105,6 +186,8 @@ struct Text {
     std::string keyword, text;
 };
 
+/// The keyword must end within the bytes kept of the chunk. The text is meant to be logged whole; here as much of it
+/// as is kept, which is all of any but a text of kilobytes.
 Text read_text(ByteReader& fields) {
     const std::size_t keyword_length = as_text(ByteReader(fields).rest()).find('\0');
     return {std::string(fields.text(keyword_length)), std::string(as_text(fields.skip(1).rest()))};
@@ -118,38 +201,38 @@ void log_time(ByteReader& fields) {
     logerror("Image last-modification time: %i/%i/%i (%i:%i:%i) GMT\n", year, month, day, hour, minute, second);
 }
 
-void take_chunk(const Chunk& chunk, ByteReader& fields, PngInfo& info, std::vector<u8>& compressed) {
-    if (chunk.type == "IHDR") {
+/// The image data is kept where `place` put it, and needs nothing more.
+void take_chunk(const Chunk& chunk, ByteReader& fields, PngInfo& info) {
+    const std::string& type = chunk.head.type;
+    if (type == "IHDR") {
         read_header(fields, info);
-    } else if (chunk.type == "PLTE") {
+    } else if (type == "PLTE") {
         info.palette.assign(chunk.data.begin(), chunk.data.end());
         logerror("%i palette entries\n", int(info.palette_count()));
-    } else if (chunk.type == "tRNS") {
+    } else if (type == "tRNS") {
         info.transparency.assign(chunk.data.begin(), chunk.data.end());
         logerror("%i transparent palette entries\n", int(info.transparency.size()));
-    } else if (chunk.type == "IDAT") {
-        compressed.insert(compressed.end(), chunk.data.begin(), chunk.data.end());
-    } else if (chunk.type == "gAMA") {
+    } else if (type == "gAMA") {
         info.source_gamma = fields.be32() * 0.00001;
         logerror("Source gamma: %f\n", info.source_gamma);
-    } else if (chunk.type == "pHYs") {
+    } else if (type == "pHYs") {
         read_resolution(fields, info);
-    } else if (chunk.type == "tEXt") {
+    } else if (type == "tEXt") {
         const Text text = read_text(fields);
         logerror("Keyword: %s\n", text.keyword.c_str());
         logerror("Text: %s\n", text.text.c_str());
-    } else if (chunk.type == "tIME") {
+    } else if (type == "tIME") {
         log_time(fields);
-    } else {
-        logerror(chunk.is_ancillary() ? "Ignoring ancillary chunk %s\n" : "Ignoring critical chunk %s!\n",
-                 chunk.type.c_str());
+    } else if (type != "IDAT") {
+        logerror(chunk.head.is_ancillary() ? "Ignoring ancillary chunk %s\n" : "Ignoring critical chunk %s!\n",
+                 type.c_str());
     }
 }
 
-/// 0 for a pair of colour type and depth that the format does not allow. Such a header is refused, as is an image
-/// without rows or columns, though its rows could be unfiltered all the same: a caller takes the samples of each pixel
-/// by its colour type, and an RGB image of 4 bits, expanded to a byte a pixel, would have each colour read from three
-/// of those bytes, past the end of the image at its last pixel.
+/// 0 for a pair of colour type and depth that the format does not allow. Such a header is refused as it is read, as is
+/// an image without rows or columns, though its rows could be unfiltered all the same: a caller takes the samples of
+/// each pixel by its colour type, and an RGB image of 4 bits, expanded to a byte a pixel, would have each colour read
+/// from three of those bytes, past the end of the image at its last pixel.
 int bits_per_pixel(const PngInfo& info) {
     const int depth = info.bit_depth;
     if (!std::has_single_bit(info.bit_depth) || depth > 16) return 0;
@@ -244,28 +327,20 @@ std::optional<std::array<int, 4>> parse_screen_location(const std::string& text)
 
 /// The signature and an IHDR chunk.
 constexpr std::size_t HEADER_BYTES = 8 + 12 + 13;
-/// What a file may hold besides its image data: the header, palette and texts, and the framing of the IDAT chunks.
+/// What a file may hold besides its image data: the header, palette and transparency, and what a writer adds.
 constexpr u64 OTHER_CHUNKS = 16_MiB;
 
-/// The longest that a file of an image within `limit` is taken to be, from the header at its start: its rows twice
-/// over, as no writer packs them into much more than their own bytes (a stored block adds 5 to 65,535), and the other
-/// chunks. A file is meant to be read whole before its header is looked at, so that one padded to a gigabyte behind a
-/// small image, or whose texts run to as much, would be held whole; here only what its image allows is read. Where the
-/// image is beyond the limit, nothing: the header alone is read, for the refusal. Where the file does not begin with a
-/// header that can be weighed, the largest image that the limit admits sets the length.
-std::optional<u64> longest_file(std::span<const u8> start, const PngLimit& limit) {
-    ByteReader file(start);
-    PngInfo header;
-    const bool has_header = file.text(SIGNATURE.size()) == SIGNATURE && file.be32() == 13 && file.text(4) == "IHDR";
-    header.width = file.be32();
-    header.height = file.be32();
-    header.bit_depth = file.byte();
-    header.color_type = file.byte();
+/// The most of a file's chunks that are kept whole, its image data, palette and transparency, for an image within
+/// `limit` whose header is `header`, where one has been read: its rows twice over, as no writer packs them into much
+/// more than their own bytes (a stored block adds 5 to 65,535), and the other chunks. The chunks are meant to be kept
+/// however long they run, so that a file whose image data ran on for a gigabyte behind a small image would be held
+/// whole; here one that would hold more than this is refused. Before a header is read, the largest image that the
+/// limit admits sets the length.
+u64 longest_kept(const PngInfo* header, const PngLimit& limit) {
     u64 rows = 0;
-    if (has_header && file.ok() && !limit.admits(header.width, header.height)) return std::nullopt;
-    if (const int pixel_bits = bits_per_pixel(header); has_header && file.ok() && pixel_bits != 0) {
-        const u64 row_bytes = (u64{header.width} * pixel_bits + 7) / 8 + 1;
-        rows = header.height > PNG_LONGEST_FILE / row_bytes ? PNG_LONGEST_FILE : row_bytes * header.height;
+    if (header) {
+        const u64 row_bytes = header->row_bytes + u64{1};
+        rows = header->height > PNG_LONGEST_FILE / row_bytes ? PNG_LONGEST_FILE : row_bytes * header->height;
     } else {
         const u64 pixels = std::min({limit.pixels, u64{limit.width} * limit.height, PNG_LONGEST_FILE});
         rows = pixels * 8 + std::min<u64>(limit.height, pixels);
@@ -273,58 +348,52 @@ std::optional<u64> longest_file(std::span<const u8> start, const PngLimit& limit
     return std::min(PNG_LONGEST_FILE, HEADER_BYTES + 2 * rows + OTHER_CHUNKS);
 }
 
-/// The file from its start to the end of its IEND chunk, found by the chunks' lengths as they come, or its first
-/// `longest` bytes, or as far as it was read when a chunk would end beyond them: it is read in pieces that double in
-/// length, so that little of what lies after IEND is read.
-std::vector<u8> read_to_end(FileHandle& file, u64 longest) {
-    std::vector<u8> bytes;
-    u64 next_chunk = SIGNATURE.size();
-    kalp_fseek(file, 0);
-    for (u64 piece = 64_KiB;; piece *= 2) {
-        const std::size_t had = bytes.size(), wanted = std::min(piece, longest);
-        bytes.resize(wanted);
-        bytes.resize(had + kalp_fread(file, std::span(bytes).subspan(had)));
-        // IEND ends the file once its CRC has come too, which may lie in the next piece.
-        while (next_chunk + 8 <= bytes.size()) {
-            ByteReader head(slice(bytes, next_chunk, 8));
-            const u64 chunk_end = next_chunk + 12 + u64{head.be32()};
-            if (head.text(4) != "IEND")
-                next_chunk = chunk_end;
-            else if (chunk_end <= bytes.size())
-                return bytes;
-            else
-                break;
-        }
-        if (bytes.size() < wanted) return bytes;
-        if (wanted == longest || next_chunk > longest) {
-            if (kalp_fsize(file) > longest)
-                logerror("PNG file runs on past the %llu bytes that its image may take\n",
-                         static_cast<unsigned long long>(longest));
-            return bytes;
-        }
-    }
-}
-
 } // namespace
 
 bool png_read(std::span<const u8> bytes, PngInfo& info, const PngLimit& limit) {
+    return png_read_file(*kalp_fopen_memory(bytes), info, limit);
+}
+
+bool png_read_file(FileHandle& file, PngInfo& info, const PngLimit& limit) {
     PngInfo read;
-    std::vector<u8> compressed;
-    bool too_large = false;
-    // Each header is weighed as it comes, so that nothing after one that is too large, its image data included, is
-    // even copied.
+    std::vector<u8> compressed, scratch;
+    bool has_header = false, too_large = false;
+    u64 kept = 0, longest = 0;
+    // Each chunk that is kept whole is weighed before it is read.
+    const auto place = [&](const ChunkHead& chunk) -> Place {
+        if (!chunk.is_kept_whole()) return fields_of(chunk, scratch);
+        longest = longest_kept(has_header ? &read : nullptr, limit);
+        kept += chunk.length;
+        if (kept > longest) {
+            logerror("PNG file holds more than the %llu bytes of image data, palette and transparency that its image "
+                     "may take\n",
+                     static_cast<unsigned long long>(longest));
+            return {};
+        }
+        if (chunk.type == "IDAT") return {&compressed, chunk.length};
+        scratch.clear();
+        return {&scratch, chunk.length};
+    };
+    // Each header is weighed as it comes, so that nothing after one that is too large, or that no image can have, is
+    // even read.
     const auto take = [&](const Chunk& chunk, ByteReader& fields) {
-        take_chunk(chunk, fields, read, compressed);
-        too_large = chunk.type == "IHDR" && fields.ok() && !limit.admits(read.width, read.height);
+        take_chunk(chunk, fields, read);
+        if (chunk.head.type != "IHDR" || !fields.ok()) return true;
+        too_large = !limit.admits(read.width, read.height);
         if (too_large)
             logerror("PNG image of %u x %u pixels is larger than its reader takes\n", read.width, read.height);
-        return !too_large;
+        has_header = !too_large && derive_sizes(read);
+        return has_header;
     };
-    if (!read_chunks(bytes, take)) {
+    if (!read_chunks(file, place, take)) {
         if (too_large) info = {.width = read.width, .height = read.height};
+        if (kept > longest) info = {.width = read.width, .height = read.height, .longest_kept = longest};
         return false;
     }
-    if (!derive_sizes(read)) return false;
+    if (!has_header) {
+        logerror("Missing or invalid PNG header\n");
+        return false;
+    }
 
     const auto filtered = png_inflate_image(read, compressed);
     if (!filtered) return false;
@@ -333,19 +402,13 @@ bool png_read(std::span<const u8> bytes, PngInfo& info, const PngLimit& limit) {
     return true;
 }
 
-bool png_read_file(FileHandle& file, PngInfo& info, const PngLimit& limit) {
-    std::vector<u8> header(HEADER_BYTES);
-    kalp_fseek(file, 0);
-    header.resize(kalp_fread(file, header));
-    const std::optional<u64> longest = longest_file(header, limit);
-    return png_read(longest ? read_to_end(file, *longest) : header, info, limit);
-}
-
 bool png_read_info(FileHandle& file, PngInfo& info) {
     bool found = false;
+    std::vector<u8> scratch;
+    const auto place = [&](const ChunkHead& chunk) { return fields_of(chunk, scratch); };
     const auto take = [&](const Chunk& chunk, ByteReader& fields) {
-        if (chunk.type == "IHDR") read_header(fields, info);
-        if (chunk.type != "tEXt") return true;
+        if (chunk.head.type == "IHDR") read_header(fields, info);
+        if (chunk.head.type != "tEXt") return true;
         const Text text = read_text(fields);
         if (text.keyword != "Screen") return true;
         if (const auto location = parse_screen_location(text.text)) {
@@ -358,7 +421,7 @@ bool png_read_info(FileHandle& file, PngInfo& info) {
         }
         return true;
     };
-    return read_chunks(read_to_end(file, PNG_LONGEST_FILE), take) && found;
+    return read_chunks(file, place, take) && found;
 }
 
 void png_expand_buffer_8bit(PngInfo& info) {

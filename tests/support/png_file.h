@@ -3,12 +3,25 @@
 
 #include "base/byte_writer.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <zlib.h>
 
 struct PngChunk {
     std::string type;
     std::vector<u8> data;
 };
+
+/// A chunk as it lies in a file: its length, type, data and CRC.
+inline std::vector<u8> png_chunk(const PngChunk& chunk) {
+    const auto checked = ByteWriter().text(chunk.type).bytes(chunk.data).data;
+    return ByteWriter()
+        .be32(u32(chunk.data.size()))
+        .bytes(checked)
+        .be32(u32(crc32_z(0, checked.data(), checked.size())))
+        .data;
+}
 
 struct PngFile {
     u32 width = 1, height = 1;
@@ -19,10 +32,7 @@ struct PngFile {
     std::vector<u8> bytes() const {
         ByteWriter file;
         file.text("\x89PNG\r\n\x1A\n");
-        const auto add = [&](const PngChunk& chunk) {
-            const auto checked = ByteWriter().text(chunk.type).bytes(chunk.data).data;
-            file.be32(u32(chunk.data.size())).bytes(checked).be32(u32(crc32_z(0, checked.data(), checked.size())));
-        };
+        const auto add = [&](const PngChunk& chunk) { file.bytes(png_chunk(chunk)); };
         add({"IHDR",
              ByteWriter().be32(width).be32(height).byte(bit_depth).byte(color_type).be16(0).byte(interlace).data});
         for (const PngChunk& chunk : chunks) add(chunk);
@@ -45,4 +55,13 @@ inline std::vector<u8> rgba_png(u32 width, u32 height, const std::vector<u32>& p
         rows.be32(std::rotl(pixels[i % pixels.size()], 8));
     }
     return PngFile{.width = width, .height = height, .color_type = 6, .rows = rows.data}.bytes();
+}
+
+/// A file with `chunks` put in before its IEND chunk, which is its last 12 bytes.
+inline std::vector<u8> png_before_end(std::vector<u8> file, const std::vector<PngChunk>& chunks) {
+    std::vector<u8> end(file.end() - 12, file.end());
+    file.resize(file.size() - 12);
+    for (const PngChunk& chunk : chunks) std::ranges::copy(png_chunk(chunk), std::back_inserter(file));
+    file.insert(file.end(), end.begin(), end.end());
+    return file;
 }

@@ -167,6 +167,31 @@ TEST_F(Artwork, AnImageTooLargeIsRefusedFromItsHeader) {
     EXPECT_EQ(picture.at(8, 0), 0x123456u);
 }
 
+// An image's texts and the framing of its image data are read through and not kept, however many megabytes they run
+// to, and the image is shown; one whose image data run past the most that its size may take is left out, told of once
+// with the file named, and the rest of the artwork is shown.
+TEST_F(Artwork, AnImageIsShownWhateverItsOtherChunksHoldAndToldWhereItsDataRunOn) {
+    const std::vector<u8> green = rgba_png(64, 64, {0xFF00FF00}), blue = rgba_png(64, 64, {0xFF0000FF});
+    std::vector<u8> text(17_MiB, 'x');
+    text[1] = 0;
+    write_file("bench/texts.png", png_before_end(green, {{"tEXt", text}}));
+    write_file("bench/framed.png", png_before_end(blue, std::vector<PngChunk>(1'500'000, {"IDAT", {}})));
+    write_file("bench/stuffed.png", png_before_end(green, {{"IDAT", std::vector<u8>(17_MiB)}}));
+    for (const auto& [name, x] : {std::pair("texts", 0), {"framed", 8}, {"stuffed", 16}, {"stuffed", 24}})
+        description += strprintf("%s:\nlayer=bezel\nfile=%s.png\nposition=%d,0,%d,16\n", name, name, x, x + 8);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(open());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "warning: artwork image bench/stuffed.png holds more than the 16810145 bytes of image data, palette and "
+              "transparency that an image of its size may take; it is left out\n");
+    for (const int x : {1, 9, 17, 25}) plot(x, 1, 0x123456);
+    const Picture picture = frame();
+    EXPECT_EQ(picture.at(1, 1), 0x00FF00u);
+    EXPECT_EQ(picture.at(9, 1), 0x0000FFu);
+    EXPECT_EQ(picture.at(17, 1), 0x123456u);
+    EXPECT_EQ(picture.at(25, 1), 0x123456u);
+}
+
 // Each image is weighed by its header against what is left of the total before it is read: the pieces whose images
 // would pass it go without them, told of once, and the others are shown.
 TEST_F(Artwork, ImagesBeyondTheTotalAreLeftOut) {

@@ -109,41 +109,58 @@ TEST(PngReader, RefusesAnImageBeyondItsCallersLimitFromItsHeader) {
     }
 }
 
-// A file is read no further than its IEND chunk, and than the longest that a file of the image in its header may be,
-// which its caller's limit bounds: a small image padded to a gigabyte is read in its first kilobytes, one whose text
-// says that it runs on for a gigabyte is refused at that, one of texts that do run on past that length is refused
-// after some megabytes, and one beyond the limit is refused from its header alone.
-TEST(PngReader, ReadsAFileNoFurtherThanItsImageAllows) {
+// A file is read no further than its IEND chunk, and only its image data, palette and transparency are kept, each
+// weighed before it is read against the most that the image in the header may take: a small image padded to a
+// gigabyte is read in its first kilobytes; one whose texts run to megabytes before or after its image data, or whose
+// image data come in more chunks than their framing would allow, is read through and shown; one whose chunk says
+// that it runs on for a gigabyte is refused at that; one whose image data run on past the most is refused before they
+// are read, and tells that most; and one beyond the limit is refused from its header alone, as are, whatever the
+// caller's limit, one that is no PNG and one whose header gives a depth that no image has.
+TEST(PngReader, KeepsOnlyTheImageOfAFileAndReadsItNoFurtherThanItsEnd) {
     const ScratchFolder folder;
     constexpr PngLimit LIMIT = {.width = 4096, .height = 4096, .pixels = 4096 * 4096};
     const std::vector<u8> small = rgba_png(64, 64, {0xFF00FF00});
-    const std::vector<u8> end_chunk(small.end() - 12, small.end());
+    const u64 longest = 8 + 25 + 2 * (64 * 257) + 16_MiB;
     std::vector<u8> long_text(small.begin(), small.end() - 12);
-    const auto text_head = [](u32 length) { return ByteWriter().be32(length).text("tEXt").data; };
-    std::ranges::copy(text_head(0x4000'0000), std::back_inserter(long_text));
+    std::ranges::copy(ByteWriter().be32(0x4000'0000).text("tEXt").data, std::back_inserter(long_text));
     // IHDR's chunk after another, which the reader takes all the same.
     std::vector<u8> text_first(small.begin(), small.begin() + 8);
-    const std::vector<u8> text = PngFile{.chunks = {{"tEXt", {'a', 0, 'b'}}}}.bytes();
-    text_first.insert(text_first.end(), text.begin() + 33, text.begin() + 33 + 15);
+    std::ranges::copy(png_chunk({"tEXt", {'a', 0, 'b'}}), std::back_inserter(text_first));
     text_first.insert(text_first.end(), small.begin() + 8, small.end());
-    std::vector<u8> many_texts(small.begin(), small.end() - 12);
-    for (int count = 0; count < 20; ++count) {
-        std::ranges::copy(text_head(1_MiB), std::back_inserter(many_texts));
-        many_texts.resize(many_texts.size() + 1_MiB + 4);
-    }
+    std::vector<u8> text(17_MiB, 'x');
+    text[1] = 0;
+    std::vector<u8> text_before(small.begin(), small.begin() + 33);
+    std::ranges::copy(png_chunk({"tEXt", text}), std::back_inserter(text_before));
+    text_before.insert(text_before.end(), small.begin() + 33, small.end());
+    const std::vector<u8> text_after = png_before_end(small, {{"tEXt", text}});
+    const std::vector<u8> framed = png_before_end(small, std::vector<PngChunk>(1'500'000, {"IDAT", {}}));
+    const std::vector<u8> stuffed = png_before_end(small, {{"IDAT", std::vector<u8>(longest)}});
+    // Only the first bytes, before the file's padding.
+    std::vector<u8> not_png(small.begin(), small.begin() + 33);
+    not_png[0] = 'P';
+    std::vector<u8> depth_three = PngFile{.bit_depth = 3}.bytes();
+    depth_three.resize(33);
     const struct {
         const char* name;
         std::vector<u8> start;
+        PngLimit limit;
         bool read;
         u64 most_read;
-        u32 width; ///< that the record is left with
-        bool told; ///< that it runs on past the length
+        u32 width;        ///< that the record is left with
+        const char* told; ///< in the log, where it is refused
+        u64 longest_kept = 0;
     } cases[] = {
-        {"padded.png", small, true, 1_MiB, 64, false},
-        {"text_first.png", text_first, true, 1_MiB, 64, false},
-        {"long_text.png", long_text, false, 1_MiB, 0, true},
-        {"many_texts.png", many_texts, false, 17_MiB, 0, true},
-        {"wide.png", PngFile{.width = 4097, .rows = std::vector<u8>(4098)}.bytes(), false, 1_MiB, 4097, false},
+        {"padded.png", small, LIMIT, true, 1_MiB, 64, ""},
+        {"text_first.png", text_first, LIMIT, true, 1_MiB, 64, ""},
+        {"text_before.png", text_before, LIMIT, true, 21_MiB, 64, ""},
+        {"text_after.png", text_after, LIMIT, true, 21_MiB, 64, ""},
+        {"framed.png", framed, LIMIT, true, 19_MiB, 64, ""},
+        {"long_text.png", long_text, LIMIT, false, 1_MiB, 0, "Unexpected EOF in PNG file\n"},
+        {"stuffed.png", stuffed, LIMIT, false, 1_MiB, 64, "holds more than the", longest},
+        {"wide.png", PngFile{.width = 4097, .rows = std::vector<u8>(4098)}.bytes(), LIMIT, false, 1_MiB, 4097,
+         "larger than its reader takes"},
+        {"not_png.png", not_png, {}, false, 1_MiB, 0, "PNG signature mismatch"},
+        {"depth_three.png", depth_three, {}, false, 1_MiB, 0, "invalid PNG header"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
@@ -155,11 +172,12 @@ TEST(PngReader, ReadsAFileNoFurtherThanItsImageAllows) {
         PngInfo info;
         const LogCapture log;
         const u64 before = bytes_read();
-        EXPECT_EQ(png_read_file(*file, info, LIMIT), test.read) << log.text();
+        EXPECT_EQ(png_read_file(*file, info, test.limit), test.read) << log.text().substr(0, 2000);
         EXPECT_LT(bytes_read() - before, test.most_read);
         EXPECT_EQ(info.width, test.width);
         EXPECT_EQ(info.image.size(), test.read ? 64u * 64 * 4 : 0u);
-        EXPECT_EQ(log.text().find("runs on past the") != std::string::npos, test.told) << log.text();
+        EXPECT_EQ(info.longest_kept, test.longest_kept);
+        if (!test.read) EXPECT_THAT(log.text(), HasSubstr(test.told));
     }
 }
 

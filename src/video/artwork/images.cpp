@@ -55,6 +55,7 @@ u32 source_pixel(const PngInfo& png, const u8* samples) {
 ImageFile read_image(FileHandle& file, const PngLimit& limit) {
     PngInfo png;
     if (!png_read_file(file, png, limit)) {
+        if (png.longest_kept != 0) return {.longest_kept = png.longest_kept};
         if (limit.admits(png.width, png.height)) return {};
         return {.refused_size = ScreenSize{int(png.width), int(png.height)}};
     }
@@ -101,6 +102,7 @@ ImageFile read_shared(std::string_view system, const std::string& name, const Pn
     } else {
         loaded.image = last ? std::move(file.image) : file.image;
         loaded.refused_size = file.refused_size;
+        loaded.longest_kept = file.longest_kept;
     }
     if (last) budget.files.erase(entry);
     return loaded;
@@ -119,6 +121,12 @@ ImageFile load_image(std::string_view system, const std::string& name, const Png
                      printable(system).c_str(), printable(name).c_str(), size->width, size->height,
                      static_cast<unsigned long long>(IMAGE_LIMIT.pixels), IMAGE_LIMIT.width);
     }
+    if (loaded.longest_kept != 0 && budget.told_names.insert(name).second)
+        std::fprintf(stderr,
+                     "warning: artwork image %s/%s holds more than the %llu bytes of image data, palette and "
+                     "transparency that an image of its size may take; it is left out\n",
+                     printable(system).c_str(), printable(name).c_str(),
+                     static_cast<unsigned long long>(loaded.longest_kept));
     return loaded;
 }
 

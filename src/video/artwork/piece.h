@@ -99,6 +99,7 @@ void load_all_images(LoadedArtwork& artwork);
 struct ImageFile {
     Bitmap image;                           ///< empty when it could not be loaded
     std::optional<ScreenSize> refused_size; ///< of one beyond the limit that it was read for, which was not read
+    u64 longest_kept = 0; ///< of one whose file holds more image data than its image may take, the most that it may
     bool read = false;
     int uses_left = 0; ///< by pieces still to be loaded; the file is forgotten after the last
 };
@@ -107,7 +108,7 @@ struct ImageFile {
 struct ImageBudget {
     double pixels = MAX_TOTAL_PIXELS;
     int pieces_left_out = 0;          ///< for want of room in the budget, to be told once at the end
-    std::set<std::string> told_names; ///< of the images told of as too large on their own
+    std::set<std::string> told_names; ///< of the images told of as too large on their own, or as holding too much
     /// The images and opacity images that more pieces still name, by file name, each read once for all of them.
     std::map<std::string, ImageFile> files;
 };
