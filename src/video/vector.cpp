@@ -83,7 +83,7 @@ void append(const VectorPoint& point) {
 }
 
 int corrected_intensity(int intensity) {
-    const int corrected = int(std::clamp(double{settings.intensity_correction} * intensity, 0.0, 255.0));
+    const int corrected = int(std::clamp(float(intensity) * settings.intensity_correction, 0.0f, 255.0f));
     // Not held to a hundred: the run options give the flicker option's 0 to 100 as 0 to 255.
     const int flicker = int(settings.flicker * 2.55);
     if (flicker == 0 || corrected == 0) return corrected;
@@ -289,6 +289,9 @@ void video_update_vector(Bitmap& bitmap, const Rect&) {
     renderer.dirty.clear();
     if (settings.aux_renderer && !settings.aux_renderer(renderer.points)) return;
 
+    // The divisor is the visible area's extent, one less than its width, as the beam's coordinates count it; an area
+    // of one pixel, whose extent is 0, is taken as one of 1, where a quotient of 0 would scale every point to infinity
+    // and no conversion of that to a pixel is defined.
     const Rect& visible = Machine->visible_area;
     renderer.scale_x = float(bitmap.width()) / float(std::max(visible.max_x - visible.min_x, 1));
     renderer.scale_y = float(bitmap.height()) / float(std::max(visible.max_y - visible.min_y, 1));

@@ -135,6 +135,31 @@ TEST_F(Vectors, ACallbackColorsEachStep) {
     }
 }
 
+TEST_F(Vectors, TheIntensityIsCorrectedInSinglePrecision) {
+    static std::vector<int> corrected;
+    const struct {
+        float correction;
+        int intensity, corrected;
+    } cases[] = {
+        {0.7f, 10, 7}, // 0.7f is a little below 0.7: a product in double would be 6.99999988 and give 6
+        {1.5f, 100, 150},
+        {1.5f, 170, 255},
+        {2.0f, -5, 0},
+    };
+    for (const auto& row : cases) {
+        open();
+        vector_set_intensity(row.correction);
+        corrected.clear();
+        vector_register_aux_renderer([](std::span<const VectorPoint> points) {
+            for (const VectorPoint& point : points) corrected.push_back(point.intensity);
+            return false;
+        });
+        vector_add_point(0, 0, 0xFFFFFF, row.intensity);
+        update();
+        EXPECT_THAT(corrected, ElementsAre(row.corrected)) << row.correction << " x " << row.intensity;
+    }
+}
+
 TEST_F(Vectors, FullFlickerVariesABeamByHalf) {
     open();
     vector_set_flicker(100);
