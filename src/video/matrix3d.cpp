@@ -22,10 +22,13 @@ void rotate(Matrix3d& matrix, Axis from, Axis towards, double sine, double cosin
 void matrix3d_Identity(Matrix3d& matrix) { matrix = IDENTITY; }
 
 void matrix3d_Multiply(Matrix3d& matrix, const Matrix3d& factor) {
-    Matrix3d product{};
+    Matrix3d product;
     for (int row = 0; row < 4; ++row) {
         for (int column = 0; column < 4; ++column) {
-            for (int i = 0; i < 4; ++i) product[row][column] += matrix[row][i] * factor[i][column];
+            // From the first term, not from +0.0, so that four terms of -0.0 sum to -0.0.
+            double sum = matrix[row][0] * factor[0][column];
+            for (int i = 1; i < 4; ++i) sum += matrix[row][i] * factor[i][column];
+            product[row][column] = sum;
         }
     }
     matrix = product;

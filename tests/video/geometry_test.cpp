@@ -154,4 +154,13 @@ TEST(Matrix, TransformationsApplyInOrder) {
     EXPECT_EQ(turn, identity);
 }
 
+TEST(Matrix, TermsOfNegativeZeroSumToNegativeZero) {
+    Matrix3d matrix, zeros{};
+    for (auto& row : matrix) row.fill(-1);
+    matrix3d_Multiply(matrix, zeros);
+    for (const auto& row : matrix) {
+        for (const double element : row) EXPECT_TRUE(element == 0 && std::signbit(element));
+    }
+}
+
 } // namespace
