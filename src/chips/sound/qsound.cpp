@@ -38,7 +38,7 @@ struct QSoundChannel {
 
 struct QSoundChip {
     std::span<const u8> rom;
-    double pitch_scale = 0;
+    float pitch_scale = 0; ///< in single precision, whose rounding sets the last bit of some pitches
     u16 latch = 0;
     std::array<QSoundChannel, CHANNELS> channels;
 } chip;
@@ -91,7 +91,7 @@ void write_channel(int index, int number, u16 value) {
     case NEXT_BANK: chip.channels[(index + 1) % CHANNELS].bank = (value & 0x7F) << 16; break;
     case ADDRESS: channel.address = value; break;
     case PITCH:
-        channel.pitch = static_cast<u32>(value * chip.pitch_scale);
+        channel.pitch = static_cast<u32>(float(value) * chip.pitch_scale);
         channel.key &= value != 0;
         break;
     case LOOP: channel.loop = value; break;
@@ -112,7 +112,7 @@ bool qsound_sh_start(const SoundSlot& slot) {
     chip = {.rom = memory_region(record.region)};
     // With the sound off the chip takes no mixer channels; its commands only set the registers.
     if (rate == 0) return true;
-    chip.pitch_scale = 16.0 * record.clock / CLOCKS_PER_SAMPLE / rate;
+    chip.pitch_scale = 16.0f * float(record.clock) * (1.0f / CLOCKS_PER_SAMPLE) / float(rate);
     stream_init_multi({{strprintf("%s L", sound_name(slot)), mixer_level(record.left_level, MIXER_PAN_LEFT)},
                        {strprintf("%s R", sound_name(slot)), mixer_level(record.right_level, MIXER_PAN_RIGHT)}},
                       rate, 0, qsound_update);

@@ -21,6 +21,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 
@@ -296,6 +297,28 @@ TEST_P(SampledChip, QSound) {
 
     set({{4, 0}});
     EXPECT_LT(bench.listen(0.1).sounding_time(), 0.003);
+}
+
+TEST(QSound, StepsAtThePitchOfItsSinglePrecisionRatio) {
+    static constexpr QSoundInterface qsound = {4000000, REGION_SOUND1, 100, 100};
+    constexpr int STEP_AT = 10000; // silence up to this sample
+    SoundBench bench(22050, qsound, [](MachineDescription& machine) {
+        in_stereo(machine);
+        std::fill_n(&new_memory_region(REGION_SOUND1, 0x10000)[STEP_AT], 0x10000 - STEP_AT, 0x40);
+    });
+    for (const auto& [number, value] : std::initializer_list<std::pair<u8, u16>>{
+             {0x78, 0}, {1, 0}, {2, 530}, {4, 0}, {5, 0xFFFF}, {0x80, 0x10}, {6, 0x1000}}) {
+        qsound_data_h_w(0, high_byte(value));
+        qsound_data_l_w(0, low_byte(value));
+        qsound_cmd_w(0, number);
+    }
+    // The ratio 16 x 4 MHz / 166 / 22,050 Hz times 530 rounds to 9267.0 in single precision, a step of 9267 in 16.16;
+    // in double precision it is 9266.99997, which truncates to 9266 and puts the step 8 samples later.
+    constexpr double pitch = 9267;
+    const Track left = bench.listen(3.5);
+    const auto heard = std::ranges::find_if(left.samples, [](s16 sample) { return sample != 0; });
+    ASSERT_NE(heard, left.samples.end());
+    EXPECT_NEAR(heard - left.samples.begin(), std::ceil(STEP_AT * 65536 / pitch), 2);
 }
 
 TEST_P(SampledChip, NesPlaysSamplesFromItsProcessorsMemory) {
