@@ -95,6 +95,9 @@ bool YM2151_sh_start(const SoundSlot& slot) {
     if (table.count != 0) return false;
     const auto& record = sound_record<Ym2151Interface>(slot);
     table.clock = record.clock;
+    // A rate of 0 is the sound switched off; it is kept, and the envelope and LFO steps stay 0. The chip's documented
+    // start takes 44,100 Hz in its place, but that would only step envelopes that no sample is ever made from: the
+    // timers, the status and the output pins, all that a program can see, run from the clock alone.
     table.sample_rate = stream_rate(record.clock, OPM_CLOCK_DIVIDER);
 
     for (const Ym2151Wiring& wiring : record.chips) {
