@@ -19,7 +19,11 @@ void tstio(auto& cpu) {
 
 template <class Pair> void mlt(auto& cpu) { Pair::of(cpu) = High<Pair>::of(cpu) * Low<Pair>::of(cpu); }
 
-/// Slices pass idly from now on, until an interrupt is entered.
+/// Slices pass idly from now on, until an interrupt is entered. The chip's documented SLP sets the count to 0; here it
+/// is only lowered to 0, so that cycles that the slice has already run past its end stay charged and the slice is not
+/// reported shorter than it ran. After an EI with an interrupt waiting, the count is left alone: that interrupt is
+/// entered right after the SLP and wakes the processor, so the rest of the slice runs its handler, where a count of 0
+/// would pass it idly.
 void slp(auto& cpu) {
     cpu.halt = z80::SLEEPING;
     if (!cpu.ei_delay()) cpu.icount = std::min(cpu.icount, 0);
