@@ -76,6 +76,10 @@ void set_compare_point(u16 value) {
     set_next_timer_event();
 }
 
+/// A write of the compare register after a read of TCSR clears the compare flag, as on the chip, where the documented
+/// rule clears it at a read of the register, like the other two flags. A handler that reads the compare value, adds its
+/// period and writes it back clears it either way; under the read rule a program that reads the register back while it
+/// waits for the flag would lose the flag without having written a new match.
 void write_compare(u16 value) {
     clear_event_if_seen(TCSR_COMPARE);
     if (value != static_cast<u16>(timer.ocr)) set_compare_point(value);
@@ -105,6 +109,9 @@ void charge_timer(int cycles) {
     while (static_cast<s32>(timer.countdown) <= 0) check_timer_events();
 }
 
+/// A wait spends at least a cycle, where the documented rule spends nothing while the next event lies no further on
+/// than the counter. Each charge passes the events that it reaches, so that should not be met; but if it were, a WAI
+/// or SLP would go round the execute loop for good without time moving on, and the floor rules that out.
 void M6800Context::idle() {
     const int cycles = std::min(m6800_ICount, std::max(live.timer.cycles_until(live.timer.next_event), 1));
     if (cycles > 0) spend(cycles);
@@ -124,6 +131,9 @@ void reset_on_chip() {
     live.ram_ctrl |= RAM_ENABLE;
 }
 
+/// The ports, the timer and the RAM control are saved with the processor, where the documented list of saved items
+/// leaves them out: a state loaded without them would bring back the program but give it another counter, compare
+/// point and flags, and a timer interrupt that a game waits for could come at any time or never.
 void register_on_chip_state(const StateSection& section) {
     section.add("P1_DDR", live.ports[0].ddr).add("P1_LATCH", live.ports[0].latch);
     section.add("P2_DDR", live.ports[1].ddr).add("P2_LATCH", live.ports[1].latch);
