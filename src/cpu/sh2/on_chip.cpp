@@ -232,6 +232,9 @@ OnChipEvents allocate_on_chip_events() {
 void cancel_on_chip_events() {
     for (const Timer timer : {chip.events.timer, chip.events.dma[0], chip.events.dma[1]})
         timer_adjust(timer, TIME_NEVER);
+    // The counter starts again from 0 (the reset cleared it), counted from now. The documented reset clears the base
+    // time to 0 as well, but the processor's count of cycles goes on across a reset of the processor alone: from a base
+    // of 0 the first read after such a reset would add every cycle run since the machine started.
     frt.base = now();
 }
 
