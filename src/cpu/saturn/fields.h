@@ -96,7 +96,9 @@ template <int sign> void count_by(u64& reg, Field field, int amount, int base) {
     } while (cpu.carry && shift < end);
 }
 
-/// The ones' complement, or in decimal mode the nines'.
+/// The ones' complement, or in decimal mode the nines'. It is all ones (or nines) less the field, which never borrows,
+/// so the carry is cleared, where the documented r=-r-1 sets it when the field was 0; no program or trace at hand
+/// tells the two apart.
 inline void invert(u64& reg, Field field) {
     sum<-1>(reg, cpu.decimal ? 0x9999'9999'9999'9999 : ~u64{0}, reg, field);
     cpu.carry = false;

@@ -166,6 +166,9 @@ void shift_list(Field field, int selector) {
     switch (const auto [variant, reg, partner] = Selection(selector); variant) {
     case 0: return assign(reg, field, field.of(reg) << 4);
     case 1: return shift_nibble_right(reg, field);
+    // r=-r is 0 - r, and its carry is that subtraction's borrow: set when the field was not 0, where the documented
+    // carry is set when the field was 0. No program or trace at hand tells the two apart, and the borrow keeps r=-r in
+    // step with r=s-r on an s of 0, so it stays.
     case 2: return sum<-1>(reg, 0, reg, field);
     case 3: return invert(reg, field);
     }
@@ -201,7 +204,9 @@ void step_p(int step) {
     cpu.p = (cpu.p + step) & 15;
 }
 
-/// Sets the twelve status bits that belong to programs, and returns what they were.
+/// Sets the twelve status bits that belong to programs, and returns what they were. CLRST clears those twelve too and
+/// keeps bits 12 to 15, as ST=C does, where the documented CLRST clears all 16; no program or trace at hand settles
+/// which, and the top four are the system's own flags, so they are kept.
 u64 exchange_status(u64 value) {
     return FIELD_X.of(std::exchange(cpu.st, (cpu.st & ~FIELD_X.mask) | FIELD_X.of(value)));
 }

@@ -25,13 +25,13 @@ TEST(Saturn, FieldOperations) {
     } cases[] = {
         {"8082 F 9999999999999998 30 1 05 A7A", "90000000 00000000", 0, 0}, // decimal A=A+C W
         {"8082 F FFFFFFFFFFFFFFFF 30 1 A7A", "00000000 00000000", 1, 0},
-        {"8082 2 001 30 1 05 EA", "00000000 00000099", 0, 0}, // decimal A=A-C A
-        {"05 CC", "00000000 00099999", 1, 0},                 // decimal A=A-1 A
-        {"8082 0 9 05 818F00", "00000000 0000000a", 0, 0},    // a constant is hexadecimal
-        {"8082 1 02 818F8F", "00000000 00000010", 0, 0},      // A=A-CON 16
-        {"8082 0 1 F8", "00000000 000fffff", 1, 0},           // A=-A
-        {"F8", "00000000 00000000", 0, 0},
-        {"8082 0 1 05 FC", "00000000 00099998", 0, 0},                // the nines' complement
+        {"8082 2 001 30 1 05 EA", "00000000 00000099", 0, 0},         // decimal A=A-C A
+        {"05 CC", "00000000 00099999", 1, 0},                         // decimal A=A-1 A
+        {"8082 0 9 05 818F00", "00000000 0000000a", 0, 0},            // a constant is hexadecimal
+        {"8082 1 02 818F8F", "00000000 00000010", 0, 0},              // A=A-CON 16
+        {"8082 0 1 F8", "00000000 000fffff", 1, 0},                   // A=-A is 0 - A: a field not 0 borrows
+        {"F8", "00000000 00000000", 0, 0},                            // and 0 does not
+        {"8082 0 1 05 FC", "00000000 00099998", 0, 0},                // the nines' complement never borrows
         {"8082 5 543217 F0", "00000000 00723450", 0, 0},              // ASL A
         {"8082 5 543217 F4", "00000000 00701234", 0, 2},              // ASR A
         {"8082 0 3 81C", "00000000 00000001", 0, 2},                  // ASRB
@@ -88,7 +88,7 @@ TEST(Saturn, CallsInterruptsAndStatus) {
     ProgramOnBench bench(CPU_SATURN, nibbles("7400 6FFF 08 01 000 0F")); // GOSUB; GOTO itself; CLRST; RTN; at F: RTI
     bench.set_reg(SATURN_ST, 0xFFFF);
     EXPECT_EQ(bench.steps(4), 12 + 6 + 6 + 22);
-    EXPECT_EQ(bench.reg(SATURN_ST), 0xF000u);
+    EXPECT_EQ(bench.reg(SATURN_ST), 0xF000u); // CLRST clears the twelve bits of programs, as ST=C sets them
     bench.set_irq_line(0, ASSERT_LINE);
     EXPECT_EQ(bench.execute(8), 7 + 6);
     EXPECT_EQ(bench.reg(REG_PREVIOUSPC), 4u); // where the interrupt came
