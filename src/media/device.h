@@ -52,7 +52,8 @@ enum ImageOpenMode : u8 {
     IMAGE_READ_OR_WRITE,
 };
 
-/// Takes a whole file. To turn it down: `return image_refuse(image, "why");`. The bytes stay valid for the run.
+/// Takes a whole file, or on a device with a reach as much of it as that. To turn it down: `return image_refuse(image,
+/// "why");`. The bytes stay valid for the run.
 using ImageLoader = bool (*)(ImageSlot& image, std::span<const u8> file);
 
 /// A format in which a new image can be made.
@@ -75,6 +76,13 @@ struct DeviceDescriptor {
     /// Stands in for `max_size` on a device whose formats allow files of different lengths: the longest that the
     /// formats of the extension allow (an empty extension for a name without one), 0 for no limit but the general one.
     u64 (*max_size_for)(const DeviceDescriptor& device, std::string_view extension) = nullptr;
+    /// The most of a file that the loader reads, on a device that takes a longer file and leaves the rest of it: such
+    /// a file is read only this far, and its loader given these first bytes, while image_length tells it the file's
+    /// own length. 0 for a device that is given the whole of what it takes. A device with a reach has no `max_size`:
+    /// only the general limit on any file refuses a file for its length.
+    u64 reach = 0;
+    /// Stands in for `reach` on a device whose formats are read to different lengths, as `max_size_for` does.
+    u64 (*reach_for)(const DeviceDescriptor& device, std::string_view extension) = nullptr;
 
     void (*init)(ImageSlot&) = nullptr; ///< for every slot, at the start of the run
     void (*exit)(ImageSlot&) = nullptr;
@@ -93,7 +101,9 @@ struct DeviceDescriptor {
     int (*input)(ImageSlot&) = nullptr;
     void (*output)(ImageSlot&, int value) = nullptr;
 
-    /// The CRC under which the software database knows a file, for formats whose header is left out of it.
+    /// The CRC under which the software database knows a file, for formats whose header is left out of it. On a device
+    /// with a reach it is taken of the bytes that the device was given and, where the file is longer, continued over
+    /// the rest as a plain CRC: it must be a plain CRC of all that follows a header.
     u32 (*partialcrc)(std::span<const u8> file) = nullptr;
     void (*display)(ImageSlot&, Bitmap&) = nullptr; ///< for every slot, once a frame
 

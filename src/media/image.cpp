@@ -28,30 +28,38 @@ void tell_user(const ImageSlot& image, const std::string& text) {
     if (timer_get_time() > 0) usrintf_showmessage_secs(5, "%s: %s", image_basename(image).c_str(), text.c_str());
 }
 
-/// From the bytes that the device was given, where it was given the whole file, which is only read while its CRC is
-/// asked for; otherwise from the file, whose position is left alone, since its device may be using it.
+/// The CRC `crc` continued over the file from `start` to its end. In pieces, for an image of many megabytes; a small
+/// one takes a piece of its own size. The file is read through once, when the CRC is first asked for.
+u32 continue_crc(FileHandle& file, u64 start, u32 crc) {
+    std::vector<u8> piece(std::clamp<u64>(kalp_fsize(file) - std::min(start, kalp_fsize(file)), 1, 64_KiB));
+    kalp_fseek(file, static_cast<s64>(start));
+    while (const std::size_t count = kalp_fread(file, piece)) crc = crc32(crc, piece.data(), count);
+    return crc;
+}
+
+/// From the bytes that the device was given, which are only read while its CRC is asked for, and of a file longer than
+/// those from the rest of it too; otherwise from the file. The file's position is left alone, since its device may be
+/// using it.
 u32 compute_crc(ImageSlot& image) {
-    if (const auto& contents = image.mount.contents) {
-        const std::span<const u8> bytes = *contents;
-        if (image.device->partialcrc) return image.device->partialcrc(bytes);
-        return crc32_z(0, bytes.data(), bytes.size());
-    }
     FileHandle& file = *image.mount.file;
     const u64 position = kalp_ftell(file);
     u32 crc = 0;
-    if (image.device->partialcrc) {
+    if (const auto& contents = image.mount.contents) {
+        const std::span<const u8> bytes = *contents;
+        crc = image.device->partialcrc ? image.device->partialcrc(bytes) : crc32_z(0, bytes.data(), bytes.size());
+        // A device with a reach was given only the start of a longer file; its partial CRC, where it has one, is a
+        // plain CRC of what follows a header, and goes on over the rest as one.
+        if (bytes.size() == kalp_fsize(file)) return crc;
+        crc = continue_crc(file, bytes.size(), crc);
+    } else if (image.device->partialcrc) {
         // Only a device that works on the open file comes here: each device of a partial CRC that is given the file's
         // bytes has its CRC taken from those above. Such a file was held to the longest that the device's formats
         // allow as it was mounted; where they set no limit, the general limit on any file holds the read.
         crc = image.device->partialcrc(kalp_fread_all(file));
     } else {
-        // In pieces, for an image of many megabytes; a small one takes a piece of its own size. The CRC is of the whole
-        // file, which is read through once, when the CRC is first asked for.
-        std::vector<u8> piece(std::clamp<u64>(kalp_fsize(file), 1, 64_KiB));
-        kalp_fseek(file, 0);
-        while (const std::size_t count = kalp_fread(file, piece)) crc = crc32(crc, piece.data(), count);
+        crc = continue_crc(file, 0, 0);
     }
-    kalp_fseek(file, position);
+    kalp_fseek(file, static_cast<s64>(position));
     return crc;
 }
 

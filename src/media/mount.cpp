@@ -86,7 +86,15 @@ u64 longest_file(const ImageSlot& image, std::string_view name) {
     return limit ? std::min(limit, MAX_WHOLE_FILE) : MAX_WHOLE_FILE;
 }
 
-/// What image_fopen read of a file, where it read it whole.
+/// How many of the bytes of a file of the name, of `size` bytes, the device is given: all of them, or as many as its
+/// reach where the file is longer.
+u64 bytes_given(const ImageSlot& image, std::string_view name, u64 size) {
+    const DeviceDescriptor& device = *image.device;
+    const u64 reach = device.reach_for ? device.reach_for(device, name_extension(name)) : device.reach;
+    return reach ? std::min(size, reach) : size;
+}
+
+/// What image_fopen read of a file, where it read it whole, or as far as its device reads.
 struct WholeFile {
     bool read = false;
     std::span<u8> bytes;
@@ -95,11 +103,12 @@ struct WholeFile {
 /// Whether the file is held in memory as it was opened, as an archive's member is, with all of its bytes.
 bool held_whole(const FileHandle& file) { return file.kind != FILE_HOST && file.kind != FILE_BUFFER && !file.unread; }
 
-/// The file's bytes, as much of them as could be read: a file that is held whole as it is, where a copy would hold an
-/// archive's member twice, and any other read into the slot's memory.
-std::span<u8> read_whole(ImageSlot& image, FileHandle& file) {
-    if (held_whole(file)) return file.data;
-    const std::span<u8> block = media::image_block(image, kalp_fsize(file));
+/// The file's first `count` bytes, as many of them as could be read: of a file that is held whole, those that it holds,
+/// where a copy would hold an archive's member twice, and of any other read into the slot's memory. Nothing after them
+/// is read.
+std::span<u8> read_start(ImageSlot& image, FileHandle& file, u64 count) {
+    if (held_whole(file)) return std::span(file.data).first(std::min<u64>(count, file.data.size()));
+    const std::span<u8> block = media::image_block(image, count);
     kalp_fseek(file, 0);
     return block.first(kalp_fread(file, block));
 }
@@ -125,10 +134,11 @@ void give_back_last_block(ImageSlot& image) {
     image.mount.memory.pop_back();
 }
 
-/// An archive stands for its first member. A file whose device is given its bytes is read whole here, once for both
-/// the look at its start and the device, where it is no longer than the device takes: `whole` is then what was read
-/// of it. A longer one is read only as far as an archive's first header reaches. A member whose stored bytes end
-/// before its length opens nothing: `short_member` is then its name and the length that the archive gives it.
+/// An archive stands for its first member. A file whose device is given its bytes is read here, once for both the look
+/// at its start and the device, where it is no longer than the device takes: whole, or as far as the device reads, and
+/// `whole` is then what was read of it. A longer one is read only as far as an archive's first header reaches. A member
+/// whose stored bytes end before its length opens nothing: `short_member` is then its name and the length that the
+/// archive gives it.
 bool image_fopen(ImageSlot& image, FileMode mode, WholeFile& whole,
                  std::optional<std::pair<std::string, u32>>& short_member) {
     media::Mount& mount = image.mount;
@@ -143,8 +153,8 @@ bool image_fopen(ImageSlot& image, FileMode mode, WholeFile& whole,
 
     if (!creating) {
         std::optional<std::string> member;
-        if (takes_bytes(image) && kalp_fsize(*file) <= longest_file(image, mount.name)) {
-            whole = {true, read_whole(image, *file)};
+        if (const u64 size = kalp_fsize(*file); takes_bytes(image) && size <= longest_file(image, mount.name)) {
+            whole = {true, read_start(image, *file, bytes_given(image, mount.name, size))};
             const std::span<const u8> bytes = whole.bytes;
             member = first_zip_member([&](std::size_t count) { return bytes.first(std::min(count, bytes.size())); });
         } else {
@@ -244,8 +254,9 @@ bool give_to_device(ImageSlot& image, const Creation& creation, const WholeFile&
                             static_cast<unsigned long long>(size), static_cast<unsigned long long>(limit));
     std::span<u8> contents;
     if (!image.mount.created && takes_bytes(image)) {
-        contents = whole.read ? whole.bytes : read_whole(image, file);
-        if (contents.size() != size) return image_refuse(image, "the file could not be read");
+        const u64 count = bytes_given(image, name, size);
+        contents = whole.read ? whole.bytes : read_start(image, file, count);
+        if (contents.size() != count) return image_refuse(image, "the file could not be read");
         kalp_fseek(file, 0);
         if (device.verify && !device.verify(contents)) return false;
     }

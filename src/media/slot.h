@@ -30,7 +30,8 @@ struct Mount {
     std::optional<SoftwareInfo> software;
     /// The file as its device was given it, and what the device asked for with image_malloc: they go with the image.
     std::vector<std::vector<u8>> memory;
-    /// The whole file as its device was given it, for its CRC; unset where the device was given only the file.
+    /// The bytes that its device was given, for its CRC: the whole file, or on a device with a reach the start of a
+    /// longer one. Unset where the device was given only the file.
     std::optional<std::span<const u8>> contents;
 };
 
