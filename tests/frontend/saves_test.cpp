@@ -4,6 +4,7 @@
 #include "core/driver.h"
 #include "core/message.h"
 #include "core/scheduler.h"
+#include "files/file.h"
 #include "frontend/startup.h"
 #include "host/files.h"
 #include "support/bytes_read.h"
@@ -533,25 +534,17 @@ TEST_F(Saves, AnArchivedFileLongerThanTheDeviceTakesIsRefusedUnread) {
     }
 }
 
-// A cartridge in an archive that is longer than its console's formats allow is refused by the length that the
-// archive's directory gives, and its member is not inflated: only the archive is read, once, as any file that may be a
-// cartridge.
-TEST_F(Saves, AnArchivedCartridgeLongerThanItsFormatsAllowIsRefusedUnread) {
-    write_file("game.bin", std::vector<u8>(64_MiB));
+// A cartridge in an archive that is longer than its console's loader reads is taken, as one in a folder is. The
+// archive is read as any file that may be a cartridge, and its member's data once more, no further than once.
+TEST_F(Saves, AnArchivedCartridgeLongerThanItsLoaderReadsIsTaken) {
+    std::vector<u8> game(64_MiB);
+    std::ranges::copy(std::string_view("NES\x1A\x02\x01", 6), game.begin()); // a cartridge to the NES, and to the rest
+    write_file("game.bin", game);
     ASSERT_EQ(shell("zip -q -X game.zip game.bin").exit_code, 0);
-    const struct {
-        const char* system;
-        u64 longest;
-    } cases[] = {{"nes", 6'267'408}, {"sms", 4'194'816}, {"gamegear", 4'194'816}};
-    for (const auto& [system, longest] : cases) {
+    for (const char* system : {"nes", "sms", "gamegear"}) {
         SCOPED_TRACE(system);
-        const std::string calls = traced_run(strprintf("%s -cart ./game.zip", system), EXIT_FAILURE);
-        EXPECT_LT(bytes_read_from(calls, "game.zip"), read_file("game.zip").size() + 4_KiB) << calls;
-        const RunResult run =
-            run_program({.arguments = {system, "-cart", "./game.zip", "-skip_disclaimer"}, .capture_output = true});
-        EXPECT_THAT(run.errors, HasSubstr(strprintf("./game.zip/game.bin: the file is too large (67108864 bytes, where "
-                                                    "this device takes at most %llu)",
-                                                    static_cast<unsigned long long>(longest))));
+        const std::string calls = traced_run(strprintf("%s -cart ./game.zip", system));
+        EXPECT_LT(bytes_read_from(calls, "game.zip"), 2 * read_file("game.zip").size() + 4_KiB) << calls;
     }
 }
 
@@ -572,20 +565,6 @@ TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
     std::vector<u8> ace;
     for (std::size_t i = 0; i < 0x6000; ++i) ace.insert(ace.end(), {0xED, 0x01, u8(i)});
     ace.insert(ace.end(), {0xED, 0x00});
-    // A 7800 cartridge of 8 banks and the bank of extra ROM before them, the most data that a type places.
-    std::vector<u8> a78 = file_of(128 + 144_KiB, std::string_view("\0ATARI7800", 10));
-    std::ranges::copy(std::string_view("\x00\x02\x40\x00\x00\x0A", 6), a78.begin() + 49);
-    // An Intellivision image of 255 segments, each of every page.
-    std::vector<u8> intv = {0xA8, 0xFF, 0x00};
-    for (int segment = 0; segment < 255; ++segment) {
-        intv.insert(intv.end(), {0x00, 0xFF});
-        intv.resize(intv.size() + 256 * 256 * 2 + 2);
-    }
-    intv.resize(intv.size() + 50);
-    // An Atom program of the most bytes that its length counts, loaded at 0x0300.
-    std::vector<u8> atm = file_of(22 + 0xFFFF);
-    atm[16] = 0x03;
-    atm[20] = atm[21] = 0xFF;
     // A dock cartridge whose every chunk is in the file.
     std::vector<u8> dock = file_of(1 + 8 + 64_KiB, std::string_view("\0\2\2\2\2\2\2\2\2", 9));
     const struct {
@@ -593,7 +572,6 @@ TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
         const char* device;
         const char* name;
         std::vector<u8> longest;
-        std::vector<std::string> more{};
     } cases[] = {
         {"vc4000", "-cart", "game.bin", file_of(32_KiB)},
         {"channelf", "-cart", "game.bin", file_of(2_KiB)},
@@ -619,49 +597,26 @@ TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
         {"ti85", "-dump", "game.sav", file_of(32'976)},
         {"ti86", "-dump", "game.sav", file_of(131'284)},
         {"microtan", "-dump", "game.m65", file_of(157 + 64_KiB, std::string_view("\0\0\xFF\xFF", 4))}, // all 64 KB
-        {"a7800", "-cart", "game.a78", a78},
-        {"atom", "-quik", "game.atm", atm},
-        {"laser350", "-cart", "game.rom", file_of(64_KiB)},
         {"bbcb", "-cart", "game.rom", file_of(16_KiB)},
         {"adam", "-cart", "game.rom", file_of(32_KiB, "\xAA\x55")},
-        {"msx", "-cart", "game.rom", file_of(4_MiB, "AB")},       // 256 banks of 16 KB
-        {"coco", "-cart", "game.rom", file_of(128_KiB)},          // the banks of the longest banked title
         {"coco", "-dump", "game.pak", file_of(4 + 64_KiB + 457)}, // all 64 KB, and the longest trailer
-        {"intv", "-cart", "game.int", intv},
-        {"kc85_3", "-quik", "game.kcc", file_of(0xFFFF)},
-        {"apple1", "-dump", "game.snp",
-         file_of(4096, std::string_view("LOAD:\0\x03"
-                                        "DATA:",
-                                        12))},
-        {"pce", "-cart", "game.pce", file_of(512 + 2_MiB)},
-        {"spec128", "-dump", "game.sna", file_of(131'103)},
-        {"spectrum", "-dump", "game.sp", file_of(38 + 0xFFFF, std::string_view("SP\xFF\xFF\0\x40", 6))},
-        {"spectrum", "-quik", "game.scr", file_of(48_KiB)}, // from the screen to the top of memory
+        {"spectrum", "-quik", "game.scr", file_of(48_KiB)},       // from the screen to the top of memory
         {"ts2068", "-cart", "game.dck", dock},
-        {"mekd2", "-cart", "game.d2", file_of(9 + 5 + 0xFFFF, std::string_view("MEK6800D2\0\0\xFF\xFF", 13))},
         {"sym1", "-cart", "rom.60", file_of(64 + 32 * (16 + 0xFFFF))}, // a full table of the largest chip packets
-        {"sordm5", "-cart", "game.rom", file_of(0x5000)},
-        {"vic20", "-cart", "game.20", file_of(0xE000)}, // from 0x2000 to the end of memory
+        {"vic20", "-cart", "game.20", file_of(0xE000)},                // from 0x2000 to the end of memory
         {"vic20", "-cart", "game.a0", file_of(0x6000)},
         {"vic20", "-cart", "game.bin", file_of(0x6000)}, // at 0xA000, being of other than 16 KB
         {"vic20", "-cart", "game.30",
          file_of(0x6000, std::string_view("\0\0\0\0\x41\x30\x20\xC3\xC2\xCD", 10))}, // marked, at 0xA000
-        {"cpc6128p", "-dump", "game.sna", file_of(0x100 + 128_KiB, "MV - SNA"), {"-cart", "./cart.cpr"}},
-        {"snes", "-cart", "game.smc", file_of(512 + 6_MiB)}, // a HiROM's banks after a copier's header
-        // A trainer and 255 chunks of the program and of the pictures, as many as the header can count.
-        {"nes", "-cart", "game.nes", file_of(16 + 512 + 255 * 24_KiB, std::string_view("NES\x1A\xFF\xFF\x04", 7))},
-        {"sms", "-cart", "game.sms", file_of(512 + 4_MiB)}, // a copier's header and 256 pages
-        {"gamegear", "-cart", "game.gg", file_of(512 + 4_MiB)},
     };
-    write_file("cart.cpr", file_of(16));
-    for (const auto& [system, device, name, longest, more] : cases) {
+    for (const auto& [system, device, name, longest] : cases) {
         SCOPED_TRACE(strprintf("%s %s", system, name));
         install_firmware(system);
         const auto mount = [&](const std::vector<u8>& file) {
             write_file(name, file);
-            std::vector<std::string> arguments = {system, device, strprintf("./%s", name), "-skip_disclaimer"};
-            arguments.insert(arguments.end(), more.begin(), more.end());
-            return run_program({.arguments = arguments, .frames = 2, .capture_output = true});
+            return run_program({.arguments = {system, device, strprintf("./%s", name), "-skip_disclaimer"},
+                                .frames = 2,
+                                .capture_output = true});
         };
         const RunResult taken = mount(longest);
         EXPECT_EQ(taken.exit_code, 0) << taken.errors;
@@ -673,6 +628,66 @@ TEST_F(Saves, EachDeviceTakesTheLongestFileOfItsFormatsAndRefusesALongerOne) {
                     HasSubstr(strprintf("./%s: the file is too large (%zu bytes, where this device takes "
                                         "at most %zu)",
                                         name, longer.size(), longest.size())));
+    }
+}
+
+// Each device whose loader reads a file only so far takes a longer one, as long as the general limit on any file, and
+// reads it no further: a title after a cartridge, and a sparse file of 1 GiB, which costs no more than that.
+TEST_F(Saves, EachDeviceReadsALongerFileOnlyAsFarAsItsLoaderGoes) {
+    // A 7800 cartridge of 8 banks and the bank of extra ROM before them, the most data that a type places.
+    std::vector<u8> a78 = file_of(128 + 144_KiB, std::string_view("\0ATARI7800", 10));
+    std::ranges::copy(std::string_view("\x00\x02\x40\x00\x00\x0A", 6), a78.begin() + 49);
+    // An Intellivision image of 255 segments, each of every page.
+    std::vector<u8> intv = {0xA8, 0xFF, 0x00};
+    for (int segment = 0; segment < 255; ++segment) {
+        intv.insert(intv.end(), {0x00, 0xFF});
+        intv.resize(intv.size() + 256 * 256 * 2 + 2);
+    }
+    intv.resize(intv.size() + 50);
+    // An Atom program of the most bytes that its length counts, loaded at 0x0300.
+    std::vector<u8> atm = file_of(22 + 0xFFFF);
+    atm[16] = 0x03;
+    atm[20] = atm[21] = 0xFF;
+    const struct {
+        const char* system;
+        const char* device;
+        const char* name;
+        std::vector<u8> read; ///< as much as the loader reads
+        const char* more = "";
+    } cases[] = {
+        {"a7800", "-cart", "game.a78", a78},
+        {"atom", "-quik", "game.atm", atm},
+        {"laser350", "-cart", "game.rom", file_of(64_KiB)},
+        {"msx", "-cart", "game.rom", file_of(4_MiB, "AB")}, // 256 banks of 16 KB
+        {"coco", "-cart", "game.rom", file_of(128_KiB)},    // the banks of the longest banked title
+        {"coco3", "-cart", "game.rom", file_of(128_KiB)},
+        {"intv", "-cart", "game.int", intv},
+        {"kc85_3", "-quik", "game.kcc", file_of(0xFFFF)},
+        {"apple1", "-dump", "game.snp",
+         file_of(4096, std::string_view("LOAD:\0\x03"
+                                        "DATA:",
+                                        12))},
+        {"pce", "-cart", "game.pce", file_of(512 + 2_MiB)},
+        {"spectrum", "-dump", "game.sp", file_of(38 + 0xFFFF, std::string_view("SP\xFF\xFF\0\x40", 6))},
+        {"mekd2", "-cart", "game.d2", file_of(9 + 5 + 0xFFFF, std::string_view("MEK6800D2\0\0\xFF\xFF", 13))},
+        {"sordm5", "-cart", "game.rom", file_of(0x5000)},
+        {"cpc6128p", "-dump", "game.sna", file_of(0x100 + 128_KiB, "MV - SNA"), " -cart ./cart.cpr"},
+        {"snes", "-cart", "game.smc", file_of(512 + 6_MiB)}, // a HiROM's banks after a copier's header
+        // A trainer and 255 chunks of the program and of the pictures, as many as the header can count.
+        {"nes", "-cart", "game.nes", file_of(16 + 512 + 255 * 24_KiB, std::string_view("NES\x1A\xFF\xFF\x04", 7))},
+        {"sms", "-cart", "game.sms", file_of(512 + 4_MiB)}, // a copier's header and 256 pages
+        {"gamegear", "-cart", "game.gg", file_of(512 + 4_MiB)},
+    };
+    write_file("cart.cpr", file_of(16));
+    for (const auto& [system, device, name, read, more] : cases) {
+        install_firmware(system);
+        for (const std::size_t length : {read.size() + 128, std::size_t{LONGEST_WHOLE_FILE}}) {
+            SCOPED_TRACE(strprintf("%s %s of %zu bytes", system, name, length));
+            write_file(name, read);
+            std::filesystem::resize_file(name, length);
+            const std::string calls = traced_run(strprintf("%s %s ./%s%s", system, device, name, more));
+            EXPECT_LE(bytes_read_from(calls, name), read.size());
+        }
     }
 }
 

@@ -22,9 +22,9 @@ void init_a7800_ntsc();
 void init_a7800_pal();
 void machine_init_a7800();
 bool device_load_a7800_cart(ImageSlot& image, std::span<const u8> file);
-/// The longest cartridge file: its header, then the most data that a type places, 8 banks of 16 KB and the bank of
-/// extra ROM before them. The header's 32-bit length may count more, which every type refuses, and bytes after the
-/// data that it counts are never read, so that a longer file could only hold more of them.
+/// The most of a cartridge file that is read: its header, then the most data that a type places, 8 banks of 16 KB and
+/// the bank of extra ROM before them. The header's 32-bit length may count more, which every type refuses, and bytes
+/// after the data that it counts are never read, so that a longer file is read only this far.
 extern const u32 A7800_LONGEST_FILE;
 u32 a7800_partialcrc(std::span<const u8> file);
 

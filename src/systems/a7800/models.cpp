@@ -61,7 +61,7 @@ void construct_a7800p(MachineDescription& machine) {
 void a7800_device_config(DeviceConfigBlock& config) {
     config.add(cartslot_specify({.extensions = "a78",
                                  .flags = DEVICE_MUST_BE_LOADED,
-                                 .max_size = A7800_LONGEST_FILE,
+                                 .reach = A7800_LONGEST_FILE,
                                  .load = device_load_a7800_cart,
                                  .partialcrc = a7800_partialcrc}));
 }

@@ -128,9 +128,9 @@ void construct_apple1(MachineDescription& machine) {
 }
 
 void apple1_device_config(DeviceConfigBlock& config) {
-    // A snapshot is of 4,096 bytes, its header and data. Its loader would take those from a longer file and no more,
-    // so a longer one is refused unread, by its length.
-    config.add(snapquick_specify(DEVICE_SNAPSHOT, "snp", snapshot_load_apple1)).max_size = APPLE1_SNAPSHOT_SIZE;
+    // A snapshot is of 4,096 bytes, its header and data. Its loader takes those from a longer file and no more, so a
+    // longer one is read only that far.
+    config.add(snapquick_specify(DEVICE_SNAPSHOT, "snp", snapshot_load_apple1)).reach = APPLE1_SNAPSHOT_SIZE;
 }
 
 // ---- Firmware. No checksums are known for these files; any contents are taken.

@@ -23,8 +23,8 @@ void machine_init_atomeb();
 bool video_start_atom();
 
 bool quickload_load_atom(ImageSlot& image, std::span<const u8> file);
-/// The longest "atm" file: its header of 22 bytes and the most that its 16-bit length counts. Bytes after those are
-/// never read, so that a longer file could only hold more of them.
+/// The most of an "atm" file that is read: its header of 22 bytes and the most that its 16-bit length counts. Bytes
+/// after those are never read, so that a longer file is read only this far.
 inline constexpr u32 ATOM_LONGEST_PROGRAM = 22 + 0xFFFF;
 bool device_load_atom_floppy(ImageSlot& drive, FileHandle& file);
 

@@ -189,7 +189,7 @@ void atom_device_config(DeviceConfigBlock& config) {
     config.add(cassette_device_specify());
     config.add(basicdsk_floppy_specify(2, "ssd", device_load_atom_floppy, IMAGE_RW_OR_READ_OR_CREATE));
     config.add(printer_specify());
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "atm", quickload_load_atom)).max_size = ATOM_LONGEST_PROGRAM;
+    config.add(snapquick_specify(DEVICE_QUICKLOAD, "atm", quickload_load_atom)).reach = ATOM_LONGEST_PROGRAM;
 }
 
 // ---- Firmware.

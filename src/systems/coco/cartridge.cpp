@@ -110,7 +110,9 @@ int coco_cart_bankmask(u32 crc) {
 /// second half alone is taken whole.
 bool coco_rom_load(ImageSlot& image, std::span<const u8> file, std::span<u8> target) {
     if (file.empty()) return image_refuse(image, "the file is empty");
-    const u32 crc = image_crc(image);
+    // Each title known by its CRC is a file no longer than is read of one: a longer file is none of them, and is not
+    // read through for a CRC that could only tell so.
+    const u32 crc = file.size() == image_length(image) ? image_crc(image) : 0;
     port.mounted = {file, crc, coco_cart_bankmask(crc)};
     port.present = true;
 
@@ -121,8 +123,9 @@ bool coco_rom_load(ImageSlot& image, std::span<const u8> file, std::span<u8> tar
     return true;
 }
 
-/// The longest cartridge file, the most that the banks of a known title reach: a file is seen through the window of
-/// the cartridge's ROM or through its banks, and no bank shows what a longer one holds after them.
+/// The most of a cartridge file that is read, all that the banks of a known title reach: a file is seen through the
+/// window of the cartridge's ROM or through its banks, and no bank shows what a longer one holds after them. Such a
+/// file's CRC, by which a title is known, is still of the whole file.
 constexpr u32 LONGEST_CARTRIDGE =
     BANK_SIZE * (1 + std::ranges::max(BANKED_TITLES, {}, &BankedTitle::bank_mask).bank_mask);
 static_assert(LONGEST_CARTRIDGE >= COCO3_WHOLE_CARTRIDGE_ROM);
@@ -130,7 +133,7 @@ static_assert(LONGEST_CARTRIDGE >= COCO3_WHOLE_CARTRIDGE_ROM);
 template <u32 rom_offset, u32 size> DeviceDescriptor cartridge_device() {
     return cartslot_specify({
         .extensions = "ccc rom",
-        .max_size = LONGEST_CARTRIDGE,
+        .reach = LONGEST_CARTRIDGE,
         .init = [](ImageSlot&) { port = {}; },
         .load =
             [](ImageSlot& image, std::span<const u8> file) {

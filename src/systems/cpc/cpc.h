@@ -88,8 +88,9 @@ void palette_init_amstrad_plus(std::span<u16> color_table, std::span<const u8> c
 // ---- Images.
 
 bool snapshot_load_amstrad(ImageSlot& image, std::span<const u8> file);
-/// The longest snapshot: its header of 256 bytes and a dump of 128 KB, the larger of the two that it may hold. Nothing
-/// after the dump is read, so that a longer file could only hold more of it.
+/// The most of a snapshot that is read: its header of 256 bytes and a dump of 128 KB, the larger of the two that it
+/// may hold. Nothing after the dump is read, such as the chunks that some programs write after it, so that a longer
+/// file is read only this far.
 inline constexpr u32 CPC_LONGEST_SNAPSHOT = 0x100 + 128_KiB;
 bool device_load_amstrad_plus_cartridge(ImageSlot& image, std::span<const u8> file);
 

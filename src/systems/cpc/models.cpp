@@ -96,7 +96,7 @@ void cpcplus_device_config(DeviceConfigBlock& config) {
     DeviceDescriptor& cartridge =
         config.add(cartslot_specify({.extensions = "cpr", .load = device_load_amstrad_plus_cartridge}));
     cartridge.flags |= DEVICE_MUST_BE_LOADED;
-    config.add(snapquick_specify(DEVICE_SNAPSHOT, "sna", snapshot_load_amstrad)).max_size = CPC_LONGEST_SNAPSHOT;
+    config.add(snapquick_specify(DEVICE_SNAPSHOT, "sna", snapshot_load_amstrad)).reach = CPC_LONGEST_SNAPSHOT;
 }
 
 // ---- Firmware.

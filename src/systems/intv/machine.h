@@ -18,9 +18,9 @@ u8 intv_left_control_r(Offset);
 bool device_load_intv_cart(ImageSlot& image, std::span<const u8> file);
 /// A segmented image; a refused one changes nothing, an accepted one first sets `marks` to 0xFFFF.
 bool intv_load_rom_file(ImageSlot& image, std::span<const u8> file, std::span<const u16> marks);
-/// The longest segmented image: its three bytes, 255 segments, the most that the count names, each of all 256 pages
-/// of 256 words and its two bytes of pages and two more, then the closing 50 bytes. Nothing after those is read, so
-/// that a longer file could only hold more of it; the keyboard component's 6502 cartridge, of 8 KB, is shorter.
+/// The most of a segmented image that is read: its three bytes, 255 segments, the most that the count names, each of
+/// all 256 pages of 256 words and its two bytes of pages and two more, then the closing 50 bytes. Nothing after those
+/// is read, so that a longer file is read only this far; the keyboard component's 6502 cartridge, of 8 KB, is shorter.
 inline constexpr u32 INTV_LONGEST_IMAGE = 3 + 255 * (2 + 256 * 256 * 2 + 2) + 50;
 
 // The keyboard component.

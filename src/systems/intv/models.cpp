@@ -263,13 +263,13 @@ void construct_intvkbd(MachineDescription& machine) {
 /// Both slots may stay empty: the first takes an Intellivision cartridge, the second one for the 6502.
 void device_config_intvkbd(DeviceConfigBlock& config) {
     config.add(cartslot_specify(
-        {.count = 2, .extensions = "int rom bin", .max_size = INTV_LONGEST_IMAGE, .load = device_load_intvkbd_cart}));
+        {.count = 2, .extensions = "int rom bin", .reach = INTV_LONGEST_IMAGE, .load = device_load_intvkbd_cart}));
 }
 
 void device_config_intv(DeviceConfigBlock& config) {
     config.add(cartslot_specify({.extensions = "int rom",
                                  .flags = DEVICE_MUST_BE_LOADED,
-                                 .max_size = INTV_LONGEST_IMAGE,
+                                 .reach = INTV_LONGEST_IMAGE,
                                  .load = device_load_intv_cart}));
 }
 

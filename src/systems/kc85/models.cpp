@@ -96,8 +96,8 @@ void construct_kc85_4d(MachineDescription& machine) {
 void device_config_kc85(DeviceConfigBlock& config) {
     config.add(cassette_device_specify());
     // A kcc file's header counts the bytes to load in a 16-bit word that counts the header too: no byte after the
-    // 65,535th is ever loaded, so that a longer file could only hold more of those.
-    config.add(snapquick_specify(DEVICE_QUICKLOAD, "kcc", quickload_load_kc)).max_size = 0xFFFF;
+    // 65,535th is ever loaded, so that a longer file is read only that far.
+    config.add(snapquick_specify(DEVICE_QUICKLOAD, "kcc", quickload_load_kc)).reach = 0xFFFF;
 }
 
 constexpr RomModule roms_kc85_3[] = {

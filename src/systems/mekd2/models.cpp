@@ -141,10 +141,10 @@ bool device_load_mekd2_cart(ImageSlot& image, std::span<const u8> file) {
 }
 
 void device_config_mekd2(DeviceConfigBlock& config) {
-    // The longest image: the mark, the address, the most that the 16-bit count counts and the byte between them.
-    // Nothing after the bytes counted is read, so that a longer file could only hold more of it.
+    // The most of an image that is read: the mark, the address, the most that the 16-bit count counts and the byte
+    // between them. Nothing after the bytes counted is read, so that a longer file is read only this far.
     constexpr u64 LONGEST_IMAGE = MARK.size() + 2 + 2 + 1 + 0xFFFF;
-    config.add(cartslot_specify({.extensions = "d2", .max_size = LONGEST_IMAGE, .load = device_load_mekd2_cart}));
+    config.add(cartslot_specify({.extensions = "d2", .reach = LONGEST_IMAGE, .load = device_load_mekd2_cart}));
 }
 
 // The monitor's listed checksum is one that a KIM-1 ROM also has, so a good dump may not match it.

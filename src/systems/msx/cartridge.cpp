@@ -15,7 +15,7 @@ namespace {
 
 constexpr u32 PAGE_SIZE = 16_KiB, PLAIN_SIZE = 64_KiB;
 /// The most of an image that is kept, all that a mapper reaches. The cartridge as first described kept the whole of a
-/// larger file, of which no bank could show the rest; the slot now refuses one.
+/// larger file, of which no bank could show the rest; the slot reads one no further.
 constexpr u32 MAX_ROM_SIZE = MSX_LONGEST_CARTRIDGE;
 constexpr std::string_view FM_PAC_HEADER = "PAC2 BACKUP DATA";
 
@@ -78,6 +78,9 @@ std::optional<MapperType> type_from_database(ImageSlot& image) {
     return MapperType(number);
 }
 
+/// A file longer than all that a mapper reaches is given only as far as that, and the probe counts its stores there.
+/// The machine's loader would count them through the whole file; but a store after that reach is code that no bank
+/// can show, and so never runs to choose a bank.
 MapperType choose_type(ImageSlot& image, std::span<const u8> file) {
     if (const std::optional<MapperType> known = type_from_database(image)) return *known;
     const MapperType type = msx_probe_type(file);

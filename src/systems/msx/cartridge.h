@@ -65,8 +65,8 @@ constexpr u32 FM_PAC_SRAM_SIZE = BANK_SIZE - 2;
 constexpr u32 FM_PAC_ENABLE = 0x1FF6, FM_PAC_BANK = 0x1FF7;
 
 bool device_load_msx_cart(ImageSlot& image, std::span<const u8> file);
-/// The longest cartridge file, the most that a mapper reaches: a mapper's register reaches 256 banks of 16 KB at
-/// most, and no bank could show what a longer file holds after them.
+/// The most of a cartridge file that is read, all that a mapper reaches: a mapper's register reaches 256 banks of 16 KB
+/// at most, and no bank could show what a longer file holds after them.
 inline constexpr u32 MSX_LONGEST_CARTRIDGE = 4_MiB;
 void device_unload_msx_cart(ImageSlot& image);
 

@@ -93,7 +93,7 @@ void msx_device_config(DeviceConfigBlock& config) {
     config.add(printer_specify());
     config.add(cartslot_specify({.count = 2,
                                  .extensions = "mx1 rom",
-                                 .max_size = MSX_LONGEST_CARTRIDGE,
+                                 .reach = MSX_LONGEST_CARTRIDGE,
                                  .load = device_load_msx_cart,
                                  .unload = device_unload_msx_cart}));
     // No new disk is made: the machine's drive would create the file and then turn it down, as an empty disk is of

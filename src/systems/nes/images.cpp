@@ -188,14 +188,14 @@ bool device_load_nes_disk(ImageSlot& image, std::span<const u8> bytes) {
 void device_unload_nes_disk(ImageSlot&) { fds_insert({}); }
 
 /// The header counts the program ROM's and the pictures' chunks in a byte each, as does the database's line that
-/// stands in for it, and the loader reads nothing after them: a file longer than a trainer and 255 chunks of each
-/// could only be padding, which is not read, and is refused before any of it is.
+/// stands in for it, and the loader reads nothing after them: a file longer than a trainer and 255 chunks of each is
+/// read only that far.
 constexpr u64 LONGEST_CARTRIDGE_FILE = HEADER_SIZE + TRAINER_SIZE + 255 * (PRG_CHUNK + CHR_CHUNK);
 
 DeviceDescriptor cartridge_device(u32 flags) {
     return cartslot_specify({.extensions = "nes",
                              .flags = flags,
-                             .max_size = LONGEST_CARTRIDGE_FILE,
+                             .reach = LONGEST_CARTRIDGE_FILE,
                              .init = device_init_nes_cart,
                              .load = device_load_nes_cart,
                              .unload = device_unload_nes_cart,

@@ -13,8 +13,8 @@ extern const WriteMap pce_writemem, pce_writeport;
 void init_pce();
 void nvram_handler_pce(FileHandle* file, bool saving);
 bool device_load_pce_cart(ImageSlot& image, std::span<const u8> file);
-/// The longest card file, the most of a file that the loader looks at: a copier's header of 512 bytes and 2 MB. A
-/// longer file is read only that far, so that what it holds after is never seen.
+/// The most of a card file that the loader looks at: a copier's header of 512 bytes and 2 MB. A longer file is read
+/// only that far, so that what it holds after is never seen.
 inline constexpr u32 PCE_LONGEST_CARD = 0x200200;
 
 } // namespace pce

@@ -47,7 +47,7 @@ void construct_pce(MachineDescription& machine) {
 void device_config_pce(DeviceConfigBlock& config) {
     config.add(cartslot_specify({.extensions = "pce",
                                  .flags = DEVICE_MUST_BE_LOADED,
-                                 .max_size = PCE_LONGEST_CARD,
+                                 .reach = PCE_LONGEST_CARD,
                                  .load = device_load_pce_cart}));
 }
 

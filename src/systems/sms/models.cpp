@@ -70,7 +70,7 @@ enum Cartridge : u32 { OPTIONAL = 0, REQUIRED = DEVICE_MUST_BE_LOADED };
 template <bool game_gear, Cartridge cartridge> void device_config_sms(DeviceConfigBlock& config) {
     config.add(cartslot_specify({.extensions = game_gear ? "gg" : "sms",
                                  .flags = cartridge,
-                                 .max_size = LONGEST_CARTRIDGE_FILE,
+                                 .reach = LONGEST_CARTRIDGE_FILE,
                                  .load = device_load_sms_cart}));
 }
 

@@ -121,7 +121,8 @@ void reset_paging() {
 }
 
 bool device_load_sms_cart(ImageSlot& image, std::span<const u8> file) {
-    if (file.size() / COPIER_HEADER_SIZE % 2 != 0) file = file.subspan(COPIER_HEADER_SIZE);
+    // A file longer than the pages reach is given only as far as they do; its header is found by its own length.
+    if (image_length(image) / COPIER_HEADER_SIZE % 2 != 0) file = file.subspan(COPIER_HEADER_SIZE);
     // Even where nothing checks the signature, an empty file has no page to map: the console's loader would take it
     // and start a cartridge of nothing, so it is refused.
     if (file.empty()) return image_refuse(image, "the file holds no program");

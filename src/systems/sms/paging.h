@@ -28,8 +28,9 @@ void reset_paging();
 
 bool device_load_sms_cart(ImageSlot& image, std::span<const u8> file);
 
-/// The longest cartridge file: a copier's header and as many pages as a paging register can name. The loader takes no
-/// byte after them, so a longer file could only be padding, and is refused before any of it is read.
+/// The most of a cartridge file that is read: a copier's header and as many pages as a paging register can name. The
+/// loader takes no byte after them, so a longer file is read only this far; the header is found by the file's own
+/// length.
 constexpr u64 LONGEST_CARTRIDGE_FILE = 512 + 256 * 16_KiB;
 void nvram_handler_sms(FileHandle* file, bool saving);
 

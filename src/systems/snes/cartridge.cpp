@@ -88,13 +88,14 @@ int snes_header_score(std::span<const u8> rom, u32 block_size) {
 
 const char* layout_name(bool hirom) { return hirom ? "HiROM" : "LoROM"; }
 
-void log_header(int rom_size, int lorom_score, int hirom_score) {
+void log_header(u64 rom_size, int lorom_score, int hirom_score) {
     const auto text = [](Offset address) { return reinterpret_cast<const char*>(&snes_ram[address]); };
     const int speed = stored(MAP_MODE) >> 4, bank_size = stored(MAP_MODE) & 0x0F;
     const u8 country = stored(COUNTRY);
 
     logerror("ROM DETAILS\n");
-    logerror("\tTotal blocks:  %d (%dmb)\n", rom_size / (cartridge.hirom ? BANK_SIZE : HALF_BANK), rom_size / 1_MiB);
+    logerror("\tTotal blocks:  %d (%dmb)\n", int(rom_size / (cartridge.hirom ? BANK_SIZE : HALF_BANK)),
+             int(rom_size / 1_MiB));
     logerror("\tROM bank size: %s (LoROM: %d , HiROM: %d)\n", layout_name(cartridge.hirom), lorom_score, hirom_score);
     logerror("\tCompany ID:    %.2s\n", text(COMPANY_CODE));
     logerror("\tROM ID:        %.4s\n", text(ROM_CODE));
@@ -117,13 +118,14 @@ void log_header(int rom_size, int lorom_score, int hirom_score) {
     logerror("\tStart Address: %2X%2Xh\n", stored(RESET_VECTOR + 1), stored(RESET_VECTOR));
 }
 
-/// The sign by which the file is known to begin with a copier's header, or null.
-const char* copier_header_sign(std::span<const u8> file) {
+/// The sign by which the file, of `length` bytes of which `file` holds the start, is known to begin with a copier's
+/// header, or null.
+const char* copier_header_sign(std::span<const u8> file, u64 length) {
     constexpr u8 SWC_MARK[] = {0xAA, 0xBB, 0x04};
     if (std::ranges::equal(slice(file, 8, 3), SWC_MARK)) return "SWC";
-    if (file.size() < COPIER_HEADER_SIZE) return nullptr;
-    if (load_le<u16>(file.data()) == (file.size() - COPIER_HEADER_SIZE) / 8_KiB) return "size";
-    return file.size() % HALF_BANK == COPIER_HEADER_SIZE ? "extra" : nullptr;
+    if (length < COPIER_HEADER_SIZE) return nullptr;
+    if (load_le<u16>(file.data()) == (length - COPIER_HEADER_SIZE) / 8_KiB) return "size";
+    return length % HALF_BANK == COPIER_HEADER_SIZE ? "extra" : nullptr;
 }
 
 // ---- The ROM. It is copied to its mirrors too, so that the processor reads all of it without a handler.
@@ -329,9 +331,12 @@ void register_hirom_save_ram() {
 bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file) {
     snes_ram = memory_region(REGION_CPU1);
 
-    const char* sign = copier_header_sign(file);
+    // A file longer than the banks reach is given only as far as they do; its header is found by its own length.
+    const u64 length = image_length(image);
+    const char* sign = copier_header_sign(file, length);
     sign ? logerror("Found header(%s) - Skipped\n", sign) : logerror("No header found.\n");
-    const std::span<const u8> rom = slice(file, sign ? COPIER_HEADER_SIZE : 0);
+    const u32 skipped = sign ? COPIER_HEADER_SIZE : 0;
+    const std::span<const u8> rom = slice(file, skipped);
 
     const int lorom_score = snes_header_score(rom, HALF_BANK), hirom_score = snes_header_score(rom, BANK_SIZE);
     const bool hirom_before = std::exchange(cartridge, {.hirom = hirom_score > lorom_score}).hirom;
@@ -350,7 +355,7 @@ bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file) {
     if (const int exponent = stored(SRAM_SIZE))
         cartridge.battery_kib = std::min(1u << std::min(exponent, 31), save_ram().file_size());
 
-    log_header(rom.size(), lorom_score, hirom_score);
+    log_header(length - std::min<u64>(skipped, length), lorom_score, hirom_score);
     snes_sram_restore(image);
     watch_ram_writes();
     if (cartridge.battery_kib)

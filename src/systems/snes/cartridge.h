@@ -16,9 +16,9 @@ inline SnesCartInfo cartridge;
 
 /// Takes any file. It clears all of the main processor's memory.
 bool device_load_snes_cart(ImageSlot& image, std::span<const u8> file);
-/// The longest cartridge file: a copier's header of 512 bytes and 6 MB, the most that a HiROM's pieces place, in
-/// banks 0xC0 to 0xFF and then 0x40 to 0x5F; a LoROM's reach half as far. No bank shows what a longer file holds
-/// after them.
+/// The most of a cartridge file that is read: a copier's header of 512 bytes and 6 MB, the most that a HiROM's pieces
+/// place, in banks 0xC0 to 0xFF and then 0x40 to 0x5F; a LoROM's reach half as far. No bank shows what a longer file
+/// holds after them, and its length, which finds a copier's header, is the file's own.
 inline constexpr u32 SNES_LONGEST_CARTRIDGE = 512 + 0x60 * 64_KiB;
 
 /// Puts what the cartridge's layout shows behind the banks that the two layouts read differently, unless it is there

@@ -57,7 +57,7 @@ void device_config_snes(DeviceConfigBlock& config) {
     config.add(cartslot_specify({
         .extensions = "smc sfc fig swc",
         .flags = DEVICE_MUST_BE_LOADED,
-        .max_size = SNES_LONGEST_CARTRIDGE,
+        .reach = SNES_LONGEST_CARTRIDGE,
         .load = device_load_snes_cart,
         .unload = snes_sram_store,
     }));

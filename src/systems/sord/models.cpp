@@ -180,9 +180,9 @@ constexpr const CassetteFormat* sordm5_cassette_formats[] = {&wavfile_format, &s
 void sord_device_config(DeviceConfigBlock& config) {
     config.add(printer_specify());
     config.add(cassette_device_specify({.formats = sordm5_cassette_formats}));
-    // The cartridge's window. A longer file would fill the whole and no more, so it is refused unread, by its length.
+    // The cartridge's window, which a longer file fills, and no more: it is read only that far.
     config.add(cartslot_specify(
-        {.extensions = "rom", .flags = DEVICE_MUST_BE_LOADED, .max_size = CARTRIDGE_SIZE, .load = sord_cart_load}));
+        {.extensions = "rom", .flags = DEVICE_MUST_BE_LOADED, .reach = CARTRIDGE_SIZE, .load = sord_cart_load}));
 }
 
 namespace {

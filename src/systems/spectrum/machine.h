@@ -114,8 +114,8 @@ void device_unload_timex_cart(ImageSlot& image);
 // ---- Files that go straight into memory.
 
 bool snapshot_load_spectrum(ImageSlot& image, std::span<const u8> file);
-/// The longest snapshot that the formats of the extension allow, 0 for the Z80 format's, which sets no limit.
-u64 spectrum_longest_snapshot(const DeviceDescriptor& device, std::string_view extension);
+/// The most of a snapshot of the extension that is read, 0 for a Z80 file, which is read whole.
+u64 spectrum_snapshot_reach(const DeviceDescriptor& device, std::string_view extension);
 bool quickload_load_spectrum(ImageSlot& image, std::span<const u8> file);
 /// The longest screen file: one that runs from the screen to the top of memory. A longer one would go on round the
 /// top, past the ROM, and over the screen that it has just written.

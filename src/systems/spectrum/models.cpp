@@ -130,8 +130,8 @@ void construct_pentagon(MachineDescription& machine) {
 
 void spectrum_device_config(DeviceConfigBlock& config) {
     config.add(cassette_device_specify());
-    config.add(snapquick_specify(DEVICE_SNAPSHOT, "sna z80 sp", snapshot_load_spectrum)).max_size_for =
-        spectrum_longest_snapshot;
+    config.add(snapquick_specify(DEVICE_SNAPSHOT, "sna z80 sp", snapshot_load_spectrum)).reach_for =
+        spectrum_snapshot_reach;
     config.add(snapquick_specify(DEVICE_QUICKLOAD, "scr", quickload_load_spectrum)).max_size =
         SPECTRUM_LONGEST_SCREEN_FILE;
 }

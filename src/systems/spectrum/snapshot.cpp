@@ -67,11 +67,12 @@ void read_sna_pages(ByteReader& file, Snapshot& snapshot) {
 
 constexpr u32 SIZE_48K = 49'179, SIZE_128K = 131'103;
 
-/// A file for a larger machine than the one running is refused as a whole, so that the load does not report success
-/// with nothing loaded.
-Refusal read_sna(ByteReader& file, Snapshot& snapshot) {
-    if (file.size() != SIZE_48K && file.size() != SIZE_128K) return "Invalid .SNA file size.";
-    if (file.size() == SIZE_128K && !board.port_7ffd) return "Can't load 128K .SNA file into 48K Machine";
+/// The file's own length, `length`, decides its kind, and no more than the longer kind's is read of it. A file for a
+/// larger machine than the one running is refused as a whole, so that the load does not report success with nothing
+/// loaded.
+Refusal read_sna(ByteReader& file, Snapshot& snapshot, u64 length) {
+    if (length != SIZE_48K && length != SIZE_128K) return "Invalid .SNA file size.";
+    if (length == SIZE_128K && !board.port_7ffd) return "Can't load 128K .SNA file into 48K Machine";
 
     auto& registers = snapshot.registers;
     registers[Z80_I] = file.byte();
@@ -91,7 +92,7 @@ Refusal read_sna(ByteReader& file, Snapshot& snapshot) {
 // ---- SP: one block of a 48K machine's memory.
 
 /// The header, of the signature, the block's length and address, the registers and the border, before the block. The
-/// block's 16-bit length counts 65,535 bytes at most, and nothing after it is read.
+/// block's 16-bit length counts 65,535 bytes at most, and nothing after it is read: a longer file is read only as far.
 constexpr u32 SP_HEADER = 38, SP_LONGEST = SP_HEADER + 0xFFFF;
 
 Refusal read_sp(ByteReader& file, Snapshot& snapshot) {
@@ -351,20 +352,20 @@ void log_registers() {
 
 } // namespace
 
-// A Z80 file's length sets no limit of its own: a version 2 or 3 file's blocks for pages that the machine does not
-// have are passed over, and any number of them may come.
-u64 spectrum_longest_snapshot(const DeviceDescriptor&, std::string_view extension) {
+// A Z80 file is read whole: a version 2 or 3 file's blocks for pages that the machine does not have are passed over,
+// and any number of them may come.
+u64 spectrum_snapshot_reach(const DeviceDescriptor&, std::string_view extension) {
     if (equal_ignoring_case(extension, "sna")) return SIZE_128K;
     return equal_ignoring_case(extension, "sp") ? SP_LONGEST : 0;
 }
 
 bool snapshot_load_spectrum(ImageSlot& image, std::span<const u8> file) {
-    const auto read = image_has_extension(image, "sna")  ? read_sna
-                      : image_has_extension(image, "sp") ? read_sp
-                                                         : read_z80;
     ByteReader reader(file);
     Snapshot snapshot;
-    if (const Refusal refusal = read(reader, snapshot)) return image_refuse(image, "%s", refusal);
+    const Refusal refusal = image_has_extension(image, "sna")  ? read_sna(reader, snapshot, image_length(image))
+                            : image_has_extension(image, "sp") ? read_sp(reader, snapshot)
+                                                               : read_z80(reader, snapshot);
+    if (refusal) return image_refuse(image, "%s", refusal);
     if (!reader.ok()) return image_refuse(image, "%s", CUT_SHORT);
 
     restore(snapshot);

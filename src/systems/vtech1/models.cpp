@@ -302,7 +302,7 @@ void laser_device_config(DeviceConfigBlock& config) {
     config.add(cartslot_specify({
         .extensions = "rom",
         .flags = DEVICE_LOAD_EARLY | DEVICE_RESET_ON_LOAD,
-        .max_size = LASER_CARTRIDGE_SIZE,
+        .reach = LASER_CARTRIDGE_SIZE,
         .load = device_load_laser_cart,
         .unload = device_unload_laser_cart,
     }));

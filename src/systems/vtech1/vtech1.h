@@ -64,8 +64,7 @@ void palette_init_laser(std::span<u16> color_table, std::span<const u8> color_pr
 extern const std::span<const GfxDecodeEntry> laser_graphics_sets;
 void video_update_laser(Bitmap& bitmap, const Rect& clip);
 bool device_load_laser_cart(ImageSlot& image, std::span<const u8> file);
-/// The longest cartridge file: the cartridge's 64 KB window. A longer file would fill the whole and no more, so it is
-/// refused unread, by its length.
+/// The most of a cartridge file that is read: the cartridge's 64 KB window, which a longer file fills, and no more.
 inline constexpr std::size_t LASER_CARTRIDGE_SIZE = 0x10000;
 void device_unload_laser_cart(ImageSlot& image);
 /// A note on the screen for 30 frames.

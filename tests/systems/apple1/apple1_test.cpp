@@ -131,20 +131,17 @@ TEST_F(Apple1, ASnapshotLandsAtItsAddressAndABadOneIsRefused) {
     write_file("wrong.snp", snapshot("SAVE:", 0x0280, "DATA:", 4096));
     write_file("high.snp", snapshot("LOAD:", 0xF800, "DATA:", 4096));
 
-    // Its data ends at 0x0280 + 4,084.
-    const RunResult good = run_program({.arguments = {"apple1", "-snapshot", "./good.snp"},
-                                        .frames = 5,
-                                        .peeks = {{0, 0x0280, 4}, {0, 0x027F}, {0, 0x0280 + 4083, 2}}});
-    EXPECT_EQ(good.exit_code, 0);
-    EXPECT_THAT(good.memory[0], ElementsAre(1, 4, 7, 10));
-    EXPECT_THAT(good.memory[1], ElementsAre(0));
-    EXPECT_THAT(good.memory[2], ElementsAre(u8(4083 * 3 + 1), 0));
-    // A longer file, of which no more than the 4,096 bytes could be loaded, is refused by its length.
-    const RunResult longer =
-        run_program({.arguments = {"apple1", "-snapshot", "./long.snp"}, .frames = 5, .capture_output = true});
-    EXPECT_NE(longer.exit_code, 0);
-    EXPECT_THAT(longer.errors,
-                testing::HasSubstr("the file is too large (4097 bytes, where this device takes at most 4096)"));
+    // Only the first 4,096 bytes of a longer file are read: its data ends at 0x0280 + 4,084.
+    for (const char* name : {"./good.snp", "./long.snp"}) {
+        SCOPED_TRACE(name);
+        const RunResult good = run_program({.arguments = {"apple1", "-snapshot", name},
+                                            .frames = 5,
+                                            .peeks = {{0, 0x0280, 4}, {0, 0x027F}, {0, 0x0280 + 4083, 2}}});
+        EXPECT_EQ(good.exit_code, 0);
+        EXPECT_THAT(good.memory[0], ElementsAre(1, 4, 7, 10));
+        EXPECT_THAT(good.memory[1], ElementsAre(0));
+        EXPECT_THAT(good.memory[2], ElementsAre(u8(4083 * 3 + 1), 0));
+    }
     for (const char* name : {"./cut.snp", "./wrong.snp", "./high.snp"}) {
         SCOPED_TRACE(name);
         const RunResult refused = run_program({.arguments = {"apple1", "-snapshot", name},

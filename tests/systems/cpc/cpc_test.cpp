@@ -272,7 +272,12 @@ TEST_F(Cpc, ASnapshotLandsAtItsAddressesAndSetsEveryChip) {
     write_file("a.cpr", Bytes(1));
     write_file("big.sna", snapshot(ram, 0x4000, 128));
     write_file("small.sna", snapshot(ram, 0x4000, 0x40));
-    for (const auto& [file, block_4] : {std::pair{"./big.sna", 0xA4}, {"./small.sna", 0xCD}}) {
+    // A chunk after the dump, as other programs write for the Plus models, is left unread.
+    Bytes plus = snapshot(ram, 0x4000, 128);
+    plus.insert(plus.end(), {'C', 'P', 'C', '+', 0xF8, 0x08, 0, 0});
+    plus.resize(plus.size() + 0x8F8, 0x99);
+    write_file("plus.sna", plus);
+    for (const auto& [file, block_4] : {std::pair{"./big.sna", 0xA4}, {"./small.sna", 0xCD}, {"./plus.sna", 0xA4}}) {
         SCOPED_TRACE(file);
         probe({"cpc6128p", "-cart", "./a.cpr", "-dump", file}, {[block_4 = block_4] {
                   std::vector<u32> registers;

@@ -253,26 +253,21 @@ TEST_F(PcEngine, RefusesWhatHoldsNoCard) {
 }
 
 TEST_F(PcEngine, LoadsOnlyTheCardsRangeOfAFileTooLong) {
-    // As long as the region, the most of a file that is looked at: that length has a header, and the card's range
-    // ends before the file does.
-    Bytes huge(0x200200, 0x11);
-    copy_bytes(huge, Bytes(512, 0xEE));
-    copy_bytes(slice(huge, 512 + 0x1EE000 - 1), Bytes{0x55, 0x66});
-    write_file("huge.pce", huge);
-    const RunResult run =
-        run_program({.arguments = {"pce", "-cart", "./huge.pce"},
-                     .frames = 1,
-                     .peeks = {{0, 0, 1}, {0, 0x1EE000 - 1, 1}, {0, BACKUP_RAM, 1}, {0, WORK_RAM, 1}}});
-    EXPECT_EQ(run.exit_code, 0);
-    EXPECT_THAT(run.memory, ElementsAre(ElementsAre(0x11), ElementsAre(0x55), ElementsAre(0), ElementsAre(0)));
-
-    // A longer file, of which no more could be seen, is refused by its length.
-    huge.resize(0x200200 + 1024, 0x11);
-    write_file("huge.pce", huge);
-    const RunResult longer = run_program({.arguments = {"pce", "-cart", "./huge.pce"}, .capture_output = true});
-    EXPECT_NE(longer.exit_code, 0);
-    EXPECT_THAT(longer.errors,
-                HasSubstr("the file is too large (2098688 bytes, where this device takes at most 2097664)"));
+    // As long as the region, the most of a file that is looked at, and as long as the largest cards, of which no more
+    // than that is read: either length has a header, and the card's range ends before the file does.
+    for (const std::size_t length : {std::size_t{0x200200}, std::size_t{2'621'440}}) {
+        SCOPED_TRACE(length);
+        Bytes huge(length, 0x11);
+        copy_bytes(huge, Bytes(512, 0xEE));
+        copy_bytes(slice(huge, 512 + 0x1EE000 - 1), Bytes{0x55, 0x66});
+        write_file("huge.pce", huge);
+        const RunResult run =
+            run_program({.arguments = {"pce", "-cart", "./huge.pce"},
+                         .frames = 1,
+                         .peeks = {{0, 0, 1}, {0, 0x1EE000 - 1, 1}, {0, BACKUP_RAM, 1}, {0, WORK_RAM, 1}}});
+        EXPECT_EQ(run.exit_code, 0);
+        EXPECT_THAT(run.memory, ElementsAre(ElementsAre(0x11), ElementsAre(0x55), ElementsAre(0), ElementsAre(0)));
+    }
 }
 
 TEST_F(PcEngine, ChangesTheCardInItsOneRegion) {

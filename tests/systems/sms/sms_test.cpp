@@ -1,5 +1,6 @@
 // The Master System and the Game Gear, through the whole program: with a compiled cartridge, and worked from outside.
 #include "base/spans.h"
+#include "base/text.h"
 #include "core/timer.h"
 #include "media/image.h"
 #include "support/guests.h"
@@ -195,6 +196,28 @@ TEST_F(MasterSystem, TakesALargerCartridgeDuringARun) {
                      poke(0xFFFF, 31);
                      EXPECT_THAT(pages(), ElementsAre(0x40, 0x41, 0x5F));
                  }});
+}
+
+// A file longer than a copier's header and all the pages that a register names is read only as far as those, and its
+// own length, not that of what is read, tells of the header.
+TEST_F(MasterSystem, ReadsALongerCartridgeAsFarAsItsPages) {
+    const Bytes pages_all = idle_rom(4_MiB);
+    // Behind a copier's header, with a byte more; and without one, with a kilobyte more, which would make a header of
+    // the first 512 bytes by the length of what is read.
+    for (const auto& [header, more] : {std::pair{512, 1}, {0, 1024}}) {
+        cartridge = Bytes(header, 0xEE);
+        cartridge.insert(cartridge.end(), pages_all.begin(), pages_all.end());
+        cartridge.resize(cartridge.size() + more, 0x77);
+        for (const char* system : {"sms", "gamegear"}) {
+            SCOPED_TRACE(strprintf("%s, header of %d", system, header));
+            play(system, {[] {
+                     EXPECT_EQ(peek(0), 0x18);
+                     poke(0xFFFD, {0, 1, 255});
+                     EXPECT_THAT(pages(), ElementsAre(0x10, 0x11, u8(0x10 + 255)));
+                     EXPECT_EQ(peek(0xBFFF), u8(0x10 + 255));
+                 }});
+        }
+    }
 }
 
 TEST_F(MasterSystem, OnlyABiosInsistsOnTheSignature) {

@@ -140,9 +140,8 @@ TEST_F(Snes, MapsBothLayoutsBehindAnyCopierHeader) {
     const Reads hirom = {{0x008000, 2}, {0xBF8000, 128}, {0xC10000, 3}, {0x400000, 129}, {0x006000, 0xFF}};
     const Bytes swc = {0, 0, 0, 0, 0, 0, 0, 0, 0xAA, 0xBB, 0x04};
     for (const bool high : {false, true}) {
-        // A HiROM that reaches past 4 MiB, 32 KiB short of the most that a cartridge file may hold, so that the
-        // byte put after it is still taken.
-        const u32 size = high ? 6_MiB - 32_KiB : 3_MiB;
+        // A HiROM that fills every bank that it reaches, so that the byte put after it is left unread.
+        const u32 size = high ? 6_MiB : 3_MiB;
         const Bytes by_size = {low_byte(size / 8_KiB), high_byte(size / 8_KiB)};
         for (Bytes header : {Bytes{}, swc, by_size, Bytes{0x55}}) {
             const bool told_apart = header == swc || header == by_size; // by the mark, or by the count of 8 KiB
@@ -159,6 +158,25 @@ TEST_F(Snes, MapsBothLayoutsBehindAnyCopierHeader) {
                 EXPECT_EQ(peek(0x7E1FFF), 0x42);
             }});
         }
+    }
+}
+
+// An overdump, a program repeated up to the 8 MiB that the largest layout addresses, runs as the program does, with
+// or without a copier's header: it is read only as far as the banks reach, and its own length tells of the header.
+TEST_F(Snes, RunsAnOverdumpAsItsProgram) {
+    const Bytes program = idle_rom(32_KiB);
+    for (const u32 header : {0u, 512u}) {
+        SCOPED_TRACE(header);
+        cartridge = Bytes(header, 0x55);
+        for (int copy = 0; copy < 256; ++copy) cartridge.insert(cartridge.end(), program.begin(), program.end());
+        play({[&] {
+            for (const Offset bank : {0x00, 0x5F, 0x80, 0xDF}) {
+                SCOPED_TRACE(bank);
+                EXPECT_EQ(peek(bank << 16 | 0x8000), 1);
+                EXPECT_EQ(peek_word(bank << 16 | 0xFF00), 0xFE80);
+            }
+            EXPECT_EQ(peek(0x400000), 0xFF); // past the LoROM's banks, where a HiROM would have been
+        }});
     }
 }
 

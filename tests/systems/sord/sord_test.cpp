@@ -56,23 +56,22 @@ TEST_F(SordM5, CountsFramesThroughTheCtcShowsItsCharacterPlaysATuneAndReadsAKey)
     EXPECT_NEAR(sound.part(0.5).pitch(), 3'579'545.0 / (32 * 254), 2);
 }
 
-// A cartridge that fills the window runs; a longer one is refused by its length, as no more of it could be seen.
-TEST_F(SordM5, RefusesAnEmptyCartridgeAndOneLongerThanItsWindow) {
+TEST_F(SordM5, RefusesAnEmptyCartridgeAndCutsALongOne) {
     write_file("empty.rom", Bytes{});
     const RunResult empty = run("./empty.rom");
     EXPECT_NE(empty.exit_code, 0);
     EXPECT_THAT(empty.output + empty.errors, testing::HasSubstr("the cartridge is empty"));
 
-    Bytes big(0x5000, 0x11);
-    big[0] = 0x3C;
-    write_file("big.rom", big);
-    EXPECT_EQ(run("./big.rom").memory.at(0)[2], 0x3C);
-    big.resize(0x5000 + 16, 0x11);
-    write_file("big.rom", big);
-    const RunResult longer = run("./big.rom");
-    EXPECT_NE(longer.exit_code, 0);
-    EXPECT_THAT(longer.errors,
-                testing::HasSubstr("the file is too large (20496 bytes, where this device takes at most 20480)"));
+    // One that fills the window, and one longer, of which only the window's bytes are read.
+    for (const std::size_t length : {std::size_t{0x5000}, std::size_t{0x5000 + 16}}) {
+        SCOPED_TRACE(length);
+        Bytes big(length, 0x11);
+        big[0] = 0x3C;
+        write_file("big.rom", big);
+        const RunResult loaded = run("./big.rom");
+        EXPECT_EQ(loaded.exit_code, 0);
+        EXPECT_EQ(loaded.memory.at(0)[2], 0x3C);
+    }
 }
 
 TEST(SordM5WithFloppyUnit, TheM5AsksAndTheFd5ReadsASectorAndSendsItBackOverTheLink) {

@@ -438,6 +438,7 @@ TEST_F(Spectrum, BadFilesAreExplainedAndChangeNothing) {
         const char* message;
     } cases[] = {
         {"./a.sna", Bytes(49'180, 1), "Invalid .SNA file size"},
+        {"./a.sna", Bytes(131'103 + 16_KiB, 1), "Invalid .SNA file size"}, // longer than any, as with a bank twice
         {"./a.sna", Bytes(131'103, 1), "Can't load 128K"},
         {"./a.sp", wrong_signature, "Invalid .SP signature"},
         {"./a.sp", sp_header + Bytes(20'000, 1), "cut short"},
@@ -457,6 +458,7 @@ TEST_F(Spectrum, BadFilesAreExplainedAndChangeNothing) {
                                            .peeks = {{0, 0x4100}},
                                            .on_frame = [](int) { EXPECT_EQ(cpunum_get_reg(0, Z80_PC), 1); },
                                            .capture_output = true});
+        EXPECT_EQ(run.exit_code, 0) << test.message; // the run goes on without the snapshot
         EXPECT_THAT(run.errors, HasSubstr(test.message));
         EXPECT_THAT(run.memory, ElementsAre(Bytes{0})) << test.message;
         EXPECT_EQ(read_file(test.name), test.file) << test.message;
