@@ -518,6 +518,28 @@ TEST_F(Coco, TheGimeDrawsGraphicsTextAndTheOldModesInItsPalette) {
     probe_idle({"coco3"}, {graphics, composite, text, compatible, artifacts, check});
 }
 
+// The blends follow a change of monitor with no write to any register. Black and colour 0x24 blend by factors (1, 0.5,
+// 0) and (0, 0.5, 1): on composite, where 0x24 is (212, 197, 68), into (212, 99, 0) and (0, 99, 68); on RGB, where it
+// is red, into red and black.
+TEST_F(Coco, TheGimeBlendsItsArtifactColoursForTheMonitorChosen) {
+    const auto blends = [] { return std::array{gime_pixel(64 + 56, 39), gime_pixel(64 + 104, 39)}; };
+    const auto artifacts = [] {
+        poke(0xFFB8, {0x00, 0x24});
+        poke(0xFF9D, 0xE0);
+        poke(0xFF90, 0x80);
+        poke(0xFFC0 + 2 * 7 + 1, 0); // the SAM points at 0x2000
+        poke(0xFF22, {0xF8, 0x04});
+        poke(0xFF22, 0xF0);
+        poke(0x2000, {0xFF, 0xFF, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55});
+    };
+    const auto composite = [&] {
+        EXPECT_THAT(blends(), testing::UnorderedElementsAre(0xD46300, 0x006344));
+        set_switch("Video type", 0x08);
+    };
+    probe_idle({"coco3"},
+               {artifacts, composite, [&] { EXPECT_THAT(blends(), testing::UnorderedElementsAre(RED, BLACK)); }});
+}
+
 // ---- MC-10.
 
 TEST_F(Coco, TheMc10UsesScreenKeyboardTapeSoundAndItsModules) {
