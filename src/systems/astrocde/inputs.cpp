@@ -7,7 +7,7 @@ namespace {
 // A key is named by its main legend and, in brackets, its words; the up and down arrows are the interface font's
 // arrow characters 0x18 and 0x19. The key caps carry more: each also has three letter legends, and some the left and
 // right arrows (0x1A and 0x1B) or the division sign (0xF7), and the console's names set all of them out in columns of
-// four characters. These shorter names keep the legend that each key types and its words, enough to find a key in the
+// four characters. These shorter names keep each key's main legend and its words, enough to find a key in the
 // input menu at a glance, where the columns, padded with spaces, would make every name some twenty characters long.
 constexpr AnalogRange PADDLE = {.maximum = 255, .sensitivity = 85, .key_delta = 20};
 
