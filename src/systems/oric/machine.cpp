@@ -208,8 +208,9 @@ void oric_page3_w(Offset offset, u8 data) {
     case HIGH_8D_DOS:
         if (in(offset, 0x10, 0x1F)) return apple2_c0xx_slot6_w(offset & 15, data);
         // The rest of the page holds the DOS ROM, and on the high DOS the switches at 0x0380-0x0383. The machine maps
-        // no write there, and its memory system logs each one as unmapped and drops it; the page is one handler here,
-        // for every interface, so such a write is dropped without that line.
+        // no write there, and its memory system logs each one as unmapped and stores the byte in the RAM under the
+        // page, which the processor never reads back, as the page is always read through the handler above. The page
+        // is one handler here, for every interface, so such a write is dropped, without that line and that byte.
         if (board.disc_interface == HIGH_8D_DOS && in(offset, 0x80, 0x83)) return high_dos_switch_w(0x0300 + offset);
         if (offset >= 0x20) return;
         break;
