@@ -15,8 +15,10 @@
 //   could follow it.
 #include "files/file.h"
 
+#include "base/log.h"
 #include "base/spans.h"
 #include "base/text.h"
+#include "files/zip.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,6 +33,30 @@ void swap_pairs(std::span<u8> bytes) {
 
 int failed_writes = 0;
 std::string save_failure;
+
+/// The least that a read inflates of an archive's member beyond what it holds, so that a reader that takes a byte at a
+/// time does not call the inflater for each.
+constexpr u64 INFLATE_STEP = 64_KiB;
+
+/// Inflates an archive's member until it holds its first `length` bytes, or as many as it has. A stream that is found
+/// damaged gives nothing more, and what it gave is let go, as that may be what the damage made; one that is cut short
+/// keeps what it gave, which is the member's start.
+void inflate_to(FileHandle& file, u64 length) {
+    if (!file.member || length <= file.data.size()) return;
+    const u64 size = file.data.size() + file.unread;
+    MemberProgress progress = MemberProgress::DAMAGED;
+    try {
+        progress = inflate_further(*file.member, file.data, length);
+    } catch (const std::bad_alloc&) {
+        logerror("an archive's member of %llu bytes could not be held to %llu of them\n",
+                 static_cast<unsigned long long>(size), static_cast<unsigned long long>(length));
+    }
+    if (progress == MemberProgress::DAMAGED) file.data = {};
+    file.unread = size - file.data.size();
+    if (progress == MemberProgress::MORE) return;
+    file.cut_short = progress == MemberProgress::CUT_SHORT;
+    file.member.reset();
+}
 
 /// Writes to a held file, and copies what reached it; a file that grows beyond what may be held is read from the
 /// file again from then on.
@@ -62,6 +88,13 @@ bool commit(FilePtr file, bool may_take_another_name, bool& taken) {
     return false;
 }
 
+/// How much a file in memory holds for a read that ends at `end`: an archive's member is inflated as far as that, and
+/// a step further.
+u64 held_after_read(FileHandle& file, u64 end) {
+    if (end > file.data.size()) inflate_to(file, std::max(end, file.data.size() + INFLATE_STEP));
+    return file.data.size();
+}
+
 } // namespace
 
 bool kalp_fcommit(FilePtr file) {
@@ -91,6 +124,12 @@ std::string kalp_fread_only_reason(const FileHandle& file) {
     return file.kind == FILE_HOST ? osd_fread_only_reason(*file.file) : std::string();
 }
 
+std::string kalp_fread_failure(const FileHandle& file) {
+    if (!file.cut_short) return {};
+    return strprintf("the archive's member is shorter than the archive says (%llu bytes)",
+                     static_cast<unsigned long long>(kalp_fsize(file)));
+}
+
 std::string kalp_fwrite_failure(const FileHandle& file) {
     return file.kind == FILE_HOST ? osd_fwrite_failure(*file.file) : std::string();
 }
@@ -108,6 +147,10 @@ FilePtr kalp_fopen_memory(std::span<const u8> contents) {
 }
 
 bool kalp_fhold(FileHandle& file, u64 limit) {
+    if (file.kind == FILE_ZIPPED) {
+        if (kalp_fsize(file) <= limit) inflate_to(file, limit);
+        return file.unread == 0;
+    }
     if (file.kind != FILE_HOST || file.hold_limit) return file.hold_limit != 0;
     HostFile& host = *file.file;
     const u64 size = osd_fsize(host), position = osd_ftell(host);
@@ -119,6 +162,12 @@ bool kalp_fhold(FileHandle& file, u64 limit) {
     file.data = std::move(bytes);
     file.hold_limit = limit;
     return true;
+}
+
+std::span<u8> kalp_fheld(FileHandle& file, u64 length) {
+    if (file.kind == FILE_HOST && !file.hold_limit) return {};
+    inflate_to(file, length);
+    return std::span(file.data).first(std::min<u64>(length, file.data.size()));
 }
 
 bool kalp_fseek(FileHandle& file, s64 offset, SeekFrom origin) {
@@ -165,7 +214,7 @@ std::size_t kalp_fread(FileHandle& file, std::span<u8> buffer) {
     std::size_t count = 0;
     if (file.kind == FILE_HOST && !file.hold_limit) {
         count = osd_fread(*file.file, buffer);
-    } else if (const u64 offset = kalp_ftell(file); offset < file.data.size()) {
+    } else if (const u64 offset = kalp_ftell(file); offset < held_after_read(file, offset + buffer.size())) {
         count = std::min<u64>(buffer.size(), file.data.size() - offset);
         std::copy_n(&file.data[offset], count, buffer.begin());
         if (file.kind == FILE_HOST)
@@ -184,8 +233,10 @@ bool kalp_fread_at(FileHandle& file, u64 offset, std::span<u8> buffer) {
 }
 
 std::vector<u8> kalp_fread_all(FileHandle& file, std::size_t limit) {
-    // A file in memory holds no more than its data, however long it says that it is.
-    const u64 held = file.kind == FILE_HOST ? kalp_fsize(file) : file.data.size();
+    // A file in memory holds no more than its data, however long it says that it is; an archive's member is inflated
+    // as far as it is read.
+    const u64 held = file.kind == FILE_HOST || file.member ? kalp_fsize(file) : file.data.size();
+    inflate_to(file, std::min<u64>(held, limit));
     std::vector<u8> contents(std::min<u64>(held, limit));
     kalp_fseek(file, 0);
     contents.resize(kalp_fread(file, contents));
@@ -240,6 +291,10 @@ HashString kalp_fhash(const FileHandle& file) {
         hash = hash_compute(file.data, file.hash_functions);
     }
     return hash;
+}
+
+std::optional<u32> kalp_farchive_crc(const FileHandle& file) {
+    return file.kind == FILE_ZIPPED && file.unread ? file.unread_crc : std::nullopt;
 }
 
 std::size_t kalp_fwrite(FileHandle& file, std::span<const u8> data) {

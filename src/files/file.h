@@ -17,9 +17,11 @@
 enum FileKind {
     FILE_HOST,   ///< an open host file
     FILE_RAM,    ///< a whole file held in memory; read-only
-    FILE_ZIPPED, ///< a zip member held in memory; read-only
+    FILE_ZIPPED, ///< a zip member held in memory as far as it has been read; read-only
     FILE_BUFFER, ///< in memory only, and growing as it is written
 };
+
+struct MemberStream;
 
 /// An open file. It closes itself; use it through the calls below.
 struct FileHandle {
@@ -31,10 +33,15 @@ struct FileHandle {
     unsigned hash_functions = 0;
     /// For a host file held in memory, the most that `data` may hold of it; 0 for one that is not held.
     u64 hold_limit = 0;
-    /// For a file in memory, the bytes beyond `data` that were left unread, as the file was longer than its reader
-    /// takes, and the CRC that its archive gives of the whole; a file of a folder has none.
+    /// For a file in memory, the bytes beyond `data` that are not held, and the CRC that its archive gives of the
+    /// whole; a file of a folder has none. Those of a folder's file were left unread, as the file was longer than its
+    /// reader takes; those of an archive's member are inflated as reads reach them, through `member`.
     u64 unread = 0;
     std::optional<u32> unread_crc;
+    std::shared_ptr<MemberStream> member;
+    /// The member's stored bytes were found to end before the length that its archive gives it: a read that reaches
+    /// beyond them falls short.
+    bool cut_short = false;
 };
 using FilePtr = std::unique_ptr<FileHandle>;
 
@@ -60,8 +67,10 @@ enum class FileMode {
 ///   file alone:       FT_STATE, FT_MEMCARD, FT_SNAPSHOT, FT_HISCORE_DB, FT_SYSINFO, FT_CHEAT, FT_LANGUAGE
 /// A software image read as "folder/archive.zip/member" comes out of that archive.
 ///
-/// An archive's member is read into memory, unless it is longer than `limit`: then nothing of it is read, and the file
-/// opens empty, with the member's length as its size, so that its reader can refuse it as too long (kalp_fwithin).
+/// An archive's member is inflated only as far as it is read: its length and its CRC come from the archive, and it is
+/// found cut short as it opens only where its stored bytes could not give that length. One that is longer than `limit`
+/// is not read: the file opens empty, with the member's length as its size, so that its reader can refuse it as too
+/// long (kalp_fwithin).
 FilePtr kalp_fopen(std::string_view system, std::string_view file, FileType type, FileMode mode = FileMode::READ,
                    u64 limit = LONGEST_WHOLE_FILE);
 
@@ -69,8 +78,9 @@ FilePtr kalp_fopen(std::string_view system, std::string_view file, FileType type
 /// that the archive gives it, and so opened nothing for it, that length; nothing where it found no such member.
 std::optional<u32> kalp_fshort_member();
 
-/// Opens a ROM. In an archive it is also found by the CRC of its expected hash, and is held to `limit` as above; one in
-/// a folder that is longer than `limit` is read only as far as that, and keeps its whole length as its size.
+/// Opens a ROM. In an archive it is also found by the CRC of its expected hash, is held to `limit` as above, and is
+/// inflated whole as it opens, as its checksums are of the whole; one in a folder that is longer than `limit` is read
+/// only as far as that, and keeps its whole length as its size.
 FilePtr kalp_fopen_rom(std::string_view system, std::string_view file, std::string_view expected_hash,
                        u64 limit = LONGEST_WHOLE_FILE);
 
@@ -82,8 +92,14 @@ std::vector<std::string> kalp_search_places(std::string_view system, std::string
 FilePtr kalp_fopen_memory(std::span<const u8> contents);
 
 /// Keeps a copy of a host file of at most `limit` bytes, which reads are served from from then on; writes still go to
-/// the file at once, and to the copy as far as they reached the file. False when the file is not held.
+/// the file at once, and to the copy as far as they reached the file. An archive's member of at most `limit` bytes is
+/// inflated whole. False when the file is not held whole.
 bool kalp_fhold(FileHandle& file, u64 limit);
+
+/// The first `length` bytes of a file in memory, or as many as it holds where that is fewer: an archive's member is
+/// inflated as far as that first, and no further. They stay where they are until the file is closed, or inflated
+/// further. Nothing of a host file that is not held.
+std::span<u8> kalp_fheld(FileHandle& file, u64 length);
 
 struct FileChecksum {
     u32 length = 0;
@@ -123,6 +139,10 @@ std::optional<std::string> kalp_fbackup(const FileHandle& file);
 /// Why a file opened for reading could not have been opened for writing: an archive's member, or what the host says.
 /// Empty where nothing stands in the way.
 std::string kalp_fread_only_reason(const FileHandle& file);
+
+/// Why a read of the file fell short, where it is known: an archive's member that was found cut short, which it tells
+/// with the length that the archive gives. Empty for any other.
+std::string kalp_fread_failure(const FileHandle& file);
 
 /// Why a write to the file fell short, as the host told it; empty while none has, and for a file in memory.
 std::string kalp_fwrite_failure(const FileHandle& file);
@@ -182,9 +202,13 @@ int kalp_ungetc(int character, FileHandle& file);
 /// False at the end of the file.
 bool kalp_fgets(FileHandle& file, std::string& line, std::size_t limit = std::size_t{1} << 20);
 
-/// The checksums of a file in memory (ROMs and zip members); empty for a host file. Of an archive's member that was
-/// left unread, the CRC that the archive gives; of a file of a folder that was read only in part, none.
+/// The checksums of a file in memory (ROMs and zip members); empty for a host file. Of an archive's member that is not
+/// held whole, the CRC that the archive gives; of a file of a folder that was read only in part, none.
 HashString kalp_fhash(const FileHandle& file);
+
+/// The CRC that an archive gives of its member where the member is not held whole, so that the whole file's CRC is had
+/// without inflating it; nothing for any other file, whose CRC is taken of its bytes.
+std::optional<u32> kalp_farchive_crc(const FileHandle& file);
 
 // Writing. Each call returns the number of bytes written; nothing is buffered, so a full count means success.
 

@@ -71,6 +71,7 @@ struct Search {
     std::string_view expected_hash;
     unsigned flags;
     u64 limit; ///< the longest archive member that is read
+    Inflate inflate = Inflate::AS_READ;
     int path_index = 0;
 
     PathInfo info(std::string_view name) const { return osd_get_path_info(type, path_index, name); }
@@ -105,8 +106,9 @@ FilePtr in_memory(FileKind kind, std::vector<u8> data, unsigned hash_functions) 
 /// The length that the archive gives of the member that the open under way found cut short, for kalp_fshort_member.
 std::optional<u32> short_member;
 
-/// A member that was too long to be read stands there empty, at its whole length. One that is cut short opens nothing,
-/// and the search goes on; it is noted, for the reader to be told why where nothing else is found.
+/// A member that is inflated as it is read, or that was too long to be read whole, stands there at its whole length
+/// with what was inflated of it. One that is cut short opens nothing, and the search goes on; it is noted, for the
+/// reader to be told why where nothing else is found.
 FilePtr in_memory(ZippedMember member, unsigned hash_functions) {
     if (member.cut_short) {
         short_member = member.size;
@@ -115,6 +117,7 @@ FilePtr in_memory(ZippedMember member, unsigned hash_functions) {
     FilePtr handle = in_memory(FILE_ZIPPED, std::move(member.data), hash_functions);
     handle->unread = member.size - handle->data.size();
     handle->unread_crc = member.crc;
+    handle->member = std::move(member.rest);
     return handle;
 }
 
@@ -175,7 +178,7 @@ FilePtr open_through_archive(const Search& search, std::string_view name) {
         if (info == PathInfo::DIRECTORY) continue;
         std::string_view member = name.substr(end);
         while (!member.empty() && osd_is_path_separator(member[0])) member.remove_prefix(1);
-        auto data = load_zipped_file(search.type, search.path_index, archive, member, search.limit);
+        auto data = load_zipped_file(search.type, search.path_index, archive, member, search.limit, search.inflate);
         return data ? in_memory(std::move(*data), 0) : nullptr;
     }
     return nullptr;
@@ -224,9 +227,10 @@ FilePtr open_in_archive(const Search& search) {
     }
     const std::string member = make_search_name("", search.file, TYPE_RULES[search.type].extension);
     const std::optional<u32> crc = hash_data_extract_crc(search.expected_hash);
-    auto data = load_zipped_file(search.type, search.path_index, *archive, member, search.limit);
+    auto data = load_zipped_file(search.type, search.path_index, *archive, member, search.limit, search.inflate);
     if ((!data || data->cut_short) && crc) {
-        auto by_crc = load_zipped_file(search.type, search.path_index, *archive, strprintf("%08x", *crc), search.limit);
+        auto by_crc = load_zipped_file(search.type, search.path_index, *archive, strprintf("%08x", *crc), search.limit,
+                                       search.inflate);
         if (by_crc) data = std::move(by_crc);
     }
     if (!data) {
@@ -298,7 +302,7 @@ std::vector<std::string> kalp_search_places(std::string_view system, std::string
 }
 
 FilePtr kalp_fopen_rom(std::string_view system, std::string_view file, std::string_view expected_hash, u64 limit) {
-    return generic_fopen({FT_ROM, system, file, expected_hash, OPEN_READ | OPEN_HASH, limit});
+    return generic_fopen({FT_ROM, system, file, expected_hash, OPEN_READ | OPEN_HASH, limit, Inflate::WHOLE});
 }
 
 std::optional<FileChecksum> kalp_fchecksum(std::string_view system, std::string_view file,

@@ -64,10 +64,12 @@ std::vector<CachedArchive> cache;
 /// The host's names of the archives that could not be opened since the cache was last cleared.
 std::vector<std::string> refused;
 
-void errormsg(const char* message, std::string_view advice, const ZipFile& zip) {
-    if (!gUnzipQuiet) std::printf("Error in zipfile %s\n%s\n", printable(zip.name).c_str(), printable(advice).c_str());
-    logerror("Error in zipfile %s: %s\n", zip.name.c_str(), message);
+void errormsg(const char* message, std::string_view advice, const std::string& archive) {
+    if (!gUnzipQuiet) std::printf("Error in zipfile %s\n%s\n", printable(archive).c_str(), printable(advice).c_str());
+    logerror("Error in zipfile %s: %s\n", archive.c_str(), message);
 }
+
+void errormsg(const char* message, std::string_view advice, const ZipFile& zip) { errormsg(message, advice, zip.name); }
 
 bool resume(ZipFile& zip) {
     if (!zip.file) zip.file = osd_fopen(zip.type, zip.path_index, zip.name, "rb");
@@ -142,65 +144,10 @@ bool read_directory(ZipFile& zip) {
     return true;
 }
 
-/// How a member's stream came to an end. One whose stored bytes end before its data fills the length that the
-/// directory gives is cut short, as an archive is that was not copied whole; any other failure is damage.
-enum class Inflated { WHOLE, CUT_SHORT, DAMAGED };
-
-/// Feeds the stream until it ends; `unread` counts the member's stored bytes that are still in the file. The CRC is
-/// taken of each piece of output while that is still in the cache.
-Inflated run_inflater(z_stream& stream, HostFile& file, u32& unread, u32& crc) {
-    const std::size_t piece = std::min<u32>(unread, INFLATE_PIECE);
-    const auto input = std::make_unique_for_overwrite<u8[]>(piece);
-    for (int result = Z_OK; result != Z_STREAM_END;) {
-        const std::size_t count = osd_fread(file, {input.get(), std::min<std::size_t>(piece, unread)});
-        if (count == 0) {
-            // The stored bytes are spent before the stream ends. Where its output already fills the length that the
-            // directory gives, the member is not short: the stream goes on past that length, from bits that it took
-            // in with the last bytes and had no room to give out.
-            if (stream.avail_out == 0) {
-                logerror("inflate error: more output than the directory says\n");
-                return Inflated::DAMAGED;
-            }
-            logerror("inflate error: compressed size too small\n");
-            return Inflated::CUT_SHORT;
-        }
-        unread -= count;
-        stream.next_in = input.get();
-        stream.avail_in = count;
-        u8* const output = stream.next_out;
-        result = inflate(&stream, Z_NO_FLUSH);
-        crc = static_cast<u32>(crc32_z(crc, output, stream.next_out - output));
-        if (result == Z_OK && stream.avail_in > 0) result = Z_BUF_ERROR; // more output than the directory says
-        if (result != Z_OK && result != Z_STREAM_END) {
-            logerror("inflate error: %d\n", result);
-            return Inflated::DAMAGED;
-        }
-    }
-    return Inflated::WHOLE;
-}
-
-Inflated inflate_member(HostFile& file, const ZipEntry& entry, std::vector<u8>& data, u32& crc) {
-    u32 unread = entry.compressed_size;
-    if (entry.uncompressed_size > std::min<u64>(unread, osd_fsize(file)) * BEST_DEFLATE_RATIO) {
-        logerror("inflate error: compressed size too small\n");
-        return Inflated::CUT_SHORT;
-    }
-    z_stream stream{};
-    if (const int result = inflateInit2(&stream, -MAX_WBITS); result != Z_OK) {
-        logerror("inflateInit error: %d\n", result);
-        return Inflated::DAMAGED;
-    }
-    u8 nowhere = 0; // zlib wants an address even for no output
-    data.resize(entry.uncompressed_size);
-    stream.next_out = data.empty() ? &nowhere : data.data();
-    stream.avail_out = entry.uncompressed_size;
-    const Inflated ended = run_inflater(stream, file, unread, crc);
-    inflateEnd(&stream);
-    if (ended == Inflated::WHOLE && (stream.avail_out > 0 || unread > 0)) {
-        logerror("zip size mismatch. %i\n", unread);
-        return stream.avail_out > 0 ? Inflated::CUT_SHORT : Inflated::DAMAGED;
-    }
-    return ended;
+/// Whether the directory gives the member a length that its stored bytes, as far as the archive holds them, could not
+/// give: no deflate stream gives more than 1,032 bytes of each.
+bool impossible_length(const ZipEntry& entry, u64 archive_length) {
+    return entry.uncompressed_size > std::min<u64>(entry.compressed_size, archive_length) * BEST_DEFLATE_RATIO;
 }
 
 const char* unsupported_feature(const ZipFile& zip, const ZipEntry& entry) {
@@ -247,6 +194,148 @@ ZipFile* zip_cache_open(FileType type, int path_index, std::string_view name) {
 }
 
 } // namespace
+
+/// A member's stored bytes, read in pieces from the archive's host file, which stands at the next of them. The bytes
+/// are inflated into the reader's container, which is filled by at most its length at a time, so that a member whose
+/// directory says more than its bytes give has touched no more than twice what they gave when that is found.
+struct MemberStream {
+    HostFilePtr owned; ///< the archive's host file, where the stream has it to itself until the member ends
+    HostFile* file;
+    std::string archive; ///< its name, for the words that tell of damage
+    bool deflated;
+    u32 size;         ///< as the directory gives it
+    u32 expected_crc; ///< as the directory gives it
+    u32 unread;       ///< of the stored bytes, still in the file
+    u32 crc = 0;      ///< of the bytes inflated so far
+    std::optional<MemberProgress> ended;
+    z_stream inflater{};
+    bool inflating = false; ///< the inflater was started, and is to be ended; it points into itself, so it stays put
+    std::unique_ptr<u8[]> input;
+    std::size_t piece = 0;
+
+    MemberStream(HostFile& host, std::string name, const ZipEntry& entry)
+        : file(&host), archive(std::move(name)), deflated(entry.method == METHOD_DEFLATED),
+          size(entry.uncompressed_size), expected_crc(entry.crc), unread(entry.compressed_size) {}
+    MemberStream(const MemberStream&) = delete;
+    MemberStream& operator=(const MemberStream&) = delete;
+    ~MemberStream() {
+        if (inflating) inflateEnd(&inflater);
+    }
+
+    /// The member has come to its end, and the file is let go.
+    MemberProgress end(MemberProgress how) {
+        ended = how;
+        if (how == MemberProgress::WHOLE && crc != expected_crc) {
+            // A member whose data disagrees with its CRC is said to be damaged but still given: a ROM's own checksum
+            // then warns and lets the system run, as a damaged set does outside an archive.
+            errormsg("Wrong CRC", ADVICE_CORRUPT, archive);
+        } else if (how == MemberProgress::DAMAGED || how == MemberProgress::CUT_SHORT) {
+            errormsg(deflated ? "Inflating compressed data" : "Reading compressed data", ADVICE_CORRUPT, archive);
+        }
+        if (inflating) inflateEnd(&inflater);
+        inflating = false;
+        input.reset();
+        owned.reset();
+        file = nullptr;
+        return how;
+    }
+};
+
+namespace {
+
+/// The stored bytes copied out as far as `target`. Those of a member that is opened to be read as far as it is read
+/// were found within the archive as it was opened; a read that falls short of them is a failure of the host.
+MemberProgress copy_stored(MemberStream& stream, std::vector<u8>& data, u64 target) {
+    const std::size_t from = data.size();
+    data.resize(std::min<u64>(target, from + stream.unread));
+    const std::size_t count = osd_fread(*stream.file, std::span(data).subspan(from));
+    stream.crc = static_cast<u32>(crc32_z(stream.crc, data.data() + from, count));
+    stream.unread -= count;
+    data.resize(from + count);
+    if (data.size() < target)
+        return stream.end(stream.unread == 0 ? MemberProgress::CUT_SHORT : MemberProgress::DAMAGED);
+    return target < stream.size ? MemberProgress::MORE : stream.end(MemberProgress::WHOLE);
+}
+
+/// Feeds the inflater until `data` holds `target` bytes, or the stream ends. The CRC is taken of each piece of output
+/// while that is still in the cache.
+MemberProgress run_inflater(MemberStream& stream, std::vector<u8>& data, u64 target) {
+    z_stream& inflater = stream.inflater;
+    if (!stream.inflating) {
+        if (const int result = inflateInit2(&inflater, -MAX_WBITS); result != Z_OK) {
+            logerror("inflateInit error: %d\n", result);
+            return stream.end(MemberProgress::DAMAGED);
+        }
+        stream.inflating = true;
+        stream.piece = std::min<u32>(stream.unread, INFLATE_PIECE);
+        stream.input = std::make_unique_for_overwrite<u8[]>(stream.piece);
+    }
+    // A member that is to be inflated to its end has its container reserved whole, as it grows no further; its length
+    // was found to be one that its stored bytes could give.
+    if (target == stream.size && data.capacity() < target) data.reserve(target);
+    u8 nowhere = 0; // zlib wants an address even for no output
+    std::size_t produced = data.size();
+    const auto give_room = [&] {
+        const u64 room = std::min<u64>(target - produced, std::max<u64>(produced, INFLATE_PIECE));
+        if (produced + room > data.capacity())
+            data.reserve(std::min<u64>(stream.size, std::max<u64>(produced + room, 2 * data.capacity())));
+        data.resize(produced + room);
+        inflater.next_out = data.empty() ? &nowhere : data.data() + produced;
+        inflater.avail_out = static_cast<uInt>(room);
+    };
+    const auto finish = [&](MemberProgress how) {
+        data.resize(produced);
+        return how == MemberProgress::MORE ? how : stream.end(how);
+    };
+    inflater.avail_out = 0;
+    for (;;) {
+        if (produced == target && target < stream.size) return finish(MemberProgress::MORE);
+        if (inflater.avail_out == 0) give_room();
+        if (inflater.avail_in == 0) {
+            const std::size_t count =
+                osd_fread(*stream.file, {stream.input.get(), std::min<std::size_t>(stream.piece, stream.unread)});
+            if (count == 0) {
+                // The stored bytes are spent before the stream ends. Where its output already fills the length that
+                // the directory gives, the member is not short: the stream goes on past that length, from bits that it
+                // took in with the last bytes and had no room to give out.
+                if (produced == stream.size) {
+                    logerror("inflate error: more output than the directory says\n");
+                    return finish(MemberProgress::DAMAGED);
+                }
+                logerror("inflate error: compressed size too small\n");
+                return finish(MemberProgress::CUT_SHORT);
+            }
+            stream.unread -= count;
+            inflater.next_in = stream.input.get();
+            inflater.avail_in = static_cast<uInt>(count);
+        }
+        u8* const output = inflater.next_out;
+        const int result = inflate(&inflater, Z_NO_FLUSH);
+        const std::size_t written = inflater.next_out - output;
+        stream.crc = static_cast<u32>(crc32_z(stream.crc, output, written));
+        produced += written;
+        if (result == Z_STREAM_END) {
+            if (produced == stream.size && stream.unread == 0 && inflater.avail_in == 0)
+                return finish(MemberProgress::WHOLE);
+            logerror("zip size mismatch. %i\n", stream.unread);
+            return finish(produced < stream.size ? MemberProgress::CUT_SHORT : MemberProgress::DAMAGED);
+        }
+        // With no room left at the whole length, and input left, the stream gives more than the directory says.
+        if (result != Z_OK) {
+            logerror("inflate error: %d\n", result);
+            return finish(MemberProgress::DAMAGED);
+        }
+    }
+}
+
+} // namespace
+
+MemberProgress inflate_further(MemberStream& stream, std::vector<u8>& data, u64 length) {
+    if (stream.ended) return *stream.ended;
+    const u64 target = std::min<u64>(length, stream.size);
+    if (data.size() >= target && target < stream.size) return MemberProgress::MORE;
+    return stream.deflated ? run_inflater(stream, data, target) : copy_stored(stream, data, target);
+}
 
 std::unique_ptr<ZipFile> openzip(FileType type, int path_index, std::string_view name) {
     auto zip = std::make_unique<ZipFile>();
@@ -313,38 +402,47 @@ bool readcompresszip(ZipFile& zip, const ZipEntry& entry, std::vector<u8>& data)
 
 namespace {
 
-/// As readuncompresszip, and `cut_short` says whether the member's data ended before its length.
-ZipError read_member(ZipFile& zip, const ZipEntry& entry, std::vector<u8>& data, bool& cut_short) {
-    const auto damaged = [&](const char* message) {
-        errormsg(message, ADVICE_CORRUPT, zip);
-        return ZipError::DAMAGED;
-    };
-    u32 crc = 0;
-    cut_short = false;
+/// Whether the member can be read at all, as its directory entry tells: an error where it cannot, with its words.
+ZipError check_member(ZipFile& zip, const ZipEntry& entry) {
     if (entry.method == METHOD_STORED) {
-        if (entry.compressed_size != entry.uncompressed_size)
-            return damaged("Wrong uncompressed size in store compression");
-        if (!seekcompresszip(zip, entry)) return ZipError::READ_FAILED;
-        if (!read_block(*zip.file, entry.compressed_size, data)) {
-            cut_short = osd_ftell(*zip.file) + entry.compressed_size > osd_fsize(*zip.file);
-            errormsg("Reading compressed data", ADVICE_CORRUPT, zip);
-            return ZipError::READ_FAILED;
-        }
-        crc = compute_crc32(data);
-    } else if (const char* feature = unsupported_feature(zip, entry)) {
+        if (entry.compressed_size == entry.uncompressed_size) return ZipError::NONE;
+        errormsg("Wrong uncompressed size in store compression", ADVICE_CORRUPT, zip);
+        return ZipError::DAMAGED;
+    }
+    if (const char* feature = unsupported_feature(zip, entry)) {
         errormsg(feature, ADVICE_UNSUPPORTED, zip);
         return ZipError::UNSUPPORTED;
-    } else {
-        if (!seekcompresszip(zip, entry)) return ZipError::READ_FAILED;
-        if (const Inflated ended = inflate_member(*zip.file, entry, data, crc); ended != Inflated::WHOLE) {
-            cut_short = ended == Inflated::CUT_SHORT;
-            return damaged("Inflating compressed data");
-        }
     }
-    // A member whose data disagrees with its CRC is said to be damaged but still given: a ROM's own checksum then
-    // warns and lets the system run, as a damaged set does outside an archive.
-    if (crc != entry.crc) errormsg("Wrong CRC", ADVICE_CORRUPT, zip);
     return ZipError::NONE;
+}
+
+/// Whether the member's stored bytes end before the length that its entry gives, as the archive's host file, which
+/// stands at their start, tells: they reach past its end, or could not give that length.
+bool known_short(ZipFile& zip, const ZipEntry& entry) {
+    const u64 length = osd_fsize(*zip.file);
+    if (entry.method == METHOD_STORED) return osd_ftell(*zip.file) + entry.compressed_size > length;
+    if (!impossible_length(entry, length)) return false;
+    logerror("inflate error: compressed size too small\n");
+    return true;
+}
+
+/// As readuncompresszip, and `cut_short` says whether the member's data ended before its length.
+ZipError read_member(ZipFile& zip, const ZipEntry& entry, std::vector<u8>& data, bool& cut_short) {
+    cut_short = false;
+    if (const ZipError error = check_member(zip, entry); error != ZipError::NONE) return error;
+    if (!seekcompresszip(zip, entry)) return ZipError::READ_FAILED;
+    if (known_short(zip, entry)) {
+        cut_short = true;
+        errormsg(entry.method == METHOD_STORED ? "Reading compressed data" : "Inflating compressed data",
+                 ADVICE_CORRUPT, zip);
+        return entry.method == METHOD_STORED ? ZipError::READ_FAILED : ZipError::DAMAGED;
+    }
+    MemberStream stream(*zip.file, zip.name, entry);
+    switch (inflate_further(stream, data, entry.uncompressed_size)) {
+    case MemberProgress::WHOLE: return ZipError::NONE;
+    case MemberProgress::CUT_SHORT: cut_short = true; return ZipError::DAMAGED;
+    default: return entry.method == METHOD_STORED ? ZipError::READ_FAILED : ZipError::DAMAGED;
+    }
 }
 
 } // namespace
@@ -354,18 +452,8 @@ ZipError readuncompresszip(ZipFile& zip, const ZipEntry& entry, std::vector<u8>&
     return read_member(zip, entry, data, cut_short);
 }
 
-namespace {
-
-/// Whether the member's stored bytes, as far as the archive holds them, could give the length that its entry says.
-bool could_give(ZipFile& zip, const ZipEntry& entry) {
-    return resume(zip) &&
-           entry.uncompressed_size <= std::min<u64>(entry.compressed_size, osd_fsize(*zip.file)) * BEST_DEFLATE_RATIO;
-}
-
-} // namespace
-
 std::optional<ZippedMember> load_zipped_file(FileType type, int path_index, std::string_view archive,
-                                             std::string_view member, u64 limit) {
+                                             std::string_view member, u64 limit, Inflate inflate) {
     ZipFile* zip = zip_cache_open(type, path_index, archive);
     if (!zip) return std::nullopt;
     const auto entry = find_entry(*zip, [&](const ZipEntry& candidate) {
@@ -382,10 +470,24 @@ std::optional<ZippedMember> load_zipped_file(FileType type, int path_index, std:
         suspendzip(*zip);
         return found;
     }
+    if (inflate == Inflate::AS_READ && found.size > 0) {
+        // The member is looked at as it is read whole, and its stored bytes found, but nothing is inflated: it is
+        // given the archive's host file, which the archive opens again for its next read.
+        if (check_member(*zip, *entry) != ZipError::NONE || !seekcompresszip(*zip, *entry)) return discard();
+        if (known_short(*zip, *entry)) {
+            discard();
+            found.cut_short = true;
+            return found;
+        }
+        HostFile& host = *zip->file;
+        found.rest = std::make_shared<MemberStream>(host, zip->name, *entry);
+        found.rest->owned = std::move(zip->file);
+        return found;
+    }
     // The member is read into this. It is reserved only where the archive's bytes could give its length, as a
     // directory may claim gigabytes for a few bytes; such a member is found damaged when it is read, before its
     // container grows.
-    if (could_give(*zip, *entry)) {
+    if (resume(*zip) && !impossible_length(*entry, osd_fsize(*zip->file))) {
         try {
             found.data.reserve(found.size);
         } catch (const std::bad_alloc&) {

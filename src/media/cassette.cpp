@@ -126,8 +126,15 @@ bool open_tape(ImageSlot& image, Deck& deck, FileHandle& file) {
     };
     if (size > longest) return refuse_length(longest);
 
-    const std::vector<u8> contents = kalp_fread_all(file, longest);
-    if (contents.size() != size) return image_refuse(image, "the file could not be read");
+    // An archive's member is inflated into the file's own memory, and read there, where a copy would hold it twice.
+    std::vector<u8> copy;
+    const std::span<const u8> contents = file.kind == FILE_ZIPPED
+                                             ? kalp_fheld(file, longest)
+                                             : std::span<const u8>(copy = kalp_fread_all(file, longest));
+    if (contents.size() != size) {
+        const std::string why = kalp_fread_failure(file);
+        return image_refuse(image, "%s", why.empty() ? "the file could not be read" : why.c_str());
+    }
     // A file that begins as a RIFF file but is longer than the formats of bytes take is offered to the WAV format
     // alone: the others would make a tape of all of it only to find that it is too long.
     const u64 longest_bytes = longest_tape(formats, extension, false);

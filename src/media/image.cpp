@@ -50,12 +50,24 @@ u32 compute_crc(ImageSlot& image) {
         // A device with a reach was given only the start of a longer file; its partial CRC, where it has one, is a
         // plain CRC of what follows a header, and goes on over the rest as one.
         if (bytes.size() == kalp_fsize(file)) return crc;
+        if (const std::optional<u32> whole = kalp_farchive_crc(file)) {
+            // An archive's member that is not held whole gives the CRC of the rest from the archive's CRC of the whole
+            // and the start's own, where the rest would be inflated and held for it.
+            const u64 rest = kalp_fsize(file) - bytes.size();
+            const auto start_crc = static_cast<u32>(crc32_z(0, bytes.data(), bytes.size()));
+            const auto rest_crc =
+                static_cast<u32>(*whole ^ crc32_combine64(start_crc, 0, static_cast<z_off64_t>(rest)));
+            return static_cast<u32>(crc32_combine64(crc, rest_crc, static_cast<z_off64_t>(rest)));
+        }
         crc = continue_crc(file, bytes.size(), crc);
     } else if (image.device->partialcrc) {
         // Only a device that works on the open file comes here: each device of a partial CRC that is given the file's
         // bytes has its CRC taken from those above. Such a file was held to the longest that the device's formats
         // allow as it was mounted; where they set no limit, the general limit on any file holds the read.
         crc = image.device->partialcrc(kalp_fread_all(file));
+    } else if (const std::optional<u32> known = kalp_farchive_crc(file)) {
+        // An archive's member that is not held whole has its CRC from the archive, where it would be inflated whole.
+        crc = *known;
     } else {
         crc = continue_crc(file, 0, 0);
     }
@@ -112,10 +124,10 @@ const SoftwareInfo& software_info(ImageSlot& image) {
 
 std::string battery_file_name(const ImageSlot& image) { return strip_extension(image_basename(image)); }
 
-/// One in an archive is read no longer than the memory that it fills: a longer one opens empty, at its whole length.
-FilePtr open_battery_file(const ImageSlot& image, std::size_t length) {
+/// One in an archive is inflated no further than the memory that it fills is read.
+FilePtr open_battery_file(const ImageSlot& image) {
     const std::string name = battery_file_name(image);
-    return name.empty() ? nullptr : kalp_fopen(run.driver->name, name, FT_NVRAM, FileMode::READ, length);
+    return name.empty() ? nullptr : kalp_fopen(run.driver->name, name, FT_NVRAM);
 }
 
 } // namespace
@@ -248,17 +260,17 @@ bool image_battery_load(const ImageSlot& image, std::span<u8> memory) {
 
 bool image_battery_read(const ImageSlot& image, std::span<u8> memory) {
     if (memory.empty()) return false;
-    const FilePtr file = open_battery_file(image, memory.size());
-    if (!file) return false;
-    if (const u64 size = kalp_fsize(*file); file->kind == FILE_ZIPPED && file->unread) {
-        // A battery file longer than its memory is meant to give that memory its first bytes, as one in a folder does;
-        // a member's first bytes could be had here only by inflating it whole, however long its archive says it is,
-        // and so none of it is read, and the memory starts empty. The member is not written over, so nothing of it is
-        // lost.
-        image_complain(image,
-                       "its battery file holds %llu bytes, more than the %zu of the memory it fills, and is not read",
-                       static_cast<unsigned long long>(size), memory.size());
-    } else if (size != memory.size() && file->kind == FILE_ZIPPED) {
+    const FilePtr file = open_battery_file(image);
+    if (!file) {
+        if (const std::optional<u32> length = kalp_fshort_member())
+            image_complain(image,
+                           "its battery file is not read: the archive's member is shorter than the archive says "
+                           "(%u bytes)",
+                           *length);
+        return false;
+    }
+    // A member of an archive is inflated only as far as the memory reaches, however long its archive says it is.
+    if (const u64 size = kalp_fsize(*file); size != memory.size() && file->kind == FILE_ZIPPED) {
         // The battery is next written beside the archive, which is never written over: nothing is lost, so no copy is
         // kept, and none failed.
         image_complain(image,

@@ -103,10 +103,11 @@ struct WholeFile {
 /// Whether the file is held in memory as it was opened, as an archive's member is, with all of its bytes.
 bool held_whole(const FileHandle& file) { return file.kind != FILE_HOST && file.kind != FILE_BUFFER && !file.unread; }
 
-/// The file's first `count` bytes, as many of them as could be read: of a file that is held whole, those that it holds,
-/// where a copy would hold an archive's member twice, and of any other read into the slot's memory. Nothing after them
-/// is read.
+/// The file's first `count` bytes, as many of them as could be read: of an archive's member, those that it is
+/// inflated to, and no more; of a file that is held whole, those that it holds, where a copy would hold it twice; and
+/// of any other, those read into the slot's memory. Nothing after them is read.
 std::span<u8> read_start(ImageSlot& image, FileHandle& file, u64 count) {
+    if (file.kind == FILE_ZIPPED) return kalp_fheld(file, count);
     if (held_whole(file)) return std::span(file.data).first(std::min<u64>(count, file.data.size()));
     const std::span<u8> block = media::image_block(image, count);
     kalp_fseek(file, 0);
@@ -134,17 +135,18 @@ void give_back_last_block(ImageSlot& image) {
     image.mount.memory.pop_back();
 }
 
-/// An archive stands for its first member. A file whose device is given its bytes is read here, once for both the look
-/// at its start and the device, where it is no longer than the device takes: whole, or as far as the device reads, and
-/// `whole` is then what was read of it. A longer one is read only as far as an archive's first header reaches. A member
-/// whose stored bytes end before its length opens nothing: `short_member` is then its name and the length that the
-/// archive gives it.
+/// An archive stands for its first member. A file of a folder whose device is given its bytes is read here, once for
+/// both the look at its start and the device, where it is no longer than the device takes: whole, or as far as the
+/// device reads, and `whole` is then what was read of it. A longer one, and an archive's member, which is inflated only
+/// as far as it is read, are read only as far as an archive's first header reaches. A member whose stored bytes could
+/// not give its length opens nothing: `short_member` is then its name and the length that the archive gives it.
 bool image_fopen(ImageSlot& image, FileMode mode, WholeFile& whole,
                  std::optional<std::pair<std::string, u32>>& short_member) {
     media::Mount& mount = image.mount;
     const bool creating = mode == WRITE || mode == READ_WRITE_CREATE;
     logerror("image_fopen: trying %s for system %s\n", mount.name.c_str(), run.driver->name);
-    // A member, which is held in memory, that is longer than the device takes is not read: give_to_device refuses it.
+    // Nothing of a member is inflated here beyond its first bytes: one that is longer than the device takes is
+    // refused by give_to_device, by its length.
     FilePtr file = kalp_fopen(run.driver->name, mount.name, FT_SOFTWARE, mode, longest_file(image, mount.name));
     if (!file) {
         if (const auto length = kalp_fshort_member()) short_member.emplace(mount.name, *length);
@@ -153,7 +155,8 @@ bool image_fopen(ImageSlot& image, FileMode mode, WholeFile& whole,
 
     if (!creating) {
         std::optional<std::string> member;
-        if (const u64 size = kalp_fsize(*file); takes_bytes(image) && size <= longest_file(image, mount.name)) {
+        if (const u64 size = kalp_fsize(*file);
+            takes_bytes(image) && file->kind != FILE_ZIPPED && size <= longest_file(image, mount.name)) {
             whole = {true, read_start(image, *file, bytes_given(image, mount.name, size))};
             const std::span<const u8> bytes = whole.bytes;
             member = first_zip_member([&](std::size_t count) { return bytes.first(std::min(count, bytes.size())); });
@@ -238,6 +241,12 @@ bool open_image(ImageSlot& image, bool creating, WholeFile& whole) {
     return could_create ? image_refuse(image, "the file could not be created") : refuse_missing(image);
 }
 
+/// Tells of a file that could not be read as far as its length, with the reason where it is known.
+bool refuse_unread(ImageSlot& image, const FileHandle& file) {
+    const std::string why = kalp_fread_failure(file);
+    return image_refuse(image, "%s", why.empty() ? "the file could not be read" : why.c_str());
+}
+
 /// `whole` is what image_fopen read of the file.
 bool give_to_device(ImageSlot& image, const Creation& creation, const WholeFile& whole) {
     const DeviceDescriptor& device = *image.device;
@@ -256,7 +265,7 @@ bool give_to_device(ImageSlot& image, const Creation& creation, const WholeFile&
     if (!image.mount.created && takes_bytes(image)) {
         const u64 count = bytes_given(image, name, size);
         contents = whole.read ? whole.bytes : read_start(image, file, count);
-        if (contents.size() != count) return image_refuse(image, "the file could not be read");
+        if (contents.size() != count) return refuse_unread(image, file);
         kalp_fseek(file, 0);
         if (device.verify && !device.verify(contents)) return false;
     }

@@ -35,11 +35,11 @@ std::optional<std::span<const u8>> find_chunk(ByteReader& riff, std::string_view
 constexpr u64 LONGEST_FILE = 1024_MiB;
 
 /// A file in an archive that is longer than a sample is read is not inflated, and so is none, where it would be
-/// inflated whole and then taken as far as that: an archive of a few megabytes may say that it holds gigabytes, and no
+/// inflated and then taken as far as that: an archive of a few megabytes may say that it holds gigabytes, and no
 /// sample is so long.
 FilePtr open_sample(std::string_view set, std::string_view name) {
     FilePtr file = kalp_fopen(set, name, FT_SAMPLE, FileMode::READ, LONGEST_FILE);
-    return file && file->unread == 0 ? std::move(file) : nullptr;
+    return file && (file->kind != FILE_ZIPPED || kalp_fsize(*file) <= LONGEST_FILE) ? std::move(file) : nullptr;
 }
 
 std::optional<Sample> load_sample(std::string_view name, std::string_view system, std::string_view shared_set) {

@@ -267,7 +267,8 @@ TEST_F(Files, SoftwareNamesRunThroughArchives) {
 }
 
 // Where its caller gives no limit of its own, a member is held to the general limit on any file: one whose directory
-// gives it a byte more opens empty at that length, for its reader to refuse, where it would be inflated whole first.
+// gives it a byte more opens at that length with nothing of it inflated, for its reader to refuse, where it would be
+// inflated whole first.
 // One of the limit itself is still read, and is here found to be cut short, as its data holds only a megabyte.
 TEST_F(Files, AMemberIsHeldToTheGeneralLimitWhereItsCallerSetsNone) {
     search_paths[FT_ROM] = search_paths[FT_NVRAM] = ".";
@@ -296,6 +297,45 @@ TEST_F(Files, AMemberIsHeldToTheGeneralLimitWhereItsCallerSetsNone) {
                 EXPECT_EQ(kalp_fshort_member(), declared) << "the member was read";
             }
         }
+    }
+}
+
+// A member is inflated only as far as it is read, through a name that runs through its archive and in the system's
+// archive alike: the bytes read come from the archive no further than the piece that holds them. Until the member is
+// held whole, the archive gives its length and its CRC.
+TEST_F(Files, AMemberIsInflatedOnlyAsFarAsItIsRead) {
+    std::string text;
+    for (const u8 byte : random_bytes(16_MiB, 5)) text += static_cast<char>('a' + byte % 8);
+    write_file("letters.txt", text);
+    run("zip -q -X sys.zip letters.txt && cp sys.zip pack.zip");
+    const u64 stored = std::filesystem::file_size("sys.zip");
+    ASSERT_GT(stored, 4_MiB);
+    const u32 crc = compute_crc32(as_bytes(text));
+    const std::function<FilePtr()> openers[] = {
+        [] { return kalp_fopen("", "./pack.zip/letters.txt", FT_SOFTWARE); },
+        [] { return kalp_fopen("sys", "letters.txt", FT_SOFTWARE); },
+    };
+    for (std::size_t opener = 0; opener < std::size(openers); ++opener) {
+        SCOPED_TRACE(opener);
+        unzip_cache_clear();
+        const u64 before = bytes_read();
+        const FilePtr file = openers[opener]();
+        ASSERT_TRUE(file);
+        EXPECT_EQ(kalp_fsize(*file), text.size());
+        std::array<u8, 40> middle{};
+        ASSERT_TRUE(kalp_fread_at(*file, 100'000, middle));
+        EXPECT_EQ(as_text(middle), text.substr(100'000, middle.size()));
+        EXPECT_EQ(kalp_fgetc(*file), text[100'040]);
+        EXPECT_EQ(as_text(kalp_fread_all(*file, 10)), text.substr(0, 10));
+        EXPECT_LT(bytes_read() - before, stored / 4) << "the member was inflated further than it was read";
+        EXPECT_EQ(kalp_fhash(*file), strprintf("c:%08x#", crc));
+
+        std::array<u8, 8> last{};
+        ASSERT_TRUE(kalp_fread_at(*file, text.size() - last.size(), last));
+        EXPECT_EQ(as_text(last), text.substr(text.size() - last.size()));
+        EXPECT_TRUE(as_text(kalp_fread_all(*file)) == text);
+        EXPECT_THAT(kalp_fhash(*file), HasSubstr(strprintf("c:%08x#", crc)));
+        EXPECT_EQ(kalp_fread_failure(*file), "");
     }
 }
 

@@ -3,8 +3,10 @@
 #include "files/file.h"
 #include "media/cassette.h"
 #include "media/cassette_synthesis.h"
+#include "support/bytes_read.h"
 #include "support/media_bench.h"
 #include "support/wav_file.h"
+#include "support/zip_directory.h"
 #include "video/bitmap.h"
 
 #include <gmock/gmock.h>
@@ -100,6 +102,35 @@ TEST(Cassette, BadTapesAreRefusedAndLeftAlone) {
         EXPECT_EQ(read_file(name), file);
     }
     EXPECT_TRUE(bench.mount(cassette_slot(), "good.wav", patched({})));
+}
+
+/// Makes its tapes from at most 1 KiB of steps.
+constexpr CassetteFormat SHORT_STEP_FORMAT = cassette_legacy_format<100, fill_steps>("cas", 1_KiB);
+constexpr const CassetteFormat* SHORT_FORMATS[] = {&wavfile_format, &SHORT_STEP_FORMAT};
+
+// A tape in an archive is weighed by its name and by its first bytes before the rest of it is inflated: one that no
+// format takes by its name, and one that is no recording and longer than the format of bytes takes, are refused having
+// read little of the archive. One whose stored bytes end before its length is told of as such.
+TEST(Cassette, AnArchivedTapeIsRefusedFromItsNameAndItsFirstBytes) {
+    MediaBench bench(
+        [](DeviceConfigBlock& config) { config.add(cassette_device_specify({.formats = SHORT_FORMATS})); });
+    const std::vector<u8> noise = random_bytes(16_MiB, 7);
+    for (const char* name : {"tape", "tape.txt"}) write_file(name, noise);
+    write_file("short.cas", std::vector<u8>(100, 3));
+    ASSERT_EQ(shell("zip -q -X -m tapes.zip tape tape.txt && zip -q -X -m short.zip short.cas").exit_code, 0);
+    declare_member_size("short.zip", 101);
+    const std::pair<const char*, const char*> cases[] = {
+        {"./tapes.zip/tape", "the file is too large (16777216 bytes, where this device takes at most 1024)"},
+        {"./tapes.zip/tape.txt", "not a tape in a format that this system reads"},
+        {"./short.zip/short.cas", "the archive's member is shorter than the archive says (101 bytes)"},
+    };
+    for (const auto& [name, told] : cases) {
+        SCOPED_TRACE(name);
+        const u64 before = bytes_read();
+        EXPECT_FALSE(image_load(cassette_slot(), name));
+        EXPECT_THAT(bench.messages(), HasSubstr(told));
+        EXPECT_LT(bytes_read() - before, 2_MiB) << "the tape was inflated beyond its first bytes";
+    }
 }
 
 /// A WAV file of a kind that the tapes do not read is told as such, with what it is.

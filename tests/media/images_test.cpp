@@ -289,6 +289,42 @@ TEST(Images, TheCrcIsOfTheBytesTheDeviceWasGivenWhateverTheFileHoldsSince) {
     EXPECT_EQ(image_crc(slot), crc32(0, as_bytes(loaded).data(), loaded.size()));
 }
 
+/// Reads the first bytes of its file and no more, as a device that works on the open file may.
+bool read_first_bytes(ImageSlot&, FileHandle& file) {
+    std::array<u8, 4> start{};
+    return kalp_fread_at(file, 0, start);
+}
+
+/// The CRC of what follows a header of 16 bytes, as a partial CRC may be.
+u32 crc_after_header(std::span<const u8> file) { return crc32(0, file.data() + 16, file.size() - 16); }
+
+// The CRC of an archive's member whose device read only its start comes from the archive, where the rest of the member
+// would be inflated for it: the whole file's CRC, and a partial CRC of all that follows a header, of a device that is
+// given its first kilobyte.
+TEST(Images, TheCrcOfAnArchivedFileReadInPartComesFromItsArchive) {
+    MediaBench bench([](DeviceConfigBlock& config) {
+        config.add({.type = DEVICE_CASSETTE, .extensions = "bin", .load_file = read_first_bytes});
+        config.add(cartslot_specify({.extensions = "bin",
+                                     .reach = 1_KiB,
+                                     .load = [](ImageSlot&, std::span<const u8>) { return true; },
+                                     .partialcrc = crc_after_header}));
+    });
+    const std::vector<u8> data = random_bytes(16_MiB, 9);
+    write_file("big.bin", data);
+    ASSERT_EQ(shell("zip -q -X -m big.zip big.bin").exit_code, 0);
+    const std::pair<ImageSlot*, u32> cases[] = {
+        {&cassette_slot(), crc32(0, data.data(), data.size())},
+        {&cartridge_slot(), crc32(0, data.data() + 16, data.size() - 16)},
+    };
+    for (const auto& [slot, crc] : cases) {
+        SCOPED_TRACE(slot == &cassette_slot() ? "the whole file's CRC" : "a partial CRC");
+        const u64 before = bytes_read();
+        ASSERT_TRUE(image_load(*slot, "./big.zip/big.bin")) << bench.messages();
+        EXPECT_EQ(image_crc(*slot), crc);
+        EXPECT_LT(bytes_read() - before, 2_MiB) << "the member was inflated for its CRC";
+    }
+}
+
 int crcs_taken = 0;
 
 u32 count_crc(std::span<const u8> file) {
@@ -395,41 +431,49 @@ TEST(Images, BatteryMemorySurvivesIntoTheNextRun) {
     EXPECT_THAT(memory, ElementsAre(1, 2, 0));
 }
 
-// A battery file in an archive is read no longer than the memory that it fills: a longer one is told of by its length
-// and not read, where it would be inflated whole, or found cut short and passed over as no file at all.
+// A battery file in an archive is inflated no further than the memory that it fills: a longer one is told of by its
+// length and gives the memory its first bytes, as one in a folder does, where it would be inflated whole, or told of as
+// too long and not read. One whose stored bytes could not give the length that its archive says is told of as such.
 TEST(Images, ABatteryFileInAnArchiveIsHeldToItsMemory) {
     MediaBench bench(computer);
     write_file("game.bin", "G");
-    write_file("game.nv", Bytes{1, 2, 3, 4});
+    Bytes battery(64);
+    std::ranges::copy(Bytes{1, 2, 3, 4}, battery.begin());
+    write_file("game.nv", battery);
     ASSERT_EQ(shell("zip -q -X bench.zip game.nv").exit_code, 0);
     std::filesystem::remove("game.nv");
     bench.images = {{"./game.bin", DEVICE_CARTRIDGE}};
     ASSERT_TRUE(bench.restart());
-    for (const u32 declared : {4u, 0x3FFF'FFFFu}) {
-        SCOPED_TRACE(declared);
-        declare_member_size("bench.zip", declared);
-        unzip_cache_clear();
+    {
         Bytes memory(3, 9);
         EXPECT_TRUE(image_battery_load(cartridge_slot(), memory));
-        EXPECT_THAT(memory, Each(0));
-        EXPECT_THAT(bench.messages(),
-                    HasSubstr(strprintf("its battery file holds %u bytes, more than the 3 of the memory it fills, and "
-                                        "is not read",
-                                        declared)));
+        EXPECT_THAT(memory, ElementsAre(1, 2, 3));
+        EXPECT_THAT(bench.messages(), HasSubstr("its battery file holds 64 bytes, where the memory it fills has 3; the "
+                                                "archive that holds it is not written over"));
     }
-    declare_member_size("bench.zip", 4);
+    {
+        declare_member_size("bench.zip", 0x3FFF'FFFF);
+        unzip_cache_clear();
+        Bytes memory(3, 9);
+        EXPECT_FALSE(image_battery_load(cartridge_slot(), memory));
+        EXPECT_THAT(memory, Each(0));
+        EXPECT_THAT(bench.messages(), HasSubstr("its battery file is not read: the archive's member is shorter than "
+                                                "the archive says (1073741823 bytes)"));
+    }
+    declare_member_size("bench.zip", 64);
     unzip_cache_clear();
-    Bytes memory(4, 9);
+    Bytes memory(64, 9);
     EXPECT_TRUE(image_battery_load(cartridge_slot(), memory));
-    EXPECT_THAT(memory, ElementsAre(1, 2, 3, 4));
+    EXPECT_EQ(memory, battery);
     EXPECT_EQ(bench.messages(), "");
     // A shorter one fills what it holds. Its archive is never written over, so no copy of it is wanted, and none is
     // counted as a write that failed.
     const int failed_writes = kalp_failed_writes();
-    Bytes longer_memory(6, 9);
+    Bytes longer_memory(66, 9);
     EXPECT_TRUE(image_battery_load(cartridge_slot(), longer_memory));
-    EXPECT_THAT(longer_memory, ElementsAre(1, 2, 3, 4, 0, 0));
-    EXPECT_THAT(bench.messages(), HasSubstr("its battery file holds 4 bytes, where the memory it fills has 6; the "
+    battery.resize(66);
+    EXPECT_EQ(longer_memory, battery);
+    EXPECT_THAT(bench.messages(), HasSubstr("its battery file holds 64 bytes, where the memory it fills has 66; the "
                                             "archive that holds it is not written over"));
     EXPECT_EQ(kalp_failed_writes(), failed_writes);
 }

@@ -55,7 +55,9 @@ void construct_genesis(MachineDescription& machine) {
 
 // A cartridge file's length sets it no limit but the general one. The loader reads no more than a copier's header and
 // the 4 MB that the 68000 reaches, but a longer cartridge, one that paged the rest in through a register of its own,
-// still starts with those, and the software database knows it by the checksum of the whole file.
+// still starts with those, and the software database knows it by the checksum of the whole file. So the whole file is
+// read, and a cartridge in an archive is inflated whole, once, for that checksum and the load alike, where any other
+// member is inflated only as far as its loader reads.
 void sysconfig_genesis(DeviceConfigBlock& config) {
     config.add(cartslot_specify({
         .extensions = "smd bin md",
