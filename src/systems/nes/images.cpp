@@ -15,6 +15,8 @@ namespace nes {
 namespace {
 
 constexpr u32 HEADER_SIZE = 16;
+/// The most sides of a disk, as a byte counts them.
+constexpr std::size_t MOST_DISK_SIDES = 255;
 constexpr u32 PRG_CHUNK = 16_KiB, CHR_CHUNK = 8_KiB;
 constexpr u32 TRAINER_SIZE = 512, TRAINER_OFFSET = 0x1000;
 constexpr u32 BATTERY_SIZE = 8_KiB;
@@ -174,7 +176,10 @@ void device_init_nes_cart(ImageSlot&) {
 
 bool device_load_nes_disk(ImageSlot& image, std::span<const u8> bytes) {
     if (ByteReader(bytes).match("FDS")) bytes = slice(bytes, HEADER_SIZE);
-    const std::size_t sides = bytes.size() / DISK_SIDE_SIZE;
+    // The disk system would count the sides in a byte as it reads them to the file's end, and a file of more would wrap
+    // the count round and lose the block it read them into; here the sides beyond the last that a byte counts, which
+    // the header counts in one too, are left unread (the device's reach).
+    const std::size_t sides = std::min<std::size_t>(bytes.size() / DISK_SIDE_SIZE, MOST_DISK_SIDES);
     logerror("Number of sides: %zu\n", sides);
     // The disk system's loader would take such a file as a disk of no sides, which nothing can boot: it is refused.
     if (sides == 0) return image_refuse(image, "the file is shorter than one disk side");
@@ -186,6 +191,9 @@ bool device_load_nes_disk(ImageSlot& image, std::span<const u8> bytes) {
 }
 
 void device_unload_nes_disk(ImageSlot&) { fds_insert({}); }
+
+/// A header and the most sides that a byte counts; a longer disk file is read only that far.
+constexpr u64 LONGEST_DISK_FILE = HEADER_SIZE + MOST_DISK_SIDES * DISK_SIDE_SIZE;
 
 /// The header counts the program ROM's and the pictures' chunks in a byte each, as does the database's line that
 /// stands in for it, and the loader reads nothing after them: a file longer than a trainer and 255 chunks of each is
@@ -219,6 +227,7 @@ void device_config_famicom(DeviceConfigBlock& config) {
                 // puts the drive's registers and the RAM in the map: loaded after it, a disk would come to a console
                 // made up for the cartridge, or for none.
                 .flags = DEVICE_LOAD_EARLY,
+                .reach = LONGEST_DISK_FILE,
                 .load = device_load_nes_disk,
                 .unload = device_unload_nes_disk});
 }

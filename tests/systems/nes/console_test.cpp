@@ -565,12 +565,18 @@ TEST_F(Nes, TheDiskSystemReadsBothSides) {
          {.arguments = {"famicom", "-flop", "./game.fds"}, .presses = {{2, KEYCODE_SPACE, 8}, {14, KEYCODE_SPACE}}});
 }
 
-TEST_F(Nes, TheDiskSystemTakesEverySideOfALargeDisk) {
+// A byte counts a disk's sides: a file of more takes the first 255, with a header or without.
+TEST_F(Nes, TheDiskSystemTakesAsManySidesAsAByteCounts) {
     write_file("bios/famicom/disksys.rom", idle_bank(0xB1));
-    write_file("game.fds", std::vector<u8>(256 * 65500 + 100));
-    play({}, {{}}, {.arguments = {"famicom", "-flop", "./game.fds", "-log", "run.log"}});
-    const std::vector<u8> log = read_file("run.log");
-    EXPECT_THAT(std::string(log.begin(), log.end()), HasSubstr("Number of sides: 256\n"));
+    std::vector<u8> headed(16 + 256 * 65500 + 100);
+    copy_bytes(headed, as_bytes("FDS"));
+    for (const std::vector<u8>& disk : {std::vector<u8>(256 * 65500 + 100), headed, std::vector<u8>(255 * 65500)}) {
+        SCOPED_TRACE(disk.size());
+        write_file("game.fds", disk);
+        play({}, {{}}, {.arguments = {"famicom", "-flop", "./game.fds", "-log", "run.log"}});
+        const std::vector<u8> log = read_file("run.log");
+        EXPECT_THAT(std::string(log.begin(), log.end()), HasSubstr("Number of sides: 255\n"));
+    }
 }
 
 TEST_F(Nes, AnEmptyFamicomReadsZeros) {
