@@ -84,8 +84,8 @@ void install(Offset start, Offset end, HandlerNumber handler) {
 }
 
 /// The machine reads the extension's 8 KiB of the file, and a longer one gives its first 8 KiB, as far as a ROM is read
-/// as it is opened. One in the system's archive is not inflated for them, as its length may reach gigabytes and an
-/// archive gives no part of a member: a longer member is told as too long and left out, as a missing extension is,
+/// as it is opened. One in the system's archive is not inflated for them, as its length may reach gigabytes: a longer
+/// member opens empty at its length, and is told as too long and left out, as a missing extension is,
 /// where the extension's area would be mapped as ROM over nothing that was read, without a word.
 bool load_dos_extension() {
     constexpr std::size_t EXTENSION_SIZE = 8_KiB;

@@ -65,8 +65,8 @@ void install(Offset start, Offset end, HandlerNumber handler) {
 }
 
 /// The machine reads the ROM's length of the file, and a longer one gives its first 8 KiB. One in the system's archive
-/// is not inflated for them, as its length may reach gigabytes and an archive gives no part of a member: a longer
-/// member is told as too long and left out, as a missing ROM is, where it would read nothing into the ROM's area
+/// is not inflated for them, as its length may reach gigabytes: a longer member opens empty at its length, and is told
+/// as too long and left out, as a missing ROM is, where it would read nothing into the ROM's area
 /// without a word.
 void load_dos_rom() {
     const std::string system = Machine->driver->name;

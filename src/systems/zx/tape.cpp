@@ -106,8 +106,8 @@ bool plain_file_name(const std::string& name) {
 
 /// A file of the ROM type is read whole as it is opened. No program reaches past the end of memory from 0x4009, where a
 /// program is loaded, so a longer file is read and played only as far as that. One in the system's archive is not
-/// inflated for its first bytes, as its length may reach gigabytes and an archive gives no part of a member: a longer
-/// member is told as too long and passed over, as a file that is not there, where it would play no bytes without a
+/// inflated for its first bytes, as its length may reach gigabytes: a longer member opens empty at its length, and is
+/// told as too long and passed over, as a file that is not there, where it would play no bytes without a
 /// word. The file is looked for again and again while the machine waits for it, and is told of once.
 FilePtr open_in_folder(const SystemDriver& system) {
     constexpr u64 LONGEST_PROGRAM = 0x10000 - 0x4009;
