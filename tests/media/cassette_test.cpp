@@ -205,12 +205,23 @@ TEST(Cassette, AChangedTapeIsWrittenInItsNewFileAndFormat) {
     EXPECT_EQ(tape->sample(0, 99), 0x100 << 16);
     EXPECT_EQ(tape->sample(0, 100), 0x200 << 16);
 
-    // Changed to be read-only, it is written nowhere.
+    // Changed to be read-only, it is written nowhere, and as nothing was lost nothing is told.
     FileHandle untouched = {.kind = FILE_BUFFER};
     ASSERT_TRUE(bench.mount(deck, "steps.cas", steps));
+    bench.messages();
     ASSERT_TRUE(cassette_change(deck, untouched, wavfile_format, true));
     image_unload(deck);
     EXPECT_TRUE(untouched.data.empty());
+    EXPECT_EQ(bench.messages(), "");
+    // A recording on it is not written there either, and its loss is told.
+    ASSERT_TRUE(bench.mount(deck, "steps.cas", steps));
+    ASSERT_TRUE(cassette_change(deck, untouched, wavfile_format, true));
+    cassette_set_state(deck, CASSETTE_RECORD);
+    cassette_output(deck, 1);
+    bench.machine.run_for(0.5);
+    image_unload(deck);
+    EXPECT_TRUE(untouched.data.empty());
+    EXPECT_THAT(bench.messages(), HasSubstr("could not be written"));
     EXPECT_EQ(read_file("steps.cas"), steps);
 }
 
