@@ -408,6 +408,8 @@ TEST_F(Cheats, AnActivationKeyMayBeAnyCode) {
     expect_text(std::string("Activation Key ") + UNAVAILABLE_CODE_NAME);
     user.move_to("Activation Key").tap(KEYCODE_RIGHT);
     expect_text("Activation Key \x11 A\x10\n"); // past the last key name, back to the first
+    user.tap(KEYCODE_LEFT);
+    expect_text("Activation Key \x11 MENU\x10\n"); // and from the first round to the last
     run();
 }
 
