@@ -289,9 +289,9 @@ void video_update_vector(Bitmap& bitmap, const Rect&) {
     renderer.dirty.clear();
     if (settings.aux_renderer && !settings.aux_renderer(renderer.points)) return;
 
-    // The divisor is the visible area's extent, one less than its width, as the beam's coordinates count it; an area
-    // of one pixel, whose extent is 0, is taken as one of 1, where a quotient of 0 would scale every point to infinity
-    // and no conversion of that to a pixel is defined.
+    // The divisor is the visible area's extent, one less than its width, as the beam's coordinates count it. An area
+    // one pixel wide or high, whose extent is 0, is divided by 1 here, where the documented scale divides by the 0
+    // itself: that would scale every point to infinity, and no conversion of that to a pixel is defined.
     const Rect& visible = Machine->visible_area;
     renderer.scale_x = float(bitmap.width()) / float(std::max(visible.max_x - visible.min_x, 1));
     renderer.scale_y = float(bitmap.height()) / float(std::max(visible.max_y - visible.min_y, 1));
