@@ -78,8 +78,9 @@ void set_compare_point(u16 value) {
 
 /// A write of the compare register after a read of TCSR clears the compare flag, as on the chip, where the documented
 /// rule clears it at a read of the register, like the other two flags. A handler that reads the compare value, adds its
-/// period and writes it back clears it either way; under the read rule a program that reads the register back while it
-/// waits for the flag would lose the flag without having written a new match.
+/// period and writes it back clears it either way; under the read rule a program that reads TCSR for the overflow or
+/// the capture and then reads the compare register, to work out a later match, would lose a compare flag that it has
+/// not yet served, though it wrote no new match.
 void write_compare(u16 value) {
     clear_event_if_seen(TCSR_COMPARE);
     if (value != static_cast<u16>(timer.ocr)) set_compare_point(value);
