@@ -227,8 +227,9 @@ OnChipEvents allocate_on_chip_events() {
             {timer_alloc(dma_done, TimerLife::run), timer_alloc(dma_done, TimerLife::run)}};
 }
 
-/// A reset forgets the events that were due: one that fired later would set a flag in the registers that the reset
-/// cleared, and a program that starts afresh would take it for the end of a transfer or a compare of its own.
+/// A reset forgets the events that were due, where the documented reset leaves them to fire: one that fired later would
+/// set a flag in the registers that the reset cleared, and a program that starts afresh would take it for the end of a
+/// transfer or a compare of its own.
 void cancel_on_chip_events() {
     for (const Timer timer : {chip.events.timer, chip.events.dma[0], chip.events.dma[1]})
         timer_adjust(timer, TIME_NEVER);
