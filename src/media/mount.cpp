@@ -155,15 +155,21 @@ bool image_fopen(ImageSlot& image, FileMode mode, WholeFile& whole,
 
     if (!creating) {
         std::optional<std::string> member;
+        std::vector<u8> start;
+        const auto read_first = [&](std::size_t count) {
+            return std::span<const u8>(start = kalp_fread_all(*file, count));
+        };
         if (const u64 size = kalp_fsize(*file);
             takes_bytes(image) && file->kind != FILE_ZIPPED && size <= longest_file(image, mount.name)) {
             whole = {true, read_start(image, *file, bytes_given(image, mount.name, size))};
             const std::span<const u8> bytes = whole.bytes;
-            member = first_zip_member([&](std::size_t count) { return bytes.first(std::min(count, bytes.size())); });
+            // A device that reads less of a file than an archive's first header holds has the header read for it.
+            member = first_zip_member([&](std::size_t count) {
+                return count <= bytes.size() || bytes.size() == size ? bytes.first(std::min(count, bytes.size()))
+                                                                     : read_first(count);
+            });
         } else {
-            std::vector<u8> start;
-            member = first_zip_member(
-                [&](std::size_t count) { return std::span<const u8>(start = kalp_fread_all(*file, count)); });
+            member = first_zip_member(read_first);
         }
         if (member) {
             // The archive's bytes go back, unless it is itself a member that is held whole.

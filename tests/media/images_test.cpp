@@ -325,6 +325,46 @@ TEST(Images, TheCrcOfAnArchivedFileReadInPartComesFromItsArchive) {
     }
 }
 
+std::vector<std::string> starts_given;
+
+bool note_start(ImageSlot& image, std::span<const u8> file) {
+    starts_given.push_back(strprintf("%s of %u", std::string(as_text(file)).c_str(), image_length(image)));
+    return true;
+}
+
+// A file longer than its device reads gives the loader that far and its own length, and is known by the CRC of all of
+// it after its header, as a file that is read whole is: from a folder, and as an archive's member, of a device that
+// reads less than the archive's first header.
+TEST(Images, AFileLongerThanItsDeviceReadsIsKnownByTheCrcOfAllOfIt) {
+    MediaBench bench([](DeviceConfigBlock& config) {
+        config.add(
+            cartslot_specify({.extensions = "bin", .reach = 20, .load = note_start, .partialcrc = crc_after_header}));
+    });
+    const std::string header(16, 'H');
+    write_file("bench.crc", "[bench]\nCBF43926=Digits|Maker|1983|OK| 1 2\n"); // the check value, of "123456789"
+    write_file("short.bin", header + "1234");
+    write_file("long.bin", header + "123456789");
+    ASSERT_EQ(shell("zip -q -X long.zip long.bin").exit_code, 0);
+    const struct {
+        const char* name;
+        std::string given;
+        u32 crc;
+        const char* extra;
+    } cases[] = {
+        {"./short.bin", header + "1234 of 20", static_cast<u32>(crc32(0, as_bytes("1234").data(), 4)), ""},
+        {"./long.bin", header + "1234 of 25", 0xCBF43926, " 1 2"},
+        {"./long.zip", header + "1234 of 25", 0xCBF43926, " 1 2"},
+    };
+    for (const auto& [name, given, crc, extra] : cases) {
+        SCOPED_TRACE(name);
+        starts_given.clear();
+        ASSERT_TRUE(image_load(cartridge_slot(), name)) << bench.messages();
+        EXPECT_THAT(starts_given, ElementsAre(given));
+        EXPECT_EQ(image_crc(cartridge_slot()), crc);
+        EXPECT_EQ(image_extrainfo(cartridge_slot()), extra);
+    }
+}
+
 int crcs_taken = 0;
 
 u32 count_crc(std::span<const u8> file) {
