@@ -57,9 +57,13 @@ u32 compute_crc(ImageSlot& image) {
             const auto start_crc = static_cast<u32>(crc32_z(0, bytes.data(), bytes.size()));
             const auto rest_crc =
                 static_cast<u32>(*whole ^ crc32_combine64(start_crc, 0, static_cast<z_off64_t>(rest)));
-            return static_cast<u32>(crc32_combine64(crc, rest_crc, static_cast<z_off64_t>(rest)));
+            crc = static_cast<u32>(crc32_combine64(crc, rest_crc, static_cast<z_off64_t>(rest)));
+        } else {
+            crc = continue_crc(file, bytes.size(), crc);
         }
-        crc = continue_crc(file, bytes.size(), crc);
+        // A device that logs its partial CRC logged that of its first bytes alone.
+        logerror("CRC of the file's %llu bytes, as its device takes it: %08x\n",
+                 static_cast<unsigned long long>(kalp_fsize(file)), crc);
     } else if (image.device->partialcrc) {
         // Only a device that works on the open file comes here: each device of a partial CRC that is given the file's
         // bytes has its CRC taken from those above. Such a file was held to the longest that the device's formats
