@@ -390,8 +390,9 @@ TYPED_TEST(Buses, ACommandToDeviceTwentyFourIsNotDeviceEights) {
     TypeParam computer(disk.image);
     EXPECT_TRUE(computer.load("TWO", LISTEN, TALK + 0x10).bytes.empty());
     // On the serial bus no drive would take the name that follows a LISTEN of another device.
-    if constexpr (!std::is_same_v<TypeParam, SerialComputer>)
+    if constexpr (!std::is_same_v<TypeParam, SerialComputer>) {
         EXPECT_TRUE(computer.load("TWO", LISTEN + 0x10).bytes.empty());
+    }
     EXPECT_EQ(computer.load("TWO").bytes, disk.file);
 }
 
