@@ -260,7 +260,9 @@ TEST_F(Disks, AMetadataChainIsWalkedToItsBlockAndNoFurtherThanADiskHolds) {
         const u64 before = bytes_read();
         EXPECT_EQ(metadata_text(*disk.disk, CHD_TAG_GEOMETRY, 0) != "(none)", error == NONE);
         EXPECT_EQ(chd_get_last_error(), error);
-        if (geometry_first) EXPECT_LT(bytes_read() - before, 64_KiB);
+        if (geometry_first) {
+            EXPECT_LT(bytes_read() - before, 64_KiB);
+        }
     }
     const Opened full = open("full", with_blocks(4095, false));
     ChdFile& longest = *full.disk;

@@ -177,7 +177,9 @@ TEST(PngReader, KeepsOnlyTheImageOfAFileAndReadsItNoFurtherThanItsEnd) {
         EXPECT_EQ(info.width, test.width);
         EXPECT_EQ(info.image.size(), test.read ? 64u * 64 * 4 : 0u);
         EXPECT_EQ(info.longest_kept, test.longest_kept);
-        if (!test.read) EXPECT_THAT(log.text(), HasSubstr(test.told));
+        if (!test.read) {
+            EXPECT_THAT(log.text(), HasSubstr(test.told));
+        }
     }
 }
 
