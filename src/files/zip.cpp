@@ -315,8 +315,9 @@ MemberProgress run_inflater(MemberStream& stream, std::vector<u8>& data, u64 tar
         stream.crc = static_cast<u32>(crc32_z(stream.crc, output, written));
         produced += written;
         if (result == Z_STREAM_END) {
-            if (produced == stream.size && stream.unread == 0 && inflater.avail_in == 0)
-                return finish(MemberProgress::WHOLE);
+            // Bytes that follow the stream's end in the last piece read are let be, as a writer may pad the stored
+            // bytes; more stored bytes after it are damage.
+            if (produced == stream.size && stream.unread == 0) return finish(MemberProgress::WHOLE);
             logerror("zip size mismatch. %i\n", stream.unread);
             return finish(produced < stream.size ? MemberProgress::CUT_SHORT : MemberProgress::DAMAGED);
         }

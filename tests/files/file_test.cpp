@@ -390,6 +390,33 @@ TEST_F(Files, DamagedArchivesAreRefused) {
     }
 }
 
+// A member whose stored bytes go on past the end of its stream, as a writer that pads them leaves them, is read whole,
+// as it is inflated whole or as far as it is read.
+TEST_F(Files, AMemberWhoseStoredBytesGoOnPastItsStreamIsReadWhole) {
+    const std::string text(1000, 'x');
+    write_file("member", text);
+    run("zip -q -X good.zip member");
+    std::vector<u8> archive = read_file("good.zip");
+    constexpr std::size_t LOCAL_SIZE = 18, LOCAL_NAME_LENGTH = 26, LOCAL_HEADER = 30, ENTRY_SIZE = 20,
+                          DIRECTORY_AT = 16;
+    const u32 stored = load_le<u32>(&archive[LOCAL_SIZE]);
+    const std::size_t data =
+        LOCAL_HEADER + load_le<u16>(&archive[LOCAL_NAME_LENGTH]) + load_le<u16>(&archive[LOCAL_NAME_LENGTH + 2]);
+    archive.insert(archive.begin() + static_cast<std::ptrdiff_t>(data + stored), {0, 0});
+    const std::size_t entry = as_text(archive).find("PK\1\2"), end = as_text(archive).rfind("PK\5\6");
+    store_le<u32>(&archive[LOCAL_SIZE], stored + 2);
+    store_le<u32>(&archive[entry + ENTRY_SIZE], stored + 2);
+    store_le<u32>(&archive[end + DIRECTORY_AT], load_le<u32>(&archive[end + DIRECTORY_AT]) + 2);
+    write_file("padded.zip", archive);
+
+    EXPECT_EQ(contents(kalp_fopen("", "./padded.zip/member", FT_SOFTWARE)), text);
+    const auto zip = openzip(FT_NONE, 0, "padded.zip");
+    ASSERT_TRUE(zip);
+    std::vector<u8> inflated;
+    EXPECT_EQ(readuncompresszip(*zip, *readzip(*zip), inflated), ZipError::NONE);
+    EXPECT_EQ(as_text(inflated), text);
+}
+
 TEST_F(Files, AMemberWhoseDataDisagreesWithItsCrcIsStillRead) {
     write_file("member", "inside");
     run("zip -q -0 -X stored.zip member");
