@@ -274,6 +274,15 @@ bool image_battery_read(const ImageSlot& image, std::span<u8> memory) {
         return false;
     }
     // A member of an archive is inflated only as far as the memory reaches, however long its archive says it is.
+    const std::span<u8> beyond_file = memory.subspan(kalp_fread(*file, memory));
+    std::fill(beyond_file.begin(), beyond_file.end(), u8{0});
+    // One whose stored bytes are found to end as the memory is read, before the length that its archive gives, is not
+    // taken, as one that is known to be so as it opens is not: what it gave may not be what the battery held.
+    if (const std::string why = kalp_fread_failure(*file); !why.empty()) {
+        image_complain(image, "its battery file is not read: %s", why.c_str());
+        std::fill(memory.begin(), memory.end(), u8{0});
+        return false;
+    }
     if (const u64 size = kalp_fsize(*file); size != memory.size() && file->kind == FILE_ZIPPED) {
         // The battery is next written beside the archive, which is never written over: nothing is lost, so no copy is
         // kept, and none failed.
@@ -289,8 +298,6 @@ bool image_battery_read(const ImageSlot& image, std::span<u8> memory) {
                        copy ? "the file is kept as it was in " : "no copy of it could be kept",
                        copy ? osd_basename(*copy).c_str() : "");
     }
-    const std::span<u8> beyond_file = memory.subspan(kalp_fread(*file, memory));
-    std::fill(beyond_file.begin(), beyond_file.end(), u8{0});
     return true;
 }
 

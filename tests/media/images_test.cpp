@@ -500,6 +500,16 @@ TEST(Images, ABatteryFileInAnArchiveIsHeldToItsMemory) {
         EXPECT_THAT(bench.messages(), HasSubstr("its battery file is not read: the archive's member is shorter than "
                                                 "the archive says (1073741823 bytes)"));
     }
+    {
+        // Its stored bytes could give the length, and are found to end before it only as the memory is read.
+        declare_member_size("bench.zip", 66);
+        unzip_cache_clear();
+        Bytes memory(66, 9);
+        EXPECT_FALSE(image_battery_load(cartridge_slot(), memory));
+        EXPECT_THAT(memory, Each(0));
+        EXPECT_THAT(bench.messages(), HasSubstr("its battery file is not read: the archive's member is shorter than "
+                                                "the archive says (66 bytes)"));
+    }
     declare_member_size("bench.zip", 64);
     unzip_cache_clear();
     Bytes memory(64, 9);
