@@ -430,6 +430,7 @@ bool known_short(ZipFile& zip, const ZipEntry& entry) {
 /// As readuncompresszip, and `cut_short` says whether the member's data ended before its length.
 ZipError read_member(ZipFile& zip, const ZipEntry& entry, std::vector<u8>& data, bool& cut_short) {
     cut_short = false;
+    data.clear(); // the member takes the place of whatever the container held, and is not added to it
     if (const ZipError error = check_member(zip, entry); error != ZipError::NONE) return error;
     if (!seekcompresszip(zip, entry)) return ZipError::READ_FAILED;
     if (known_short(zip, entry)) {

@@ -417,6 +417,23 @@ TEST_F(Files, AMemberWhoseStoredBytesGoOnPastItsStreamIsReadWhole) {
     EXPECT_EQ(as_text(inflated), text);
 }
 
+// A member read into a container that held another takes its place: a longer one before it, or a shorter one.
+TEST_F(Files, AMemberTakesThePlaceOfWhatItsContainerHeld) {
+    write_file("long", std::string(1000, 'l'));
+    write_file("short", "abc");
+    run("zip -q -X both.zip long && zip -q -0 -X both.zip short");
+    const auto zip = openzip(FT_NONE, 0, "both.zip");
+    ASSERT_TRUE(zip);
+    const std::optional<ZipEntry> long_entry = readzip(*zip), short_entry = readzip(*zip);
+    ASSERT_TRUE(long_entry && short_entry);
+    std::vector<u8> data;
+    for (const ZipEntry& entry : {*long_entry, *short_entry, *long_entry}) {
+        SCOPED_TRACE(entry.name);
+        ASSERT_EQ(readuncompresszip(*zip, entry, data), ZipError::NONE);
+        EXPECT_EQ(as_text(data), entry.name == "long" ? std::string(1000, 'l') : "abc");
+    }
+}
+
 TEST_F(Files, AMemberWhoseDataDisagreesWithItsCrcIsStillRead) {
     write_file("member", "inside");
     run("zip -q -0 -X stored.zip member");
