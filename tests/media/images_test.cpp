@@ -491,24 +491,17 @@ TEST(Images, ABatteryFileInAnArchiveIsHeldToItsMemory) {
         EXPECT_THAT(bench.messages(), HasSubstr("its battery file holds 64 bytes, where the memory it fills has 3; the "
                                                 "archive that holds it is not written over"));
     }
-    {
-        declare_member_size("bench.zip", 0x3FFF'FFFF);
+    // A member whose stored bytes could not give the length that its archive says, and one whose stored bytes could
+    // give it but are found to end before it only as the memory is read, are both told of as short and not read.
+    for (const auto& [length, memory_size] : {std::pair{0x3FFF'FFFFu, 3u}, {66u, 66u}}) {
+        declare_member_size("bench.zip", length);
         unzip_cache_clear();
-        Bytes memory(3, 9);
-        EXPECT_FALSE(image_battery_load(cartridge_slot(), memory));
-        EXPECT_THAT(memory, Each(0));
-        EXPECT_THAT(bench.messages(), HasSubstr("its battery file is not read: the archive's member is shorter than "
-                                                "the archive says (1073741823 bytes)"));
-    }
-    {
-        // Its stored bytes could give the length, and are found to end before it only as the memory is read.
-        declare_member_size("bench.zip", 66);
-        unzip_cache_clear();
-        Bytes memory(66, 9);
-        EXPECT_FALSE(image_battery_load(cartridge_slot(), memory));
-        EXPECT_THAT(memory, Each(0));
-        EXPECT_THAT(bench.messages(), HasSubstr("its battery file is not read: the archive's member is shorter than "
-                                                "the archive says (66 bytes)"));
+        Bytes memory(memory_size, 9);
+        EXPECT_FALSE(image_battery_load(cartridge_slot(), memory)) << length;
+        EXPECT_THAT(memory, Each(0)) << length;
+        EXPECT_THAT(bench.messages(), HasSubstr(strprintf("its battery file is not read: the archive's member is "
+                                                          "shorter than the archive says (%u bytes)",
+                                                          length)));
     }
     declare_member_size("bench.zip", 64);
     unzip_cache_clear();
