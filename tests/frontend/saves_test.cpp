@@ -648,6 +648,13 @@ TEST_F(Saves, EachDeviceReadsALongerFileOnlyAsFarAsItsLoaderGoes) {
     std::vector<u8> atm = file_of(22 + 0xFFFF);
     atm[16] = 0x03;
     atm[20] = atm[21] = 0xFF;
+    // A 48K Z80 file of version 3 and 256 blocks, each of the most stored bytes, for no page that it loads.
+    std::vector<u8> z80 = file_of(30 + 2 + 54);
+    z80[30] = 54; // after a PC of 0
+    for (int block = 0; block < 256; ++block) {
+        z80.insert(z80.end(), {0xFE, 0xFF, 0});
+        z80.resize(z80.size() + 0xFFFE);
+    }
     const struct {
         const char* system;
         const char* device;
@@ -669,6 +676,7 @@ TEST_F(Saves, EachDeviceReadsALongerFileOnlyAsFarAsItsLoaderGoes) {
                                         12))},
         {"pce", "-cart", "game.pce", file_of(512 + 2_MiB)},
         {"spectrum", "-dump", "game.sp", file_of(38 + 0xFFFF, std::string_view("SP\xFF\xFF\0\x40", 6))},
+        {"spectrum", "-dump", "game.z80", z80},
         {"mekd2", "-cart", "game.d2", file_of(9 + 5 + 0xFFFF, std::string_view("MEK6800D2\0\0\xFF\xFF", 13))},
         {"sordm5", "-cart", "game.rom", file_of(0x5000)},
         {"cpc6128p", "-dump", "game.sna", file_of(0x100 + 128_KiB, "MV - SNA"), " -cart ./cart.cpr"},

@@ -114,7 +114,7 @@ void device_unload_timex_cart(ImageSlot& image);
 // ---- Files that go straight into memory.
 
 bool snapshot_load_spectrum(ImageSlot& image, std::span<const u8> file);
-/// The most of a snapshot of the extension that is read, 0 for a Z80 file, which is read whole.
+/// The most of a snapshot of the extension that is read; any extension but sna and sp is that of a Z80 file.
 u64 spectrum_snapshot_reach(const DeviceDescriptor& device, std::string_view extension);
 bool quickload_load_spectrum(ImageSlot& image, std::span<const u8> file);
 /// The longest screen file: one that runs from the screen to the top of memory. A longer one would go on round the

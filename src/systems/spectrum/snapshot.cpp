@@ -126,8 +126,27 @@ Refusal read_sp(ByteReader& file, Snapshot& snapshot) {
 
 enum class Z80Kind { INVALID, UNSUPPORTED, SPECTRUM_48, SPECTRUM_128, TS2068 };
 
+/// The lengths of the second header that mark versions 2 and 3; any other is invalid.
+constexpr u16 VERSION_2 = 23, VERSION_3 = 54;
+/// A block's length that marks its 16 KB as stored as they stand.
+constexpr u16 Z80_NOT_COMPRESSED = 0xFFFF;
+/// The most blocks read: one for each page number that a block's byte can name.
+constexpr std::size_t Z80_MAX_BLOCKS = 256;
+
+/// The longest Z80 file that is read. Version 1 is the 30 bytes of the header and the 48K, as they stand or
+/// compressed: a run of ED ED, its count and its value takes four bytes for at least one written, a single ED and the
+/// byte after it two for two, and any other byte one for one, and the decoding ends once 48K are written, so that it
+/// reads four bytes for each at most, 196,638 bytes in all. Versions 2 and 3 have the header, the length of the second
+/// header and the longer second header (of version 3, 54 bytes: one of any other length is refused before anything
+/// after it is read), then at most 256 blocks, each of a 3-byte header and at most 0xFFFE stored bytes (the length
+/// 0xFFFF stands for the 16,384 bytes of a page stored as it stands, which is fewer): 16,777,558 bytes, the longer.
+constexpr u64 Z80_LONGEST_VERSION_1 = 30 + 4 * u64{RAM_48K};
+constexpr u64 Z80_LONGEST_BLOCK = 3 + std::max<u64>(Z80_NOT_COMPRESSED - 1, PAGE_SIZE);
+constexpr u64 Z80_LONGEST_LATER = 30 + 2 + VERSION_3 + Z80_MAX_BLOCKS * Z80_LONGEST_BLOCK;
+constexpr u64 Z80_LONGEST = std::max(Z80_LONGEST_VERSION_1, Z80_LONGEST_LATER);
+static_assert(Z80_LONGEST_VERSION_1 == 196'638 && Z80_LONGEST == 16'777'558);
+
 Z80Kind z80_snapshot_kind(u16 header_length, u8 hardware) {
-    constexpr u16 VERSION_2 = 23, VERSION_3 = 54;
     if (header_length != VERSION_2 && header_length != VERSION_3) return Z80Kind::INVALID;
     switch (hardware) {
     case 0:
@@ -188,24 +207,23 @@ std::optional<MemoryBlock> place_z80_page(Z80Kind kind, u8 page) {
 }
 
 Refusal read_z80_pages(ByteReader& file, Z80Kind kind, Snapshot& snapshot) {
-    constexpr u16 NOT_COMPRESSED = 0xFFFF;
-    // The machine's loader writes each block as it reads it, however many the file holds. Here the blocks are held
-    // until the whole file has been read, so that a refused file changes nothing, and a block of a few hundred bytes
-    // holds a 16 KB page: a file of more blocks than there are page numbers, which can only name pages again, is
-    // refused as invalid, where a crafted file of some 16 MB would otherwise be held as a gigabyte.
-    constexpr std::size_t MAX_BLOCKS = 256;
-    while (!file.at_end()) {
+    // The machine's loader writes each block as it reads it, however many the file holds, and passes over those of
+    // pages that it does not have. Here the blocks are held until the whole snapshot has been read, so that a refused
+    // file changes nothing, and a block of a few hundred bytes holds a 16 KB page. A file holds a block for each page
+    // number at most, so no more than 256 blocks are read, and nothing after them, as nothing after the block of an SP
+    // file is: a crafted file of some 16 MB is not held as a gigabyte, and a file with a long tail is read only as far
+    // as the snapshot can reach.
+    for (std::size_t blocks = 0; blocks < Z80_MAX_BLOCKS && !file.at_end(); ++blocks) {
         const u16 length = file.le16();
         std::optional<MemoryBlock> block = place_z80_page(kind, file.byte());
         // A compressed block is decoded from its own bytes alone. The machine's decoder reads on past them, into the
         // next block's header and data, until the page is full, and then takes the next block from where this one's
         // length ends, so that those bytes would serve twice; a block whose data ends first is cut short here.
-        ByteReader data(file.bytes(length == NOT_COMPRESSED ? PAGE_SIZE : length));
+        ByteReader data(file.bytes(length == Z80_NOT_COMPRESSED ? PAGE_SIZE : length));
         if (!block) continue;
 
-        block->bytes = read_z80_memory(data, PAGE_SIZE, length != NOT_COMPRESSED);
+        block->bytes = read_z80_memory(data, PAGE_SIZE, length != Z80_NOT_COMPRESSED);
         if (!data.ok()) return CUT_SHORT;
-        if (snapshot.memory.size() == MAX_BLOCKS) return "Invalid .Z80 file";
         snapshot.memory.push_back(std::move(*block));
     }
     return nullptr;
@@ -352,11 +370,9 @@ void log_registers() {
 
 } // namespace
 
-// A Z80 file is read whole: a version 2 or 3 file's blocks for pages that the machine does not have are passed over,
-// and any number of them may come.
 u64 spectrum_snapshot_reach(const DeviceDescriptor&, std::string_view extension) {
     if (equal_ignoring_case(extension, "sna")) return SIZE_128K;
-    return equal_ignoring_case(extension, "sp") ? SP_LONGEST : 0;
+    return equal_ignoring_case(extension, "sp") ? SP_LONGEST : Z80_LONGEST;
 }
 
 bool snapshot_load_spectrum(ImageSlot& image, std::span<const u8> file) {

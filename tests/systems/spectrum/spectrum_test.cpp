@@ -16,6 +16,8 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 namespace {
 
 using testing::ElementsAre;
@@ -367,11 +369,31 @@ TEST_F(Spectrum, SnapshotsRestoreRegistersMemoryAndPaging) {
     sp_misspelt[1] = 'X';
     sp_misspelt_first[0] = 'X';
     const Bytes timex_z80 = paged_z80(128, 0x01) + compressed_page(4, 4);
+    const Bytes paged_48k = paged_z80(0, 0) + compressed_page(4, 4);
+    // Blocks after the 256th are not read: here one that would write over the first.
+    Bytes many_blocks = paged_48k;
+    for (int block = 1; block < 256; ++block) many_blocks = many_blocks + Bytes{0, 0, 0};
+    many_blocks = many_blocks + compressed_page(4, 9);
+    // The longest file that is read: a second header of version 3 and 256 blocks of the most stored bytes, of which
+    // the first fills page 4 and the last page 8.
+    Bytes longest = z80_header(0, 0) + Bytes{54, 0, 0x00, 0x80};
+    longest.resize(30 + 2 + 54);
+    for (int block = 0; block < 256; ++block) {
+        const u8 page = block == 0 ? 4 : block == 255 ? 8 : 0;
+        const std::size_t start = longest.size();
+        longest.insert(longest.end(), {0xFE, 0xFF, page});
+        if (page) {
+            const Bytes packed = compressed_page(page, page);
+            longest.insert(longest.end(), packed.begin() + 3, packed.end());
+        }
+        longest.resize(start + 3 + 0xFFFE);
+    }
 
     const struct {
         const char *system, *name;
         Bytes file, quarters;
         int page_6 = 0;
+        u64 length = 0; ///< with zeros after the file, up to this length
     } cases[] = {
         {"spectrum", "./a.sna", sna_48, {0xE0, 0x48, 0x48, 0x48}},
         {"specpls3", "./a.SNA", sna_48, {0xE3, 0x48, 0x48, 0x48}},
@@ -394,10 +416,17 @@ TEST_F(Spectrum, SnapshotsRestoreRegistersMemoryAndPaging) {
         // Elsewhere a Timex file loads as a 48K one, without its ports: a 128 takes the 48K ROM for it.
         {"spectrum", "./a.z80", timex_z80, {0xE0, 0, 4, 0}},
         {"spec128", "./a.z80", timex_z80, {0xE1, 0, 4, 0}},
+        {"spectrum", "./a.z80", many_blocks, {0xE0, 0, 4, 0}},
+        // A tail of zeros, longer than any snapshot: its first bytes read as blocks of no page, and the rest is not
+        // read, whether or not it would end in a whole block.
+        {"spectrum", "./a.z80", paged_48k, {0xE0, 0, 4, 0}, 0, 32_MiB - 1},
+        {"spectrum", "./a.z80", paged_48k, {0xE0, 0, 4, 0}, 0, 32_MiB},
+        {"spectrum", "./a.z80", longest, {0xE0, 8, 4, 0}, 0, 32_MiB},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(&test - cases);
         write_file(test.name, test.file);
+        if (test.length) std::filesystem::resize_file(test.name, test.length);
         const auto check = [&] {
             std::vector<u32> registers;
             for (int code = Z80_PC; code <= Z80_HL2; ++code) registers.push_back(activecpu_get_reg(code));
@@ -429,9 +458,6 @@ TEST_F(Spectrum, ABlockThatRunsPastTheTopGoesOnAtTheBottomWhereTheRomKeepsItsByt
 TEST_F(Spectrum, BadFilesAreExplainedAndChangeNothing) {
     Bytes wrong_signature = sp_header + ram_48k();
     copy_bytes(wrong_signature, Bytes{'P', 'S'});
-    // More blocks than page numbers, each an empty page.
-    Bytes many_blocks = paged_z80(0, 0);
-    for (int block = 0; block < 257; ++block) many_blocks = many_blocks + Bytes{4, 0, 8, 0xED, 0xED, 0, 0};
     const struct {
         const char* name;
         Bytes file;
@@ -448,7 +474,6 @@ TEST_F(Spectrum, BadFilesAreExplainedAndChangeNothing) {
         {"./a.z80", paged_z80(0, 0) + compressed_page(8, 1) + Bytes{0xFF, 0xFF, 4, 1}, "cut short"},
         // A compressed block whose one byte does not fill its page, though the next block's bytes would.
         {"./a.z80", paged_z80(0, 0) + Bytes{1, 0, 8, 0x76} + compressed_page(5, 1), "cut short"},
-        {"./a.z80", many_blocks, "Invalid .Z80 file"},
     };
     install_firmware("spectrum");
     for (const auto& test : cases) {
