@@ -288,27 +288,20 @@ MemberProgress run_inflater(MemberStream& stream, std::vector<u8>& data, u64 tar
         return how == MemberProgress::MORE ? how : stream.end(how);
     };
     inflater.avail_out = 0;
+    bool spent = false; // the file gives no more of the stored bytes
     for (;;) {
         if (produced == target && target < stream.size) return finish(MemberProgress::MORE);
         if (inflater.avail_out == 0) give_room();
-        if (inflater.avail_in == 0) {
+        if (inflater.avail_in == 0 && !spent) {
             const std::size_t count =
                 osd_fread(*stream.file, {stream.input.get(), std::min<std::size_t>(stream.piece, stream.unread)});
-            if (count == 0) {
-                // The stored bytes are spent before the stream ends. Where its output already fills the length that
-                // the directory gives, the member is not short: the stream goes on past that length, from bits that it
-                // took in with the last bytes and had no room to give out.
-                if (produced == stream.size) {
-                    logerror("inflate error: more output than the directory says\n");
-                    return finish(MemberProgress::DAMAGED);
-                }
-                logerror("inflate error: compressed size too small\n");
-                return finish(MemberProgress::CUT_SHORT);
-            }
             stream.unread -= count;
+            spent = count == 0;
             inflater.next_in = stream.input.get();
             inflater.avail_in = static_cast<uInt>(count);
         }
+        // Once the stored bytes are spent, the inflater is still called while it has room: it may hold output back
+        // from bytes that it took in, for want of room, as the rest of a long match.
         u8* const output = inflater.next_out;
         const int result = inflate(&inflater, Z_NO_FLUSH);
         const std::size_t written = inflater.next_out - output;
@@ -320,6 +313,17 @@ MemberProgress run_inflater(MemberStream& stream, std::vector<u8>& data, u64 tar
             if (produced == stream.size && stream.unread == 0) return finish(MemberProgress::WHOLE);
             logerror("zip size mismatch. %i\n", stream.unread);
             return finish(produced < stream.size ? MemberProgress::CUT_SHORT : MemberProgress::DAMAGED);
+        }
+        if (result == Z_BUF_ERROR && spent) {
+            // The inflater can go no further without input. With room free, the stored bytes end before the stream
+            // does, and the member is short by what it could not give. With none, its output fills the length that
+            // the directory gives before the stream's end, which is damage and no short member.
+            if (produced == stream.size) {
+                logerror("inflate error: more output than the directory says\n");
+                return finish(MemberProgress::DAMAGED);
+            }
+            logerror("inflate error: compressed size too small\n");
+            return finish(MemberProgress::CUT_SHORT);
         }
         // With no room left at the whole length, and input left, the stream gives more than the directory says.
         if (result != Z_OK) {

@@ -8,6 +8,7 @@
 #include "files/zip.h"
 #include "host/options.h"
 #include "support/bytes_read.h"
+#include "support/deflated_member.h"
 #include "support/file_modes_hold.h"
 #include "support/file_size_limit.h"
 #include "support/occurrences.h"
@@ -415,6 +416,78 @@ TEST_F(Files, AMemberWhoseStoredBytesGoOnPastItsStreamIsReadWhole) {
     std::vector<u8> inflated;
     EXPECT_EQ(readuncompresszip(*zip, *readzip(*zip), inflated), ZipError::NONE);
     EXPECT_EQ(as_text(inflated), text);
+}
+
+// A member gives every byte that its stream holds, where the inflater has taken in all of its stored bytes and still
+// holds output back for want of room: at the steps in which it is given room as it is read whole, and where a read
+// stops. Members that end in long runs, as cartridges of ROMs that end in empty space do, a little past 256 KiB,
+// 512 KiB and 1 MiB, are read whole and in pieces that stop inside their last match, deflated as writers that use
+// zlib do; a stream that is cut short gives all that its stored bytes hold before it is found short, and a stored
+// member is read in the same pieces. Every byte is judged by zlib's own inflate of the same stream.
+TEST_F(Files, AMemberGivesEveryByteThatItsStreamHolds) {
+    struct Case {
+        std::string what;
+        std::vector<u8> data;
+        int level;           ///< of deflate; -1 for a member stored as it is
+        std::size_t cut = 0; ///< bytes taken off the end of its stream
+    };
+    std::vector<Case> cases;
+    for (const int level : {1, 6}) {
+        const auto zeros = [&](std::size_t length) {
+            cases.push_back({strprintf("%zu zeros at level %d", length, level), std::vector<u8>(length), level});
+        };
+        for (std::size_t past = 1; past <= 400; ++past) zeros(256_KiB + past);
+        for (std::size_t past = 1; past <= 400; past += 27) {
+            zeros(512_KiB + past);
+            zeros(1_MiB + past);
+        }
+        zeros(33);
+        // An NES cartridge of 128 KiB of program and 128 KiB of pictures, the pictures' last half empty.
+        std::vector<u8> cartridge = random_bytes(16 + 192_KiB, 7);
+        cartridge.resize(16 + 256_KiB);
+        cases.push_back({strprintf("cartridge at level %d", level), cartridge, level});
+        for (const std::size_t cut : {2, 3, 5})
+            cases.push_back({strprintf("cut by %zu at level %d", cut, level), std::vector<u8>(300_KiB), level, cut});
+    }
+    cases.push_back({"stored", random_bytes(33, 8), -1});
+
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        const std::size_t length = test.data.size();
+        std::vector<u8> stored = test.level < 0 ? test.data : deflate_raw(test.data, test.level);
+        stored.resize(stored.size() - test.cut);
+        const std::vector<u8> expected = test.level < 0 ? stored : inflate_raw(stored, length).bytes;
+        ASSERT_EQ(expected.size() == length, test.cut == 0);
+        write_file("member.zip", archive_of("member", stored, static_cast<u32>(length), compute_crc32(test.data),
+                                            test.level < 0 ? METHOD_STORED : METHOD_DEFLATED));
+        unzip_cache_clear();
+
+        const std::optional<ZippedMember> whole = load_zipped_file(FT_NONE, 0, "member.zip", "member");
+        ASSERT_TRUE(whole);
+        EXPECT_EQ(whole->cut_short, test.cut != 0);
+        EXPECT_TRUE(whole->data == (test.cut ? std::vector<u8>() : expected));
+
+        // The first pieces stop inside the last match, which reads of a few bytes at its end follow.
+        const std::size_t given = expected.size();
+        const FilePtr held = kalp_fopen("", "./member.zip/member", FT_SOFTWARE);
+        ASSERT_TRUE(held);
+        for (const std::size_t before : {300, 100, 3, 2, 1, 0}) {
+            const std::size_t stop = given - std::min(before, given);
+            const std::span<const u8> bytes = kalp_fheld(*held, stop);
+            ASSERT_TRUE(std::ranges::equal(bytes, std::span(expected).first(stop))) << stop << ' ' << bytes.size();
+        }
+        EXPECT_EQ(kalp_fheld(*held, length).size(), given);
+
+        const FilePtr read = kalp_fopen("", "./member.zip/member", FT_SOFTWARE);
+        ASSERT_TRUE(read);
+        std::vector<u8> piece(std::min<std::size_t>(64, given - 1));
+        ASSERT_TRUE(kalp_fread_at(*read, given - 1 - piece.size(), piece));
+        EXPECT_TRUE(std::ranges::equal(piece, std::span(expected).subspan(given - 1 - piece.size(), piece.size())));
+        EXPECT_EQ(kalp_fgetc(*read), expected.back());
+        EXPECT_EQ(kalp_fgetc(*read), -1);
+        EXPECT_TRUE(kalp_fread_all(*read) == expected);
+        EXPECT_EQ(kalp_fread_failure(*read).empty(), test.cut == 0);
+    }
 }
 
 // A member read into a container that held another takes its place: a longer one before it, or a shorter one.
