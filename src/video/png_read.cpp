@@ -130,11 +130,21 @@ struct Place {
 
 /// Hands `take` each chunk before IEND, with a reader of the bytes kept of it, until it answers false; `place` says
 /// where those bytes go. A chunk too short for its fields fails the file, and so does an answer of false.
+///
+/// The order of the chunks is meant to go unchecked, a header being taken wherever it comes; here a file whose first
+/// chunk is not its header is refused from that chunk's length and type, before any of its data is weighed, held or
+/// read. Any writer puts the header first, and a file that began with image data of a gigabyte would otherwise be
+/// weighed against the largest image that the caller takes, with no header yet to size it, and held whole before
+/// anything refused it.
 bool read_chunks(FileHandle& file, auto place, auto take) {
     ChunkReader reader(file);
     if (!reader.begin()) return false;
     std::vector<u8> scratch;
-    while (const auto head = reader.next()) {
+    for (bool first = true; const auto head = reader.next(); first = false) {
+        if (first && head->type != "IHDR") {
+            logerror("PNG file begins with chunk %s, not with its IHDR header\n", head->type.c_str());
+            break;
+        }
         if (head->type == "IEND") return reader.read_data(*head, scratch, 0);
         Place where = place(*head);
         if (!where.held) break;
@@ -330,21 +340,14 @@ constexpr std::size_t HEADER_BYTES = 8 + 12 + 13;
 /// What a file may hold besides its image data: the header, palette and transparency, and what a writer adds.
 constexpr u64 OTHER_CHUNKS = 16_MiB;
 
-/// The most of a file's chunks that are kept whole, its image data, palette and transparency, for an image within
-/// `limit` whose header is `header`, where one has been read: its rows twice over, as no writer packs them into much
-/// more than their own bytes (a stored block adds 5 to 65,535), and the other chunks. The chunks are meant to be kept
-/// however long they run, so that a file whose image data ran on for a gigabyte behind a small image would be held
-/// whole; here one that would hold more than this is refused. Before a header is read, the largest image that the
-/// limit admits sets the length.
-u64 longest_kept(const PngInfo* header, const PngLimit& limit) {
-    u64 rows = 0;
-    if (header) {
-        const u64 row_bytes = header->row_bytes + u64{1};
-        rows = header->height > PNG_LONGEST_FILE / row_bytes ? PNG_LONGEST_FILE : row_bytes * header->height;
-    } else {
-        const u64 pixels = std::min({limit.pixels, u64{limit.width} * limit.height, PNG_LONGEST_FILE});
-        rows = pixels * 8 + std::min<u64>(limit.height, pixels);
-    }
+/// The most of a file's chunks that are kept whole, its image data, palette and transparency, for an image whose header
+/// is `header`, which comes before them all: its rows twice over, as no writer packs them into much more than their own
+/// bytes (a stored block adds 5 to 65,535), and the other chunks. The chunks are meant to be kept however long they
+/// run, so that a file whose image data ran on for a gigabyte behind a small image would be held whole; here one that
+/// would hold more than this is refused.
+u64 longest_kept(const PngInfo& header) {
+    const u64 row_bytes = header.row_bytes + u64{1};
+    const u64 rows = header.height > PNG_LONGEST_FILE / row_bytes ? PNG_LONGEST_FILE : row_bytes * header.height;
     return std::min(PNG_LONGEST_FILE, HEADER_BYTES + 2 * rows + OTHER_CHUNKS);
 }
 
@@ -362,7 +365,7 @@ bool png_read_file(FileHandle& file, PngInfo& info, const PngLimit& limit) {
     // Each chunk that is kept whole is weighed before it is read.
     const auto place = [&](const ChunkHead& chunk) -> Place {
         if (!chunk.is_kept_whole()) return fields_of(chunk, scratch);
-        longest = longest_kept(has_header ? &read : nullptr, limit);
+        longest = longest_kept(read);
         kept += chunk.length;
         if (kept > longest) {
             logerror("PNG file holds more than the %llu bytes of image data, palette and transparency that its image "

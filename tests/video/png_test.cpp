@@ -115,7 +115,8 @@ TEST(PngReader, RefusesAnImageBeyondItsCallersLimitFromItsHeader) {
 // image data come in more chunks than their framing would allow, is read through and shown; one whose chunk says
 // that it runs on for a gigabyte is refused at that; one whose image data run on past the most is refused before they
 // are read, and tells that most; and one beyond the limit is refused from its header alone, as are, whatever the
-// caller's limit, one that is no PNG and one whose header gives a depth that no image has.
+// caller's limit, one that is no PNG, one whose header gives a depth that no image has, and one whose first chunk is
+// not its header, from that chunk's length and type, even where it is image data that the file holds whole.
 TEST(PngReader, KeepsOnlyTheImageOfAFileAndReadsItNoFurtherThanItsEnd) {
     const ScratchFolder folder;
     constexpr PngLimit LIMIT = {.width = 4096, .height = 4096, .pixels = 4096 * 4096};
@@ -123,10 +124,13 @@ TEST(PngReader, KeepsOnlyTheImageOfAFileAndReadsItNoFurtherThanItsEnd) {
     const u64 longest = 8 + 25 + 2 * (64 * 257) + 16_MiB;
     std::vector<u8> long_text(small.begin(), small.end() - 12);
     std::ranges::copy(ByteWriter().be32(0x4000'0000).text("tEXt").data, std::back_inserter(long_text));
-    // IHDR's chunk after another, which the reader takes all the same.
+    // IHDR's chunk after another.
     std::vector<u8> text_first(small.begin(), small.begin() + 8);
     std::ranges::copy(png_chunk({"tEXt", {'a', 0, 'b'}}), std::back_inserter(text_first));
     text_first.insert(text_first.end(), small.begin() + 8, small.end());
+    // Image data of all but a gigabyte before any header, which the padded file holds.
+    std::vector<u8> data_first(small.begin(), small.begin() + 8);
+    std::ranges::copy(ByteWriter().be32(u32(1024_MiB - 64)).text("IDAT").data, std::back_inserter(data_first));
     std::vector<u8> text(17_MiB, 'x');
     text[1] = 0;
     std::vector<u8> text_before(small.begin(), small.begin() + 33);
@@ -151,7 +155,6 @@ TEST(PngReader, KeepsOnlyTheImageOfAFileAndReadsItNoFurtherThanItsEnd) {
         u64 longest_kept = 0;
     } cases[] = {
         {"padded.png", small, LIMIT, true, 1_MiB, 64, ""},
-        {"text_first.png", text_first, LIMIT, true, 1_MiB, 64, ""},
         {"text_before.png", text_before, LIMIT, true, 21_MiB, 64, ""},
         {"text_after.png", text_after, LIMIT, true, 21_MiB, 64, ""},
         {"framed.png", framed, LIMIT, true, 19_MiB, 64, ""},
@@ -161,6 +164,8 @@ TEST(PngReader, KeepsOnlyTheImageOfAFileAndReadsItNoFurtherThanItsEnd) {
          "larger than its reader takes"},
         {"not_png.png", not_png, {}, false, 1_MiB, 0, "PNG signature mismatch"},
         {"depth_three.png", depth_three, {}, false, 1_MiB, 0, "invalid PNG header"},
+        {"text_first.png", text_first, LIMIT, false, 1_MiB, 0, "begins with chunk tEXt, not with its IHDR header\n"},
+        {"data_first.png", data_first, {}, false, 1_MiB, 0, "begins with chunk IDAT, not with its IHDR header\n"},
     };
     for (const auto& test : cases) {
         SCOPED_TRACE(test.name);
