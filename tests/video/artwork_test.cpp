@@ -192,6 +192,31 @@ TEST_F(Artwork, AnImageIsShownWhateverItsOtherChunksHoldAndToldWhereItsDataRunOn
     EXPECT_EQ(picture.at(25, 1), 0x123456u);
 }
 
+// An image that the reader reads but artwork does not take is left out, and the user is told of it once, with the file
+// named and why, however many pieces name it.
+TEST_F(Artwork, AnImageOfAKindThatArtworkDoesNotTakeIsToldOf) {
+    const struct {
+        const char* name;
+        PngFile image;
+        const char* why;
+    } kinds[] = {
+        {"laced", {.interlace = 1, .rows = {0, 2}}, "is interlaced, which artwork does not take"},
+        {"deep", {.bit_depth = 16, .rows = {0, 1, 2}}, "has 16 bits a sample, where artwork takes at most 8"},
+        {"veiled", {.color_type = 4, .rows = {0, 1, 2}}, "is grey with alpha, which artwork does not take"},
+    };
+    std::string told;
+    for (int priority = 0; const auto& [name, image, why] : kinds) {
+        write_file(strprintf("bench/%s.png", name), image.bytes());
+        for (int piece = 0; piece < 2; ++piece)
+            description += strprintf("%s%d:\nlayer=bezel\npriority=%d\nfile=%s.png\nposition=0,0,1,1\n", name, piece,
+                                     priority++, name);
+        told += strprintf("warning: artwork image bench/%s.png %s; it is left out\n", name, why);
+    }
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(open());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), told);
+}
+
 // Each image is weighed by its header against what is left of the total before it is read: the pieces whose images
 // would pass it go without them, told of once, and the others are shown.
 TEST_F(Artwork, ImagesBeyondTheTotalAreLeftOut) {

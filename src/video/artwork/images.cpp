@@ -23,17 +23,22 @@ int oversampled(double length) { return int(std::lround(length * OVERSAMPLING));
 /// The largest image that a piece may have: as many pixels as size_fits takes, and no side longer than a bitmap's.
 constexpr PngLimit IMAGE_LIMIT = {Bitmap::MAX_SIZE, Bitmap::MAX_SIZE, u64(MAX_PIXELS)};
 
-bool is_supported(const PngInfo& png) {
+/// Why the artwork does not take an image that the reader has read, which is logged as it is found; empty for one
+/// that it takes. The reader itself refuses the colour types and depths that no image may have.
+std::string why_unsupported(const PngInfo& png) {
     if (png.bit_depth > 8) {
         logerror("Unsupported bit depth %d (8 bit max)\n", png.bit_depth);
-    } else if (png.interlace_method != 0) {
-        logerror("Interlace unsupported\n");
-    } else if (png.color_type == PNG_GREY_ALPHA) {
-        logerror("Unsupported color type %d\n", png.color_type);
-    } else {
-        return true;
+        return strprintf("has %d bits a sample, where artwork takes at most 8", png.bit_depth);
     }
-    return false;
+    if (png.interlace_method != 0) {
+        logerror("Interlace unsupported\n");
+        return "is interlaced, which artwork does not take";
+    }
+    if (png.color_type == PNG_GREY_ALPHA) {
+        logerror("Unsupported color type %d\n", png.color_type);
+        return "is grey with alpha, which artwork does not take";
+    }
+    return "";
 }
 
 u32 source_pixel(const PngInfo& png, const u8* samples) {
@@ -59,7 +64,7 @@ ImageFile read_image(FileHandle& file, const PngLimit& limit) {
         if (limit.admits(png.width, png.height)) return {};
         return {.refused_size = ScreenSize{int(png.width), int(png.height)}};
     }
-    if (!is_supported(png)) return {};
+    if (std::string why = why_unsupported(png); !why.empty()) return {.unsupported = std::move(why)};
     png_expand_buffer_8bit(png);
     // A palette image whose pixels name colours that its palette lacks is not read: those colours are nowhere.
     if (png.color_type == PNG_PALETTE && std::ranges::max(png.image) >= png.palette_count()) return {};
@@ -103,13 +108,16 @@ ImageFile read_shared(std::string_view system, const std::string& name, const Pn
         loaded.image = last ? std::move(file.image) : file.image;
         loaded.refused_size = file.refused_size;
         loaded.longest_kept = file.longest_kept;
+        loaded.unsupported = file.unsupported;
     }
     if (last) budget.files.erase(entry);
     return loaded;
 }
 
 /// Empty when it cannot be loaded. An image beyond the limit of any one image, of which the user is told once, and
-/// one beyond `limit` alone, which only the budget keeps out, come back with their size.
+/// one beyond `limit` alone, which only the budget keeps out, come back with their size. An image of a kind that
+/// artwork does not take is meant to be told of only in the log; the user is told of it too, once, with why, as the
+/// piece would otherwise go without it unseen.
 ImageFile load_image(std::string_view system, const std::string& name, const PngLimit& limit, ImageBudget& budget) {
     ImageFile loaded = read_shared(system, name, limit, budget);
     if (loaded.image.empty()) logerror("Can't load PNG file: %s\n", name.c_str());
@@ -127,6 +135,9 @@ ImageFile load_image(std::string_view system, const std::string& name, const Png
                      "transparency that an image of its size may take; it is left out\n",
                      printable(system).c_str(), printable(name).c_str(),
                      static_cast<unsigned long long>(loaded.longest_kept));
+    if (!loaded.unsupported.empty() && budget.told_names.insert(name).second)
+        std::fprintf(stderr, "warning: artwork image %s/%s %s; it is left out\n", printable(system).c_str(),
+                     printable(name).c_str(), loaded.unsupported.c_str());
     return loaded;
 }
 
