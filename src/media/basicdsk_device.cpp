@@ -17,6 +17,7 @@ struct RawDisk {
     RawDiskGeometry geometry;
     RawSectorOffset offset_of = nullptr;
     std::vector<bool> deleted; // for each sector
+    u64 file_size = 0;         // as the disk went in, and as far as writes have taken it since
 };
 
 struct Extent {
@@ -83,18 +84,28 @@ SectorId get_id(ImageSlot& drive, FloppyTrack place, int index) {
             .flags = deleted ? SECTOR_DELETED_DATA : 0u};
 }
 
-void read_sector_data(ImageSlot& drive, FloppyTrack place, int sector, std::span<u8> buffer) {
-    if (const auto extent = find_sector(disk_of(drive), place, sector))
-        kalp_fread_at(*image_fp(drive), extent->offset, slice(buffer, 0, extent->room));
+/// A dump may leave out the disk's last sectors, as a new disk has none yet: what lies beyond the file's end, as it was
+/// when the disk went in or a write has moved it since, reads as zeros, the blank sectors of the disk. A read of the
+/// bytes before it that does not give them all, as where an archive's member is cut short or the file has changed
+/// since, fails, and so does one that runs on past the end of the disk: the device would read what the file gave and
+/// leave the rest of the buffer as it was, which the controller handed to the guest as the sector's data.
+bool read_sector_data(ImageSlot& drive, FloppyTrack place, int sector, std::span<u8> buffer) {
+    const RawDisk& raw = disk_of(drive);
+    const auto extent = find_sector(raw, place, sector);
+    if (!extent || buffer.size() > extent->room) return false;
+    const std::span<u8> in_file = slice(buffer, 0, raw.file_size - std::min(raw.file_size, extent->offset));
+    std::ranges::fill(buffer.subspan(in_file.size()), 0);
+    return in_file.empty() || kalp_fread_at(*image_fp(drive), extent->offset, in_file);
 }
 
 bool write_sector_data(ImageSlot& drive, FloppyTrack place, int sector, std::span<const u8> data, bool deleted) {
-    const RawDisk& raw = disk_of(drive);
+    RawDisk& raw = disk_of(drive);
     const auto extent = find_sector(raw, place, sector);
     if (!extent) return true;
-    const bool stored =
-        !image_is_writable(drive) || kalp_fwrite_at(*image_fp(drive), extent->offset, slice(data, 0, extent->room));
+    const std::span<const u8> part = slice(data, 0, extent->room);
+    const bool stored = !image_is_writable(drive) || kalp_fwrite_at(*image_fp(drive), extent->offset, part);
     if (!stored) image_write_failed(drive);
+    if (stored && image_is_writable(drive)) raw.file_size = std::max(raw.file_size, extent->offset + part.size());
     basicdsk_set_ddam(drive, logical_track(raw.geometry, place), place.side, sector, deleted);
     return stored;
 }
@@ -114,6 +125,7 @@ bool device_load_basicdsk_floppy(ImageSlot& drive, FileHandle& file) {
     disk_of(drive).deleted.clear();
     floppy_drive_set_disk_track(drive, 0);
     kalp_fhold(file, MOST_HELD);
+    disk_of(drive).file_size = kalp_fsize(file);
     floppy_drive_set_disk_image_interface(drive, basicdsk_floppy_interface);
     return true;
 }

@@ -35,8 +35,10 @@ SectorId get_id(ImageSlot& drive, FloppyTrack place, int index) {
             .data_id = sector.id};
 }
 
-void read_sector_data(ImageSlot& drive, FloppyTrack place, int sector, std::span<u8> buffer) {
-    floppy_read_sector(disk_of(drive), place.side, place.track, sector, 0, buffer);
+/// The device was to pass no result of the format's on to the drive, and a read that failed left the buffer as the
+/// format left it; here the controller is told, and reports it as a failed read.
+bool read_sector_data(ImageSlot& drive, FloppyTrack place, int sector, std::span<u8> buffer) {
+    return !failed(floppy_read_sector(disk_of(drive), place.side, place.track, sector, 0, buffer));
 }
 
 bool write_sector_data(ImageSlot& drive, FloppyTrack place, int sector, std::span<const u8> data, bool) {

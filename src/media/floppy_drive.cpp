@@ -132,8 +132,11 @@ std::optional<SectorId> floppy_drive_get_next_id(ImageSlot& drive, int side) {
     return on_disk(&FloppyDriveInterface::get_id, drive, side, index);
 }
 
-void floppy_drive_read_sector_data(ImageSlot& drive, int side, int data_id, std::span<u8> buffer) {
-    on_disk(&FloppyDriveInterface::read_sector_data, drive, side, data_id, buffer);
+/// The drive would hand the controller whatever the device left in the buffer; here it says whether the device filled
+/// it, so that a sector that could not be read reaches the guest as a failed read. Without a disk, or a device that
+/// reads no sectors, nothing is filled.
+bool floppy_drive_read_sector_data(ImageSlot& drive, int side, int data_id, std::span<u8> buffer) {
+    return on_disk(&FloppyDriveInterface::read_sector_data, drive, side, data_id, buffer);
 }
 
 bool floppy_drive_write_sector_data(ImageSlot& drive, int side, int data_id, std::span<const u8> data, bool deleted) {

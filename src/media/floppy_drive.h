@@ -34,13 +34,15 @@ struct FloppyTrack {
 };
 
 /// What a device gives its drive; all are optional. They are only called with a disk in, and are told where the head
-/// is, so a device has no position to keep. Sides and data ids come from the guest unchecked. A write is false when
-/// what it was given did not reach the file, so that the controller can tell the guest; one that the disk does not take
-/// (a protected disk, a sector that is not there) is the guest's affair, and true.
+/// is, so a device has no position to keep. Sides and data ids come from the guest unchecked. A read is false when it
+/// did not fill the buffer from the disk, as where the sector is not there or the file could not give its bytes: the
+/// controller then tells the guest of a failed read, and hands over none of the buffer. A write
+/// is false when what it was given did not reach the file, so that the controller can tell the guest; one that the disk
+/// does not take (a protected disk, a sector that is not there) is the guest's affair, and true.
 struct FloppyDriveInterface {
     int (*get_sectors_per_track)(ImageSlot&, FloppyTrack) = nullptr;
     SectorId (*get_id)(ImageSlot&, FloppyTrack, int index) = nullptr; ///< the index is below the count
-    void (*read_sector_data)(ImageSlot&, FloppyTrack, int data_id, std::span<u8>) = nullptr;
+    bool (*read_sector_data)(ImageSlot&, FloppyTrack, int data_id, std::span<u8>) = nullptr;
     bool (*write_sector_data)(ImageSlot&, FloppyTrack, int data_id, std::span<const u8>, bool deleted) = nullptr;
     void (*read_track_data)(ImageSlot&, FloppyTrack, std::span<u8>) = nullptr;
     bool (*write_track_data)(ImageSlot&, FloppyTrack, std::span<const u8>) = nullptr;
@@ -76,7 +78,8 @@ void floppy_drive_set_motor_state(ImageSlot& drive, bool on);
 /// With `check`, the drive is only ready while it turns a disk.
 void floppy_drive_set_ready_state(ImageSlot& drive, bool ready, bool check);
 
-// The head. Without a disk, transfers do nothing. A write is false when it did not reach the file: the controller
+// The head. Without a disk, transfers do nothing. A sector read is false when it did not fill the buffer, which the
+// controller reports as the data error of its sector. A write is false when it did not reach the file: the controller
 // reports a fault for it, as the user has been told.
 
 void floppy_drive_seek(ImageSlot& drive, int steps);
@@ -85,7 +88,7 @@ int floppy_drive_get_current_track(ImageSlot& drive);
 void floppy_drive_set_disk_track(ImageSlot& drive, int track);
 /// The next id to pass the head; nothing on a track without sectors.
 std::optional<SectorId> floppy_drive_get_next_id(ImageSlot& drive, int side);
-void floppy_drive_read_sector_data(ImageSlot& drive, int side, int data_id, std::span<u8> buffer);
+bool floppy_drive_read_sector_data(ImageSlot& drive, int side, int data_id, std::span<u8> buffer);
 bool floppy_drive_write_sector_data(ImageSlot& drive, int side, int data_id, std::span<const u8> data, bool deleted);
 void floppy_drive_read_track_data_info_buffer(ImageSlot& drive, int side, std::span<u8> buffer);
 bool floppy_drive_write_track_data_info_buffer(ImageSlot& drive, int side, std::span<const u8> data);

@@ -136,6 +136,37 @@ TEST(Floppies, ADiskThatGoesInIsReadWhereItsDeviceStartsIt) {
     });
 }
 
+// A read is true only where the disk filled the buffer: not for a sector that is not there, nor for one that runs on
+// past the end of the disk.
+TEST(Floppies, AReadIsTrueOnlyWhereTheDiskFilledTheBuffer) {
+    on_each_disk_at_track_1([](const Disk&, MediaBench&, ImageSlot& drive) {
+        const int last = one_turn(1).at(2).data_id;
+        Bytes data(256);
+        EXPECT_TRUE(floppy_drive_read_sector_data(drive, 1, last, data));
+        EXPECT_EQ(data, sample_sector(1, 1, 3));
+        data.resize(1000);
+        EXPECT_FALSE(floppy_drive_read_sector_data(drive, 1, last, data));
+        EXPECT_FALSE(floppy_drive_read_sector_data(drive, 1, 200, data));
+        EXPECT_FALSE(floppy_drive_read_sector_data(drive, 2, last, data));
+    });
+}
+
+// A dump that leaves out the disk's last sectors reads them as blank, the same before a write beyond them as after it,
+// where the device would leave the buffer as it was.
+TEST(Floppies, ARawDiskThatLeavesOutItsLastSectorsReadsThemAsZeros) {
+    MediaBench bench(raw_drive<RawDiskGeometry{2, 2, 3, 256, 1}>);
+    Bytes file = sample_raw_disk();
+    file.resize(8 * 256);
+    ASSERT_TRUE(bench.mount(floppy_slot(), "a.dsk", file));
+    seek_to(1);
+    EXPECT_EQ(read_sector(0, 2), sample_sector(1, 0, 2));
+    EXPECT_EQ(read_sector(0, 3), Bytes(256, 0));
+    EXPECT_TRUE(floppy_drive_write_sector_data(floppy_slot(), 1, 2, Bytes(256, 0x99), false));
+    EXPECT_EQ(read_sector(1, 1), Bytes(256, 0));
+    EXPECT_EQ(read_sector(1, 2), Bytes(256, 0x99));
+    EXPECT_EQ(read_sector(1, 3), Bytes(256, 0));
+}
+
 TEST(Floppies, AZippedDiskIsWriteProtected) {
     for (const Disk& disk : every_kind_of_disk()) {
         MediaBench bench(disk.device);

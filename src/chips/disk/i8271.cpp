@@ -176,10 +176,15 @@ bool find_sector() {
     return true;
 }
 
+/// A sector that the disc could not give ends the command with a data CRC error, the chip's code for data that do not
+/// check, and none of its bytes are handed over, as they are not the sector's.
 void read_next_sector() {
     if (!find_sector()) return arm_completion();
     const std::span<u8> bytes = std::span(fdc.buffer).first(sector_bytes());
-    floppy_drive_read_sector_data(selected(), fdc.side, fdc.data_id, bytes);
+    if (!floppy_drive_read_sector_data(selected(), fdc.side, fdc.data_id, bytes)) {
+        fdc.result |= I8271_DATA_CRC_ERROR;
+        return arm_completion();
+    }
     start_transfer(READING, bytes.size());
 }
 

@@ -32,6 +32,7 @@ void i8271_dack_w(Offset, u8 data);
 /// Result codes.
 enum I8271Result : u8 {
     I8271_OK = 0x00,
+    I8271_DATA_CRC_ERROR = 0x0E,
     I8271_NOT_READY = 0x10,
     I8271_WRITE_PROTECTED = 0x12,
     I8271_TRACK_0_NOT_FOUND = 0x14,

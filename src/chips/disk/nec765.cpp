@@ -20,8 +20,14 @@ enum St0 : u8 {
     INVALID = 0x80,
     READY_CHANGED = 0xC0,
 };
-enum St1 : u8 { MISSING_ADDRESS_MARK = 0x01, NOT_WRITABLE = 0x02, NO_DATA = 0x04, END_OF_CYLINDER = 0x80 };
-enum St2 : u8 { BAD_CYLINDER = 0x02, WRONG_CYLINDER = 0x10, CONTROL_MARK = 0x40 };
+enum St1 : u8 {
+    MISSING_ADDRESS_MARK = 0x01,
+    NOT_WRITABLE = 0x02,
+    NO_DATA = 0x04,
+    DATA_ERROR = 0x20,
+    END_OF_CYLINDER = 0x80,
+};
+enum St2 : u8 { BAD_CYLINDER = 0x02, WRONG_CYLINDER = 0x10, DATA_ERROR_IN_DATA = 0x20, CONTROL_MARK = 0x40 };
 enum St3 : u8 { TWO_SIDED = 0x08, TRACK_0 = 0x10, READY = 0x20, WRITE_PROTECTED = 0x40 };
 
 enum Command : u8 {
@@ -171,12 +177,6 @@ void receive_from_host(std::size_t length) {
     schedule(BYTE_READY, BYTE_READY_TIME);
 }
 
-void send_sector_to_host() {
-    enter_phase(Phase::EXECUTION, sector_length(fdc.id.N), true);
-    floppy_drive_read_sector_data(drive(), fdc.side, fdc.id.data_id, transfer());
-    schedule(BYTE_READY, BYTE_READY_TIME);
-}
-
 void report(int cylinder, int head, int sector, int size) {
     if (fdc.st1 || fdc.st2) fdc.st0 |= ABNORMAL;
     fdc.st0 = (fdc.st0 & ~0x07) | unit_bits();
@@ -191,6 +191,17 @@ void finish_with_id(u8 errors = 0) {
 void finish(u8 errors = 0) {
     fdc.st1 |= errors;
     report(fdc.parameters[CYLINDER], fdc.parameters[HEAD], fdc.parameters[SECTOR], fdc.parameters[SIZE]);
+}
+
+/// A sector that the disk could not give ends the command with a data error in its data field, as one whose CRC does
+/// not check would, and none of it goes to the host, as its bytes are not the sector's.
+void send_sector_to_host() {
+    enter_phase(Phase::EXECUTION, sector_length(fdc.id.N), true);
+    if (!floppy_drive_read_sector_data(drive(), fdc.side, fdc.id.data_id, transfer())) {
+        fdc.st2 |= DATA_ERROR_IN_DATA;
+        return finish(DATA_ERROR);
+    }
+    schedule(BYTE_READY, BYTE_READY_TIME);
 }
 
 // Reading and writing sectors. Each of the checks ends the command when it fails.

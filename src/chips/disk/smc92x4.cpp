@@ -212,18 +212,17 @@ bool transfer(const Unit& u, bool writing, u32& address, int cylinder, int head,
     const std::optional<SectorId> id = find_floppy_sector(drive, cylinder, head, sector);
     if (!id) return false;
     std::vector<u8> buffer(std::size_t{128} << (id->N & 7));
-    if (writing) {
-        dma_in(address, buffer);
-        // A sector that did not reach the file fails as a hard disk's does.
-        if (!floppy_drive_write_sector_data(drive, head, id->data_id, buffer, false)) {
-            hdc.status |= S_DISK_FAULT;
-            fail();
-            return false;
-        }
-    } else {
-        floppy_drive_read_sector_data(drive, head, id->data_id, buffer);
-        dma_out(address, buffer);
+    if (writing) dma_in(address, buffer);
+    // A sector that did not reach the file, or that the disk could not give, fails as a hard disk's does; none of a
+    // failed read goes to the buffer RAM.
+    const bool done = writing ? floppy_drive_write_sector_data(drive, head, id->data_id, buffer, false)
+                              : floppy_drive_read_sector_data(drive, head, id->data_id, buffer);
+    if (!done) {
+        hdc.status |= S_DISK_FAULT;
+        fail();
+        return false;
     }
+    if (!writing) dma_out(address, buffer);
     return true;
 }
 

@@ -185,7 +185,9 @@ void start_read_sector() {
     if (!id) return complete(NOT_FOUND);
     fdc.deleted = id->flags & SECTOR_DELETED_DATA;
     begin_transfer(sector_length(id->N));
-    floppy_drive_read_sector_data(drive(), fdc.side, id->data_id, transfer());
+    // A sector that the disk could not give is a CRC error, which the chip reports for data that do not check, and the
+    // command ends with none of its bytes handed over, as they are not the sector's.
+    if (!floppy_drive_read_sector_data(drive(), fdc.side, id->data_id, transfer())) return complete(CRC_ERROR);
     after_bytes(1, REQUEST_DATA);
 }
 
@@ -261,9 +263,11 @@ void finish_write_track() {
     complete(stored && sectors > 0 ? 0 : WRITE_FAULT);
 }
 
+/// A transfer starts with its CRC error clear: the documented command keeps the bit from the command before, which a
+/// sector that could not be read sets here, so that every transfer after such a one would seem to fail too.
 void start_transfer_command(Operation operation) {
     fdc.operation = operation;
-    fdc.status &= ~LOST_DATA;
+    fdc.status &= ~(LOST_DATA | CRC_ERROR);
     lower_drq();
     switch (operation) {
     case Operation::READ_SECTOR: return timer_adjust(fdc.timer, SECTOR_START_TIME, START_READ);

@@ -38,11 +38,13 @@ SectorRecord* find_sector(ImageSlot& drive, FloppyTrack place, int data_id) {
     return nullptr;
 }
 
-/// Like a real controller, a read may run on beyond its sector; some protected disks count on that.
-void read_sector_data(ImageSlot& drive, FloppyTrack place, int data_id, std::span<u8> buffer) {
-    if (const SectorRecord* sector = find_sector(drive, place, data_id))
-        kalp_fread_at(*image_fp(drive), sector->offset,
-                      slice(buffer, 0, image_state<SectorTable>(drive).end - sector->offset));
+/// Like a real controller, a read may run on beyond its sector; some protected disks count on that. One that the file
+/// does not fill, as where it runs past the file's end or the file has changed since it went in, fails: the devices
+/// would leave the rest of the buffer as it was, for the controller to hand over as the sector's data.
+bool read_sector_data(ImageSlot& drive, FloppyTrack place, int data_id, std::span<u8> buffer) {
+    const SectorRecord* sector = find_sector(drive, place, data_id);
+    return sector && buffer.size() <= image_state<SectorTable>(drive).end - sector->offset &&
+           kalp_fread_at(*image_fp(drive), sector->offset, buffer);
 }
 
 bool store_mark(FileHandle& file, const SectorRecord& sector, bool deleted) {

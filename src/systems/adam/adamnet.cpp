@@ -33,6 +33,7 @@ enum Command : u8 { STATUS, SOFT_RESET, WRITE_EOF, WRITE, READ };
 
 enum Answer : u8 {
     DONE = 0x80,
+    READ_ERROR = 0x81,
     NO_DISK = 0x83,
     NOT_WRITABLE = 0x85,
     NO_KEY = 0x8C,
@@ -58,18 +59,21 @@ ImageSlot& drive(int device) { return floppy_slot(device - FIRST_DRIVE); }
 
 /// A block is two sectors; the head steps to each one's track. A block beyond the disk is answered as an unknown
 /// request: read as it stands, its 32-bit number would step the head by up to a billion tracks, one at a time.
+/// A block of which a sector could not be read is answered with the drives' code for a block whose data do not check,
+/// and the buffer is left as it was, where the master would copy out whatever the reads left and answer as done.
 u8 read_block(u32 dcb, ImageSlot& disk) {
     const u32 block = dword(dcb + DCB_BLOCK);
     if (block >= BLOCKS) return UNKNOWN;
-    const u32 buffer = word(dcb + DCB_BUFFER);
+    std::array<u8, 2 * SECTOR_LENGTH> data{};
     for (u32 half = 0; half < 2; ++half) {
         const u32 sector = block * 2 + half;
         const int track = int(sector / SECTORS);
         floppy_drive_seek(disk, track - floppy_drive_get_current_track(disk));
-        std::array<u8, SECTOR_LENGTH> data{};
-        floppy_drive_read_sector_data(disk, 0, interleave[sector % SECTORS], data);
-        for (u32 i = 0; i < SECTOR_LENGTH; ++i) ram(buffer + half * SECTOR_LENGTH + i) = data[i];
+        const std::span<u8> part = std::span(data).subspan(half * SECTOR_LENGTH, SECTOR_LENGTH);
+        if (!floppy_drive_read_sector_data(disk, 0, interleave[sector % SECTORS], part)) return READ_ERROR;
     }
+    const u32 buffer = word(dcb + DCB_BUFFER);
+    for (u32 i = 0; i < data.size(); ++i) ram(buffer + i) = data[i];
     ram(dcb + DCB_STATUS_20) |= 0x06;
     return DONE;
 }

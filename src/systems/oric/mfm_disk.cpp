@@ -126,9 +126,12 @@ std::span<u8> sector_data(MfmDisk& disk, FloppyTrack place, int index) {
     return track.subspan(sector.data + 1, sector_length(track[sector.id + 4]));
 }
 
-void read_sector_data(ImageSlot& drive, FloppyTrack place, int index, std::span<u8> buffer) {
+/// A read longer than its sector fails, where the rest of the buffer would be handed over as it was.
+bool read_sector_data(ImageSlot& drive, FloppyTrack place, int index, std::span<u8> buffer) {
     const std::span<const u8> data = sector_data(disk_of(drive), place, index);
-    std::copy_n(data.begin(), std::min(data.size(), buffer.size()), buffer.begin());
+    if (data.size() < buffer.size()) return false;
+    std::copy_n(data.begin(), buffer.size(), buffer.begin());
+    return true;
 }
 
 /// The CRC of a data field, which begins after three sync bytes 0xA1 with its mark.

@@ -22,6 +22,7 @@ enum Status : u16 {
     DONE = 0x8000,
     WRITE_PROTECTED = 0x0800,
     ID_NOT_FOUND = 0x0200,
+    DATA_CHECK = 0x0008,
     INVALID = 0x0020,
     SEEK_ERROR = 0x0010,
     NOT_READY = 0x0004,
@@ -146,8 +147,12 @@ void read_sector() {
         fd.status |= ID_NOT_FOUND;
         return end_transfer();
     }
-    fd.buffer.fill(0);
-    floppy_drive_read_sector_data(slot_of(fd.unit), fd.head, *data_id, fd.buffer);
+    // The status shows no error of a sector's data: one that the disk could not give ends the transfer with bit 3, the
+    // controller's data check, and without the success bit, rather than handing over a buffer that is not the sector.
+    if (!floppy_drive_read_sector_data(slot_of(fd.unit), fd.head, *data_id, fd.buffer)) {
+        fd.status = u16((fd.status & ~SUCCESS) | DATA_CHECK);
+        return end_transfer();
+    }
     fd.position = 0;
     fd.mode = Buffer::reading;
     fd.receive = u16(fd.buffer[0] << 8 | fd.buffer[1]);

@@ -19,6 +19,8 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -45,28 +47,35 @@ public:
 /// The place of a sector's entry in the first track of the sample dsk file: C, H, R, N, ST1, ST2.
 constexpr int dsk_entry(int sector) { return 0x118 + 8 * (sector - 1); }
 
+void start_wd179x() {
+    irq = drq = false;
+    wd179x_init(WD_TYPE_179X, [](Wd179xEvent event) {
+        (event <= WD179X_IRQ_SET ? irq : drq) = event == WD179X_IRQ_SET || event == WD179X_DRQ_SET;
+    });
+}
+
+/// Serves data requests until the interrupt, writing from `out` if there is any, reading into `in` if not. Returns the
+/// status.
+u8 wd179x_command(BenchMachine& machine, u8 code, Bytes& in, const Bytes& out = {}) {
+    in.clear();
+    wd179x_w(0, code);
+    for (std::size_t sent = 0, waited = 0; !irq && waited < 40000; ++waited) {
+        if (drq && out.empty()) in.push_back(wd179x_r(3));
+        if (drq) wd179x_w(3, sent < out.size() ? out[sent++] : 0x4E);
+        machine.run_for(16e-6);
+    }
+    EXPECT_TRUE(irq);
+    return wd179x_r(0);
+}
+
 struct Wd179x : testing::Test {
     void start(const Bytes& disk, MediaBench::Constructor device = raw_drive) {
         bench.emplace(device);
         ASSERT_TRUE(bench->mount(floppy_slot(), "disk.dsk", disk));
-        irq = drq = false;
-        wd179x_init(WD_TYPE_179X, [](Wd179xEvent event) {
-            (event <= WD179X_IRQ_SET ? irq : drq) = event == WD179X_IRQ_SET || event == WD179X_DRQ_SET;
-        });
+        start_wd179x();
     }
 
-    /// Serves data requests until the interrupt, writing from `out` if there is any. Returns the status.
-    u8 command(u8 code, const Bytes& out = {}) {
-        in.clear();
-        wd179x_w(0, code);
-        for (std::size_t sent = 0, waited = 0; !irq && waited < 40000; ++waited) {
-            if (drq && out.empty()) in.push_back(wd179x_r(3));
-            if (drq) wd179x_w(3, sent < out.size() ? out[sent++] : 0x4E);
-            bench->machine.run_for(16e-6);
-        }
-        EXPECT_TRUE(irq);
-        return wd179x_r(0);
-    }
+    u8 command(u8 code, const Bytes& out = {}) { return wd179x_command(bench->machine, code, in, out); }
 
     std::optional<MediaBench> bench;
     Bytes in;
@@ -161,27 +170,33 @@ TEST_F(Wd179x, ReportsDeletedAndOversizedSectors) {
     EXPECT_EQ(command(0x80) & 0x7F, 0x10);
 }
 
+void start_nec765(bool dma) {
+    floppy_drive_set_ready_state(floppy_slot(), true, false);
+    nec765_init({.interrupt = [](bool level) { irq = level; }, .dma_drq = [](bool level, bool) { drq = level; }});
+    for (const u8 byte : {0x03, 0xD0, int(!dma)}) nec765_data_w(0, u8(byte));
+}
+
+/// The bytes that the chip offers while its status is this.
+Bytes nec765_take(BenchMachine& machine, u8 status) {
+    Bytes bytes;
+    for (;;) {
+        machine.run_for(100e-6);
+        if ((nec765_status_r(0) & 0xF0) != status) return bytes;
+        bytes.push_back(nec765_data_r(0));
+    }
+}
+
 struct Nec765 : testing::Test {
     void start(const Bytes& disk, bool dma) {
         ASSERT_TRUE(bench.mount(floppy_slot(), "disk.dsk", disk));
-        floppy_drive_set_ready_state(floppy_slot(), true, false);
-        nec765_init({.interrupt = [](bool level) { irq = level; }, .dma_drq = [](bool level, bool) { drq = level; }});
-        send({0x03, 0xD0, !dma});
+        start_nec765(dma);
     }
 
     void send(const Bytes& bytes) {
         for (const u8 byte : bytes) nec765_data_w(0, byte);
     }
 
-    /// The bytes that the chip offers while its status is this.
-    Bytes take(u8 status) {
-        Bytes bytes;
-        for (;;) {
-            bench.machine.run_for(100e-6);
-            if ((nec765_status_r(0) & 0xF0) != status) return bytes;
-            bytes.push_back(nec765_data_r(0));
-        }
-    }
+    Bytes take(u8 status) { return nec765_take(bench.machine, status); }
     Bytes data() { return take(0xF0); }
     Bytes result(const Bytes& command = {}) {
         send(command);
@@ -395,6 +410,97 @@ TEST(Hdc92x4Floppy, ASectorThatDoesNotReachTheFileFailsAsOnAHardDisk) {
     Bytes expected = sample_raw_disk();
     std::fill_n(expected.begin(), 256, 0x66);
     EXPECT_EQ(file_in(floppy_slot()), expected);
+}
+
+// ---- A sector that the disk cannot give is a failed read, which each controller tells as it tells data that do not
+// check, and none of it is handed over as the sector's data.
+
+/// What a controller made of a read of a sector of track 1, side 0: its error bits, and the bytes it handed over.
+struct SectorRead {
+    int errors = 0;
+    Bytes data;
+};
+
+Bytes smc92x4_received;
+
+struct ReadingController {
+    const char* name;
+    void (*start)();
+    SectorRead (*read)(BenchMachine&, u8 sector);
+    int failed; ///< the errors of a failed read
+};
+
+const ReadingController READING_CONTROLLERS[] = {
+    {"WD179x", start_wd179x,
+     [](BenchMachine& machine, u8 sector) {
+         wd179x_w(1, 1); // the track
+         wd179x_w(2, sector);
+         SectorRead read;
+         read.errors = wd179x_command(machine, 0x80, read.data) & 0x7F;
+         return read;
+     },
+     0x08}, // CRC error
+    {"NEC765", [] { start_nec765(false); },
+     [](BenchMachine& machine, u8 sector) {
+         for (const u8 byte : {0x46, 0, 1, 0, int(sector), 1, int(sector), 0x2A, 0xFF}) nec765_data_w(0, u8(byte));
+         SectorRead read{.data = nec765_take(machine, 0xF0)};
+         const Bytes result = nec765_take(machine, 0xD0);
+         read.errors = result.size() == 7 ? (result[0] & 0xC0) << 16 | result[1] << 8 | result[2] : -1;
+         return read;
+     },
+     0x402020}, // abnormal termination, a data error, in the data field
+    {"8271",
+     [] {
+         floppy_drive_set_ready_state(floppy_slot(), true, false);
+         i8271_init({.dma_request = [](int state, int) { drq = state; }});
+         i8271_w(0, 0x3A); // the drive's head is on track 1
+         for (const u8 parameter : {0x12, 1}) i8271_w(1, parameter);
+     },
+     [](BenchMachine& machine, u8 sector) {
+         i8271_w(0, 0x53);                                                           // from drive 0
+         for (const u8 parameter : {u8(1), sector, u8(0x21)}) i8271_w(1, parameter); // one sector of 256 bytes
+         SectorRead read;
+         for (int waited = 0; waited < 1000 && (i8271_r(0) & 0x80); ++waited) {
+             machine.run_for(50e-6);
+             if (drq) read.data.push_back(i8271_dack_r(0));
+         }
+         read.errors = i8271_r(1);
+         return read;
+     },
+     I8271_DATA_CRC_ERROR},
+    {"HDC 92x4",
+     [] {
+         smc92x4_init({.dma_write = [](u32, u8 byte) { smc92x4_received.push_back(byte); }});
+         smc92x4_w(1, 0x28); // the first floppy drive
+     },
+     [](BenchMachine&, u8 sector) {
+         smc92x4_received.clear();
+         smc92x4_w(1, 0x40);
+         for (const u8 value : {0, 0, 0, int(sector), 0, 1, 1, 1, 0, 0}) smc92x4_w(0, u8(value));
+         smc92x4_w(1, 0x5E); // without a seek
+         return SectorRead{smc92x4_r(1) & 0x18, smc92x4_received};
+     },
+     0x18}, // an error, of the disk
+};
+
+// The file is cut in the middle of the third sector of track 1's first side once the disk is in, as another program
+// might cut it: its second sector is still there, and the third is not.
+TEST(ReadingControllers, ASectorThatTheFileNoLongerHoldsIsAFailedReadWithNoneOfItHandedOver) {
+    constexpr int TRACK_1_SIDE_0_DATA = 256 + 2 * 1024 + 256;
+    for (const ReadingController& controller : READING_CONTROLLERS) {
+        SCOPED_TRACE(controller.name);
+        MediaBench bench(dsk_drive);
+        ASSERT_TRUE(bench.mount(floppy_slot(), "disk.dsk", sample_dsk_disk(false)));
+        controller.start();
+        floppy_drive_seek(floppy_slot(), 1 - floppy_drive_get_current_track(floppy_slot()));
+        std::filesystem::resize_file("disk.dsk", TRACK_1_SIDE_0_DATA + 2 * 256 + 100);
+        for (const u8 sector : {2, 3, 2}) {
+            SCOPED_TRACE(int(sector));
+            const SectorRead read = controller.read(bench.machine, sector);
+            EXPECT_EQ(read.errors, sector == 3 ? controller.failed : 0);
+            EXPECT_EQ(read.data, sector == 3 ? Bytes() : sample_sector(1, 0, sector));
+        }
+    }
 }
 
 // The card has no fault to tell: a disk whose file would not take a track shows itself protected from then on.
