@@ -60,7 +60,11 @@ void get_track(Fdc& fdc) {
         const u64 at = track_at(fdc);
         const u64 size = kalp_fsize(*file);
         const std::size_t count = at < size ? std::size_t(std::min<u64>(TRACK, size - at)) : 0;
-        if (count) kalp_fread_at(*file, at, std::span(fdc.buffer).first(count));
+        // What the file does not give of the track reads as a blank stretch of it: the buffer would keep what it held,
+        // the track read before, perhaps the same track of the other drive's disk, and hand it over as this one.
+        const std::span<u8> track = std::span(fdc.buffer).first(TRACK);
+        const bool read = count > 0 && kalp_fread_at(*file, at, track.first(count));
+        std::ranges::fill(track.subspan(read ? count : 0), 0);
         logerror("get track @$%05x $%04zx bytes\n", unsigned(at), count);
     }
     fdc.offset = 0;

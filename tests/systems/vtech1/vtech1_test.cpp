@@ -5,6 +5,7 @@
 #include "media/cassette_image.h"
 #include "support/archived_file.h"
 #include "support/guests.h"
+#include "support/media_bench.h"
 #include "support/run_program.h"
 #include "support/scratch.h"
 #include "support/skip_reason.h"
@@ -370,6 +371,37 @@ TEST_F(LaserDisk, AWriteThatRunsPastTheTrackKeepsOffTheNextTrack) {
     const auto blank = [](u8 byte) { return byte == 0xE5; };
     EXPECT_TRUE(std::all_of(disk.begin(), disk.begin() + 2'400, blank));
     EXPECT_TRUE(std::all_of(disk.begin() + 2'464, disk.end(), blank));
+}
+
+// ---- The disk interface worked from outside.
+
+/// The next bytes under the head, eight bits read for each.
+Bytes bytes_under_the_head(int count) {
+    Bytes bytes;
+    for (int bit = 1; bit <= 8 * (count + 1); ++bit) {
+        vtech1::vtech1_fdc_r(2); // the next bit is there
+        const u8 value = vtech1::vtech1_fdc_r(1);
+        if (bit % 8 == 0 && bit > 8) bytes.push_back(value); // after the byte that the interface held before
+    }
+    return bytes;
+}
+
+TEST(LaserDiskInterface, ATrackThatTheFileDoesNotHoldReadsBlankAndNotAsTheTrackBefore) {
+    MediaBench bench([](DeviceConfigBlock& config) {
+        config.add({.type = DEVICE_FLOPPY,
+                    .count = 2,
+                    .extensions = "dsk",
+                    .open_mode = IMAGE_RW_OR_READ,
+                    .load_file = vtech1::device_load_vtech1_floppy});
+    });
+    ASSERT_TRUE(bench.mount(floppy_slot(0), "0.dsk", Bytes(DISK_SIZE, 0xA5)));
+    ASSERT_TRUE(bench.mount(floppy_slot(1), "1.dsk", Bytes(DISK_SIZE, 0x5A)));
+    vtech1::vtech1_fdc_power_on();
+    // Both heads start beyond the last track; drive 0's steps out two half-tracks, to track 39.
+    for (const u8 phase : {0x01, 0x08, 0x04}) vtech1::vtech1_fdc_w(0, 0x50 | phase);
+    EXPECT_EQ(bytes_under_the_head(4), Bytes(4, 0xA5));
+    vtech1::vtech1_fdc_w(0, 0xC4); // drive 1
+    EXPECT_EQ(bytes_under_the_head(4), Bytes(4, 0x00));
 }
 
 } // namespace
