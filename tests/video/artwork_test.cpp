@@ -192,21 +192,34 @@ TEST_F(Artwork, AnImageIsShownWhateverItsOtherChunksHoldAndToldWhereItsDataRunOn
     EXPECT_EQ(picture.at(25, 1), 0x123456u);
 }
 
-// An image that the reader reads but artwork does not take is left out, and the user is told of it once, with the file
-// named and why, however many pieces name it.
-TEST_F(Artwork, AnImageOfAKindThatArtworkDoesNotTakeIsToldOf) {
+// An image that artwork does not take, or that cannot be read or whose colours are not all there, is left out, and the
+// user is told of it once, with the file named and why, however many pieces name it.
+TEST_F(Artwork, AnImageThatArtworkDoesNotTakeOrCannotReadIsToldOf) {
+    const std::vector<u8> good = PngFile{.rows = {0, 2}}.bytes();
+    std::vector<u8> damaged = good;
+    damaged[good.size() - 13] ^= 1; // the last image data's CRC
+    std::vector<u8> text_first(good.begin(), good.begin() + 8);
+    std::ranges::copy(png_chunk({"tEXt", {'a', 0, 'b'}}), std::back_inserter(text_first));
+    text_first.insert(text_first.end(), good.begin() + 8, good.end());
+    const char* unreadable = "cannot be read as a PNG image: it is damaged, cut short or of another kind";
     const struct {
         const char* name;
-        PngFile image;
+        std::vector<u8> image;
         const char* why;
     } kinds[] = {
-        {"laced", {.interlace = 1, .rows = {0, 2}}, "is interlaced, which artwork does not take"},
-        {"deep", {.bit_depth = 16, .rows = {0, 1, 2}}, "has 16 bits a sample, where artwork takes at most 8"},
-        {"veiled", {.color_type = 4, .rows = {0, 1, 2}}, "is grey with alpha, which artwork does not take"},
+        {"laced", PngFile{.interlace = 1, .rows = {0, 2}}.bytes(), "is interlaced, which artwork does not take"},
+        {"deep", PngFile{.bit_depth = 16, .rows = {0, 1, 2}}.bytes(),
+         "has 16 bits a sample, where artwork takes at most 8"},
+        {"veiled", PngFile{.color_type = 4, .rows = {0, 1, 2}}.bytes(),
+         "is grey with alpha, which artwork does not take"},
+        {"lacking", PngFile{.color_type = 3, .chunks = {{"PLTE", {1, 2, 3}}}, .rows = {0, 1}}.bytes(),
+         "is a palette image whose pixels name colours that its palette lacks"},
+        {"damaged", damaged, unreadable},
+        {"texted", text_first, unreadable},
     };
     std::string told;
     for (int priority = 0; const auto& [name, image, why] : kinds) {
-        write_file(strprintf("bench/%s.png", name), image.bytes());
+        write_file(strprintf("bench/%s.png", name), image);
         for (int piece = 0; piece < 2; ++piece)
             description += strprintf("%s%d:\nlayer=bezel\npriority=%d\nfile=%s.png\nposition=0,0,1,1\n", name, piece,
                                      priority++, name);

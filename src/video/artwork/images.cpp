@@ -41,6 +41,9 @@ std::string why_unsupported(const PngInfo& png) {
     return "";
 }
 
+/// Why an image is left out whose file the reader refused (other than for its size or for what it holds).
+constexpr const char* UNREADABLE = "cannot be read as a PNG image: it is damaged, cut short or of another kind";
+
 u32 source_pixel(const PngInfo& png, const u8* samples) {
     const auto color_at = [](const u8* triple) { return make_rgb(triple[0], triple[1], triple[2]); };
     switch (png.color_type) {
@@ -61,13 +64,14 @@ ImageFile read_image(FileHandle& file, const PngLimit& limit) {
     PngInfo png;
     if (!png_read_file(file, png, limit)) {
         if (png.longest_kept != 0) return {.longest_kept = png.longest_kept};
-        if (limit.admits(png.width, png.height)) return {};
+        if (limit.admits(png.width, png.height)) return {.refused_why = UNREADABLE};
         return {.refused_size = ScreenSize{int(png.width), int(png.height)}};
     }
-    if (std::string why = why_unsupported(png); !why.empty()) return {.unsupported = std::move(why)};
+    if (std::string why = why_unsupported(png); !why.empty()) return {.refused_why = std::move(why)};
     png_expand_buffer_8bit(png);
     // A palette image whose pixels name colours that its palette lacks is not read: those colours are nowhere.
-    if (png.color_type == PNG_PALETTE && std::ranges::max(png.image) >= png.palette_count()) return {};
+    if (png.color_type == PNG_PALETTE && std::ranges::max(png.image) >= png.palette_count())
+        return {.refused_why = "is a palette image whose pixels name colours that its palette lacks"};
 
     ImageFile loaded{.image = Bitmap(int(png.width), int(png.height), 32)};
     Bitmap& image = loaded.image;
@@ -108,7 +112,7 @@ ImageFile read_shared(std::string_view system, const std::string& name, const Pn
         loaded.image = last ? std::move(file.image) : file.image;
         loaded.refused_size = file.refused_size;
         loaded.longest_kept = file.longest_kept;
-        loaded.unsupported = file.unsupported;
+        loaded.refused_why = file.refused_why;
     }
     if (last) budget.files.erase(entry);
     return loaded;
@@ -116,8 +120,9 @@ ImageFile read_shared(std::string_view system, const std::string& name, const Pn
 
 /// Empty when it cannot be loaded. An image beyond the limit of any one image, of which the user is told once, and
 /// one beyond `limit` alone, which only the budget keeps out, come back with their size. An image of a kind that
-/// artwork does not take is meant to be told of only in the log; the user is told of it too, once, with why, as the
-/// piece would otherwise go without it unseen.
+/// artwork does not take, and one that cannot be read or converted, are meant to be told of only in the log; the user
+/// is told of them too, once, with why, as the piece would otherwise go without its image unseen. Where the reader
+/// refused the file, the log tells more: which chunk failed its CRC, say.
 ImageFile load_image(std::string_view system, const std::string& name, const PngLimit& limit, ImageBudget& budget) {
     ImageFile loaded = read_shared(system, name, limit, budget);
     if (loaded.image.empty()) logerror("Can't load PNG file: %s\n", name.c_str());
@@ -135,9 +140,9 @@ ImageFile load_image(std::string_view system, const std::string& name, const Png
                      "transparency that an image of its size may take; it is left out\n",
                      printable(system).c_str(), printable(name).c_str(),
                      static_cast<unsigned long long>(loaded.longest_kept));
-    if (!loaded.unsupported.empty() && budget.told_names.insert(name).second)
+    if (!loaded.refused_why.empty() && budget.told_names.insert(name).second)
         std::fprintf(stderr, "warning: artwork image %s/%s %s; it is left out\n", printable(system).c_str(),
-                     printable(name).c_str(), loaded.unsupported.c_str());
+                     printable(name).c_str(), loaded.refused_why.c_str());
     return loaded;
 }
 

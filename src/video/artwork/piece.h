@@ -100,7 +100,7 @@ struct ImageFile {
     Bitmap image;                           ///< empty when it could not be loaded
     std::optional<ScreenSize> refused_size; ///< of one beyond the limit that it was read for, which was not read
     u64 longest_kept = 0;    ///< of one whose file holds more image data than its image may take, the most that it may
-    std::string unsupported; ///< of one whose kind artwork does not take (interlaced, say), why, to be told
+    std::string refused_why; ///< of one that artwork does not take or cannot read (interlaced, say), why, to be told
     bool read = false;
     int uses_left = 0; ///< by pieces still to be loaded; the file is forgotten after the last
 };
@@ -109,7 +109,8 @@ struct ImageFile {
 struct ImageBudget {
     double pixels = MAX_TOTAL_PIXELS;
     int pieces_left_out = 0; ///< for want of room in the budget, to be told once at the end
-    /// Of the images told of as too large on their own, as holding too much, or as of a kind that artwork refuses.
+    /// Of the images told of as too large on their own, as holding too much, or as of a kind that artwork refuses or
+    /// cannot read.
     std::set<std::string> told_names;
     /// The images and opacity images that more pieces still name, by file name, each read once for all of them.
     std::map<std::string, ImageFile> files;
@@ -117,7 +118,7 @@ struct ImageBudget {
 
 /// Reads the source image from the artwork of the named system, if there is room for it in the budget. An image
 /// larger than one may be is refused from its header, and told of on the standard error once, with its size; so is one
-/// of a kind that artwork does not take, with why.
+/// of a kind that artwork does not take, or that cannot be read or converted, with why.
 void load_images(ArtworkPiece& piece, std::string_view system, ImageBudget& budget);
 
 inline void load_images(ArtworkPiece& piece, std::string_view system) {
