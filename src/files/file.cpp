@@ -38,9 +38,18 @@ std::string save_failure;
 /// time does not call the inflater for each.
 constexpr u64 INFLATE_STEP = 64_KiB;
 
-/// Inflates an archive's member until it holds its first `length` bytes, or as many as it has. A stream that is found
-/// damaged gives nothing more, and what it gave is let go, as that may be what the damage made; one that is cut short
-/// keeps what it gave, which is the member's start.
+/// A stream that is found damaged gives nothing more, and what it gave is let go, as that may be what the damage made;
+/// one that is cut short keeps what it gave, which is the member's start. `size` is the member's length.
+void end_member(FileHandle& file, MemberProgress progress, u64 size) {
+    if (progress == MemberProgress::DAMAGED) file.data = {};
+    file.unread = size - file.data.size();
+    if (progress == MemberProgress::MORE) return;
+    file.cut_short = progress == MemberProgress::CUT_SHORT;
+    file.damaged = progress == MemberProgress::DAMAGED;
+    file.member.reset();
+}
+
+/// Inflates an archive's member until it holds its first `length` bytes, or as many as it has.
 void inflate_to(FileHandle& file, u64 length) {
     if (!file.member || length <= file.data.size()) return;
     const u64 size = file.data.size() + file.unread;
@@ -51,11 +60,7 @@ void inflate_to(FileHandle& file, u64 length) {
         logerror("an archive's member of %llu bytes could not be held to %llu of them\n",
                  static_cast<unsigned long long>(size), static_cast<unsigned long long>(length));
     }
-    if (progress == MemberProgress::DAMAGED) file.data = {};
-    file.unread = size - file.data.size();
-    if (progress == MemberProgress::MORE) return;
-    file.cut_short = progress == MemberProgress::CUT_SHORT;
-    file.member.reset();
+    end_member(file, progress, size);
 }
 
 /// Writes to a held file, and copies what reached it; a file that grows beyond what may be held is read from the
@@ -162,6 +167,24 @@ bool kalp_fhold(FileHandle& file, u64 limit) {
     file.data = std::move(bytes);
     file.hold_limit = limit;
     return true;
+}
+
+bool kalp_fcheck_member(FileHandle& file) {
+    if (file.member) {
+        const u64 size = file.data.size() + file.unread;
+        MemberCheck check;
+        try {
+            check = check_to_end(*file.member, file.data.size());
+        } catch (const std::bad_alloc&) {
+            logerror("an archive's member of %llu bytes could not be read through\n",
+                     static_cast<unsigned long long>(size));
+        }
+        if (check.how == MemberProgress::WHOLE)
+            file.unread_crc = check.crc;
+        else
+            end_member(file, check.how, size);
+    }
+    return !file.cut_short && !file.damaged;
 }
 
 std::span<u8> kalp_fheld(FileHandle& file, u64 length) {

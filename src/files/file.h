@@ -42,6 +42,8 @@ struct FileHandle {
     /// The member's stored bytes were found to end before the length that its archive gives it: a read that reaches
     /// beyond them falls short.
     bool cut_short = false;
+    /// The member's stream was found damaged, and gives nothing.
+    bool damaged = false;
 };
 using FilePtr = std::unique_ptr<FileHandle>;
 
@@ -100,6 +102,14 @@ bool kalp_fhold(FileHandle& file, u64 limit);
 /// inflated as far as that first, and no further. They stay where they are until the file is closed, or inflated
 /// further. Nothing of a host file that is not held.
 std::span<u8> kalp_fheld(FileHandle& file, u64 length);
+
+/// Reads an archive's member through to its end, apart from the file's reads, which go on from where they were: a
+/// piece at a time, keeping nothing more of it than the file holds. False where it is found cut short, which
+/// kalp_fread_failure then tells with its length, or damaged, which the archive's reader has told. One whose bytes
+/// disagree with the CRC that its archive gives is told of as one that is read whole is, and is known by the CRC of
+/// its own bytes from then on (kalp_fhash, kalp_farchive_crc). True for every other file, and for a member that is
+/// not read, being longer than kalp_fopen's limit.
+bool kalp_fcheck_member(FileHandle& file);
 
 struct FileChecksum {
     u32 length = 0;

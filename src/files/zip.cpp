@@ -333,7 +333,105 @@ MemberProgress run_inflater(MemberStream& stream, std::vector<u8>& data, u64 tar
     }
 }
 
+/// The rest of the stored bytes of a member that is not deflated, read through from where the stream stands: they are
+/// its bytes. All of them were found within the archive as it was opened, so a read that falls short of them is a
+/// failure of the host.
+MemberCheck read_stored_through(MemberStream& stream) {
+    std::vector<u8> piece(std::min<u32>(stream.unread, INFLATE_PIECE));
+    MemberCheck check{MemberProgress::WHOLE, stream.crc};
+    for (u32 left = stream.unread; left > 0;) {
+        const std::size_t count = osd_fread(*stream.file, std::span(piece).first(std::min<u32>(left, piece.size())));
+        if (count == 0) return {MemberProgress::DAMAGED};
+        check.crc = static_cast<u32>(crc32_z(check.crc, piece.data(), count));
+        left -= static_cast<u32>(count);
+    }
+    return check;
+}
+
+/// The rest of a deflated member, inflated through from where the stream stands by an inflater of its own: a copy of
+/// the stream's, which goes on from the bytes that it took in and has not yet inflated, or a new one where the stream
+/// has inflated nothing. Its output goes into one piece after another. The member ends as run_inflater finds it to:
+/// whole where the stream ends at the length that the directory gives with every stored byte read (bytes after its end
+/// in the last piece are padding); cut short where the stream ends before that length, or can go no further for want
+/// of stored bytes before it; and damaged where it goes on past that length, or is not a stream that zlib inflates.
+MemberCheck inflate_through(MemberStream& stream, u64 produced) {
+    z_stream inflater{};
+    if (const int result =
+            stream.inflating ? inflateCopy(&inflater, &stream.inflater) : inflateInit2(&inflater, -MAX_WBITS);
+        result != Z_OK) {
+        logerror("inflateInit error: %d\n", result);
+        return {MemberProgress::DAMAGED};
+    }
+    std::vector<u8> input(std::min<u32>(stream.unread, INFLATE_PIECE)), output(INFLATE_PIECE);
+    MemberCheck check{MemberProgress::DAMAGED, stream.crc};
+    u32 unread = stream.unread;
+    for (;;) {
+        if (inflater.avail_in == 0 && unread > 0) {
+            const std::size_t count =
+                osd_fread(*stream.file, std::span(input).first(std::min<u32>(unread, input.size())));
+            if (count == 0) {
+                logerror("inflate error: the archive could not be read\n");
+                break;
+            }
+            unread -= static_cast<u32>(count);
+            inflater.next_in = input.data();
+            inflater.avail_in = static_cast<uInt>(count);
+        }
+        inflater.next_out = output.data();
+        inflater.avail_out = static_cast<uInt>(output.size());
+        const int result = inflate(&inflater, Z_NO_FLUSH);
+        const std::size_t written = output.size() - inflater.avail_out;
+        check.crc = static_cast<u32>(crc32_z(check.crc, output.data(), written));
+        produced += written;
+        if (produced > stream.size) {
+            logerror("inflate error: more output than the directory says\n");
+            break;
+        }
+        if (result == Z_STREAM_END) {
+            if (produced == stream.size && unread == 0) {
+                check.how = MemberProgress::WHOLE;
+            } else {
+                logerror("zip size mismatch. %i\n", unread);
+                check.how = produced < stream.size ? MemberProgress::CUT_SHORT : MemberProgress::DAMAGED;
+            }
+            break;
+        }
+        // With room for all that it could give, the inflater gives nothing only where it wants stored bytes that are
+        // spent. A stream that already fills the length that the directory gives is not short: it goes on past it.
+        if (result == Z_BUF_ERROR && inflater.avail_in == 0 && unread == 0) {
+            const bool full = produced == stream.size;
+            logerror(full ? "inflate error: more output than the directory says\n"
+                          : "inflate error: compressed size too small\n");
+            check.how = full ? MemberProgress::DAMAGED : MemberProgress::CUT_SHORT;
+            break;
+        }
+        if (result != Z_OK) {
+            logerror("inflate error: %d\n", result);
+            break;
+        }
+    }
+    inflateEnd(&inflater);
+    return check;
+}
+
 } // namespace
+
+MemberCheck check_to_end(MemberStream& stream, u64 produced) {
+    if (stream.ended) return {*stream.ended, stream.crc};
+    HostFile& file = *stream.file;
+    const u64 resume_at = osd_ftell(file);
+    const MemberCheck check = stream.deflated ? inflate_through(stream, produced) : read_stored_through(stream);
+    osd_fseek(file, static_cast<s64>(resume_at));
+    if (check.how != MemberProgress::WHOLE) {
+        errormsg(stream.deflated ? "Inflating compressed data" : "Reading compressed data", ADVICE_CORRUPT,
+                 stream.archive);
+    } else if (check.crc != stream.expected_crc) {
+        // Said to be damaged but still given, as a member that is read whole is.
+        errormsg("Wrong CRC", ADVICE_CORRUPT, stream.archive);
+        stream.expected_crc = check.crc;
+    }
+    return check;
+}
 
 MemberProgress inflate_further(MemberStream& stream, std::vector<u8>& data, u64 length) {
     if (stream.ended) return *stream.ended;

@@ -69,6 +69,21 @@ enum class MemberProgress {
 /// Once it is whole, its CRC is checked against the one that the directory gives.
 MemberProgress inflate_further(MemberStream& stream, std::vector<u8>& data, u64 length);
 
+/// How check_to_end found a member to end, and the CRC of all of its bytes where it is whole.
+struct MemberCheck {
+    MemberProgress how = MemberProgress::DAMAGED;
+    u32 crc = 0;
+};
+
+/// Reads the member through to its end apart from the stream, which has given its first `produced` bytes and whose
+/// next read goes on from where it was: from there on, a piece at a time into memory that is let go at once, so that a
+/// member of a gigabyte is checked in less than a megabyte, and the stored bytes that the stream has read are not read
+/// again. One that is cut
+/// short or damaged is told of as the stream would tell of it. One whose bytes disagree with the CRC that its directory
+/// gives is told of as one read whole is, once: the stream takes the CRC of its own bytes for the one that it checks
+/// at its end.
+MemberCheck check_to_end(MemberStream& stream, u64 produced);
+
 // These go through a cache that holds the directories of the five archives used last. A member's name matches, in
 // either case, as a whole or by its last component.
 

@@ -171,10 +171,11 @@ bool image_fopen(ImageSlot& image, FileMode mode, WholeFile& whole,
         } else {
             member = first_zip_member(read_first);
         }
+        std::string name = mount.name;
         if (member) {
             // The archive's bytes go back, unless it is itself a member that is held whole.
             if (std::exchange(whole, {}).read && !held_whole(*file)) give_back_last_block(image);
-            const std::string name = mount.name + osd_path_separator() + *member;
+            name += osd_path_separator() + *member;
             file = member->empty() ? nullptr
                                    : kalp_fopen(run.driver->name, name, FT_SOFTWARE, mode, longest_file(image, name));
             if (!file) {
@@ -182,8 +183,17 @@ bool image_fopen(ImageSlot& image, FileMode mode, WholeFile& whole,
                     short_member.emplace(name, *length);
                 return false;
             }
-            mount.name = name;
         }
+        // An archive's member is read through to its end before its device sees any of it, as it is inflated only as
+        // far as the device reads: one that is cut short or damaged further on would be taken. The start that a device
+        // is given is inflated first, and the check goes on from there, so that its stored bytes are read once.
+        if (file->kind == FILE_ZIPPED && takes_bytes(image))
+            kalp_fheld(*file, bytes_given(image, name, kalp_fsize(*file)));
+        if (!kalp_fcheck_member(*file)) {
+            if (file->cut_short) short_member.emplace(name, static_cast<u32>(kalp_fsize(*file)));
+            return false;
+        }
+        mount.name = std::move(name);
         kalp_fseek(*file, 0);
         logerror("image_fopen: found image %s for system %s\n", mount.name.c_str(), run.driver->name);
     }

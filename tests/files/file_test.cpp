@@ -490,6 +490,75 @@ TEST_F(Files, AMemberGivesEveryByteThatItsStreamHolds) {
     }
 }
 
+// A member is checked to its end apart from its reads, which go on from where they were, as zlib's own inflate of the
+// same stream judges it: whole where it ends in a long run that the inflater holds back, and from a point inside its
+// last match; cut short, with the length that the archive gives; damaged where it goes on past that length; and one
+// whose bytes disagree with the archive's CRC, deflated or stored, is told of once and known by the CRC of its bytes.
+TEST_F(Files, AMemberIsCheckedToItsEndAsZlibInflatesIt) {
+    struct Case {
+        std::string what;
+        std::vector<u8> data;
+        int level = 6;          ///< of deflate; -1 for a member stored as it is
+        std::size_t cut = 0;    ///< bytes taken off the end of its stream
+        s64 declared = 0;       ///< added to its length in the directory
+        bool wrong_crc = false; ///< the directory gives another CRC
+    };
+    std::vector<Case> cases;
+    for (const std::size_t past : {1, 2, 200, 400})
+        cases.push_back({strprintf("%zu zeros past 256 KiB", past), std::vector<u8>(256_KiB + past)});
+    std::vector<u8> cartridge = random_bytes(16 + 192_KiB, 7);
+    cartridge.resize(16 + 1_MiB + 37);
+    cases.push_back({"a cartridge that ends in zeros", cartridge, 1});
+    cases.push_back({"cut by 3", std::vector<u8>(300_KiB), 6, 3});
+    cases.push_back({"cut by half", random_bytes(600_KiB, 9), 6, 300_KiB});
+    cases.push_back({"longer than its directory says", cartridge, 6, 0, -10});
+    cases.push_back({"of a wrong CRC", cartridge, 6, 0, 0, true});
+    cases.push_back({"stored, of a wrong CRC", random_bytes(300_KiB, 10), -1, 0, 0, true});
+
+    for (const Case& test : cases) {
+        const std::size_t length = test.data.size() + test.declared;
+        std::vector<u8> stored = test.level < 0 ? test.data : deflate_raw(test.data, test.level);
+        stored.resize(stored.size() - test.cut);
+        const Inflated expected =
+            test.level < 0 ? Inflated{stored, true} : inflate_raw(stored, test.data.size() + test.declared + 1);
+        const bool whole = expected.ended && expected.bytes.size() == length;
+        const bool cut_short = !expected.ended && !expected.damaged && expected.bytes.size() < length;
+        const u32 crc = compute_crc32(expected.bytes);
+        write_file("member.zip", archive_of("member", stored, static_cast<u32>(length), crc ^ test.wrong_crc,
+                                            test.level < 0 ? METHOD_STORED : METHOD_DEFLATED));
+        for (const std::size_t read_before : {std::size_t{0}, test.data.size() - 100}) {
+            SCOPED_TRACE(strprintf("%s, after %zu bytes were read", test.what.c_str(), read_before));
+            unzip_cache_clear();
+            const FilePtr file = kalp_fopen("", "./member.zip/member", FT_SOFTWARE);
+            ASSERT_TRUE(file);
+            // What a member is found to be is told once, by the read that finds it or by the check.
+            testing::internal::CaptureStdout();
+            const std::span<const u8> start = kalp_fheld(*file, read_before);
+            const bool held = std::ranges::equal(start, std::span(expected.bytes).first(start.size()));
+            const bool checked = kalp_fcheck_member(*file);
+            const std::string told = testing::internal::GetCapturedStdout();
+            EXPECT_TRUE(held);
+            EXPECT_EQ(checked, whole);
+            EXPECT_EQ(file->cut_short, cut_short);
+            EXPECT_EQ(count_of(told, "Error in zipfile ./member.zip\n"), whole && !test.wrong_crc ? 0 : 1) << told;
+            if (cut_short) {
+                EXPECT_EQ(kalp_fread_failure(*file),
+                          strprintf("the archive's member is shorter than the archive says (%zu bytes)", length));
+            }
+            if (!whole) continue;
+            if (file->unread) {
+                EXPECT_EQ(kalp_farchive_crc(*file), crc);
+            }
+            EXPECT_EQ(hash_data_extract_crc(kalp_fhash(*file)), crc);
+            // Its reads go on as they would have, and the member's end finds nothing more to tell.
+            testing::internal::CaptureStdout();
+            EXPECT_TRUE(kalp_fread_all(*file) == expected.bytes);
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+            EXPECT_EQ(hash_data_extract_crc(kalp_fhash(*file)), crc);
+        }
+    }
+}
+
 // A member read into a container that held another takes its place: a longer one before it, or a shorter one.
 TEST_F(Files, AMemberTakesThePlaceOfWhatItsContainerHeld) {
     write_file("long", std::string(1000, 'l'));

@@ -108,9 +108,10 @@ TEST(Cassette, BadTapesAreRefusedAndLeftAlone) {
 constexpr CassetteFormat SHORT_STEP_FORMAT = cassette_legacy_format<100, fill_steps>("cas", 1_KiB);
 constexpr const CassetteFormat* SHORT_FORMATS[] = {&wavfile_format, &SHORT_STEP_FORMAT};
 
-// A tape in an archive is weighed by its name and by its first bytes before the rest of it is inflated: one that no
-// format takes by its name, and one that is no recording and longer than the format of bytes takes, are refused having
-// read little of the archive. One whose stored bytes end before its length is told of as such.
+// A tape in an archive is weighed by its name and by its first bytes before the rest of it is inflated for the deck:
+// one that no format takes by its name, and one that is no recording and longer than the format of bytes takes, are
+// refused having read the archive's member no more than once, as it is checked to its end, a piece at a time. One
+// whose stored bytes end before its length is told of as such.
 TEST(Cassette, AnArchivedTapeIsRefusedFromItsNameAndItsFirstBytes) {
     MediaBench bench(
         [](DeviceConfigBlock& config) { config.add(cassette_device_specify({.formats = SHORT_FORMATS})); });
@@ -129,7 +130,7 @@ TEST(Cassette, AnArchivedTapeIsRefusedFromItsNameAndItsFirstBytes) {
         const u64 before = bytes_read();
         EXPECT_FALSE(image_load(cassette_slot(), name));
         EXPECT_THAT(bench.messages(), HasSubstr(told));
-        EXPECT_LT(bytes_read() - before, 2_MiB) << "the tape was inflated beyond its first bytes";
+        EXPECT_LT(bytes_read() - before, noise.size() + 2_MiB) << "the tape was read more than once";
     }
 }
 

@@ -1,4 +1,5 @@
 // Floppy drives, the format framework, and the raw, PC, dsk and d88 formats.
+#include "base/text.h"
 #include "media/basicdsk_device.h"
 #include "media/floppy_device.h"
 #include "media/formats/basicdsk.h"
@@ -7,6 +8,7 @@
 #include "media/formats/pc_dsk.h"
 #include "support/file_size_limit.h"
 #include "support/media_bench.h"
+#include "support/zip_directory.h"
 
 #include <gmock/gmock.h>
 
@@ -180,6 +182,29 @@ TEST(Floppies, AZippedDiskIsWriteProtected) {
         EXPECT_EQ(read_file("a.zip"), archive);
         // Said once, as the disk went in, and not at each write that the guest tried.
         EXPECT_EQ(bench.messages(), "./a.zip/a.dsk: the guest may not write it, as it is inside an archive\n");
+    }
+}
+
+// A disk in an archive whose stored bytes end before the length that the archive gives is refused with that length
+// before its drive reads any of it, however far into the disk they end: each kind of disk, and one of 400 KB whose
+// sectors the drive would read only as the guest asks for them.
+TEST(Floppies, AZippedDiskThatIsCutShortIsRefusedWithItsLengthBeforeItsDriveSeesIt) {
+    std::vector<Disk> disks = every_kind_of_disk();
+    disks.push_back({"raw of 400 KB", raw_drive<RawDiskGeometry{80, 2, 10, 256, 1}>, random_bytes(400_KiB, 3)});
+    for (const Disk& disk : disks) {
+        MediaBench bench(disk.device);
+        for (const double kept : {0.5, 0.95}) {
+            SCOPED_TRACE(strprintf("%s, %.0f %% of its stream", disk.name, kept * 100));
+            write_file("a.dsk", disk.file);
+            std::filesystem::remove("a.zip");
+            ASSERT_EQ(shell("zip -q -X -m a.zip a.dsk").exit_code, 0);
+            cut_member_stream("a.zip", kept);
+            EXPECT_FALSE(image_load(floppy_slot(), "./a.zip"));
+            EXPECT_EQ(bench.messages(),
+                      strprintf("./a.zip/a.dsk: the archive's member is shorter than the archive says (%zu bytes)\n",
+                                disk.file.size()));
+            EXPECT_FALSE(image_exists(floppy_slot()));
+        }
     }
 }
 

@@ -298,9 +298,9 @@ bool read_first_bytes(ImageSlot&, FileHandle& file) {
 /// The CRC of what follows a header of 16 bytes, as a partial CRC may be.
 u32 crc_after_header(std::span<const u8> file) { return crc32(0, file.data() + 16, file.size() - 16); }
 
-// The CRC of an archive's member whose device read only its start comes from the archive, where the rest of the member
-// would be inflated for it: the whole file's CRC, and a partial CRC of all that follows a header, of a device that is
-// given its first kilobyte.
+// The CRC of an archive's member whose device read only its start comes from the CRC of the whole, taken as the member
+// was read through as it opened, where the rest of the member would be inflated again for it: the whole file's CRC,
+// and a partial CRC of all that follows a header, of a device that is given its first kilobyte.
 TEST(Images, TheCrcOfAnArchivedFileReadInPartComesFromItsArchive) {
     MediaBench bench([](DeviceConfigBlock& config) {
         config.add({.type = DEVICE_CASSETTE, .extensions = "bin", .load_file = read_first_bytes});
@@ -318,8 +318,8 @@ TEST(Images, TheCrcOfAnArchivedFileReadInPartComesFromItsArchive) {
     };
     for (const auto& [slot, crc] : cases) {
         SCOPED_TRACE(slot == &cassette_slot() ? "the whole file's CRC" : "a partial CRC");
-        const u64 before = bytes_read();
         ASSERT_TRUE(image_load(*slot, "./big.zip/big.bin")) << bench.messages();
+        const u64 before = bytes_read();
         EXPECT_EQ(image_crc(*slot), crc);
         EXPECT_LT(bytes_read() - before, 2_MiB) << "the member was inflated for its CRC";
     }
@@ -362,6 +362,45 @@ TEST(Images, AFileLongerThanItsDeviceReadsIsKnownByTheCrcOfAllOfIt) {
         EXPECT_THAT(starts_given, ElementsAre(given));
         EXPECT_EQ(image_crc(cartridge_slot()), crc);
         EXPECT_EQ(image_extrainfo(cartridge_slot()), extra);
+    }
+}
+
+// A member whose bytes disagree with the CRC that its archive gives, beyond what its device reads, is told of as one
+// that is read whole is, and known by the CRC of its own bytes, as the same bytes in a folder are: on a device that
+// works on the open file, and on one that is given the file's start and takes a partial CRC.
+TEST(Images, AnArchivedFileWhoseBytesDisagreeWithItsCrcIsKnownByItsOwn) {
+    MediaBench bench([](DeviceConfigBlock& config) {
+        config.add({.type = DEVICE_CASSETTE, .extensions = "bin", .load_file = read_first_bytes});
+        config.add(cartslot_specify({.extensions = "bin",
+                                     .reach = 64,
+                                     .load = [](ImageSlot&, std::span<const u8>) { return true; },
+                                     .partialcrc = crc_after_header}));
+    });
+    const Bytes clean = random_bytes(200_KiB, 4);
+    Bytes flipped = clean;
+    flipped[0x110] ^= 0xFF;
+    const auto whole_crc = [](const Bytes& bytes) { return static_cast<u32>(crc32(0, bytes.data(), bytes.size())); };
+    write_file("bench.crc",
+               strprintf("[bench]\n%08x=CleanLong\n%08x=FlippedLong\n%08x=CleanLong\n%08x=FlippedLong\n",
+                         whole_crc(clean), whole_crc(flipped), crc_after_header(clean), crc_after_header(flipped)));
+    write_file("long.bin", flipped);
+    ASSERT_EQ(shell("zip -q -X long.zip long.bin").exit_code, 0);
+    declare_member_crc("long.zip", whole_crc(clean));
+    for (ImageSlot* slot : {&cassette_slot(), &cartridge_slot()}) {
+        for (const std::string name : {"./long.bin", "./long.zip"}) {
+            SCOPED_TRACE(name + (slot == &cassette_slot() ? " on the open file" : " from its start"));
+            testing::internal::CaptureStdout();
+            const bool loaded = image_load(*slot, name);
+            const std::string longname = image_longname(*slot);
+            const std::string told = testing::internal::GetCapturedStdout();
+            ASSERT_TRUE(loaded) << bench.messages();
+            EXPECT_EQ(longname, "FlippedLong");
+            EXPECT_EQ(told, name == "./long.bin"
+                                ? ""
+                                : "Error in zipfile ./long.zip\nThe zipfile seems to be corrupt, please "
+                                  "check it\n");
+            image_unload(*slot);
+        }
     }
 }
 
@@ -800,6 +839,26 @@ TEST(HardDisks, AHunkThatCannotBeReadIsToldOnceWithWhy) {
         EXPECT_EQ(told.find("hunk 1"), told.rfind("hunk 1")) << told;
         ASSERT_EQ(hard_disk_read(sectors, 7, 1, sector), 1u);
         EXPECT_TRUE(std::equal(sector.begin(), sector.end(), data.begin() + 7 * 512));
+    }
+}
+
+// A compressed hard disk in an archive whose stored bytes end before the length that the archive gives is refused with
+// that length before its device reads any of it, where it ends near the disk's end and near its header alike.
+TEST(HardDisks, AZippedDiskThatIsCutShortIsRefusedWithItsLength) {
+    MediaBench bench([](DeviceConfigBlock& config) { config.add(dorv_hd_specify(1)); });
+    write_disk_image("disk.hd", random_bytes(256_KiB, 8));
+    const std::size_t size = read_file("disk.hd").size();
+    ASSERT_EQ(shell("zip -q -X disk.zip disk.hd").exit_code, 0);
+    const Bytes archive = read_file("disk.zip");
+    for (const double kept : {0.9, 0.1}) {
+        SCOPED_TRACE(strprintf("%.0f %% of its stream", kept * 100));
+        write_file("disk.zip", archive);
+        cut_member_stream("disk.zip", kept);
+        EXPECT_FALSE(image_load(harddisk_slot(), "./disk.zip"));
+        EXPECT_EQ(
+            bench.messages(),
+            strprintf("./disk.zip/disk.hd: the archive's member is shorter than the archive says (%zu bytes)\n", size));
+        EXPECT_EQ(dorv_hd_get_chd_file(harddisk_slot()), nullptr);
     }
 }
 
