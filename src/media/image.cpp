@@ -37,6 +37,17 @@ u32 continue_crc(FileHandle& file, u64 start, u32 crc) {
     return crc;
 }
 
+/// The first bytes of the file that its device was given: from the slot's memory where they were read into it, and
+/// otherwise from the file, which holds them, as they are now. An archive's member that a later read inflated
+/// further may have moved them, so nothing that the device was given is kept for them. Of a member whose stream a
+/// later read found damaged, which holds none of them any more, none.
+std::span<const u8> given_bytes(const ImageSlot& image) {
+    const u64 given = *image.mount.given;
+    if (image.mount.given_block.size() == given) return image.mount.given_block;
+    const FileHandle& file = *image.mount.file;
+    return std::span<const u8>(file.data).first(std::min<u64>(given, file.data.size()));
+}
+
 /// From the bytes that the device was given, which are only read while its CRC is asked for, and of a file longer than
 /// those from the rest of it too; otherwise from the file. The file's position is left alone, since its device may be
 /// using it.
@@ -44,15 +55,16 @@ u32 compute_crc(ImageSlot& image) {
     FileHandle& file = *image.mount.file;
     const u64 position = kalp_ftell(file);
     u32 crc = 0;
-    if (const auto& contents = image.mount.contents) {
-        const std::span<const u8> bytes = *contents;
+    if (image.mount.given) {
+        const std::span<const u8> bytes = given_bytes(image);
         crc = image.device->partialcrc ? image.device->partialcrc(bytes) : crc32_z(0, bytes.data(), bytes.size());
         // A device with a reach was given only the start of a longer file; its partial CRC, where it has one, is a
         // plain CRC of what follows a header, and goes on over the rest as one.
         if (bytes.size() == kalp_fsize(file)) return crc;
         if (const std::optional<u32> whole = kalp_farchive_crc(file)) {
-            // An archive's member that is not held whole gives the CRC of the rest from the archive's CRC of the whole
-            // and the start's own, where the rest would be inflated and held for it.
+            // An archive's member that is not held whole gives the CRC of the rest from the CRC of the whole, which
+            // was taken of its bytes as it was read through as it opened, and the start's own, where the rest would
+            // be inflated and held for it.
             const u64 rest = kalp_fsize(file) - bytes.size();
             const auto start_crc = static_cast<u32>(crc32_z(0, bytes.data(), bytes.size()));
             const auto rest_crc =

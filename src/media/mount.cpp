@@ -103,6 +103,9 @@ struct WholeFile {
 /// Whether the file is held in memory as it was opened, as an archive's member is, with all of its bytes.
 bool held_whole(const FileHandle& file) { return file.kind != FILE_HOST && file.kind != FILE_BUFFER && !file.unread; }
 
+/// Whether a file's first bytes are read from what it holds itself: an archive's member, and a file held whole.
+bool start_held(const FileHandle& file) { return file.kind == FILE_ZIPPED || held_whole(file); }
+
 /// The file's first `count` bytes, as many of them as could be read: of an archive's member, those that it is
 /// inflated to, and no more; of a file that is held whole, those that it holds, where a copy would hold it twice; and
 /// of any other, those read into the slot's memory. Nothing after them is read.
@@ -287,7 +290,10 @@ bool give_to_device(ImageSlot& image, const Creation& creation, const WholeFile&
     }
     if (device.load_file && !device.load_file(image, file)) return false;
     if (!device.load) return true;
-    if (!image.mount.created) image.mount.contents = contents;
+    if (!image.mount.created) {
+        image.mount.given = contents.size();
+        if (!start_held(file)) image.mount.given_block = contents;
+    }
     return device.load(image, contents);
 }
 

@@ -30,9 +30,13 @@ struct Mount {
     std::optional<SoftwareInfo> software;
     /// The file as its device was given it, and what the device asked for with image_malloc: they go with the image.
     std::vector<std::vector<u8>> memory;
-    /// The bytes that its device was given, for its CRC: the whole file, or on a device with a reach the start of a
-    /// longer one. Unset where the device was given only the file.
-    std::optional<std::span<const u8>> contents;
+    /// How many of the file's first bytes its device was given, for its CRC: all of them, or on a device with a reach
+    /// the start of a longer file. Unset where the device was given only the file.
+    std::optional<u64> given;
+    /// Where those bytes are, where they were read into `memory`, which stays put while the image is mounted. Those
+    /// that the file holds, as an archive's member does, are not kept here: a later read that inflates the member
+    /// further may move them, and they are found in the file anew.
+    std::span<const u8> given_block;
 };
 
 } // namespace media

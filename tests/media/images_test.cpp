@@ -404,6 +404,28 @@ TEST(Images, AnArchivedFileWhoseBytesDisagreeWithItsCrcIsKnownByItsOwn) {
     }
 }
 
+/// Reads its file to its end, past the start that it was given, as a loader that reaches further than it says may.
+bool read_past_reach(ImageSlot& image, std::span<const u8>) {
+    return kalp_fread_all(*image_fp(image)).size() == image_length(image);
+}
+
+// The CRC is of the bytes that the device was given, also where a later read inflated the rest of the member into the
+// memory that held them, which moves them. The memory that they leave is given back to the system at once, so that
+// a read of it fails as it would under the address sanitizer, where it would otherwise still hold them.
+TEST(Images, TheCrcOfAnArchivedFileIsOfItsBytesAfterItIsReadFurther) {
+#ifndef HOXEL_ADDRESS_SANITIZER
+    mallopt(M_MMAP_THRESHOLD, 128_KiB);
+#endif
+    MediaBench bench([](DeviceConfigBlock& config) {
+        config.add(cartslot_specify({.extensions = "bin", .reach = 300_KiB, .load = read_past_reach}));
+    });
+    const Bytes data = random_bytes(8_MiB, 7);
+    write_file("big.bin", data);
+    ASSERT_EQ(shell("zip -q -X -m big.zip big.bin").exit_code, 0);
+    ASSERT_TRUE(image_load(cartridge_slot(), "./big.zip")) << bench.messages();
+    EXPECT_EQ(image_crc(cartridge_slot()), crc32(0, data.data(), data.size()));
+}
+
 int crcs_taken = 0;
 
 u32 count_crc(std::span<const u8> file) {
