@@ -28,64 +28,87 @@ void tell_user(const ImageSlot& image, const std::string& text) {
     if (timer_get_time() > 0) usrintf_showmessage_secs(5, "%s: %s", image_basename(image).c_str(), text.c_str());
 }
 
-/// The CRC `crc` continued over the file from `start` to its end. In pieces, for an image of many megabytes; a small
-/// one takes a piece of its own size. The file is read through once, when the CRC is first asked for.
-u32 continue_crc(FileHandle& file, u64 start, u32 crc) {
-    std::vector<u8> piece(std::clamp<u64>(kalp_fsize(file) - std::min(start, kalp_fsize(file)), 1, 64_KiB));
+/// Tells of a file that ends before the length that it had as it was opened, as one in a folder that is cut short
+/// while it is mounted does: the CRC of what was read is not that of the file, and none is taken.
+std::nullopt_t tell_cut_short(const ImageSlot& image, u64 read, u64 size) {
+    image_complain(image, "the file ended after %llu of its %llu bytes as it was read for its CRC, which is not taken",
+                   static_cast<unsigned long long>(read), static_cast<unsigned long long>(size));
+    return std::nullopt;
+}
+
+/// The CRC `crc` continued over the file from `start` to its end, `size`. In pieces, for an image of many megabytes; a
+/// small one takes a piece of its own size. The file is read through once, when the CRC is first asked for. Nothing
+/// where it ends before `size`.
+std::optional<u32> continue_crc(const ImageSlot& image, FileHandle& file, u64 start, u64 size, u32 crc) {
+    std::vector<u8> piece(std::clamp<u64>(size - std::min(start, size), 1, 64_KiB));
     kalp_fseek(file, static_cast<s64>(start));
-    while (const std::size_t count = kalp_fread(file, piece)) crc = crc32(crc, piece.data(), count);
+    u64 read = start;
+    while (read < size) {
+        const std::size_t count = kalp_fread(file, std::span(piece).first(std::min<u64>(piece.size(), size - read)));
+        if (count == 0) return tell_cut_short(image, read, size);
+        crc = crc32(crc, piece.data(), count);
+        read += count;
+    }
     return crc;
 }
 
 /// The first bytes of the file that its device was given: from the slot's memory where they were read into it, and
 /// otherwise from the file, which holds them, as they are now. An archive's member that a later read inflated
-/// further may have moved them, so nothing that the device was given is kept for them. Of a member whose stream a
-/// later read found damaged, which holds none of them any more, none.
-std::span<const u8> given_bytes(const ImageSlot& image) {
+/// further may have moved them, so nothing that the device was given is kept for them. Nothing where the file no
+/// longer holds them all, as one whose stream a later read found damaged does not.
+std::optional<std::span<const u8>> given_bytes(const ImageSlot& image) {
     const u64 given = *image.mount.given;
     if (image.mount.given_block.size() == given) return image.mount.given_block;
     const FileHandle& file = *image.mount.file;
-    return std::span<const u8>(file.data).first(std::min<u64>(given, file.data.size()));
+    if (file.data.size() < given) return tell_cut_short(image, file.data.size(), kalp_fsize(file));
+    return std::span<const u8>(file.data).first(given);
 }
 
 /// From the bytes that the device was given, which are only read while its CRC is asked for, and of a file longer than
 /// those from the rest of it too; otherwise from the file. The file's position is left alone, since its device may be
-/// using it.
-u32 compute_crc(ImageSlot& image) {
+/// using it. Nothing where the file could not be read to the length that it had as it opened.
+std::optional<u32> compute_crc(ImageSlot& image) {
     FileHandle& file = *image.mount.file;
-    const u64 position = kalp_ftell(file);
-    u32 crc = 0;
+    const u64 position = kalp_ftell(file), size = kalp_fsize(file);
+    std::optional<u32> crc;
     if (image.mount.given) {
-        const std::span<const u8> bytes = given_bytes(image);
-        crc = image.device->partialcrc ? image.device->partialcrc(bytes) : crc32_z(0, bytes.data(), bytes.size());
+        const auto bytes = given_bytes(image);
+        if (!bytes) return std::nullopt;
+        crc = image.device->partialcrc ? image.device->partialcrc(*bytes) : crc32_z(0, bytes->data(), bytes->size());
         // A device with a reach was given only the start of a longer file; its partial CRC, where it has one, is a
         // plain CRC of what follows a header, and goes on over the rest as one.
-        if (bytes.size() == kalp_fsize(file)) return crc;
+        if (bytes->size() == size) return crc;
         if (const std::optional<u32> whole = kalp_farchive_crc(file)) {
             // An archive's member that is not held whole gives the CRC of the rest from the CRC of the whole, which
             // was taken of its bytes as it was read through as it opened, and the start's own, where the rest would
             // be inflated and held for it.
-            const u64 rest = kalp_fsize(file) - bytes.size();
-            const auto start_crc = static_cast<u32>(crc32_z(0, bytes.data(), bytes.size()));
+            const u64 rest = size - bytes->size();
+            const auto start_crc = static_cast<u32>(crc32_z(0, bytes->data(), bytes->size()));
             const auto rest_crc =
                 static_cast<u32>(*whole ^ crc32_combine64(start_crc, 0, static_cast<z_off64_t>(rest)));
-            crc = static_cast<u32>(crc32_combine64(crc, rest_crc, static_cast<z_off64_t>(rest)));
+            crc = static_cast<u32>(crc32_combine64(*crc, rest_crc, static_cast<z_off64_t>(rest)));
         } else {
-            crc = continue_crc(file, bytes.size(), crc);
+            crc = continue_crc(image, file, bytes->size(), size, *crc);
         }
         // A device that logs its partial CRC logged that of its first bytes alone.
-        logerror("CRC of the file's %llu bytes, as its device takes it: %08x\n",
-                 static_cast<unsigned long long>(kalp_fsize(file)), crc);
+        if (crc)
+            logerror("CRC of the file's %llu bytes, as its device takes it: %08x\n",
+                     static_cast<unsigned long long>(size), *crc);
     } else if (image.device->partialcrc) {
         // Only a device that works on the open file comes here: each device of a partial CRC that is given the file's
         // bytes has its CRC taken from those above. Such a file was held to the longest that the device's formats
         // allow as it was mounted; where they set no limit, the general limit on any file holds the read.
-        crc = image.device->partialcrc(kalp_fread_all(file));
+        const std::vector<u8> bytes = kalp_fread_all(file);
+        if (bytes.size() == std::min<u64>(size, LONGEST_WHOLE_FILE))
+            crc = image.device->partialcrc(bytes);
+        else
+            tell_cut_short(image, bytes.size(), size);
     } else if (const std::optional<u32> known = kalp_farchive_crc(file)) {
-        // An archive's member that is not held whole has its CRC from the archive, where it would be inflated whole.
+        // An archive's member that is not held whole has its CRC from the archive, or from its bytes where they
+        // disagree with the archive's, where it would be inflated whole.
         crc = *known;
     } else {
-        crc = continue_crc(file, 0, 0);
+        crc = continue_crc(image, file, 0, size, 0);
     }
     kalp_fseek(file, static_cast<s64>(position));
     return crc;
@@ -97,10 +120,13 @@ const SystemDriver* next_relative(const SystemDriver& system) {
     return nullptr;
 }
 
-/// Taken once for each image that asks for it.
-u32 crc_of(ImageSlot& image) {
-    if (!image.mount.crc) image.mount.crc = compute_crc(image);
-    return *image.mount.crc;
+/// Taken once for each image that asks for it; nothing where it could not be.
+std::optional<u32> crc_of(ImageSlot& image) {
+    if (!image.mount.crc && !image.mount.crc_failed) {
+        image.mount.crc = compute_crc(image);
+        image.mount.crc_failed = !image.mount.crc;
+    }
+    return image.mount.crc;
 }
 
 /// The CRC is taken only once a database is found, as most systems have none. The line is taken whole, where it would
@@ -111,7 +137,9 @@ std::string database_line(ImageSlot& image) {
     for (int tried = 0; system && tried < MAX_RELATIVES; ++tried, system = next_relative(*system)) {
         auto database = crcfile_open(system->name, system->name, FT_CRC);
         if (!database) continue;
-        const std::string key = strprintf("%08x", crc_of(image));
+        const std::optional<u32> crc = crc_of(image);
+        if (!crc) return {};
+        const std::string key = strprintf("%08x", *crc);
         std::string line = crcfile_load_string(*database, system->name, 0, key);
         if (line.empty()) continue;
         logerror("found CRC %s= %s\n", key.c_str(), line.c_str());
@@ -260,7 +288,7 @@ std::string image_filedir(const ImageSlot& image) {
     return path;
 }
 
-u32 image_crc(ImageSlot& image) { return is_identifiable(image) ? crc_of(image) : 0; }
+u32 image_crc(ImageSlot& image) { return is_identifiable(image) ? crc_of(image).value_or(0) : 0; }
 const std::string& image_longname(ImageSlot& image) { return software_info(image).longname; }
 const std::string& image_manufacturer(ImageSlot& image) { return software_info(image).manufacturer; }
 const std::string& image_year(ImageSlot& image) { return software_info(image).year; }
@@ -349,7 +377,7 @@ u32 image_state_crc() {
     for (ImageSlot* image : run.slots_in_use) {
         if (!image_exists(*image) || !is_identifiable(*image)) continue;
         u8 bytes[4];
-        const u32 image_crc = crc_of(*image);
+        const u32 image_crc = crc_of(*image).value_or(0);
         for (int place = 0; place < 4; ++place) bytes[place] = static_cast<u8>(image_crc >> 8 * place);
         crc = crc32(crc, bytes, sizeof bytes);
     }

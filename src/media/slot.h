@@ -27,6 +27,7 @@ struct Mount {
     bool write_failed = false;
     bool battery_failed = false; ///< and the user told so, once however often it is tried
     std::optional<u32> crc;
+    bool crc_failed = false; ///< the file could not be read for it, and the user was told
     std::optional<SoftwareInfo> software;
     /// The file as its device was given it, and what the device asked for with image_malloc: they go with the image.
     std::vector<std::vector<u8>> memory;

@@ -426,6 +426,32 @@ TEST(Images, TheCrcOfAnArchivedFileIsOfItsBytesAfterItIsReadFurther) {
     EXPECT_EQ(image_crc(cartridge_slot()), crc32(0, data.data(), data.size()));
 }
 
+// A file of a folder that ends before the length that it had as it was mounted, as one cut short meanwhile does, is
+// not known by the CRC of what could be read of it, which is not the file's: the user is told, and no database is
+// asked, on a device that works on the open file and on one that is given the file's start.
+TEST(Images, AFolderFileCutShortWhileItsCrcIsReadIsToldAndTakesNoCrc) {
+    MediaBench bench([](DeviceConfigBlock& config) {
+        config.add({.type = DEVICE_CASSETTE, .extensions = "bin", .load_file = read_first_bytes});
+        config.add(cartslot_specify(
+            {.extensions = "bin", .reach = 1_KiB, .load = [](ImageSlot&, std::span<const u8>) { return true; }}));
+    });
+    const Bytes data = random_bytes(4_MiB, 6);
+    constexpr std::size_t KEPT = 1_MiB;
+    write_file("bench.crc", strprintf("[bench]\n%08x=TheStart\n", static_cast<u32>(crc32(0, data.data(), KEPT))));
+    for (ImageSlot* slot : {&cassette_slot(), &cartridge_slot()}) {
+        SCOPED_TRACE(slot == &cassette_slot() ? "on the open file" : "from its start");
+        write_file("long.bin", data);
+        ASSERT_TRUE(image_load(*slot, "./long.bin")) << bench.messages();
+        std::filesystem::resize_file("long.bin", KEPT);
+        EXPECT_EQ(image_longname(*slot), "");
+        EXPECT_EQ(image_crc(*slot), 0u);
+        EXPECT_EQ(bench.messages(),
+                  "./long.bin: the file ended after 1048576 of its 4194304 bytes as it was read for its CRC, which "
+                  "is not taken\n");
+        image_unload(*slot);
+    }
+}
+
 int crcs_taken = 0;
 
 u32 count_crc(std::span<const u8> file) {
