@@ -161,12 +161,18 @@ TEST(Floppies, ARawDiskThatLeavesOutItsLastSectorsReadsThemAsZeros) {
     file.resize(8 * 256);
     ASSERT_TRUE(bench.mount(floppy_slot(), "a.dsk", file));
     seek_to(1);
-    EXPECT_EQ(read_sector(0, 2), sample_sector(1, 0, 2));
-    EXPECT_EQ(read_sector(0, 3), Bytes(256, 0));
+    // Read as good sectors: a failed read would be a data error for the guest of every short dump.
+    const auto read_well = [](int side, int sector) {
+        Bytes data(256, 0xEE);
+        EXPECT_TRUE(floppy_drive_read_sector_data(floppy_slot(), side, sector, data)) << side << ", " << sector;
+        return data;
+    };
+    EXPECT_EQ(read_well(0, 2), sample_sector(1, 0, 2));
+    EXPECT_EQ(read_well(0, 3), Bytes(256, 0));
     EXPECT_TRUE(floppy_drive_write_sector_data(floppy_slot(), 1, 2, Bytes(256, 0x99), false));
-    EXPECT_EQ(read_sector(1, 1), Bytes(256, 0));
-    EXPECT_EQ(read_sector(1, 2), Bytes(256, 0x99));
-    EXPECT_EQ(read_sector(1, 3), Bytes(256, 0));
+    EXPECT_EQ(read_well(1, 1), Bytes(256, 0));
+    EXPECT_EQ(read_well(1, 2), Bytes(256, 0x99));
+    EXPECT_EQ(read_well(1, 3), Bytes(256, 0));
 }
 
 TEST(Floppies, AZippedDiskIsWriteProtected) {

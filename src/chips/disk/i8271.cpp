@@ -177,7 +177,8 @@ bool find_sector() {
 }
 
 /// A sector that the disc could not give ends the command with a data CRC error, the chip's code for data that do not
-/// check, and none of its bytes are handed over, as they are not the sector's.
+/// check, and none of its bytes are handed over, as they are not the sector's. The documented chip, which finds no
+/// data that do not check, has no such code among its results.
 void read_next_sector() {
     if (!find_sector()) return arm_completion();
     const std::span<u8> bytes = std::span(fdc.buffer).first(sector_bytes());

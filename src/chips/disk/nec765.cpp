@@ -194,7 +194,9 @@ void finish(u8 errors = 0) {
 }
 
 /// A sector that the disk could not give ends the command with a data error in its data field, as one whose CRC does
-/// not check would, and none of it goes to the host, as its bytes are not the sector's.
+/// not check would, and none of it goes to the host, as its bytes are not the sector's. The documented chip sets
+/// neither data error bit, as it finds no data that do not check. Read Track ends there too, where the documented
+/// command reads on to the last sector: going on would hand over the sectors after it with a gap where this one was.
 void send_sector_to_host() {
     enter_phase(Phase::EXECUTION, sector_length(fdc.id.N), true);
     if (!floppy_drive_read_sector_data(drive(), fdc.side, fdc.id.data_id, transfer())) {

@@ -186,7 +186,8 @@ void start_read_sector() {
     fdc.deleted = id->flags & SECTOR_DELETED_DATA;
     begin_transfer(sector_length(id->N));
     // A sector that the disk could not give is a CRC error, which the chip reports for data that do not check, and the
-    // command ends with none of its bytes handed over, as they are not the sector's.
+    // command ends with none of its bytes handed over, as they are not the sector's. The documented chip, which finds
+    // no data that do not check, only ever clears the bit.
     if (!floppy_drive_read_sector_data(drive(), fdc.side, id->data_id, transfer())) return complete(CRC_ERROR);
     after_bytes(1, REQUEST_DATA);
 }

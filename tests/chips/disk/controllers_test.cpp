@@ -483,10 +483,12 @@ const ReadingController READING_CONTROLLERS[] = {
      0x18}, // an error, of the disk
 };
 
+/// Where the sectors of track 1's first side begin in the sample dsk file.
+constexpr int TRACK_1_SIDE_0_DATA = 256 + 2 * 1024 + 256;
+
 // The file is cut in the middle of the third sector of track 1's first side once the disk is in, as another program
 // might cut it: its second sector is still there, and the third is not.
 TEST(ReadingControllers, ASectorThatTheFileNoLongerHoldsIsAFailedReadWithNoneOfItHandedOver) {
-    constexpr int TRACK_1_SIDE_0_DATA = 256 + 2 * 1024 + 256;
     for (const ReadingController& controller : READING_CONTROLLERS) {
         SCOPED_TRACE(controller.name);
         MediaBench bench(dsk_drive);
@@ -501,6 +503,22 @@ TEST(ReadingControllers, ASectorThatTheFileNoLongerHoldsIsAFailedReadWithNoneOfI
             EXPECT_EQ(read.data, sector == 3 ? Bytes() : sample_sector(1, 0, sector));
         }
     }
+}
+
+// Read Track stops at such a sector too, with the sectors before it handed over whole, rather than reading on to the
+// last sector with a gap where that one was.
+TEST(ReadingControllers, TheNec765sReadTrackEndsAtASectorThatTheFileNoLongerHolds) {
+    MediaBench bench(dsk_drive);
+    ASSERT_TRUE(bench.mount(floppy_slot(), "disk.dsk", sample_dsk_disk(false)));
+    start_nec765(false);
+    floppy_drive_seek(floppy_slot(), 1 - floppy_drive_get_current_track(floppy_slot()));
+    std::filesystem::resize_file("disk.dsk", TRACK_1_SIDE_0_DATA + 2 * 256 + 100);
+    for (const u8 byte : {0x42, 0, 1, 0, 1, 1, 3, 0x2A, 0xFF}) nec765_data_w(0, byte);
+    Bytes expected = sample_sector(1, 0, 1);
+    const Bytes second = sample_sector(1, 0, 2);
+    expected.insert(expected.end(), second.begin(), second.end());
+    EXPECT_EQ(nec765_take(bench.machine, 0xF0), expected);
+    EXPECT_THAT(nec765_take(bench.machine, 0xD0), ElementsAre(0x40, 0x20, 0x20, 1, 0, 1, 1));
 }
 
 // The card has no fault to tell: a disk whose file would not take a track shows itself protected from then on.
