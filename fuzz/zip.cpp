@@ -1,6 +1,7 @@
-// Zip archives: every member is listed and unpacked, and one is read in pieces as far as each read reaches. Every byte
-// that the reader gives is judged by zlib's own inflate of the member's stored bytes, and its CRC by zlib's, so that a
-// byte that is lost or changed stops the search.
+// Zip archives: every member is listed and unpacked, and one is read in pieces as far as each read reaches, and then
+// checked to its end. Every byte that the reader gives is judged by zlib's own inflate of the member's stored bytes,
+// its CRC by zlib's, and the check by whether zlib finds the member whole, so that a byte that is lost or changed, or
+// a member judged otherwise, stops the search.
 #include "fuzz.h"
 
 #include "files/file.h"
@@ -123,6 +124,12 @@ void fuzz_one(std::span<const u8> input) {
         check_given(expected, 0, 100, kalp_fheld(*file, 100));
         check_given(expected, 0, std::min<u64>(size, 1_MiB), kalp_fread_all(*file, 1_MiB));
         if (expected.whole && size <= 1_MiB) check(!kalp_farchive_crc(*file) && crc_given() == crc);
+        // Checked to its end from where the reads left it, the member is whole where zlib finds it so, and is known by
+        // the CRC of its bytes from then on, whatever the archive says of them. One of no bytes is not read at all.
+        if (size > 0 && size <= LONGEST_WHOLE_FILE) {
+            check(kalp_fcheck_member(*file) == expected.whole);
+            check(!expected.whole || crc_given() == crc);
+        }
         kalp_fread_failure(*file);
     }
     unzip_cache_clear();
