@@ -86,7 +86,8 @@ u64 longest_tape(CassetteFormatList formats, std::string_view extension, bool re
 }
 
 /// What the mount holds the file to before any of it is read, where its start is not yet known: the longest of a
-/// recording too. A name that no format takes is given the general limit, as the deck refuses it by its name unread.
+/// recording too. A name that no format takes is given the general limit, as the deck refuses it by its name without
+/// reading it; an archive's member is read through once all the same, as every member is as it is mounted.
 u64 longest_tape_file(const DeviceDescriptor& device, std::string_view extension) {
     const u64 longest = longest_tape(std::any_cast<const CassetteConfig&>(device.settings).formats, extension, true);
     return longest ? longest : MAX_FILE_SIZE;
@@ -106,7 +107,8 @@ bool may_be_recording(FileHandle& file) {
 ///
 /// The file is read whole only where a format could make a tape of it: a name that none takes is refused by the name,
 /// and one that is no recording by its length where it is longer than any of the other formats could take, each before
-/// any of it is read, where every file would be read whole and each format that takes its name tried on it.
+/// the deck reads any of it (an archive's member was read through once as it was mounted, and none of it kept), where
+/// every file would be read whole and each format that takes its name tried on it.
 bool open_tape(ImageSlot& image, Deck& deck, FileHandle& file) {
     const CassetteFormatList formats = config_of(image).formats;
     const std::string extension = image_filetype(image);

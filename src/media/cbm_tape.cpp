@@ -303,11 +303,11 @@ bool load(ImageSlot& image, std::span<const u8> file) {
     return true;
 }
 
-/// The name alone decides whether the deck takes a file, and one of another name is refused before any of it is read,
-/// where the deck would be handed every file whole. A program is read up to the longest, and a recording, whose
-/// samples are all read, up to what any file may be: the mount refuses a longer one of either by its length. A
-/// recording that does not begin as a RIFF file is handed only its start, which the WAV reader refuses as it would the
-/// whole file.
+/// The name alone decides whether the deck takes a file, and one of another name is refused before the deck reads any
+/// of it (an archive's member was read through once as it was mounted, and none of it kept), where the deck would be
+/// handed every file whole. A program is read up to the longest, and a recording, whose samples are all read, up to
+/// what any file may be: the mount refuses a longer one of either by its length. A recording that does not begin as a
+/// RIFF file is handed only its start, which the WAV reader refuses as it would the whole file.
 bool load_file(ImageSlot& image, FileHandle& file) {
     if (!image_has_extension(image, "wav prg"))
         return image_refuse(image, "A tape must be a \"wav\" recording or a \"prg\" program");

@@ -140,16 +140,17 @@ void give_back_last_block(ImageSlot& image) {
 
 /// An archive stands for its first member. A file of a folder whose device is given its bytes is read here, once for
 /// both the look at its start and the device, where it is no longer than the device takes: whole, or as far as the
-/// device reads, and `whole` is then what was read of it. A longer one, and an archive's member, which is inflated only
-/// as far as it is read, are read only as far as an archive's first header reaches. A member whose stored bytes could
-/// not give its length opens nothing: `short_member` is then its name and the length that the archive gives it.
+/// device reads, and `whole` is then what was read of it. A longer one, and an archive's member, are read only as far
+/// as an archive's first header reaches; a member is then inflated as far as its device is given, and read through to
+/// its end, a piece at a time and keeping nothing more, before its device sees any of it. A member whose stored bytes
+/// could not give its length, or that is found cut short as it is read through, opens nothing: `short_member` is then
+/// its name and the length that the archive gives it.
 bool image_fopen(ImageSlot& image, FileMode mode, WholeFile& whole,
                  std::optional<std::pair<std::string, u32>>& short_member) {
     media::Mount& mount = image.mount;
     const bool creating = mode == WRITE || mode == READ_WRITE_CREATE;
     logerror("image_fopen: trying %s for system %s\n", mount.name.c_str(), run.driver->name);
-    // Nothing of a member is inflated here beyond its first bytes: one that is longer than the device takes is
-    // refused by give_to_device, by its length.
+    // A member that is longer than the device takes is not read at all: give_to_device refuses it by its length.
     FilePtr file = kalp_fopen(run.driver->name, mount.name, FT_SOFTWARE, mode, longest_file(image, mount.name));
     if (!file) {
         if (const auto length = kalp_fshort_member()) short_member.emplace(mount.name, *length);
@@ -189,7 +190,10 @@ bool image_fopen(ImageSlot& image, FileMode mode, WholeFile& whole,
         }
         // An archive's member is read through to its end before its device sees any of it, as it is inflated only as
         // far as the device reads: one that is cut short or damaged further on would be taken. The start that a device
-        // is given is inflated first, and the check goes on from there, so that its stored bytes are read once.
+        // is given is inflated first, and the check goes on from there, so that its stored bytes are read once. The
+        // search is meant to go on along the search path past a member that cannot be read; one that is found cut
+        // short or damaged only here is refused, as the search took it by its directory entry, and a member of the
+        // same name further along the path is not tried.
         if (file->kind == FILE_ZIPPED && takes_bytes(image))
             kalp_fheld(*file, bytes_given(image, name, kalp_fsize(*file)));
         if (!kalp_fcheck_member(*file)) {
