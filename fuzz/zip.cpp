@@ -1,7 +1,7 @@
-// Zip archives: every member is listed and unpacked, and one is read in pieces as far as each read reaches, and then
-// checked to its end. Every byte that the reader gives is judged by zlib's own inflate of the member's stored bytes,
-// its CRC by zlib's, and the check by whether zlib finds the member whole, so that a byte that is lost or changed, or
-// a member judged otherwise, stops the search.
+// Zip archives: every member is listed and unpacked, and one is read in pieces as far as each read reaches, and
+// checked to its end before the reads, after the first or after all of them. Every byte that the reader gives is
+// judged by zlib's own inflate of the member's stored bytes, its CRC by zlib's, and the check by whether zlib finds the
+// member whole, so that a byte that is lost or changed, or a member judged otherwise, stops the search.
 #include "fuzz.h"
 
 #include "files/file.h"
@@ -105,31 +105,43 @@ void fuzz_one(std::span<const u8> input) {
     Expected expected = zip && entry ? expect(*zip, *entry) : Expected{};
     if (const auto member = load_zipped_file(FT_NONE, 0, path, "deflated"); expected.whole)
         check(member && !member->cut_short && member->data == expected.bytes);
-    if (const FilePtr file = kalp_fopen("", path + "/deflated", FT_SOFTWARE)) {
+    // The member is checked to its end as it opens, before any read; after a first read that leaves it short of its
+    // end, so that the check goes on from the reads' inflater; and after all the reads. The reads after the check go
+    // on as they would have.
+    const std::size_t sure = expected.sure;
+    const u32 crc = static_cast<u32>(crc32(0, expected.bytes.data(), static_cast<uInt>(expected.bytes.size())));
+    for (const std::size_t reads_before_check : {0, 1, 4}) {
+        const FilePtr file = kalp_fopen("", path + "/deflated", FT_SOFTWARE);
+        if (!file) break;
         const u64 size = kalp_fsize(*file);
-        if (size > LONGEST_WHOLE_FILE) expected.sure = 0; // opened empty, for its reader to refuse
+        expected.sure = size > LONGEST_WHOLE_FILE ? 0 : sure; // opened empty, for its reader to refuse
         // The file gives the archive's CRC until the member is held whole, which is zlib's of its bytes where the
         // archive is sound, and then that of its bytes.
-        const u32 crc = static_cast<u32>(crc32(0, expected.bytes.data(), static_cast<uInt>(expected.bytes.size())));
         const auto crc_given = [&] {
             const std::optional<u32> archive_crc = kalp_farchive_crc(*file);
             return archive_crc ? archive_crc : hash_data_extract_crc(kalp_fhash(*file));
         };
-        const bool sound = expected.whole && entry->crc == crc;
+        bool sound = expected.whole && entry->crc == crc;
+        // Checked to its end, the member is whole where zlib finds it so, and is known by the CRC of its bytes from
+        // then on, whatever the archive says of them. One that is not whole gives no more than it held. One of no
+        // bytes is not read at all.
+        const auto check_to_its_end = [&] {
+            if (size == 0 || size > LONGEST_WHOLE_FILE) return;
+            check(kalp_fcheck_member(*file) == expected.whole);
+            sound = expected.whole;
+            check(!sound || crc_given() == crc);
+            if (!expected.whole) expected.sure = std::min(expected.sure, file->data.size());
+        };
         const u64 offsets[] = {250, 0, 256_KiB - 32, size - std::min<u64>(size, 65)};
-        for (const u64 offset : offsets) {
-            check_read(*file, expected, offset, 64);
+        for (std::size_t read = 0; read < std::size(offsets); ++read) {
+            if (read == reads_before_check) check_to_its_end();
+            check_read(*file, expected, offsets[read], 64);
             check(!sound || crc_given() == crc);
         }
         check_given(expected, 0, 100, kalp_fheld(*file, 100));
         check_given(expected, 0, std::min<u64>(size, 1_MiB), kalp_fread_all(*file, 1_MiB));
         if (expected.whole && size <= 1_MiB) check(!kalp_farchive_crc(*file) && crc_given() == crc);
-        // Checked to its end from where the reads left it, the member is whole where zlib finds it so, and is known by
-        // the CRC of its bytes from then on, whatever the archive says of them. One of no bytes is not read at all.
-        if (size > 0 && size <= LONGEST_WHOLE_FILE) {
-            check(kalp_fcheck_member(*file) == expected.whole);
-            check(!expected.whole || crc_given() == crc);
-        }
+        if (reads_before_check == std::size(offsets)) check_to_its_end();
         kalp_fread_failure(*file);
     }
     unzip_cache_clear();
