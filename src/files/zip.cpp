@@ -257,6 +257,36 @@ MemberProgress copy_stored(MemberStream& stream, std::vector<u8>& data, u64 targ
     return target < stream.size ? MemberProgress::MORE : stream.end(MemberProgress::WHOLE);
 }
 
+/// How a call of the inflater that answered `result` ends a member that has given `produced` of its `size` bytes, with
+/// `unread` of its stored bytes still in the file, none more to be had where `spent`; nothing where it goes on.
+std::optional<MemberProgress> member_end(int result, u64 produced, u32 size, u32 unread, bool spent) {
+    if (result == Z_STREAM_END) {
+        // Bytes that follow the stream's end in the last piece read are let be, as a writer may pad the stored bytes;
+        // more stored bytes after it are damage.
+        if (produced == size && unread == 0) return MemberProgress::WHOLE;
+        logerror("zip size mismatch. %i\n", unread);
+        return produced < size ? MemberProgress::CUT_SHORT : MemberProgress::DAMAGED;
+    }
+    if (result == Z_BUF_ERROR && spent) {
+        // The inflater can go no further without input, though it had room for all that it could give. Short of the
+        // length that the directory gives, the stored bytes end before the stream does, and the member is short by
+        // what it could not give. At that length, its output fills the length before the stream's end, which is
+        // damage and no short member.
+        if (produced == size) {
+            logerror("inflate error: more output than the directory says\n");
+            return MemberProgress::DAMAGED;
+        }
+        logerror("inflate error: compressed size too small\n");
+        return MemberProgress::CUT_SHORT;
+    }
+    // With no room left at the whole length, and input left, the stream gives more than the directory says.
+    if (result != Z_OK) {
+        logerror("inflate error: %d\n", result);
+        return MemberProgress::DAMAGED;
+    }
+    return std::nullopt;
+}
+
 /// Feeds the inflater until `data` holds `target` bytes, or the stream ends. The CRC is taken of each piece of output
 /// while that is still in the cache.
 MemberProgress run_inflater(MemberStream& stream, std::vector<u8>& data, u64 target) {
@@ -307,29 +337,7 @@ MemberProgress run_inflater(MemberStream& stream, std::vector<u8>& data, u64 tar
         const std::size_t written = inflater.next_out - output;
         stream.crc = static_cast<u32>(crc32_z(stream.crc, output, written));
         produced += written;
-        if (result == Z_STREAM_END) {
-            // Bytes that follow the stream's end in the last piece read are let be, as a writer may pad the stored
-            // bytes; more stored bytes after it are damage.
-            if (produced == stream.size && stream.unread == 0) return finish(MemberProgress::WHOLE);
-            logerror("zip size mismatch. %i\n", stream.unread);
-            return finish(produced < stream.size ? MemberProgress::CUT_SHORT : MemberProgress::DAMAGED);
-        }
-        if (result == Z_BUF_ERROR && spent) {
-            // The inflater can go no further without input. With room free, the stored bytes end before the stream
-            // does, and the member is short by what it could not give. With none, its output fills the length that
-            // the directory gives before the stream's end, which is damage and no short member.
-            if (produced == stream.size) {
-                logerror("inflate error: more output than the directory says\n");
-                return finish(MemberProgress::DAMAGED);
-            }
-            logerror("inflate error: compressed size too small\n");
-            return finish(MemberProgress::CUT_SHORT);
-        }
-        // With no room left at the whole length, and input left, the stream gives more than the directory says.
-        if (result != Z_OK) {
-            logerror("inflate error: %d\n", result);
-            return finish(MemberProgress::DAMAGED);
-        }
+        if (const auto how = member_end(result, produced, stream.size, stream.unread, spent)) return finish(*how);
     }
 }
 
@@ -387,26 +395,8 @@ MemberCheck inflate_through(MemberStream& stream, u64 produced) {
             logerror("inflate error: more output than the directory says\n");
             break;
         }
-        if (result == Z_STREAM_END) {
-            if (produced == stream.size && unread == 0) {
-                check.how = MemberProgress::WHOLE;
-            } else {
-                logerror("zip size mismatch. %i\n", unread);
-                check.how = produced < stream.size ? MemberProgress::CUT_SHORT : MemberProgress::DAMAGED;
-            }
-            break;
-        }
-        // With room for all that it could give, the inflater gives nothing only where it wants stored bytes that are
-        // spent. A stream that already fills the length that the directory gives is not short: it goes on past it.
-        if (result == Z_BUF_ERROR && inflater.avail_in == 0 && unread == 0) {
-            const bool full = produced == stream.size;
-            logerror(full ? "inflate error: more output than the directory says\n"
-                          : "inflate error: compressed size too small\n");
-            check.how = full ? MemberProgress::DAMAGED : MemberProgress::CUT_SHORT;
-            break;
-        }
-        if (result != Z_OK) {
-            logerror("inflate error: %d\n", result);
+        if (const auto how = member_end(result, produced, stream.size, unread, inflater.avail_in == 0 && unread == 0)) {
+            check.how = *how;
             break;
         }
     }
